@@ -1,0 +1,89 @@
+# Every target links the same Qt set so that one precompiled header serves them all.
+add_library(vexa_qt INTERFACE)
+target_link_libraries(vexa_qt INTERFACE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network
+    Qt6::Xml Qt6::Multimedia Qt6::Svg Qt6::SvgWidgets Qt6::DBus)
+target_compile_options(vexa_qt INTERFACE -Wall -Wextra -Wno-unused-parameter)
+
+add_library(vexa_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
+target_link_libraries(vexa_pch PUBLIC vexa_qt)
+target_precompile_headers(vexa_pch PRIVATE
+    <QtCore> <QtGui> <QtWidgets> <QtSql> <QtNetwork> <QtXml>)
+
+function(vexa_use_pch target)
+    target_precompile_headers(${target} REUSE_FROM vexa_pch)
+endfunction()
+
+# vexa_add_library(name [RECURSE] [DEPENDS libs...])
+# A static library from every source below the current folder.
+function(vexa_add_library name)
+    cmake_parse_arguments(ARG "RECURSE" "" "DEPENDS;EXCLUDE" ${ARGN})
+    if(ARG_RECURSE)
+        file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+            ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+            ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+    else()
+        file(GLOB srcs CONFIGURE_DEPENDS
+            ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+            ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+    endif()
+    foreach(ex ${ARG_EXCLUDE})
+        list(FILTER srcs EXCLUDE REGEX "${ex}")
+    endforeach()
+    if(NOT srcs)
+        # A subsystem with nothing built yet still takes part in the dependency chain.
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+        target_link_libraries(${name} INTERFACE vexa_qt ${ARG_DEPENDS})
+        return()
+    endif()
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC vexa_qt ${ARG_DEPENDS})
+    vexa_use_pch(${name})
+endfunction()
+
+# vexa_add_test(name SOURCES files... LIBS libs...)
+# One QtTest program under CTest, on the offscreen platform, run from its own scratch folder.
+function(vexa_add_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # QtTest stays out of the shared header set: it defines a per-folder macro.
+    target_link_libraries(${name} PRIVATE vexa_qt Qt6::Test ${ARG_LIBS})
+    target_compile_definitions(${name} PRIVATE
+        VEXA_PROGRAM_DIR="${VEXA_PROGRAM_DIR}"
+        VEXA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    vexa_use_pch(${name})
+    add_dependencies(${name} program_files)
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false")
+endfunction()
+
+# vexa_add_bench(name SOURCES files... LIBS libs...)
+# Benchmarks are not tests: `make bench` builds and runs them all.
+function(vexa_add_bench name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    target_link_libraries(${name} PRIVATE vexa_qt ${ARG_LIBS})
+    target_compile_definitions(${name} PRIVATE VEXA_PROGRAM_DIR="${VEXA_PROGRAM_DIR}")
+    vexa_use_pch(${name})
+    add_dependencies(${name} program_files)
+    add_custom_target(run_${name} COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+        $<TARGET_FILE:${name}> DEPENDS ${name} USES_TERMINAL)
+    add_dependencies(bench run_${name})
+endfunction()
+
+# Adds every sub-folder that has a CMakeLists.txt, so a new subsystem needs no edit here.
+function(vexa_add_subdirectories)
+    file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    foreach(child ${children})
+        if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
