@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+
+// Base of every node of the group tree and of the registered device: a node kind fixed at
+// construction and the check states the device trees show.
+class KVModel_Base : public QObject
+{
+    Q_OBJECT
+public:
+    enum NodeType { GroupNode = 0, DeviceNode = 1, ChannelNode = 2 };
+
+    explicit KVModel_Base(int nodeType, QObject *parent = nullptr);
+    ~KVModel_Base() override;
+
+    int nodeType() const { return m_nodeType; }
+    qint8 checkState() const { return m_checkState; }
+    qint8 alarmConfigCheckState() const { return m_alarmConfigCheckState; }
+    void setAlarmConfigCheckState(int state) { m_alarmConfigCheckState = qint8(state); }
+
+public slots:
+    virtual bool setCheckState(int state);
+
+signals:
+    void destroyedRequest(QObject *node);
+
+public:
+    qint8 m_checkState = 0;
+    qint8 m_alarmConfigCheckState = 0;
+    qint32 m_nodeType = 0;
+};
