@@ -1,0 +1,24 @@
+#pragma once
+
+// Writes a short crash report (signal, time, backtrace) beside the executable when the
+// process dies of a fatal signal, then ends the process with a non-zero status.
+// Install it first thing in main(), before any thread exists.
+class MiniDumper
+{
+public:
+    // Installs the handlers for SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT. The report goes
+    // to "<folder>/<base>_YYYY_MM_DD_hh_mm_ss.dmp"; an empty folder means the program folder.
+    // Calling it again only changes the folder and the verbose flag.
+    static void install(bool verbose, const char *dumpFolder = nullptr);
+
+    // Gives the calling thread its own alternate signal stack, so that a stack overflow on that
+    // thread can still be reported. The installing thread gets one automatically.
+    static void prepareThread();
+
+    // The report path the handler would use for the given local time (tests and diagnostics).
+    static int formatDumpPath(char *out, int size, int year, int month, int day, int hour,
+                              int minute, int second);
+
+private:
+    MiniDumper() = delete;
+};

@@ -1,0 +1,129 @@
+#include "MiniDumper.h"
+
+#include <QtTest>
+
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+// Runs in the child process: installs the writer and dies the requested way.
+int crashChild(const QByteArray &how, const QByteArray &folder)
+{
+    MiniDumper::install(true, folder.constData());
+    if (how == "segv-thread") {
+        std::thread t([] {
+            volatile int *p = nullptr;
+            *p = 42;
+        });
+        t.join();
+    } else if (how == "abort") {
+        std::abort();
+    } else if (how == "fpe") {
+        std::raise(SIGFPE);
+    } else if (how == "two-threads") {
+        std::thread a([] { std::raise(SIGSEGV); });
+        std::thread b([] { std::raise(SIGBUS); });
+        a.join();
+        b.join();
+    }
+    return 0;
+}
+
+} // namespace
+
+class TstCrashReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void crashWritesReport_data();
+    void crashWritesReport();
+    void unwritableFolderStillEndsWithFailure();
+    void pathFormat();
+};
+
+void TstCrashReport::crashWritesReport_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("signalText");
+    QTest::newRow("segfault on a worker thread") << "segv-thread" << "SIGSEGV";
+    QTest::newRow("abort on the main thread") << "abort" << "SIGABRT";
+    QTest::newRow("arithmetic error") << "fpe" << "SIGFPE";
+    QTest::newRow("two threads at once") << "two-threads" << "SIG";
+}
+
+void TstCrashReport::crashWritesReport()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, signalText);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--crash-child"), how, dir.path()});
+    QVERIFY(child.waitForFinished(30000));
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(child.exitCode() != 0, "a crash must not end with status 0");
+
+    const QStringList dumps = QDir(dir.path()).entryList({QStringLiteral("*.dmp")});
+    QCOMPARE(dumps.size(), 1);  // one writer at a time, also with two crashing threads
+    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    const QRegularExpression re(
+        QStringLiteral("^%1_(\\d{4}_\\d{2}_\\d{2}_\\d{2}_\\d{2}_\\d{2})\\.dmp$")
+            .arg(QRegularExpression::escape(base)));
+    const QRegularExpressionMatch m = re.match(dumps.first());
+    QVERIFY2(m.hasMatch(), qPrintable(dumps.first()));
+    const QDateTime stamp = QDateTime::fromString(m.captured(1), QStringLiteral("yyyy_MM_dd_hh_mm_ss"));
+    QVERIFY(stamp.isValid());
+    QVERIFY(stamp >= before && stamp <= after);
+
+    QFile f(dir.filePath(dumps.first()));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY2(text.contains(QStringLiteral("signal: ")) && text.contains(signalText),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("backtrace:")));
+}
+
+void TstCrashReport::unwritableFolderStillEndsWithFailure()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("no/such/folder"));
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--crash-child"), QStringLiteral("abort"), missing});
+    QVERIFY(child.waitForFinished(30000));
+    QVERIFY(child.exitCode() != 0);
+    QVERIFY(child.readAllStandardError().contains("Failed to create the crash report file"));
+}
+
+void TstCrashReport::pathFormat()
+{
+    MiniDumper::install(false, "/tmp/reports");
+    char out[512];
+    MiniDumper::formatDumpPath(out, sizeof out, 2026, 3, 7, 4, 5, 9);
+    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    QCOMPARE(QString::fromUtf8(out),
+             QStringLiteral("/tmp/reports/%1_2026_03_07_04_05_09.dmp").arg(base));
+    // A tiny buffer is cut, never overrun.
+    char tiny[8];
+    std::memset(tiny, 'x', sizeof tiny);
+    MiniDumper::formatDumpPath(tiny, sizeof tiny, 2026, 3, 7, 4, 5, 9);
+    QCOMPARE(int(std::strlen(tiny)), 7);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && QByteArray(argv[1]) == "--crash-child")
+        return crashChild(argv[2], argv[3]);
+    QCoreApplication app(argc, argv);
+    TstCrashReport t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_crashreport.moc"
