@@ -1,0 +1,68 @@
+#include "LanguageTable.h"
+
+#include <QAtomicPointer>
+#include <QDebug>
+#include <QFile>
+#include <QXmlStreamReader>
+
+namespace {
+QAtomicPointer<LanguageTable> g_table;
+}
+
+void LanguageTable::parse(const QString &path)
+{
+    qDebug() << "language file:" << path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "language file cannot be opened, texts stay empty:" << file.errorString();
+        m_count = m_texts.size();
+        return;
+    }
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("string"))
+            m_texts.append(reader.readElementText(QXmlStreamReader::IncludeChildElements));
+    }
+    if (reader.hasError())
+        qDebug() << "language file malformed at line" << reader.lineNumber() << ":"
+                 << reader.errorString() << "- keeping the" << m_texts.size()
+                 << "texts read before it";
+    reader.clear();
+    m_count = m_texts.size();
+}
+
+QString LanguageTable::text(int index) const
+{
+    if (index < 0 || index >= m_count)
+        return QString();
+    return m_texts.at(index);
+}
+
+void LanguageTable::clear()
+{
+    m_texts.clear();
+    m_count = 0;
+}
+
+void loadLanguage(const QString &path)
+{
+    auto *table = new LanguageTable;
+    table->parse(path);
+    delete g_table.fetchAndStoreOrdered(table);
+}
+
+QString getText(int id)
+{
+    const LanguageTable *table = g_table.loadAcquire();
+    return table ? table->text(id) : QString();
+}
+
+void unloadLanguage()
+{
+    LanguageTable *table = g_table.fetchAndStoreOrdered(nullptr);
+    if (table) {
+        table->clear();
+        delete table;
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The user-visible texts, by numeric id: text n is the n-th "string" element of a language file,
+// at any depth, in document order.
+class LanguageTable
+{
+public:
+    // Reads the file into the table; a missing, unreadable or malformed file keeps what was read
+    // (nothing, or the texts before the error) and says so in the debug output.
+    void parse(const QString &path);
+    // The text with that index, or an empty string when it is out of range.
+    QString text(int index) const;
+    void clear();
+    int count() const { return m_count; }
+
+private:
+    int m_count = 0;
+    QStringList m_texts;
+};
+
+// Loads a language file as the process-wide table (replacing any earlier one).
+void loadLanguage(const QString &path);
+// The text with that id from the process-wide table; empty when none is loaded or the id is out
+// of range. Lock-free: the table only changes while no other thread runs.
+QString getText(int id);
+// Frees the process-wide table; lookups then yield empty strings.
+void unloadLanguage();

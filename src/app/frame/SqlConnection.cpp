@@ -1,0 +1,183 @@
+#include "SqlConnection.h"
+
+#include "UserSettings.h"
+
+#include <QAtomicInt>
+#include <QDebug>
+#include <QRegularExpression>
+#include <QSqlError>
+
+#include <memory>
+
+namespace {
+
+// QSqlDatabase's type constructor is protected; it makes a handle that no connection name
+// registers, so it belongs to no global list and closes with its last copy.
+class UnregisteredDatabase : public QSqlDatabase
+{
+public:
+    UnregisteredDatabase() : QSqlDatabase(QStringLiteral("QSQLITE")) {}
+};
+
+QAtomicInt g_busyTimeoutMs = 5000;
+
+struct ThreadConnection
+{
+    QSqlDatabase db;
+    bool valid = false;
+};
+
+thread_local std::unique_ptr<ThreadConnection> t_connection;
+
+void enableForeignKeys(QSqlQuery &q)
+{
+    if (!q.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
+        qDebug() << "foreign keys could not be enabled:" << q.lastError().text();
+}
+
+} // namespace
+
+SqlConnection::SqlConnection()
+{
+    openDefault();
+}
+
+SqlConnection::~SqlConnection()
+{
+    release();
+}
+
+SqlConnection::SqlConnection(const SqlConnection &other)
+    : m_db(other.m_db), m_query(m_db)
+{
+}
+
+SqlConnection &SqlConnection::operator=(const SqlConnection &other)
+{
+    if (this != &other) {
+        m_query = QSqlQuery();
+        m_db = other.m_db;
+        m_query = QSqlQuery(m_db);
+    }
+    return *this;
+}
+
+void SqlConnection::openDefault()
+{
+    if (t_connection && t_connection->valid) {
+        m_db = t_connection->db;
+        m_query = QSqlQuery(m_db);
+        return;
+    }
+    m_db = UnregisteredDatabase();
+    const QString path = userDatabaseFileName();
+    qDebug() << "str =" << path;
+    openPath(path);
+    if (!t_connection)
+        t_connection = std::make_unique<ThreadConnection>();
+    t_connection->db = m_db;
+    t_connection->valid = true;
+}
+
+bool SqlConnection::openPath(const QString &path)
+{
+    m_query = QSqlQuery();
+    m_db.close();
+    m_db.setDatabaseName(path);
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1")
+                               .arg(g_busyTimeoutMs.loadRelaxed()));
+    const bool ok = m_db.open();
+    if (!ok)
+        qDebug() << "database cannot be opened:" << path << m_db.lastError().text();
+    m_query = QSqlQuery(m_db);
+    if (ok)
+        enableForeignKeys(m_query);
+    return ok;
+}
+
+bool SqlConnection::openFile(const QString &path)
+{
+    if (!m_db.isValid())
+        m_db = UnregisteredDatabase();
+    const bool ok = openPath(path);
+    if (!t_connection)
+        t_connection = std::make_unique<ThreadConnection>();
+    t_connection->db = m_db;
+    t_connection->valid = true;
+    return ok;
+}
+
+QString SqlConnection::nameById(const QString &table, qint64 id)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(table).hasMatch()) {
+        qWarning() << "nameById: not a table name:" << table;
+        return QString();
+    }
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT Name FROM \"%1\" WHERE ID = ?").arg(table));
+    q.addBindValue(id);
+    if (!q.exec()) {
+        qDebug() << "nameById failed:" << table << q.lastError().text();
+        return QString();
+    }
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+bool SqlConnection::beginTransaction()
+{
+    if (!m_query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        qDebug() << "BEGIN IMMEDIATE failed:" << m_query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool SqlConnection::commit()
+{
+    if (!m_query.exec(QStringLiteral("END"))) {
+        qDebug() << "END failed:" << m_query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+void SqlConnection::rollback()
+{
+    m_query.exec(QStringLiteral("ROLLBACK"));
+}
+
+void SqlConnection::release()
+{
+    m_query = QSqlQuery();
+    m_db = QSqlDatabase();
+}
+
+void SqlConnection::setBusyTimeout(int ms)
+{
+    g_busyTimeoutMs.storeRelaxed(ms);
+}
+
+int SqlConnection::busyTimeout()
+{
+    return g_busyTimeoutMs.loadRelaxed();
+}
+
+void SqlConnection::closeThreadConnection()
+{
+    if (t_connection) {
+        t_connection->db.close();
+        t_connection.reset();
+    }
+}
+
+SqlTransaction::SqlTransaction()
+{
+    m_began = m_conn.beginTransaction();
+}
+
+SqlTransaction::~SqlTransaction()
+{
+    if (m_began)
+        m_conn.commit();
+}

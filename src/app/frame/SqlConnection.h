@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+// A short-lived holder of the calling thread's SQLite connection and a query on it. The first
+// holder made on a thread opens the user database (the settings ini path with ".db") and caches the
+// connection for that thread; every later holder on that thread shares it, so no file is reopened
+// and no connection crosses threads. Foreign keys are on for every connection; concurrent writers
+// wait on SQLite's busy timeout instead of failing at once.
+//
+// Use query() with prepare() and bound values only; table and column names are program constants.
+class SqlConnection
+{
+public:
+    SqlConnection();
+    ~SqlConnection();
+    SqlConnection(const SqlConnection &other);
+    SqlConnection &operator=(const SqlConnection &other);
+
+    QSqlQuery &query() { return m_query; }
+    QSqlDatabase &database() { return m_db; }
+
+    // Points this thread's connection at another SQLite file until the next openFile (switch back
+    // with openFile(userDatabaseFileName())). False when it cannot be opened.
+    bool openFile(const QString &path);
+
+    // Column Name of the row of `table` whose ID is `id`; empty when none. `table` must be one of
+    // the program's own table names.
+    QString nameById(const QString &table, qint64 id);
+
+    bool beginTransaction();
+    bool commit();
+    void rollback();
+
+    // Drops the query and the handle; the thread's cached connection stays open.
+    void release();
+
+    bool isOpen() const { return m_db.isOpen(); }
+
+    // How long a statement waits for another connection's lock before failing (milliseconds).
+    // Applies to connections opened afterwards.
+    static void setBusyTimeout(int ms);
+    static int busyTimeout();
+    // Closes the calling thread's cached connection; the next holder reopens the user database.
+    // Used when the database file is replaced (tests, restore).
+    static void closeThreadConnection();
+
+private:
+    void openDefault();
+    bool openPath(const QString &path);
+
+    QSqlDatabase m_db;
+    QSqlQuery m_query;
+};
+
+// Scope guard: begins "BEGIN IMMEDIATE" on the thread's connection and ends it with "END" when it
+// began. It never rolls back: statements that succeeded inside the scope are committed. Writers
+// that need all-or-nothing call beginTransaction/commit/rollback themselves.
+class SqlTransaction
+{
+public:
+    SqlTransaction();
+    ~SqlTransaction();
+
+    bool began() const { return m_began; }
+    SqlConnection &connection() { return m_conn; }
+    QSqlQuery &query() { return m_conn.query(); }
+
+private:
+    SqlTransaction(const SqlTransaction &) = delete;
+    SqlTransaction &operator=(const SqlTransaction &) = delete;
+
+    SqlConnection m_conn;
+    bool m_began = false;
+};

@@ -1,0 +1,92 @@
+#include "UserSettings.h"
+
+#include "AppNames.h"
+
+#include <QAtomicPointer>
+#include <QDebug>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+QAtomicPointer<QSettings> g_settings;
+
+QSettings *createSettings()
+{
+    auto *s = new QSettings(QSettings::IniFormat, QSettings::UserScope, companyName(),
+                            settingsAppName());
+    if (s->status() == QSettings::FormatError)
+        qWarning() << "settings file is malformed, unreadable entries take their defaults:"
+                   << s->fileName();
+    return s;
+}
+
+// Destroys the object at exit, so pending writes reach the file.
+struct SettingsReaper
+{
+    ~SettingsReaper() { delete g_settings.fetchAndStoreOrdered(nullptr); }
+};
+
+} // namespace
+
+QRecursiveMutex &userSettingsMutex()
+{
+    static QRecursiveMutex m;
+    return m;
+}
+
+QSettings *getUserSettings()
+{
+    static SettingsReaper reaper;
+    QSettings *s = g_settings.loadAcquire();
+    if (s)
+        return s;
+    // Lock-free first use: whoever installs first wins, the loser throws its copy away.
+    QSettings *mine = createSettings();
+    if (g_settings.testAndSetOrdered(nullptr, mine))
+        return mine;
+    delete mine;
+    return g_settings.loadAcquire();
+}
+
+QString userSettingsFileName()
+{
+    UserSettingsLocker lock;
+    return getUserSettings()->fileName();
+}
+
+QString userSettingsDir()
+{
+    return QFileInfo(userSettingsFileName()).absolutePath();
+}
+
+QString userDatabaseFileName()
+{
+    QString path = userSettingsFileName();
+    if (path.endsWith(QLatin1String(".ini")))
+        path.chop(4);
+    return path + QStringLiteral(".db");
+}
+
+void syncUserSettings()
+{
+    UserSettingsLocker lock;
+    QSettings *s = getUserSettings();
+    s->sync();
+    if (s->status() != QSettings::NoError)
+        qWarning() << "settings file could not be fully read or written:" << s->fileName()
+                   << "status" << s->status();
+}
+
+void setUserSettingsRoot(const QString &rootDir)
+{
+    UserSettingsLocker lock;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, rootDir);
+    resetUserSettings();
+}
+
+void resetUserSettings()
+{
+    UserSettingsLocker lock;
+    delete g_settings.fetchAndStoreOrdered(nullptr);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QMutexLocker>
+#include <QRecursiveMutex>
+#include <QString>
+
+class QSettings;
+
+// The per-user settings ini (organisation companyName(), application settingsAppName(), user
+// scope). The object is shared by the GUI thread and the worker threads; one lock serialises every
+// access. The lock is recursive so that a caller holding it may still use ConfigKey.
+
+// The lock. Code that uses getUserSettings() directly holds it for the whole use, best through
+// UserSettingsLocker.
+QRecursiveMutex &userSettingsMutex();
+
+class UserSettingsLocker : public QMutexLocker<QRecursiveMutex>
+{
+public:
+    UserSettingsLocker() : QMutexLocker<QRecursiveMutex>(&userSettingsMutex()) {}
+};
+
+// The settings object, created on first use.
+QSettings *getUserSettings();
+// Full path of its file (creates the object if needed).
+QString userSettingsFileName();
+// Folder of that file; the database and the update configuration lie beside it.
+QString userSettingsDir();
+// Full path of the user database: the settings path with ".ini" replaced by ".db".
+QString userDatabaseFileName();
+// Writes pending changes and rereads the file.
+void syncUserSettings();
+
+// Points every user-scope ini of the process (settings and session file) at another root folder
+// and drops the current settings object so that the next use reopens it there. Tests use it; it
+// must not run while another thread uses the settings.
+void setUserSettingsRoot(const QString &rootDir);
+// Drops the current settings object (writing it first); the next use reopens the file.
+void resetUserSettings();
