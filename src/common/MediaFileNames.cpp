@@ -1,0 +1,363 @@
+#include "MediaFileNames.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <cstring>
+
+namespace MediaFileNames {
+
+namespace {
+
+const QString kStampFormat = QStringLiteral("yyyyMMddhhmmss");
+
+// The GUI thread and the local recorder both name files; one lock covers the whole step.
+QMutex s_stampMutex;
+QDateTime s_lastStamp;
+int s_counter = 0;
+
+// Name without its last extension and without a "_zzz" stamp suffix.
+QString bareName(const QString &fileNameOrPath)
+{
+    QString name = QFileInfo(fileNameOrPath).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.size() >= 4 && name.at(name.size() - 4) == QLatin1Char('_'))
+        name.chop(4);
+    return name;
+}
+
+// Removes the last "_" field and returns it.
+QString takeLastField(QString &name)
+{
+    const int us = name.lastIndexOf(QLatin1Char('_'));
+    const QString field = name.mid(us + 1);
+    name.truncate(us < 0 ? 0 : us);
+    return field;
+}
+
+bool allDigits(const QString &s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+struct NameParts
+{
+    QString stamp;
+    qint64 groupChannelId = 0;
+    qint64 groupDeviceId = 0;
+    QString groupChannelText;
+    QString groupDeviceText;
+    QString rest;  // device, channel and media type fields
+};
+
+// Steps common to both searches: length, extension and a digits-only stamp.
+bool splitListedName(const QString &fileName, NameParts &parts)
+{
+    if (fileName.size() <= 20 || !fileName.contains(QLatin1Char('.')))
+        return false;
+    QString name = bareName(fileName);
+    parts.stamp = takeLastField(name);
+    if (parts.stamp.size() != 14 || !allDigits(parts.stamp))
+        return false;
+    parts.groupChannelText = takeLastField(name);
+    parts.groupDeviceText = takeLastField(name);
+    parts.groupChannelId = parts.groupChannelText.toLongLong();
+    parts.groupDeviceId = parts.groupDeviceText.toLongLong();
+    parts.rest = name;
+    return true;
+}
+
+QStringList dayEntries(const QString &baseFolder, const QDate &date,
+                       const QStringList &nameFilters, QString *folderPath)
+{
+    const QString path = QDir(baseFolder).filePath(date.toString(QStringLiteral("yyyyMMdd")));
+    *folderPath = path;
+    QDir dir(path);
+    if (!dir.exists())
+        return {};
+    return dir.entryList(nameFilters, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+}
+
+} // namespace
+
+QString uniqueTimestamp(const QDateTime &dateTime)
+{
+    QMutexLocker lock(&s_stampMutex);
+    QDateTime dt = dateTime;
+    dt.setTime(QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
+    if (s_lastStamp.isValid() && dt < s_lastStamp)
+        dt = s_lastStamp;  // the clock went back: stamps still never repeat
+    if (s_counter >= 999 && dt == s_lastStamp) {
+        s_counter = -1;
+        dt = dt.addSecs(1);
+        s_lastStamp = s_lastStamp.addSecs(1);
+    }
+    if (s_lastStamp.isValid() && dt == s_lastStamp) {
+        ++s_counter;
+        if (s_counter == 0)
+            return dt.toString(kStampFormat);
+        return dt.toString(kStampFormat) + QLatin1Char('_')
+               + QStringLiteral("%1").arg(s_counter, 3, 10, QLatin1Char('0'));
+    }
+    s_counter = 0;
+    s_lastStamp = dt;
+    return dt.toString(kStampFormat);
+}
+
+void resetTimestampGenerator()
+{
+    QMutexLocker lock(&s_stampMutex);
+    s_lastStamp = QDateTime();
+    s_counter = 0;
+}
+
+QString sanitizeStem(const QString &stem)
+{
+    QString out = stem;
+    for (QChar &c : out) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u == 0x7f || c == QLatin1Char('/') || c == QLatin1Char('\\')
+            || c == QLatin1Char(':') || c == QLatin1Char('*') || c == QLatin1Char('<')
+            || c == QLatin1Char('>') || c == QLatin1Char('|') || c == QLatin1Char('"'))
+            c = QLatin1Char('_');
+    }
+    out.replace(QStringLiteral(".."), QStringLiteral("__"));
+    return out;
+}
+
+QString channelField(int channelNo)
+{
+    return QStringLiteral("CH") + QString::number(channelNo + 1);
+}
+
+QString dayFolder(const QString &baseFolder, const QDateTime &dateTime)
+{
+    if (baseFolder.isEmpty())
+        return {};
+    QString base = baseFolder;
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    const QString folder = base + QLatin1Char('/') + dateTime.toString(QStringLiteral("yyyyMMdd"));
+    if (!QDir().mkpath(folder)) {
+        qDebug() << "cannot create the media folder" << folder;
+        return {};
+    }
+    return folder;
+}
+
+QString stemPath(const QString &baseFolder, const QDateTime &dateTime, const QString &deviceName,
+                 const QString &channelText, int mediaType, qint64 groupDeviceId,
+                 qint64 groupChannelId)
+{
+    const QString folder = dayFolder(baseFolder, dateTime);
+    if (folder.isEmpty())
+        return {};
+    const QString stem = deviceName + QLatin1Char('_') + channelText + QLatin1Char('_')
+                         + QString::number(mediaType) + QLatin1Char('_')
+                         + QString::number(groupDeviceId) + QLatin1Char('_')
+                         + QString::number(groupChannelId) + QLatin1Char('_')
+                         + uniqueTimestamp(dateTime);
+    return folder + QLatin1Char('/') + sanitizeStem(stem);
+}
+
+QString recordSuffix(int factoryType, int recordType)
+{
+    QString suffix = factoryType == 1 ? QStringLiteral(".rm") : QString();
+    if (recordType == 0)
+        suffix += QStringLiteral(".rf");
+    else if (recordType == 1)
+        suffix += QStringLiteral(".avi");
+    return suffix;
+}
+
+QString nativeSeparators(const QString &path)
+{
+    if (QDir::separator() == QLatin1Char('\\')) {
+        QString p = path;
+        return p.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    }
+    return path;
+}
+
+QString pictureNameForFile(const QString &path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('.')) + 1) + QStringLiteral("png");
+}
+
+QString pictureFileNameForRecordFile(const QString &recordPath, const QString &pictureBase,
+                                     const QDateTime &now)
+{
+    QString name = bareName(recordPath);
+    takeLastField(name);  // time stamp
+    const QString channelId = takeLastField(name);
+    const QString deviceId = takeLastField(name);
+    takeLastField(name);  // media type
+    const QString folder = dayFolder(pictureBase, now);
+    if (folder.isEmpty())
+        return {};
+    const QString stem = name + QStringLiteral("_512_") + deviceId + QLatin1Char('_') + channelId
+                         + QLatin1Char('_') + uniqueTimestamp(now);
+    return folder + QLatin1Char('/') + sanitizeStem(stem) + QStringLiteral(".png");
+}
+
+QStringList pictureExtensions()
+{
+    return {QStringLiteral("png"), QStringLiteral("bmp"), QStringLiteral("tiff"),
+            QStringLiteral("jpg")};
+}
+
+QStringList recordExtensions()
+{
+    return {QStringLiteral("rf"), QStringLiteral("avi"), QStringLiteral("264")};
+}
+
+QStringList textFileExtensions()
+{
+    return {QStringLiteral("txt"), QStringLiteral("xml")};
+}
+
+int mediaTypeOf(const QString &fileNameOrPath)
+{
+    QString name = bareName(fileNameOrPath);
+    for (int i = 0; i < 3; ++i)
+        takeLastField(name);
+    const int us = name.lastIndexOf(QLatin1Char('_'));
+    return name.mid(us + 1).toInt();
+}
+
+int mediaFileTypeBit(const QString &fileNameOrPath)
+{
+    return mediaTypeOf(fileNameOrPath) & 1;
+}
+
+QDateTime stampOf(const QString &fileNameOrPath)
+{
+    const QString name = bareName(fileNameOrPath);
+    return QDateTime::fromString(name.right(14), kStampFormat);
+}
+
+void listMediaFilesByDate(QStringList &out, qint64 groupDeviceId, qint64 groupChannelId,
+                          int typeMask, const QStringList &baseFolders, const QDateTime &start,
+                          const QDateTime &end, const QStringList &nameFilters)
+{
+    if (!start.isValid())
+        return;
+    const QDate firstDate = start.date();
+    const QDate lastDate = end.isNull() ? QDate::currentDate() : end.date();
+    const QTime lastTime = end.time().isValid() ? end.time() : QTime::currentTime();
+    const QTime dayEnd(23, 59, 59);
+    for (QDate date = firstDate; date.isValid() && date <= lastDate; date = date.addDays(1)) {
+        QTime from(0, 0, 0);
+        QTime to = dayEnd;
+        if (date == firstDate)
+            from = start.time();
+        if (date == lastDate)
+            to = lastTime;
+        for (const QString &base : baseFolders) {
+            QString folder;
+            const QStringList entries = dayEntries(base, date, nameFilters, &folder);
+            for (const QString &entry : entries) {
+                NameParts parts;
+                if (!splitListedName(entry, parts))
+                    continue;
+                const int hh = parts.stamp.mid(8, 2).toInt();
+                const int mm = parts.stamp.mid(10, 2).toInt();
+                const int ss = parts.stamp.mid(12, 2).toInt();
+                if (hh > 23 || mm > 59 || ss > 59)
+                    continue;
+                const QTime t(hh, mm, ss);
+                if (t < from || t > to)
+                    continue;
+                if (groupChannelId >= 0 && parts.groupChannelText != QString::number(groupChannelId))
+                    continue;
+                if (groupDeviceId >= 0 && parts.groupDeviceText != QString::number(groupDeviceId))
+                    continue;
+                if (typeMask != 0) {
+                    QString rest = parts.rest;
+                    const int type = takeLastField(rest).toInt();
+                    if (((type & ~1) & typeMask) == 0)
+                        continue;
+                }
+                out.append(QDir(folder).absoluteFilePath(entry));
+            }
+        }
+    }
+}
+
+void listMediaFilesByTime(QStringList &out, const QStringList &baseFolders,
+                          const QDateTime &start, const QDateTime &end,
+                          const QStringList &nameFilters, const QSet<qint64> &knownGroupDevices,
+                          const QSet<qint64> &knownGroupChannels)
+{
+    if (!start.isValid() || !end.isValid())
+        return;
+    for (QDate date = start.date(); date <= end.date(); date = date.addDays(1)) {
+        for (const QString &base : baseFolders) {
+            QString folder;
+            const QStringList entries = dayEntries(base, date, nameFilters, &folder);
+            for (const QString &entry : entries) {
+                NameParts parts;
+                if (!splitListedName(entry, parts))
+                    continue;
+                const QDateTime stamp = QDateTime::fromString(parts.stamp, kStampFormat);
+                if (!stamp.isValid() || stamp < start || stamp > end)
+                    continue;
+                if (knownGroupDevices.contains(parts.groupDeviceId)
+                    && knownGroupChannels.contains(parts.groupChannelId))
+                    continue;
+                out.append(QDir(folder).absoluteFilePath(entry));
+            }
+        }
+    }
+}
+
+QString existingPictureFor(const QString &path)
+{
+    const QString prefix = path.left(path.lastIndexOf(QLatin1Char('.')) + 1);
+    for (const QString &ext : pictureExtensions()) {
+        if (QFileInfo::exists(prefix + ext))
+            return prefix + ext;
+    }
+    return {};
+}
+
+QDateTime microsecondsToDateTime(uint64_t microseconds)
+{
+    const uint64_t seconds = (microseconds + 500000ULL) / 1000000ULL;
+    return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC);
+}
+
+uint64_t dateTimeToMicroseconds(const QDateTime &dateTime)
+{
+    const QDateTime utc(dateTime.date(), dateTime.time(), Qt::UTC);
+    return uint64_t(utc.toSecsSinceEpoch()) * 1000000ULL - 500000ULL;
+}
+
+void copyUtf8(char *field, const QString &text, int size)
+{
+    if (!field || text.isEmpty() || size <= 0)
+        return;
+    std::memset(field, 0, size_t(size));
+    const QByteArray bytes = text.toUtf8();
+    const int n = qMin(int(bytes.size()), size - 1);
+    std::memcpy(field, bytes.constData(), size_t(n));
+}
+
+void fillPictureRequest(char *request, const QString &recordPath, const QString &picturePath)
+{
+    std::memset(request, 0, kPictureRequestSize);
+    copyUtf8(request + 16, recordPath, 260);
+    copyUtf8(request + 276, picturePath, 260);
+}
+
+} // namespace MediaFileNames
