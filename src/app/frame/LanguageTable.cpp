@@ -21,8 +21,12 @@ void LanguageTable::parse(const QString &path)
     QXmlStreamReader reader(&file);
     while (!reader.atEnd()) {
         reader.readNext();
-        if (reader.isStartElement() && reader.name() == QLatin1String("string"))
-            m_texts.append(reader.readElementText(QXmlStreamReader::IncludeChildElements));
+        if (reader.isStartElement() && reader.name() == QLatin1String("string")) {
+            const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+            // An element cut off by the error is not a text: ids must not point at fragments.
+            if (!reader.hasError())
+                m_texts.append(text);
+        }
     }
     if (reader.hasError())
         qDebug() << "language file malformed at line" << reader.lineNumber() << ":"
