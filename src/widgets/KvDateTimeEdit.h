@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDateTimeEdit>
+
+class KvDateTimeEditPopup;
+
+// Date-time field whose right-hand end opens a calendar and half-hour popup.
+class KvDateTimeEdit : public QDateTimeEdit
+{
+    Q_OBJECT
+public:
+    explicit KvDateTimeEdit(QWidget *parent = nullptr);
+    ~KvDateTimeEdit() override;
+
+    KvDateTimeEditPopup *popup() const { return m_pPopup; }
+    // Width of the strip at the right end that opens the popup.
+    static constexpr int PopupStrip = 18;
+    // A click this soon after the popup closed is the click that closed it.
+    static constexpr qint64 ReopenGuardMs = 300;
+
+signals:
+    void dateChangeEvent(const QDateTime &endTime);
+
+public slots:
+    void currentDateTimeChanged(const QDateTime &datetime);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    KvDateTimeEditPopup *m_pPopup = nullptr;
+};

@@ -1,0 +1,30 @@
+#include "QIndicatorLineDelegate.h"
+
+#include <QPainter>
+
+QIndicatorLineDelegate::QIndicatorLineDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+void QIndicatorLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt(option);
+    opt.state &= ~QStyle::State_HasFocus;
+    QStyledItemDelegate::paint(painter, opt, index);
+
+    if (!index.isValid())
+        return;
+    const QVariant value = index.data(DropLineRole);
+    if (!value.isValid())
+        return;
+    const QPen old = painter->pen();
+    painter->setPen(QPen(QColor(0, 0, 0, 255), 2));
+    const QRect r = option.rect;
+    if (value.toBool())
+        painter->drawLine(r.topLeft(), r.topRight());
+    else
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+    painter->setPen(old);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QPen>
+#include <QStyledItemDelegate>
+
+class QTableView;
+
+// Draws only a horizontal line under each cell, in the style's grid colour. It has no Qt
+// parent: the page that creates it destroys it.
+class QLineDelegate : public QStyledItemDelegate
+{
+public:
+    explicit QLineDelegate(QTableView *view);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+
+    QPen pen() const { return m_pen; }
+
+private:
+    QPen m_pen;
+    QTableView *m_pView = nullptr;
+};
