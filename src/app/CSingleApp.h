@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+
+class QLocalServer;
+class QLocalSocket;
+class QWidget;
+
+// The application object doubles as the single-instance guard: a second start finds the first
+// one's local server and ends at once, and the first one brings its main window forward.
+class CSingleApp : public QApplication
+{
+    Q_OBJECT
+
+public:
+    CSingleApp(int &argc, char **argv);
+    ~CSingleApp() override;
+
+    // True when another instance answered while this one was being constructed.
+    bool isRunning() const { return m_bRunning; }
+    QString serverName() const { return m_serverName; }
+
+    void setMainWindow(QWidget *window);
+    QWidget *mainWindow() const { return m_pMainWindow; }
+
+    // Centres the window on its screen's desktop area, restores it and makes it active.
+    static void bringToFront(QWidget *window);
+
+    // Removes a leftover socket entry of a crashed instance; an ordinary file of the same
+    // name is never touched.
+    static bool removeStaleSocket(const QString &fullServerName);
+
+public slots:
+    void newLocalSocketConnection();
+    void SendFileName(QString &fileName);
+
+private:
+    QLocalServer *m_pServer = nullptr;
+    QLocalSocket *m_pKeptSocket = nullptr;
+    bool m_bRunning = false;
+    bool m_bKeepConnections = false;
+    QPointer<QWidget> m_pMainWindow;
+    QString m_serverName;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+// The fixed order in which the client ends after its event loop returned. The steps themselves
+// are virtual so that start-up supplies the real ones and tests can watch the order.
+class ShutdownSequence
+{
+public:
+    virtual ~ShutdownSequence();
+
+    // Runs every step in order and returns the exit code unchanged.
+    int run(int exitCode);
+
+    // Places copies of the settings ini and the database in backupDir before an installer runs,
+    // replacing older copies; missing sources are skipped. False when a copy failed.
+    static bool backupUserFiles(const QString &iniPath, const QString &dbPath,
+                                const QString &backupDir);
+
+    // The local path of a "file:///" installer location, or of a plain path.
+    static QString installerPath(const QString &installerUrl);
+
+    // An installer is started only when it comes with a "<installer>.sha256" file whose
+    // SHA-256 digest (hex, first word of the file) matches the installer's contents.
+    static bool verifyInstaller(const QString &path);
+
+protected:
+    virtual void destroyMainWindow() = 0;
+    // Stores the exit record and returns once it is in the database (or the wait ran out).
+    virtual void storeExitRecord() = 0;
+    virtual void releaseAdapter() = 0;
+    virtual void unloadLanguageTexts() = 0;
+    virtual QString installerUrl() const = 0;
+    virtual void backupForInstaller() = 0;
+    virtual void openInstaller(const QString &url) = 0;
+    // Style sheet, service registry with its models, translator, "default.ini" reader and the
+    // application object, in that order.
+    virtual void destroyLocalObjects() = 0;
+};

@@ -1,0 +1,162 @@
+#include "AppNames.h"
+#include "CSingleApp.h"
+#include "KVConfig.h"
+#include "KvProxyStyle.h"
+#include "KvSplashScreen.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QScreen>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TstAppObjects : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstInstanceListens();
+    void connectionBeforeMainWindowChangesNothing();
+    void connectionBringsMainWindowToTheCentre();
+    void staleSocketIsRemovedButNoOrdinaryFile();
+    void proxyStyleJumpsWithEveryButton();
+    void splashMessagePlacement_data();
+    void splashMessagePlacement();
+    void splashKeepsTheLastMessage();
+
+private:
+    CSingleApp *app() { return static_cast<CSingleApp *>(qApp); }
+    void knock()
+    {
+        QLocalSocket s;
+        s.connectToServer(app()->serverName());
+        QVERIFY(s.waitForConnected(2000));
+        s.disconnectFromServer();
+    }
+};
+
+void TstAppObjects::firstInstanceListens()
+{
+    QVERIFY(!app()->isRunning());
+    QCOMPARE(app()->serverName(), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    QLocalSocket s;
+    s.connectToServer(app()->serverName());
+    QVERIFY(s.waitForConnected(2000));
+}
+
+void TstAppObjects::connectionBeforeMainWindowChangesNothing()
+{
+    QWidget w;
+    w.resize(200, 100);
+    w.move(3, 4);
+    w.showMinimized();
+    knock();
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    QVERIFY(w.isMinimized());
+}
+
+void TstAppObjects::connectionBringsMainWindowToTheCentre()
+{
+    QWidget w;
+    w.resize(200, 100);
+    w.move(3, 4);
+    w.showMinimized();
+    app()->setMainWindow(&w);
+    knock();
+    QTRY_VERIFY(!w.isMinimized());
+    const QRect desk = w.screen()->geometry();
+    QCOMPARE(w.pos(), QPoint(desk.x() + (desk.width() - 200) / 2,
+                             desk.y() + (desk.height() - 100) / 2));
+    QVERIFY(w.isVisible());
+    app()->setMainWindow(nullptr);
+}
+
+void TstAppObjects::staleSocketIsRemovedButNoOrdinaryFile()
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    QFile f(plain);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QVERIFY(!CSingleApp::removeStaleSocket(plain));
+    QVERIFY(QFileInfo::exists(plain));
+
+    // A socket entry left behind: listen, then take the entry over without closing the server.
+    const QString sock = dir.filePath(QStringLiteral("sock"));
+    QLocalServer server;
+    QVERIFY(server.listen(sock));
+    QVERIFY(CSingleApp::removeStaleSocket(sock));
+    QVERIFY(!QFileInfo::exists(sock));
+    QVERIFY(!CSingleApp::removeStaleSocket(dir.filePath(QStringLiteral("none"))));
+}
+
+void TstAppObjects::proxyStyleJumpsWithEveryButton()
+{
+    KvProxyStyle style;
+    QCOMPARE(style.styleHint(QStyle::SH_Slider_AbsoluteSetButtons),
+             int(Qt::LeftButton | Qt::RightButton | Qt::MiddleButton));
+    QSlider slider;
+    QCOMPARE(style.styleHint(QStyle::SH_Slider_PageSetButtons, nullptr, &slider),
+             style.baseStyle()->styleHint(QStyle::SH_Slider_PageSetButtons, nullptr, &slider));
+}
+
+void TstAppObjects::splashMessagePlacement_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("light");
+    QTest::addColumn<QPoint>("pos");
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("usual") << QSize(501, 301) << false << QPoint(170, 225)
+                           << QColor(125, 0, 0, 255);
+    QTest::newRow("light edition") << QSize(501, 301) << true << QPoint(170, 291)
+                                   << QColor(255, 255, 255, 255);
+}
+
+void TstAppObjects::splashMessagePlacement()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, light);
+    QFETCH(QPoint, pos);
+    QFETCH(QColor, color);
+    QCOMPARE(KvSplashScreen::messagePosition(size, light), pos);
+    QCOMPARE(KvSplashScreen::messageColor(light), color);
+}
+
+void TstAppObjects::splashKeepsTheLastMessage()
+{
+    QTemporaryDir home;
+    homeDirOverride() = home.path();
+    KvSplashScreen splash;
+    QPixmap pix(300, 200);
+    pix.fill(Qt::black);
+    splash.setPixmap(pix);
+    QCOMPARE(splash.lastMessage(), QString());
+    splash.showMessage(QStringLiteral("loading"), Qt::AlignLeft, Qt::green);
+    QCOMPARE(splash.lastMessage(), QStringLiteral("loading"));
+    // The drawn text uses the splash's own colour, not the one passed above.
+    const QImage img = splash.grab().toImage();
+    bool darkRed = false;
+    bool green = false;
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            darkRed |= c.red() > 60 && c.green() < 20 && c.blue() < 20;
+            green |= c.green() > 60 && c.red() < 20;
+        }
+    }
+    QVERIFY(darkRed);
+    QVERIFY(!green);
+}
+
+int main(int argc, char **argv)
+{
+    CSingleApp app(argc, argv);
+    if (app.isRunning())
+        return 1;
+    TstAppObjects t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_appobjects.moc"

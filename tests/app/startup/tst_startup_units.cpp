@@ -1,0 +1,362 @@
+#include "AppNames.h"
+#include "KVConfig.h"
+#include "LanguageChoice.h"
+#include "ShutdownSequence.h"
+#include "StartupProvisioning.h"
+#include "UserSettings.h"
+
+#include <QCryptographicHash>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs statements on a database file through a connection of its own.
+bool execOn(const QString &path, const QStringList &statements)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("fixture"));
+        db.setDatabaseName(path);
+        ok = db.open();
+        QSqlQuery q(db);
+        for (const QString &s : statements)
+            ok = ok && q.exec(s);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    return ok;
+}
+
+QStringList selectNames(const QString &path)
+{
+    QStringList names;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("reader"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(QStringLiteral("SELECT Name FROM TItem ORDER BY ID"), db);
+            while (q.next())
+                names << q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    return names;
+}
+
+class RecordingShutdown : public ShutdownSequence
+{
+public:
+    QStringList steps;
+    QString url;
+    QString opened;
+
+protected:
+    void destroyMainWindow() override { steps << "mainwindow"; }
+    void storeExitRecord() override { steps << "exitrecord"; }
+    void releaseAdapter() override { steps << "adapter"; }
+    void unloadLanguageTexts() override { steps << "language"; }
+    QString installerUrl() const override { return url; }
+    void backupForInstaller() override { steps << "backup"; }
+    void openInstaller(const QString &u) override
+    {
+        steps << "installer";
+        opened = u;
+    }
+    void destroyLocalObjects() override { steps << "objects"; }
+};
+
+} // namespace
+
+class TstStartupUnits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void languageFiles_data();
+    void languageFiles();
+
+    void firstStartCreatesSettingsAndDatabase();
+    void existingSettingsAreLeftAlone();
+    void backupIsMergedOnFirstStart();
+    void unrestorableBackupStartsFromTheTemplate();
+    void missingTemplatesFail();
+
+    void shutdownOrder_data();
+    void shutdownOrder();
+    void backupBeforeInstallerReplacesOlderCopies();
+    void installerCheck();
+
+private:
+    QTemporaryDir m_home;
+    QString m_templateDb;
+};
+
+void TstStartupUnits::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    homeDirOverride() = m_home.path();
+    appName() = QStringLiteral("vexa");
+    companyName() = QStringLiteral("tarvelon");
+    settingsAppName() = QStringLiteral("vexa/vexa");
+    setUserSettingsRoot(m_home.filePath(QStringLiteral("config")));
+    m_templateDb = m_home.filePath(QStringLiteral("program/default.db"));
+    QDir().mkpath(QFileInfo(m_templateDb).absolutePath());
+    QVERIFY(execOn(m_templateDb,
+                   {"CREATE TABLE TItem (ID INTEGER PRIMARY KEY, Name TEXT)",
+                    "INSERT INTO TItem (Name) VALUES ('template')"}));
+}
+
+void TstStartupUnits::languageFiles_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<uint>("code");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("qm");
+    QTest::newRow("zero is English") << "tarvelon" << 0u << "/Language/ENU.xml" << "";
+    QTest::newRow("two bits are English") << "tarvelon" << 6u << "/Language/ENU.xml" << "";
+    QTest::newRow("English of its own") << "Wendrel" << 1u << "/Language/ENU_WENX.xml" << "";
+    QTest::newRow("Chinese") << "tarvelon" << 2u << "/Language/CHS.xml" << "/qt_zh_CN.qm";
+    QTest::newRow("Russian without a file") << "tarvelon" << 4u << "" << "/qt_ru.qm";
+    QTest::newRow("Russian edition") << "JORN" << 4u << "/Language/RUS_JORN.xml"
+                                     << "/qt_ru.qm";
+    QTest::newRow("German generic") << "tarvelon" << 8u << "/Language/GER_NORMAL.xml"
+                                    << "/qt_de.qm";
+    QTest::newRow("German without generic") << "Brenlow" << 8u << "" << "/qt_de.qm";
+    // CORDELIN also sets the generic flag; its own file comes first.
+    QTest::newRow("German edition first") << "CORDELIN" << 8u << "/Language/GER_CDELIN.xml"
+                                          << "/qt_de.qm";
+    QTest::newRow("French first match") << "GARVATH" << 256u << "/Language/FRE_GARVATH.xml"
+                                        << "/qt_fr.qm";
+    QTest::newRow("Polish edition") << "MARQUELL" << 1024u << "/Language/POL_OSKA.xml"
+                                    << "/qt_plo.qm";
+    QTest::newRow("Dutch") << "tarvelon" << 32768u << "/Language/HLD_CDELIN.xml" << "";
+    QTest::newRow("beyond the table") << "tarvelon" << 65536u << "/Language/ENU.xml" << "";
+}
+
+void TstStartupUnits::languageFiles()
+{
+    QFETCH(QString, company);
+    QFETCH(uint, code);
+    QFETCH(QString, file);
+    QFETCH(QString, qm);
+    KVConfig config;
+    config.setEdition(company, QStringLiteral("1.0.0"), false);
+    const LanguageChoice choice = LanguageChoice::forCode(code, config);
+    QCOMPARE(choice.languageFile, file);
+    QCOMPARE(choice.translationFile, qm);
+}
+
+void TstStartupUnits::firstStartCreatesSettingsAndDatabase()
+{
+    QTemporaryDir dir;
+    const QString templateIni = dir.filePath(QStringLiteral("program/default.ini"));
+    writeFile(templateIni, "[function-customize]\ncompany_name=tarvelon\n");
+    const QString roDb = dir.filePath(QStringLiteral("program/ro.db"));
+    QVERIFY(QFile::copy(m_templateDb, roDb));
+    QVERIFY(QFile::setPermissions(roDb, QFileDevice::ReadOwner));
+    QVERIFY(QFile::setPermissions(templateIni, QFileDevice::ReadOwner));
+
+    const QString ini = dir.filePath(QStringLiteral("cfg/a/b/vexa.ini"));
+    const QString db = StartupProvisioning::databasePathFor(ini);
+    QCOMPARE(db, dir.filePath(QStringLiteral("cfg/a/b/vexa.db")));
+    QString error;
+    QVERIFY(StartupProvisioning::provisionUserSettings(ini, templateIni, QString(), &error));
+    QVERIFY(StartupProvisioning::provisionDatabase(db, roDb, QString(), &error));
+    QCOMPARE(readFile(ini), readFile(templateIni));
+    QVERIFY(QFileInfo(ini).isWritable());
+    QVERIFY(QFileInfo(db).isWritable());
+    // The copy takes writes although its template was read-only.
+    QVERIFY(execOn(db, {"INSERT INTO TItem (Name) VALUES ('mine')"}));
+    QCOMPARE(selectNames(db), QStringList({"template", "mine"}));
+}
+
+void TstStartupUnits::existingSettingsAreLeftAlone()
+{
+    QTemporaryDir dir;
+    const QString templateIni = dir.filePath(QStringLiteral("default.ini"));
+    writeFile(templateIni, "[gen]\nkey=new\n");
+    const QString ini = dir.filePath(QStringLiteral("cfg/vexa.ini"));
+    writeFile(ini, "[gen]\nkey=mine\n");
+    const QString backup = dir.filePath(QStringLiteral("backup"));
+    writeFile(backup + QStringLiteral("/vexa.ini"), "[gen]\nold=1\n");
+    const QString db = StartupProvisioning::databasePathFor(ini);
+    QVERIFY(StartupProvisioning::provisionDatabase(db, m_templateDb, QString(), nullptr));
+    QVERIFY(execOn(db, {"INSERT INTO TItem (Name) VALUES ('kept')"}));
+
+    QVERIFY(StartupProvisioning::provisionUserSettings(ini, templateIni, backup, nullptr));
+    QVERIFY(StartupProvisioning::provisionDatabase(db, m_templateDb, backup, nullptr));
+    QCOMPARE(readFile(ini), QByteArray("[gen]\nkey=mine\n"));
+    QVERIFY(QFileInfo::exists(backup + QStringLiteral("/vexa.ini")));
+    QCOMPARE(selectNames(db), QStringList({"template", "kept"}));
+
+    // Only the deleted database comes back, from the template.
+    QVERIFY(QFile::remove(db));
+    QVERIFY(StartupProvisioning::provisionDatabase(db, m_templateDb, QString(), nullptr));
+    QCOMPARE(selectNames(db), QStringList({"template"}));
+    QCOMPARE(readFile(ini), QByteArray("[gen]\nkey=mine\n"));
+}
+
+void TstStartupUnits::backupIsMergedOnFirstStart()
+{
+    QTemporaryDir dir;
+    const QString templateIni = dir.filePath(QStringLiteral("default.ini"));
+    writeFile(templateIni, "[gen]\nkey=new\n");
+    const QString backup = dir.filePath(QStringLiteral("data/backup"));
+    writeFile(backup + QStringLiteral("/vexa.ini"), "[gen]\nkey=old\nonlyold=7\n");
+    const QString oldDb = backup + QStringLiteral("/vexa.db");
+    QVERIFY(QFile::copy(m_templateDb, oldDb));
+    QVERIFY(execOn(oldDb, {"DELETE FROM TItem", "INSERT INTO TItem (ID, Name) VALUES (2, 'old')"}));
+
+    const QString ini = dir.filePath(QStringLiteral("cfg/vexa.ini"));
+    const QString db = StartupProvisioning::databasePathFor(ini);
+    QVERIFY(StartupProvisioning::provisionUserSettings(ini, templateIni, backup, nullptr));
+    QVERIFY(StartupProvisioning::provisionDatabase(db, m_templateDb, backup, nullptr));
+
+    QSettings merged(ini, QSettings::IniFormat);
+    QCOMPARE(merged.value("gen/key").toString(), QStringLiteral("new"));
+    QCOMPARE(merged.value("gen/onlyold").toInt(), 7);
+    QVERIFY(!QFileInfo::exists(backup + QStringLiteral("/vexa.ini")));
+    QCOMPARE(selectNames(db), QStringList({"template", "old"}));
+}
+
+void TstStartupUnits::unrestorableBackupStartsFromTheTemplate()
+{
+    QTemporaryDir dir;
+    const QString backup = dir.filePath(QStringLiteral("backup"));
+    const QString oldDb = backup + QStringLiteral("/vexa.db");
+    QDir().mkpath(backup);
+    // A column the new schema lacks makes the copy of the table fail.
+    QVERIFY(execOn(oldDb, {"CREATE TABLE TItem (ID INTEGER PRIMARY KEY, Name TEXT, Extra TEXT)",
+                           "INSERT INTO TItem (Name, Extra) VALUES ('old', 'x')"}));
+    const QString db = dir.filePath(QStringLiteral("cfg/vexa.db"));
+    QDir().mkpath(QFileInfo(db).absolutePath());
+    QVERIFY(StartupProvisioning::provisionDatabase(db, m_templateDb, backup, nullptr));
+    QCOMPARE(selectNames(db), QStringList({"template"}));
+    QVERIFY(QFileInfo(db).isWritable());
+}
+
+void TstStartupUnits::missingTemplatesFail()
+{
+    QTemporaryDir dir;
+    QString error;
+    const QString ini = dir.filePath(QStringLiteral("cfg/vexa.ini"));
+    QVERIFY(!StartupProvisioning::provisionUserSettings(
+        ini, dir.filePath(QStringLiteral("default.ini")), QString(), &error));
+    QVERIFY(error.contains(QStringLiteral("default.ini")));
+    QVERIFY(!QFileInfo::exists(ini));
+
+    error.clear();
+    const QString db = dir.filePath(QStringLiteral("vexa.db"));
+    QVERIFY(!StartupProvisioning::provisionDatabase(
+        db, dir.filePath(QStringLiteral("default.db")), QString(), &error));
+    QVERIFY(error.contains(QStringLiteral("default.db")));
+    QVERIFY(!QFileInfo::exists(db));
+
+    // A settings folder that cannot be made: its parent is a file.
+    writeFile(dir.filePath(QStringLiteral("blocker")), "x");
+    writeFile(dir.filePath(QStringLiteral("default.ini")), "[a]\nb=1\n");
+    QVERIFY(!StartupProvisioning::provisionUserSettings(
+        dir.filePath(QStringLiteral("blocker/sub/vexa.ini")),
+        dir.filePath(QStringLiteral("default.ini")), QString(), &error));
+}
+
+void TstStartupUnits::shutdownOrder_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("installer");
+    QTest::addColumn<bool>("signedInstaller");
+    QTest::addColumn<QStringList>("steps");
+    const QStringList full{"mainwindow", "exitrecord", "adapter", "language", "objects"};
+    QTest::newRow("normal exit") << 0 << false << false << full;
+    QTest::newRow("failed event loop") << 1 << false << false
+                                       << QStringList{"mainwindow", "language", "objects"};
+    QTest::newRow("checked installer")
+        << 0 << true << true
+        << QStringList{"mainwindow", "exitrecord", "adapter", "language", "backup",
+                       "installer", "objects"};
+    QTest::newRow("installer failing its check")
+        << 0 << true << false
+        << QStringList{"mainwindow", "exitrecord", "adapter", "language", "backup", "objects"};
+}
+
+void TstStartupUnits::shutdownOrder()
+{
+    QFETCH(int, code);
+    QFETCH(bool, installer);
+    QFETCH(bool, signedInstaller);
+    QFETCH(QStringList, steps);
+    QTemporaryDir dir;
+    RecordingShutdown s;
+    if (installer) {
+        const QString path = dir.filePath(QStringLiteral("setup.run"));
+        writeFile(path, "installer");
+        if (signedInstaller)
+            writeFile(path + ".sha256",
+                      QCryptographicHash::hash("installer", QCryptographicHash::Sha256).toHex()
+                          + "  setup.run\n");
+        s.url = QStringLiteral("file:///") + path;
+    }
+    QCOMPARE(s.run(code), code);
+    QCOMPARE(s.steps, steps);
+    if (installer && signedInstaller)
+        QCOMPARE(s.opened, s.url);
+}
+
+void TstStartupUnits::backupBeforeInstallerReplacesOlderCopies()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("cfg/vexa.ini"));
+    const QString db = dir.filePath(QStringLiteral("cfg/vexa.db"));
+    writeFile(ini, "current ini");
+    writeFile(db, "current db");
+    const QString backup = dir.filePath(QStringLiteral("data/backup"));
+    writeFile(backup + QStringLiteral("/vexa.ini"), "older ini");
+    QVERIFY(ShutdownSequence::backupUserFiles(ini, db, backup));
+    QCOMPARE(readFile(backup + QStringLiteral("/vexa.ini")), QByteArray("current ini"));
+    QCOMPARE(readFile(backup + QStringLiteral("/vexa.db")), QByteArray("current db"));
+    // A missing database is skipped, the ini is still copied.
+    QVERIFY(QFile::remove(db));
+    writeFile(ini, "newer ini");
+    QVERIFY(ShutdownSequence::backupUserFiles(ini, db, backup));
+    QCOMPARE(readFile(backup + QStringLiteral("/vexa.ini")), QByteArray("newer ini"));
+}
+
+void TstStartupUnits::installerCheck()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("setup.run"));
+    writeFile(path, "payload");
+    QCOMPARE(ShutdownSequence::installerPath(QStringLiteral("file:///") + path), path);
+    QVERIFY(!ShutdownSequence::verifyInstaller(path));
+    writeFile(path + ".sha256", QByteArray(64, 'a'));
+    QVERIFY(!ShutdownSequence::verifyInstaller(path));
+    writeFile(path + ".sha256",
+              QCryptographicHash::hash("payload", QCryptographicHash::Sha256).toHex().toUpper());
+    QVERIFY(ShutdownSequence::verifyInstaller(path));
+    writeFile(path, "payload changed");
+    QVERIFY(!ShutdownSequence::verifyInstaller(path));
+}
+
+QTEST_GUILESS_MAIN(TstStartupUnits)
+#include "tst_startup_units.moc"

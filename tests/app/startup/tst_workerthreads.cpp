@@ -1,0 +1,115 @@
+#include "WorkerThreadSet.h"
+
+#include <QAtomicInt>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+class Worker : public QObject
+{
+    Q_OBJECT
+public:
+    QAtomicPointer<QThread> startedOn;
+    QAtomicPointer<QThread> quitOn;
+    QSemaphore *blockQuit = nullptr;
+
+public slots:
+    void doWork()
+    {
+        startedOn = QThread::currentThread();
+        emit started();
+    }
+    void wmQuit()
+    {
+        if (blockQuit)
+            blockQuit->acquire();
+        quitOn = QThread::currentThread();
+    }
+
+signals:
+    void started();
+};
+
+class TstWorkerThreads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startAndQuitRunOnTheWorkersThread();
+    void busyWorkerDoesNotHoldUpTheQuit();
+    void workerOfAnotherThreadIsNotMovedAgain();
+};
+
+void TstWorkerThreads::startAndQuitRunOnTheWorkersThread()
+{
+    WorkerThreadSet set;
+    auto *a = new Worker;
+    auto *b = new Worker;
+    QSignalSpy startedA(a, &Worker::started);
+    QSignalSpy startedB(b, &Worker::started);
+    QVERIFY(set.addWorker(a, "doWork", "wmQuit"));
+    QVERIFY(set.addWorker(b, "doWork", "wmQuit"));
+    QVERIFY(startedA.count() == 1 || startedA.wait());
+    QVERIFY(startedB.count() == 1 || startedB.wait());
+
+    const QList<QThread *> threads = set.threads();
+    QCOMPARE(threads.size(), 2);
+    QCOMPARE(a->startedOn.loadAcquire(), threads[0]);
+    QCOMPARE(b->startedOn.loadAcquire(), threads[1]);
+    QVERIFY(threads[0] != QThread::currentThread());
+
+    QVERIFY(set.quitAll(10000));
+    // The quit slots have returned by now, each on its worker's thread.
+    QCOMPARE(a->quitOn.loadAcquire(), threads[0]);
+    QCOMPARE(b->quitOn.loadAcquire(), threads[1]);
+
+    for (QThread *t : threads) {
+        t->quit();
+        QVERIFY(t->wait(10000));
+        delete t;
+    }
+}
+
+void TstWorkerThreads::busyWorkerDoesNotHoldUpTheQuit()
+{
+    WorkerThreadSet set;
+    QSemaphore gate;
+    auto *stuck = new Worker;
+    stuck->blockQuit = &gate;
+    auto *fine = new Worker;
+    QVERIFY(set.addWorker(stuck, "doWork", "wmQuit"));
+    QVERIFY(set.addWorker(fine, "doWork", "wmQuit"));
+
+    QVERIFY(!set.quitAll(200));
+    // The well-behaved worker was still asked and answered.
+    QTRY_VERIFY(fine->quitOn.loadAcquire() != nullptr);
+
+    gate.release();
+    QTRY_VERIFY(stuck->quitOn.loadAcquire() != nullptr);
+    for (QThread *t : set.threads()) {
+        t->quit();
+        QVERIFY(t->wait(10000));
+        delete t;
+    }
+}
+
+void TstWorkerThreads::workerOfAnotherThreadIsNotMovedAgain()
+{
+    WorkerThreadSet first;
+    auto *w = new Worker;
+    QVERIFY(first.addWorker(w, "doWork", "wmQuit"));
+    WorkerThreadSet second;
+    QVERIFY(!second.addWorker(w, "doWork", "wmQuit"));
+    QVERIFY(second.threads().isEmpty());
+    QVERIFY(!second.addWorker(nullptr, "doWork", "wmQuit"));
+    QVERIFY(second.quitAll(1000));
+    for (QThread *t : first.threads()) {
+        t->quit();
+        QVERIFY(t->wait(10000));
+        delete t;
+    }
+}
+
+QTEST_GUILESS_MAIN(TstWorkerThreads)
+#include "tst_workerthreads.moc"
