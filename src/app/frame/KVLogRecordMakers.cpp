@@ -1,0 +1,52 @@
+#include "KVLogRecordMakers.h"
+
+#include "KVAlarmLog.h"
+#include "KVLog.h"
+#include "KVOperationLog.h"
+#include "KVSystemLog.h"
+
+#include <QDateTime>
+
+namespace KVLogRecordMakers {
+
+namespace {
+QString now()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+} // namespace
+
+void queueSystemLog(qint64 userId, uint8_t code)
+{
+    auto *r = new KVSystemLog(code);
+    r->m_nUserID = userId;
+    r->m_strHappenTime = now();
+    emit KVLog::instance()->writeLog(r);
+}
+
+void queueOperationLog(qint64 userId, uint8_t type, uint32_t content, int level, qint64 groupId,
+                       qint64 groupDeviceId, qint64 channelId, bool writeNow)
+{
+    auto *r = new KVOperationLog(type, content, level);
+    r->m_nUserID = userId;
+    r->m_nGroupID = groupId;
+    r->m_nGroupDeviceID = groupDeviceId;
+    r->m_nGroupChannelID = channelId;
+    r->m_strHappenTime = now();
+    r->m_bWriteNow = writeNow;
+    emit KVLog::instance()->writeLog(r);
+}
+
+void queueAlarmLog(qint64 userId, uint8_t code, int level, qint64 groupId, qint64 groupDeviceId,
+                   qint64 channelId)
+{
+    auto *r = new KVAlarmLog(code, level);
+    r->m_nUserID = userId;
+    r->m_nGroupID = groupId;
+    r->m_nGroupDeviceID = groupDeviceId;
+    r->m_nGroupChannelID = channelId;
+    r->m_strHappenTime = now();
+    emit KVLog::instance()->writeLog(r);
+}
+
+} // namespace KVLogRecordMakers

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstdint>
+
+// Builds one log record stamped with the current local time and hands it to KVLog. These take
+// plain IDs; the makers that take group tree objects and the logged-in user are built on them in
+// the model layer (KVLogEntries).
+namespace KVLogRecordMakers {
+
+void queueSystemLog(qint64 userId, uint8_t code);
+void queueOperationLog(qint64 userId, uint8_t type, uint32_t content, int level, qint64 groupId,
+                       qint64 groupDeviceId, qint64 channelId, bool writeNow = false);
+void queueAlarmLog(qint64 userId, uint8_t code, int level, qint64 groupId, qint64 groupDeviceId,
+                   qint64 channelId);
+
+} // namespace KVLogRecordMakers

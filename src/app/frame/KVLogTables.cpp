@@ -1,0 +1,341 @@
+#include "KVLogTables.h"
+
+#include "KVAlarmLog.h"
+#include "KVOperationLog.h"
+#include "KVSystemLog.h"
+#include "LanguageTable.h"
+#include "SqlConnection.h"
+
+#include <QDebug>
+#include <QSqlError>
+#include <QStringList>
+
+namespace {
+
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+QString nonNull(const QString &s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+enum class LogKind { System, Operation, Alarm };
+
+const char *tableName(LogKind kind)
+{
+    switch (kind) {
+    case LogKind::System: return "TSystemLog";
+    case LogKind::Operation: return "TOperationLog";
+    case LogKind::Alarm: return "TAlarmLog";
+    }
+    return "";
+}
+
+int allTypesCode(LogKind kind)
+{
+    switch (kind) {
+    case LogKind::System: return KVSystemLog::AllTypes;
+    case LogKind::Operation: return KVOperationLog::AllTypes;
+    case LogKind::Alarm: return KVAlarmLog::AllTypes;
+    }
+    return -1;
+}
+
+qint64 idOrZero(const QVariant &v)
+{
+    return v.isNull() ? 0 : v.toLongLong();
+}
+
+QString nameOf(SqlConnection &conn, const char *table, const QVariant &id)
+{
+    if (id.isNull())
+        return {};
+    return conn.nameById(QString::fromLatin1(table), id.toLongLong());
+}
+
+QList<KVLogStruct *> selectLogs(SqlConnection &conn, const KVLogFilter &f, LogKind kind)
+{
+    const bool located = kind != LogKind::System;
+    int level = 1;
+    if (located) {
+        level = logLocationLevel(f.groupId >= 0, f.groupDeviceId >= 0, f.channelId >= 0);
+        if (level == 6)
+            return {};
+    }
+
+    QStringList where;
+    QVariantList values;
+    if (f.userId >= 0) {
+        where << QStringLiteral("UserID = ?");
+        values << f.userId;
+    } else if (!f.viewerIsSuper) {
+        where << QStringLiteral("UserID IN (SELECT ID FROM TUser WHERE ID = ? OR ParentUserID = ?)");
+        values << f.viewerId << f.viewerId;
+    }
+    if (located && level >= 2) {
+        where << QStringLiteral("GroupID = ?");
+        values << f.groupId;
+    }
+    if (located && level >= 4) {
+        where << QStringLiteral("GroupDeviceID = ?");
+        values << f.groupDeviceId;
+    }
+    if (located && level >= 5) {
+        where << QStringLiteral("GroupChannelID = ?");
+        values << f.channelId;
+    }
+    if (f.code >= 0 && f.code != allTypesCode(kind)) {
+        where << QStringLiteral("LogType = ?");
+        values << f.code;
+    }
+    if (f.from.isValid()) {
+        where << QStringLiteral("HappenTime >= ?");
+        values << f.from.toString(kTimeFormat);
+    }
+    if (f.to.isValid()) {
+        where << QStringLiteral("HappenTime <= ?");
+        values << f.to.toString(kTimeFormat);
+    }
+
+    QString sql = located ? QStringLiteral("SELECT ID, UserID, GroupID, GroupDeviceID, GroupChannelID,"
+                                           " HappenTime, LogType, Content, Comment FROM ")
+                          : QStringLiteral("SELECT ID, UserID, HappenTime, LogType, Content, Comment"
+                                           " FROM ");
+    sql += QString::fromLatin1(tableName(kind));
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY HappenTime DESC");
+
+    QSqlQuery q(conn.database());
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        qDebug() << "log query failed:" << q.lastError().text();
+        return {};
+    }
+
+    QList<KVLogStruct *> result;
+    while (q.next()) {
+        if (kind == LogKind::System) {
+            auto *r = new KVSystemLog(static_cast<QObject *>(nullptr));
+            r->m_nUserID = idOrZero(q.value(1));
+            r->m_strUserName = nameOf(conn, "TUser", q.value(1));
+            r->m_strHappenTime = q.value(2).toString();
+            r->m_nLogType = uint8_t(q.value(3).toUInt());
+            r->m_nContent = q.value(4).toUInt();
+            r->m_strTypeText = systemLogTypeText(r->m_nLogType);
+            r->m_strComment = q.value(5).toString();
+            result.append(r);
+            continue;
+        }
+        auto fill = [&](auto *r) {
+            r->m_nUserID = idOrZero(q.value(1));
+            r->m_strUserName = nameOf(conn, "TUser", q.value(1));
+            r->m_nGroupID = idOrZero(q.value(2));
+            r->m_nGroupDeviceID = idOrZero(q.value(3));
+            r->m_nGroupChannelID = idOrZero(q.value(4));
+            r->m_strGroupName = nameOf(conn, "TGroup", q.value(2));
+            r->m_strGroupDeviceName = nameOf(conn, "TGroupDevice", q.value(3));
+            r->m_strChannelName = nameOf(conn, "TGroupChannel", q.value(4));
+            r->m_strHappenTime = q.value(5).toString();
+            r->m_nLogType = uint8_t(q.value(6).toUInt());
+            r->m_nContent = q.value(7).toUInt();
+            r->m_strComment = q.value(8).toString();
+        };
+        if (kind == LogKind::Operation) {
+            auto *r = new KVOperationLog(static_cast<QObject *>(nullptr));
+            fill(r);
+            r->m_strTypeText = operationLogTypeText(r->m_nLogType, int(r->m_nContent));
+            result.append(r);
+        } else {
+            auto *r = new KVAlarmLog(static_cast<QObject *>(nullptr));
+            fill(r);
+            r->m_strTypeText = alarmLogTypeText(r->m_nLogType);
+            result.append(r);
+        }
+    }
+    return result;
+}
+
+bool deleteUpTo(SqlConnection &conn, LogKind kind, const QDateTime &cutoff)
+{
+    QSqlQuery q(conn.database());
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE HappenTime <= ?")
+                  .arg(QString::fromLatin1(tableName(kind))));
+    q.addBindValue(cutoff.toString(kTimeFormat));
+    if (!q.exec()) {
+        qDebug() << "old log rows not deleted from" << tableName(kind) << ":"
+                 << q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace KVLogTables {
+
+bool insertSystemRow(QSqlQuery &q, qint64 userId, const QString &happenTime, uint8_t type,
+                     uint32_t content, const QString &comment)
+{
+    q.prepare(QStringLiteral("INSERT INTO TSystemLog (UserID, HappenTime, LogType, Content, Comment)"
+                             " VALUES (?, ?, ?, ?, ?)"));
+    q.addBindValue(userId);
+    q.addBindValue(happenTime);
+    q.addBindValue(int(type));
+    q.addBindValue(QString::number(content));
+    q.addBindValue(nonNull(comment));
+    if (!q.exec()) {
+        qDebug() << "system log row not written:" << q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool insertLocatedRow(QSqlQuery &q, bool alarmTable, int level, qint64 userId, qint64 groupId,
+                      qint64 groupDeviceId, qint64 channelId, const QString &happenTime,
+                      uint8_t type, uint32_t content, const QString &comment)
+{
+    QString columns = QStringLiteral("UserID");
+    QVariantList values{userId};
+    switch (level) {
+    case 5:
+        columns += QStringLiteral(", GroupID, GroupDeviceID, GroupChannelID");
+        values << groupId << groupDeviceId << channelId;
+        break;
+    case 4:
+        columns += QStringLiteral(", GroupID, GroupDeviceID");
+        values << groupId << groupDeviceId;
+        break;
+    case 2:
+        columns += QStringLiteral(", GroupID");
+        values << groupId;
+        break;
+    case 1:
+        break;
+    default:
+        return true;  // a level without columns writes no row
+    }
+    columns += QStringLiteral(", HappenTime, LogType, Content, Comment");
+    values << happenTime << int(type);
+    if (alarmTable)
+        values << qint64(content);
+    else
+        values << QString::number(content);
+    values << nonNull(comment);
+
+    QString marks = QStringLiteral("?");
+    for (int i = 1; i < values.size(); ++i)
+        marks += QStringLiteral(", ?");
+    q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(alarmTable ? QStringLiteral("TAlarmLog") : QStringLiteral("TOperationLog"),
+                       columns, marks));
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        qDebug() << (alarmTable ? "alarm" : "operation") << "log row not written:"
+                 << q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+} // namespace KVLogTables
+
+int logLocationLevel(bool group, bool groupDevice, bool channel)
+{
+    if (!group && !groupDevice && !channel)
+        return 1;
+    if (group && !groupDevice && !channel)
+        return 2;
+    if (group && groupDevice && !channel)
+        return 4;
+    if (group && groupDevice && channel)
+        return 5;
+    return 6;
+}
+
+QList<KVLogStruct *> selectSystemLogs(SqlConnection &conn, const KVLogFilter &filter)
+{
+    return selectLogs(conn, filter, LogKind::System);
+}
+
+QList<KVLogStruct *> selectOperationLogs(SqlConnection &conn, const KVLogFilter &filter)
+{
+    return selectLogs(conn, filter, LogKind::Operation);
+}
+
+QList<KVLogStruct *> selectAlarmLogs(SqlConnection &conn, const KVLogFilter &filter)
+{
+    return selectLogs(conn, filter, LogKind::Alarm);
+}
+
+bool deleteSystemLogsUpTo(SqlConnection &conn, const QDateTime &cutoff)
+{
+    return deleteUpTo(conn, LogKind::System, cutoff);
+}
+
+bool deleteOperationLogsUpTo(SqlConnection &conn, const QDateTime &cutoff)
+{
+    return deleteUpTo(conn, LogKind::Operation, cutoff);
+}
+
+bool deleteAlarmLogsUpTo(SqlConnection &conn, const QDateTime &cutoff)
+{
+    return deleteUpTo(conn, LogKind::Alarm, cutoff);
+}
+
+int systemLogTypeTextId(int code)
+{
+    return code >= 1 && code <= 4 ? 1660 + code : 0;
+}
+
+int alarmLogTypeTextId(int code)
+{
+    return code >= 1 && code <= 11 ? 1707 + code : 0;
+}
+
+int operationLogTypeTextId(int type, int content)
+{
+    // Types with added / edited / changed texts, then started / stopped, then one text for all.
+    struct ThreeWay { int type; int first; };
+    static const ThreeWay threeWay[] = {{1, 1719}, {2, 1722}, {7, 1732}, {12, 1741}, {16, 1747}};
+    for (const ThreeWay &t : threeWay) {
+        if (t.type == type)
+            return content >= 0 && content <= 2 ? t.first + content : 0;
+    }
+    struct StartStop { int type; int started; };
+    static const StartStop startStop[] = {{3, 1725}, {4, 1727}, {5, 1729}, {9, 1736}, {10, 1738}};
+    for (const StartStop &t : startStop) {
+        if (t.type == type)
+            return content == 3 ? t.started : content == 4 ? t.started + 1 : 0;
+    }
+    struct Single { int type; int text; };
+    static const Single single[] = {{6, 1731}, {8, 1735}, {11, 1740}, {13, 1744},
+                                    {14, 1745}, {15, 1746}, {17, 1750}};
+    for (const Single &t : single) {
+        if (t.type == type)
+            return t.text;
+    }
+    return 0;
+}
+
+QString systemLogTypeText(int code)
+{
+    const int id = systemLogTypeTextId(code);
+    return id ? getText(id) : QString();
+}
+
+QString operationLogTypeText(int type, int content)
+{
+    const int id = operationLogTypeTextId(type, content);
+    return id ? getText(id) : QString();
+}
+
+QString alarmLogTypeText(int code)
+{
+    const int id = alarmLogTypeTextId(code);
+    return id ? getText(id) : QString();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+class KVLogStruct;
+class SqlConnection;
+class QSqlQuery;
+
+// Who asks and what for: the query side of the three logs. The group tree and user types live
+// above this layer, so callers pass their IDs; a negative ID means "not given".
+struct KVLogFilter
+{
+    qint64 userId = -1;          // rows of this user only
+    qint64 viewerId = -1;        // the logged-in user
+    bool viewerIsSuper = true;   // false: only the viewer's rows and those of its child users
+    qint64 groupId = -1;
+    qint64 groupDeviceId = -1;
+    qint64 channelId = -1;
+    int code = -1;               // the log's all-types code drops the type condition
+    QDateTime from;
+    QDateTime to;
+};
+
+namespace KVLogTables {
+
+// Inserts one row; level decides the location columns (1, 2, 4, 5; anything else writes nothing
+// and returns true). False with the error in the debug output when the insert fails.
+bool insertSystemRow(QSqlQuery &q, qint64 userId, const QString &happenTime, uint8_t type,
+                     uint32_t content, const QString &comment);
+bool insertLocatedRow(QSqlQuery &q, bool alarmTable, int level, qint64 userId, qint64 groupId,
+                      qint64 groupDeviceId, qint64 channelId, const QString &happenTime,
+                      uint8_t type, uint32_t content, const QString &comment);
+
+} // namespace KVLogTables
+
+// 1 none, 2 group, 4 group and group device, 5 all three, 6 any other combination.
+int logLocationLevel(bool group, bool groupDevice, bool channel);
+
+// The caller owns the returned records. Newest first.
+QList<KVLogStruct *> selectSystemLogs(SqlConnection &conn, const KVLogFilter &filter);
+QList<KVLogStruct *> selectOperationLogs(SqlConnection &conn, const KVLogFilter &filter);
+QList<KVLogStruct *> selectAlarmLogs(SqlConnection &conn, const KVLogFilter &filter);
+
+// Delete the rows stamped at or before the cutoff. False when the statement failed.
+bool deleteSystemLogsUpTo(SqlConnection &conn, const QDateTime &cutoff);
+bool deleteOperationLogsUpTo(SqlConnection &conn, const QDateTime &cutoff);
+bool deleteAlarmLogsUpTo(SqlConnection &conn, const QDateTime &cutoff);
+
+// Display texts of the codes; empty for a code without one.
+QString systemLogTypeText(int code);
+QString operationLogTypeText(int type, int content);
+QString alarmLogTypeText(int code);
+// The language text ids behind the texts above; 0 when there is none.
+int systemLogTypeTextId(int code);
+int operationLogTypeTextId(int type, int content);
+int alarmLogTypeTextId(int code);

@@ -1,0 +1,92 @@
+#include "KVLogWriter.h"
+
+#include "KVLogStruct.h"
+#include "SqlConnection.h"
+
+#include <QAtomicPointer>
+#include <QDebug>
+#include <QTimerEvent>
+
+#include <utility>
+
+namespace {
+QAtomicPointer<KVLogWriter> s_pWriter;
+}
+
+KVLogWriter *KVLogWriter::instance()
+{
+    KVLogWriter *writer = s_pWriter.loadAcquire();
+    if (writer)
+        return writer;
+    auto *created = new KVLogWriter;
+    if (!s_pWriter.testAndSetOrdered(nullptr, created)) {
+        delete created;
+        return s_pWriter.loadAcquire();
+    }
+    return created;
+}
+
+KVLogWriter::KVLogWriter(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<KVLogStruct *>("KVLogStruct*");
+}
+
+KVLogWriter::~KVLogWriter()
+{
+    if (!m_queue.isEmpty())
+        qWarning() << m_queue.size() << "log rows dropped unwritten";
+    qDeleteAll(m_queue);
+    s_pWriter.testAndSetOrdered(this, nullptr);
+}
+
+void KVLogWriter::doWork()
+{
+    if (m_timerId == 0)
+        m_timerId = startTimer(1000);
+}
+
+void KVLogWriter::writeLogs(KVLogStruct *record)
+{
+    if (!record)
+        return;
+    m_queue.append(record);
+    if (record->m_bWriteNow) {
+        writeQueue();
+        emit wrLogComplete();
+    }
+}
+
+void KVLogWriter::wmQuit()
+{
+    writeQueue();
+    if (m_timerId != 0) {
+        killTimer(m_timerId);
+        m_timerId = 0;
+    }
+}
+
+void KVLogWriter::timerEvent(QTimerEvent *)
+{
+    writeQueue();
+}
+
+void KVLogWriter::writeQueue()
+{
+    if (m_queue.isEmpty())
+        return;
+    // Records made while this pass runs (possible only while the writer still lives on the
+    // thread that logs) wait for the next pass.
+    const QList<KVLogStruct *> batch = std::exchange(m_queue, {});
+
+    // One transaction per pass: a commit per row would cost a disk sync per row.
+    SqlConnection conn;
+    const bool began = conn.beginTransaction();
+    for (KVLogStruct *record : batch) {
+        record->write();
+        delete record;
+    }
+    if (began && !conn.commit()) {
+        qWarning() << "log rows of this pass were not committed";
+        conn.rollback();
+    }
+}

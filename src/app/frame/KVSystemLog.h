@@ -1,0 +1,23 @@
+#pragma once
+
+#include "KVLogStruct.h"
+
+#include <cstdint>
+
+// A row of TSystemLog: logins, logouts, locking and unlocking.
+class KVSystemLog : public KVLogStruct
+{
+    Q_OBJECT
+
+public:
+    enum Code { Login = 1, Logout = 2, Lock = 3, Unlock = 4, AllTypes = 5 };
+
+    explicit KVSystemLog(uint8_t code);
+    explicit KVSystemLog(QObject *parent = nullptr);
+
+    void write() override;
+
+    qint64 m_nUserID = 0;
+    uint32_t m_nContent = 0;
+    uint8_t m_nLogType = 0;
+};
