@@ -1,0 +1,321 @@
+#include "BackupRestore.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace {
+
+const char kOldConnection[] = "sqlite_connection_back";
+const char kNewConnection[] = "sqlite_connection";
+
+QString quoted(const QString &identifier)
+{
+    QString s = identifier;
+    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+struct Column
+{
+    QString name;
+    QString type;
+};
+
+bool readColumns(QSqlQuery &q, const QString &table, QList<Column> *columns)
+{
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)))) {
+        qDebug() << "restore: columns of" << table << "unreadable:" << q.lastError().text();
+        return false;
+    }
+    while (q.next())
+        columns->append({q.value(1).toString(), q.value(2).toString()});
+    if (columns->isEmpty()) {
+        qDebug() << "restore: table" << table << "has no columns";
+        return false;
+    }
+    return true;
+}
+
+// Ordinary tables in catalogue order; false when the catalogue cannot be read (not a database).
+bool readTables(QSqlQuery &q, QStringList *tables)
+{
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                               "ORDER BY rowid"))) {
+        qDebug() << "restore: table list unreadable:" << q.lastError().text();
+        return false;
+    }
+    while (q.next())
+        tables->append(q.value(0).toString());
+    return true;
+}
+
+bool exec(QSqlQuery &q, const QString &sql)
+{
+    if (!q.exec(sql)) {
+        qDebug() << "restore:" << sql.left(80) << "failed:" << q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool hasTable(QSqlQuery &q, const QString &table)
+{
+    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    q.addBindValue(table);
+    return q.exec() && q.next();
+}
+
+// Raises each new sequence to the old one, so IDs deleted before the update are never reused.
+bool carrySequences(QSqlQuery &oldQ, QSqlQuery &newQ, const QStringList &copied)
+{
+    if (!hasTable(oldQ, QStringLiteral("sqlite_sequence")))
+        return true;
+    if (!exec(oldQ, QStringLiteral("SELECT name, seq FROM sqlite_sequence")))
+        return false;
+    const bool newHasSequence = hasTable(newQ, QStringLiteral("sqlite_sequence"));
+    while (oldQ.next()) {
+        const QString name = oldQ.value(0).toString();
+        const qint64 seq = oldQ.value(1).toLongLong();
+        if (!copied.contains(name) || !newHasSequence)
+            continue;
+        newQ.prepare(QStringLiteral("UPDATE sqlite_sequence SET seq = MAX(seq, ?) WHERE name = ?"));
+        newQ.addBindValue(seq);
+        newQ.addBindValue(name);
+        if (!newQ.exec()) {
+            qDebug() << "restore: sequence of" << name << "not carried:" << newQ.lastError().text();
+            return false;
+        }
+        if (newQ.numRowsAffected() == 0) {
+            newQ.prepare(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"));
+            newQ.addBindValue(name);
+            newQ.addBindValue(seq);
+            if (!newQ.exec()) {
+                qDebug() << "restore: sequence of" << name << "not carried:"
+                         << newQ.lastError().text();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString keptBackupName(const QString &path)
+{
+    return path + QStringLiteral(".unrestored-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+}
+
+bool mergeIniFromBackup(const QString &newIni, const QString &oldIni, bool deleteOld)
+{
+    if (!QFileInfo::exists(oldIni))
+        return true;
+    {
+        QSettings fresh(newIni, QSettings::IniFormat);
+        QSettings old(oldIni, QSettings::IniFormat);
+        if (old.status() != QSettings::NoError)
+            qDebug() << "backed-up settings are malformed; merging what could be read:" << oldIni;
+
+        const QString languageKey = QStringLiteral("function-customize/LanguageCurrent");
+        const QString maskKey = QStringLiteral("function-customize/LanguageMask");
+        QStringList oldKeys = old.allKeys();
+        const QStringList newKeys = fresh.allKeys();
+
+        if (old.contains(languageKey) && fresh.contains(languageKey)) {
+            const uint oldCode = old.value(languageKey).toUInt();
+            const uint mask = fresh.value(maskKey, 1u).toUInt();
+            if (oldCode & mask)
+                fresh.setValue(languageKey, oldCode);
+        }
+        for (const QString &k : newKeys)
+            oldKeys.removeAll(k);
+        for (const QString &k : std::as_const(oldKeys))
+            fresh.setValue(k, old.value(k));
+        fresh.sync();
+        if (fresh.status() != QSettings::NoError)
+            qDebug() << "merged settings could not be written:" << newIni;
+    }
+    if (deleteOld && !QFile::remove(oldIni))
+        qDebug() << "backed-up settings could not be deleted:" << oldIni;
+    return true;
+}
+
+bool copyTableFromBackup(QSqlQuery &oldQuery, QSqlQuery &newQuery, const QString &table)
+{
+    QList<Column> oldColumns;
+    QList<Column> newColumns;
+    if (!readColumns(oldQuery, table, &oldColumns) || !readColumns(newQuery, table, &newColumns))
+        return false;
+
+    QStringList oldNames;
+    QStringList newNames;
+    for (const Column &c : std::as_const(oldColumns))
+        oldNames.append(c.name);
+    for (const Column &c : std::as_const(newColumns))
+        newNames.append(c.name);
+
+    QString columnList;
+    if (oldNames != newNames) {
+        QStringList quotedNames;
+        for (const QString &n : std::as_const(oldNames)) {
+            if (!newNames.contains(n)) {
+                qDebug() << "restore: column" << n << "of" << table
+                         << "is missing in the new database";
+                return false;
+            }
+            quotedNames.append(quoted(n));
+        }
+        columnList = QStringLiteral(" (") + quotedNames.join(QStringLiteral(", "))
+            + QLatin1Char(')');
+    }
+
+    QStringList selectNames;
+    for (const QString &n : std::as_const(oldNames))
+        selectNames.append(quoted(n));
+    oldQuery.setForwardOnly(true);
+    if (!exec(oldQuery, QStringLiteral("SELECT %1 FROM %2")
+                            .arg(selectNames.join(QStringLiteral(", ")), quoted(table))))
+        return false;
+
+    QStringList marks;
+    for (int i = 0; i < oldColumns.size(); ++i)
+        marks.append(QStringLiteral("?"));
+    const QString insert = QStringLiteral("INSERT INTO %1%2 VALUES (%3)")
+                               .arg(quoted(table), columnList, marks.join(QStringLiteral(", ")));
+    if (!newQuery.prepare(insert)) {
+        qDebug() << "restore: insert into" << table << "cannot be prepared:"
+                 << newQuery.lastError().text();
+        return false;
+    }
+    while (oldQuery.next()) {
+        for (int i = 0; i < oldColumns.size(); ++i) {
+            const QVariant v = oldQuery.value(i);
+            if (oldColumns.at(i).type == QLatin1String("INTEGER"))
+                newQuery.bindValue(i, v.isNull() ? qint64(0) : v.toLongLong());
+            else
+                newQuery.bindValue(i, v.isNull() ? QString(QLatin1String("")) : v.toString());
+        }
+        if (!newQuery.exec()) {
+            qDebug() << "restore: a row of" << table << "could not be inserted:"
+                     << newQuery.lastError().text();
+            return false;
+        }
+    }
+    if (oldQuery.lastError().isValid()) {
+        qDebug() << "restore: reading" << table << "failed:" << oldQuery.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+void closeBackupDatabases(QSqlDatabase &newDatabase, QSqlDatabase &oldDatabase,
+                          const QString &oldDb, bool deleteOld, bool restored)
+{
+    if (newDatabase.isOpen())
+        newDatabase.close();
+    if (oldDatabase.isOpen())
+        oldDatabase.close();
+    newDatabase = QSqlDatabase();
+    oldDatabase = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QLatin1String(kNewConnection));
+    QSqlDatabase::removeDatabase(QLatin1String(kOldConnection));
+    if (!deleteOld)
+        return;
+    if (restored) {
+        if (!QFile::remove(oldDb))
+            qDebug() << "backed-up database could not be deleted:" << oldDb;
+        return;
+    }
+    const QString kept = keptBackupName(oldDb);
+    if (QFile::rename(oldDb, kept))
+        qDebug() << "backed-up database was not restored and is kept as" << kept;
+    else
+        qDebug() << "backed-up database was not restored and stays at" << oldDb;
+}
+
+bool restoreDatabaseFromBackup(const QString &newDb, const QString &oldDb, bool deleteOld)
+{
+    if (!QFileInfo::exists(oldDb))
+        return true;
+
+    QSqlDatabase oldDatabase =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kOldConnection));
+    QSqlDatabase newDatabase =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kNewConnection));
+    oldDatabase.setDatabaseName(oldDb);
+    oldDatabase.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    newDatabase.setDatabaseName(newDb);
+
+    bool openable = oldDatabase.open() && newDatabase.open();
+    bool restored = false;
+    bool result = true;
+    {
+        QSqlQuery oldQ(oldDatabase);
+        QSqlQuery newQ(newDatabase);
+        QStringList oldTables;
+        QStringList newTables;
+        if (openable && (!readTables(oldQ, &oldTables) || !readTables(newQ, &newTables)))
+            openable = false;
+        if (!openable) {
+            qDebug() << "backed-up database cannot be read; the new database stays as the template"
+                        " made it:" << oldDb << oldDatabase.lastError().text()
+                     << newDatabase.lastError().text();
+        } else {
+            oldTables.removeAll(QStringLiteral("sqlite_sequence"));
+            oldTables.removeAll(QStringLiteral("sqlite_stat1"));
+            oldTables.erase(std::remove_if(oldTables.begin(), oldTables.end(),
+                                           [](const QString &t) {
+                                               return t.contains(QLatin1String("old"),
+                                                                 Qt::CaseInsensitive);
+                                           }),
+                            oldTables.end());
+
+            // The copied rows already carry the old rights; the new file's triggers must not
+            // add their full-right rows on top, so they are dropped for the copy and re-created.
+            QList<QPair<QString, QString>> triggers;
+            bool ok = exec(newQ, QStringLiteral("BEGIN IMMEDIATE"));
+            if (ok && exec(newQ, QStringLiteral("SELECT name, sql FROM sqlite_master "
+                                                 "WHERE type = 'trigger' ORDER BY rowid"))) {
+                while (newQ.next())
+                    triggers.append({newQ.value(0).toString(), newQ.value(1).toString()});
+            }
+            for (const auto &t : std::as_const(triggers))
+                ok = ok && exec(newQ, QStringLiteral("DROP TRIGGER %1").arg(quoted(t.first)));
+
+            QStringList copied;
+            for (const QString &table : std::as_const(oldTables)) {
+                if (!ok)
+                    break;
+                if (!newTables.contains(table))
+                    continue;
+                ok = copyTableFromBackup(oldQ, newQ, table);
+                if (ok)
+                    copied.append(table);
+                else
+                    qDebug() << "restore: table" << table << "could not be copied";
+            }
+            ok = ok && carrySequences(oldQ, newQ, copied);
+            for (const auto &t : std::as_const(triggers))
+                ok = ok && exec(newQ, t.second);
+            ok = ok && exec(newQ, QStringLiteral("COMMIT"));
+            if (!ok) {
+                newQ.exec(QStringLiteral("ROLLBACK"));
+                qDebug() << "restore of the backed-up database failed and was rolled back";
+                result = false;
+            } else {
+                restored = true;
+                qDebug() << "backed-up database restored:" << copied.size() << "tables";
+            }
+        }
+    }
+    closeBackupDatabases(newDatabase, oldDatabase, oldDb, deleteOld, restored);
+    return result;
+}

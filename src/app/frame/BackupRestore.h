@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class QSqlDatabase;
+class QSqlQuery;
+
+// Carrying an operator's settings and database over an application update: the old version leaves
+// copies in the data folder's "backup" folder, the new version starts from its own templates and
+// merges those copies back in. The new templates win on structure, the operator's values win
+// wherever the new structure can hold them.
+
+// Copies into `newIni` every key that only `oldIni` has; keys the new file has keep their new
+// values, except the language, which survives when the new language mask offers it. Deletes the
+// old file when asked. Always true.
+bool mergeIniFromBackup(const QString &newIni, const QString &oldIni, bool deleteOld);
+
+// Copies every table that both databases have from `oldDb` into `newDb`, matched by column names,
+// in one transaction on the new file. True when there was nothing to restore, when the old file
+// cannot be read (the new file stays as the template made it) or when every table was copied;
+// false when a table could not be copied, in which case the new file is rolled back to what it was.
+// The rights triggers of the new file do not fire for the copied rows, and the old ID high-water
+// marks are carried over so that IDs stay unique. When asked to delete the old file, it is deleted
+// only after a full restore; otherwise it is renamed aside, never destroyed.
+bool restoreDatabaseFromBackup(const QString &newDb, const QString &oldDb, bool deleteOld);
+
+// Copies all rows of `table` from the old database into the new one. Every old column must exist
+// in the new table; new columns the old table lacks take their declared defaults. Values of
+// columns declared exactly INTEGER are bound as 64-bit integers (NULL becomes 0), all others as
+// text (NULL becomes the empty text). False at the first failure.
+bool copyTableFromBackup(QSqlQuery &oldQuery, QSqlQuery &newQuery, const QString &table);
+
+// Closes both restore connections and unregisters them. With `deleteOld`, the old file is deleted
+// when `restored` is true and renamed aside otherwise.
+void closeBackupDatabases(QSqlDatabase &newDatabase, QSqlDatabase &oldDatabase,
+                          const QString &oldDb, bool deleteOld, bool restored);
+
+// The name a backup file is kept under when it could not be restored.
+QString keptBackupName(const QString &path);

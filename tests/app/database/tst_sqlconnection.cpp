@@ -1,0 +1,285 @@
+#include "AppNames.h"
+#include "SqlConnection.h"
+#include "UserSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSemaphore>
+#include <QSqlError>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+int countRows(const QString &table)
+{
+    SqlConnection c;
+    if (!c.query().exec(QStringLiteral("SELECT count(*) FROM ") + table) || !c.query().next())
+        return -1;
+    return c.query().value(0).toInt();
+}
+
+// Runs `work` on a thread of its own (with its own connection) and returns its result.
+template<typename F>
+auto onOtherThread(F work)
+{
+    decltype(work()) result{};
+    QThread *t = QThread::create([&] { result = work(); });
+    t->start();
+    t->wait();
+    delete t;
+    return result;
+}
+
+QStringList g_debugLines;
+void captureDebug(QtMsgType, const QMessageLogContext &, const QString &msg)
+{
+    g_debugLines.append(msg);
+}
+
+} // namespace
+
+class tst_SqlConnection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void holdersOnOneThreadShareTheConnection();
+    void foreignKeysAreOn();
+    void threadsHaveTheirOwnConnections();
+    void beginWaitsForAnotherThreadsTransaction();
+    void beginFailsWhenTheOtherDoesNotFinishInTime();
+    void nestedTransactionsJoinTheOuterOne();
+    void failedStatementsDoNotUndoTheGoodOnes();
+    void nameById();
+    void openFileSwitchesTheThreadsConnection();
+    void unopenableDatabase();
+
+private:
+    QTemporaryDir m_tmp;
+    int m_round = 0;
+};
+
+void tst_SqlConnection::initTestCase()
+{
+    QVERIFY(m_tmp.isValid());
+    initAppNames(QStringLiteral("/opt/x/vexa"), QStringLiteral(VEXA_PROGRAM_DIR));
+    companyName() = QStringLiteral("tarvelon");
+}
+
+void tst_SqlConnection::init()
+{
+    // A fresh user database from the template for every test.
+    SqlConnection::closeThreadConnection();
+    SqlConnection::setBusyTimeout(5000);
+    setUserSettingsRoot(m_tmp.filePath(QStringLiteral("r%1").arg(++m_round)));
+    const QString db = userDatabaseFileName();
+    QVERIFY(QDir().mkpath(QFileInfo(db).absolutePath()));
+    QVERIFY(QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db));
+    QVERIFY(QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner));
+}
+
+void tst_SqlConnection::cleanup()
+{
+    SqlConnection::closeThreadConnection();
+}
+
+void tst_SqlConnection::holdersOnOneThreadShareTheConnection()
+{
+    SqlConnection first;
+    QVERIFY(first.isOpen());
+    QVERIFY(first.beginTransaction());
+    QVERIFY(first.query().exec("INSERT INTO TGroup (Name, OrderNum) VALUES ('g', 0)"));
+    {
+        // Uncommitted, yet visible: only the same connection sees it.
+        SqlConnection second;
+        QVERIFY(second.query().exec("SELECT count(*) FROM TGroup"));
+        QVERIFY(second.query().next());
+        QCOMPARE(second.query().value(0).toInt(), 1);
+    }
+    QCOMPARE(onOtherThread([] { return countRows("TGroup"); }), 0);
+    QVERIFY(first.commit());
+    QCOMPARE(onOtherThread([] { return countRows("TGroup"); }), 1);
+}
+
+void tst_SqlConnection::foreignKeysAreOn()
+{
+    SqlConnection c;
+    QSqlQuery &q = c.query();
+    QVERIFY(q.exec("INSERT INTO TGroup (ID, Name, OrderNum) VALUES (1, 'g', 0)"));
+    QVERIFY(q.exec("INSERT INTO TDevice (ID, Name) VALUES (1, 'd')"));
+    QVERIFY(q.exec("INSERT INTO TGroupDevice (ID, Name, DeviceID, GroupID) VALUES (1, 'd', 1, 1)"));
+    QVERIFY(!q.exec("INSERT INTO TGroupDevice (Name, DeviceID, GroupID) VALUES ('x', 1, 99)"));
+    QVERIFY(q.exec("DELETE FROM TGroup WHERE ID = 1"));
+    QCOMPARE(countRows("TGroupDevice"), 0);
+}
+
+void tst_SqlConnection::threadsHaveTheirOwnConnections()
+{
+    SqlConnection mine;
+    QVERIFY(mine.beginTransaction());
+    // Another thread's holder cannot see this thread's open transaction and cannot join it.
+    SqlConnection::setBusyTimeout(50);
+    const bool otherBegan = onOtherThread([] {
+        SqlConnection other;
+        const bool began = other.beginTransaction();
+        if (began)
+            other.commit();
+        return began;
+    });
+    QVERIFY(!otherBegan);
+    QVERIFY(mine.commit());
+}
+
+void tst_SqlConnection::beginWaitsForAnotherThreadsTransaction()
+{
+    SqlConnection mine;
+    QVERIFY(mine.beginTransaction());
+    QVERIFY(mine.query().exec("INSERT INTO TGroup (Name, OrderNum) VALUES ('first', 0)"));
+
+    QSemaphore aboutToBegin;
+    bool began = false;
+    int seen = -1;
+    QThread *t = QThread::create([&] {
+        SqlConnection other;
+        aboutToBegin.release();
+        began = other.beginTransaction();
+        if (began) {
+            // The wait ended with this thread holding the lock, after the first commit.
+            seen = countRows("TGroup");
+            other.query().exec("INSERT INTO TGroup (Name, OrderNum) VALUES ('second', 1)");
+            other.commit();
+        }
+    });
+    t->start();
+    aboutToBegin.acquire();
+    QVERIFY(mine.commit());
+    QVERIFY(t->wait(30000));
+    delete t;
+    QVERIFY(began);
+    QCOMPARE(seen, 1);
+    QCOMPARE(countRows("TGroup"), 2);
+}
+
+void tst_SqlConnection::beginFailsWhenTheOtherDoesNotFinishInTime()
+{
+    SqlConnection mine;
+    QVERIFY(mine.beginTransaction());
+    SqlConnection::setBusyTimeout(100);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^BEGIN IMMEDIATE failed"));
+    const bool began = onOtherThread([] {
+        SqlConnection other;
+        return other.beginTransaction();
+    });
+    QVERIFY(!began);
+    QVERIFY(mine.commit());
+}
+
+void tst_SqlConnection::nestedTransactionsJoinTheOuterOne()
+{
+    {
+        SqlTransaction outer;
+        QVERIFY(outer.began());
+        outer.query().exec("INSERT INTO TGroup (Name, OrderNum) VALUES ('outer', 0)");
+        {
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^BEGIN IMMEDIATE failed"));
+            SqlTransaction inner;
+            QVERIFY(!inner.began());
+            inner.query().exec("INSERT INTO TGroup (Name, OrderNum) VALUES ('inner', 1)");
+        }
+        // The inner scope ended nothing: the rows are still uncommitted.
+        QCOMPARE(onOtherThread([] { return countRows("TGroup"); }), 0);
+    }
+    QCOMPARE(onOtherThread([] { return countRows("TGroup"); }), 2);
+}
+
+void tst_SqlConnection::failedStatementsDoNotUndoTheGoodOnes()
+{
+    {
+        SqlTransaction tr;
+        QVERIFY(tr.began());
+        QSqlQuery &q = tr.query();
+        QVERIFY(q.exec("INSERT INTO TGroup (Name, OrderNum) VALUES ('kept', 0)"));
+        QVERIFY(!q.exec("INSERT INTO TGroupDevice (Name, GroupID) VALUES ('orphan', 42)"));
+        QVERIFY(!q.exec("INSERT INTO NoSuchTable VALUES (1)"));
+    }
+    QCOMPARE(onOtherThread([] { return countRows("TGroup"); }), 1);
+    QCOMPARE(countRows("TGroupDevice"), 0);
+
+    // Writers that need all-or-nothing roll back themselves.
+    SqlConnection c;
+    QVERIFY(c.beginTransaction());
+    QVERIFY(c.query().exec("INSERT INTO TGroup (Name, OrderNum) VALUES ('undone', 1)"));
+    c.rollback();
+    QCOMPARE(countRows("TGroup"), 1);
+}
+
+void tst_SqlConnection::nameById()
+{
+    SqlConnection c;
+    QSqlQuery &q = c.query();
+    q.prepare("INSERT INTO TUser (Name, Password, Type) VALUES (?, '', 0)");
+    q.addBindValue(QStringLiteral("O'Brien \"admin\""));
+    QVERIFY(q.exec());
+    const qint64 id = q.lastInsertId().toLongLong();
+    QCOMPARE(c.nameById("TUser", id), QStringLiteral("O'Brien \"admin\""));
+
+    g_debugLines.clear();
+    QtMessageHandler previous = qInstallMessageHandler(captureDebug);
+    const QString missing = c.nameById("TUser", id + 1000);
+    qInstallMessageHandler(previous);
+    QCOMPARE(missing, QString());
+    QCOMPARE(g_debugLines, QStringList());
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not a table name"));
+    QCOMPARE(c.nameById("TUser; DROP TABLE TUser", id), QString());
+    QCOMPARE(countRows("TUser"), 1);
+}
+
+void tst_SqlConnection::openFileSwitchesTheThreadsConnection()
+{
+    const QString other = m_tmp.filePath(QStringLiteral("other%1.db").arg(m_round));
+    QVERIFY(QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), other));
+    QVERIFY(QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner));
+    {
+        SqlConnection c;
+        QVERIFY(c.query().exec("INSERT INTO TGroup (Name, OrderNum) VALUES ('user db', 0)"));
+        QVERIFY(c.openFile(other));
+    }
+    {
+        SqlConnection c;
+        QVERIFY(c.query().exec("INSERT INTO TDevice (Name) VALUES ('imported')"));
+        QCOMPARE(countRows("TGroup"), 0);
+        // Foreign keys stay on after the switch.
+        QVERIFY(!c.query().exec("INSERT INTO TGroupDevice (Name, GroupID) VALUES ('x', 9)"));
+    }
+    // Other threads keep the user database.
+    QCOMPARE(onOtherThread([] { return countRows("TGroup"); }), 1);
+    {
+        SqlConnection c;
+        QVERIFY(c.openFile(userDatabaseFileName()));
+    }
+    QCOMPARE(countRows("TGroup"), 1);
+    QCOMPARE(countRows("TDevice"), 0);
+}
+
+void tst_SqlConnection::unopenableDatabase()
+{
+    SqlConnection::closeThreadConnection();
+    setUserSettingsRoot(m_tmp.filePath(QStringLiteral("no/such")));
+    // The folder does not exist, so SQLite cannot create the file: statements fail, nothing crashes.
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^str ="));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^database cannot be opened"));
+    SqlConnection c;
+    QVERIFY(!c.isOpen());
+    QVERIFY(!c.query().exec("SELECT 1"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^BEGIN IMMEDIATE failed"));
+    QVERIFY(!c.beginTransaction());
+}
+
+QTEST_GUILESS_MAIN(tst_SqlConnection)
+#include "tst_sqlconnection.moc"
