@@ -1,0 +1,117 @@
+#pragma once
+
+#include "KVAlarmRecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMultiHash>
+#include <QObject>
+#include <QVector>
+
+#include <memory>
+
+class KVAlarmSoundPlayer;
+class KVDevice;
+class KVGroup;
+class KVGroupChannel;
+class KVGroupDevice;
+class QTimer;
+
+// The hub between device sessions and everything that shows or uses a device: it batches alarm
+// notifications for the alarm model, fans connection changes out to the tree, stops the views of
+// a device, channel or group, sets the alarm letters on live cells, feeds the firmware-upgrade
+// list and runs the global screen auto-switch. Everything runs on the GUI thread.
+class DevMsgDistributor : public QObject
+{
+    Q_OBJECT
+public:
+    enum AlarmKind { MotionAlarm = 0, AlarmInput = 1, VideoLoss = 2 };
+
+    explicit DevMsgDistributor(QObject *parent = nullptr);
+    ~DevMsgDistributor() override;
+
+    // The live instance, or null; the service registry creates it.
+    static DevMsgDistributor *current();
+
+    // The alarm kind of a device notification code, -1 for other codes.
+    static int alarmKindOf(int code);
+    // Bit of an alarm kind in a session's alarm-sound kinds.
+    static quint32 soundBitOf(int kind);
+
+    // ---- called by the device sessions
+    void cacheAlarm(KVDevice *device, int code, const QByteArray &payload);
+    void refreshTreeNodes(KVDevice *device);
+    void refreshDevice(KVDevice *device, bool skipRow);
+    void applyChannelState(KVDevice *device, int channel, int state);
+    void applyChannelStates(KVDevice *device, const quint32 mask[8]);
+    void announceChannelsResumed(KVDevice *device);
+    void markAnalyticsChannels(KVDevice *device, int code);
+    void closeDeviceChannels(KVDevice *device);
+    void closeVirtualChannel(qint64 virtualDeviceId, qint64 virtualChannelId);
+    void showAlarmStatusOsd(const QByteArray &record, KVDevice *device);
+    void forwardUpgradeStatus(KVDevice *device);
+    void startUpgradeNow(KVDevice *device);
+    void updateUpgradeRow(KVDevice *device, int state, int percent, bool remove);
+    void stopLiveAndPlayback(KVDevice *device);
+    void stopDownloadsAndPlayback();
+
+    // ---- called by the models, views, pages and dialogs
+    bool isDeviceInUse(KVDevice *device) const;
+    bool isDeviceIdInUse(qint64 deviceId) const;
+    bool isVirtualChannelInUse(qint64 virtualDeviceId, qint64 realDeviceId, int channelNo) const;
+    bool isGroupInUse(const KVGroup *group) const;
+    bool isGroupDeviceInUse(const KVGroupDevice *groupDevice) const;
+    bool isChannelInUse(const KVGroupChannel *channel) const;
+    void closeChannel(KVGroupChannel *channel);
+    void closeGroupDevice(KVGroupDevice *groupDevice);
+    void closeGroupChannels(KVGroup *group);
+    void forgetDevice(KVDevice *device);
+    void setAlarmSoundEnabled(bool on);
+    bool alarmSoundEnabled() const { return m_soundsEnabled; }
+    void playAlarmSound(int kind);
+    void openScreenSound(void *handle, quint32 streamId, int x);
+    void requestCloseSound();
+    void startScreenSwitch(int ms);
+    void stopScreenSwitch();
+
+    // The sound player; the distributor owns it. Tests put a recording double here.
+    void setSoundPlayer(KVAlarmSoundPlayer *player);
+
+    // The group devices of a device in tree order; with virtual ones, also the virtual group
+    // devices that hold one of its channels (each listed once).
+    static QList<KVGroupDevice *> groupDevicesOf(const KVDevice *device, bool withVirtual);
+
+    // Records waiting for the next drain, for one device (newest first).
+    QList<KVAlarmRecord> cachedRecords(KVDevice *device) const;
+    QList<KVDevice *> cachedDevices() const { return m_cachedDevices; }
+
+signals:
+    void multiScreenSwitchRequest();
+    void screenSwitchRemainTick(int remain);
+    void syncAllScreenSwitchRequest();
+    void closeSoundRequest();
+
+private slots:
+    void processAlarmCache();
+    void processScreenSwitch();
+
+private:
+    struct CachedAlarm
+    {
+        int kind;
+        KVAlarmRecord record;
+    };
+
+    void addToCache(KVDevice *device, int kind, const KVAlarmRecord &record, int channelNo);
+    void soundTest(KVDevice *device, int kind, int channelNo);
+    void updateAlarmSoundKinds(KVDevice *device);
+
+    QTimer *m_alarmTimer = nullptr;
+    QList<KVDevice *> m_cachedDevices;
+    QMultiHash<KVDevice *, CachedAlarm> m_alarmCache;
+    QTimer *m_switchTimer = nullptr;
+    int m_switchInterval = 0;
+    int m_switchRemaining = 0;
+    std::unique_ptr<KVAlarmSoundPlayer> m_soundPlayer;
+    bool m_soundsEnabled = false;
+};

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "KVAdapterRecords.h"
+#include "KVInAnalysis.h"
+#include "KVModel_Base.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QVector>
+
+class KVUpgradeCheckPage;
+class KVVirtualChannel;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+// One registered recorder or camera and its session over the device adapter. The session is the
+// adapter's receiver for the device: connection reports (1000), device notifications (1006) and
+// playback notices (1016) arrive in customEvent. It never reconnects by itself: after a loss the
+// adapter keeps the handle and reports a new login; a logged-out session starts again only
+// through login().
+class KVDevice : public KVModel_Base
+{
+    Q_OBJECT
+public:
+    enum Status { LoggedIn = 0, LoggedOut = 1, Connecting = 2 };
+    enum { AlarmSoundEntries = 64, AbilityBlockSize = 40 };
+
+    explicit KVDevice(QObject *parent = nullptr);
+    ~KVDevice() override;
+
+    // Copies another device's persistent fields and session state (the device dialogs work on
+    // copies; the devices model applies edited settings with it).
+    KVDevice &operator=(const KVDevice &other);
+
+    // ---- persistent fields (the TDevice columns)
+    qint64 ID = -1;
+    QString Name;
+    QString Address;
+    QString DeviceID;
+    qint32 IDType = 0;
+    quint16 Port = 0;
+    QString User;
+    QString Password; // sent at every login; never written to the debug output
+    quint32 ChannelNum = 0;
+    qint32 FactoryType = 0;
+    bool IsVirtualDevice = false;
+
+    // ---- session
+    int status() const { return m_status; }
+    void *handle() const { return m_handle; }
+    const quint8 *abilityBlock() const { return m_abilityBlock; }
+    const KVDeviceInfo &deviceInfo() const { return m_deviceInfo; }
+    int deviceKind() const { return m_deviceKind; }
+    bool hasAnalytics() const { return m_hasAnalytics; }
+    bool takesPartInUpgrade() const { return m_upgradeCapable; }
+    bool hasZeroChannel() const { return m_hasZeroChannel; }
+    const QString &statusText() const { return m_statusText; }
+    int storagePageFlag() const { return m_storagePageFlag; }
+    bool hasChineseLanguage() const { return m_chineseLanguage; }
+    int loginState() const { return m_loginState; }
+    int lastUpgradePercent() const { return m_lastUpgradePercent; }
+
+    // Per-channel states of device kinds 0, 3 and 6; empty for other kinds and while logged out.
+    bool hasChannelStatus() const { return !m_channelStatus.isEmpty(); }
+    const QVector<KVChannelStatus> &channelStatus() const { return m_channelStatus; }
+    // The state byte of channel number no (2 = connected), -1 without such a record.
+    int channelState(int no) const;
+
+    // 1 while the device still uses its factory-default password; live view, playback and
+    // device management test it before they use the device.
+    int m_needChangePassword = 0;
+    quint32 m_talkHandle = 0;
+    QString m_foundDeviceId;
+    bool m_deleteMark = false;
+    bool m_renameMark = false;
+    int m_virtualChannelLimit = 64;
+    QString m_pendingName;
+
+    // Alarm kinds whose linkage plays a sound, per channel number: bit 0 motion, 1 video loss,
+    // 2 alarm input. The distributor adds bits; the group model clears a channel's entry.
+    quint32 alarmSoundKinds(int channelNo) const;
+    void addAlarmSoundKinds(int channelNo, quint32 bits);
+    void clearAlarmSoundKinds(int channelNo);
+
+    // The automatic-upgrade page open for this device, or null.
+    void setUpgradePage(KVUpgradeCheckPage *page) { m_upgradePage = page; }
+    KVUpgradeCheckPage *upgradePage() const { return m_upgradePage; }
+
+    void login();
+    void *startConnection();
+    void stopConnection(void *handle);
+    void logout(bool skipRow);
+    void clearConnection();
+    int readDeviceInfo(void *handle, KVDeviceInfo *block);
+    void setStatus(int status);
+    void markConnectionLost();
+    void applyPendingName();
+    void saveChannelNum();
+    void announceDestroyed();
+    void closeVirtualChannelScreens(qint64 virtualChannelId);
+    void requestWebInfo();
+
+    // ---- analytics overlay shapes
+    bool peaAnalysisInfo(int channel, QVector<KVPeaLine> &lines, QVector<KVPeaRegion> &regions);
+    bool oscAnalysisInfo(int channel, QVector<KVOscRect> &rects);
+    void clearAnalysisInfo();
+    void storePeaAnalysis(const QByteArray &payload);
+    void storeOscAnalysis(const QByteArray &payload);
+
+    // ---- channels of a virtual device
+    void loadVirtualChannels();
+    int addVirtualChannel(KVDevice *source, int channel, quint64 &usedMask);
+    QList<KVVirtualChannel *> virtualChannels() const { return m_virtualChannels; }
+    KVVirtualChannel *virtualChannelAt(int row) const;
+    KVVirtualChannel *virtualChannelById(qint64 id) const;
+    void removeVirtualChannel(int row);
+    void markVirtualChannel(int row, bool mark);
+    void removeMarkedVirtualChannels();
+    void renumberVirtualChannels();
+    void syncVirtualChannels(KVDevice *edited);
+    void dropNewVirtualChannels();
+
+signals:
+    void updataChannelNum(int channleNum);
+    void loginSuccessful(bool ok);
+
+public slots:
+    void stateChange(int loginState);
+
+private slots:
+    void replyFinished(QNetworkReply *reply);
+    void LoginTimeOut();
+
+protected:
+    void customEvent(QEvent *event) override;
+
+private:
+    void handleConnection(int code);
+    void handleNotification(int code, const QByteArray &payload);
+    void handlePlaybackNotice(int code);
+    void onLoggedIn();
+    void onLoginFailed();
+    void onConnectionLost(int textId);
+    void onSessionEnded();
+    void loginDeviceInfo();
+    void onChannelState(const QByteArray &payload);
+    void onUpgradeProgress(const QByteArray &payload);
+    void onAlarmStatus(const QByteArray &payload);
+    void onChannelList(const QByteArray &payload);
+    void onAlarm(int code, const QByteArray &payload);
+    void sendCommand(int command);
+    void showNotice(int textId);
+    void copyAbilityBlock(const KVDeviceInfo &info);
+    bool stateRecordsKept() const;
+
+    int m_loginState = 0;
+    QVector<KVChannelStatus> m_channelStatus;
+    int m_deviceKind = 0;
+    bool m_hasAnalytics = false;
+    bool m_upgradeCapable = false;
+    bool m_hasZeroChannel = true;
+    QString m_statusText;
+    int m_storagePageFlag = -1;
+    bool m_chineseLanguage = false;
+    KVDeviceInfo m_deviceInfo;
+    quint32 m_alarmSoundKinds[AlarmSoundEntries] = {};
+    KVUpgradeCheckPage *m_upgradePage = nullptr;
+    int m_status = LoggedOut;
+    void *m_handle = nullptr;
+    quint8 m_abilityBlock[AbilityBlockSize] = {};
+    bool m_lossNoticeArmed = false;
+    int m_lastUpgradePercent = -1;
+    QList<KVVirtualChannel *> m_virtualChannels;
+    QHash<int, KVInAnalysis *> m_analysis;
+    mutable QMutex m_mutex;
+    QTimer *m_loginTimer = nullptr;
+    QNetworkAccessManager *m_network = nullptr;
+};

@@ -1,0 +1,38 @@
+#include "KVQtAlarmSoundPlayer.h"
+
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QSoundEffect>
+#include <QUrl>
+
+KVQtAlarmSoundPlayer::~KVQtAlarmSoundPlayer()
+{
+    stopAll();
+}
+
+bool KVQtAlarmSoundPlayer::available() const
+{
+    return !QMediaDevices::audioOutputs().isEmpty();
+}
+
+void KVQtAlarmSoundPlayer::play(int kind, const QString &path)
+{
+    if (QSoundEffect *previous = m_sounds.take(kind)) {
+        previous->stop();
+        delete previous;
+    }
+    auto *sound = new QSoundEffect;
+    sound->setSource(QUrl::fromLocalFile(path));
+    sound->setLoopCount(1);
+    m_sounds.insert(kind, sound);
+    sound->play();
+}
+
+void KVQtAlarmSoundPlayer::stopAll()
+{
+    for (QSoundEffect *sound : std::as_const(m_sounds)) {
+        sound->stop();
+        delete sound;
+    }
+    m_sounds.clear();
+}

@@ -1,0 +1,92 @@
+#include "KVVirtualChannelTable.h"
+
+#include "KVDevice.h"
+#include "KVVirtualChannel.h"
+#include "SqlConnection.h"
+
+#include <QDebug>
+#include <QSqlError>
+
+static bool run(QSqlQuery &query, const char *what)
+{
+    if (query.exec())
+        return true;
+    qDebug() << "TVirtualChannel" << what << "failed:" << query.lastError().text();
+    return false;
+}
+
+bool KVVirtualChannelTable::insert(KVVirtualChannel *channel)
+{
+    SqlConnection conn;
+    QSqlQuery &q = conn.query();
+    q.prepare("INSERT INTO TVirtualChannel (VirtualDeviceID, RealDeviceID, ChannelNo, RowNo) "
+              "VALUES (?, ?, ?, ?)");
+    q.addBindValue(channel->VirtualDeviceID);
+    q.addBindValue(channel->RealDeviceID);
+    q.addBindValue(channel->ChannelNo);
+    q.addBindValue(channel->RowNo);
+    if (!run(q, "insert"))
+        return false;
+    channel->ID = q.lastInsertId().toLongLong();
+    return true;
+}
+
+bool KVVirtualChannelTable::updateRowNo(const KVVirtualChannel *channel)
+{
+    SqlConnection conn;
+    QSqlQuery &q = conn.query();
+    q.prepare("UPDATE TVirtualChannel SET RowNo = ? WHERE ID = ?");
+    q.addBindValue(channel->RowNo);
+    q.addBindValue(channel->ID);
+    return run(q, "update");
+}
+
+bool KVVirtualChannelTable::remove(const KVVirtualChannel *channel)
+{
+    SqlConnection conn;
+    QSqlQuery &q = conn.query();
+    q.prepare("DELETE FROM TVirtualChannel WHERE ID = ?");
+    q.addBindValue(channel->ID);
+    return run(q, "delete");
+}
+
+bool KVVirtualChannelTable::removeAllOfDevice(const KVDevice *device)
+{
+    SqlConnection conn;
+    QSqlQuery &q = conn.query();
+    q.prepare("DELETE FROM TVirtualChannel WHERE VirtualDeviceID = ?");
+    q.addBindValue(device->ID);
+    return run(q, "delete of a device");
+}
+
+bool KVVirtualChannelTable::insertAllOfDevice(const KVDevice *device)
+{
+    const QList<KVVirtualChannel *> channels = device->virtualChannels();
+    for (int i = 0; i < channels.size(); ++i) {
+        channels[i]->RowNo = i;
+        insert(channels[i]);
+    }
+    return true;
+}
+
+QList<KVVirtualChannel *> KVVirtualChannelTable::selectOfDevice(const KVDevice *device)
+{
+    QList<KVVirtualChannel *> result;
+    SqlConnection conn;
+    QSqlQuery &q = conn.query();
+    q.prepare("SELECT ID, VirtualDeviceID, RealDeviceID, ChannelNo, RowNo FROM TVirtualChannel "
+              "WHERE VirtualDeviceID = ? ORDER BY RowNo ASC");
+    q.addBindValue(device->ID);
+    if (!run(q, "select"))
+        return result;
+    while (q.next()) {
+        auto *channel = new KVVirtualChannel;
+        channel->ID = q.value(0).toLongLong();
+        channel->VirtualDeviceID = q.value(1).toLongLong();
+        channel->RealDeviceID = q.value(2).toLongLong();
+        channel->ChannelNo = q.value(3).toInt();
+        channel->RowNo = q.value(4).toInt();
+        result.append(channel);
+    }
+    return result;
+}
