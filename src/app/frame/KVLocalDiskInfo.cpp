@@ -1,0 +1,144 @@
+#include "KVLocalDiskInfo.h"
+
+#include "KVConfig.h"
+
+#include <QAtomicPointer>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+namespace {
+
+QAtomicPointer<KVLocalDiskInfo> s_pMonitor;
+
+// A folder that does not exist yet will be made on the volume of its nearest existing parent.
+QString existingAncestor(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    QFileInfo info(path);
+    QString p = info.absoluteFilePath();
+    while (!p.isEmpty() && !QFileInfo::exists(p)) {
+        const QString parent = QFileInfo(p).path();
+        if (parent == p)
+            return {};
+        p = parent;
+    }
+    return p;
+}
+
+bool measureVolume(const QString &path, quint64 &totalMB, quint64 &freeMB)
+{
+    const QString existing = existingAncestor(path);
+    if (existing.isEmpty()) {
+        qDebug() << "free space unknown: no such folder" << path;
+        return false;
+    }
+    QStorageInfo storage(existing);
+    if (!storage.isValid() || !storage.isReady() || storage.bytesTotal() < 0
+        || storage.bytesFree() < 0) {
+        qDebug() << "free space unknown: the volume of" << path << "cannot be measured";
+        return false;
+    }
+    // The volume's free bytes, not the caller's quota.
+    totalMB = quint64(storage.bytesTotal()) >> 20;
+    freeMB = quint64(storage.bytesFree()) >> 20;
+    return true;
+}
+
+} // namespace
+
+KVLocalDiskInfo *KVLocalDiskInfo::instance()
+{
+    KVLocalDiskInfo *monitor = s_pMonitor.loadAcquire();
+    if (monitor)
+        return monitor;
+    auto *created = new KVLocalDiskInfo;
+    if (!s_pMonitor.testAndSetOrdered(nullptr, created)) {
+        delete created;
+        return s_pMonitor.loadAcquire();
+    }
+    return created;
+}
+
+KVLocalDiskInfo::KVLocalDiskInfo(QObject *parent) : QObject(parent)
+{
+}
+
+std::optional<quint64> KVLocalDiskInfo::measureFreeMB(const QString &path)
+{
+    quint64 total = 0;
+    quint64 free = 0;
+    if (!measureVolume(path, total, free))
+        return std::nullopt;
+    return free;
+}
+
+quint64 KVLocalDiskInfo::freeSpaceMB(const QString &path)
+{
+    return measureFreeMB(path).value_or(0);
+}
+
+bool KVLocalDiskInfo::diskSpaceMB(const QString &path, quint64 &totalMB, quint64 &freeMB)
+{
+    quint64 total = 0;
+    quint64 free = 0;
+    if (!measureVolume(path, total, free))
+        return false;
+    totalMB = total;
+    freeMB = free;
+    return true;
+}
+
+bool KVLocalDiskInfo::isShortOfSpace(std::optional<quint64> freeMB, quint64 limitMB)
+{
+    return freeMB.has_value() && *freeMB < limitMB;
+}
+
+QString KVLocalDiskInfo::volumeOf(const QString &path)
+{
+    const QString existing = existingAncestor(path);
+    if (existing.isEmpty())
+        return path;
+    const QStorageInfo storage(existing);
+    return storage.isValid() ? storage.rootPath() : path;
+}
+
+std::optional<quint64> KVLocalDiskInfo::measure(const QString &path) const
+{
+    return measureFreeMB(path);
+}
+
+bool KVLocalDiskInfo::checkFreeSpace(const QString &path)
+{
+    const std::optional<quint64> free = measure(path);
+    const quint64 limit = quint64(qMax(0, KVConfig::instance()->m_diskFree.intValue()));
+    if (!isShortOfSpace(free, limit))
+        return false;
+    emit showMessageRequest(volumeOf(path));
+    return true;
+}
+
+void KVLocalDiskInfo::doWork()
+{
+    if (m_timerId == 0)
+        m_timerId = startTimer(kCheckIntervalMs);
+}
+
+void KVLocalDiskInfo::wmQuit()
+{
+    if (m_timerId != 0) {
+        killTimer(m_timerId);
+        m_timerId = 0;
+    }
+}
+
+void KVLocalDiskInfo::timerEvent(QTimerEvent *)
+{
+    // Read on every tick, so a change in the settings counts from the next check on.
+    KVConfig *config = KVConfig::instance();
+    if (!config->m_isSetDiskFree.boolValue())
+        return;
+    checkFreeSpace(config->m_videoPath.stringValue());
+}

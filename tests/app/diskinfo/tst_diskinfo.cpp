@@ -1,0 +1,134 @@
+#include "AppNames.h"
+#include "KVConfig.h"
+#include "KVLocalDiskInfo.h"
+#include "UserSettings.h"
+
+#include <QtTest>
+
+namespace {
+
+// A volume whose free space the test decides.
+class FakeDisk : public KVLocalDiskInfo
+{
+public:
+    std::optional<quint64> freeMB;
+    void tick()
+    {
+        QTimerEvent e(1);
+        timerEvent(&e);
+    }
+
+protected:
+    std::optional<quint64> measure(const QString &) const override { return freeMB; }
+};
+
+} // namespace
+
+class TstDiskInfo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void warning_data();
+    void warning();
+    void switchedOffAtTheNextTick();
+    void measuresRealVolumes();
+    void runsOnItsOwnThread();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void TstDiskInfo::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    homeDirOverride() = m_home.path();
+    companyName() = "testco";
+    appName() = "vexa";
+    settingsAppName() = "vexa/vexa";
+    setUserSettingsRoot(m_home.filePath("settings"));
+    KVConfig::instance()->m_videoPath.setString(m_home.path());
+}
+
+void TstDiskInfo::warning_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("free");  // -1: the volume can't be measured
+    QTest::addColumn<bool>("warns");
+    QTest::newRow("below the limit") << 600 << 599 << true;
+    QTest::newRow("at the limit") << 600 << 600 << false;
+    QTest::newRow("above the limit") << 600 << 601 << false;
+    QTest::newRow("completely full") << 600 << 0 << true;
+    QTest::newRow("measurement failed") << 600 << -1 << false;
+    QTest::newRow("no limit") << 0 << 0 << false;
+}
+
+void TstDiskInfo::warning()
+{
+    QFETCH(int, limit);
+    QFETCH(int, free);
+    QFETCH(bool, warns);
+    KVConfig::instance()->m_diskFree.setInt(limit);
+    KVConfig::instance()->m_isSetDiskFree.setBool(true);
+    FakeDisk disk;
+    if (free >= 0)
+        disk.freeMB = quint64(free);
+    QSignalSpy spy(&disk, &KVLocalDiskInfo::showMessageRequest);
+    QCOMPARE(disk.checkFreeSpace(m_home.path()), warns);
+    QCOMPARE(spy.count(), warns ? 1 : 0);
+    // Every tick warns again while the space stays short.
+    disk.tick();
+    disk.tick();
+    QCOMPARE(spy.count(), warns ? 3 : 0);
+    if (warns)
+        QCOMPARE(spy.first().first().toString(), KVLocalDiskInfo::volumeOf(m_home.path()));
+}
+
+void TstDiskInfo::switchedOffAtTheNextTick()
+{
+    KVConfig::instance()->m_diskFree.setInt(600);
+    FakeDisk disk;
+    disk.freeMB = 10;
+    QSignalSpy spy(&disk, &KVLocalDiskInfo::showMessageRequest);
+    KVConfig::instance()->m_isSetDiskFree.setBool(false);
+    disk.tick();
+    QCOMPARE(spy.count(), 0);
+    KVConfig::instance()->m_isSetDiskFree.setBool(true);
+    disk.tick();
+    QCOMPARE(spy.count(), 1);
+}
+
+void TstDiskInfo::measuresRealVolumes()
+{
+    quint64 total = 0, free = 0;
+    QVERIFY(KVLocalDiskInfo::diskSpaceMB(m_home.path(), total, free));
+    QVERIFY(total >= free);
+    QCOMPARE(KVLocalDiskInfo::measureFreeMB(m_home.path()).has_value(), true);
+    // A folder not made yet lies on its parent's volume.
+    QVERIFY(KVLocalDiskInfo::measureFreeMB(m_home.filePath("not/yet/made")).has_value());
+
+    quint64 t = 7, f = 9;
+    QVERIFY(!KVLocalDiskInfo::diskSpaceMB(QString(), t, f));
+    QCOMPARE(t, quint64(7));
+    QCOMPARE(f, quint64(9));
+    QVERIFY(!KVLocalDiskInfo::measureFreeMB(QString()).has_value());
+    QCOMPARE(KVLocalDiskInfo::freeSpaceMB(QString()), quint64(0));
+    QVERIFY(!KVLocalDiskInfo::isShortOfSpace(std::nullopt, 600));
+}
+
+void TstDiskInfo::runsOnItsOwnThread()
+{
+    QThread thread;
+    auto *disk = new KVLocalDiskInfo;
+    connect(&thread, &QThread::started, disk, &KVLocalDiskInfo::doWork);
+    connect(&thread, &QThread::finished, disk, &QObject::deleteLater);
+    disk->moveToThread(&thread);
+    thread.start();
+    QVERIFY(QMetaObject::invokeMethod(disk, "wmQuit", Qt::BlockingQueuedConnection));
+    thread.quit();
+    QVERIFY(thread.wait(10000));
+}
+
+QTEST_GUILESS_MAIN(TstDiskInfo)
+#include "tst_diskinfo.moc"
