@@ -1,0 +1,69 @@
+#include "KVDeviceFacts.h"
+
+#include "KVDevice.h"
+#include "KVVirtualChannel.h"
+
+namespace KVDeviceFacts {
+
+qint64 id(const KVDevice *device) { return device->ID; }
+QString name(const KVDevice *device) { return device->Name; }
+QString address(const KVDevice *device) { return device->Address; }
+quint16 port(const KVDevice *device) { return device->Port; }
+bool isVirtual(const KVDevice *device) { return device->IsVirtualDevice; }
+quint32 channelNum(const KVDevice *device) { return device->ChannelNum; }
+int status(const KVDevice *device) { return device->status(); }
+void setStatus(KVDevice *device, int status) { device->setStatus(status); }
+void *handle(const KVDevice *device) { return device->handle(); }
+int kind(const KVDevice *device) { return device->deviceKind(); }
+bool hasZeroChannel(const KVDevice *device) { return device->hasZeroChannel(); }
+
+QByteArray abilityBlock(const KVDevice *device)
+{
+    return QByteArray(reinterpret_cast<const char *>(device->abilityBlock()),
+                      KVDevice::AbilityBlockSize);
+}
+
+QByteArray deviceInfo(const KVDevice *device)
+{
+    const KVDeviceInfo &info = device->deviceInfo();
+    return QByteArray(reinterpret_cast<const char *>(&info), int(sizeof(KVDeviceInfo)));
+}
+
+bool readDeviceInfo(KVDevice *device, QByteArray *block)
+{
+    KVDeviceInfo info {};
+    if (!device || device->readDeviceInfo(device->handle(), &info) != 0)
+        return false;
+    *block = QByteArray(reinterpret_cast<const char *>(&info), int(sizeof(KVDeviceInfo)));
+    return true;
+}
+
+bool channelState(const KVDevice *device, int no, int *state)
+{
+    if (!device->hasChannelStatus())
+        return false;
+    const int s = device->channelState(no);
+    if (s < 0 && (no < 0 || no >= device->channelStatus().size()))
+        return false;
+    *state = s;
+    return true;
+}
+
+bool virtualChannelSource(const KVDevice *virtualDevice, quint64 virtualChId, KVDevice **real,
+                          quint16 *no)
+{
+    KVVirtualChannel *vc = virtualDevice->virtualChannelById(qint64(virtualChId));
+    if (!vc)
+        return false;
+    *real = vc->realDevice();
+    *no = quint16(vc->ChannelNo);
+    return true;
+}
+
+void clearAlarmSoundKinds(KVDevice *device, int channelNo)
+{
+    if (channelNo >= 0 && channelNo < KVDevice::AlarmSoundEntries)
+        device->clearAlarmSoundKinds(channelNo);
+}
+
+}

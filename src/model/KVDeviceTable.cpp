@@ -1,0 +1,185 @@
+#include "KVDeviceTable.h"
+
+#include "KVDevice.h"
+
+#include <QDebug>
+#include <QSqlError>
+
+#include <atomic>
+
+namespace {
+std::atomic_bool g_columnChecked {false};
+
+bool execLogged(QSqlQuery &q)
+{
+    if (q.exec())
+        return true;
+    qDebug() << q.lastError().text();
+    return false;
+}
+}
+
+KVDeviceTable::KVDeviceTable()
+{
+    if (!g_columnChecked.load() && addFactoryTypeColumn())
+        g_columnChecked.store(true);
+}
+
+void KVDeviceTable::resetColumnCheck()
+{
+    g_columnChecked.store(false);
+}
+
+bool KVDeviceTable::addFactoryTypeColumn()
+{
+    QSqlQuery q(m_conn.database());
+    if (q.exec(QStringLiteral("SELECT FactoryType FROM TDevice LIMIT 1")))
+        return true;
+    if (!q.exec(QStringLiteral("ALTER TABLE TDevice ADD COLUMN FactoryType INTEGER"))) {
+        qDebug() << q.lastError().text();
+        return true;
+    }
+    if (!q.exec(QStringLiteral("UPDATE TDevice SET FactoryType = 0"))) {
+        qDebug() << q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QString KVDeviceTable::keyClause(const KVDevice *device, QVariantList *values)
+{
+    if (device->IsVirtualDevice) {
+        *values = {device->Name};
+        return QStringLiteral("Name = ?");
+    }
+    if (!device->DeviceID.isEmpty()) {
+        *values = {device->DeviceID};
+        return QStringLiteral("DeviceID = ?");
+    }
+    *values = {device->Address, int(device->Port)};
+    return QStringLiteral("Address = ? AND Port = ?");
+}
+
+static void bindAll(QSqlQuery &q, const QVariantList &values)
+{
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+}
+
+int KVDeviceTable::insert(KVDevice *device)
+{
+    QSqlQuery &q = m_conn.query();
+    QVariantList key;
+    const QString where = keyClause(device, &key);
+    q.prepare(QStringLiteral("SELECT ID FROM TDevice WHERE ") + where);
+    bindAll(q, key);
+    if (!execLogged(q))
+        return Failed;
+    if (q.next())
+        return Duplicate;
+    q.prepare(QStringLiteral(
+        "INSERT INTO TDevice (Name, Address, DeviceID, IDType, Port, User, Password, "
+        "ChannelNum, IsVirtualDevice, FactoryType) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.addBindValue(device->Name);
+    q.addBindValue(device->Address);
+    q.addBindValue(device->DeviceID);
+    q.addBindValue(device->IDType);
+    q.addBindValue(int(device->Port));
+    q.addBindValue(device->User);
+    q.addBindValue(device->Password);
+    q.addBindValue(device->ChannelNum);
+    q.addBindValue(device->IsVirtualDevice ? 1 : 0);
+    q.addBindValue(device->FactoryType);
+    if (!execLogged(q))
+        return Failed;
+    device->ID = q.lastInsertId().toLongLong();
+    return Stored;
+}
+
+int KVDeviceTable::update(const KVDevice *device)
+{
+    QSqlQuery &q = m_conn.query();
+    q.prepare(QStringLiteral("SELECT Name, DeviceID, Address, Port FROM TDevice WHERE ID = ?"));
+    q.addBindValue(device->ID);
+    if (!execLogged(q) || !q.next())
+        return Failed;
+    bool sameKey = false;
+    if (device->IsVirtualDevice)
+        sameKey = q.value(0).toString() == device->Name;
+    else if (!device->DeviceID.isEmpty())
+        sameKey = q.value(1).toString() == device->DeviceID;
+    else
+        sameKey = q.value(2).toString() == device->Address && q.value(3).toInt() == device->Port;
+    if (!sameKey) {
+        QSqlQuery probe(m_conn.database());
+        QVariantList key;
+        probe.prepare(QStringLiteral("SELECT ID FROM TDevice WHERE ") + keyClause(device, &key));
+        bindAll(probe, key);
+        if (!execLogged(probe))
+            return Failed;
+        while (probe.next()) {
+            if (probe.value(0).toLongLong() != device->ID)
+                return Duplicate;
+        }
+    }
+    q.prepare(QStringLiteral(
+        "UPDATE TDevice SET Name = ?, Address = ?, DeviceID = ?, IDType = ?, Port = ?, "
+        "User = ?, Password = ?, ChannelNum = ?, IsVirtualDevice = ?, FactoryType = ? "
+        "WHERE ID = ?"));
+    q.addBindValue(device->Name);
+    q.addBindValue(device->Address);
+    q.addBindValue(device->DeviceID);
+    q.addBindValue(device->IDType);
+    q.addBindValue(int(device->Port));
+    q.addBindValue(device->User);
+    q.addBindValue(device->Password);
+    q.addBindValue(device->ChannelNum);
+    q.addBindValue(device->IsVirtualDevice ? 1 : 0);
+    q.addBindValue(device->FactoryType);
+    q.addBindValue(device->ID);
+    return execLogged(q) ? Stored : Failed;
+}
+
+int KVDeviceTable::rename(qint64 id, const QString &name)
+{
+    QSqlQuery &q = m_conn.query();
+    q.prepare(QStringLiteral("UPDATE TDevice SET Name = ? WHERE ID = ?"));
+    q.addBindValue(name);
+    q.addBindValue(id);
+    return execLogged(q) ? Stored : Failed;
+}
+
+bool KVDeviceTable::remove(const KVDevice *device)
+{
+    QSqlQuery &q = m_conn.query();
+    q.prepare(QStringLiteral("DELETE FROM TDevice WHERE ID = ?"));
+    q.addBindValue(device->ID);
+    return execLogged(q);
+}
+
+QList<KVDevice *> KVDeviceTable::selectAll()
+{
+    QList<KVDevice *> list;
+    QSqlQuery &q = m_conn.query();
+    q.prepare(QStringLiteral(
+        "SELECT ID, Address, DeviceID, IDType, Port, User, Password, ChannelNum, Name, "
+        "IsVirtualDevice, FactoryType FROM TDevice"));
+    if (!execLogged(q))
+        return list;
+    while (q.next()) {
+        auto *d = new KVDevice;
+        d->ID = q.value(0).toLongLong();
+        d->Address = q.value(1).toString();
+        d->DeviceID = q.value(2).toString();
+        d->IDType = q.value(3).toInt();
+        d->Port = quint16(q.value(4).toUInt());
+        d->User = q.value(5).toString();
+        d->Password = q.value(6).toString();
+        d->ChannelNum = q.value(7).toUInt();
+        d->Name = q.value(8).toString();
+        d->IsVirtualDevice = q.value(9).toInt() != 0;
+        d->FactoryType = q.value(10).toInt();
+        list.append(d);
+    }
+    return list;
+}

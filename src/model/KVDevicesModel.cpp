@@ -1,0 +1,469 @@
+#include "KVDevicesModel.h"
+
+#include "DevMsgDistributor.h"
+#include "KVCurUserRight.h"
+#include "KVDevice.h"
+#include "KVDeviceRight.h"
+#include "KVDeviceTable.h"
+#include "KVGroupsModel.h"
+#include "KVRegistryNotices.h"
+#include "KVTreeServices.h"
+#include "KVUser.h"
+#include "KVVirtualChannel.h"
+#include "KVVirtualChannelTable.h"
+#include "LanguageTable.h"
+#include "Model_ServiceLocator.h"
+#include "SqlConnection.h"
+
+#include <QBrush>
+#include <QDebug>
+#include <QMutexLocker>
+
+namespace {
+KVDevicesModel *g_current = nullptr;
+}
+
+KVDevicesModel *KVDevicesModel::current()
+{
+    if (KVDevicesModel *m = Model_ServiceLocator::getDevicesModel())
+        return m;
+    return g_current;
+}
+
+KVDevicesModel::KVDevicesModel(QObject *parent)
+    : KvTableModel(parent)
+{
+    qRegisterMetaType<QList<KVDevice *>>("QList<KVDevice*>");
+    g_current = this;
+    reload();
+    for (KVDevice *d : std::as_const(m_devices))
+        connect(d, &KVDevice::updataChannelNum, this, &KVDevicesModel::updateChannelNumRes);
+}
+
+KVDevicesModel::~KVDevicesModel()
+{
+    for (int i = m_devices.size() - 1; i >= 0; --i) {
+        KVDevice *d = m_devices.at(i);
+        d->setParent(nullptr);
+        delete d;
+    }
+    m_devices.clear();
+    m_rows.clear();
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+void KVDevicesModel::retranslate()
+{
+    m_titles.clear();
+    for (int id = 447; id <= 451; ++id)
+        m_titles.append(getText(id));
+}
+
+void KVDevicesModel::reload()
+{
+    beginResetModel();
+    for (int i = m_devices.size() - 1; i >= 0; --i) {
+        KVDevice *d = m_devices.at(i);
+        d->setParent(nullptr);
+        delete d;
+    }
+    m_devices.clear();
+    m_rows.clear();
+    {
+        KVDeviceTable table;
+        m_devices = table.selectAll();
+    }
+    for (KVDevice *d : std::as_const(m_devices)) {
+        d->loadVirtualChannels();
+        m_rows.append(d);
+    }
+    for (KVDevice *d : std::as_const(m_devices)) {
+        if (!d->IsVirtualDevice)
+            continue;
+        for (KVVirtualChannel *vc : d->virtualChannels())
+            vc->setRealDevice(deviceById(vc->RealDeviceID));
+    }
+    qDebug() << "devices loaded:" << m_devices.size();
+    retranslate();
+    endResetModel();
+    startAllSessions();
+    m_iconOnline = QIcon(iconPath(QStringLiteral("device")));
+    m_iconOffline = QIcon(iconPath(QStringLiteral("device-offline")));
+    m_iconLogout = QIcon(iconPath(QStringLiteral("device-logout")));
+}
+
+void KVDevicesModel::startAllSessions()
+{
+    for (KVDevice *d : std::as_const(m_devices))
+        d->login();
+}
+
+int KVDevicesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_devices.size();
+}
+
+int KVDevicesModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_titles.size();
+}
+
+QModelIndex KVDevicesModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || row >= m_devices.size() || column < 0
+        || column >= m_titles.size())
+        return QModelIndex();
+    return createIndex(row, column, m_devices.at(row));
+}
+
+QVariant KVDevicesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section >= 0
+        && section < m_titles.size())
+        return m_titles.at(section);
+    return QVariant();
+}
+
+QVariant KVDevicesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_devices.size())
+        return QVariant();
+    const KVDevice *d = m_devices.at(index.row());
+    if (role == Qt::BackgroundRole) {
+        if (index.row() == m_hoverRow)
+            return QBrush(hoverColor());
+        return QVariant();
+    }
+    if (role == Qt::DecorationRole && index.column() == 0) {
+        switch (d->status()) {
+        case 0: return m_iconOnline;
+        case 1: return m_iconLogout;
+        case 2: return m_iconOffline;
+        default: return QVariant();
+        }
+    }
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    switch (index.column()) {
+    case 1: return d->Name;
+    case 2: return d->Address;
+    case 3: return int(d->Port);
+    case 4: return d->ChannelNum;
+    default: return QVariant();
+    }
+}
+
+KVDevice *KVDevicesModel::deviceAt(int row) const
+{
+    return row >= 0 && row < m_devices.size() ? m_devices.at(row) : nullptr;
+}
+
+KVDevice *KVDevicesModel::deviceById(qint64 id) const
+{
+    for (KVDevice *d : m_devices) {
+        if (d->ID == id)
+            return d;
+    }
+    return nullptr;
+}
+
+KVDevice *KVDevicesModel::deviceByHandle(void *handle) const
+{
+    if (!handle)
+        return nullptr;
+    for (KVDevice *d : m_devices) {
+        if (d->handle() == handle)
+            return d;
+    }
+    return nullptr;
+}
+
+bool KVDevicesModel::isDuplicate(const KVDevice *device, bool byName) const
+{
+    for (const KVDevice *d : m_devices) {
+        if (d->ID == device->ID)
+            continue;
+        if (byName ? d->Name == device->Name
+                   : d->Address == device->Address && d->Port == device->Port)
+            return true;
+    }
+    return false;
+}
+
+bool KVDevicesModel::isNameOrDeviceIdTaken(qint64 id, const QString &text, bool byName) const
+{
+    for (const KVDevice *d : m_devices) {
+        if (d->ID != id && (byName ? d->Name : d->DeviceID) == text)
+            return true;
+    }
+    return false;
+}
+
+bool KVDevicesModel::isAddressTaken(qint64 id, const QString &address, quint16 port) const
+{
+    for (const KVDevice *d : m_devices) {
+        if (d->ID != id && d->Address == address && d->Port == port)
+            return true;
+    }
+    return false;
+}
+
+bool KVDevicesModel::insertDevice(KVDevice *device)
+{
+    const bool duplicate = !device->DeviceID.isEmpty()
+                               ? isNameOrDeviceIdTaken(device->ID, device->DeviceID, false)
+                               : isDuplicate(device, device->IsVirtualDevice);
+    if (duplicate) {
+        qDebug() << "device is exist!";
+        return false;
+    }
+    const qint64 oldId = device->ID;
+    {
+        KVDeviceTable table;
+        if (table.insert(device) != KVDeviceTable::Stored) {
+            device->ID = oldId;
+            return false;
+        }
+    }
+    if (device->IsVirtualDevice) {
+        device->renumberVirtualChannels();
+        KVVirtualChannelTable::insertAllOfDevice(device);
+    }
+    KVUser *user = Model_ServiceLocator::getCurrentUser();
+    KVCurUserRight *right = Model_ServiceLocator::getCurUserRight();
+    if (user && right && user->Type == KVUser::Administrator) {
+        auto *grant = new KVDeviceRight(right);
+        grant->grantAll(user->ID, device->ID);
+        right->deviceRightList().append(grant);
+    }
+    KVRegistryNotices::deviceAdded();
+    beginInsertRows(QModelIndex(), m_devices.size(), m_devices.size());
+    m_devices.append(device);
+    m_rows.append(device);
+    endInsertRows();
+    if (!device->IsVirtualDevice) {
+        connect(device, &KVDevice::updataChannelNum, this, &KVDevicesModel::updateChannelNumRes,
+                Qt::UniqueConnection);
+        device->login();
+    }
+    return true;
+}
+
+int KVDevicesModel::addDevice(KVDevice *device, bool notify)
+{
+    if (!device || !insertDevice(device))
+        return -2;
+    if (notify)
+        emit refresh(QList<KVDevice *>{device}, -2);
+    return 0;
+}
+
+int KVDevicesModel::addDevices(const QList<KVDevice *> &devices)
+{
+    QList<KVDevice *> added;
+    for (KVDevice *d : devices) {
+        if (d && insertDevice(d))
+            added.append(d);
+    }
+    if (added.isEmpty())
+        return -2;
+    emit refresh(added, -2);
+    return 0;
+}
+
+void KVDevicesModel::modifyDevice(KVDevice *edited)
+{
+    if (!edited)
+        return;
+    KVDevice *device = deviceById(edited->ID);
+    if (!device)
+        return;
+    const int row = m_devices.indexOf(device);
+    bool unchanged = false;
+    if (!edited->DeviceID.isEmpty())
+        unchanged = edited->DeviceID == device->DeviceID && edited->User == device->User
+                    && edited->Password == device->Password;
+    else
+        unchanged = edited->Address == device->Address && edited->Port == device->Port
+                    && edited->User == device->User && edited->Password == device->Password;
+
+    bool changed = false;
+    if (unchanged) {
+        if (edited->Name == device->Name)
+            return;
+        const QString oldName = device->Name;
+        device->Name = edited->Name;
+        KVDeviceTable table;
+        if (table.update(device) != KVDeviceTable::Stored) {
+            // A name the database refused stays out of memory too.
+            device->Name = oldName;
+            qWarning() << "the device's new name could not be stored";
+            return;
+        }
+        changed = true;
+        KVRegistryNotices::deviceModified();
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    } else {
+        edited->ChannelNum = device->ChannelNum;
+        DevMsgDistributor *dist = DevMsgDistributor::current();
+        if (dist && dist->isDeviceInUse(device)) {
+            if (!KVRegistryNotices::ask(getText(445)))
+                return;
+            emit modifyDev();
+        }
+        // The new settings must be storable before the old session is ended for them.
+        KVDevice backup;
+        backup = *device;
+        KVTreeServices::stopDeviceLinkage(device);
+        KVTreeServices::dropDeviceRecords(device);
+        {
+            QMutexLocker locker(&KVTreeServices::scheduleMutex());
+            device->logout(false);
+            edited->setStatus(1);
+        }
+        const int needChange = edited->m_needChangePassword;
+        *device = *edited;
+        device->m_needChangePassword = needChange;
+        device->clearConnection();
+        KVDeviceTable table;
+        if (table.update(device) != KVDeviceTable::Stored) {
+            qWarning() << "the device's new settings could not be stored; the old ones stay";
+            *device = backup;
+            device->clearConnection();
+            device->setStatus(1);
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+            device->login();
+            return;
+        }
+        changed = true;
+        KVRegistryNotices::deviceModified();
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        if (device->status() == 1 || device->status() == 2)
+            device->login();
+    }
+    if (changed) {
+        emit refresh(QList<KVDevice *>{device}, -2);
+        if (KVGroupsModel *groups = KVGroupsModel::current())
+            groups->renameDeviceNodes(device->ID, edited->Name);
+    }
+}
+
+void KVDevicesModel::destroyRow(KVDevice *device)
+{
+    const int row = m_devices.indexOf(device);
+    beginRemoveRows(QModelIndex(), row, row);
+    device->setParent(nullptr);
+    device->announceDestroyed();
+    m_devices.removeAt(row);
+    m_rows.removeAt(row);
+    delete device;
+    endRemoveRows();
+}
+
+bool KVDevicesModel::removeOne(KVDevice *device, bool complete)
+{
+    KVDeviceTable table;
+    if (!table.remove(device))
+        return false;
+    if (device->IsVirtualDevice)
+        KVVirtualChannelTable::removeAllOfDevice(device);
+    KVTreeServices::stopDeviceLinkage(device);
+    KVGroupsModel *groups = KVGroupsModel::current();
+    if (groups)
+        groups->uncheckChannelsOfDevice(device);
+    if (KVCurUserRight *right = Model_ServiceLocator::getCurUserRight())
+        right->forgetDevice(device);
+    KVTreeServices::stopDeviceRecords(device);
+    device->logout(true);
+    if (DevMsgDistributor *dist = DevMsgDistributor::current())
+        dist->forgetDevice(device);
+    if (groups)
+        groups->removeDeviceNodes(device);
+    Q_UNUSED(complete)
+    destroyRow(device);
+    return true;
+}
+
+void KVDevicesModel::removeDevices(const QList<KVDevice *> &devices, bool notify)
+{
+    {
+        SqlTransaction transaction;
+        for (KVDevice *d : devices) {
+            if (m_devices.contains(d))
+                removeOne(d, true);
+        }
+    }
+    if (notify)
+        emit refresh(devices, -3);
+}
+
+void KVDevicesModel::deleteDevicesAtIndexes(const QModelIndexList &indexes)
+{
+    QList<KVDevice *> removed;
+    {
+        SqlTransaction transaction;
+        QMutexLocker locker(&KVTreeServices::scheduleMutex());
+        // Rows shift while devices go; the devices behind the indexes are taken first.
+        QList<KVDevice *> targets;
+        for (const QModelIndex &idx : indexes) {
+            auto *d = idx.isValid() && idx.model() == this
+                          ? static_cast<KVDevice *>(idx.internalPointer())
+                          : nullptr;
+            if (d && !targets.contains(d))
+                targets.append(d);
+        }
+        DevMsgDistributor *dist = DevMsgDistributor::current();
+        for (KVDevice *d : std::as_const(targets)) {
+            if (!m_devices.contains(d))
+                continue;
+            if (dist && dist->isDeviceInUse(d) && !KVRegistryNotices::ask(getText(446)))
+                continue;
+            removed.append(d);
+            // The same complete removal as removeDevices: no tree node, recording or cached
+            // alarm may outlive the device.
+            removeOne(d, true);
+        }
+    }
+    emit refresh(removed, -3);
+}
+
+bool KVDevicesModel::removeVirtualChannel(KVDevice *virtualDevice, KVVirtualChannel *channel)
+{
+    if (!virtualDevice || !channel || !m_devices.contains(virtualDevice))
+        return false;
+    if (!KVVirtualChannelTable::remove(channel))
+        return false;
+    KVTreeServices::stopSourceDeviceLinkage(channel->ID);
+    KVGroupsModel *groups = KVGroupsModel::current();
+    if (groups)
+        groups->uncheckVirtualChannel(channel->ID);
+    KVTreeServices::stopLinkedDeviceRecords(channel->ID);
+    virtualDevice->closeVirtualChannelScreens(channel->ID);
+    if (groups)
+        groups->removeVirtualChannel(virtualDevice->ID, channel->ID);
+    return true;
+}
+
+void KVDevicesModel::updateDeviceRow(KVDevice *device)
+{
+    const int row = m_devices.indexOf(device);
+    if (row < 0)
+        return;
+    emit dataChanged(index(row, 0), index(row, 0));
+    emit refresh(QList<KVDevice *>{device}, -2);
+}
+
+void KVDevicesModel::updateChannelNumRes(int channelNum)
+{
+    auto *device = qobject_cast<KVDevice *>(sender());
+    const int row = m_devices.indexOf(device);
+    if (row < 0)
+        return;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    if (channelNum > 0) {
+        if (KVGroupsModel *groups = KVGroupsModel::current())
+            groups->removeChannelsBeyondCount(device);
+    }
+    emit refresh(QList<KVDevice *>{device}, channelNum);
+}

@@ -1,0 +1,165 @@
+#include "KVGroup.h"
+
+#include "KVDeviceFacts.h"
+#include "KVGroupDevice.h"
+#include "KVGroupDeviceTable.h"
+
+#include <algorithm>
+
+KVGroup::KVGroup(QObject *parent)
+    : KVModel_Base(GroupNode, parent)
+{
+}
+
+KVGroup::KVGroup(const QString &name, quint16 orderNum, QObject *parent)
+    : KVModel_Base(GroupNode, parent)
+    , Name(name)
+    , OrderNum(orderNum)
+{
+}
+
+KVGroup::KVGroup(const KVGroup *other, QObject *parent)
+    : KVModel_Base(GroupNode, parent)
+    , ID(other ? other->ID : 0)
+    , Name(other ? other->Name : QString())
+{
+}
+
+KVGroup::~KVGroup()
+{
+    for (int i = m_groupDevices.size() - 1; i >= 0; --i) {
+        KVGroupDevice *gd = m_groupDevices.at(i);
+        gd->disconnect(this);
+        gd->setParent(nullptr);
+        delete gd;
+    }
+    m_groupDevices.clear();
+}
+
+bool KVGroup::setCheckState(int state)
+{
+    for (KVGroupDevice *gd : std::as_const(m_groupDevices))
+        gd->setCheckState(state);
+    m_checkState = qint8(state);
+    emit checkStateChange();
+    return true;
+}
+
+KVGroupDevice *KVGroup::groupDeviceAt(int row) const
+{
+    return row >= 0 && row < m_groupDevices.size() ? m_groupDevices.at(row) : nullptr;
+}
+
+void KVGroup::connectGroupDevice(KVGroupDevice *groupDevice, bool withCheckState)
+{
+    connect(groupDevice, &KVModel_Base::destroyedRequest, this, &KVGroup::destroyedResponse,
+            Qt::UniqueConnection);
+    if (withCheckState)
+        connect(groupDevice, &KVGroupDevice::checkStateChange, this,
+                &KVGroup::checkStateChangeResponse, Qt::UniqueConnection);
+}
+
+void KVGroup::loadGroupDevices()
+{
+    for (int i = m_groupDevices.size() - 1; i >= 0; --i) {
+        KVGroupDevice *gd = m_groupDevices.at(i);
+        gd->disconnect(this);
+        gd->setParent(nullptr);
+        delete gd;
+    }
+    m_groupDevices.clear();
+
+    KVGroupDeviceTable table;
+    m_groupDevices = table.selectGroupDevices(this);
+    for (KVGroupDevice *gd : std::as_const(m_groupDevices)) {
+        gd->setParent(this);
+        gd->loadChannels();
+        connectGroupDevice(gd);
+    }
+}
+
+bool KVGroup::removeGroupDeviceAt(int row)
+{
+    if (row < 0 || row >= m_groupDevices.size())
+        return false;
+    KVGroupDevice *gd = m_groupDevices.at(row);
+    KVGroupDeviceTable table;
+    if (!table.deleteGroupDevice(gd))
+        return false;
+    gd->setParent(nullptr);
+    gd->setAlarmForwarding(false);
+    m_groupDevices.removeAt(row);
+    gd->disconnect(this);
+    delete gd;
+    return true;
+}
+
+bool KVGroup::removeGroupDevice(KVGroupDevice *groupDevice)
+{
+    const int row = m_groupDevices.indexOf(groupDevice);
+    if (row < 0)
+        return false;
+    return removeGroupDeviceAt(row);
+}
+
+int KVGroup::findDuplicate(const KVGroupDevice *groupDevice, int mode) const
+{
+    if (!groupDevice)
+        return 0;
+    for (const KVGroupDevice *other : m_groupDevices) {
+        if (other == groupDevice)
+            continue;
+        if (mode == 0) {
+            KVDevice *a = other->m_device;
+            KVDevice *b = groupDevice->m_device;
+            if (a && b && KVDeviceFacts::address(a) == KVDeviceFacts::address(b)
+                && KVDeviceFacts::port(a) == KVDeviceFacts::port(b))
+                return 1;
+        } else if (mode == 1 && other->Name == groupDevice->Name) {
+            return 2;
+        }
+    }
+    return 0;
+}
+
+void KVGroup::sortGroupDevices()
+{
+    std::stable_sort(m_groupDevices.begin(), m_groupDevices.end(),
+                     [](const KVGroupDevice *a, const KVGroupDevice *b) {
+                         return QString::compare(a->Name, b->Name, Qt::CaseSensitive) < 0;
+                     });
+}
+
+void KVGroup::destroyedResponse(QObject *node)
+{
+    emit dostroyDev(qobject_cast<KVGroupDevice *>(node));
+}
+
+void KVGroup::checkStateChangeResponse()
+{
+    const int n = m_groupDevices.size();
+    int k = 0;
+    int p = 0;
+    int e = 0;
+    for (const KVGroupDevice *gd : std::as_const(m_groupDevices)) {
+        if (gd->groupChannels().isEmpty())
+            ++e;
+        if (gd->m_checkState == Qt::Checked)
+            ++k;
+        else if (gd->m_checkState == Qt::PartiallyChecked)
+            ++p;
+    }
+    if (n == 0) {
+        m_checkState = Qt::Unchecked;
+    } else {
+        if (k > 0 && k < n - e)
+            m_checkState = Qt::PartiallyChecked;
+        else if (k == 0 && p == 0)
+            m_checkState = Qt::Unchecked;
+        if (k == n - e)
+            m_checkState = Qt::Checked;
+        else if (p > 0)
+            m_checkState = Qt::PartiallyChecked;
+    }
+    emit checkStateChange();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "KVModel_Base.h"
+
+#include <QList>
+
+class KVGroupDevice;
+
+// A group of the device tree: one row of TGroup; it owns its group devices.
+class KVGroup : public KVModel_Base
+{
+    Q_OBJECT
+public:
+    explicit KVGroup(QObject *parent = nullptr);
+    KVGroup(const QString &name, quint16 orderNum, QObject *parent = nullptr);
+    // Copies ID and Name only; used by trees that mirror the group tree.
+    KVGroup(const KVGroup *other, QObject *parent);
+    ~KVGroup() override;
+
+    bool setCheckState(int state) override;
+
+    QList<KVGroupDevice *> &groupDevices() { return m_groupDevices; }
+    const QList<KVGroupDevice *> &groupDevices() const { return m_groupDevices; }
+    KVGroupDevice *groupDeviceAt(int row) const;
+    void loadGroupDevices();
+    bool removeGroupDeviceAt(int row);
+    bool removeGroupDevice(KVGroupDevice *groupDevice);
+    int findDuplicate(const KVGroupDevice *groupDevice, int mode) const;
+    void sortGroupDevices();
+
+    // Wires a group device's signals to this group, as loading does.
+    void connectGroupDevice(KVGroupDevice *groupDevice, bool withCheckState = true);
+
+    qint64 ID = 0;
+    QString Name;
+    quint16 OrderNum = 0;
+    qint32 m_recordCheckState = 0;
+    QList<KVGroupDevice *> m_groupDevices;
+
+signals:
+    void checkStateChange();
+    void dostroyDev(KVGroupDevice *groupDevice);
+
+private slots:
+    void destroyedResponse(QObject *node);
+    void checkStateChangeResponse();
+};

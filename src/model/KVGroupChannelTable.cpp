@@ -1,0 +1,85 @@
+#include "KVGroupChannelTable.h"
+
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+
+#include <QDebug>
+#include <QSqlError>
+
+static bool runStatement(QSqlQuery &q)
+{
+    if (q.exec())
+        return true;
+    qDebug() << q.lastError().text();
+    return false;
+}
+
+bool KVGroupChannelTable::insertChannel(KVGroupChannel *channel)
+{
+    QSqlQuery &q = m_conn.query();
+    q.prepare(QStringLiteral(
+        "INSERT INTO TGroupChannel (Name, GroupDeviceID, NO, StreamType, StreamContent, "
+        "StreamProtocol, OrderNum, VirtualChID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.addBindValue(channel->Name);
+    q.addBindValue(channel->GroupDeviceID);
+    q.addBindValue(int(channel->NO));
+    q.addBindValue(int(channel->StreamType));
+    q.addBindValue(int(channel->StreamContent));
+    q.addBindValue(int(channel->StreamProtocol));
+    q.addBindValue(int(channel->OrderNum));
+    q.addBindValue(qint64(channel->VirtualChID));
+    if (!runStatement(q))
+        return false;
+    channel->ID = q.lastInsertId().toLongLong();
+    return true;
+}
+
+bool KVGroupChannelTable::updateChannel(const KVGroupChannel *channel)
+{
+    QSqlQuery &q = m_conn.query();
+    q.prepare(QStringLiteral(
+        "UPDATE TGroupChannel SET Name = ?, StreamType = ?, StreamContent = ?, "
+        "StreamProtocol = ?, OrderNum = ?, VirtualChID = ? WHERE ID = ?"));
+    q.addBindValue(channel->Name);
+    q.addBindValue(int(channel->StreamType));
+    q.addBindValue(int(channel->StreamContent));
+    q.addBindValue(int(channel->StreamProtocol));
+    q.addBindValue(int(channel->OrderNum));
+    q.addBindValue(qint64(channel->VirtualChID));
+    q.addBindValue(channel->ID);
+    return runStatement(q);
+}
+
+bool KVGroupChannelTable::deleteChannel(const KVGroupChannel *channel)
+{
+    QSqlQuery &q = m_conn.query();
+    q.prepare(QStringLiteral("DELETE FROM TGroupChannel WHERE ID = ?"));
+    q.addBindValue(channel->ID);
+    return runStatement(q);
+}
+
+QList<KVGroupChannel *> KVGroupChannelTable::selectChannels(const KVGroupDevice *groupDevice)
+{
+    QList<KVGroupChannel *> list;
+    QSqlQuery &q = m_conn.query();
+    q.prepare(QStringLiteral(
+        "SELECT ID, Name, GroupDeviceID, NO, StreamType, StreamContent, StreamProtocol, "
+        "OrderNum, VirtualChID FROM TGroupChannel WHERE GroupDeviceID = ? ORDER BY OrderNum"));
+    q.addBindValue(groupDevice->ID);
+    if (!runStatement(q))
+        return list;
+    while (q.next()) {
+        auto *ch = new KVGroupChannel;
+        ch->ID = q.value(0).toLongLong();
+        ch->Name = q.value(1).toString();
+        ch->GroupDeviceID = q.value(2).toLongLong();
+        ch->NO = quint16(q.value(3).toUInt());
+        ch->StreamType = quint16(q.value(4).toUInt());
+        ch->StreamContent = quint16(q.value(5).toUInt());
+        ch->StreamProtocol = quint16(q.value(6).toUInt());
+        ch->OrderNum = quint16(q.value(7).toUInt());
+        ch->VirtualChID = q.value(8).toULongLong();
+        list.append(ch);
+    }
+    return list;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "SqlConnection.h"
+
+#include <QList>
+
+class KVGroupChannel;
+class KVGroupDevice;
+
+// Writer of TGroupChannel on the calling thread's connection.
+class KVGroupChannelTable
+{
+public:
+    bool insertChannel(KVGroupChannel *channel);
+    bool updateChannel(const KVGroupChannel *channel);
+    bool deleteChannel(const KVGroupChannel *channel);
+    QList<KVGroupChannel *> selectChannels(const KVGroupDevice *groupDevice);
+
+private:
+    SqlConnection m_conn;
+};

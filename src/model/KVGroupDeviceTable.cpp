@@ -1,0 +1,71 @@
+#include "KVGroupDeviceTable.h"
+
+#include "KVGroup.h"
+#include "KVGroupDevice.h"
+
+#include <QDebug>
+#include <QSqlError>
+
+static bool runStatement(QSqlQuery &q)
+{
+    if (q.exec())
+        return true;
+    qDebug() << q.lastError().text();
+    return false;
+}
+
+bool KVGroupDeviceTable::insertGroupDevice(KVGroupDevice *groupDevice)
+{
+    QSqlQuery &q = m_conn.query();
+    q.prepare(QStringLiteral(
+        "INSERT INTO TGroupDevice (Name, DeviceID, GroupID, OrderNum) VALUES (?, ?, ?, ?)"));
+    q.addBindValue(groupDevice->Name);
+    q.addBindValue(groupDevice->DeviceID);
+    q.addBindValue(groupDevice->GroupID);
+    q.addBindValue(int(groupDevice->OrderNum));
+    if (!runStatement(q))
+        return false;
+    groupDevice->ID = q.lastInsertId().toLongLong();
+    return true;
+}
+
+bool KVGroupDeviceTable::updateGroupDevice(const KVGroupDevice *groupDevice)
+{
+    QSqlQuery &q = m_conn.query();
+    q.prepare(QStringLiteral(
+        "UPDATE TGroupDevice SET Name = ?, GroupID = ?, OrderNum = ? WHERE ID = ?"));
+    q.addBindValue(groupDevice->Name);
+    q.addBindValue(groupDevice->GroupID);
+    q.addBindValue(int(groupDevice->OrderNum));
+    q.addBindValue(groupDevice->ID);
+    return runStatement(q);
+}
+
+bool KVGroupDeviceTable::deleteGroupDevice(const KVGroupDevice *groupDevice)
+{
+    QSqlQuery &q = m_conn.query();
+    q.prepare(QStringLiteral("DELETE FROM TGroupDevice WHERE ID = ?"));
+    q.addBindValue(groupDevice->ID);
+    return runStatement(q);
+}
+
+QList<KVGroupDevice *> KVGroupDeviceTable::selectGroupDevices(const KVGroup *group)
+{
+    QList<KVGroupDevice *> list;
+    QSqlQuery &q = m_conn.query();
+    q.prepare(QStringLiteral("SELECT ID, Name, DeviceID, GroupID, OrderNum FROM TGroupDevice "
+                             "WHERE GroupID = ? ORDER BY OrderNum"));
+    q.addBindValue(group->ID);
+    if (!runStatement(q))
+        return list;
+    while (q.next()) {
+        auto *gd = new KVGroupDevice;
+        gd->ID = q.value(0).toLongLong();
+        gd->Name = q.value(1).toString();
+        gd->DeviceID = q.value(2).toLongLong();
+        gd->GroupID = q.value(3).toLongLong();
+        gd->OrderNum = quint16(q.value(4).toUInt());
+        list.append(gd);
+    }
+    return list;
+}

@@ -1,0 +1,61 @@
+#include "KVGroupTable.h"
+
+#include "KVGroup.h"
+
+#include <QDebug>
+#include <QSqlError>
+
+static bool runStatement(QSqlQuery &q)
+{
+    if (q.exec())
+        return true;
+    qDebug() << q.lastError().text();
+    return false;
+}
+
+bool KVGroupTable::insertGroup(KVGroup *group)
+{
+    QSqlQuery &q = m_conn.query();
+    q.prepare(QStringLiteral("INSERT INTO TGroup (Name, OrderNum) VALUES (?, ?)"));
+    q.addBindValue(group->Name);
+    q.addBindValue(int(group->OrderNum));
+    if (!runStatement(q))
+        return false;
+    group->ID = q.lastInsertId().toLongLong();
+    return true;
+}
+
+bool KVGroupTable::updateGroup(const KVGroup *group)
+{
+    QSqlQuery &q = m_conn.query();
+    q.prepare(QStringLiteral("UPDATE TGroup SET Name = ?, OrderNum = ? WHERE ID = ?"));
+    q.addBindValue(group->Name);
+    q.addBindValue(int(group->OrderNum));
+    q.addBindValue(group->ID);
+    return runStatement(q);
+}
+
+bool KVGroupTable::deleteGroup(const KVGroup *group)
+{
+    QSqlQuery &q = m_conn.query();
+    q.prepare(QStringLiteral("DELETE FROM TGroup WHERE ID = ?"));
+    q.addBindValue(group->ID);
+    return runStatement(q);
+}
+
+QList<KVGroup *> KVGroupTable::selectGroups()
+{
+    QList<KVGroup *> groups;
+    QSqlQuery &q = m_conn.query();
+    q.prepare(QStringLiteral("SELECT ID, Name, OrderNum FROM TGroup ORDER BY OrderNum"));
+    if (!runStatement(q))
+        return groups;
+    while (q.next()) {
+        auto *g = new KVGroup;
+        g->ID = q.value(0).toLongLong();
+        g->Name = q.value(1).toString();
+        g->OrderNum = quint16(q.value(2).toUInt());
+        groups.append(g);
+    }
+    return groups;
+}

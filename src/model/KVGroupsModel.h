@@ -1,0 +1,188 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QIcon>
+#include <QList>
+#include <QMap>
+#include <QPersistentModelIndex>
+
+class KVDevice;
+class KVGroup;
+class KVGroupChannel;
+class KVGroupDevice;
+class KVLocalRecordStrategy;
+class KVModel_Base;
+struct KVChannelAlarmStrategy;
+struct KVLocalRecordSchedule;
+
+enum OBJECT_TYPE_E { OBJECT_GROUP = 1, OBJECT_GROUP_DEVICE = 2, OBJECT_CHANNEL = 3 };
+Q_DECLARE_METATYPE(OBJECT_TYPE_E)
+
+// The one item model of the device group tree: groups, their group devices, their channels.
+// Each page reads its own role of the same nodes (selection, schedule, alarm configuration,
+// local playback checks; live, playback and map icons).
+class KVGroupsModel : public QAbstractItemModel
+{
+    Q_OBJECT
+public:
+    enum Roles {
+        SelectionCheckRole = Qt::UserRole + 1,    // 33
+        LiveIconRole = Qt::UserRole + 2,          // 34
+        DropIndicatorRole = Qt::UserRole + 3,     // 35
+        MapIconRole = Qt::UserRole + 4,           // 36
+        RecordScheduleCheckRole = Qt::UserRole + 5, // 37
+        LocalPlaybackCheckRole = Qt::UserRole + 6,  // 38
+        AlarmConfigCheckRole = Qt::UserRole + 8     // 40
+    };
+    static constexpr int MaxCheckedChannels = 4;
+    static const char *const NoCheckBox;
+
+    explicit KVGroupsModel(QObject *parent = nullptr);
+    ~KVGroupsModel() override;
+
+    // The live instance (one exists at a time).
+    static KVGroupsModel *current();
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &index) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::DropActions supportedDropActions() const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // ---- lookups
+    static KVModel_Base *nodeFromIndex(const QModelIndex &index);
+    static KVGroupDevice *lastGroupDevice(const KVGroup *group);
+    int nodeKind(const QModelIndex &index) const;
+    QModelIndex indexForNode(KVModel_Base *node) const;
+    QModelIndex indexOfGroup(const KVGroup *group) const;
+    QModelIndex indexOfGroupDevice(const KVGroupDevice *groupDevice) const;
+    void refreshNode(KVModel_Base *node);
+    void refreshNodes(const QList<KVModel_Base *> &nodes);
+    void refreshChannelRow(KVGroupDevice *groupDevice, KVGroupChannel *channel);
+    void refreshGroupDeviceRows(KVGroup *group, KVGroupDevice *groupDevice);
+    KVGroupDevice *groupDeviceById(int id) const;
+    KVGroupChannel *channelOfGroupDevice(const KVGroupDevice *groupDevice, qint64 id) const;
+    KVGroupChannel *findChannelByNames(const QString &group, const QString &groupDevice,
+                                       const QString &channel) const;
+    QList<KVGroupChannel *> checkedChannels() const { return m_checkedChannels; }
+    int checkedCount() const { return m_checkedCount; }
+    QList<KVGroupChannel *> takeCheckedChannels();
+    QModelIndexList groupIndexes() const;
+    QModelIndexList groupDeviceIndexes() const;
+    QModelIndexList groupDeviceIndexesOf(const QModelIndex &groupIndex) const;
+    QModelIndex firstGroupIndex() const;
+    KVGroup *previousGroup(const KVGroup *group) const;
+    QModelIndex childIndex(const QModelIndex &index, int row) const;
+    bool groupNameExists(const QString &name) const;
+    void refreshAllGroups();
+    const QList<KVGroup *> &groups() const { return m_groups; }
+    // Every group device of the tree standing for a device.
+    QList<KVGroupDevice *> groupDevicesOfDevice(const KVDevice *device) const;
+
+    // ---- drop indicator of the management tree
+    void setDropIndicator(const QModelIndex &index, bool above);
+    void clearDropIndicator();
+    QModelIndex dropIndicatorIndex() const { return m_dropIndex; }
+    bool dropAbove() const { return m_dropAbove; }
+
+    // ---- editing
+    KVGroup *addGroup(const QString &name);
+    int renameItem(const QModelIndex &index, const QString &name);
+    int removeItem(const QModelIndex &index);
+    int moveItem(const QModelIndex &source, const QModelIndex &target, bool above);
+    void sortGroups();
+    void destroyDevResponse(KVGroupDevice *groupDevice);
+    void removeDeviceNodes(KVDevice *device);
+    int renameDeviceNodes(qint64 deviceId, const QString &name);
+    int renameVirtualDeviceNode(KVDevice *virtualDevice, const QString &name);
+    void removeChannelsBeyondCount(KVDevice *device);
+    void removeVirtualChannel(qint64 virtualDeviceId, qint64 virtualChId);
+    QList<int> channelIdsOfGroup(const KVGroup *group) const;
+    QList<int> channelIdsOfGroupDevice(const KVGroupDevice *groupDevice) const;
+
+    // ---- adding devices and channels
+    int addChannelAtIndex(KVGroupChannel *channel, const QModelIndex &target);
+    int addDeviceAtIndex(KVDevice *device, const QModelIndex &target);
+    int addDeviceToGroup(KVDevice *device, const QModelIndex &target, KVGroup *group);
+    int addVirtualDeviceToGroup(KVDevice *device, const QModelIndex &target, KVGroup *group);
+    void grantChannelToCurrentUser(const KVGroupChannel *channel);
+
+    // ---- per-page assignments
+    void setCurrentRecordSchedule(KVLocalRecordStrategy *strategy);
+    KVLocalRecordStrategy *currentRecordSchedule() const { return m_currentRecordSchedule; }
+    void detachRecordSchedule(KVLocalRecordStrategy *strategy);
+    void setCurrentAlarmConfig(qint64 id);
+    qint64 currentAlarmConfig() const { return m_currentAlarmConfig; }
+    void detachAlarmConfig(qint64 id);
+    void loadRecordScheduleAssignments(const QList<KVLocalRecordSchedule> &records);
+    void loadAlarmConfigAssignments(const QList<KVChannelAlarmStrategy> &records);
+    bool saveRecordScheduleAssignments();
+    bool saveAlarmConfigAssignments();
+    QMap<int, KVGroupChannel *> markHotSpotChannels(const QList<int> &ids);
+
+    // ---- checked channels when devices change
+    void uncheckChannelsOfDevice(const KVDevice *device);
+    void uncheckVirtualChannel(qint64 virtualChId);
+    // Drops a channel that leaves the tree from the checked list.
+    void forgetCheckedChannel(KVGroupChannel *channel);
+
+signals:
+    void modelCheckBoxChange();
+    void deleteItemForhotSpotDeleted(QList<int> ids);
+    void localRecordScheduleStateChange(QModelIndex index);
+    void modifyItemRequest(OBJECT_TYPE_E itemType, qint64 id, QString newName);
+
+public slots:
+    void checkStateChangeResponce();
+    void localRecordScheduleStateChangeRes(QModelIndex index);
+
+private:
+    enum IconId {
+        IconGroup, IconDevice, IconDeviceLogout, IconDeviceOffline, IconChannelDisconnect,
+        IconChannel, IconChannelPreview, IconChannelOfflinePreview, IconMarked0, IconMarked1,
+        IconMarked2, IconMarked3, IconCount
+    };
+
+    void load();
+    void buildIcons();
+    void rebuildHash();
+    void refreshGroupSubtree(KVGroup *group);
+    QVariant deviceIcon(const KVGroupDevice *groupDevice) const;
+    QVariant channelIcon(int state, bool marked) const;
+    int groupRow(const KVGroup *group) const;
+    bool setSelectionCheck(KVGroupChannel *channel, int value);
+    bool setRecordCheck(const QModelIndex &index, int value);
+    bool setAlarmCheck(const QModelIndex &index, int value);
+    void assignRecord(KVGroupChannel *channel);
+    void clearRecord(KVGroupChannel *channel);
+    void assignAlarm(KVGroupChannel *channel);
+    void clearAlarm(KVGroupChannel *channel);
+    void aggregateGroupDevice(KVGroupDevice *groupDevice, bool recordMode);
+    void aggregateGroup(KVGroup *group, bool recordMode);
+    int renameSweep(qint64 deviceId, const QString &name);
+    int moveGroup(KVGroup *group, const QModelIndex &target, bool above);
+    int moveGroupDevice(KVGroupDevice *groupDevice, const QModelIndex &target, bool above);
+    int moveChannel(KVGroupChannel *channel, const QModelIndex &target, bool above);
+    void initialChannelState(KVGroupChannel *channel, KVDevice *device, bool kind6AsKind3);
+    void discardChannel(KVGroupChannel *channel);
+    void writeBack();
+    QString channelName(int textId, const QString &deviceName, int number) const;
+    KVGroupChannel *makeDeviceChannel(KVDevice *device, KVGroupDevice *groupDevice, int m,
+                                      quint16 orderNum);
+
+    QPersistentModelIndex m_dropIndex;
+    bool m_dropAbove = false;
+    int m_checkedCount = 0;
+    QList<KVGroupChannel *> m_checkedChannels;
+    KVLocalRecordStrategy *m_currentRecordSchedule = nullptr;
+    qint64 m_currentAlarmConfig = -1;
+    QList<KVGroup *> m_groups;
+    QIcon m_icons[IconCount];
+    QHash<int, KVGroupDevice *> m_groupDeviceHash;
+};

@@ -1,0 +1,124 @@
+#include "KVOnlineDevicesModel.h"
+
+#include "KVAdapterRecords.h"
+#include "KVDevice.h"
+#include "KVDevicesModel.h"
+#include "LanguageTable.h"
+
+#include <QBrush>
+
+// A fixed-size text field of the record, read up to its first zero and never past its end.
+template<size_t N>
+static QByteArray fieldText(const char (&field)[N])
+{
+    return QByteArray(field, int(qstrnlen(field, N)));
+}
+
+KVOnlineDevicesModel::KVOnlineDevicesModel(QObject *parent)
+    : KvTableModel(parent)
+{
+    retranslateHeaders();
+}
+
+KVOnlineDevicesModel::~KVOnlineDevicesModel()
+{
+    destroyAll();
+}
+
+void KVOnlineDevicesModel::retranslateHeaders()
+{
+    m_titles.clear();
+    for (int id = 525; id <= 529; ++id)
+        m_titles.append(getText(id));
+}
+
+void KVOnlineDevicesModel::addSearchResult(const LanSearchResult &record)
+{
+    beginInsertRows(QModelIndex(), m_devices.size(), m_devices.size());
+    auto *d = new KVDevice;
+    d->Address = QString::fromLatin1(fieldText(record.ip));
+    d->Port = record.mediaPort;
+    d->ChannelNum = quint32(qMax(0, record.channelCount));
+    d->FactoryType = fieldText(record.typeName) == "TQ-DVR" ? 1 : 0;
+    d->m_foundDeviceId = QString::fromLatin1(fieldText(record.p2pId));
+    m_devices.append(d);
+    m_rows.append(d);
+    endInsertRows();
+}
+
+KVDevice *KVOnlineDevicesModel::deviceAt(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return nullptr;
+    auto *d = static_cast<KVDevice *>(index.internalPointer());
+    return m_devices.contains(d) ? d : nullptr;
+}
+
+void KVOnlineDevicesModel::destroyAll()
+{
+    for (int i = m_devices.size() - 1; i >= 0; --i) {
+        KVDevice *d = m_devices.at(i);
+        d->setParent(nullptr);
+        delete d;
+    }
+    m_devices.clear();
+    m_rows.clear();
+}
+
+void KVOnlineDevicesModel::clear()
+{
+    beginResetModel();
+    destroyAll();
+    endResetModel();
+}
+
+int KVOnlineDevicesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_devices.size();
+}
+
+int KVOnlineDevicesModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_titles.size();
+}
+
+QModelIndex KVOnlineDevicesModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || row >= m_devices.size() || column < 0
+        || column >= m_titles.size())
+        return QModelIndex();
+    return createIndex(row, column, m_devices.at(row));
+}
+
+QVariant KVOnlineDevicesModel::headerData(int section, Qt::Orientation orientation,
+                                          int role) const
+{
+    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section >= 0
+        && section < m_titles.size())
+        return m_titles.at(section);
+    return QVariant();
+}
+
+QVariant KVOnlineDevicesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_devices.size())
+        return QVariant();
+    if (role == Qt::BackgroundRole)
+        return index.row() == m_hoverRow ? QVariant(QBrush(hoverColor())) : QVariant();
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    const KVDevice *d = m_devices.at(index.row());
+    switch (index.column()) {
+    case 0:
+        return index.row() + 1;
+    case 1: {
+        KVDevicesModel *registry = KVDevicesModel::current();
+        return registry && registry->isDuplicate(d, false) ? QStringLiteral("Yes")
+                                                           : QStringLiteral("No");
+    }
+    case 2: return d->Address;
+    case 3: return int(d->Port);
+    case 4: return d->ChannelNum;
+    default: return QVariant();
+    }
+}

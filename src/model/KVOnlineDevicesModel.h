@@ -1,0 +1,36 @@
+#pragma once
+
+#include "KvTableModel.h"
+
+#include <QList>
+
+class KVDevice;
+struct LanSearchResult;
+
+// The devices the LAN search found: unregistered KVDevice objects (ID -1, no session) that
+// only carry the found values; the model owns them.
+class KVOnlineDevicesModel : public KvTableModel
+{
+    Q_OBJECT
+public:
+    explicit KVOnlineDevicesModel(QObject *parent = nullptr);
+    ~KVOnlineDevicesModel() override;
+
+    void retranslateHeaders();
+    void addSearchResult(const LanSearchResult &record);
+    KVDevice *deviceAt(const QModelIndex &index) const;
+    void clear();
+    QList<KVDevice *> devices() const { return m_devices; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+    void destroyAll();
+
+    QList<KVDevice *> m_devices;
+};

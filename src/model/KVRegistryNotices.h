@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class KVGroup;
+class KVGroupChannel;
+class KVGroupDevice;
+
+// Toasts and operation-log rows of the device registry and the group tree. Every toast also
+// passes through shown(), which views and tests can follow.
+class KVRegistryNotices : public QObject
+{
+    Q_OBJECT
+public:
+    static KVRegistryNotices *instance();
+
+    // Asks a yes/cancel question (titled with text 1630); true for Yes. A handler installed with
+    // setQuestionHandler answers instead of the dialog (used by automated runs).
+    static bool ask(const QString &text);
+    static void setQuestionHandler(std::function<bool(const QString &)> handler);
+
+    static void showText(const QString &text);
+    static void showTextId(int textId);
+
+    static void deviceAdded();
+    static void deviceModified();
+    static void groupAdded(const KVGroup *group);
+    static void groupModified(const KVGroup *group);
+    static void groupDeviceAdded(const KVGroupDevice *groupDevice);
+    static void groupDeviceModified(const KVGroupDevice *groupDevice);
+    static void channelAdded(const KVGroupChannel *channel);
+    static void channelModified(const KVGroupChannel *channel);
+
+signals:
+    void shown(const QString &text);
+    // kind: 1 device, 2 group, 12 group device, 7 channel; content 0 added, 2 modified.
+    void logged(int kind, int content);
+
+private:
+    KVRegistryNotices() = default;
+};

@@ -1,0 +1,119 @@
+#include "KVTreeServices.h"
+
+#include "KVGroupChannel.h"
+
+namespace {
+KVRecorderService *g_recorder = nullptr;
+KVAlarmService *g_alarms = nullptr;
+}
+
+void KVTreeServices::setRecorder(KVRecorderService *recorder) { g_recorder = recorder; }
+void KVTreeServices::setAlarms(KVAlarmService *alarms) { g_alarms = alarms; }
+KVRecorderService *KVTreeServices::recorder() { return g_recorder; }
+KVAlarmService *KVTreeServices::alarms() { return g_alarms; }
+
+QRecursiveMutex &KVTreeServices::scheduleMutex()
+{
+    static QRecursiveMutex mutex;
+    return mutex;
+}
+
+QRecursiveMutex &KVTreeServices::recorderMutex()
+{
+    static QRecursiveMutex mutex;
+    return mutex;
+}
+
+void KVTreeServices::stopChannel(KVGroupChannel *channel)
+{
+    if (g_recorder && channel)
+        g_recorder->stopChannel(channel);
+}
+
+void KVTreeServices::stopChannelAndClear(KVGroupChannel *channel)
+{
+    if (!channel)
+        return;
+    if (g_recorder)
+        g_recorder->stopChannelAndClear(channel);
+    else {
+        // Without a recorder the flags are still ours to clear.
+        channel->IsChecked = false;
+        channel->IsStart = false;
+    }
+}
+
+void KVTreeServices::reportStatus(KVGroupChannel *channel, int status)
+{
+    if (g_recorder && channel)
+        g_recorder->reportStatus(channel, status);
+}
+
+void KVTreeServices::stopDeviceRecords(KVDevice *device)
+{
+    if (g_recorder && device)
+        g_recorder->stopDeviceRecords(device);
+}
+
+void KVTreeServices::dropDeviceRecords(KVDevice *device)
+{
+    if (g_recorder && device)
+        g_recorder->dropDeviceRecords(device);
+}
+
+void KVTreeServices::stopLinkedDeviceRecords(qint64 virtualChannelId)
+{
+    if (g_recorder && virtualChannelId != -1)
+        g_recorder->stopLinkedDeviceRecords(virtualChannelId);
+}
+
+void KVTreeServices::deleteStrategies()
+{
+    if (g_recorder)
+        g_recorder->deleteStrategies();
+}
+
+void KVTreeServices::addAlarm(KVGroupDevice *groupDevice, const void *alarmRecord, int alarmType)
+{
+    if (g_alarms)
+        g_alarms->addAlarm(groupDevice, alarmRecord, alarmType);
+}
+
+void KVTreeServices::stopDeviceLinkage(KVDevice *device)
+{
+    if (g_alarms && device)
+        g_alarms->stopDeviceLinkage(device);
+}
+
+void KVTreeServices::stopSourceDeviceLinkage(qint64 virtualChannelId)
+{
+    if (g_alarms && virtualChannelId != -1)
+        g_alarms->stopSourceDeviceLinkage(virtualChannelId);
+}
+
+void KVTreeServices::stopChannelLinkage(KVGroupChannel *channel)
+{
+    if (g_alarms && channel)
+        g_alarms->stopChannelLinkage(channel);
+}
+
+namespace {
+KVLocalPlaybackLookup::Checked g_checked = nullptr;
+KVLocalPlaybackLookup::HasFiles g_hasFiles = nullptr;
+}
+
+void KVLocalPlaybackLookup::install(Checked checked, HasFiles hasFiles)
+{
+    g_checked = checked;
+    g_hasFiles = hasFiles;
+}
+
+bool KVLocalPlaybackLookup::isChannelChecked(const KVGroupChannel *channel)
+{
+    return g_checked && g_checked(channel);
+}
+
+bool KVLocalPlaybackLookup::hasRecordFiles(int channelId)
+{
+    return g_hasFiles && g_hasFiles(channelId);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QMutex>
+
+class KVDevice;
+class KVGroupChannel;
+class KVGroupDevice;
+
+// What the group tree and the device registry ask of local recording and of the alarm model.
+// Those subsystems sit above the model layer, so they install an implementation here at
+// start-up; until they do, the calls do nothing and the tree works on its own.
+class KVRecorderService
+{
+public:
+    virtual ~KVRecorderService() = default;
+    virtual void stopChannel(KVGroupChannel *channel) = 0;
+    virtual void stopChannelAndClear(KVGroupChannel *channel) = 0;
+    virtual void reportStatus(KVGroupChannel *channel, int status) = 0;
+    virtual void stopDeviceRecords(KVDevice *device) = 0;
+    virtual void dropDeviceRecords(KVDevice *device) = 0;
+    virtual void stopLinkedDeviceRecords(qint64 virtualChannelId) = 0;
+    virtual void deleteStrategies() = 0;
+};
+
+class KVAlarmService
+{
+public:
+    virtual ~KVAlarmService() = default;
+    virtual void addAlarm(KVGroupDevice *groupDevice, const void *alarmRecord, int alarmType) = 0;
+    virtual void stopDeviceLinkage(KVDevice *device) = 0;
+    virtual void stopSourceDeviceLinkage(qint64 virtualChannelId) = 0;
+    virtual void stopChannelLinkage(KVGroupChannel *channel) = 0;
+};
+
+class KVTreeServices
+{
+public:
+    static void setRecorder(KVRecorderService *recorder);
+    static void setAlarms(KVAlarmService *alarms);
+    static KVRecorderService *recorder();
+    static KVAlarmService *alarms();
+
+    // The schedule manager's mutex (taken first) and the recorder's mutex (taken second).
+    static QRecursiveMutex &scheduleMutex();
+    static QRecursiveMutex &recorderMutex();
+
+    // Recorder and alarm calls that tolerate a missing implementation.
+    static void stopChannel(KVGroupChannel *channel);
+    static void stopChannelAndClear(KVGroupChannel *channel);
+    static void reportStatus(KVGroupChannel *channel, int status);
+    static void stopDeviceRecords(KVDevice *device);
+    static void dropDeviceRecords(KVDevice *device);
+    static void stopLinkedDeviceRecords(qint64 virtualChannelId);
+    static void deleteStrategies();
+    static void addAlarm(KVGroupDevice *groupDevice, const void *alarmRecord, int alarmType);
+    static void stopDeviceLinkage(KVDevice *device);
+    static void stopSourceDeviceLinkage(qint64 virtualChannelId);
+    static void stopChannelLinkage(KVGroupChannel *channel);
+};
+
+// The local-playback tree's answer for a channel (checked there; has local record files),
+// installed by local playback.
+class KVLocalPlaybackLookup
+{
+public:
+    using Checked = bool (*)(const KVGroupChannel *channel);
+    using HasFiles = bool (*)(int channelId);
+    static void install(Checked checked, HasFiles hasFiles);
+    static bool isChannelChecked(const KVGroupChannel *channel);
+    static bool hasRecordFiles(int channelId);
+};
