@@ -1,0 +1,202 @@
+#include "KVSessionFile.h"
+
+#include "AppNames.h"
+
+#include <QDebug>
+#include <QSettings>
+
+namespace {
+
+// No real session comes near these; they keep a damaged "size" from running away.
+constexpr int kMaxWindows = 64;
+constexpr int kMaxViews = 64;
+constexpr int kMaxMainViews = 16;
+constexpr int kMaxStreams = 256;
+constexpr int kMaxEmaps = 64;
+constexpr int kMaxViewType = 11;
+
+QSettings *openSession()
+{
+    return new QSettings(QSettings::IniFormat, QSettings::UserScope, companyName(),
+                         statusConfigName());
+}
+
+int readInt(const QSettings &s, const char *key)
+{
+    bool ok = false;
+    const int v = s.value(QLatin1String(key)).toInt(&ok);
+    return ok ? v : 0;
+}
+
+bool readBool(const QSettings &s, const char *key)
+{
+    const QVariant v = s.value(QLatin1String(key));
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    const QString text = v.toString().trimmed().toLower();
+    return text == QLatin1String("true") || text == QLatin1String("1");
+}
+
+// The number of entries to read: the stored size, bounded, and never beyond the last entry
+// actually present.
+int beginBoundedArray(QSettings &s, const char *name, int cap)
+{
+    const int stored = s.beginReadArray(QLatin1String(name));
+    if (stored <= 0)
+        return 0;
+    if (stored > cap)
+        qDebug() << "session file: array" << name << "claims" << stored << "entries; reading"
+                 << cap;
+    return qMin(stored, cap);
+}
+
+bool entryPresent(QSettings &s)
+{
+    return !s.childKeys().isEmpty() || !s.childGroups().isEmpty();
+}
+
+} // namespace
+
+QString sessionFileName()
+{
+    QScopedPointer<QSettings> s(openSession());
+    return s->fileName();
+}
+
+void saveUiStatus(const QList<WindowStatus> &windows)
+{
+    QScopedPointer<QSettings> s(openSession());
+    s->clear();
+    s->sync();
+    s->beginWriteArray(QStringLiteral("window_status"), int(windows.size()));
+    for (int w = 0; w < windows.size(); ++w) {
+        const WindowStatus &win = windows.at(w);
+        s->setArrayIndex(w);
+        s->setValue(QStringLiteral("windowGeometry"), win.geometry);
+        s->setValue(QStringLiteral("isFullScreen"), win.isFullScreen);
+        s->setValue(QStringLiteral("isCurWindow"), win.isCurWindow);
+        s->setValue(QStringLiteral("isMainWindow"), win.isMainWindow);
+        s->setValue(QStringLiteral("maxTabIndex"), win.maxTabIndex);
+        s->beginWriteArray(QStringLiteral("view_status"), int(win.views.size()));
+        for (int v = 0; v < win.views.size(); ++v) {
+            const ViewStatus &view = win.views.at(v);
+            s->setArrayIndex(v);
+            s->setValue(QStringLiteral("isCurView"), view.isCurView);
+            s->setValue(QStringLiteral("viewType"), view.viewType);
+            s->setValue(QStringLiteral("order"), view.order);
+            s->beginWriteArray(QStringLiteral("mainview_status"), int(view.mainViews.size()));
+            for (int m = 0; m < view.mainViews.size(); ++m) {
+                const MainViewStatus &mv = view.mainViews.at(m);
+                s->setArrayIndex(m);
+                s->setValue(QStringLiteral("screenIndex"), mv.screenIndex);
+                s->setValue(QStringLiteral("screenBeginIndex"), mv.screenBeginIndex);
+                s->setValue(QStringLiteral("isScreenEnlarge"), mv.isScreenEnlarge);
+                s->setValue(QStringLiteral("autoSwitchInterval"), mv.autoSwitchInterval);
+                s->setValue(QStringLiteral("autoSwitchIndependent"), mv.autoSwitchIndependent);
+                s->setValue(QStringLiteral("autoSwitchIsOn"), mv.autoSwitchIsOn);
+                s->beginWriteArray(QStringLiteral("stream_status"), int(mv.streams.size()));
+                for (int c = 0; c < mv.streams.size(); ++c) {
+                    const StreamStatus &st = mv.streams.at(c);
+                    s->setArrayIndex(c);
+                    s->setValue(QStringLiteral("groupChannelID"), st.groupChannelID);
+                    s->setValue(QStringLiteral("videoIndex"), st.videoIndex);
+                    s->setValue(QStringLiteral("isCurSelected"), st.isCurSelected);
+                    s->setValue(QStringLiteral("isSoundOn"), st.isSoundOn);
+                }
+                s->endArray();
+            }
+            s->endArray();
+            s->beginWriteArray(QStringLiteral("Emap_status"), int(view.emaps.size()));
+            for (int e = 0; e < view.emaps.size(); ++e) {
+                s->setArrayIndex(e);
+                s->setValue(QStringLiteral("emapIDIndex"), view.emaps.at(e).emapIDIndex);
+            }
+            s->endArray();
+        }
+        s->endArray();
+    }
+    s->endArray();
+    s->sync();
+    if (s->status() != QSettings::NoError)
+        qWarning() << "session file could not be written:" << s->fileName();
+}
+
+QList<WindowStatus> loadUiStatus()
+{
+    QScopedPointer<QSettings> s(openSession());
+    if (s->status() != QSettings::NoError) {
+        qWarning() << "session file unreadable, starting with the default arrangement:"
+                   << s->fileName();
+        return {};
+    }
+    QList<WindowStatus> windows;
+    const int windowCount = beginBoundedArray(*s, "window_status", kMaxWindows);
+    for (int w = 0; w < windowCount; ++w) {
+        s->setArrayIndex(w);
+        if (!entryPresent(*s))
+            break;
+        WindowStatus win;
+        win.geometry = s->value(QStringLiteral("windowGeometry")).toRect();
+        win.isFullScreen = readBool(*s, "isFullScreen");
+        win.isCurWindow = readBool(*s, "isCurWindow");
+        win.isMainWindow = readBool(*s, "isMainWindow");
+        win.maxTabIndex = readInt(*s, "maxTabIndex");
+        const int viewCount = beginBoundedArray(*s, "view_status", kMaxViews);
+        for (int v = 0; v < viewCount; ++v) {
+            s->setArrayIndex(v);
+            if (!entryPresent(*s))
+                break;
+            ViewStatus view;
+            view.isCurView = readBool(*s, "isCurView");
+            view.viewType = readInt(*s, "viewType");
+            view.order = readInt(*s, "order");
+            const int mainCount = beginBoundedArray(*s, "mainview_status", kMaxMainViews);
+            for (int m = 0; m < mainCount; ++m) {
+                s->setArrayIndex(m);
+                if (!entryPresent(*s))
+                    break;
+                MainViewStatus mv;
+                mv.screenIndex = readInt(*s, "screenIndex");
+                mv.screenBeginIndex = readInt(*s, "screenBeginIndex");
+                mv.isScreenEnlarge = readInt(*s, "isScreenEnlarge");
+                mv.autoSwitchInterval = readInt(*s, "autoSwitchInterval");
+                mv.autoSwitchIndependent = readInt(*s, "autoSwitchIndependent");
+                mv.autoSwitchIsOn = readInt(*s, "autoSwitchIsOn");
+                const int streamCount = beginBoundedArray(*s, "stream_status", kMaxStreams);
+                for (int c = 0; c < streamCount; ++c) {
+                    s->setArrayIndex(c);
+                    if (!entryPresent(*s))
+                        break;
+                    StreamStatus st;
+                    st.groupChannelID = s->value(QStringLiteral("groupChannelID")).toLongLong();
+                    st.videoIndex = readInt(*s, "videoIndex");
+                    st.isCurSelected = readInt(*s, "isCurSelected");
+                    st.isSoundOn = readInt(*s, "isSoundOn");
+                    mv.streams.append(st);
+                }
+                s->endArray();
+                view.mainViews.append(mv);
+            }
+            s->endArray();
+            const int emapCount = beginBoundedArray(*s, "Emap_status", kMaxEmaps);
+            for (int e = 0; e < emapCount; ++e) {
+                s->setArrayIndex(e);
+                if (!entryPresent(*s))
+                    break;
+                EmapStatus em;
+                em.emapIDIndex = readInt(*s, "emapIDIndex");
+                view.emaps.append(em);
+            }
+            s->endArray();
+            if (view.viewType < 0 || view.viewType > kMaxViewType) {
+                qDebug() << "session file: page of unknown kind" << view.viewType << "skipped";
+                continue;
+            }
+            win.views.append(view);
+        }
+        s->endArray();
+        windows.append(win);
+    }
+    s->endArray();
+    return windows;
+}
