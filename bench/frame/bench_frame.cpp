@@ -1,0 +1,75 @@
+// Figures of the frame's hot paths: text lookup (used for every table row), making a database
+// holder (made by every table function) and restoring a backed-up database after an update.
+#include "AppNames.h"
+#include "BackupRestore.h"
+#include "LanguageTable.h"
+#include "SqlConnection.h"
+#include "UserSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}"));
+    QTemporaryDir tmp;
+    initAppNames(QStringLiteral("/x/vexa"), QStringLiteral(VEXA_PROGRAM_DIR));
+    companyName() = QStringLiteral("bench");
+    setUserSettingsRoot(tmp.filePath(QStringLiteral("cfg")));
+
+    loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
+    QElapsedTimer t;
+    const int lookups = 2000000;
+    qsizetype chars = 0;
+    t.start();
+    for (int i = 0; i < lookups; ++i)
+        chars += getText(i % 2154).size();
+    std::printf("getText: %.1f ns/lookup\n", double(t.nsecsElapsed()) / lookups);
+    if (chars < 0) // keeps the loop from being optimised away
+        return 2;
+
+    const QString db = userDatabaseFileName();
+    QDir().mkpath(QFileInfo(db).absolutePath());
+    QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db);
+    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+    { SqlConnection warm; }
+    const int holders = 20000;
+    t.restart();
+    for (int i = 0; i < holders; ++i) {
+        SqlConnection c;
+        c.query().exec(QStringLiteral("SELECT 1"));
+    }
+    std::printf("SqlConnection holder with one statement: %.2f us/holder\n",
+                double(t.nsecsElapsed()) / holders / 1000.0);
+
+    // An operator's database with a large alarm log, restored into a fresh template.
+    const int rows = 100000;
+    {
+        SqlTransaction tr;
+        QSqlQuery &q = tr.query();
+        q.exec(QStringLiteral("INSERT INTO TUser (ID, Name, Password, Type) VALUES (1, 'a', '', 0)"));
+        q.prepare(QStringLiteral("INSERT INTO TAlarmLog (UserID, HappenTime, LogType, Content) "
+                                 "VALUES (1, ?, 4, 4)"));
+        for (int i = 0; i < rows; ++i) {
+            q.addBindValue(QStringLiteral("2026-12-01 10:%1:%2").arg(i / 60 % 60).arg(i % 60));
+            q.exec();
+        }
+    }
+    SqlConnection::closeThreadConnection();
+    const QString fresh = tmp.filePath(QStringLiteral("fresh.db"));
+    QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), fresh);
+    QFile::setPermissions(fresh, QFile::ReadOwner | QFile::WriteOwner);
+    t.restart();
+    const bool ok = restoreDatabaseFromBackup(fresh, db, false);
+    const double secs = t.nsecsElapsed() / 1e9;
+    std::printf("restore of %d log rows: %.0f rows/s%s\n", rows + 1, (rows + 1) / secs,
+                ok ? "" : " (failed)");
+    return ok ? 0 : 1;
+}
