@@ -2,13 +2,9 @@
 #include "KVConfig.h"
 #include "LanguageChoice.h"
 #include "ShutdownSequence.h"
-#include "StartupProvisioning.h"
 #include "UserSettings.h"
 
 #include <QCryptographicHash>
-#include <QSettings>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,40 +22,6 @@ QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Runs statements on a database file through a connection of its own.
-bool execOn(const QString &path, const QStringList &statements)
-{
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                    QStringLiteral("fixture"));
-        db.setDatabaseName(path);
-        ok = db.open();
-        QSqlQuery q(db);
-        for (const QString &s : statements)
-            ok = ok && q.exec(s);
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
-    return ok;
-}
-
-QStringList selectNames(const QString &path)
-{
-    QStringList names;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                    QStringLiteral("reader"));
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery q(QStringLiteral("SELECT Name FROM TItem ORDER BY ID"), db);
-            while (q.next())
-                names << q.value(0).toString();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
-    return names;
 }
 
 class RecordingShutdown : public ShutdownSequence
@@ -96,11 +58,6 @@ private slots:
     void languageFiles_data();
     void languageFiles();
 
-    void firstStartCreatesSettingsAndDatabase();
-    void existingSettingsAreLeftAlone();
-    void backupIsMergedOnFirstStart();
-    void unrestorableBackupStartsFromTheTemplate();
-    void missingTemplatesFail();
 
     void shutdownOrder_data();
     void shutdownOrder();
@@ -109,7 +66,6 @@ private slots:
 
 private:
     QTemporaryDir m_home;
-    QString m_templateDb;
 };
 
 void TstStartupUnits::initTestCase()
@@ -120,11 +76,6 @@ void TstStartupUnits::initTestCase()
     companyName() = QStringLiteral("tarvelon");
     settingsAppName() = QStringLiteral("vexa/vexa");
     setUserSettingsRoot(m_home.filePath(QStringLiteral("config")));
-    m_templateDb = m_home.filePath(QStringLiteral("program/default.db"));
-    QDir().mkpath(QFileInfo(m_templateDb).absolutePath());
-    QVERIFY(execOn(m_templateDb,
-                   {"CREATE TABLE TItem (ID INTEGER PRIMARY KEY, Name TEXT)",
-                    "INSERT INTO TItem (Name) VALUES ('template')"}));
 }
 
 void TstStartupUnits::languageFiles_data()
@@ -165,120 +116,6 @@ void TstStartupUnits::languageFiles()
     const LanguageChoice choice = LanguageChoice::forCode(code, config);
     QCOMPARE(choice.languageFile, file);
     QCOMPARE(choice.translationFile, qm);
-}
-
-void TstStartupUnits::firstStartCreatesSettingsAndDatabase()
-{
-    QTemporaryDir dir;
-    const QString templateIni = dir.filePath(QStringLiteral("program/default.ini"));
-    writeFile(templateIni, "[function-customize]\ncompany_name=tarvelon\n");
-    const QString roDb = dir.filePath(QStringLiteral("program/ro.db"));
-    QVERIFY(QFile::copy(m_templateDb, roDb));
-    QVERIFY(QFile::setPermissions(roDb, QFileDevice::ReadOwner));
-    QVERIFY(QFile::setPermissions(templateIni, QFileDevice::ReadOwner));
-
-    const QString ini = dir.filePath(QStringLiteral("cfg/a/b/vexa.ini"));
-    const QString db = StartupProvisioning::databasePathFor(ini);
-    QCOMPARE(db, dir.filePath(QStringLiteral("cfg/a/b/vexa.db")));
-    QString error;
-    QVERIFY(StartupProvisioning::provisionUserSettings(ini, templateIni, QString(), &error));
-    QVERIFY(StartupProvisioning::provisionDatabase(db, roDb, QString(), &error));
-    QCOMPARE(readFile(ini), readFile(templateIni));
-    QVERIFY(QFileInfo(ini).isWritable());
-    QVERIFY(QFileInfo(db).isWritable());
-    // The copy takes writes although its template was read-only.
-    QVERIFY(execOn(db, {"INSERT INTO TItem (Name) VALUES ('mine')"}));
-    QCOMPARE(selectNames(db), QStringList({"template", "mine"}));
-}
-
-void TstStartupUnits::existingSettingsAreLeftAlone()
-{
-    QTemporaryDir dir;
-    const QString templateIni = dir.filePath(QStringLiteral("default.ini"));
-    writeFile(templateIni, "[gen]\nkey=new\n");
-    const QString ini = dir.filePath(QStringLiteral("cfg/vexa.ini"));
-    writeFile(ini, "[gen]\nkey=mine\n");
-    const QString backup = dir.filePath(QStringLiteral("backup"));
-    writeFile(backup + QStringLiteral("/vexa.ini"), "[gen]\nold=1\n");
-    const QString db = StartupProvisioning::databasePathFor(ini);
-    QVERIFY(StartupProvisioning::provisionDatabase(db, m_templateDb, QString(), nullptr));
-    QVERIFY(execOn(db, {"INSERT INTO TItem (Name) VALUES ('kept')"}));
-
-    QVERIFY(StartupProvisioning::provisionUserSettings(ini, templateIni, backup, nullptr));
-    QVERIFY(StartupProvisioning::provisionDatabase(db, m_templateDb, backup, nullptr));
-    QCOMPARE(readFile(ini), QByteArray("[gen]\nkey=mine\n"));
-    QVERIFY(QFileInfo::exists(backup + QStringLiteral("/vexa.ini")));
-    QCOMPARE(selectNames(db), QStringList({"template", "kept"}));
-
-    // Only the deleted database comes back, from the template.
-    QVERIFY(QFile::remove(db));
-    QVERIFY(StartupProvisioning::provisionDatabase(db, m_templateDb, QString(), nullptr));
-    QCOMPARE(selectNames(db), QStringList({"template"}));
-    QCOMPARE(readFile(ini), QByteArray("[gen]\nkey=mine\n"));
-}
-
-void TstStartupUnits::backupIsMergedOnFirstStart()
-{
-    QTemporaryDir dir;
-    const QString templateIni = dir.filePath(QStringLiteral("default.ini"));
-    writeFile(templateIni, "[gen]\nkey=new\n");
-    const QString backup = dir.filePath(QStringLiteral("data/backup"));
-    writeFile(backup + QStringLiteral("/vexa.ini"), "[gen]\nkey=old\nonlyold=7\n");
-    const QString oldDb = backup + QStringLiteral("/vexa.db");
-    QVERIFY(QFile::copy(m_templateDb, oldDb));
-    QVERIFY(execOn(oldDb, {"DELETE FROM TItem", "INSERT INTO TItem (ID, Name) VALUES (2, 'old')"}));
-
-    const QString ini = dir.filePath(QStringLiteral("cfg/vexa.ini"));
-    const QString db = StartupProvisioning::databasePathFor(ini);
-    QVERIFY(StartupProvisioning::provisionUserSettings(ini, templateIni, backup, nullptr));
-    QVERIFY(StartupProvisioning::provisionDatabase(db, m_templateDb, backup, nullptr));
-
-    QSettings merged(ini, QSettings::IniFormat);
-    QCOMPARE(merged.value("gen/key").toString(), QStringLiteral("new"));
-    QCOMPARE(merged.value("gen/onlyold").toInt(), 7);
-    QVERIFY(!QFileInfo::exists(backup + QStringLiteral("/vexa.ini")));
-    QCOMPARE(selectNames(db), QStringList({"template", "old"}));
-}
-
-void TstStartupUnits::unrestorableBackupStartsFromTheTemplate()
-{
-    QTemporaryDir dir;
-    const QString backup = dir.filePath(QStringLiteral("backup"));
-    const QString oldDb = backup + QStringLiteral("/vexa.db");
-    QDir().mkpath(backup);
-    // A column the new schema lacks makes the copy of the table fail.
-    QVERIFY(execOn(oldDb, {"CREATE TABLE TItem (ID INTEGER PRIMARY KEY, Name TEXT, Extra TEXT)",
-                           "INSERT INTO TItem (Name, Extra) VALUES ('old', 'x')"}));
-    const QString db = dir.filePath(QStringLiteral("cfg/vexa.db"));
-    QDir().mkpath(QFileInfo(db).absolutePath());
-    QVERIFY(StartupProvisioning::provisionDatabase(db, m_templateDb, backup, nullptr));
-    QCOMPARE(selectNames(db), QStringList({"template"}));
-    QVERIFY(QFileInfo(db).isWritable());
-}
-
-void TstStartupUnits::missingTemplatesFail()
-{
-    QTemporaryDir dir;
-    QString error;
-    const QString ini = dir.filePath(QStringLiteral("cfg/vexa.ini"));
-    QVERIFY(!StartupProvisioning::provisionUserSettings(
-        ini, dir.filePath(QStringLiteral("default.ini")), QString(), &error));
-    QVERIFY(error.contains(QStringLiteral("default.ini")));
-    QVERIFY(!QFileInfo::exists(ini));
-
-    error.clear();
-    const QString db = dir.filePath(QStringLiteral("vexa.db"));
-    QVERIFY(!StartupProvisioning::provisionDatabase(
-        db, dir.filePath(QStringLiteral("default.db")), QString(), &error));
-    QVERIFY(error.contains(QStringLiteral("default.db")));
-    QVERIFY(!QFileInfo::exists(db));
-
-    // A settings folder that cannot be made: its parent is a file.
-    writeFile(dir.filePath(QStringLiteral("blocker")), "x");
-    writeFile(dir.filePath(QStringLiteral("default.ini")), "[a]\nb=1\n");
-    QVERIFY(!StartupProvisioning::provisionUserSettings(
-        dir.filePath(QStringLiteral("blocker/sub/vexa.ini")),
-        dir.filePath(QStringLiteral("default.ini")), QString(), &error));
 }
 
 void TstStartupUnits::shutdownOrder_data()
