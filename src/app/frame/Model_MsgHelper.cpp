@@ -1,0 +1,39 @@
+#include "Model_MsgHelper.h"
+
+#include "Widget_Popup.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+Model_MsgHelper::Model_MsgHelper(QObject *parent) : QObject(parent)
+{
+}
+
+Widget_Popup *Model_MsgHelper::showText(const QString &text)
+{
+    return showMessage(text, Widget_Popup::Text);
+}
+
+Widget_Popup *Model_MsgHelper::showMessage(const QString &text, int kind)
+{
+    if (text.isEmpty())
+        return nullptr;
+    auto *popup = new Widget_Popup;
+    if (!popup->setMessage(text, kind)) {
+        delete popup;
+        return nullptr;
+    }
+    connect(popup, &Widget_Popup::openVideoFileRequest, this,
+            [this](const QString &path) { emit openVideoFileRequest(path, 0, 0); });
+    // Only the size of the available area counts, as on a single-screen desktop.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize area = screen ? screen->availableGeometry().size() : QSize(1024, 768);
+    popup->move(Widget_Popup::placement(area));
+    popup->show();
+    return popup;
+}
+
+void Model_MsgHelper::setMainWindow(QWidget *window)
+{
+    m_pMainWindow = window;
+}

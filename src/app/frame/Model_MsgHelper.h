@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+class Widget_Popup;
+
+// The toast service: outcomes that need no answer appear at the bottom-right of the desktop
+// and close by themselves. GUI thread only; other threads reach it through queued signals.
+class Model_MsgHelper : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Model_MsgHelper(QObject *parent = nullptr);
+
+    // A plain text toast.
+    Widget_Popup *showText(const QString &text);
+    // kind 0 text, 1 picture file, 2 recording file, 3 text file. Returns the toast shown (it
+    // owns itself) or null when nothing was shown.
+    Widget_Popup *showMessage(const QString &text, int kind);
+
+    void setMainWindow(QWidget *window);
+    QWidget *mainWindow() const { return m_pMainWindow; }
+
+signals:
+    // The picture of a recording toast was clicked; the main window plays the file in its
+    // record player.
+    void openVideoFileRequest(const QString &path, int start, int mode);
+
+private:
+    QPointer<QWidget> m_pMainWindow;
+};

@@ -1,0 +1,170 @@
+#include "Model_MsgHelper.h"
+#include "Picture_label.h"
+#include "Widget_Popup.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+class TstToasts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void emptyTextShowsNothing();
+    void kinds_data();
+    void kinds();
+    void placement();
+    void lifeTimeAndHover();
+    void twoToastsShareThePlace();
+    void longPathIsElidedButLinkIsFull();
+    void recordingPictureClickAsksToPlay();
+
+private:
+    QString file(const QString &name, bool withPicture = false);
+    QTemporaryDir m_dir;
+};
+
+QString TstToasts::file(const QString &name, bool withPicture)
+{
+    const QString path = m_dir.filePath(name);
+    if (withPicture) {
+        QImage img(8, 8, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        img.save(path, "PNG");
+    }
+    return path;
+}
+
+void TstToasts::emptyTextShowsNothing()
+{
+    Model_MsgHelper helper;
+    const int before = QApplication::topLevelWidgets().size();
+    QVERIFY(!helper.showText(QString()));
+    QCOMPARE(QApplication::topLevelWidgets().size(), before);
+}
+
+void TstToasts::kinds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("pictureVisible");
+    QTest::newRow("plain text") << "Saved" << 0 << true << false;
+    QTest::newRow("picture upper-case JPG") << "/x/a.JPG" << 1 << true << true;
+    QTest::newRow("picture gif refused") << "/x/a.gif" << 1 << false << false;
+    QTest::newRow("recording without picture") << "/x/a_1.rf" << 2 << true << true;
+    QTest::newRow("recording with png refused") << "/x/a.png" << 2 << false << false;
+    QTest::newRow("text file") << "/x/Device.xml" << 3 << true << false;
+    QTest::newRow("no dot refused") << "/x/file" << 3 << false << false;
+    QTest::newRow("whole text is an extension") << "txt" << 3 << true << false;
+    QTest::newRow("unknown kind") << "Saved" << 4 << false << false;
+    QTest::newRow("negative kind") << "Saved" << -1 << false << false;
+}
+
+void TstToasts::kinds()
+{
+    QFETCH(QString, text);
+    QFETCH(int, kind);
+    QFETCH(bool, shown);
+    QFETCH(bool, pictureVisible);
+    Model_MsgHelper helper;
+    QPointer<Widget_Popup> popup = helper.showMessage(text, kind);
+    QCOMPARE(!popup.isNull(), shown);
+    if (!popup)
+        return;
+    QVERIFY(popup->isVisible());
+    QCOMPARE(popup->pictureLabel()->isVisibleTo(popup), pictureVisible);
+    QVERIFY(popup->closeTimer()->isActive());
+    if (kind == 2)
+        QVERIFY(popup->pictureLabel()->pixmap().isNull());  // no companion picture
+    delete popup;
+}
+
+void TstToasts::placement()
+{
+    QCOMPARE(Widget_Popup::placement(QSize(1920, 1040)), QPoint(1719, 890));
+    Model_MsgHelper helper;
+    QPointer<Widget_Popup> popup = helper.showText("Here");
+    QVERIFY(popup);
+    const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QCOMPARE(popup->pos(), QPoint(area.width() - 201, area.height() - 150));
+    QCOMPARE(popup->size(), QSize(200, 150));
+    QVERIFY(popup->windowFlags() & Qt::ToolTip);
+    delete popup;
+}
+
+void TstToasts::lifeTimeAndHover()
+{
+    Model_MsgHelper helper;
+    QPointer<Widget_Popup> popup = helper.showText("Bye");
+    QVERIFY(popup);
+    QCOMPARE(popup->closeTimer()->interval(), Widget_Popup::kLifeMs);
+    QVERIFY(popup->testAttribute(Qt::WA_DeleteOnClose));
+
+    // The mouse over the toast keeps it; leaving restarts the full life time.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(popup, &enter);
+    QVERIFY(!popup->closeTimer()->isActive());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(popup, &leave);
+    QVERIFY(popup->closeTimer()->isActive());
+    QCOMPARE(popup->closeTimer()->remainingTime() <= Widget_Popup::kLifeMs, true);
+
+    QSignalSpy gone(popup.data(), &QObject::destroyed);
+    QVERIFY(gone.wait(20000));  // closes and deletes itself
+    QVERIFY(popup.isNull());
+}
+
+void TstToasts::twoToastsShareThePlace()
+{
+    Model_MsgHelper helper;
+    QPointer<Widget_Popup> first = helper.showText("one");
+    QPointer<Widget_Popup> second = helper.showText("two");
+    QVERIFY(first && second);
+    QCOMPARE(first->pos(), second->pos());
+    QVERIFY(first->closeTimer()->isActive() && second->closeTimer()->isActive());
+    delete first;
+    delete second;
+}
+
+void TstToasts::longPathIsElidedButLinkIsFull()
+{
+    const QString path = m_dir.filePath(QString(80, 'a') + "/<b>\"x\"&" + QString(80, 'b') + ".png");
+    Widget_Popup popup;
+    QVERIFY(popup.setMessage(path, 1));
+    QSignalSpy spy(popup.textLabel(), &QLabel::linkActivated);
+    QTextDocument doc;
+    doc.setHtml(popup.textLabel()->text());
+    const QTextBlock block = doc.begin();
+    QString href, shown;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment frag = it.fragment();
+        if (frag.charFormat().isAnchor()) {
+            href = frag.charFormat().anchorHref();
+            shown += frag.text();
+        }
+    }
+    QCOMPARE(href, path);
+    QVERIFY(shown.size() < path.size());
+    QVERIFY(shown.endsWith(QChar(0x2026)));
+}
+
+void TstToasts::recordingPictureClickAsksToPlay()
+{
+    const QString rec = file("Gate_CH1_5_1_2_20151201083005.rf");
+    file("Gate_CH1_5_1_2_20151201083005.png", true);
+    Model_MsgHelper helper;
+    QSignalSpy play(&helper, &Model_MsgHelper::openVideoFileRequest);
+    QPointer<Widget_Popup> popup = helper.showMessage(rec, 2);
+    QVERIFY(popup);
+    QVERIFY(!popup->pictureLabel()->pixmap().isNull());
+    QTest::mouseClick(popup->pictureLabel(), Qt::LeftButton);
+    QCOMPARE(play.count(), 1);
+    QCOMPARE(play.first().at(0).toString(), rec);
+    QVERIFY(popup);  // clicking does not close it
+    delete popup;
+}
+
+QTEST_MAIN(TstToasts)
+#include "tst_toasts.moc"
