@@ -22,6 +22,7 @@ private slots:
     void freshIniReadsEveryDefault();
     void presentButUnconvertibleReadsEmpty();
     void iniValueOverridesDefault();
+    void corruptIniReadsDefaults();
     void listRoundTrip_data();
     void listRoundTrip();
     void dataFolders();
@@ -171,6 +172,25 @@ void tst_Config::iniValueOverridesDefault()
     resetUserSettings();
     QCOMPARE(cfg->m_diskFree.intValue(), 750);
     QCOMPARE(cfg->m_autoLoginUserName.stringValue(), QStringLiteral("anna"));
+}
+
+void tst_Config::corruptIniReadsDefaults()
+{
+    const QString ini = userSettingsFileName();
+    QVERIFY(QDir().mkpath(QFileInfo(ini).absolutePath()));
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\x00\xff\xfe[[file\n=\x01\x02\n\xc3(DiskFree\n[", 22));
+    f.close();
+    resetUserSettings();
+    const KVConfig *cfg = KVConfig::instance();
+    QCOMPARE(cfg->m_diskFree.intValue(), 600);
+    QCOMPARE(cfg->m_mainWindowSize.sizeValue(), QSize(1024, 768));
+    // Writes still work and make the file readable again.
+    cfg->m_diskFree.setInt(800);
+    syncUserSettings();
+    resetUserSettings();
+    QCOMPARE(cfg->m_diskFree.intValue(), 800);
 }
 
 void tst_Config::listRoundTrip_data()

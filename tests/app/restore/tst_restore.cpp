@@ -408,6 +408,8 @@ void tst_Restore::provisionFromTemplatesAndBackup()
     QVERIFY(provisionUserSettings(prog, backup));
     QVERIFY(provisionUserDatabase(prog, backup));
     QCOMPARE(getUserSettings()->value("gen/autoopensound").toBool(), true);
+    // Later writes of the settings object keep the file private.
+    QCOMPARE(QFile::permissions(ini), ownerOnly);
     QCOMPARE(one(db, "SELECT count(*) FROM TUser"), QStringLiteral("2"));
 }
 
