@@ -601,7 +601,7 @@ struct KVConnectionInfo
 struct ParamQueryRequest
 {
     quint32 paramId = 0;
-    const void* selector = nullptr;
+    void* selector = nullptr;          // selector, own record, or a buffer to fill
     quint32 headerSize = 0;
     QKVParamCallback headerCallback = nullptr;
     quint32 itemSize = 0;

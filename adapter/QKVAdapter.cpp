@@ -1,308 +1,455 @@
 #include "QKVAdapter.h"
 
+#include "KVSimFleet.h"
+
+#include <QString>
+
+// The calls below forward to the simulated fleet. Live streams, local record files and
+// local play, remote playback and download, and two-way talk are not served by this build:
+// they answer failure (null handle, 0 talk handle, non-zero result) and are journaled.
+
+namespace {
+
+KVSimFleet* fleet()
+{
+    return KVSimFleet::instance();
+}
+
+QString ptr(const void* p)
+{
+    return QStringLiteral("0x%1").arg(quintptr(p), 0, 16);
+}
+
+int unserved(const char* operation, void* handle, const QString& args)
+{
+    fleet()->journalUnserved(operation, handle, args, KV_ERR_NOT_SUPPORTED);
+    return KV_ERR_NOT_SUPPORTED;
+}
+
+void* unservedHandle(const char* operation, void* handle, const QString& args)
+{
+    fleet()->journalUnserved(operation, handle, args, 0);
+    return nullptr;
+}
+
+} // namespace
+
+// ---- lifecycle
+
 void QKVAdapterInit()
 {
+    fleet()->start();
+    fleet()->journalCall("Init", QString(), 0);
 }
 
 void QKVAdapterSetEncription(int a, int b)
 {
+    fleet()->journalCall("SetEncription", QStringLiteral("%1 %2").arg(a).arg(b), 0);
 }
 
 void QKVAdapterRelease()
 {
+    fleet()->stop();
+    fleet()->journalCall("Release", QString(), 0);
 }
+
+// ---- connection and session
 
 KVHANDLE QKVAdapterConnectionStartEx(int factoryType, const KVConnectionInfo* info)
 {
-    return nullptr;
+    return fleet()->connectionStart(factoryType, info);
 }
 
 int QKVAdapterConnectionStop(KVHANDLE h)
 {
-    return KV_FAILED;
+    return fleet()->connectionStop(h);
 }
 
 int QKVAdapterGetDevInfo(KVHANDLE h, void* block, int size)
 {
-    return KV_FAILED;
+    return fleet()->getDevInfo(h, block, size);
 }
 
 int QKVAdapterAlarmSubscribe(KVHANDLE h, int on)
 {
-    return KV_FAILED;
+    return fleet()->alarmSubscribe(h, on);
 }
 
 int QKVAdapterSimpleCmd(KVHANDLE h, int command, int value, const void* data, int length)
 {
-    return KV_FAILED;
+    return fleet()->simpleCmd(h, command, value, data, length);
 }
+
+// ---- parameters and remote tests
 
 int QKVAdapterQueryParam(KVHANDLE h, const ParamQueryRequest* request)
 {
-    return KV_FAILED;
+    return fleet()->queryParam(h, request, false);
 }
 
 int QKVAdapterQueryDefaultParam(KVHANDLE h, const ParamQueryRequest* request)
 {
-    return KV_FAILED;
+    return fleet()->queryParam(h, request, true);
 }
 
 int QKVAdapterQueryParamEx(KVHANDLE h, const ParamQueryExRequest* request)
 {
-    return KV_FAILED;
+    return fleet()->queryParamEx(h, request, false);
 }
 
 int QKVAdapterQueryDefaultParamEx(KVHANDLE h, const ParamQueryExRequest* request)
 {
-    return KV_FAILED;
+    return fleet()->queryParamEx(h, request, true);
 }
 
 int QKVAdapterSetParam(KVHANDLE h, const ParamSetRequest* request)
 {
-    return KV_FAILED;
+    return fleet()->setParam(h, request);
 }
 
 int QKVAdapterQueryTemporaryParam(KVHANDLE h, const TemporaryParamRequest* request)
 {
-    return KV_FAILED;
+    return fleet()->queryTemporaryParam(h, request);
 }
 
 int QKVAdapterRemoteTest(KVHANDLE h, const RemoteTestRequest* request)
 {
-    return KV_FAILED;
+    return fleet()->remoteTest(h, request);
 }
 
 int QKVAdapterRemoteTestStop(KVHANDLE h, int testId)
 {
-    return KV_FAILED;
+    return fleet()->remoteTestStop(h, testId);
 }
 
 int QKVAdapterGetRemoteTestNotify(KVHANDLE h, QObject* receiver, void* user, int testId)
 {
-    return KV_FAILED;
+    return fleet()->remoteTestNotify(h, receiver, user, testId);
 }
 
-void* QKVAdapterStartPreview(KVHANDLE h, const PreviewRequest* request, const PreviewWindow* window)
+// ---- live preview and friends (not served yet)
+
+void* QKVAdapterStartPreview(KVHANDLE h, const PreviewRequest* request,
+                             const PreviewWindow* window)
 {
-    return nullptr;
+    return unservedHandle("StartPreview", h,
+                          request ? QStringLiteral("channel %1 stream %2 mode %3 window %4")
+                                        .arg(request->channel).arg(request->stream)
+                                        .arg(request->mode)
+                                        .arg(ptr(window ? window->widget : nullptr))
+                                  : QStringLiteral("null"));
 }
 
 int QKVAdapterStopPreview(KVHANDLE h, void* preview)
 {
-    return KV_FAILED;
+    return unserved("StopPreview", h, ptr(preview));
 }
 
 qint64 QKVAdapterGetCurPlayedTime(void* handle, quint32 id, int source, void* window)
 {
+    fleet()->journalUnserved("GetCurPlayedTime", handle,
+                             QStringLiteral("id %1 source %2 window %3")
+                                 .arg(id).arg(source).arg(ptr(window)), 0);
     return 0;
 }
 
 int QKVAdapterCapture(void* handle, const CaptureRequest* request, int form, quint32 id)
 {
-    return KV_FAILED;
+    return unserved("Capture", handle,
+                    QStringLiteral("form %1 id %2 path %3")
+                        .arg(form).arg(id)
+                        .arg(request ? QString::fromUtf8(request->path) : QStringLiteral("null")));
 }
 
 int QKVAdapterStartlocalrecordEx(void* handle, quint32 id, const LocalRecordRequest* request)
 {
-    return KV_FAILED;
+    return unserved("StartlocalrecordEx", handle,
+                    QStringLiteral("id %1 path %2").arg(id)
+                        .arg(request ? QString::fromUtf8(request->recordPath)
+                                     : QStringLiteral("null")));
 }
 
-int QKVAdapterStoplocalrecord(void* handle, quint32 id, qint64* first, qint64* last, int source, int reserved)
+int QKVAdapterStoplocalrecord(void* handle, quint32 id, qint64* first, qint64* last,
+                              int source, int reserved)
 {
-    return KV_FAILED;
+    // Nothing was recorded: the file times read as none.
+    if (first)
+        *first = 0;
+    if (last)
+        *last = 0;
+    return unserved("Stoplocalrecord", handle,
+                    QStringLiteral("id %1 source %2 %3").arg(id).arg(source).arg(reserved));
 }
 
 int QKVAdapterSwitchRecordFile(KVHANDLE h, quint32 player, const SwitchRecordRequest* request)
 {
-    return KV_FAILED;
+    return unserved("SwitchRecordFile", h,
+                    QStringLiteral("player %1 path %2").arg(player)
+                        .arg(request ? QString::fromUtf8(request->path) : QStringLiteral("null")));
 }
 
 int QKVAdapterPlayOpenSound(void* handle, quint32 id, int selector, int reserved)
 {
-    return KV_FAILED;
+    return unserved("PlayOpenSound", handle,
+                    QStringLiteral("id %1 %2 %3").arg(id).arg(selector).arg(reserved));
 }
 
 int QKVAdapterPlayCloseSound(void* handle, quint32 id, int selector, int reserved)
 {
-    return KV_FAILED;
+    return unserved("PlayCloseSound", handle,
+                    QStringLiteral("id %1 %2 %3").arg(id).arg(selector).arg(reserved));
 }
 
 int QKVAdapterSetPlayVolume(void* handle, quint32 id, int volume, int selector, int reserved)
 {
-    return KV_FAILED;
+    return unserved("SetPlayVolume", handle,
+                    QStringLiteral("id %1 volume %2 %3 %4")
+                        .arg(id).arg(volume).arg(selector).arg(reserved));
 }
 
 int QKVAdapterVideoDisplayscale(KVHANDLE h, quint32 player, int keepAspect)
 {
-    return KV_FAILED;
+    return unserved("VideoDisplayscale", h,
+                    QStringLiteral("player %1 keep %2").arg(player).arg(keepAspect));
 }
 
-int QKVAdapterSetViewArea(void* handle, quint32 id, const KVViewAreaRect* rect, int width, int height, int reserved)
+int QKVAdapterSetViewArea(void* handle, quint32 id, const KVViewAreaRect* rect, int width,
+                          int height, int reserved)
 {
-    return KV_FAILED;
+    return unserved("SetViewArea", handle,
+                    QStringLiteral("id %1 rect %2,%3,%4,%5 size %6x%7 %8")
+                        .arg(id).arg(rect ? rect->left : 0).arg(rect ? rect->top : 0)
+                        .arg(rect ? rect->right : 0).arg(rect ? rect->bottom : 0)
+                        .arg(width).arg(height).arg(reserved));
 }
 
-int QKVAdapterPlayRegisterDrawFun(void* handle, quint32 id, QKVDrawFun callback, void* user, QWidget* window)
+int QKVAdapterPlayRegisterDrawFun(void* handle, quint32 id, QKVDrawFun callback, void* user,
+                                  QWidget* window)
 {
-    return KV_FAILED;
+    return unserved("PlayRegisterDrawFun", handle,
+                    QStringLiteral("id %1 callback %2 user %3 window %4")
+                        .arg(id).arg(callback ? QStringLiteral("set") : QStringLiteral("null"))
+                        .arg(ptr(user), ptr(window)));
 }
 
 int QKVAdapterPlayNSynchroRePaint(void* handle, quint32 id)
 {
-    return KV_FAILED;
+    fleet()->journalUnserved("PlayNSynchroRePaint", handle, QStringLiteral("id %1").arg(id), 0);
+    return 0;   // 0 = not repainted
 }
 
 int QKVAdapterSetOsdString(KVHANDLE h, quint32 player, int slot, const OsdTextRecord* text)
 {
-    return KV_FAILED;
+    return unserved("SetOsdString", h,
+                    QStringLiteral("player %1 slot %2 text %3").arg(player).arg(slot)
+                        .arg(text ? QString::fromUtf8(text->text) : QStringLiteral("null")));
 }
 
 int QKVAdapterRemoveOsdstring(KVHANDLE h, quint32 player, int slot)
 {
-    return KV_FAILED;
+    return unserved("RemoveOsdstring", h,
+                    QStringLiteral("player %1 slot %2").arg(player).arg(slot));
 }
 
 int QKVAdapterPTZControl(KVHANDLE h, int command, const PtzControlRequest* request)
 {
-    return KV_FAILED;
+    return fleet()->ptzControl(h, command, request);
 }
 
 quint32 QKVAdapterStartDualtalk(KVHANDLE h, const DualTalkRequest* request)
 {
+    fleet()->journalUnserved("StartDualtalk", h,
+                             QStringLiteral("receiver %1")
+                                 .arg(ptr(request ? request->receiver : nullptr)), 0);
     return 0;
 }
 
 int QKVAdapterStopDualtalk(KVHANDLE h, quint32 talk)
 {
-    return KV_FAILED;
+    return unserved("StopDualtalk", h, QStringLiteral("talk %1").arg(talk));
 }
 
-QPlayHandle QKVAdapterStartLocalPlayHandle(int kind, const PlayWindowRecord* window, LocalPlayFileRecord* file)
+// ---- local record files and local playback (not served yet)
+
+QPlayHandle QKVAdapterStartLocalPlayHandle(int kind, const PlayWindowRecord* window,
+                                           LocalPlayFileRecord* file)
 {
-    return nullptr;
+    return unservedHandle("StartLocalPlayHandle", nullptr,
+                          QStringLiteral("kind %1 option %2 path %3")
+                              .arg(kind).arg(window ? window->option : 0)
+                              .arg(file ? QString::fromUtf8(file->path) : QStringLiteral("null")));
 }
 
 int QKVAdapterStopLocalPlayHandle(QPlayHandle handle)
 {
-    return KV_FAILED;
+    return unserved("StopLocalPlayHandle", nullptr, ptr(handle));
 }
 
-QPlayHandle QKVAdapterStartLocalFileListPlay(int reserved, const PlayWindowRecord* window, LocalFileListRecord* list)
+QPlayHandle QKVAdapterStartLocalFileListPlay(int reserved, const PlayWindowRecord* window,
+                                             LocalFileListRecord* list)
 {
-    return nullptr;
+    return unservedHandle("StartLocalFileListPlay", nullptr,
+                          QStringLiteral("%1 option %2 count %3")
+                              .arg(reserved).arg(window ? window->option : 0)
+                              .arg(list ? list->count : 0));
 }
 
 int QKVAdapterGetPlayTimeRange(void* handle, quint32 port, qint64* start, qint64* end)
 {
-    return KV_FAILED;
+    // No range: both ends read as 0.
+    if (start)
+        *start = 0;
+    if (end)
+        *end = 0;
+    return unserved("GetPlayTimeRange", nullptr, QStringLiteral("%1 port %2").arg(ptr(handle)).arg(port));
 }
 
 int QKVAdapterSetPlayTimePos(void* handle, quint32 port, quint64 time)
 {
-    return KV_FAILED;
+    return unserved("SetPlayTimePos", nullptr,
+                    QStringLiteral("%1 port %2 time %3").arg(ptr(handle)).arg(port).arg(time));
 }
 
 int QKVAdapterSetPlayTimePosEx(void* handle, quint32 id, qint64 time)
 {
-    return KV_FAILED;
+    return unserved("SetPlayTimePosEx", nullptr,
+                    QStringLiteral("%1 id %2 time %3").arg(ptr(handle)).arg(id).arg(time));
 }
 
-int QKVAdapterSetPlayMode(void* handle, quint32 id, int mode, int selector, void* window, int extra)
+int QKVAdapterSetPlayMode(void* handle, quint32 id, int mode, int selector, void* window,
+                          int extra)
 {
-    return KV_FAILED;
+    return unserved("SetPlayMode", nullptr,
+                    QStringLiteral("%1 id %2 mode %3 %4 window %5 extra %6")
+                        .arg(ptr(handle)).arg(id).arg(mode).arg(selector).arg(ptr(window))
+                        .arg(extra));
 }
 
 int QKVAdapterCreatePicbylocalFile(const PictureFromRecordRequest* request)
 {
-    return KV_FAILED;
+    return unserved("CreatePicbylocalFile", nullptr,
+                    request ? QStringLiteral("record %1 picture %2")
+                                  .arg(QString::fromUtf8(request->recordPath),
+                                       QString::fromUtf8(request->picturePath))
+                            : QStringLiteral("null"));
 }
+
+// ---- remote record search, playback and download (not served yet)
 
 int QKVAdapterQueryRecord(KVHANDLE h, const RecordQueryRequest* request, int reserved)
 {
-    return KV_FAILED;
+    return unserved("QueryRecord", h,
+                    request ? QStringLiteral("type %1 channel %2 mask %3 %4")
+                                  .arg(request->searchType).arg(request->channel)
+                                  .arg(request->typeMask).arg(reserved)
+                            : QStringLiteral("null"));
 }
 
-void* QKVAdapterStartNetRecordPlay(KVHANDLE h, const RecordPlayRequest* request, const RecordPlayWindow* window)
+void* QKVAdapterStartNetRecordPlay(KVHANDLE h, const RecordPlayRequest* request,
+                                   const RecordPlayWindow* window)
 {
-    return nullptr;
+    return unservedHandle("StartNetRecordPlay", h,
+                          QStringLiteral("channel %1 option %2")
+                              .arg(request ? request->channel : 0)
+                              .arg(window ? window->option : 0));
 }
 
 int QKVAdapterStopNetRecordPlay(KVHANDLE h, void* play, int reserved)
 {
-    return KV_FAILED;
+    return unserved("StopNetRecordPlay", h, QStringLiteral("%1 %2").arg(ptr(play)).arg(reserved));
 }
 
 int QKVAdapterReqRecordPlayCtrol(KVHANDLE h, void* play, int option)
 {
-    return KV_FAILED;
+    return unserved("ReqRecordPlayCtrol", h,
+                    QStringLiteral("%1 option %2").arg(ptr(play)).arg(option));
 }
 
 int QKVAdapterReposRecordData(KVHANDLE h, void* play, const RecordTimeSpan* span)
 {
-    return KV_FAILED;
+    return unserved("ReposRecordData", h, QStringLiteral("%1 span %2").arg(ptr(play), ptr(span)));
 }
 
-void* QKVAdapterCreateSysRecordPlay(int factoryType, void** session, const SysPlayContext* context, int local)
+void* QKVAdapterCreateSysRecordPlay(int factoryType, void** session,
+                                    const SysPlayContext* context, int local)
 {
-    return nullptr;
+    return unservedHandle("CreateSysRecordPlay", nullptr,
+                          QStringLiteral("factory %1 session %2 local %3")
+                              .arg(factoryType).arg(ptr(session ? *session : nullptr))
+                              .arg(local));
 }
 
 int QKVAdapterStartSysRecordPlay(void* session, void* group, int local)
 {
-    return KV_FAILED;
+    return unserved("StartSysRecordPlay", nullptr,
+                    QStringLiteral("%1 %2 %3").arg(ptr(session), ptr(group)).arg(local));
 }
 
 int QKVAdapterStopSysRecordPlay(void* session, void* group, int local)
 {
-    return KV_FAILED;
+    return unserved("StopSysRecordPlay", nullptr,
+                    QStringLiteral("%1 %2 %3").arg(ptr(session), ptr(group)).arg(local));
 }
 
 int QKVAdapterDestroySysRecordPlay(void** session, void* group, int local)
 {
-    return KV_FAILED;
+    return unserved("DestroySysRecordPlay", nullptr,
+                    QStringLiteral("%1 %2 %3").arg(ptr(session ? *session : nullptr), ptr(group))
+                        .arg(local));
 }
 
 void* QKVAdapterStartDownloadRecord(KVHANDLE h, const RecordDownloadRequest* request)
 {
-    return nullptr;
+    return unservedHandle("StartDownloadRecord", h,
+                          QStringLiteral("channel %1").arg(request ? request->channel : 0));
 }
 
 void* QKVAdapterStartDownloadRecordEx(KVHANDLE h, const RecordDownloadExRequest* request)
 {
-    return nullptr;
+    return unservedHandle("StartDownloadRecordEx", h,
+                          QStringLiteral("channel %1 spans %2")
+                              .arg(request ? request->channel : 0)
+                              .arg(request ? request->count : 0));
 }
 
 int QKVAdapterStopDownloadRecord(KVHANDLE h, void* download)
 {
-    return KV_FAILED;
+    return unserved("StopDownloadRecord", h, ptr(download));
 }
+
+// ---- LAN search and network change
 
 int QKVAdapterSearchDev(int parameter, const LanSearchRequest* request)
 {
-    return KV_FAILED;
+    return fleet()->searchDevices(parameter, request);
 }
 
 int QKVAdapterStopSearch(int parameter, int reserved)
 {
-    return KV_FAILED;
+    Q_UNUSED(reserved);
+    return fleet()->stopSearch(parameter);
 }
 
 int QKVAdapterSetNewDevInfo(const DeviceNetworkInfo* info)
 {
-    return KV_FAILED;
+    return fleet()->setNewDevInfo(info);
 }
+
+// ---- firmware upgrade
 
 void* QKVAdapterStartRemoteUpgrade(KVHANDLE h, const RemoteUpgradeRequest* request)
 {
-    return nullptr;
+    return fleet()->startUpgrade(h, request);
 }
 
 int QKVAdapterStopRemoteUpgrade(KVHANDLE h, void** upgrade)
 {
-    return KV_FAILED;
+    return fleet()->stopUpgrade(h, upgrade);
 }
+
+// ---- device logs
 
 int QKVAdapterQueryLog(KVHANDLE h, const DeviceLogQueryRequest* request)
 {
-    return KV_FAILED;
+    return fleet()->queryLog(h, request);
 }

@@ -1,0 +1,439 @@
+#include "KVSimDevice.h"
+
+#include <QDateTime>
+
+#include <cstring>
+
+namespace {
+
+void putU32(QByteArray& b, int offset, quint32 v)
+{
+    if (offset + 4 > b.size())
+        return;
+    for (int i = 0; i < 4; ++i)
+        b[offset + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+void putText(char* field, int width, const QByteArray& text)
+{
+    std::memset(field, 0, size_t(width));
+    std::memcpy(field, text.constData(), size_t(qMin(int(text.size()), width - 1)));
+}
+
+void putBytes(QByteArray& b, int offset, const QByteArray& text, int width)
+{
+    for (int i = 0; i < width && offset + i < b.size(); ++i)
+        b[offset + i] = i < text.size() ? text[i] : '\0';
+}
+
+QByteArray field(const QByteArray& b, int offset, int width)
+{
+    QByteArray f = b.mid(offset, width);
+    const int nul = f.indexOf('\0');
+    return nul < 0 ? f : f.left(nul);
+}
+
+quint32 channelWord(int ch)
+{
+    return ch < 32 ? (1u << ch) : 0xFFFF0000u + quint32(ch);
+}
+
+qint64 localWallAsUtcUs()
+{
+    const QDateTime local = QDateTime::currentDateTime();
+    const QDateTime fields(local.date(), local.time(), Qt::UTC);
+    return fields.toMSecsSinceEpoch() * 1000;
+}
+
+} // namespace
+
+KVSimDevice KVSimDevice::build(Model model, const QString& name, const QString& address,
+                               quint16 port, const QString& mac)
+{
+    KVSimDevice d;
+    d.model = model;
+    d.name = name;
+    d.address = address;
+    d.port = port;
+    d.mac = mac;
+    d.p2pId = QStringLiteral("SIM") + QString(mac).remove(QLatin1Char(':')).toUpper();
+
+    KVDeviceInfo& i = d.info;
+    int channels = 4;
+    int kind = 0;
+    quint32 low = 0x10300;
+    switch (model) {
+    case Dvr4:
+        channels = 4;
+        i.alarmInCount = 4;
+        i.alarmOutCount = 1;
+        i.modelByte = 1;
+        d.disks = 1;
+        break;
+    case Dvr16:
+        channels = 16;
+        i.alarmInCount = 16;
+        i.alarmOutCount = 2;
+        i.modelByte = 2;
+        low = 0x20300;
+        i.flags231 = 0x40;             // FTP firmware upgrade
+        break;
+    case Nvr32:
+        channels = 32;
+        kind = 3;
+        low = 0x20301;
+        i.alarmInCount = 8;
+        i.alarmOutCount = 2;
+        i.modelByte = 2;
+        i.poePorts = 8;
+        i.temporaryInput = 1;
+        i.hybridFlags = 0x01;
+        i.flags240 = 0x02;             // alarm status by 614
+        i.flags247 = 0x02 | 0x04;      // zero channel, per-channel alarm form
+        d.disks = 4;
+        break;
+    case Hybrid:
+        channels = 16;
+        kind = 6;
+        low = 0x1020300;
+        i.analogCount = 8;
+        i.alarmInCount = 8;
+        i.alarmOutCount = 1;
+        i.modelByte = 2;
+        i.hybridFlags = 0x01;
+        d.disks = 2;
+        break;
+    case IpCamera:
+        channels = 1;
+        kind = 4;
+        low = 0x50206;
+        i.alarmInCount = 1;
+        i.alarmOutCount = 1;
+        i.modelByte = 2;
+        i.flags230 = 0x40;             // analytics rules
+        d.disks = 1;
+        d.sensors = 0;
+        break;
+    }
+    quint32 high = 0x4B560000u | (quint32(kind) << 8);
+    if (model == IpCamera)
+        high = 0x4B560406u;
+    i.classWord = (quint64(high) << 32) | low;
+    i.channelCount = quint8(channels);
+    i.videoStandard = 0;
+    i.mainEncodeCapacity = quint16(channels * 30);
+    i.encodeCapacityMode1 = quint16(channels * 15);
+    i.privacyZoneCapacity = 4;
+    i.subRateLow = 1;
+    i.subRateHigh = 12;
+    i.dualTalk = model == IpCamera ? 0 : 1;
+    i.resolutionFamily = 1;
+    i.analyticsDivisor = 1;
+    i.remotePlayOption = model == IpCamera ? 0 : 1;
+    i.flags228 = 0x02 | 0x80;
+    i.flags229 = 0x01 | 0x40 | 0x80;
+    // Remote configuration allowed; live view, playback and PTZ allowed on every channel.
+    i.ability[0] = 0x01;
+    for (int k = 0; k < 4; ++k) {
+        std::memset(i.ability + 4 + 4 * k, 0xFF, 4);
+        i.ability[20 + k] = 1;
+        for (int w = 1; w < 8; ++w)
+            i.permissions[k][w] = 0xFFFFFFFFu;
+    }
+    // Bytes 284 (download by time) and 286 (device log page) share permission word 0.
+    quint8* p = reinterpret_cast<quint8*>(&i.permissions[0][0]);
+    p[0] = model == IpCamera ? 0 : 1;
+    p[2] = kind == 0 ? 1 : 0;
+
+    d.factoryAccounts = {qMakePair(QByteArray("admin"), QByteArray("admin123"))};
+    d.setChannelCount(channels);
+    return d;
+}
+
+bool KVSimDevice::modelFromName(const QString& text, Model* model)
+{
+    static const QHash<QString, Model> names = {
+        {QStringLiteral("dvr4"), Dvr4}, {QStringLiteral("dvr16"), Dvr16},
+        {QStringLiteral("nvr32"), Nvr32}, {QStringLiteral("hybrid"), Hybrid},
+        {QStringLiteral("ipc"), IpCamera}};
+    auto it = names.constFind(text.toLower());
+    if (it == names.constEnd())
+        return false;
+    *model = it.value();
+    return true;
+}
+
+QByteArray KVSimDevice::makeAccount(const QByteArray& user, const QByteArray& password,
+                                    bool longPasswords)
+{
+    QByteArray r(272, '\0');
+    putU32(r, 0, 272);
+    if (longPasswords) {
+        putBytes(r, 80, password.left(31), 32);
+        putBytes(r, 112, password.left(31), 32);
+    } else {
+        // The short form may fill all eight bytes without a terminator.
+        putBytes(r, 8, password.left(8), 8);
+        putBytes(r, 16, password.left(8), 8);
+    }
+    putBytes(r, 24, user.left(8), 9);
+    r[34] = char(password.isEmpty() ? 0 : 1);
+    r[35] = 1;
+    for (int k = 40; k < 64; ++k)
+        r[k] = 1;
+    for (int k = 144; k < 272; ++k)
+        r[k] = char(0xFF);
+    return r;
+}
+
+bool KVSimDevice::checkLogin(const QByteArray& user, const QByteArray& password) const
+{
+    const bool longForm = info.flags228 & 0x08;
+    for (const QByteArray& a : current.value(505).items) {
+        if (a.size() < 272 || a[35] == 0 || field(a, 24, 9) != user)
+            continue;
+        const QByteArray stored = longForm ? field(a, 80, 32) : field(a, 8, 8);
+        const QByteArray given = longForm ? password.left(31) : password.left(8);
+        if (stored == given)
+            return true;
+    }
+    return false;
+}
+
+void KVSimDevice::setAccounts(const QList<QPair<QByteArray, QByteArray>>& accounts)
+{
+    factoryAccounts = accounts;
+    QVector<QByteArray> items;
+    for (const auto& a : accounts)
+        items.append(makeAccount(a.first, a.second, info.flags228 & 0x08));
+    current[505].items = items;
+    defaults[505].items = items;
+}
+
+int KVSimDevice::itemCount(const KVSimParamShape& shape) const
+{
+    switch (shape.count) {
+    case KVSimParamShape::None:
+        return 0;
+    case KVSimParamShape::Channels:
+        return model == IpCamera && shape.id == 587 ? 1 : info.channelCount;
+    case KVSimParamShape::Fixed:
+        return int(shape.fixedCount);
+    case KVSimParamShape::Disks:
+        return disks;
+    case KVSimParamShape::Accounts:
+        return int(factoryAccounts.size());
+    case KVSimParamShape::Sensors:
+        return sensors;
+    case KVSimParamShape::Analog:
+        return info.analogCount;
+    case KVSimParamShape::IpFilter:
+        return ipFilterEntries;
+    }
+    return 0;
+}
+
+KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
+{
+    KVSimParamImage img;
+    if (shape.headerSize) {
+        img.header = QByteArray(int(shape.headerSize), '\0');
+        if (shape.headerSizeWord)
+            putU32(img.header, 0, shape.headerSize);
+    }
+    const int n = itemCount(shape);
+    for (int k = 0; k < n && shape.itemSize; ++k) {
+        QByteArray item(int(shape.itemSize), '\0');
+        if (shape.itemSizeWord)
+            putU32(item, 0, shape.itemSize);
+        img.items.append(item);
+    }
+    switch (shape.id) {
+    case 505:
+        img.items.clear();
+        for (const auto& a : factoryAccounts)
+            img.items.append(makeAccount(a.first, a.second, info.flags228 & 0x08));
+        putU32(img.header, 4, quint32(factoryAccounts.size()));
+        break;
+    case 508:
+        for (int ch = 0; ch < img.items.size(); ++ch) {
+            putU32(img.items[ch], 4, channelWord(ch));
+            img.items[ch][8] = 32;        // hue
+            img.items[ch][9] = 32;        // brightness
+            img.items[ch][10] = 32;       // contrast
+            img.items[ch][11] = 32;       // saturation
+        }
+        break;
+    case 511:
+        putU32(img.header, 20, httpPort);
+        break;
+    case 524:
+        if (info.modelByte < 2) {
+            img.header = QByteArray(72, '\0');
+            putU32(img.header, 0, 72);
+        }
+        break;
+    case 530:
+        for (int ch = 0; ch < img.items.size(); ++ch) {
+            putU32(img.items[ch], 4, channelWord(ch));
+            const bool camera = ch < channels.size() && channels[ch].state == 2;
+            img.items[ch][90] = char(camera ? 1 : 0);
+        }
+        break;
+    case 601: {
+        img.header[43] = char((info.flags247 & 0x02) ? 1 : 0);
+        for (int w = 0; w < 32; ++w)
+            img.header[48 + w] = char(w < info.channelCount ? w : 32);
+        break;
+    }
+    case 503:
+        putU32(img.header, 4, quint32(disks));
+        for (int k = 0; k < img.items.size(); ++k) {
+            putU32(img.items[k], 0, quint32(k + 1));   // disk number
+            putU32(img.items[k], 8, 1000 * 1024);      // capacity, MB
+            putU32(img.items[k], 12, 400 * 1024);      // free, MB
+        }
+        break;
+    case 547:
+        for (int k = 0; k < img.items.size(); ++k) {
+            img.items[k][8] = 1;                        // entry present
+            img.items[k][12] = 192;
+            img.items[k][13] = 168;
+            img.items[k][14] = 77;
+            img.items[k][15] = char(100 + k);
+        }
+        break;
+    default:
+        break;
+    }
+    return img;
+}
+
+void KVSimDevice::resetParameters()
+{
+    int n = 0;
+    const KVSimParamShape* shapes = KVSimParamTable::all(&n);
+    for (int k = 0; k < n; ++k)
+        resetParameter(shapes[k].id);
+}
+
+void KVSimDevice::resetParameter(quint32 id)
+{
+    const KVSimParamShape* shape = KVSimParamTable::find(id);
+    if (!shape)
+        return;
+    const KVSimParamImage img = defaultImage(*shape);
+    defaults[id] = img;
+    current[id] = img;
+}
+
+void KVSimDevice::setChannelCount(int count)
+{
+    count = qBound(0, count, 255);
+    info.channelCount = quint8(count);
+    const int kind = info.kind();
+    channels.resize(count);
+    for (int ch = 0; ch < count; ++ch) {
+        KVChannelStatus& s = channels[ch];
+        s = KVChannelStatus();
+        s.delivered[0] = quint8(ch);
+        const int firstIp = kind == 3 ? 0 : (kind == 6 ? int(info.analogCount) : count);
+        const bool ip = ch >= firstIp;
+        // Half of the IP channels of a recorder have a camera, the rest wait for one.
+        const bool camera = !ip || ch - firstIp < qMax(1, (count - firstIp) / 2);
+        s.state = camera ? 2 : 0;
+        s.encodeOptions = 2;
+        s.ability = 0x1 | 0x2 | 0x8 | 0x10;
+        if (!ip)
+            s.ability |= 0x4 | 0x400 | 0x800;
+    }
+    pea = QVector<KVPeaAnalysisMessage>(count, KVPeaAnalysisMessage());
+    osc = QVector<KVOscAnalysisMessage>(count, KVOscAnalysisMessage());
+    if (info.flags230 & 0x40 && count > 0) {
+        // One line rule and one object rectangle on the first channel.
+        pea[0].hasRules = 1;
+        pea[0].ruleMask = 0x01;
+        pea[0].rules[0][0] = 100;
+        pea[0].rules[0][1] = 100;
+        pea[0].rules[0][2] = 600;
+        pea[0].rules[0][3] = 400;
+        osc[0].hasRules = 1;
+        osc[0].ruleMask = 0x01;
+        osc[0].itemMask[0] = 0x01;
+        osc[0].items[0][0][0] = 200;
+        osc[0].items[0][0][1] = 150;
+        osc[0].items[0][0][2] = 400;
+        osc[0].items[0][0][3] = 350;
+    }
+    if (kind == 3) {
+        ipcFound.clear();
+        for (int k = 0; k < 3; ++k) {
+            IpcSearchRecord r = {};
+            r.ip[0] = 192;
+            r.ip[1] = 168;
+            r.ip[2] = 77;
+            r.ip[3] = quint8(150 + k);
+            r.mask[0] = r.mask[1] = r.mask[2] = 255;
+            r.port = 80;
+            putText(r.text32, 80, QByteArray("IPC-SIM-") + QByteArray::number(k + 1));
+            r.protocol = 0;
+            r.onPoePort = k == 0 ? 1 : 0;
+            r.poeChannel = k == 0 ? 0 : 0xFF;
+            ipcFound.append(r);
+        }
+    }
+    resetParameters();
+}
+
+qint64 KVSimDevice::nowUs() const
+{
+    return localWallAsUtcUs() + clockOffsetUs;
+}
+
+void KVSimDevice::setClockFromFields(int year, int month, int day, int hour, int minute,
+                                     int second)
+{
+    const QDateTime t(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
+    if (!t.isValid())
+        return;
+    clockOffsetUs = t.toMSecsSinceEpoch() * 1000 - localWallAsUtcUs();
+}
+
+KVChannelListEntry KVSimDevice::channelEntry(int channel) const
+{
+    KVChannelListEntry e = {};
+    const quint32 number = quint32(channel);
+    std::memcpy(e.header, &number, 4);
+    if (channel >= 0 && channel < channels.size())
+        e.status = channels[channel];
+    return e;
+}
+
+LanSearchResult KVSimDevice::lanRecord() const
+{
+    LanSearchResult r = {};
+    putText(r.ip, sizeof(r.ip), address.toUtf8());
+    putText(r.mask, sizeof(r.mask), "255.255.255.0");
+    putText(r.gateway, sizeof(r.gateway), "192.168.77.1");
+    putText(r.extra1, sizeof(r.extra1), "8.8.8.8");
+    putText(r.extra2, sizeof(r.extra2), "8.8.4.4");
+    r.mediaPort = port;
+    r.webPort = httpPort;
+    r.addressMode = 2;
+    putText(r.deviceName, sizeof(r.deviceName), name.toUtf8());
+    putText(r.firmware, sizeof(r.firmware), firmware.toUtf8());
+    const char* type = "DVR";
+    if (factoryType == 1)
+        type = "TQ-DVR";
+    else if (model == Nvr32)
+        type = "NVR";
+    else if (model == Hybrid)
+        type = "HVR";
+    else if (model == IpCamera)
+        type = "IPC";
+    putText(r.typeName, sizeof(r.typeName), type);
+    putText(r.mac, sizeof(r.mac), mac.toLatin1());
+    r.channelCount = info.channelCount;
+    putText(r.p2pId, sizeof(r.p2pId), p2pId.toUtf8());
+    return r;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "KVAdapterRecords.h"
+#include "KVSimParamTable.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+// Current or default values of one parameter id on one simulated device.
+struct KVSimParamImage
+{
+    QByteArray header;
+    QVector<QByteArray> items;
+};
+
+// One simulated recorder or camera: its profile (information block, channels, accounts,
+// parameter images) and the state it keeps between calls. Owned and locked by KVSimFleet.
+class KVSimDevice
+{
+public:
+    enum Model { Dvr4, Dvr16, Nvr32, Hybrid, IpCamera };
+
+    static KVSimDevice build(Model model, const QString& name, const QString& address,
+                             quint16 port, const QString& mac);
+    static bool modelFromName(const QString& text, Model* model);
+
+    // Accounts are the items of parameter 505; a login matches one of them.
+    bool checkLogin(const QByteArray& user, const QByteArray& password) const;
+    void setAccounts(const QList<QPair<QByteArray, QByteArray>>& accounts);
+    static QByteArray makeAccount(const QByteArray& user, const QByteArray& password,
+                                  bool longPasswords);
+
+    int itemCount(const KVSimParamShape& shape) const;
+    // Builds the current and default images of every parameter id from the profile.
+    void resetParameters();
+    void resetParameter(quint32 id);
+    // Channel count change: information byte, channel states and per-channel images.
+    void setChannelCount(int count);
+
+    // Device wall clock, as UTC microseconds (local time of the PC plus the offset).
+    qint64 nowUs() const;
+    void setClockFromFields(int year, int month, int day, int hour, int minute, int second);
+
+    KVChannelListEntry channelEntry(int channel) const;
+    LanSearchResult lanRecord() const;
+
+    QString name;
+    QString address;
+    quint16 port = 0;
+    quint16 httpPort = 80;
+    int factoryType = 0;
+    Model model = Dvr4;
+    QString mac;
+    QString firmware = QStringLiteral("V2.4.1 build 260112");
+    QString p2pId;
+    bool up = true;
+    int refuseCode = 0;              // 0 accepts logins, 2 or 105 refuses them
+    bool lanPresent = true;
+    int disks = 2;
+    int sensors = 2;
+    int ipFilterEntries = 2;
+    qint64 clockOffsetUs = 0;
+    QList<QPair<QByteArray, QByteArray>> factoryAccounts;
+
+    KVDeviceInfo info = {};
+    QVector<KVChannelStatus> channels;
+    KVAlarmStatusRecord alarmStatus = {};
+    QVector<KVPeaAnalysisMessage> pea;
+    QVector<KVOscAnalysisMessage> osc;
+    ZeroChannelSwitch zeroSwitch = {};
+    QVector<IpcSearchRecord> ipcFound;
+    QVector<DeviceLogRecord> logs;
+
+    QHash<quint32, KVSimParamImage> current;
+    QHash<quint32, KVSimParamImage> defaults;
+
+private:
+    KVSimParamImage defaultImage(const KVSimParamShape& shape) const;
+};

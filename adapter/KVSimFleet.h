@@ -1,0 +1,278 @@
+#pragma once
+
+#include "KVAdapterRecords.h"
+#include "KVEventRelay.h"
+#include "KVSimDevice.h"
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+class QThread;
+class KVSdkEvent;
+
+// The simulated fleet behind the device adapter, and the control interface tests use to
+// script it. Thread-safe: every call takes one lock, never blocks on another thread and
+// never calls client code (callbacks, receivers) while holding the lock. Results are
+// produced on the fleet's own worker thread and posted through KVEventRelay.
+class KVSimFleet
+{
+public:
+    static KVSimFleet* instance();
+
+    struct JournalEntry
+    {
+        QString operation;
+        QString device;
+        QString arguments;           // passwords never appear here
+        qint64 result = 0;
+        quintptr thread = 0;
+    };
+    struct PostedEvent
+    {
+        int type = 0;
+        qint32 code = 0;
+        QObject* receiver = nullptr;
+        QByteArray payload;
+    };
+
+    // ---- lifecycle (QKVAdapterInit / QKVAdapterRelease)
+    void start();
+    void stop();
+    bool isRunning() const;
+
+    // ---- fleet
+    // Devices from the file named by VEXA_FLEET_FILE, else the built-in default fleet.
+    void loadConfiguredFleet();
+    void loadDefaultFleet();
+    bool loadFleetFile(const QString& path, QString* error = nullptr);
+    void clearDevices();
+    void addDevice(const KVSimDevice& device);
+    bool removeDevice(const QString& name);
+    QStringList deviceNames() const;
+    bool hasDevice(const QString& name) const;
+    KVSimDevice device(const QString& name) const;
+    // Edits a device under the fleet's lock; false when there is no such device.
+    bool editDevice(const QString& name, const std::function<void(KVSimDevice&)>& edit);
+
+    // ---- timing (milliseconds)
+    void setLoginDelay(int ms);
+    void setRetryInterval(int ms);
+    void setReplyDelay(int ms);
+    void setSearchInterval(int ms);
+    void setUpgradeSteps(int steps, int stepMs);
+
+    // ---- connections
+    void deviceDown(const QString& name, int code = 103);
+    void deviceUp(const QString& name);
+    void refuseLogins(const QString& name, int code);   // 2 or 105; 0 accepts again
+    void postConnectionEvent(const QString& name, int code); // e.g. 108, 109
+
+    // ---- information
+    void setInfoByte(const QString& name, int offset, quint8 value);
+    void setChannelState(const QString& name, int channel, qint8 state);
+
+    // ---- notifications
+    // Raises an alarm (189 video loss, 191 motion, 192 alarm input) in the device's form.
+    void raiseAlarm(const QString& name, int code, int channel, bool on);
+    void postNotification(const QString& name, int code, const QByteArray& payload);
+    void postChannelState(const QString& name, int channel, quint32 state, quint32 value1,
+                          quint32 value2);
+    void postPlaybackNotice(const QString& name, int code);   // 1016: 306, 307
+    // A notification whose payload is shorter than its record.
+    void sendMalformedPayload(const QString& name, int code, int length = 3);
+    void setFtpUpgradeFinalState(int state);
+
+    // ---- faults. `device` empty = any device; `id` -1 = any parameter, test or command.
+    void failOperation(const QString& operation, int result, const QString& device = QString(),
+                       int id = -1, bool once = false);
+    void timeoutOperation(const QString& operation, const QString& device = QString(),
+                          int id = -1, bool once = false);
+    void clearFaults();
+
+    // ---- remote tests
+    void setTestStartAnswer(int testId, int answer);
+    void setTestResult(int testId, const QByteArray& block, qint32 further = 0,
+                       int delayMs = -1);
+    void clearTestScripts();
+
+    // ---- LAN, upgrade, logs
+    void addLanRecord(const LanSearchResult& record);
+    void setAcceptNetworkChange(bool accept);
+    void setEnforceNetworkTag(bool enforce);
+    void setUpgradeFinalStatus(int status);
+    void setLogNullBlock(bool on);
+
+    // ---- journal
+    QList<JournalEntry> journal() const;
+    QList<JournalEntry> calls(const QString& operation) const;
+    QList<PostedEvent> postedEvents() const;
+    void clearJournal();
+    QByteArray lastSet(const QString& name, quint32 paramId) const;
+
+    // ---- operations behind the adapter's calls
+    void* connectionStart(int factoryType, const KVConnectionInfo* info);
+    int connectionStop(void* h);
+    int getDevInfo(void* h, void* block, int size);
+    int alarmSubscribe(void* h, int on);
+    int simpleCmd(void* h, int command, int value, const void* data, int length);
+    int queryParam(void* h, const ParamQueryRequest* request, bool defaults);
+    int queryParamEx(void* h, const ParamQueryExRequest* request, bool defaults);
+    int setParam(void* h, const ParamSetRequest* request);
+    int queryTemporaryParam(void* h, const TemporaryParamRequest* request);
+    int remoteTest(void* h, const RemoteTestRequest* request);
+    int remoteTestStop(void* h, int testId);
+    int remoteTestNotify(void* h, QObject* receiver, void* user, int testId);
+    int ptzControl(void* h, int command, const PtzControlRequest* request);
+    int searchDevices(int parameter, const LanSearchRequest* request);
+    int stopSearch(int parameter);
+    int setNewDevInfo(const DeviceNetworkInfo* info);
+    void* startUpgrade(void* h, const RemoteUpgradeRequest* request);
+    int stopUpgrade(void* h, void** upgrade);
+    int queryLog(void* h, const DeviceLogQueryRequest* request);
+    // Records a call of an operation that this build does not serve yet.
+    void journalUnserved(const char* operation, void* handle, const QString& arguments,
+                         qint64 result);
+    void journalCall(const char* operation, const QString& arguments, qint64 result);
+
+private:
+    KVSimFleet();
+
+    struct Target
+    {
+        QPointer<QObject> receiver;
+        QThread* thread = nullptr;
+        void* user = nullptr;
+    };
+    struct Connection
+    {
+        quint32 tag = 0x4B56434Eu;
+        quint32 id = 0;
+        KVSimTokenPtr token;
+        Target target;
+        QByteArray address;
+        QByteArray userName;
+        QByteArray password;
+        quint16 port = 0;
+        int factoryType = 0;
+        quint32 idType = 0;
+        enum State { Connecting, LoggedIn, Lost, Ended, Stopped } state = Connecting;
+        bool everLoggedIn = false;
+        bool subscribed = false;
+        int attempt = 0;              // generation of the scheduled login attempt
+        QString device;               // name of the device it reached
+    };
+    struct TestRun
+    {
+        KVSimTokenPtr token;
+        Target target;
+        int generation = 0;
+        QByteArray data;
+    };
+    struct TestScript
+    {
+        int answer = 3;
+        bool hasResult = false;
+        QByteArray block;
+        qint32 further = 0;
+        int delayMs = -1;
+    };
+    struct Upgrade
+    {
+        quint32 tag = 0x4B565550u;
+        quint32 id = 0;
+        KVSimTokenPtr token;
+        Target target;
+        Connection* connection = nullptr;
+    };
+    struct Fault
+    {
+        QString operation;
+        QString device;
+        int id = -1;
+        int result = 1;
+        bool timeout = false;
+        bool once = false;
+    };
+
+    // All private helpers expect m_mutex held unless named otherwise.
+    Connection* liveConnection(void* h) const;
+    KVSimDevice* deviceOf(const Connection* c);
+    KVSimDevice* findDevice(const QString& name);
+    KVSimDevice* matchDevice(const Connection* c);
+    bool takeFault(const QString& operation, const QString& device, int id, Fault* fault);
+    quint32 nextId();
+    void journalLocked(const QString& operation, const QString& device, const QString& args,
+                       qint64 result);
+    void recordEvent(const KVSdkEvent* event, QObject* receiver);
+
+    // Posting without the lock held.
+    void deliver(const std::vector<KVSimTokenPtr>& tokens, const Target& target,
+                 KVSdkEvent* event);
+    struct Outgoing
+    {
+        std::vector<KVSimTokenPtr> tokens;
+        Target target;
+        KVSdkEvent* event = nullptr;
+    };
+    // Built under the lock, delivered by flush() after it was released.
+    Outgoing connectionEvent(Connection* c, int type, qint32 code, const QByteArray& payload,
+                             bool nullData = false);
+    void deviceEvents(const QString& name, int type, qint32 code, const QByteArray& payload,
+                      bool subscribedOnly, QList<Outgoing>* out);
+    void flush(QList<Outgoing>& out);
+    KVEventRelay* relayFor(QThread* thread);
+
+    void schedule(int ms, const std::function<void()>& task);
+    void scheduleLogin(Connection* c, int ms);
+    void loginAttempt(Connection* c, int attempt);
+    void answerCommand(Connection* c, int command, int value);
+    void postLater(Connection* c, int ms, int type, qint32 code, const QByteArray& payload);
+    void finishTest(Connection* c, int testId, int generation, bool timedOut);
+    void applySetEffects(KVSimDevice* d, quint32 id, KVSimParamImage& image);
+    KVSimParamImage imageFor(KVSimDevice* d, quint32 id, bool defaults);
+    QByteArray defaultTestResult(KVSimDevice* d, int testId, const QByteArray& data) const;
+    void searchStep(KVSimTokenPtr token, Target target, QList<LanSearchResult> list, int k);
+    void upgradeStep(Upgrade* u, int step);
+    void ensureLogs(KVSimDevice* d);
+
+    mutable QMutex m_mutex;
+    QMutex m_relayMutex;
+    QHash<QThread*, KVEventRelay*> m_relays;
+    QThread* m_worker = nullptr;
+    QObject* m_engine = nullptr;
+    int m_runGeneration = 0;
+    bool m_running = false;
+
+    QList<KVSimDevice> m_devices;
+    QList<Connection*> m_connections;
+    QList<Upgrade*> m_upgrades;
+    QHash<QPair<Connection*, int>, TestRun> m_tests;
+    QHash<int, TestScript> m_testScripts;
+    QList<Fault> m_faults;
+    QList<LanSearchResult> m_extraLan;
+    KVSimTokenPtr m_searchToken;
+    quint32 m_lastId = 0;
+    int m_testGeneration = 0;
+
+    int m_loginDelay = 30;
+    int m_retryInterval = 3000;
+    int m_replyDelay = 10;
+    int m_searchInterval = 20;
+    int m_upgradeSteps = 4;
+    int m_upgradeStepMs = 30;
+    int m_upgradeFinal = 390;
+    int m_ftpFinalState = 0;
+    bool m_acceptNetworkChange = true;
+    bool m_enforceNetworkTag = false;
+    bool m_logNullBlock = false;
+
+    QList<JournalEntry> m_journal;
+    QList<PostedEvent> m_posted;
+    QHash<QPair<QString, quint32>, QByteArray> m_lastSet;
+};
