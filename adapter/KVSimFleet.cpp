@@ -341,6 +341,28 @@ KVSimDevice* KVSimFleet::findDevice(const QString& name)
 // Timing and scripts
 // ---------------------------------------------------------------------------------------
 
+void KVSimFleet::resetControls()
+{
+    QMutexLocker lock(&m_mutex);
+    m_loginDelay = 30;
+    m_retryInterval = 3000;
+    m_replyDelay = 10;
+    m_searchInterval = 20;
+    m_upgradeSteps = 4;
+    m_upgradeStepMs = 30;
+    m_upgradeFinal = 390;
+    m_ftpFinalState = 0;
+    m_acceptNetworkChange = true;
+    m_enforceNetworkTag = false;
+    m_logNullBlock = false;
+    m_faults.clear();
+    m_testScripts.clear();
+    m_extraLan.clear();
+    m_journal.clear();
+    m_posted.clear();
+    m_lastSet.clear();
+}
+
 void KVSimFleet::setLoginDelay(int ms) { QMutexLocker l(&m_mutex); m_loginDelay = qMax(0, ms); }
 void KVSimFleet::setRetryInterval(int ms) { QMutexLocker l(&m_mutex); m_retryInterval = qMax(1, ms); }
 void KVSimFleet::setReplyDelay(int ms) { QMutexLocker l(&m_mutex); m_replyDelay = qMax(0, ms); }

@@ -60,6 +60,9 @@ public:
     // Edits a device under the fleet's lock; false when there is no such device.
     bool editDevice(const QString& name, const std::function<void(KVSimDevice&)>& edit);
 
+    // Back to the built-in timings and no faults, scripts, extra LAN records or journal.
+    void resetControls();
+
     // ---- timing (milliseconds)
     void setLoginDelay(int ms);
     void setRetryInterval(int ms);
