@@ -54,7 +54,8 @@ int main(int argc, char *argv[])
     {
         SqlTransaction tr;
         QSqlQuery &q = tr.query();
-        q.exec(QStringLiteral("INSERT INTO TUser (ID, Name, Password, Type) VALUES (1, 'a', '', 0)"));
+        q.exec(QStringLiteral("INSERT INTO TUser (ID, Name, Password, Type) "
+                              "VALUES (1, 'a', '', 0)"));
         q.prepare(QStringLiteral("INSERT INTO TAlarmLog (UserID, HappenTime, LogType, Content) "
                                  "VALUES (1, ?, 4, 4)"));
         for (int i = 0; i < rows; ++i) {

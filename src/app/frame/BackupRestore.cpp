@@ -85,11 +85,13 @@ bool carrySequences(QSqlQuery &oldQ, QSqlQuery &newQ, const QStringList &copied)
         const qint64 seq = oldQ.value(1).toLongLong();
         if (!copied.contains(name) || !newHasSequence)
             continue;
-        newQ.prepare(QStringLiteral("UPDATE sqlite_sequence SET seq = MAX(seq, ?) WHERE name = ?"));
+        newQ.prepare(
+            QStringLiteral("UPDATE sqlite_sequence SET seq = MAX(seq, ?) WHERE name = ?"));
         newQ.addBindValue(seq);
         newQ.addBindValue(name);
         if (!newQ.exec()) {
-            qDebug() << "restore: sequence of" << name << "not carried:" << newQ.lastError().text();
+            qDebug() << "restore: sequence of" << name << "not carried:"
+                     << newQ.lastError().text();
             return false;
         }
         if (newQ.numRowsAffected() == 0) {

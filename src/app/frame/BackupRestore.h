@@ -18,7 +18,8 @@ bool mergeIniFromBackup(const QString &newIni, const QString &oldIni, bool delet
 // Copies every table that both databases have from `oldDb` into `newDb`, matched by column names,
 // in one transaction on the new file. True when there was nothing to restore, when the old file
 // cannot be read (the new file stays as the template made it) or when every table was copied;
-// false when a table could not be copied, in which case the new file is rolled back to what it was.
+// false when a table could not be copied, in which case the new file is rolled back to what it
+// was.
 // The rights triggers of the new file do not fire for the copied rows, and the old ID high-water
 // marks are carried over so that IDs stay unique. When asked to delete the old file, it is deleted
 // only after a full restore; otherwise it is renamed aside, never destroyed.

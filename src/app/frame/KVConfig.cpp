@@ -85,7 +85,8 @@ KVConfig::KVConfig()
     m_logDir = data.absoluteFilePath(QStringLiteral("log"));
     m_alarmConfigDir = data.absoluteFilePath(QStringLiteral("alarmConfig"));
     // "report" stays a path only: whoever writes a report creates it.
-    for (const QString &dir : {m_pictureDir, m_videoDir, m_configDir, m_logDir, m_alarmConfigDir}) {
+    const QStringList created{m_pictureDir, m_videoDir, m_configDir, m_logDir, m_alarmConfigDir};
+    for (const QString &dir : created) {
         if (!QDir(dir).exists() && !QDir().mkdir(dir))
             qDebug() << "data sub-folder could not be created:" << dir;
     }

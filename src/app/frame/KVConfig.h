@@ -46,8 +46,9 @@ public:
 
     static KVConfig *instance();
 
-    // Sets the edition flags from the company name (exact, case-sensitive match; anything else is
-    // the generic edition), stores the three values from "default.ini", clears the large-grid flag.
+    // Sets the edition flags from the company name (exact, case-sensitive match; anything else
+    // is the generic edition), stores the three values from "default.ini", clears the large-grid
+    // flag.
     void setEdition(const QString &company, const QString &version, bool alarmSound);
 
     bool isEdition(Edition e) const { return m_editionFlags[e] != 0; }

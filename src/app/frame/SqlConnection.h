@@ -5,10 +5,10 @@
 #include <QString>
 
 // A short-lived holder of the calling thread's SQLite connection and a query on it. The first
-// holder made on a thread opens the user database (the settings ini path with ".db") and caches the
-// connection for that thread; every later holder on that thread shares it, so no file is reopened
-// and no connection crosses threads. Foreign keys are on for every connection; concurrent writers
-// wait on SQLite's busy timeout instead of failing at once.
+// holder made on a thread opens the user database (the settings ini path with ".db") and caches
+// the connection for that thread; every later holder on that thread shares it, so no file is
+// reopened and no connection crosses threads. Foreign keys are on for every connection;
+// concurrent writers wait on SQLite's busy timeout instead of failing at once.
 //
 // Use query() with prepare() and bound values only; table and column names are program constants.
 class SqlConnection

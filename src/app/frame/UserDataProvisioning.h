@@ -7,8 +7,8 @@
 // left in the data folder's "backup" folder. Both files are created readable and writable by their
 // owner only. False means start-up cannot continue.
 
-// Creates the settings ini when it is missing: folder, copy of "default.ini", merge of the backed-up
-// ini, reread. An existing ini is left untouched.
+// Creates the settings ini when it is missing: folder, copy of "default.ini", merge of the
+// backed-up ini, reread. An existing ini is left untouched.
 bool provisionUserSettings(const QString &programDirectory, const QString &backupDirectory);
 
 // Creates the database when it is missing: copy of "default.db", restore of the backed-up database

@@ -73,9 +73,12 @@ void tst_Schema::init()
         "INSERT INTO TVirtualChannel (VirtualDeviceID, RealDeviceID, ChannelNo, RowNo) "
         "VALUES (2, 1, 0, 0)",
         "INSERT INTO TGroup (ID, Name, OrderNum) VALUES (1, 'g', 0)",
-        "INSERT INTO TGroupDevice (ID, Name, DeviceID, GroupID, OrderNum) VALUES (1, 'dvr', 1, 1, 0)",
-        "INSERT INTO TGroupChannel (ID, Name, GroupDeviceID, \"NO\", OrderNum) VALUES (1, 'c1', 1, 0, 0)",
-        "INSERT INTO TGroupChannel (ID, Name, GroupDeviceID, \"NO\", OrderNum) VALUES (2, 'c2', 1, 1, 1)",
+        "INSERT INTO TGroupDevice (ID, Name, DeviceID, GroupID, OrderNum) "
+        "VALUES (1, 'dvr', 1, 1, 0)",
+        "INSERT INTO TGroupChannel (ID, Name, GroupDeviceID, \"NO\", OrderNum) "
+        "VALUES (1, 'c1', 1, 0, 0)",
+        "INSERT INTO TGroupChannel (ID, Name, GroupDeviceID, \"NO\", OrderNum) "
+        "VALUES (2, 'c2', 1, 1, 1)",
         "INSERT INTO TSystemLog (UserID, HappenTime, LogType, Content) "
         "VALUES (3, '2026-12-01 10:00:00', 1, '1')",
         "INSERT INTO TOperationLog (UserID, HappenTime, LogType, Content) "
@@ -84,8 +87,8 @@ void tst_Schema::init()
         "VALUES (3, 1, '2026-12-01 10:00:00', 2, '0')",
         "INSERT INTO TOperationLog (UserID, GroupID, GroupDeviceID, HappenTime, LogType, Content) "
         "VALUES (3, 1, 1, '2026-12-01 10:00:00', 3, '0')",
-        "INSERT INTO TAlarmLog (UserID, GroupID, GroupDeviceID, GroupChannelID, HappenTime, LogType,"
-        " Content) VALUES (2, 1, 1, 2, '2026-12-01 10:00:00', 4, 4)",
+        "INSERT INTO TAlarmLog (UserID, GroupID, GroupDeviceID, GroupChannelID, HappenTime, "
+        "LogType, Content) VALUES (2, 1, 1, 2, '2026-12-01 10:00:00', 4, 4)",
         "INSERT INTO TAlarmConfigStrategy (ID, Name) VALUES (1, 'strategy')",
         "INSERT INTO TAlarmConfig (StrategyID, AlarmType) VALUES (1, 0), (1, 1), (1, 2)",
         "INSERT INTO TChannelAlarmStrategy (ChannelID, StrategyID) VALUES (1, 1)",
@@ -101,6 +104,7 @@ void tst_Schema::init()
         "INSERT INTO TEmapObject (Type, EmapID, ChannelID, Name) VALUES (0, 1, 1, 'spot')",
         "INSERT INTO TEmapObject (Type, EmapID, LinkMapID, Name) VALUES (1, 1, 2, 'stairs')",
     };
+    SqlTransaction fixture; // one commit instead of one per row
     for (const char *sql : rows)
         QVERIFY2(exec(QString::fromUtf8(sql)), sql);
 }
@@ -161,7 +165,8 @@ void tst_Schema::triggersGrantAdministratorsOnly()
     // A second administrator gets rows only for what is inserted after him.
     QVERIFY(exec("INSERT INTO TUser (ID, Name, Password, Type, ParentUserID) "
                  "VALUES (4, 'adm2', '', 1, 1)"));
-    QVERIFY(exec("INSERT INTO TGroupChannel (ID, Name, GroupDeviceID, \"NO\") VALUES (3, 'c3', 1, 2)"));
+    QVERIFY(exec("INSERT INTO TGroupChannel (ID, Name, GroupDeviceID, \"NO\") "
+                 "VALUES (3, 'c3', 1, 2)"));
     QVERIFY(q.exec("SELECT UserID FROM TChannelRight WHERE GroupChannelID = 3 ORDER BY UserID"));
     QList<int> users;
     while (q.next())

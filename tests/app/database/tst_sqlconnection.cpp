@@ -112,7 +112,8 @@ void tst_SqlConnection::foreignKeysAreOn()
     QSqlQuery &q = c.query();
     QVERIFY(q.exec("INSERT INTO TGroup (ID, Name, OrderNum) VALUES (1, 'g', 0)"));
     QVERIFY(q.exec("INSERT INTO TDevice (ID, Name) VALUES (1, 'd')"));
-    QVERIFY(q.exec("INSERT INTO TGroupDevice (ID, Name, DeviceID, GroupID) VALUES (1, 'd', 1, 1)"));
+    QVERIFY(q.exec("INSERT INTO TGroupDevice (ID, Name, DeviceID, GroupID) "
+                   "VALUES (1, 'd', 1, 1)"));
     QVERIFY(!q.exec("INSERT INTO TGroupDevice (Name, DeviceID, GroupID) VALUES ('x', 1, 99)"));
     QVERIFY(q.exec("DELETE FROM TGroup WHERE ID = 1"));
     QCOMPARE(countRows("TGroupDevice"), 0);
@@ -271,7 +272,8 @@ void tst_SqlConnection::unopenableDatabase()
 {
     SqlConnection::closeThreadConnection();
     setUserSettingsRoot(m_tmp.filePath(QStringLiteral("no/such")));
-    // The folder does not exist, so SQLite cannot create the file: statements fail, nothing crashes.
+    // The folder does not exist, so SQLite cannot create the file: statements fail, nothing
+    // crashes.
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^str ="));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^database cannot be opened"));
     SqlConnection c;

@@ -78,8 +78,10 @@ const QStringList kOperatorData = {
     "DELETE FROM TDevice WHERE ID = 7",
     "INSERT INTO TGroup (ID, Name, OrderNum) VALUES (1, 'yard', 0)",
     "INSERT INTO TGroupDevice (ID, Name, DeviceID, GroupID, OrderNum) VALUES (1, 'gate', 1, 1, 0)",
-    "INSERT INTO TGroupChannel (ID, Name, GroupDeviceID, \"NO\", OrderNum) VALUES (1, 'c1', 1, 0, 0)",
-    "INSERT INTO TGroupChannel (ID, Name, GroupDeviceID, \"NO\", OrderNum) VALUES (2, 'c2', 1, 1, 1)",
+    "INSERT INTO TGroupChannel (ID, Name, GroupDeviceID, \"NO\", OrderNum) "
+    "VALUES (1, 'c1', 1, 0, 0)",
+    "INSERT INTO TGroupChannel (ID, Name, GroupDeviceID, \"NO\", OrderNum) "
+    "VALUES (2, 'c2', 1, 1, 1)",
     "UPDATE TDeviceRight SET DeviceConfig = 0 WHERE UserID = 2 AND DeviceID = 1",
     "UPDATE TChannelRight SET LiveView = 0 WHERE UserID = 2 AND GroupChannelID = 1",
     "INSERT INTO TSystemLog (UserID, HappenTime, LogType, Content, Comment) "
@@ -142,12 +144,13 @@ void tst_Restore::mergeIni_data()
     QTest::addColumn<QString>("expected"); // "-" = absent
 
     const QByteArray fc = "[function-customize]\n";
+    const QString lang = QStringLiteral("function-customize/LanguageCurrent");
     QTest::newRow("language offered") << fc + "LanguageCurrent=4\n"
-        << fc + "LanguageCurrent=1\nLanguageMask=5\n" << "function-customize/LanguageCurrent" << "4";
+        << fc + "LanguageCurrent=1\nLanguageMask=5\n" << lang << "4";
     QTest::newRow("language not offered") << fc + "LanguageCurrent=4\n"
-        << fc + "LanguageCurrent=1\nLanguageMask=3\n" << "function-customize/LanguageCurrent" << "1";
+        << fc + "LanguageCurrent=1\nLanguageMask=3\n" << lang << "1";
     QTest::newRow("old has no language") << fc + "version=0.9\n"
-        << fc + "LanguageCurrent=2\nLanguageMask=7\n" << "function-customize/LanguageCurrent" << "2";
+        << fc + "LanguageCurrent=2\nLanguageMask=7\n" << lang << "2";
     QTest::newRow("new has no language") << fc + "LanguageCurrent=4\n"
         << fc + "LanguageMask=1\n" << "function-customize/LanguageCurrent" << "4";
     QTest::newRow("no mask lets 1 through") << fc + "LanguageCurrent=1\n"
@@ -160,7 +163,8 @@ void tst_Restore::mergeIni_data()
         << QByteArray("[gen]\nautologin=false\n") << "gen/autologin" << "false";
     QTest::newRow("new key stays") << QByteArray("[gen]\nautologin=true\n")
         << fc + "version=2.0\n" << "function-customize/version" << "2.0";
-    QTest::newRow("nested operator key") << QByteArray("[LocalRecordSaveMng]\n1\\Filepath=/mnt/a\n")
+    QTest::newRow("nested operator key")
+        << QByteArray("[LocalRecordSaveMng]\n1\\Filepath=/mnt/a\n")
         << fc << "LocalRecordSaveMng/1/Filepath" << "/mnt/a";
 }
 
