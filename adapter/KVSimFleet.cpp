@@ -1119,8 +1119,10 @@ bool selects(const void* selector, quint32 paramId, int index)
     if (!selector || readU32(selector) != sizeof(ParamSelector))
         return true;
     const quint32 first = readU32(selector, 4);
-    if (paramId == 508 && index >= 32 && first == 0xFFFF0000u + quint32(index))
-        return true;
+    // 508 may name one channel from 32 on as 0xFFFF0000 + ch instead of a mask bit.
+    if (paramId == 508 && (first & 0xFFFF0000u) == 0xFFFF0000u && (first & 0xFFFF) >= 32
+        && (first & 0xFFFF) < 256)
+        return index == int(first & 0xFFFF);
     if (index >= 256)
         return false;
     return readU32(selector, 4 + 4 * (index / 32)) & (1u << (index % 32));
@@ -1230,8 +1232,10 @@ int KVSimFleet::queryParam(void* h, const ParamQueryRequest* request, bool defau
         if (singleRecord || singleItem) {
             const QByteArray rec = singleRecord ? img.header : img.items.value(0);
             const int want = int(singleRecord ? request->headerSize : request->itemSize);
-            QKVParamCallback cb = request->headerCallback ? request->headerCallback
-                                                          : request->itemCallback;
+            // Through whichever callback is present, the one of the record's kind first.
+            QKVParamCallback cb = singleRecord
+                ? (request->headerCallback ? request->headerCallback : request->itemCallback)
+                : (request->itemCallback ? request->itemCallback : request->headerCallback);
             if (cb) {
                 calls.append(qMakePair(cb, sized(rec, qMax(int(rec.size()), want))));
             } else if (request->selector

@@ -1,0 +1,531 @@
+#include "AdapterTestSupport.h"
+
+#include <QDateTime>
+
+namespace {
+
+const QString kHybridName = QStringLiteral("Office Hybrid 16");
+const QString kNvrName = QStringLiteral("Campus NVR 32");
+const QString kDvr4Name = QStringLiteral("Shop DVR 4");
+
+struct Collected
+{
+    QList<QByteArray> headers;
+    QList<QByteArray> items;
+    QStringList order;
+    int headerSize = 0;
+    int itemSize = 0;
+};
+
+void onHeader(const void* data, void* user)
+{
+    auto* c = static_cast<Collected*>(user);
+    c->headers.append(QByteArray(static_cast<const char*>(data), c->headerSize));
+    c->order.append(QStringLiteral("H"));
+}
+
+void onItem(const void* data, void* user)
+{
+    auto* c = static_cast<Collected*>(user);
+    c->items.append(QByteArray(static_cast<const char*>(data), c->itemSize));
+    c->order.append(QStringLiteral("I"));
+}
+
+ParamSelector allChannels()
+{
+    ParamSelector s;
+    s.size = sizeof(ParamSelector);
+    for (quint32& m : s.mask)
+        m = 0xFFFFFFFFu;
+    return s;
+}
+
+KVHANDLE loggedIn(EventRecorder* r, const char* address, const char* password = "admin123")
+{
+    KVHANDLE h = connectTo(r, address, "admin", password);
+    if (!h || !QTest::qWaitFor([&] { return r->count(KVSdkEvent::Connection, 101) > 0; }, 5000))
+        return nullptr;
+    return h;
+}
+
+// Reads one parameter in the buffer form: header and `count` items.
+int readEx(KVHANDLE h, quint32 id, const KVSimParamShape& s, int count, QByteArray* header,
+           QByteArray* items, bool defaults = false)
+{
+    const ParamSelector sel = allChannels();
+    ParamQueryExRequest q;
+    q.paramId = id;
+    q.selector = &sel;
+    *header = QByteArray(int(s.headerSize), '\0');
+    *items = QByteArray(int(s.itemSize) * count, '\0');
+    if (s.headerSize) {
+        q.header = header->data();
+        q.headerSize = s.headerSize;
+    }
+    if (s.itemSize && count) {
+        q.items = items->data();
+        q.itemSize = s.itemSize;
+        q.itemCount = quint32(count);
+    }
+    return defaults ? QKVAdapterQueryDefaultParamEx(h, &q) : QKVAdapterQueryParamEx(h, &q);
+}
+
+QByteArray devInfo(KVHANDLE h)
+{
+    QByteArray block(424, '\0');
+    QKVAdapterGetDevInfo(h, block.data(), 424);
+    return block;
+}
+
+QByteArray channelList(EventRecorder* r, KVHANDLE h)
+{
+    const int before = r->count(KVSdkEvent::DeviceNotify, 611);
+    QKVAdapterSimpleCmd(h, 611, 890, nullptr, 0);
+    if (!QTest::qWaitFor([&] { return r->count(KVSdkEvent::DeviceNotify, 611) > before; }))
+        return QByteArray();
+    return r->ofType(KVSdkEvent::DeviceNotify).last().payload;
+}
+
+} // namespace
+
+class tst_AdapterParams : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { resetFleet(); }
+    void cleanupTestCase() { QKVAdapterRelease(); }
+
+    void roundTripEveryId_data();
+    void roundTripEveryId();
+    void callbackFormsAndSelectors();
+    void bufferFormNeverWritesBeyondTheRequest();
+    void writesActOnTheDevice();
+    void failuresReachTheCaller();
+    void temporaryIpCameraSearch();
+};
+
+void tst_AdapterParams::roundTripEveryId_data()
+{
+    QTest::addColumn<quint32>("id");
+    int n = 0;
+    const KVSimParamShape* shapes = KVSimParamTable::all(&n);
+    for (int k = 0; k < n; ++k) {
+        if (shapes[k].readable && shapes[k].writable)
+            QTest::newRow(QByteArray::number(shapes[k].id).constData()) << shapes[k].id;
+    }
+}
+
+// Every id: read in the buffer form, change one byte per record, write, read back in the
+// callback form; the defaults stay as they were.
+void tst_AdapterParams::roundTripEveryId()
+{
+    QFETCH(quint32, id);
+    const KVSimParamShape& s = *KVSimParamTable::find(id);
+    const int count = KVSimFleet::instance()->device(kHybridName).itemCount(s);
+    EventRecorder r;
+    KVHANDLE h = loggedIn(&r, kHybrid);
+    QVERIFY(h);
+
+    QByteArray header, items;
+    QCOMPARE(readEx(h, id, s, count, &header, &items), 0);
+    if (s.headerSize && s.headerSizeWord && id != 524)
+        QCOMPARE(u32At(header, 0), s.headerSize);
+    if (s.itemSizeWord && count)
+        QCOMPARE(u32At(items, 0), s.itemSize);
+    QByteArray defaultsBefore, defaultItemsBefore;
+    QCOMPARE(readEx(h, id, s, count, &defaultsBefore, &defaultItemsBefore, true), 0);
+
+    if (!header.isEmpty())
+        header[header.size() - 1] = char(0x5A);
+    for (int k = 0; k < count; ++k)
+        items[(k + 1) * int(s.itemSize) - 1] = char(0x60 + k);
+    ParamSetRequest set;
+    set.paramId = id;
+    set.header = header.isEmpty() ? nullptr : header.constData();
+    set.items = items.isEmpty() ? nullptr : items.constData();
+    set.itemCount = quint32(count);
+    QCOMPARE(QKVAdapterSetParam(h, &set), 0);
+    QCOMPARE(KVSimFleet::instance()->lastSet(kHybridName, id), header + items);
+
+    Collected got;
+    got.headerSize = int(s.headerSize);
+    got.itemSize = int(s.itemSize);
+    const ParamSelector sel = allChannels();
+    ParamQueryRequest q;
+    q.paramId = id;
+    q.selector = const_cast<ParamSelector*>(&sel);
+    q.headerSize = s.headerSize;
+    q.headerCallback = onHeader;
+    q.itemSize = s.itemSize;
+    q.itemCallback = onItem;
+    q.user = &got;
+    QCOMPARE(QKVAdapterQueryParam(h, &q), 0);
+    if (!header.isEmpty()) {
+        QCOMPARE(got.headers.size(), 1);
+        QByteArray back = got.headers.first();
+        if (id == 524)
+            back.replace(8, 7, header.mid(8, 7));     // the clock moves on
+        QCOMPARE(back, header);
+    }
+    QCOMPARE(got.items.size(), count);
+    QCOMPARE(got.items.join(), items);
+
+    QByteArray defaultsAfter, defaultItemsAfter;
+    QCOMPARE(readEx(h, id, s, count, &defaultsAfter, &defaultItemsAfter, true), 0);
+    if (id == 524)
+        defaultsAfter.replace(8, 7, defaultsBefore.mid(8, 7));
+    QCOMPARE(defaultsAfter, defaultsBefore);
+    QCOMPARE(defaultItemsAfter, defaultItemsBefore);
+}
+
+void tst_AdapterParams::callbackFormsAndSelectors()
+{
+    KVSimFleet::instance()->editDevice(kNvrName, [](KVSimDevice& d) { d.setChannelCount(40); });
+    EventRecorder r;
+    KVHANDLE h = loggedIn(&r, kNvr32);
+    QVERIFY(h);
+
+    // Header before items, one item per disk.
+    Collected disks;
+    disks.headerSize = 528;
+    disks.itemSize = 48;
+    ParamQueryRequest q;
+    q.paramId = 503;
+    q.headerSize = 528;
+    q.headerCallback = onHeader;
+    q.itemSize = 48;
+    q.itemCallback = onItem;
+    q.user = &disks;
+    QCOMPARE(QKVAdapterQueryParam(h, &q), 0);
+    QCOMPARE(disks.order, QStringList({"H", "I", "I", "I", "I"}));
+
+    // A record passed as its own selector comes back through the header callback.
+    QByteArray own(272, '\0');
+    own[0] = char(0x10);
+    own[1] = char(0x01);
+    Collected maintain;
+    maintain.headerSize = 272;
+    ParamQueryRequest m;
+    m.paramId = 525;
+    m.selector = own.data();
+    m.headerSize = 272;
+    m.headerCallback = onHeader;
+    m.user = &maintain;
+    QCOMPARE(QKVAdapterQueryParam(h, &m), 0);
+    QCOMPARE(maintain.headers.size(), 1);
+    QCOMPARE(u32At(maintain.headers.first(), 0), 272u);
+
+    // The identity block: buffer, size and only an item callback.
+    Collected identity;
+    identity.itemSize = 476;
+    QByteArray buffer(476, '\0');
+    ParamQueryRequest i;
+    i.paramId = 502;
+    i.selector = buffer.data();
+    i.headerSize = 476;
+    i.itemCallback = onItem;
+    i.user = &identity;
+    QCOMPARE(QKVAdapterQueryParam(h, &i), 0);
+    QCOMPARE(identity.items.size(), 1);
+
+    // Defaults of 601 asked without callbacks: the record given as selector is filled.
+    QByteArray zero(96, '\0');
+    zero[0] = char(96);
+    ParamQueryRequest z;
+    z.paramId = 601;
+    z.selector = zero.data();
+    z.headerSize = 96;
+    QCOMPARE(QKVAdapterQueryDefaultParam(h, &z), 0);
+    QCOMPARE(int(zero[43]), 1);                     // the NVR has a zero channel
+    QCOMPARE(int(zero[48 + 1]), 1);
+
+    // 508 asks for one channel; channels from 32 on also by 0xFFFF0000 + ch.
+    for (int ch : {3, 35}) {
+        ParamSelector sel = {};
+        sel.size = 36;
+        if (ch < 32)
+            sel.mask[0] = 1u << ch;
+        else
+            sel.mask[0] = 0xFFFF0000u + quint32(ch);
+        Collected colour;
+        colour.itemSize = 16;
+        ParamQueryRequest c;
+        c.paramId = 508;
+        c.selector = &sel;
+        c.itemSize = 16;
+        c.itemCallback = onItem;
+        c.user = &colour;
+        QCOMPARE(QKVAdapterQueryParam(h, &c), 0);
+        QCOMPARE(colour.items.size(), 1);
+        QCOMPARE(u32At(colour.items.first(), 4),
+                 ch < 32 ? (1u << ch) : 0xFFFF0000u + quint32(ch));
+    }
+
+    // 591: the mask picks streams.
+    for (quint32 mask : {7u, 2u}) {
+        ParamSelector sel = {};
+        sel.size = 36;
+        sel.mask[0] = mask;
+        Collected roi;
+        roi.itemSize = 200;
+        ParamQueryRequest c;
+        c.paramId = 591;
+        c.selector = &sel;
+        c.itemSize = 200;
+        c.itemCallback = onItem;
+        c.user = &roi;
+        QCOMPARE(QKVAdapterQueryParam(h, &c), 0);
+        QCOMPARE(roi.items.size(), mask == 7u ? 3 : 1);
+    }
+
+    // 531 read as one item in the buffer form.
+    QByteArray alarm(72, '\0');
+    const ParamSelector sel = allChannels();
+    ParamQueryExRequest e;
+    e.paramId = 531;
+    e.selector = &sel;
+    e.items = alarm.data();
+    e.itemSize = 72;
+    e.itemCount = 1;
+    QCOMPARE(QKVAdapterQueryParamEx(h, &e), 0);
+    QCOMPARE(u32At(alarm, 0), 72u);
+}
+
+void tst_AdapterParams::bufferFormNeverWritesBeyondTheRequest()
+{
+    EventRecorder r;
+    KVHANDLE hybrid = loggedIn(&r, kHybrid);
+    QVERIFY(hybrid);
+    // Two of the eight analog channels asked: the guard after them stays.
+    QByteArray analog(2 * 32 + 16, '\x77');
+    const ParamSelector sel = allChannels();
+    ParamQueryExRequest q;
+    q.paramId = 597;
+    q.selector = &sel;
+    q.items = analog.data();
+    q.itemSize = 32;
+    q.itemCount = 2;
+    QCOMPARE(QKVAdapterQueryParamEx(hybrid, &q), 0);
+    QCOMPARE(analog.mid(64), QByteArray(16, '\x77'));
+    QCOMPARE(analog.left(64), QByteArray(64, '\0'));
+
+    // An older device answers 524 in its 72-byte layout inside the 152-byte buffer.
+    EventRecorder d;
+    KVHANDLE dvr = loggedIn(&d, kDvr4);
+    QVERIFY(dvr);
+    QByteArray time(152 + 8, '\x77');
+    ParamQueryExRequest t;
+    t.paramId = 524;
+    t.header = time.data();
+    t.headerSize = 152;
+    QCOMPARE(QKVAdapterQueryParamEx(dvr, &t), 0);
+    QCOMPARE(u32At(time, 0), 72u);
+    QCOMPARE(time.mid(72, 80), QByteArray(80, '\0'));
+    QCOMPARE(time.mid(152), QByteArray(8, '\x77'));
+}
+
+void tst_AdapterParams::writesActOnTheDevice()
+{
+    KVSimFleet* fleet = KVSimFleet::instance();
+    EventRecorder r;
+    KVHANDLE h = loggedIn(&r, kNvr32);
+    QVERIFY(h);
+    const KVSimParamShape& s524 = *KVSimParamTable::find(524);
+
+    // 524 moves the device clock, sent as the item pointer with a count of 0.
+    QByteArray time, none;
+    QCOMPARE(readEx(h, 524, s524, 0, &time, &none), 0);
+    const quint16 year = 30;
+    std::memcpy(time.data() + 8, &year, 2);
+    time[10] = 1;
+    time[11] = 2;
+    time[12] = 3;
+    time[13] = 4;
+    time[14] = 5;
+    ParamSetRequest setTime;
+    setTime.paramId = 524;
+    setTime.items = time.constData();
+    QCOMPARE(QKVAdapterSetParam(h, &setTime), 0);
+    const qint64 clock = fleet->device(kNvrName).nowUs();
+    const QDateTime expected(QDate(2030, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    QVERIFY(qAbs(clock / 1000 - expected.toMSecsSinceEpoch()) < 60000);
+    time.fill('\0');
+    QCOMPARE(readEx(h, 524, s524, 0, &time, &none), 0);
+    QCOMPARE(int(time[10]), 1);
+    QCOMPARE(int(time[11]), 2);
+
+    // 530: byte 90 = 0 removes the camera of channel 0; a record for channel 20 adds one.
+    QByteArray cams(2 * 416, '\0');
+    for (int k = 0; k < 2; ++k)
+        cams[k * 416] = char(0xA0), cams[k * 416 + 1] = char(0x01);
+    const quint32 ch0 = 1u, ch20 = 0xFFFF0000u + 20;
+    std::memcpy(cams.data() + 4, &ch0, 4);
+    std::memcpy(cams.data() + 416 + 4, &ch20, 4);
+    cams[416 + 90] = 1;
+    ParamSetRequest setCams;
+    setCams.paramId = 530;
+    setCams.items = cams.constData();
+    setCams.itemCount = 2;
+    QCOMPARE(QKVAdapterSetParam(h, &setCams), 0);
+    const QByteArray list = channelList(&r, h);
+    QCOMPARE(int(qint8(list[36])), 0);
+    QCOMPARE(int(qint8(list[20 * 56 + 36])), 2);
+
+    // 601 switches the zero channel, and the information block follows.
+    QByteArray zero(96, '\0');
+    zero[0] = char(96);
+    ParamSetRequest setZero;
+    setZero.paramId = 601;
+    setZero.header = zero.constData();
+    QCOMPARE(QKVAdapterSetParam(h, &setZero), 0);
+    QCOMPARE(int(devInfo(h)[247]) & 0x02, 0);
+
+    // 1003: an install operation leaves its flag and reads back as 0.
+    QByteArray ieee(19552, '\0');
+    const quint32 size = 19552;
+    std::memcpy(ieee.data(), &size, 4);
+    ieee[73] = 2;
+    ParamSetRequest setIeee;
+    setIeee.paramId = 1003;
+    setIeee.header = ieee.constData();
+    QCOMPARE(QKVAdapterSetParam(h, &setIeee), 0);
+    QByteArray ieeeBack, unused;
+    QCOMPARE(readEx(h, 1003, *KVSimParamTable::find(1003), 0, &ieeeBack, &unused), 0);
+    QCOMPARE(int(ieeeBack[71]), 1);
+    QCOMPARE(int(ieeeBack[73]), 0);
+
+    // 580 then 324: the log list follows the criteria.
+    DeviceLogSearch search = {};
+    search.size = 56;
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(
+        fleet->device(kNvrName).nowUs() / 1000, Qt::UTC);
+    const QDateTime from = now.addDays(-2);
+    const qint32 start[6] = {from.date().year() - 1900, from.date().month(), from.date().day(),
+                             0, 0, 0};
+    const qint32 end[6] = {now.date().year() - 1900 + 1, 12, 31, 23, 59, 59};
+    std::memcpy(search.start, start, sizeof(start));
+    std::memcpy(search.end, end, sizeof(end));
+    ParamSetRequest setSearch;
+    setSearch.paramId = 580;
+    setSearch.header = &search;
+    QCOMPARE(QKVAdapterSetParam(h, &setSearch), 0);
+    QByteArray logList;
+    QCOMPARE(readEx(h, 324, *KVSimParamTable::find(324), 0, &logList, &unused), 0);
+    QCOMPARE(logList.size(), 19208);
+    QVERIFY(logList[8] != 0);
+
+    // 521: the network group comes back from the defaults.
+    QByteArray network, networkItems;
+    const KVSimParamShape& s511 = *KVSimParamTable::find(511);
+    QCOMPARE(readEx(h, 511, s511, 0, &network, &networkItems), 0);
+    network[100] = char(9);
+    ParamSetRequest setNetwork;
+    setNetwork.paramId = 511;
+    setNetwork.header = network.constData();
+    QCOMPARE(QKVAdapterSetParam(h, &setNetwork), 0);
+    QByteArray restore(12, '\0');
+    restore[0] = 12;
+    restore[6] = 1;
+    ParamSetRequest setRestore;
+    setRestore.paramId = 521;
+    setRestore.header = restore.constData();
+    QCOMPARE(QKVAdapterSetParam(h, &setRestore), 0);
+    QCOMPARE(readEx(h, 511, s511, 0, &network, &networkItems), 0);
+    QCOMPARE(int(network[100]), 0);
+    QCOMPARE(u32At(network, 20), 80u);              // the HTTP port of the session
+
+    // 505: the accounts are the logins; the old password stops working.
+    const KVSimParamShape& s505 = *KVSimParamTable::find(505);
+    QByteArray users, accounts;
+    QCOMPARE(readEx(h, 505, s505, 1, &users, &accounts), 0);
+    std::memcpy(accounts.data() + 8, "newpass1", 8);
+    std::memcpy(accounts.data() + 16, "newpass1", 8);
+    ParamSetRequest setUsers;
+    setUsers.paramId = 505;
+    setUsers.items = accounts.constData();
+    setUsers.itemCount = 1;
+    QCOMPARE(QKVAdapterSetParam(h, &setUsers), 0);
+    EventRecorder oldLogin, newLogin;
+    KVHANDLE refused = connectTo(&oldLogin, kNvr32);
+    QVERIFY(loggedIn(&newLogin, kNvr32, "newpass1"));
+    QTRY_COMPARE(oldLogin.count(KVSdkEvent::Connection, 105), 1);
+    QKVAdapterConnectionStop(refused);
+}
+
+void tst_AdapterParams::failuresReachTheCaller()
+{
+    KVSimFleet* fleet = KVSimFleet::instance();
+    EventRecorder r;
+    KVHANDLE h = loggedIn(&r, kDvr4);
+    QVERIFY(h);
+    QByteArray buffer(19552, '\0');
+    ParamQueryExRequest q;
+    q.header = buffer.data();
+    q.headerSize = 64;
+
+    q.paramId = 9999;
+    QCOMPARE(QKVAdapterQueryParamEx(h, &q), int(KV_ERR_PARAM));
+    q.paramId = 521;                                   // write only
+    QCOMPARE(QKVAdapterQueryParamEx(h, &q), int(KV_ERR_PARAM));
+    ParamSetRequest set;
+    set.paramId = 701;                                 // read only
+    set.items = buffer.constData();
+    set.itemCount = 1;
+    QCOMPARE(QKVAdapterSetParam(h, &set), int(KV_ERR_PARAM));
+    set.paramId = 524;                                 // neither layout
+    set.header = buffer.constData();
+    QCOMPARE(QKVAdapterSetParam(h, &set), int(KV_ERR_PARAM));
+
+    // A scripted -1 never reaches the caller, it would read as "handled by the page".
+    fleet->failOperation(QStringLiteral("SetParam"), -1, QString(), 511);
+    ParamSetRequest network;
+    network.paramId = 511;
+    network.header = buffer.constData();
+    QCOMPARE(QKVAdapterSetParam(h, &network), 1);
+    fleet->failOperation(QStringLiteral("QueryParam"), 1, QString(), 508, true);
+    ParamQueryRequest colour;
+    colour.paramId = 508;
+    QCOMPARE(QKVAdapterQueryParam(h, &colour), 1);
+    QCOMPARE(QKVAdapterQueryParam(h, &colour), 0);
+
+    fleet->deviceDown(QStringLiteral("Shop DVR 4"));
+    QTRY_COMPARE(r.count(KVSdkEvent::Connection, 103), 1);
+    q.paramId = 511;
+    q.headerSize = 272;
+    QCOMPARE(QKVAdapterQueryParamEx(h, &q), int(KV_ERR_OFFLINE));
+}
+
+void tst_AdapterParams::temporaryIpCameraSearch()
+{
+    struct Found
+    {
+        QList<QByteArray> records;
+    };
+    auto collect = [](const void* data, void* user) {
+        static_cast<Found*>(user)->records.append(
+            QByteArray(static_cast<const char*>(data), 336));
+    };
+    for (const char* address : {kNvr32, kDvr4}) {
+        EventRecorder r;
+        KVHANDLE h = loggedIn(&r, address);
+        QVERIFY(h);
+        const quint32 input = quint8(devInfo(h)[160]);
+        Found found;
+        TemporaryParamRequest t;
+        t.paramId = 310;
+        t.input = &input;
+        t.itemSize = 336;
+        t.itemCallback = collect;
+        t.user = &found;
+        QCOMPARE(QKVAdapterQueryTemporaryParam(h, &t), 0);
+        QCOMPARE(found.records.size(), address == kNvr32 ? 3 : 0);
+        if (!found.records.isEmpty())
+            QCOMPARE(int(quint8(found.records.first()[4])), 192);
+    }
+    QVERIFY(KVSimFleet::instance()->calls(QStringLiteral("QueryTemporaryParam"))
+                .first().arguments.contains(QLatin1String("input 1")));
+}
+
+QTEST_MAIN(tst_AdapterParams)
+#include "tst_adapterparams.moc"
