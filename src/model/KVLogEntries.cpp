@@ -1,0 +1,137 @@
+#include "KVLogEntries.h"
+
+#include "KVAlarmLog.h"
+#include "KVGroup.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+#include "KVLogRecordMakers.h"
+#include "KVSystemLog.h"
+#include "KVUser.h"
+#include "Model_ServiceLocator.h"
+
+#include <QDebug>
+
+namespace {
+
+qint64 currentUserId()
+{
+    const KVUser *user = Model_ServiceLocator::getCurrentUser();
+    return user ? user->ID : 0;
+}
+
+// The tree normally gives the location through the Qt parents; a node not (yet) hung in the
+// tree still carries the IDs of its row.
+struct Location
+{
+    qint64 group = 0;
+    qint64 groupDevice = 0;
+    qint64 channel = 0;
+};
+
+Location locationOf(const KVGroupDevice *gd)
+{
+    Location loc;
+    if (!gd)
+        return loc;
+    loc.groupDevice = gd->ID;
+    if (const auto *g = qobject_cast<const KVGroup *>(gd->parent()))
+        loc.group = g->ID;
+    else
+        loc.group = gd->GroupID;
+    return loc;
+}
+
+Location locationOf(const KVGroupChannel *ch)
+{
+    Location loc;
+    if (!ch)
+        return loc;
+    if (const auto *gd = qobject_cast<const KVGroupDevice *>(ch->parent())) {
+        loc = locationOf(gd);
+    } else {
+        loc.groupDevice = ch->GroupDeviceID;
+    }
+    loc.channel = ch->ID;
+    return loc;
+}
+
+bool refuseNull(const void *object, const char *maker)
+{
+    if (object)
+        return false;
+    qWarning() << maker << "called without a tree object; no log row";
+    return true;
+}
+
+} // namespace
+
+void logSystem(uint8_t code)
+{
+    KVLogRecordMakers::queueSystemLog(currentUserId(), code);
+}
+
+void logUserOperation(uint8_t type, uint32_t content)
+{
+    KVLogRecordMakers::queueOperationLog(currentUserId(), type, content, 1, 0, 0, 0);
+}
+
+void logGroupOperation(const KVGroup *group, uint8_t type, uint32_t content)
+{
+    if (refuseNull(group, "logGroupOperation"))
+        return;
+    KVLogRecordMakers::queueOperationLog(currentUserId(), type, content, 2, group->ID, 0, 0);
+}
+
+void logGroupDeviceOperation(const KVGroupDevice *groupDevice, uint8_t type, uint32_t content)
+{
+    if (refuseNull(groupDevice, "logGroupDeviceOperation"))
+        return;
+    const Location loc = locationOf(groupDevice);
+    KVLogRecordMakers::queueOperationLog(currentUserId(), type, content, 4, loc.group,
+                                         loc.groupDevice, 0);
+}
+
+void logChannelOperation(const KVGroupChannel *channel, uint8_t type, uint32_t content)
+{
+    if (refuseNull(channel, "logChannelOperation"))
+        return;
+    const Location loc = locationOf(channel);
+    KVLogRecordMakers::queueOperationLog(currentUserId(), type, content, 5, loc.group,
+                                         loc.groupDevice, loc.channel);
+}
+
+void logAlarm(const KVGroupChannel *channel, uint8_t code)
+{
+    if (refuseNull(channel, "logAlarm"))
+        return;
+    const Location loc = locationOf(channel);
+    KVLogRecordMakers::queueAlarmLog(currentUserId(), code, 5, loc.group, loc.groupDevice,
+                                     loc.channel);
+}
+
+void logLogin() { logSystem(KVSystemLog::Login); }
+void logLogout() { logSystem(KVSystemLog::Logout); }
+void logLock() { logSystem(KVSystemLog::Lock); }
+void logUnlock() { logSystem(KVSystemLog::Unlock); }
+void logDeviceAdded() { logUserOperation(1, 0); }
+void logDeviceChanged() { logUserOperation(1, 2); }
+void logGroupAdded(const KVGroup *group) { logGroupOperation(group, 2, 0); }
+void logGroupChanged(const KVGroup *group) { logGroupOperation(group, 2, 2); }
+void logPreviewStarted(const KVGroupChannel *channel) { logChannelOperation(channel, 3, 3); }
+void logPreviewStopped(const KVGroupChannel *channel) { logChannelOperation(channel, 3, 4); }
+void logChannelAdded(const KVGroupChannel *channel) { logChannelOperation(channel, 7, 0); }
+void logChannelChanged(const KVGroupChannel *channel) { logChannelOperation(channel, 7, 2); }
+void logPlaybackStarted(const KVGroupChannel *channel) { logChannelOperation(channel, 9, 3); }
+void logPlaybackStopped(const KVGroupChannel *channel) { logChannelOperation(channel, 9, 4); }
+void logGroupDeviceAdded(const KVGroupDevice *gd) { logGroupDeviceOperation(gd, 12, 0); }
+void logGroupDeviceChanged(const KVGroupDevice *gd) { logGroupDeviceOperation(gd, 12, 2); }
+
+void logLogSearch()
+{
+    KVLogRecordMakers::queueOperationLog(currentUserId(), 14, 5, 1, 0, 0, 0, true);
+}
+
+void logUserAdded() { logUserOperation(16, 0); }
+void logUserChanged() { logUserOperation(16, 2); }
+void logMotionAlarm(const KVGroupChannel *channel) { logAlarm(channel, KVAlarmLog::Motion); }
+void logVideoLossAlarm(const KVGroupChannel *channel) { logAlarm(channel, KVAlarmLog::VideoLoss); }

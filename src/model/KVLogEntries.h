@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+
+class KVGroup;
+class KVGroupChannel;
+class KVGroupDevice;
+
+// One function per event that leaves a trace in a log. Each stamps the record with the
+// logged-in user and the current local time, takes the location from the group tree object it
+// is given, and queues the record for the log writer; nothing waits for the database.
+
+// Level makers.
+void logSystem(uint8_t code);
+void logUserOperation(uint8_t type, uint32_t content);
+void logGroupOperation(const KVGroup *group, uint8_t type, uint32_t content);
+void logGroupDeviceOperation(const KVGroupDevice *groupDevice, uint8_t type, uint32_t content);
+void logChannelOperation(const KVGroupChannel *channel, uint8_t type, uint32_t content);
+void logAlarm(const KVGroupChannel *channel, uint8_t code);
+
+// Event makers.
+void logLogin();
+void logLogout();
+void logLock();
+void logUnlock();
+void logDeviceAdded();
+void logDeviceChanged();
+void logGroupAdded(const KVGroup *group);
+void logGroupChanged(const KVGroup *group);
+void logPreviewStarted(const KVGroupChannel *channel);
+void logPreviewStopped(const KVGroupChannel *channel);
+void logChannelAdded(const KVGroupChannel *channel);
+void logChannelChanged(const KVGroupChannel *channel);
+void logPlaybackStarted(const KVGroupChannel *channel);
+void logPlaybackStopped(const KVGroupChannel *channel);
+void logGroupDeviceAdded(const KVGroupDevice *groupDevice);
+void logGroupDeviceChanged(const KVGroupDevice *groupDevice);
+void logLogSearch();
+void logUserAdded();
+void logUserChanged();
+void logMotionAlarm(const KVGroupChannel *channel);
+void logVideoLossAlarm(const KVGroupChannel *channel);
+
+// The same events under the names the shared services use.
+inline void logDeviceModified() { logDeviceChanged(); }
+inline void logGroupModified(const KVGroup *group) { logGroupChanged(group); }
+inline void logGroupDeviceModified(const KVGroupDevice *gd) { logGroupDeviceChanged(gd); }
+inline void logChannelModified(const KVGroupChannel *channel) { logChannelChanged(channel); }
+inline void logUserModified() { logUserChanged(); }

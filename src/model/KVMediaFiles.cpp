@@ -1,0 +1,250 @@
+#include "KVMediaFiles.h"
+
+#include "KVConfig.h"
+#include "KVDevice.h"
+#include "KVGroup.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+#include "KVGroupsModel.h"
+#include "LanguageTable.h"
+#include "Model_MsgHelper.h"
+#include "Model_ServiceLocator.h"
+#include "QKVAdapter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+#include <QThread>
+
+namespace KVMediaFiles {
+
+namespace {
+
+QMutex s_providerMutex;
+std::function<QString()> s_savePathProvider;
+
+// Toasts belong to the GUI thread; the recorder's thread hands the text over.
+void toast(int textId)
+{
+    Model_MsgHelper *helper = Model_ServiceLocator::getMsgHelper();
+    if (!helper)
+        return;
+    const QString text = getText(textId);
+    if (QThread::currentThread() == helper->thread())
+        helper->showText(text);
+    else
+        QMetaObject::invokeMethod(helper, [helper, text] { helper->showText(text); },
+                                  Qt::QueuedConnection);
+}
+
+const KVGroupDevice *groupDeviceOf(const KVGroupChannel *channel)
+{
+    return channel ? qobject_cast<const KVGroupDevice *>(channel->parent()) : nullptr;
+}
+
+QString baseFolder(int kindBit)
+{
+    KVConfig *config = KVConfig::instance();
+    return (kindBit & 1) ? config->m_videoPath.stringValue() : config->m_picturePath.stringValue();
+}
+
+QString recordSuffixFor(const KVGroupChannel *channel)
+{
+    const int factoryType = channel && channel->m_device ? channel->m_device->FactoryType : 0;
+    return MediaFileNames::recordSuffix(factoryType,
+                                        KVConfig::instance()->m_recordType.intValue());
+}
+
+QString stemIn(const QString &base, const QDateTime &dateTime, const KVGroupChannel *channel,
+               const QString &channelText, int mediaType)
+{
+    const KVGroupDevice *gd = groupDeviceOf(channel);
+    if (!channel || !gd)
+        return {};
+    return MediaFileNames::stemPath(base, dateTime, gd->Name, channelText, mediaType, gd->ID,
+                                    channel->ID);
+}
+
+} // namespace
+
+void setLocalRecordSavePathProvider(std::function<QString()> provider)
+{
+    QMutexLocker lock(&s_providerMutex);
+    s_savePathProvider = std::move(provider);
+}
+
+QString mediaDayFolder(const QDateTime &dateTime, int kindBit)
+{
+    const QString base = baseFolder(kindBit);
+    if (base.isEmpty()) {
+        toast(74);
+        return {};
+    }
+    return MediaFileNames::dayFolder(base, dateTime);
+}
+
+QString localRecordDayFolder(const QDateTime &dateTime)
+{
+    QString base;
+    {
+        QMutexLocker lock(&s_providerMutex);
+        if (s_savePathProvider)
+            base = s_savePathProvider();
+    }
+    return MediaFileNames::dayFolder(base, dateTime);
+}
+
+QString mediaFileStem(const QDateTime &dateTime, const KVGroupChannel *channel, int mediaType)
+{
+    const QString base = baseFolder(mediaType);
+    if (base.isEmpty()) {
+        toast(74);
+        return {};
+    }
+    return stemIn(base, dateTime, channel, MediaFileNames::channelField(channel ? channel->NO : 0),
+                  mediaType);
+}
+
+QString newMediaFileStem(const KVGroupChannel *channel, int mediaType)
+{
+    return mediaFileStem(QDateTime::currentDateTime(), channel, mediaType);
+}
+
+QString namedMediaFileStem(const QDateTime &dateTime, const KVGroupChannel *channel,
+                           int mediaType)
+{
+    QString base;
+    {
+        QMutexLocker lock(&s_providerMutex);
+        if (s_savePathProvider)
+            base = s_savePathProvider();
+    }
+    if (base.isEmpty() || !channel)
+        return {};
+    return stemIn(base, dateTime, channel, channel->Name, mediaType);
+}
+
+QString newPictureFileName(const KVGroupChannel *channel, int mediaType)
+{
+    const QString stem = newMediaFileStem(channel, mediaType);
+    return stem.isEmpty() ? QString() : stem + QStringLiteral(".png");
+}
+
+QString pictureFileNameAt(const QDateTime &dateTime, const KVGroupChannel *channel,
+                          int mediaType)
+{
+    const QString stem = mediaFileStem(dateTime, channel, mediaType);
+    return stem.isEmpty() ? QString() : stem + QStringLiteral(".png");
+}
+
+QString newRecordFileName(const KVGroupChannel *channel, int mediaType)
+{
+    return recordFileNameAt(QDateTime::currentDateTime(), channel, mediaType);
+}
+
+QString recordFileNameAt(const QDateTime &dateTime, const KVGroupChannel *channel, int mediaType)
+{
+    const QString stem = mediaFileStem(dateTime, channel, mediaType);
+    if (stem.isEmpty())
+        return {};
+    return MediaFileNames::nativeSeparators(stem) + recordSuffixFor(channel);
+}
+
+QString localRecordFileName(const QDateTime &dateTime, const KVGroupChannel *channel,
+                            int mediaType)
+{
+    const QString stem = namedMediaFileStem(dateTime, channel, mediaType);
+    if (stem.isEmpty())
+        return {};
+    return MediaFileNames::nativeSeparators(stem) + recordSuffixFor(channel);
+}
+
+QString pictureFileNameForRecordFile(const QString &recordPath)
+{
+    const QString base = baseFolder(0);
+    if (base.isEmpty()) {
+        toast(74);
+        return {};
+    }
+    return MediaFileNames::pictureFileNameForRecordFile(recordPath, base,
+                                                        QDateTime::currentDateTime());
+}
+
+int mediaTypeTextId(int mediaType)
+{
+    switch (mediaType) {
+    case 2: return 75;
+    case 5: return 76;
+    case 8: return 77;
+    case 17: return 78;
+    case 32: return 79;
+    case 65: return 80;
+    case 129: return 81;
+    case 257: return 82;
+    case 512: return 83;
+    case 1025: return 84;
+    default: return 85;
+    }
+}
+
+QString mediaFileInfoText(const QString &path)
+{
+    const QFileInfo info(path);
+    const QDateTime stamp = MediaFileNames::stampOf(path);
+    const int type = MediaFileNames::mediaTypeOf(path);
+    QStringList lines;
+    lines << getText(86) + getText(mediaTypeTextId(type));
+    lines << getText(87) + stamp.toString(QStringLiteral("yyyy/MM/dd dddd hh:mm:ss"));
+    lines << getText(88) + info.absolutePath();
+    lines << getText(89) + info.fileName();
+    return lines.join(QLatin1Char('\n'));
+}
+
+void listMediaFilesByDate(QStringList &out, const KVGroupDevice *groupDevice,
+                          const KVGroupChannel *channel, int typeMask,
+                          const QStringList &baseFolders, const QDateTime &start,
+                          const QDateTime &end, const QStringList &nameFilters)
+{
+    MediaFileNames::listMediaFilesByDate(out, groupDevice ? groupDevice->ID : -1,
+                                         channel ? channel->ID : -1, typeMask, baseFolders,
+                                         start, end, nameFilters);
+}
+
+void listMediaFilesByTime(QStringList &out, const QStringList &baseFolders,
+                          const QDateTime &start, const QDateTime &end,
+                          const QStringList &nameFilters)
+{
+    QSet<qint64> groupDevices;
+    QSet<qint64> channels;
+    if (const KVGroupsModel *model = Model_ServiceLocator::getGroupsModel()) {
+        for (const KVGroup *group : model->groups()) {
+            for (KVGroupDevice *gd : group->groupDevices()) {
+                groupDevices.insert(gd->ID);
+                for (const KVGroupChannel *ch : gd->groupChannels())
+                    channels.insert(ch->ID);
+            }
+        }
+    }
+    MediaFileNames::listMediaFilesByTime(out, baseFolders, start, end, nameFilters, groupDevices,
+                                         channels);
+}
+
+QString findPictureFile(const QString &path, bool create)
+{
+    const QString existing = MediaFileNames::existingPictureFor(path);
+    if (!existing.isEmpty() || !create)
+        return existing;
+    return pictureFromLocalRecordFile(path);
+}
+
+QString pictureFromLocalRecordFile(const QString &recordPath)
+{
+    const QString picture = pictureNameForFile(recordPath);
+    PictureFromRecordRequest request;
+    MediaFileNames::fillPictureRequest(reinterpret_cast<char *>(&request), recordPath, picture);
+    QKVAdapterCreatePicbylocalFile(&request);
+    return QFileInfo::exists(picture) ? picture : QString();
+}
+
+} // namespace KVMediaFiles
