@@ -1,0 +1,69 @@
+#pragma once
+
+#include "KVRegistryNotices.h"
+#include "KVUser.h"
+#include "LanguageTable.h"
+#include "Model_ServiceLocator.h"
+#include "SqlConnection.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+// A scratch copy of the shipped database on this thread's connection, the English texts, a
+// logged-in user of the given type and a record of every toast shown.
+class RegistryTestEnv
+{
+public:
+    explicit RegistryTestEnv(int userType = KVUser::SuperUser)
+    {
+        loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
+        dbPath = dir.filePath(QStringLiteral("test.db"));
+        QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), dbPath);
+        QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
+        SqlConnection conn;
+        QVERIFY(conn.openFile(dbPath));
+        auto *user = new KVUser;
+        user->ID = 1;
+        user->Type = quint8(userType);
+        Model_ServiceLocator::setCurrentUser(user);
+        QObject::connect(KVRegistryNotices::instance(), &KVRegistryNotices::shown, &context,
+                         [this](const QString &text) { toasts.append(text); });
+        KVRegistryNotices::setQuestionHandler([this](const QString &text) {
+            questions.append(text);
+            return answer;
+        });
+    }
+
+    ~RegistryTestEnv()
+    {
+        KVRegistryNotices::setQuestionHandler(nullptr);
+        Model_ServiceLocator::setCurrentUser(nullptr);
+    }
+
+    // The single value of a scalar query, or an invalid value.
+    static QVariant scalar(const QString &sql)
+    {
+        SqlConnection conn;
+        QSqlQuery q(conn.database());
+        if (!q.exec(sql) || !q.next())
+            return QVariant();
+        return q.value(0);
+    }
+
+    static bool exec(const QString &sql)
+    {
+        SqlConnection conn;
+        QSqlQuery q(conn.database());
+        return q.exec(sql);
+    }
+
+    QTemporaryDir dir;
+    QString dbPath;
+    QObject context;
+    QStringList toasts;
+    QStringList questions;
+    bool answer = true;
+};
