@@ -1,0 +1,154 @@
+#include "Widget_Account_Login.h"
+
+#include "KVConfig.h"
+#include "KVUser.h"
+#include "KVUserSwitch.h"
+#include "KVUserTable.h"
+#include "KVUsersModel.h"
+#include "LanguageTable.h"
+#include "Model_ServiceLocator.h"
+#include "SqlConnection.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolTip>
+
+namespace {
+const int kMinPasswordLength = 6;
+}
+
+Widget_Account_Login::Widget_Account_Login(QWidget *parent, KVUsersModel *model)
+    : Widget_DialogBase(parent),
+      m_pModel(model ? model : Model_ServiceLocator::getUsersModel())
+{
+    setupForm();
+    fillUserNames();
+    connect(m_pBtnLogin, &QPushButton::clicked, this, &Widget_Account_Login::loginResponse);
+    connect(m_pBtnCancel, &QPushButton::clicked, this, &Widget_Account_Login::cancelResponse);
+    m_pBtnLogin->setObjectName(QStringLiteral("pushbutton"));
+    m_pBtnCancel->setObjectName(QStringLiteral("pushbutton"));
+    m_pEdtPassword->setObjectName(QStringLiteral("lineedit"));
+
+    label->setText(getText(820));
+    label_2->setText(getText(821));
+    m_pCbAuto->setText(getText(826));
+    m_pBtnLogin->setText(getText(824));
+    m_pBtnCancel->setText(getText(1496));
+
+    KVConfig *config = Model_ServiceLocator::getConfig();
+    if (config && config->isCordelin())
+        m_pEdtPassword->setText(KVUser::defaultSuperPassword());
+}
+
+void Widget_Account_Login::setupForm()
+{
+    setObjectName(QStringLiteral("Widget_Account_Login"));
+    setAutoFillBackground(true);
+    setFixedSize(340, 195);
+
+    auto *formHost = new QWidget(this);
+    formHost->setGeometry(30, 40, 281, 99);
+    auto *form = new QFormLayout(formHost);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setHorizontalSpacing(20);
+
+    label = new QLabel(formHost);
+    label->setObjectName(QStringLiteral("label"));
+    m_CbUserName = new QComboBox(formHost);
+    m_CbUserName->setObjectName(QStringLiteral("m_CbUserName"));
+    m_CbUserName->setEditable(true);
+    m_CbUserName->setFixedHeight(25);
+    form->addRow(label, m_CbUserName);
+
+    label_2 = new QLabel(formHost);
+    label_2->setObjectName(QStringLiteral("label_2"));
+    m_pEdtPassword = new QLineEdit(formHost);
+    m_pEdtPassword->setEchoMode(QLineEdit::Password);
+    m_pEdtPassword->setFixedHeight(25);
+    form->addRow(label_2, m_pEdtPassword);
+
+    m_pCbAuto = new QCheckBox(formHost);
+    m_pCbAuto->setObjectName(QStringLiteral("m_pCbAuto"));
+    form->addRow(QString(), m_pCbAuto);
+
+    m_pBtnLogin = new QPushButton(this);
+    m_pBtnLogin->setGeometry(130, 150, 75, 25);
+    m_pBtnCancel = new QPushButton(this);
+    m_pBtnCancel->setGeometry(230, 150, 75, 25);
+    // Enter is handled by the content; a dialog default button would log in a second time.
+    m_pBtnLogin->setAutoDefault(false);
+    m_pBtnCancel->setAutoDefault(false);
+}
+
+void Widget_Account_Login::fillUserNames()
+{
+    QStringList names;
+    {
+        SqlConnection conn;
+        names = KVUserTable::userNamesByLastLogin(conn);
+    }
+    // A switch of user offers the others; the current name can still be typed.
+    if (const KVUser *current = Model_ServiceLocator::getCurrentUser())
+        names.removeAll(current->Name);
+    m_CbUserName->addItems(names);
+    if (!names.isEmpty())
+        m_CbUserName->setCurrentIndex(0);
+}
+
+void Widget_Account_Login::focusUserName()
+{
+    m_CbUserName->setFocus(Qt::OtherFocusReason);
+}
+
+void Widget_Account_Login::refuse(int textId)
+{
+    m_lastHint = getText(textId);
+    m_pEdtPassword->setFocus(Qt::OtherFocusReason);
+    QToolTip::showText(m_pEdtPassword->mapToGlobal(QPoint(0, 0)), m_lastHint, m_pEdtPassword);
+}
+
+void Widget_Account_Login::loginResponse()
+{
+    const QString name = m_CbUserName->currentText();
+    const QString password = m_pEdtPassword->text();
+    KVConfig *config = Model_ServiceLocator::getConfig();
+    // The automatically created super user may have an empty or short built-in password.
+    const bool exempt = config && config->m_autoCreateSuper.boolValue()
+        && name == KVUser::autoSuperUserName();
+    if (!exempt) {
+        if (password.isEmpty()) {
+            refuse(823);
+            return;
+        }
+        if (password.size() < kMinPasswordLength) {
+            refuse(822);
+            return;
+        }
+    }
+    if (!m_pModel || !m_pModel->login(name, password)) {
+        m_pEdtPassword->clear();
+        refuse(825);
+        return;
+    }
+    if (config)
+        config->m_autoLoginUserName.setString(m_pCbAuto->isChecked() ? name : QString());
+    KVUserSwitch::logLogin();
+    emit doneRequest(ResultAccepted, nullptr);
+}
+
+void Widget_Account_Login::cancelResponse()
+{
+    emit doneRequest(ResultCancelled, nullptr);
+}
+
+void Widget_Account_Login::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        loginResponse();
+    event->ignore();
+}

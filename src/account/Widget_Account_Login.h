@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Widget_DialogBase.h"
+
+class KVUsersModel;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Content of the login dialog: at start-up and for a switch of user.
+class Widget_Account_Login : public Widget_DialogBase
+{
+    Q_OBJECT
+public:
+    // The users model defaults to the registry's.
+    explicit Widget_Account_Login(QWidget *parent = nullptr, KVUsersModel *model = nullptr);
+
+    void focusUserName();
+
+    QComboBox *userNameBox() const { return m_CbUserName; }
+    QLineEdit *passwordEdit() const { return m_pEdtPassword; }
+    QCheckBox *autoLoginBox() const { return m_pCbAuto; }
+    QPushButton *loginButton() const { return m_pBtnLogin; }
+    QPushButton *cancelButton() const { return m_pBtnCancel; }
+    // The text of the last refusal shown at the password field; empty before any.
+    QString lastHint() const { return m_lastHint; }
+
+public slots:
+    void loginResponse();
+    void cancelResponse();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void setupForm();
+    void fillUserNames();
+    void refuse(int textId);
+
+    KVUsersModel *m_pModel = nullptr;
+    QLabel *label = nullptr;
+    QComboBox *m_CbUserName = nullptr;
+    QLabel *label_2 = nullptr;
+    QLineEdit *m_pEdtPassword = nullptr;
+    QCheckBox *m_pCbAuto = nullptr;
+    QPushButton *m_pBtnLogin = nullptr;
+    QPushButton *m_pBtnCancel = nullptr;
+    QString m_lastHint;
+};

@@ -1,0 +1,217 @@
+#include "KVCurUserRight.h"
+
+#include "KVChannelRight.h"
+#include "KVChannelRightTable.h"
+#include "KVDevice.h"
+#include "KVDeviceRight.h"
+#include "KVDeviceRightTable.h"
+#include "KVGroupChannel.h"
+#include "KVUser.h"
+#include "KVUserBaseRight.h"
+#include "KVUserRightTable.h"
+#include "Model_ServiceLocator.h"
+#include "SqlConnection.h"
+
+KVCurUserRight::KVCurUserRight(const KVUser *user, QObject *parent)
+    : QObject(parent),
+      m_ownType(user ? user->Type : quint8(KVUser::Operator))
+{
+    if (!user || user->isSuperUser())
+        return;
+    {
+        SqlConnection conn;
+        m_pBaseRight = KVUserRightTable::baseRight(conn, user);
+    }
+    {
+        SqlConnection conn;
+        m_channelRights = KVChannelRightTable::channelRights(conn, user);
+    }
+    {
+        SqlConnection conn;
+        m_deviceRights = KVDeviceRightTable::deviceRights(conn, user);
+    }
+}
+
+KVCurUserRight::~KVCurUserRight()
+{
+    delete m_pBaseRight;
+    qDeleteAll(m_channelRights);
+    qDeleteAll(m_deviceRights);
+}
+
+bool KVCurUserRight::isSuper() const
+{
+    const KVUser *current = Model_ServiceLocator::getCurrentUser();
+    return current ? current->isSuperUser() : m_ownType == KVUser::SuperUser;
+}
+
+bool KVCurUserRight::baseFlag(bool KVUserBaseRight::*flag) const
+{
+    if (isSuper())
+        return true;
+    return m_pBaseRight && m_pBaseRight->*flag;
+}
+
+bool KVCurUserRight::isAboveOperator() const
+{
+    const KVUser *current = Model_ServiceLocator::getCurrentUser();
+    const quint8 type = current ? current->Type : m_ownType;
+    return type != KVUser::Operator;
+}
+
+bool KVCurUserRight::canViewLog() const
+{
+    return baseFlag(&KVUserBaseRight::LogOP);
+}
+
+bool KVCurUserRight::canManageDevices() const
+{
+    return baseFlag(&KVUserBaseRight::DeviceOP);
+}
+
+bool KVCurUserRight::canManageGroups() const
+{
+    return baseFlag(&KVUserBaseRight::GroupOP);
+}
+
+bool KVCurUserRight::canUseEmap() const
+{
+    return baseFlag(&KVUserBaseRight::EmapOP);
+}
+
+bool KVCurUserRight::canScheduleLocalRecord() const
+{
+    return baseFlag(&KVUserBaseRight::LocalRecordSchuOP);
+}
+
+bool KVCurUserRight::canConfigureAlarms() const
+{
+    return baseFlag(&KVUserBaseRight::AlarmConfig);
+}
+
+bool KVCurUserRight::canGetReport() const
+{
+    return baseFlag(&KVUserBaseRight::GetReportOP);
+}
+
+bool KVCurUserRight::canConfigureDevice(const KVDevice *device) const
+{
+    if (isSuper())
+        return true;
+    return device && canConfigureDeviceId(device->ID);
+}
+
+bool KVCurUserRight::canConfigureDeviceId(qint64 deviceId) const
+{
+    if (isSuper())
+        return true;
+    const KVDeviceRight *r = findDeviceRightById(deviceId);
+    return r && r->DeviceConfig;
+}
+
+bool KVCurUserRight::channelFlag(const KVGroupChannel *channel, bool KVChannelRight::*flag,
+                                 bool withoutRow) const
+{
+    if (isSuper())
+        return true;
+    if (!channel)
+        return false;
+    const KVChannelRight *r = findChannelRightById(channel->ID);
+    return r ? r->*flag : withoutRow;
+}
+
+bool KVCurUserRight::canLiveView(const KVGroupChannel *channel) const
+{
+    return channelFlag(channel, &KVChannelRight::LiveView, false);
+}
+
+bool KVCurUserRight::canControlPtz(const KVGroupChannel *channel) const
+{
+    return channelFlag(channel, &KVChannelRight::PTZControl, false);
+}
+
+bool KVCurUserRight::canCapture(const KVGroupChannel *channel) const
+{
+    return channelFlag(channel, &KVChannelRight::Capture, false);
+}
+
+bool KVCurUserRight::canRecord(const KVGroupChannel *channel) const
+{
+    return channelFlag(channel, &KVChannelRight::Record, false);
+}
+
+bool KVCurUserRight::canPlayback(const KVGroupChannel *channel) const
+{
+    return channelFlag(channel, &KVChannelRight::Playback, false);
+}
+
+bool KVCurUserRight::canDownloadRecord(const KVGroupChannel *channel) const
+{
+    return channelFlag(channel, &KVChannelRight::DownloadRecord, false);
+}
+
+bool KVCurUserRight::canLocalPlayback(const KVGroupChannel *channel) const
+{
+    // Local recordings are the PC's own: a channel nobody restricted may be played back.
+    return channelFlag(channel, &KVChannelRight::LocalPlayBack, true);
+}
+
+KVDeviceRight *KVCurUserRight::findDeviceRight(const KVDevice *device) const
+{
+    return device ? findDeviceRightById(device->ID) : nullptr;
+}
+
+KVDeviceRight *KVCurUserRight::findDeviceRightById(qint64 deviceId) const
+{
+    for (KVDeviceRight *r : m_deviceRights) {
+        if (r->DeviceID == deviceId)
+            return r;
+    }
+    return nullptr;
+}
+
+KVChannelRight *KVCurUserRight::findChannelRight(const KVGroupChannel *channel) const
+{
+    return channel ? findChannelRightById(channel->ID) : nullptr;
+}
+
+KVChannelRight *KVCurUserRight::findChannelRightById(qint64 groupChannelId) const
+{
+    for (KVChannelRight *r : m_channelRights) {
+        if (r->GroupChannelID == groupChannelId)
+            return r;
+    }
+    return nullptr;
+}
+
+void KVCurUserRight::forgetDevice(const KVDevice *device)
+{
+    if (device)
+        forgetDeviceId(device->ID);
+}
+
+void KVCurUserRight::forgetDeviceId(qint64 deviceId)
+{
+    for (int i = 0; i < m_deviceRights.size(); ++i) {
+        if (m_deviceRights.at(i)->DeviceID == deviceId) {
+            delete m_deviceRights.takeAt(i);
+            return;
+        }
+    }
+}
+
+void KVCurUserRight::forgetGroupChannel(const KVGroupChannel *channel)
+{
+    if (channel)
+        forgetGroupChannelId(channel->ID);
+}
+
+void KVCurUserRight::forgetGroupChannelId(qint64 groupChannelId)
+{
+    for (int i = 0; i < m_channelRights.size(); ++i) {
+        if (m_channelRights.at(i)->GroupChannelID == groupChannelId) {
+            delete m_channelRights.takeAt(i);
+            return;
+        }
+    }
+}

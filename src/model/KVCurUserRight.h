@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+class KVChannelRight;
+class KVDevice;
+class KVDeviceRight;
+class KVGroupChannel;
+class KVUser;
+class KVUserBaseRight;
+
+// The rights of the logged-in user, loaded once at login. Questions read memory only; the super
+// user is allowed everything without any row.
+class KVCurUserRight : public QObject
+{
+    Q_OBJECT
+public:
+    explicit KVCurUserRight(const KVUser *user, QObject *parent = nullptr);
+    ~KVCurUserRight() override;
+
+    bool isAboveOperator() const;
+    bool canViewLog() const;
+    bool canManageDevices() const;
+    bool canManageGroups() const;
+    bool canUseEmap() const;
+    bool canScheduleLocalRecord() const;
+    bool canConfigureAlarms() const;
+    bool canGetReport() const;
+
+    bool canConfigureDevice(const KVDevice *device) const;
+    bool canConfigureDeviceId(qint64 deviceId) const;
+
+    bool canLiveView(const KVGroupChannel *channel) const;
+    bool canControlPtz(const KVGroupChannel *channel) const;
+    bool canCapture(const KVGroupChannel *channel) const;
+    bool canRecord(const KVGroupChannel *channel) const;
+    bool canPlayback(const KVGroupChannel *channel) const;
+    bool canDownloadRecord(const KVGroupChannel *channel) const;
+    bool canLocalPlayback(const KVGroupChannel *channel) const;
+
+    KVDeviceRight *findDeviceRight(const KVDevice *device) const;
+    KVDeviceRight *findDeviceRightById(qint64 deviceId) const;
+    KVChannelRight *findChannelRight(const KVGroupChannel *channel) const;
+    KVChannelRight *findChannelRightById(qint64 groupChannelId) const;
+
+    // Modifiable: the device and group models append the grants that the database triggers
+    // give a logged-in administrator for what it adds.
+    QList<KVChannelRight *> &channelRightList() { return m_channelRights; }
+    QList<KVDeviceRight *> &deviceRightList() { return m_deviceRights; }
+    const KVUserBaseRight *baseRight() const { return m_pBaseRight; }
+
+    void forgetDevice(const KVDevice *device);
+    void forgetDeviceId(qint64 deviceId);
+    void forgetGroupChannel(const KVGroupChannel *channel);
+    void forgetGroupChannelId(qint64 groupChannelId);
+
+private:
+    bool isSuper() const;
+    bool channelFlag(const KVGroupChannel *channel, bool KVChannelRight::*flag,
+                     bool withoutRow) const;
+    bool baseFlag(bool KVUserBaseRight::*flag) const;
+
+    QList<KVChannelRight *> m_channelRights;
+    QList<KVDeviceRight *> m_deviceRights;
+    KVUserBaseRight *m_pBaseRight = nullptr;
+    // The type of the user the object was built for; the questions follow the registry's user.
+    quint8 m_ownType;
+};

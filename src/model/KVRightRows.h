@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class SqlConnection;
+
+// Shared writer of the per-object right tables (TDeviceRight, TChannelRight): one row per user
+// and object, updated in place or inserted; an update restricts the same object's row of every
+// direct child of the user to the AND of its flags and the new ones.
+class KVRightRows
+{
+public:
+    struct Table
+    {
+        QString name;          // table
+        QString objectColumn;  // DeviceID or GroupChannelID
+        QStringList flagColumns;
+    };
+
+    static bool save(SqlConnection &conn, const Table &table, qint64 userId, qint64 objectId,
+                     const QList<bool> &flags);
+    // Runs body inside BEGIN IMMEDIATE / END, rolling back when it fails.
+    static bool inTransaction(SqlConnection &conn, const std::function<bool()> &body,
+                              const char *what);
+};

@@ -1,0 +1,119 @@
+#include "KVUserRightTable.h"
+
+#include "KVRightRows.h"
+#include "KVUser.h"
+#include "KVUserBaseRight.h"
+#include "SqlConnection.h"
+
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+const char kRightColumns[] =
+    "DeviceOP, GroupOP, LogOP, EmapOP, LocalRecordSchuOP, AlarmConfig, GetReportOP";
+
+QList<bool> flagsOf(const KVUserBaseRight *r)
+{
+    return {r->DeviceOP, r->GroupOP, r->LogOP, r->EmapOP, r->LocalRecordSchuOP, r->AlarmConfig,
+            r->GetReportOP};
+}
+
+bool writeFlags(SqlConnection &conn, qint64 userId, const QList<bool> &flags)
+{
+    QSqlQuery q(conn.database());
+    q.prepare(QStringLiteral("UPDATE TUser SET DeviceOP = ?, GroupOP = ?, LogOP = ?, "
+                             "EmapOP = ?, LocalRecordSchuOP = ?, AlarmConfig = ?, "
+                             "GetReportOP = ? WHERE ID = ?"));
+    for (bool f : flags)
+        q.addBindValue(f ? 1 : 0);
+    q.addBindValue(userId);
+    if (q.exec())
+        return true;
+    qDebug() << "TUser rights update failed:" << q.lastError().text();
+    return false;
+}
+} // namespace
+
+KVUserBaseRight *KVUserRightTable::baseRight(SqlConnection &conn, const KVUser *user)
+{
+    if (!user)
+        return nullptr;
+    if (user->isSuperUser()) {
+        auto *all = new KVUserBaseRight;
+        all->setAll(true);
+        return all;
+    }
+    QSqlQuery q(conn.database());
+    q.prepare(QStringLiteral("SELECT %1 FROM TUser WHERE ID = ?").arg(QLatin1String(kRightColumns)));
+    q.addBindValue(user->ID);
+    if (!q.exec()) {
+        qDebug() << "TUser rights read failed:" << q.lastError().text();
+        return nullptr;
+    }
+    if (!q.next())
+        return nullptr;
+    auto *r = new KVUserBaseRight;
+    const auto on = [&q](int i) { return q.value(i).toLongLong() != 0; };
+    r->DeviceOP = on(0);
+    r->GroupOP = on(1);
+    r->LogOP = on(2);
+    r->EmapOP = on(3);
+    r->LocalRecordSchuOP = on(4);
+    r->AlarmConfig = on(5);
+    r->GetReportOP = on(6);
+    return r;
+}
+
+bool KVUserRightTable::saveRights(SqlConnection &conn, const KVUser *user,
+                                  const KVUserBaseRight *right)
+{
+    return KVRightRows::inTransaction(
+        conn, [&] { return saveRightsRows(conn, user, right); }, "function rights save");
+}
+
+bool KVUserRightTable::saveRightsRows(SqlConnection &conn, const KVUser *user,
+                                      const KVUserBaseRight *right)
+{
+    if (!user || !right)
+        return false;
+    const QList<bool> flags = flagsOf(right);
+    if (!writeFlags(conn, user->ID, flags))
+        return false;
+
+    QSqlQuery children(conn.database());
+    children.prepare(QStringLiteral("SELECT ID FROM TUser WHERE ParentUserID = ?"));
+    children.addBindValue(user->ID);
+    if (!children.exec()) {
+        qDebug() << "TUser child lookup failed:" << children.lastError().text();
+        return false;
+    }
+    while (children.next()) {
+        const qint64 childId = children.value(0).toLongLong();
+        if (childId == user->ID)
+            continue;
+        QSqlQuery row(conn.database());
+        row.prepare(QStringLiteral("SELECT ID, %1 FROM TUser WHERE ID = ?")
+                        .arg(QLatin1String(kRightColumns)));
+        row.addBindValue(childId);
+        if (!row.exec()) {
+            qDebug() << "TUser child rights read failed:" << row.lastError().text();
+            return false;
+        }
+        if (!row.next())
+            continue;
+        QList<bool> restricted;
+        bool changed = false;
+        for (int i = 0; i < flags.size(); ++i) {
+            const bool stored = row.value(i + 1).toLongLong() != 0;
+            const bool now = stored && flags.at(i);
+            changed = changed || now != stored;
+            restricted << now;
+        }
+        row.finish();
+        if (changed && !writeFlags(conn, childId, restricted))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+
+class KVGroup;
+
+// What a login or a change of accounts needs from the rest of the model: the groups whose
+// channels are on screen, closing them, and the log rows of account changes.
+class KVUserSwitch
+{
+public:
+    // Top-level groups of the group tree with a channel in live view or playback.
+    static QList<KVGroup *> groupsInUse();
+    // Closes every live view and playback of the channels of those groups.
+    static void closeGroups(const QList<KVGroup *> &groups);
+
+    static void logLogin();
+    static void logLogout();
+    static void logUserAdded();
+    static void logUserModified();
+};

@@ -1,0 +1,198 @@
+#include "KVUserTable.h"
+
+#include "KVPasswordHash.h"
+#include "KVUser.h"
+#include "SqlConnection.h"
+
+#include <QDebug>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+const char kColumns[] = "ID, Name, Password, Type, ParentUserID, LoginTimes, LastLoginTime";
+
+bool run(QSqlQuery &q, const char *what)
+{
+    if (q.exec())
+        return true;
+    qDebug() << "KVUserTable:" << what << "failed:" << q.lastError().text();
+    return false;
+}
+
+KVUser *userFromRow(const QSqlQuery &q)
+{
+    auto *user = new KVUser;
+    user->ID = q.value(0).toLongLong();
+    user->Name = q.value(1).toString();
+    user->Password = q.value(2).toString();
+    user->Type = quint8(q.value(3).toUInt());
+    user->ParentUserID = q.value(4).toLongLong();
+    user->LoginTimes = q.value(5).toLongLong();
+    user->LastLoginTime = q.value(6).toString();
+    return user;
+}
+
+KVUser *firstUser(SqlConnection &conn, const QString &where, const QVariant &value,
+                  const char *what)
+{
+    QSqlQuery q(conn.database());
+    q.prepare(QStringLiteral("SELECT %1 FROM TUser WHERE %2").arg(QLatin1String(kColumns), where));
+    if (value.isValid())
+        q.addBindValue(value);
+    if (!run(q, what) || !q.next())
+        return nullptr;
+    return userFromRow(q);
+}
+
+QStringList names(SqlConnection &conn, const QString &sql, const char *what)
+{
+    QStringList out;
+    QSqlQuery q(conn.database());
+    q.prepare(sql);
+    if (!run(q, what))
+        return out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+// Depth-first pre-order below one user. The IDs already visited stop a parent cycle that a
+// damaged database could hold from recursing without end.
+QList<KVUser *> childUsers(SqlConnection &conn, qint64 parentId, QSet<qint64> &seen)
+{
+    QList<KVUser *> out;
+    QSqlQuery q(conn.database());
+    q.prepare(QStringLiteral("SELECT %1 FROM TUser WHERE ParentUserID = ?")
+                  .arg(QLatin1String(kColumns)));
+    q.addBindValue(parentId);
+    if (!run(q, "child lookup"))
+        return out;
+    QList<KVUser *> children;
+    while (q.next())
+        children << userFromRow(q);
+    for (KVUser *child : std::as_const(children)) {
+        if (seen.contains(child->ID)) {
+            qDebug() << "KVUserTable: user" << child->ID << "appears twice in the user tree";
+            delete child;
+            continue;
+        }
+        seen.insert(child->ID);
+        out << child;
+        out << childUsers(conn, child->ID, seen);
+    }
+    return out;
+}
+} // namespace
+
+int KVUserTable::addUser(SqlConnection &conn, KVUser *user)
+{
+    QSqlQuery q(conn.database());
+    q.prepare(QStringLiteral("SELECT Name FROM TUser WHERE Name = ?"));
+    q.addBindValue(user->Name);
+    if (!run(q, "name check"))
+        return StatementFailed;
+    if (q.next())
+        return NameTaken;
+
+    const QString stored = KVPasswordHash::storedForm(user->Password);
+    QSqlQuery ins(conn.database());
+    if (user->Type == KVUser::SuperUser) {
+        ins.prepare(QStringLiteral("INSERT INTO TUser (Name, Password, Type, LoginTimes, "
+                                   "LastLoginTime) VALUES (?, ?, ?, ?, ?)"));
+    } else {
+        ins.prepare(QStringLiteral("INSERT INTO TUser (Name, Password, Type, ParentUserID, "
+                                   "LoginTimes, LastLoginTime) VALUES (?, ?, ?, ?, ?, ?)"));
+    }
+    ins.addBindValue(user->Name);
+    ins.addBindValue(stored);
+    ins.addBindValue(int(user->Type));
+    if (user->Type != KVUser::SuperUser)
+        ins.addBindValue(user->ParentUserID);
+    ins.addBindValue(user->LoginTimes);
+    ins.addBindValue(user->LastLoginTime);
+    if (!run(ins, "insert"))
+        return StatementFailed;
+    user->ID = ins.lastInsertId().toLongLong();
+    user->Password = stored;
+    return Added;
+}
+
+bool KVUserTable::updateUser(SqlConnection &conn, KVUser *user)
+{
+    const QString stored = KVPasswordHash::storedForm(user->Password);
+    QString sql = QStringLiteral("UPDATE TUser SET Password = ?, LoginTimes = ?, "
+                                 "LastLoginTime = ? WHERE ID = ? AND Name = ? AND Type = ?");
+    if (user->Type != KVUser::SuperUser)
+        sql += QStringLiteral(" AND ParentUserID = ?");
+    QSqlQuery q(conn.database());
+    q.prepare(sql);
+    q.addBindValue(stored);
+    q.addBindValue(user->LoginTimes);
+    q.addBindValue(user->LastLoginTime);
+    q.addBindValue(user->ID);
+    q.addBindValue(user->Name);
+    q.addBindValue(int(user->Type));
+    if (user->Type != KVUser::SuperUser)
+        q.addBindValue(user->ParentUserID);
+    if (!run(q, "update"))
+        return false;
+    user->Password = stored;
+    return true;
+}
+
+bool KVUserTable::deleteUser(SqlConnection &conn, const KVUser *user)
+{
+    QSqlQuery q(conn.database());
+    q.prepare(QStringLiteral("DELETE FROM TUser WHERE ID = ?"));
+    q.addBindValue(user->ID);
+    return run(q, "delete");
+}
+
+KVUser *KVUserTable::getUser(SqlConnection &conn, const QString &name, const QString &password)
+{
+    KVUser *user = getUserByName(conn, name);
+    if (user && !KVPasswordHash::verify(password, user->Password)) {
+        delete user;
+        return nullptr;
+    }
+    return user;
+}
+
+KVUser *KVUserTable::getSuperUser(SqlConnection &conn)
+{
+    return firstUser(conn, QStringLiteral("Type = 0"), QVariant(), "super user lookup");
+}
+
+KVUser *KVUserTable::getUserById(SqlConnection &conn, qint64 id)
+{
+    return firstUser(conn, QStringLiteral("ID = ?"), id, "lookup by id");
+}
+
+KVUser *KVUserTable::getUserByName(SqlConnection &conn, const QString &name)
+{
+    return firstUser(conn, QStringLiteral("Name = ?"), name, "lookup by name");
+}
+
+QList<KVUser *> KVUserTable::getChildUsers(SqlConnection &conn, const KVUser *user)
+{
+    QSet<qint64> seen{user->ID};
+    return childUsers(conn, user->ID, seen);
+}
+
+QStringList KVUserTable::userNamesByLastLogin(SqlConnection &conn)
+{
+    return names(conn, QStringLiteral("SELECT Name FROM TUser ORDER BY LastLoginTime DESC"),
+                 "names by last login");
+}
+
+QStringList KVUserTable::allUserNames(SqlConnection &conn)
+{
+    return names(conn, QStringLiteral("SELECT Name FROM TUser"), "all names");
+}
+
+int KVUserTable::userCount(SqlConnection &conn)
+{
+    return allUserNames(conn).size();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class KVUser;
+class SqlConnection;
+
+// The statements on TUser. Every value is bound; a failed statement leaves the database's error
+// text (never a value) in the debug output.
+class KVUserTable
+{
+public:
+    enum AddResult { Added = 0, StatementFailed = 1, NameTaken = 2 };
+
+    static int addUser(SqlConnection &conn, KVUser *user);
+    static bool updateUser(SqlConnection &conn, KVUser *user);
+    static bool deleteUser(SqlConnection &conn, const KVUser *user);
+    static KVUser *getUser(SqlConnection &conn, const QString &name, const QString &password);
+    static KVUser *getSuperUser(SqlConnection &conn);
+    static KVUser *getUserById(SqlConnection &conn, qint64 id);
+    static KVUser *getUserByName(SqlConnection &conn, const QString &name);
+    static QList<KVUser *> getChildUsers(SqlConnection &conn, const KVUser *user);
+    static QStringList userNamesByLastLogin(SqlConnection &conn);
+    static QStringList allUserNames(SqlConnection &conn);
+    static int userCount(SqlConnection &conn);
+};

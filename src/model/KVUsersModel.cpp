@@ -1,0 +1,298 @@
+#include "KVUsersModel.h"
+
+#include "Dialog_Base.h"
+#include "KVPasswordHash.h"
+#include "KVUser.h"
+#include "KVUserTable.h"
+#include "KVUserSwitch.h"
+#include "LanguageTable.h"
+#include "Model_ServiceLocator.h"
+#include "SqlConnection.h"
+#include "Widget_ConfirmBox.h"
+
+#include <QBrush>
+#include <QDebug>
+
+KVUsersModel::KVUsersModel(QObject *parent)
+    : KvTableModel(parent)
+{
+    reload();
+}
+
+KVUsersModel::~KVUsersModel()
+{
+    clearRows();
+}
+
+void KVUsersModel::clearRows()
+{
+    KVUser *current = Model_ServiceLocator::getCurrentUser();
+    for (QObject *row : std::as_const(m_rows)) {
+        // Row 0 is the registry's user; everything else was loaded or adopted here.
+        if (row != current && row->parent() == this)
+            delete row;
+    }
+    m_rows.clear();
+}
+
+void KVUsersModel::reload()
+{
+    beginResetModel();
+    clearRows();
+    if (KVUser *current = Model_ServiceLocator::getCurrentUser()) {
+        m_rows.append(current);
+        SqlConnection conn;
+        const QList<KVUser *> children = KVUserTable::getChildUsers(conn, current);
+        for (KVUser *child : children) {
+            child->setParent(this);
+            m_rows.append(child);
+        }
+    }
+    m_titles = QStringList{getText(544), getText(545), getText(546)};
+    endResetModel();
+}
+
+int KVUsersModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int KVUsersModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_titles.size());
+}
+
+QModelIndex KVUsersModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || row >= m_rows.size() || column < 0
+        || column >= m_titles.size())
+        return QModelIndex();
+    return createIndex(row, column, m_rows.at(row));
+}
+
+QVariant KVUsersModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return QVariant();
+    if (role == Qt::BackgroundRole) {
+        if (index.row() == hoverRow())
+            return QBrush(hoverColor());
+        return QVariant();
+    }
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    const KVUser *user = userAt(index.row());
+    switch (index.column()) {
+    case ColumnNumber:
+        return QString::number(index.row() + 1);
+    case ColumnName:
+        return user->Name;
+    case ColumnType:
+        return user->typeName();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant KVUsersModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    Q_UNUSED(orientation)
+    if (role == Qt::DisplayRole && section >= 0 && section < 3 && section < m_titles.size())
+        return m_titles.at(section);
+    return QVariant();
+}
+
+KVUser *KVUsersModel::userAt(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return nullptr;
+    return static_cast<KVUser *>(m_rows.at(row));
+}
+
+KVUser *KVUsersModel::superUser() const
+{
+    SqlConnection conn;
+    return KVUserTable::getSuperUser(conn);
+}
+
+int KVUsersModel::addUser(KVUser *user)
+{
+    if (!user)
+        return -2;
+    int result = 0;
+    {
+        SqlConnection conn;
+        result = KVUserTable::addUser(conn, user);
+    }
+    if (result != KVUserTable::Added) {
+        user->setParent(nullptr);
+        delete user;
+        return -2;
+    }
+    if (user->Type != KVUser::SuperUser)
+        KVUserSwitch::logUserAdded();
+    user->setParent(this);
+    const int row = int(m_rows.size());
+    beginInsertRows(QModelIndex(), row, row);
+    m_rows.append(user);
+    endInsertRows();
+    return 0;
+}
+
+int KVUsersModel::modifyUser(const KVUser *user)
+{
+    if (!user)
+        return -1;
+    const int row = rowOfId(user->ID);
+    if (row < 0)
+        return -1;
+    KVUser *listed = userAt(row);
+    listed->copyFrom(user);
+    bool stored = false;
+    {
+        SqlConnection conn;
+        stored = KVUserTable::updateUser(conn, listed);
+    }
+    if (!stored) {
+        qDebug() << "KVUsersModel: user" << listed->ID << "was not modified";
+        return -2;
+    }
+    KVUserSwitch::logUserModified();
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    return 0;
+}
+
+int KVUsersModel::deleteUsers(QList<KVUser *> &users)
+{
+    // Pull in the descendants the model holds, so a deleted user leaves no orphan rows.
+    for (int i = 0; i < users.size(); ++i) {
+        const qint64 id = users.at(i)->ID;
+        for (QObject *row : std::as_const(m_rows)) {
+            auto *candidate = static_cast<KVUser *>(row);
+            if (candidate->ParentUserID == id && candidate->ID != id
+                && !users.contains(candidate))
+                users.append(candidate);
+        }
+    }
+
+    int result = 0;
+    for (KVUser *user : std::as_const(users)) {
+        const int row = int(m_rows.indexOf(user));
+        if (row < 0)
+            return -1;
+        bool deleted = false;
+        {
+            SqlConnection conn;
+            deleted = KVUserTable::deleteUser(conn, user);
+        }
+        if (!deleted) {
+            result = -2;
+            continue;
+        }
+        beginRemoveRows(QModelIndex(), row, row);
+        m_rows.removeAt(row);
+        endRemoveRows();
+        if (user != Model_ServiceLocator::getCurrentUser()) {
+            user->setParent(nullptr);
+            delete user;
+        }
+    }
+    return result;
+}
+
+int KVUsersModel::rowOfId(qint64 id) const
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (userAt(i)->ID == id)
+            return i;
+    }
+    return -1;
+}
+
+bool KVUsersModel::containsName(const QString &name) const
+{
+    for (QObject *row : m_rows) {
+        if (static_cast<KVUser *>(row)->Name == name)
+            return true;
+    }
+    return false;
+}
+
+bool KVUsersModel::nameTakenByOther(const KVUser *user) const
+{
+    if (!user)
+        return false;
+    for (QObject *row : m_rows) {
+        const auto *other = static_cast<KVUser *>(row);
+        if (other->ID != user->ID && other->Name == user->Name)
+            return true;
+    }
+    return false;
+}
+
+QStringList KVUsersModel::userNames() const
+{
+    QStringList out;
+    for (QObject *row : m_rows)
+        out << static_cast<KVUser *>(row)->Name;
+    return out;
+}
+
+QList<KVUser *> KVUsersModel::users() const
+{
+    QList<KVUser *> out;
+    for (QObject *row : m_rows)
+        out << static_cast<KVUser *>(row);
+    return out;
+}
+
+bool KVUsersModel::login(const QString &name, const QString &password)
+{
+    return loginAs(KVUser::authenticate(name, password));
+}
+
+bool KVUsersModel::loginByName(const QString &name)
+{
+    // The stored digest cannot be typed back; the looked-up account is taken as it stands.
+    return loginAs(KVUser::authenticateStored(name));
+}
+
+bool KVUsersModel::askSwitch()
+{
+    if (m_switchConfirmer)
+        return m_switchConfirmer();
+    Dialog_Base dialog(new Widget_ConfirmBox(getText(543)), getText(1630));
+    dialog.raise();
+    dialog.activateWindow();
+    return dialog.exec() == ResultConfirmed;
+}
+
+bool KVUsersModel::loginAs(KVUser *user)
+{
+    if (!user)
+        return false;
+    KVUser *current = Model_ServiceLocator::getCurrentUser();
+    if (current && current->Name == user->Name) {
+        // The same user again (an unlock): only its stored counters changed.
+        delete user;
+        emit curUserChangeSingal();
+        return true;
+    }
+    if (current) {
+        const QList<KVGroup *> busy = KVUserSwitch::groupsInUse();
+        if (!busy.isEmpty() && !askSwitch()) {
+            delete user;
+            return false;
+        }
+        KVUserSwitch::logLogout();
+        KVUserSwitch::closeGroups(busy);
+    }
+    // Row 0 points at the user about to be replaced: reset before the registry deletes it.
+    beginResetModel();
+    clearRows();
+    endResetModel();
+    Model_ServiceLocator::setCurrentUser(user);
+    reload();
+    emit curUserChangeSingal();
+    return true;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "KvTableModel.h"
+
+#include <QList>
+#include <QStringList>
+#include <functional>
+
+class KVUser;
+
+// The accounts the logged-in user manages: row 0 is that user (the registry's object), then its
+// descendants in depth-first pre-order. Also performs the login and the switch of user.
+class KVUsersModel : public KvTableModel
+{
+    Q_OBJECT
+public:
+    enum { ColumnNumber = 0, ColumnName = 1, ColumnType = 2 };
+
+    explicit KVUsersModel(QObject *parent = nullptr);
+    ~KVUsersModel() override;
+
+    void reload();
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    // The stored super user (new object, caller owns it), or null.
+    KVUser *superUser() const;
+
+    // 0 stored (the model owns the user), -2 refused (the object is destroyed).
+    int addUser(KVUser *user);
+    // 0 stored, -1 no such user in the model, -2 the database write failed.
+    int modifyUser(const KVUser *user);
+    // Extends the list with the listed users' descendants and destroys every user it deletes.
+    // 0 all deleted, -1 a user is not in the model (stops there), -2 a delete failed.
+    int deleteUsers(QList<KVUser *> &users);
+
+    bool containsName(const QString &name) const;
+    bool nameTakenByOther(const KVUser *user) const;
+    QStringList userNames() const;
+    QList<KVUser *> users() const;
+    KVUser *userAt(int row) const;
+
+    bool login(const QString &name, const QString &password);
+    bool loginByName(const QString &name);
+
+    // The question asked before a switch of user closes running views; returns true for Yes.
+    // Tests replace it; the default shows the confirmation box.
+    using SwitchConfirmer = std::function<bool()>;
+    void setSwitchConfirmer(const SwitchConfirmer &confirmer) { m_switchConfirmer = confirmer; }
+
+signals:
+    void curUserChangeSingal();
+
+private:
+    int rowOfId(qint64 id) const;
+    bool loginAs(KVUser *user);
+    bool askSwitch();
+    void clearRows();
+
+    SwitchConfirmer m_switchConfirmer;
+};

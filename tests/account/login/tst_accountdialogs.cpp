@@ -1,0 +1,306 @@
+#include "../../model/users/UsersTestEnv.h"
+
+#include "Dialog_Base.h"
+#include "KVConfig.h"
+#include "KVUser.h"
+#include "KVUsersModel.h"
+#include "Widget_Account_AddSupper.h"
+#include "Widget_Account_Login.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+using namespace UsersTestEnv;
+
+class TestAccountDialogs : public QObject
+{
+    Q_OBJECT
+
+private:
+    KVConfig *config() { return KVConfig::instance(); }
+
+    void addUsers(KVUsersModel &model)
+    {
+        auto *root = new KVUser;
+        root->Name = "root";
+        root->Password = "rootpass";
+        root->Type = KVUser::SuperUser;
+        QCOMPARE(model.addUser(root), 0);
+        auto *op = new KVUser;
+        op->Name = "op";
+        op->Password = "secret1";
+        op->ParentUserID = root->ID;
+        QCOMPARE(model.addUser(op), 0);
+        exec("UPDATE TUser SET LastLoginTime = '2026-01-01 08:00:00' WHERE Name = 'op'");
+    }
+
+    struct Done
+    {
+        int result = -99;
+        QObject *object = nullptr;
+        int count = 0;
+    };
+
+    template<class W>
+    void watch(W *w, Done *done)
+    {
+        connect(w, &Widget_DialogBase::doneRequest, this, [done](ResultType r, QObject *o) {
+            done->result = r;
+            done->object = o;
+            ++done->count;
+        });
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(freshDatabase());
+        config()->m_autoCreateSuper.setBool(false);
+        config()->m_autoLoginUserName.setString(QString());
+        config()->setEdition("tarvelon", "1.0.0", false);
+    }
+
+    void loginListsNamesByLastLogin()
+    {
+        KVUsersModel model;
+        addUsers(model);
+        Widget_Account_Login w(nullptr, &model);
+        QCOMPARE(w.userNameBox()->count(), 2);
+        QCOMPARE(w.userNameBox()->itemText(0), QString("op"));
+        QCOMPARE(w.userNameBox()->currentText(), QString("op"));
+        QVERIFY(w.userNameBox()->isEditable());
+        QCOMPARE(w.passwordEdit()->echoMode(), QLineEdit::Password);
+        QVERIFY(w.passwordEdit()->text().isEmpty());
+        QCOMPARE(w.size(), QSize(340, 195));
+
+        // A switch of user leaves the logged-in name out of the list.
+        QVERIFY(model.login("op", "secret1"));
+        Widget_Account_Login switching(nullptr, &model);
+        QCOMPARE(switching.userNameBox()->count(), 1);
+        QCOMPARE(switching.userNameBox()->itemText(0), QString("root"));
+    }
+
+    void loginRefusals_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("hint");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("empty") << "" << 823 << false;
+        QTest::newRow("five characters") << "abcde" << 822 << false;
+        QTest::newRow("six spaces reach the model") << "      " << 825 << true;
+        QTest::newRow("wrong password") << "wrongpw" << 825 << true;
+    }
+
+    void loginRefusals()
+    {
+        QFETCH(QString, password);
+        QFETCH(int, hint);
+        QFETCH(bool, cleared);
+        KVUsersModel model;
+        addUsers(model);
+        Widget_Account_Login w(nullptr, &model);
+        Done done;
+        watch(&w, &done);
+        w.userNameBox()->setCurrentText("op");
+        w.passwordEdit()->setText(password);
+        w.loginButton()->click();
+        QCOMPARE(done.count, 0);
+        QCOMPARE(w.lastHint(), getText(hint));
+        QVERIFY(!w.lastHint().isEmpty());
+        QCOMPARE(w.passwordEdit()->text().isEmpty(), cleared || password.isEmpty());
+        QVERIFY(Model_ServiceLocator::getCurrentUser() == nullptr);
+        QCOMPARE(scalar("SELECT LoginTimes FROM TUser WHERE Name = 'op'").toInt(), 0);
+    }
+
+    void loginAcceptsAndStoresAutoLogin()
+    {
+        KVUsersModel model;
+        addUsers(model);
+        config()->m_autoLoginUserName.setString("someone");
+        {
+            Widget_Account_Login w(nullptr, &model);
+            Done done;
+            watch(&w, &done);
+            w.userNameBox()->setCurrentText("root");
+            w.passwordEdit()->setText("rootpass");
+            w.loginButton()->click();
+            QCOMPARE(done.count, 1);
+            QCOMPARE(done.result, 1);
+            QVERIFY(done.object == nullptr);
+            QCOMPARE(Model_ServiceLocator::getCurrentUser()->Name, QString("root"));
+            // No tick: a stored auto-login user is cleared.
+            QCOMPARE(config()->m_autoLoginUserName.stringValue(), QString());
+        }
+        {
+            // Logging in again as the same user, with the tick, through Enter.
+            Widget_Account_Login w(nullptr, &model);
+            Done done;
+            watch(&w, &done);
+            w.userNameBox()->setCurrentText("root");
+            w.passwordEdit()->setText("rootpass");
+            w.autoLoginBox()->setChecked(true);
+            QTest::keyClick(&w, Qt::Key_Return);
+            QCOMPARE(done.count, 1);
+            QCOMPARE(done.result, 1);
+            QCOMPARE(config()->m_autoLoginUserName.stringValue(), QString("root"));
+            QCOMPARE(scalar("SELECT LoginTimes FROM TUser WHERE Name = 'root'").toInt(), 2);
+        }
+    }
+
+    void loginInItsFrame()
+    {
+        KVUsersModel model;
+        addUsers(model);
+        auto *content = new Widget_Account_Login(nullptr, &model);
+        Dialog_Base dialog(content, getText(884));
+        content->focusUserName();
+        content->userNameBox()->setCurrentText("op");
+        content->passwordEdit()->setText("secret1");
+        QTimer::singleShot(0, content->loginButton(), &QPushButton::click);
+        QCOMPARE(dialog.exec(), 1);
+        QCOMPARE(Model_ServiceLocator::getCurrentUser()->Name, QString("op"));
+
+        auto *again = new Widget_Account_Login(nullptr, &model);
+        Dialog_Base cancelled(again, getText(884));
+        QTimer::singleShot(0, again->cancelButton(), &QPushButton::click);
+        QCOMPARE(cancelled.exec(), -1);
+    }
+
+    void autoCreatedSuperUserSkipsPasswordChecks()
+    {
+        KVUsersModel model;
+        auto *admin = new KVUser;
+        admin->Name = KVUser::autoSuperUserName();
+        admin->Type = KVUser::SuperUser;
+        QCOMPARE(model.addUser(admin), 0);
+
+        Widget_Account_Login w(nullptr, &model);
+        Done done;
+        watch(&w, &done);
+        w.userNameBox()->setCurrentText(KVUser::autoSuperUserName());
+        w.loginButton()->click();
+        QCOMPARE(w.lastHint(), getText(823)); // the setting is off: checks apply
+
+        config()->m_autoCreateSuper.setBool(true);
+        w.loginButton()->click();
+        QCOMPARE(done.result, 1);
+        QCOMPARE(Model_ServiceLocator::getCurrentUser()->Name, KVUser::autoSuperUserName());
+    }
+
+    void cordelinPrefillsTheDefaultPassword()
+    {
+        KVUsersModel model;
+        config()->setEdition("CORDELIN", "1.0.0", false);
+        Widget_Account_Login w(nullptr, &model);
+        QVERIFY(!KVUser::defaultSuperPassword().isEmpty());
+        QCOMPARE(w.passwordEdit()->text(), KVUser::defaultSuperPassword());
+    }
+
+    void registrationRefusals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<int>("hint");
+        QTest::addColumn<int>("field"); // 0 name, 1 password, 2 confirmation
+        QTest::newRow("empty name") << "" << "secret1" << "secret1" << 805 << 0;
+        QTest::newRow("empty password") << "boss" << "" << "" << 811 << 1;
+        QTest::newRow("five characters") << "boss" << "abcde" << "abcde" << 809 << 1;
+        QTest::newRow("last character differs") << "boss" << "secret1" << "secret2" << 810 << 2;
+        QTest::newRow("case differs") << "boss" << "secret1" << "Secret1" << 810 << 2;
+    }
+
+    void registrationRefusals()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, confirm);
+        QFETCH(int, hint);
+        QFETCH(int, field);
+        KVUsersModel model;
+        Widget_Account_AddSupper w(nullptr, &model);
+        Done done;
+        watch(&w, &done);
+        w.userNameEdit()->setText(name);
+        w.passwordEdit()->setText(password);
+        w.confirmEdit()->setText(confirm);
+        w.autoLoginBox()->setChecked(true);
+        w.registerButton()->click();
+        QCOMPARE(done.count, 0);
+        QCOMPARE(w.lastHint(), getText(hint));
+        const QLineEdit *fields[] = {w.userNameEdit(), w.passwordEdit(), w.confirmEdit()};
+        QCOMPARE(w.lastHintField(), fields[field]);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM TUser").toInt(), 0);
+        QCOMPARE(config()->m_autoLoginUserName.stringValue(), QString());
+    }
+
+    void registrationCreatesAndLogsIn()
+    {
+        KVUsersModel model;
+        auto *content = new Widget_Account_AddSupper(nullptr, &model);
+        Dialog_Base dialog(content, getText(885));
+        content->focusUserName();
+        content->userNameEdit()->setText("   "); // taken as typed
+        content->passwordEdit()->setText("secret1");
+        content->confirmEdit()->setText("secret1");
+        content->autoLoginBox()->setChecked(true);
+        QTimer::singleShot(0, content, [content] { QTest::keyClick(content, Qt::Key_Enter); });
+        QCOMPARE(dialog.exec(), 1);
+        auto *result = qobject_cast<KVUser *>(dialog.resultObject());
+        QVERIFY(result);
+        QCOMPARE(result->Name, QString("   "));
+        QCOMPARE(result->Type, quint8(KVUser::SuperUser));
+        QVERIFY(result->Password != "secret1");
+
+        std::unique_ptr<KVUser> stored(model.superUser());
+        QVERIFY(stored);
+        QCOMPARE(stored->ID, result->ID);
+        QVERIFY(KVPasswordHash::verify("secret1", stored->Password));
+        QCOMPARE(Model_ServiceLocator::getCurrentUser()->ID, stored->ID);
+        QCOMPARE(Model_ServiceLocator::getCurrentUser()->LoginTimes, 1);
+        QCOMPARE(config()->m_autoLoginUserName.stringValue(), QString("   "));
+        QCOMPARE(model.rowCount(), 1);
+    }
+
+    void registrationCancelStoresNothing()
+    {
+        KVUsersModel model;
+        config()->m_autoLoginUserName.setString("kept");
+        auto *content = new Widget_Account_AddSupper(nullptr, &model);
+        Dialog_Base dialog(content, getText(885));
+        content->userNameEdit()->setText("boss");
+        content->passwordEdit()->setText("secret1");
+        content->confirmEdit()->setText("secret1");
+        QTimer::singleShot(0, content->cancelButton(), &QPushButton::click);
+        QCOMPARE(dialog.exec(), -1);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM TUser").toInt(), 0);
+        QCOMPARE(config()->m_autoLoginUserName.stringValue(), QString("kept"));
+    }
+
+    void registrationWithATakenName()
+    {
+        // Accounts without a super user (a damaged or hand-edited database).
+        insertUser("boss", "whatever", KVUser::Operator);
+        KVUsersModel model;
+        Widget_Account_AddSupper w(nullptr, &model);
+        Done done;
+        watch(&w, &done);
+        w.userNameEdit()->setText("boss");
+        w.passwordEdit()->setText("secret1");
+        w.confirmEdit()->setText("secret1");
+        w.registerButton()->click();
+        QCOMPARE(done.count, 0);
+        QCOMPARE(w.lastHint(), getText(772));
+        QCOMPARE(w.lastHintField(), w.userNameEdit());
+        QVERIFY(!model.superUser());
+        QVERIFY(Model_ServiceLocator::getCurrentUser() == nullptr);
+    }
+};
+
+USERS_TEST_MAIN(TestAccountDialogs)
+#include "tst_accountdialogs.moc"

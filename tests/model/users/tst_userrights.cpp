@@ -1,0 +1,365 @@
+#include "UsersTestEnv.h"
+
+#include "KVChannelRight.h"
+#include "KVChannelRightTable.h"
+#include "KVCurUserRight.h"
+#include "KVDevice.h"
+#include "KVDeviceRight.h"
+#include "KVDeviceRightTable.h"
+#include "KVGroupChannel.h"
+#include "KVUser.h"
+#include "KVUserBaseRight.h"
+#include "KVUserRightTable.h"
+
+#include <QApplication>
+
+using namespace UsersTestEnv;
+
+class TestUserRights : public QObject
+{
+    Q_OBJECT
+
+private:
+    qint64 m_super = 0, m_admin = 0, m_op = 0, m_grandchild = 0;
+
+    std::unique_ptr<KVUser> user(qint64 id, int type)
+    {
+        auto u = std::make_unique<KVUser>();
+        u->ID = id;
+        u->Type = quint8(type);
+        return u;
+    }
+
+    QList<bool> functionRow(qint64 id)
+    {
+        QSqlQuery q = exec("SELECT DeviceOP, GroupOP, LogOP, EmapOP, LocalRecordSchuOP, "
+                           "AlarmConfig, GetReportOP FROM TUser WHERE ID = ?",
+                           {id});
+        QList<bool> out;
+        if (q.next()) {
+            for (int i = 0; i < 7; ++i)
+                out << (q.value(i).toInt() != 0);
+        }
+        return out;
+    }
+
+    QList<int> deviceRow(qint64 userId, qint64 deviceId)
+    {
+        QSqlQuery q = exec("SELECT DeviceConfig, Dualtalk FROM TDeviceRight "
+                           "WHERE UserID = ? AND DeviceID = ?",
+                           {userId, deviceId});
+        QList<int> out;
+        while (q.next())
+            out << q.value(0).toInt() << q.value(1).toInt();
+        return out;
+    }
+
+    void setAllFunctions(qint64 id, bool on)
+    {
+        exec("UPDATE TUser SET DeviceOP = ?, GroupOP = ?, LogOP = ?, EmapOP = ?, "
+             "LocalRecordSchuOP = ?, AlarmConfig = ?, GetReportOP = ? WHERE ID = ?",
+             {on, on, on, on, on, on, on, id});
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(freshDatabase());
+        m_super = insertUser("root", "x", KVUser::SuperUser);
+        m_admin = insertUser("admin1", "x", KVUser::Administrator, m_super);
+        m_op = insertUser("op1", "x", KVUser::Operator, m_admin);
+        m_grandchild = insertUser("op2", "x", KVUser::Operator, m_op);
+    }
+
+    void baseRightReads()
+    {
+        SqlConnection conn;
+        // The super user needs no row at all.
+        auto ghostSuper = user(12345, KVUser::SuperUser);
+        std::unique_ptr<KVUserBaseRight> all(KVUserRightTable::baseRight(conn, ghostSuper.get()));
+        QVERIFY(all);
+        QVERIFY(all->DeviceOP && all->GroupOP && all->LogOP && all->EmapOP
+                && all->LocalRecordSchuOP && all->AlarmConfig && all->GetReportOP);
+
+        auto gone = user(12345, KVUser::Operator);
+        QVERIFY(!KVUserRightTable::baseRight(conn, gone.get()));
+
+        // Never written: every right reads as off; any non-zero value reads as on.
+        auto op = user(m_op, KVUser::Operator);
+        std::unique_ptr<KVUserBaseRight> none(KVUserRightTable::baseRight(conn, op.get()));
+        QVERIFY(none);
+        QCOMPARE(*none, KVUserBaseRight());
+        exec("UPDATE TUser SET LogOP = 7 WHERE ID = ?", {m_op});
+        std::unique_ptr<KVUserBaseRight> log(KVUserRightTable::baseRight(conn, op.get()));
+        QVERIFY(log->LogOP && !log->DeviceOP);
+    }
+
+    void functionRightsRestrictDirectChildrenOnly()
+    {
+        setAllFunctions(m_admin, true);
+        setAllFunctions(m_op, true);
+        setAllFunctions(m_grandchild, true);
+        auto admin = user(m_admin, KVUser::Administrator);
+        KVUserBaseRight r;
+        r.setAll(true);
+        r.LogOP = false;
+        SqlConnection conn;
+        QVERIFY(KVUserRightTable::saveRights(conn, admin.get(), &r));
+        const QList<bool> expected{true, true, false, true, true, true, true};
+        QCOMPARE(functionRow(m_admin), expected);
+        QCOMPARE(functionRow(m_op), expected);
+        QCOMPARE(functionRow(m_grandchild), QList<bool>(7, true));
+
+        // Gaining a right back does not hand it down.
+        r.LogOP = true;
+        QVERIFY(KVUserRightTable::saveRights(conn, admin.get(), &r));
+        QCOMPARE(functionRow(m_admin), QList<bool>(7, true));
+        QCOMPARE(functionRow(m_op), expected);
+    }
+
+    void functionRightsSaveIsAllOrNothing()
+    {
+        setAllFunctions(m_op, true);
+        exec("CREATE TRIGGER refuse_child BEFORE UPDATE ON TUser WHEN OLD.ID = " +
+             QString::number(m_op) + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        auto admin = user(m_admin, KVUser::Administrator);
+        KVUserBaseRight r; // all off: the child must change, and that write fails
+        SqlConnection conn;
+        QVERIFY(!KVUserRightTable::saveRights(conn, admin.get(), &r));
+        // The administrator's own row was written first and rolled back with the rest.
+        QCOMPARE(functionRow(m_admin), QList<bool>(7, false)); // still never written
+        QVERIFY(scalar("SELECT DeviceOP FROM TUser WHERE ID = ?", {m_admin}).isNull());
+        QCOMPARE(functionRow(m_op), QList<bool>(7, true));
+    }
+
+    void deviceRightsUpdateInsertAndRestrict()
+    {
+        const qint64 dev = insertDevice("dvr"); // the trigger grants the administrator
+        QCOMPARE(deviceRow(m_admin, dev), QList<int>({1, 1}));
+        QCOMPARE(deviceRow(m_op, dev), QList<int>());
+
+        auto admin = user(m_admin, KVUser::Administrator);
+        KVDeviceRight r;
+        r.denyAll(-1, dev);
+        r.Dualtalk = true;
+        QVERIFY(admin->saveDeviceRights({&r}));
+        QCOMPARE(deviceRow(m_admin, dev), QList<int>({0, 1}));
+        // An operator without a row for the device still has none.
+        QCOMPARE(deviceRow(m_op, dev), QList<int>());
+
+        // A new row for the operator; its own child is not looked at.
+        auto op = user(m_op, KVUser::Operator);
+        KVDeviceRight full;
+        full.grantAll(999, dev); // the record's user ID is ignored
+        QVERIFY(op->saveDeviceRights({&full}));
+        QCOMPARE(deviceRow(m_op, dev), QList<int>({1, 1}));
+        QCOMPARE(deviceRow(999, dev), QList<int>());
+        QCOMPARE(deviceRow(m_grandchild, dev), QList<int>());
+
+        // Now the operator has a row: the administrator's change restricts it.
+        r.Dualtalk = false;
+        r.DeviceConfig = true;
+        QVERIFY(admin->saveDeviceRights({&r}));
+        QCOMPARE(deviceRow(m_op, dev), QList<int>({1, 0}));
+
+        const QList<KVDeviceRight *> read = op->deviceRights();
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read.first()->UserID, m_op);
+        QVERIFY(read.first()->DeviceConfig && !read.first()->Dualtalk);
+        qDeleteAll(read);
+    }
+
+    void deviceRightsSaveIsAllOrNothing()
+    {
+        const qint64 dev1 = insertDevice("one");
+        const qint64 dev2 = insertDevice("two");
+        exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON TDeviceRight WHEN NEW.DeviceID = " +
+             QString::number(dev2) + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        auto op = user(m_op, KVUser::Operator);
+        KVDeviceRight a, b;
+        a.grantAll(m_op, dev1);
+        b.grantAll(m_op, dev2);
+        QVERIFY(!op->saveDeviceRights({&a, &b}));
+        QCOMPARE(deviceRow(m_op, dev1), QList<int>());
+        QCOMPARE(deviceRow(m_op, dev2), QList<int>());
+    }
+
+    void channelRightsRestrictChildrenAndRollBack()
+    {
+        const qint64 dev = insertDevice("nvr");
+        const qint64 ch1 = insertGroupChannel(dev, "ch1");
+        const qint64 ch2 = insertGroupChannel(dev, "ch2");
+        auto admin = user(m_admin, KVUser::Administrator);
+        auto op = user(m_op, KVUser::Operator);
+        QCOMPARE(admin->channelRights().size(), 2); // granted by the trigger
+        QCOMPARE(op->channelRights().size(), 0);
+
+        KVChannelRight opRight;
+        opRight.grantAll(m_op, ch1);
+        QVERIFY(op->saveChannelRights({&opRight}));
+
+        KVChannelRight adminRight;
+        adminRight.grantAll(m_admin, ch1);
+        adminRight.PTZControl = false;
+        adminRight.DownloadRecord = false;
+        QVERIFY(admin->saveChannelRights({&adminRight}));
+        QList<KVChannelRight *> read = op->channelRights();
+        QCOMPARE(read.size(), 1);
+        QVERIFY(read.first()->LiveView && !read.first()->PTZControl
+                && !read.first()->DownloadRecord && read.first()->LocalPlayBack);
+        qDeleteAll(read);
+
+        // The second right of the list fails: the first one is not kept either.
+        exec("CREATE TRIGGER refuse_ch BEFORE UPDATE ON TChannelRight WHEN NEW.GroupChannelID = "
+             + QString::number(ch2) + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        KVChannelRight off1, off2;
+        off1.denyAll(m_admin, ch1);
+        off2.denyAll(m_admin, ch2);
+        QVERIFY(!admin->saveChannelRights({&off1, &off2}));
+        QCOMPARE(scalar("SELECT LiveView FROM TChannelRight WHERE UserID = ? AND "
+                        "GroupChannelID = ?",
+                        {m_admin, ch1})
+                     .toInt(),
+                 1);
+        QCOMPARE(scalar("SELECT LiveView FROM TChannelRight WHERE UserID = ? AND "
+                        "GroupChannelID = ?",
+                        {m_op, ch1})
+                     .toInt(),
+                 1);
+    }
+
+    void rightRowsFollowUsersAndDevices()
+    {
+        const qint64 dev = insertDevice("gone");
+        const qint64 ch = insertGroupChannel(dev, "c");
+        QCOMPARE(scalar("SELECT COUNT(*) FROM TChannelRight WHERE GroupChannelID = ?", {ch})
+                     .toInt(),
+                 1);
+        exec("DELETE FROM TDevice WHERE ID = ?", {dev});
+        QCOMPARE(scalar("SELECT COUNT(*) FROM TDeviceRight WHERE DeviceID = ?", {dev}).toInt(), 0);
+
+        const qint64 dev2 = insertDevice("kept");
+        exec("DELETE FROM TUser WHERE ID = ?", {m_admin});
+        QCOMPARE(scalar("SELECT COUNT(*) FROM TDeviceRight WHERE DeviceID = ?", {dev2}).toInt(),
+                 0);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM TUser WHERE ID IN (?, ?)", {m_op, m_grandchild})
+                     .toInt(),
+                 0);
+    }
+
+    void superUserIsAllowedEverything()
+    {
+        KVUser *root = new KVUser;
+        root->ID = 777; // no row anywhere
+        root->Type = KVUser::SuperUser;
+        Model_ServiceLocator::setCurrentUser(root);
+        KVCurUserRight *r = Model_ServiceLocator::getCurUserRight();
+        QVERIFY(r && !r->baseRight());
+        QVERIFY(r->deviceRightList().isEmpty() && r->channelRightList().isEmpty());
+        KVGroupChannel ch;
+        ch.ID = 4242;
+        KVDevice dev;
+        dev.ID = 4242;
+        QVERIFY(r->isAboveOperator() && r->canViewLog() && r->canManageDevices()
+                && r->canManageGroups() && r->canUseEmap() && r->canScheduleLocalRecord()
+                && r->canConfigureAlarms() && r->canGetReport());
+        QVERIFY(r->canConfigureDevice(&dev));
+        QVERIFY(r->canLiveView(&ch) && r->canControlPtz(&ch) && r->canCapture(&ch)
+                && r->canRecord(&ch) && r->canPlayback(&ch) && r->canDownloadRecord(&ch)
+                && r->canLocalPlayback(&ch));
+    }
+
+    void operatorRightsFromRows()
+    {
+        const qint64 dev = insertDevice("d");
+        const qint64 mine = insertGroupChannel(dev, "mine");
+        const qint64 other = insertGroupChannel(dev, "other");
+        exec("INSERT INTO TChannelRight (UserID, GroupChannelID, LiveView, PTZControl, Capture, "
+             "Record, Playback, DownloadRecord, RemoteRecord, LocalPlayBack) "
+             "VALUES (?, ?, 1, 0, 1, 0, 1, 0, 1, 0)",
+             {m_op, mine});
+        exec("UPDATE TUser SET LogOP = 1, EmapOP = 1 WHERE ID = ?", {m_op});
+
+        KVUser *op = new KVUser;
+        op->ID = m_op;
+        op->Type = KVUser::Operator;
+        Model_ServiceLocator::setCurrentUser(op);
+        KVCurUserRight *r = Model_ServiceLocator::getCurUserRight();
+        QVERIFY(!r->isAboveOperator());
+        QVERIFY(r->canViewLog() && r->canUseEmap());
+        QVERIFY(!r->canManageDevices() && !r->canManageGroups() && !r->canScheduleLocalRecord()
+                && !r->canConfigureAlarms() && !r->canGetReport());
+
+        KVGroupChannel a, b;
+        a.ID = mine;
+        b.ID = other;
+        QVERIFY(r->canLiveView(&a) && !r->canControlPtz(&a) && r->canCapture(&a)
+                && !r->canRecord(&a) && r->canPlayback(&a) && !r->canDownloadRecord(&a)
+                && !r->canLocalPlayback(&a));
+        // No row: nothing but local playback.
+        QVERIFY(!r->canLiveView(&b) && !r->canControlPtz(&b) && !r->canCapture(&b)
+                && !r->canRecord(&b) && !r->canPlayback(&b) && !r->canDownloadRecord(&b));
+        QVERIFY(r->canLocalPlayback(&b));
+        QVERIFY(!r->canLiveView(nullptr));
+
+        KVDevice d;
+        d.ID = dev;
+        QVERIFY(!r->canConfigureDevice(&d));
+    }
+
+    void administratorGrantsAndForgets()
+    {
+        KVUser *admin = new KVUser;
+        admin->ID = m_admin;
+        admin->Type = KVUser::Administrator;
+        Model_ServiceLocator::setCurrentUser(admin);
+        KVCurUserRight *r = Model_ServiceLocator::getCurUserRight();
+        QVERIFY(r->isAboveOperator());
+        // Function columns never written: no function right.
+        QVERIFY(r->baseRight() && !r->canViewLog() && !r->canManageDevices());
+
+        // A device added while logged in: the model mirrors the trigger's grant.
+        KVDevice dev;
+        dev.ID = insertDevice("new");
+        QVERIFY(!r->canConfigureDevice(&dev));
+        auto *grant = new KVDeviceRight;
+        grant->grantAll(m_admin, dev.ID);
+        r->deviceRightList().append(grant);
+        QVERIFY(r->canConfigureDevice(&dev));
+        QCOMPARE(r->findDeviceRight(&dev), grant);
+
+        r->forgetDevice(&dev);
+        r->forgetDevice(nullptr);
+        QVERIFY(!r->canConfigureDevice(&dev));
+        QVERIFY(r->deviceRightList().isEmpty());
+
+        KVGroupChannel ch;
+        ch.ID = 55;
+        auto *chGrant = new KVChannelRight;
+        chGrant->grantAll(m_admin, ch.ID);
+        r->channelRightList().append(chGrant);
+        QVERIFY(r->canLiveView(&ch));
+        r->forgetGroupChannel(&ch);
+        QVERIFY(!r->canLiveView(&ch) && r->canLocalPlayback(&ch));
+    }
+
+    void rightsObjectLoadedAtLogin()
+    {
+        const qint64 dev = insertDevice("at-login");
+        KVUser *admin = new KVUser;
+        admin->ID = m_admin;
+        admin->Type = KVUser::Administrator;
+        Model_ServiceLocator::setCurrentUser(admin);
+        KVDevice d;
+        d.ID = dev;
+        QVERIFY(Model_ServiceLocator::getCurUserRight()->canConfigureDevice(&d));
+    }
+
+    void cleanup()
+    {
+        Model_ServiceLocator::setCurrentUser(nullptr);
+    }
+};
+
+USERS_TEST_MAIN(TestUserRights)
+#include "tst_userrights.moc"

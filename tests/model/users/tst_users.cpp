@@ -1,0 +1,359 @@
+#include "UsersTestEnv.h"
+
+#include "KVCurUserRight.h"
+#include "KVUser.h"
+#include "KVUserTable.h"
+#include "KVUsersModel.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+using namespace UsersTestEnv;
+
+class TestUsers : public QObject
+{
+    Q_OBJECT
+
+private:
+    // super -> adminA -> opA1, opA2; super -> adminB -> opB1. Logs in as super.
+    struct Tree
+    {
+        qint64 super = 0, adminA = 0, opA1 = 0, opA2 = 0, adminB = 0, opB1 = 0;
+    };
+
+    KVUser *newUser(const QString &name, const QString &password, int type, qint64 parent)
+    {
+        auto *u = new KVUser;
+        u->Name = name;
+        u->Password = password;
+        u->Type = quint8(type);
+        u->ParentUserID = parent;
+        return u;
+    }
+
+    Tree buildTree(KVUsersModel &model)
+    {
+        Tree t;
+        model.addUser(newUser("root", "rootpass", KVUser::SuperUser, -1));
+        if (!model.login("root", "rootpass"))
+            return t;
+        t.super = Model_ServiceLocator::getCurrentUser()->ID;
+        const auto add = [&](const char *name, int type, qint64 parent) {
+            KVUser *u = newUser(name, "secret1", type, parent);
+            model.addUser(u);
+            return u->ID;
+        };
+        t.adminA = add("adminA", KVUser::Administrator, t.super);
+        t.opA1 = add("opA1", KVUser::Operator, t.adminA);
+        t.adminB = add("adminB", KVUser::Administrator, t.super);
+        t.opA2 = add("opA2", KVUser::Operator, t.adminA);
+        t.opB1 = add("opB1", KVUser::Operator, t.adminB);
+        model.reload();
+        return t;
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(freshDatabase());
+    }
+
+    void passwordDigest_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        const QString digest = KVPasswordHash::hash("secret1");
+        QTest::newRow("digest, right password") << digest << "secret1" << true;
+        QTest::newRow("digest, wrong password") << digest << "secret2" << false;
+        QTest::newRow("digest, digest typed") << digest << digest << false;
+        QTest::newRow("legacy clear, right") << "secret1" << "secret1" << true;
+        QTest::newRow("legacy clear, other case") << "secret1" << "SECRET1" << false;
+        QTest::newRow("damaged digest taken literally")
+            << "pbkdf2-sha256$x$$" << "pbkdf2-sha256$x$$" << true;
+        QTest::newRow("empty digest") << KVPasswordHash::hash(QString()) << "" << true;
+    }
+
+    void passwordDigest()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QCOMPARE(KVPasswordHash::verify(typed, stored), accepted);
+    }
+
+    void digestsAreSaltedAndCarryTheirWorkFactor()
+    {
+        const QString a = KVPasswordHash::hash("secret1");
+        const QString b = KVPasswordHash::hash("secret1");
+        QVERIFY(a != b);
+        QVERIFY(KVPasswordHash::isHashed(a));
+        QVERIFY(!a.contains("secret1"));
+        // A digest made with another work factor still verifies.
+        const QString strong = KVPasswordHash::hash("secret1", QByteArray(16, 'x'), 4000);
+        QVERIFY(KVPasswordHash::verify("secret1", strong));
+        QCOMPARE(KVPasswordHash::storedForm(a), a);
+        QVERIFY(KVPasswordHash::storedForm("secret1") != "secret1");
+    }
+
+    void addSuperUser()
+    {
+        KVUsersModel model;
+        KVUser *super = newUser("root", "rootpass", KVUser::SuperUser, -1);
+        QCOMPARE(model.addUser(super), 0);
+        QVERIFY(super->ID > 0);
+        QVERIFY(scalar("SELECT ParentUserID FROM TUser WHERE ID = ?", {super->ID}).isNull());
+        const QString stored = scalar("SELECT Password FROM TUser WHERE ID = ?", {super->ID})
+                                   .toString();
+        QVERIFY(KVPasswordHash::isHashed(stored));
+        QCOMPARE(super->Password, stored);
+
+        std::unique_ptr<KVUser> read(model.superUser());
+        QVERIFY(read);
+        QCOMPARE(read->Name, QString("root"));
+        QCOMPARE(read->ParentUserID, 0);
+        QCOMPARE(read->Type, quint8(KVUser::SuperUser));
+    }
+
+    void duplicateNamesAreRefused()
+    {
+        KVUsersModel model;
+        const Tree t = buildTree(model);
+        const int rows = scalar("SELECT COUNT(*) FROM TUser").toInt();
+
+        QPointer<KVUser> dup = newUser("opA1", "secret1", KVUser::Operator, t.super);
+        QCOMPARE(model.addUser(dup), -2);
+        QVERIFY(dup.isNull());
+        QCOMPARE(scalar("SELECT COUNT(*) FROM TUser").toInt(), rows);
+
+        // Letter case makes a different name.
+        QCOMPARE(model.addUser(newUser("OPA1", "secret1", KVUser::Operator, t.super)), 0);
+
+        // adminB does not see adminA's operator, the table still refuses the name.
+        QVERIFY(model.login("adminB", "secret1"));
+        QVERIFY(!model.containsName("opA1"));
+        QCOMPARE(model.addUser(newUser("opA1", "secret1", KVUser::Operator, t.adminB)), -2);
+    }
+
+    void treeOrderAndVisibility()
+    {
+        KVUsersModel model;
+        const Tree t = buildTree(model);
+        QCOMPARE(model.userNames(),
+                 QStringList({"root", "adminA", "opA1", "opA2", "adminB", "opB1"}));
+        QCOMPARE(model.rowCount(), 6);
+        QCOMPARE(model.columnCount(), 3);
+        QCOMPARE(model.data(model.index(2, 0)).toString(), QString("3"));
+        QCOMPARE(model.data(model.index(2, 1)).toString(), QString("opA1"));
+        QCOMPARE(model.data(model.index(2, 2)).toString(), QString("Operator"));
+        QCOMPARE(model.index(2, 1).internalPointer(), model.userAt(2));
+        QVERIFY(!model.index(6, 0).isValid());
+        QCOMPARE(model.headerData(1, Qt::Vertical).toString(), getText(545));
+
+        model.setHoverRow(1);
+        QCOMPARE(model.data(model.index(1, 0), Qt::BackgroundRole).value<QBrush>().color(),
+                 QColor(251, 251, 194));
+        QVERIFY(!model.data(model.index(2, 0), Qt::BackgroundRole).isValid());
+
+        QVERIFY(model.login("opA1", "secret1"));
+        QCOMPARE(model.userNames(), QStringList({"opA1"}));
+        QVERIFY(model.login("adminA", "secret1"));
+        QCOMPARE(model.userNames(), QStringList({"adminA", "opA1", "opA2"}));
+
+        KVUser other;
+        other.ID = t.opA1;
+        other.Name = "opA2";
+        QVERIFY(model.nameTakenByOther(&other));
+        other.ID = t.opA2;
+        QVERIFY(!model.nameTakenByOther(&other));
+    }
+
+    void deleteTakesDescendantsAlong()
+    {
+        KVUsersModel model;
+        const Tree t = buildTree(model);
+        const qint64 dev = insertDevice("cam");
+        QVERIFY(scalar("SELECT COUNT(*) FROM TDeviceRight WHERE UserID = ?", {t.adminA})
+                    .toInt() == 1);
+
+        QList<KVUser *> doomed{model.userAt(1)}; // adminA
+        QPointer<KVUser> opA1 = model.userAt(2);
+        QCOMPARE(model.deleteUsers(doomed), 0);
+        QCOMPARE(doomed.size(), 3);
+        QVERIFY(opA1.isNull());
+        QCOMPARE(model.userNames(), QStringList({"root", "adminB", "opB1"}));
+        for (qint64 id : {t.adminA, t.opA1, t.opA2})
+            QCOMPARE(scalar("SELECT COUNT(*) FROM TUser WHERE ID = ?", {id}).toInt(), 0);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM TDeviceRight WHERE UserID = ?", {t.adminA}).toInt(),
+                 0);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM TDeviceRight WHERE DeviceID = ?", {dev}).toInt(),
+                 1); // adminB keeps its row
+    }
+
+    void deleteStopsAtAUserOutsideTheModel()
+    {
+        KVUsersModel model;
+        buildTree(model);
+        KVUser stranger;
+        stranger.ID = 999;
+        QList<KVUser *> list{&stranger, model.userAt(4)}; // adminB after the stranger
+        QCOMPARE(model.deleteUsers(list), -1);
+        QVERIFY(model.containsName("adminB"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM TUser WHERE Name = 'adminB'").toInt(), 1);
+    }
+
+    void modifyStoresTheNewPasswordDigest()
+    {
+        KVUsersModel model;
+        const Tree t = buildTree(model);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        KVUser edit;
+        edit.copyFrom(model.userAt(2)); // opA1
+        edit.Password = "newsecret";
+        QCOMPARE(model.modifyUser(&edit), 0);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(KVPasswordHash::isHashed(model.userAt(2)->Password));
+        QVERIFY(model.login("opA1", "newsecret"));
+        QVERIFY(!KVUser::authenticate("opA1", "secret1"));
+
+        edit.ID = 999;
+        QCOMPARE(model.modifyUser(&edit), -1);
+        Q_UNUSED(t)
+    }
+
+    void failedModifyIsReportedAsFailure()
+    {
+        KVUsersModel model;
+        buildTree(model);
+        exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON TUser "
+             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        KVUser edit;
+        edit.copyFrom(model.userAt(2));
+        edit.Password = "newsecret";
+        QCOMPARE(model.modifyUser(&edit), -2);
+        QCOMPARE(changed.count(), 0);
+        exec("DROP TRIGGER refuse_update");
+        QVERIFY(KVUser::authenticate("opA1", "secret1") != nullptr);
+    }
+
+    void loginCountsAndRefusals()
+    {
+        KVUsersModel model;
+        const Tree t = buildTree(model);
+        QSignalSpy userChanged(&model, &KVUsersModel::curUserChangeSingal);
+
+        QVERIFY(!model.login("opA1", "wrongpass"));
+        QVERIFY(!model.login("nobody", "secret1"));
+        QCOMPARE(scalar("SELECT LoginTimes FROM TUser WHERE ID = ?", {t.opA1}).toInt(), 0);
+        QCOMPARE(scalar("SELECT LastLoginTime FROM TUser WHERE ID = ?", {t.opA1}).toString(),
+                 QString());
+        QCOMPARE(userChanged.count(), 0);
+
+        // The same user again keeps its objects and only counts the login.
+        KVCurUserRight *rights = Model_ServiceLocator::getCurUserRight();
+        KVUser *current = Model_ServiceLocator::getCurrentUser();
+        QVERIFY(model.login("root", "rootpass"));
+        QCOMPARE(Model_ServiceLocator::getCurUserRight(), rights);
+        QCOMPARE(Model_ServiceLocator::getCurrentUser(), current);
+        QCOMPARE(userChanged.count(), 1);
+        QCOMPARE(scalar("SELECT LoginTimes FROM TUser WHERE ID = ?", {t.super}).toInt(), 2);
+
+        // A switch replaces user and rights; the new user carries its new counter.
+        QVERIFY(model.login("opA1", "secret1"));
+        QCOMPARE(userChanged.count(), 2);
+        QVERIFY(Model_ServiceLocator::getCurrentUser() != current);
+        QCOMPARE(Model_ServiceLocator::getCurrentUser()->LoginTimes, 1);
+        const QString when = Model_ServiceLocator::getCurrentUser()->LastLoginTime;
+        QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(when)
+                    .hasMatch());
+        QCOMPARE(scalar("SELECT LastLoginTime FROM TUser WHERE ID = ?", {t.opA1}).toString(),
+                 when);
+    }
+
+    void clearPasswordIsMigratedOnFirstLogin()
+    {
+        KVUsersModel model;
+        const qint64 id = insertUser("legacy", "oldsecret", KVUser::SuperUser);
+
+        QVERIFY(!model.login("legacy", "wrongpass"));
+        QCOMPARE(scalar("SELECT Password FROM TUser WHERE ID = ?", {id}).toString(),
+                 QString("oldsecret"));
+
+        QVERIFY(model.login("legacy", "oldsecret"));
+        const QString stored = scalar("SELECT Password FROM TUser WHERE ID = ?", {id}).toString();
+        QVERIFY(KVPasswordHash::isHashed(stored));
+        QVERIFY(KVPasswordHash::verify("oldsecret", stored));
+        QCOMPARE(Model_ServiceLocator::getCurrentUser()->Password, stored);
+
+        // From now on only the typed password opens it, not the old stored text.
+        Model_ServiceLocator::setCurrentUser(nullptr);
+        QVERIFY(model.login("legacy", "oldsecret"));
+        QVERIFY(!KVUser::authenticate("legacy", stored));
+    }
+
+    void loginByName()
+    {
+        KVUsersModel model;
+        buildTree(model);
+        Model_ServiceLocator::setCurrentUser(nullptr);
+        QVERIFY(!model.loginByName("nobody"));
+        QVERIFY(Model_ServiceLocator::getCurrentUser() == nullptr);
+        QVERIFY(model.loginByName("adminB"));
+        QCOMPARE(Model_ServiceLocator::getCurrentUser()->Name, QString("adminB"));
+        QCOMPARE(model.userNames(), QStringList({"adminB", "opB1"}));
+    }
+
+    void namesByLastLogin()
+    {
+        KVUsersModel model;
+        buildTree(model);
+        exec("UPDATE TUser SET LastLoginTime = '2026-01-02 10:00:00' WHERE Name = 'opB1'");
+        exec("UPDATE TUser SET LastLoginTime = '2026-03-01 09:00:00' WHERE Name = 'adminA'");
+        SqlConnection conn;
+        const QStringList names = KVUserTable::userNamesByLastLogin(conn);
+        QCOMPARE(names.mid(0, 3), QStringList({"root", "adminA", "opB1"}));
+        QCOMPARE(names.size(), 6);
+        QCOMPARE(KVUserTable::userCount(conn), 6);
+    }
+
+    void typeNames_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("twoLevels");
+        QTest::newRow("super") << 0 << "SuperUser" << "Admin";
+        QTest::newRow("admin") << 1 << "Administrator" << "User";
+        QTest::newRow("operator") << 2 << "Operator" << "User";
+        QTest::newRow("bad") << 3 << "Type Error" << "Type Error";
+    }
+
+    void typeNames()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, plain);
+        QFETCH(QString, twoLevels);
+        QCOMPARE(KVUser::typeName(type, false), plain);
+        QCOMPARE(KVUser::typeName(type, true), twoLevels);
+    }
+
+    void parentCycleDoesNotHang()
+    {
+        const qint64 super = insertUser("root", "rootpass", KVUser::SuperUser);
+        const qint64 a = insertUser("a", "secret1", KVUser::Administrator, super);
+        const qint64 b = insertUser("b", "secret1", KVUser::Operator, a);
+        exec("UPDATE TUser SET ParentUserID = ? WHERE ID = ?", {b, a});
+        KVUser start;
+        start.ID = a;
+        SqlConnection conn;
+        const QList<KVUser *> below = KVUserTable::getChildUsers(conn, &start);
+        QCOMPARE(below.size(), 1);
+        QCOMPARE(below.first()->ID, b);
+        qDeleteAll(below);
+    }
+};
+
+USERS_TEST_MAIN(TestUsers)
+#include "tst_users.moc"
