@@ -1,7 +1,6 @@
 #include "KVAlarmLog.h"
 
 #include "KVLogTables.h"
-#include "SqlConnection.h"
 
 KVAlarmLog::KVAlarmLog(uint8_t code, int level) : m_nContent(code), m_nLogType(code), m_nLevel(level)
 {
@@ -13,8 +12,7 @@ KVAlarmLog::KVAlarmLog(QObject *parent) : KVLogStruct(parent)
 
 void KVAlarmLog::write()
 {
-    SqlConnection conn;
-    KVLogTables::insertLocatedRow(conn.query(), true, m_nLevel, m_nUserID, m_nGroupID,
+    KVLogTables::insertLocatedRow(true, m_nLevel, m_nUserID, m_nGroupID,
                                   m_nGroupDeviceID, m_nGroupChannelID, m_strHappenTime,
                                   m_nLogType, m_nContent, m_strComment);
 }

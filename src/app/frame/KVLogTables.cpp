@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QSqlError>
+#include <QHash>
 #include <QStringList>
 
 namespace {
@@ -177,40 +178,113 @@ bool deleteUpTo(SqlConnection &conn, LogKind kind, const QDateTime &cutoff)
 
 namespace KVLogTables {
 
-bool insertSystemRow(QSqlQuery &q, qint64 userId, const QString &happenTime, uint8_t type,
-                     uint32_t content, const QString &comment)
+namespace {
+
+thread_local StatementCache *t_cache = nullptr;
+
+bool runInsert(const QString &sql, const QVariantList &values, const char *what)
 {
-    q.prepare(QStringLiteral("INSERT INTO TSystemLog (UserID, HappenTime, LogType, Content, Comment)"
-                             " VALUES (?, ?, ?, ?, ?)"));
-    q.addBindValue(userId);
-    q.addBindValue(happenTime);
-    q.addBindValue(int(type));
-    q.addBindValue(QString::number(content));
-    q.addBindValue(nonNull(comment));
-    if (!q.exec()) {
-        qDebug() << "system log row not written:" << q.lastError().text();
+    auto run = [&](QSqlQuery &q) {
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values.at(i));
+        if (q.exec())
+            return true;
+        qDebug() << what << "log row not written:" << q.lastError().text();
         return false;
-    }
-    return true;
+    };
+    if (StatementCache *cache = StatementCache::current())
+        return run(cache->prepared(sql));
+    SqlConnection conn;
+    QSqlQuery &q = conn.query();
+    q.prepare(sql);
+    return run(q);
 }
 
-bool insertLocatedRow(QSqlQuery &q, bool alarmTable, int level, qint64 userId, qint64 groupId,
+// The insert statement of each table and row level, made once.
+const QString &locatedInsert(bool alarmTable, int level)
+{
+    static const QString statements[2][4] = {
+        {QStringLiteral("INSERT INTO TOperationLog (UserID, HappenTime, LogType, Content, Comment)"
+                        " VALUES (?, ?, ?, ?, ?)"),
+         QStringLiteral("INSERT INTO TOperationLog (UserID, GroupID, HappenTime, LogType, Content,"
+                        " Comment) VALUES (?, ?, ?, ?, ?, ?)"),
+         QStringLiteral("INSERT INTO TOperationLog (UserID, GroupID, GroupDeviceID, HappenTime,"
+                        " LogType, Content, Comment) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+         QStringLiteral("INSERT INTO TOperationLog (UserID, GroupID, GroupDeviceID, GroupChannelID,"
+                        " HappenTime, LogType, Content, Comment) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")},
+        {QStringLiteral("INSERT INTO TAlarmLog (UserID, HappenTime, LogType, Content, Comment)"
+                        " VALUES (?, ?, ?, ?, ?)"),
+         QStringLiteral("INSERT INTO TAlarmLog (UserID, GroupID, HappenTime, LogType, Content,"
+                        " Comment) VALUES (?, ?, ?, ?, ?, ?)"),
+         QStringLiteral("INSERT INTO TAlarmLog (UserID, GroupID, GroupDeviceID, HappenTime,"
+                        " LogType, Content, Comment) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+         QStringLiteral("INSERT INTO TAlarmLog (UserID, GroupID, GroupDeviceID, GroupChannelID,"
+                        " HappenTime, LogType, Content, Comment) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")}};
+    const int index = level == 1 ? 0 : level == 2 ? 1 : level == 4 ? 2 : 3;
+    return statements[alarmTable ? 1 : 0][index];
+}
+
+} // namespace
+
+struct StatementCache::Data
+{
+    SqlConnection &conn;
+    QHash<QString, QSqlQuery> statements;
+    StatementCache *previous;
+};
+
+StatementCache::StatementCache(SqlConnection &conn) : d(new Data{conn, {}, t_cache})
+{
+    t_cache = this;
+}
+
+StatementCache::~StatementCache()
+{
+    t_cache = d->previous;
+    delete d;
+}
+
+StatementCache *StatementCache::current()
+{
+    return t_cache;
+}
+
+QSqlQuery &StatementCache::prepared(const QString &sql)
+{
+    auto it = d->statements.find(sql);
+    if (it == d->statements.end()) {
+        QSqlQuery q(d->conn.database());
+        if (!q.prepare(sql))
+            qDebug() << "log statement not prepared:" << q.lastError().text();
+        it = d->statements.insert(sql, q);
+    }
+    return it.value();
+}
+
+bool insertSystemRow(qint64 userId, const QString &happenTime, uint8_t type, uint32_t content,
+                     const QString &comment)
+{
+    static const QString sql = QStringLiteral(
+        "INSERT INTO TSystemLog (UserID, HappenTime, LogType, Content, Comment)"
+        " VALUES (?, ?, ?, ?, ?)");
+    return runInsert(sql,
+                     {userId, happenTime, int(type), QString::number(content), nonNull(comment)},
+                     "system");
+}
+
+bool insertLocatedRow(bool alarmTable, int level, qint64 userId, qint64 groupId,
                       qint64 groupDeviceId, qint64 channelId, const QString &happenTime,
                       uint8_t type, uint32_t content, const QString &comment)
 {
-    QString columns = QStringLiteral("UserID");
     QVariantList values{userId};
     switch (level) {
     case 5:
-        columns += QStringLiteral(", GroupID, GroupDeviceID, GroupChannelID");
         values << groupId << groupDeviceId << channelId;
         break;
     case 4:
-        columns += QStringLiteral(", GroupID, GroupDeviceID");
         values << groupId << groupDeviceId;
         break;
     case 2:
-        columns += QStringLiteral(", GroupID");
         values << groupId;
         break;
     case 1:
@@ -218,28 +292,13 @@ bool insertLocatedRow(QSqlQuery &q, bool alarmTable, int level, qint64 userId, q
     default:
         return true;  // a level without columns writes no row
     }
-    columns += QStringLiteral(", HappenTime, LogType, Content, Comment");
     values << happenTime << int(type);
     if (alarmTable)
         values << qint64(content);
     else
         values << QString::number(content);
     values << nonNull(comment);
-
-    QString marks = QStringLiteral("?");
-    for (int i = 1; i < values.size(); ++i)
-        marks += QStringLiteral(", ?");
-    q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(alarmTable ? QStringLiteral("TAlarmLog") : QStringLiteral("TOperationLog"),
-                       columns, marks));
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        qDebug() << (alarmTable ? "alarm" : "operation") << "log row not written:"
-                 << q.lastError().text();
-        return false;
-    }
-    return true;
+    return runInsert(locatedInsert(alarmTable, level), values, alarmTable ? "alarm" : "operation");
 }
 
 } // namespace KVLogTables

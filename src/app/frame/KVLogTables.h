@@ -27,11 +27,31 @@ struct KVLogFilter
 
 namespace KVLogTables {
 
-// Inserts one row; level decides the location columns (1, 2, 4, 5; anything else writes nothing
-// and returns true). False with the error in the debug output when the insert fails.
-bool insertSystemRow(QSqlQuery &q, qint64 userId, const QString &happenTime, uint8_t type,
-                     uint32_t content, const QString &comment);
-bool insertLocatedRow(QSqlQuery &q, bool alarmTable, int level, qint64 userId, qint64 groupId,
+// While one lives on a thread, the inserts of that thread reuse their prepared statements on
+// the given connection instead of preparing one per row. The log writer holds one per pass.
+class StatementCache
+{
+public:
+    explicit StatementCache(SqlConnection &conn);
+    ~StatementCache();
+
+    static StatementCache *current();
+    QSqlQuery &prepared(const QString &sql);
+
+private:
+    StatementCache(const StatementCache &) = delete;
+    StatementCache &operator=(const StatementCache &) = delete;
+
+    struct Data;
+    Data *d;
+};
+
+// Inserts one row on the calling thread's connection; level decides the location columns
+// (1, 2, 4, 5; anything else writes nothing and returns true). False with the error in the
+// debug output when the insert fails.
+bool insertSystemRow(qint64 userId, const QString &happenTime, uint8_t type, uint32_t content,
+                     const QString &comment);
+bool insertLocatedRow(bool alarmTable, int level, qint64 userId, qint64 groupId,
                       qint64 groupDeviceId, qint64 channelId, const QString &happenTime,
                       uint8_t type, uint32_t content, const QString &comment);
 

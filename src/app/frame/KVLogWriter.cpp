@@ -1,6 +1,7 @@
 #include "KVLogWriter.h"
 
 #include "KVLogStruct.h"
+#include "KVLogTables.h"
 #include "SqlConnection.h"
 
 #include <QAtomicPointer>
@@ -81,9 +82,12 @@ void KVLogWriter::writeQueue()
     // One transaction per pass: a commit per row would cost a disk sync per row.
     SqlConnection conn;
     const bool began = conn.beginTransaction();
-    for (KVLogStruct *record : batch) {
-        record->write();
-        delete record;
+    {
+        KVLogTables::StatementCache statements(conn);
+        for (KVLogStruct *record : batch) {
+            record->write();
+            delete record;
+        }
     }
     if (began && !conn.commit()) {
         qWarning() << "log rows of this pass were not committed";

@@ -1,7 +1,6 @@
 #include "KVOperationLog.h"
 
 #include "KVLogTables.h"
-#include "SqlConnection.h"
 
 KVOperationLog::KVOperationLog(uint8_t type, uint32_t content, int level)
     : m_nContent(content), m_nLogType(type), m_nLevel(level)
@@ -14,8 +13,7 @@ KVOperationLog::KVOperationLog(QObject *parent) : KVLogStruct(parent)
 
 void KVOperationLog::write()
 {
-    SqlConnection conn;
-    KVLogTables::insertLocatedRow(conn.query(), false, m_nLevel, m_nUserID, m_nGroupID,
+    KVLogTables::insertLocatedRow(false, m_nLevel, m_nUserID, m_nGroupID,
                                   m_nGroupDeviceID, m_nGroupChannelID, m_strHappenTime,
                                   m_nLogType, m_nContent, m_strComment);
 }

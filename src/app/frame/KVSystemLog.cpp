@@ -1,7 +1,6 @@
 #include "KVSystemLog.h"
 
 #include "KVLogTables.h"
-#include "SqlConnection.h"
 
 KVSystemLog::KVSystemLog(uint8_t code) : m_nContent(code), m_nLogType(code)
 {
@@ -13,7 +12,6 @@ KVSystemLog::KVSystemLog(QObject *parent) : KVLogStruct(parent)
 
 void KVSystemLog::write()
 {
-    SqlConnection conn;
-    KVLogTables::insertSystemRow(conn.query(), m_nUserID, m_strHappenTime, m_nLogType, m_nContent,
+    KVLogTables::insertSystemRow(m_nUserID, m_strHappenTime, m_nLogType, m_nContent,
                                  m_strComment);
 }
