@@ -1,6 +1,9 @@
 #include "KVRegistryNotices.h"
 
 #include "Dialog_Base.h"
+#include "KVLogEntries.h"
+#include "Model_MsgHelper.h"
+#include "Model_ServiceLocator.h"
 #include "LanguageTable.h"
 #include "Widget_ConfirmBox.h"
 
@@ -31,6 +34,8 @@ KVRegistryNotices *KVRegistryNotices::instance()
 
 void KVRegistryNotices::showText(const QString &text)
 {
+    if (Model_MsgHelper *helper = Model_ServiceLocator::getMsgHelper())
+        helper->showText(text);
     emit instance()->shown(text);
 }
 
@@ -39,14 +44,50 @@ void KVRegistryNotices::showTextId(int textId)
     showText(getText(textId));
 }
 
-void KVRegistryNotices::deviceAdded() { emit instance()->logged(1, 0); }
-void KVRegistryNotices::deviceModified() { emit instance()->logged(1, 2); }
-void KVRegistryNotices::groupAdded(const KVGroup *) { emit instance()->logged(2, 0); }
-void KVRegistryNotices::groupModified(const KVGroup *) { emit instance()->logged(2, 2); }
-void KVRegistryNotices::groupDeviceAdded(const KVGroupDevice *) { emit instance()->logged(12, 0); }
-void KVRegistryNotices::groupDeviceModified(const KVGroupDevice *)
+void KVRegistryNotices::deviceAdded()
 {
+    logDeviceAdded();
+    emit instance()->logged(1, 0);
+}
+
+void KVRegistryNotices::deviceModified()
+{
+    logDeviceModified();
+    emit instance()->logged(1, 2);
+}
+
+void KVRegistryNotices::groupAdded(const KVGroup *group)
+{
+    logGroupAdded(group);
+    emit instance()->logged(2, 0);
+}
+
+void KVRegistryNotices::groupModified(const KVGroup *group)
+{
+    logGroupModified(group);
+    emit instance()->logged(2, 2);
+}
+
+void KVRegistryNotices::groupDeviceAdded(const KVGroupDevice *groupDevice)
+{
+    logGroupDeviceAdded(groupDevice);
+    emit instance()->logged(12, 0);
+}
+
+void KVRegistryNotices::groupDeviceModified(const KVGroupDevice *groupDevice)
+{
+    logGroupDeviceModified(groupDevice);
     emit instance()->logged(12, 2);
 }
-void KVRegistryNotices::channelAdded(const KVGroupChannel *) { emit instance()->logged(7, 0); }
-void KVRegistryNotices::channelModified(const KVGroupChannel *) { emit instance()->logged(7, 2); }
+
+void KVRegistryNotices::channelAdded(const KVGroupChannel *channel)
+{
+    logChannelAdded(channel);
+    emit instance()->logged(7, 0);
+}
+
+void KVRegistryNotices::channelModified(const KVGroupChannel *channel)
+{
+    logChannelModified(channel);
+    emit instance()->logged(7, 2);
+}

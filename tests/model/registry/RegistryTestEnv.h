@@ -1,11 +1,14 @@
 #pragma once
 
+#include "AppNames.h"
 #include "KVRegistryNotices.h"
 #include "KVUser.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
 #include "SqlConnection.h"
+#include "UserSettings.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QSqlQuery>
 #include <QStringList>
@@ -17,6 +20,20 @@
 class RegistryTestEnv
 {
 public:
+    // Before the application object: the settings, the log writer's database and the data
+    // folder all live in a scratch folder, never in the real home.
+    static void prepareHome()
+    {
+        static QTemporaryDir home;
+        qputenv("HOME", home.path().toUtf8());
+        homeDirOverride() = home.path();
+        programDirOverride() = QStringLiteral(VEXA_PROGRAM_DIR);
+        companyName() = QStringLiteral("vexatest");
+        appName() = QStringLiteral("vexatest");
+        settingsAppName() = QStringLiteral("vexatest/vexatest");
+        setUserSettingsRoot(home.filePath(QStringLiteral("config")));
+    }
+
     explicit RegistryTestEnv(int userType = KVUser::SuperUser)
     {
         loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
@@ -67,3 +84,13 @@ public:
     QStringList questions;
     bool answer = true;
 };
+
+// A test main that moves the home folder aside before the application starts.
+#define REGISTRY_TEST_MAIN(TestClass)                                                           \
+    int main(int argc, char **argv)                                                             \
+    {                                                                                           \
+        RegistryTestEnv::prepareHome();                                                         \
+        QApplication app(argc, argv);                                                           \
+        TestClass test;                                                                         \
+        return QTest::qExec(&test, argc, argv);                                                 \
+    }

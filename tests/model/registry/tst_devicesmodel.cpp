@@ -286,5 +286,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDevicesModel)
+REGISTRY_TEST_MAIN(TestDevicesModel)
 #include "tst_devicesmodel.moc"

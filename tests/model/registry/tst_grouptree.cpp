@@ -500,5 +500,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestGroupTree)
+REGISTRY_TEST_MAIN(TestGroupTree)
 #include "tst_grouptree.moc"
