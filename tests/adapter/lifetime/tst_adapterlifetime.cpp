@@ -1,0 +1,245 @@
+#include "AdapterTestSupport.h"
+
+#include <QMutex>
+
+namespace {
+
+const QString kDvr4Name = QStringLiteral("Shop DVR 4");
+
+KVHANDLE loggedIn(EventRecorder* r, const char* address)
+{
+    KVHANDLE h = connectTo(r, address);
+    if (!h || !QTest::qWaitFor([&] { return r->count(KVSdkEvent::Connection, 101) > 0; }, 5000))
+        return nullptr;
+    return h;
+}
+
+// A receiver that lives in another thread; the test reads it under a lock.
+class ThreadRecorder : public QObject
+{
+public:
+    QList<int> codes() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_codes;
+    }
+    bool allInOwnThread() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_allInOwnThread;
+    }
+
+protected:
+    void customEvent(QEvent* e) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_codes.append(static_cast<KVSdkEvent*>(e)->code);
+        m_allInOwnThread = m_allInOwnThread && QThread::currentThread() == thread();
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QList<int> m_codes;
+    bool m_allInOwnThread = true;
+};
+
+struct Reentry
+{
+    KVHANDLE handle = nullptr;
+    int nestedResult = -1;
+    int calls = 0;
+};
+
+void callsBackIntoTheAdapter(const void*, void* user)
+{
+    auto* r = static_cast<Reentry*>(user);
+    QByteArray block(424, '\0');
+    r->nestedResult = QKVAdapterGetDevInfo(r->handle, block.data(), 424);
+    ++r->calls;
+}
+
+} // namespace
+
+class tst_AdapterLifetime : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { resetFleet(); }
+    void cleanupTestCase() { QKVAdapterRelease(); }
+
+    void queuedEventOfAStoppedConnectionIsDropped();
+    void receiverDestroyedWithEventsUnderWay();
+    void receiverInAnotherThread();
+    void callbacksRunWithoutTheAdapterLock();
+    void callsFromTwoThreads();
+    void releaseEndsEverything();
+};
+
+void tst_AdapterLifetime::queuedEventOfAStoppedConnectionIsDropped()
+{
+    EventRecorder r;
+    KVHANDLE h = loggedIn(&r, kDvr4);
+    QVERIFY(h);
+    QCOMPARE(QKVAdapterAlarmSubscribe(h, 1), 0);
+    // These are posted at once, before the stop below; none may arrive after it.
+    KVSimFleet::instance()->raiseAlarm(kDvr4Name, 191, 0, true);
+    KVSimFleet::instance()->deviceDown(kDvr4Name, 103);
+    QCOMPARE(QKVAdapterConnectionStop(h), 0);
+
+    KVSimFleet::instance()->deviceUp(kDvr4Name);
+    EventRecorder sentinel;
+    QVERIFY(loggedIn(&sentinel, kDvr4));
+    QCOMPARE(r.codes(KVSdkEvent::Connection), QList<int>({101}));
+    QVERIFY(r.ofType(KVSdkEvent::DeviceNotify).isEmpty());
+    // The fleet did post them: the relay dropped them at delivery.
+    QVERIFY(KVSimFleet::instance()->postedEvents().size() >= 4);
+}
+
+void tst_AdapterLifetime::receiverDestroyedWithEventsUnderWay()
+{
+    KVSimFleet* fleet = KVSimFleet::instance();
+    auto* doomed = new EventRecorder;
+    KVHANDLE h = loggedIn(doomed, kDvr4);
+    QVERIFY(h);
+    QCOMPARE(QKVAdapterSimpleCmd(h, 611, 890, nullptr, 0), 0);
+    const RemoteTestRequest test = [&] {
+        RemoteTestRequest t;
+        t.testId = 301;
+        t.receiver = doomed;
+        return t;
+    }();
+    QCOMPARE(QKVAdapterRemoteTest(h, &test), int(KV_TEST_UNDER_WAY));
+    fleet->deviceDown(kDvr4Name, 104);               // queued for the receiver now
+    delete doomed;
+
+    // Everything under way finishes in the fleet without reaching the dead receiver.
+    fleet->deviceUp(kDvr4Name);
+    EventRecorder sentinel;
+    QVERIFY(loggedIn(&sentinel, kDvr4));
+    QTRY_VERIFY(!fleet->calls(QStringLiteral("login")).isEmpty());
+    QCOMPARE(QKVAdapterConnectionStop(h), 0);
+}
+
+void tst_AdapterLifetime::receiverInAnotherThread()
+{
+    QThread thread;
+    auto* receiver = new ThreadRecorder;
+    receiver->moveToThread(&thread);
+    thread.start();
+
+    KVConnectionInfo info;
+    info.address = kDvr4;
+    info.port = 7070;
+    info.userName = "admin";
+    info.password = "admin123";
+    info.receiver = receiver;
+    KVHANDLE h = QKVAdapterConnectionStartEx(0, &info);
+    QVERIFY(h);
+    QTRY_COMPARE(receiver->codes(), QList<int>({101}));
+    QCOMPARE(QKVAdapterSimpleCmd(h, 610, 890, nullptr, 0), 0);
+    QTRY_COMPARE(receiver->codes(), QList<int>({101, 610}));
+    QVERIFY(receiver->allInOwnThread());
+
+    // The receiver's thread ends: later events for it are dropped quietly.
+    thread.quit();
+    QVERIFY(thread.wait(5000));
+    KVSimFleet::instance()->deviceDown(kDvr4Name, 103);
+    KVSimFleet::instance()->deviceUp(kDvr4Name);
+    EventRecorder sentinel;
+    QVERIFY(loggedIn(&sentinel, kDvr4));
+    QCOMPARE(QKVAdapterConnectionStop(h), 0);
+    QCOMPARE(receiver->codes(), QList<int>({101, 610}));
+    delete receiver;
+}
+
+void tst_AdapterLifetime::callbacksRunWithoutTheAdapterLock()
+{
+    EventRecorder r;
+    Reentry reentry;
+    reentry.handle = loggedIn(&r, kDvr4);
+    QVERIFY(reentry.handle);
+    ParamQueryRequest q;
+    q.paramId = 501;
+    q.headerSize = 8;
+    q.headerCallback = callsBackIntoTheAdapter;
+    q.itemSize = 104;
+    q.itemCallback = callsBackIntoTheAdapter;
+    q.user = &reentry;
+    QCOMPARE(QKVAdapterQueryParam(reentry.handle, &q), 0);
+    QCOMPARE(reentry.calls, 5);                      // header and four channels
+    QCOMPARE(reentry.nestedResult, 0);
+}
+
+void tst_AdapterLifetime::callsFromTwoThreads()
+{
+    EventRecorder r;
+    KVHANDLE h = loggedIn(&r, kDvr4);
+    QVERIFY(h);
+    QCOMPARE(QKVAdapterAlarmSubscribe(h, 1), 0);
+    std::atomic<int> failures{0};
+    QThread* worker = QThread::create([h, &failures] {
+        QByteArray block(424, '\0');
+        QByteArray network(272, '\0');
+        for (int k = 0; k < 300; ++k) {
+            ParamQueryExRequest q;
+            q.paramId = 511;
+            q.header = network.data();
+            q.headerSize = 272;
+            ParamSetRequest s;
+            s.paramId = 511;
+            s.header = network.constData();
+            if (QKVAdapterGetDevInfo(h, block.data(), 424) || QKVAdapterQueryParamEx(h, &q)
+                || QKVAdapterSetParam(h, &s))
+                ++failures;
+        }
+    });
+    worker->start();
+    for (int k = 0; k < 100; ++k) {
+        KVSimFleet::instance()->raiseAlarm(kDvr4Name, 192, k % 4, k % 2);
+        QKVAdapterSimpleCmd(h, 611, 890, nullptr, 0);
+    }
+    QVERIFY(worker->wait(30000));
+    delete worker;
+    QCOMPARE(failures.load(), 0);
+    QTRY_COMPARE(r.count(KVSdkEvent::DeviceNotify, 611), 100);
+    QTRY_COMPARE(r.count(KVSdkEvent::DeviceNotify, 192), 100);
+}
+
+void tst_AdapterLifetime::releaseEndsEverything()
+{
+    EventRecorder r;
+    KVHANDLE h = loggedIn(&r, kDvr4);
+    QVERIFY(h);
+    RemoteTestRequest t;
+    t.testId = 301;
+    t.receiver = &r;
+    QCOMPARE(QKVAdapterRemoteTest(h, &t), int(KV_TEST_UNDER_WAY));
+    LanSearchRequest search;
+    search.receiver = &r;
+    QCOMPARE(QKVAdapterSearchDev(-1, &search), 0);
+    RemoteUpgradeRequest upgrade;
+    upgrade.path = "/tmp/fw.bin";
+    upgrade.receiver = &r;
+    QVERIFY(QKVAdapterStartRemoteUpgrade(h, &upgrade));
+    KVSimFleet::instance()->deviceDown(kDvr4Name, 103);   // queued now
+    const int before = int(r.events.size());
+
+    QKVAdapterRelease();
+    QCoreApplication::processEvents();
+    QCOMPARE(int(r.events.size()), before);
+    QVERIFY(!KVSimFleet::instance()->isRunning());
+    QVERIFY(QKVAdapterConnectionStop(h) != 0);
+
+    // A new start knows none of the old handles and works as before.
+    QKVAdapterInit();
+    QByteArray block(424, '\0');
+    QVERIFY(QKVAdapterGetDevInfo(h, block.data(), 424) != 0);
+    KVSimFleet::instance()->deviceUp(kDvr4Name);
+    EventRecorder fresh;
+    QVERIFY(loggedIn(&fresh, kDvr4));
+    QCOMPARE(int(r.events.size()), before);
+}
+
+QTEST_MAIN(tst_AdapterLifetime)
+#include "tst_adapterlifetime.moc"
