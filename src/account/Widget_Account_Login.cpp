@@ -1,6 +1,7 @@
 #include "Widget_Account_Login.h"
 
 #include "KVConfig.h"
+#include "KvComboBox.h"
 #include "KVUser.h"
 #include "KVUserSwitch.h"
 #include "KVUserTable.h"
@@ -59,7 +60,7 @@ void Widget_Account_Login::setupForm()
 
     label = new QLabel(formHost);
     label->setObjectName(QStringLiteral("label"));
-    m_CbUserName = new QComboBox(formHost);
+    m_CbUserName = new KvComboBox(formHost);
     m_CbUserName->setObjectName(QStringLiteral("m_CbUserName"));
     m_CbUserName->setEditable(true);
     m_CbUserName->setFixedHeight(25);

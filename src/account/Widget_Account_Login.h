@@ -4,7 +4,7 @@
 
 class KVUsersModel;
 class QCheckBox;
-class QComboBox;
+class KvComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,7 +19,7 @@ public:
 
     void focusUserName();
 
-    QComboBox *userNameBox() const { return m_CbUserName; }
+    KvComboBox *userNameBox() const { return m_CbUserName; }
     QLineEdit *passwordEdit() const { return m_pEdtPassword; }
     QCheckBox *autoLoginBox() const { return m_pCbAuto; }
     QPushButton *loginButton() const { return m_pBtnLogin; }
@@ -41,7 +41,7 @@ private:
 
     KVUsersModel *m_pModel = nullptr;
     QLabel *label = nullptr;
-    QComboBox *m_CbUserName = nullptr;
+    KvComboBox *m_CbUserName = nullptr;
     QLabel *label_2 = nullptr;
     QLineEdit *m_pEdtPassword = nullptr;
     QCheckBox *m_pCbAuto = nullptr;

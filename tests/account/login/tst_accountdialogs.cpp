@@ -6,6 +6,7 @@
 #include "KVUsersModel.h"
 #include "Widget_Account_AddSupper.h"
 #include "Widget_Account_Login.h"
+#include "KvComboBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
