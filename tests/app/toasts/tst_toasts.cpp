@@ -109,7 +109,7 @@ void TstToasts::lifeTimeAndHover()
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(popup, &leave);
     QVERIFY(popup->closeTimer()->isActive());
-    QCOMPARE(popup->closeTimer()->remainingTime() <= Widget_Popup::kLifeMs, true);
+    QCOMPARE(popup->closeTimer()->interval(), Widget_Popup::kLifeMs);
 
     QSignalSpy gone(popup.data(), &QObject::destroyed);
     QVERIFY(gone.wait(20000));  // closes and deletes itself
