@@ -1,0 +1,109 @@
+#include "AdapterTestSupport.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+QString writeFile(const QTemporaryDir& dir, const QByteArray& text)
+{
+    const QString path = dir.filePath(QStringLiteral("fleet.json"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    f.write(text);
+    return path;
+}
+
+const QByteArray kLabFleet = R"({"devices": [
+    {"name": "Lab NVR", "model": "nvr32", "address": "10.0.0.5", "port": 9000,
+     "channels": 24, "accounts": [{"user": "op", "password": "s3cret"}],
+     "info": {"173": 1, "228": "0x08"}, "lan": false},
+    {"name": "Lab Cam", "model": "ipc", "address": "cam.lab", "factoryType": 1}
+]})";
+
+} // namespace
+
+class tst_AdapterFleet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { resetFleet(); }
+    void cleanupTestCase() { QKVAdapterRelease(); }
+
+    void fleetFromFile();
+    void badFilesKeepTheFleet_data();
+    void badFilesKeepTheFleet();
+};
+
+void tst_AdapterFleet::fleetFromFile()
+{
+    QTemporaryDir dir;
+    KVSimFleet* fleet = KVSimFleet::instance();
+    QString error;
+    QVERIFY2(fleet->loadFleetFile(writeFile(dir, kLabFleet), &error), qPrintable(error));
+    QCOMPARE(fleet->deviceNames(), QStringList({"Lab NVR", "Lab Cam"}));
+
+    // The file's account logs in (long password form from byte 228), the default one not.
+    EventRecorder r, refused;
+    KVHANDLE h = connectTo(&r, "10.0.0.5", "op", "s3cret", 0, 9000);
+    KVHANDLE other = connectTo(&refused, "10.0.0.5", "admin", "admin123", 0, 9000);
+    QTRY_COMPARE(r.count(KVSdkEvent::Connection, 101), 1);
+    QTRY_COMPARE(refused.count(KVSdkEvent::Connection, 105), 1);
+    QByteArray info(424, '\0');
+    QCOMPARE(QKVAdapterGetDevInfo(h, info.data(), 424), 0);
+    QCOMPARE(int(quint8(info[166])), 24);
+    QCOMPARE(int(info[173]), 1);
+    QCOMPARE(int(quint8(info[228])), 0x08);
+    QKVAdapterConnectionStop(other);
+
+    // Only devices present on the LAN answer a search; the camera keeps its factory type.
+    EventRecorder dialog;
+    LanSearchRequest search;
+    search.receiver = &dialog;
+    QCOMPARE(QKVAdapterSearchDev(-1, &search), 0);
+    QTRY_VERIFY(!dialog.events.isEmpty() && dialog.events.last().nullData);
+    QCOMPARE(dialog.events.size(), 2);
+    QCOMPARE(QByteArray(dialog.events.first().payload.constData() + 204), QByteArray("TQ-DVR"));
+}
+
+void tst_AdapterFleet::badFilesKeepTheFleet_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("not JSON") << QByteArray("{\"devices\": [");
+    QTest::newRow("no devices") << QByteArray("{\"things\": []}");
+    QTest::newRow("unknown model") << QByteArray(
+        R"({"devices": [{"name": "X", "model": "toaster", "address": "1.2.3.4"}]})");
+    QTest::newRow("no address") << QByteArray(
+        R"({"devices": [{"name": "X", "model": "dvr4"}]})");
+    QTest::newRow("info offset outside the block") << QByteArray(
+        R"({"devices": [{"name": "X", "model": "dvr4", "address": "1.2.3.4",
+            "info": {"424": 1}}]})");
+    QTest::newRow("info value above a byte") << QByteArray(
+        R"({"devices": [{"name": "X", "model": "dvr4", "address": "1.2.3.4",
+            "info": {"10": 300}}]})");
+}
+
+void tst_AdapterFleet::badFilesKeepTheFleet()
+{
+    QFETCH(QByteArray, text);
+    QTemporaryDir dir;
+    KVSimFleet* fleet = KVSimFleet::instance();
+    const QStringList before = fleet->deviceNames();
+    QString error;
+    QVERIFY(!fleet->loadFleetFile(writeFile(dir, text), &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(fleet->deviceNames(), before);
+
+    // Named by the environment, a bad file gives the default fleet and a warning.
+    qputenv("VEXA_FLEET_FILE", writeFile(dir, text).toUtf8());
+    fleet->clearDevices();
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("Device fleet file .* not used")));
+    fleet->loadConfiguredFleet();
+    qunsetenv("VEXA_FLEET_FILE");
+    QCOMPARE(fleet->deviceNames().size(), 6);
+}
+
+QTEST_MAIN(tst_AdapterFleet)
+#include "tst_adapterfleet.moc"
