@@ -1,7 +1,9 @@
-#include <QApplication>
+#include "AppStartup.h"
+#include "MiniDumper.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    return 0;
+    MiniDumper::install(true);
+    AppStartup startup(argc, argv);
+    return startup.run();
 }

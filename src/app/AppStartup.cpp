@@ -1,0 +1,289 @@
+#include "AppStartup.h"
+
+#include "AppNames.h"
+#include "CSingleApp.h"
+#include "ExitLogRecorder.h"
+#include "KVConfig.h"
+#include "KVLogTimer.h"
+#include "KVUser.h"
+#include "KvProxyStyle.h"
+#include "KvSplashScreen.h"
+#include "LanguageChoice.h"
+#include "LanguageTable.h"
+#include "Model_ServiceLocator.h"
+#include "QKVAdapter.h"
+#include "UserDataProvisioning.h"
+#include "UserSettings.h"
+#include "Window_Main.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QSettings>
+#include <QTranslator>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+const char *const UpdateConfigName = "VexaUpdateCfg.ini";
+}
+
+AppStartup::AppStartup(int &argc, char **argv)
+    : m_argc(argc)
+    , m_argv(argv)
+{
+}
+
+AppStartup::~AppStartup()
+{
+    // Whatever run() left behind goes in the order start-up made it, backwards.
+    m_pMainWindow.reset();
+    m_pRegistry.reset();
+    if (m_pTranslator && m_pApp)
+        QCoreApplication::removeTranslator(m_pTranslator.get());
+    m_pTranslator.reset();
+    m_pDefaultIni.reset();
+    m_pApp.reset();
+}
+
+void AppStartup::fail(const QString &message)
+{
+    // No window can be trusted this early; the error output is the report.
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    std::fflush(stderr);
+}
+
+int AppStartup::run()
+{
+    int exitCode = ExitNormal;
+    if (!start(&exitCode))
+        return endEarly(exitCode);
+    const int code = m_pApp->exec();
+    return ShutdownSequence::run(code);
+}
+
+int AppStartup::endEarly(int exitCode)
+{
+    if (m_bLanguageLoaded) {
+        unloadLanguage();
+        m_bLanguageLoaded = false;
+    }
+    m_pRegistry.reset();
+    if (m_pTranslator && m_pApp)
+        QCoreApplication::removeTranslator(m_pTranslator.get());
+    m_pTranslator.reset();
+    m_pDefaultIni.reset();
+    m_pApp.reset();
+    return exitCode;
+}
+
+bool AppStartup::start(int *exitCode)
+{
+    m_pApp = std::make_unique<CSingleApp>(m_argc, m_argv);
+    if (m_pApp->isRunning()) {
+        // The other instance has been asked to come forward by the probe itself.
+        *exitCode = ExitNormal;
+        return false;
+    }
+
+    const QString programDirectory = QCoreApplication::applicationDirPath();
+    QCoreApplication::addLibraryPath(programDirectory + QStringLiteral("/plugins"));
+    QApplication::setStyle(new KvProxyStyle);
+
+    initAppNames(QCoreApplication::applicationFilePath(), programDirectory);
+    readDefaultIni();
+
+    if (!provision()) {
+        *exitCode = ExitProvisioningFailed;
+        return false;
+    }
+
+    loadLanguageFiles();
+
+    QKVAdapterInit();
+    if (KVConfig::instance()->isHavisk())
+        QKVAdapterSetEncription(0, 1);
+    m_bAdapterStarted = true;
+
+    m_pRegistry = std::make_unique<Model_ServiceLocator>();
+    m_pRegistry->initBaseModels();
+    deleteExpiredLogs();
+
+    applyStyleSheet();
+
+    if (!login()) {
+        *exitCode = ExitNormal;
+        return false;
+    }
+
+    showMainWindow();
+    return true;
+}
+
+void AppStartup::readDefaultIni()
+{
+    const QString path = programDir() + QStringLiteral("/default.ini");
+    m_pDefaultIni = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    companyName() = m_pDefaultIni
+                        ->value(QStringLiteral("function-customize/company_name"),
+                                QStringLiteral("tarvelon"))
+                        .toString();
+    KVConfig *config = KVConfig::instance();
+    const QString version =
+        m_pDefaultIni->value(QStringLiteral("function-customize/version"), QStringLiteral("1.0.0"))
+            .toString();
+    const bool alarmSound =
+        m_pDefaultIni->value(QStringLiteral("function-customize/AlarmSound"), false).toBool();
+    config->setEdition(companyName(), version, alarmSound);
+    // An installation constant, never a value of the program itself.
+    m_defaultSuperPassword =
+        m_pDefaultIni->value(QStringLiteral("installation/default_super_password")).toString();
+}
+
+bool AppStartup::provision()
+{
+    const QString programDirectory = programDir();
+    const QString backup = KVConfig::instance()->backupDir();
+    const QString iniPath = userSettingsFileName();
+    if (!provisionUserSettings(programDirectory, backup)) {
+        fail(QStringLiteral("Cannot create the settings file \"%1\" from \"%2\".")
+                 .arg(iniPath, programDirectory + QStringLiteral("/default.ini")));
+        return false;
+    }
+    const QString dbPath = userDatabaseFileName();
+    if (!provisionUserDatabase(programDirectory, backup)) {
+        const QString templateDb = programDirectory + QStringLiteral("/default.db");
+        fail(QFileInfo::exists(templateDb)
+                 ? QStringLiteral("Cannot create the database \"%1\" from \"%2\".")
+                       .arg(dbPath, templateDb)
+                 : QStringLiteral("Cannot create the database \"%1\": the template \"%2\" is "
+                                  "missing.")
+                       .arg(dbPath, templateDb));
+        return false;
+    }
+    KVConfig *config = KVConfig::instance();
+    if (config->isBrenlow() || config->isCastrow()) {
+        const QString target = userSettingsDir() + QLatin1Char('/')
+                               + QLatin1String(UpdateConfigName);
+        const QString source = programDirectory + QLatin1Char('/')
+                               + QLatin1String(UpdateConfigName);
+        if (!QFileInfo::exists(target) && !copyTemplate(source, target)) {
+            fail(QStringLiteral("Cannot copy the update configuration \"%1\" to \"%2\".")
+                     .arg(source, target));
+            return false;
+        }
+    }
+    return true;
+}
+
+void AppStartup::loadLanguageFiles()
+{
+    m_pTranslator = std::make_unique<QTranslator>();
+    KVConfig *config = KVConfig::instance();
+    const LanguageChoice choice =
+        LanguageChoice::forCode(config->m_languageCurrent.uintValue(), *config);
+    const QString base = QDir(programDir()).absolutePath();
+    if (!choice.translationFile.isEmpty() && !m_pTranslator->load(base + choice.translationFile))
+        qDebug() << "no Qt translation" << base + choice.translationFile;
+    if (!choice.languageFile.isEmpty()) {
+        loadLanguage(base + choice.languageFile);
+        m_bLanguageLoaded = true;
+    }
+    QCoreApplication::installTranslator(m_pTranslator.get());
+}
+
+void AppStartup::applyStyleSheet()
+{
+    QFile sheet(QStringLiteral(":/qss/res/gray1/Tarvelon_gray1.qss"));
+    m_styleSheet.clear();
+    if (sheet.open(QIODevice::ReadOnly))
+        m_styleSheet = QString::fromUtf8(sheet.readAll());
+    else
+        qDebug() << "style sheet not found; the client runs unstyled";
+    m_pApp->setStyleSheet(m_styleSheet);
+}
+
+bool AppStartup::login()
+{
+    StartupLogin startupLogin(Model_ServiceLocator::getUsersModel(), KVConfig::instance(),
+                              m_defaultSuperPassword);
+    return startupLogin.run();
+}
+
+void AppStartup::showMainWindow()
+{
+    auto *splash = new KvSplashScreen();
+    m_pRegistry->initModels();
+    splash->setPixmap(QPixmap(iconPath(QStringLiteral("Start"))));
+    splash->show();
+
+    m_pMainWindow = std::make_unique<Window_Main>();
+    m_pApp->setMainWindow(m_pMainWindow.get());
+    Model_ServiceLocator::setMainWindow(m_pMainWindow.get());
+    m_pMainWindow->setObjectName(QStringLiteral("mainwindow"));
+    m_pMainWindow->setWindowIcon(QIcon(windowIconPath()));
+    m_pMainWindow->setWindowTitle(appName());
+    m_pMainWindow->show();
+
+    splash->finish(m_pMainWindow.get());
+    delete splash;
+}
+
+void AppStartup::destroyMainWindow()
+{
+    if (m_pApp)
+        m_pApp->setMainWindow(nullptr);
+    m_pMainWindow.reset();
+}
+
+void AppStartup::storeExitRecord()
+{
+    const KVUser *user = Model_ServiceLocator::getCurrentUser();
+    ExitLogRecorder::store(user ? user->ID : 0, ExitRecordTimeoutMs);
+}
+
+void AppStartup::releaseAdapter()
+{
+    if (m_bAdapterStarted) {
+        QKVAdapterRelease();
+        m_bAdapterStarted = false;
+    }
+}
+
+void AppStartup::unloadLanguageTexts()
+{
+    unloadLanguage();
+    m_bLanguageLoaded = false;
+}
+
+QString AppStartup::installerUrl() const
+{
+    return KVConfig::instance()->m_installerUrl;
+}
+
+void AppStartup::backupForInstaller()
+{
+    // Failures here are not reported: the next start simply finds nothing to merge.
+    ShutdownSequence::backupUserFiles(userSettingsFileName(), userDatabaseFileName(),
+                                      KVConfig::instance()->backupDir());
+}
+
+void AppStartup::openInstaller(const QString &url)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(installerPath(url)));
+}
+
+void AppStartup::destroyLocalObjects()
+{
+    m_styleSheet.clear();
+    m_pRegistry.reset();
+    if (m_pTranslator && m_pApp)
+        QCoreApplication::removeTranslator(m_pTranslator.get());
+    m_pTranslator.reset();
+    m_pDefaultIni.reset();
+    m_pApp.reset();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ShutdownSequence.h"
+#include "StartupLogin.h"
+
+#include <QString>
+
+#include <memory>
+
+class CSingleApp;
+class Model_ServiceLocator;
+class QSettings;
+class QTranslator;
+class Window_Main;
+
+// The life of the client process, from the single-instance check to the last object destroyed.
+// main() only builds one and runs it.
+class AppStartup : public ShutdownSequence
+{
+public:
+    // Exit codes of the process.
+    enum ExitCode { ExitNormal = 0, ExitProvisioningFailed = -1 };
+
+    // How long the end of the client waits for the exit row of the system log.
+    static constexpr int ExitRecordTimeoutMs = 3000;
+
+    AppStartup(int &argc, char **argv);
+    ~AppStartup() override;
+
+    int run();
+
+protected:
+    void destroyMainWindow() override;
+    void storeExitRecord() override;
+    void releaseAdapter() override;
+    void unloadLanguageTexts() override;
+    QString installerUrl() const override;
+    void backupForInstaller() override;
+    void openInstaller(const QString &url) override;
+    void destroyLocalObjects() override;
+
+private:
+    // Runs start-up up to the event loop; false with the exit code when it ends early.
+    bool start(int *exitCode);
+    void readDefaultIni();
+    bool provision();
+    void loadLanguageFiles();
+    void applyStyleSheet();
+    bool login();
+    void showMainWindow();
+    int endEarly(int exitCode);
+    static void fail(const QString &message);
+
+    int &m_argc;
+    char **m_argv;
+    std::unique_ptr<CSingleApp> m_pApp;
+    std::unique_ptr<QSettings> m_pDefaultIni;
+    std::unique_ptr<QTranslator> m_pTranslator;
+    std::unique_ptr<Model_ServiceLocator> m_pRegistry;
+    std::unique_ptr<Window_Main> m_pMainWindow;
+    QString m_styleSheet;
+    QString m_defaultSuperPassword;
+    bool m_bLanguageLoaded = false;
+    bool m_bAdapterStarted = false;
+};

@@ -1,0 +1,52 @@
+// The two batches of the service registry. They live with the start-up code because they
+// construct models of every layer; the registry's header only declares those types.
+#include "Model_ServiceLocator.h"
+
+#include "DevMsgDistributor.h"
+#include "KVDevice.h"
+#include "KVDevicesModel.h"
+#include "KVGroupsModel.h"
+#include "KVOnlineDevicesModel.h"
+#include "KVLogTimer.h"
+#include "KVUsersModel.h"
+#include "Model_MsgHelper.h"
+
+#include <QWidget>
+
+void Model_ServiceLocator::initBaseModels()
+{
+    if (!s_pUsersModel)
+        s_pUsersModel = new KVUsersModel(this);
+    if (!s_pMsgHelper)
+        s_pMsgHelper = new Model_MsgHelper(this);
+    if (!s_pLogTimer)
+        s_pLogTimer = new KVLogTimer(this);
+}
+
+void Model_ServiceLocator::initModels()
+{
+    // Each pointer is set as soon as its model exists: a later constructor may reach an
+    // earlier model through the getters, never a later one.
+    if (!s_pDevMsgDistributor)
+        s_pDevMsgDistributor = new DevMsgDistributor(this);
+    if (!s_pDevicesModel)
+        s_pDevicesModel = new KVDevicesModel(this);
+    if (!s_pOnlineDevicesModel)
+        s_pOnlineDevicesModel = new KVOnlineDevicesModel(this);
+    if (!s_pGroupsModel)
+        s_pGroupsModel = new KVGroupsModel(this);
+}
+
+KVOnlineDevicesModel *Model_ServiceLocator::getOnlineDevicesModelRefreshed()
+{
+    // A language switched since the last search shows in the column titles.
+    if (s_pOnlineDevicesModel)
+        s_pOnlineDevicesModel->retranslateHeaders();
+    return s_pOnlineDevicesModel;
+}
+
+void Model_ServiceLocator::setMainWindow(QWidget *window)
+{
+    if (s_pMsgHelper)
+        s_pMsgHelper->setMainWindow(window);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class Dialog_Base;
+class KVConfig;
+class KVUser;
+class KVUsersModel;
+
+// The login branch of start-up: the silent automatic login, the login dialog, the automatic
+// creation of the super user, or the registration of the first super user.
+class StartupLogin
+{
+public:
+    enum class Path { None, AutoLogin, LoginDialog, AutoCreate, Registration };
+
+    // Runs a prepared dialog and returns its result; start-up passes exec().
+    using DialogRunner = std::function<int(Dialog_Base &)>;
+
+    // defaultSuperPassword is the installation's password of an automatically created super
+    // user; only the edition that builds one in uses it.
+    StartupLogin(KVUsersModel *users, KVConfig *config, const QString &defaultSuperPassword,
+                 DialogRunner runner = DialogRunner());
+
+    // True when a user is logged in afterwards; false when the operator refused.
+    bool run();
+
+    Path path() const { return m_path; }
+
+    // The super user's very first login, after which start-up opens the add-device wizard.
+    static bool isFirstSuperLogin(const KVUser *user);
+
+private:
+    int execDialog(Dialog_Base &dialog);
+
+    KVUsersModel *m_pUsers;
+    KVConfig *m_pConfig;
+    QString m_defaultSuperPassword;
+    DialogRunner m_runner;
+    Path m_path = Path::None;
+};

@@ -1,0 +1,68 @@
+#include "AppNames.h"
+#include "ExitLogRecorder.h"
+#include "KVLogWriter.h"
+#include "SqlConnection.h"
+#include "UserSettings.h"
+#include "WorkerThreadSet.h"
+
+#include <QSqlError>
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+// The exit row must be in the database when the client ends, although the log writer runs in a
+// thread of its own and normally writes only once a second.
+class TstExitRecord : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exitRowIsStoredBeforeReturning();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void TstExitRecord::exitRowIsStoredBeforeReturning()
+{
+    QVERIFY(m_home.isValid());
+    homeDirOverride() = m_home.path();
+    appName() = QStringLiteral("vexa");
+    companyName() = QStringLiteral("tarvelon");
+    settingsAppName() = QStringLiteral("vexa/vexa");
+    setUserSettingsRoot(m_home.filePath(QStringLiteral("config")));
+    QDir().mkpath(userSettingsDir());
+    QVERIFY(QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), userDatabaseFileName()));
+    QFile::setPermissions(userDatabaseFileName(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    {
+        SqlConnection c;
+        QVERIFY(c.query().exec(QStringLiteral(
+            "INSERT INTO TUser (ID, Name, Password, Type, LoginTimes) VALUES (7, 'u', '', 0, 1)")));
+    }
+
+    WorkerThreadSet workers;
+    QVERIFY(workers.addWorker(KVLogWriter::instance(), "doWork", "wmQuit"));
+    // As at the real end: the writer has been told to quit and still takes the exit row.
+    QVERIFY(workers.quitAll(10000));
+
+    QVERIFY(ExitLogRecorder::store(7, 10000));
+    SqlConnection c;
+    QSqlQuery &q = c.query();
+    QVERIFY(q.exec(QStringLiteral("SELECT UserID, LogType FROM TSystemLog")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toLongLong(), 7);
+    QCOMPARE(q.value(1).toInt(), 2);
+    QVERIFY(!q.next());
+
+    for (QThread *t : workers.threads()) {
+        t->quit();
+        QVERIFY(t->wait(10000));
+    }
+}
+
+QTEST_MAIN(TstExitRecord)
+#include "tst_exitrecord.moc"

@@ -1,0 +1,141 @@
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A program directory of its own per case: a copy of the executable under a name no other run
+// uses (the single-instance guard goes by that name), with the templates the case asks for.
+struct Installation
+{
+    QTemporaryDir dir;
+    QString exe;
+    QString home;
+    QString appName;
+
+    bool make(const QByteArray &defaultIni, bool withDatabase)
+    {
+        if (!dir.isValid())
+            return false;
+        appName = QStringLiteral("vexa_t%1").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                 QLatin1Char('0'));
+        const QString prog = dir.filePath(QStringLiteral("prog"));
+        home = dir.filePath(QStringLiteral("home"));
+        QDir().mkpath(prog + QStringLiteral("/Language"));
+        QDir().mkpath(home);
+        exe = prog + QLatin1Char('/') + appName;
+        bool ok = QFile::copy(QStringLiteral(VEXA_EXECUTABLE), exe);
+        ok = ok && QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"),
+                               prog + QStringLiteral("/Language/ENU.xml"));
+        if (withDatabase)
+            ok = ok && QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"),
+                                   prog + QStringLiteral("/default.db"));
+        QFile ini(prog + QStringLiteral("/default.ini"));
+        ok = ok && ini.open(QIODevice::WriteOnly);
+        ini.write(defaultIni);
+        return ok;
+    }
+
+    void prepare(QProcess &p) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.setProgram(exe);
+    }
+
+    QString settingsDir() const
+    {
+        return home + QStringLiteral("/.config/tarvelon/") + appName;
+    }
+    QString iniPath() const { return settingsDir() + QLatin1Char('/') + appName.toLower() + ".ini"; }
+    QString dbPath() const { return settingsDir() + QLatin1Char('/') + appName.toLower() + ".db"; }
+};
+
+QStringList superUsers(const QString &dbPath)
+{
+    QStringList names;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("probe"));
+        db.setDatabaseName(dbPath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+        if (db.open()) {
+            QSqlQuery q(QStringLiteral("SELECT Name FROM TUser WHERE Type = 0"), db);
+            while (q.next())
+                names << q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("probe"));
+    return names;
+}
+
+const QByteArray AutoCreateIni = "[function-customize]\ncompany_name=tarvelon\nversion=1.0.0\n"
+                                 "LanguageCurrent=1\nauto_create_super=true\n";
+
+} // namespace
+
+class TstLaunch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void missingTemplateDatabaseExitsWithFailure();
+    void firstStartProvisionsAndSecondStartLeaves();
+};
+
+void TstLaunch::missingTemplateDatabaseExitsWithFailure()
+{
+    Installation inst;
+    QVERIFY(inst.make(AutoCreateIni, false));
+    QProcess p;
+    inst.prepare(p);
+    p.start();
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 255);
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("default.db")), qPrintable(err));
+    // The settings were made; the database was not.
+    QVERIFY(QFileInfo::exists(inst.iniPath()));
+    QVERIFY(!QFileInfo::exists(inst.dbPath()));
+}
+
+void TstLaunch::firstStartProvisionsAndSecondStartLeaves()
+{
+    Installation inst;
+    QVERIFY(inst.make(AutoCreateIni, true));
+    QProcess first;
+    inst.prepare(first);
+    first.start();
+    QVERIFY(first.waitForStarted());
+
+    // The automatically created super user is stored once the first start is past its login.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(inst.dbPath())
+                                 && superUsers(inst.dbPath()) == QStringList{"admin"},
+                             60000);
+    QCOMPARE(first.state(), QProcess::Running);
+    QSettings ini(inst.iniPath(), QSettings::IniFormat);
+    QCOMPARE(ini.value("function-customize/auto_create_super").toBool(), true);
+    QVERIFY(QFileInfo(inst.dbPath()).isWritable());
+    QVERIFY(QFileInfo::exists(inst.home + QLatin1Char('/') + inst.appName + "/picture"));
+
+    QProcess second;
+    inst.prepare(second);
+    second.start();
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    first.kill();
+    QVERIFY(first.waitForFinished(30000));
+}
+
+QTEST_GUILESS_MAIN(TstLaunch)
+#include "tst_launch.moc"

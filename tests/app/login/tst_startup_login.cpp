@@ -1,0 +1,260 @@
+#include "AppNames.h"
+#include "Dialog_Base.h"
+#include "KVConfig.h"
+#include "KVLogWriter.h"
+#include "KVUser.h"
+#include "KVUsersModel.h"
+#include "Model_ServiceLocator.h"
+#include "SqlConnection.h"
+#include "StartupLogin.h"
+#include "UserSettings.h"
+#include "Widget_Account_AddSupper.h"
+#include "Widget_Account_Login.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+int countRows(const QString &sql)
+{
+    SqlConnection c;
+    QSqlQuery &q = c.query();
+    if (!q.exec(sql) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+} // namespace
+
+// Each case starts from a fresh copy of the template database and a fresh settings file, with
+// the users model of a new registry, as start-up has them right before the login.
+class TstStartupLogin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void registrationCancelledWritesNothing();
+    void registrationAcceptedLogsTheNewUserIn();
+    void registrationWithoutResultIsRefused();
+    void autoCreatedSuperUser_data();
+    void autoCreatedSuperUser();
+    void autoCreateRefusesANameHeldByAnotherAccount();
+    void storedAutoLoginSkipsTheDialog();
+    void unknownAutoLoginShowsTheLoginDialog_data();
+    void unknownAutoLoginShowsTheLoginDialog();
+
+private:
+    void addSuper(const QString &name, const QString &password);
+    QTemporaryDir m_home;
+    std::unique_ptr<Model_ServiceLocator> m_registry;
+    int m_dialogs = 0;
+};
+
+void TstStartupLogin::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    homeDirOverride() = m_home.path();
+    appName() = QStringLiteral("vexa");
+    companyName() = QStringLiteral("tarvelon");
+    settingsAppName() = QStringLiteral("vexa/vexa");
+    programDirOverride() = QStringLiteral(VEXA_PROGRAM_DIR);
+}
+
+void TstStartupLogin::init()
+{
+    const QString root = m_home.filePath(QStringLiteral("config"));
+    QDir(root).removeRecursively();
+    setUserSettingsRoot(root);
+    QDir().mkpath(userSettingsDir());
+    const QString db = userDatabaseFileName();
+    QVERIFY(QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db));
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    SqlConnection().openFile(db);
+    KVConfig::instance()->setEdition(QStringLiteral("tarvelon"), QStringLiteral("1.0.0"), false);
+    m_registry = std::make_unique<Model_ServiceLocator>();
+    m_registry->initBaseModels();
+    m_dialogs = 0;
+}
+
+void TstStartupLogin::cleanup()
+{
+    // Rows queued by this case go into this case's database, not the next one's.
+    KVLogWriter::instance()->wmQuit();
+    m_registry.reset();
+    Model_ServiceLocator::setCurrentUser(nullptr);
+}
+
+void TstStartupLogin::addSuper(const QString &name, const QString &password)
+{
+    auto *user = new KVUser;
+    user->Name = name;
+    user->Password = password;
+    user->Type = KVUser::SuperUser;
+    QCOMPARE(Model_ServiceLocator::getUsersModel()->addUser(user), 0);
+}
+
+void TstStartupLogin::registrationCancelledWritesNothing()
+{
+    StartupLogin login(Model_ServiceLocator::getUsersModel(), KVConfig::instance(), QString(),
+                       [this](Dialog_Base &dialog) {
+                           ++m_dialogs;
+                           auto *content = dialog.findChild<Widget_Account_AddSupper *>();
+                           if (!content)
+                               return 99;
+                           content->cancelButton()->click();
+                           return dialog.result();
+                       });
+    QVERIFY(!login.run());
+    QCOMPARE(login.path(), StartupLogin::Path::Registration);
+    QCOMPARE(m_dialogs, 1);
+    QCOMPARE(countRows(QStringLiteral("SELECT COUNT(*) FROM TUser")), 0);
+    QVERIFY(!Model_ServiceLocator::getCurrentUser());
+}
+
+void TstStartupLogin::registrationAcceptedLogsTheNewUserIn()
+{
+    StartupLogin login(Model_ServiceLocator::getUsersModel(), KVConfig::instance(), QString(),
+                       [](Dialog_Base &dialog) {
+                           auto *content = dialog.findChild<Widget_Account_AddSupper *>();
+                           if (!content)
+                               return 99;
+                           content->userNameEdit()->setText(QStringLiteral("chief"));
+                           content->passwordEdit()->setText(QStringLiteral("s3cret!"));
+                           content->confirmEdit()->setText(QStringLiteral("s3cret!"));
+                           content->registerButton()->click();
+                           return dialog.result();
+                       });
+    QVERIFY(login.run());
+    const KVUser *user = Model_ServiceLocator::getCurrentUser();
+    QVERIFY(user);
+    QCOMPARE(user->Name, QStringLiteral("chief"));
+    QCOMPARE(int(user->Type), int(KVUser::SuperUser));
+    QVERIFY(StartupLogin::isFirstSuperLogin(user));
+    QCOMPARE(countRows(QStringLiteral("SELECT COUNT(*) FROM TUser WHERE Type = 0")), 1);
+}
+
+void TstStartupLogin::registrationWithoutResultIsRefused()
+{
+    // Accepted without a user object: the registered user could not log in.
+    StartupLogin login(Model_ServiceLocator::getUsersModel(), KVConfig::instance(), QString(),
+                       [](Dialog_Base &dialog) {
+                           dialog.doneResponse(ResultType(1), nullptr);
+                           return 1;
+                       });
+    QVERIFY(!login.run());
+}
+
+void TstStartupLogin::autoCreatedSuperUser_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("installPassword");
+    QTest::addColumn<QString>("expectedPassword");
+    QTest::newRow("usual edition: empty password") << "tarvelon" << "ignored" << "";
+    QTest::newRow("edition with an installation password") << "CORDELIN" << "inst4" << "inst4";
+}
+
+void TstStartupLogin::autoCreatedSuperUser()
+{
+    QFETCH(QString, company);
+    QFETCH(QString, installPassword);
+    QFETCH(QString, expectedPassword);
+    KVConfig::instance()->setEdition(company, QStringLiteral("1.0.0"), false);
+    KVConfig::instance()->m_autoCreateSuper.setBool(true);
+    StartupLogin login(Model_ServiceLocator::getUsersModel(), KVConfig::instance(),
+                       installPassword, [this](Dialog_Base &) {
+                           ++m_dialogs;
+                           return -1;
+                       });
+    QVERIFY(login.run());
+    QCOMPARE(login.path(), StartupLogin::Path::AutoCreate);
+    QCOMPARE(m_dialogs, 0);
+    const KVUser *user = Model_ServiceLocator::getCurrentUser();
+    QVERIFY(user);
+    QCOMPARE(user->Name, QStringLiteral("admin"));
+    QCOMPARE(int(user->Type), int(KVUser::SuperUser));
+    QCOMPARE(user->LoginTimes, 1);
+    QVERIFY(StartupLogin::isFirstSuperLogin(user));
+    // The stored password is the expected one, and never the clear text.
+    std::unique_ptr<KVUser> check(KVUser::authenticate(QStringLiteral("admin"), expectedPassword));
+    QVERIFY(check);
+    QCOMPARE(countRows(QStringLiteral("SELECT COUNT(*) FROM TUser WHERE Password = 'inst4'")), 0);
+}
+
+void TstStartupLogin::autoCreateRefusesANameHeldByAnotherAccount()
+{
+    {
+        SqlConnection c;
+        QSqlQuery &q = c.query();
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO TUser (Name, Password, Type, LoginTimes) "
+                                      "VALUES ('admin', '', 2, 0)")));
+    }
+    KVConfig::instance()->m_autoCreateSuper.setBool(true);
+    StartupLogin login(Model_ServiceLocator::getUsersModel(), KVConfig::instance(), QString());
+    QVERIFY(!login.run());
+    QVERIFY(!Model_ServiceLocator::getCurrentUser());
+}
+
+void TstStartupLogin::storedAutoLoginSkipsTheDialog()
+{
+    addSuper(QStringLiteral("boss"), QStringLiteral("pw"));
+    KVConfig::instance()->m_autoLoginUserName.setString(QStringLiteral("boss"));
+    StartupLogin login(Model_ServiceLocator::getUsersModel(), KVConfig::instance(), QString(),
+                       [this](Dialog_Base &) {
+                           ++m_dialogs;
+                           return -1;
+                       });
+    QVERIFY(login.run());
+    QCOMPARE(login.path(), StartupLogin::Path::AutoLogin);
+    QCOMPARE(m_dialogs, 0);
+    QCOMPARE(Model_ServiceLocator::getCurrentUser()->Name, QStringLiteral("boss"));
+    // The silent login leaves its row in the system log (the writer stores it on its tick).
+    KVLogWriter::instance()->doWork();
+    const qint64 id = Model_ServiceLocator::getCurrentUser()->ID;
+    QTRY_COMPARE(countRows(QStringLiteral("SELECT COUNT(*) FROM TSystemLog WHERE LogType = 1 "
+                                          "AND UserID = %1")
+                               .arg(id)),
+                 1);
+}
+
+void TstStartupLogin::unknownAutoLoginShowsTheLoginDialog_data()
+{
+    QTest::addColumn<QString>("autoName");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("loggedIn");
+    QTest::newRow("gone user, cancelled") << "ghost" << -1 << false;
+    QTest::newRow("no stored name, cancelled") << "" << -1 << false;
+    QTest::newRow("confirmed is not accepted") << "" << 0 << false;
+    QTest::newRow("accepted") << "" << 1 << true;
+}
+
+void TstStartupLogin::unknownAutoLoginShowsTheLoginDialog()
+{
+    QFETCH(QString, autoName);
+    QFETCH(int, answer);
+    QFETCH(bool, loggedIn);
+    addSuper(QStringLiteral("boss"), QStringLiteral("pw"));
+    KVConfig::instance()->m_autoLoginUserName.setString(autoName);
+    bool loginDialog = false;
+    StartupLogin login(Model_ServiceLocator::getUsersModel(), KVConfig::instance(), QString(),
+                       [&](Dialog_Base &dialog) {
+                           loginDialog = dialog.findChild<Widget_Account_Login *>() != nullptr;
+                           return answer;
+                       });
+    QCOMPARE(login.run(), loggedIn);
+    QCOMPARE(login.path(), StartupLogin::Path::LoginDialog);
+    QVERIFY(loginDialog);
+}
+
+QTEST_MAIN(TstStartupLogin)
+#include "tst_startup_login.moc"
