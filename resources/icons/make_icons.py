@@ -385,8 +385,8 @@ ICONS["Dunmar"] = (
 
 # the older "gray" folder: calendar arrows, the drag picture and the check mark
 GRAY = {
-    "mainview_ptz_13": svg(chevron("left", "#505056"), outline=False),
-    "mainview_ptz_16": svg(chevron("right", "#505056"), outline=False),
+    "mainview_ptz_13": svg(chevron("left")),
+    "mainview_ptz_16": svg(chevron("right")),
     "channel": ICONS["channel"],
     "checkbox-checked": ICONS["CheckBox_2"],
 }

@@ -1,0 +1,309 @@
+// Renders the kit's dialogs and widgets with the application style sheet and checks that the
+// skin reaches them. With VEXA_GALLERY_DIR set, every picture is also saved there as PNG, for
+// looking at the finished look.
+#include "About.h"
+#include "AppNames.h"
+#include "Dialog_Base.h"
+#include "Dialog_TitleBar.h"
+#include "KVConfig.h"
+#include "KvButtonItemDelegate.h"
+#include "KvCalendar.h"
+#include "KvCheckedItemDelegate.h"
+#include "KvComboBox.h"
+#include "KvDateTimeEdit.h"
+#include "KvDateTimeEditPopup.h"
+#include "KvFileComboBox.h"
+#include "KvTableModel.h"
+#include "KvTableView.h"
+#include "LanguageTable.h"
+#include "Model_ServiceLocator.h"
+#include "QLineDelegate.h"
+#include "Widget_ConfirmBox.h"
+#include "Widget_SearchBox.h"
+#include "widget_void.h"
+
+#include <QDirIterator>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+class DeviceRows : public KvTableModel
+{
+public:
+    DeviceRows()
+    {
+        m_titles << QStringLiteral("Name") << QStringLiteral("Address") << QStringLiteral("Port")
+                 << QStringLiteral("Snapshot");
+        const char *names[] = {"Gate", "Lobby", "Parking north", "Parking south", "Warehouse"};
+        for (const char *n : names) {
+            auto *o = new QObject(this);
+            o->setObjectName(QLatin1String(n));
+            m_rows << o;
+        }
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole) {
+            switch (index.column()) {
+            case 0:
+                return m_rows.at(index.row())->objectName();
+            case 1:
+                return QStringLiteral("192.168.1.%1").arg(20 + index.row());
+            case 2:
+                return 9000 + index.row();
+            default:
+                return QVariant();
+            }
+        }
+        if (role == Qt::UserRole && index.column() == 3 && index.row() % 2 == 0)
+            return QStringLiteral("snap.png");
+        return KvTableModel::data(index, role);
+    }
+};
+
+QColor colourAt(const QImage &img, QPoint p)
+{
+    return img.pixelColor(p);
+}
+
+} // namespace
+
+class TestWidgetGallery : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void confirmDialog();
+    void aboutDialog();
+    void calendarAndPopup();
+    void smallWidgets();
+    void tables();
+    void iconSheet();
+
+private:
+    QImage shoot(QWidget *w, const QString &name);
+    QTemporaryDir m_home;
+    QString m_outDir;
+};
+
+void TestWidgetGallery::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    homeDirOverride() = m_home.path();
+    programDirOverride() = QStringLiteral(VEXA_PROGRAM_DIR);
+    windowIconPath() = QStringLiteral(VEXA_PROGRAM_DIR "/window.png");
+    loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
+    KVConfig::instance()->setEdition(QStringLiteral("tarvelon"), QStringLiteral("1.0.0"), false);
+    QFile qss(QStringLiteral(":/qss/res/gray1/Tarvelon_gray1.qss"));
+    QVERIFY(qss.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(qss.readAll()));
+    m_outDir = qEnvironmentVariable("VEXA_GALLERY_DIR");
+    if (!m_outDir.isEmpty())
+        QDir().mkpath(m_outDir);
+}
+
+void TestWidgetGallery::cleanupTestCase()
+{
+    qApp->setStyleSheet(QString());
+}
+
+QImage TestWidgetGallery::shoot(QWidget *w, const QString &name)
+{
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w->window()))
+        return QImage();
+    QCoreApplication::processEvents();
+    const QImage img = w->grab().toImage();
+    if (!m_outDir.isEmpty())
+        img.save(m_outDir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return img;
+}
+
+void TestWidgetGallery::confirmDialog()
+{
+    Dialog_Base dlg(new Widget_ConfirmBox(QStringLiteral(
+                        "Delete the device \"Gate\" and every channel it holds?")),
+                    getText(1340));
+    const QImage img = shoot(&dlg, QStringLiteral("confirm"));
+    QVERIFY(!img.isNull());
+    // The style sheet's dark title bar and light content both reach the frame.
+    const QColor bar = colourAt(img, QPoint(10, 15));
+    const QColor body = colourAt(img, QPoint(10, 60));
+    QVERIFY2(bar.lightness() < 100, qPrintable(bar.name()));
+    QVERIFY2(body.lightness() > 200, qPrintable(body.name()));
+    // One-pixel border in the frame colour.
+    QVERIFY(colourAt(img, QPoint(0, img.height() / 2)).lightness() < 60);
+}
+
+void TestWidgetGallery::aboutDialog()
+{
+    Dialog_Base dlg(new About, getText(1340));
+    const QImage img = shoot(&dlg, QStringLiteral("about"));
+    QVERIFY(!img.isNull());
+    // The about content carries its purple-gray gradient.
+    const QColor c = colourAt(img, QPoint(30, 31 + 75));
+    QVERIFY2(c.blue() > c.green() && c.blue() > 110, qPrintable(c.name()));
+}
+
+void TestWidgetGallery::calendarAndPopup()
+{
+    KvCalendar cal(QDate(2015, 3, 10));
+    for (int d : {3, 4, 12, 18, 25})
+        cal.markDate(QDate(2015, 3, d));
+    const QImage img = shoot(&cal, QStringLiteral("calendar"));
+    QVERIFY(!img.isNull());
+    QVERIFY(colourAt(img, QPoint(90, 10)).lightness() < 100); // dark title strip
+
+    KvDateTimeEdit edit;
+    edit.setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    edit.setDateTime(QDateTime(QDate(2015, 3, 5), QTime(12, 0, 0)));
+    edit.resize(180, 26);
+    shoot(&edit, QStringLiteral("datetimeedit"));
+    KvDateTimeEditPopup *popup = edit.popup();
+    popup->setDateTime(edit.dateTime());
+    popup->timeList()->setCurrentRow(24);
+    const QImage pop = shoot(popup, QStringLiteral("datetimepopup"));
+    QCOMPARE(pop.size(), QSize(323, 238) * pop.devicePixelRatio());
+    popup->hide();
+}
+
+void TestWidgetGallery::smallWidgets()
+{
+    QWidget page;
+    page.setObjectName(QStringLiteral("galleryPage"));
+    page.setStyleSheet(QStringLiteral("QWidget#galleryPage{background:#e9eaee;}"));
+    auto *layout = new QVBoxLayout(&page);
+    auto *search = new Widget_SearchBox;
+    layout->addWidget(search);
+    auto *combo = new KvComboBox;
+    combo->addItems({QStringLiteral("Main stream"), QStringLiteral("Sub stream")});
+    layout->addWidget(combo);
+    auto *files = new KvFileComboBox;
+    files->addItem(QDir::homePath() + QStringLiteral("/pictures"));
+    layout->addWidget(files);
+    auto *buttons = new QHBoxLayout;
+    auto *ok = new QPushButton(getText(1498));
+    ok->setObjectName(QStringLiteral("pushbutton"));
+    auto *cancel = new QPushButton(getText(1496));
+    cancel->setObjectName(QStringLiteral("pushbutton"));
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    page.resize(260, 150);
+    const QImage img = shoot(&page, QStringLiteral("inputs"));
+    QVERIFY(!img.isNull());
+    // The search button is dark and carries its icon.
+    const QRect btn = search->findChild<QPushButton *>(QStringLiteral("searchBtn"))->geometry()
+                          .translated(search->pos());
+    QVERIFY(colourAt(img, btn.topLeft() + QPoint(3, btn.height() / 2)).lightness() < 120);
+
+    widget_void volume;
+    const QImage vol = shoot(&volume, QStringLiteral("volume"));
+    QVERIFY(!vol.isNull());
+}
+
+void TestWidgetGallery::tables()
+{
+    DeviceRows model;
+    KvTableView view;
+    view.setModel(&model);
+    view.verticalHeader()->hide();
+    view.setShowGrid(false);
+    QLineDelegate line(&view);
+    view.setItemDelegate(&line);
+    KvButtonItemDelegate button;
+    view.setItemDelegateForColumn(3, &button);
+    view.resize(420, 170);
+    view.setColumnWidth(0, 130);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setHoverRow(1);
+    const QImage img = shoot(&view, QStringLiteral("table"));
+    const QRect hovered = view.visualRect(model.index(1, 1))
+                              .translated(view.viewport()->pos());
+    QCOMPARE(colourAt(img, hovered.topLeft() + QPoint(hovered.width() - 3, 4)),
+             QColor(251, 251, 194));
+
+    QStandardItemModel tree;
+    const char *groups[] = {"Head office", "Branch"};
+    for (const char *g : groups) {
+        auto *group = new QStandardItem(QIcon(iconPath(QStringLiteral("addgroup"))),
+                                        QLatin1String(g));
+        group->setCheckable(true);
+        group->setCheckState(Qt::PartiallyChecked);
+        auto *device = new QStandardItem(QIcon(iconPath(QStringLiteral("device"))),
+                                         QStringLiteral("Recorder 1"));
+        device->setCheckable(true);
+        device->setCheckState(Qt::Checked);
+        const char *channels[] = {"channel", "channel-preview", "channel-disconnect",
+                                  "channel-offline-on-preview"};
+        int n = 1;
+        for (const char *c : channels) {
+            auto *ch = new QStandardItem(QIcon(iconPath(QLatin1String(c))),
+                                         QStringLiteral("CH%1").arg(n++));
+            ch->setCheckable(true);
+            ch->setCheckState(n % 2 ? Qt::Checked : Qt::Unchecked);
+            device->appendRow(ch);
+        }
+        group->appendRow(device);
+        tree.appendRow(group);
+    }
+    QTreeView treeView;
+    treeView.setHeaderHidden(true);
+    treeView.setModel(&tree);
+    KvCheckedItemDelegate checked;
+    treeView.setItemDelegate(&checked);
+    treeView.expandAll();
+    treeView.resize(220, 260);
+    QVERIFY(!shoot(&treeView, QStringLiteral("tree")).isNull());
+}
+
+void TestWidgetGallery::iconSheet()
+{
+    // Every icon of the set on a dark and on a light strip, at 1x and 2x.
+    QStringList names;
+    QDirIterator it(QStringLiteral(":/icons/res/gray1"));
+    while (it.hasNext()) {
+        const QString f = it.next();
+        if (!f.contains(QLatin1Char('@')) && !f.endsWith(QLatin1String("Start.png"))
+            && !f.endsWith(QLatin1String("Dunmar.png")))
+            names << f;
+    }
+    names.sort();
+    QVERIFY(names.size() > 150);
+    const int cols = 20;
+    const int rows = (names.size() + cols - 1) / cols;
+    QImage sheet(cols * 40, rows * 80, QImage::Format_ARGB32);
+    sheet.fill(QColor(0xe9, 0xea, 0xee));
+    QPainter p(&sheet);
+    p.fillRect(QRect(0, 0, sheet.width(), rows * 40), QColor(0x33, 0x35, 0x3e));
+    for (int i = 0; i < names.size(); ++i) {
+        const QPixmap pm(names.at(i));
+        QVERIFY2(!pm.isNull(), qPrintable(names.at(i)));
+        const QPoint cell((i % cols) * 40 + 8, (i / cols) * 40 + 8);
+        p.drawPixmap(QRect(cell, QSize(24, 24)), pm);
+        p.drawPixmap(QRect(cell + QPoint(0, rows * 40), QSize(24, 24)), pm);
+    }
+    p.end();
+    if (!m_outDir.isEmpty()) {
+        sheet.save(m_outDir + QStringLiteral("/icons.png"));
+        QPixmap(iconPath(QStringLiteral("Start"))).save(m_outDir + QStringLiteral("/splash.png"));
+    }
+}
+
+QTEST_MAIN(TestWidgetGallery)
+#include "tst_widgetgallery.moc"
