@@ -54,6 +54,8 @@ public:
     void *handle() const { return m_handle; }
     const quint8 *abilityBlock() const { return m_abilityBlock; }
     const KVDeviceInfo &deviceInfo() const { return m_deviceInfo; }
+    // Takes a device information block as the stored one (and its ability block).
+    void setDeviceInfo(const KVDeviceInfo &info);
     int deviceKind() const { return m_deviceKind; }
     bool hasAnalytics() const { return m_hasAnalytics; }
     bool takesPartInUpgrade() const { return m_upgradeCapable; }

@@ -1,0 +1,1013 @@
+#include "KVDevice.h"
+
+#include "ConfigKey.h"
+#include "DevMsgDistributor.h"
+#include "KVConfig.h"
+#include "KVDevicePayload.h"
+#include "KVDeviceTable.h"
+#include "KVDevicesModel.h"
+#include "KVGroupsModel.h"
+#include "KVRegistryNotices.h"
+#include "KVSessionRecorder.h"
+#include "KVSessionServices.h"
+#include "KVTreeServices.h"
+#include "KVUpgradeCheckPage.h"
+#include "KVVirtualChannel.h"
+#include "KVVirtualChannelTable.h"
+#include "LanguageTable.h"
+#include "QKVAdapter.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+#include <cstring>
+
+namespace {
+
+enum {
+    ParamWebPort = 511,
+    ParamWebPortBufferSize = 272,
+    WebPortOffset = 20,
+    CommandValue = 890,
+    CmdAlarmStatus = 610,
+    CmdChannelList = 611,
+    CmdPeaRules = 612,
+    CmdOscRules = 613,
+    CmdAlarmStatusNew = 614,
+    DeviceInfoSize = int(sizeof(KVDeviceInfo))
+};
+
+// Factory-default device password and the DDNS servers: settings, so that no secret or host is
+// built into the program.
+const ConfigKey &defaultPasswordKey()
+{
+    static const ConfigKey key(QStringLiteral("device/factoryDefaultPassword"),
+                               QStringLiteral("731946"));
+    return key;
+}
+
+const ConfigKey &makerDdnsKey()
+{
+    static const ConfigKey key(QStringLiteral("ddns/makerServer"),
+                               QStringLiteral("ddns.vexa-devices.invalid"));
+    return key;
+}
+
+const ConfigKey &customDdnsKey()
+{
+    static const ConfigKey key(QStringLiteral("ddns/customerServer"),
+                               QStringLiteral("ddns.vexa-customer.invalid"));
+    return key;
+}
+
+DevMsgDistributor *distributor()
+{
+    return DevMsgDistributor::current();
+}
+
+bool alarmStatusEdition()
+{
+    const KVConfig *config = KVConfig::instance();
+    return config->isCastrow() || config->isBrenlow() || config->isFellspar();
+}
+
+QByteArray payloadOf(const KVSdkEvent *event)
+{
+    if (!event->data || event->length <= 0)
+        return QByteArray();
+    return QByteArray(static_cast<const char *>(event->data), event->length);
+}
+
+} // namespace
+
+KVDevice::KVDevice(QObject *parent)
+    : KVModel_Base(DeviceNode, parent)
+{
+    std::memset(&m_deviceInfo, 0, sizeof(m_deviceInfo));
+    m_loginTimer = new QTimer(this);
+    m_loginTimer->setInterval(1000);
+    connect(m_loginTimer, &QTimer::timeout, this, &KVDevice::LoginTimeOut);
+}
+
+KVDevice::~KVDevice()
+{
+    qDeleteAll(m_virtualChannels);
+    m_virtualChannels.clear();
+    QMutexLocker lock(&m_mutex);
+    qDeleteAll(m_analysis);
+    m_analysis.clear();
+}
+
+int KVDevice::channelState(int no) const
+{
+    if (no < 0 || no >= m_channelStatus.size())
+        return -1;
+    return m_channelStatus.at(no).state;
+}
+
+quint32 KVDevice::alarmSoundKinds(int channelNo) const
+{
+    if (channelNo < 0 || channelNo >= AlarmSoundEntries)
+        return 0;
+    return m_alarmSoundKinds[channelNo];
+}
+
+void KVDevice::addAlarmSoundKinds(int channelNo, quint32 bits)
+{
+    if (channelNo >= 0 && channelNo < AlarmSoundEntries)
+        m_alarmSoundKinds[channelNo] |= bits;
+}
+
+void KVDevice::clearAlarmSoundKinds(int channelNo)
+{
+    if (channelNo >= 0 && channelNo < AlarmSoundEntries)
+        m_alarmSoundKinds[channelNo] = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection
+
+void KVDevice::login()
+{
+    if (m_status == LoggedIn || IsVirtualDevice)
+        return;
+    // A connection still under way would report to this device a second time.
+    if (m_handle)
+        stopConnection(m_handle);
+    m_handle = startConnection();
+    m_status = Connecting;
+    m_lossNoticeArmed = true;
+    if (DevMsgDistributor *d = distributor())
+        d->refreshDevice(this, false);
+}
+
+void *KVDevice::startConnection()
+{
+    const QByteArray address = Address.toUtf8();
+    const QByteArray user = User.toUtf8();
+    const QByteArray password = Password.toUtf8();
+    QByteArray ddns;
+    KVConnectionInfo info;
+    info.address = address.constData();
+    info.port = Port;
+    info.userName = user.constData();
+    info.password = password.constData();
+    info.receiver = this;
+    info.userData = this;
+    info.idType = quint32(IDType);
+    if (IDType == 1) {
+        ddns = (KVConfig::instance()->isHavisk() ? customDdnsKey() : makerDdnsKey())
+                   .stringValue()
+                   .toUtf8();
+        info.ddnsHost = ddns.constData();
+    }
+    void *h = QKVAdapterConnectionStartEx(FactoryType, &info);
+    qDebug() << "startConnection FactoryType" << FactoryType << "handle" << h;
+    return h;
+}
+
+void KVDevice::stopConnection(void *handle)
+{
+    QKVAdapterConnectionStop(handle);
+    m_deviceKind = 0;
+    m_channelStatus.clear();
+}
+
+void KVDevice::logout(bool skipRow)
+{
+    if (m_status == LoggedOut)
+        return;
+    DevMsgDistributor *d = distributor();
+    if (d)
+        d->closeDeviceChannels(this);
+    if (!IsVirtualDevice && m_handle) {
+        if (m_talkHandle) {
+            QKVAdapterStopDualtalk(m_handle, m_talkHandle);
+            m_talkHandle = 0;
+        }
+        stopConnection(m_handle);
+        m_handle = nullptr;
+    }
+    m_loginTimer->stop();
+    m_status = LoggedOut;
+    if (d) {
+        d->refreshTreeNodes(this);
+        d->refreshDevice(this, skipRow);
+        d->updateUpgradeRow(this, 0, 0, true);
+    }
+    clearAnalysisInfo();
+}
+
+void KVDevice::clearConnection()
+{
+    m_talkHandle = 0;
+    m_handle = nullptr;
+}
+
+int KVDevice::readDeviceInfo(void *handle, KVDeviceInfo *block)
+{
+    const int result = QKVAdapterGetDevInfo(handle, block, DeviceInfoSize);
+    if (result == 0)
+        copyAbilityBlock(*block);
+    return result;
+}
+
+void KVDevice::setDeviceInfo(const KVDeviceInfo &info)
+{
+    m_deviceInfo = info;
+    copyAbilityBlock(info);
+}
+
+void KVDevice::copyAbilityBlock(const KVDeviceInfo &info)
+{
+    std::memcpy(m_abilityBlock, info.ability, AbilityBlockSize);
+}
+
+void KVDevice::setStatus(int status)
+{
+    if (status == m_status)
+        return;
+    m_status = status;
+    if (status != LoggedIn)
+        return;
+    const KVConfig *config = KVConfig::instance();
+    if (!(config->isCastrow() || config->isBrenlow()))
+        return;
+    if (Password != defaultPasswordKey().stringValue())
+        return;
+    KVDeviceInfo info;
+    std::memset(&info, 0, sizeof(info));
+    if (readDeviceInfo(m_handle, &info) == 0 && info.changePassword != 0)
+        m_needChangePassword = 1;
+}
+
+void KVDevice::markConnectionLost()
+{
+    if (m_deviceKind == 3) {
+        for (KVChannelStatus &s : m_channelStatus)
+            s.state = 0;
+    }
+    const bool changed = m_status != Connecting;
+    m_status = Connecting;
+    emit loginSuccessful(false);
+    if (changed) {
+        if (DevMsgDistributor *d = distributor())
+            d->refreshDevice(this, false);
+    }
+}
+
+void KVDevice::stateChange(int loginState)
+{
+    m_loginState = loginState;
+}
+
+void KVDevice::LoginTimeOut()
+{
+    if (DevMsgDistributor *d = distributor())
+        d->announceChannelsResumed(this);
+    m_loginTimer->stop();
+}
+
+void KVDevice::customEvent(QEvent *event)
+{
+    auto *sdk = dynamic_cast<KVSdkEvent *>(event);
+    if (!sdk)
+        return;
+    switch (int(event->type())) {
+    case KVSdkEvent::Connection:
+        handleConnection(sdk->code);
+        break;
+    case KVSdkEvent::DeviceNotify:
+        handleNotification(sdk->code & 0xFFFF, payloadOf(sdk));
+        break;
+    case KVSdkEvent::PlaybackNotice:
+        handlePlaybackNotice(sdk->code);
+        break;
+    default:
+        break;
+    }
+}
+
+void KVDevice::handleConnection(int code)
+{
+    switch (code) {
+    case 101:
+        onLoggedIn();
+        break;
+    case 2:
+    case 105:
+        onLoginFailed();
+        break;
+    case 103:
+        onConnectionLost(439);
+        break;
+    case 104:
+        if (m_needChangePassword == 1) {
+            m_needChangePassword = 0;
+            if (DevMsgDistributor *d = distributor())
+                d->refreshTreeNodes(this);
+        } else {
+            onConnectionLost(440);
+        }
+        break;
+    case 106:
+        onSessionEnded();
+        break;
+    case 108: {
+        m_statusText = getText(442);
+        const KVDeviceInfo &i = m_deviceInfo;
+        const bool shown = !KVConfig::instance()->isMordane()
+                           || ((i.flags230 & 0x1E) && (i.flags229 & 0x80))
+                           || (i.flags228 & 0x20);
+        if (shown) {
+            showNotice(442);
+            if (DevMsgDistributor *d = distributor())
+                d->refreshTreeNodes(this);
+        }
+        break;
+    }
+    case 109:
+        showNotice(443);
+        m_statusText = getText(443);
+        if (DevMsgDistributor *d = distributor())
+            d->refreshTreeNodes(this);
+        break;
+    default:
+        if (DevMsgDistributor *d = distributor())
+            d->refreshTreeNodes(this);
+        break;
+    }
+}
+
+void KVDevice::onLoggedIn()
+{
+    if (!m_handle) {
+        // A report for a connection this session already gave up (code 106, logout).
+        qDebug() << "login report without a connection ignored";
+        return;
+    }
+    QKVAdapterAlarmSubscribe(m_handle, 1);
+    setStatus(LoggedIn);
+    m_lossNoticeArmed = true;
+    loginDeviceInfo();
+    emit loginSuccessful(true);
+    DevMsgDistributor *d = distributor();
+    if (d)
+        d->refreshDevice(this, false);
+    if (KVSessionRecorder *recorder = KVSessionServices::recorder())
+        recorder->reportDeviceLoggedIn(this);
+    m_loginTimer->start();
+    requestWebInfo();
+    readDeviceInfo(m_handle, &m_deviceInfo);
+    m_statusText.clear();
+    if (d)
+        d->refreshTreeNodes(this);
+}
+
+void KVDevice::loginDeviceInfo()
+{
+    KVDeviceInfo info;
+    std::memset(&info, 0, sizeof(info));
+    if (QKVAdapterGetDevInfo(m_handle, &info, DeviceInfoSize) != 0) {
+        qDebug() << "device information not read at login";
+        return;
+    }
+    copyAbilityBlock(info);
+    m_deviceKind = info.kind();
+    m_hasAnalytics = info.flags230 & 0x40;
+    m_upgradeCapable = (info.flags231 & 0x40) && info.changePassword != 0;
+    m_hasZeroChannel = info.flags247 & 0x02;
+    const quint32 count = quint32(info.channelCount) + (m_hasZeroChannel ? 1 : 0);
+    if (count != 0 && count != ChannelNum) {
+        const quint32 old = ChannelNum;
+        ChannelNum = count;
+        KVDeviceTable table;
+        if (table.update(this) == 0)
+            emit updataChannelNum(count < old ? int(count) : -2);
+    }
+    if (stateRecordsKept() && m_channelStatus.isEmpty()) {
+        KVChannelStatus zero;
+        std::memset(&zero, 0, sizeof(zero));
+        m_channelStatus = QVector<KVChannelStatus>(int(ChannelNum), zero);
+    }
+    sendCommand(CmdChannelList);
+    if (m_upgradeCapable && !KVConfig::instance()->isStellwick())
+        sendCommand(CmdAlarmStatus);
+    if (m_hasAnalytics) {
+        sendCommand(CmdPeaRules);
+        sendCommand(CmdOscRules);
+    }
+}
+
+bool KVDevice::stateRecordsKept() const
+{
+    return m_deviceKind == 0 || m_deviceKind == 3 || m_deviceKind == 6;
+}
+
+void KVDevice::sendCommand(int command)
+{
+    QKVAdapterSimpleCmd(m_handle, command, CommandValue, nullptr, 0);
+}
+
+void KVDevice::onLoginFailed()
+{
+    markConnectionLost();
+    // A refused login says so once, like a loss, so the operator learns why the device stays
+    // offline; the adapter keeps retrying without further toasts.
+    if (m_lossNoticeArmed) {
+        showNotice(439);
+        m_statusText = getText(439);
+        m_lossNoticeArmed = false;
+    }
+    if (KVSessionRecorder *recorder = KVSessionServices::recorder())
+        recorder->stopDeviceLoginFailed(this);
+    if (DevMsgDistributor *d = distributor()) {
+        d->updateUpgradeRow(this, 0, 0, true);
+        d->refreshTreeNodes(this);
+    }
+}
+
+void KVDevice::onConnectionLost(int textId)
+{
+    KVTreeServices::stopDeviceLinkage(this);
+    KVTreeServices::dropDeviceRecords(this);
+    m_status = LoggedOut;
+    markConnectionLost();
+    if (m_lossNoticeArmed) {
+        showNotice(textId);
+        m_statusText = getText(textId);
+        m_lossNoticeArmed = false;
+    }
+    if (DevMsgDistributor *d = distributor())
+        d->refreshTreeNodes(this);
+}
+
+void KVDevice::onSessionEnded()
+{
+    KVTreeServices::stopDeviceLinkage(this);
+    KVTreeServices::dropDeviceRecords(this);
+    {
+        QMutexLocker lock(&KVTreeServices::scheduleMutex());
+        logout(false);
+    }
+    m_status = LoggedOut;
+    m_handle = nullptr;
+    markConnectionLost();
+    showNotice(441);
+    m_statusText = getText(441);
+    if (DevMsgDistributor *d = distributor())
+        d->refreshTreeNodes(this);
+}
+
+void KVDevice::showNotice(int textId)
+{
+    KVRegistryNotices::showText(Name + getText(textId));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Device notifications
+
+void KVDevice::handleNotification(int code, const QByteArray &payload)
+{
+    switch (code) {
+    case 189:
+    case 191:
+    case 192:
+        onAlarm(code, payload);
+        break;
+    case 190:
+        onChannelState(payload);
+        break;
+    case 203:
+        onUpgradeProgress(payload);
+        break;
+    case 205:
+        qDebug() << "MsgIntelPeaAlarm";
+        storePeaAnalysis(payload);
+        if (DevMsgDistributor *d = distributor())
+            d->markAnalyticsChannels(this, 566);
+        break;
+    case 206:
+        qDebug() << "MsgOscRuleAlarm";
+        storeOscAnalysis(payload);
+        if (DevMsgDistributor *d = distributor())
+            d->markAnalyticsChannels(this, 568);
+        break;
+    case 610:
+    case 614:
+        onAlarmStatus(payload);
+        break;
+    case 611:
+        onChannelList(payload);
+        break;
+    default:
+        break;
+    }
+}
+
+void KVDevice::onAlarm(int code, const QByteArray &payload)
+{
+    if ((code == 189 || code == 191) && alarmStatusEdition())
+        sendCommand((m_deviceInfo.flags240 & 0x02) ? CmdAlarmStatusNew : CmdAlarmStatus);
+    if (DevMsgDistributor *d = distributor())
+        d->cacheAlarm(this, code, payload);
+}
+
+void KVDevice::onChannelState(const QByteArray &payload)
+{
+    const bool kind3 = m_deviceKind == 3;
+    if (!kind3 && (m_deviceInfo.hybridFlags & 0x0F) == 0)
+        return;
+    KVDevicePayload::ChannelState report;
+    if (!KVDevicePayload::channelState(payload, kind3, report))
+        return;
+    if (report.index < 0 || quint32(report.index) >= ChannelNum) {
+        qDebug() << "channel state for channel" << report.index << "outside" << ChannelNum
+                 << "channels dropped";
+        return;
+    }
+    if (report.index < m_channelStatus.size()) {
+        KVChannelStatus &s = m_channelStatus[report.index];
+        s.state = report.state;
+        s.value190 = report.value;
+        s.ability = report.ability;
+    }
+    if (DevMsgDistributor *d = distributor()) {
+        d->applyChannelState(this, report.index, report.state);
+        d->refreshDevice(this, false);
+    }
+}
+
+void KVDevice::onUpgradeProgress(const QByteArray &payload)
+{
+    if (!m_upgradeCapable)
+        return;
+    KVDevicePayload::UpgradeProgress progress;
+    if (!KVDevicePayload::upgradeProgress(payload, progress))
+        return;
+    DevMsgDistributor *d = distributor();
+    if (progress.state == 1) {
+        if (progress.percent != m_lastUpgradePercent) {
+            if (d)
+                d->updateUpgradeRow(this, 1, progress.percent, false);
+            m_lastUpgradePercent = progress.percent;
+        }
+    } else if (progress.state == 0 || progress.state == 2 || progress.state == 3) {
+        if (d)
+            d->updateUpgradeRow(this, progress.state, progress.percent, false);
+    }
+}
+
+void KVDevice::onAlarmStatus(const QByteArray &payload)
+{
+    DevMsgDistributor *d = distributor();
+    if (m_upgradeCapable) {
+        const int status = KVDevicePayload::upgradeStatus(payload);
+        if (status >= 0) {
+            if (KVConfig::instance()->isStellwick()) {
+                if (m_upgradePage)
+                    m_upgradePage->onUpgradeCheckResult(quint8(status));
+            } else if (status == 1) {
+                m_lastUpgradePercent = -1;
+                if (d)
+                    d->forwardUpgradeStatus(this);
+            } else if (status == 5) {
+                m_lastUpgradePercent = -1;
+                if (d)
+                    d->startUpgradeNow(this);
+            }
+        }
+    }
+    if (alarmStatusEdition() && d)
+        d->showAlarmStatusOsd(payload, this);
+}
+
+void KVDevice::onChannelList(const QByteArray &payload)
+{
+    if (m_deviceKind != 3 && (m_deviceInfo.hybridFlags & 0x0F) != 1)
+        return;
+    KVChannelStatus zero;
+    std::memset(&zero, 0, sizeof(zero));
+    // Devices that keep no state records still report the list; it then only feeds the tree.
+    QVector<KVChannelStatus> scratch;
+    QVector<KVChannelStatus> &records = m_channelStatus.isEmpty() ? scratch : m_channelStatus;
+    if (records.isEmpty())
+        records = QVector<KVChannelStatus>(int(ChannelNum), zero);
+    const int count = qMin(records.size(), int(ChannelNum));
+    QVector<KVChannelStatus> delivered = records.mid(0, count);
+    const int filled = KVDevicePayload::channelList(payload, delivered);
+    quint32 mask[8] = {};
+    for (int i = 0; i < count; ++i) {
+        if (i < filled) {
+            records[i] = delivered.at(i);
+            qDebug() << "channel" << i + 1 << "ability" << records.at(i).ability << "state"
+                     << records.at(i).state;
+        }
+        if (i < 256 && records.at(i).state == 2)
+            mask[i / 32] |= 1u << (i % 32);
+    }
+    if (DevMsgDistributor *d = distributor()) {
+        d->applyChannelStates(this, mask);
+        d->refreshDevice(this, false);
+    }
+}
+
+void KVDevice::handlePlaybackNotice(int code)
+{
+    qDebug() << "device playback notice" << code << Name;
+    DevMsgDistributor *d = distributor();
+    if (!d)
+        return;
+    if (code == 306)
+        d->stopLiveAndPlayback(this);
+    else if (code == 307)
+        d->stopDownloadsAndPlayback();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The device's web information
+
+void KVDevice::requestWebInfo()
+{
+    QByteArray buffer(ParamWebPortBufferSize, '\0');
+    const quint32 size = ParamWebPortBufferSize;
+    std::memcpy(buffer.data(), &size, sizeof(size));
+    KVParamRequest request;
+    request.paramId = ParamWebPort;
+    request.header = buffer.data();
+    request.headerSize = ParamWebPortBufferSize;
+    if (QKVAdapterQueryParamEx(m_handle, &request) != 0)
+        return;
+    const quint32 port = KVDevicePayload::word(buffer, WebPortOffset);
+    if (port == 0 || port > 65535) {
+        qDebug() << "device web port" << port << "unusable";
+        return;
+    }
+    if (!m_network) {
+        m_network = new QNetworkAccessManager(this);
+        connect(m_network, &QNetworkAccessManager::finished, this, &KVDevice::replyFinished);
+    }
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(Address);
+    url.setPort(int(port));
+    url.setPath(QStringLiteral("/cgi-bin/mediaport.cgi"));
+    m_network->get(QNetworkRequest(url));
+}
+
+void KVDevice::replyFinished(QNetworkReply *reply)
+{
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    int storage = -1;
+    QString languages;
+    QXmlStreamReader xml(body);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("sdcardpageshow")) {
+            bool ok = false;
+            const int value = xml.readElementText().trimmed().toInt(&ok);
+            storage = ok ? value : -1;
+        } else if (xml.name() == QLatin1String("langstrs")) {
+            languages = xml.readElementText();
+        }
+    }
+    if (xml.hasError()) {
+        qDebug() << "device web reply is not XML:" << xml.errorString();
+        m_storagePageFlag = -1;
+        m_chineseLanguage = false;
+        return;
+    }
+    m_storagePageFlag = storage;
+    m_chineseLanguage = languages.contains(QLatin1String("CHS"), Qt::CaseInsensitive);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registry operations
+
+void KVDevice::applyPendingName()
+{
+    if (m_pendingName == Name)
+        return;
+    KVDeviceTable table;
+    if (table.rename(ID, m_pendingName) != 0)
+        return;
+    if (KVGroupsModel *groups = KVGroupsModel::current())
+        groups->renameDeviceNodes(ID, m_pendingName);
+    Name = m_pendingName;
+}
+
+void KVDevice::saveChannelNum()
+{
+    KVDeviceTable table;
+    if (table.update(this) == 0)
+        emit updataChannelNum(m_hasZeroChannel ? -2 : int(ChannelNum));
+}
+
+void KVDevice::announceDestroyed()
+{
+    emit destroyedRequest(this);
+}
+
+void KVDevice::closeVirtualChannelScreens(qint64 virtualChannelId)
+{
+    if (m_status == LoggedOut)
+        return;
+    if (DevMsgDistributor *d = distributor())
+        d->closeVirtualChannel(ID, virtualChannelId);
+}
+
+KVDevice &KVDevice::operator=(const KVDevice &other)
+{
+    if (this == &other)
+        return *this;
+    if ((other.m_deviceKind == 3 || m_deviceKind == 0 || m_deviceKind == 6)
+        && !m_channelStatus.isEmpty()) {
+        // Same count: copied in place; otherwise replaced by the other's array; none: freed.
+        m_channelStatus = other.m_channelStatus;
+    }
+    ID = other.ID;
+    Name = other.Name;
+    Address = other.Address;
+    DeviceID = other.DeviceID;
+    IDType = other.IDType;
+    Port = other.Port;
+    User = other.User;
+    Password = other.Password;
+    ChannelNum = other.ChannelNum;
+    FactoryType = other.FactoryType;
+    IsVirtualDevice = other.IsVirtualDevice;
+    m_foundDeviceId = other.m_foundDeviceId;
+    m_status = other.m_status;
+    m_handle = other.m_handle;
+    m_hasZeroChannel = other.m_hasZeroChannel;
+    std::memcpy(m_abilityBlock, other.m_abilityBlock, AbilityBlockSize);
+    m_talkHandle = other.m_talkHandle;
+    m_deviceKind = other.m_deviceKind;
+    m_hasAnalytics = other.m_hasAnalytics;
+    m_upgradeCapable = other.m_upgradeCapable;
+    m_deleteMark = other.m_deleteMark;
+    m_renameMark = other.m_renameMark;
+    m_virtualChannelLimit = other.m_virtualChannelLimit;
+    m_pendingName = other.m_pendingName;
+    m_lastUpgradePercent = -1;
+    if (m_virtualChannels.size() != other.m_virtualChannels.size()) {
+        qDeleteAll(m_virtualChannels);
+        m_virtualChannels.clear();
+        for (int i = 0; i < other.m_virtualChannels.size(); ++i)
+            m_virtualChannels.append(new KVVirtualChannel);
+    }
+    for (int i = 0; i < m_virtualChannels.size(); ++i)
+        m_virtualChannels[i]->assign(*other.m_virtualChannels.at(i));
+    return *this;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Analytics overlay shapes
+
+bool KVDevice::peaAnalysisInfo(int channel, QVector<KVPeaLine> &lines,
+                               QVector<KVPeaRegion> &regions)
+{
+    if (channel < 0 || quint32(channel) >= ChannelNum)
+        return false;
+    lines.clear();
+    regions.clear();
+    QMutexLocker lock(&m_mutex);
+    KVInAnalysis *store = m_analysis.value(channel);
+    if (!store)
+        return false;
+    store->peaData(lines, regions);
+    return true;
+}
+
+bool KVDevice::oscAnalysisInfo(int channel, QVector<KVOscRect> &rects)
+{
+    if (channel < 0 || quint32(channel) >= ChannelNum)
+        return false;
+    rects.clear();
+    QMutexLocker lock(&m_mutex);
+    KVInAnalysis *store = m_analysis.value(channel);
+    if (!store)
+        return false;
+    store->oscData(rects);
+    return true;
+}
+
+void KVDevice::clearAnalysisInfo()
+{
+    QMutexLocker lock(&m_mutex);
+    qDeleteAll(m_analysis);
+    m_analysis.clear();
+}
+
+void KVDevice::storePeaAnalysis(const QByteArray &payload)
+{
+    const int block = KVDevicePayload::PeaBlockSize;
+    for (quint32 n = 0; n < ChannelNum; ++n) {
+        const qsizetype offset = qsizetype(n) * block;
+        if (offset + block > payload.size()) {
+            qDebug() << "line rules cover" << n << "of" << ChannelNum << "channels";
+            break;
+        }
+        QVector<KVPeaLine> lines;
+        QVector<KVPeaRegion> regions;
+        KVDevicePayload::peaBlock(payload.constData() + offset, lines, regions);
+        const bool yielded = !lines.isEmpty() || !regions.isEmpty();
+        QMutexLocker lock(&m_mutex);
+        KVInAnalysis *store = m_analysis.value(int(n));
+        if (yielded) {
+            if (!store) {
+                store = new KVInAnalysis;
+                m_analysis.insert(int(n), store);
+                qDebug() << "Insert m_hashInAnalysisInfo" << m_analysis.size();
+            }
+            store->setPeaData(lines, regions);
+        } else if (store) {
+            if (store->hasOscData()) {
+                store->setPeaData({}, {});
+            } else {
+                m_analysis.remove(int(n));
+                delete store;
+            }
+        }
+    }
+}
+
+void KVDevice::storeOscAnalysis(const QByteArray &payload)
+{
+    const int block = KVDevicePayload::OscBlockSize;
+    for (quint32 n = 0; n < ChannelNum; ++n) {
+        const qsizetype offset = qsizetype(n) * block;
+        if (offset + block > payload.size()) {
+            qDebug() << "object rules cover" << n << "of" << ChannelNum << "channels";
+            break;
+        }
+        QVector<KVOscRect> rects;
+        KVDevicePayload::oscBlock(payload.constData() + offset, rects);
+        QMutexLocker lock(&m_mutex);
+        KVInAnalysis *store = m_analysis.value(int(n));
+        if (!rects.isEmpty()) {
+            if (!store) {
+                store = new KVInAnalysis;
+                m_analysis.insert(int(n), store);
+                qDebug() << "Insert m_hashInAnalysisInfo" << m_analysis.size();
+            }
+            store->setOscData(rects);
+        } else if (store) {
+            if (store->hasPeaData()) {
+                store->setOscData({});
+            } else {
+                m_analysis.remove(int(n));
+                delete store;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Channels of a virtual device
+
+void KVDevice::loadVirtualChannels()
+{
+    if (!IsVirtualDevice)
+        return;
+    qDeleteAll(m_virtualChannels);
+    m_virtualChannels = KVVirtualChannelTable::selectOfDevice(this);
+    ChannelNum = quint32(m_virtualChannels.size());
+}
+
+int KVDevice::addVirtualChannel(KVDevice *source, int channel, quint64 &usedMask)
+{
+    if (!source)
+        return -1;
+    if (m_virtualChannels.size() >= m_virtualChannelLimit)
+        return -2;
+    quint64 taken = 0;
+    for (const KVVirtualChannel *vc : std::as_const(m_virtualChannels)) {
+        if (vc->RealDeviceID == source->ID && vc->ChannelNo >= 0 && vc->ChannelNo < 64)
+            taken |= quint64(1) << vc->ChannelNo;
+    }
+    const int sourceCount = int(qMin<quint32>(source->ChannelNum, 64));
+    const quint64 all = sourceCount >= 64 ? ~quint64(0) : ((quint64(1) << sourceCount) - 1);
+    if ((taken & all) == all)
+        return -3;
+    auto append = [&](int no) {
+        auto *vc = new KVVirtualChannel;
+        vc->ChannelNo = no;
+        vc->VirtualDeviceID = ID;
+        vc->RealDeviceID = source->ID;
+        vc->m_realDevice = source;
+        m_virtualChannels.append(vc);
+        ++ChannelNum;
+        usedMask |= quint64(1) << no;
+    };
+    if (channel == -1) {
+        for (int no = 0; no < sourceCount; ++no) {
+            if (m_virtualChannels.size() >= m_virtualChannelLimit)
+                break;
+            if (!(taken & (quint64(1) << no)))
+                append(no);
+        }
+        return qPopulationCount(usedMask);
+    }
+    if (channel < 0 || channel >= sourceCount) {
+        qDebug() << "virtual channel source" << channel << "outside" << sourceCount;
+        return -4;
+    }
+    if (taken & (quint64(1) << channel))
+        return -4;
+    append(channel);
+    return 1;
+}
+
+KVVirtualChannel *KVDevice::virtualChannelAt(int row) const
+{
+    return row >= 0 && row < m_virtualChannels.size() ? m_virtualChannels.at(row) : nullptr;
+}
+
+KVVirtualChannel *KVDevice::virtualChannelById(qint64 id) const
+{
+    for (KVVirtualChannel *vc : m_virtualChannels) {
+        if (vc->ID == id)
+            return vc;
+    }
+    return nullptr;
+}
+
+void KVDevice::removeVirtualChannel(int row)
+{
+    if (row < 0 || row >= m_virtualChannels.size())
+        return;
+    m_virtualChannels.removeAt(row);
+    if (ChannelNum > 0)
+        --ChannelNum;
+}
+
+void KVDevice::markVirtualChannel(int row, bool mark)
+{
+    if (KVVirtualChannel *vc = virtualChannelAt(row))
+        vc->m_removeMark = mark;
+}
+
+void KVDevice::removeMarkedVirtualChannels()
+{
+    KVDevicesModel *devices = KVDevicesModel::current();
+    for (int i = m_virtualChannels.size() - 1; i >= 0; --i) {
+        KVVirtualChannel *vc = m_virtualChannels.at(i);
+        if (!vc->m_removeMark)
+            continue;
+        if (devices)
+            devices->removeVirtualChannel(this, vc);
+        m_virtualChannels.removeAll(vc);
+        delete vc;
+        if (ChannelNum > 0)
+            --ChannelNum;
+    }
+}
+
+void KVDevice::renumberVirtualChannels()
+{
+    for (int i = 0; i < m_virtualChannels.size(); ++i) {
+        m_virtualChannels[i]->RowNo = i;
+        m_virtualChannels[i]->VirtualDeviceID = ID;
+    }
+}
+
+void KVDevice::syncVirtualChannels(KVDevice *edited)
+{
+    if (!edited)
+        return;
+    const QList<KVVirtualChannel *> list = edited->m_virtualChannels;
+    for (int i = 0; i < list.size(); ++i) {
+        KVVirtualChannel *vc = list.at(i);
+        if (vc->ID == -1) {
+            vc->RowNo = i;
+            vc->m_newMark = true;
+            vc->VirtualDeviceID = ID;
+            KVVirtualChannelTable::insert(vc);
+            m_virtualChannels.insert(qMin(i, int(m_virtualChannels.size())), vc);
+            ++ChannelNum;
+        } else if (KVVirtualChannel *own = virtualChannelById(vc->ID)) {
+            if (own->RowNo != i) {
+                own->RowNo = i;
+                KVVirtualChannelTable::updateRowNo(own);
+            }
+        }
+    }
+    edited->dropNewVirtualChannels();
+}
+
+void KVDevice::dropNewVirtualChannels()
+{
+    for (int i = m_virtualChannels.size() - 1; i >= 0; --i) {
+        if (m_virtualChannels.at(i)->m_newMark)
+            m_virtualChannels.removeAt(i);
+    }
+}
