@@ -286,6 +286,8 @@ void MiniDumper::install(bool verbose, const char *dumpFolder)
     }
     s_verbose = verbose;
 
+    // localtime is not allowed in the handler, so the offset to local time is taken here; a
+    // change of daylight saving time during the run shifts the report's name by that hour.
     const time_t t = ::time(nullptr);
     struct tm lt;
     if (::localtime_r(&t, &lt))
