@@ -265,8 +265,37 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
         }
         break;
     case 511:
-        putU32(img.header, 20, httpPort);
+        writeNetwork(img.header);
         break;
+    case 501:
+        for (int ch = 0; ch < img.items.size(); ++ch) {
+            putBytes(img.items[ch], 12, "CH" + QByteArray::number(ch + 1), 20);
+            putBytes(img.items[ch], 40, "Camera " + QByteArray::number(ch + 1), 32);
+        }
+        break;
+    case 502: {
+        QByteArray& r = img.items[0];
+        putBytes(r, 4, name.toUtf8().left(35), 36);
+        putU32(r, 40, 1);
+        putBytes(r, 45, firmware.toUtf8().left(35), 36);
+        putBytes(r, 81, "HW 1.2", 36);
+        putBytes(r, 225, "2026-01-12", 19);
+        putU32(r, 244, info.channelCount);
+        putU32(r, 248, info.alarmInCount);
+        putU32(r, 252, info.alarmOutCount);
+        putBytes(r, 256, mac.toLatin1().left(35), 36);
+        putBytes(r, 340, p2pId.toLatin1().left(135), 136);
+        break;
+    }
+    case 507: {
+        const char fps = char(info.videoStandard ? 30 : 25);
+        for (QByteArray& item : img.items) {
+            putU32(item, 8, 12);          // bit-rate code
+            item[13] = fps;
+            item[15] = 10;
+        }
+        break;
+    }
     case 524:
         if (info.modelByte < 2) {
             img.header = QByteArray(72, '\0');
@@ -287,11 +316,15 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
         break;
     }
     case 503:
-        putU32(img.header, 4, quint32(disks));
+        img.header[6] = 1;                             // disks numbered in list order
         for (int k = 0; k < img.items.size(); ++k) {
-            putU32(img.items[k], 0, quint32(k + 1));   // disk number
-            putU32(img.items[k], 8, 1000 * 1024);      // capacity, MB
-            putU32(img.items[k], 12, 400 * 1024);      // free, MB
+            const quint64 total = quint64(1000) * 1024 * 1024;   // kilobytes
+            const quint64 free = quint64(400 + 100 * k) * 1024 * 1024;
+            const quint64 state = 1;
+            putU32(img.items[k], 4, 1u << k);          // number mask
+            std::memcpy(img.items[k].data() + 8, &state, 8);
+            std::memcpy(img.items[k].data() + 16, &free, 8);
+            std::memcpy(img.items[k].data() + 24, &total, 8);
         }
         break;
     case 547:
@@ -307,6 +340,26 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
         break;
     }
     return img;
+}
+
+void KVSimDevice::writeNetwork(QByteArray& record) const
+{
+    if (record.size() < 36)
+        return;
+    const QStringList octets = address.split(QLatin1Char('.'));
+    if (octets.size() == 4) {
+        for (int k = 0; k < 4; ++k)
+            record[4 + k] = char(octets[k].toInt());
+    }
+    const char mask[4] = {char(255), char(255), char(255), 0};
+    const char gateway[4] = {char(192), char(168), 77, 1};
+    const char dns[4] = {8, 8, 8, 8};
+    std::memcpy(record.data() + 8, mask, 4);
+    std::memcpy(record.data() + 12, gateway, 4);
+    putU32(record, 16, port);
+    putU32(record, 20, httpPort);
+    record[24] = 2;                                    // static address
+    std::memcpy(record.data() + 28, dns, 4);
 }
 
 void KVSimDevice::resetParameters()

@@ -44,6 +44,8 @@ public:
     void setClockFromFields(int year, int month, int day, int hour, int minute, int second);
 
     KVChannelListEntry channelEntry(int channel) const;
+    // Address, mask, gateway and ports in a 272-byte network record (parameter 511).
+    void writeNetwork(QByteArray& record) const;
     LanSearchResult lanRecord() const;
 
     QString name;

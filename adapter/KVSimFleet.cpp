@@ -25,12 +25,6 @@ quint32 readU32(const void* p, int offset = 0)
     return v;
 }
 
-void writeU32(QByteArray& b, int offset, quint32 v)
-{
-    if (offset + 4 <= b.size())
-        std::memcpy(b.data() + offset, &v, 4);
-}
-
 QByteArray textField(const char* field, int width)
 {
     return QByteArray(field, int(qstrnlen(field, size_t(width))));
@@ -1440,10 +1434,31 @@ int KVSimFleet::setParam(void* h, const ParamSetRequest* request)
             }
         }
     }
+    QVector<qint8> statesBefore;
+    for (const KVChannelStatus& st : std::as_const(d->channels))
+        statesBefore.append(st.state);
     d->current[id] = img;
     applySetEffects(d, id, d->current[id]);
     m_lastSet[qMakePair(d->name, id)] = raw;
-    return done(0);
+
+    // A camera added or removed on a channel is announced like any channel state change.
+    QList<Outgoing> out;
+    for (int ch = 0; ch < d->channels.size(); ++ch) {
+        const KVChannelStatus& st = d->channels[ch];
+        if (st.state == statesBefore.value(ch))
+            continue;
+        KVChannelStateMessage m = {};
+        m.channel = quint32(ch);
+        m.state = quint32(quint8(st.state));
+        const int at = d->info.kind() == 3 ? 0 : 1;
+        m.values[at] = st.value190;
+        m.values[at + 1] = st.ability;
+        deviceEvents(d->name, KVSdkEvent::DeviceNotify, 190, bytesOf(m), false, &out);
+    }
+    const int result = done(0);
+    lock.unlock();
+    flush(out);
+    return result;
 }
 
 void KVSimFleet::applySetEffects(KVSimDevice* d, quint32 id, KVSimParamImage& image)
@@ -1879,10 +1894,9 @@ int KVSimFleet::setNewDevInfo(const DeviceNetworkInfo* info)
                 d->address = dotted(info->newIp);
             if (info->mediaPort)
                 d->port = info->mediaPort;
-            if (info->webPort) {
+            if (info->webPort)
                 d->httpPort = info->webPort;
-                writeU32(d->current[511].header, 20, d->httpPort);
-            }
+            d->writeNetwork(d->current[511].header);
             result = 1;
         }
     }

@@ -368,6 +368,12 @@ void tst_AdapterParams::writesActOnTheDevice()
     setCams.items = cams.constData();
     setCams.itemCount = 2;
     QCOMPARE(QKVAdapterSetParam(h, &setCams), 0);
+    QTRY_COMPARE(r.count(KVSdkEvent::DeviceNotify, 190), 2);
+    const auto notices = r.ofType(KVSdkEvent::DeviceNotify);
+    QCOMPARE(u32At(notices.at(0).payload, 0), 0u);
+    QCOMPARE(u32At(notices.at(0).payload, 4), 0u);
+    QCOMPARE(u32At(notices.at(1).payload, 0), 20u);
+    QCOMPARE(u32At(notices.at(1).payload, 4), 2u);
     const QByteArray list = channelList(&r, h);
     QCOMPARE(int(qint8(list[36])), 0);
     QCOMPARE(int(qint8(list[20 * 56 + 36])), 2);
@@ -433,6 +439,8 @@ void tst_AdapterParams::writesActOnTheDevice()
     QCOMPARE(QKVAdapterSetParam(h, &setRestore), 0);
     QCOMPARE(readEx(h, 511, s511, 0, &network, &networkItems), 0);
     QCOMPARE(int(network[100]), 0);
+    QCOMPARE(network.mid(4, 4), QByteArray("\xC0\xA8\x4D\x0D"));   // 192.168.77.13
+    QCOMPARE(u32At(network, 16), 7070u);
     QCOMPARE(u32At(network, 20), 80u);              // the HTTP port of the session
 
     // 505: the accounts are the logins; the old password stops working.
