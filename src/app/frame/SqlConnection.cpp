@@ -4,8 +4,10 @@
 
 #include <QAtomicInt>
 #include <QDebug>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QUrl>
 
 #include <memory>
 
@@ -83,8 +85,12 @@ bool SqlConnection::openPath(const QString &path)
 {
     m_query = QSqlQuery();
     m_db.close();
-    m_db.setDatabaseName(path);
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1")
+    // Opened read-write but never created: only provisioning makes the user database, from the
+    // template. An empty file made here would pass for a provisioned database without tables.
+    m_db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
+                             .toString(QUrl::FullyEncoded)
+                         + QStringLiteral("?mode=rw"));
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1")
                                .arg(g_busyTimeoutMs.loadRelaxed()));
     const bool ok = m_db.open();
     if (!ok)

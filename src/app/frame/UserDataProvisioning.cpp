@@ -38,9 +38,13 @@ bool isReadableDatabase(const QString &path)
         db.setDatabaseName(path);
         if (db.open()) {
             QSqlQuery q(db);
-            ok = q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && q.next();
+            // A file without a single table (for example one created empty by mistake) is as
+            // useless as an unreadable one.
+            ok = q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"))
+                && q.next() && q.value(0).toInt() > 0;
             if (!ok)
-                qWarning() << "database is not readable:" << path << q.lastError().text();
+                qWarning() << "database is not readable or holds no tables:" << path
+                           << q.lastError().text();
         } else {
             qWarning() << "database cannot be opened:" << path << db.lastError().text();
         }

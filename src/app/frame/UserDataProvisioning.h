@@ -19,5 +19,5 @@ bool provisionUserDatabase(const QString &programDirectory, const QString &backu
 // Copies a template to `target` and makes the copy owner read/write only.
 bool copyTemplate(const QString &templatePath, const QString &target);
 
-// True when SQLite can read the file's catalogue.
+// True when SQLite can read the file's catalogue and it holds at least one table.
 bool isReadableDatabase(const QString &path);

@@ -57,6 +57,7 @@ private slots:
     void failedStatementsDoNotUndoTheGoodOnes();
     void nameById();
     void openFileSwitchesTheThreadsConnection();
+    void unopenableDatabase_data();
     void unopenableDatabase();
 
 private:
@@ -268,12 +269,23 @@ void tst_SqlConnection::openFileSwitchesTheThreadsConnection()
     QCOMPARE(countRows("TDevice"), 0);
 }
 
+void tst_SqlConnection::unopenableDatabase_data()
+{
+    QTest::addColumn<bool>("folderExists");
+    QTest::newRow("no folder") << false;
+    QTest::newRow("no file") << true;
+}
+
 void tst_SqlConnection::unopenableDatabase()
 {
+    QFETCH(bool, folderExists);
     SqlConnection::closeThreadConnection();
-    setUserSettingsRoot(m_tmp.filePath(QStringLiteral("no/such")));
-    // The folder does not exist, so SQLite cannot create the file: statements fail, nothing
-    // crashes.
+    setUserSettingsRoot(m_tmp.filePath(QStringLiteral("unprovisioned%1").arg(m_round)));
+    const QString db = userDatabaseFileName();
+    if (folderExists)
+        QVERIFY(QDir().mkpath(QFileInfo(db).absolutePath()));
+    // Statements fail and nothing crashes; above all no empty database appears that would later
+    // pass for a provisioned one.
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^str ="));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^database cannot be opened"));
     SqlConnection c;
@@ -281,6 +293,9 @@ void tst_SqlConnection::unopenableDatabase()
     QVERIFY(!c.query().exec("SELECT 1"));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^BEGIN IMMEDIATE failed"));
     QVERIFY(!c.beginTransaction());
+    QVERIFY(!QFile::exists(db));
+    QVERIFY(!c.openFile(m_tmp.filePath(QStringLiteral("absent-import.db"))));
+    QVERIFY(!QFile::exists(m_tmp.filePath(QStringLiteral("absent-import.db"))));
 }
 
 QTEST_GUILESS_MAIN(tst_SqlConnection)

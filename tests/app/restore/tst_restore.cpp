@@ -114,6 +114,7 @@ private slots:
 
     void provisionFromTemplatesAndBackup();
     void provisionAfterFailedRestore();
+    void provisionReplacesUnreadableDatabase_data();
     void provisionReplacesUnreadableDatabase();
 
 private:
@@ -433,14 +434,22 @@ void tst_Restore::provisionAfterFailedRestore()
     QCOMPARE(keptCopies(old).size(), 1);
 }
 
+void tst_Restore::provisionReplacesUnreadableDatabase_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("scrambled") << QByteArray("scrambled by a disk fault");
+    QTest::newRow("empty file") << QByteArray();
+}
+
 void tst_Restore::provisionReplacesUnreadableDatabase()
 {
+    QFETCH(QByteArray, content);
     setUserSettingsRoot(path("config"));
     const QString db = userDatabaseFileName();
     QVERIFY(QDir().mkpath(QFileInfo(db).absolutePath()));
     QFile f(db);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("scrambled by a disk fault");
+    f.write(content);
     f.close();
 
     QVERIFY(provisionUserDatabase(QStringLiteral(VEXA_PROGRAM_DIR), path("no-backup")));
