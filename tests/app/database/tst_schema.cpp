@@ -1,4 +1,5 @@
 #include "SqlConnection.h"
+#include "UserSettings.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -34,6 +35,9 @@ private:
 void tst_Schema::initTestCase()
 {
     QVERIFY(m_tmp.isValid());
+    // Holders start on the user database before openFile points them at the fixture; keep that
+    // first look inside the temporary folder.
+    setUserSettingsRoot(m_tmp.filePath(QStringLiteral("cfg")));
 }
 
 bool tst_Schema::exec(const QString &sql)
