@@ -119,7 +119,7 @@ int KVUserTable::addUser(SqlConnection &conn, KVUser *user)
     return Added;
 }
 
-bool KVUserTable::updateUser(SqlConnection &conn, KVUser *user)
+bool KVUserTable::updateUser(SqlConnection &conn, KVUser *user, int *matched)
 {
     const QString stored = KVPasswordHash::storedForm(user->Password);
     QString sql = QStringLiteral("UPDATE TUser SET Password = ?, LoginTimes = ?, "
@@ -138,6 +138,8 @@ bool KVUserTable::updateUser(SqlConnection &conn, KVUser *user)
         q.addBindValue(user->ParentUserID);
     if (!run(q, "update"))
         return false;
+    if (matched)
+        *matched = q.numRowsAffected();
     user->Password = stored;
     return true;
 }

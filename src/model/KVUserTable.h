@@ -15,7 +15,8 @@ public:
     enum AddResult { Added = 0, StatementFailed = 1, NameTaken = 2 };
 
     static int addUser(SqlConnection &conn, KVUser *user);
-    static bool updateUser(SqlConnection &conn, KVUser *user);
+    // True when the statement ran, also when it matched no row; matched gets the row count.
+    static bool updateUser(SqlConnection &conn, KVUser *user, int *matched = nullptr);
     static bool deleteUser(SqlConnection &conn, const KVUser *user);
     static KVUser *getUser(SqlConnection &conn, const QString &name, const QString &password);
     static KVUser *getSuperUser(SqlConnection &conn);

@@ -26,13 +26,12 @@ KVUsersModel::~KVUsersModel()
 
 void KVUsersModel::clearRows()
 {
-    KVUser *current = Model_ServiceLocator::getCurrentUser();
-    for (QObject *row : std::as_const(m_rows)) {
-        // Row 0 is the registry's user; everything else was loaded or adopted here.
-        if (row != current && row->parent() == this)
-            delete row;
-    }
+    // Row 0 is the registry's user, which may already be gone; every other row was loaded or
+    // adopted here.
+    for (int i = m_currentListed ? 1 : 0; i < m_rows.size(); ++i)
+        delete m_rows.at(i);
     m_rows.clear();
+    m_currentListed = false;
 }
 
 void KVUsersModel::reload()
@@ -41,6 +40,7 @@ void KVUsersModel::reload()
     clearRows();
     if (KVUser *current = Model_ServiceLocator::getCurrentUser()) {
         m_rows.append(current);
+        m_currentListed = true;
         SqlConnection conn;
         const QList<KVUser *> children = KVUserTable::getChildUsers(conn, current);
         for (KVUser *child : children) {
@@ -82,6 +82,8 @@ QVariant KVUsersModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole)
         return QVariant();
     const KVUser *user = userAt(index.row());
+    if (!user)
+        return QVariant();
     switch (index.column()) {
     case ColumnNumber:
         return QString::number(index.row() + 1);
@@ -106,6 +108,8 @@ KVUser *KVUsersModel::userAt(int row) const
 {
     if (row < 0 || row >= m_rows.size())
         return nullptr;
+    if (row == 0 && m_currentListed && m_rows.at(0) != Model_ServiceLocator::getCurrentUser())
+        return nullptr; // replaced behind the model's back; the next reload lists the new one
     return static_cast<KVUser *>(m_rows.at(row));
 }
 
@@ -147,14 +151,20 @@ int KVUsersModel::modifyUser(const KVUser *user)
     if (row < 0)
         return -1;
     KVUser *listed = userAt(row);
+    KVUser previous;
+    previous.copyFrom(listed);
     listed->copyFrom(user);
     bool stored = false;
+    int matched = 0;
     {
         SqlConnection conn;
-        stored = KVUserTable::updateUser(conn, listed);
+        stored = KVUserTable::updateUser(conn, listed, &matched);
     }
-    if (!stored) {
+    // A write that failed or found no row (name, type or parent no longer match) changed
+    // nothing: the listed user keeps what the database holds.
+    if (!stored || matched == 0) {
         qDebug() << "KVUsersModel: user" << listed->ID << "was not modified";
+        listed->copyFrom(&previous);
         return -2;
     }
     KVUserSwitch::logUserModified();
@@ -164,11 +174,11 @@ int KVUsersModel::modifyUser(const KVUser *user)
 
 int KVUsersModel::deleteUsers(QList<KVUser *> &users)
 {
+    const QList<KVUser *> listed = this->users();
     // Pull in the descendants the model holds, so a deleted user leaves no orphan rows.
     for (int i = 0; i < users.size(); ++i) {
         const qint64 id = users.at(i)->ID;
-        for (QObject *row : std::as_const(m_rows)) {
-            auto *candidate = static_cast<KVUser *>(row);
+        for (KVUser *candidate : listed) {
             if (candidate->ParentUserID == id && candidate->ID != id
                 && !users.contains(candidate))
                 users.append(candidate);
@@ -177,7 +187,7 @@ int KVUsersModel::deleteUsers(QList<KVUser *> &users)
 
     int result = 0;
     for (KVUser *user : std::as_const(users)) {
-        const int row = int(m_rows.indexOf(user));
+        const int row = listed.contains(user) ? int(m_rows.indexOf(user)) : -1;
         if (row < 0)
             return -1;
         bool deleted = false;
@@ -189,10 +199,14 @@ int KVUsersModel::deleteUsers(QList<KVUser *> &users)
             result = -2;
             continue;
         }
+        const bool isCurrent = row == 0 && m_currentListed;
         beginRemoveRows(QModelIndex(), row, row);
         m_rows.removeAt(row);
+        if (isCurrent)
+            m_currentListed = false;
         endRemoveRows();
-        if (user != Model_ServiceLocator::getCurrentUser()) {
+        // The registry's user is the registry's to free.
+        if (!isCurrent) {
             user->setParent(nullptr);
             delete user;
         }
@@ -203,7 +217,8 @@ int KVUsersModel::deleteUsers(QList<KVUser *> &users)
 int KVUsersModel::rowOfId(qint64 id) const
 {
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (userAt(i)->ID == id)
+        const KVUser *user = userAt(i);
+        if (user && user->ID == id)
             return i;
     }
     return -1;
@@ -211,8 +226,9 @@ int KVUsersModel::rowOfId(qint64 id) const
 
 bool KVUsersModel::containsName(const QString &name) const
 {
-    for (QObject *row : m_rows) {
-        if (static_cast<KVUser *>(row)->Name == name)
+    const QList<KVUser *> listed = users();
+    for (const KVUser *user : listed) {
+        if (user->Name == name)
             return true;
     }
     return false;
@@ -222,8 +238,8 @@ bool KVUsersModel::nameTakenByOther(const KVUser *user) const
 {
     if (!user)
         return false;
-    for (QObject *row : m_rows) {
-        const auto *other = static_cast<KVUser *>(row);
+    const QList<KVUser *> listed = users();
+    for (const KVUser *other : listed) {
         if (other->ID != user->ID && other->Name == user->Name)
             return true;
     }
@@ -233,16 +249,19 @@ bool KVUsersModel::nameTakenByOther(const KVUser *user) const
 QStringList KVUsersModel::userNames() const
 {
     QStringList out;
-    for (QObject *row : m_rows)
-        out << static_cast<KVUser *>(row)->Name;
+    const QList<KVUser *> listed = users();
+    for (const KVUser *user : listed)
+        out << user->Name;
     return out;
 }
 
 QList<KVUser *> KVUsersModel::users() const
 {
     QList<KVUser *> out;
-    for (QObject *row : m_rows)
-        out << static_cast<KVUser *>(row);
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (KVUser *user = userAt(i))
+            out << user;
+    }
     return out;
 }
 

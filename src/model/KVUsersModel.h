@@ -33,7 +33,7 @@ public:
 
     // 0 stored (the model owns the user), -2 refused (the object is destroyed).
     int addUser(KVUser *user);
-    // 0 stored, -1 no such user in the model, -2 the database write failed.
+    // 0 stored, -1 no such user in the model, -2 the database write failed or found no row.
     int modifyUser(const KVUser *user);
     // Extends the list with the listed users' descendants and destroys every user it deletes.
     // 0 all deleted, -1 a user is not in the model (stops there), -2 a delete failed.
@@ -63,4 +63,6 @@ private:
     void clearRows();
 
     SwitchConfirmer m_switchConfirmer;
+    // Whether row 0 is the registry's logged-in user (not owned by the model).
+    bool m_currentListed = false;
 };

@@ -153,6 +153,31 @@ private slots:
         }
     }
 
+    void enterInEitherFieldLogsIn_data()
+    {
+        QTest::addColumn<int>("field"); // 0 user name, 1 password
+        QTest::newRow("user name") << 0;
+        QTest::newRow("password") << 1;
+    }
+
+    void enterInEitherFieldLogsIn()
+    {
+        QFETCH(int, field);
+        KVUsersModel model;
+        addUsers(model);
+        Widget_Account_Login w(nullptr, &model);
+        Done done;
+        watch(&w, &done);
+        w.userNameBox()->setCurrentText("op");
+        w.passwordEdit()->setText("secret1");
+        QWidget *target = field == 0 ? static_cast<QWidget *>(w.userNameBox()->lineEdit())
+                                     : w.passwordEdit();
+        QTest::keyClick(target, Qt::Key_Return);
+        QCOMPARE(done.count, 1);
+        QCOMPARE(done.result, 1);
+        QCOMPARE(Model_ServiceLocator::getCurrentUser()->Name, QString("op"));
+    }
+
     void loginInItsFrame()
     {
         KVUsersModel model;

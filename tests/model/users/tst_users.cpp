@@ -233,10 +233,19 @@ private slots:
         KVUser edit;
         edit.copyFrom(model.userAt(2));
         edit.Password = "newsecret";
+        const QString storedBefore = model.userAt(2)->Password;
         QCOMPARE(model.modifyUser(&edit), -2);
         QCOMPARE(changed.count(), 0);
+        QCOMPARE(model.userAt(2)->Password, storedBefore);
         exec("DROP TRIGGER refuse_update");
         QVERIFY(KVUser::authenticate("opA1", "secret1") != nullptr);
+
+        // A changed name finds no row: nothing is stored, the list keeps the stored name.
+        edit.copyFrom(model.userAt(2));
+        edit.Name = "renamed";
+        QCOMPARE(model.modifyUser(&edit), -2);
+        QCOMPARE(model.userAt(2)->Name, QString("opA1"));
+        QCOMPARE(changed.count(), 0);
     }
 
     void loginCountsAndRefusals()
