@@ -74,7 +74,8 @@ KVConfig::KVConfig()
 {
     QDir home(homeDir());
     m_dataDir = home.absoluteFilePath(appName());
-    if (!QDir(m_dataDir).exists() && !home.mkdir(appName()))
+    // Another thread may build its copy at the same time: a folder it made first is no failure.
+    if (!home.mkdir(appName()) && !QDir(m_dataDir).exists())
         qDebug() << "data folder could not be created:" << m_dataDir;
 
     const QDir data(m_dataDir);
@@ -87,7 +88,7 @@ KVConfig::KVConfig()
     // "report" stays a path only: whoever writes a report creates it.
     const QStringList created{m_pictureDir, m_videoDir, m_configDir, m_logDir, m_alarmConfigDir};
     for (const QString &dir : created) {
-        if (!QDir(dir).exists() && !QDir().mkdir(dir))
+        if (!QDir().mkdir(dir) && !QDir(dir).exists())
             qDebug() << "data sub-folder could not be created:" << dir;
     }
 

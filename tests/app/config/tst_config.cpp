@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -16,6 +17,7 @@ class tst_Config : public QObject
 private slots:
     void initTestCase();
     void init();
+    void firstUseFromManyThreads(); // must run first: nothing may have created the objects yet
     void editionFlags_data();
     void editionFlags();
     void stellwickWritesBeforeTheIniExists();
@@ -48,6 +50,34 @@ void tst_Config::init()
     // Every test starts with its own, not yet existing settings file.
     ++m_root;
     setUserSettingsRoot(settingsRoot());
+}
+
+void tst_Config::firstUseFromManyThreads()
+{
+    // Worker threads may be the first to ask; every thread must end up with the same objects.
+    constexpr int n = 8;
+    KVConfig *configs[n] = {};
+    QSettings *settings[n] = {};
+    QSemaphore go;
+    QList<QThread *> threads;
+    for (int i = 0; i < n; ++i) {
+        threads.append(QThread::create([&, i] {
+            go.acquire();
+            configs[i] = KVConfig::instance();
+            settings[i] = getUserSettings();
+        }));
+        threads.last()->start();
+    }
+    go.release(n);
+    for (QThread *t : threads) {
+        QVERIFY(t->wait(60000));
+        delete t;
+    }
+    for (int i = 0; i < n; ++i) {
+        QVERIFY(configs[i]);
+        QCOMPARE(configs[i], KVConfig::instance());
+        QCOMPARE(settings[i], getUserSettings());
+    }
 }
 
 void tst_Config::editionFlags_data()
