@@ -8,6 +8,7 @@
 #include "KVGroupsModel.h"
 #include "KVOnlineDevicesModel.h"
 #include "KVLogTimer.h"
+#include "KVOnlineDevicesModel.h"
 #include "KVUsersModel.h"
 #include "Model_MsgHelper.h"
 
@@ -31,6 +32,8 @@ void Model_ServiceLocator::initModels()
         s_pDevMsgDistributor = new DevMsgDistributor(this);
     if (!s_pDevicesModel)
         s_pDevicesModel = new KVDevicesModel(this);
+    if (!s_pOnlineDevicesModel)
+        s_pOnlineDevicesModel = new KVOnlineDevicesModel(this);
     if (!s_pOnlineDevicesModel)
         s_pOnlineDevicesModel = new KVOnlineDevicesModel(this);
     if (!s_pGroupsModel)

@@ -25,7 +25,10 @@ struct Installation
         const QString prog = dir.filePath(QStringLiteral("prog"));
         home = dir.filePath(QStringLiteral("home"));
         QDir().mkpath(prog + QStringLiteral("/Language"));
-        QDir().mkpath(home);
+        QDir().mkpath(home + QStringLiteral("/run"));
+        QFile::setPermissions(home + QStringLiteral("/run"), QFileDevice::ReadOwner
+                                                             | QFileDevice::WriteOwner
+                                                             | QFileDevice::ExeOwner);
         exe = prog + QLatin1Char('/') + appName;
         bool ok = QFile::copy(QStringLiteral(VEXA_EXECUTABLE), exe);
         ok = ok && QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"),
@@ -45,6 +48,8 @@ struct Installation
         env.insert(QStringLiteral("HOME"), home);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Without it the toolkit warns on the error output before the guard is up.
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
         p.setProcessEnvironment(env);
         p.setProgram(exe);
     }
@@ -133,8 +138,25 @@ void TstLaunch::firstStartProvisionsAndSecondStartLeaves()
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
 
+    // A killed instance leaves its socket entry behind; the next start takes the name over
+    // (and a start after that finds it answering).
     first.kill();
     QVERIFY(first.waitForFinished(30000));
+    QProcess third;
+    inst.prepare(third);
+    third.start();
+    QVERIFY(third.waitForStarted());
+    // Its first debug line comes after the guard is listening.
+    third.setReadChannel(QProcess::StandardError);
+    QVERIFY(third.waitForReadyRead(30000));
+    QProcess fourth;
+    inst.prepare(fourth);
+    fourth.start();
+    QVERIFY(fourth.waitForFinished(30000));
+    QCOMPARE(fourth.exitCode(), 0);
+    QCOMPARE(third.state(), QProcess::Running);
+    third.kill();
+    QVERIFY(third.waitForFinished(30000));
 }
 
 QTEST_GUILESS_MAIN(TstLaunch)

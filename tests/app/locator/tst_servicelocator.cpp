@@ -6,6 +6,7 @@
 #include "KVDevicesModel.h"
 #include "KVGroupsModel.h"
 #include "KVLogTimer.h"
+#include "KVOnlineDevicesModel.h"
 #include "KVUser.h"
 #include "KVUsersModel.h"
 #include "Model_ServiceLocator.h"
@@ -74,6 +75,9 @@ void TstServiceLocator::batchesFillTheGettersOnce()
     QVERIFY(groups);
     QVERIFY(distributor);
     QCOMPARE(devices->parent(), registry);
+    QPointer<KVOnlineDevicesModel> lan = Model_ServiceLocator::getOnlineDevicesModel();
+    QVERIFY(lan);
+    QCOMPARE(Model_ServiceLocator::getOnlineDevicesModelRefreshed(), lan.data());
 
     const int children = registry->children().size();
     registry->initBaseModels();
@@ -90,6 +94,7 @@ void TstServiceLocator::batchesFillTheGettersOnce()
     QVERIFY(!devices);
     QVERIFY(!groups);
     QVERIFY(!distributor);
+    QVERIFY(!lan);
     QVERIFY(!Model_ServiceLocator::getDevicesModel());
 }
 
