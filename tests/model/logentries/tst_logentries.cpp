@@ -2,6 +2,8 @@
 #include "KVGroupChannel.h"
 #include "KVGroupDevice.h"
 #include "KVLogEntries.h"
+#include "KVLogQueries.h"
+#include "KVLogStruct.h"
 #include "KVLogWriter.h"
 #include "KVUser.h"
 #include "LogDbFixture.h"
@@ -20,6 +22,7 @@ private slots:
     void makers();
     void logSearchIsWrittenAtOnce();
     void userSwitchNamesTheLeavingUser();
+    void queriesSeeWhatTheViewerMay();
 
 private:
     void flush() { KVLogWriter::instance()->wmQuit(); }
@@ -30,10 +33,11 @@ private:
     KVGroupChannel *m_channel = nullptr;
 };
 
-static void loginAs(qint64 id)
+static void loginAs(qint64 id, quint8 type = KVUser::Operator)
 {
     auto *user = new KVUser;
     user->ID = id;
+    user->Type = type;
     Model_ServiceLocator::setCurrentUser(user);
 }
 
@@ -125,6 +129,39 @@ void TstLogEntries::userSwitchNamesTheLeavingUser()
     QCOMPARE(LogDbFixture::count("SELECT UserID FROM TSystemLog WHERE LogType = 2"), 2);
     QCOMPARE(LogDbFixture::count("SELECT UserID FROM TSystemLog WHERE LogType = 1"), 4);
     loginAs(2);
+}
+
+void TstLogEntries::queriesSeeWhatTheViewerMay()
+{
+    for (int user = 1; user <= 4; ++user)
+        QVERIFY(LogDbFixture::exec(QString("INSERT INTO TSystemLog (UserID, HappenTime, LogType,"
+                                           " Content, Comment) VALUES (%1, '2026-01-01 10:0%1:00',"
+                                           " 1, '1', '')").arg(user).toUtf8().constData()));
+    const QDateTime from(QDate(2026, 1, 1), QTime(0, 0));
+    const QDateTime to(QDate(2026, 1, 2), QTime(0, 0));
+    auto usersSeen = [&](const KVUser *user) {
+        SqlConnection conn;
+        QList<KVLogStruct *> rows = selectSystemLogs(conn, user, 5, from, to);
+        QStringList names;
+        for (KVLogStruct *r : rows)
+            names << r->m_strUserName;
+        qDeleteAll(rows);
+        return names;
+    };
+    loginAs(2, KVUser::Administrator);
+    QCOMPARE(usersSeen(nullptr), (QStringList{"child", "op"}));
+    KVUser other;
+    other.ID = 4;
+    QCOMPARE(usersSeen(&other), QStringList{"other"});
+    loginAs(1, KVUser::SuperUser);
+    QCOMPARE(usersSeen(nullptr).size(), 4);
+    Model_ServiceLocator::setCurrentUser(nullptr);
+    QVERIFY(usersSeen(nullptr).isEmpty());
+    loginAs(2);
+
+    SqlConnection conn;
+    QVERIFY(selectOperationLogs(conn, nullptr, nullptr, nullptr, m_channel, 18, from, to).isEmpty());
+    QCOMPARE(logLocationLevel(m_group, m_groupDevice, nullptr), 4);
 }
 
 QTEST_MAIN(TstLogEntries)

@@ -1,0 +1,65 @@
+#include "KVLogQueries.h"
+
+#include "KVGroup.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+#include "KVLogTables.h"
+#include "KVUser.h"
+#include "Model_ServiceLocator.h"
+
+namespace {
+
+KVLogFilter filterFor(const KVUser *user, const KVGroup *group, const KVGroupDevice *groupDevice,
+                      const KVGroupChannel *channel, int code, const QDateTime &from,
+                      const QDateTime &to)
+{
+    KVLogFilter f;
+    if (user) {
+        f.userId = user->ID;
+    } else if (const KVUser *viewer = Model_ServiceLocator::getCurrentUser()) {
+        f.viewerId = viewer->ID;
+        f.viewerIsSuper = viewer->isSuperUser();
+    } else {
+        // Nobody logged in sees nobody's rows.
+        f.viewerId = -1;
+        f.viewerIsSuper = false;
+    }
+    f.groupId = group ? group->ID : -1;
+    f.groupDeviceId = groupDevice ? groupDevice->ID : -1;
+    f.channelId = channel ? channel->ID : -1;
+    f.code = code;
+    f.from = from;
+    f.to = to;
+    return f;
+}
+
+} // namespace
+
+QList<KVLogStruct *> selectSystemLogs(SqlConnection &conn, const KVUser *user, int code,
+                                      const QDateTime &from, const QDateTime &to)
+{
+    return selectSystemLogs(conn, filterFor(user, nullptr, nullptr, nullptr, code, from, to));
+}
+
+QList<KVLogStruct *> selectOperationLogs(SqlConnection &conn, const KVUser *user,
+                                         const KVGroup *group, const KVGroupDevice *groupDevice,
+                                         const KVGroupChannel *channel, int code,
+                                         const QDateTime &from, const QDateTime &to)
+{
+    return selectOperationLogs(conn,
+                               filterFor(user, group, groupDevice, channel, code, from, to));
+}
+
+QList<KVLogStruct *> selectAlarmLogs(SqlConnection &conn, const KVUser *user,
+                                     const KVGroup *group, const KVGroupDevice *groupDevice,
+                                     const KVGroupChannel *channel, int code,
+                                     const QDateTime &from, const QDateTime &to)
+{
+    return selectAlarmLogs(conn, filterFor(user, group, groupDevice, channel, code, from, to));
+}
+
+int logLocationLevel(const KVGroup *group, const KVGroupDevice *groupDevice,
+                     const KVGroupChannel *channel)
+{
+    return logLocationLevel(group != nullptr, groupDevice != nullptr, channel != nullptr);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+
+class KVGroup;
+class KVGroupChannel;
+class KVGroupDevice;
+class KVLogStruct;
+class KVUser;
+class SqlConnection;
+
+// The log queries in the terms of the model: a user or null, and a place in the group tree.
+// With no user given, a logged-in user other than the super user sees its own rows and those
+// of the users whose parent it is. The caller owns the returned records; newest first.
+QList<KVLogStruct *> selectSystemLogs(SqlConnection &conn, const KVUser *user, int code,
+                                      const QDateTime &from, const QDateTime &to);
+QList<KVLogStruct *> selectOperationLogs(SqlConnection &conn, const KVUser *user,
+                                         const KVGroup *group, const KVGroupDevice *groupDevice,
+                                         const KVGroupChannel *channel, int code,
+                                         const QDateTime &from, const QDateTime &to);
+QList<KVLogStruct *> selectAlarmLogs(SqlConnection &conn, const KVUser *user,
+                                     const KVGroup *group, const KVGroupDevice *groupDevice,
+                                     const KVGroupChannel *channel, int code,
+                                     const QDateTime &from, const QDateTime &to);
+// 1, 2, 4, 5 for the places a query can name; 6 for any other combination.
+int logLocationLevel(const KVGroup *group, const KVGroupDevice *groupDevice,
+                     const KVGroupChannel *channel);
