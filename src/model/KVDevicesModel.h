@@ -1,12 +1,12 @@
 #pragma once
 
+#include "KVDevice.h"
 #include "KvTableModel.h"
 
 #include <QIcon>
 #include <QList>
 #include <QModelIndexList>
 
-class KVDevice;
 class KVVirtualChannel;
 
 // The registry of devices: one KVDevice per row, owned here, loaded from TDevice at start with
@@ -68,4 +68,3 @@ private:
     QIcon m_iconOffline;
     QIcon m_iconLogout;
 };
-Q_DECLARE_METATYPE(QList<KVDevice *>)

@@ -6,9 +6,11 @@
 #include "Model_ServiceLocator.h"
 #include "LanguageTable.h"
 #include "Widget_ConfirmBox.h"
+#include "Widget_Device_Group_Input.h"
 
 namespace {
 std::function<bool(const QString &)> g_questionHandler;
+std::function<bool(int, const QString &, QString *)> g_nameHandler;
 }
 
 bool KVRegistryNotices::ask(const QString &text)
@@ -19,6 +21,27 @@ bool KVRegistryNotices::ask(const QString &text)
     Dialog_Base dialog(box, getText(1630));
     dialog.activateWindow();
     return dialog.exec() == ResultConfirmed;
+}
+
+bool KVRegistryNotices::askName(int titleId, const QString &initial, QString *name)
+{
+    if (g_nameHandler)
+        return g_nameHandler(titleId, initial, name);
+    auto *input = new Widget_Device_Group_Input(initial);
+    Dialog_Base dialog(input, getText(titleId));
+    dialog.raise();
+    dialog.activateWindow();
+    input->focusNameEdit();
+    if (dialog.exec() != ResultAccepted)
+        return false;
+    *name = input->name();
+    return true;
+}
+
+void KVRegistryNotices::setNameHandler(
+    std::function<bool(int, const QString &, QString *)> handler)
+{
+    g_nameHandler = std::move(handler);
 }
 
 void KVRegistryNotices::setQuestionHandler(std::function<bool(const QString &)> handler)

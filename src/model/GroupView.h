@@ -1,0 +1,69 @@
+#pragma once
+
+#include "KVDevice.h"
+
+#include <QTreeView>
+
+class KVGroupsModel;
+class QIndicatorLineDelegate;
+class QMenu;
+
+// The device management tree: shows the group tree, renames and deletes its nodes through the
+// group model, and reorders groups, group devices and channels by dragging them in the tree.
+class GroupView : public QTreeView
+{
+    Q_OBJECT
+public:
+    static const char *const MimeType;
+
+    explicit GroupView(QWidget *parent = nullptr);
+    ~GroupView() override;
+
+    void sortGroups();
+
+    // The menu the context-menu request opens for an item (null for none).
+    QMenu *menuFor(const QModelIndex &index) const;
+    // The drag data of a node: this view's token, the node kind and its row ID.
+    QMimeData *mimeDataFor(const QModelIndex &index) const;
+    int dragFold() const { return m_dragFold; }
+
+public slots:
+    void modifyItem();
+    void deleteItem();
+    void addGroup();
+    void modifyItem(QModelIndex index);
+
+signals:
+    void refresh(QList<KVDevice *> devices, int code);
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+
+private slots:
+    void slotCustomContextMenu(const QPoint &pos);
+    void expandGroup();
+    void collapseGroup();
+
+private:
+    bool mayManageGroups() const;
+    // The dragged node from the drag data, checked against this view and the live tree.
+    QModelIndex draggedIndex(const QMimeData *data) const;
+    // Chooses and marks the target row; false when nothing can be marked.
+    bool chooseTarget(const QModelIndex &dragged, const QModelIndex &hovered, int y,
+                      QModelIndex *target, bool *above) const;
+    bool markRow(const QModelIndex &row, int y, bool *above) const;
+    void foldForDrag(int kind);
+
+    KVGroupsModel *m_pModel = nullptr;
+    QMenu *m_pGroupMenu = nullptr;
+    QMenu *m_pDeviceMenu = nullptr;
+    QMenu *m_pChannelMenu = nullptr;
+    qint32 m_dragFold = -1;
+    QIndicatorLineDelegate *m_pDelegate = nullptr;
+    quint64 m_token = 0;
+};
