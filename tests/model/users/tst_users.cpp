@@ -348,6 +348,35 @@ private slots:
         QCOMPARE(KVUser::typeName(type, true), twoLevels);
     }
 
+    void debugOutputNeverCarriesAPassword()
+    {
+        static QStringList messages;
+        messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &msg) { messages << msg; });
+        {
+            KVUsersModel model;
+            buildTree(model);
+            model.login("opA1", "topsecret9");
+            model.addUser(newUser("opA1", "topsecret9", KVUser::Operator, 1));
+            exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON TUser "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+            KVUser edit;
+            edit.copyFrom(model.userAt(2));
+            edit.Password = "topsecret9";
+            model.modifyUser(&edit);
+            model.login("opA1", "secret1");
+            exec("DROP TRIGGER refuse_update");
+        }
+        qInstallMessageHandler(previous);
+        QVERIFY(!messages.isEmpty()); // the failures above were reported
+        for (const QString &m : std::as_const(messages)) {
+            QVERIFY2(!m.contains("topsecret9") && !m.contains("secret1")
+                         && !m.contains("pbkdf2"),
+                     qPrintable(m));
+        }
+    }
+
     void parentCycleDoesNotHang()
     {
         const qint64 super = insertUser("root", "rootpass", KVUser::SuperUser);
