@@ -89,8 +89,14 @@ void KVLogWriter::writeQueue()
             delete record;
         }
     }
-    if (began && !conn.commit()) {
-        qWarning() << "log rows of this pass were not committed";
-        conn.rollback();
+    if (!began)
+        return;
+    // A commit refused because another connection holds the lock can be tried again; the
+    // rows of the pass are only given up after that.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (conn.commit())
+            return;
     }
+    qWarning() << batch.size() << "log rows of this pass could not be committed";
+    conn.rollback();
 }
