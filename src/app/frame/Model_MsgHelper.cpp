@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 
 Model_MsgHelper::Model_MsgHelper(QObject *parent) : QObject(parent)
 {
@@ -18,6 +19,12 @@ Widget_Popup *Model_MsgHelper::showMessage(const QString &text, int kind)
 {
     if (text.isEmpty())
         return nullptr;
+    if (QThread::currentThread() != thread()) {
+        // Widgets live on the GUI thread only; a toast asked for elsewhere is shown from there.
+        QMetaObject::invokeMethod(this, [this, text, kind] { showMessage(text, kind); },
+                                  Qt::QueuedConnection);
+        return nullptr;
+    }
     auto *popup = new Widget_Popup;
     if (!popup->setMessage(text, kind)) {
         delete popup;

@@ -18,7 +18,8 @@ public:
     // A plain text toast.
     Widget_Popup *showText(const QString &text);
     // kind 0 text, 1 picture file, 2 recording file, 3 text file. Returns the toast shown (it
-    // owns itself) or null when nothing was shown.
+    // owns itself) or null when nothing was shown. Asked from another thread, the toast is
+    // shown later from the GUI thread and the result is null.
     Widget_Popup *showMessage(const QString &text, int kind);
 
     void setMainWindow(QWidget *window);

@@ -5,6 +5,8 @@
 #include <QtTest>
 #include <QtWidgets>
 
+#include <thread>
+
 class TstToasts : public QObject
 {
     Q_OBJECT
@@ -19,6 +21,7 @@ private slots:
     void twoToastsShareThePlace();
     void longPathIsElidedButLinkIsFull();
     void recordingPictureClickAsksToPlay();
+    void toastAskedFromAnotherThread();
 
 private:
     QString file(const QString &name, bool withPicture = false);
@@ -164,6 +167,23 @@ void TstToasts::recordingPictureClickAsksToPlay()
     QCOMPARE(play.first().at(0).toString(), rec);
     QVERIFY(popup);  // clicking does not close it
     delete popup;
+}
+
+void TstToasts::toastAskedFromAnotherThread()
+{
+    Model_MsgHelper helper;
+    const QSet<QWidget *> before(QApplication::topLevelWidgets().begin(),
+                                 QApplication::topLevelWidgets().end());
+    std::thread worker([&helper] { QVERIFY(!helper.showText("from the recorder")); });
+    worker.join();
+    QTRY_VERIFY(QApplication::topLevelWidgets().size() > before.size());
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!before.contains(w)) {
+            QVERIFY(qobject_cast<Widget_Popup *>(w));
+            QCOMPARE(w->thread(), QThread::currentThread());
+            delete w;
+        }
+    }
 }
 
 QTEST_MAIN(TstToasts)
