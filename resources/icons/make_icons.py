@@ -365,6 +365,18 @@ ICONS["CheckBox_0"] = svg('<rect x="2" y="2" width="12" height="12" rx="1.5" fil
 ICONS["CheckBox_1"] = svg('<rect x="2" y="2" width="12" height="12" rx="1.5" fill="#fbfbfb" stroke="#6b6b70" stroke-width="1.2"/><rect x="5" y="5" width="6" height="6" fill="#3d7fd6" stroke="none"/>', 16, 16, False)
 ICONS["CheckBox_2"] = svg('<rect x="2" y="2" width="12" height="12" rx="1.5" fill="#3d7fd6" stroke="#2c64b0" stroke-width="1.2"/><polyline points="4.8,8.2 7,10.5 11.4,5.6" stroke="#ffffff" stroke-width="1.8"/>', 16, 16, False)
 
+# tab bar pictures of the main window: the bar's border image, the invisible close button of
+# unselected tabs and the close button shown on hover and on the selected tab
+ICONS["tabbar"] = svg('<rect x="0" y="0" width="24" height="24" fill="#3d3f48" stroke="none"/>'
+                      '<line x1="0" y1="23.5" x2="24" y2="23.5" stroke="#1c1d22" stroke-width="1"/>'
+                      '<line x1="0" y1="0.5" x2="24" y2="0.5" stroke="#5a5d69" stroke-width="1"/>',
+                      outline=False)
+ICONS["null"] = svg('', 16, 16, outline=False)
+ICONS["tabclose-hover"] = svg(f'<circle cx="8" cy="8" r="7" fill="{RED}" stroke="none"/>'
+                              '<line x1="5.2" y1="5.2" x2="10.8" y2="10.8" stroke="#ffffff" '
+                              'stroke-width="1.6"/><line x1="10.8" y1="5.2" x2="5.2" y2="10.8" '
+                              'stroke="#ffffff" stroke-width="1.6"/>', 16, 16, outline=False)
+
 # pictures that are not toolbar icons
 ICONS["Start"] = (
     '<svg xmlns="http://www.w3.org/2000/svg" width="480" height="280" viewBox="0 0 480 280">'

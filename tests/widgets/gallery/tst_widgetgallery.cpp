@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -91,6 +92,7 @@ private slots:
     void calendarAndPopup();
     void smallWidgets();
     void tables();
+    void shellLook();
     void iconSheet();
 
 private:
@@ -270,6 +272,59 @@ void TestWidgetGallery::tables()
     treeView.expandAll();
     treeView.resize(220, 260);
     QVERIFY(!shoot(&treeView, QStringLiteral("tree")).isNull());
+}
+
+void TestWidgetGallery::shellLook()
+{
+    // The main window's bars are styled by object name; stand-ins show the skin's look of them.
+    QFrame window;
+    window.setObjectName(QStringLiteral("basewindow"));
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    auto *title = new QFrame;
+    title->setObjectName(QStringLiteral("widget_titlebar"));
+    title->setFixedHeight(30);
+    auto *row = new QHBoxLayout(title);
+    row->setContentsMargins(4, 0, 0, 0);
+    row->setSpacing(0);
+    auto *name = new QLabel(QStringLiteral("vexa"));
+    row->addWidget(name);
+    row->addStretch(1);
+    for (const char *icon : {"lockbutton", "minbutton", "maxbutton", "closebutton"}) {
+        auto *b = new QToolButton;
+        b->setIcon(QIcon(iconPath(QLatin1String(icon))));
+        row->addWidget(b);
+    }
+    layout->addWidget(title);
+    auto *tabFrame = new QFrame;
+    tabFrame->setObjectName(QStringLiteral("widget_tabbar"));
+    auto *tabRow = new QHBoxLayout(tabFrame);
+    tabRow->setContentsMargins(0, 0, 0, 0);
+    auto *tabs = new QTabBar;
+    tabs->setObjectName(QStringLiteral("tabbar"));
+    tabs->setTabsClosable(true);
+    tabs->setDrawBase(false);
+    tabs->setExpanding(false);
+    tabs->addTab(QIcon(iconPath(QStringLiteral("controlpanel"))), QStringLiteral("Control panel"));
+    tabs->addTab(QIcon(iconPath(QStringLiteral("mainview"))), QStringLiteral("Live view"));
+    tabs->addTab(QIcon(iconPath(QStringLiteral("playback"))), QStringLiteral("Playback"));
+    tabs->setCurrentIndex(1);
+    tabRow->addWidget(tabs);
+    tabRow->addStretch(1);
+    layout->addWidget(tabFrame);
+    auto *body = new QFrame;
+    body->setMinimumHeight(60);
+    body->setStyleSheet(QStringLiteral("background:#e9eaee;"));
+    layout->addWidget(body);
+    window.resize(560, 140);
+    const QImage img = shoot(&window, QStringLiteral("shell"));
+    QVERIFY(!img.isNull());
+    // The selected tab carries the blue gradient, the others the gray-violet one.
+    const QRect sel = tabs->tabRect(1).translated(tabs->mapTo(&window, QPoint()));
+    const QColor selected = colourAt(img, QPoint(sel.center().x(), sel.bottom() - 3));
+    QVERIFY2(selected.blue() > selected.red() + 40, qPrintable(selected.name()));
+    QCOMPARE(colourAt(img, QPoint(0, 70)), QColor(7, 29, 54));
 }
 
 void TestWidgetGallery::iconSheet()
