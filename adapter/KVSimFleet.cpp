@@ -357,10 +357,29 @@ void KVSimFleet::resetControls()
     m_lastSet.clear();
 }
 
-void KVSimFleet::setLoginDelay(int ms) { QMutexLocker l(&m_mutex); m_loginDelay = qMax(0, ms); }
-void KVSimFleet::setRetryInterval(int ms) { QMutexLocker l(&m_mutex); m_retryInterval = qMax(1, ms); }
-void KVSimFleet::setReplyDelay(int ms) { QMutexLocker l(&m_mutex); m_replyDelay = qMax(0, ms); }
-void KVSimFleet::setSearchInterval(int ms) { QMutexLocker l(&m_mutex); m_searchInterval = qMax(0, ms); }
+void KVSimFleet::setLoginDelay(int ms)
+{
+    QMutexLocker lock(&m_mutex);
+    m_loginDelay = qMax(0, ms);
+}
+
+void KVSimFleet::setRetryInterval(int ms)
+{
+    QMutexLocker lock(&m_mutex);
+    m_retryInterval = qMax(1, ms);
+}
+
+void KVSimFleet::setReplyDelay(int ms)
+{
+    QMutexLocker lock(&m_mutex);
+    m_replyDelay = qMax(0, ms);
+}
+
+void KVSimFleet::setSearchInterval(int ms)
+{
+    QMutexLocker lock(&m_mutex);
+    m_searchInterval = qMax(0, ms);
+}
 
 void KVSimFleet::setUpgradeSteps(int steps, int stepMs)
 {
@@ -369,11 +388,35 @@ void KVSimFleet::setUpgradeSteps(int steps, int stepMs)
     m_upgradeStepMs = qMax(0, stepMs);
 }
 
-void KVSimFleet::setFtpUpgradeFinalState(int state) { QMutexLocker l(&m_mutex); m_ftpFinalState = state; }
-void KVSimFleet::setUpgradeFinalStatus(int status) { QMutexLocker l(&m_mutex); m_upgradeFinal = status; }
-void KVSimFleet::setAcceptNetworkChange(bool accept) { QMutexLocker l(&m_mutex); m_acceptNetworkChange = accept; }
-void KVSimFleet::setEnforceNetworkTag(bool enforce) { QMutexLocker l(&m_mutex); m_enforceNetworkTag = enforce; }
-void KVSimFleet::setLogNullBlock(bool on) { QMutexLocker l(&m_mutex); m_logNullBlock = on; }
+void KVSimFleet::setFtpUpgradeFinalState(int state)
+{
+    QMutexLocker lock(&m_mutex);
+    m_ftpFinalState = state;
+}
+
+void KVSimFleet::setUpgradeFinalStatus(int status)
+{
+    QMutexLocker lock(&m_mutex);
+    m_upgradeFinal = status;
+}
+
+void KVSimFleet::setAcceptNetworkChange(bool accept)
+{
+    QMutexLocker lock(&m_mutex);
+    m_acceptNetworkChange = accept;
+}
+
+void KVSimFleet::setEnforceNetworkTag(bool enforce)
+{
+    QMutexLocker lock(&m_mutex);
+    m_enforceNetworkTag = enforce;
+}
+
+void KVSimFleet::setLogNullBlock(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    m_logNullBlock = on;
+}
 
 void KVSimFleet::addLanRecord(const LanSearchResult& record)
 {

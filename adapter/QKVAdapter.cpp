@@ -301,7 +301,8 @@ int QKVAdapterGetPlayTimeRange(void* handle, quint32 port, qint64* start, qint64
         *start = 0;
     if (end)
         *end = 0;
-    return unserved("GetPlayTimeRange", nullptr, QStringLiteral("%1 port %2").arg(ptr(handle)).arg(port));
+    return unserved("GetPlayTimeRange", nullptr,
+                    QStringLiteral("%1 port %2").arg(ptr(handle)).arg(port));
 }
 
 int QKVAdapterSetPlayTimePos(void* handle, quint32 port, quint64 time)
