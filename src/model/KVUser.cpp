@@ -1,6 +1,7 @@
 #include "KVUser.h"
 
-#include "ConfigKey.h"
+#include "KVConfig.h"
+#include "Model_ServiceLocator.h"
 #include "KVChannelRight.h"
 #include "KVChannelRightTable.h"
 #include "KVDeviceRight.h"
@@ -46,8 +47,8 @@ QString KVUser::defaultSuperPassword()
 
 QString KVUser::typeName() const
 {
-    const ConfigKey twoLevels(QStringLiteral("function-customize/two_level_permission"), false);
-    return typeName(Type, twoLevels.boolValue());
+    const KVConfig *config = Model_ServiceLocator::getConfig();
+    return typeName(Type, config && config->m_twoLevelPermission.boolValue());
 }
 
 QString KVUser::typeName(int type, bool twoLevels)

@@ -1,5 +1,6 @@
 #include "UsersTestEnv.h"
 
+#include "KVConfig.h"
 #include "KVCurUserRight.h"
 #include "KVUser.h"
 #include "KVUserTable.h"
@@ -346,6 +347,14 @@ private slots:
         QFETCH(QString, twoLevels);
         QCOMPARE(KVUser::typeName(type, false), plain);
         QCOMPARE(KVUser::typeName(type, true), twoLevels);
+        // The object follows the setting.
+        KVUser u;
+        u.Type = quint8(type);
+        const ConfigKey &key = KVConfig::instance()->m_twoLevelPermission;
+        key.setBool(true);
+        QCOMPARE(u.typeName(), twoLevels);
+        key.setBool(false);
+        QCOMPARE(u.typeName(), plain);
     }
 
     void debugOutputNeverCarriesAPassword()
