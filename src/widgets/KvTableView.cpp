@@ -27,6 +27,14 @@ void KvTableView::repaintRow(int row)
         update(model()->index(row, c));
 }
 
+void KvTableView::setModel(QAbstractItemModel *model)
+{
+    QTableView::setModel(model);
+    m_hoverRow = -1;
+    if (KvTableModel *m = tableModel())
+        m->setHoverRow(-1);
+}
+
 void KvTableView::setHoverRow(int row)
 {
     KvTableModel *m = tableModel();

@@ -13,6 +13,8 @@ public:
 
     int hoverRow() const { return m_hoverRow; }
     void setHoverRow(int row);
+    // A new model starts without a highlighted row.
+    void setModel(QAbstractItemModel *model) override;
 
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;

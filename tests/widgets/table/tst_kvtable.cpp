@@ -86,6 +86,7 @@ private slots:
     void hoverFollowsPointer();
     void wheelMovesHover();
     void hoverNeedsKvTableModel();
+    void sameHoverRowRepaintsNothing();
     void buttonDelegate_data();
     void buttonDelegate();
     void lineDelegatesDrawEdges();
@@ -188,6 +189,41 @@ void TestKvTable::hoverNeedsKvTableModel()
     view.setModel(&plain);
     view.setHoverRow(1);
     QCOMPARE(view.hoverRow(), -1);
+}
+
+namespace {
+class CountingDelegate : public QStyledItemDelegate
+{
+public:
+    void paint(QPainter *p, const QStyleOptionViewItem &o, const QModelIndex &i) const override
+    {
+        ++painted;
+        QStyledItemDelegate::paint(p, o, i);
+    }
+    mutable int painted = 0;
+};
+} // namespace
+
+void TestKvTable::sameHoverRowRepaintsNothing()
+{
+    NamesModel model(4, 3);
+    KvTableView view;
+    CountingDelegate counter;
+    view.setItemDelegate(&counter);
+    view.setModel(&model);
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setHoverRow(1);
+    QTRY_VERIFY(counter.painted > 0);
+    QCoreApplication::processEvents();
+    counter.painted = 0;
+    view.setHoverRow(1);
+    QCoreApplication::processEvents();
+    QCOMPARE(counter.painted, 0);
+    // A real change repaints the old and the new row.
+    view.setHoverRow(2);
+    QTRY_VERIFY(counter.painted >= 6);
 }
 
 void TestKvTable::buttonDelegate_data()
