@@ -9,6 +9,7 @@
 #include "SessionFakes.h"
 #include "SessionTestEnv.h"
 
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -459,7 +460,7 @@ void tst_MsgDistributor::screenSwitchTicks()
 int main(int argc, char **argv)
 {
     prepareHome();
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     tst_MsgDistributor t;
     return QTest::qExec(&t, argc, argv);
 }
