@@ -32,9 +32,10 @@ namespace {
 const char *const UpdateConfigName = "VexaUpdateCfg.ini";
 }
 
-AppStartup::AppStartup(int &argc, char **argv)
+AppStartup::AppStartup(int &argc, char **argv, const QString &programDirectory)
     : m_argc(argc)
     , m_argv(argv)
+    , m_programDirectory(programDirectory)
 {
 }
 
@@ -60,10 +61,9 @@ void AppStartup::fail(const QString &message)
 int AppStartup::run()
 {
     int exitCode = ExitNormal;
-    if (!start(&exitCode))
+    if (!startUp(&exitCode))
         return endEarly(exitCode);
-    const int code = m_pApp->exec();
-    return ShutdownSequence::run(code);
+    return shutDown(m_pApp->exec());
 }
 
 int AppStartup::endEarly(int exitCode)
@@ -81,7 +81,7 @@ int AppStartup::endEarly(int exitCode)
     return exitCode;
 }
 
-bool AppStartup::start(int *exitCode)
+bool AppStartup::startUp(int *exitCode)
 {
     m_pApp = std::make_unique<CSingleApp>(m_argc, m_argv);
     if (m_pApp->isRunning()) {
@@ -90,7 +90,9 @@ bool AppStartup::start(int *exitCode)
         return false;
     }
 
-    const QString programDirectory = QCoreApplication::applicationDirPath();
+    const QString programDirectory = m_programDirectory.isEmpty()
+                                         ? QCoreApplication::applicationDirPath()
+                                         : m_programDirectory;
     QCoreApplication::addLibraryPath(programDirectory + QStringLiteral("/plugins"));
     QApplication::setStyle(new KvProxyStyle);
 

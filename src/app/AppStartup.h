@@ -24,10 +24,19 @@ public:
     // How long the end of the client waits for the exit row of the system log.
     static constexpr int ExitRecordTimeoutMs = 3000;
 
-    AppStartup(int &argc, char **argv);
+    // An empty program directory means the executable's own folder.
+    AppStartup(int &argc, char **argv, const QString &programDirectory = QString());
     ~AppStartup() override;
 
+    // The whole life: start-up, event loop, shutdown. Returns the process exit code.
     int run();
+
+    // The three stages of run(). startUp() returns false with the exit code when start-up
+    // ends early; endEarly() then tears down what was built. shutDown() takes the event loop's
+    // result.
+    bool startUp(int *exitCode);
+    int endEarly(int exitCode);
+    int shutDown(int eventLoopResult) { return ShutdownSequence::run(eventLoopResult); }
 
 protected:
     void destroyMainWindow() override;
@@ -40,19 +49,17 @@ protected:
     void destroyLocalObjects() override;
 
 private:
-    // Runs start-up up to the event loop; false with the exit code when it ends early.
-    bool start(int *exitCode);
     void readDefaultIni();
     bool provision();
     void loadLanguageFiles();
     void applyStyleSheet();
     bool login();
     void showMainWindow();
-    int endEarly(int exitCode);
     static void fail(const QString &message);
 
     int &m_argc;
     char **m_argv;
+    QString m_programDirectory;
     std::unique_ptr<CSingleApp> m_pApp;
     std::unique_ptr<QSettings> m_pDefaultIni;
     std::unique_ptr<QTranslator> m_pTranslator;
