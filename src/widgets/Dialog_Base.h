@@ -18,7 +18,9 @@ public:
 
     void setStaysOnTop(bool on);
     void setCloseButtonVisible(bool visible);
+    // While locked, close requests and Escape are ignored: only the content ends the dialog.
     void setCloseLocked(bool locked);
+    void setRefuseClose(bool refuse) { setCloseLocked(refuse); }
     bool isCloseLocked() const { return m_closeLocked; }
 
     QWidget *contentWidget() const { return m_pContent; }

@@ -95,7 +95,7 @@ void TestDialogFrame::lockedDialogRefusesEscapeAndClose()
 {
     auto *content = new Content;
     Dialog_Base dlg(content, QStringLiteral("Lock screen"));
-    dlg.setCloseLocked(true);
+    dlg.setRefuseClose(true);
     dlg.setCloseButtonVisible(false);
     QSignalSpy closed(&dlg, &Dialog_Base::sendCloseReq);
     bool stillOpen = false;
@@ -109,6 +109,7 @@ void TestDialogFrame::lockedDialogRefusesEscapeAndClose()
     QCOMPARE(r, 0);
     QCOMPARE(closed.count(), 1);
     QVERIFY(dlg.titleBar()->closeButton()->isHidden());
+    QVERIFY(dlg.isCloseLocked());
 }
 
 void TestDialogFrame::unlockedEscapeAndCloseCancel_data()
