@@ -189,8 +189,31 @@ add("show-up", chevron("up"))
 add("hide-down", chevron("down"))
 add("showorhide", EYE)
 add("doubel_up", '<polyline points="6,12 12,6 18,12" stroke-width="2"/><polyline points="6,18 12,12 18,18" stroke-width="2"/>')
-add("arrow-w", chevron("down"))
-add("arrow-b", chevron("down", DIM))
+ICONS["combo-down"] = svg(chevron("down", "#4a4d58"), outline=False)
+
+
+def step(n, done):
+    """Step image of the wizard's progress indicator: done steps filled, pending ones hollow."""
+    if done:
+        return svg(f'<circle cx="12" cy="12" r="9.5" fill="{BLUE}" stroke="#2c64b0"/>'
+                   f'<text x="12" y="16.3" font-family="sans-serif" font-size="12" '
+                   f'font-weight="bold" fill="#ffffff" stroke="none" text-anchor="middle">{n}</text>',
+                   outline=False)
+    return svg(f'<circle cx="12" cy="12" r="9.5" fill="#f2f3f6" stroke="#8a8c95"/>'
+               f'<text x="12" y="16.3" font-family="sans-serif" font-size="12" font-weight="bold" '
+               f'fill="#6b6d75" stroke="none" text-anchor="middle">{n}</text>', outline=False)
+
+
+ICONS["1-w"] = step(1, True)
+ICONS["2-w"] = step(2, True)
+ICONS["2-b"] = step(2, False)
+# the arrow between two steps: reached (blue) or not yet (gray)
+ICONS["arrow-w"] = svg(f'<line x1="3" y1="12" x2="19" y2="12" stroke="{BLUE}" stroke-width="2.2"/>'
+                       f'<polyline points="14,7 19,12 14,17" stroke="{BLUE}" stroke-width="2.2"/>',
+                       outline=False)
+ICONS["arrow-b"] = svg('<line x1="3" y1="12" x2="19" y2="12" stroke="#8a8c95" stroke-width="2.2"/>'
+                       '<polyline points="14,7 19,12 14,17" stroke="#8a8c95" stroke-width="2.2"/>',
+                       outline=False)
 add("right", chevron("right"))
 add("serch", MAGNIFIER)
 add("right_top_search", MAGNIFIER)
