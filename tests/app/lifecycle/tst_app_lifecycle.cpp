@@ -8,6 +8,7 @@
 #include "UserSettings.h"
 #include "Window_Main.h"
 
+#include <QSlider>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -71,6 +72,13 @@ void TstAppLifecycle::startsShowsTheMainWindowAndEndsInOrder()
     QCOMPARE(window->objectName(), QStringLiteral("mainwindow"));
     QCOMPARE(window->windowTitle(), appName());
     QCOMPARE(KVConfig::instance()->m_version, QStringLiteral("2.5.1"));
+    // Under the style sheet, sliders still jump with any button.
+    QSlider slider;
+    QCOMPARE(QApplication::style()->styleHint(QStyle::SH_Slider_AbsoluteSetButtons, nullptr,
+                                              &slider),
+             int(Qt::LeftButton | Qt::RightButton | Qt::MiddleButton));
+    QVERIFY(!qApp->styleSheet().isEmpty());
+    QVERIFY(!QPixmap(iconPath(QStringLiteral("Start"))).isNull());
     QVERIFY(!getText(884).isEmpty());
     const KVUser *user = Model_ServiceLocator::getCurrentUser();
     QVERIFY(user);
