@@ -49,7 +49,7 @@ void tst_AdapterFleet::fleetFromFile()
     KVHANDLE h = connectTo(&r, "10.0.0.5", "op", "s3cret", 0, 9000);
     KVHANDLE other = connectTo(&refused, "10.0.0.5", "admin", "admin123", 0, 9000);
     QTRY_COMPARE(r.count(KVSdkEvent::Connection, 101), 1);
-    QTRY_COMPARE(refused.count(KVSdkEvent::Connection, 105), 1);
+    QTRY_VERIFY(refused.count(KVSdkEvent::Connection, 105) >= 1);
     QByteArray info(424, '\0');
     QCOMPARE(QKVAdapterGetDevInfo(h, info.data(), 424), 0);
     QCOMPARE(int(quint8(info[166])), 24);

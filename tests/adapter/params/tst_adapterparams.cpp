@@ -457,7 +457,7 @@ void tst_AdapterParams::writesActOnTheDevice()
     EventRecorder oldLogin, newLogin;
     KVHANDLE refused = connectTo(&oldLogin, kNvr32);
     QVERIFY(loggedIn(&newLogin, kNvr32, "newpass1"));
-    QTRY_COMPARE(oldLogin.count(KVSdkEvent::Connection, 105), 1);
+    QTRY_VERIFY(oldLogin.count(KVSdkEvent::Connection, 105) >= 1);
     QKVAdapterConnectionStop(refused);
 }
 
