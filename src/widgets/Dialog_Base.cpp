@@ -57,7 +57,8 @@ Dialog_Base::Dialog_Base(QWidget *content, const QString &title, QWidget *parent
         connect(dlgContent, &Widget_DialogBase::doneRequest, this, &Dialog_Base::doneResponse);
     }
     if (fileDialog) {
-        connect(fileDialog, &QFileDialog::finished, this, qOverload<int>(&Dialog_Base::closeDialog));
+        connect(fileDialog, &QFileDialog::finished, this,
+                qOverload<int>(&Dialog_Base::closeDialog));
         fileDialog->setVisible(true);
     }
 

@@ -37,6 +37,7 @@ private slots:
     void openPopupAndConfirm();
     void confirmAfterClickingLeadingDay();
     void reopenGuard();
+    void popupNotMovedOntoScreen();
 
 private:
     QTemporaryDir m_home;
@@ -57,27 +58,30 @@ void TestKvCalendar::grid_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QDate>("date");
     QTest::addColumn<int>("style");
+    auto row = [](const char *name, QDate shown, int index, QDate date, Style style) {
+        QTest::newRow(name) << shown << index << date << int(style);
+    };
     // March 2015 starts on a Sunday: a whole first row of February.
-    QTest::newRow("mar first") << QDate(2015, 3, 10) << 0 << QDate(2015, 2, 22) << int(Style::OtherMonth);
-    QTest::newRow("mar feb 28") << QDate(2015, 3, 10) << 6 << QDate(2015, 2, 28) << int(Style::OtherMonth);
-    QTest::newRow("mar 1 sunday") << QDate(2015, 3, 10) << 7 << QDate(2015, 3, 1) << int(Style::Weekend);
-    QTest::newRow("mar 2 monday") << QDate(2015, 3, 10) << 8 << QDate(2015, 3, 2) << int(Style::Weekday);
-    QTest::newRow("mar selected") << QDate(2015, 3, 10) << 16 << QDate(2015, 3, 10) << int(Style::Selected);
-    QTest::newRow("mar 31") << QDate(2015, 3, 10) << 37 << QDate(2015, 3, 31) << int(Style::Weekday);
-    QTest::newRow("mar apr 1") << QDate(2015, 3, 10) << 38 << QDate(2015, 4, 1) << int(Style::OtherMonth);
-    QTest::newRow("mar apr 4") << QDate(2015, 3, 10) << 41 << QDate(2015, 4, 4) << int(Style::OtherMonth);
+    row("mar first", QDate(2015, 3, 10), 0, QDate(2015, 2, 22), Style::OtherMonth);
+    row("mar feb 28", QDate(2015, 3, 10), 6, QDate(2015, 2, 28), Style::OtherMonth);
+    row("mar 1 sunday", QDate(2015, 3, 10), 7, QDate(2015, 3, 1), Style::Weekend);
+    row("mar 2 monday", QDate(2015, 3, 10), 8, QDate(2015, 3, 2), Style::Weekday);
+    row("mar selected", QDate(2015, 3, 10), 16, QDate(2015, 3, 10), Style::Selected);
+    row("mar 31", QDate(2015, 3, 10), 37, QDate(2015, 3, 31), Style::Weekday);
+    row("mar apr 1", QDate(2015, 3, 10), 38, QDate(2015, 4, 1), Style::OtherMonth);
+    row("mar apr 4", QDate(2015, 3, 10), 41, QDate(2015, 4, 4), Style::OtherMonth);
     // February 2015: Sunday start, 28 days, 7 leading and 7 trailing days.
-    QTest::newRow("feb lead") << QDate(2015, 2, 14) << 0 << QDate(2015, 1, 25) << int(Style::OtherMonth);
-    QTest::newRow("feb 1") << QDate(2015, 2, 14) << 7 << QDate(2015, 2, 1) << int(Style::Weekend);
-    QTest::newRow("feb 28") << QDate(2015, 2, 14) << 34 << QDate(2015, 2, 28) << int(Style::Weekend);
-    QTest::newRow("feb trail") << QDate(2015, 2, 14) << 35 << QDate(2015, 3, 1) << int(Style::OtherMonth);
-    QTest::newRow("feb last") << QDate(2015, 2, 14) << 41 << QDate(2015, 3, 7) << int(Style::OtherMonth);
+    row("feb lead", QDate(2015, 2, 14), 0, QDate(2015, 1, 25), Style::OtherMonth);
+    row("feb 1", QDate(2015, 2, 14), 7, QDate(2015, 2, 1), Style::Weekend);
+    row("feb 28", QDate(2015, 2, 14), 34, QDate(2015, 2, 28), Style::Weekend);
+    row("feb trail", QDate(2015, 2, 14), 35, QDate(2015, 3, 1), Style::OtherMonth);
+    row("feb last", QDate(2015, 2, 14), 41, QDate(2015, 3, 7), Style::OtherMonth);
     // August 2015 starts on a Saturday and has 31 days: 6 leading, 5 trailing.
-    QTest::newRow("aug lead") << QDate(2015, 8, 20) << 5 << QDate(2015, 7, 31) << int(Style::OtherMonth);
-    QTest::newRow("aug 1") << QDate(2015, 8, 20) << 6 << QDate(2015, 8, 1) << int(Style::Weekend);
-    QTest::newRow("aug 31") << QDate(2015, 8, 20) << 36 << QDate(2015, 8, 31) << int(Style::Weekday);
-    QTest::newRow("aug trail") << QDate(2015, 8, 20) << 37 << QDate(2015, 9, 1) << int(Style::OtherMonth);
-    QTest::newRow("aug last") << QDate(2015, 8, 20) << 41 << QDate(2015, 9, 5) << int(Style::OtherMonth);
+    row("aug lead", QDate(2015, 8, 20), 5, QDate(2015, 7, 31), Style::OtherMonth);
+    row("aug 1", QDate(2015, 8, 20), 6, QDate(2015, 8, 1), Style::Weekend);
+    row("aug 31", QDate(2015, 8, 20), 36, QDate(2015, 8, 31), Style::Weekday);
+    row("aug trail", QDate(2015, 8, 20), 37, QDate(2015, 9, 1), Style::OtherMonth);
+    row("aug last", QDate(2015, 8, 20), 41, QDate(2015, 9, 5), Style::OtherMonth);
 }
 
 void TestKvCalendar::grid()
@@ -131,15 +135,18 @@ void TestKvCalendar::navigationLimits_data()
     QTest::addColumn<QDate>("start");
     QTest::addColumn<QString>("slot");
     QTest::addColumn<QDate>("expected");
-    QTest::newRow("month back at Jan 2000") << QDate(2000, 1, 5) << "backTOLastMonth" << QDate(2000, 1, 1);
-    QTest::newRow("month forward at Dec 2036") << QDate(2036, 12, 5) << "forwordToMonth" << QDate(2036, 12, 1);
-    QTest::newRow("year back in 2000") << QDate(2000, 6, 5) << "backTolastyear" << QDate(2000, 6, 1);
-    QTest::newRow("year forward in 2036") << QDate(2036, 6, 5) << "forwordToyear" << QDate(2036, 6, 1);
-    QTest::newRow("month back over a year") << QDate(2001, 1, 5) << "backTOLastMonth" << QDate(2000, 12, 1);
-    QTest::newRow("month forward to Dec 2036") << QDate(2036, 11, 5) << "forwordToMonth" << QDate(2036, 12, 1);
-    QTest::newRow("year back") << QDate(2015, 3, 5) << "backTolastyear" << QDate(2014, 3, 1);
-    QTest::newRow("year forward") << QDate(2035, 3, 5) << "forwordToyear" << QDate(2036, 3, 1);
-    QTest::newRow("year back below range") << QDate(1999, 3, 5) << "backTolastyear" << QDate(1998, 3, 1);
+    auto row = [](const char *name, QDate start, const char *slot, QDate expected) {
+        QTest::newRow(name) << start << QString::fromLatin1(slot) << expected;
+    };
+    row("month back at Jan 2000", QDate(2000, 1, 5), "backTOLastMonth", QDate(2000, 1, 1));
+    row("month forward at Dec 2036", QDate(2036, 12, 5), "forwordToMonth", QDate(2036, 12, 1));
+    row("year back in 2000", QDate(2000, 6, 5), "backTolastyear", QDate(2000, 6, 1));
+    row("year forward in 2036", QDate(2036, 6, 5), "forwordToyear", QDate(2036, 6, 1));
+    row("month back over a year", QDate(2001, 1, 5), "backTOLastMonth", QDate(2000, 12, 1));
+    row("month forward to Dec 2036", QDate(2036, 11, 5), "forwordToMonth", QDate(2036, 12, 1));
+    row("year back", QDate(2015, 3, 5), "backTolastyear", QDate(2014, 3, 1));
+    row("year forward", QDate(2035, 3, 5), "forwordToyear", QDate(2036, 3, 1));
+    row("year back below range", QDate(1999, 3, 5), "backTolastyear", QDate(1998, 3, 1));
 }
 
 void TestKvCalendar::navigationLimits()
@@ -315,6 +322,22 @@ void TestKvCalendar::reopenGuard()
     popup->setHideTime(QDateTime::currentDateTime().addSecs(60));
     QTest::mouseClick(&edit, Qt::LeftButton, {}, strip);
     QVERIFY(!popup->isVisible());
+}
+
+void TestKvCalendar::popupNotMovedOntoScreen()
+{
+    KvDateTimeEdit edit;
+    edit.resize(180, 24);
+    const QRect screen = edit.screen()->geometry();
+    edit.move(screen.right() - 100, screen.bottom() - 60);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(edit.width() - 5, 12));
+    KvDateTimeEditPopup *popup = edit.popup();
+    QVERIFY(popup->isVisible());
+    const QRect expected(edit.mapToGlobal(QPoint(0, edit.height())), QSize(323, 238));
+    QCOMPARE(popup->geometry(), expected);
+    QVERIFY(!screen.contains(popup->geometry()));
 }
 
 QTEST_MAIN(TestKvCalendar)
