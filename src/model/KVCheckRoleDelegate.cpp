@@ -21,17 +21,10 @@ void KVCheckRoleDelegate::initStyleOption(QStyleOptionViewItem *option,
 {
     if (!index.isValid())
         return;
-    if (option->version == 4) {
-        const QVariant value = index.data(m_role);
-        if (showsBox(value)) {
-            option->features |= QStyleOptionViewItem::HasCheckIndicator;
-            option->checkState = Qt::CheckState(value.toInt());
-        }
-    }
+    // Every view-item option of this toolkit carries the check-indicator fields.
     QStyledItemDelegate::initStyleOption(option, index);
-    // The ordinary preparation clears the indicator when the check-state role is empty.
     const QVariant value = index.data(m_role);
-    if (option->version == 4 && showsBox(value)) {
+    if (showsBox(value)) {
         option->features |= QStyleOptionViewItem::HasCheckIndicator;
         option->checkState = Qt::CheckState(value.toInt());
     }

@@ -13,8 +13,6 @@ void KvItemDelegateForHotSpot::initStyleOption(QStyleOptionViewItem *option,
                                                const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (option->version != 4)
-        return;
     const QVariant value = index.data(Qt::UserRole + 4);
     if (!value.isValid() || value.isNull())
         return;
