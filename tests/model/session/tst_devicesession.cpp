@@ -29,6 +29,8 @@ const QString kDvr = QStringLiteral("Loop DVR 16");
 const QString kNvr = QStringLiteral("Loop NVR 32");
 const quint16 kDvrPort = 7101;
 const quint16 kNvrPort = 7102;
+const QString kCamera = QStringLiteral("Loop Camera");
+const quint16 kCameraPort = 7103;
 
 // Answers every HTTP request with one fixed XML body.
 class WebInfoServer : public QTcpServer
@@ -77,6 +79,10 @@ private slots:
     void alarmsInBothForms();
     void malformedPayloadsAreDropped();
     void connectionNotices();
+    void factoryPasswordMark();
+    void upgradeProgressAndStatus();
+    void analyticsRulesAtLogin();
+    void playbackNotices();
 
 private:
     KVDevice *makeDevice(const QString &name, quint16 port, quint32 channelNum);
@@ -128,8 +134,14 @@ void tst_DeviceSession::init()
                                          kNvrPort, QStringLiteral("00:1A:7E:00:01:02"));
     nvr.httpPort = m_web.serverPort();
     nvr.resetParameter(511);
+    KVSimDevice camera = KVSimDevice::build(KVSimDevice::IpCamera, kCamera,
+                                            QStringLiteral("127.0.0.1"), kCameraPort,
+                                            QStringLiteral("00:1A:7E:00:01:03"));
+    camera.httpPort = m_web.serverPort();
+    camera.resetParameter(511);
     fleet->addDevice(dvr);
     fleet->addDevice(nvr);
+    fleet->addDevice(camera);
     fleet->resetControls();
     fleet->setLoginDelay(1);
     fleet->setRetryInterval(40);
@@ -280,8 +292,12 @@ void tst_DeviceSession::loginRunsItsStepsInOrder()
     QVERIFY(resumed.wait(3000));
     QCOMPARE(resumed.size(), 1);
 
-    // A second login of a logged-in session does nothing.
+    // A second login of a logged-in session does nothing, nor does one of a virtual device.
     dvr->login();
+    KVDevice virt;
+    virt.IsVirtualDevice = true;
+    virt.login();
+    QCOMPARE(virt.status(), int(KVDevice::LoggedOut));
     QCOMPARE(fleet->calls("ConnectionStartEx").size(), 1);
 }
 
@@ -495,6 +511,116 @@ void tst_DeviceSession::connectionNotices()
     QCOMPARE(dvr->handle(), nullptr);
     QCOMPARE(KVSimFleet::instance()->calls("ConnectionStop").size(), 1);
     QCOMPARE(channelsOf(dvr).at(0)->previewState(), int(KVGroupChannel::Disconnected));
+}
+
+void tst_DeviceSession::factoryPasswordMark()
+{
+    // Two editions mark a device that still uses the factory-default password; the close
+    // report that follows the device's own password change only clears the mark.
+    setEdition(QStringLiteral("Brenlow"));
+    const QString factory = QStringLiteral("731946"); // the setting's default
+    KVSimFleet::instance()->editDevice(kDvr, [&](KVSimDevice &d) {
+        d.setAccounts({qMakePair(QByteArray("admin"), factory.toUtf8())});
+    });
+    KVSimFleet::instance()->setInfoByte(kDvr, 173, 1);
+    KVDevice *dvr = makeDevice(kDvr, kDvrPort, 16);
+    dvr->Password = factory;
+    QSignalSpy toasts(KVRegistryNotices::instance(), &KVRegistryNotices::shown);
+    dvr->login();
+    QTRY_COMPARE(dvr->status(), int(KVDevice::LoggedIn));
+    QCOMPARE(dvr->m_needChangePassword, 1);
+
+    KVSdkEvent closed(KVSdkEvent::Connection, 104, dvr);
+    QCoreApplication::sendEvent(dvr, &closed);
+    QCOMPARE(dvr->m_needChangePassword, 0);
+    QCOMPARE(dvr->status(), int(KVDevice::LoggedIn));
+    QVERIFY(toasts.isEmpty());
+
+    // The generic edition does not look.
+    setEdition(QStringLiteral("tarvelon"));
+    KVDevice *other = makeDevice(kNvr, kNvrPort, 33);
+    KVSimFleet::instance()->editDevice(kNvr, [&](KVSimDevice &d) {
+        d.setAccounts({qMakePair(QByteArray("admin"), factory.toUtf8())});
+    });
+    other->Password = factory;
+    other->login();
+    QTRY_COMPARE(other->status(), int(KVDevice::LoggedIn));
+    QCOMPARE(other->m_needChangePassword, 0);
+}
+
+void tst_DeviceSession::upgradeProgressAndStatus()
+{
+    FakeUpgradeList list;
+    KVSessionServices::setUpgradeListSource([&](bool) -> KVUpgradeList * { return &list; });
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->setInfoByte(kDvr, 173, 1);
+    KVDevice *dvr = makeDevice(kDvr, kDvrPort, 16);
+    dvr->login();
+    QTRY_COMPARE(dvr->status(), int(KVDevice::LoggedIn));
+    QTRY_VERIFY(fleet->calls("SimpleCmd").size() >= 2); // the 610 query of the login
+    list.calls.clear();
+
+    const auto progress = [&](int percent, int state) {
+        QByteArray p(4, '\0');
+        p[0] = char(percent);
+        p[1] = char(state);
+        fleet->postNotification(kDvr, 203, p);
+    };
+    progress(10, 1);
+    progress(10, 1); // the same percent again: no second update
+    progress(20, 1);
+    progress(100, 2);
+    progress(50, 7); // an unknown state is ignored
+    QByteArray status(376, '\0');
+    status[332] = 5; // the device asks for an immediate upgrade
+    fleet->postNotification(kDvr, 610, status);
+    QTRY_COMPARE(list.calls.size(), 5);
+    QCOMPARE(list.calls, (QStringList{"update 1 10 0", "update 1 20 0", "update 2 100 0",
+                                      "add", "start"}));
+    QCOMPARE(dvr->lastUpgradePercent(), -1);
+
+    // A refused login drops the device's row.
+    fleet->refuseLogins(kDvr, 2);
+    fleet->deviceDown(kDvr, 103);
+    fleet->deviceUp(kDvr);
+    QTRY_VERIFY(list.calls.contains(QStringLiteral("update 0 0 1")));
+}
+
+void tst_DeviceSession::analyticsRulesAtLogin()
+{
+    KVDevice *camera = makeDevice(kCamera, kCameraPort, 1);
+    camera->login();
+    QTRY_COMPARE(camera->status(), int(KVDevice::LoggedIn));
+    QVERIFY(camera->hasAnalytics());
+    // The rule queries of the login are answered with the camera's line rules.
+    QVector<KVPeaLine> lines;
+    QVector<KVPeaRegion> regions;
+    QTRY_VERIFY(camera->peaAnalysisInfo(0, lines, regions) && !lines.isEmpty());
+    QCOMPARE(int(lines[0].v[0]), 100);
+    QCOMPARE(int(lines[0].v[3]), 400);
+    QTRY_VERIFY(channelsOf(camera).at(0)->m_peaChanged);
+
+    // Logging out forgets the shapes.
+    camera->logout(true);
+    QVERIFY(!camera->peaAnalysisInfo(0, lines, regions));
+}
+
+void tst_DeviceSession::playbackNotices()
+{
+    FakeLivePage live;
+    FakePlaybackPage playback;
+    KVSessionServices::setPageSource([&] { return QList<QObject *>{&live, &playback}; });
+    KVDevice *dvr = makeDevice(kDvr, kDvrPort, 16);
+    FakeCell cell(channelsOf(dvr).at(0), 0);
+    live.cells = {&cell};
+    dvr->login();
+    QTRY_COMPARE(dvr->status(), int(KVDevice::LoggedIn));
+
+    KVSimFleet::instance()->postPlaybackNotice(kDvr, 306);
+    QTRY_COMPARE(cell.stops, 1);
+    QCOMPARE(playback.calls, QStringList{"stop"});
+    KVSimFleet::instance()->postPlaybackNotice(kDvr, 307);
+    QTRY_COMPARE(playback.calls, (QStringList{"stop", "stopDownloads", "stop"}));
 }
 
 int main(int argc, char **argv)
