@@ -349,6 +349,7 @@ void KVSimFleet::resetControls()
     m_acceptNetworkChange = true;
     m_enforceNetworkTag = false;
     m_logNullBlock = false;
+    m_closeOnPasswordChange = false;
     m_faults.clear();
     m_testScripts.clear();
     m_extraLan.clear();
@@ -416,6 +417,12 @@ void KVSimFleet::setLogNullBlock(bool on)
 {
     QMutexLocker lock(&m_mutex);
     m_logNullBlock = on;
+}
+
+void KVSimFleet::setCloseOnPasswordChange(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    m_closeOnPasswordChange = on;
 }
 
 void KVSimFleet::addLanRecord(const LanSearchResult& record)
@@ -1497,6 +1504,20 @@ int KVSimFleet::setParam(void* h, const ParamSetRequest* request)
         m.values[at] = st.value190;
         m.values[at + 1] = st.ability;
         deviceEvents(d->name, KVSdkEvent::DeviceNotify, 190, bytesOf(m), false, &out);
+    }
+    if (id == 505 && m_closeOnPasswordChange) {
+        // Sessions whose credentials no longer match are closed; their retries are refused
+        // until the client starts them again with the new password.
+        for (Connection* other : std::as_const(m_connections)) {
+            if (other->device != d->name || other->state != Connection::LoggedIn
+                || d->checkLogin(other->userName, other->password))
+                continue;
+            other->subscribed = false;
+            other->state = Connection::Lost;
+            out.append(connectionEvent(other, KVSdkEvent::Connection, KV_CONNECTION_CLOSED,
+                                       QByteArray()));
+            scheduleLogin(other, m_retryInterval);
+        }
     }
     const int result = done(0);
     lock.unlock();

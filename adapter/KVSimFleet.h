@@ -90,6 +90,8 @@ public:
     // A notification whose payload is shorter than its record.
     void sendMalformedPayload(const QString& name, int code, int length = 3);
     void setFtpUpgradeFinalState(int state);
+    // Off by default: a device closes (104) the sessions whose password a 505 write changed.
+    void setCloseOnPasswordChange(bool on);
 
     // ---- faults. `device` empty = any device; `id` -1 = any parameter, test or command.
     void failOperation(const QString& operation, int result, const QString& device = QString(),
@@ -274,6 +276,7 @@ private:
     bool m_acceptNetworkChange = true;
     bool m_enforceNetworkTag = false;
     bool m_logNullBlock = false;
+    bool m_closeOnPasswordChange = false;
 
     QList<JournalEntry> m_journal;
     QList<PostedEvent> m_posted;

@@ -443,7 +443,9 @@ void tst_AdapterParams::writesActOnTheDevice()
     QCOMPARE(u32At(network, 16), 7070u);
     QCOMPARE(u32At(network, 20), 80u);              // the HTTP port of the session
 
-    // 505: the accounts are the logins; the old password stops working.
+    // 505: the accounts are the logins; the old password stops working, and on demand the
+    // device closes the session that used it.
+    fleet->setCloseOnPasswordChange(true);
     const KVSimParamShape& s505 = *KVSimParamTable::find(505);
     QByteArray users, accounts;
     QCOMPARE(readEx(h, 505, s505, 1, &users, &accounts), 0);
@@ -459,6 +461,9 @@ void tst_AdapterParams::writesActOnTheDevice()
     QVERIFY(loggedIn(&newLogin, kNvr32, "newpass1"));
     QTRY_VERIFY(oldLogin.count(KVSdkEvent::Connection, 105) >= 1);
     QKVAdapterConnectionStop(refused);
+    QTRY_COMPARE(r.count(KVSdkEvent::Connection, 104), 1);
+    QTRY_VERIFY(r.count(KVSdkEvent::Connection, 105) >= 1);
+    QCOMPARE(newLogin.count(KVSdkEvent::Connection, 104), 0);
 }
 
 void tst_AdapterParams::failuresReachTheCaller()
