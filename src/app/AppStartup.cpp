@@ -212,7 +212,7 @@ void AppStartup::applyStyleSheet()
 bool AppStartup::login()
 {
     StartupLogin startupLogin(Model_ServiceLocator::getUsersModel(), KVConfig::instance(),
-                              m_defaultSuperPassword);
+                              m_defaultSuperPassword, m_dialogRunner);
     return startupLogin.run();
 }
 

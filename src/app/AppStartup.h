@@ -38,6 +38,9 @@ public:
     int endEarly(int exitCode);
     int shutDown(int eventLoopResult) { return ShutdownSequence::run(eventLoopResult); }
 
+    // Runs the login and registration dialogs in place of their exec() (default: exec()).
+    void setDialogRunner(StartupLogin::DialogRunner runner) { m_dialogRunner = std::move(runner); }
+
 protected:
     void destroyMainWindow() override;
     void storeExitRecord() override;
@@ -67,6 +70,7 @@ private:
     std::unique_ptr<Window_Main> m_pMainWindow;
     QString m_styleSheet;
     QString m_defaultSuperPassword;
+    StartupLogin::DialogRunner m_dialogRunner;
     bool m_bLanguageLoaded = false;
     bool m_bAdapterStarted = false;
 };
