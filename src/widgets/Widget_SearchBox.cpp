@@ -37,6 +37,10 @@ Widget_SearchBox::Widget_SearchBox(QWidget *parent)
     m_pBtn->setAutoFillBackground(false);
     m_pLayout->addWidget(m_pEdit, 1);
     m_pLayout->addWidget(m_pBtn);
+    // Under the application style sheet children no longer inherit the frame's font, so the
+    // field and the button get the size themselves.
+    m_pEdit->setFont(f);
+    m_pBtn->setFont(f);
 
     m_pBtn->setIcon(QIcon(iconPath(QStringLiteral("serch"))));
     m_pBtn->setIconSize(QSize(14, 14));

@@ -146,6 +146,9 @@ void TestWidgetGallery::confirmDialog()
     const QColor body = colourAt(img, QPoint(10, 60));
     QVERIFY2(bar.lightness() < 100, qPrintable(bar.name()));
     QVERIFY2(body.lightness() > 200, qPrintable(body.name()));
+    // The skin leaves the sizes the forms give their fonts alone.
+    auto *box = qobject_cast<Widget_ConfirmBox *>(dlg.contentWidget());
+    QCOMPARE(box->messageLabel()->font().pointSize(), 11);
     // One-pixel border in the frame colour.
     QVERIFY(colourAt(img, QPoint(0, img.height() / 2)).lightness() < 60);
 }
@@ -212,6 +215,7 @@ void TestWidgetGallery::smallWidgets()
     const QRect btn = search->findChild<QPushButton *>(QStringLiteral("searchBtn"))->geometry()
                           .translated(search->pos());
     QVERIFY(colourAt(img, btn.topLeft() + QPoint(3, btn.height() / 2)).lightness() < 120);
+    QCOMPARE(search->lineEdit()->font().pointSize(), 13);
 
     widget_void volume;
     const QImage vol = shoot(&volume, QStringLiteral("volume"));
