@@ -3,7 +3,11 @@
 
 Every icon is drawn on a 24 x 24 grid with one stroke weight and palette, so the set stays
 consistent; render_icons.cpp turns the sources into the PNG files (1x and @2x) that the resource
-file lists. Run: python3 make_icons.py && ./render_icons svg res
+file src/widgets/vexa_widgets.qrc lists (this script rewrites that file too). All artwork here is
+drawn for this project. Regenerate:
+    python3 make_icons.py
+    g++ -std=c++17 -fPIC render_icons.cpp $(pkg-config --cflags --libs Qt6Svg Qt6Gui) -o /tmp/ri
+    QT_QPA_PLATFORM=offscreen /tmp/ri svg res
 """
 import os
 import re
