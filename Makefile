@@ -22,7 +22,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the client and its program files: a test that does not build must not keep it from starting.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vexa
 	$(BUILD)/bin/vexa
 
 test: build
