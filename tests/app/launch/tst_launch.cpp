@@ -54,12 +54,21 @@ struct Installation
         p.setProgram(exe);
     }
 
-    QString settingsDir() const
+    // The settings folder follows the company name of the installation's "default.ini".
+    QString settingsDir(const QByteArray &defaultIni = QByteArray()) const
     {
-        return home + QStringLiteral("/.config/tarvelon/") + appName;
+        const QString company = defaultIni.contains("Brenlow") ? QStringLiteral("Brenlow")
+                                                               : QStringLiteral("tarvelon");
+        return home + QStringLiteral("/.config/") + company + QLatin1Char('/') + appName;
     }
-    QString iniPath() const { return settingsDir() + QLatin1Char('/') + appName.toLower() + ".ini"; }
-    QString dbPath() const { return settingsDir() + QLatin1Char('/') + appName.toLower() + ".db"; }
+    QString iniPath(const QByteArray &ini = QByteArray()) const
+    {
+        return settingsDir(ini) + QLatin1Char('/') + appName.toLower() + ".ini";
+    }
+    QString dbPath(const QByteArray &ini = QByteArray()) const
+    {
+        return settingsDir(ini) + QLatin1Char('/') + appName.toLower() + ".db";
+    }
 };
 
 QStringList superUsers(const QString &dbPath)
@@ -90,14 +99,32 @@ class TstLaunch : public QObject
     Q_OBJECT
 
 private slots:
-    void missingTemplateDatabaseExitsWithFailure();
+    void provisioningFailureExitsWithMinusOne_data();
+    void provisioningFailureExitsWithMinusOne();
     void firstStartProvisionsAndSecondStartLeaves();
 };
 
-void TstLaunch::missingTemplateDatabaseExitsWithFailure()
+void TstLaunch::provisioningFailureExitsWithMinusOne_data()
 {
+    QTest::addColumn<QByteArray>("defaultIni");
+    QTest::addColumn<bool>("withDatabase");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<bool>("databaseMade");
+    QTest::newRow("no template database") << AutoCreateIni << false << "default.db" << false;
+    // This edition needs its update configuration beside the settings.
+    QTest::newRow("no update configuration")
+        << QByteArray("[function-customize]\ncompany_name=Brenlow\n") << true
+        << "VexaUpdateCfg.ini" << true;
+}
+
+void TstLaunch::provisioningFailureExitsWithMinusOne()
+{
+    QFETCH(QByteArray, defaultIni);
+    QFETCH(bool, withDatabase);
+    QFETCH(QString, named);
+    QFETCH(bool, databaseMade);
     Installation inst;
-    QVERIFY(inst.make(AutoCreateIni, false));
+    QVERIFY(inst.make(defaultIni, withDatabase));
     QProcess p;
     inst.prepare(p);
     p.start();
@@ -105,10 +132,9 @@ void TstLaunch::missingTemplateDatabaseExitsWithFailure()
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 255);
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
-    QVERIFY2(err.contains(QStringLiteral("default.db")), qPrintable(err));
-    // The settings were made; the database was not.
-    QVERIFY(QFileInfo::exists(inst.iniPath()));
-    QVERIFY(!QFileInfo::exists(inst.dbPath()));
+    QVERIFY2(err.contains(named), qPrintable(err));
+    QVERIFY(QFileInfo::exists(inst.iniPath(defaultIni)));
+    QCOMPARE(QFileInfo::exists(inst.dbPath(defaultIni)), databaseMade);
 }
 
 void TstLaunch::firstStartProvisionsAndSecondStartLeaves()
