@@ -1,6 +1,7 @@
 #include "KVDeviceTable.h"
 
 #include "KVDevice.h"
+#include "KVSecretBox.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -86,7 +87,7 @@ int KVDeviceTable::insert(KVDevice *device)
     q.addBindValue(device->IDType);
     q.addBindValue(int(device->Port));
     q.addBindValue(device->User);
-    q.addBindValue(device->Password);
+    q.addBindValue(KVSecretBox::seal(device->Password));
     q.addBindValue(device->ChannelNum);
     q.addBindValue(device->IsVirtualDevice ? 1 : 0);
     q.addBindValue(device->FactoryType);
@@ -132,7 +133,7 @@ int KVDeviceTable::update(const KVDevice *device)
     q.addBindValue(device->IDType);
     q.addBindValue(int(device->Port));
     q.addBindValue(device->User);
-    q.addBindValue(device->Password);
+    q.addBindValue(KVSecretBox::seal(device->Password));
     q.addBindValue(device->ChannelNum);
     q.addBindValue(device->IsVirtualDevice ? 1 : 0);
     q.addBindValue(device->FactoryType);
@@ -174,7 +175,7 @@ QList<KVDevice *> KVDeviceTable::selectAll()
         d->IDType = q.value(3).toInt();
         d->Port = quint16(q.value(4).toUInt());
         d->User = q.value(5).toString();
-        d->Password = q.value(6).toString();
+        d->Password = KVSecretBox::open(q.value(6).toString());
         d->ChannelNum = q.value(7).toUInt();
         d->Name = q.value(8).toString();
         d->IsVirtualDevice = q.value(9).toInt() != 0;

@@ -10,6 +10,7 @@
 #include "KVGroup.h"
 #include "KVGroupsModel.h"
 #include "KVOnlineDevicesModel.h"
+#include "KVSecretBox.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -145,8 +146,9 @@ private slots:
         env.answer = true;
         model.modifyDevice(&edited);
         QCOMPARE(gate->Password, QString("changed"));
-        QCOMPARE(RegistryTestEnv::scalar("SELECT Password FROM TDevice").toString(),
-                 QString("changed"));
+        const QString stored = RegistryTestEnv::scalar("SELECT Password FROM TDevice").toString();
+        QVERIFY(!stored.contains("changed"));
+        QCOMPARE(KVSecretBox::open(stored), QString("changed"));
 
         // A key another row holds is refused by the database: memory keeps the stored values.
         QCOMPARE(model.addDevice(makeDevice("Yard", "10.0.0.2", 80), false), 0);
@@ -248,6 +250,25 @@ private slots:
             QCOMPARE(table.selectAll().size(), 1);
         }
         QCOMPARE(RegistryTestEnv::scalar("SELECT FactoryType FROM TDevice").toInt(), 1);
+    }
+
+    void devicePasswordsAreStoredSealed()
+    {
+        RegistryTestEnv env;
+        const QString sealed = KVSecretBox::seal("pa55 wörd");
+        QVERIFY(KVSecretBox::isSealed(sealed));
+        QVERIFY(sealed != KVSecretBox::seal("pa55 wörd"));
+        QCOMPARE(KVSecretBox::open(sealed), QString("pa55 wörd"));
+        // Rows written before sealing existed still log in.
+        QCOMPARE(KVSecretBox::open("plain"), QString("plain"));
+        QString damaged = sealed;
+        damaged[damaged.size() - 3] = damaged.at(damaged.size() - 3) == 'A' ? 'B' : 'A';
+        QCOMPARE(KVSecretBox::open(damaged), QString());
+        // Another installation's key opens nothing.
+        KVSecretBox::setKeyFile(env.dir.filePath("other.key"));
+        QCOMPARE(KVSecretBox::open(sealed), QString());
+        KVSecretBox::setKeyFile(QString());
+        QCOMPARE(KVSecretBox::open(sealed), QString("pa55 wörd"));
     }
 
     void foundDevicesShowTheirState()

@@ -1,0 +1,160 @@
+#include "KVSecretBox.h"
+
+#include "UserSettings.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSaveFile>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+namespace {
+
+const char kPrefix[] = "enc1:";
+constexpr int kKeySize = 32;
+constexpr int kNonceSize = 12;
+constexpr int kTagSize = 16;
+
+QMutex g_mutex;
+QString g_keyFile;
+QByteArray g_key;
+QString g_keyLoadedFrom;
+
+QByteArray loadOrCreateKey()
+{
+    QMutexLocker locker(&g_mutex);
+    const QString path = KVSecretBox::keyFile();
+    if (!g_key.isEmpty() && g_keyLoadedFrom == path)
+        return g_key;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray key = QByteArray::fromBase64(file.readAll().trimmed());
+        if (key.size() == kKeySize) {
+            g_key = key;
+            g_keyLoadedFrom = path;
+            return g_key;
+        }
+        qWarning() << "the device password key is damaged; a new one is made";
+    }
+    QByteArray key(kKeySize, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(key.data()), kKeySize) != 1)
+        return QByteArray();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) {
+        qWarning() << "the device password key cannot be written";
+        return QByteArray();
+    }
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    out.write(key.toBase64());
+    if (!out.commit()) {
+        qWarning() << "the device password key cannot be written";
+        return QByteArray();
+    }
+    g_key = key;
+    g_keyLoadedFrom = path;
+    return g_key;
+}
+
+}
+
+void KVSecretBox::setKeyFile(const QString &path)
+{
+    QMutexLocker locker(&g_mutex);
+    g_keyFile = path;
+}
+
+QString KVSecretBox::keyFile()
+{
+    if (!g_keyFile.isEmpty())
+        return g_keyFile;
+    return QDir(userSettingsDir()).filePath(QStringLiteral("device.key"));
+}
+
+bool KVSecretBox::isSealed(const QString &stored)
+{
+    return stored.startsWith(QLatin1String(kPrefix));
+}
+
+QString KVSecretBox::seal(const QString &plain)
+{
+    if (plain.isEmpty())
+        return plain;
+    const QByteArray key = loadOrCreateKey();
+    if (key.isEmpty()) {
+        qWarning() << "no key to seal a device password; it is not stored";
+        return QString();
+    }
+    const QByteArray data = plain.toUtf8();
+    QByteArray nonce(kNonceSize, '\0');
+    RAND_bytes(reinterpret_cast<unsigned char *>(nonce.data()), kNonceSize);
+    QByteArray cipher(data.size(), '\0');
+    QByteArray tag(kTagSize, '\0');
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    int len = 0;
+    bool ok = ctx
+              && EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
+                                    reinterpret_cast<const unsigned char *>(key.constData()),
+                                    reinterpret_cast<const unsigned char *>(nonce.constData()))
+                     == 1
+              && EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(cipher.data()), &len,
+                                   reinterpret_cast<const unsigned char *>(data.constData()),
+                                   int(data.size()))
+                     == 1
+              && EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(cipher.data()) + len,
+                                     &len)
+                     == 1
+              && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    if (!ok) {
+        qWarning() << "a device password could not be sealed; it is not stored";
+        return QString();
+    }
+    return QLatin1String(kPrefix) + QString::fromLatin1((nonce + cipher + tag).toBase64());
+}
+
+QString KVSecretBox::open(const QString &stored)
+{
+    if (!isSealed(stored))
+        return stored;
+    const QByteArray raw = QByteArray::fromBase64(stored.mid(int(sizeof kPrefix) - 1).toLatin1());
+    const QByteArray key = loadOrCreateKey();
+    if (raw.size() < kNonceSize + kTagSize || key.isEmpty()) {
+        qWarning() << "a stored device password cannot be read";
+        return QString();
+    }
+    const QByteArray nonce = raw.left(kNonceSize);
+    const QByteArray tag = raw.right(kTagSize);
+    const QByteArray cipher = raw.mid(kNonceSize, raw.size() - kNonceSize - kTagSize);
+    QByteArray plain(cipher.size(), '\0');
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    int len = 0;
+    bool ok = ctx
+              && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
+                                    reinterpret_cast<const unsigned char *>(key.constData()),
+                                    reinterpret_cast<const unsigned char *>(nonce.constData()))
+                     == 1
+              && EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char *>(plain.data()), &len,
+                                   reinterpret_cast<const unsigned char *>(cipher.constData()),
+                                   int(cipher.size()))
+                     == 1
+              && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kTagSize,
+                                     const_cast<char *>(tag.constData()))
+                     == 1;
+    int finalLen = 0;
+    ok = ok
+         && EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(plain.data()) + len,
+                                &finalLen)
+                == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    if (!ok) {
+        qWarning() << "a stored device password cannot be read with this installation's key";
+        return QString();
+    }
+    return QString::fromUtf8(plain.left(len + finalLen));
+}
