@@ -1,5 +1,7 @@
 #include "WorkerThreadSet.h"
 
+#include "MiniDumper.h"
+
 #include <QDebug>
 #include <QDeadlineTimer>
 #include <QMetaObject>
@@ -32,6 +34,8 @@ bool WorkerThreadSet::addWorker(QObject *worker, const char *startSlot, const ch
     QPointer<QObject> guard(worker);
     const QByteArray start(startSlot);
     connect(thread, &QThread::started, worker, [guard, start]() {
+        // A stack overflow on the worker's thread must still leave a crash report.
+        MiniDumper::prepareThread();
         if (guard && !QMetaObject::invokeMethod(guard, start.constData(), Qt::DirectConnection))
             qDebug() << "worker" << guard->metaObject()->className() << "has no slot" << start;
     });
