@@ -5,7 +5,6 @@
 #include "UserSettings.h"
 #include "WorkerThreadSet.h"
 
-#include <QSqlError>
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -40,8 +39,8 @@ void TstExitRecord::exitRowIsStoredBeforeReturning()
 
     {
         SqlConnection c;
-        QVERIFY(c.query().exec(QStringLiteral(
-            "INSERT INTO TUser (ID, Name, Password, Type, LoginTimes) VALUES (7, 'u', '', 0, 1)")));
+        QVERIFY(c.query().exec(QStringLiteral("INSERT INTO TUser (ID, Name, Password, Type, "
+                                              "LoginTimes) VALUES (7, 'u', '', 0, 1)")));
     }
 
     WorkerThreadSet workers;
