@@ -20,6 +20,8 @@ public:
     // True when another instance answered while this one was being constructed.
     bool isRunning() const { return m_bRunning; }
     QString serverName() const { return m_serverName; }
+    // The guard's server; null in a second instance.
+    QLocalServer *localServer() const { return m_pServer; }
 
     void setMainWindow(QWidget *window);
     QWidget *mainWindow() const { return m_pMainWindow; }

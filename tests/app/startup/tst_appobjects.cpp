@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,10 +52,12 @@ void TstAppObjects::connectionBeforeMainWindowChangesNothing()
     w.resize(200, 100);
     w.move(3, 4);
     w.showMinimized();
+    QSignalSpy accepted(app()->localServer(), &QLocalServer::newConnection);
     knock();
-    QTest::qWait(0);
-    QCoreApplication::processEvents();
+    QVERIFY(accepted.count() == 1 || accepted.wait());
+    // The guard's own slot ran before the spy's; the window was left as it was.
     QVERIFY(w.isMinimized());
+    QCOMPARE(w.pos(), QPoint(3, 4));
 }
 
 void TstAppObjects::connectionBringsMainWindowToTheCentre()
