@@ -70,6 +70,8 @@ private slots:
     void cleanup();
     void cleanupTestCase();
 
+    void connectionRecord_data();
+    void connectionRecord();
     void loginRunsItsStepsInOrder();
     void lossAndReturn();
     void refusedLogins_data();
@@ -148,6 +150,7 @@ void tst_DeviceSession::init()
     fleet->setReplyDelay(1);
     QKVAdapterInit();
 
+    m_web.paths.clear();
     m_group = insertRow("INSERT INTO TGroup (Name, OrderNum) VALUES ('site', 0)", {});
     m_dist.reset(new DevMsgDistributor);
     KVSessionServices::setRecorder(&m_recorder);
@@ -242,6 +245,41 @@ QStringList tst_DeviceSession::loginCalls(const QString &device) const
         calls << call;
     }
     return calls;
+}
+
+void tst_DeviceSession::connectionRecord_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<int>("idType");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("ddns");
+    QTest::newRow("by address") << "tarvelon" << 0 << "127.0.0.1" << "null";
+    QTest::newRow("by DDNS name") << "tarvelon" << 1 << kDvr << "ddns.vexa-devices.invalid";
+    QTest::newRow("customer DDNS") << "Havisk" << 1 << kDvr << "ddns.vexa-customer.invalid";
+}
+
+void tst_DeviceSession::connectionRecord()
+{
+    QFETCH(QString, edition);
+    QFETCH(int, idType);
+    QFETCH(QString, address);
+    QFETCH(QString, ddns);
+    setEdition(edition);
+    // A device reached by name would have its web request resolve that name: none is sent.
+    KVSimFleet::instance()->failOperation("QueryParamEx", 1, kDvr, 511);
+    KVDevice *dvr = makeDevice(kDvr, kDvrPort, 16);
+    dvr->IDType = idType;
+    dvr->Address = address;
+    dvr->login();
+    QTRY_COMPARE(dvr->status(), int(KVDevice::LoggedIn));
+    const auto starts = KVSimFleet::instance()->calls("ConnectionStartEx");
+    QCOMPARE(starts.size(), 1);
+    QCOMPARE(starts[0].arguments,
+             QString("factory 0 address %1 port %2 user admin idType %3 ddns %4")
+                 .arg(address).arg(kDvrPort).arg(idType).arg(ddns));
+    QTest::qWait(50);
+    QVERIFY(m_web.paths.isEmpty());
+    QCOMPARE(dvr->storagePageFlag(), -1);
 }
 
 void tst_DeviceSession::loginRunsItsStepsInOrder()
