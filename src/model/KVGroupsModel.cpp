@@ -1951,7 +1951,10 @@ int KVGroupsModel::addVirtualDeviceToGroup(KVDevice *device, const QModelIndex &
     }
     const QList<KVVirtualChannel *> vcs = device->virtualChannels();
     const int count = qMin(channelNum, int(vcs.size()));
-    const bool zeroFlag = KVDeviceFacts::hasZeroChannel(device);
+    // A virtual device never logs in, so its zero-channel flag keeps the value of a new device
+    // object; taking it at its word would turn the last virtual channel into channel 200 of
+    // the real device. Its channels are always the real devices' own numbers.
+    const bool zeroFlag = false;
     KVGroupChannelTable channelTable;
 
     auto build = [&](KVGroupDevice *gd, int m, quint16 orderNum) {

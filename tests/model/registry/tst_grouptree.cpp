@@ -8,6 +8,7 @@
 #include "KVGroupsModel.h"
 #include "KVLocalRecordStrategy.h"
 #include "KVTreeServices.h"
+#include "KVVirtualChannel.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -486,6 +487,56 @@ private slots:
         QCOMPARE(t.model->takeCheckedChannels().size(), 4);
         QCOMPARE(t.at("G1/A/1").data(KVGroupsModel::SelectionCheckRole).toInt(), 0);
         QVERIFY(!t.model->data(t.at("G1/A/1"), Qt::CheckStateRole).isValid());
+    }
+
+    void virtualDevicesFollowTheirSources()
+    {
+        Tree t;
+        KVDevice *a = t.devices->deviceAt(0);
+        KVDevice *b = t.devices->deviceAt(1);
+        auto *v = new KVDevice;
+        v->Name = "Mix";
+        v->IsVirtualDevice = true;
+        quint64 used = 0;
+        QCOMPARE(v->addVirtualChannel(a, 1, used), 1);
+        used = 0;
+        QCOMPARE(v->addVirtualChannel(b, 0, used), 1);
+        QCOMPARE(t.devices->addDevice(v, false), 0);
+        QCOMPARE(t.model->addDeviceAtIndex(v, t.at("G3")), 1);
+        KVGroupDevice *gd = t.model->groups().at(2)->groupDevices().at(0);
+        QVERIFY(gd->m_isVirtual);
+        QCOMPARE(gd->groupChannels().size(), 2);
+        QCOMPARE(int(gd->groupChannels().at(0)->NO), 1);
+        QCOMPARE(gd->groupChannels().at(0)->m_device, a);
+        QCOMPARE(gd->groupChannels().at(1)->m_device, b);
+
+        a->setStatus(0);
+        gd->applyVirtualDeviceStatus(a);
+        QCOMPARE(v->status(), 0);
+        QCOMPARE(gd->groupChannels().at(0)->previewState(), int(KVGroupChannel::Idle));
+        b->setStatus(0);
+        a->setStatus(1);
+        gd->applyVirtualDeviceStatus(a);
+        QCOMPARE(v->status(), 0);
+        QCOMPARE(gd->groupChannels().at(0)->previewState(), int(KVGroupChannel::Disconnected));
+        b->setStatus(1);
+        gd->applyVirtualDeviceStatus(b);
+        QCOMPARE(v->status(), 1);
+
+        // A new name of a source device shows in the virtual device's channel names.
+        QCOMPARE(t.model->renameDeviceNodes(a->ID, "North"), 0);
+        QCOMPARE(gd->groupChannels().at(0)->Name,
+                 QString("%1(North_2)").arg(getText(1489)));
+
+        // Removing one virtual channel takes its group channel everywhere.
+        KVVirtualChannel *first = v->virtualChannels().at(0);
+        QVERIFY(t.devices->removeVirtualChannel(v, first));
+        QCOMPARE(gd->groupChannels().size(), 1);
+        QCOMPARE(gd->groupChannels().at(0)->m_device, b);
+        QCOMPARE(RegistryTestEnv::scalar(
+                     QString("SELECT COUNT(*) FROM TGroupChannel WHERE GroupDeviceID = %1")
+                         .arg(gd->ID)).toInt(),
+                 1);
     }
 
     void channelsBeyondANewCountLeave()
