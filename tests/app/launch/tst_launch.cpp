@@ -36,6 +36,8 @@ struct Installation
         if (withDatabase)
             ok = ok && QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"),
                                    prog + QStringLiteral("/default.db"));
+        if (defaultIni.isEmpty())
+            return ok;
         QFile ini(prog + QStringLiteral("/default.ini"));
         ok = ok && ini.open(QIODevice::WriteOnly);
         ini.write(defaultIni);
@@ -109,12 +111,16 @@ void TstLaunch::provisioningFailureExitsWithMinusOne_data()
     QTest::addColumn<QByteArray>("defaultIni");
     QTest::addColumn<bool>("withDatabase");
     QTest::addColumn<QString>("named");
+    QTest::addColumn<bool>("iniMade");
     QTest::addColumn<bool>("databaseMade");
-    QTest::newRow("no template database") << AutoCreateIni << false << "default.db" << false;
+    QTest::newRow("no template settings") << QByteArray() << true << "default.ini" << false
+                                          << false;
+    QTest::newRow("no template database") << AutoCreateIni << false << "default.db" << true
+                                          << false;
     // This edition needs its update configuration beside the settings.
     QTest::newRow("no update configuration")
         << QByteArray("[function-customize]\ncompany_name=Brenlow\n") << true
-        << "VexaUpdateCfg.ini" << true;
+        << "VexaUpdateCfg.ini" << true << true;
 }
 
 void TstLaunch::provisioningFailureExitsWithMinusOne()
@@ -122,6 +128,7 @@ void TstLaunch::provisioningFailureExitsWithMinusOne()
     QFETCH(QByteArray, defaultIni);
     QFETCH(bool, withDatabase);
     QFETCH(QString, named);
+    QFETCH(bool, iniMade);
     QFETCH(bool, databaseMade);
     Installation inst;
     QVERIFY(inst.make(defaultIni, withDatabase));
@@ -133,7 +140,7 @@ void TstLaunch::provisioningFailureExitsWithMinusOne()
     QCOMPARE(p.exitCode(), 255);
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
     QVERIFY2(err.contains(named), qPrintable(err));
-    QVERIFY(QFileInfo::exists(inst.iniPath(defaultIni)));
+    QCOMPARE(QFileInfo::exists(inst.iniPath(defaultIni)), iniMade);
     QCOMPARE(QFileInfo::exists(inst.dbPath(defaultIni)), databaseMade);
 }
 
