@@ -103,8 +103,14 @@ bool KVGroupDevice::channelPermitted(int kind, const KVGroupChannel *channel) co
     KVDevice *dev = m_isVirtual ? channel->m_device : m_device;
     if (!dev)
         return false;
-    const QByteArray ability = KVDeviceFacts::abilityBlock(dev);
-    if (ability.size() < 24)
+    return permissionBit(KVDeviceFacts::abilityBlock(dev), KVDeviceFacts::deviceInfo(dev), kind,
+                         channel->NO);
+}
+
+bool KVGroupDevice::permissionBit(const QByteArray &ability, const QByteArray &info, int kind,
+                                  int no)
+{
+    if (ability.size() < 24 || no < 0)
         return false;
     int flagByte = 0;
     int wordOffset = 0;
@@ -118,13 +124,11 @@ bool KVGroupDevice::channelPermitted(int kind, const KVGroupChannel *channel) co
     }
     if (ability.at(flagByte) == 0)
         return false;
-    const int no = channel->NO;
     if (no < 32)
         return (readWord(ability, wordOffset) >> no) & 1u;
-    const QByteArray info = KVDeviceFacts::deviceInfo(dev);
-    const int offset = 284 + arrayIndex * 32 + (no / 32) * 4;
     if (no / 32 >= 8)
         return false;
+    const int offset = 284 + arrayIndex * 32 + (no / 32) * 4;
     return (readWord(info, offset) >> (no % 32)) & 1u;
 }
 

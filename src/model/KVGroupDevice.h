@@ -36,6 +36,10 @@ public:
     void forwardAlarm(const void *alarmRecord, int alarmType);
 
     bool channelPermitted(int kind, const KVGroupChannel *channel) const;
+    // The permission bit of a channel number in a device's ability block (40 bytes) and its
+    // device information block (424 bytes).
+    static bool permissionBit(const QByteArray &ability, const QByteArray &info, int kind,
+                              int channelNo);
 
     void loadChannels();
     QList<qint64> removeAllChannels();

@@ -208,6 +208,31 @@ private slots:
         QVERIFY(!gd.deviceHandle());
     }
 
+    void channelPermissionReadsTheKindsBits()
+    {
+        QByteArray ability(40, '\0');
+        QByteArray info(424, '\0');
+        auto setBit = [](QByteArray &block, int offset, int bit) {
+            block[offset + bit / 8] = char(quint8(block.at(offset + bit / 8)) | (1u << (bit % 8)));
+        };
+        ability[20] = 1; // live view allowed at all
+        setBit(ability, 4, 31);
+        setBit(info, 284 + 4, 8); // live view array, word 1, bit 8: channel 40
+        QVERIFY(KVGroupDevice::permissionBit(ability, info, KVGroupDevice::LiveView, 31));
+        QVERIFY(KVGroupDevice::permissionBit(ability, info, KVGroupDevice::LiveView, 40));
+        QVERIFY(!KVGroupDevice::permissionBit(ability, info, KVGroupDevice::LiveView, 30));
+        QVERIFY(!KVGroupDevice::permissionBit(ability, info, KVGroupDevice::LiveView, 41));
+        // PTZ is the fourth array and its flag is byte 23; without the flag nothing is allowed.
+        setBit(ability, 16, 2);
+        QVERIFY(!KVGroupDevice::permissionBit(ability, info, KVGroupDevice::PtzControl, 2));
+        ability[23] = 1;
+        QVERIFY(KVGroupDevice::permissionBit(ability, info, KVGroupDevice::PtzControl, 2));
+        setBit(info, 284 + 3 * 32 + 4, 1);
+        QVERIFY(KVGroupDevice::permissionBit(ability, info, KVGroupDevice::PtzControl, 33));
+        QVERIFY(!KVGroupDevice::permissionBit(ability, info, 4, 2));
+        QVERIFY(!KVGroupDevice::permissionBit(ability, info, KVGroupDevice::LiveView, 256));
+    }
+
     void groupDevicesSortByCodeUnits()
     {
         KVGroup group;
