@@ -11,6 +11,7 @@
 #include "KVGroupsModel.h"
 #include "KVOnlineDevicesModel.h"
 #include "KVSecretBox.h"
+#include "KVTreeServices.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -32,6 +33,27 @@ static KVDevice *makeDevice(const QString &name, const QString &address, quint16
     d->Password = "secret";
     return d;
 }
+
+// Records what the registry asks of the local recorder and the alarm model for a device.
+class DeviceProbe : public KVRecorderService, public KVAlarmService
+{
+public:
+    void stopChannel(KVGroupChannel *) override {}
+    void stopChannelAndClear(KVGroupChannel *) override { ++channelsCleared; }
+    void reportStatus(KVGroupChannel *, int) override {}
+    void stopDeviceRecords(KVDevice *d) override { recordsStopped << d->Name; }
+    void dropDeviceRecords(KVDevice *d) override { recordsDropped << d->Name; }
+    void stopLinkedDeviceRecords(qint64) override {}
+    void deleteStrategies() override {}
+    void addAlarm(KVGroupDevice *, const void *, int) override {}
+    void stopDeviceLinkage(KVDevice *d) override { linkageStopped << d->Name; }
+    void stopSourceDeviceLinkage(qint64) override {}
+    void stopChannelLinkage(KVGroupChannel *) override {}
+    QStringList recordsStopped;
+    QStringList recordsDropped;
+    QStringList linkageStopped;
+    int channelsCleared = 0;
+};
 
 class TestDevicesModel : public QObject
 {
@@ -179,8 +201,14 @@ private slots:
                                KVGroupsModel::SelectionCheckRole));
         QCOMPARE(groups.checkedCount(), 1);
 
+        DeviceProbe probe;
+        KVTreeServices::setRecorder(&probe);
+        KVTreeServices::setAlarms(&probe);
         QSignalSpy refresh(&model, &KVDevicesModel::refresh);
         model.removeDevices({model.deviceAt(0)}, true);
+        QCOMPARE(probe.recordsStopped, QStringList{"Gate"});
+        QCOMPARE(probe.linkageStopped, QStringList{"Gate"});
+        QCOMPARE(probe.channelsCleared, 2);
         QCOMPARE(refresh.last().at(1).toInt(), -3);
         QCOMPARE(model.rowCount(), 2);
         QCOMPARE(groups.rowCount(groups.index(0, 0)), 2);
@@ -200,6 +228,10 @@ private slots:
         env.answer = true;
         model.deleteDevicesAtIndexes({model.index(0, 0)});
         QCOMPARE(model.rowCount(), 0);
+        // The row delete takes the same complete path: recordings stop, no node outlives it.
+        QCOMPARE(probe.recordsStopped, QStringList({"Gate", "Dock", "Yard"}));
+        KVTreeServices::setRecorder(nullptr);
+        KVTreeServices::setAlarms(nullptr);
         QCOMPARE(groups.rowCount(groups.index(0, 0)), 0);
         QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TGroupDevice").toInt(), 0);
     }
