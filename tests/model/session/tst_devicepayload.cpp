@@ -1,6 +1,7 @@
 #include "KVDevice.h"
 #include "KVDevicePayload.h"
 #include "KVVirtualChannel.h"
+#include "KVVirtualChannelTable.h"
 #include "SessionTestEnv.h"
 
 #include <QtTest>
@@ -25,6 +26,7 @@ private slots:
     void analyticsStoreFollowsBothKinds();
     void analyticsQueriesOutsideTheChannelCount();
     void virtualChannels();
+    void virtualChannelRows();
 };
 
 void tst_DevicePayload::perChannelAlarms_data()
@@ -326,6 +328,65 @@ void tst_DevicePayload::virtualChannels()
     virt.renumberVirtualChannels();
     QCOMPARE(virt.virtualChannelAt(10)->RowNo, 10);
     QCOMPARE(virt.virtualChannelAt(10)->VirtualDeviceID, qint64(50));
+}
+
+void tst_DevicePayload::virtualChannelRows()
+{
+    QVERIFY(freshDatabase());
+    QVERIFY(exec("INSERT INTO TDevice (ID, Name, IsVirtualDevice) VALUES (9, 'wall', 1)"));
+    KVDevice source;
+    source.ID = 3;
+    source.ChannelNum = 4;
+    KVDevice built;
+    built.ID = 9;
+    built.IsVirtualDevice = true;
+    quint64 used = 0;
+    QCOMPARE(built.addVirtualChannel(&source, 3, used), 1);
+    QCOMPARE(built.addVirtualChannel(&source, 1, used), 1);
+    QVERIFY(KVVirtualChannelTable::insertAllOfDevice(&built));
+    const qint64 idOf3 = built.virtualChannelAt(0)->ID;
+    const qint64 idOf1 = built.virtualChannelAt(1)->ID;
+    QVERIFY(idOf3 > 0 && idOf1 > 0 && idOf3 != idOf1);
+
+    KVDevice loaded;
+    loaded.ID = 9;
+    loaded.IsVirtualDevice = true;
+    loaded.loadVirtualChannels();
+    QCOMPARE(loaded.ChannelNum, 2u);
+    QCOMPARE(loaded.virtualChannelAt(0)->ChannelNo, 3);
+    QCOMPARE(loaded.virtualChannelAt(1)->ChannelNo, 1);
+    QCOMPARE(loaded.virtualChannelById(idOf1)->RowNo, 1);
+    QCOMPARE(loaded.virtualChannelAt(0)->realDevice(), nullptr); // bound by the registry
+
+    // The editor works on a copy: channel 3 leaves the front, a new channel 0 is appended.
+    KVDevice edited;
+    edited = loaded;
+    QCOMPARE(edited.virtualChannels().size(), 2);
+    QVERIFY(edited.virtualChannelAt(0) != loaded.virtualChannelAt(0)); // own objects
+    KVVirtualChannel *taken = edited.virtualChannelAt(0);
+    edited.removeVirtualChannel(0);
+    delete taken;
+    used = 0;
+    QCOMPARE(edited.addVirtualChannel(&source, 0, used), 1);
+
+    loaded.syncVirtualChannels(&edited);
+    QCOMPARE(loaded.ChannelNum, 3u);
+    QCOMPARE(edited.virtualChannels().size(), 1); // the new one moved to the registered device
+    QCOMPARE(loaded.virtualChannelById(idOf1)->RowNo, 0);
+    KVVirtualChannel *added = loaded.virtualChannelAt(1);
+    QCOMPARE(added->ChannelNo, 0);
+    QVERIFY(added->ID > 0);
+
+    KVDevice reread;
+    reread.ID = 9;
+    reread.IsVirtualDevice = true;
+    reread.loadVirtualChannels();
+    QCOMPARE(reread.ChannelNum, 3u);
+    // The moved channel's and the new channel's positions were stored; the dropped one (still a
+    // row until the registry removes it) kept its own.
+    QCOMPARE(reread.virtualChannelById(idOf1)->RowNo, 0);
+    QCOMPARE(reread.virtualChannelById(idOf3)->RowNo, 0);
+    QCOMPARE(reread.virtualChannelById(added->ID)->RowNo, 1);
 }
 
 int main(int argc, char **argv)

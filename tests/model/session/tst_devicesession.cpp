@@ -483,6 +483,22 @@ void tst_DeviceSession::channelListAndStates()
     QTRY_COMPARE(channels.at(6)->previewState(), int(KVGroupChannel::Disconnected));
     QCOMPARE(channels.at(7)->previewState(), int(KVGroupChannel::Idle));
 
+    // With its zero channel the NVR's count is stored as "changed".
+    QSignalSpy counts(nvr, &KVDevice::updataChannelNum);
+    nvr->saveChannelNum();
+    QCOMPARE(counts.size(), 1);
+    QCOMPARE(counts.at(0).at(0).toInt(), -2);
+
+    // A new name from the device editor reaches the row and the tree.
+    nvr->m_pendingName = QStringLiteral("Main NVR");
+    nvr->applyPendingName();
+    QCOMPARE(nvr->Name, QStringLiteral("Main NVR"));
+    QCOMPARE(m_model->groups().at(0)->groupDevices().at(0)->Name, QStringLiteral("Main NVR"));
+    SqlConnection conn;
+    QVERIFY(conn.query().exec(QString("SELECT Name FROM TDevice WHERE ID = %1").arg(nvr->ID)));
+    QVERIFY(conn.query().next());
+    QCOMPARE(conn.query().value(0).toString(), QStringLiteral("Main NVR"));
+
     // A lost NVR forgets which channels were connected.
     fleet->deviceDown(kNvr, 103);
     QTRY_COMPARE(nvr->status(), int(KVDevice::Connecting));
