@@ -42,6 +42,7 @@ private slots:
     void alarmLetters();
     void upgradeListCreatedOnlyWhenNeeded();
     void screenSwitchTicks();
+    void screenSoundClosesTheOthers();
 
 private:
     KVGroupChannel *channel(int group, int no) const;
@@ -455,6 +456,23 @@ void tst_MsgDistributor::screenSwitchTicks()
 
     m_dist->stopScreenSwitch();
     QCOMPARE(ticks.last().at(0).toInt(), -1);
+}
+
+void tst_MsgDistributor::screenSoundClosesTheOthers()
+{
+    FakeLivePage live;
+    KVSessionServices::setPageSource([&] { return QList<QObject *>{&live}; });
+    QSignalSpy closes(m_dist.get(), &DevMsgDistributor::closeSoundRequest);
+
+    KVConfig::instance()->m_enableMultiSound.setBool(false);
+    m_dist->openScreenSound(nullptr, 5, 0);
+    QCOMPARE(closes.size(), 1);
+    QCOMPARE(live.calls, QStringList{"updateSoundButton"});
+
+    // Several panes may play at once: nobody is asked to close.
+    KVConfig::instance()->m_enableMultiSound.setBool(true);
+    m_dist->openScreenSound(nullptr, 5, 0);
+    QCOMPARE(closes.size(), 1);
 }
 
 int main(int argc, char **argv)
