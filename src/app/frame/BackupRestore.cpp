@@ -120,11 +120,14 @@ bool mergeIniFromBackup(const QString &newIni, const QString &oldIni, bool delet
 {
     if (!QFileInfo::exists(oldIni))
         return true;
+    bool complete = true;
     {
         QSettings fresh(newIni, QSettings::IniFormat);
         QSettings old(oldIni, QSettings::IniFormat);
-        if (old.status() != QSettings::NoError)
+        if (old.status() != QSettings::NoError) {
             qDebug() << "backed-up settings are malformed; merging what could be read:" << oldIni;
+            complete = false;
+        }
 
         const QString languageKey = QStringLiteral("function-customize/LanguageCurrent");
         const QString maskKey = QStringLiteral("function-customize/LanguageMask");
@@ -142,11 +145,23 @@ bool mergeIniFromBackup(const QString &newIni, const QString &oldIni, bool delet
         for (const QString &k : std::as_const(oldKeys))
             fresh.setValue(k, old.value(k));
         fresh.sync();
-        if (fresh.status() != QSettings::NoError)
+        if (fresh.status() != QSettings::NoError) {
             qDebug() << "merged settings could not be written:" << newIni;
+            complete = false;
+        }
     }
-    if (deleteOld && !QFile::remove(oldIni))
-        qDebug() << "backed-up settings could not be deleted:" << oldIni;
+    if (!deleteOld)
+        return true;
+    // The backup is the only copy of the operator's settings: it goes only when everything in it
+    // was read and the merged file was written.
+    if (complete) {
+        if (!QFile::remove(oldIni))
+            qDebug() << "backed-up settings could not be deleted:" << oldIni;
+    } else {
+        const QString kept = keptBackupName(oldIni);
+        if (QFile::rename(oldIni, kept))
+            qDebug() << "backed-up settings were not fully merged and are kept as" << kept;
+    }
     return true;
 }
 

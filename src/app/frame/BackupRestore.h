@@ -11,8 +11,9 @@ class QSqlQuery;
 // wherever the new structure can hold them.
 
 // Copies into `newIni` every key that only `oldIni` has; keys the new file has keep their new
-// values, except the language, which survives when the new language mask offers it. Deletes the
-// old file when asked. Always true.
+// values, except the language, which survives when the new language mask offers it. When asked to
+// delete the old file, it is deleted only if it was read whole and the merge was written;
+// otherwise it is renamed aside. Always true.
 bool mergeIniFromBackup(const QString &newIni, const QString &oldIni, bool deleteOld);
 
 // Copies every table that both databases have from `oldDb` into `newDb`, matched by column names,

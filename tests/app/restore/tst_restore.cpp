@@ -201,10 +201,12 @@ void tst_Restore::mergeWithoutOrWithCorruptBackup()
 
     QFile f(oldPath);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray("\x00\xff[[[=\n\x01garbage=\xfe\n[gen]\nautoopensound=true\n", 40));
+    f.write(QByteArray("\x00\xff[[[=\n\x01garbage=\xfe\n[gen\nautoopensound=true\n[", 40));
     f.close();
-    QVERIFY(mergeIniFromBackup(newPath, oldPath, false));
-    QVERIFY(QFile::exists(oldPath));
+    QVERIFY(mergeIniFromBackup(newPath, oldPath, true));
+    // Only partly readable: the operator's copy is kept aside instead of deleted.
+    QVERIFY(!QFile::exists(oldPath));
+    QCOMPARE(keptCopies(oldPath).size(), 1);
     QSettings merged(newPath, QSettings::IniFormat);
     QCOMPARE(merged.value("function-customize/company_name").toString(),
              QStringLiteral("tarvelon"));
