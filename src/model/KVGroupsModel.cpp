@@ -1305,12 +1305,23 @@ int KVGroupsModel::removeItem(const QModelIndex &index)
 
 void KVGroupsModel::sortGroups()
 {
+    // Views keep persistent indexes (selection, expansion): they follow their nodes.
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    QList<KVModel_Base *> nodes;
+    for (const QModelIndex &idx : before)
+        nodes.append(nodeFromIndex(idx));
     std::stable_sort(m_groups.begin(), m_groups.end(), [](const KVGroup *a, const KVGroup *b) {
         return QString::compare(a->Name, b->Name, Qt::CaseSensitive) < 0;
     });
     for (KVGroup *g : std::as_const(m_groups))
         g->sortGroupDevices();
-    // Views only repaint; indexes handed out before stay pointing at their nodes.
+    QModelIndexList after;
+    for (int i = 0; i < before.size(); ++i) {
+        const QModelIndex moved = indexForNode(nodes.at(i));
+        after.append(moved.isValid() ? moved.siblingAtColumn(before.at(i).column()) : moved);
+    }
+    changePersistentIndexList(before, after);
     emit layoutChanged();
 }
 

@@ -514,6 +514,21 @@ private slots:
         QVERIFY(!t.model->data(t.at("G1/A/1"), Qt::CheckStateRole).isValid());
     }
 
+    void sortingKeepsIndexesOnTheirNodes()
+    {
+        Tree t;
+        t.model->addGroup("B0");
+        const QPersistentModelIndex g3(t.at("G3"));
+        const QPersistentModelIndex b(t.at("G1/B"));
+        t.model->renameItem(t.at("G1/A"), "Z");
+        t.model->sortGroups();
+        QCOMPARE(t.memory(), QString("B0[] G1[B(1,201),Z(1,201)] G2[C(1,201)] G3[]"));
+        QCOMPARE(g3.data().toString(), QString("G3"));
+        QCOMPARE(g3.row(), 3);
+        QCOMPARE(b.row(), 0);
+        QCOMPARE(b.parent().data().toString(), QString("G1"));
+    }
+
     void virtualDevicesFollowTheirSources()
     {
         Tree t;
