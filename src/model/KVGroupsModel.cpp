@@ -355,7 +355,8 @@ bool KVGroupsModel::setSelectionCheck(KVGroupChannel *channel, int value)
         return true;
     }
     if (m_checkedCount >= MaxCheckedChannels) {
-        KVRegistryNotices::showText(QStringLiteral("Only support 4 channel payback at the same time"));
+        KVRegistryNotices::showText(
+            QStringLiteral("Only support 4 channel payback at the same time"));
         emit modelCheckBoxChange();
         return true;
     }
@@ -1684,7 +1685,8 @@ int KVGroupsModel::addChannelAtIndex(KVGroupChannel *channel, const QModelIndex 
     }
     KVDevice *dev = channel->m_device;
     int n = channel->NO + 1;
-    if (dev && KVDeviceFacts::hasZeroChannel(dev) && quint32(n) == KVDeviceFacts::channelNum(dev)) {
+    if (dev && KVDeviceFacts::hasZeroChannel(dev)
+        && quint32(n) == KVDeviceFacts::channelNum(dev)) {
         channel->NO = KVGroupChannel::ZeroChannelNo;
         n = 0;
     }
@@ -1808,9 +1810,10 @@ int KVGroupsModel::addChannelAtIndex(KVGroupChannel *channel, const QModelIndex 
     if (kind == 3) {
         auto *c = static_cast<KVGroupChannel *>(t);
         KVGroupDevice *gd = c->groupDevice();
-        const bool same = channel->m_isVirtual
-                              ? c->m_virtualDevice && c->m_virtualDevice == channel->m_virtualDevice
-                              : sameAddress(c->m_device, channel->m_device);
+        const bool same =
+            channel->m_isVirtual
+                ? c->m_virtualDevice && c->m_virtualDevice == channel->m_virtualDevice
+                : sameAddress(c->m_device, channel->m_device);
         if (!same) {
             KVRegistryNotices::showTextId(485);
             discardChannel(channel);

@@ -23,7 +23,8 @@ public:
     static void setQuestionHandler(std::function<bool(const QString &)> handler);
     // Asks for a name in the one-line name dialog titled with the text id; false on Cancel.
     static bool askName(int titleId, const QString &initial, QString *name);
-    static void setNameHandler(std::function<bool(int titleId, const QString &, QString *)> handler);
+    static void setNameHandler(
+        std::function<bool(int titleId, const QString &, QString *)> handler);
 
     static void showText(const QString &text);
     static void showTextId(int textId);

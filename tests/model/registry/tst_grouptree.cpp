@@ -319,7 +319,8 @@ private slots:
         };
         // A device with a zero channel counts it last: number 2 of 2 becomes the zero channel.
         QCOMPARE(t.model->addChannelAtIndex(channelOf(a, 1), t.at("G3")), 0);
-        KVGroupChannel *zero = t.model->groups().at(2)->groupDevices().at(0)->groupChannels().at(0);
+        KVGroupChannel *zero =
+            t.model->groups().at(2)->groupDevices().at(0)->groupChannels().at(0);
         QCOMPARE(int(zero->NO), 200);
         QCOMPARE(zero->Name, getText(477).arg(0));
         QCOMPARE(t.model->index(0, 0, t.at("G3/A")).data(Qt::ToolTipRole).toString(),
@@ -438,7 +439,8 @@ private slots:
     void recordScheduleChecksAggregate()
     {
         Tree t;
-        QVERIFY(RegistryTestEnv::exec("INSERT INTO TLocalRecordStrategy (ID, Name) VALUES (1, 'a')"));
+        QVERIFY(RegistryTestEnv::exec(
+            "INSERT INTO TLocalRecordStrategy (ID, Name) VALUES (1, 'a')"));
         KVLocalRecordStrategy current;
         current.ID = 1;
         KVLocalRecordStrategy other;
@@ -487,7 +489,8 @@ private slots:
         auto *user = new KVUser;
         user->Type = KVUser::SuperUser;
         Model_ServiceLocator::setCurrentUser(user);
-        QVERIFY(RegistryTestEnv::exec("INSERT INTO TAlarmConfigStrategy (ID, Name) VALUES (9, 'x')"));
+        QVERIFY(RegistryTestEnv::exec(
+            "INSERT INTO TAlarmConfigStrategy (ID, Name) VALUES (9, 'x')"));
         t.model->setCurrentAlarmConfig(9);
         QVERIFY(t.model->setData(t.at("G1/A"), 2, KVGroupsModel::AlarmConfigCheckRole));
         QCOMPARE(t.at("G1/A/2").data(KVGroupsModel::AlarmConfigCheckRole).toInt(), 2);
