@@ -277,8 +277,9 @@ void tst_DeviceSession::connectionRecord()
     QCOMPARE(starts[0].arguments,
              QString("factory 0 address %1 port %2 user admin idType %3 ddns %4")
                  .arg(address).arg(kDvrPort).arg(idType).arg(ddns));
-    QTest::qWait(50);
-    QVERIFY(m_web.paths.isEmpty());
+    const auto queries = KVSimFleet::instance()->calls("QueryParamEx");
+    QCOMPARE(queries.size(), 1);
+    QVERIFY(queries[0].result != 0);
     QCOMPARE(dvr->storagePageFlag(), -1);
 }
 
