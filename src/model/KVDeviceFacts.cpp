@@ -15,7 +15,13 @@ int status(const KVDevice *device) { return device->status(); }
 void setStatus(KVDevice *device, int status) { device->setStatus(status); }
 void *handle(const KVDevice *device) { return device->handle(); }
 int kind(const KVDevice *device) { return device->deviceKind(); }
-bool hasZeroChannel(const KVDevice *device) { return device->hasZeroChannel(); }
+// A device object starts out claiming a zero channel until its first login says otherwise;
+// before the device has told us, its last channel is an ordinary one.
+bool hasZeroChannel(const KVDevice *device)
+{
+    return device->hasZeroChannel()
+           && (device->status() == 0 || device->deviceInfo().channelCount != 0);
+}
 
 QByteArray abilityBlock(const KVDevice *device)
 {

@@ -78,7 +78,7 @@ private:
             d->ChannelNum = quint32(channels);
             QCOMPARE(devices->addDevice(d, false), 0);
         }
-        // "G1[A(1,201),B(1,201)] G2[...]" of the tree in memory.
+        // "G1[A(1,2),B(1,2)] G2[...]" of the tree in memory.
         QString memory() const
         {
             QStringList groups;
@@ -299,7 +299,7 @@ private slots:
     void devicesAndChannelsArePlaced()
     {
         Tree t;
-        QCOMPARE(t.memory(), QString("G1[A(1,201),B(1,201)] G2[C(1,201)] G3[]"));
+        QCOMPARE(t.memory(), QString("G1[A(1,2),B(1,2)] G2[C(1,2)] G3[]"));
         QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TGroupChannel").toInt(), 6);
         KVDevice *a = t.devices->deviceAt(0);
 
@@ -309,7 +309,7 @@ private slots:
         QCOMPARE(t.env.toasts.last(), getText(479));
         // Dropped on a group device, the new group device goes right before it.
         QCOMPARE(t.model->addDeviceAtIndex(a, t.at("G2/C")), 1);
-        QCOMPARE(t.memory(), QString("G1[A(1,201),B(1,201)] G2[A(1,201),C(1,201)] G3[]"));
+        QCOMPARE(t.memory(), QString("G1[A(1,2),B(1,2)] G2[A(1,2),C(1,2)] G3[]"));
 
         auto channelOf = [](KVDevice *device, int no) {
             auto *ch = new KVGroupChannel;
@@ -317,7 +317,10 @@ private slots:
             ch->m_device = device;
             return ch;
         };
-        // A device with a zero channel counts it last: number 2 of 2 becomes the zero channel.
+        // A device that reported a zero channel counts it last: number 2 of 2 becomes the zero
+        // channel. Before its first login a device's last channel is an ordinary one.
+        QCOMPARE(int(t.model->groups().at(1)->groupDevices().at(0)->groupChannels().at(1)->NO), 1);
+        a->setStatus(0);
         QCOMPARE(t.model->addChannelAtIndex(channelOf(a, 1), t.at("G3")), 0);
         KVGroupChannel *zero =
             t.model->groups().at(2)->groupDevices().at(0)->groupChannels().at(0);
@@ -351,37 +354,37 @@ private slots:
         QTest::addColumn<bool>("above");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("tree");
-        const QString same = "G1[A(1,201),B(1,201)] G2[C(1,201)] G3[]";
+        const QString same = "G1[A(1,2),B(1,2)] G2[C(1,2)] G3[]";
         QTest::newRow("group above another") << "G3" << "G1" << true << 1
-                                             << "G3[] G1[A(1,201),B(1,201)] G2[C(1,201)]";
+                                             << "G3[] G1[A(1,2),B(1,2)] G2[C(1,2)]";
         QTest::newRow("group onto a channel goes after its group")
-            << "G3" << "G1/A/1" << false << 1 << "G1[A(1,201),B(1,201)] G3[] G2[C(1,201)]";
+            << "G3" << "G1/A/1" << false << 1 << "G1[A(1,2),B(1,2)] G3[] G2[C(1,2)]";
         QTest::newRow("device above the first group") << "G1/A" << "G1" << true << -1 << same;
         QTest::newRow("device below a group becomes its first")
-            << "G1/B" << "G3" << false << 1 << "G1[A(1,201)] G2[C(1,201)] G3[B(1,201)]";
+            << "G1/B" << "G3" << false << 1 << "G1[A(1,2)] G2[C(1,2)] G3[B(1,2)]";
         QTest::newRow("device above a group goes to the end of the group above")
-            << "G1/B" << "G3" << true << 1 << "G1[A(1,201)] G2[C(1,201),B(1,201)] G3[]";
+            << "G1/B" << "G3" << true << 1 << "G1[A(1,2)] G2[C(1,2),B(1,2)] G3[]";
         QTest::newRow("device into a group holding the same address")
             << "G1/A" << "G2" << false << -1 << same;
         QTest::newRow("device reordered inside its group")
-            << "G1/B" << "G1/A" << true << 1 << "G1[B(1,201),A(1,201)] G2[C(1,201)] G3[]";
+            << "G1/B" << "G1/A" << true << 1 << "G1[B(1,2),A(1,2)] G2[C(1,2)] G3[]";
         QTest::newRow("device after a channel's device")
             << "G2/C" << "G1/A/2" << true << -1 << same;
         QTest::newRow("channel reordered") << "G1/A/2" << "G1/A/1" << true << 1
-                                           << "G1[A(201,1),B(1,201)] G2[C(1,201)] G3[]";
+                                           << "G1[A(2,1),B(1,2)] G2[C(1,2)] G3[]";
         QTest::newRow("channel onto another device's channel")
             << "G1/A/1" << "G1/B/1" << true << -1 << same;
         QTest::newRow("channel above its own device") << "G1/A/2" << "G1/A" << true << -1 << same;
         QTest::newRow("channel below its own device goes first")
-            << "G1/A/2" << "G1/A" << false << 1 << "G1[A(201,1),B(1,201)] G2[C(1,201)] G3[]";
+            << "G1/A/2" << "G1/A" << false << 1 << "G1[A(2,1),B(1,2)] G2[C(1,2)] G3[]";
         QTest::newRow("channel above the next device goes last")
-            << "G1/A/1" << "G1/B" << true << 1 << "G1[A(201,1),B(1,201)] G2[C(1,201)] G3[]";
+            << "G1/A/1" << "G1/B" << true << 1 << "G1[A(2,1),B(1,2)] G2[C(1,2)] G3[]";
         QTest::newRow("channel above the first device of the next group goes last")
-            << "G1/A/1" << "G2/C" << true << 1 << "G1[A(201,1),B(1,201)] G2[C(1,201)] G3[]";
+            << "G1/A/1" << "G2/C" << true << 1 << "G1[A(2,1),B(1,2)] G2[C(1,2)] G3[]";
         QTest::newRow("channel above a device that is not the next one")
             << "G1/B/1" << "G1/A" << true << -1 << same;
         QTest::newRow("channel of the last device above the next group")
-            << "G1/B/1" << "G2" << true << 1 << "G1[A(1,201),B(201,1)] G2[C(1,201)] G3[]";
+            << "G1/B/1" << "G2" << true << 1 << "G1[A(1,2),B(2,1)] G2[C(1,2)] G3[]";
     }
 
     void movesFollowTheRules()
@@ -417,7 +420,7 @@ private slots:
 
         QSignalSpy hotSpots(t.model, &KVGroupsModel::deleteItemForhotSpotDeleted);
         QCOMPARE(t.model->removeItem(t.at("G1")), 0);
-        QCOMPARE(t.memory(), QString("G2[C(1,201)] G3[]"));
+        QCOMPARE(t.memory(), QString("G2[C(1,2)] G3[]"));
         QCOMPARE(hotSpots.count(), 1);
         QCOMPARE(hotSpots.at(0).at(0).value<QList<int>>().size(), 4);
         QCOMPARE(t.model->checkedCount(), 1);
@@ -477,7 +480,7 @@ private slots:
                      "SELECT COUNT(*) FROM TLocalRecordSchedule WHERE StrategyID = 1").toInt(),
                  4);
         t.model = new KVGroupsModel;
-        QCOMPARE(t.memory(), QString("G1[A(1,201),B(1,201)] G2[C(1,201)] G3[A()]"));
+        QCOMPARE(t.memory(), QString("G1[A(1,2),B(1,2)] G2[C(1,2)] G3[A()]"));
     }
 
     void alarmChecksNeedTheRight()
@@ -525,7 +528,7 @@ private slots:
         const QPersistentModelIndex b(t.at("G1/B"));
         t.model->renameItem(t.at("G1/A"), "Z");
         t.model->sortGroups();
-        QCOMPARE(t.memory(), QString("B0[] G1[B(1,201),Z(1,201)] G2[C(1,201)] G3[]"));
+        QCOMPARE(t.memory(), QString("B0[] G1[B(1,2),Z(1,2)] G2[C(1,2)] G3[]"));
         QCOMPARE(g3.data().toString(), QString("G3"));
         QCOMPARE(g3.row(), 3);
         QCOMPARE(b.row(), 0);
@@ -589,7 +592,7 @@ private slots:
         QCOMPARE(t.model->addDeviceAtIndex(b, t.at("G3")), 1);
         b->ChannelNum = 1;
         t.model->removeChannelsBeyondCount(b);
-        QCOMPARE(t.memory(), QString("G1[A(1,201),B(1)] G2[C(1,201)] G3[B(1)]"));
+        QCOMPARE(t.memory(), QString("G1[A(1,2),B(1)] G2[C(1,2)] G3[B(1)]"));
         QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TGroupChannel").toInt(), 6);
     }
 };
