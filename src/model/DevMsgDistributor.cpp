@@ -192,7 +192,7 @@ void DevMsgDistributor::cacheAlarm(KVDevice *device, int code, const QByteArray 
         return;
     }
     KVDevicePayload::ChannelAlarm alarm;
-    if (KVDevicePayload::ordinaryAlarm(payload, alarm))
+    if (KVDevicePayload::ordinaryAlarm(payload, code, alarm))
         addToCache(device, kind, alarm.record, alarm.channelNo);
 }
 

@@ -17,14 +17,18 @@ static qint16 int16At(const char *p, int offset)
     return qFromLittleEndian<qint16>(p + offset);
 }
 
-bool KVDevicePayload::ordinaryAlarm(const QByteArray &payload, ChannelAlarm &out)
+bool KVDevicePayload::ordinaryAlarm(const QByteArray &payload, int code, ChannelAlarm &out)
 {
     if (payload.size() < 8) {
         qDebug() << "alarm message dropped: payload of" << payload.size() << "bytes";
         return false;
     }
+    QByteArray bytes = payload;
+    const int readSize = code == 189 ? 16 : 20;
+    if (bytes.size() < readSize)
+        bytes.append(QByteArray(readSize - bytes.size(), '\0'));
     out.channelNo = int(word(payload, 0));
-    out.record = KVAlarmRecord(payload);
+    out.record = KVAlarmRecord(bytes);
     return true;
 }
 

@@ -45,8 +45,9 @@ public:
         int state = 0;
     };
 
-    // Alarm notification (189, 191, 192) in the ordinary form: one record, the whole payload.
-    static bool ordinaryAlarm(const QByteArray &payload, ChannelAlarm &out);
+    // Alarm notification (189, 191, 192) in the ordinary form: one record, the whole payload,
+    // zero-filled up to the words the alarm model reads (five, four for video loss).
+    static bool ordinaryAlarm(const QByteArray &payload, int code, ChannelAlarm &out);
     // The per-channel mask form: one record per reporting channel below channelCount.
     static QList<ChannelAlarm> perChannelAlarms(const QByteArray &payload, int code,
                                                 int channelCount);

@@ -87,13 +87,20 @@ void tst_DevicePayload::ordinaryAlarm()
     putU32(payload, 4, 1);
     putU32(payload, 16, 0xABCD);
     KVDevicePayload::ChannelAlarm alarm;
-    QVERIFY(KVDevicePayload::ordinaryAlarm(payload, alarm));
+    QVERIFY(KVDevicePayload::ordinaryAlarm(payload, 191, alarm));
     QCOMPARE(alarm.channelNo, 7);
     QCOMPARE(alarm.record.bytes(), payload);
     QCOMPARE(alarm.record.word(4), 0xABCDu);
     QCOMPARE(alarm.record.word(5), 0u); // beyond the record: no read past its end
 
-    QVERIFY(!KVDevicePayload::ordinaryAlarm(QByteArray(3, '\1'), alarm));
+    // A short message still carries the words the alarm model reads, zero-filled.
+    QVERIFY(KVDevicePayload::ordinaryAlarm(payload.left(8), 191, alarm));
+    QCOMPARE(alarm.record.size(), 20);
+    QCOMPARE(alarm.record.state(), 1);
+    QVERIFY(KVDevicePayload::ordinaryAlarm(payload.left(8), 189, alarm));
+    QCOMPARE(alarm.record.size(), 16);
+
+    QVERIFY(!KVDevicePayload::ordinaryAlarm(QByteArray(3, '\1'), 191, alarm));
 }
 
 void tst_DevicePayload::channelStateOffsetsByKind()
