@@ -6,6 +6,8 @@
 // One alarm as the distributor caches it for the alarm model: the bytes of the device's
 // notification (or of one channel's slice of a per-channel message). Word 0 is the channel
 // number counted from 1, word 1 the state (1 start, 0 end); later words are the device's.
+// The drain hands it to KVGroupDevice::forwardAlarm and on to the alarm model as a
+// `const KVAlarmRecord *` behind the `const void *`; it lives only for that call.
 class KVAlarmRecord
 {
 public:
