@@ -248,6 +248,40 @@ private slots:
         QCOMPARE(f.ch(0, 0, 1).data().toString(), first);
     }
 
+    void groupDragsMarkBelowTheGroupRow()
+    {
+        ViewFixture f;
+        f.dragMove(f.g(1), QPoint(1, 1));
+        QCOMPARE(f.view->dragFold(), 2);
+        QVERIFY(!f.view->isExpanded(f.g(0)));
+        QVERIFY(f.dragMove(f.g(1), f.at(f.g(0), 0.9)));
+        QCOMPARE(f.model->dropIndicatorIndex(), QPersistentModelIndex(f.g(0)));
+        QVERIFY(!f.model->dropAbove());
+        // Over one of the group's devices the mark still lands below the group row.
+        f.view->expand(f.g(0));
+        QVERIFY(f.dragMove(f.g(1), f.at(f.gd(0, 1), 0.5)));
+        QCOMPARE(f.model->dropIndicatorIndex(), QPersistentModelIndex(f.g(0)));
+        QVERIFY(!f.model->dropAbove());
+        QVERIFY(f.drop(f.g(1), f.at(f.g(0), 0.1)));
+        QCOMPARE(f.names(QModelIndex()), QString("G2,G1"));
+        QCOMPARE(f.view->dragFold(), -1);
+    }
+
+    void deviceDragsSkipCollapsedGroups()
+    {
+        ViewFixture f;
+        f.model->addGroup("G3");
+        f.model->addDeviceAtIndex(f.devices->deviceAt(0), f.g(2));
+        f.dragMove(f.gd(0, 0), QPoint(1, 1));
+        f.view->collapse(f.g(2));
+        QVERIFY(!f.dragMove(f.gd(0, 0), f.at(f.g(2), 0.9)));
+        QVERIFY(!f.model->dropIndicatorIndex().isValid());
+        f.view->expand(f.g(2));
+        QVERIFY(f.dragMove(f.gd(0, 0), f.at(f.g(2), 0.9)));
+        QCOMPARE(f.model->dropIndicatorIndex(), QPersistentModelIndex(f.gd(2, 0)));
+        QVERIFY(f.model->dropAbove());
+    }
+
     void dropLineLeavesTheMiddleOfAnOddRow()
     {
         ViewFixture f;
