@@ -452,7 +452,9 @@ void tst_DeviceSession::sessionEndedStaysDown()
 
 void tst_DeviceSession::channelListAndStates()
 {
-    KVDevice *nvr = makeDevice(kNvr, kNvrPort, 33);
+    // Registered with more channels than the device reports: the count drops to the device's.
+    KVDevice *nvr = makeDevice(kNvr, kNvrPort, 40);
+    QSignalSpy dropped(nvr, &KVDevice::updataChannelNum);
     KVSimFleet *fleet = KVSimFleet::instance();
     fleet->setChannelState(kNvr, 5, 0); // no camera on channel 5
     nvr->login();
@@ -460,6 +462,8 @@ void tst_DeviceSession::channelListAndStates()
     QCOMPARE(nvr->deviceKind(), 3);
     QVERIFY(nvr->hasZeroChannel());
     QCOMPARE(nvr->ChannelNum, 33u); // 32 and the zero channel
+    QCOMPARE(dropped.size(), 1);
+    QCOMPARE(dropped.at(0).at(0).toInt(), 33);
     QTRY_COMPARE(nvr->channelState(4), 2);
     QCOMPARE(nvr->channelState(5), 0);
     const QList<KVGroupChannel *> channels = channelsOf(nvr);
