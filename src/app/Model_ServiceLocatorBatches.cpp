@@ -6,7 +6,6 @@
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
 #include "KVGroupsModel.h"
-#include "KVOnlineDevicesModel.h"
 #include "KVLogTimer.h"
 #include "KVOnlineDevicesModel.h"
 #include "KVUsersModel.h"
@@ -34,18 +33,8 @@ void Model_ServiceLocator::initModels()
         s_pDevicesModel = new KVDevicesModel(this);
     if (!s_pOnlineDevicesModel)
         s_pOnlineDevicesModel = new KVOnlineDevicesModel(this);
-    if (!s_pOnlineDevicesModel)
-        s_pOnlineDevicesModel = new KVOnlineDevicesModel(this);
     if (!s_pGroupsModel)
         s_pGroupsModel = new KVGroupsModel(this);
-}
-
-KVOnlineDevicesModel *Model_ServiceLocator::getOnlineDevicesModelRefreshed()
-{
-    // A language switched since the last search shows in the column titles.
-    if (s_pOnlineDevicesModel)
-        s_pOnlineDevicesModel->retranslateHeaders();
-    return s_pOnlineDevicesModel;
 }
 
 void Model_ServiceLocator::setMainWindow(QWidget *window)
