@@ -2,7 +2,6 @@
 
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
-#include "Model_ServiceLocator.h"
 
 KVGroupChannel::KVGroupChannel(QObject *parent)
     : KVModel_Base(ChannelNode, parent)
@@ -98,7 +97,7 @@ KVGroupDevice *KVGroupChannel::groupDevice() const
 void KVGroupChannel::notifyRow()
 {
     KVGroupDevice *gd = groupDevice();
-    KVGroupsModel *model = Model_ServiceLocator::getGroupsModel();
+    KVGroupsModel *model = KVGroupsModel::current();
     if (gd && model)
         model->refreshChannelRow(gd, this);
 }
