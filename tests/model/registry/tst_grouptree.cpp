@@ -403,6 +403,18 @@ private slots:
             QVERIFY(t.env.toasts.isEmpty() || t.env.toasts.last() == getText(492));
     }
 
+    void movedOrderIsStoredWhenTheModelGoes()
+    {
+        Tree t;
+        QCOMPARE(t.model->moveItem(t.at("G3"), t.at("G1"), true), 1);
+        QCOMPARE(t.model->moveItem(t.at("G1/B"), t.at("G1/A"), true), 1);
+        QCOMPARE(t.model->moveItem(t.at("G1/A/2"), t.at("G1/A/1"), true), 1);
+        const QString order = t.memory();
+        delete t.model;
+        t.model = new KVGroupsModel;
+        QCOMPARE(t.memory(), order);
+    }
+
     void removingAGroupReleasesItsChannels()
     {
         Tree t;
