@@ -51,7 +51,9 @@ public:
     QString name;
     QString address;
     quint16 port = 0;
-    quint16 httpPort = 80;
+    // Simulated devices serve no web page: a non-zero port would send the client's web request
+    // out onto a real network, so it is set only where a test runs a local server.
+    quint16 httpPort = 0;
     int factoryType = 0;
     Model model = Dvr4;
     QString mac;

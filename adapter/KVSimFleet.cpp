@@ -219,7 +219,7 @@ bool KVSimFleet::loadFleetFile(const QString& path, QString* error)
                                                    .arg(fleet.size() + 1, 2, 10,
                                                         QLatin1Char('0'))));
         d.factoryType = o.value(QStringLiteral("factoryType")).toInt(0);
-        d.httpPort = quint16(o.value(QStringLiteral("httpPort")).toInt(80));
+        d.httpPort = quint16(o.value(QStringLiteral("httpPort")).toInt(0));
         d.lanPresent = o.value(QStringLiteral("lan")).toBool(true);
         d.up = o.value(QStringLiteral("up")).toBool(true);
         d.refuseCode = o.value(QStringLiteral("refuse")).toInt(0);

@@ -441,7 +441,7 @@ void tst_AdapterParams::writesActOnTheDevice()
     QCOMPARE(int(network[100]), 0);
     QCOMPARE(network.mid(4, 4), QByteArray("\xC0\xA8\x4D\x0D"));   // 192.168.77.13
     QCOMPARE(u32At(network, 16), 7070u);
-    QCOMPARE(u32At(network, 20), 80u);              // the HTTP port of the session
+    QCOMPARE(u32At(network, 20), 0u);               // no web server on a simulated device
 
     // 505: the accounts are the logins; the old password stops working, and on demand the
     // device closes the session that used it.
