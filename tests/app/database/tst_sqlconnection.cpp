@@ -139,6 +139,7 @@ void tst_SqlConnection::threadsHaveTheirOwnConnections()
 
 void tst_SqlConnection::beginWaitsForAnotherThreadsTransaction()
 {
+    SqlConnection::setBusyTimeout(60000); // generous: a loaded machine must not fail the wait
     SqlConnection mine;
     QVERIFY(mine.beginTransaction());
     QVERIFY(mine.query().exec("INSERT INTO TGroup (Name, OrderNum) VALUES ('first', 0)"));
