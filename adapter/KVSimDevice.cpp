@@ -1,6 +1,7 @@
 #include "KVSimDevice.h"
 
 #include <QDateTime>
+#include <QHostAddress>
 
 #include <cstring>
 
@@ -357,9 +358,17 @@ void KVSimDevice::writeNetwork(QByteArray& record) const
     std::memcpy(record.data() + 8, mask, 4);
     std::memcpy(record.data() + 12, gateway, 4);
     putU32(record, 16, port);
-    putU32(record, 20, httpPort);
+    putU32(record, 20, reportedWebPort());
     record[24] = 2;                                    // static address
     std::memcpy(record.data() + 28, dns, 4);
+}
+
+quint32 KVSimDevice::reportedWebPort() const
+{
+    const bool loopback = QHostAddress(address).isLoopback()
+                          || address.compare(QStringLiteral("localhost"), Qt::CaseInsensitive)
+                                 == 0;
+    return loopback ? httpPort : 0;
 }
 
 void KVSimDevice::resetParameters()

@@ -47,12 +47,16 @@ public:
     // Address, mask, gateway and ports in a 272-byte network record (parameter 511).
     void writeNetwork(QByteArray& record) const;
     LanSearchResult lanRecord() const;
+    // The web port the device reports in parameter 511: the client sends its web request
+    // there after login, so only a device on a loopback address may name one.
+    quint32 reportedWebPort() const;
 
     QString name;
     QString address;
     quint16 port = 0;
     // Simulated devices serve no web page: a non-zero port would send the client's web request
-    // out onto a real network, so it is set only where a test runs a local server.
+    // out onto a real network, so it is set only where a test runs a local server (and is
+    // reported only while the device sits on a loopback address).
     quint16 httpPort = 0;
     int factoryType = 0;
     Model model = Dvr4;

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
 #include <QtDebug>
 
 #include <cstring>
@@ -338,18 +339,7 @@ KVSimDevice* KVSimFleet::findDevice(const QString& name)
 void KVSimFleet::resetControls()
 {
     QMutexLocker lock(&m_mutex);
-    m_loginDelay = 30;
-    m_retryInterval = 3000;
-    m_replyDelay = 10;
-    m_searchInterval = 20;
-    m_upgradeSteps = 4;
-    m_upgradeStepMs = 30;
-    m_upgradeFinal = 390;
-    m_ftpFinalState = 0;
-    m_acceptNetworkChange = true;
-    m_enforceNetworkTag = false;
-    m_logNullBlock = false;
-    m_closeOnPasswordChange = false;
+    m_controls = Controls();
     m_faults.clear();
     m_testScripts.clear();
     m_extraLan.clear();
@@ -360,69 +350,59 @@ void KVSimFleet::resetControls()
 
 void KVSimFleet::setLoginDelay(int ms)
 {
-    QMutexLocker lock(&m_mutex);
-    m_loginDelay = qMax(0, ms);
+    setLocked(m_controls.loginDelay, qMax(0, ms));
 }
 
 void KVSimFleet::setRetryInterval(int ms)
 {
-    QMutexLocker lock(&m_mutex);
-    m_retryInterval = qMax(1, ms);
+    setLocked(m_controls.retryInterval, qMax(1, ms));
 }
 
 void KVSimFleet::setReplyDelay(int ms)
 {
-    QMutexLocker lock(&m_mutex);
-    m_replyDelay = qMax(0, ms);
+    setLocked(m_controls.replyDelay, qMax(0, ms));
 }
 
 void KVSimFleet::setSearchInterval(int ms)
 {
-    QMutexLocker lock(&m_mutex);
-    m_searchInterval = qMax(0, ms);
+    setLocked(m_controls.searchInterval, qMax(0, ms));
 }
 
 void KVSimFleet::setUpgradeSteps(int steps, int stepMs)
 {
     QMutexLocker lock(&m_mutex);
-    m_upgradeSteps = qMax(1, steps);
-    m_upgradeStepMs = qMax(0, stepMs);
+    m_controls.upgradeSteps = qMax(1, steps);
+    m_controls.upgradeStepMs = qMax(0, stepMs);
 }
 
 void KVSimFleet::setFtpUpgradeFinalState(int state)
 {
-    QMutexLocker lock(&m_mutex);
-    m_ftpFinalState = state;
+    setLocked(m_controls.ftpFinalState, state);
 }
 
 void KVSimFleet::setUpgradeFinalStatus(int status)
 {
-    QMutexLocker lock(&m_mutex);
-    m_upgradeFinal = status;
+    setLocked(m_controls.upgradeFinal, status);
 }
 
 void KVSimFleet::setAcceptNetworkChange(bool accept)
 {
-    QMutexLocker lock(&m_mutex);
-    m_acceptNetworkChange = accept;
+    setLocked(m_controls.acceptNetworkChange, accept);
 }
 
 void KVSimFleet::setEnforceNetworkTag(bool enforce)
 {
-    QMutexLocker lock(&m_mutex);
-    m_enforceNetworkTag = enforce;
+    setLocked(m_controls.enforceNetworkTag, enforce);
 }
 
 void KVSimFleet::setLogNullBlock(bool on)
 {
-    QMutexLocker lock(&m_mutex);
-    m_logNullBlock = on;
+    setLocked(m_controls.logNullBlock, on);
 }
 
 void KVSimFleet::setCloseOnPasswordChange(bool on)
 {
-    QMutexLocker lock(&m_mutex);
-    m_closeOnPasswordChange = on;
+    setLocked(m_controls.closeOnPasswordChange, on);
 }
 
 void KVSimFleet::addLanRecord(const LanSearchResult& record)
@@ -456,28 +436,32 @@ void KVSimFleet::clearTestScripts()
 void KVSimFleet::failOperation(const QString& operation, int result, const QString& device,
                                int id, bool once)
 {
-    QMutexLocker lock(&m_mutex);
     Fault f;
     f.operation = operation;
     f.device = device;
     f.id = id;
     f.result = result;
     f.once = once;
-    m_faults.append(f);
+    addFault(f);
 }
 
 void KVSimFleet::timeoutOperation(const QString& operation, const QString& device, int id,
                                   bool once)
 {
-    QMutexLocker lock(&m_mutex);
     Fault f;
     f.operation = operation;
     f.device = device;
     f.id = id;
-    f.result = 14;
+    f.result = KV_ERR_TIMEOUT;
     f.timeout = true;
     f.once = once;
-    m_faults.append(f);
+    addFault(f);
+}
+
+void KVSimFleet::addFault(const Fault& fault)
+{
+    QMutexLocker lock(&m_mutex);
+    m_faults.append(fault);
 }
 
 void KVSimFleet::clearFaults()
@@ -779,7 +763,7 @@ void* KVSimFleet::connectionStart(int factoryType, const KVConnectionInfo* info)
     }
     m_connections.append(c);
     journalLocked(QStringLiteral("ConnectionStartEx"), d ? d->name : QString(), args, c->id);
-    scheduleLogin(c, m_loginDelay);
+    scheduleLogin(c, m_controls.loginDelay);
     return c;
 }
 
@@ -803,7 +787,7 @@ void KVSimFleet::loginAttempt(Connection* c, int attempt)
         Fault f;
         if (takeFault(QStringLiteral("ConnectionStartEx"), name, -1, &f) && f.timeout) {
             journalLocked(QStringLiteral("login"), name, QStringLiteral("no answer"), 0);
-            scheduleLogin(c, m_retryInterval);
+            scheduleLogin(c, m_controls.retryInterval);
             return;
         }
         int code = KV_LOGGED_IN;
@@ -825,7 +809,7 @@ void KVSimFleet::loginAttempt(Connection* c, int attempt)
             const bool quiet = c->state == Connection::Lost && (!d || !d->up);
             if (!quiet)
                 out.append(connectionEvent(c, KVSdkEvent::Connection, code, QByteArray()));
-            scheduleLogin(c, m_retryInterval);
+            scheduleLogin(c, m_controls.retryInterval);
         }
     }
     flush(out);
@@ -876,7 +860,7 @@ void KVSimFleet::deviceDown(const QString& name, int code)
                 c->state = Connection::Ended;
             } else {
                 c->state = Connection::Lost;
-                scheduleLogin(c, m_retryInterval);
+                scheduleLogin(c, m_controls.retryInterval);
             }
         }
     }
@@ -894,7 +878,7 @@ void KVSimFleet::deviceUp(const QString& name)
         if (c->state != Connection::Lost && c->state != Connection::Connecting)
             continue;
         if (c->device == name || matchDevice(c) == d)
-            scheduleLogin(c, m_loginDelay);
+            scheduleLogin(c, m_controls.loginDelay);
     }
 }
 
@@ -1004,7 +988,7 @@ int KVSimFleet::simpleCmd(void* h, int command, int value, const void* data, int
         std::memcpy(&d->zeroSwitch, data, sizeof(ZeroChannelSwitch));
         return done(0);
     }
-    schedule(m_replyDelay, [this, c, command, value]() { answerCommand(c, command, value); });
+    schedule(m_controls.replyDelay, [this, c, command, value]() { answerCommand(c, command, value); });
     return done(0);
 }
 
@@ -1057,8 +1041,8 @@ void KVSimFleet::answerCommand(Connection* c, int command, int value)
                 for (int k = 0; k <= steps; ++k) {
                     KVFtpUpgradeProgress p = {};
                     p.percent = quint8(k * 100 / steps);
-                    p.state = k < steps ? 1 : quint8(m_ftpFinalState);
-                    postLater(c, k * qMax(1, m_replyDelay), KVSdkEvent::DeviceNotify, 203,
+                    p.state = k < steps ? 1 : quint8(m_controls.ftpFinalState);
+                    postLater(c, k * qMax(1, m_controls.replyDelay), KVSdkEvent::DeviceNotify, 203,
                               bytesOf(p));
                 }
                 return;
@@ -1228,6 +1212,11 @@ QList<quint32> restoreGroup(int flagByte)
 KVSimParamImage KVSimFleet::imageFor(KVSimDevice* d, quint32 id, bool defaults)
 {
     KVSimParamImage img = defaults ? d->defaults.value(id) : d->current.value(id);
+    // A web port written by a page or a network change would otherwise lead the client's
+    // web request to a real host at the simulated address.
+    if (id == 511 && img.header.size() >= 24) {
+        qToLittleEndian<quint32>(d->reportedWebPort(), img.header.data() + 20);
+    }
     if (id == 524 && img.header.size() >= 16) {
         int f[6];
         dateFields(d->nowUs(), f);
@@ -1505,7 +1494,7 @@ int KVSimFleet::setParam(void* h, const ParamSetRequest* request)
         m.values[at + 1] = st.ability;
         deviceEvents(d->name, KVSdkEvent::DeviceNotify, 190, bytesOf(m), false, &out);
     }
-    if (id == 505 && m_closeOnPasswordChange) {
+    if (id == 505 && m_controls.closeOnPasswordChange) {
         // Sessions whose credentials no longer match are closed; their retries are refused
         // until the client starts them again with the new password.
         for (Connection* other : std::as_const(m_connections)) {
@@ -1516,7 +1505,7 @@ int KVSimFleet::setParam(void* h, const ParamSetRequest* request)
             other->state = Connection::Lost;
             out.append(connectionEvent(other, KVSdkEvent::Connection, KV_CONNECTION_CLOSED,
                                        QByteArray()));
-            scheduleLogin(other, m_retryInterval);
+            scheduleLogin(other, m_controls.retryInterval);
         }
     }
     const int result = done(0);
@@ -1739,7 +1728,7 @@ int KVSimFleet::remoteTest(void* h, const RemoteTestRequest* request)
         run.data = QByteArray(static_cast<const char*>(request->data), int(request->dataSize));
     m_tests.insert(key, run);
 
-    const int delay = script.delayMs >= 0 ? script.delayMs : m_replyDelay;
+    const int delay = script.delayMs >= 0 ? script.delayMs : m_controls.replyDelay;
     const int timeout = int(request->timeoutMs);
     const int generation = run.generation;
     if ((silent || delay > timeout) && timeout > 0)
@@ -1890,7 +1879,7 @@ int KVSimFleet::searchDevices(int parameter, const LanSearchRequest* request)
     }
     list += m_extraLan;
     const KVSimTokenPtr token = m_searchToken;
-    schedule(m_searchInterval, [=]() { searchStep(token, target, list, 0); });
+    schedule(m_controls.searchInterval, [=]() { searchStep(token, target, list, 0); });
     journalLocked(QStringLiteral("SearchDev"), QString(), args, 0);
     return 0;
 }
@@ -1908,7 +1897,7 @@ void KVSimFleet::searchStep(KVSimTokenPtr token, Target target, QList<LanSearchR
     if (end)
         return;
     QMutexLocker lock(&m_mutex);
-    schedule(m_searchInterval, [=]() { searchStep(token, target, list, k + 1); });
+    schedule(m_controls.searchInterval, [=]() { searchStep(token, target, list, k + 1); });
 }
 
 int KVSimFleet::stopSearch(int parameter)
@@ -1947,9 +1936,9 @@ int KVSimFleet::setNewDevInfo(const DeviceNetworkInfo* info)
                 break;
             }
         }
-        const bool tagOk = !m_enforceNetworkTag
+        const bool tagOk = !m_controls.enforceNetworkTag
                            || textField(info->tag, sizeof(info->tag)) == KV_NETWORK_INFO_TAG;
-        if (d && m_acceptNetworkChange && tagOk
+        if (d && m_controls.acceptNetworkChange && tagOk
             && d->checkLogin(textField(info->user, sizeof(info->user)),
                              textField(info->password, sizeof(info->password)))) {
             const bool anyIp = info->newIp[0] || info->newIp[1] || info->newIp[2]
@@ -1996,7 +1985,7 @@ void* KVSimFleet::startUpgrade(void* h, const RemoteUpgradeRequest* request)
     u->target.user = request->user;
     u->connection = c;
     m_upgrades.append(u);
-    schedule(m_upgradeStepMs, [this, u]() { upgradeStep(u, 1); });
+    schedule(m_controls.upgradeStepMs, [this, u]() { upgradeStep(u, 1); });
     journalLocked(QStringLiteral("StartRemoteUpgrade"), d->name, args, u->id);
     return u;
 }
@@ -2011,17 +2000,17 @@ void KVSimFleet::upgradeStep(Upgrade* u, int step)
         Connection* c = u->connection;
         if (!m_connections.contains(c) || c->state != Connection::LoggedIn)
             return;
-        const bool final = step > m_upgradeSteps;
+        const bool final = step > m_controls.upgradeSteps;
         auto* event = new KVSdkEvent(KVSdkEvent::RemoteUpgrade,
-                                     final ? m_upgradeFinal : 394, u->target.user);
-        event->value = quint32(final ? 100 : step * 100 / m_upgradeSteps);
+                                     final ? m_controls.upgradeFinal : 394, u->target.user);
+        event->value = quint32(final ? 100 : step * 100 / m_controls.upgradeSteps);
         Outgoing o;
         o.tokens = {c->token, u->token};
         o.target = u->target;
         o.event = event;
         out.append(o);
         if (!final)
-            schedule(m_upgradeStepMs, [this, u, step]() { upgradeStep(u, step + 1); });
+            schedule(m_controls.upgradeStepMs, [this, u, step]() { upgradeStep(u, step + 1); });
     }
     flush(out);
 }
@@ -2082,7 +2071,7 @@ int KVSimFleet::queryLog(void* h, const DeviceLogQueryRequest* request)
     ensureLogs(d);
     const DeviceLogQuery q = *request->query;
     QByteArray block;
-    if (!m_logNullBlock) {
+    if (!m_controls.logNullBlock) {
         QByteArray records;
         int n = 0;
         for (const DeviceLogRecord& r : std::as_const(d->logs)) {
@@ -2102,8 +2091,8 @@ int KVSimFleet::queryLog(void* h, const DeviceLogQueryRequest* request)
     Target target;
     target.receiver = request->receiver;
     target.thread = request->receiver ? request->receiver->thread() : nullptr;
-    const bool nullBlock = m_logNullBlock;
-    schedule(m_replyDelay, [this, c, target, block, nullBlock]() {
+    const bool nullBlock = m_controls.logNullBlock;
+    schedule(m_controls.replyDelay, [this, c, target, block, nullBlock]() {
         KVSimTokenPtr token;
         {
             QMutexLocker l(&m_mutex);

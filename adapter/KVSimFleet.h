@@ -205,6 +205,14 @@ private:
         bool once = false;
     };
 
+    template <typename T>
+    void setLocked(T& field, T value)
+    {
+        QMutexLocker lock(&m_mutex);
+        field = value;
+    }
+    void addFault(const Fault& fault);
+
     // All private helpers expect m_mutex held unless named otherwise.
     Connection* liveConnection(void* h) const;
     KVSimDevice* deviceOf(const Connection* c);
@@ -265,18 +273,23 @@ private:
     quint32 m_lastId = 0;
     int m_testGeneration = 0;
 
-    int m_loginDelay = 30;
-    int m_retryInterval = 3000;
-    int m_replyDelay = 10;
-    int m_searchInterval = 20;
-    int m_upgradeSteps = 4;
-    int m_upgradeStepMs = 30;
-    int m_upgradeFinal = 390;
-    int m_ftpFinalState = 0;
-    bool m_acceptNetworkChange = true;
-    bool m_enforceNetworkTag = false;
-    bool m_logNullBlock = false;
-    bool m_closeOnPasswordChange = false;
+    // Timing and scripted behaviour; resetControls() brings back these values.
+    struct Controls
+    {
+        int loginDelay = 30;
+        int retryInterval = 3000;
+        int replyDelay = 10;
+        int searchInterval = 20;
+        int upgradeSteps = 4;
+        int upgradeStepMs = 30;
+        int upgradeFinal = 390;
+        int ftpFinalState = 0;
+        bool acceptNetworkChange = true;
+        bool enforceNetworkTag = false;
+        bool logNullBlock = false;
+        bool closeOnPasswordChange = false;
+    };
+    Controls m_controls;
 
     QList<JournalEntry> m_journal;
     QList<PostedEvent> m_posted;

@@ -96,6 +96,25 @@ inline KVHANDLE connectTo(EventRecorder* receiver, const char* address,
     return QKVAdapterConnectionStartEx(factoryType, &info);
 }
 
+// Starts a connection and waits for its login; null when the device never logged in.
+inline KVHANDLE loggedIn(EventRecorder* r, const char* address,
+                         const char* password = "admin123")
+{
+    KVHANDLE h = connectTo(r, address, "admin", password);
+    if (!h || !QTest::qWaitFor([&] { return r->count(KVSdkEvent::Connection, 101) > 0; }, 5000))
+        return nullptr;
+    return h;
+}
+
+// The 424-byte information block, or an empty array when the adapter refused it.
+inline QByteArray devInfo(KVHANDLE h)
+{
+    QByteArray block(424, '\0');
+    if (QKVAdapterGetDevInfo(h, block.data(), block.size()) != 0)
+        return QByteArray();
+    return block;
+}
+
 inline quint32 u32At(const QByteArray& b, int offset)
 {
     quint32 v = 0;
@@ -109,3 +128,9 @@ constexpr const char* kDvr16 = "192.168.77.12";
 constexpr const char* kNvr32 = "192.168.77.13";
 constexpr const char* kHybrid = "192.168.77.14";
 constexpr const char* kCamera = "192.168.77.21";
+
+// Names of the default fleet's devices, as the control interface takes them.
+inline const QString kDvr4Name = QStringLiteral("Shop DVR 4");
+inline const QString kNvrName = QStringLiteral("Campus NVR 32");
+inline const QString kHybridName = QStringLiteral("Office Hybrid 16");
+inline const QString kCameraName = QStringLiteral("Gate Camera");

@@ -4,16 +4,6 @@
 
 namespace {
 
-const QString kDvr4Name = QStringLiteral("Shop DVR 4");
-
-KVHANDLE loggedIn(EventRecorder* r, const char* address)
-{
-    KVHANDLE h = connectTo(r, address);
-    if (!h || !QTest::qWaitFor([&] { return r->count(KVSdkEvent::Connection, 101) > 0; }, 5000))
-        return nullptr;
-    return h;
-}
-
 RemoteTestRequest testRequest(int id, QObject* receiver, const QByteArray& data = QByteArray(),
                               quint32 timeout = 60000, void* user = nullptr)
 {

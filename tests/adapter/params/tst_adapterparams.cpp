@@ -4,10 +4,6 @@
 
 namespace {
 
-const QString kHybridName = QStringLiteral("Office Hybrid 16");
-const QString kNvrName = QStringLiteral("Campus NVR 32");
-const QString kDvr4Name = QStringLiteral("Shop DVR 4");
-
 struct Collected
 {
     QList<QByteArray> headers;
@@ -40,14 +36,6 @@ ParamSelector allChannels()
     return s;
 }
 
-KVHANDLE loggedIn(EventRecorder* r, const char* address, const char* password = "admin123")
-{
-    KVHANDLE h = connectTo(r, address, "admin", password);
-    if (!h || !QTest::qWaitFor([&] { return r->count(KVSdkEvent::Connection, 101) > 0; }, 5000))
-        return nullptr;
-    return h;
-}
-
 // Reads one parameter in the buffer form: header and `count` items.
 int readEx(KVHANDLE h, quint32 id, const KVSimParamShape& s, int count, QByteArray* header,
            QByteArray* items, bool defaults = false)
@@ -68,13 +56,6 @@ int readEx(KVHANDLE h, quint32 id, const KVSimParamShape& s, int count, QByteArr
         q.itemCount = quint32(count);
     }
     return defaults ? QKVAdapterQueryDefaultParamEx(h, &q) : QKVAdapterQueryParamEx(h, &q);
-}
-
-QByteArray devInfo(KVHANDLE h)
-{
-    QByteArray block(424, '\0');
-    QKVAdapterGetDevInfo(h, block.data(), 424);
-    return block;
 }
 
 QByteArray channelList(EventRecorder* r, KVHANDLE h)
@@ -103,6 +84,8 @@ private slots:
     void writesActOnTheDevice();
     void failuresReachTheCaller();
     void temporaryIpCameraSearch();
+    void webPortOnlyOnLoopback_data();
+    void webPortOnlyOnLoopback();
 };
 
 void tst_AdapterParams::roundTripEveryId_data()
@@ -538,6 +521,45 @@ void tst_AdapterParams::temporaryIpCameraSearch()
     }
     QVERIFY(KVSimFleet::instance()->calls(QStringLiteral("QueryTemporaryParam"))
                 .first().arguments.contains(QLatin1String("input 1")));
+}
+
+void tst_AdapterParams::webPortOnlyOnLoopback_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<quint32>("reported");
+    QTest::newRow("LAN address") << QStringLiteral("192.168.77.40") << 0u;
+    QTest::newRow("loopback") << QStringLiteral("127.0.0.1") << 8080u;
+}
+
+// The client sends a web request to the reported port after login: a simulated device at a
+// made-up LAN address must never lead it onto a real network, whoever wrote the port.
+void tst_AdapterParams::webPortOnlyOnLoopback()
+{
+    QFETCH(QString, address);
+    QFETCH(quint32, reported);
+    KVSimDevice web = KVSimDevice::build(KVSimDevice::Dvr4, QStringLiteral("Web DVR"), address,
+                                         7070, QStringLiteral("00:1A:7E:00:09:01"));
+    web.httpPort = 8080;
+    web.resetParameter(511);
+    KVSimFleet::instance()->addDevice(web);
+    EventRecorder r;
+    KVHANDLE h = loggedIn(&r, address.toLatin1().constData());
+    QVERIFY(h);
+    const KVSimParamShape& s = *KVSimParamTable::find(511);
+    QByteArray network, unused;
+    QCOMPARE(readEx(h, 511, s, 0, &network, &unused), 0);
+    QCOMPARE(u32At(network, 20), reported);
+
+    network[20] = char(80);
+    network[21] = 0;
+    ParamSetRequest set;
+    set.paramId = 511;
+    set.header = network.constData();
+    QCOMPARE(QKVAdapterSetParam(h, &set), 0);
+    for (bool defaults : {false, true}) {
+        QCOMPARE(readEx(h, 511, s, 0, &network, &unused, defaults), 0);
+        QCOMPARE(u32At(network, 20), reported);
+    }
 }
 
 QTEST_MAIN(tst_AdapterParams)

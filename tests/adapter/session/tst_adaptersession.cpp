@@ -1,32 +1,5 @@
 #include "AdapterTestSupport.h"
 
-namespace {
-
-const QString kDvr4Name = QStringLiteral("Shop DVR 4");
-const QString kNvrName = QStringLiteral("Campus NVR 32");
-const QString kCameraName = QStringLiteral("Gate Camera");
-
-// Waits for the login of a fresh connection; returns the handle.
-KVHANDLE loggedIn(EventRecorder* r, const char* address)
-{
-    KVHANDLE h = connectTo(r, address);
-    if (!h)
-        return nullptr;
-    if (!QTest::qWaitFor([&] { return r->count(KVSdkEvent::Connection, 101) > 0; }, 5000))
-        return nullptr;
-    return h;
-}
-
-QByteArray devInfo(KVHANDLE h)
-{
-    QByteArray block(424, '\0');
-    if (QKVAdapterGetDevInfo(h, block.data(), block.size()) != 0)
-        return QByteArray();
-    return block;
-}
-
-} // namespace
-
 class tst_AdapterSession : public QObject
 {
     Q_OBJECT
