@@ -1,6 +1,7 @@
 #include "RegistryTestEnv.h"
 
 #include "KVDevice.h"
+#include "KVDeviceFacts.h"
 #include "KVDevicesModel.h"
 #include "KVGroup.h"
 #include "KVGroupChannel.h"
@@ -8,8 +9,11 @@
 #include "KVGroupsModel.h"
 #include "KVLocalRecordStrategy.h"
 #include "KVTreeServices.h"
+#include "KVSimFleet.h"
 #include "KVVirtualChannel.h"
+#include "QKVAdapter.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -530,6 +534,55 @@ private slots:
         QCOMPARE(t.model->takeCheckedChannels().size(), 4);
         QCOMPARE(t.at("G1/A/1").data(KVGroupsModel::SelectionCheckRole).toInt(), 0);
         QVERIFY(!t.model->data(t.at("G1/A/1"), Qt::CheckStateRole).isValid());
+    }
+
+    // A device that reports channel states by list splits its channels in two ranges at
+    // byte 245; checking a channel of one range drops the checked channels of the other.
+    void selectionKeepsOneRangePerDevice_data()
+    {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QString>("checked");
+        QTest::newRow("listed states: other range dropped") << 0x21 << QString("6");
+        QTest::newRow("no listed states: all kept") << 0x02 << QString("1,2,6");
+    }
+
+    void selectionKeepsOneRangePerDevice()
+    {
+        QFETCH(int, flags);
+        QFETCH(QString, checked);
+        Tree t;
+        KVSimFleet *fleet = KVSimFleet::instance();
+        fleet->clearDevices();
+        fleet->resetControls();
+        fleet->addDevice(KVSimDevice::build(KVSimDevice::Dvr16, "Split", "127.0.0.1", 7301,
+                                            "00:1A:7E:00:03:01"));
+        fleet->setInfoByte("Split", 244, quint8(flags));
+        fleet->setInfoByte("Split", 245, 4);
+        fleet->setLoginDelay(1);
+        QKVAdapterInit();
+        const auto release = qScopeGuard([] { QKVAdapterRelease(); });
+        auto *d = new KVDevice;
+        d->Name = "Split";
+        d->Address = "127.0.0.1";
+        d->Port = 7301;
+        d->User = "admin";
+        d->Password = "admin123";
+        d->ChannelNum = 8;
+        QCOMPARE(t.devices->addDevice(d, false), 0);
+        QCOMPARE(t.model->addDeviceAtIndex(d, t.at("G3")), 1);
+        d->login();
+        QByteArray info;
+        QTRY_VERIFY(KVDeviceFacts::readDeviceInfo(d, &info));
+
+        for (const char *path : {"G3/Split/1", "G3/Split/2", "G3/Split/6"})
+            QVERIFY(t.model->setData(t.at(path), 2, KVGroupsModel::SelectionCheckRole));
+        QCOMPARE(t.at("G3/Split/1").data(KVGroupsModel::SelectionCheckRole).toInt(),
+                 checked.startsWith("1") ? 2 : 0);
+        QCOMPARE(t.model->checkedCount(), checked.split(',').size());
+        QStringList numbers;
+        for (KVGroupChannel *ch : t.model->takeCheckedChannels())
+            numbers << QString::number(ch->NO + 1);
+        QCOMPARE(numbers.join(","), checked);
     }
 
     void sortingKeepsIndexesOnTheirNodes()
