@@ -36,6 +36,23 @@ ParamSelector allChannels()
     return s;
 }
 
+// Reads one parameter in the callback form: the header, then every selected item.
+int readCallbacks(KVHANDLE h, quint32 id, const void* selector, int headerSize, int itemSize,
+                  Collected* got)
+{
+    got->headerSize = headerSize;
+    got->itemSize = itemSize;
+    ParamQueryRequest q;
+    q.paramId = id;
+    q.selector = const_cast<void*>(selector);
+    q.headerSize = quint32(headerSize);
+    q.headerCallback = headerSize ? onHeader : nullptr;
+    q.itemSize = quint32(itemSize);
+    q.itemCallback = itemSize ? onItem : nullptr;
+    q.user = got;
+    return QKVAdapterQueryParam(h, &q);
+}
+
 // Reads one parameter in the buffer form: header and `count` items.
 int readEx(KVHANDLE h, quint32 id, const KVSimParamShape& s, int count, QByteArray* header,
            QByteArray* items, bool defaults = false)
@@ -132,18 +149,8 @@ void tst_AdapterParams::roundTripEveryId()
     QCOMPARE(KVSimFleet::instance()->lastSet(kHybridName, id), header + items);
 
     Collected got;
-    got.headerSize = int(s.headerSize);
-    got.itemSize = int(s.itemSize);
     const ParamSelector sel = allChannels();
-    ParamQueryRequest q;
-    q.paramId = id;
-    q.selector = const_cast<ParamSelector*>(&sel);
-    q.headerSize = s.headerSize;
-    q.headerCallback = onHeader;
-    q.itemSize = s.itemSize;
-    q.itemCallback = onItem;
-    q.user = &got;
-    QCOMPARE(QKVAdapterQueryParam(h, &q), 0);
+    QCOMPARE(readCallbacks(h, id, &sel, int(s.headerSize), int(s.itemSize), &got), 0);
     if (!header.isEmpty()) {
         QCOMPARE(got.headers.size(), 1);
         QByteArray back = got.headers.first();
@@ -171,16 +178,7 @@ void tst_AdapterParams::callbackFormsAndSelectors()
 
     // Header before items, one item per disk.
     Collected disks;
-    disks.headerSize = 528;
-    disks.itemSize = 48;
-    ParamQueryRequest q;
-    q.paramId = 503;
-    q.headerSize = 528;
-    q.headerCallback = onHeader;
-    q.itemSize = 48;
-    q.itemCallback = onItem;
-    q.user = &disks;
-    QCOMPARE(QKVAdapterQueryParam(h, &q), 0);
+    QCOMPARE(readCallbacks(h, 503, nullptr, 528, 48, &disks), 0);
     QCOMPARE(disks.order, QStringList({"H", "I", "I", "I", "I"}));
 
     // A record passed as its own selector comes back through the header callback.
@@ -188,14 +186,7 @@ void tst_AdapterParams::callbackFormsAndSelectors()
     own[0] = char(0x10);
     own[1] = char(0x01);
     Collected maintain;
-    maintain.headerSize = 272;
-    ParamQueryRequest m;
-    m.paramId = 525;
-    m.selector = own.data();
-    m.headerSize = 272;
-    m.headerCallback = onHeader;
-    m.user = &maintain;
-    QCOMPARE(QKVAdapterQueryParam(h, &m), 0);
+    QCOMPARE(readCallbacks(h, 525, own.constData(), 272, 0, &maintain), 0);
     QCOMPARE(maintain.headers.size(), 1);
     QCOMPARE(u32At(maintain.headers.first(), 0), 272u);
 
@@ -232,14 +223,7 @@ void tst_AdapterParams::callbackFormsAndSelectors()
         else
             sel.mask[0] = 0xFFFF0000u + quint32(ch);
         Collected colour;
-        colour.itemSize = 16;
-        ParamQueryRequest c;
-        c.paramId = 508;
-        c.selector = &sel;
-        c.itemSize = 16;
-        c.itemCallback = onItem;
-        c.user = &colour;
-        QCOMPARE(QKVAdapterQueryParam(h, &c), 0);
+        QCOMPARE(readCallbacks(h, 508, &sel, 0, 16, &colour), 0);
         QCOMPARE(colour.items.size(), 1);
         QCOMPARE(u32At(colour.items.first(), 4),
                  ch < 32 ? (1u << ch) : 0xFFFF0000u + quint32(ch));
@@ -251,14 +235,7 @@ void tst_AdapterParams::callbackFormsAndSelectors()
         sel.size = 36;
         sel.mask[0] = mask;
         Collected roi;
-        roi.itemSize = 200;
-        ParamQueryRequest c;
-        c.paramId = 591;
-        c.selector = &sel;
-        c.itemSize = 200;
-        c.itemCallback = onItem;
-        c.user = &roi;
-        QCOMPARE(QKVAdapterQueryParam(h, &c), 0);
+        QCOMPARE(readCallbacks(h, 591, &sel, 0, 200, &roi), 0);
         QCOMPARE(roi.items.size(), mask == 7u ? 3 : 1);
     }
 
