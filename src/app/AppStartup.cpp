@@ -233,6 +233,7 @@ void AppStartup::showMainWindow()
 
     splash->finish(m_pMainWindow.get());
     delete splash;
+    qDebug() << "start-up: main window shown";
 }
 
 void AppStartup::destroyMainWindow()

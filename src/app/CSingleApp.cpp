@@ -65,6 +65,8 @@ void CSingleApp::bringToFront(QWidget *window)
     }
     window->activateWindow();
     window->raise();
+    // The only trace of a second start, which itself ends silently.
+    qDebug() << "single instance: another start brought" << window->objectName() << "forward";
 }
 
 bool CSingleApp::removeStaleSocket(const QString &fullServerName)

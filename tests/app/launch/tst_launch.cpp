@@ -163,6 +163,13 @@ void TstLaunch::firstStartProvisionsAndSecondStartLeaves()
     QVERIFY(QFileInfo(inst.dbPath()).isWritable());
     QVERIFY(QFileInfo::exists(inst.home + QLatin1Char('/') + inst.appName + "/picture"));
 
+    // The first start reports its main window; a second start then asks for it to come
+    // forward, which the first notes on its error output.
+    first.setReadChannel(QProcess::StandardError);
+    QByteArray firstOutput;
+    QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAllStandardError())
+                                 .contains("main window shown"),
+                             60000);
     QProcess second;
     inst.prepare(second);
     second.start();
@@ -170,6 +177,9 @@ void TstLaunch::firstStartProvisionsAndSecondStartLeaves()
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
+    QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAllStandardError())
+                                 .contains("brought \"mainwindow\" forward"),
+                             30000);
 
     // A killed instance leaves its socket entry behind; the next start takes the name over
     // (and a start after that finds it answering).

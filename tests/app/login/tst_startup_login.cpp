@@ -47,6 +47,7 @@ private slots:
     void registrationCancelledWritesNothing();
     void registrationAcceptedLogsTheNewUserIn();
     void registrationWithoutResultIsRefused();
+    void registrationWhoseLoginFailsIsRefused();
     void autoCreatedSuperUser_data();
     void autoCreatedSuperUser();
     void autoCreateRefusesANameHeldByAnotherAccount();
@@ -153,6 +154,39 @@ void TstStartupLogin::registrationWithoutResultIsRefused()
                            return 1;
                        });
     QVERIFY(!login.run());
+}
+
+void TstStartupLogin::registrationWhoseLoginFailsIsRefused()
+{
+    // The stored row no longer matches what was typed by the time the login runs.
+    {
+        SqlConnection c;
+        QVERIFY(c.query().exec(QStringLiteral(
+            "CREATE TRIGGER spoil AFTER INSERT ON TUser BEGIN "
+            "UPDATE TUser SET Password = 'spoilt' WHERE ID = NEW.ID; END")));
+    }
+    QObject *result = this;
+    int code = 99;
+    StartupLogin login(Model_ServiceLocator::getUsersModel(), KVConfig::instance(), QString(),
+                       [&](Dialog_Base &dialog) {
+                           auto *content = dialog.findChild<Widget_Account_AddSupper *>();
+                           if (!content)
+                               return 99;
+                           content->userNameEdit()->setText(QStringLiteral("chief"));
+                           content->passwordEdit()->setText(QStringLiteral("s3cret!"));
+                           content->confirmEdit()->setText(QStringLiteral("s3cret!"));
+                           content->registerButton()->click();
+                           result = dialog.resultObject();
+                           code = dialog.result();
+                           return code;
+                       });
+    QVERIFY(!login.run());
+    QCOMPARE(login.path(), StartupLogin::Path::Registration);
+    // Accepted, but without the user: start-up takes that as a refusal.
+    QCOMPARE(code, 1);
+    QCOMPARE(result, static_cast<QObject *>(nullptr));
+    QCOMPARE(countRows(QStringLiteral("SELECT COUNT(*) FROM TUser WHERE Name = 'chief'")), 1);
+    QVERIFY(!Model_ServiceLocator::getCurrentUser());
 }
 
 void TstStartupLogin::autoCreatedSuperUser_data()
