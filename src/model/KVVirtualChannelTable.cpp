@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QSqlError>
+#include <QVariant>
 
 static bool run(QSqlQuery &query, const char *what)
 {
@@ -13,6 +14,16 @@ static bool run(QSqlQuery &query, const char *what)
         return true;
     qDebug() << "TVirtualChannel" << what << "failed:" << query.lastError().text();
     return false;
+}
+
+static bool runOne(const char *sql, const QVariantList &values, const char *what)
+{
+    SqlConnection conn;
+    QSqlQuery &q = conn.query();
+    q.prepare(QString::fromLatin1(sql));
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    return run(q, what);
 }
 
 bool KVVirtualChannelTable::insert(KVVirtualChannel *channel)
@@ -33,40 +44,31 @@ bool KVVirtualChannelTable::insert(KVVirtualChannel *channel)
 
 bool KVVirtualChannelTable::updateRowNo(const KVVirtualChannel *channel)
 {
-    SqlConnection conn;
-    QSqlQuery &q = conn.query();
-    q.prepare("UPDATE TVirtualChannel SET RowNo = ? WHERE ID = ?");
-    q.addBindValue(channel->RowNo);
-    q.addBindValue(channel->ID);
-    return run(q, "update");
+    return runOne("UPDATE TVirtualChannel SET RowNo = ? WHERE ID = ?",
+                  {channel->RowNo, channel->ID}, "update");
 }
 
 bool KVVirtualChannelTable::remove(const KVVirtualChannel *channel)
 {
-    SqlConnection conn;
-    QSqlQuery &q = conn.query();
-    q.prepare("DELETE FROM TVirtualChannel WHERE ID = ?");
-    q.addBindValue(channel->ID);
-    return run(q, "delete");
+    return runOne("DELETE FROM TVirtualChannel WHERE ID = ?", {channel->ID}, "delete");
 }
 
 bool KVVirtualChannelTable::removeAllOfDevice(const KVDevice *device)
 {
-    SqlConnection conn;
-    QSqlQuery &q = conn.query();
-    q.prepare("DELETE FROM TVirtualChannel WHERE VirtualDeviceID = ?");
-    q.addBindValue(device->ID);
-    return run(q, "delete of a device");
+    return runOne("DELETE FROM TVirtualChannel WHERE VirtualDeviceID = ?", {device->ID},
+                  "delete of a device");
 }
 
 bool KVVirtualChannelTable::insertAllOfDevice(const KVDevice *device)
 {
+    // Every channel is tried, so one bad row loses no other; the caller learns of the failure.
+    bool all = true;
     const QList<KVVirtualChannel *> channels = device->virtualChannels();
     for (int i = 0; i < channels.size(); ++i) {
         channels[i]->RowNo = i;
-        insert(channels[i]);
+        all = insert(channels[i]) && all;
     }
-    return true;
+    return all;
 }
 
 QList<KVVirtualChannel *> KVVirtualChannelTable::selectOfDevice(const KVDevice *device)

@@ -14,7 +14,8 @@ public:
     static bool updateRowNo(const KVVirtualChannel *channel);
     static bool remove(const KVVirtualChannel *channel);
     static bool removeAllOfDevice(const KVDevice *device);
-    // Renumbers the device's channels by position and inserts each; failed ones keep ID -1.
+    // Renumbers the device's channels by position and inserts each; failed ones keep ID -1
+    // and make the result false.
     static bool insertAllOfDevice(const KVDevice *device);
     // New channels of the device's rows in RowNo order, real device not bound; caller owns them.
     static QList<KVVirtualChannel *> selectOfDevice(const KVDevice *device);

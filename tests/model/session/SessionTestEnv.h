@@ -1,69 +1,30 @@
 #pragma once
 
-// A throw-away environment for the device session tests: HOME, settings and a fresh copy of the
-// template database in a temporary folder, the English texts loaded.
+// The device session tests' environment: the shared model test environment under its own
+// settings folder, editions and little-endian payload writers.
 
-#include "AppNames.h"
+#include "../ModelTestEnv.h"
 #include "KVConfig.h"
-#include "LanguageTable.h"
-#include "SqlConnection.h"
-#include "UserSettings.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
 namespace SessionTestEnv {
 
-inline QTemporaryDir &tempDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
+using ModelTestEnv::freshDatabase;
+using ModelTestEnv::insertRow;
+using ModelTestEnv::tempDir;
 
-// Before the application object: nothing of the real home is touched.
 inline void prepareHome()
 {
-    qputenv("HOME", tempDir().path().toUtf8());
-    homeDirOverride() = tempDir().path();
-    programDirOverride() = QStringLiteral(VEXA_PROGRAM_DIR);
-    companyName() = QStringLiteral("vexasession");
-    appName() = QStringLiteral("vexasession");
-    settingsAppName() = QStringLiteral("vexasession/vexasession");
-    setUserSettingsRoot(tempDir().filePath(QStringLiteral("config")));
-    loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
-}
-
-inline bool freshDatabase()
-{
-    SqlConnection::closeThreadConnection();
-    const QString db = userDatabaseFileName();
-    QDir().mkpath(QFileInfo(db).absolutePath());
-    QFile::remove(db);
-    if (!QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db))
-        return false;
-    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+    ModelTestEnv::prepareHome(QStringLiteral("vexasession"));
 }
 
 inline bool exec(const QString &sql, const QVariantList &values = {})
 {
-    SqlConnection conn;
-    QSqlQuery &q = conn.query();
-    if (!q.prepare(sql))
-        return false;
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        qWarning() << sql << q.lastError().text();
-        return false;
-    }
-    return true;
+    bool ok = false;
+    ModelTestEnv::query(sql, values, &ok);
+    return ok;
 }
 
 inline void setEdition(const QString &company)

@@ -355,6 +355,21 @@ void tst_DevicePayload::virtualChannelRows()
     const qint64 idOf1 = built.virtualChannelAt(1)->ID;
     QVERIFY(idOf3 > 0 && idOf1 > 0 && idOf3 != idOf1);
 
+    // One row the database refuses fails the whole call, and the others are still stored.
+    QVERIFY(exec("CREATE TRIGGER refuse_zero BEFORE INSERT ON TVirtualChannel "
+                 "WHEN NEW.ChannelNo = 0 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    KVDevice partly;
+    partly.ID = 9;
+    partly.IsVirtualDevice = true;
+    used = 0;
+    QCOMPARE(partly.addVirtualChannel(&source, 0, used), 1);
+    QCOMPARE(partly.addVirtualChannel(&source, 2, used), 1);
+    QVERIFY(!KVVirtualChannelTable::insertAllOfDevice(&partly));
+    QVERIFY(partly.virtualChannelAt(0)->ID <= 0);
+    QVERIFY(partly.virtualChannelAt(1)->ID > 0);
+    QVERIFY(exec("DROP TRIGGER refuse_zero"));
+    QVERIFY(exec("DELETE FROM TVirtualChannel WHERE ID = ?", {partly.virtualChannelAt(1)->ID}));
+
     KVDevice loaded;
     loaded.ID = 9;
     loaded.IsVirtualDevice = true;

@@ -1,0 +1,149 @@
+#include "KVDevice.h"
+#include "KVDevicesModel.h"
+#include "KVGroup.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+#include "KVGroupsModel.h"
+#include "KVRegistryNotices.h"
+#include "KVSimFleet.h"
+#include "KVUser.h"
+#include "Model_ServiceLocator.h"
+#include "QKVAdapter.h"
+#include "SessionTestEnv.h"
+#include "Widget_Popup.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace SessionTestEnv;
+
+namespace {
+
+const QString kGate = QStringLiteral("Gate DVR");
+const quint16 kGatePort = 7201;
+
+// The texts of the toasts on screen now.
+QStringList toastsOnScreen()
+{
+    QStringList texts;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *popup = qobject_cast<Widget_Popup *>(w);
+        if (popup && popup->isVisible() && popup->textLabel())
+            texts << popup->textLabel()->text();
+    }
+    return texts;
+}
+
+int refusals(QObject *device)
+{
+    int n = 0;
+    for (const KVSimFleet::PostedEvent &e : KVSimFleet::instance()->postedEvents())
+        n += e.receiver == device && e.type == KVSdkEvent::Connection && e.code == 105;
+    return n;
+}
+
+} // namespace
+
+// The client's own models as start-up builds them (service registry, devices model loading the
+// registry and starting every session, group tree, toast service) over the simulated fleet,
+// with the fleet driven only through its control interface.
+class tst_ClientFleet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void refusedDeviceComesOnlineWithoutRestart();
+};
+
+void tst_ClientFleet::initTestCase()
+{
+    QVERIFY(freshDatabase());
+    setEdition(QStringLiteral("tarvelon"));
+    QVERIFY(exec("INSERT INTO TDevice (Name, Address, Port, User, Password, ChannelNum) "
+                 "VALUES (?, '127.0.0.1', ?, 'admin', 'admin123', 4)",
+                 {kGate, kGatePort}));
+    QVERIFY(exec("INSERT INTO TGroup (Name, OrderNum) VALUES ('site', 0)"));
+    QVERIFY(exec("INSERT INTO TGroupDevice (Name, DeviceID, GroupID, OrderNum) "
+                 "VALUES (?, 1, 1, 0)",
+                 {kGate}));
+    for (int n = 0; n < 4; ++n) {
+        QVERIFY(exec("INSERT INTO TGroupChannel (Name, GroupDeviceID, \"NO\", OrderNum) "
+                     "VALUES (?, 1, ?, ?)",
+                     {QStringLiteral("Gate %1").arg(n), n, n}));
+    }
+
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->clearDevices();
+    fleet->addDevice(KVSimDevice::build(KVSimDevice::Dvr4, kGate, QStringLiteral("127.0.0.1"),
+                                        kGatePort, QStringLiteral("00:1A:7E:00:02:01")));
+    fleet->resetControls();
+    fleet->setLoginDelay(1);
+    fleet->setRetryInterval(40);
+    fleet->setReplyDelay(1);
+    fleet->refuseLogins(kGate, 105);
+    QKVAdapterInit();
+
+    auto *boss = new KVUser;
+    boss->ID = 1;
+    boss->Name = QStringLiteral("boss");
+    boss->Type = KVUser::SuperUser;
+    Model_ServiceLocator::setCurrentUser(boss);
+}
+
+void tst_ClientFleet::cleanupTestCase()
+{
+    QKVAdapterRelease();
+    Model_ServiceLocator::setCurrentUser(nullptr);
+    SqlConnection::closeThreadConnection();
+}
+
+void tst_ClientFleet::refusedDeviceComesOnlineWithoutRestart()
+{
+    Model_ServiceLocator registry;
+    registry.initBaseModels();
+    registry.initModels();
+    KVDevicesModel *devices = Model_ServiceLocator::getDevicesModel();
+    KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel();
+    QVERIFY(devices && groups && Model_ServiceLocator::getMsgHelper());
+    QCOMPARE(devices->rowCount(), 1);
+    KVDevice *gate = devices->deviceAt(0);
+    QCOMPARE(gate->Name, kGate);
+    KVGroupDevice *node = groups->groups().value(0)->groupDevices().value(0);
+    QVERIFY(node);
+    QCOMPARE(node->device(), gate);
+
+    // The devices model started the session; the device refuses it: not connected, one toast
+    // naming the device while the adapter keeps retrying.
+    QSignalSpy toasts(KVRegistryNotices::instance(), &KVRegistryNotices::shown);
+    const QString refused = kGate + getText(439);
+    QTRY_COMPARE(toastsOnScreen(), QStringList{refused});
+    QTRY_VERIFY(refusals(gate) >= 3);
+    QCOMPARE(gate->status(), int(KVDevice::Connecting));
+    QCOMPARE(KVSimFleet::instance()->calls("ConnectionStartEx").size(), 1);
+    QCOMPARE(gate->statusText(), getText(439));
+    for (KVGroupChannel *ch : node->groupChannels())
+        QCOMPARE(ch->previewState(), int(KVGroupChannel::Disconnected));
+
+    // The device accepts again: the same session logs in, nobody restarts anything, no second
+    // toast appears.
+    KVSimFleet::instance()->refuseLogins(kGate, 0);
+    QTRY_COMPARE(gate->status(), int(KVDevice::LoggedIn));
+    QCOMPARE(KVSimFleet::instance()->calls("ConnectionStartEx").size(), 1);
+    QVERIFY(gate->statusText().isEmpty());
+    QTRY_COMPARE(node->groupChannels().value(0)->previewState(), int(KVGroupChannel::Idle));
+    QCOMPARE(toasts.size(), 1);
+}
+
+int main(int argc, char **argv)
+{
+    prepareHome();
+    QApplication app(argc, argv);
+    tst_ClientFleet tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_clientfleet.moc"
