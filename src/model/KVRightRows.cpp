@@ -83,13 +83,7 @@ bool KVRightRows::save(SqlConnection &conn, const Table &t, qint64 userId, qint6
         if (!row.next())
             continue;
         QList<bool> restricted;
-        bool changed = false;
-        for (int i = 0; i < flags.size(); ++i) {
-            const bool stored = row.value(i).toLongLong() != 0;
-            const bool now = stored && flags.at(i);
-            changed = changed || now != stored;
-            restricted << now;
-        }
+        const bool changed = restrictToParent(row, 0, flags, &restricted);
         row.finish();
         if (!changed)
             continue;
@@ -103,6 +97,20 @@ bool KVRightRows::save(SqlConnection &conn, const Table &t, qint64 userId, qint6
             return false;
     }
     return true;
+}
+
+bool KVRightRows::restrictToParent(const QSqlQuery &row, int first,
+                                   const QList<bool> &parentFlags, QList<bool> *restricted)
+{
+    bool changed = false;
+    restricted->clear();
+    for (int i = 0; i < parentFlags.size(); ++i) {
+        const bool stored = row.value(first + i).toLongLong() != 0;
+        const bool now = stored && parentFlags.at(i);
+        changed = changed || now != stored;
+        restricted->append(now);
+    }
+    return changed;
 }
 
 bool KVRightRows::inTransaction(SqlConnection &conn, const std::function<bool()> &body,

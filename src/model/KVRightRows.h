@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 
+class QSqlQuery;
 class SqlConnection;
 
 // Shared writer of the per-object right tables (TDeviceRight, TChannelRight): one row per user
@@ -22,6 +23,10 @@ public:
 
     static bool save(SqlConnection &conn, const Table &table, qint64 userId, qint64 objectId,
                      const QList<bool> &flags);
+    // A child never holds more than its parent: its stored flags (the row's columns from first
+    // on) ANDed with the parent's. True when any flag changes.
+    static bool restrictToParent(const QSqlQuery &row, int first, const QList<bool> &parentFlags,
+                                 QList<bool> *restricted);
     // Runs body inside BEGIN IMMEDIATE / END, rolling back when it fails.
     static bool inTransaction(SqlConnection &conn, const std::function<bool()> &body,
                               const char *what);

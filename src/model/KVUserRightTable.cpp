@@ -46,7 +46,8 @@ KVUserBaseRight *KVUserRightTable::baseRight(SqlConnection &conn, const KVUser *
         return all;
     }
     QSqlQuery q(conn.database());
-    q.prepare(QStringLiteral("SELECT %1 FROM TUser WHERE ID = ?").arg(QLatin1String(kRightColumns)));
+    q.prepare(QStringLiteral("SELECT %1 FROM TUser WHERE ID = ?")
+                  .arg(QLatin1String(kRightColumns)));
     q.addBindValue(user->ID);
     if (!q.exec()) {
         qDebug() << "TUser rights read failed:" << q.lastError().text();
@@ -104,13 +105,7 @@ bool KVUserRightTable::saveRightsRows(SqlConnection &conn, const KVUser *user,
         if (!row.next())
             continue;
         QList<bool> restricted;
-        bool changed = false;
-        for (int i = 0; i < flags.size(); ++i) {
-            const bool stored = row.value(i + 1).toLongLong() != 0;
-            const bool now = stored && flags.at(i);
-            changed = changed || now != stored;
-            restricted << now;
-        }
+        const bool changed = KVRightRows::restrictToParent(row, 1, flags, &restricted);
         row.finish();
         if (changed && !writeFlags(conn, childId, restricted))
             return false;

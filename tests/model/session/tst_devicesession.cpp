@@ -90,7 +90,6 @@ private:
     KVDevice *makeDevice(const QString &name, quint16 port, quint32 channelNum);
     QList<KVGroupChannel *> channelsOf(KVDevice *device) const;
     QStringList loginCalls(const QString &device) const;
-    static qint64 insertRow(const QString &sql, const QVariantList &values);
 
     FakeAlarms m_alarms;
     FakeRecorder m_recorder;
@@ -100,20 +99,6 @@ private:
     QList<KVDevice *> m_devices;
     qint64 m_group = 0;
 };
-
-qint64 tst_DeviceSession::insertRow(const QString &sql, const QVariantList &values)
-{
-    SqlConnection conn;
-    QSqlQuery &q = conn.query();
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        qWarning() << sql << q.lastError().text();
-        return -1;
-    }
-    return q.lastInsertId().toLongLong();
-}
 
 void tst_DeviceSession::initTestCase()
 {

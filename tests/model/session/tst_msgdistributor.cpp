@@ -46,7 +46,6 @@ private slots:
 
 private:
     KVGroupChannel *channel(int group, int no) const;
-    static qint64 insertRow(const QString &sql, const QVariantList &values);
 
     FakeAlarms m_alarms;
     QStringList m_sounds;
@@ -56,20 +55,6 @@ private:
     std::unique_ptr<KVDevice> m_b;
     qint64 m_channelRow = 0; // TGroupChannel row of A's channel 0 in the first group
 };
-
-qint64 tst_MsgDistributor::insertRow(const QString &sql, const QVariantList &values)
-{
-    SqlConnection conn;
-    QSqlQuery &q = conn.query();
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        qWarning() << sql << q.lastError().text();
-        return -1;
-    }
-    return q.lastInsertId().toLongLong();
-}
 
 void tst_MsgDistributor::initTestCase()
 {

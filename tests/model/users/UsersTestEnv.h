@@ -1,42 +1,22 @@
 #pragma once
 
-// A throw-away user environment for the account tests: HOME, settings and a fresh copy of the
-// template database in a temporary folder, the English texts loaded, a cheap password digest.
+// The account tests' environment: the shared model test environment under its own settings
+// folder, a cheap password digest and helpers that seed users, devices and channels.
 
-#include "AppNames.h"
+#include "../ModelTestEnv.h"
 #include "KVPasswordHash.h"
 #include "KVUser.h"
-#include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
-#include "SqlConnection.h"
-#include "UserSettings.h"
 
-#include <QDir>
-#include <QFile>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace UsersTestEnv {
 
-inline QTemporaryDir &tempDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
+using ModelTestEnv::tempDir;
 
-// Before the application object: nothing of the real home is touched.
 inline void prepareHome()
 {
-    qputenv("HOME", tempDir().path().toUtf8());
-    homeDirOverride() = tempDir().path();
-    programDirOverride() = QStringLiteral(VEXA_PROGRAM_DIR);
-    companyName() = QStringLiteral("vexatest");
-    appName() = QStringLiteral("vexatest");
-    settingsAppName() = QStringLiteral("vexatest/vexatest");
-    setUserSettingsRoot(tempDir().filePath(QStringLiteral("config")));
-    loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
+    ModelTestEnv::prepareHome(QStringLiteral("vexatest"));
     // The digest format records its work factor; a small one keeps the tests quick.
     KVPasswordHash::setIterations(1000);
 }
@@ -45,27 +25,13 @@ inline void prepareHome()
 inline bool freshDatabase()
 {
     Model_ServiceLocator::setCurrentUser(nullptr);
-    SqlConnection::closeThreadConnection();
-    const QString db = userDatabaseFileName();
-    QDir().mkpath(QFileInfo(db).absolutePath());
-    QFile::remove(db);
-    if (!QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db))
-        return false;
-    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+    return ModelTestEnv::freshDatabase();
 }
 
-// Runs one statement with bound values; fails the test on an error.
+// Runs one statement with bound values; a failure is printed with the statement.
 inline QSqlQuery exec(const QString &sql, const QVariantList &values = {})
 {
-    SqlConnection conn;
-    QSqlQuery q(conn.database());
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        qWarning() << "statement failed:" << sql << q.lastError().text();
-    return q;
+    return ModelTestEnv::query(sql, values);
 }
 
 inline QVariant scalar(const QString &sql, const QVariantList &values = {})
