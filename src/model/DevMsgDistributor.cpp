@@ -353,7 +353,8 @@ void DevMsgDistributor::markAnalyticsChannels(KVDevice *device, int code)
 bool DevMsgDistributor::isChannelInUse(const KVGroupChannel *channel) const
 {
     return channel
-           && (viewStateInUse(channel->m_previewState) || viewStateInUse(channel->m_playbackState));
+           && (viewStateInUse(channel->m_previewState)
+               || viewStateInUse(channel->m_playbackState));
 }
 
 bool DevMsgDistributor::isGroupDeviceInUse(const KVGroupDevice *groupDevice) const
