@@ -308,6 +308,18 @@ bool GroupView::markRow(const QModelIndex &row, int y, bool *above) const
     return false;
 }
 
+bool GroupView::channelMayLandOn(const QModelIndex &dragged, const QModelIndex &hovered) const
+{
+    if (m_pModel->nodeKind(dragged) != 3)
+        return false;
+    auto *d = static_cast<KVGroupChannel *>(KVGroupsModel::nodeFromIndex(dragged));
+    KVModel_Base *h = KVGroupsModel::nodeFromIndex(hovered);
+    const int hKind = m_pModel->nodeKind(hovered);
+    if (hKind == 3)
+        return static_cast<KVGroupChannel *>(h)->groupDevice() == d->groupDevice();
+    return hKind == 2 && h == d->groupDevice();
+}
+
 bool GroupView::chooseTarget(const QModelIndex &dragged, const QModelIndex &hovered, int y,
                              QModelIndex *target, bool *above) const
 {
@@ -370,11 +382,8 @@ bool GroupView::chooseTarget(const QModelIndex &dragged, const QModelIndex &hove
         return t.isValid() && markRow(t, y, above) && (*target = t, true);
     }
     if (dKind == 3) {
-        auto *d = static_cast<KVGroupChannel *>(KVGroupsModel::nodeFromIndex(dragged));
-        if (hKind == 3 && static_cast<KVGroupChannel *>(h)->groupDevice() == d->groupDevice())
-            t = hovered;
-        else if (hKind == 2 && h == d->groupDevice())
-            t = m_pModel->childIndex(hovered, 0);
+        if (channelMayLandOn(dragged, hovered))
+            t = hKind == 3 ? hovered : m_pModel->childIndex(hovered, 0);
         return t.isValid() && markRow(t, y, above) && (*target = t, true);
     }
     return false;
@@ -407,20 +416,30 @@ void GroupView::dragEnterEvent(QDragEnterEvent *event)
         event->ignore();
 }
 
-void GroupView::dragMoveEvent(QDragMoveEvent *event)
+bool GroupView::beginDragEvent(QDropEvent *event, QModelIndex *dragged, QModelIndex *hovered)
 {
     event->ignore();
     if (!m_pModel)
-        return;
+        return false;
     m_pModel->clearDropIndicator();
     const QPoint pos = event->position().toPoint();
-    const QModelIndex dragged = draggedIndex(event->mimeData());
-    const QModelIndex hovered = indexAt(pos);
-    if (!mayManageGroups() || !(event->possibleActions() & Qt::MoveAction) || !dragged.isValid()
-        || !hovered.isValid() || !viewport()->rect().contains(pos)) {
+    *dragged = draggedIndex(event->mimeData());
+    *hovered = indexAt(pos);
+    if (!mayManageGroups() || !(event->possibleActions() & Qt::MoveAction)
+        || !dragged->isValid() || !hovered->isValid() || !viewport()->rect().contains(pos)) {
         viewport()->update();
-        return;
+        return false;
     }
+    return true;
+}
+
+void GroupView::dragMoveEvent(QDragMoveEvent *event)
+{
+    QModelIndex dragged;
+    QModelIndex hovered;
+    if (!beginDragEvent(event, &dragged, &hovered))
+        return;
+    const QPoint pos = event->position().toPoint();
     const int dKind = m_pModel->nodeKind(dragged);
     foldForDrag(dKind);
     QModelIndex target;
@@ -432,8 +451,10 @@ void GroupView::dragMoveEvent(QDragMoveEvent *event)
         event->accept();
     }
     const int hKind = m_pModel->nodeKind(under);
+    // A channel drag follows the cursor only over rows it could land on, even where the
+    // middle line of a row marks nothing.
     const bool scroll = (dKind == 1 || dKind == 2) ? hKind != 0
-                        : (dKind == 3 && target.isValid());
+                                                   : channelMayLandOn(dragged, under);
     if (dKind == 2 && hKind == 0)
         return;
     if (scroll) {
@@ -452,18 +473,11 @@ void GroupView::dragLeaveEvent(QDragLeaveEvent *)
 
 void GroupView::dropEvent(QDropEvent *event)
 {
-    event->ignore();
-    if (!m_pModel)
+    QModelIndex dragged;
+    QModelIndex hovered;
+    if (!beginDragEvent(event, &dragged, &hovered))
         return;
-    m_pModel->clearDropIndicator();
     const QPoint pos = event->position().toPoint();
-    const QModelIndex dragged = draggedIndex(event->mimeData());
-    const QModelIndex hovered = indexAt(pos);
-    if (!mayManageGroups() || !(event->possibleActions() & Qt::MoveAction) || !dragged.isValid()
-        || !hovered.isValid() || !viewport()->rect().contains(pos)) {
-        viewport()->update();
-        return;
-    }
     const int dKind = m_pModel->nodeKind(dragged);
     const int hKind = m_pModel->nodeKind(hovered);
     QModelIndex target;

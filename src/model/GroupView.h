@@ -51,11 +51,16 @@ private slots:
 
 private:
     bool mayManageGroups() const;
+    // The start shared by move and drop events: clears the mark, then finds the dragged and
+    // hovered nodes; false when the event is not one this view takes.
+    bool beginDragEvent(QDropEvent *event, QModelIndex *dragged, QModelIndex *hovered);
     // The dragged node from the drag data, checked against this view and the live tree.
     QModelIndex draggedIndex(const QMimeData *data) const;
     // Chooses and marks the target row; false when nothing can be marked.
     bool chooseTarget(const QModelIndex &dragged, const QModelIndex &hovered, int y,
                       QModelIndex *target, bool *above) const;
+    // A channel lands only among the channels of its own group device.
+    bool channelMayLandOn(const QModelIndex &dragged, const QModelIndex &hovered) const;
     bool markRow(const QModelIndex &row, int y, bool *above) const;
     void foldForDrag(int kind);
 

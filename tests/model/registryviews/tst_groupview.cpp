@@ -13,6 +13,7 @@
 #include <QDragMoveEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -280,6 +281,43 @@ private slots:
         QVERIFY(f.dragMove(f.gd(0, 0), f.at(f.g(2), 0.9)));
         QCOMPARE(f.model->dropIndicatorIndex(), QPersistentModelIndex(f.gd(2, 0)));
         QVERIFY(f.model->dropAbove());
+    }
+
+    void dragsScrollWithTheCursor()
+    {
+        ViewFixture f;
+        for (int g = 2; g < 8; ++g) {
+            f.model->addGroup(QString("G%1").arg(g + 1));
+            f.model->addDeviceAtIndex(f.devices->deviceAt(0), f.g(g));
+        }
+        // The hosting page scrolls by pixels.
+        f.view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        f.view->resize(300, 150);
+        f.view->expandAll();
+        QScrollBar *bar = f.view->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 300);
+        // A group-device drag keeps the cursor 40 pixels below the top of the scroll range.
+        f.dragMove(f.gd(0, 0), QPoint(20, 100));
+        QCOMPARE(f.view->dragFold(), 1);
+        QCOMPARE(bar->value(), 60);
+
+        // A channel drag keeps it 10 pixels below, over a channel of its own group device...
+        f.view->expandAll();
+        QTRY_VERIFY(bar->maximum() > 300);
+        const auto scrollUnder = [&](const QModelIndex &row, int offset) {
+            bar->setValue(0);
+            bar->setValue(f.view->visualRect(row).top() - offset);
+            return f.view->indexAt(QPoint(20, 100)) == row;
+        };
+        QVERIFY(scrollUnder(f.ch(0, 1, 1), 90));
+        f.dragMove(f.ch(0, 1, 0), QPoint(20, 100));
+        QCOMPARE(bar->value(), 90);
+        // ...and leaves the view where it is over a channel of another group device.
+        QVERIFY(scrollUnder(f.ch(2, 0, 0), 95));
+        const int before = bar->value();
+        QVERIFY(before != 90);
+        QVERIFY(!f.dragMove(f.ch(0, 1, 0), QPoint(20, 100)));
+        QCOMPARE(bar->value(), before);
     }
 
     void dropLineLeavesTheMiddleOfAnOddRow()
