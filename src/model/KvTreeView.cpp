@@ -105,10 +105,15 @@ void KvTreeView::mouseMoveEvent(QMouseEvent *event)
             drag->setMimeData(channelMimeData(idx));
             drag->setPixmap(QPixmap(QStringLiteral(":/icons/res/gray/channel.png"))
                                 .scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-            drag->exec(Qt::MoveAction);
+            runDrag(drag);
         }
     }
     QTreeView::mouseMoveEvent(event);
+}
+
+void KvTreeView::runDrag(QDrag *drag)
+{
+    drag->exec(Qt::MoveAction);
 }
 
 void KvTreeView::contextMenuEvent(QContextMenuEvent *event)

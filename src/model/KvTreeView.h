@@ -6,6 +6,7 @@
 class KVGroupChannel;
 class KVGroupsModel;
 class QAction;
+class QDrag;
 class QMenu;
 class QMimeData;
 
@@ -41,6 +42,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // Runs a prepared channel drag to its end; blocks in the platform's drag loop.
+    virtual void runDrag(QDrag *drag);
 
 private:
     void applyToChildren(bool expandThem);

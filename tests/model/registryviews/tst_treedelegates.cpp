@@ -10,11 +10,27 @@
 #include "KvItemDelegateForHotSpot.h"
 #include "KvTreeView.h"
 
+#include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTreeView>
+
+// Keeps the drags a tree view starts instead of entering the platform's drag loop.
+class DragProbeView : public KvTreeView
+{
+public:
+    QList<QByteArray> dragged;
+    QSize pixmapSize;
+
+protected:
+    void runDrag(QDrag *drag) override
+    {
+        dragged << drag->mimeData()->data(QString::fromLatin1(DragFormat));
+        pixmapSize = drag->pixmap().size();
+    }
+};
 
 class TestTreeDelegates : public QObject
 {
@@ -127,6 +143,65 @@ private slots:
         QCOMPARE(model.removeItem(channel), 0);
         QVERIFY(!KvTreeView::channelFromDrag(data, &view, &model));
         delete data;
+    }
+
+    // Pressing on a row and moving the held mouse away drags only channel rows, decided by
+    // the row under the press, and only while channel dragging is on.
+    void mouseDragsStartOnChannelRows_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("distance");
+        QTest::addColumn<bool>("drags");
+        const int far = QApplication::startDragDistance() + 40;
+        QTest::newRow("channel") << 3 << true << far << true;
+        QTest::newRow("channel, dragging off") << 3 << false << far << false;
+        QTest::newRow("channel, a short move") << 3 << true << 1 << false;
+        QTest::newRow("device") << 2 << true << far << false;
+        QTest::newRow("group") << 1 << true << far << false;
+    }
+
+    void mouseDragsStartOnChannelRows()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, enabled);
+        QFETCH(int, distance);
+        QFETCH(bool, drags);
+        QStandardItemModel model;
+        auto *group = new QStandardItem("G");
+        auto *device = new QStandardItem("D");
+        for (const char *name : {"C1", "C2", "C3"})
+            device->appendRow(new QStandardItem(name));
+        group->appendRow(device);
+        model.appendRow(group);
+        DragProbeView view;
+        view.setModel(&model);
+        view.setChannelDragEnabled(enabled);
+        view.resize(200, 300);
+        view.expandAll();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QModelIndex rows[] = {model.index(0, 0), device->index(), device->child(0)->index()};
+        const QModelIndex pressed = rows[level - 1];
+        const QPoint from = view.visualRect(pressed).center();
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, from);
+        // The move ends over another row: the pressed row still decides.
+        const QPoint to = from + QPoint(0, distance);
+        QMouseEvent move(QEvent::MouseMove, to, view.viewport()->mapToGlobal(to), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &move);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, to);
+
+        QCOMPARE(view.dragged.size(), drags ? 1 : 0);
+        if (!drags)
+            return;
+        QDataStream in(view.dragged.first());
+        qint32 kind = 0;
+        qint64 node = 0;
+        in >> kind >> node;
+        QCOMPARE(kind, 3);
+        QCOMPARE(node, qint64(reinterpret_cast<quintptr>(pressed.internalPointer())));
+        QCOMPARE(view.pixmapSize, QSize(16, 16));
     }
 
     void treeMenuShowsTheGroupState()
