@@ -13,6 +13,7 @@
 #include "Widget_Popup.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
@@ -119,12 +120,16 @@ void tst_ClientFleet::refusedDeviceComesOnlineWithoutRestart()
     // The devices model started the session; the device refuses it: not connected, one toast
     // naming the device while the adapter keeps retrying.
     QSignalSpy toasts(KVRegistryNotices::instance(), &KVRegistryNotices::shown);
+    QSignalSpy rows(devices, &QAbstractItemModel::dataChanged);
     const QString refused = kGate + getText(439);
     QTRY_COMPARE(toastsOnScreen(), QStringList{refused});
     QTRY_VERIFY(refusals(gate) >= 3);
     QCOMPARE(gate->status(), int(KVDevice::Connecting));
     QCOMPARE(KVSimFleet::instance()->calls("ConnectionStartEx").size(), 1);
     QCOMPARE(gate->statusText(), getText(439));
+    const QModelIndex row = devices->index(0, 0);
+    const qint64 offlineIcon = devices->data(row, Qt::DecorationRole).value<QIcon>().cacheKey();
+    rows.clear();
     for (KVGroupChannel *ch : node->groupChannels())
         QCOMPARE(ch->previewState(), int(KVGroupChannel::Disconnected));
 
@@ -134,6 +139,8 @@ void tst_ClientFleet::refusedDeviceComesOnlineWithoutRestart()
     QTRY_COMPARE(gate->status(), int(KVDevice::LoggedIn));
     QCOMPARE(KVSimFleet::instance()->calls("ConnectionStartEx").size(), 1);
     QVERIFY(gate->statusText().isEmpty());
+    QVERIFY(!rows.isEmpty());
+    QVERIFY(devices->data(row, Qt::DecorationRole).value<QIcon>().cacheKey() != offlineIcon);
     QTRY_COMPARE(node->groupChannels().value(0)->previewState(), int(KVGroupChannel::Idle));
     QCOMPARE(toasts.size(), 1);
 }
