@@ -1,15 +1,20 @@
-// Loads a registry of 256 devices whose 4096 channels sit in a group tree into the devices and
-// group models, and reports the time and the memory it took.
+// Loads registries of 128, 256 and 512 devices (16 channels each, in a group tree) into the
+// devices and group models, sessions started against the simulated fleet, and reports the time
+// and the memory each load took. Each size runs in a process of its own so that memory freed by
+// one load does not hide the growth of the next.
 #include "AppNames.h"
 #include "KVDevicesModel.h"
 #include "KVGroupsModel.h"
+#include "KVSimFleet.h"
 #include "LanguageTable.h"
+#include "QKVAdapter.h"
 #include "SqlConnection.h"
 #include "UserSettings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -76,14 +81,18 @@ static bool fill(int devices, int channelsPerDevice, int groups)
     return q.exec(QStringLiteral("COMMIT"));
 }
 
-int main(int argc, char **argv)
+// One load of the given number of devices; prints its two figures.
+static int measure(int deviceCount)
 {
+    const int channelsPerDevice = 16;
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     homeDirOverride() = home.path();
     programDirOverride() = QStringLiteral(VEXA_PROGRAM_DIR);
+    companyName() = QStringLiteral("vexabench");
+    appName() = QStringLiteral("vexabench");
+    settingsAppName() = QStringLiteral("vexabench/vexabench");
     setUserSettingsRoot(home.filePath(QStringLiteral("config")));
-    QApplication app(argc, argv);
     loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
 
     const QString db = home.filePath(QStringLiteral("bench.db"));
@@ -91,11 +100,23 @@ int main(int argc, char **argv)
     QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
     {
         SqlConnection conn;
-        if (!conn.openFile(db) || !fill(256, 16, 16)) {
+        if (!conn.openFile(db) || !fill(deviceCount, channelsPerDevice, 16)) {
             std::fprintf(stderr, "could not prepare the database\n");
             return 1;
         }
     }
+    // Every registered device answers in the simulated fleet, so each session really starts.
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->clearDevices();
+    for (int d = 0; d < deviceCount; ++d) {
+        fleet->addDevice(KVSimDevice::build(
+            KVSimDevice::Dvr16, QStringLiteral("Recorder %1").arg(d + 1),
+            QStringLiteral("10.1.%1.%2").arg(d / 250).arg(d % 250 + 1), 80,
+            QStringLiteral("00:1A:7E:01:%1:%2")
+                .arg(d / 256, 2, 16, QLatin1Char('0'))
+                .arg(d % 256, 2, 16, QLatin1Char('0'))));
+    }
+    QKVAdapterInit();
 
     const double before = residentMegabytes();
     QElapsedTimer timer;
@@ -111,13 +132,41 @@ int main(int argc, char **argv)
         for (int d = 0; d < groups->rowCount(group); ++d)
             channels += groups->rowCount(groups->index(d, 0, group));
     }
-    if (devices->rowCount() != 256 || channels != 4096) {
-        std::fprintf(stderr, "loaded %d devices and %d channels\n", devices->rowCount(), channels);
+    int started = 0;
+    for (const KVSimFleet::JournalEntry &call : fleet->calls(QStringLiteral("ConnectionStartEx")))
+        started += call.result != 0 ? 1 : 0;
+    QKVAdapterRelease();
+    if (devices->rowCount() != deviceCount || channels != deviceCount * channelsPerDevice) {
+        std::fprintf(stderr, "loaded %d devices and %d channels\n", devices->rowCount(),
+                     channels);
         return 1;
     }
-    std::printf("registry load: %.3f s\n", seconds);
-    std::printf("registry memory: %.1f MB\n", after - before);
+    if (started != deviceCount)
+        std::fprintf(stderr, "started %d sessions of %d\n", started, deviceCount);
+    std::printf("registry load %d devices: %.3f s\n", deviceCount, seconds);
+    std::printf("registry memory %d devices: %.1f MB\n", deviceCount, after - before);
+    std::fflush(stdout);
     delete groups;
     delete devices;
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() > 2 && args.at(1) == QLatin1String("--devices"))
+        return measure(args.at(2).toInt());
+    // The figure is the 256-device load; its neighbours show how it grows.
+    int failures = 0;
+    for (int devices : {128, 256, 512}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(app.applicationFilePath(),
+                    {QStringLiteral("--devices"), QString::number(devices)});
+        if (!child.waitForFinished(120000) || child.exitCode() != 0)
+            ++failures;
+        std::fputs(child.readAllStandardOutput().constData(), stdout);
+    }
+    return failures == 0 ? 0 : 1;
 }
