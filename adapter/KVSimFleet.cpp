@@ -988,7 +988,8 @@ int KVSimFleet::simpleCmd(void* h, int command, int value, const void* data, int
         std::memcpy(&d->zeroSwitch, data, sizeof(ZeroChannelSwitch));
         return done(0);
     }
-    schedule(m_controls.replyDelay, [this, c, command, value]() { answerCommand(c, command, value); });
+    schedule(m_controls.replyDelay,
+             [this, c, command, value]() { answerCommand(c, command, value); });
     return done(0);
 }
 
@@ -1228,6 +1229,26 @@ KVSimParamImage KVSimFleet::imageFor(KVSimDevice* d, quint32 id, bool defaults)
     return img;
 }
 
+int KVSimFleet::readTarget(void* h, const QString& operation, const quint32* id, bool defaults,
+                           KVSimDevice** device, const KVSimParamShape** shape,
+                           KVSimParamImage* image)
+{
+    Connection* c = liveConnection(h);
+    *device = c && c->state == Connection::LoggedIn ? deviceOf(c) : nullptr;
+    if (!c)
+        return KV_ERR_HANDLE;
+    if (!*device)
+        return KV_ERR_OFFLINE;
+    *shape = id ? KVSimParamTable::find(*id) : nullptr;
+    if (!*shape || !(*shape)->readable)
+        return KV_ERR_PARAM;
+    Fault f;
+    if (takeFault(operation, (*device)->name, int(*id), &f))
+        return f.result;
+    *image = imageFor(*device, *id, defaults);
+    return 0;
+}
+
 int KVSimFleet::queryParam(void* h, const ParamQueryRequest* request, bool defaults)
 {
     QList<QPair<QKVParamCallback, QByteArray>> calls;
@@ -1236,32 +1257,25 @@ int KVSimFleet::queryParam(void* h, const ParamQueryRequest* request, bool defau
         QMutexLocker lock(&m_mutex);
         const QString op = defaults ? QStringLiteral("QueryDefaultParam")
                                     : QStringLiteral("QueryParam");
-        Connection* c = liveConnection(h);
-        KVSimDevice* d = c && c->state == Connection::LoggedIn ? deviceOf(c) : nullptr;
         const quint32 id = request ? request->paramId : 0;
         const QString args = QStringLiteral("%1 param %2 selector %3 header %4 item %5")
                                  .arg(hex(h)).arg(id).arg(hex(request ? request->selector
                                                                       : nullptr))
                                  .arg(request ? request->headerSize : 0)
                                  .arg(request ? request->itemSize : 0);
+        KVSimDevice* d = nullptr;
+        const KVSimParamShape* shape = nullptr;
+        KVSimParamImage img;
+        const int checked = readTarget(h, op, request ? &id : nullptr, defaults, &d, &shape,
+                                       &img);
         auto done = [&](int result) {
             journalLocked(op, d ? d->name : QString(), args, result);
             return result;
         };
-        if (!c)
-            return done(KV_ERR_HANDLE);
-        if (!d)
-            return done(KV_ERR_OFFLINE);
-        const KVSimParamShape* shape = request ? KVSimParamTable::find(id) : nullptr;
-        if (!shape || !shape->readable)
-            return done(KV_ERR_PARAM);
-        Fault f;
-        if (takeFault(op, d->name, int(id), &f))
-            return done(f.result);
-        const KVSimParamImage img = imageFor(d, id, defaults);
-        const bool singleRecord = shape->headerSize && !shape->itemSize;
-        const bool singleItem = !shape->headerSize && shape->count == KVSimParamShape::Fixed
-                                && shape->fixedCount == 1;
+        if (checked != 0)
+            return done(checked);
+        const bool singleRecord = shape->singleRecord();
+        const bool singleItem = shape->singleItem();
         if (singleRecord || singleItem) {
             const QByteArray rec = singleRecord ? img.header : img.items.value(0);
             const int want = int(singleRecord ? request->headerSize : request->itemSize);
@@ -1305,31 +1319,23 @@ int KVSimFleet::queryParamEx(void* h, const ParamQueryExRequest* request, bool d
     QMutexLocker lock(&m_mutex);
     const QString op = defaults ? QStringLiteral("QueryDefaultParamEx")
                                 : QStringLiteral("QueryParamEx");
-    Connection* c = liveConnection(h);
-    KVSimDevice* d = c && c->state == Connection::LoggedIn ? deviceOf(c) : nullptr;
     const quint32 id = request ? request->paramId : 0;
     const QString args = QStringLiteral("%1 param %2 header %3 items %4 x %5")
                              .arg(hex(h)).arg(id).arg(request ? request->headerSize : 0)
                              .arg(request ? request->itemCount : 0)
                              .arg(request ? request->itemSize : 0);
+    KVSimDevice* d = nullptr;
+    const KVSimParamShape* shape = nullptr;
+    KVSimParamImage img;
+    const int checked = readTarget(h, op, request ? &id : nullptr, defaults, &d, &shape, &img);
     auto done = [&](int result) {
         journalLocked(op, d ? d->name : QString(), args, result);
         return result;
     };
-    if (!c)
-        return done(KV_ERR_HANDLE);
-    if (!d)
-        return done(KV_ERR_OFFLINE);
-    const KVSimParamShape* shape = request ? KVSimParamTable::find(id) : nullptr;
-    if (!shape || !shape->readable)
-        return done(KV_ERR_PARAM);
-    Fault f;
-    if (takeFault(op, d->name, int(id), &f))
-        return done(f.result);
-    const KVSimParamImage img = imageFor(d, id, defaults);
-    const bool singleRecord = shape->headerSize && !shape->itemSize;
-    const bool singleItem = !shape->headerSize && shape->count == KVSimParamShape::Fixed
-                            && shape->fixedCount == 1;
+    if (checked != 0)
+        return done(checked);
+    const bool singleRecord = shape->singleRecord();
+    const bool singleItem = shape->singleItem();
     if (request->header && request->headerSize) {
         QByteArray src = img.header;
         if (src.isEmpty() && singleItem)
@@ -1389,9 +1395,8 @@ int KVSimFleet::setParam(void* h, const ParamSetRequest* request)
     if (takeFault(QStringLiteral("SetParam"), d->name, int(id), &f))
         return done(f.result);
 
-    const bool singleRecord = shape->headerSize && !shape->itemSize;
-    const bool singleItem = !shape->headerSize && shape->count == KVSimParamShape::Fixed
-                            && shape->fixedCount == 1;
+    const bool singleRecord = shape->singleRecord();
+    const bool singleItem = shape->singleItem();
     // The size of a single record; 524 comes in two layouts told apart by the size word.
     auto recordSize = [&](const void* p) -> int {
         if (id != 524)

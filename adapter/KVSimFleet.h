@@ -249,6 +249,11 @@ private:
     void finishTest(Connection* c, int testId, int generation, bool timedOut);
     void applySetEffects(KVSimDevice* d, quint32 id, KVSimParamImage& image);
     KVSimParamImage imageFor(KVSimDevice* d, quint32 id, bool defaults);
+    // The checks every parameter read makes (handle, login, known readable id, scripted
+    // fault) and, when they pass, the image to answer from; `id` null = no request.
+    int readTarget(void* h, const QString& operation, const quint32* id, bool defaults,
+                   KVSimDevice** device, const KVSimParamShape** shape,
+                   KVSimParamImage* image);
     QByteArray defaultTestResult(KVSimDevice* d, int testId, const QByteArray& data) const;
     void searchStep(KVSimTokenPtr token, Target target, QList<LanSearchResult> list, int k);
     void upgradeStep(Upgrade* u, int step);

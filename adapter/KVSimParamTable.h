@@ -18,6 +18,11 @@ struct KVSimParamShape
     bool perChannel = false;       // the selector's channel bits pick the items
     bool writable = true;
     bool readable = true;
+
+    // One record and no items: it may travel in either slot of a request.
+    bool singleRecord() const { return headerSize && !itemSize; }
+    // No header and exactly one item: a header slot of a request fills that item.
+    bool singleItem() const { return !headerSize && count == Fixed && fixedCount == 1; }
 };
 
 class KVSimParamTable
