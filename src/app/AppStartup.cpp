@@ -43,6 +43,11 @@ AppStartup::~AppStartup()
 {
     // Whatever run() left behind goes in the order start-up made it, backwards.
     m_pMainWindow.reset();
+    releaseObjects();
+}
+
+void AppStartup::releaseObjects()
+{
     m_pRegistry.reset();
     if (m_pTranslator && m_pApp)
         QCoreApplication::removeTranslator(m_pTranslator.get());
@@ -72,12 +77,7 @@ int AppStartup::endEarly(int exitCode)
         unloadLanguage();
         m_bLanguageLoaded = false;
     }
-    m_pRegistry.reset();
-    if (m_pTranslator && m_pApp)
-        QCoreApplication::removeTranslator(m_pTranslator.get());
-    m_pTranslator.reset();
-    m_pDefaultIni.reset();
-    m_pApp.reset();
+    releaseObjects();
     return exitCode;
 }
 
@@ -283,10 +283,5 @@ void AppStartup::openInstaller(const QString &url)
 void AppStartup::destroyLocalObjects()
 {
     m_styleSheet.clear();
-    m_pRegistry.reset();
-    if (m_pTranslator && m_pApp)
-        QCoreApplication::removeTranslator(m_pTranslator.get());
-    m_pTranslator.reset();
-    m_pDefaultIni.reset();
-    m_pApp.reset();
+    releaseObjects();
 }

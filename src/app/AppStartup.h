@@ -58,6 +58,9 @@ private:
     void applyStyleSheet();
     bool login();
     void showMainWindow();
+    // The registry, the translator, the "default.ini" reader and the application object, in
+    // that order: every way out of the process ends with it.
+    void releaseObjects();
     static void fail(const QString &message);
 
     int &m_argc;

@@ -1,4 +1,4 @@
-#include "AppNames.h"
+#include "../startup/AppTestHome.h"
 #include "ExitLogRecorder.h"
 #include "KVLogWriter.h"
 #include "SqlConnection.h"
@@ -27,15 +27,8 @@ private:
 void TstExitRecord::exitRowIsStoredBeforeReturning()
 {
     QVERIFY(m_home.isValid());
-    homeDirOverride() = m_home.path();
-    appName() = QStringLiteral("vexa");
-    companyName() = QStringLiteral("tarvelon");
-    settingsAppName() = QStringLiteral("vexa/vexa");
-    setUserSettingsRoot(m_home.filePath(QStringLiteral("config")));
-    QDir().mkpath(userSettingsDir());
-    QVERIFY(QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), userDatabaseFileName()));
-    QFile::setPermissions(userDatabaseFileName(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    useThrowAwayHome(m_home.path());
+    QVERIFY(copyTemplateDatabase());
 
     {
         SqlConnection c;

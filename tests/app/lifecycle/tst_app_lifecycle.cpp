@@ -8,32 +8,20 @@
 #include "UserSettings.h"
 #include "Window_Main.h"
 
+#include "WholeRunFixture.h"
+
 #include <QSlider>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QTest>
 
 namespace {
-int g_argc = 0;
-char **g_argv = nullptr;
-QTemporaryDir *g_dir = nullptr;
-
+// (user, kind) of every system-log row, oldest first.
 QList<QPair<qint64, int>> systemLogRows(const QString &dbPath)
 {
-    QList<QPair<qint64, int>> rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                    QStringLiteral("probe"));
-        db.setDatabaseName(dbPath);
-        if (db.open()) {
-            QSqlQuery q(QStringLiteral("SELECT UserID, LogType FROM TSystemLog ORDER BY ID"), db);
-            while (q.next())
-                rows.append({q.value(0).toLongLong(), q.value(1).toInt()});
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("probe"));
-    return rows;
+    QList<QPair<qint64, int>> result;
+    const auto found = wholerun::rows(dbPath, QStringLiteral("SELECT UserID, LogType FROM "
+                                                            "TSystemLog ORDER BY ID"));
+    for (const QVariantList &row : found)
+        result.append({row.value(0).toLongLong(), row.value(1).toInt()});
+    return result;
 }
 } // namespace
 
@@ -49,20 +37,12 @@ private slots:
 
 void TstAppLifecycle::startsShowsTheMainWindowAndEndsInOrder()
 {
-    const QString prog = g_dir->filePath(QStringLiteral("prog"));
-    QDir().mkpath(prog + QStringLiteral("/Language"));
-    QVERIFY(QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"),
-                        prog + QStringLiteral("/default.db")));
-    QVERIFY(QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"),
-                        prog + QStringLiteral("/Language/ENU.xml")));
-    {
-        QFile ini(prog + QStringLiteral("/default.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[function-customize]\ncompany_name=tarvelon\nversion=2.5.1\n"
-                  "LanguageCurrent=1\nauto_create_super=true\n");
-    }
+    const QString prog = wholerun::dir->filePath(QStringLiteral("prog"));
+    QVERIFY(wholerun::makeProgramDir(prog, "[function-customize]\ncompany_name=tarvelon\n"
+                                           "version=2.5.1\nLanguageCurrent=1\n"
+                                           "auto_create_super=true\n"));
 
-    AppStartup startup(g_argc, g_argv, prog);
+    AppStartup startup(wholerun::argc, wholerun::argv, prog);
     int code = 99;
     QVERIFY(startup.startUp(&code));
 
@@ -108,16 +88,7 @@ void TstAppLifecycle::startsShowsTheMainWindowAndEndsInOrder()
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir dir;
-    g_dir = &dir;
-    // A throw-away home for the settings, the database and the data folder.
-    qputenv("HOME", dir.filePath(QStringLiteral("home")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("home/.config")).toLocal8Bit());
-    QDir().mkpath(dir.filePath(QStringLiteral("home")));
-    g_argc = argc;
-    g_argv = argv;
-    TstAppLifecycle t;
-    return QTest::qExec(&t, argc, argv);
+    return wholerun::runInThrowAwayHome<TstAppLifecycle>(argc, argv);
 }
 
 #include "tst_app_lifecycle.moc"

@@ -7,31 +7,12 @@
 #include "Widget_Account_Login.h"
 #include "Window_Main.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QTest>
+#include "WholeRunFixture.h"
 
 namespace {
-int g_argc = 0;
-char **g_argv = nullptr;
-QTemporaryDir *g_dir = nullptr;
-
 int count(const QString &dbPath, const QString &sql)
 {
-    int n = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                    QStringLiteral("probe"));
-        db.setDatabaseName(dbPath);
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next())
-                n = q.value(0).toInt();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("probe"));
-    return n;
+    return wholerun::rows(dbPath, sql).value(0).value(0, -1).toInt();
 }
 } // namespace
 
@@ -47,18 +28,12 @@ private slots:
 
 void TstAppRefused::refusalEndsCleanlyWithZero()
 {
-    const QString prog = g_dir->filePath(QStringLiteral("prog"));
-    QDir().mkpath(prog + QStringLiteral("/Language"));
-    QVERIFY(QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"),
-                        prog + QStringLiteral("/default.db")));
-    QVERIFY(QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"),
-                        prog + QStringLiteral("/Language/ENU.xml")));
-    QVERIFY(QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.ini"),
-                        prog + QStringLiteral("/default.ini")));
+    const QString prog = wholerun::dir->filePath(QStringLiteral("prog"));
+    QVERIFY(wholerun::makeProgramDir(prog));
 
     // The settings folder of this program: organisation "tarvelon", application = file name.
-    const QString base = QFileInfo(QString::fromLocal8Bit(g_argv[0])).completeBaseName();
-    const QString settings = g_dir->filePath(QStringLiteral("home/.config/tarvelon/")) + base;
+    const QString base = QFileInfo(QString::fromLocal8Bit(wholerun::argv[0])).completeBaseName();
+    const QString settings = wholerun::dir->filePath(QStringLiteral("home/.config/tarvelon/")) + base;
     const QString dbPath = settings + QLatin1Char('/') + base.toLower() + QStringLiteral(".db");
     if (WITH_SUPER_USER) {
         QDir().mkpath(settings);
@@ -76,7 +51,7 @@ void TstAppRefused::refusalEndsCleanlyWithZero()
     QSqlDatabase::removeDatabase(QStringLiteral("seed"));
 
     QString shown;
-    AppStartup startup(g_argc, g_argv, prog);
+    AppStartup startup(wholerun::argc, wholerun::argv, prog);
     startup.setDialogRunner([&](Dialog_Base &dialog) {
         if (dialog.findChild<Widget_Account_Login *>())
             shown = QStringLiteral("login");
@@ -103,15 +78,7 @@ void TstAppRefused::refusalEndsCleanlyWithZero()
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir dir;
-    g_dir = &dir;
-    qputenv("HOME", dir.filePath(QStringLiteral("home")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("home/.config")).toLocal8Bit());
-    QDir().mkpath(dir.filePath(QStringLiteral("home")));
-    g_argc = argc;
-    g_argv = argv;
-    TstAppRefused t;
-    return QTest::qExec(&t, argc, argv);
+    return wholerun::runInThrowAwayHome<TstAppRefused>(argc, argv);
 }
 
 #include "tst_app_refused.moc"

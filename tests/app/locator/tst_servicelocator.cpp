@@ -1,3 +1,4 @@
+#include "../startup/AppTestHome.h"
 #include "AppNames.h"
 #include "DevMsgDistributor.h"
 #include "KVConfig.h"
@@ -34,16 +35,8 @@ private:
 void TstServiceLocator::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    homeDirOverride() = m_home.path();
-    appName() = QStringLiteral("vexa");
-    companyName() = QStringLiteral("tarvelon");
-    settingsAppName() = QStringLiteral("vexa/vexa");
-    programDirOverride() = QStringLiteral(VEXA_PROGRAM_DIR);
-    setUserSettingsRoot(m_home.filePath(QStringLiteral("config")));
-    QDir().mkpath(userSettingsDir());
-    QVERIFY(QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), userDatabaseFileName()));
-    QFile::setPermissions(userDatabaseFileName(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    useThrowAwayHome(m_home.path());
+    QVERIFY(copyTemplateDatabase());
     SqlConnection().openFile(userDatabaseFileName());
 }
 

@@ -1,4 +1,4 @@
-#include "AppNames.h"
+#include "../startup/AppTestHome.h"
 #include "Dialog_Base.h"
 #include "KVConfig.h"
 #include "KVLogWriter.h"
@@ -29,6 +29,19 @@ int countRows(const QString &sql)
     if (!q.exec(sql) || !q.next())
         return -1;
     return q.value(0).toInt();
+}
+
+// Fills in the registration form as the operator would and presses the button.
+int registerAs(Dialog_Base &dialog, const QString &name, const QString &password)
+{
+    auto *content = dialog.findChild<Widget_Account_AddSupper *>();
+    if (!content)
+        return 99;
+    content->userNameEdit()->setText(name);
+    content->passwordEdit()->setText(password);
+    content->confirmEdit()->setText(password);
+    content->registerButton()->click();
+    return dialog.result();
 }
 
 } // namespace
@@ -65,23 +78,17 @@ private:
 void TstStartupLogin::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    homeDirOverride() = m_home.path();
-    appName() = QStringLiteral("vexa");
-    companyName() = QStringLiteral("tarvelon");
-    settingsAppName() = QStringLiteral("vexa/vexa");
-    programDirOverride() = QStringLiteral(VEXA_PROGRAM_DIR);
+    useThrowAwayHome(m_home.path());
 }
 
 void TstStartupLogin::init()
 {
+    // A fresh settings file as well as a fresh database for each case.
     const QString root = m_home.filePath(QStringLiteral("config"));
     QDir(root).removeRecursively();
     setUserSettingsRoot(root);
-    QDir().mkpath(userSettingsDir());
-    const QString db = userDatabaseFileName();
-    QVERIFY(QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db));
-    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    SqlConnection().openFile(db);
+    QVERIFY(copyTemplateDatabase());
+    SqlConnection().openFile(userDatabaseFileName());
     KVConfig::instance()->setEdition(QStringLiteral("tarvelon"), QStringLiteral("1.0.0"), false);
     m_registry = std::make_unique<Model_ServiceLocator>();
     m_registry->initBaseModels();
@@ -127,14 +134,8 @@ void TstStartupLogin::registrationAcceptedLogsTheNewUserIn()
 {
     StartupLogin login(Model_ServiceLocator::getUsersModel(), KVConfig::instance(), QString(),
                        [](Dialog_Base &dialog) {
-                           auto *content = dialog.findChild<Widget_Account_AddSupper *>();
-                           if (!content)
-                               return 99;
-                           content->userNameEdit()->setText(QStringLiteral("chief"));
-                           content->passwordEdit()->setText(QStringLiteral("s3cret!"));
-                           content->confirmEdit()->setText(QStringLiteral("s3cret!"));
-                           content->registerButton()->click();
-                           return dialog.result();
+                           return registerAs(dialog, QStringLiteral("chief"),
+                                             QStringLiteral("s3cret!"));
                        });
     QVERIFY(login.run());
     const KVUser *user = Model_ServiceLocator::getCurrentUser();
@@ -169,15 +170,9 @@ void TstStartupLogin::registrationWhoseLoginFailsIsRefused()
     int code = 99;
     StartupLogin login(Model_ServiceLocator::getUsersModel(), KVConfig::instance(), QString(),
                        [&](Dialog_Base &dialog) {
-                           auto *content = dialog.findChild<Widget_Account_AddSupper *>();
-                           if (!content)
-                               return 99;
-                           content->userNameEdit()->setText(QStringLiteral("chief"));
-                           content->passwordEdit()->setText(QStringLiteral("s3cret!"));
-                           content->confirmEdit()->setText(QStringLiteral("s3cret!"));
-                           content->registerButton()->click();
+                           code = registerAs(dialog, QStringLiteral("chief"),
+                                             QStringLiteral("s3cret!"));
                            result = dialog.resultObject();
-                           code = dialog.result();
                            return code;
                        });
     QVERIFY(!login.run());

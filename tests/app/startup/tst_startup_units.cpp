@@ -1,4 +1,4 @@
-#include "AppNames.h"
+#include "AppTestHome.h"
 #include "KVConfig.h"
 #include "LanguageChoice.h"
 #include "ShutdownSequence.h"
@@ -71,11 +71,7 @@ private:
 void TstStartupUnits::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    homeDirOverride() = m_home.path();
-    appName() = QStringLiteral("vexa");
-    companyName() = QStringLiteral("tarvelon");
-    settingsAppName() = QStringLiteral("vexa/vexa");
-    setUserSettingsRoot(m_home.filePath(QStringLiteral("config")));
+    useThrowAwayHome(m_home.path());
 }
 
 void TstStartupUnits::languageFiles_data()

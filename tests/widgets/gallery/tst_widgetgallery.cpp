@@ -138,7 +138,7 @@ void TestWidgetGallery::confirmDialog()
 {
     Dialog_Base dlg(new Widget_ConfirmBox(QStringLiteral(
                         "Delete the device \"Gate\" and every channel it holds?")),
-                    getText(1340));
+                    getText(1630));
     const QImage img = shoot(&dlg, QStringLiteral("confirm"));
     QVERIFY(!img.isNull());
     // The style sheet's dark title bar and light content both reach the frame.

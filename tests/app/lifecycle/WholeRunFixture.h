@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVariantList>
+
+// These tests run start-up itself, which builds its own application object from the process's
+// arguments, inside a throw-away home made before anything reads HOME.
+namespace wholerun {
+
+inline int argc = 0;
+inline char **argv = nullptr;
+inline QTemporaryDir *dir = nullptr;
+
+// A program directory with the build's templates; an empty defaultIni copies the build's one.
+inline bool makeProgramDir(const QString &prog, const QByteArray &defaultIni = QByteArray())
+{
+    QDir().mkpath(prog + QStringLiteral("/Language"));
+    bool ok = QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"),
+                          prog + QStringLiteral("/default.db"));
+    ok = ok && QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"),
+                           prog + QStringLiteral("/Language/ENU.xml"));
+    if (defaultIni.isEmpty())
+        return ok && QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.ini"),
+                                 prog + QStringLiteral("/default.ini"));
+    QFile ini(prog + QStringLiteral("/default.ini"));
+    return ok && ini.open(QIODevice::WriteOnly) && ini.write(defaultIni) == defaultIni.size();
+}
+
+// The rows of a query on a database file, read over a connection of its own.
+inline QList<QVariantList> rows(const QString &dbPath, const QString &sql)
+{
+    QList<QVariantList> result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("probe"));
+        db.setDatabaseName(dbPath);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql)) {
+                while (q.next()) {
+                    QVariantList row;
+                    for (int i = 0; i < q.record().count(); ++i)
+                        row << q.value(i);
+                    result << row;
+                }
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("probe"));
+    return result;
+}
+
+template <typename Test>
+int runInThrowAwayHome(int processArgc, char **processArgv)
+{
+    QTemporaryDir home;
+    dir = &home;
+    qputenv("HOME", home.filePath(QStringLiteral("home")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("home/.config")).toLocal8Bit());
+    QDir().mkpath(home.filePath(QStringLiteral("home")));
+    argc = processArgc;
+    argv = processArgv;
+    Test test;
+    return QTest::qExec(&test, processArgc, processArgv);
+}
+
+} // namespace wholerun
