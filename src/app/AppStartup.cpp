@@ -142,8 +142,7 @@ void AppStartup::readDefaultIni()
         m_pDefaultIni->value(QStringLiteral("function-customize/AlarmSound"), false).toBool();
     config->setEdition(companyName(), version, alarmSound);
     // An installation constant, never a value of the program itself.
-    m_defaultSuperPassword =
-        m_pDefaultIni->value(QStringLiteral("installation/default_super_password")).toString();
+    m_defaultSuperPassword = KVUser::defaultSuperPassword();
 }
 
 bool AppStartup::provision()

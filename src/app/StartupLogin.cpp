@@ -56,16 +56,17 @@ bool StartupLogin::run()
         m_path = Path::AutoCreate;
         const QString password = m_pConfig->isCordelin() ? m_defaultSuperPassword : QString();
         auto *user = new KVUser();
-        user->Name = QStringLiteral("admin");
+        user->Name = KVUser::autoSuperUserName();
         user->Type = KVUser::SuperUser;
         user->Password = password;
         // addUser takes the object whatever happens. A refused insert means another account
         // holds the name; logging that account in as the new super user would be wrong.
         if (m_pUsers->addUser(user) != 0) {
-            qWarning() << "start-up: the super user \"admin\" could not be created";
+            qWarning() << "start-up: the super user" << KVUser::autoSuperUserName()
+                       << "could not be created";
             return false;
         }
-        if (!m_pUsers->login(QStringLiteral("admin"), password)) {
+        if (!m_pUsers->login(KVUser::autoSuperUserName(), password)) {
             qWarning() << "start-up: the created super user could not log in";
             return false;
         }

@@ -33,7 +33,8 @@ void TstAppRefused::refusalEndsCleanlyWithZero()
 
     // The settings folder of this program: organisation "tarvelon", application = file name.
     const QString base = QFileInfo(QString::fromLocal8Bit(wholerun::argv[0])).completeBaseName();
-    const QString settings = wholerun::dir->filePath(QStringLiteral("home/.config/tarvelon/")) + base;
+    const QString settings =
+        wholerun::dir->filePath(QStringLiteral("home/.config/tarvelon/")) + base;
     const QString dbPath = settings + QLatin1Char('/') + base.toLower() + QStringLiteral(".db");
     if (WITH_SUPER_USER) {
         QDir().mkpath(settings);
