@@ -431,43 +431,7 @@ bool KVGroupsModel::setRecordCheck(const QModelIndex &index, int v)
         KVRegistryNotices::showTextId(1482);
         return false;
     }
-    KVModel_Base *node = nodeFromIndex(index);
-    if (auto *g = qobject_cast<KVGroup *>(node)) {
-        g->m_recordCheckState = v;
-        for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
-            refreshNode(gd);
-            gd->m_recordCheckState = v;
-            for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
-                if (v == 2) {
-                    if (ch->m_recordStrategy != m_currentRecordSchedule)
-                        assignRecord(ch);
-                } else {
-                    clearRecord(ch);
-                }
-                refreshNode(ch);
-            }
-        }
-        refreshNode(g);
-    } else if (auto *gd = qobject_cast<KVGroupDevice *>(node)) {
-        gd->m_recordCheckState = v == 2 ? 2 : 0;
-        refreshNode(gd);
-        for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
-            if (v == 2)
-                assignRecord(ch);
-            else
-                clearRecord(ch);
-            refreshNode(ch);
-        }
-        aggregateGroup(gd->group(), true);
-    } else if (auto *ch = qobject_cast<KVGroupChannel *>(node)) {
-        if (v == 2)
-            assignRecord(ch);
-        else if (v == 0)
-            clearRecord(ch);
-        refreshNode(ch);
-        if (KVGroupDevice *gd = ch->groupDevice())
-            aggregateGroupDevice(gd, true);
-    }
+    applyCheck(index, v, true);
     return true;
 }
 
@@ -478,42 +442,69 @@ bool KVGroupsModel::setAlarmCheck(const QModelIndex &index, int v)
         KVRegistryNotices::showTextId(1482);
         return false;
     }
+    applyCheck(index, v, false);
+    return true;
+}
+
+void KVGroupsModel::applyCheck(const QModelIndex &index, int v, bool recordMode)
+{
+    const auto assign = [this, recordMode](KVGroupChannel *ch) {
+        if (recordMode)
+            assignRecord(ch);
+        else
+            assignAlarm(ch);
+    };
+    const auto clear = [this, recordMode](KVGroupChannel *ch) {
+        if (recordMode)
+            clearRecord(ch);
+        else
+            clearAlarm(ch);
+    };
+    const auto setState = [recordMode](auto *node, int state) {
+        if (recordMode)
+            node->m_recordCheckState = state;
+        else
+            node->setAlarmConfigCheckState(state);
+    };
     KVModel_Base *node = nodeFromIndex(index);
     if (auto *g = qobject_cast<KVGroup *>(node)) {
-        g->setAlarmConfigCheckState(v);
+        setState(g, v);
         for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
             refreshNode(gd);
-            gd->setAlarmConfigCheckState(v);
+            setState(gd, v);
             for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
-                if (v == 2)
-                    assignAlarm(ch);
-                else if (v == 0)
-                    clearAlarm(ch);
+                // Putting a channel on the schedule it already follows would stop its
+                // recording; a partial group value leaves alarm assignments alone.
+                if (v == 2) {
+                    if (!recordMode || ch->m_recordStrategy != m_currentRecordSchedule)
+                        assign(ch);
+                } else if (recordMode || v == 0) {
+                    clear(ch);
+                }
                 refreshNode(ch);
             }
         }
         refreshNode(g);
     } else if (auto *gd = qobject_cast<KVGroupDevice *>(node)) {
-        gd->setAlarmConfigCheckState(v == 2 ? 2 : 0);
+        setState(gd, v == 2 ? 2 : 0);
         refreshNode(gd);
         for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
             if (v == 2)
-                assignAlarm(ch);
+                assign(ch);
             else
-                clearAlarm(ch);
+                clear(ch);
             refreshNode(ch);
         }
-        aggregateGroup(gd->group(), false);
+        aggregateGroup(gd->group(), recordMode);
     } else if (auto *ch = qobject_cast<KVGroupChannel *>(node)) {
         if (v == 2)
-            assignAlarm(ch);
+            assign(ch);
         else if (v == 0)
-            clearAlarm(ch);
+            clear(ch);
         refreshNode(ch);
         if (KVGroupDevice *gd = ch->groupDevice())
-            aggregateGroupDevice(gd, false);
+            aggregateGroupDevice(gd, recordMode);
     }
-    return true;
 }
 
 void KVGroupsModel::aggregateGroupDevice(KVGroupDevice *groupDevice, bool recordMode)
@@ -1088,19 +1079,7 @@ int KVGroupsModel::renameItem(const QModelIndex &index, const QString &name)
         if (gd->m_isVirtual) {
             // The sweep passes over group devices of virtual devices, which would leave the
             // operator's new name unapplied; such a node is renamed on its own.
-            const QString old = gd->Name;
-            gd->Name = name;
-            KVGroupDeviceTable table;
-            if (!table.updateGroupDevice(gd)) {
-                gd->Name = old;
-                refreshNode(gd);
-                KVRegistryNotices::showTextId(489);
-                return -1;
-            }
-            refreshNode(gd);
-            emit modifyItemRequest(OBJECT_GROUP_DEVICE, gd->ID, name);
-            KVRegistryNotices::groupDeviceModified(gd);
-            return 0;
+            return storeGroupDeviceName(gd, name) ? 0 : -1;
         }
         return renameSweep(gd->DeviceID, name);
     }
@@ -1135,10 +1114,28 @@ QString KVGroupsModel::channelName(int textId, const QString &deviceName, int nu
     return getText(textId).arg(deviceName).arg(number);
 }
 
+// Names a group device in memory and in the database; a refused write keeps the old name in
+// both.
+bool KVGroupsModel::storeGroupDeviceName(KVGroupDevice *gd, const QString &name)
+{
+    const QString old = gd->Name;
+    gd->Name = name;
+    KVGroupDeviceTable table;
+    if (!table.updateGroupDevice(gd)) {
+        gd->Name = old;
+        refreshNode(gd);
+        KVRegistryNotices::showTextId(489);
+        return false;
+    }
+    refreshNode(gd);
+    emit modifyItemRequest(OBJECT_GROUP_DEVICE, gd->ID, name);
+    KVRegistryNotices::groupDeviceModified(gd);
+    return true;
+}
+
 int KVGroupsModel::renameSweep(qint64 deviceId, const QString &name)
 {
     KVGroupChannelTable channelTable;
-    KVGroupDeviceTable deviceTable;
     for (KVGroup *g : std::as_const(m_groups)) {
         for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
             if (gd->m_isVirtual) {
@@ -1161,17 +1158,8 @@ int KVGroupsModel::renameSweep(qint64 deviceId, const QString &name)
             }
             if (gd->DeviceID != deviceId)
                 continue;
-            const QString old = gd->Name;
-            gd->Name = name;
-            if (!deviceTable.updateGroupDevice(gd)) {
-                gd->Name = old;
-                refreshNode(gd);
-                KVRegistryNotices::showTextId(489);
+            if (!storeGroupDeviceName(gd, name))
                 return -1;
-            }
-            refreshNode(gd);
-            emit modifyItemRequest(OBJECT_GROUP_DEVICE, gd->ID, name);
-            KVRegistryNotices::groupDeviceModified(gd);
         }
     }
     return 0;
@@ -1190,19 +1178,7 @@ int KVGroupsModel::renameVirtualDeviceNode(KVDevice *virtualDevice, const QStrin
         for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
             if (!gd->m_isVirtual || gd->m_device != virtualDevice)
                 continue;
-            const QString old = gd->Name;
-            gd->Name = name;
-            KVGroupDeviceTable table;
-            if (!table.updateGroupDevice(gd)) {
-                gd->Name = old;
-                refreshNode(gd);
-                KVRegistryNotices::showTextId(489);
-                return -1;
-            }
-            refreshNode(gd);
-            emit modifyItemRequest(OBJECT_GROUP_DEVICE, gd->ID, name);
-            KVRegistryNotices::groupDeviceModified(gd);
-            return 0;
+            return storeGroupDeviceName(gd, name) ? 0 : -1;
         }
     }
     return 0;
@@ -1874,6 +1850,33 @@ KVGroupChannel *KVGroupsModel::makeDeviceChannel(KVDevice *device, KVGroupDevice
     return ch;
 }
 
+// Stores a new group device of a group and shows it before the target group device, or last;
+// a group device the database refused is deleted.
+bool KVGroupsModel::insertNewGroupDevice(KVGroupDevice *gd, KVGroup *group,
+                                         const QModelIndex &target)
+{
+    KVGroupDeviceTable deviceTable;
+    if (!deviceTable.insertGroupDevice(gd)) {
+        gd->setParent(nullptr);
+        delete gd;
+        return false;
+    }
+    m_groupDeviceHash.insert(int(gd->ID), gd);
+    KVRegistryNotices::groupDeviceAdded(gd);
+    int row = group->groupDevices().size();
+    if (auto *tgd = qobject_cast<KVGroupDevice *>(nodeFromIndex(target))) {
+        const int r = group->groupDevices().indexOf(tgd);
+        if (r >= 0)
+            row = r;
+    }
+    beginInsertRows(indexOfGroup(group), row, row);
+    group->groupDevices().insert(row, gd);
+    endInsertRows();
+    group->connectGroupDevice(gd);
+    gd->setAlarmForwarding(true);
+    return true;
+}
+
 int KVGroupsModel::addDeviceToGroup(KVDevice *device, const QModelIndex &target, KVGroup *group)
 {
     if (!device || !group)
@@ -1929,25 +1932,8 @@ int KVGroupsModel::addDeviceToGroup(KVDevice *device, const QModelIndex &target,
     }
     auto *gd = new KVGroupDevice(device, quint16(group->groupDevices().size()), group);
     gd->Name = QStringLiteral("%1").arg(KVDeviceFacts::name(device));
-    KVGroupDeviceTable deviceTable;
-    if (!deviceTable.insertGroupDevice(gd)) {
-        gd->setParent(nullptr);
-        delete gd;
+    if (!insertNewGroupDevice(gd, group, target))
         return 0;
-    }
-    m_groupDeviceHash.insert(int(gd->ID), gd);
-    KVRegistryNotices::groupDeviceAdded(gd);
-    int row = group->groupDevices().size();
-    if (auto *tgd = qobject_cast<KVGroupDevice *>(nodeFromIndex(target))) {
-        const int r = group->groupDevices().indexOf(tgd);
-        if (r >= 0)
-            row = r;
-    }
-    beginInsertRows(indexOfGroup(group), row, row);
-    group->groupDevices().insert(row, gd);
-    endInsertRows();
-    group->connectGroupDevice(gd);
-    gd->setAlarmForwarding(true);
     for (int m = 0; m < channelNum; ++m)
         place(gd, makeDeviceChannel(device, gd, m, quint16(m)), true);
     return 1;
@@ -2029,25 +2015,8 @@ int KVGroupsModel::addVirtualDeviceToGroup(KVDevice *device, const QModelIndex &
     }
     auto *gd = new KVGroupDevice(device, quint16(group->groupDevices().size()), group);
     gd->m_isVirtual = true;
-    KVGroupDeviceTable deviceTable;
-    if (!deviceTable.insertGroupDevice(gd)) {
-        gd->setParent(nullptr);
-        delete gd;
+    if (!insertNewGroupDevice(gd, group, target))
         return 0;
-    }
-    m_groupDeviceHash.insert(int(gd->ID), gd);
-    KVRegistryNotices::groupDeviceAdded(gd);
-    int row = group->groupDevices().size();
-    if (auto *tgd = qobject_cast<KVGroupDevice *>(nodeFromIndex(target))) {
-        const int r = group->groupDevices().indexOf(tgd);
-        if (r >= 0)
-            row = r;
-    }
-    beginInsertRows(indexOfGroup(group), row, row);
-    group->groupDevices().insert(row, gd);
-    endInsertRows();
-    group->connectGroupDevice(gd);
-    gd->setAlarmForwarding(true);
     for (int m = 0; m < count; ++m) {
         auto [ch, real] = build(gd, m, quint16(m));
         place(gd, ch, real);

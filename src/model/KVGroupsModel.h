@@ -161,6 +161,10 @@ private:
     bool setSelectionCheck(KVGroupChannel *channel, int value);
     bool setRecordCheck(const QModelIndex &index, int value);
     bool setAlarmCheck(const QModelIndex &index, int value);
+    // Spreads a record-schedule or alarm-configuration check value over a node's channels.
+    void applyCheck(const QModelIndex &index, int value, bool recordMode);
+    bool storeGroupDeviceName(KVGroupDevice *gd, const QString &name);
+    bool insertNewGroupDevice(KVGroupDevice *gd, KVGroup *group, const QModelIndex &target);
     void assignRecord(KVGroupChannel *channel);
     void clearRecord(KVGroupChannel *channel);
     void assignAlarm(KVGroupChannel *channel);
