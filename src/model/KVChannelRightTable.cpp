@@ -11,6 +11,12 @@
 #include <QVariant>
 
 namespace {
+bool KVChannelRight::*const kFlags[] = {
+    &KVChannelRight::LiveView,       &KVChannelRight::PTZControl,
+    &KVChannelRight::Capture,        &KVChannelRight::Record,
+    &KVChannelRight::Playback,       &KVChannelRight::DownloadRecord,
+    &KVChannelRight::RemoteRecord,   &KVChannelRight::LocalPlayBack};
+
 const KVRightRows::Table &table()
 {
     static const KVRightRows::Table t{
@@ -39,15 +45,7 @@ QList<KVChannelRight *> KVChannelRightTable::channelRights(SqlConnection &conn,
         auto *r = new KVChannelRight;
         r->UserID = q.value(0).toLongLong();
         r->GroupChannelID = q.value(1).toLongLong();
-        const auto on = [&q](int i) { return q.value(i).toLongLong() != 0; };
-        r->LiveView = on(2);
-        r->PTZControl = on(3);
-        r->Capture = on(4);
-        r->Record = on(5);
-        r->Playback = on(6);
-        r->DownloadRecord = on(7);
-        r->RemoteRecord = on(8);
-        r->LocalPlayBack = on(9);
+        KVRightRows::readFlags(q, 2, *r, kFlags);
         out << r;
     }
     return out;
@@ -67,8 +65,7 @@ bool KVChannelRightTable::saveRightsRows(SqlConnection &conn, const KVUser *user
         if (!r)
             continue;
         if (!KVRightRows::save(conn, table(), user->ID, r->GroupChannelID,
-                               {r->LiveView, r->PTZControl, r->Capture, r->Record, r->Playback,
-                                r->DownloadRecord, r->RemoteRecord, r->LocalPlayBack}))
+                               KVRightRows::flagsOf(*r, kFlags)))
             return false;
     }
     return true;

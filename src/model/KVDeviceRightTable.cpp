@@ -11,6 +11,8 @@
 #include <QVariant>
 
 namespace {
+bool KVDeviceRight::*const kFlags[] = {&KVDeviceRight::DeviceConfig, &KVDeviceRight::Dualtalk};
+
 const KVRightRows::Table &table()
 {
     static const KVRightRows::Table t{QStringLiteral("TDeviceRight"),
@@ -36,8 +38,7 @@ QList<KVDeviceRight *> KVDeviceRightTable::deviceRights(SqlConnection &conn, con
         auto *r = new KVDeviceRight;
         r->UserID = q.value(0).toLongLong();
         r->DeviceID = q.value(1).toLongLong();
-        r->DeviceConfig = q.value(2).toLongLong() != 0;
-        r->Dualtalk = q.value(3).toLongLong() != 0;
+        KVRightRows::readFlags(q, 2, *r, kFlags);
         out << r;
     }
     return out;
@@ -57,7 +58,7 @@ bool KVDeviceRightTable::saveRightsRows(SqlConnection &conn, const KVUser *user,
         if (!r)
             continue;
         if (!KVRightRows::save(conn, table(), user->ID, r->DeviceID,
-                               {r->DeviceConfig, r->Dualtalk}))
+                               KVRightRows::flagsOf(*r, kFlags)))
             return false;
     }
     return true;

@@ -99,13 +99,18 @@ bool KVRightRows::save(SqlConnection &conn, const Table &t, qint64 userId, qint6
     return true;
 }
 
+bool KVRightRows::flagAt(const QSqlQuery &row, int column)
+{
+    return row.value(column).toLongLong() != 0;
+}
+
 bool KVRightRows::restrictToParent(const QSqlQuery &row, int first,
                                    const QList<bool> &parentFlags, QList<bool> *restricted)
 {
     bool changed = false;
     restricted->clear();
     for (int i = 0; i < parentFlags.size(); ++i) {
-        const bool stored = row.value(first + i).toLongLong() != 0;
+        const bool stored = flagAt(row, first + i);
         const bool now = stored && parentFlags.at(i);
         changed = changed || now != stored;
         restricted->append(now);

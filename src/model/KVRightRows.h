@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <cstddef>
 #include <functional>
 
 class QSqlQuery;
@@ -20,6 +22,26 @@ public:
         QString objectColumn;  // DeviceID or GroupChannelID
         QStringList flagColumns;
     };
+
+    // A right record's flags in column order, named once by its list of members so that
+    // reading and writing cannot disagree on the order.
+    template<class Right, std::size_t N>
+    static QList<bool> flagsOf(const Right &right, bool Right::*const (&members)[N])
+    {
+        QList<bool> flags;
+        for (bool Right::*member : members)
+            flags.append(right.*member);
+        return flags;
+    }
+    // Fills the members from the row's columns from first on; any non-zero value is on.
+    template<class Right, std::size_t N>
+    static void readFlags(const QSqlQuery &row, int first, Right &right,
+                          bool Right::*const (&members)[N])
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            right.*members[i] = flagAt(row, first + int(i));
+    }
+    static bool flagAt(const QSqlQuery &row, int column);
 
     static bool save(SqlConnection &conn, const Table &table, qint64 userId, qint64 objectId,
                      const QList<bool> &flags);

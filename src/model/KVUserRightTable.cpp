@@ -14,11 +14,11 @@ namespace {
 const char kRightColumns[] =
     "DeviceOP, GroupOP, LogOP, EmapOP, LocalRecordSchuOP, AlarmConfig, GetReportOP";
 
-QList<bool> flagsOf(const KVUserBaseRight *r)
-{
-    return {r->DeviceOP, r->GroupOP, r->LogOP, r->EmapOP, r->LocalRecordSchuOP, r->AlarmConfig,
-            r->GetReportOP};
-}
+bool KVUserBaseRight::*const kFlags[] = {
+    &KVUserBaseRight::DeviceOP,          &KVUserBaseRight::GroupOP,
+    &KVUserBaseRight::LogOP,             &KVUserBaseRight::EmapOP,
+    &KVUserBaseRight::LocalRecordSchuOP, &KVUserBaseRight::AlarmConfig,
+    &KVUserBaseRight::GetReportOP};
 
 bool writeFlags(SqlConnection &conn, qint64 userId, const QList<bool> &flags)
 {
@@ -56,14 +56,7 @@ KVUserBaseRight *KVUserRightTable::baseRight(SqlConnection &conn, const KVUser *
     if (!q.next())
         return nullptr;
     auto *r = new KVUserBaseRight;
-    const auto on = [&q](int i) { return q.value(i).toLongLong() != 0; };
-    r->DeviceOP = on(0);
-    r->GroupOP = on(1);
-    r->LogOP = on(2);
-    r->EmapOP = on(3);
-    r->LocalRecordSchuOP = on(4);
-    r->AlarmConfig = on(5);
-    r->GetReportOP = on(6);
+    KVRightRows::readFlags(q, 0, *r, kFlags);
     return r;
 }
 
@@ -79,7 +72,7 @@ bool KVUserRightTable::saveRightsRows(SqlConnection &conn, const KVUser *user,
 {
     if (!user || !right)
         return false;
-    const QList<bool> flags = flagsOf(right);
+    const QList<bool> flags = KVRightRows::flagsOf(*right, kFlags);
     if (!writeFlags(conn, user->ID, flags))
         return false;
 
