@@ -1694,6 +1694,18 @@ int KVGroupsModel::addChannelAtIndex(KVGroupChannel *channel, const QModelIndex 
         gd->connectChannel(channel);
     };
     KVGroupChannelTable channelTable;
+    // Stores the channel as the last of a group device that already exists.
+    auto appendTo = [&](KVGroupDevice *gd) {
+        channel->GroupDeviceID = gd->ID;
+        channel->OrderNum = quint16(gd->groupChannels().size());
+        if (!channelTable.insertChannel(channel)) {
+            KVRegistryNotices::showTextId(484);
+            discardChannel(channel);
+            return 1;
+        }
+        attach(gd, gd->groupChannels().size());
+        return 0;
+    };
     const int kind = nodeKind(target);
 
     if (kind == 1) {
@@ -1711,15 +1723,7 @@ int KVGroupsModel::addChannelAtIndex(KVGroupChannel *channel, const QModelIndex 
                 KVRegistryNotices::showTextId(483);
                 return -2;
             }
-            channel->GroupDeviceID = found->ID;
-            channel->OrderNum = quint16(found->groupChannels().size());
-            if (!channelTable.insertChannel(channel)) {
-                KVRegistryNotices::showTextId(484);
-                discardChannel(channel);
-                return 1;
-            }
-            attach(found, found->groupChannels().size());
-            return 0;
+            return appendTo(found);
         }
         auto *gd = new KVGroupDevice;
         gd->GroupID = g->ID;
@@ -1773,15 +1777,7 @@ int KVGroupsModel::addChannelAtIndex(KVGroupChannel *channel, const QModelIndex 
             discardChannel(channel);
             return -4;
         }
-        channel->GroupDeviceID = gd->ID;
-        channel->OrderNum = quint16(gd->groupChannels().size());
-        if (!channelTable.insertChannel(channel)) {
-            KVRegistryNotices::showTextId(484);
-            discardChannel(channel);
-            return 1;
-        }
-        attach(gd, gd->groupChannels().size());
-        return 0;
+        return appendTo(gd);
     }
     if (kind == 3) {
         auto *c = static_cast<KVGroupChannel *>(t);
@@ -1877,6 +1873,18 @@ bool KVGroupsModel::insertNewGroupDevice(KVGroupDevice *gd, KVGroup *group,
     return true;
 }
 
+// Shows a stored channel as the last row of its group device.
+void KVGroupsModel::appendChannelRow(KVGroupDevice *gd, KVGroupChannel *ch)
+{
+    const int row = gd->groupChannels().size();
+    ch->setParent(nullptr);
+    beginInsertRows(indexOfGroupDevice(gd), row, row);
+    ch->setParent(gd);
+    gd->groupChannels().append(ch);
+    endInsertRows();
+    gd->connectChannel(ch);
+}
+
 int KVGroupsModel::addDeviceToGroup(KVDevice *device, const QModelIndex &target, KVGroup *group)
 {
     if (!device || !group)
@@ -1900,13 +1908,7 @@ int KVGroupsModel::addDeviceToGroup(KVDevice *device, const QModelIndex &target,
         KVRegistryNotices::channelAdded(ch);
         ch->m_device = device;
         initialChannelState(ch, device, kind6AsKind3);
-        const int row = gd->groupChannels().size();
-        ch->setParent(nullptr);
-        beginInsertRows(indexOfGroupDevice(gd), row, row);
-        ch->setParent(gd);
-        gd->groupChannels().append(ch);
-        endInsertRows();
-        gd->connectChannel(ch);
+        appendChannelRow(gd, ch);
         return true;
     };
     if (existing) {
@@ -1979,13 +1981,7 @@ int KVGroupsModel::addVirtualDeviceToGroup(KVDevice *device, const QModelIndex &
         ch->m_virtualDevice = device;
         ch->m_isVirtual = true;
         initialChannelState(ch, real, false);
-        const int row = gd->groupChannels().size();
-        ch->setParent(nullptr);
-        beginInsertRows(indexOfGroupDevice(gd), row, row);
-        ch->setParent(gd);
-        gd->groupChannels().append(ch);
-        endInsertRows();
-        gd->connectChannel(ch);
+        appendChannelRow(gd, ch);
         return true;
     };
 

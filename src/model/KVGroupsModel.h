@@ -164,6 +164,7 @@ private:
     // Spreads a record-schedule or alarm-configuration check value over a node's channels.
     void applyCheck(const QModelIndex &index, int value, bool recordMode);
     bool storeGroupDeviceName(KVGroupDevice *gd, const QString &name);
+    void appendChannelRow(KVGroupDevice *gd, KVGroupChannel *ch);
     bool insertNewGroupDevice(KVGroupDevice *gd, KVGroup *group, const QModelIndex &target);
     void assignRecord(KVGroupChannel *channel);
     void clearRecord(KVGroupChannel *channel);
