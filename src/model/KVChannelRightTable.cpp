@@ -5,11 +5,6 @@
 #include "KVUser.h"
 #include "SqlConnection.h"
 
-#include <QDebug>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
-
 namespace {
 bool KVChannelRight::*const kFlags[] = {
     &KVChannelRight::LiveView,       &KVChannelRight::PTZControl,
@@ -31,24 +26,7 @@ const KVRightRows::Table &table()
 QList<KVChannelRight *> KVChannelRightTable::channelRights(SqlConnection &conn,
                                                            const KVUser *user)
 {
-    QList<KVChannelRight *> out;
-    QSqlQuery q(conn.database());
-    q.prepare(QStringLiteral("SELECT UserID, GroupChannelID, LiveView, PTZControl, Capture, "
-                             "Record, Playback, DownloadRecord, RemoteRecord, LocalPlayBack "
-                             "FROM TChannelRight WHERE UserID = ?"));
-    q.addBindValue(user->ID);
-    if (!q.exec()) {
-        qDebug() << "TChannelRight read failed:" << q.lastError().text();
-        return out;
-    }
-    while (q.next()) {
-        auto *r = new KVChannelRight;
-        r->UserID = q.value(0).toLongLong();
-        r->GroupChannelID = q.value(1).toLongLong();
-        KVRightRows::readFlags(q, 2, *r, kFlags);
-        out << r;
-    }
-    return out;
+    return KVRightRows::load(conn, table(), user->ID, &KVChannelRight::GroupChannelID, kFlags);
 }
 
 bool KVChannelRightTable::saveRights(SqlConnection &conn, const KVUser *user,
@@ -61,12 +39,6 @@ bool KVChannelRightTable::saveRights(SqlConnection &conn, const KVUser *user,
 bool KVChannelRightTable::saveRightsRows(SqlConnection &conn, const KVUser *user,
                                          const QList<KVChannelRight *> &rights)
 {
-    for (const KVChannelRight *r : rights) {
-        if (!r)
-            continue;
-        if (!KVRightRows::save(conn, table(), user->ID, r->GroupChannelID,
-                               KVRightRows::flagsOf(*r, kFlags)))
-            return false;
-    }
-    return true;
+    return KVRightRows::saveEach(conn, table(), user->ID, rights, &KVChannelRight::GroupChannelID,
+                                 kFlags);
 }

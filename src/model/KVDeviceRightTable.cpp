@@ -5,11 +5,6 @@
 #include "KVUser.h"
 #include "SqlConnection.h"
 
-#include <QDebug>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
-
 namespace {
 bool KVDeviceRight::*const kFlags[] = {&KVDeviceRight::DeviceConfig, &KVDeviceRight::Dualtalk};
 
@@ -25,23 +20,7 @@ const KVRightRows::Table &table()
 
 QList<KVDeviceRight *> KVDeviceRightTable::deviceRights(SqlConnection &conn, const KVUser *user)
 {
-    QList<KVDeviceRight *> out;
-    QSqlQuery q(conn.database());
-    q.prepare(QStringLiteral("SELECT UserID, DeviceID, DeviceConfig, Dualtalk FROM TDeviceRight "
-                             "WHERE UserID = ?"));
-    q.addBindValue(user->ID);
-    if (!q.exec()) {
-        qDebug() << "TDeviceRight read failed:" << q.lastError().text();
-        return out;
-    }
-    while (q.next()) {
-        auto *r = new KVDeviceRight;
-        r->UserID = q.value(0).toLongLong();
-        r->DeviceID = q.value(1).toLongLong();
-        KVRightRows::readFlags(q, 2, *r, kFlags);
-        out << r;
-    }
-    return out;
+    return KVRightRows::load(conn, table(), user->ID, &KVDeviceRight::DeviceID, kFlags);
 }
 
 bool KVDeviceRightTable::saveRights(SqlConnection &conn, const KVUser *user,
@@ -54,12 +33,6 @@ bool KVDeviceRightTable::saveRights(SqlConnection &conn, const KVUser *user,
 bool KVDeviceRightTable::saveRightsRows(SqlConnection &conn, const KVUser *user,
                                         const QList<KVDeviceRight *> &rights)
 {
-    for (const KVDeviceRight *r : rights) {
-        if (!r)
-            continue;
-        if (!KVRightRows::save(conn, table(), user->ID, r->DeviceID,
-                               KVRightRows::flagsOf(*r, kFlags)))
-            return false;
-    }
-    return true;
+    return KVRightRows::saveEach(conn, table(), user->ID, rights, &KVDeviceRight::DeviceID,
+                                 kFlags);
 }

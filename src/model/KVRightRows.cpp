@@ -99,6 +99,17 @@ bool KVRightRows::save(SqlConnection &conn, const Table &t, qint64 userId, qint6
     return true;
 }
 
+QSqlQuery KVRightRows::selectOfUser(SqlConnection &conn, const Table &t, qint64 userId)
+{
+    QSqlQuery q(conn.database());
+    q.prepare(QStringLiteral("SELECT UserID, %1, %2 FROM %3 WHERE UserID = ?")
+                  .arg(t.objectColumn, t.flagColumns.join(QStringLiteral(", ")), t.name));
+    q.addBindValue(userId);
+    if (!run(q, t.name, "read"))
+        q.clear();
+    return q;
+}
+
 bool KVRightRows::flagAt(const QSqlQuery &row, int column)
 {
     return row.value(column).toLongLong() != 0;

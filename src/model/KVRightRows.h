@@ -1,18 +1,19 @@
 #pragma once
 
 #include <QList>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <cstddef>
 #include <functional>
 
-class QSqlQuery;
 class SqlConnection;
 
-// Shared writer of the per-object right tables (TDeviceRight, TChannelRight): one row per user
-// and object, updated in place or inserted; an update restricts the same object's row of every
-// direct child of the user to the AND of its flags and the new ones.
+// Shared reader and writer of the per-object right tables (TDeviceRight, TChannelRight): one row
+// per user and object, updated in place or inserted; an update restricts the same object's row
+// of every direct child of the user to the AND of its flags and the new ones.
 class KVRightRows
 {
 public:
@@ -43,12 +44,44 @@ public:
     }
     static bool flagAt(const QSqlQuery &row, int column);
 
+    // Every row of the user in row order, as new records the caller owns; empty on failure.
+    template<class Right, std::size_t N>
+    static QList<Right *> load(SqlConnection &conn, const Table &table, qint64 userId,
+                               qint64 Right::*objectId, bool Right::*const (&members)[N])
+    {
+        QList<Right *> out;
+        QSqlQuery q = selectOfUser(conn, table, userId);
+        while (q.isActive() && q.next()) {
+            auto *r = new Right;
+            r->UserID = q.value(0).toLongLong();
+            r->*objectId = q.value(1).toLongLong();
+            readFlags(q, 2, *r, members);
+            out << r;
+        }
+        return out;
+    }
+    // save() for each record of the list in order (the user given decides, not the records'
+    // UserID); stops at the first failure.
+    template<class Right, std::size_t N>
+    static bool saveEach(SqlConnection &conn, const Table &table, qint64 userId,
+                         const QList<Right *> &rights, qint64 Right::*objectId,
+                         bool Right::*const (&members)[N])
+    {
+        for (const Right *r : rights) {
+            if (r && !save(conn, table, userId, r->*objectId, flagsOf(*r, members)))
+                return false;
+        }
+        return true;
+    }
+
     static bool save(SqlConnection &conn, const Table &table, qint64 userId, qint64 objectId,
                      const QList<bool> &flags);
     // A child never holds more than its parent: its stored flags (the row's columns from first
     // on) ANDed with the parent's. True when any flag changes.
     static bool restrictToParent(const QSqlQuery &row, int first, const QList<bool> &parentFlags,
                                  QList<bool> *restricted);
+    // UserID, the object column and the flag columns of the user's rows; inactive on failure.
+    static QSqlQuery selectOfUser(SqlConnection &conn, const Table &table, qint64 userId);
     // Runs body inside BEGIN IMMEDIATE / END, rolling back when it fails.
     static bool inTransaction(SqlConnection &conn, const std::function<bool()> &body,
                               const char *what);
