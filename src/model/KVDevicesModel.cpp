@@ -42,6 +42,13 @@ KVDevicesModel::KVDevicesModel(QObject *parent)
 
 KVDevicesModel::~KVDevicesModel()
 {
+    deleteAllDevices();
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+void KVDevicesModel::deleteAllDevices()
+{
     for (int i = m_devices.size() - 1; i >= 0; --i) {
         KVDevice *d = m_devices.at(i);
         d->setParent(nullptr);
@@ -49,8 +56,6 @@ KVDevicesModel::~KVDevicesModel()
     }
     m_devices.clear();
     m_rows.clear();
-    if (g_current == this)
-        g_current = nullptr;
 }
 
 void KVDevicesModel::retranslate()
@@ -63,13 +68,7 @@ void KVDevicesModel::retranslate()
 void KVDevicesModel::reload()
 {
     beginResetModel();
-    for (int i = m_devices.size() - 1; i >= 0; --i) {
-        KVDevice *d = m_devices.at(i);
-        d->setParent(nullptr);
-        delete d;
-    }
-    m_devices.clear();
-    m_rows.clear();
+    deleteAllDevices();
     {
         KVDeviceTable table;
         m_devices = table.selectAll();
@@ -99,31 +98,9 @@ void KVDevicesModel::startAllSessions()
         d->login();
 }
 
-int KVDevicesModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_devices.size();
-}
 
-int KVDevicesModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_titles.size();
-}
 
-QModelIndex KVDevicesModel::index(int row, int column, const QModelIndex &parent) const
-{
-    if (parent.isValid() || row < 0 || row >= m_devices.size() || column < 0
-        || column >= m_titles.size())
-        return QModelIndex();
-    return createIndex(row, column, m_devices.at(row));
-}
 
-QVariant KVDevicesModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section >= 0
-        && section < m_titles.size())
-        return m_titles.at(section);
-    return QVariant();
-}
 
 QVariant KVDevicesModel::data(const QModelIndex &index, int role) const
 {
@@ -408,7 +385,7 @@ void KVDevicesModel::deleteDevicesAtIndexes(const QModelIndexList &indexes)
         QList<KVDevice *> targets;
         for (const QModelIndex &idx : indexes) {
             auto *d = idx.isValid() && idx.model() == this
-                          ? static_cast<KVDevice *>(idx.internalPointer())
+                          ? qobject_cast<KVDevice *>(rowObject(idx.row()))
                           : nullptr;
             if (d && !targets.contains(d))
                 targets.append(d);

@@ -22,12 +22,6 @@ public:
     // The live instance (one exists at a time).
     static KVDevicesModel *current();
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QModelIndex index(int row, int column,
-                      const QModelIndex &parent = QModelIndex()) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
     void reload();
@@ -59,6 +53,7 @@ signals:
 
 private:
     void retranslate();
+    void deleteAllDevices();
     bool insertDevice(KVDevice *device);
     // Everything that lets go of a device before its row goes; false when its row stays.
     bool removeOne(KVDevice *device, bool complete);

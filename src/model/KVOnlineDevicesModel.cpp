@@ -50,7 +50,7 @@ KVDevice *KVOnlineDevicesModel::deviceAt(const QModelIndex &index) const
 {
     if (!index.isValid())
         return nullptr;
-    auto *d = static_cast<KVDevice *>(index.internalPointer());
+    auto *d = qobject_cast<KVDevice *>(rowObject(index.row()));
     return m_devices.contains(d) ? d : nullptr;
 }
 
@@ -72,32 +72,9 @@ void KVOnlineDevicesModel::clear()
     endResetModel();
 }
 
-int KVOnlineDevicesModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_devices.size();
-}
 
-int KVOnlineDevicesModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_titles.size();
-}
 
-QModelIndex KVOnlineDevicesModel::index(int row, int column, const QModelIndex &parent) const
-{
-    if (parent.isValid() || row < 0 || row >= m_devices.size() || column < 0
-        || column >= m_titles.size())
-        return QModelIndex();
-    return createIndex(row, column, m_devices.at(row));
-}
 
-QVariant KVOnlineDevicesModel::headerData(int section, Qt::Orientation orientation,
-                                          int role) const
-{
-    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section >= 0
-        && section < m_titles.size())
-        return m_titles.at(section);
-    return QVariant();
-}
 
 QVariant KVOnlineDevicesModel::data(const QModelIndex &index, int role) const
 {
