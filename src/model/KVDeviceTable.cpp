@@ -67,6 +67,22 @@ static void bindAll(QSqlQuery &q, const QVariantList &values)
         q.addBindValue(v);
 }
 
+// The stored columns of a device in the order of the insert and update statements; the
+// password goes in sealed.
+static void bindRecord(QSqlQuery &q, const KVDevice *device)
+{
+    q.addBindValue(device->Name);
+    q.addBindValue(device->Address);
+    q.addBindValue(device->DeviceID);
+    q.addBindValue(device->IDType);
+    q.addBindValue(int(device->Port));
+    q.addBindValue(device->User);
+    q.addBindValue(KVSecretBox::seal(device->Password));
+    q.addBindValue(device->ChannelNum);
+    q.addBindValue(device->IsVirtualDevice ? 1 : 0);
+    q.addBindValue(device->FactoryType);
+}
+
 int KVDeviceTable::insert(KVDevice *device)
 {
     QSqlQuery &q = m_conn.query();
@@ -81,16 +97,7 @@ int KVDeviceTable::insert(KVDevice *device)
     q.prepare(QStringLiteral(
         "INSERT INTO TDevice (Name, Address, DeviceID, IDType, Port, User, Password, "
         "ChannelNum, IsVirtualDevice, FactoryType) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(device->Name);
-    q.addBindValue(device->Address);
-    q.addBindValue(device->DeviceID);
-    q.addBindValue(device->IDType);
-    q.addBindValue(int(device->Port));
-    q.addBindValue(device->User);
-    q.addBindValue(KVSecretBox::seal(device->Password));
-    q.addBindValue(device->ChannelNum);
-    q.addBindValue(device->IsVirtualDevice ? 1 : 0);
-    q.addBindValue(device->FactoryType);
+    bindRecord(q, device);
     if (!execLogged(q))
         return Failed;
     device->ID = q.lastInsertId().toLongLong();
@@ -127,16 +134,7 @@ int KVDeviceTable::update(const KVDevice *device)
         "UPDATE TDevice SET Name = ?, Address = ?, DeviceID = ?, IDType = ?, Port = ?, "
         "User = ?, Password = ?, ChannelNum = ?, IsVirtualDevice = ?, FactoryType = ? "
         "WHERE ID = ?"));
-    q.addBindValue(device->Name);
-    q.addBindValue(device->Address);
-    q.addBindValue(device->DeviceID);
-    q.addBindValue(device->IDType);
-    q.addBindValue(int(device->Port));
-    q.addBindValue(device->User);
-    q.addBindValue(KVSecretBox::seal(device->Password));
-    q.addBindValue(device->ChannelNum);
-    q.addBindValue(device->IsVirtualDevice ? 1 : 0);
-    q.addBindValue(device->FactoryType);
+    bindRecord(q, device);
     q.addBindValue(device->ID);
     return execLogged(q) ? Stored : Failed;
 }
