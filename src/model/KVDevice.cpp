@@ -819,24 +819,10 @@ void KVDevice::storePeaAnalysis(const QByteArray &payload)
         QVector<KVPeaLine> lines;
         QVector<KVPeaRegion> regions;
         KVDevicePayload::peaBlock(payload.constData() + offset, lines, regions);
-        const bool yielded = !lines.isEmpty() || !regions.isEmpty();
-        QMutexLocker lock(&m_mutex);
-        KVInAnalysis *store = m_analysis.value(int(n));
-        if (yielded) {
-            if (!store) {
-                store = new KVInAnalysis;
-                m_analysis.insert(int(n), store);
-                qDebug() << "Insert m_hashInAnalysisInfo" << m_analysis.size();
-            }
-            store->setPeaData(lines, regions);
-        } else if (store) {
-            if (store->hasOscData()) {
-                store->setPeaData({}, {});
-            } else {
-                m_analysis.remove(int(n));
-                delete store;
-            }
-        }
+        updateAnalysisStore(
+            int(n), !lines.isEmpty() || !regions.isEmpty(),
+            [&](KVInAnalysis *store) { store->setPeaData(lines, regions); },
+            &KVInAnalysis::hasOscData);
     }
 }
 
@@ -851,22 +837,33 @@ void KVDevice::storeOscAnalysis(const QByteArray &payload)
         }
         QVector<KVOscRect> rects;
         KVDevicePayload::oscBlock(payload.constData() + offset, rects);
-        QMutexLocker lock(&m_mutex);
-        KVInAnalysis *store = m_analysis.value(int(n));
-        if (!rects.isEmpty()) {
-            if (!store) {
-                store = new KVInAnalysis;
-                m_analysis.insert(int(n), store);
-                qDebug() << "Insert m_hashInAnalysisInfo" << m_analysis.size();
-            }
-            store->setOscData(rects);
-        } else if (store) {
-            if (store->hasPeaData()) {
-                store->setOscData({});
-            } else {
-                m_analysis.remove(int(n));
-                delete store;
-            }
+        updateAnalysisStore(
+            int(n), !rects.isEmpty(), [&](KVInAnalysis *store) { store->setOscData(rects); },
+            &KVInAnalysis::hasPeaData);
+    }
+}
+
+// The draw callback reads the store from the adapter's thread: every change holds the mutex.
+// A channel left with shapes of neither kind loses its store.
+void KVDevice::updateAnalysisStore(int channel, bool yielded,
+                                   const std::function<void(KVInAnalysis *)> &setShapes,
+                                   bool (KVInAnalysis::*hasOtherKind)() const)
+{
+    QMutexLocker lock(&m_mutex);
+    KVInAnalysis *store = m_analysis.value(channel);
+    if (yielded) {
+        if (!store) {
+            store = new KVInAnalysis;
+            m_analysis.insert(channel, store);
+            qDebug() << "Insert m_hashInAnalysisInfo" << m_analysis.size();
+        }
+        setShapes(store);
+    } else if (store) {
+        if ((store->*hasOtherKind)()) {
+            setShapes(store); // the kind's lists are empty here
+        } else {
+            m_analysis.remove(channel);
+            delete store;
         }
     }
 }

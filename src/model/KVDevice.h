@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 class KVUpgradeCheckPage;
 class KVVirtualChannel;
 class QNetworkAccessManager;
@@ -158,6 +160,9 @@ private:
     void showNotice(int textId);
     void copyAbilityBlock(const KVDeviceInfo &info);
     bool stateRecordsKept() const;
+    void updateAnalysisStore(int channel, bool yielded,
+                             const std::function<void(KVInAnalysis *)> &setShapes,
+                             bool (KVInAnalysis::*hasOtherKind)() const);
 
     int m_loginState = 0;
     QVector<KVChannelStatus> m_channelStatus;
