@@ -113,24 +113,24 @@ void GroupView::slotCustomContextMenu(const QPoint &)
         menu->exec(QCursor::pos());
 }
 
-void GroupView::expandGroup()
+void GroupView::setGroupExpanded(bool expanded)
 {
     const QModelIndex idx = currentIndex();
     if (!idx.isValid() || !m_pModel)
         return;
-    expand(idx);
+    setExpanded(idx, expanded);
     for (const QModelIndex &gd : m_pModel->groupDeviceIndexesOf(idx))
-        expand(gd);
+        setExpanded(gd, expanded);
+}
+
+void GroupView::expandGroup()
+{
+    setGroupExpanded(true);
 }
 
 void GroupView::collapseGroup()
 {
-    const QModelIndex idx = currentIndex();
-    if (!idx.isValid() || !m_pModel)
-        return;
-    collapse(idx);
-    for (const QModelIndex &gd : m_pModel->groupDeviceIndexesOf(idx))
-        collapse(gd);
+    setGroupExpanded(false);
 }
 
 void GroupView::addGroup()

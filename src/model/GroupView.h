@@ -51,6 +51,8 @@ private slots:
 
 private:
     bool mayManageGroups() const;
+    // A group and every group device under it, so that all its channels show or hide.
+    void setGroupExpanded(bool expanded);
     // The start shared by move and drop events: clears the mark, then finds the dragged and
     // hovered nodes; false when the event is not one this view takes.
     bool beginDragEvent(QDropEvent *event, QModelIndex *dragged, QModelIndex *hovered);

@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 // Delivers synthetic drag events straight to the handlers, as a drag inside the view would.
 class DragView : public GroupView
 {
@@ -69,23 +71,24 @@ struct ViewFixture
         const QRect r = view->visualRect(idx);
         return QPoint(r.center().x(), r.top() + int(fraction * (r.height() - 1)));
     }
+    // Delivers one drag event of the given kind with the drag data of a node, or other data.
+    template <typename Event, typename Handler>
+    bool deliver(const QModelIndex &dragged, const QPoint &pos, QMimeData *data, Handler handle)
+    {
+        std::unique_ptr<QMimeData> own(data ? nullptr : view->mimeDataFor(dragged));
+        Event ev(pos, Qt::MoveAction, data ? data : own.get(), Qt::LeftButton, Qt::NoModifier);
+        handle(&ev);
+        return ev.isAccepted();
+    }
     bool dragMove(const QModelIndex &dragged, const QPoint &pos, QMimeData *data = nullptr)
     {
-        QMimeData *mime = data ? data : view->mimeDataFor(dragged);
-        QDragMoveEvent ev(pos, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-        view->dragMoveEvent(&ev);
-        if (!data)
-            delete mime;
-        return ev.isAccepted();
+        return deliver<QDragMoveEvent>(dragged, pos, data,
+                                       [this](QDragMoveEvent *e) { view->dragMoveEvent(e); });
     }
     bool drop(const QModelIndex &dragged, const QPoint &pos, QMimeData *data = nullptr)
     {
-        QMimeData *mime = data ? data : view->mimeDataFor(dragged);
-        QDropEvent ev(pos, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-        view->dropEvent(&ev);
-        if (!data)
-            delete mime;
-        return ev.isAccepted();
+        return deliver<QDropEvent>(dragged, pos, data,
+                                   [this](QDropEvent *e) { view->dropEvent(e); });
     }
     QString names(const QModelIndex &parent) const
     {
