@@ -27,13 +27,7 @@ KVGroup::KVGroup(const KVGroup *other, QObject *parent)
 
 KVGroup::~KVGroup()
 {
-    for (int i = m_groupDevices.size() - 1; i >= 0; --i) {
-        KVGroupDevice *gd = m_groupDevices.at(i);
-        gd->disconnect(this);
-        gd->setParent(nullptr);
-        delete gd;
-    }
-    m_groupDevices.clear();
+    deleteChildNodes(m_groupDevices);
 }
 
 bool KVGroup::setCheckState(int state)
@@ -61,13 +55,7 @@ void KVGroup::connectGroupDevice(KVGroupDevice *groupDevice, bool withCheckState
 
 void KVGroup::loadGroupDevices()
 {
-    for (int i = m_groupDevices.size() - 1; i >= 0; --i) {
-        KVGroupDevice *gd = m_groupDevices.at(i);
-        gd->disconnect(this);
-        gd->setParent(nullptr);
-        delete gd;
-    }
-    m_groupDevices.clear();
+    deleteChildNodes(m_groupDevices);
 
     KVGroupDeviceTable table;
     m_groupDevices = table.selectGroupDevices(this);

@@ -46,13 +46,7 @@ KVGroupDevice::~KVGroupDevice()
 {
     // Channels are deleted while this node still exists, so their signals find no dangling
     // receiver.
-    for (int i = m_channels.size() - 1; i >= 0; --i) {
-        KVGroupChannel *ch = m_channels.at(i);
-        ch->disconnect(this);
-        ch->setParent(nullptr);
-        delete ch;
-    }
-    m_channels.clear();
+    deleteChildNodes(m_channels);
     m_device = nullptr;
     m_group = nullptr;
 }
@@ -140,13 +134,7 @@ void KVGroupDevice::connectChannel(KVGroupChannel *channel)
 
 void KVGroupDevice::loadChannels()
 {
-    for (int i = m_channels.size() - 1; i >= 0; --i) {
-        KVGroupChannel *ch = m_channels.at(i);
-        ch->disconnect(this);
-        ch->setParent(nullptr);
-        delete ch;
-    }
-    m_channels.clear();
+    deleteChildNodes(m_channels);
 
     KVDevicesModel *devices = KVDevicesModel::current();
     m_device = devices ? devices->deviceById(DeviceID) : nullptr;

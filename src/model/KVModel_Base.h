@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 
 // Base of every node of the group tree and of the registered device: a node kind fixed at
@@ -23,6 +24,21 @@ public slots:
 
 signals:
     void destroyedRequest(QObject *node);
+
+protected:
+    // Deletes a node's children, last first, once their signals to this node are cut, so no
+    // child reports to a parent that is going or reloading.
+    template <typename Node>
+    void deleteChildNodes(QList<Node *> &nodes)
+    {
+        for (int i = nodes.size() - 1; i >= 0; --i) {
+            Node *node = nodes.at(i);
+            node->disconnect(this);
+            node->setParent(nullptr);
+            delete node;
+        }
+        nodes.clear();
+    }
 
 public:
     qint8 m_checkState = 0;
