@@ -1,11 +1,15 @@
 // Renders the kit's dialogs and widgets with the application style sheet and checks that the
 // skin reaches them. With VEXA_GALLERY_DIR set, every picture is also saved there as PNG, for
 // looking at the finished look.
+#include "../../model/ModelTestEnv.h"
 #include "About.h"
 #include "AppNames.h"
 #include "Dialog_Base.h"
 #include "Dialog_TitleBar.h"
 #include "KVConfig.h"
+#include "KVPasswordHash.h"
+#include "KVUser.h"
+#include "KVUsersModel.h"
 #include "KvButtonItemDelegate.h"
 #include "KvCalendar.h"
 #include "KvCheckedItemDelegate.h"
@@ -18,10 +22,13 @@
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
 #include "QLineDelegate.h"
+#include "Widget_Account_AddSupper.h"
+#include "Widget_Account_Login.h"
 #include "Widget_ConfirmBox.h"
 #include "Widget_SearchBox.h"
 #include "widget_void.h"
 
+#include <QCheckBox>
 #include <QDirIterator>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -89,6 +96,7 @@ private slots:
     void cleanupTestCase();
     void confirmDialog();
     void aboutDialog();
+    void accountDialogs();
     void calendarAndPopup();
     void smallWidgets();
     void tables();
@@ -161,6 +169,59 @@ void TestWidgetGallery::aboutDialog()
     // The about content carries its purple-gray gradient.
     const QColor c = colourAt(img, QPoint(30, 31 + 75));
     QVERIFY2(c.blue() > c.green() && c.blue() > 110, qPrintable(c.name()));
+}
+
+void TestWidgetGallery::accountDialogs()
+{
+    // The two dialogs of start-up need a user table to read the stored names from.
+    companyName() = appName() = QStringLiteral("vexagallery");
+    settingsAppName() = QStringLiteral("vexagallery/vexagallery");
+    setUserSettingsRoot(m_home.filePath(QStringLiteral("config")));
+    QVERIFY(ModelTestEnv::freshDatabase());
+    KVPasswordHash::setIterations(1000);
+    KVUsersModel users;
+    auto *chief = new KVUser;
+    chief->Name = QStringLiteral("chief");
+    chief->Password = QStringLiteral("secret1");
+    chief->Type = KVUser::SuperUser;
+    QCOMPARE(users.addUser(chief), 0);
+
+    auto *login = new Widget_Account_Login(nullptr, &users);
+    Dialog_Base loginDialog(login, getText(884));
+    const QImage loginImg = shoot(&loginDialog, QStringLiteral("login"));
+    auto *registration = new Widget_Account_AddSupper(nullptr, &users);
+    Dialog_Base registrationDialog(registration, getText(885));
+    const QImage registrationImg = shoot(&registrationDialog, QStringLiteral("registration"));
+
+    const struct
+    {
+        QImage img;
+        QWidget *content;
+        QPushButton *button;
+        QCheckBox *autoLogin;
+    } shots[] = {{loginImg, login, login->loginButton(), login->autoLoginBox()},
+                 {registrationImg, registration, registration->registerButton(),
+                  registration->autoLoginBox()}};
+    for (const auto &shot : shots) {
+        QVERIFY(!shot.img.isNull());
+        // The fixed forms leave their texts room enough.
+        QVERIFY2(shot.autoLogin->width() >= shot.autoLogin->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1: %2 < %3")
+                                .arg(shot.autoLogin->text())
+                                .arg(shot.autoLogin->width())
+                                .arg(shot.autoLogin->sizeHint().width())));
+        // Dark title bar, light form, and the buttons in the skin's light gradient with its
+        // grey border rather than the platform's look.
+        QVERIFY(colourAt(shot.img, QPoint(10, 15)).lightness() < 100);
+        QVERIFY(colourAt(shot.img, QPoint(10, 31 + 10)).lightness() > 200);
+        const QPoint button = shot.button->mapTo(shot.content->window(), QPoint(0, 0));
+        const QColor edge = colourAt(shot.img, button + QPoint(shot.button->width() / 2, 0));
+        QVERIFY2(edge.lightness() < 160, qPrintable(edge.name()));
+        const QColor face = colourAt(shot.img, button + QPoint(shot.button->width() / 2, 5));
+        QVERIFY2(face.lightness() > 220, qPrintable(face.name()));
+    }
+    QCOMPARE(login->userNameBox()->currentText(), QStringLiteral("chief"));
+    Model_ServiceLocator::setCurrentUser(nullptr);
 }
 
 void TestWidgetGallery::calendarAndPopup()
