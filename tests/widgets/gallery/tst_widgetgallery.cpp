@@ -37,6 +37,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyleOptionSpinBox>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimeEdit>
@@ -238,6 +239,19 @@ void TestWidgetGallery::calendarAndPopup()
     edit.setDateTime(QDateTime(QDate(2015, 3, 5), QTime(12, 0, 0)));
     edit.resize(180, 26);
     shoot(&edit, QStringLiteral("datetimeedit"));
+    // Its popup-opening right end is one drop-down button over the whole height, not a pair
+    // of step arrows.
+    QStyleOptionSpinBox spin;
+    spin.initFrom(&edit);
+    spin.subControls = QStyle::SC_All;
+    const QRect down = edit.style()->subControlRect(QStyle::CC_SpinBox, &spin,
+                                                    QStyle::SC_SpinBoxDown, &edit);
+    const QRect up = edit.style()->subControlRect(QStyle::CC_SpinBox, &spin,
+                                                  QStyle::SC_SpinBoxUp, &edit);
+    QVERIFY2(down.height() > edit.height() / 2 && down.right() >= edit.width() - 2,
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(down.x()).arg(down.y())
+                            .arg(down.width()).arg(down.height())));
+    QVERIFY(up.width() <= 0 || up.height() <= 0);
     KvDateTimeEditPopup *popup = edit.popup();
     popup->setDateTime(edit.dateTime());
     popup->timeList()->setCurrentRow(24);
