@@ -1,5 +1,6 @@
 #include "RegistryTestEnv.h"
 
+#include "KVCurUserRight.h"
 #include "KVDevice.h"
 #include "KVDeviceFacts.h"
 #include "KVDevicesModel.h"
@@ -53,7 +54,8 @@ private:
         RegistryTestEnv env;
         KVDevicesModel *devices = nullptr;
         KVGroupsModel *model = nullptr;
-        Tree()
+        explicit Tree(int userType = KVUser::SuperUser)
+            : env(userType)
         {
             devices = new KVDevicesModel;
             addDevice("A", "10.0.0.1", QString(), 2);
@@ -453,6 +455,36 @@ private slots:
         QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TGroupDevice").toInt(), 0);
         KVTreeServices::setRecorder(nullptr);
         KVTreeServices::setAlarms(nullptr);
+    }
+
+    // An administrator is granted what it adds; what leaves the tree takes its grants along.
+    void removedNodesTakeTheirChannelRights()
+    {
+        Tree t(KVUser::Administrator);
+        KVCurUserRight *right = Model_ServiceLocator::getCurUserRight();
+        QVERIFY(right);
+        const auto ids = [&](const QStringList &paths) {
+            QList<qint64> list;
+            for (const QString &path : paths)
+                list << static_cast<KVGroupChannel *>(KVGroupsModel::nodeFromIndex(t.at(path)))
+                            ->ID;
+            return list;
+        };
+        const auto granted = [&](const QList<qint64> &list) {
+            int n = 0;
+            for (qint64 id : list)
+                n += right->findChannelRightById(id) ? 1 : 0;
+            return n;
+        };
+        const QList<qint64> g1 = ids({"G1/A/1", "G1/A/2", "G1/B/1", "G1/B/2"});
+        const QList<qint64> c = ids({"G2/C/1", "G2/C/2"});
+        QCOMPARE(granted(g1), 4);
+        QCOMPARE(granted(c), 2);
+        QCOMPARE(t.model->removeItem(t.at("G1")), 0);
+        QCOMPARE(granted(g1), 0);
+        QCOMPARE(granted(c), 2);
+        QCOMPARE(t.model->removeItem(t.at("G2/C")), 0);
+        QCOMPARE(granted(c), 0);
     }
 
     void recordScheduleChecksAggregate()
