@@ -199,6 +199,15 @@ private slots:
         f.view->deleteItem();
         QCOMPARE(f.env.questions, QStringList{getText(157)});
         QCOMPARE(f.model->rowCount(f.gd(0, 0)), 2);
+        // The group and the group device holding the viewed channel ask the same question.
+        for (const QModelIndex &holder : {f.g(0), f.gd(0, 0)}) {
+            f.view->setCurrentIndex(holder);
+            f.view->deleteItem();
+            QCOMPARE(f.env.questions.last(), getText(156));
+        }
+        QCOMPARE(f.names(QModelIndex()), QString("G1,G2"));
+        QCOMPARE(f.names(f.g(0)), QString("A,B"));
+        f.view->setCurrentIndex(f.ch(0, 0, 0));
 
         f.env.answer = true;
         f.view->deleteItem();
