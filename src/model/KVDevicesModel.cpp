@@ -385,7 +385,7 @@ void KVDevicesModel::deleteDevicesAtIndexes(const QModelIndexList &indexes)
         QList<KVDevice *> targets;
         for (const QModelIndex &idx : indexes) {
             auto *d = idx.isValid() && idx.model() == this
-                          ? qobject_cast<KVDevice *>(rowObject(idx.row()))
+                          ? qobject_cast<KVDevice *>(static_cast<QObject *>(idx.internalPointer()))
                           : nullptr;
             if (d && !targets.contains(d))
                 targets.append(d);

@@ -50,8 +50,10 @@ KVDevice *KVOnlineDevicesModel::deviceAt(const QModelIndex &index) const
 {
     if (!index.isValid())
         return nullptr;
-    auto *d = qobject_cast<KVDevice *>(rowObject(index.row()));
-    return m_devices.contains(d) ? d : nullptr;
+    // The index carries its row's device: an index taken before the list was cleared finds
+    // nothing, even when a new search has filled its row again.
+    auto *node = static_cast<QObject *>(index.internalPointer());
+    return m_rows.contains(node) ? qobject_cast<KVDevice *>(node) : nullptr;
 }
 
 void KVOnlineDevicesModel::destroyAll()
