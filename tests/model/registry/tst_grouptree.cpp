@@ -337,12 +337,15 @@ private slots:
         QCOMPARE(t.model->addChannelAtIndex(channelOf(a, 1), t.at("G3/A")), -4);
         QCOMPARE(t.env.toasts.last(), getText(483));
         QCOMPARE(t.model->addChannelAtIndex(channelOf(a, 1), t.at("G3")), -2);
+        // Onto a group that already holds its device, a new channel joins that group device.
+        QCOMPARE(t.model->addChannelAtIndex(channelOf(a, 0), t.at("G3")), 0);
+        QCOMPARE(t.memory(), QString("G1[A(1,2),B(1,2)] G2[A(1,2),C(1,2)] G3[A(201,1)]"));
         QCOMPARE(t.model->addChannelAtIndex(channelOf(t.devices->deviceAt(1), 0), t.at("G3/A")),
                  -2);
         QCOMPARE(t.env.toasts.last(), getText(485));
         QCOMPARE(t.model->addChannelAtIndex(channelOf(a, 0), QModelIndex()), 1);
-        QCOMPARE(t.model->groups().at(2)->groupDevices().at(0)->groupChannels().size(), 1);
-        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TGroupChannel").toInt(), 9);
+        QCOMPARE(t.model->groups().at(2)->groupDevices().at(0)->groupChannels().size(), 2);
+        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TGroupChannel").toInt(), 10);
 
         auto *empty = new KVDevice;
         empty->Name = "E";
