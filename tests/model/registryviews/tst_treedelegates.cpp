@@ -11,10 +11,12 @@
 #include "KvTreeView.h"
 
 #include <QDrag>
+#include <QContextMenuEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 // Keeps the drags a tree view starts instead of entering the platform's drag loop.
@@ -202,6 +204,57 @@ private slots:
         QCOMPARE(kind, 3);
         QCOMPARE(node, qint64(reinterpret_cast<quintptr>(pressed.internalPointer())));
         QCOMPARE(view.pixmapSize, QSize(16, 16));
+    }
+
+    // Right-clicking a group row opens the menu with the group's state checked; other rows and
+    // empty space open nothing.
+    void contextMenuFollowsTheGroupState_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<bool>("expanded");
+        QTest::addColumn<QString>("checked");
+        QTest::newRow("expanded group") << "group" << true << "expand";
+        QTest::newRow("collapsed group") << "group" << false << "collapse";
+        QTest::newRow("channel") << "channel" << true << "";
+        QTest::newRow("empty space") << "empty" << true << "";
+    }
+
+    void contextMenuFollowsTheGroupState()
+    {
+        QFETCH(QString, place);
+        QFETCH(bool, expanded);
+        QFETCH(QString, checked);
+        QStandardItemModel model;
+        auto *group = new QStandardItem("G");
+        auto *device = new QStandardItem("D");
+        device->appendRow(new QStandardItem("C"));
+        group->appendRow(device);
+        model.appendRow(group);
+        KvTreeView view;
+        view.setModel(&model);
+        view.resize(200, 300);
+        view.expandAll();
+        view.setExpanded(model.index(0, 0), expanded);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QPoint pos(20, 280);
+        if (place == "group")
+            pos = view.visualRect(model.index(0, 0)).center();
+        else if (place == "channel")
+            pos = view.visualRect(device->child(0)->index()).center();
+
+        QString seen;
+        // The menu runs modally: look at it once it is open, then close it.
+        QTimer::singleShot(0, &view, [&] {
+            if (view.groupMenu()->isVisible())
+                seen = view.expandAction()->isChecked() ? "expand" : "collapse";
+            view.groupMenu()->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, view.viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(view.viewport(), &event);
+        QCoreApplication::processEvents();
+        QCOMPARE(seen, checked);
+        QCOMPARE(view.collapseAction()->isChecked(), checked == "collapse");
     }
 
     void treeMenuShowsTheGroupState()
