@@ -13,11 +13,15 @@
 #include <QDrag>
 #include <QContextMenuEvent>
 #include <QMimeData>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+
+#include <memory>
 
 // Keeps the drags a tree view starts instead of entering the platform's drag loop.
 class DragProbeView : public KvTreeView
@@ -31,6 +35,21 @@ protected:
     {
         dragged << drag->mimeData()->data(QString::fromLatin1(DragFormat));
         pixmapSize = drag->pixmap().size();
+    }
+};
+
+// Keeps the state of the last item a delegate painted.
+class StateProbeStyle : public QProxyStyle
+{
+public:
+    QStyle::State painted;
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        if (element == CE_ItemViewItem)
+            const_cast<StateProbeStyle *>(this)->painted = option->state;
+        QProxyStyle::drawControl(element, option, painter, widget);
     }
 };
 
@@ -103,6 +122,49 @@ private slots:
         if (before.toString() != "UnShowCheckBox")
             QVERIFY(delegate.editorEvent(&key, &model, enabled, model.index(0, 0)));
         QCOMPARE(model.index(0, 0).data(Qt::UserRole + 5), after);
+    }
+
+    // The focused row of the schedule and alarm trees is drawn disabled; none draws a focus
+    // frame; a row without the focus is drawn as it is.
+    void focusedRowsAreDrawnByPage_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<bool>("drawnEnabled");
+        QTest::newRow("playback, focused") << 0 << true << true;
+        QTest::newRow("schedule, focused") << 1 << true << false;
+        QTest::newRow("alarms, focused") << 2 << true << false;
+        QTest::newRow("alarms, not focused") << 2 << false << true;
+    }
+
+    void focusedRowsAreDrawnByPage()
+    {
+        QFETCH(int, page);
+        QFETCH(bool, focused);
+        QFETCH(bool, drawnEnabled);
+        std::unique_ptr<KVCheckRoleDelegate> delegate;
+        if (page == 0)
+            delegate.reset(new KVGroupsModelDelege);
+        else if (page == 1)
+            delegate.reset(new KVRecordScheludeDelege);
+        else
+            delegate.reset(new KVAlarmCionfigDelege);
+        QStandardItemModel model;
+        model.appendRow(new QStandardItem("ch"));
+        StateProbeStyle style;
+        QTreeView widget;
+        widget.setStyle(&style);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 100, 20);
+        option.widget = &widget;
+        option.state = QStyle::State_Enabled;
+        if (focused)
+            option.state |= QStyle::State_HasFocus;
+        QImage image(100, 20, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        delegate->paint(&painter, option, model.index(0, 0));
+        QVERIFY(!(style.painted & QStyle::State_HasFocus));
+        QCOMPARE(bool(style.painted & QStyle::State_Enabled), drawnEnabled);
     }
 
     void delegatesReadTheirOwnRole()
