@@ -12,6 +12,8 @@
 
 #include <QDrag>
 #include <QContextMenuEvent>
+#include <QIcon>
+#include <QImage>
 #include <QMimeData>
 #include <QPainter>
 #include <QProxyStyle>
@@ -51,6 +53,12 @@ public:
             const_cast<StateProbeStyle *>(this)->painted = option->state;
         QProxyStyle::drawControl(element, option, painter, widget);
     }
+};
+
+class HotSpotProbe : public KvItemDelegateForHotSpot
+{
+public:
+    using KvItemDelegateForHotSpot::initStyleOption;
 };
 
 class TestTreeDelegates : public QObject
@@ -165,6 +173,39 @@ private slots:
         delegate->paint(&painter, option, model.index(0, 0));
         QVERIFY(!(style.painted & QStyle::State_HasFocus));
         QCOMPARE(bool(style.painted & QStyle::State_Enabled), drawnEnabled);
+    }
+
+    // The map icon role replaces the ordinary decoration by the kind of value it holds.
+    void hotSpotIconReplacesTheDecoration_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QSize>("size");
+        QPixmap pixmap(10, 6);
+        pixmap.fill(Qt::red);
+        QTest::newRow("pixmap") << QVariant(pixmap) << QSize(10, 6);
+        QTest::newRow("colour fills the usual size") << QVariant(QColor(Qt::blue)) << QSize(8, 8);
+        QTest::newRow("icon") << QVariant(QIcon(pixmap)) << QSize(8, 4);
+        QTest::newRow("image") << QVariant(QImage(12, 5, QImage::Format_ARGB32)) << QSize(12, 5);
+        QTest::newRow("other kinds change nothing") << QVariant(42) << QSize(8, 8);
+        QTest::newRow("no value") << QVariant() << QSize(8, 8);
+    }
+
+    void hotSpotIconReplacesTheDecoration()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QSize, size);
+        QStandardItemModel model;
+        auto *item = new QStandardItem("ch");
+        item->setData(value, Qt::UserRole + 4);
+        model.appendRow(item);
+        HotSpotProbe delegate;
+        QStyleOptionViewItem option;
+        option.decorationSize = QSize(8, 8);
+        option.state = QStyle::State_Enabled;
+        delegate.initStyleOption(&option, model.index(0, 0));
+        QCOMPARE(option.decorationSize, size);
+        const bool decorated = size != QSize(8, 8) || value.typeId() == QMetaType::QColor;
+        QCOMPARE(bool(option.features & QStyleOptionViewItem::HasDecoration), decorated);
     }
 
     void delegatesReadTheirOwnRole()
