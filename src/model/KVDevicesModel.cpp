@@ -47,14 +47,19 @@ KVDevicesModel::~KVDevicesModel()
         g_current = nullptr;
 }
 
-void KVDevicesModel::deleteAllDevices()
+void KVDevicesModel::deleteDevices(QList<KVDevice *> &devices)
 {
-    for (int i = m_devices.size() - 1; i >= 0; --i) {
-        KVDevice *d = m_devices.at(i);
+    for (int i = devices.size() - 1; i >= 0; --i) {
+        KVDevice *d = devices.at(i);
         d->setParent(nullptr);
         delete d;
     }
-    m_devices.clear();
+    devices.clear();
+}
+
+void KVDevicesModel::deleteAllDevices()
+{
+    deleteDevices(m_devices);
     m_rows.clear();
 }
 

@@ -21,6 +21,8 @@ public:
 
     // The live instance (one exists at a time).
     static KVDevicesModel *current();
+    // Deletes devices a model owns, last first, and empties the list.
+    static void deleteDevices(QList<KVDevice *> &devices);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 

@@ -58,12 +58,7 @@ KVDevice *KVOnlineDevicesModel::deviceAt(const QModelIndex &index) const
 
 void KVOnlineDevicesModel::destroyAll()
 {
-    for (int i = m_devices.size() - 1; i >= 0; --i) {
-        KVDevice *d = m_devices.at(i);
-        d->setParent(nullptr);
-        delete d;
-    }
-    m_devices.clear();
+    KVDevicesModel::deleteDevices(m_devices);
     m_rows.clear();
 }
 

@@ -66,6 +66,18 @@ class TestTreeDelegates : public QObject
     Q_OBJECT
 
 private:
+    // A group G holding a device D with the given number of channels; returns the device.
+    static QStandardItem *fillTree(QStandardItemModel *model, int channels)
+    {
+        auto *group = new QStandardItem("G");
+        auto *device = new QStandardItem("D");
+        for (int c = 1; c <= channels; ++c)
+            device->appendRow(new QStandardItem(QString("C%1").arg(c)));
+        group->appendRow(device);
+        model->appendRow(group);
+        return device;
+    }
+
     // Sends a mouse event at a point of an item through the delegate.
     static bool send(KVCheckRoleDelegate &delegate, QAbstractItemModel *model,
                      const QModelIndex &index, QEvent::Type type, bool insideBox,
@@ -273,12 +285,7 @@ private slots:
         QFETCH(int, distance);
         QFETCH(bool, drags);
         QStandardItemModel model;
-        auto *group = new QStandardItem("G");
-        auto *device = new QStandardItem("D");
-        for (const char *name : {"C1", "C2", "C3"})
-            device->appendRow(new QStandardItem(name));
-        group->appendRow(device);
-        model.appendRow(group);
+        QStandardItem *device = fillTree(&model, 3);
         DragProbeView view;
         view.setModel(&model);
         view.setChannelDragEnabled(enabled);
@@ -328,11 +335,7 @@ private slots:
         QFETCH(bool, expanded);
         QFETCH(QString, checked);
         QStandardItemModel model;
-        auto *group = new QStandardItem("G");
-        auto *device = new QStandardItem("D");
-        device->appendRow(new QStandardItem("C"));
-        group->appendRow(device);
-        model.appendRow(group);
+        QStandardItem *device = fillTree(&model, 1);
         KvTreeView view;
         view.setModel(&model);
         view.resize(200, 300);
@@ -363,11 +366,7 @@ private slots:
     void treeMenuShowsTheGroupState()
     {
         QStandardItemModel model;
-        auto *group = new QStandardItem("G");
-        auto *device = new QStandardItem("D");
-        device->appendRow(new QStandardItem("C"));
-        group->appendRow(device);
-        model.appendRow(group);
+        fillTree(&model, 1);
         KvTreeView view;
         view.setModel(&model);
         view.setCurrentIndex(model.index(0, 0));
