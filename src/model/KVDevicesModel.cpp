@@ -294,7 +294,7 @@ void KVDevicesModel::modifyDevice(KVDevice *edited)
                 return;
             emit modifyDev();
         }
-        // The new settings must be storable before the old session is ended for them.
+        // A refused write puts the old settings back and starts their session again.
         KVDevice backup;
         backup = *device;
         KVTreeServices::stopDeviceLinkage(device);

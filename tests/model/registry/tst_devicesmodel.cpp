@@ -11,8 +11,11 @@
 #include "KVGroupsModel.h"
 #include "KVOnlineDevicesModel.h"
 #include "KVSecretBox.h"
+#include "KVSimFleet.h"
 #include "KVTreeServices.h"
+#include "QKVAdapter.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
@@ -183,6 +186,49 @@ private slots:
                      QString("SELECT Address FROM TDevice WHERE ID = %1").arg(gate->ID))
                      .toString(),
                  QString("10.0.0.1"));
+    }
+
+    // A new name keeps the session; new connection settings of a device nobody is watching
+    // end it and start it again without a question.
+    void connectionChangesRestartTheSession_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("calls");
+        const QString start = "ConnectionStartEx";
+        QTest::newRow("name only") << "Front gate" << "secret" << QStringList{start};
+        QTest::newRow("password") << "Gate" << "changed"
+                                  << QStringList{start, "ConnectionStop", start};
+    }
+
+    void connectionChangesRestartTheSession()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QStringList, calls);
+        RegistryTestEnv env;
+        KVSimFleet *fleet = KVSimFleet::instance();
+        fleet->clearDevices();
+        fleet->resetControls();
+        QKVAdapterInit();
+        const auto release = qScopeGuard([] { QKVAdapterRelease(); });
+        KVDevicesModel model;
+        QCOMPARE(model.addDevice(makeDevice("Gate", "10.0.0.1", 80), false), 0);
+        KVDevice *gate = model.deviceAt(0);
+        KVDevice edited;
+        edited = *gate;
+        edited.Name = name;
+        edited.Password = password;
+        model.modifyDevice(&edited);
+        QStringList seen;
+        for (const KVSimFleet::JournalEntry &entry : fleet->journal()) {
+            if (entry.operation.startsWith("Connection"))
+                seen << entry.operation;
+        }
+        QCOMPARE(seen, calls);
+        QVERIFY(env.questions.isEmpty());
+        QCOMPARE(gate->Password, password);
+        QCOMPARE(gate->Name, name);
     }
 
     void removalReleasesEverything()
