@@ -46,14 +46,6 @@ endfunction()
 # One QtTest program under CTest, on the offscreen platform, run from its own scratch folder.
 function(vexa_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
-    # In a shared work tree a test folder may be committed before its sources; skip it loudly
-    # rather than break everyone's configure step.
-    foreach(src ${ARG_SOURCES})
-        if(NOT IS_ABSOLUTE ${src} AND NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${src})
-            message(WARNING "${name} skipped: ${src} does not exist yet")
-            return()
-        endif()
-    endforeach()
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     # QtTest stays out of the shared header set: it defines a per-folder macro.
