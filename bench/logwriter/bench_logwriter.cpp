@@ -35,11 +35,12 @@ int main(int argc, char **argv)
     {
         SqlConnection conn;
         conn.query().exec(QStringLiteral("INSERT INTO TUser (ID, Name, Type) VALUES (1, 'a', 0)"));
-        conn.query().exec(QStringLiteral("INSERT INTO TGroup (ID, Name, OrderNum) VALUES (1, 'g', 0)"));
+        conn.query().exec(
+            QStringLiteral("INSERT INTO TGroup (ID, Name, OrderNum) VALUES (1, 'g', 0)"));
         conn.query().exec(QStringLiteral("INSERT INTO TGroupDevice (ID, Name, GroupID, OrderNum)"
                                          " VALUES (1, 'd', 1, 0)"));
-        conn.query().exec(QStringLiteral("INSERT INTO TGroupChannel (ID, Name, GroupDeviceID, \"NO\","
-                                         " OrderNum) VALUES (1, 'c', 1, 0, 0)"));
+        conn.query().exec(QStringLiteral("INSERT INTO TGroupChannel (ID, Name, GroupDeviceID,"
+                                         " \"NO\", OrderNum) VALUES (1, 'c', 1, 0, 0)"));
     }
 
     QThread thread;

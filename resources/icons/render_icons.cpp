@@ -1,6 +1,7 @@
 // Renders every SVG source of the icon set into the PNG files the resource file lists: one at the
 // source size and one at twice that size ("@2x"), which QIcon picks up on high-DPI screens.
-// Build: g++ -std=c++17 -fPIC render_icons.cpp $(pkg-config --cflags --libs Qt6Svg Qt6Gui) -o render_icons
+// Build: g++ -std=c++17 -fPIC render_icons.cpp
+//            $(pkg-config --cflags --libs Qt6Svg Qt6Gui) -o render_icons
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>

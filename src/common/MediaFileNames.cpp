@@ -278,7 +278,8 @@ void listMediaFilesByDate(QStringList &out, qint64 groupDeviceId, qint64 groupCh
                 const QTime t(hh, mm, ss);
                 if (t < from || t > to)
                     continue;
-                if (groupChannelId >= 0 && parts.groupChannelText != QString::number(groupChannelId))
+                if (groupChannelId >= 0
+                    && parts.groupChannelText != QString::number(groupChannelId))
                     continue;
                 if (groupDeviceId >= 0 && parts.groupDeviceText != QString::number(groupDeviceId))
                     continue;

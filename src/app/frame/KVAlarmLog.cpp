@@ -2,7 +2,8 @@
 
 #include "KVLogTables.h"
 
-KVAlarmLog::KVAlarmLog(uint8_t code, int level) : m_nContent(code), m_nLogType(code), m_nLevel(level)
+KVAlarmLog::KVAlarmLog(uint8_t code, int level)
+    : m_nContent(code), m_nLogType(code), m_nLevel(level)
 {
 }
 

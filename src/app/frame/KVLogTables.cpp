@@ -70,7 +70,8 @@ QList<KVLogStruct *> selectLogs(SqlConnection &conn, const KVLogFilter &f, LogKi
         where << QStringLiteral("UserID = ?");
         values << f.userId;
     } else if (!f.viewerIsSuper) {
-        where << QStringLiteral("UserID IN (SELECT ID FROM TUser WHERE ID = ? OR ParentUserID = ?)");
+        where << QStringLiteral("UserID IN (SELECT ID FROM TUser"
+                                " WHERE ID = ? OR ParentUserID = ?)");
         values << f.viewerId << f.viewerId;
     }
     if (located && level >= 2) {
@@ -98,10 +99,11 @@ QList<KVLogStruct *> selectLogs(SqlConnection &conn, const KVLogFilter &f, LogKi
         values << f.to.toString(kTimeFormat);
     }
 
-    QString sql = located ? QStringLiteral("SELECT ID, UserID, GroupID, GroupDeviceID, GroupChannelID,"
-                                           " HappenTime, LogType, Content, Comment FROM ")
-                          : QStringLiteral("SELECT ID, UserID, HappenTime, LogType, Content, Comment"
-                                           " FROM ");
+    QString sql = located
+                      ? QStringLiteral("SELECT ID, UserID, GroupID, GroupDeviceID, GroupChannelID,"
+                                       " HappenTime, LogType, Content, Comment FROM ")
+                      : QStringLiteral("SELECT ID, UserID, HappenTime, LogType, Content, Comment"
+                                       " FROM ");
     sql += QString::fromLatin1(tableName(kind));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
@@ -219,7 +221,8 @@ const QString &locatedInsert(bool alarmTable, int level)
          QStringLiteral("INSERT INTO TAlarmLog (UserID, GroupID, GroupDeviceID, HappenTime,"
                         " LogType, Content, Comment) VALUES (?, ?, ?, ?, ?, ?, ?)"),
          QStringLiteral("INSERT INTO TAlarmLog (UserID, GroupID, GroupDeviceID, GroupChannelID,"
-                        " HappenTime, LogType, Content, Comment) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")}};
+                        " HappenTime, LogType, Content, Comment)"
+                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?)")}};
     const int index = level == 1 ? 0 : level == 2 ? 1 : level == 4 ? 2 : 3;
     return statements[alarmTable ? 1 : 0][index];
 }

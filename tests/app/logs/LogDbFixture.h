@@ -37,7 +37,8 @@ public:
                && exec("INSERT INTO TUser (ID, Name, Type, ParentUserID) VALUES (3, 'child', 2, 2)")
                && exec("INSERT INTO TUser (ID, Name, Type, ParentUserID) VALUES (4, 'other', 2, 1)")
                && exec("INSERT INTO TGroup (ID, Name, OrderNum) VALUES (10, 'Lobby', 0)")
-               && exec("INSERT INTO TGroupDevice (ID, Name, GroupID, OrderNum) VALUES (20, 'Gate', 10, 0)")
+               && exec("INSERT INTO TGroupDevice (ID, Name, GroupID, OrderNum)"
+                       " VALUES (20, 'Gate', 10, 0)")
                && exec("INSERT INTO TGroupChannel (ID, Name, GroupDeviceID, \"NO\", OrderNum)"
                        " VALUES (30, 'Door', 20, 0, 0)");
     }

@@ -230,7 +230,8 @@ void TstLogTables::retentionBoundaries_data()
     QTest::newRow("15 days") << 1 << QStringList{"2026-12-06 23:59:59", "2026-12-07 00:00:00",
                                                  "2026-12-07 00:00:01", "2026-12-13 09:00:00"};
     QTest::newRow("30 days") << 2 << rows.mid(2);
-    QTest::newRow("unknown keeps 7") << 5 << QStringList{"2026-12-07 00:00:01", "2026-12-13 09:00:00"};
+    QTest::newRow("unknown keeps 7")
+        << 5 << QStringList{"2026-12-07 00:00:01", "2026-12-13 09:00:00"};
 }
 
 void TstLogTables::retentionBoundaries()

@@ -145,7 +145,8 @@ void TstLogWriter::failedRowIsDroppedNotRetried()
     QSignalSpy done(w, &KVLogWriter::wrLogComplete);
     // User 999 does not exist: the foreign key refuses the row; the others of the batch stay.
     QMetaObject::invokeMethod(w, "writeLogs", Q_ARG(KVLogStruct *, systemRecord("ok1")));
-    QMetaObject::invokeMethod(w, "writeLogs", Q_ARG(KVLogStruct *, systemRecord("bad", false, 999)));
+    QMetaObject::invokeMethod(w, "writeLogs",
+                              Q_ARG(KVLogStruct *, systemRecord("bad", false, 999)));
     QMetaObject::invokeMethod(w, "writeLogs", Q_ARG(KVLogStruct *, systemRecord("ok2", true)));
     QVERIFY(done.wait(10000));
     QCOMPARE(commentsInRowOrder(), (QStringList{"ok1", "ok2"}));

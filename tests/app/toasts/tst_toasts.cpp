@@ -133,7 +133,8 @@ void TstToasts::twoToastsShareThePlace()
 
 void TstToasts::longPathIsElidedButLinkIsFull()
 {
-    const QString path = m_dir.filePath(QString(80, 'a') + "/<b>\"x\"&" + QString(80, 'b') + ".png");
+    const QString path =
+        m_dir.filePath(QString(80, 'a') + "/<b>\"x\"&" + QString(80, 'b') + ".png");
     Widget_Popup popup;
     QVERIFY(popup.setMessage(path, 1));
     QSignalSpy spy(popup.textLabel(), &QLabel::linkActivated);

@@ -78,7 +78,8 @@ void TstCrashReport::crashWritesReport()
             .arg(QRegularExpression::escape(base)));
     const QRegularExpressionMatch m = re.match(dumps.first());
     QVERIFY2(m.hasMatch(), qPrintable(dumps.first()));
-    const QDateTime stamp = QDateTime::fromString(m.captured(1), QStringLiteral("yyyy_MM_dd_hh_mm_ss"));
+    const QDateTime stamp =
+        QDateTime::fromString(m.captured(1), QStringLiteral("yyyy_MM_dd_hh_mm_ss"));
     QVERIFY(stamp.isValid());
     QVERIFY(stamp >= before && stamp <= after);
 

@@ -92,7 +92,8 @@ void TstMediaNames::hostileNamesStayInTheirFolder()
     QFETCH(QString, device);
     QFETCH(QString, expectedField);
     QTemporaryDir dir;
-    const QString path = stemPath(dir.path(), kSecond, device, channelField(0), LiveSnapshot, 12, 40);
+    const QString path =
+        stemPath(dir.path(), kSecond, device, channelField(0), LiveSnapshot, 12, 40);
     QVERIFY(!path.isEmpty());
     const QFileInfo info(path + ".png");
     QCOMPARE(info.absolutePath(), QDir(dir.path()).filePath("20151201"));
@@ -102,11 +103,13 @@ void TstMediaNames::hostileNamesStayInTheirFolder()
 void TstMediaNames::stemLayoutAndReadBack()
 {
     QTemporaryDir dir;
-    const QString first = stemPath(dir.path(), kSecond, "Gate", channelField(0), LiveSnapshot, 12, 40);
+    const QString first =
+        stemPath(dir.path(), kSecond, "Gate", channelField(0), LiveSnapshot, 12, 40);
     QCOMPARE(first, dir.path() + "/20151201/Gate_CH1_2_12_40_20151201083005");
     const QString second = stemPath(dir.path(), kSecond, "Gate", channelField(3), AlarmRecording,
                                     12, 5000000000LL);
-    QCOMPARE(QFileInfo(second).fileName(), QStringLiteral("Gate_CH4_129_12_5000000000_20151201083005_001"));
+    QCOMPARE(QFileInfo(second).fileName(),
+             QStringLiteral("Gate_CH4_129_12_5000000000_20151201083005_001"));
     QCOMPARE(mediaTypeOf(second + ".rf"), 129);
     QCOMPARE(mediaFileTypeBit(second + ".rf"), 1);
     QCOMPARE(mediaFileTypeBit(first + ".png"), 0);

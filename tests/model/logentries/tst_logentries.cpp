@@ -63,7 +63,8 @@ void TstLogEntries::init()
 void TstLogEntries::makers_data()
 {
     QTest::addColumn<int>("which");
-    QTest::addColumn<QString>("expected");  // table|UserID|GroupID|GroupDeviceID|GroupChannelID|LogType|Content
+    // table|UserID|GroupID|GroupDeviceID|GroupChannelID|LogType|Content
+    QTest::addColumn<QString>("expected");
     QTest::newRow("login") << 0 << "TSystemLog|2|||||1|1";
     QTest::newRow("device added") << 1 << "TOperationLog|2||||1|0";
     QTest::newRow("group changed") << 2 << "TOperationLog|2|10|||2|2";
@@ -95,8 +96,8 @@ void TstLogEntries::makers()
     QSqlQuery q(conn.database());
     QVERIFY(q.exec(system ? QString("SELECT UserID, NULL, NULL, NULL, LogType, Content, HappenTime"
                                     " FROM TSystemLog")
-                          : QString("SELECT UserID, GroupID, GroupDeviceID, GroupChannelID, LogType,"
-                                    " Content, HappenTime FROM %1").arg(table)));
+                          : QString("SELECT UserID, GroupID, GroupDeviceID, GroupChannelID,"
+                                    " LogType, Content, HappenTime FROM %1").arg(table)));
     QVERIFY(q.next());
     QStringList got{table};
     for (int i = 0; i < 6; ++i)
@@ -116,7 +117,8 @@ void TstLogEntries::logSearchIsWrittenAtOnce()
     logLogSearch();
     QCOMPARE(done.count(), 1);  // the writer still lives on this thread: delivered directly
     QCOMPARE(LogDbFixture::count("SELECT COUNT(*) FROM TOperationLog"), 2);
-    QCOMPARE(LogDbFixture::count("SELECT MAX(ID) FROM TOperationLog WHERE LogType = 14 AND Content = '5'"),
+    QCOMPARE(LogDbFixture::count("SELECT MAX(ID) FROM TOperationLog"
+                                 " WHERE LogType = 14 AND Content = '5'"),
              LogDbFixture::count("SELECT MAX(ID) FROM TOperationLog"));
 }
 
@@ -160,7 +162,8 @@ void TstLogEntries::queriesSeeWhatTheViewerMay()
     loginAs(2);
 
     SqlConnection conn;
-    QVERIFY(selectOperationLogs(conn, nullptr, nullptr, nullptr, m_channel, 18, from, to).isEmpty());
+    QVERIFY(selectOperationLogs(conn, nullptr, nullptr, nullptr, m_channel, 18, from, to)
+                .isEmpty());
     QCOMPARE(logLocationLevel(m_group, m_groupDevice, nullptr), 4);
 }
 
