@@ -1,7 +1,6 @@
-#include "AppNames.h"
+#include "AppTestHome.h"
 #include "KVConfig.h"
 #include "KVLocalDiskInfo.h"
-#include "UserSettings.h"
 
 #include <QtTest>
 
@@ -43,11 +42,7 @@ private:
 void TstDiskInfo::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    homeDirOverride() = m_home.path();
-    companyName() = "testco";
-    appName() = "vexa";
-    settingsAppName() = "vexa/vexa";
-    setUserSettingsRoot(m_home.filePath("settings"));
+    useThrowAwayHome(m_home.path());
     KVConfig::instance()->m_videoPath.setString(m_home.path());
 }
 

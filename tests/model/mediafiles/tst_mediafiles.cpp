@@ -1,11 +1,10 @@
-#include "AppNames.h"
+#include "AppTestHome.h"
 #include "KVConfig.h"
 #include "KVDevice.h"
 #include "KVGroup.h"
 #include "KVGroupChannel.h"
 #include "KVGroupDevice.h"
 #include "KVMediaFiles.h"
-#include "UserSettings.h"
 
 #include <QtTest>
 
@@ -36,11 +35,7 @@ private:
 void TstMediaFiles::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    homeDirOverride() = m_home.path();
-    companyName() = "testco";
-    appName() = "vexa";
-    settingsAppName() = "vexa/vexa";
-    setUserSettingsRoot(m_home.filePath("settings"));
+    useThrowAwayHome(m_home.path());
     KVConfig::instance()->m_picturePath.setString(m_home.filePath("pic"));
     KVConfig::instance()->m_videoPath.setString(m_home.filePath("vid"));
     m_group = new KVGroup(this);
