@@ -77,15 +77,25 @@ bool splitListedName(const QString &fileName, NameParts &parts)
     return true;
 }
 
-QStringList dayEntries(const QString &baseFolder, const QDate &date,
-                       const QStringList &nameFilters, QString *folderPath)
+// Hands every file of the day's folder under each base folder whose name splits into the
+// common fields to take(); take() returns true to list the file by its absolute path.
+template<typename Take>
+void collectDayEntries(QStringList &out, const QStringList &baseFolders, const QDate &date,
+                       const QStringList &nameFilters, Take take)
 {
-    const QString path = QDir(baseFolder).filePath(date.toString(QStringLiteral("yyyyMMdd")));
-    *folderPath = path;
-    QDir dir(path);
-    if (!dir.exists())
-        return {};
-    return dir.entryList(nameFilters, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QString day = date.toString(QStringLiteral("yyyyMMdd"));
+    for (const QString &base : baseFolders) {
+        const QDir dir(QDir(base).filePath(day));
+        if (!dir.exists())
+            continue;
+        const QStringList entries =
+            dir.entryList(nameFilters, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+        for (const QString &entry : entries) {
+            NameParts parts;
+            if (splitListedName(entry, parts) && take(parts))
+                out.append(dir.absoluteFilePath(entry));
+        }
+    }
 }
 
 } // namespace
@@ -263,35 +273,26 @@ void listMediaFilesByDate(QStringList &out, qint64 groupDeviceId, qint64 groupCh
             from = start.time();
         if (date == lastDate)
             to = lastTime;
-        for (const QString &base : baseFolders) {
-            QString folder;
-            const QStringList entries = dayEntries(base, date, nameFilters, &folder);
-            for (const QString &entry : entries) {
-                NameParts parts;
-                if (!splitListedName(entry, parts))
-                    continue;
-                const int hh = parts.stamp.mid(8, 2).toInt();
-                const int mm = parts.stamp.mid(10, 2).toInt();
-                const int ss = parts.stamp.mid(12, 2).toInt();
-                if (hh > 23 || mm > 59 || ss > 59)
-                    continue;
-                const QTime t(hh, mm, ss);
-                if (t < from || t > to)
-                    continue;
-                if (groupChannelId >= 0
-                    && parts.groupChannelText != QString::number(groupChannelId))
-                    continue;
-                if (groupDeviceId >= 0 && parts.groupDeviceText != QString::number(groupDeviceId))
-                    continue;
-                if (typeMask != 0) {
-                    QString rest = parts.rest;
-                    const int type = takeLastField(rest).toInt();
-                    if (((type & ~1) & typeMask) == 0)
-                        continue;
-                }
-                out.append(QDir(folder).absoluteFilePath(entry));
-            }
-        }
+        collectDayEntries(out, baseFolders, date, nameFilters, [&](const NameParts &parts) {
+            const int hh = parts.stamp.mid(8, 2).toInt();
+            const int mm = parts.stamp.mid(10, 2).toInt();
+            const int ss = parts.stamp.mid(12, 2).toInt();
+            if (hh > 23 || mm > 59 || ss > 59)
+                return false;
+            const QTime t(hh, mm, ss);
+            if (t < from || t > to)
+                return false;
+            if (groupChannelId >= 0
+                && parts.groupChannelText != QString::number(groupChannelId))
+                return false;
+            if (groupDeviceId >= 0 && parts.groupDeviceText != QString::number(groupDeviceId))
+                return false;
+            if (typeMask == 0)
+                return true;
+            QString rest = parts.rest;
+            const int type = takeLastField(rest).toInt();
+            return ((type & ~1) & typeMask) != 0;
+        });
     }
 }
 
@@ -303,22 +304,13 @@ void listMediaFilesByTime(QStringList &out, const QStringList &baseFolders,
     if (!start.isValid() || !end.isValid())
         return;
     for (QDate date = start.date(); date <= end.date(); date = date.addDays(1)) {
-        for (const QString &base : baseFolders) {
-            QString folder;
-            const QStringList entries = dayEntries(base, date, nameFilters, &folder);
-            for (const QString &entry : entries) {
-                NameParts parts;
-                if (!splitListedName(entry, parts))
-                    continue;
-                const QDateTime stamp = QDateTime::fromString(parts.stamp, kStampFormat);
-                if (!stamp.isValid() || stamp < start || stamp > end)
-                    continue;
-                if (knownGroupDevices.contains(parts.groupDeviceId)
-                    && knownGroupChannels.contains(parts.groupChannelId))
-                    continue;
-                out.append(QDir(folder).absoluteFilePath(entry));
-            }
-        }
+        collectDayEntries(out, baseFolders, date, nameFilters, [&](const NameParts &parts) {
+            const QDateTime stamp = QDateTime::fromString(parts.stamp, kStampFormat);
+            if (!stamp.isValid() || stamp < start || stamp > end)
+                return false;
+            return !(knownGroupDevices.contains(parts.groupDeviceId)
+                     && knownGroupChannels.contains(parts.groupChannelId));
+        });
     }
 }
 
