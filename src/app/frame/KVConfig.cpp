@@ -1,6 +1,7 @@
 #include "KVConfig.h"
 
 #include "AppNames.h"
+#include "PublishOnce.h"
 
 #include <QAtomicPointer>
 #include <QDebug>
@@ -60,14 +61,7 @@ struct ConfigReaper
 KVConfig *KVConfig::instance()
 {
     static ConfigReaper reaper;
-    KVConfig *c = g_config.loadAcquire();
-    if (c)
-        return c;
-    auto *mine = new KVConfig;
-    if (g_config.testAndSetOrdered(nullptr, mine))
-        return mine;
-    delete mine;
-    return g_config.loadAcquire();
+    return publishOnce(g_config, [] { return new KVConfig; });
 }
 
 KVConfig::KVConfig()

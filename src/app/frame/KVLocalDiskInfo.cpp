@@ -1,6 +1,7 @@
 #include "KVLocalDiskInfo.h"
 
 #include "KVConfig.h"
+#include "PublishOnce.h"
 
 #include <QAtomicPointer>
 #include <QDebug>
@@ -51,15 +52,7 @@ bool measureVolume(const QString &path, quint64 &totalMB, quint64 &freeMB)
 
 KVLocalDiskInfo *KVLocalDiskInfo::instance()
 {
-    KVLocalDiskInfo *monitor = s_pMonitor.loadAcquire();
-    if (monitor)
-        return monitor;
-    auto *created = new KVLocalDiskInfo;
-    if (!s_pMonitor.testAndSetOrdered(nullptr, created)) {
-        delete created;
-        return s_pMonitor.loadAcquire();
-    }
-    return created;
+    return publishOnce(s_pMonitor, [] { return new KVLocalDiskInfo; });
 }
 
 KVLocalDiskInfo::KVLocalDiskInfo(QObject *parent) : QObject(parent)

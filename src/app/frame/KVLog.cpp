@@ -2,6 +2,7 @@
 
 #include "KVLogStruct.h"
 #include "KVLogWriter.h"
+#include "PublishOnce.h"
 
 #include <QAtomicPointer>
 
@@ -16,15 +17,10 @@ KVLog::KVLog()
 
 KVLog *KVLog::instance()
 {
-    KVLog *log = s_pLog.loadAcquire();
-    if (log)
-        return log;
-    // Connected before it is published, so no thread can emit into a loose end.
-    auto *created = new KVLog;
-    connect(created, &KVLog::writeLog, KVLogWriter::instance(), &KVLogWriter::writeLogs);
-    if (!s_pLog.testAndSetOrdered(nullptr, created)) {
-        delete created;
-        return s_pLog.loadAcquire();
-    }
-    return created;
+    return publishOnce(s_pLog, [] {
+        // Connected before it is published, so no thread can emit into a loose end.
+        auto *created = new KVLog;
+        connect(created, &KVLog::writeLog, KVLogWriter::instance(), &KVLogWriter::writeLogs);
+        return created;
+    });
 }

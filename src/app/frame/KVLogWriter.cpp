@@ -2,6 +2,7 @@
 
 #include "KVLogStruct.h"
 #include "KVLogTables.h"
+#include "PublishOnce.h"
 #include "SqlConnection.h"
 
 #include <QAtomicPointer>
@@ -16,15 +17,7 @@ QAtomicPointer<KVLogWriter> s_pWriter;
 
 KVLogWriter *KVLogWriter::instance()
 {
-    KVLogWriter *writer = s_pWriter.loadAcquire();
-    if (writer)
-        return writer;
-    auto *created = new KVLogWriter;
-    if (!s_pWriter.testAndSetOrdered(nullptr, created)) {
-        delete created;
-        return s_pWriter.loadAcquire();
-    }
-    return created;
+    return publishOnce(s_pWriter, [] { return new KVLogWriter; });
 }
 
 KVLogWriter::KVLogWriter(QObject *parent) : QObject(parent)

@@ -1,6 +1,7 @@
 #include "UserSettings.h"
 
 #include "AppNames.h"
+#include "PublishOnce.h"
 
 #include <QAtomicPointer>
 #include <QDebug>
@@ -38,15 +39,7 @@ QRecursiveMutex &userSettingsMutex()
 QSettings *getUserSettings()
 {
     static SettingsReaper reaper;
-    QSettings *s = g_settings.loadAcquire();
-    if (s)
-        return s;
-    // Lock-free first use: whoever installs first wins, the loser throws its copy away.
-    QSettings *mine = createSettings();
-    if (g_settings.testAndSetOrdered(nullptr, mine))
-        return mine;
-    delete mine;
-    return g_settings.loadAcquire();
+    return publishOnce(g_settings, createSettings);
 }
 
 QString userSettingsFileName()
