@@ -10,6 +10,23 @@
 #include <QThread>
 #include <QtTest>
 
+namespace {
+
+// Puts the given bytes in the user's settings file and drops what was read before.
+bool writeUserIni(const QByteArray &content)
+{
+    const QString ini = userSettingsFileName();
+    QDir().mkpath(QFileInfo(ini).absolutePath());
+    QFile f(ini);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        return false;
+    f.close();
+    resetUserSettings();
+    return true;
+}
+
+} // namespace
+
 class tst_Config : public QObject
 {
     Q_OBJECT
@@ -163,14 +180,8 @@ void tst_Config::freshIniReadsEveryDefault()
 
 void tst_Config::presentButUnconvertibleReadsEmpty()
 {
-    const QString ini = userSettingsFileName();
-    QVERIFY(QDir().mkpath(QFileInfo(ini).absolutePath()));
-    QFile f(ini);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[file]\nDiskFree=lots\n[mainwindow]\nsize=big\n[function-customize]\n"
-            "LanguageCurrent=-3x\n[alarmSubscribedDevice]\nvalues=\n");
-    f.close();
-    resetUserSettings();
+    QVERIFY(writeUserIni("[file]\nDiskFree=lots\n[mainwindow]\nsize=big\n[function-customize]\n"
+                         "LanguageCurrent=-3x\n[alarmSubscribedDevice]\nvalues=\n"));
     const KVConfig *cfg = KVConfig::instance();
     QCOMPARE(cfg->m_diskFree.intValue(), 0);
     QVERIFY(!cfg->m_mainWindowSize.sizeValue().isValid());
@@ -183,14 +194,8 @@ void tst_Config::presentButUnconvertibleReadsEmpty()
 
 void tst_Config::iniValueOverridesDefault()
 {
-    const QString ini = userSettingsFileName();
-    QVERIFY(QDir().mkpath(QFileInfo(ini).absolutePath()));
-    QFile f(ini);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[file]\nDiskFree=900\n[mainwindow]\nsize=@Size(1280 1024)\n"
-            "[gen]\nliveviewstatus=false\n");
-    f.close();
-    resetUserSettings();
+    QVERIFY(writeUserIni("[file]\nDiskFree=900\n[mainwindow]\nsize=@Size(1280 1024)\n"
+                         "[gen]\nliveviewstatus=false\n"));
     const KVConfig *cfg = KVConfig::instance();
     QCOMPARE(cfg->m_diskFree.intValue(), 900);
     QCOMPARE(cfg->m_mainWindowSize.sizeValue(), QSize(1280, 1024));
@@ -206,13 +211,7 @@ void tst_Config::iniValueOverridesDefault()
 
 void tst_Config::corruptIniReadsDefaults()
 {
-    const QString ini = userSettingsFileName();
-    QVERIFY(QDir().mkpath(QFileInfo(ini).absolutePath()));
-    QFile f(ini);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray("\x00\xff\xfe[[file\n=\x01\x02\n\xc3(DiskFree\n[", 22));
-    f.close();
-    resetUserSettings();
+    QVERIFY(writeUserIni(QByteArray("\x00\xff\xfe[[file\n=\x01\x02\n\xc3(DiskFree\n[", 22)));
     const KVConfig *cfg = KVConfig::instance();
     QCOMPARE(cfg->m_diskFree.intValue(), 600);
     QCOMPARE(cfg->m_mainWindowSize.sizeValue(), QSize(1024, 768));
