@@ -212,8 +212,9 @@ const QString &locatedInsert(bool alarmTable, int level)
                         " Comment) VALUES (?, ?, ?, ?, ?, ?)"),
          QStringLiteral("INSERT INTO TOperationLog (UserID, GroupID, GroupDeviceID, HappenTime,"
                         " LogType, Content, Comment) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-         QStringLiteral("INSERT INTO TOperationLog (UserID, GroupID, GroupDeviceID, GroupChannelID,"
-                        " HappenTime, LogType, Content, Comment) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")},
+         QStringLiteral("INSERT INTO TOperationLog (UserID, GroupID, GroupDeviceID,"
+                        " GroupChannelID, HappenTime, LogType, Content, Comment)"
+                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?)")},
         {QStringLiteral("INSERT INTO TAlarmLog (UserID, HappenTime, LogType, Content, Comment)"
                         " VALUES (?, ?, ?, ?, ?)"),
          QStringLiteral("INSERT INTO TAlarmLog (UserID, GroupID, HappenTime, LogType, Content,"

@@ -34,8 +34,10 @@ public:
         SqlConnection::closeThreadConnection();
         return exec("INSERT INTO TUser (ID, Name, Type) VALUES (1, 'admin', 0)")
                && exec("INSERT INTO TUser (ID, Name, Type, ParentUserID) VALUES (2, 'op', 1, 1)")
-               && exec("INSERT INTO TUser (ID, Name, Type, ParentUserID) VALUES (3, 'child', 2, 2)")
-               && exec("INSERT INTO TUser (ID, Name, Type, ParentUserID) VALUES (4, 'other', 2, 1)")
+               && exec("INSERT INTO TUser (ID, Name, Type, ParentUserID)"
+                       " VALUES (3, 'child', 2, 2)")
+               && exec("INSERT INTO TUser (ID, Name, Type, ParentUserID)"
+                       " VALUES (4, 'other', 2, 1)")
                && exec("INSERT INTO TGroup (ID, Name, OrderNum) VALUES (10, 'Lobby', 0)")
                && exec("INSERT INTO TGroupDevice (ID, Name, GroupID, OrderNum)"
                        " VALUES (20, 'Gate', 10, 0)")

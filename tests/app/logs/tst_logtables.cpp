@@ -254,7 +254,8 @@ void TstLogTables::retentionBoundaries()
     for (const char *table : {"TSystemLog", "TAlarmLog"}) {
         SqlConnection conn;
         QSqlQuery q(conn.database());
-        QVERIFY(q.exec(QStringLiteral("SELECT HappenTime FROM %1 ORDER BY HappenTime").arg(table)));
+        QVERIFY(q.exec(
+            QStringLiteral("SELECT HappenTime FROM %1 ORDER BY HappenTime").arg(table)));
         QStringList left;
         while (q.next())
             left << q.value(0).toString();

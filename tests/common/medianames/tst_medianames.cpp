@@ -153,7 +153,8 @@ void TstMediaNames::adapterTimes()
     const QDateTime oneSecond(QDate(1970, 1, 1), QTime(0, 0, 1), Qt::UTC);
     QCOMPARE(dateTimeToMicroseconds(oneSecond), uint64_t(500000));
     QCOMPARE(microsecondsToDateTime(500000), oneSecond);
-    QCOMPARE(microsecondsToDateTime(499999), QDateTime(QDate(1970, 1, 1), QTime(0, 0, 0), Qt::UTC));
+    QCOMPARE(microsecondsToDateTime(499999),
+             QDateTime(QDate(1970, 1, 1), QTime(0, 0, 0), Qt::UTC));
     // Local fields go over as they are, and come back as the same fields.
     const QDateTime local(QDate(2020, 6, 30), QTime(23, 59, 59));
     const QDateTime back = microsecondsToDateTime(dateTimeToMicroseconds(local));
