@@ -1,62 +1,6 @@
 #include "KvItemDelegateForHotSpot.h"
 
-#include <QIcon>
-#include <QImage>
-#include <QPixmap>
-
 KvItemDelegateForHotSpot::KvItemDelegateForHotSpot(QObject *parent)
-    : QStyledItemDelegate(parent)
+    : KvItemDelegate(parent)
 {
-}
-
-void KvItemDelegateForHotSpot::initStyleOption(QStyleOptionViewItem *option,
-                                               const QModelIndex &index) const
-{
-    QStyledItemDelegate::initStyleOption(option, index);
-    const QVariant value = index.data(Qt::UserRole + 4);
-    if (!value.isValid() || value.isNull())
-        return;
-    switch (value.typeId()) {
-    case QMetaType::QPixmap: {
-        const QPixmap pixmap = value.value<QPixmap>();
-        option->icon = QIcon(pixmap);
-        option->decorationSize = pixmap.size();
-        break;
-    }
-    case QMetaType::QColor: {
-        QPixmap pixmap(option->decorationSize);
-        pixmap.fill(value.value<QColor>());
-        option->icon = QIcon(pixmap);
-        break;
-    }
-    case QMetaType::QIcon: {
-        const QIcon icon = value.value<QIcon>();
-        QIcon::Mode mode = QIcon::Normal;
-        if (!(option->state & QStyle::State_Enabled))
-            mode = QIcon::Disabled;
-        else if (option->state & QStyle::State_Selected)
-            mode = QIcon::Selected;
-        const QIcon::State state = (option->state & QStyle::State_Open) ? QIcon::On : QIcon::Off;
-        option->icon = icon;
-        option->decorationSize = icon.actualSize(option->decorationSize, mode, state);
-        break;
-    }
-    case QMetaType::QImage: {
-        const QImage image = value.value<QImage>();
-        option->icon = QIcon(QPixmap::fromImage(image));
-        option->decorationSize = image.size();
-        break;
-    }
-    default:
-        return;
-    }
-    option->features |= QStyleOptionViewItem::HasDecoration;
-}
-
-void KvItemDelegateForHotSpot::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                     const QModelIndex &index) const
-{
-    QStyleOptionViewItem opt(option);
-    opt.state &= ~QStyle::State_HasFocus;
-    QStyledItemDelegate::paint(painter, opt, index);
 }

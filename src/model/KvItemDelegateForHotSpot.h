@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "KvItemDelegate.h"
 
 // The E-map channel tree's delegate: the map icon role replaces the ordinary decoration.
-class KvItemDelegateForHotSpot : public QStyledItemDelegate
+class KvItemDelegateForHotSpot : public KvItemDelegate
 {
     Q_OBJECT
 public:
+    enum { HotSpotDecorationRole = Qt::UserRole + 4 };
+
     explicit KvItemDelegateForHotSpot(QObject *parent = nullptr);
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override;
-
 protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+    int decorationRole() const override { return HotSpotDecorationRole; }
 };

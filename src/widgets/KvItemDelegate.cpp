@@ -21,7 +21,7 @@ void KvItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
 void KvItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    const QVariant value = index.data(ExtraDecorationRole);
+    const QVariant value = index.data(decorationRole());
     if (!value.isValid() || value.isNull())
         return;
 

@@ -17,4 +17,6 @@ public:
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+    // Trees that carry their extra picture under another role say which one here.
+    virtual int decorationRole() const { return ExtraDecorationRole; }
 };
