@@ -667,6 +667,17 @@ void KVSimFleet::deviceEvents(const QString& name, int type, qint32 code,
     }
 }
 
+void KVSimFleet::postDeviceEvent(const QString& name, int type, qint32 code,
+                                 const QByteArray& payload, bool subscribedOnly)
+{
+    QList<Outgoing> out;
+    {
+        QMutexLocker lock(&m_mutex);
+        deviceEvents(name, type, code, payload, subscribedOnly, &out);
+    }
+    flush(out);
+}
+
 void KVSimFleet::flush(QList<Outgoing>& out)
 {
     for (Outgoing& o : out)
@@ -891,12 +902,7 @@ void KVSimFleet::refuseLogins(const QString& name, int code)
 
 void KVSimFleet::postConnectionEvent(const QString& name, int code)
 {
-    QList<Outgoing> out;
-    {
-        QMutexLocker lock(&m_mutex);
-        deviceEvents(name, KVSdkEvent::Connection, code, QByteArray(), false, &out);
-    }
-    flush(out);
+    postDeviceEvent(name, KVSdkEvent::Connection, code, QByteArray(), false);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1084,12 +1090,7 @@ void KVSimFleet::raiseAlarm(const QString& name, int code, int channel, bool on)
 
 void KVSimFleet::postNotification(const QString& name, int code, const QByteArray& payload)
 {
-    QList<Outgoing> out;
-    {
-        QMutexLocker lock(&m_mutex);
-        deviceEvents(name, KVSdkEvent::DeviceNotify, code, payload, false, &out);
-    }
-    flush(out);
+    postDeviceEvent(name, KVSdkEvent::DeviceNotify, code, payload, false);
 }
 
 void KVSimFleet::postChannelState(const QString& name, int channel, quint32 state,
@@ -1122,12 +1123,7 @@ void KVSimFleet::postChannelState(const QString& name, int channel, quint32 stat
 
 void KVSimFleet::postPlaybackNotice(const QString& name, int code)
 {
-    QList<Outgoing> out;
-    {
-        QMutexLocker lock(&m_mutex);
-        deviceEvents(name, KVSdkEvent::PlaybackNotice, code, QByteArray(), false, &out);
-    }
-    flush(out);
+    postDeviceEvent(name, KVSdkEvent::PlaybackNotice, code, QByteArray(), false);
 }
 
 void KVSimFleet::sendMalformedPayload(const QString& name, int code, int length)

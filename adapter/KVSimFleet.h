@@ -239,6 +239,9 @@ private:
     void deviceEvents(const QString& name, int type, qint32 code, const QByteArray& payload,
                       bool subscribedOnly, QList<Outgoing>* out);
     void flush(QList<Outgoing>& out);
+    // Takes the lock itself: for events that need nothing else done under it.
+    void postDeviceEvent(const QString& name, int type, qint32 code, const QByteArray& payload,
+                         bool subscribedOnly);
     KVEventRelay* relayFor(QThread* thread);
 
     void schedule(int ms, const std::function<void()>& task);
