@@ -720,6 +720,11 @@ KVSimDevice* KVSimFleet::deviceOf(const Connection* c)
     return c && !c->device.isEmpty() ? findDevice(c->device) : nullptr;
 }
 
+KVSimDevice* KVSimFleet::loggedInDevice(const Connection* c)
+{
+    return c && c->state == Connection::LoggedIn ? deviceOf(c) : nullptr;
+}
+
 KVSimDevice* KVSimFleet::matchDevice(const Connection* c)
 {
     const QString address = QString::fromUtf8(c->address).trimmed();
@@ -968,7 +973,7 @@ int KVSimFleet::simpleCmd(void* h, int command, int value, const void* data, int
 {
     QMutexLocker lock(&m_mutex);
     Connection* c = liveConnection(h);
-    KVSimDevice* d = c && c->state == Connection::LoggedIn ? deviceOf(c) : nullptr;
+    KVSimDevice* d = loggedInDevice(c);
     const QString args = QStringLiteral("%1 command %2 value %3 data %4 length %5")
                              .arg(hex(h)).arg(command).arg(value).arg(hex(data)).arg(length);
     auto done = [&](int result) {
@@ -1230,7 +1235,7 @@ int KVSimFleet::readTarget(void* h, const QString& operation, const quint32* id,
                            KVSimParamImage* image)
 {
     Connection* c = liveConnection(h);
-    *device = c && c->state == Connection::LoggedIn ? deviceOf(c) : nullptr;
+    *device = loggedInDevice(c);
     if (!c)
         return KV_ERR_HANDLE;
     if (!*device)
@@ -1367,7 +1372,7 @@ int KVSimFleet::setParam(void* h, const ParamSetRequest* request)
 {
     QMutexLocker lock(&m_mutex);
     Connection* c = liveConnection(h);
-    KVSimDevice* d = c && c->state == Connection::LoggedIn ? deviceOf(c) : nullptr;
+    KVSimDevice* d = loggedInDevice(c);
     const quint32 id = request ? request->paramId : 0;
     const QString args = QStringLiteral("%1 param %2 header %3 items %4 count %5")
                              .arg(hex(h)).arg(id).arg(hex(request ? request->header : nullptr))
@@ -1610,7 +1615,7 @@ int KVSimFleet::queryTemporaryParam(void* h, const TemporaryParamRequest* reques
     {
         QMutexLocker lock(&m_mutex);
         Connection* c = liveConnection(h);
-        KVSimDevice* d = c && c->state == Connection::LoggedIn ? deviceOf(c) : nullptr;
+        KVSimDevice* d = loggedInDevice(c);
         const quint32 input = request && request->input ? readU32(request->input) : 0;
         const QString args = QStringLiteral("%1 param %2 input %3 item %4")
                                  .arg(hex(h)).arg(request ? request->paramId : 0).arg(input)
@@ -1694,7 +1699,7 @@ int KVSimFleet::remoteTest(void* h, const RemoteTestRequest* request)
 {
     QMutexLocker lock(&m_mutex);
     Connection* c = liveConnection(h);
-    KVSimDevice* d = c && c->state == Connection::LoggedIn ? deviceOf(c) : nullptr;
+    KVSimDevice* d = loggedInDevice(c);
     const int testId = request ? request->testId : 0;
     const QString args = QStringLiteral("%1 test %2 data %3 timeout %4")
                              .arg(hex(h)).arg(testId).arg(request ? request->dataSize : 0)
@@ -1832,7 +1837,7 @@ int KVSimFleet::ptzControl(void* h, int command, const PtzControlRequest* reques
 {
     QMutexLocker lock(&m_mutex);
     Connection* c = liveConnection(h);
-    KVSimDevice* d = c && c->state == Connection::LoggedIn ? deviceOf(c) : nullptr;
+    KVSimDevice* d = loggedInDevice(c);
     int result = 0;
     Fault f;
     if (!d || !request)
@@ -1966,7 +1971,7 @@ void* KVSimFleet::startUpgrade(void* h, const RemoteUpgradeRequest* request)
 {
     QMutexLocker lock(&m_mutex);
     Connection* c = liveConnection(h);
-    KVSimDevice* d = c && c->state == Connection::LoggedIn ? deviceOf(c) : nullptr;
+    KVSimDevice* d = loggedInDevice(c);
     const QString args = QStringLiteral("%1 path %2 mode %3")
                              .arg(hex(h))
                              .arg(request && request->path ? QString::fromUtf8(request->path)
@@ -2057,7 +2062,7 @@ int KVSimFleet::queryLog(void* h, const DeviceLogQueryRequest* request)
 {
     QMutexLocker lock(&m_mutex);
     Connection* c = liveConnection(h);
-    KVSimDevice* d = c && c->state == Connection::LoggedIn ? deviceOf(c) : nullptr;
+    KVSimDevice* d = loggedInDevice(c);
     Fault f;
     const bool refused = !d || !request || !request->query
                          || takeFault(QStringLiteral("QueryLog"), d->name, -1, &f);

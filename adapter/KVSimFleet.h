@@ -216,6 +216,8 @@ private:
     // All private helpers expect m_mutex held unless named otherwise.
     Connection* liveConnection(void* h) const;
     KVSimDevice* deviceOf(const Connection* c);
+    // The device a request may act on: none until the connection is logged in.
+    KVSimDevice* loggedInDevice(const Connection* c);
     KVSimDevice* findDevice(const QString& name);
     KVSimDevice* matchDevice(const Connection* c);
     bool takeFault(const QString& operation, const QString& device, int id, Fault* fault);
