@@ -8,8 +8,6 @@
 #include "KVDevicesModel.h"
 #include "KVGroupsModel.h"
 #include "KVRegistryNotices.h"
-#include "KVSessionRecorder.h"
-#include "KVSessionServices.h"
 #include "KVTreeServices.h"
 #include "KVUpgradeCheckPage.h"
 #include "KVVirtualChannel.h"
@@ -360,8 +358,7 @@ void KVDevice::onLoggedIn()
     DevMsgDistributor *d = distributor();
     if (d)
         d->refreshDevice(this, false);
-    if (KVSessionRecorder *recorder = KVSessionServices::recorder())
-        recorder->reportDeviceLoggedIn(this);
+    KVTreeServices::reportDeviceLoggedIn(this);
     m_loginTimer->start();
     requestWebInfo();
     readDeviceInfo(m_handle, &m_deviceInfo);
@@ -425,8 +422,7 @@ void KVDevice::onLoginFailed()
         m_statusText = getText(439);
         m_lossNoticeArmed = false;
     }
-    if (KVSessionRecorder *recorder = KVSessionServices::recorder())
-        recorder->stopDeviceLoginFailed(this);
+    KVTreeServices::stopDeviceLoginFailed(this);
     if (DevMsgDistributor *d = distributor()) {
         d->updateUpgradeRow(this, 0, 0, true);
         d->refreshTreeNodes(this);

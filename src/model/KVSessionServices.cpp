@@ -6,7 +6,6 @@ namespace {
 KVSessionServices::PageSource s_pageSource;
 KVSessionServices::CellLookup s_cellLookup;
 KVSessionServices::UpgradeListSource s_upgradeListSource;
-KVSessionRecorder *s_recorder = nullptr;
 }
 
 void KVSessionServices::setPageSource(PageSource source)
@@ -47,20 +46,9 @@ KVUpgradeList *KVSessionServices::upgradeList(bool create)
     return s_upgradeListSource ? s_upgradeListSource(create) : nullptr;
 }
 
-void KVSessionServices::setRecorder(KVSessionRecorder *recorder)
-{
-    s_recorder = recorder;
-}
-
-KVSessionRecorder *KVSessionServices::recorder()
-{
-    return s_recorder;
-}
-
 void KVSessionServices::reset()
 {
     s_pageSource = nullptr;
     s_cellLookup = nullptr;
     s_upgradeListSource = nullptr;
-    s_recorder = nullptr;
 }

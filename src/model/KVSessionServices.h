@@ -7,14 +7,14 @@
 
 class KVGroupChannel;
 class KVLiveCell;
-class KVSessionRecorder;
 class KVUpgradeList;
 class QObject;
 
 // What device sessions and the message distributor reach in the layers above the model: the
-// main window's open pages, the live view's channel-to-cell registry, the firmware-upgrade list
-// and the local recorder. Those layers install themselves here when they are built; until then
-// every lookup finds nothing and every call is skipped.
+// main window's open pages, the live view's channel-to-cell registry and the firmware-upgrade
+// list (the local recorder is installed once, in KVTreeServices). Those layers install
+// themselves here when they are built; until then every lookup finds nothing and every call
+// is skipped.
 class KVSessionServices
 {
 public:
@@ -34,9 +34,6 @@ public:
     // The upgrade list: with create false, null when it has not been created yet.
     static void setUpgradeListSource(UpgradeListSource source);
     static KVUpgradeList *upgradeList(bool create);
-
-    static void setRecorder(KVSessionRecorder *recorder);
-    static KVSessionRecorder *recorder();
 
     // Forgets every installed service (tests, shutdown).
     static void reset();

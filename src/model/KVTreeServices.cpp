@@ -24,6 +24,18 @@ QRecursiveMutex &KVTreeServices::recorderMutex()
     return mutex;
 }
 
+void KVTreeServices::reportDeviceLoggedIn(KVDevice *device)
+{
+    if (g_recorder && device)
+        g_recorder->reportDeviceLoggedIn(device);
+}
+
+void KVTreeServices::stopDeviceLoginFailed(KVDevice *device)
+{
+    if (g_recorder && device)
+        g_recorder->stopDeviceLoginFailed(device);
+}
+
 void KVTreeServices::stopChannel(KVGroupChannel *channel)
 {
     if (g_recorder && channel)

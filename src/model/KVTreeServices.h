@@ -6,13 +6,18 @@ class KVDevice;
 class KVGroupChannel;
 class KVGroupDevice;
 
-// What the group tree and the device registry ask of local recording and of the alarm model.
-// Those subsystems sit above the model layer, so they install an implementation here at
-// start-up; until they do, the calls do nothing and the tree works on its own.
+// What the group tree, the device registry and device sessions ask of local recording and of
+// the alarm model. Those subsystems sit above the model layer, so they install an
+// implementation here at start-up; until they do, the calls do nothing and the tree works on
+// its own.
 class KVRecorderService
 {
 public:
     virtual ~KVRecorderService() = default;
+    // Reports the running status for every strategy channel of a device that logged in.
+    virtual void reportDeviceLoggedIn(KVDevice *device) = 0;
+    // Stops every strategy channel of the device, keeping its flags, and reports it failed.
+    virtual void stopDeviceLoginFailed(KVDevice *device) = 0;
     virtual void stopChannel(KVGroupChannel *channel) = 0;
     virtual void stopChannelAndClear(KVGroupChannel *channel) = 0;
     virtual void reportStatus(KVGroupChannel *channel, int status) = 0;
@@ -45,6 +50,8 @@ public:
     static QRecursiveMutex &recorderMutex();
 
     // Recorder and alarm calls that tolerate a missing implementation.
+    static void reportDeviceLoggedIn(KVDevice *device);
+    static void stopDeviceLoginFailed(KVDevice *device);
     static void stopChannel(KVGroupChannel *channel);
     static void stopChannelAndClear(KVGroupChannel *channel);
     static void reportStatus(KVGroupChannel *channel, int status);

@@ -41,6 +41,8 @@ static KVDevice *makeDevice(const QString &name, const QString &address, quint16
 class DeviceProbe : public KVRecorderService, public KVAlarmService
 {
 public:
+    void reportDeviceLoggedIn(KVDevice *) override {}
+    void stopDeviceLoginFailed(KVDevice *) override {}
     void stopChannel(KVGroupChannel *) override {}
     void stopChannelAndClear(KVGroupChannel *) override { ++channelsCleared; }
     void reportStatus(KVGroupChannel *, int) override {}

@@ -22,6 +22,8 @@
 class RecorderProbe : public KVRecorderService, public KVAlarmService
 {
 public:
+    void reportDeviceLoggedIn(KVDevice *) override {}
+    void stopDeviceLoginFailed(KVDevice *) override {}
     void stopChannel(KVGroupChannel *) override { ++stops; }
     void stopChannelAndClear(KVGroupChannel *ch) override
     {

@@ -5,10 +5,10 @@
 
 #include "KVAlarmRecord.h"
 #include "KVAlarmSoundPlayer.h"
+#include "KVGroupChannel.h"
 #include "KVLiveCell.h"
 #include "KVLivePage.h"
 #include "KVPlaybackPage.h"
-#include "KVSessionRecorder.h"
 #include "KVTreeServices.h"
 #include "KVUpgradeList.h"
 
@@ -41,11 +41,19 @@ public:
     QList<KVDevice *> linkageStopped;
 };
 
-class FakeRecorder : public KVSessionRecorder
+// Follows the logins; the tree's calls do what the model does when no recorder is installed.
+class FakeRecorder : public KVRecorderService
 {
 public:
     void reportDeviceLoggedIn(KVDevice *d) override { loggedIn.append(d); }
     void stopDeviceLoginFailed(KVDevice *d) override { failed.append(d); }
+    void stopChannel(KVGroupChannel *) override {}
+    void stopChannelAndClear(KVGroupChannel *ch) override { ch->IsChecked = ch->IsStart = false; }
+    void reportStatus(KVGroupChannel *, int) override {}
+    void stopDeviceRecords(KVDevice *) override {}
+    void dropDeviceRecords(KVDevice *) override {}
+    void stopLinkedDeviceRecords(qint64) override {}
+    void deleteStrategies() override {}
     QList<KVDevice *> loggedIn;
     QList<KVDevice *> failed;
 };

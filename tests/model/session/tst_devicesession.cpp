@@ -138,7 +138,7 @@ void tst_DeviceSession::init()
     m_web.paths.clear();
     m_group = insertRow("INSERT INTO TGroup (Name, OrderNum) VALUES ('site', 0)", {});
     m_dist.reset(new DevMsgDistributor);
-    KVSessionServices::setRecorder(&m_recorder);
+    KVTreeServices::setRecorder(&m_recorder);
     m_alarms.alarms.clear();
     m_alarms.linkageStopped.clear();
     m_recorder.loggedIn.clear();
@@ -149,6 +149,7 @@ void tst_DeviceSession::cleanup()
 {
     QKVAdapterRelease();
     KVSessionServices::reset();
+    KVTreeServices::setRecorder(nullptr);
     m_model.reset();
     for (KVDevice *d : std::as_const(m_devices))
         m_dist->forgetDevice(d);
