@@ -43,6 +43,15 @@ QColor cellColor(KvTableView &view, int row)
     return img.pixelColor(r.left() + r.width() - 4, r.center().y());
 }
 
+// Shows the view on the model at the given size; false when the window never appears.
+bool showOn(KvTableView &view, QAbstractItemModel *model, QSize size)
+{
+    view.setModel(model);
+    view.resize(size);
+    view.show();
+    return QTest::qWaitForWindowExposed(&view);
+}
+
 void moveTo(KvTableView &view, QPoint p)
 {
     QMouseEvent e(QEvent::MouseMove, p, view.viewport()->mapToGlobal(p), Qt::NoButton,
@@ -116,10 +125,7 @@ void TestKvTable::hoverFollowsPointer()
 {
     NamesModel model(3, 2);
     KvTableView view;
-    view.setModel(&model);
-    view.resize(300, 300);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showOn(view, &model, QSize(300, 300)));
     const QColor hover(251, 251, 194);
     const QColor plain = cellColor(view, 1);
     const QColor plainFirst = cellColor(view, 0);
@@ -155,10 +161,7 @@ void TestKvTable::wheelMovesHover()
 {
     NamesModel model(60, 2);
     KvTableView view;
-    view.setModel(&model);
-    view.resize(300, 200);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showOn(view, &model, QSize(300, 200)));
     const QPoint p = view.visualRect(model.index(2, 0)).center();
     moveTo(view, p);
     QCOMPARE(model.hoverRow(), 2);
@@ -210,10 +213,7 @@ void TestKvTable::sameHoverRowRepaintsNothing()
     KvTableView view;
     CountingDelegate counter;
     view.setItemDelegate(&counter);
-    view.setModel(&model);
-    view.resize(300, 200);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showOn(view, &model, QSize(300, 200)));
     view.setHoverRow(1);
     QTRY_VERIFY(counter.painted > 0);
     QCoreApplication::processEvents();
