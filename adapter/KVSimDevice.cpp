@@ -471,6 +471,19 @@ KVChannelListEntry KVSimDevice::channelEntry(int channel) const
     return e;
 }
 
+KVChannelStateMessage KVSimDevice::stateMessage(int channel, quint32 state) const
+{
+    KVChannelStateMessage m = {};
+    m.channel = quint32(channel);
+    m.state = state;
+    if (channel >= 0 && channel < channels.size()) {
+        const int at = info.kind() == 3 ? 0 : 1;
+        m.values[at] = channels[channel].value190;
+        m.values[at + 1] = channels[channel].ability;
+    }
+    return m;
+}
+
 LanSearchResult KVSimDevice::lanRecord() const
 {
     LanSearchResult r = {};

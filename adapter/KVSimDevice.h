@@ -44,6 +44,9 @@ public:
     void setClockFromFields(int year, int month, int day, int hour, int minute, int second);
 
     KVChannelListEntry channelEntry(int channel) const;
+    // Notification 190 for a channel: its two status values sit where the device kind reads
+    // them.
+    KVChannelStateMessage stateMessage(int channel, quint32 state) const;
     // Address, mask, gateway and ports in a 272-byte network record (parameter 511).
     void writeNetwork(QByteArray& record) const;
     LanSearchResult lanRecord() const;

@@ -1107,21 +1107,12 @@ void KVSimFleet::postChannelState(const QString& name, int channel, quint32 stat
         KVSimDevice* d = findDevice(name);
         if (!d || channel < 0 || channel >= d->channels.size())
             return;
-        KVChannelStateMessage m = {};
-        m.channel = quint32(channel);
-        m.state = state;
         KVChannelStatus& s = d->channels[channel];
         s.state = qint8(state & 0xFF);
-        if (d->info.kind() == 3) {
-            m.values[0] = value1;
-            m.values[1] = value2;
-        } else {
-            m.values[1] = value1;
-            m.values[2] = value2;
-        }
         s.value190 = value1;
         s.ability = value2;
-        deviceEvents(name, KVSdkEvent::DeviceNotify, 190, bytesOf(m), false, &out);
+        deviceEvents(name, KVSdkEvent::DeviceNotify, 190,
+                     bytesOf(d->stateMessage(channel, state)), false, &out);
     }
     flush(out);
 }
@@ -1489,16 +1480,11 @@ int KVSimFleet::setParam(void* h, const ParamSetRequest* request)
     // A camera added or removed on a channel is announced like any channel state change.
     QList<Outgoing> out;
     for (int ch = 0; ch < d->channels.size(); ++ch) {
-        const KVChannelStatus& st = d->channels[ch];
-        if (st.state == statesBefore.value(ch))
+        const qint8 state = d->channels[ch].state;
+        if (state == statesBefore.value(ch))
             continue;
-        KVChannelStateMessage m = {};
-        m.channel = quint32(ch);
-        m.state = quint32(quint8(st.state));
-        const int at = d->info.kind() == 3 ? 0 : 1;
-        m.values[at] = st.value190;
-        m.values[at + 1] = st.ability;
-        deviceEvents(d->name, KVSdkEvent::DeviceNotify, 190, bytesOf(m), false, &out);
+        deviceEvents(d->name, KVSdkEvent::DeviceNotify, 190,
+                     bytesOf(d->stateMessage(ch, quint32(quint8(state)))), false, &out);
     }
     if (id == 505 && m_controls.closeOnPasswordChange) {
         // Sessions whose credentials no longer match are closed; their retries are refused
