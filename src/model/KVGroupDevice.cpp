@@ -2,6 +2,7 @@
 
 #include "KVDevice.h"
 #include "KVDeviceFacts.h"
+#include "KVDevicePayload.h"
 #include "KVDevicesModel.h"
 #include "KVGroup.h"
 #include "KVGroupChannel.h"
@@ -12,7 +13,6 @@
 
 #include <QDebug>
 #include <QMutexLocker>
-#include <QtEndian>
 
 KVGroupDevice::KVGroupDevice(QObject *parent)
     : KVModel_Base(DeviceNode, parent)
@@ -83,13 +83,6 @@ void KVGroupDevice::forwardAlarm(const void *alarmRecord, int alarmType)
         KVTreeServices::addAlarm(this, alarmRecord, alarmType);
 }
 
-static quint32 readWord(const QByteArray &block, int offset)
-{
-    if (offset < 0 || offset + 4 > block.size())
-        return 0;
-    return qFromLittleEndian<quint32>(block.constData() + offset);
-}
-
 bool KVGroupDevice::channelPermitted(int kind, const KVGroupChannel *channel) const
 {
     if (!channel)
@@ -119,11 +112,11 @@ bool KVGroupDevice::permissionBit(const QByteArray &ability, const QByteArray &i
     if (ability.at(flagByte) == 0)
         return false;
     if (no < 32)
-        return (readWord(ability, wordOffset) >> no) & 1u;
+        return (KVDevicePayload::word(ability, wordOffset) >> no) & 1u;
     if (no / 32 >= 8)
         return false;
     const int offset = 284 + arrayIndex * 32 + (no / 32) * 4;
-    return (readWord(info, offset) >> (no % 32)) & 1u;
+    return (KVDevicePayload::word(info, offset) >> (no % 32)) & 1u;
 }
 
 void KVGroupDevice::connectChannel(KVGroupChannel *channel)
