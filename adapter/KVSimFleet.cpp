@@ -870,17 +870,22 @@ void KVSimFleet::deviceDown(const QString& name, int code)
         for (Connection* c : std::as_const(m_connections)) {
             if (c->device != name || c->state != Connection::LoggedIn)
                 continue;
-            c->subscribed = false;
-            out.append(connectionEvent(c, KVSdkEvent::Connection, code, QByteArray()));
-            if (code == KV_SESSION_ENDED) {
-                c->state = Connection::Ended;
-            } else {
-                c->state = Connection::Lost;
-                scheduleLogin(c, m_controls.retryInterval);
-            }
+            dropSession(c, code, &out);
         }
     }
     flush(out);
+}
+
+void KVSimFleet::dropSession(Connection* c, int code, QList<Outgoing>* out)
+{
+    c->subscribed = false;
+    out->append(connectionEvent(c, KVSdkEvent::Connection, code, QByteArray()));
+    if (code == KV_SESSION_ENDED) {
+        c->state = Connection::Ended;
+    } else {
+        c->state = Connection::Lost;
+        scheduleLogin(c, m_controls.retryInterval);
+    }
 }
 
 void KVSimFleet::deviceUp(const QString& name)
@@ -1493,11 +1498,7 @@ int KVSimFleet::setParam(void* h, const ParamSetRequest* request)
             if (other->device != d->name || other->state != Connection::LoggedIn
                 || d->checkLogin(other->userName, other->password))
                 continue;
-            other->subscribed = false;
-            other->state = Connection::Lost;
-            out.append(connectionEvent(other, KVSdkEvent::Connection, KV_CONNECTION_CLOSED,
-                                       QByteArray()));
-            scheduleLogin(other, m_controls.retryInterval);
+            dropSession(other, KV_CONNECTION_CLOSED, &out);
         }
     }
     const int result = done(0);

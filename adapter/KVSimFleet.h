@@ -248,6 +248,8 @@ private:
 
     void schedule(int ms, const std::function<void()>& task);
     void scheduleLogin(Connection* c, int ms);
+    // A logged-in session ends with `code`: an ended session stays ended, any other retries.
+    void dropSession(Connection* c, int code, QList<Outgoing>* out);
     void loginAttempt(Connection* c, int attempt);
     void answerCommand(Connection* c, int command, int value);
     void postLater(Connection* c, int ms, int type, qint32 code, const QByteArray& payload);
