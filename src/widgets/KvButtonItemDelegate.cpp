@@ -1,5 +1,6 @@
 #include "KvButtonItemDelegate.h"
 
+#include "KvItemDelegate.h"
 #include "Model_ServiceLocator.h"
 
 #include <QApplication>
@@ -22,9 +23,7 @@ QRect KvButtonItemDelegate::buttonRect(const QRect &cell)
 void KvButtonItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                  const QModelIndex &index) const
 {
-    QStyleOptionViewItem opt(option);
-    opt.state &= ~QStyle::State_HasFocus;
-    QStyledItemDelegate::paint(painter, opt, index);
+    QStyledItemDelegate::paint(painter, KvItemDelegate::withoutFocusFrame(option), index);
 
     const QVariant value = index.data(Qt::UserRole);
     if (value.isNull() || value.toString().isEmpty())

@@ -1,5 +1,7 @@
 #include "KvCheckedItemDelegate.h"
 
+#include "KvItemDelegate.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QPainter>
@@ -19,9 +21,7 @@ KvCheckedItemDelegate::~KvCheckedItemDelegate()
 void KvCheckedItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                   const QModelIndex &index) const
 {
-    QStyleOptionViewItem opt(option);
-    opt.state &= ~QStyle::State_HasFocus;
-    QItemDelegate::paint(painter, opt, index);
+    QItemDelegate::paint(painter, KvItemDelegate::withoutFocusFrame(option), index);
 }
 
 void KvCheckedItemDelegate::drawCheck(QPainter *painter, const QStyleOptionViewItem &,

@@ -13,9 +13,14 @@ KvItemDelegate::KvItemDelegate(QObject *parent)
 void KvItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                            const QModelIndex &index) const
 {
+    QStyledItemDelegate::paint(painter, withoutFocusFrame(option), index);
+}
+
+QStyleOptionViewItem KvItemDelegate::withoutFocusFrame(const QStyleOptionViewItem &option)
+{
     QStyleOptionViewItem opt(option);
     opt.state &= ~QStyle::State_HasFocus;
-    QStyledItemDelegate::paint(painter, opt, index);
+    return opt;
 }
 
 void KvItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const

@@ -15,6 +15,9 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
 
+    // No cell in the client shows a focus frame: every delegate paints from this copy.
+    static QStyleOptionViewItem withoutFocusFrame(const QStyleOptionViewItem &option);
+
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
     // Trees that carry their extra picture under another role say which one here.

@@ -1,5 +1,7 @@
 #include "QIndicatorLineDelegate.h"
 
+#include "KvItemDelegate.h"
+
 #include <QPainter>
 
 QIndicatorLineDelegate::QIndicatorLineDelegate(QObject *parent)
@@ -10,9 +12,7 @@ QIndicatorLineDelegate::QIndicatorLineDelegate(QObject *parent)
 void QIndicatorLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                    const QModelIndex &index) const
 {
-    QStyleOptionViewItem opt(option);
-    opt.state &= ~QStyle::State_HasFocus;
-    QStyledItemDelegate::paint(painter, opt, index);
+    QStyledItemDelegate::paint(painter, KvItemDelegate::withoutFocusFrame(option), index);
 
     if (!index.isValid())
         return;

@@ -1,5 +1,7 @@
 #include "QLineDelegate.h"
 
+#include "KvItemDelegate.h"
+
 #include <QPainter>
 #include <QTableView>
 
@@ -17,9 +19,7 @@ QLineDelegate::QLineDelegate(QTableView *view)
 void QLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const
 {
-    QStyleOptionViewItem opt(option);
-    opt.state &= ~QStyle::State_HasFocus;
-    QStyledItemDelegate::paint(painter, opt, index);
+    QStyledItemDelegate::paint(painter, KvItemDelegate::withoutFocusFrame(option), index);
 
     const QPen old = painter->pen();
     painter->setPen(m_pen);
