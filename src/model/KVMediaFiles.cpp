@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
-#include <QThread>
 
 namespace KVMediaFiles {
 
@@ -24,18 +23,11 @@ namespace {
 QMutex s_providerMutex;
 std::function<QString()> s_savePathProvider;
 
-// Toasts belong to the GUI thread; the recorder's thread hands the text over.
+// The message helper hands a toast asked for on the recorder's thread over to the GUI thread.
 void toast(int textId)
 {
-    Model_MsgHelper *helper = Model_ServiceLocator::getMsgHelper();
-    if (!helper)
-        return;
-    const QString text = getText(textId);
-    if (QThread::currentThread() == helper->thread())
-        helper->showText(text);
-    else
-        QMetaObject::invokeMethod(helper, [helper, text] { helper->showText(text); },
-                                  Qt::QueuedConnection);
+    if (Model_MsgHelper *helper = Model_ServiceLocator::getMsgHelper())
+        helper->showText(getText(textId));
 }
 
 const KVGroupDevice *groupDeviceOf(const KVGroupChannel *channel)
