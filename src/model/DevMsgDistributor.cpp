@@ -485,7 +485,7 @@ void DevMsgDistributor::closeVirtualChannel(qint64 virtualDeviceId, qint64 virtu
 
 void DevMsgDistributor::stopLiveAndPlayback(KVDevice *device)
 {
-    KVRegistryNotices::showText(getText(1764));
+    KVRegistryNotices::showTextId(1764);
     for (KVLivePage *page : pagesOf<KVLivePage>(MainViewPage)) {
         const QList<KVLiveCell *> cells = page->liveCells();
         for (KVLiveCell *cell : cells) {
@@ -503,7 +503,7 @@ void DevMsgDistributor::stopLiveAndPlayback(KVDevice *device)
 
 void DevMsgDistributor::stopDownloadsAndPlayback()
 {
-    KVRegistryNotices::showText(getText(1765));
+    KVRegistryNotices::showTextId(1765);
     for (KVPlaybackPage *page : pagesOf<KVPlaybackPage>(PlaybackPage)) {
         page->stopDownloads();
         page->stop();
