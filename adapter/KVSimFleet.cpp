@@ -752,9 +752,7 @@ void* KVSimFleet::connectionStart(int factoryType, const KVConnectionInfo* info)
     auto* c = new Connection;
     c->id = nextId();
     c->token = std::make_shared<KVSimToken>();
-    c->target.receiver = info->receiver;
-    c->target.thread = info->receiver->thread();
-    c->target.user = info->userData;
+    c->target = Target(info->receiver, info->userData);
     c->address = QByteArray(info->address);
     c->userName = info->userName ? QByteArray(info->userName) : QByteArray();
     c->password = info->password ? QByteArray(info->password) : QByteArray();
@@ -1713,9 +1711,7 @@ int KVSimFleet::remoteTest(void* h, const RemoteTestRequest* request)
 
     TestRun run;
     run.token = std::make_shared<KVSimToken>();
-    run.target.receiver = request->receiver;
-    run.target.thread = request->receiver ? request->receiver->thread() : nullptr;
-    run.target.user = request->user;
+    run.target = Target(request->receiver, request->user);
     run.generation = ++m_testGeneration;
     if (request->data && request->dataSize)
         run.data = QByteArray(static_cast<const char*>(request->data), int(request->dataSize));
@@ -1808,9 +1804,7 @@ int KVSimFleet::remoteTestNotify(void* h, QObject* receiver, void* user, int tes
     if (c) {
         auto it = m_tests.find(qMakePair(c, testId));
         if (it != m_tests.end() && receiver) {
-            it->target.receiver = receiver;
-            it->target.thread = receiver->thread();
-            it->target.user = user;
+            it->target = Target(receiver, user);
             result = 1;
         }
     }
@@ -1861,10 +1855,7 @@ int KVSimFleet::searchDevices(int parameter, const LanSearchRequest* request)
     if (m_searchToken)
         m_searchToken->alive = false;
     m_searchToken = std::make_shared<KVSimToken>();
-    Target target;
-    target.receiver = request->receiver;
-    target.thread = request->receiver->thread();
-    target.user = request->user;
+    const Target target(request->receiver, request->user);
     QList<LanSearchResult> list;
     for (const KVSimDevice& d : std::as_const(m_devices)) {
         if (d.lanPresent)
@@ -1973,9 +1964,7 @@ void* KVSimFleet::startUpgrade(void* h, const RemoteUpgradeRequest* request)
     auto* u = new Upgrade;
     u->id = nextId();
     u->token = std::make_shared<KVSimToken>();
-    u->target.receiver = request->receiver;
-    u->target.thread = request->receiver ? request->receiver->thread() : nullptr;
-    u->target.user = request->user;
+    u->target = Target(request->receiver, request->user);
     u->connection = c;
     m_upgrades.append(u);
     schedule(m_controls.upgradeStepMs, [this, u]() { upgradeStep(u, 1); });
@@ -2081,9 +2070,7 @@ int KVSimFleet::queryLog(void* h, const DeviceLogQueryRequest* request)
         DeviceLogResult head = {n, int(sizeof(DeviceLogRecord))};
         block = bytesOf(head) + records;
     }
-    Target target;
-    target.receiver = request->receiver;
-    target.thread = request->receiver ? request->receiver->thread() : nullptr;
+    const Target target(request->receiver, nullptr);
     const bool nullBlock = m_controls.logNullBlock;
     schedule(m_controls.replyDelay, [this, c, target, block, nullBlock]() {
         KVSimTokenPtr token;

@@ -150,6 +150,12 @@ private:
 
     struct Target
     {
+        Target() = default;
+        // The thread is taken now: events go to the thread the receiver lived on at the call.
+        Target(QObject* receiver, void* user)
+            : receiver(receiver), thread(receiver ? receiver->thread() : nullptr), user(user)
+        {
+        }
         QPointer<QObject> receiver;
         QThread* thread = nullptr;
         void* user = nullptr;
