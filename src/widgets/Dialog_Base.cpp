@@ -12,7 +12,6 @@
 Dialog_Base::Dialog_Base(QWidget *content, const QString &title, QWidget *parent)
     : QDialog(parent)
 {
-    qRegisterMetaType<ResultType>("ResultType");
     m_pTitleBar = new Dialog_TitleBar;
     m_pContent = content;
     m_pTitleBar->setParent(this);

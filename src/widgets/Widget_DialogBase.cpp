@@ -4,15 +4,16 @@
 #include <QStyleOption>
 
 Widget_DialogBase::Widget_DialogBase(QWidget *parent)
-    : QWidget(parent)
+    : Widget_DialogBase(nullptr, parent)
 {
-    qRegisterMetaType<ResultType>("ResultType");
 }
 
 Widget_DialogBase::Widget_DialogBase(void *data, QWidget *parent)
     : QWidget(parent)
     , m_pData(data)
 {
+    // Every content passes here before it can emit doneRequest(), so the frame needs no
+    // registration of its own.
     qRegisterMetaType<ResultType>("ResultType");
 }
 
