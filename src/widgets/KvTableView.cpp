@@ -41,12 +41,8 @@ void KvTableView::setHoverRow(int row)
     if (row == m_hoverRow || !m)
         return;
     m->setHoverRow(row);
-    for (int c = m->columnCount() - 1; c >= 0; --c) {
-        if (m_hoverRow >= 0)
-            update(m->index(m_hoverRow, c));
-        if (row >= 0)
-            update(m->index(row, c));
-    }
+    repaintRow(m_hoverRow);
+    repaintRow(row);
     m_hoverRow = row;
 }
 
