@@ -73,10 +73,7 @@ int AppStartup::run()
 
 int AppStartup::endEarly(int exitCode)
 {
-    if (m_bLanguageLoaded) {
-        unloadLanguage();
-        m_bLanguageLoaded = false;
-    }
+    unloadLanguageTexts();
     releaseObjects();
     return exitCode;
 }
@@ -190,22 +187,20 @@ void AppStartup::loadLanguageFiles()
     const QString base = QDir(programDir()).absolutePath();
     if (!choice.translationFile.isEmpty() && !m_pTranslator->load(base + choice.translationFile))
         qDebug() << "no Qt translation" << base + choice.translationFile;
-    if (!choice.languageFile.isEmpty()) {
+    if (!choice.languageFile.isEmpty())
         loadLanguage(base + choice.languageFile);
-        m_bLanguageLoaded = true;
-    }
     QCoreApplication::installTranslator(m_pTranslator.get());
 }
 
 void AppStartup::applyStyleSheet()
 {
     QFile sheet(QStringLiteral(":/qss/res/gray1/Tarvelon_gray1.qss"));
-    m_styleSheet.clear();
+    QString styleSheet;
     if (sheet.open(QIODevice::ReadOnly))
-        m_styleSheet = QString::fromUtf8(sheet.readAll());
+        styleSheet = QString::fromUtf8(sheet.readAll());
     else
         qDebug() << "style sheet not found; the client runs unstyled";
-    m_pApp->setStyleSheet(m_styleSheet);
+    m_pApp->setStyleSheet(styleSheet);
 }
 
 bool AppStartup::login()
@@ -258,8 +253,8 @@ void AppStartup::releaseAdapter()
 
 void AppStartup::unloadLanguageTexts()
 {
+    // Does nothing when no table was loaded, so every way out may call it.
     unloadLanguage();
-    m_bLanguageLoaded = false;
 }
 
 QString AppStartup::installerUrl() const
@@ -281,6 +276,6 @@ void AppStartup::openInstaller(const QString &url)
 
 void AppStartup::destroyLocalObjects()
 {
-    m_styleSheet.clear();
+    // The style sheet goes with the application object that holds it.
     releaseObjects();
 }

@@ -71,9 +71,7 @@ private:
     std::unique_ptr<QTranslator> m_pTranslator;
     std::unique_ptr<Model_ServiceLocator> m_pRegistry;
     std::unique_ptr<Window_Main> m_pMainWindow;
-    QString m_styleSheet;
     QString m_defaultSuperPassword;
     StartupLogin::DialogRunner m_dialogRunner;
-    bool m_bLanguageLoaded = false;
     bool m_bAdapterStarted = false;
 };
