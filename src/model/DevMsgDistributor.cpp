@@ -16,7 +16,6 @@
 #include "KVRegistryNotices.h"
 #include "KVSessionServices.h"
 #include "KVUpgradeList.h"
-#include "LanguageTable.h"
 #include "QKVAdapter.h"
 #include "SqlConnection.h"
 
