@@ -1,10 +1,10 @@
 #include "ExitLogRecorder.h"
 
-#include "KVLog.h"
+#include "KVLogRecordMakers.h"
 #include "KVLogWriter.h"
 #include "KVSystemLog.h"
 
-#include <QDateTime>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QEventLoop>
 #include <QTimer>
@@ -14,12 +14,6 @@
 
 bool ExitLogRecorder::store(qint64 userId, int timeoutMs)
 {
-    auto *record = new KVSystemLog(uint8_t(KVSystemLog::Logout));
-    record->m_nUserID = userId;
-    record->m_strHappenTime =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    record->m_bWriteNow = true;
-
     // Listen before sending: a writer on this thread stores the row within the emit.
     auto stored = std::make_shared<std::atomic_bool>(false);
     QEventLoop loop;
@@ -30,7 +24,7 @@ bool ExitLogRecorder::store(qint64 userId, int timeoutMs)
             loop.quit();
         },
         Qt::QueuedConnection);
-    emit KVLog::instance()->writeLog(record);
+    KVLogRecordMakers::queueSystemLog(userId, uint8_t(KVSystemLog::Logout), true);
 
     QCoreApplication::processEvents();
     if (!stored->load()) {

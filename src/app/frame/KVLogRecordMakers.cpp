@@ -16,11 +16,12 @@ QString now()
 }
 } // namespace
 
-void queueSystemLog(qint64 userId, uint8_t code)
+void queueSystemLog(qint64 userId, uint8_t code, bool writeNow)
 {
     auto *r = new KVSystemLog(code);
     r->m_nUserID = userId;
     r->m_strHappenTime = now();
+    r->m_bWriteNow = writeNow;
     emit KVLog::instance()->writeLog(r);
 }
 

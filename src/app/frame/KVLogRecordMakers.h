@@ -9,7 +9,7 @@
 // the model layer (KVLogEntries).
 namespace KVLogRecordMakers {
 
-void queueSystemLog(qint64 userId, uint8_t code);
+void queueSystemLog(qint64 userId, uint8_t code, bool writeNow = false);
 void queueOperationLog(qint64 userId, uint8_t type, uint32_t content, int level, qint64 groupId,
                        qint64 groupDeviceId, qint64 channelId, bool writeNow = false);
 void queueAlarmLog(qint64 userId, uint8_t code, int level, qint64 groupId, qint64 groupDeviceId,
