@@ -12,7 +12,7 @@ namespace KVLogRecordMakers {
 namespace {
 QString now()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return KVLogStruct::happenTimeText(QDateTime::currentDateTime());
 }
 } // namespace
 

@@ -9,3 +9,8 @@ KVLogStruct::~KVLogStruct() = default;
 void KVLogStruct::write()
 {
 }
+
+QString KVLogStruct::happenTimeText(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -15,6 +16,10 @@ public:
 
     // Inserts the record's row on the calling thread's own connection. The base writes nothing.
     virtual void write();
+
+    // The text form of m_strHappenTime. The tables select and purge rows by comparing these
+    // texts, so every record and every bound time goes through this one form.
+    static QString happenTimeText(const QDateTime &when);
 
     QString m_strUserName;
     QString m_strGroupName;

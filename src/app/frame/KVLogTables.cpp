@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-
 QString nonNull(const QString &s)
 {
     return s.isNull() ? QStringLiteral("") : s;
@@ -92,11 +90,11 @@ QList<KVLogStruct *> selectLogs(SqlConnection &conn, const KVLogFilter &f, LogKi
     }
     if (f.from.isValid()) {
         where << QStringLiteral("HappenTime >= ?");
-        values << f.from.toString(kTimeFormat);
+        values << KVLogStruct::happenTimeText(f.from);
     }
     if (f.to.isValid()) {
         where << QStringLiteral("HappenTime <= ?");
-        values << f.to.toString(kTimeFormat);
+        values << KVLogStruct::happenTimeText(f.to);
     }
 
     QString sql = located
@@ -167,7 +165,7 @@ bool deleteUpTo(SqlConnection &conn, LogKind kind, const QDateTime &cutoff)
     QSqlQuery q(conn.database());
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE HappenTime <= ?")
                   .arg(QString::fromLatin1(tableName(kind))));
-    q.addBindValue(cutoff.toString(kTimeFormat));
+    q.addBindValue(KVLogStruct::happenTimeText(cutoff));
     if (!q.exec()) {
         qDebug() << "old log rows not deleted from" << tableName(kind) << ":"
                  << q.lastError().text();
