@@ -4,12 +4,13 @@
 #include "BackupRestore.h"
 #include "LanguageTable.h"
 #include "SqlConnection.h"
+#include "UserDataProvisioning.h"
 #include "UserSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -37,8 +38,7 @@ int main(int argc, char *argv[])
 
     const QString db = userDatabaseFileName();
     QDir().mkpath(QFileInfo(db).absolutePath());
-    QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db);
-    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+    copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db);
     { SqlConnection warm; }
     const int holders = 20000;
     t.restart();
@@ -65,8 +65,7 @@ int main(int argc, char *argv[])
     }
     SqlConnection::closeThreadConnection();
     const QString fresh = tmp.filePath(QStringLiteral("fresh.db"));
-    QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), fresh);
-    QFile::setPermissions(fresh, QFile::ReadOwner | QFile::WriteOwner);
+    copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), fresh);
     t.restart();
     const bool ok = restoreDatabaseFromBackup(fresh, db, false);
     const double secs = t.nsecsElapsed() / 1e9;

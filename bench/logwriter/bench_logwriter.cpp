@@ -5,12 +5,12 @@
 #include "KVLogRecordMakers.h"
 #include "KVLogWriter.h"
 #include "SqlConnection.h"
+#include "UserDataProvisioning.h"
 #include "UserSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -27,11 +27,10 @@ int main(int argc, char **argv)
     setUserSettingsRoot(dir.path());
     const QString db = userDatabaseFileName();
     QDir().mkpath(QFileInfo(db).absolutePath());
-    if (!QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db)) {
+    if (!copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db)) {
         std::fprintf(stderr, "no template database\n");
         return 1;
     }
-    QFile(db).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     {
         SqlConnection conn;
         conn.query().exec(QStringLiteral("INSERT INTO TUser (ID, Name, Type) VALUES (1, 'a', 0)"));

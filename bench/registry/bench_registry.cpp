@@ -9,6 +9,7 @@
 #include "LanguageTable.h"
 #include "QKVAdapter.h"
 #include "SqlConnection.h"
+#include "UserDataProvisioning.h"
 #include "UserSettings.h"
 
 #include <QApplication>
@@ -96,8 +97,7 @@ static int measure(int deviceCount)
     loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
 
     const QString db = home.filePath(QStringLiteral("bench.db"));
-    QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db);
-    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+    copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db);
     {
         SqlConnection conn;
         if (!conn.openFile(db) || !fill(deviceCount, channelsPerDevice, 16)) {

@@ -1,7 +1,7 @@
 #include "SqlConnection.h"
+#include "UserDataProvisioning.h"
 #include "UserSettings.h"
 
-#include <QFile>
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,8 +64,7 @@ int tst_Schema::count(const QString &table)
 void tst_Schema::init()
 {
     const QString db = m_tmp.filePath(QStringLiteral("t%1.db").arg(++m_round));
-    QVERIFY(QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db));
-    QVERIFY(QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db));
     SqlConnection c;
     QVERIFY(c.openFile(db));
     const char *rows[] = {

@@ -1,5 +1,6 @@
 #include "AppNames.h"
 #include "SqlConnection.h"
+#include "UserDataProvisioning.h"
 #include "UserSettings.h"
 
 #include <QDir>
@@ -80,8 +81,7 @@ void tst_SqlConnection::init()
     setUserSettingsRoot(m_tmp.filePath(QStringLiteral("r%1").arg(++m_round)));
     const QString db = userDatabaseFileName();
     QVERIFY(QDir().mkpath(QFileInfo(db).absolutePath()));
-    QVERIFY(QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db));
-    QVERIFY(QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db));
 }
 
 void tst_SqlConnection::cleanup()
@@ -246,8 +246,7 @@ void tst_SqlConnection::nameById()
 void tst_SqlConnection::openFileSwitchesTheThreadsConnection()
 {
     const QString other = m_tmp.filePath(QStringLiteral("other%1.db").arg(m_round));
-    QVERIFY(QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), other));
-    QVERIFY(QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), other));
     {
         SqlConnection c;
         QVERIFY(c.query().exec("INSERT INTO TGroup (Name, OrderNum) VALUES ('user db', 0)"));

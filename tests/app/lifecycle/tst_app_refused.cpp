@@ -3,6 +3,7 @@
 #include "Dialog_Base.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
+#include "UserDataProvisioning.h"
 #include "Widget_Account_AddSupper.h"
 #include "Widget_Account_Login.h"
 #include "Window_Main.h"
@@ -38,8 +39,7 @@ void TstAppRefused::refusalEndsCleanlyWithZero()
     const QString dbPath = settings + QLatin1Char('/') + base.toLower() + QStringLiteral(".db");
     if (WITH_SUPER_USER) {
         QDir().mkpath(settings);
-        QVERIFY(QFile::copy(prog + QStringLiteral("/default.db"), dbPath));
-        QFile::setPermissions(dbPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(copyTemplate(prog + QStringLiteral("/default.db"), dbPath));
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
                                                     QStringLiteral("seed"));
         db.setDatabaseName(dbPath);

@@ -2,6 +2,7 @@
 
 #include "AppNames.h"
 #include "SqlConnection.h"
+#include "UserDataProvisioning.h"
 #include "UserSettings.h"
 
 #include <QDir>
@@ -28,9 +29,8 @@ public:
         const QString db = userDatabaseFileName();
         QDir().mkpath(QFileInfo(db).absolutePath());
         QFile::remove(db);
-        if (!QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db))
+        if (!copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db))
             return false;
-        QFile(db).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         SqlConnection::closeThreadConnection();
         return exec("INSERT INTO TUser (ID, Name, Type) VALUES (1, 'admin', 0)")
                && exec("INSERT INTO TUser (ID, Name, Type, ParentUserID) VALUES (2, 'op', 1, 1)")

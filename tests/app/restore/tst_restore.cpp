@@ -54,8 +54,7 @@ QString one(const QString &path, const QString &statement)
 
 bool copyFromTemplate(const QString &path)
 {
-    return QFile::copy(kTemplate, path)
-        && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return copyTemplate(kTemplate, path);
 }
 
 QStringList keptCopies(const QString &path)
@@ -192,8 +191,7 @@ void tst_Restore::mergeWithoutOrWithCorruptBackup()
 {
     const QString newPath = path("new.ini");
     const QString oldPath = path("old.ini");
-    QVERIFY(QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.ini"), newPath));
-    QFile::setPermissions(newPath, QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.ini"), newPath));
     QVERIFY(mergeIniFromBackup(newPath, oldPath, true));
     QSettings untouched(newPath, QSettings::IniFormat);
     QCOMPARE(untouched.value("function-customize/company_name").toString(),

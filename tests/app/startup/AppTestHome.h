@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppNames.h"
+#include "UserDataProvisioning.h"
 #include "UserSettings.h"
 
 #include <QDir>
@@ -25,6 +26,5 @@ inline bool copyTemplateDatabase()
     QDir().mkpath(userSettingsDir());
     const QString db = userDatabaseFileName();
     QFile::remove(db);
-    return QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db)
-           && QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db);
 }
