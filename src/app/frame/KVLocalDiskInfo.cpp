@@ -42,7 +42,8 @@ bool measureVolume(const QString &path, quint64 &totalMB, quint64 &freeMB)
         qDebug() << "free space unknown: the volume of" << path << "cannot be measured";
         return false;
     }
-    // The volume's free bytes, not the caller's quota.
+    // The volume's free bytes, not the caller's quota. The outputs are written only here, so a
+    // failure leaves them as they were.
     totalMB = quint64(storage.bytesTotal()) >> 20;
     freeMB = quint64(storage.bytesFree()) >> 20;
     return true;
@@ -75,13 +76,7 @@ quint64 KVLocalDiskInfo::freeSpaceMB(const QString &path)
 
 bool KVLocalDiskInfo::diskSpaceMB(const QString &path, quint64 &totalMB, quint64 &freeMB)
 {
-    quint64 total = 0;
-    quint64 free = 0;
-    if (!measureVolume(path, total, free))
-        return false;
-    totalMB = total;
-    freeMB = free;
-    return true;
+    return measureVolume(path, totalMB, freeMB);
 }
 
 bool KVLocalDiskInfo::isShortOfSpace(std::optional<quint64> freeMB, quint64 limitMB)
