@@ -27,21 +27,18 @@ CSingleApp::CSingleApp(int &argc, char **argv)
 
     m_pServer = new QLocalServer(this);
     connect(m_pServer, &QLocalServer::newConnection, this, &CSingleApp::newLocalSocketConnection);
-    if (!m_pServer->listen(m_serverName)) {
-        if (m_pServer->serverError() == QAbstractSocket::AddressInUseError) {
-            // Nobody answered above, so the entry is what a crashed instance left behind.
-            QString fullName = m_serverName;
-            if (!QFileInfo(fullName).isAbsolute())
-                fullName = QDir::tempPath() + QLatin1Char('/') + m_serverName;
-            removeStaleSocket(fullName);
-            if (!m_pServer->listen(m_serverName))
-                qDebug() << "single instance: cannot listen on" << m_serverName
-                         << m_pServer->errorString();
-        } else {
-            qDebug() << "single instance: cannot listen on" << m_serverName
-                     << m_pServer->errorString();
-        }
+    bool listening = m_pServer->listen(m_serverName);
+    if (!listening && m_pServer->serverError() == QAbstractSocket::AddressInUseError) {
+        // Nobody answered above, so the entry is what a crashed instance left behind.
+        QString fullName = m_serverName;
+        if (!QFileInfo(fullName).isAbsolute())
+            fullName = QDir::tempPath() + QLatin1Char('/') + m_serverName;
+        removeStaleSocket(fullName);
+        listening = m_pServer->listen(m_serverName);
     }
+    if (!listening)
+        qDebug() << "single instance: cannot listen on" << m_serverName
+                 << m_pServer->errorString();
 }
 
 CSingleApp::~CSingleApp() = default;
