@@ -5,16 +5,6 @@
 
 namespace KVDeviceFacts {
 
-qint64 id(const KVDevice *device) { return device->ID; }
-QString name(const KVDevice *device) { return device->Name; }
-QString address(const KVDevice *device) { return device->Address; }
-quint16 port(const KVDevice *device) { return device->Port; }
-bool isVirtual(const KVDevice *device) { return device->IsVirtualDevice; }
-quint32 channelNum(const KVDevice *device) { return device->ChannelNum; }
-int status(const KVDevice *device) { return device->status(); }
-void setStatus(KVDevice *device, int status) { device->setStatus(status); }
-void *handle(const KVDevice *device) { return device->handle(); }
-int kind(const KVDevice *device) { return device->deviceKind(); }
 // A device object starts out claiming a zero channel until its first login says otherwise;
 // before the device has told us, its last channel is an ordinary one.
 bool hasZeroChannel(const KVDevice *device)

@@ -1,22 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 
 class KVDevice;
 
-// What the group tree reads of a registered device, in one place.
+// What the group tree reads of a registered device beyond its plain fields: the blocks as bytes
+// and the answers that need more than one of the device's members.
 namespace KVDeviceFacts {
-qint64 id(const KVDevice *device);
-QString name(const KVDevice *device);
-QString address(const KVDevice *device);
-quint16 port(const KVDevice *device);
-bool isVirtual(const KVDevice *device);
-quint32 channelNum(const KVDevice *device);
-int status(const KVDevice *device);
-void setStatus(KVDevice *device, int status);
-void *handle(const KVDevice *device);
-int kind(const KVDevice *device);
 bool hasZeroChannel(const KVDevice *device);
 // The 40-byte ability block and the stored 424-byte device information block.
 QByteArray abilityBlock(const KVDevice *device);

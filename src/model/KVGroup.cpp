@@ -1,6 +1,6 @@
 #include "KVGroup.h"
 
-#include "KVDeviceFacts.h"
+#include "KVDevice.h"
 #include "KVGroupDevice.h"
 #include "KVGroupDeviceTable.h"
 
@@ -100,8 +100,8 @@ int KVGroup::findDuplicate(const KVGroupDevice *groupDevice, int mode) const
         if (mode == 0) {
             KVDevice *a = other->m_device;
             KVDevice *b = groupDevice->m_device;
-            if (a && b && KVDeviceFacts::address(a) == KVDeviceFacts::address(b)
-                && KVDeviceFacts::port(a) == KVDeviceFacts::port(b))
+            if (a && b && a->Address == b->Address
+                && a->Port == b->Port)
                 return 1;
         } else if (mode == 1 && other->Name == groupDevice->Name) {
             return 2;

@@ -21,8 +21,8 @@ KVGroupDevice::KVGroupDevice(QObject *parent)
 
 KVGroupDevice::KVGroupDevice(KVDevice *device, quint16 orderNum, KVGroup *group)
     : KVModel_Base(DeviceNode, group)
-    , Name(device ? KVDeviceFacts::name(device) : QString())
-    , DeviceID(device ? KVDeviceFacts::id(device) : -1)
+    , Name(device ? device->Name : QString())
+    , DeviceID(device ? device->ID : -1)
     , GroupID(group ? group->ID : 0)
     , OrderNum(orderNum)
     , m_device(device)
@@ -62,12 +62,12 @@ bool KVGroupDevice::setCheckState(int state)
 
 void *KVGroupDevice::deviceHandle() const
 {
-    return m_device ? KVDeviceFacts::handle(m_device) : nullptr;
+    return m_device ? m_device->handle() : nullptr;
 }
 
 int KVGroupDevice::deviceStatus() const
 {
-    return m_device ? KVDeviceFacts::status(m_device) : 2;
+    return m_device ? m_device->status() : 2;
 }
 
 KVGroup *KVGroupDevice::group() const
@@ -131,7 +131,7 @@ void KVGroupDevice::loadChannels()
 
     KVDevicesModel *devices = KVDevicesModel::current();
     m_device = devices ? devices->deviceById(DeviceID) : nullptr;
-    if (m_device && KVDeviceFacts::isVirtual(m_device))
+    if (m_device && m_device->IsVirtualDevice)
         m_isVirtual = true;
 
     KVGroupChannelTable table;
@@ -283,9 +283,9 @@ void KVGroupDevice::applyChannelStatus(int channelNo, int status)
 static bool channelOnline(KVDevice *device, int no)
 {
     int state = 0;
-    if (KVDeviceFacts::kind(device) == 3 && KVDeviceFacts::channelState(device, no, &state))
+    if (device->deviceKind() == 3 && KVDeviceFacts::channelState(device, no, &state))
         return state == 2;
-    return KVDeviceFacts::status(device) == 0;
+    return device->status() == 0;
 }
 
 void KVGroupDevice::applyVirtualStatus(KVDevice *device, int channelNo, int status, bool single)
@@ -298,12 +298,12 @@ void KVGroupDevice::applyVirtualStatus(KVDevice *device, int channelNo, int stat
             if (single && ch->NO == channelNo) {
                 online = status == 2;
                 ch->applyDeviceStatus(online ? 0 : 1);
-            } else if (KVDeviceFacts::kind(device) == 3
+            } else if (device->deviceKind() == 3
                        && KVDeviceFacts::channelState(device, ch->NO, &state)) {
                 online = state == 2;
                 ch->applyDeviceStatus(online ? 0 : 1);
             } else {
-                const int s = KVDeviceFacts::status(device);
+                const int s = device->status();
                 ch->applyDeviceStatus(s);
                 online = s == 0;
             }
@@ -313,7 +313,7 @@ void KVGroupDevice::applyVirtualStatus(KVDevice *device, int channelNo, int stat
         }
     }
     if (m_device)
-        KVDeviceFacts::setStatus(m_device, anyOnline ? 0 : 1);
+        m_device->setStatus(anyOnline ? 0 : 1);
     refreshRows();
 }
 

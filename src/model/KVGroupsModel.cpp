@@ -712,11 +712,11 @@ void KVGroupsModel::uncheckChannelsOfDevice(const KVDevice *device)
 {
     if (!device)
         return;
-    const qint64 id = KVDeviceFacts::id(device);
+    const qint64 id = device->ID;
     for (int i = m_checkedChannels.size() - 1; i >= 0; --i) {
         KVGroupChannel *ch = m_checkedChannels.at(i);
         KVDevice *d = ch->m_isVirtual ? ch->m_virtualDevice : ch->m_device;
-        if (d && KVDeviceFacts::id(d) == id) {
+        if (d && d->ID == id) {
             m_checkedChannels.removeAt(i);
             --m_checkedCount;
         }
@@ -1140,7 +1140,7 @@ int KVGroupsModel::renameSweep(qint64 deviceId, const QString &name)
         for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
             if (gd->m_isVirtual) {
                 for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
-                    if (!ch->m_device || KVDeviceFacts::id(ch->m_device) != deviceId)
+                    if (!ch->m_device || ch->m_device->ID != deviceId)
                         continue;
                     const QString old = ch->Name;
                     ch->Name = QStringLiteral("%1(%2_%3)")
@@ -1350,12 +1350,12 @@ void KVGroupsModel::removeChannelsBeyondCount(KVDevice *device)
         return;
     SqlTransaction transaction;
     KVGroupChannelTable table;
-    const qint64 id = KVDeviceFacts::id(device);
+    const qint64 id = device->ID;
     for (KVGroup *g : std::as_const(m_groups)) {
         for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
-            if (!gd->m_device || KVDeviceFacts::id(gd->m_device) != id)
+            if (!gd->m_device || gd->m_device->ID != id)
                 continue;
-            const quint32 channelNum = KVDeviceFacts::channelNum(gd->m_device);
+            const quint32 channelNum = gd->m_device->ChannelNum;
             for (int i = gd->groupChannels().size() - 1; i >= 0; --i) {
                 KVGroupChannel *ch = gd->groupChannels().at(i);
                 if (ch->NO < channelNum)
@@ -1383,7 +1383,7 @@ void KVGroupsModel::removeVirtualChannel(qint64 virtualDeviceId, qint64 virtualC
     for (KVGroup *g : std::as_const(m_groups)) {
         for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
             if (!gd->m_isVirtual || !gd->m_device
-                || KVDeviceFacts::id(gd->m_device) != virtualDeviceId)
+                || gd->m_device->ID != virtualDeviceId)
                 continue;
             const int row = gd->indexOfVirtualChannel(quint64(virtualChId));
             if (row < 0)
@@ -1628,14 +1628,14 @@ void KVGroupsModel::initialChannelState(KVGroupChannel *channel, KVDevice *devic
         channel->applyDeviceStatus(2);
         return;
     }
-    const int kind = KVDeviceFacts::kind(device);
+    const int kind = device->deviceKind();
     int state = 0;
     if ((kind == 3 || (kind6AsKind3 && kind == 6))
         && KVDeviceFacts::channelState(device, channel->NO, &state)) {
         channel->applyDeviceStatus(state == 2 ? 0 : 1);
         return;
     }
-    channel->applyDeviceStatus(KVDeviceFacts::status(device));
+    channel->applyDeviceStatus(device->status());
 }
 
 void KVGroupsModel::discardChannel(KVGroupChannel *channel)
@@ -1646,8 +1646,8 @@ void KVGroupsModel::discardChannel(KVGroupChannel *channel)
 
 static bool sameAddress(const KVDevice *a, const KVDevice *b)
 {
-    return a && b && KVDeviceFacts::address(a) == KVDeviceFacts::address(b)
-           && KVDeviceFacts::port(a) == KVDeviceFacts::port(b);
+    return a && b && a->Address == b->Address
+           && a->Port == b->Port;
 }
 
 int KVGroupsModel::addChannelAtIndex(KVGroupChannel *channel, const QModelIndex &target)
@@ -1662,12 +1662,12 @@ int KVGroupsModel::addChannelAtIndex(KVGroupChannel *channel, const QModelIndex 
     KVDevice *dev = channel->m_device;
     int n = channel->NO + 1;
     if (dev && KVDeviceFacts::hasZeroChannel(dev)
-        && quint32(n) == KVDeviceFacts::channelNum(dev)) {
+        && quint32(n) == dev->ChannelNum) {
         channel->NO = KVGroupChannel::ZeroChannelNo;
         n = 0;
     }
     if (channel->m_isVirtual && dev)
-        channel->Name = channelName(478, KVDeviceFacts::name(dev), n);
+        channel->Name = channelName(478, dev->Name, n);
     else
         channel->Name = channelName(477, QString(), n);
     channel->StreamType = 0;
@@ -1730,13 +1730,13 @@ int KVGroupsModel::addChannelAtIndex(KVGroupChannel *channel, const QModelIndex 
         gd->OrderNum = 0;
         if (channel->m_isVirtual && channel->m_virtualDevice) {
             KVDevice *vd = channel->m_virtualDevice;
-            gd->DeviceID = KVDeviceFacts::id(vd);
-            gd->Name = QStringLiteral("%1").arg(KVDeviceFacts::name(vd));
+            gd->DeviceID = vd->ID;
+            gd->Name = QStringLiteral("%1").arg(vd->Name);
             gd->m_device = vd;
             gd->m_isVirtual = true;
         } else if (dev) {
-            gd->DeviceID = KVDeviceFacts::id(dev);
-            gd->Name = QStringLiteral("%1").arg(KVDeviceFacts::name(dev));
+            gd->DeviceID = dev->ID;
+            gd->Name = QStringLiteral("%1").arg(dev->Name);
             gd->m_device = dev;
         }
         KVGroupDeviceTable deviceTable;
@@ -1830,7 +1830,7 @@ int KVGroupsModel::addDeviceAtIndex(KVDevice *device, const QModelIndex &target)
     default:
         return 0;
     }
-    if (KVDeviceFacts::isVirtual(device))
+    if (device->IsVirtualDevice)
         return addVirtualDeviceToGroup(device, target, group);
     return addDeviceToGroup(device, target, group);
 }
@@ -1839,7 +1839,7 @@ KVGroupChannel *KVGroupsModel::makeDeviceChannel(KVDevice *device, KVGroupDevice
                                                  int m, quint16 orderNum)
 {
     const bool zero = KVDeviceFacts::hasZeroChannel(device)
-                      && quint32(m + 1) == KVDeviceFacts::channelNum(device);
+                      && quint32(m + 1) == device->ChannelNum;
     auto *ch = new KVGroupChannel(channelName(477, QString(), zero ? 0 : m + 1),
                                   zero ? KVGroupChannel::ZeroChannelNo : quint16(m),
                                   groupDevice->ID, orderNum, groupDevice);
@@ -1889,8 +1889,8 @@ int KVGroupsModel::addDeviceToGroup(KVDevice *device, const QModelIndex &target,
 {
     if (!device || !group)
         return 0;
-    const qint64 deviceId = KVDeviceFacts::id(device);
-    const int channelNum = int(KVDeviceFacts::channelNum(device));
+    const qint64 deviceId = device->ID;
+    const int channelNum = int(device->ChannelNum);
     KVGroupChannelTable channelTable;
     KVGroupDevice *existing = nullptr;
     for (KVGroupDevice *gd : group->groupDevices()) {
@@ -1933,7 +1933,7 @@ int KVGroupsModel::addDeviceToGroup(KVDevice *device, const QModelIndex &target,
         return -3;
     }
     auto *gd = new KVGroupDevice(device, quint16(group->groupDevices().size()), group);
-    gd->Name = QStringLiteral("%1").arg(KVDeviceFacts::name(device));
+    gd->Name = QStringLiteral("%1").arg(device->Name);
     if (!insertNewGroupDevice(gd, group, target))
         return 0;
     for (int m = 0; m < channelNum; ++m)
@@ -1946,7 +1946,7 @@ int KVGroupsModel::addVirtualDeviceToGroup(KVDevice *device, const QModelIndex &
 {
     if (!device || !group)
         return 0;
-    const int channelNum = int(KVDeviceFacts::channelNum(device));
+    const int channelNum = int(device->ChannelNum);
     if (channelNum == 0) {
         KVRegistryNotices::showTextId(481);
         return 0;
@@ -1962,7 +1962,7 @@ int KVGroupsModel::addVirtualDeviceToGroup(KVDevice *device, const QModelIndex &
     auto build = [&](KVGroupDevice *gd, int m, quint16 orderNum) {
         KVVirtualChannel *v = vcs.at(m);
         KVDevice *real = v->realDevice();
-        const QString realName = real ? KVDeviceFacts::name(real) : QString(QLatin1String(""));
+        const QString realName = real ? real->Name : QString(QLatin1String(""));
         const bool zero = zeroFlag && m + 1 == channelNum;
         auto *ch = new KVGroupChannel(
             channelName(478, realName, zero ? 0 : int(v->ChannelNo) + 1),
@@ -1987,7 +1987,7 @@ int KVGroupsModel::addVirtualDeviceToGroup(KVDevice *device, const QModelIndex &
 
     KVGroupDevice *existing = nullptr;
     for (KVGroupDevice *gd : group->groupDevices()) {
-        if (gd->DeviceID == KVDeviceFacts::id(device)) {
+        if (gd->DeviceID == device->ID) {
             existing = gd;
             break;
         }
