@@ -44,6 +44,15 @@ KVGroupDevice *KVGroup::groupDeviceAt(int row) const
     return row >= 0 && row < m_groupDevices.size() ? m_groupDevices.at(row) : nullptr;
 }
 
+KVGroupDevice *KVGroup::groupDeviceOf(qint64 deviceId) const
+{
+    for (KVGroupDevice *gd : m_groupDevices) {
+        if (gd->DeviceID == deviceId)
+            return gd;
+    }
+    return nullptr;
+}
+
 void KVGroup::connectGroupDevice(KVGroupDevice *groupDevice, bool withCheckState)
 {
     connect(groupDevice, &KVModel_Base::destroyedRequest, this, &KVGroup::destroyedResponse,

@@ -22,6 +22,8 @@ public:
     QList<KVGroupDevice *> &groupDevices() { return m_groupDevices; }
     const QList<KVGroupDevice *> &groupDevices() const { return m_groupDevices; }
     KVGroupDevice *groupDeviceAt(int row) const;
+    // The group device that shows the registered device in this group, or null.
+    KVGroupDevice *groupDeviceOf(qint64 deviceId) const;
     void loadGroupDevices();
     bool removeGroupDeviceAt(int row);
     bool removeGroupDevice(KVGroupDevice *groupDevice);

@@ -1892,13 +1892,7 @@ int KVGroupsModel::addDeviceToGroup(KVDevice *device, const QModelIndex &target,
     const qint64 deviceId = device->ID;
     const int channelNum = int(device->ChannelNum);
     KVGroupChannelTable channelTable;
-    KVGroupDevice *existing = nullptr;
-    for (KVGroupDevice *gd : group->groupDevices()) {
-        if (gd->DeviceID == deviceId) {
-            existing = gd;
-            break;
-        }
-    }
+    KVGroupDevice *existing = group->groupDeviceOf(deviceId);
     auto place = [&](KVGroupDevice *gd, KVGroupChannel *ch, bool kind6AsKind3) {
         if (!channelTable.insertChannel(ch)) {
             discardChannel(ch);
@@ -1985,13 +1979,7 @@ int KVGroupsModel::addVirtualDeviceToGroup(KVDevice *device, const QModelIndex &
         return true;
     };
 
-    KVGroupDevice *existing = nullptr;
-    for (KVGroupDevice *gd : group->groupDevices()) {
-        if (gd->DeviceID == device->ID) {
-            existing = gd;
-            break;
-        }
-    }
+    KVGroupDevice *existing = group->groupDeviceOf(device->ID);
     if (existing) {
         int added = 0;
         for (int m = 0; m < count; ++m) {
