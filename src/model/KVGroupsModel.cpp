@@ -91,19 +91,8 @@ void KVGroupsModel::rebuildHash()
 void KVGroupsModel::writeBack()
 {
     SqlTransaction transaction;
-    KVLocalRecordScheduleTable::deleteAll();
-    KVChannelAlarmStrategyTable::deleteAll();
-    for (KVGroup *g : std::as_const(m_groups)) {
-        for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
-            for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
-                if (ch->m_recordStrategy)
-                    KVLocalRecordScheduleTable::insert(ch->ID, ch->m_recordStrategy->ID,
-                                                       ch->IsChecked, ch->IsStart);
-                if (ch->m_alarmConfigID != -1)
-                    KVChannelAlarmStrategyTable::insert(ch->ID, ch->m_alarmConfigID);
-            }
-        }
-    }
+    writeRecordScheduleAssignments();
+    writeAlarmConfigAssignments();
     // The strategies die with the schedule manager; no channel may keep a pointer to one.
     for (KVGroup *g : std::as_const(m_groups))
         for (KVGroupDevice *gd : std::as_const(g->groupDevices()))
@@ -647,6 +636,11 @@ void KVGroupsModel::loadAlarmConfigAssignments(const QList<KVChannelAlarmStrateg
 bool KVGroupsModel::saveRecordScheduleAssignments()
 {
     SqlTransaction transaction;
+    return writeRecordScheduleAssignments();
+}
+
+bool KVGroupsModel::writeRecordScheduleAssignments()
+{
     bool ok = KVLocalRecordScheduleTable::deleteAll();
     for (KVGroup *g : std::as_const(m_groups))
         for (KVGroupDevice *gd : std::as_const(g->groupDevices()))
@@ -661,6 +655,11 @@ bool KVGroupsModel::saveRecordScheduleAssignments()
 bool KVGroupsModel::saveAlarmConfigAssignments()
 {
     SqlTransaction transaction;
+    return writeAlarmConfigAssignments();
+}
+
+bool KVGroupsModel::writeAlarmConfigAssignments()
+{
     bool ok = KVChannelAlarmStrategyTable::deleteAll();
     for (KVGroup *g : std::as_const(m_groups))
         for (KVGroupDevice *gd : std::as_const(g->groupDevices()))

@@ -179,6 +179,9 @@ private:
     void initialChannelState(KVGroupChannel *channel, KVDevice *device, bool kind6AsKind3);
     void discardChannel(KVGroupChannel *channel);
     void writeBack();
+    // The assignment rows rewritten from the tree, inside the caller's transaction.
+    bool writeRecordScheduleAssignments();
+    bool writeAlarmConfigAssignments();
     QString channelName(int textId, const QString &deviceName, int number) const;
     KVGroupChannel *makeDeviceChannel(KVDevice *device, KVGroupDevice *groupDevice, int m,
                                       quint16 orderNum);
