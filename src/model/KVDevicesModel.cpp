@@ -163,14 +163,8 @@ KVDevice *KVDevicesModel::deviceByHandle(void *handle) const
 
 bool KVDevicesModel::isDuplicate(const KVDevice *device, bool byName) const
 {
-    for (const KVDevice *d : m_devices) {
-        if (d->ID == device->ID)
-            continue;
-        if (byName ? d->Name == device->Name
-                   : d->Address == device->Address && d->Port == device->Port)
-            return true;
-    }
-    return false;
+    return byName ? isNameOrDeviceIdTaken(device->ID, device->Name, true)
+                  : isAddressTaken(device->ID, device->Address, device->Port);
 }
 
 bool KVDevicesModel::isNameOrDeviceIdTaken(qint64 id, const QString &text, bool byName) const
