@@ -1,12 +1,12 @@
 #pragma once
 
-#include "AppNames.h"
+#include "../ModelTestEnv.h"
+
 #include "KVRegistryNotices.h"
 #include "KVUser.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
 #include "SqlConnection.h"
-#include "UserSettings.h"
 
 #include <QApplication>
 #include <QFile>
@@ -22,17 +22,7 @@ class RegistryTestEnv
 public:
     // Before the application object: the settings, the log writer's database and the data
     // folder all live in a scratch folder, never in the real home.
-    static void prepareHome()
-    {
-        static QTemporaryDir home;
-        qputenv("HOME", home.path().toUtf8());
-        homeDirOverride() = home.path();
-        programDirOverride() = QStringLiteral(VEXA_PROGRAM_DIR);
-        companyName() = QStringLiteral("vexatest");
-        appName() = QStringLiteral("vexatest");
-        settingsAppName() = QStringLiteral("vexatest/vexatest");
-        setUserSettingsRoot(home.filePath(QStringLiteral("config")));
-    }
+    static void prepareHome() { ModelTestEnv::prepareHome(QStringLiteral("vexatest")); }
 
     explicit RegistryTestEnv(int userType = KVUser::SuperUser)
     {
