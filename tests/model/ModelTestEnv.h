@@ -7,6 +7,7 @@
 #include "AppNames.h"
 #include "LanguageTable.h"
 #include "SqlConnection.h"
+#include "UserDataProvisioning.h"
 #include "UserSettings.h"
 
 #include <QDebug>
@@ -47,10 +48,7 @@ inline bool freshDatabase()
     const QString db = userDatabaseFileName();
     QDir().mkpath(QFileInfo(db).absolutePath());
     QFile::remove(db);
-    if (!QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db))
-        return false;
-    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+    return copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db);
 }
 
 // Runs one statement with bound values; a failure is printed with the statement and reported

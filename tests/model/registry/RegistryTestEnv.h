@@ -9,7 +9,6 @@
 #include "SqlConnection.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -28,8 +27,7 @@ public:
     {
         loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
         dbPath = dir.filePath(QStringLiteral("test.db"));
-        QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), dbPath);
-        QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), dbPath));
         SqlConnection conn;
         QVERIFY(conn.openFile(dbPath));
         auto *user = new KVUser;
