@@ -51,18 +51,15 @@ public:
     // The single value of a scalar query, or an invalid value.
     static QVariant scalar(const QString &sql)
     {
-        SqlConnection conn;
-        QSqlQuery q(conn.database());
-        if (!q.exec(sql) || !q.next())
-            return QVariant();
-        return q.value(0);
+        QSqlQuery q = ModelTestEnv::query(sql);
+        return q.next() ? q.value(0) : QVariant();
     }
 
     static bool exec(const QString &sql)
     {
-        SqlConnection conn;
-        QSqlQuery q(conn.database());
-        return q.exec(sql);
+        bool ok = false;
+        ModelTestEnv::query(sql, {}, &ok);
+        return ok;
     }
 
     QTemporaryDir dir;
