@@ -42,19 +42,25 @@ function(vexa_add_library name)
     vexa_use_pch(${name})
 endfunction()
 
+# What every test and benchmark program shares: its output folder, the Qt set, the shared
+# precompiled header and the program directory's files.
+function(vexa_add_program name outdir)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${outdir})
+    target_link_libraries(${name} PRIVATE vexa_qt)
+    target_compile_definitions(${name} PRIVATE VEXA_PROGRAM_DIR="${VEXA_PROGRAM_DIR}")
+    vexa_use_pch(${name})
+    add_dependencies(${name} program_files)
+endfunction()
+
 # vexa_add_test(name SOURCES files... LIBS libs...)
 # One QtTest program under CTest, on the offscreen platform, run from its own scratch folder.
 function(vexa_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    vexa_add_program(${name} tests)
     # QtTest stays out of the shared header set: it defines a per-folder macro.
-    target_link_libraries(${name} PRIVATE vexa_qt Qt6::Test ${ARG_LIBS})
-    target_compile_definitions(${name} PRIVATE
-        VEXA_PROGRAM_DIR="${VEXA_PROGRAM_DIR}"
-        VEXA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    vexa_use_pch(${name})
-    add_dependencies(${name} program_files)
+    target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+    target_compile_definitions(${name} PRIVATE VEXA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
@@ -71,11 +77,8 @@ endfunction()
 function(vexa_add_bench name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-    target_link_libraries(${name} PRIVATE vexa_qt ${ARG_LIBS})
-    target_compile_definitions(${name} PRIVATE VEXA_PROGRAM_DIR="${VEXA_PROGRAM_DIR}")
-    vexa_use_pch(${name})
-    add_dependencies(${name} program_files)
+    vexa_add_program(${name} bench)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     add_custom_target(run_${name} COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
         $<TARGET_FILE:${name}> DEPENDS ${name} USES_TERMINAL)
     add_dependencies(bench run_${name})
