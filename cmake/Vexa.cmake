@@ -61,6 +61,8 @@ function(vexa_add_test name)
     # QtTest stays out of the shared header set: it defines a per-folder macro.
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
     target_compile_definitions(${name} PRIVATE VEXA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    # Fixtures that tests of several layers share (throw-away homes, database environments).
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)

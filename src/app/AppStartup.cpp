@@ -10,7 +10,9 @@
 #include "KvSplashScreen.h"
 #include "LanguageChoice.h"
 #include "LanguageTable.h"
+#include "KVRegistryNotices.h"
 #include "Model_ServiceLocator.h"
+#include "Widget_Device_Group_Input.h"
 #include "QKVAdapter.h"
 #include "UserDataProvisioning.h"
 #include "UserSettings.h"
@@ -110,6 +112,7 @@ bool AppStartup::startUp(int *exitCode)
 
     m_pRegistry = std::make_unique<Model_ServiceLocator>();
     m_pRegistry->initBaseModels();
+    KVRegistryNotices::setNameHandler(&Widget_Device_Group_Input::ask);
     deleteExpiredLogs();
 
     applyStyleSheet();

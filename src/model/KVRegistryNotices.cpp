@@ -6,7 +6,6 @@
 #include "Model_ServiceLocator.h"
 #include "LanguageTable.h"
 #include "Widget_ConfirmBox.h"
-#include "Widget_Device_Group_Input.h"
 
 namespace {
 std::function<bool(const QString &)> g_questionHandler;
@@ -25,17 +24,8 @@ bool KVRegistryNotices::ask(const QString &text)
 
 bool KVRegistryNotices::askName(int titleId, const QString &initial, QString *name)
 {
-    if (g_nameHandler)
-        return g_nameHandler(titleId, initial, name);
-    auto *input = new Widget_Device_Group_Input(initial);
-    Dialog_Base dialog(input, getText(titleId));
-    dialog.raise();
-    dialog.activateWindow();
-    input->focusNameEdit();
-    if (dialog.exec() != ResultAccepted)
-        return false;
-    *name = input->name();
-    return true;
+    // The dialog lives with the tree views above this layer, which install it at start-up.
+    return g_nameHandler && g_nameHandler(titleId, initial, name);
 }
 
 void KVRegistryNotices::setNameHandler(

@@ -21,7 +21,8 @@ public:
     // setQuestionHandler answers instead of the dialog (used by automated runs).
     static bool ask(const QString &text);
     static void setQuestionHandler(std::function<bool(const QString &)> handler);
-    // Asks for a name in the one-line name dialog titled with the text id; false on Cancel.
+    // Asks for a name through the installed handler (the one-line name dialog in the running
+    // client, a script in tests); false on Cancel or when no handler is installed.
     static bool askName(int titleId, const QString &initial, QString *name);
     static void setNameHandler(
         std::function<bool(int titleId, const QString &, QString *)> handler);

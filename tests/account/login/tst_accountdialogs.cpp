@@ -1,4 +1,4 @@
-#include "../../model/users/UsersTestEnv.h"
+#include "UsersTestEnv.h"
 
 #include "Dialog_Base.h"
 #include "KVConfig.h"

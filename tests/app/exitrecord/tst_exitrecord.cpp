@@ -1,4 +1,4 @@
-#include "../startup/AppTestHome.h"
+#include "AppTestHome.h"
 #include "ExitLogRecorder.h"
 #include "KVLogWriter.h"
 #include "SqlConnection.h"

@@ -1,4 +1,4 @@
-#include "../startup/AppTestHome.h"
+#include "AppTestHome.h"
 #include "AppNames.h"
 #include "DevMsgDistributor.h"
 #include "KVConfig.h"

@@ -1,4 +1,4 @@
-#include "../startup/AppTestHome.h"
+#include "AppTestHome.h"
 #include "Dialog_Base.h"
 #include "KVConfig.h"
 #include "KVLogWriter.h"

@@ -3,7 +3,7 @@
 // The device session tests' environment: the shared model test environment under its own
 // settings folder, editions and little-endian payload writers.
 
-#include "../ModelTestEnv.h"
+#include "ModelTestEnv.h"
 #include "KVConfig.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "../users/UsersTestEnv.h"
+#include "UsersTestEnv.h"
 
 #include "KVGroup.h"
 #include "KVGroupChannel.h"

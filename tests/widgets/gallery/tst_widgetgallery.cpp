@@ -1,7 +1,7 @@
 // Renders the kit's dialogs and widgets with the application style sheet and checks that the
 // skin reaches them. With VEXA_GALLERY_DIR set, every picture is also saved there as PNG, for
 // looking at the finished look.
-#include "../../model/ModelTestEnv.h"
+#include "ModelTestEnv.h"
 #include "About.h"
 #include "AppNames.h"
 #include "Dialog_Base.h"

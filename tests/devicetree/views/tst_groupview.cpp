@@ -1,0 +1,374 @@
+#include "RegistryTestEnv.h"
+
+#include "DevMsgDistributor.h"
+#include "GroupView.h"
+#include "KVDevice.h"
+#include "KVDevicesModel.h"
+#include "KVGroup.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+#include "KVGroupsModel.h"
+
+#include <QAction>
+#include <QDragMoveEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+// Delivers synthetic drag events straight to the handlers, as a drag inside the view would.
+class DragView : public GroupView
+{
+public:
+    using GroupView::dragMoveEvent;
+    using GroupView::dropEvent;
+};
+
+// Devices A and B (two channels each) in G1, G2 empty, shown in an expanded management tree.
+struct ViewFixture
+{
+    explicit ViewFixture(int userType = KVUser::SuperUser)
+        : env(userType)
+    {
+        devices = new KVDevicesModel;
+        for (const char *name : {"A", "B"}) {
+            auto *d = new KVDevice;
+            d->Name = QString::fromLatin1(name);
+            d->Address = QStringLiteral("10.0.0.") + QString::fromLatin1(name);
+            d->Port = 80;
+            d->ChannelNum = 2;
+            devices->addDevice(d, false);
+        }
+        model = new KVGroupsModel;
+        model->addGroup("G1");
+        model->addGroup("G2");
+        model->addDeviceAtIndex(devices->deviceAt(0), model->index(0, 0));
+        model->addDeviceAtIndex(devices->deviceAt(1), model->index(0, 0));
+        view = new DragView;
+        view->resize(300, 600);
+        view->show();
+        view->expandAll();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+    }
+    ~ViewFixture()
+    {
+        delete view;
+        delete model;
+        delete devices;
+    }
+    QModelIndex g(int row) const { return model->index(row, 0); }
+    QModelIndex gd(int group, int row) const { return model->index(row, 0, g(group)); }
+    QModelIndex ch(int group, int gdRow, int row) const
+    {
+        return model->index(row, 0, gd(group, gdRow));
+    }
+    // A point inside a row: fraction 0 is its top line, 1 its bottom line.
+    QPoint at(const QModelIndex &idx, double fraction) const
+    {
+        const QRect r = view->visualRect(idx);
+        return QPoint(r.center().x(), r.top() + int(fraction * (r.height() - 1)));
+    }
+    // Delivers one drag event of the given kind with the drag data of a node, or other data.
+    template <typename Event, typename Handler>
+    bool deliver(const QModelIndex &dragged, const QPoint &pos, QMimeData *data, Handler handle)
+    {
+        std::unique_ptr<QMimeData> own(data ? nullptr : view->mimeDataFor(dragged));
+        Event ev(pos, Qt::MoveAction, data ? data : own.get(), Qt::LeftButton, Qt::NoModifier);
+        handle(&ev);
+        return ev.isAccepted();
+    }
+    bool dragMove(const QModelIndex &dragged, const QPoint &pos, QMimeData *data = nullptr)
+    {
+        return deliver<QDragMoveEvent>(dragged, pos, data,
+                                       [this](QDragMoveEvent *e) { view->dragMoveEvent(e); });
+    }
+    bool drop(const QModelIndex &dragged, const QPoint &pos, QMimeData *data = nullptr)
+    {
+        return deliver<QDropEvent>(dragged, pos, data,
+                                   [this](QDropEvent *e) { view->dropEvent(e); });
+    }
+    QString names(const QModelIndex &parent) const
+    {
+        QStringList list;
+        for (int r = 0; r < model->rowCount(parent); ++r)
+            list << model->index(r, 0, parent).data().toString();
+        return list.join(",");
+    }
+
+    RegistryTestEnv env;
+    KVDevicesModel *devices = nullptr;
+    KVGroupsModel *model = nullptr;
+    DragView *view = nullptr;
+};
+
+class TestGroupView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void menusFollowTheNodeKind()
+    {
+        ViewFixture f;
+        QMenu *groupMenu = f.view->menuFor(f.g(0));
+        QCOMPARE(groupMenu->actions().size(), 5);
+        QVERIFY(groupMenu->actions().at(2)->isSeparator());
+        QCOMPARE(groupMenu->actions().at(0)->text(), getText(1625));
+        QCOMPARE(f.view->menuFor(f.gd(0, 0))->actions().size(), 2);
+        QCOMPARE(f.view->menuFor(f.ch(0, 0, 0))->actions().size(), 2);
+        QVERIFY(!f.view->menuFor(QModelIndex()));
+
+        f.view->setCurrentIndex(f.g(0));
+        groupMenu->actions().at(1)->trigger();
+        QVERIFY(!f.view->isExpanded(f.g(0)));
+        QVERIFY(!f.view->isExpanded(f.gd(0, 1)));
+        groupMenu->actions().at(0)->trigger();
+        QVERIFY(f.view->isExpanded(f.gd(0, 1)));
+
+        // Modify from the menu renames through the dialog.
+        KVRegistryNotices::setNameHandler([](int title, const QString &initial, QString *name) {
+            *name = initial + "x";
+            return title == 1628;
+        });
+        groupMenu->actions().at(3)->trigger();
+        QCOMPARE(f.g(0).data().toString(), QString("G1x"));
+        KVRegistryNotices::setNameHandler(nullptr);
+    }
+
+    void doubleClickRenamesOnlyWithTheRight()
+    {
+        for (int type : {int(KVUser::Operator), int(KVUser::SuperUser)}) {
+            ViewFixture f(type);
+            QStringList asked;
+            KVRegistryNotices::setNameHandler([&asked](int, const QString &initial, QString *) {
+                asked << initial;
+                return false;
+            });
+            const QModelIndex channel = f.ch(0, 0, 0);
+            QTest::mouseDClick(f.view->viewport(), Qt::LeftButton, {}, f.at(channel, 0.5));
+            if (type == KVUser::Operator) {
+                QVERIFY(asked.isEmpty());
+                // The context menu's modify does nothing either.
+                f.view->setCurrentIndex(channel);
+                f.view->modifyItem();
+                QVERIFY(asked.isEmpty());
+            } else {
+                QCOMPARE(asked, QStringList{channel.data().toString()});
+            }
+            KVRegistryNotices::setNameHandler(nullptr);
+        }
+    }
+
+    void renamingAGroupDeviceRenamesItsDevice()
+    {
+        ViewFixture f;
+        QSignalSpy refresh(f.view, &GroupView::refresh);
+        KVRegistryNotices::setNameHandler([](int, const QString &, QString *name) {
+            *name = QStringLiteral("B");
+            return true;
+        });
+        f.view->modifyItem(f.gd(0, 0));
+        QCOMPARE(f.env.toasts.last(), getText(488));
+        QCOMPARE(f.devices->deviceAt(0)->Name, QString("A"));
+        QCOMPARE(refresh.count(), 0);
+
+        KVRegistryNotices::setNameHandler([](int, const QString &, QString *name) {
+            *name = QStringLiteral("Gate");
+            return true;
+        });
+        f.view->modifyItem(f.gd(0, 0));
+        QCOMPARE(f.devices->deviceAt(0)->Name, QString("Gate"));
+        QCOMPARE(refresh.count(), 1);
+        QCOMPARE(RegistryTestEnv::scalar(QString("SELECT Name FROM TDevice WHERE ID = %1")
+                                             .arg(f.devices->deviceAt(0)->ID))
+                     .toString(),
+                 QString("Gate"));
+        KVRegistryNotices::setNameHandler(nullptr);
+    }
+
+    void deletingAsksAboutChannelsInUse()
+    {
+        ViewFixture f;
+        DevMsgDistributor distributor;
+        auto *channel = static_cast<KVGroupChannel *>(KVGroupsModel::nodeFromIndex(f.ch(0, 0, 0)));
+        channel->m_previewState = KVGroupChannel::Playing;
+        f.view->setCurrentIndex(f.ch(0, 0, 0));
+        f.env.answer = false;
+        f.view->deleteItem();
+        QCOMPARE(f.env.questions, QStringList{getText(157)});
+        QCOMPARE(f.model->rowCount(f.gd(0, 0)), 2);
+        // The group and the group device holding the viewed channel ask the same question.
+        for (const QModelIndex &holder : {f.g(0), f.gd(0, 0)}) {
+            f.view->setCurrentIndex(holder);
+            f.view->deleteItem();
+            QCOMPARE(f.env.questions.last(), getText(156));
+        }
+        QCOMPARE(f.names(QModelIndex()), QString("G1,G2"));
+        QCOMPARE(f.names(f.g(0)), QString("A,B"));
+        f.view->setCurrentIndex(f.ch(0, 0, 0));
+
+        f.env.answer = true;
+        f.view->deleteItem();
+        QCOMPARE(f.model->rowCount(f.gd(0, 0)), 1);
+        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TGroupChannel").toInt(), 3);
+
+        f.view->setCurrentIndex(f.gd(0, 1));
+        f.view->deleteItem();
+        QCOMPARE(f.env.questions.last(), getText(158));
+        QCOMPARE(f.names(f.g(0)), QString("A"));
+        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TGroupDevice").toInt(), 1);
+
+        f.view->setCurrentIndex(QModelIndex());
+        f.view->deleteItem();
+        QCOMPARE(f.env.toasts.last(), getText(155));
+    }
+
+    void dragsMoveWithinTheRules()
+    {
+        ViewFixture f;
+        // A group device over the lower half of an empty group marks below that group.
+        const QModelIndex b = f.gd(0, 1);
+        // The first move event folds the tree for a group-device drag.
+        f.dragMove(b, f.at(f.g(1), 0.9));
+        QCOMPARE(f.view->dragFold(), 1);
+        QVERIFY(!f.view->isExpanded(f.gd(0, 0)));
+        QVERIFY(f.dragMove(b, f.at(f.g(1), 0.9)));
+        QCOMPARE(f.model->dropIndicatorIndex(), QPersistentModelIndex(f.g(1)));
+        QVERIFY(!f.model->dropAbove());
+        QCOMPARE(f.view->dragFold(), 1);
+        QVERIFY(f.drop(f.gd(0, 1), f.at(f.g(1), 0.9)));
+        QCOMPARE(f.names(f.g(0)), QString("A"));
+        QCOMPARE(f.names(f.g(1)), QString("B"));
+        QCOMPARE(RegistryTestEnv::scalar(QString("SELECT GroupID FROM TGroupDevice WHERE Name = "
+                                                 "'B'"))
+                     .toLongLong(),
+                 f.model->groups().at(1)->ID);
+
+        // Above the first group nothing is marked and nothing moves.
+        QVERIFY(!f.dragMove(f.gd(0, 0), f.at(f.g(0), 0.1)));
+        QVERIFY(!f.model->dropIndicatorIndex().isValid());
+        QVERIFY(!f.drop(f.gd(0, 0), f.at(f.g(0), 0.1)));
+        QCOMPARE(f.names(f.g(0)), QString("A"));
+
+        // A channel over a channel of another group device marks nothing.
+        f.view->expandAll();
+        QVERIFY(!f.dragMove(f.ch(0, 0, 0), f.at(f.ch(1, 0, 0), 0.2)));
+        // Within its own group device it reorders.
+        const QString first = f.ch(0, 0, 0).data().toString();
+        QVERIFY(f.drop(f.ch(0, 0, 0), f.at(f.ch(0, 0, 1), 0.9)));
+        QCOMPARE(f.ch(0, 0, 1).data().toString(), first);
+    }
+
+    void groupDragsMarkBelowTheGroupRow()
+    {
+        ViewFixture f;
+        f.dragMove(f.g(1), QPoint(1, 1));
+        QCOMPARE(f.view->dragFold(), 2);
+        QVERIFY(!f.view->isExpanded(f.g(0)));
+        QVERIFY(f.dragMove(f.g(1), f.at(f.g(0), 0.9)));
+        QCOMPARE(f.model->dropIndicatorIndex(), QPersistentModelIndex(f.g(0)));
+        QVERIFY(!f.model->dropAbove());
+        // Over one of the group's devices the mark still lands below the group row.
+        f.view->expand(f.g(0));
+        QVERIFY(f.dragMove(f.g(1), f.at(f.gd(0, 1), 0.5)));
+        QCOMPARE(f.model->dropIndicatorIndex(), QPersistentModelIndex(f.g(0)));
+        QVERIFY(!f.model->dropAbove());
+        QVERIFY(f.drop(f.g(1), f.at(f.g(0), 0.1)));
+        QCOMPARE(f.names(QModelIndex()), QString("G2,G1"));
+        QCOMPARE(f.view->dragFold(), -1);
+    }
+
+    void deviceDragsSkipCollapsedGroups()
+    {
+        ViewFixture f;
+        f.model->addGroup("G3");
+        f.model->addDeviceAtIndex(f.devices->deviceAt(0), f.g(2));
+        f.dragMove(f.gd(0, 0), QPoint(1, 1));
+        f.view->collapse(f.g(2));
+        QVERIFY(!f.dragMove(f.gd(0, 0), f.at(f.g(2), 0.9)));
+        QVERIFY(!f.model->dropIndicatorIndex().isValid());
+        f.view->expand(f.g(2));
+        QVERIFY(f.dragMove(f.gd(0, 0), f.at(f.g(2), 0.9)));
+        QCOMPARE(f.model->dropIndicatorIndex(), QPersistentModelIndex(f.gd(2, 0)));
+        QVERIFY(f.model->dropAbove());
+    }
+
+    void dragsScrollWithTheCursor()
+    {
+        ViewFixture f;
+        for (int g = 2; g < 8; ++g) {
+            f.model->addGroup(QString("G%1").arg(g + 1));
+            f.model->addDeviceAtIndex(f.devices->deviceAt(0), f.g(g));
+        }
+        // The hosting page scrolls by pixels.
+        f.view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        f.view->resize(300, 150);
+        f.view->expandAll();
+        QScrollBar *bar = f.view->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 300);
+        // A group-device drag keeps the cursor 40 pixels below the top of the scroll range.
+        f.dragMove(f.gd(0, 0), QPoint(20, 100));
+        QCOMPARE(f.view->dragFold(), 1);
+        QCOMPARE(bar->value(), 60);
+
+        // A channel drag keeps it 10 pixels below, over a channel of its own group device...
+        f.view->expandAll();
+        QTRY_VERIFY(bar->maximum() > 300);
+        const auto scrollUnder = [&](const QModelIndex &row, int offset) {
+            bar->setValue(0);
+            bar->setValue(f.view->visualRect(row).top() - offset);
+            return f.view->indexAt(QPoint(20, 100)) == row;
+        };
+        QVERIFY(scrollUnder(f.ch(0, 1, 1), 90));
+        f.dragMove(f.ch(0, 1, 0), QPoint(20, 100));
+        QCOMPARE(bar->value(), 90);
+        // ...and leaves the view where it is over a channel of another group device.
+        QVERIFY(scrollUnder(f.ch(2, 0, 0), 95));
+        const int before = bar->value();
+        QVERIFY(before != 90);
+        QVERIFY(!f.dragMove(f.ch(0, 1, 0), QPoint(20, 100)));
+        QCOMPARE(bar->value(), before);
+    }
+
+    void dropLineLeavesTheMiddleOfAnOddRow()
+    {
+        ViewFixture f;
+        f.dragMove(f.g(0), QPoint(1, 1));
+        QCOMPARE(f.view->dragFold(), 2);
+        const QRect r = f.view->visualRect(f.g(1));
+        QVERIFY(r.height() > 2);
+        const QPoint middle(r.center().x(), r.top() + r.height() / 2);
+        const bool odd = r.height() % 2 == 1;
+        QCOMPARE(f.dragMove(f.g(0), middle), !odd);
+        QVERIFY(f.dragMove(f.g(0), QPoint(middle.x(), r.top())));
+        QVERIFY(f.model->dropAbove());
+        QVERIFY(f.dragMove(f.g(0), QPoint(middle.x(), r.bottom())));
+        QVERIFY(!f.model->dropAbove());
+    }
+
+    void dropsNeedTheRightAndOurOwnDrag()
+    {
+        {
+            ViewFixture f(KVUser::Operator);
+            QVERIFY(!f.drop(f.gd(0, 1), f.at(f.g(1), 0.9)));
+            QCOMPARE(f.names(f.g(0)), QString("A,B"));
+        }
+        ViewFixture f;
+        // Drag data of another view carries another token.
+        GroupView other;
+        QMimeData *foreign = other.mimeDataFor(f.gd(0, 1));
+        QVERIFY(foreign);
+        QVERIFY(!f.drop(f.gd(0, 1), f.at(f.g(1), 0.9), foreign));
+        delete foreign;
+        QMimeData plain;
+        plain.setText("B");
+        QVERIFY(!f.drop(f.gd(0, 1), f.at(f.g(1), 0.9), &plain));
+        QCOMPARE(f.names(f.g(0)), QString("A,B"));
+        QCOMPARE(f.names(f.g(1)), QString());
+    }
+};
+
+REGISTRY_TEST_MAIN(TestGroupView)
+#include "tst_groupview.moc"
