@@ -14,6 +14,7 @@
 #include "Model_MsgHelper.h"
 #include "Model_ServiceLocator.h"
 #include "ShellPageAccess.h"
+#include "TabBar.h"
 #include "Widget_ConfirmBox.h"
 #include "Widget_ControlPanel.h"
 #include "WorkerThreadSet.h"
@@ -142,9 +143,9 @@ bool Window_Main::isCommandAvailable(int viewType)
 void Window_Main::refreshCommands()
 {
     for (int i = 0; i < Widget_ControlPanel::TileCount; ++i) {
-        const bool available = TileKinds[i] < 0
-                                   ? KVActionHooks::available(KVActionHooks::Window::OpenLocalSettings)
-                                   : isCommandAvailable(TileKinds[i]);
+        const bool available =
+            TileKinds[i] < 0 ? KVActionHooks::available(KVActionHooks::Window::OpenLocalSettings)
+                             : isCommandAvailable(TileKinds[i]);
         m_pControlPanel->tile(i)->setEnabled(available);
     }
 }

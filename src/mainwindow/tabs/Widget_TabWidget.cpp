@@ -182,7 +182,8 @@ bool Widget_TabWidget::showFirstHiddenTab()
 {
     const QList<QAction *> actions = m_pTabBarFrame->overflowMenu()->actions();
     for (QAction *action : actions) {
-        if (Widget_TabBar::hiddenData(action).page && hasPage(Widget_TabBar::hiddenData(action).page)) {
+        QWidget *page = Widget_TabBar::hiddenData(action).page;
+        if (page && hasPage(page)) {
             showHideTab(action);
             return true;
         }

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QDrag>
 #include <QDragMoveEvent>
@@ -308,7 +309,18 @@ void Window_Base::closeDetached()
         page->setParent(nullptr);
         deletePage(page);
     }
+    m_bClosing = true;
     close();
+}
+
+void Window_Base::closeEvent(QCloseEvent *event)
+{
+    if (m_bDetached && !m_bClosing) {
+        event->ignore();
+        closeDetached();
+        return;
+    }
+    QFrame::closeEvent(event);
 }
 
 void Window_Base::deletePage(QWidget *page)
@@ -344,6 +356,7 @@ void Window_Base::lastTabGone()
     // A page waiting in the overflow menu comes back rather than going down with the window.
     if (m_pTabWidget->showFirstHiddenTab())
         return;
+    m_bClosing = true;
     close();
 }
 

@@ -95,6 +95,9 @@ protected slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A detached window closed any other way than its close button (the window manager, the
+    // session end) still stops and deletes its pages first.
+    void closeEvent(QCloseEvent *event) override;
     // Takes the page off the main window's page list and deletes it.
     static void deletePage(QWidget *page);
 
@@ -124,6 +127,7 @@ private:
     QAction *m_pAct1280 = nullptr;
     TabDragData m_tabDragData;
     bool m_bDetached = false;
+    bool m_bClosing = false;
     QMenu *m_pSizeMenu = nullptr;
 };
 

@@ -42,10 +42,11 @@ void setEdition(const QString &company)
     config->setEdition(company, QStringLiteral("1.0.0"), false);
 }
 
-void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &local, Qt::MouseButton button,
+// The screen position stays where the mouse is, whatever the window did meanwhile.
+void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &screen, Qt::MouseButton button,
                Qt::MouseButtons buttons)
 {
-    QMouseEvent event(type, QPointF(local), QPointF(widget->mapToGlobal(local)), button,
+    QMouseEvent event(type, QPointF(widget->mapFromGlobal(screen)), QPointF(screen), button,
                       buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &event);
 }
@@ -85,7 +86,7 @@ void TstShellChrome::titleBarDragMovesTheWindowByTheMouseMovement()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     Widget_TitleBar *bar = window.titleBar();
     const QPoint start = window.pos();
-    const QPoint at(50, 10);
+    const QPoint at = bar->mapToGlobal(QPoint(50, 10));
 
     sendMouse(bar, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     sendMouse(bar, QEvent::MouseMove, at + QPoint(10, 5), Qt::NoButton, Qt::LeftButton);
@@ -106,7 +107,7 @@ void TstShellChrome::titleBarDragMovesTheWindowByTheMouseMovement()
     sendMouse(bar, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
 
     QSignalSpy max(bar, &Widget_TitleBar::maxWindowRequest);
-    QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(50, 10));
     QCOMPARE(max.count(), 1);
 
     // The name spans the whole bar, under the buttons.

@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -178,7 +179,8 @@ void TstShellWindows::singlePagesAreReusedUntilTheirTabCloses()
     QWidget *log = m_main->openPage(KVPageKind::Log);
     QVERIFY(log);
     QCOMPARE(log->objectName(), QStringLiteral("log"));
-    QCOMPARE(m_main->tabBar()->tabText(m_main->tabBar()->indexOfPage(log)), QStringLiteral("#1309"));
+    QCOMPARE(m_main->tabBar()->tabText(m_main->tabBar()->indexOfPage(log)),
+             QStringLiteral("#1309"));
     m_main->openPage(KVPageKind::ControlPanel);
     QCOMPARE(m_main->openPage(KVPageKind::Log), log);
     QCOMPARE(m_main->tabBar()->count(), 2);
@@ -339,6 +341,7 @@ void TstShellWindows::tabDraggedBackBecomesATabAgain()
     Window_Base::setDragRunner([](QDrag *) { return Qt::IgnoreAction; });
     dragOut(m_main, log);
     Window_Base *window = detachedWindows().first();
+    m_main->tabWidget()->removeTab(m_main->tabBar()->indexOfPage(playback), false);
     window->addTab(playback, {}, QStringLiteral("playback"));
     ShellPageAccess::setOwner(playback, window);
 
@@ -422,6 +425,13 @@ void TstShellWindows::closingADetachedWindowStopsItsMedia()
     }
     QVERIFY(window->isVisible());
     QCOMPARE(live->runningCells(), 3);
+    QCOMPARE(m_main->pageList.size(), 3);
+    // Closed by the window manager: the same question.
+    {
+        QuestionAnswerer answer(false);
+        QVERIFY(!window->close());
+        QCOMPARE(answer.asked, QStringList{QStringLiteral("#1297")});
+    }
     QCOMPARE(m_main->pageList.size(), 3);
 
     local->setPlaying(false);
@@ -526,6 +536,13 @@ void TstShellWindows::lockSurvivesEverythingButTheRightPassword()
         auto *dialog = qobject_cast<Dialog_Base *>(modal);
         if (!dialog || !content) {
             steps.append(QStringLiteral("no dialog"));
+            // Never leave the test hanging in a dialog nobody can end.
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *d = qobject_cast<Dialog_Base *>(w)) {
+                    d->setRefuseClose(false);
+                    d->reject();
+                }
+            }
             return;
         }
         QTest::keyClick(dialog, Qt::Key_Escape);

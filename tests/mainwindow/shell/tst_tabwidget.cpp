@@ -276,7 +276,8 @@ void TstTabWidget::closingBringsTheFirstHiddenTabBackWhenItFits()
     // With no room right of the last tab the hidden page stays hidden.
     QWidget *d = page(QStringLiteral("d"));
     tabs.addHiddenTab(d, {}, QStringLiteral("D"));
-    tabs.tabBar()->setFixedWidth(tabs.tabBar()->tabRect(1).right() + 2);
+    tabs.tabBar()->setFixedWidth(tabs.tabBar()->tabRect(0).right() + 1
+                                 + tabs.tabBar()->tabRect(1).width() / 2);
     tabs.removeTab(tabs.tabBar()->indexOfPage(c));
     QCOMPARE(hiddenNames(tabs), QStringList{QStringLiteral("d")});
     delete c;
