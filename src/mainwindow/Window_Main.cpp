@@ -108,7 +108,8 @@ void Window_Main::createMenuBar()
 void Window_Main::restoreSession()
 {
     // Until the session is restored from the session file, every start shows the first-start
-    // layout: the control panel.
+    // layout: the control panel in a 1024x768 window.
+    show1024768Response();
     controlpanelResponse();
 }
 
