@@ -220,6 +220,9 @@ void AppStartup::showMainWindow()
     splash->setPixmap(QPixmap(iconPath(QStringLiteral("Start"))));
     splash->show();
 
+    // Page kinds (KVPageRegistry), the unlock form and the cross-page actions (KVActionHooks)
+    // are registered before this point: the control panel enables the tiles of the kinds
+    // registered when the main window is built.
     m_pMainWindow = std::make_unique<Window_Main>();
     m_pApp->setMainWindow(m_pMainWindow.get());
     Model_ServiceLocator::setMainWindow(m_pMainWindow.get());

@@ -8,6 +8,12 @@ QList<KVPageKind> &registered()
     static QList<KVPageKind> kinds;
     return kinds;
 }
+
+KVPageRegistry::LockContentFactory &lockContent()
+{
+    static KVPageRegistry::LockContentFactory factory;
+    return factory;
+}
 }
 
 bool KVPageRegistry::add(const KVPageKind &kind)
@@ -51,7 +57,23 @@ QList<KVPageKind> KVPageRegistry::kinds()
     return registered();
 }
 
+void KVPageRegistry::setLockContent(LockContentFactory factory)
+{
+    lockContent() = std::move(factory);
+}
+
+bool KVPageRegistry::hasLockContent()
+{
+    return bool(lockContent());
+}
+
+QWidget *KVPageRegistry::createLockContent()
+{
+    return lockContent() ? lockContent()() : nullptr;
+}
+
 void KVPageRegistry::reset()
 {
     registered().clear();
+    lockContent() = nullptr;
 }

@@ -9,10 +9,29 @@ class QWidget;
 
 // The kinds of page the shell can open as tabs. Each page library registers its kind from the
 // composition root at start-up; a kind that is not registered has no tab, button or menu entry.
+//
+// A page built by a factory should implement KVShellPage (src/frame) so the shell can tell it
+// which window hosts it and stop its media before its tab or window closes.
 struct KVPageKind
 {
     using Factory = std::function<QWidget *(QWidget *ownerWindow)>;
     using BusyQuery = std::function<bool(QWidget *page)>;
+
+    // The page kinds of the session file, by view type.
+    enum ViewType {
+        ControlPanel = 0,
+        MainView = 1,
+        Playback = 2,
+        Import = 3,
+        Log = 4,
+        Account = 5,
+        Device = 6,
+        File = 7,
+        Emap = 8,
+        LocalPlayback = 9,
+        LocalRecordSchedule = 10,
+        AlarmConfig = 11,
+    };
 
     int viewType = -1;      // the number the session file stores
     QString objectName;     // "mainview", "playback", ...
@@ -27,6 +46,8 @@ struct KVPageKind
 class KVPageRegistry
 {
 public:
+    using LockContentFactory = std::function<QWidget *()>;
+
     // Adds or replaces the kind with the same object name. Refuses a kind without a name or a
     // factory.
     static bool add(const KVPageKind &kind);
@@ -34,5 +55,13 @@ public:
     static const KVPageKind *findByViewType(int viewType);
     // In the order of their view types.
     static QList<KVPageKind> kinds();
+
+    // The content of the lock dialog (the unlock form of the accounts subsystem). It ends its
+    // dialog through doneRequest with 1 only once the password is right. Without one the
+    // window's lock command is disabled.
+    static void setLockContent(LockContentFactory factory);
+    static bool hasLockContent();
+    static QWidget *createLockContent();
+
     static void reset();
 };

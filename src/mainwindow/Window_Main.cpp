@@ -1,57 +1,281 @@
 #include "Window_Main.h"
 
 #include "Dialog_Base.h"
+#include "KVActionHooks.h"
+#include "KVConfig.h"
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
 #include "KVLocalDiskInfo.h"
 #include "KVLogWriter.h"
+#include "KVPageRegistry.h"
+#include "KVSessionServices.h"
+#include "KVToolButton.h"
 #include "LanguageTable.h"
 #include "Model_MsgHelper.h"
 #include "Model_ServiceLocator.h"
+#include "ShellPageAccess.h"
+#include "TabBar.h"
 #include "Widget_ConfirmBox.h"
+#include "Widget_ControlPanel.h"
 #include "WorkerThreadSet.h"
 
 #include <QCloseEvent>
 #include <QDebug>
-#include <QLabel>
-#include <QPointer>
 #include <QThread>
 
 namespace {
-QPointer<Window_Main> g_mainWindow;
+// The page kind behind each control panel tile; -1 for the settings tile, a dialog.
+const int TileKinds[Widget_ControlPanel::TileCount] = {
+    KVPageKind::MainView, KVPageKind::Playback, KVPageKind::Log, KVPageKind::Account,
+    KVPageKind::Device, -1, KVPageKind::Import, KVPageKind::File, KVPageKind::Emap,
+    KVPageKind::LocalPlayback, KVPageKind::LocalRecordSchedule, KVPageKind::AlarmConfig};
 }
 
 Window_Main::Window_Main(QWidget *parent)
-    : QMainWindow(parent)
+    : Window_Base(parent)
 {
-    if (!g_mainWindow)
+    m_bAskBeforeClose = true;
+    createToolDialogsAndWorkers();
+    createChrome();
+    restoreSession();
+    createConnections();
+    if (!g_mainWindow) {
         g_mainWindow = this;
-    setCentralWidget(new QLabel(this));
-    resize(1024, 768);
-
-    m_pWorkers = new WorkerThreadSet(this);
-    connect(this, &Window_Main::quitSig, this, &Window_Main::stopWorkersResponse);
-    startWorkers();
+        // The device side walks every page of every window through this list.
+        KVSessionServices::setPageSource([]() {
+            QList<QObject *> pages;
+            if (g_mainWindow) {
+                for (QWidget *page : std::as_const(g_mainWindow->pageList))
+                    pages.append(page);
+            }
+            return pages;
+        });
+    }
 }
 
 Window_Main::~Window_Main()
 {
     qDebug() << "~Window_Main";
+    // The pages this window still parents go down after its members: they must no longer
+    // reach the page list then.
+    for (QWidget *page : std::as_const(pageList))
+        disconnect(page, nullptr, this, nullptr);
+    pageList.clear();
+    if (g_mainWindow == this)
+        KVSessionServices::setPageSource(nullptr);
 }
 
 Window_Main *Window_Main::instance()
 {
-    return g_mainWindow;
+    return qobject_cast<Window_Main *>(g_mainWindow.data());
+}
+
+void Window_Main::createToolDialogsAndWorkers()
+{
+    // The picture viewer and the record player are built here once they exist.
+    m_pWorkers = new WorkerThreadSet(this);
+    connect(this, &Window_Main::quitSig, this, &Window_Main::stopWorkersResponse);
+    startWorkers();
 }
 
 void Window_Main::startWorkers()
 {
+    // Only the process-wide main window runs the workers.
+    if (g_mainWindow)
+        return;
     m_pWorkers->addWorker(KVLogWriter::instance(), "doWork", "wmQuit");
     KVLocalDiskInfo *disk = KVLocalDiskInfo::instance();
     if (disk->thread() == QThread::currentThread()) {
         connect(disk, &KVLocalDiskInfo::showMessageRequest, this, &Window_Main::ShowMessage);
         m_pWorkers->addWorker(disk, "doWork", "wmQuit");
     }
+}
+
+void Window_Main::createChrome()
+{
+    createMenuBar();
+    m_pControlPanel = new Widget_ControlPanel(this);
+    m_pControlPanel->setObjectName(QStringLiteral("controlpanel"));
+    m_pControlPanel->hide();
+    // The alarm dock and its status bar join the top layout here once they exist.
+}
+
+void Window_Main::createMenuBar()
+{
+    // The main menu goes into the title bar (insertTitleBarWidget) once it exists.
+}
+
+void Window_Main::restoreSession()
+{
+    // Until the session is restored from the session file, every start shows the first-start
+    // layout: the control panel in a 1024x768 window.
+    show1024768Response();
+    controlpanelResponse();
+}
+
+void Window_Main::createConnections()
+{
+    connect(this, &Window_Base::closeWindowRequest, this, &Window_Main::closeResponse);
+    Widget_ControlPanel *panel = m_pControlPanel;
+    connect(panel, &Widget_ControlPanel::mainviewRequest, this, &Window_Main::mainviewResponse);
+    connect(panel, &Widget_ControlPanel::playbackRequest, this, &Window_Main::playbackResponse);
+    connect(panel, &Widget_ControlPanel::logRequest, this, &Window_Main::logResponse);
+    connect(panel, &Widget_ControlPanel::accountRequest, this, &Window_Main::accountResponse);
+    connect(panel, &Widget_ControlPanel::deviceRequest, this, &Window_Main::deviceResponse);
+    connect(panel, &Widget_ControlPanel::systemRequest, this, &Window_Main::systemResponse);
+    connect(panel, &Widget_ControlPanel::importRequest, this, &Window_Main::importResponse);
+    connect(panel, &Widget_ControlPanel::fileRequest, this, &Window_Main::fileResponse);
+    connect(panel, &Widget_ControlPanel::eMapRequest, this, &Window_Main::eMapResponse);
+    connect(panel, &Widget_ControlPanel::localRecordScheduleReq, this,
+            &Window_Main::localRecordSchedule);
+    connect(panel, &Widget_ControlPanel::localPlayBackRequest, this,
+            &Window_Main::localplayBackResponse);
+    connect(panel, &Widget_ControlPanel::AlarmConfigReq, this, &Window_Main::AlarmConfigResponse);
+    refreshCommands();
+}
+
+bool Window_Main::isCommandAvailable(int viewType)
+{
+    if (viewType == KVPageKind::ControlPanel)
+        return true;
+    return KVPageRegistry::findByViewType(viewType) != nullptr;
+}
+
+void Window_Main::refreshCommands()
+{
+    for (int i = 0; i < Widget_ControlPanel::TileCount; ++i) {
+        const bool available =
+            TileKinds[i] < 0 ? KVActionHooks::available(KVActionHooks::Window::OpenLocalSettings)
+                             : isCommandAvailable(TileKinds[i]);
+        m_pControlPanel->tile(i)->setEnabled(available);
+    }
+}
+
+QString Window_Main::tabText(const KVPageKind &kind, bool byCommand)
+{
+    if (kind.viewType == KVPageKind::Playback)
+        return getText(KVConfig::instance()->isGeneric() ? 1307 : 1306);
+    if (kind.viewType == KVPageKind::AlarmConfig)
+        return getText(byCommand ? 1333 : 1316);
+    return getText(kind.textId);
+}
+
+QWidget *Window_Main::createPage(const KVPageKind &kind)
+{
+    QWidget *page = kind.create ? kind.create(this) : nullptr;
+    if (!page)
+        return nullptr;
+    page->setObjectName(kind.objectName);
+    // The page's constructor keeps its parent as owner; the shell says so too, for pages that
+    // leave their owner to the shell.
+    if (!ShellPageAccess::owner(page))
+        ShellPageAccess::setOwner(page, this);
+    pageList.append(page);
+    // A page deleted behind the shell's back must not stay listed.
+    connect(page, &QObject::destroyed, this, [this, page]() { pageList.removeAll(page); });
+    return page;
+}
+
+void Window_Main::showPage(QWidget *page, const KVPageKind &kind)
+{
+    auto *owner = qobject_cast<Window_Base *>(ShellPageAccess::owner(page));
+    if (owner)
+        owner->addTab(page, QIcon(iconPath(kind.iconName)), tabText(kind));
+}
+
+QWidget *Window_Main::openPage(int viewType)
+{
+    if (viewType == KVPageKind::ControlPanel) {
+        controlpanelResponse();
+        return m_pControlPanel;
+    }
+    const KVPageKind *kind = KVPageRegistry::findByViewType(viewType);
+    if (!kind)
+        return nullptr;
+    if (viewType == KVPageKind::MainView) {
+        mainviewResponse();
+    } else if (viewType == KVPageKind::Emap) {
+        eMapResponse();
+    } else {
+        return openSingle(*kind);
+    }
+    const int index = tabBar()->currentIndex();
+    return index >= 0 ? tabBar()->pageAt(index) : nullptr;
+}
+
+QWidget *Window_Main::openSingle(const KVPageKind &kind)
+{
+    QWidget *page = m_singlePages.value(kind.viewType);
+    if (!page || !pageList.contains(page)) {
+        page = createPage(kind);
+        if (!page)
+            return nullptr;
+        m_singlePages.insert(kind.viewType, page);
+    }
+    if (!ShellPageAccess::owner(page))
+        return nullptr;
+    showPage(page, kind);
+    return page;
+}
+
+void Window_Main::controlpanelResponse()
+{
+    addTab(m_pControlPanel, QIcon(iconPath(QStringLiteral("controlpanel"))), getText(1319));
+}
+
+void Window_Main::mainviewResponse()
+{
+    const KVPageKind *kind = KVPageRegistry::findByViewType(KVPageKind::MainView);
+    if (!kind)
+        return;
+    QList<QWidget *> live;
+    bool found = false;
+    for (QWidget *page : std::as_const(pageList)) {
+        if (page->objectName() != kind->objectName)
+            continue;
+        live.append(page);
+        if (ShellPageAccess::owner(page) == this) {
+            showPage(page, *kind);
+            found = true;
+        }
+    }
+    if (found)
+        return;
+    if (live.size() < MaxLivePages) {
+        if (QWidget *page = createPage(*kind))
+            addTab(page, QIcon(iconPath(kind->iconName)), tabText(*kind));
+        return;
+    }
+    if (ShellPageAccess::owner(live.first()))
+        showPage(live.first(), *kind);
+}
+
+void Window_Main::eMapResponse()
+{
+    const KVPageKind *kind = KVPageRegistry::findByViewType(KVPageKind::Emap);
+    if (!kind)
+        return;
+    bool found = false;
+    for (QWidget *page : std::as_const(pageList)) {
+        if (page->objectName() == kind->objectName && ShellPageAccess::owner(page) == this) {
+            addTab(page, QIcon(iconPath(kind->iconName)), tabText(*kind));
+            found = true;
+        }
+    }
+    if (found)
+        return;
+    if (QWidget *page = createPage(*kind))
+        addTab(page, QIcon(iconPath(kind->iconName)), tabText(*kind));
+}
+
+void Window_Main::systemResponse()
+{
+    KVActionHooks::run(KVActionHooks::Window::OpenLocalSettings, this);
+}
+
+void Window_Main::closeResponse()
+{
+    close();
 }
 
 void Window_Main::ShowMessage(QString drive)

@@ -1,13 +1,19 @@
 #pragma once
 
-#include <QMainWindow>
+#include "Window_Base.h"
+
+#include <QHash>
+#include <QPointer>
 
 class WorkerThreadSet;
+class Widget_ControlPanel;
+struct KVPageKind;
 
-// The main window of the client. Until the shell is built it is an empty frame, but it already
-// owns the life of the worker threads: it starts them while it is built and stops them when it
-// closes.
-class Window_Main : public QMainWindow
+// The first shell window and the hub of the client: it owns the page list of every window,
+// opens each registered page kind as a tab (reusing the page wherever it is shown), hosts the
+// control panel, and owns the life of the worker threads: it starts them while it is built
+// and stops them when it closes.
+class Window_Main : public Window_Base
 {
     Q_OBJECT
 
@@ -15,16 +21,32 @@ public:
     explicit Window_Main(QWidget *parent = nullptr);
     ~Window_Main() override;
 
-    // The first main window built; null before that and after it is gone.
+    // The main window once it is completely built; null before that and after it is gone.
     static Window_Main *instance();
 
     // How long closing waits for the workers before it goes on without them.
     static constexpr int WorkerQuitTimeoutMs = 3000;
+    // The live view command builds no more live pages than this.
+    static constexpr int MaxLivePages = 4;
 
     WorkerThreadSet *workers() const { return m_pWorkers; }
+    Widget_ControlPanel *controlPanel() const { return m_pControlPanel; }
 
     // Whether closing asks the operator first (on by default).
     void setAskBeforeClose(bool ask) { m_bAskBeforeClose = ask; }
+
+    // Opens or shows the page of that view type, as its command does. Returns the page, or
+    // null when the kind is not registered or nothing could be shown.
+    QWidget *openPage(int viewType);
+    // Whether the kind's command can run (its page kind is registered).
+    static bool isCommandAvailable(int viewType);
+    // Enables the control panel's tiles for the kinds registered now.
+    void refreshCommands();
+    // Builds a page of a registered kind, lists it and gives it this window as owner; the
+    // session restore builds its pages through it too.
+    QWidget *createPage(const KVPageKind &kind);
+    // The tab text of a kind (the playback text depends on the edition).
+    static QString tabText(const KVPageKind &kind, bool byCommand = true);
 
 signals:
     // Emitted once when the window closes; returns after every worker ran its quit slot (or
@@ -34,16 +56,40 @@ signals:
 public slots:
     void ShowMessage(QString drive);
 
+private slots:
+    void controlpanelResponse();
+    void mainviewResponse();
+    void playbackResponse() { openPage(2); }
+    void importResponse() { openPage(3); }
+    void logResponse() { openPage(4); }
+    void accountResponse() { openPage(5); }
+    void deviceResponse() { openPage(6); }
+    void fileResponse() { openPage(7); }
+    void eMapResponse();
+    void localplayBackResponse() { openPage(9); }
+    void localRecordSchedule() { openPage(10); }
+    void AlarmConfigResponse() { openPage(11); }
+    void systemResponse();
+    void closeResponse();
+    void stopWorkersResponse();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
-private slots:
-    void stopWorkersResponse();
-
 private:
+    void createToolDialogsAndWorkers();
+    void createChrome();
+    void createMenuBar();
+    void restoreSession();
+    void createConnections();
     void startWorkers();
+    QWidget *openSingle(const KVPageKind &kind);
+    void showPage(QWidget *page, const KVPageKind &kind);
 
     WorkerThreadSet *m_pWorkers = nullptr;
+    Widget_ControlPanel *m_pControlPanel = nullptr;
+    // One page per single-instance kind, by view type; only used while the page list holds it.
+    QHash<int, QPointer<QWidget>> m_singlePages;
     bool m_bQuitSent = false;
     bool m_bAskBeforeClose = true;
 };

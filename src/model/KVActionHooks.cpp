@@ -5,6 +5,7 @@
 namespace {
 std::map<KVActionHooks::Device, KVActionHooks::DeviceAction> g_deviceActions;
 std::map<KVActionHooks::Channel, KVActionHooks::ChannelAction> g_channelActions;
+std::map<KVActionHooks::Window, KVActionHooks::WindowAction> g_windowActions;
 }
 
 void KVActionHooks::install(Device action, DeviceAction handler)
@@ -15,6 +16,26 @@ void KVActionHooks::install(Device action, DeviceAction handler)
 void KVActionHooks::install(Channel action, ChannelAction handler)
 {
     g_channelActions[action] = std::move(handler);
+}
+
+void KVActionHooks::install(Window action, WindowAction handler)
+{
+    g_windowActions[action] = std::move(handler);
+}
+
+bool KVActionHooks::available(Window action)
+{
+    const auto it = g_windowActions.find(action);
+    return it != g_windowActions.end() && it->second;
+}
+
+bool KVActionHooks::run(Window action, QWidget *parent)
+{
+    if (!available(action))
+        return false;
+    const WindowAction handler = g_windowActions[action];
+    handler(parent);
+    return true;
 }
 
 bool KVActionHooks::available(Device action)
@@ -52,4 +73,5 @@ void KVActionHooks::reset()
 {
     g_deviceActions.clear();
     g_channelActions.clear();
+    g_windowActions.clear();
 }

@@ -15,6 +15,7 @@ class KVActionHooks
 public:
     using DeviceAction = std::function<void(KVDevice *device, QWidget *parent)>;
     using ChannelAction = std::function<void(KVGroupChannel *channel)>;
+    using WindowAction = std::function<void(QWidget *parent)>;
 
     enum class Device {
         ChangeDefaultPassword, // devices
@@ -26,14 +27,20 @@ public:
         OpenLocalPlayback,  // local playback
         OpenMapVideo,       // E-map pop-up video
     };
+    enum class Window {
+        OpenLocalSettings, // client settings dialog (control panel tile, system menu)
+    };
 
     static void install(Device action, DeviceAction handler);
     static void install(Channel action, ChannelAction handler);
+    static void install(Window action, WindowAction handler);
     static bool available(Device action);
     static bool available(Channel action);
+    static bool available(Window action);
     // True when an installed handler ran.
     static bool run(Device action, KVDevice *device, QWidget *parent = nullptr);
     static bool run(Channel action, KVGroupChannel *channel);
+    static bool run(Window action, QWidget *parent);
 
     // Forgets every installed action (tests, shutdown).
     static void reset();

@@ -1,0 +1,139 @@
+// Start-up to the main window shown over a registry of 256 devices with 16 channels each
+// (4096 channels): the device and group models load, every session starts against the simulated
+// fleet, and the main window is built and shown with a few registered page kinds.
+#include "AppNames.h"
+#include "KVDevicesModel.h"
+#include "KVGroupsModel.h"
+#include "KVPageRegistry.h"
+#include "KVSimFleet.h"
+#include "LanguageTable.h"
+#include "QKVAdapter.h"
+#include "SqlConnection.h"
+#include "UserDataProvisioning.h"
+#include "UserSettings.h"
+#include "Window_Main.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+static bool fill(int devices, int channelsPerDevice, int groups)
+{
+    SqlConnection conn;
+    QSqlQuery q(conn.database());
+    if (!q.exec(QStringLiteral("BEGIN")))
+        return false;
+    for (int g = 0; g < groups; ++g) {
+        q.prepare(QStringLiteral("INSERT INTO TGroup (Name, OrderNum) VALUES (?, ?)"));
+        q.addBindValue(QStringLiteral("Group %1").arg(g + 1));
+        q.addBindValue(g);
+        q.exec();
+    }
+    for (int d = 0; d < devices; ++d) {
+        q.prepare(QStringLiteral(
+            "INSERT INTO TDevice (Name, Address, DeviceID, IDType, Port, User, Password, "
+            "ChannelNum, IsVirtualDevice, FactoryType) VALUES (?, ?, '', 0, 80, 'admin', '', ?, "
+            "0, 0)"));
+        q.addBindValue(QStringLiteral("Recorder %1").arg(d + 1));
+        q.addBindValue(QStringLiteral("10.1.%1.%2").arg(d / 250).arg(d % 250 + 1));
+        q.addBindValue(channelsPerDevice);
+        if (!q.exec())
+            return false;
+        const qint64 deviceId = q.lastInsertId().toLongLong();
+        q.prepare(QStringLiteral(
+            "INSERT INTO TGroupDevice (Name, DeviceID, GroupID, OrderNum) VALUES (?, ?, ?, ?)"));
+        q.addBindValue(QStringLiteral("Recorder %1").arg(d + 1));
+        q.addBindValue(deviceId);
+        q.addBindValue(d % groups + 1);
+        q.addBindValue(d / groups);
+        if (!q.exec())
+            return false;
+        const qint64 gdId = q.lastInsertId().toLongLong();
+        for (int c = 0; c < channelsPerDevice; ++c) {
+            q.prepare(QStringLiteral(
+                "INSERT INTO TGroupChannel (Name, GroupDeviceID, NO, StreamType, StreamContent, "
+                "StreamProtocol, OrderNum, VirtualChID) VALUES (?, ?, ?, 1, 1, 1, ?, 0)"));
+            q.addBindValue(QStringLiteral("Channel %1").arg(c + 1));
+            q.addBindValue(gdId);
+            q.addBindValue(c);
+            q.addBindValue(c);
+            if (!q.exec())
+                return false;
+        }
+    }
+    return q.exec(QStringLiteral("COMMIT"));
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const int deviceCount = 256;
+    const int channelsPerDevice = 16;
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    homeDirOverride() = home.path();
+    programDirOverride() = QStringLiteral(VEXA_PROGRAM_DIR);
+    companyName() = QStringLiteral("vexabench");
+    appName() = QStringLiteral("vexabench");
+    settingsAppName() = QStringLiteral("vexabench/vexabench");
+    setUserSettingsRoot(home.filePath(QStringLiteral("config")));
+    loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
+
+    const QString db = home.filePath(QStringLiteral("bench.db"));
+    copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db);
+    {
+        SqlConnection conn;
+        if (!conn.openFile(db) || !fill(deviceCount, channelsPerDevice, 16)) {
+            std::fprintf(stderr, "could not prepare the database\n");
+            return 1;
+        }
+    }
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->clearDevices();
+    for (int d = 0; d < deviceCount; ++d) {
+        fleet->addDevice(KVSimDevice::build(
+            KVSimDevice::Dvr16, QStringLiteral("Recorder %1").arg(d + 1),
+            QStringLiteral("10.1.%1.%2").arg(d / 250).arg(d % 250 + 1), 80,
+            QStringLiteral("00:1A:7E:01:%1:%2")
+                .arg(d / 256, 2, 16, QLatin1Char('0'))
+                .arg(d % 256, 2, 16, QLatin1Char('0'))));
+    }
+    QKVAdapterInit();
+    for (int viewType : {int(KVPageKind::Log), int(KVPageKind::Playback)}) {
+        KVPageKind kind;
+        kind.viewType = viewType;
+        kind.objectName = QStringLiteral("page%1").arg(viewType);
+        kind.textId = 1309;
+        kind.create = [](QWidget *owner) -> QWidget * { return new QLabel(owner); };
+        KVPageRegistry::add(kind);
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    auto *devices = new KVDevicesModel;
+    auto *groups = new KVGroupsModel;
+    auto *window = new Window_Main;
+    window->setAskBeforeClose(false);
+    window->show();
+    const bool exposed = QTest::qWaitForWindowExposed(window);
+    const double ms = timer.nsecsElapsed() / 1e6;
+
+    const int devicesLoaded = devices->rowCount();
+    window->close();
+    delete window;
+    QKVAdapterRelease();
+    delete groups;
+    delete devices;
+    if (!exposed || devicesLoaded != deviceCount) {
+        std::fprintf(stderr, "main window not shown or %d devices loaded\n", devicesLoaded);
+        return 1;
+    }
+    std::printf("start-up to main window shown, %d devices / %d channels: %.1f ms\n",
+                deviceCount, deviceCount * channelsPerDevice, ms);
+    return 0;
+}

@@ -1,0 +1,89 @@
+#include "Widget_TitleBar.h"
+
+#include "AppNames.h"
+#include "Model_ServiceLocator.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QToolButton>
+
+namespace {
+QToolButton *makeButton(const QString &icon)
+{
+    auto *button = new QToolButton;
+    button->setIcon(QIcon(iconPath(icon)));
+    return button;
+}
+}
+
+Widget_TitleBar::Widget_TitleBar(QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("widget_titlebar"));
+    setFixedHeight(30);
+
+    m_pLbIcon = new QLabel;
+    const QPixmap icon(windowIconPath());
+    if (!icon.isNull())
+        m_pLbIcon->setPixmap(icon.scaled(24, 24, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+
+    // Not in the row: it spans the whole bar so the name stays centred under the buttons.
+    m_pLbName = new QLabel(appName(), this);
+    m_pLbName->setAlignment(Qt::AlignCenter);
+
+    m_pBtnMin = makeButton(QStringLiteral("minbutton"));
+    m_pBtnMax = makeButton(QStringLiteral("maxbutton"));
+    m_pBtnClose = makeButton(QStringLiteral("closebutton"));
+    m_pBtnLock = makeButton(QStringLiteral("lockbutton"));
+
+    m_pLayout = new QHBoxLayout(this);
+    m_pLayout->setContentsMargins(0, 0, 0, 0);
+    m_pLayout->setSpacing(0);
+    m_pLayout->addWidget(m_pLbIcon);
+    m_pLayout->addStretch(1);
+    m_pLayout->addWidget(m_pBtnLock);
+    m_pLayout->addWidget(m_pBtnMin);
+    m_pLayout->addWidget(m_pBtnMax);
+    m_pLayout->addWidget(m_pBtnClose);
+}
+
+void Widget_TitleBar::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_lastPos = event->globalPosition().toPoint();
+        m_bDragging = true;
+    }
+    event->ignore();
+}
+
+void Widget_TitleBar::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_bDragging) {
+        m_curPos = event->globalPosition().toPoint();
+        emit moveWindowRequest(m_curPos - m_lastPos);
+        m_lastPos = m_curPos;
+    }
+    event->ignore();
+}
+
+void Widget_TitleBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_bDragging = false;
+    event->ignore();
+}
+
+void Widget_TitleBar::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    emit maxWindowRequest();
+    event->ignore();
+}
+
+void Widget_TitleBar::resizeEvent(QResizeEvent *event)
+{
+    m_pLbName->setFixedWidth(event->size().width());
+    m_pLbName->lower();
+    QFrame::resizeEvent(event);
+}

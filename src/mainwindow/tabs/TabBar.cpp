@@ -1,0 +1,50 @@
+#include "TabBar.h"
+
+#include <QVariant>
+
+TabBar::TabBar(QWidget *parent)
+    : QTabBar(parent)
+{
+    setObjectName(QStringLiteral("tabbar"));
+    setExpanding(false);
+    setMovable(true);
+    setTabsClosable(true);
+    setAcceptDrops(true);
+    setDrawBase(false);
+    m_pDropMark = new QWidget(this);
+    m_pDropMark->setFixedSize(3, 38);
+    m_pDropMark->setStyleSheet(QStringLiteral(
+        "background-color: qlineargradient(spread:pad, x1:1, y1:0, x2:1, y2:1,"
+        "stop:0 rgba(72, 216, 0, 255),stop:0.414773 rgba(254, 255, 0, 255),"
+        "stop:0.636364 rgba(255, 247, 0, 255),stop:1 rgba(77, 232, 0, 255));"));
+    m_pDropMark->hide();
+}
+
+void TabBar::showDropMark(int index)
+{
+    if (index == -2) {
+        m_pDropMark->hide();
+        return;
+    }
+    if (index == -1 || index < 0 || index >= count()) {
+        m_pDropMark->move(0, 3);
+    } else {
+        m_pDropMark->move(tabRect(index).right(), 3);
+    }
+    m_pDropMark->raise();
+    m_pDropMark->show();
+}
+
+QWidget *TabBar::pageAt(int index) const
+{
+    return static_cast<QWidget *>(tabData(index).value<void *>());
+}
+
+int TabBar::indexOfPage(const QWidget *page) const
+{
+    for (int i = 0; i < count(); ++i) {
+        if (pageAt(i) == page)
+            return i;
+    }
+    return -1;
+}

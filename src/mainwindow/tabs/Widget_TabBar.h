@@ -1,0 +1,54 @@
+#pragma once
+
+#include "HiddenTabData.h"
+
+#include <QFrame>
+
+#include <functional>
+
+class QAction;
+class QHBoxLayout;
+class QMenu;
+class QToolButton;
+class TabBar;
+class Widget_Cpu;
+
+// The row above a window's pages: the tab bar, the overflow button with the hidden tabs and
+// the clock. Narrowing the row hides tabs from the right; widening brings them back.
+class Widget_TabBar : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit Widget_TabBar(QWidget *parent = nullptr);
+
+    TabBar *tabBar() const { return m_pTabBar; }
+    QMenu *overflowMenu() const { return m_pMenu; }
+    QToolButton *overflowButton() const { return m_pBtnMenu; }
+    Widget_Cpu *cornerWidget() const { return m_pCpu; }
+
+    // What a chosen overflow entry does (the tab widget brings its page back).
+    void setHiddenTabHandler(std::function<void(QAction *)> handler);
+    // A new overflow entry for a page; the caller places it in the menu.
+    QAction *makeHiddenAction(QObject *parent, const QIcon &icon, const QString &text,
+                              int width, QWidget *page);
+    static HiddenTabData hiddenData(const QAction *action);
+
+    void updateOverflowButton();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void hideFromRight();
+    void bringBack();
+
+    QMenu *m_pMenu = nullptr;
+    QToolButton *m_pBtnMenu = nullptr;
+    Widget_Cpu *m_pCpu = nullptr;
+    TabBar *m_pTabBar = nullptr;
+    int m_lastWidth = -1;
+    int m_lastHeight = -1;
+    QHBoxLayout *m_pLayout = nullptr;
+    std::function<void(QAction *)> m_hiddenHandler;
+};
