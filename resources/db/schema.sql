@@ -122,6 +122,9 @@ CREATE TABLE TSystemLog (
 );
 CREATE INDEX IX_TSystemLog_Time ON TSystemLog(HappenTime);
 CREATE INDEX IX_TSystemLog_User ON TSystemLog(UserID);
+-- Every log filter reads its page through an index in time order.
+CREATE INDEX IX_TSystemLog_TypeTime ON TSystemLog(LogType, HappenTime);
+CREATE INDEX IX_TSystemLog_UserTime ON TSystemLog(UserID, HappenTime);
 
 CREATE TABLE TOperationLog (
     ID INTEGER PRIMARY KEY,
@@ -139,6 +142,11 @@ CREATE INDEX IX_TOperationLog_User ON TOperationLog(UserID);
 CREATE INDEX IX_TOperationLog_Group ON TOperationLog(GroupID);
 CREATE INDEX IX_TOperationLog_GroupDevice ON TOperationLog(GroupDeviceID);
 CREATE INDEX IX_TOperationLog_GroupChannel ON TOperationLog(GroupChannelID);
+CREATE INDEX IX_TOperationLog_TypeTime ON TOperationLog(LogType, HappenTime);
+CREATE INDEX IX_TOperationLog_UserTime ON TOperationLog(UserID, HappenTime);
+CREATE INDEX IX_TOperationLog_GroupTime ON TOperationLog(GroupID, HappenTime);
+CREATE INDEX IX_TOperationLog_GroupDeviceTime ON TOperationLog(GroupDeviceID, HappenTime);
+CREATE INDEX IX_TOperationLog_GroupChannelTime ON TOperationLog(GroupChannelID, HappenTime);
 
 CREATE TABLE TAlarmLog (
     ID INTEGER PRIMARY KEY,
@@ -156,6 +164,11 @@ CREATE INDEX IX_TAlarmLog_User ON TAlarmLog(UserID);
 CREATE INDEX IX_TAlarmLog_Group ON TAlarmLog(GroupID);
 CREATE INDEX IX_TAlarmLog_GroupDevice ON TAlarmLog(GroupDeviceID);
 CREATE INDEX IX_TAlarmLog_GroupChannel ON TAlarmLog(GroupChannelID);
+CREATE INDEX IX_TAlarmLog_TypeTime ON TAlarmLog(LogType, HappenTime);
+CREATE INDEX IX_TAlarmLog_UserTime ON TAlarmLog(UserID, HappenTime);
+CREATE INDEX IX_TAlarmLog_GroupTime ON TAlarmLog(GroupID, HappenTime);
+CREATE INDEX IX_TAlarmLog_GroupDeviceTime ON TAlarmLog(GroupDeviceID, HappenTime);
+CREATE INDEX IX_TAlarmLog_GroupChannelTime ON TAlarmLog(GroupChannelID, HappenTime);
 
 -- Alarm linkage: a strategy holds one configuration per alarm kind (0 motion, 1 alarm input,
 -- 2 video loss); channels are assigned to strategies.

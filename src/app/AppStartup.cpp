@@ -13,7 +13,10 @@
 #include "KVRegistryNotices.h"
 #include "Model_ServiceLocator.h"
 #include "Widget_Device_Group_Input.h"
+#include "PageRegistrations.h"
 #include "QKVAdapter.h"
+#include "SqlConnection.h"
+#include "TemplateIndexes.h"
 #include "UserDataProvisioning.h"
 #include "UserSettings.h"
 #include "Window_Main.h"
@@ -116,6 +119,7 @@ bool AppStartup::startUp(int *exitCode)
     deleteExpiredLogs();
 
     applyStyleSheet();
+    registerPages();
 
     if (!login()) {
         *exitCode = ExitNormal;
@@ -165,6 +169,10 @@ bool AppStartup::provision()
                                   "missing.")
                        .arg(dbPath, templateDb));
         return false;
+    }
+    {
+        SqlConnection conn;
+        addMissingTemplateIndexes(programDirectory + QStringLiteral("/default.db"), conn);
     }
     KVConfig *config = KVConfig::instance();
     if (config->isBrenlow() || config->isCastrow()) {

@@ -45,14 +45,9 @@ qint64 idOrZero(const QVariant &v)
     return v.isNull() ? 0 : v.toLongLong();
 }
 
-QString nameOf(SqlConnection &conn, const char *table, const QVariant &id)
-{
-    if (id.isNull())
-        return {};
-    return conn.nameById(QString::fromLatin1(table), id.toLongLong());
-}
-
-QList<KVLogStruct *> selectLogs(SqlConnection &conn, const KVLogFilter &f, LogKind kind)
+// Names come from joins in the same statement, so a page costs one query, not four per row.
+QList<KVLogStruct *> selectLogs(SqlConnection &conn, const KVLogFilter &f, LogKind kind,
+                                KVLogCursor *cursor, int limit)
 {
     const bool located = kind != LogKind::System;
     int level = 1;
@@ -65,47 +60,61 @@ QList<KVLogStruct *> selectLogs(SqlConnection &conn, const KVLogFilter &f, LogKi
     QStringList where;
     QVariantList values;
     if (f.userId >= 0) {
-        where << QStringLiteral("UserID = ?");
+        where << QStringLiteral("L.UserID = ?");
         values << f.userId;
     } else if (!f.viewerIsSuper) {
-        where << QStringLiteral("UserID IN (SELECT ID FROM TUser"
+        where << QStringLiteral("L.UserID IN (SELECT ID FROM TUser"
                                 " WHERE ID = ? OR ParentUserID = ?)");
         values << f.viewerId << f.viewerId;
     }
     if (located && level >= 2) {
-        where << QStringLiteral("GroupID = ?");
+        where << QStringLiteral("L.GroupID = ?");
         values << f.groupId;
     }
     if (located && level >= 4) {
-        where << QStringLiteral("GroupDeviceID = ?");
+        where << QStringLiteral("L.GroupDeviceID = ?");
         values << f.groupDeviceId;
     }
     if (located && level >= 5) {
-        where << QStringLiteral("GroupChannelID = ?");
+        where << QStringLiteral("L.GroupChannelID = ?");
         values << f.channelId;
     }
     if (f.code >= 0 && f.code != allTypesCode(kind)) {
-        where << QStringLiteral("LogType = ?");
+        where << QStringLiteral("L.LogType = ?");
         values << f.code;
     }
     if (f.from.isValid()) {
-        where << QStringLiteral("HappenTime >= ?");
+        where << QStringLiteral("L.HappenTime >= ?");
         values << KVLogStruct::happenTimeText(f.from);
     }
     if (f.to.isValid()) {
-        where << QStringLiteral("HappenTime <= ?");
+        where << QStringLiteral("L.HappenTime <= ?");
         values << KVLogStruct::happenTimeText(f.to);
+    }
+    if (cursor && !cursor->atStart()) {
+        // Keyset continuation: rows strictly after the last one of the previous page.
+        where << QStringLiteral("(L.HappenTime < ? OR (L.HappenTime = ? AND L.ID < ?))");
+        values << cursor->happenTime << cursor->happenTime << cursor->id;
     }
 
     QString sql = located
-                      ? QStringLiteral("SELECT ID, UserID, GroupID, GroupDeviceID, GroupChannelID,"
-                                       " HappenTime, LogType, Content, Comment FROM ")
-                      : QStringLiteral("SELECT ID, UserID, HappenTime, LogType, Content, Comment"
-                                       " FROM ");
-    sql += QString::fromLatin1(tableName(kind));
+                      ? QStringLiteral("SELECT L.ID, L.UserID, L.GroupID, L.GroupDeviceID,"
+                                       " L.GroupChannelID, L.HappenTime, L.LogType, L.Content,"
+                                       " L.Comment, U.Name, G.Name, GD.Name, GC.Name FROM ")
+                      : QStringLiteral("SELECT L.ID, L.UserID, L.HappenTime, L.LogType,"
+                                       " L.Content, L.Comment, U.Name FROM ");
+    sql += QString::fromLatin1(tableName(kind)) + QStringLiteral(" L");
+    sql += QStringLiteral(" LEFT JOIN TUser U ON U.ID = L.UserID");
+    if (located) {
+        sql += QStringLiteral(" LEFT JOIN TGroup G ON G.ID = L.GroupID"
+                              " LEFT JOIN TGroupDevice GD ON GD.ID = L.GroupDeviceID"
+                              " LEFT JOIN TGroupChannel GC ON GC.ID = L.GroupChannelID");
+    }
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY HappenTime DESC");
+    sql += QStringLiteral(" ORDER BY L.HappenTime DESC, L.ID DESC");
+    if (limit > 0)
+        sql += QStringLiteral(" LIMIT %1").arg(limit);
 
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
@@ -119,31 +128,35 @@ QList<KVLogStruct *> selectLogs(SqlConnection &conn, const KVLogFilter &f, LogKi
 
     QList<KVLogStruct *> result;
     while (q.next()) {
+        if (cursor) {
+            cursor->id = q.value(0).toLongLong();
+            cursor->happenTime = q.value(located ? 5 : 2).toString();
+        }
         if (kind == LogKind::System) {
             auto *r = new KVSystemLog(static_cast<QObject *>(nullptr));
             r->m_nUserID = idOrZero(q.value(1));
-            r->m_strUserName = nameOf(conn, "TUser", q.value(1));
             r->m_strHappenTime = q.value(2).toString();
             r->m_nLogType = uint8_t(q.value(3).toUInt());
             r->m_nContent = q.value(4).toUInt();
             r->m_strTypeText = systemLogTypeText(r->m_nLogType);
             r->m_strComment = q.value(5).toString();
+            r->m_strUserName = q.value(6).toString();
             result.append(r);
             continue;
         }
         auto fill = [&](auto *r) {
             r->m_nUserID = idOrZero(q.value(1));
-            r->m_strUserName = nameOf(conn, "TUser", q.value(1));
             r->m_nGroupID = idOrZero(q.value(2));
             r->m_nGroupDeviceID = idOrZero(q.value(3));
             r->m_nGroupChannelID = idOrZero(q.value(4));
-            r->m_strGroupName = nameOf(conn, "TGroup", q.value(2));
-            r->m_strGroupDeviceName = nameOf(conn, "TGroupDevice", q.value(3));
-            r->m_strChannelName = nameOf(conn, "TGroupChannel", q.value(4));
             r->m_strHappenTime = q.value(5).toString();
             r->m_nLogType = uint8_t(q.value(6).toUInt());
             r->m_nContent = q.value(7).toUInt();
             r->m_strComment = q.value(8).toString();
+            r->m_strUserName = q.value(9).toString();
+            r->m_strGroupName = q.value(10).toString();
+            r->m_strGroupDeviceName = q.value(11).toString();
+            r->m_strChannelName = q.value(12).toString();
         };
         if (kind == LogKind::Operation) {
             auto *r = new KVOperationLog(static_cast<QObject *>(nullptr));
@@ -320,17 +333,28 @@ int logLocationLevel(bool group, bool groupDevice, bool channel)
 
 QList<KVLogStruct *> selectSystemLogs(SqlConnection &conn, const KVLogFilter &filter)
 {
-    return selectLogs(conn, filter, LogKind::System);
+    return selectLogs(conn, filter, LogKind::System, nullptr, 0);
 }
 
 QList<KVLogStruct *> selectOperationLogs(SqlConnection &conn, const KVLogFilter &filter)
 {
-    return selectLogs(conn, filter, LogKind::Operation);
+    return selectLogs(conn, filter, LogKind::Operation, nullptr, 0);
 }
 
 QList<KVLogStruct *> selectAlarmLogs(SqlConnection &conn, const KVLogFilter &filter)
 {
-    return selectLogs(conn, filter, LogKind::Alarm);
+    return selectLogs(conn, filter, LogKind::Alarm, nullptr, 0);
+}
+
+QList<KVLogStruct *> selectLogPage(SqlConnection &conn, const KVLogFilter &filter, int log,
+                                   KVLogCursor *cursor, int limit)
+{
+    switch (log) {
+    case 0: return selectLogs(conn, filter, LogKind::Alarm, cursor, limit);
+    case 1: return selectLogs(conn, filter, LogKind::Operation, cursor, limit);
+    case 2: return selectLogs(conn, filter, LogKind::System, cursor, limit);
+    default: return {};
+    }
 }
 
 bool deleteSystemLogsUpTo(SqlConnection &conn, const QDateTime &cutoff)

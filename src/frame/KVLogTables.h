@@ -60,10 +60,23 @@ bool insertLocatedRow(bool alarmTable, int level, qint64 userId, qint64 groupId,
 // 1 none, 2 group, 4 group and group device, 5 all three, 6 any other combination.
 int logLocationLevel(bool group, bool groupDevice, bool channel);
 
+// Where a paged search goes on: after the row with this time and ID. Pages are ordered newest
+// first by (HappenTime, ID), so a row written while the operator scrolls never shifts a page.
+struct KVLogCursor
+{
+    QString happenTime;
+    qint64 id = -1;
+    bool atStart() const { return id < 0; }
+};
+
 // The caller owns the returned records. Newest first.
 QList<KVLogStruct *> selectSystemLogs(SqlConnection &conn, const KVLogFilter &filter);
 QList<KVLogStruct *> selectOperationLogs(SqlConnection &conn, const KVLogFilter &filter);
 QList<KVLogStruct *> selectAlarmLogs(SqlConnection &conn, const KVLogFilter &filter);
+// One page of log 0 (alarm), 1 (operation) or 2 (system) after the cursor, at most limit rows
+// (all for limit <= 0); the cursor moves to the last row returned. Another log: no rows.
+QList<KVLogStruct *> selectLogPage(SqlConnection &conn, const KVLogFilter &filter, int log,
+                                   KVLogCursor *cursor, int limit);
 
 // Delete the rows stamped at or before the cutoff. False when the statement failed.
 bool deleteSystemLogsUpTo(SqlConnection &conn, const QDateTime &cutoff);

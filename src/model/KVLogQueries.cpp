@@ -7,9 +7,7 @@
 #include "KVUser.h"
 #include "Model_ServiceLocator.h"
 
-namespace {
-
-KVLogFilter filterFor(const KVUser *user, const KVGroup *group, const KVGroupDevice *groupDevice,
+KVLogFilter logFilterFor(const KVUser *user, const KVGroup *group, const KVGroupDevice *groupDevice,
                       const KVGroupChannel *channel, int code, const QDateTime &from,
                       const QDateTime &to)
 {
@@ -33,12 +31,10 @@ KVLogFilter filterFor(const KVUser *user, const KVGroup *group, const KVGroupDev
     return f;
 }
 
-} // namespace
-
 QList<KVLogStruct *> selectSystemLogs(SqlConnection &conn, const KVUser *user, int code,
                                       const QDateTime &from, const QDateTime &to)
 {
-    return selectSystemLogs(conn, filterFor(user, nullptr, nullptr, nullptr, code, from, to));
+    return selectSystemLogs(conn, logFilterFor(user, nullptr, nullptr, nullptr, code, from, to));
 }
 
 QList<KVLogStruct *> selectOperationLogs(SqlConnection &conn, const KVUser *user,
@@ -47,7 +43,7 @@ QList<KVLogStruct *> selectOperationLogs(SqlConnection &conn, const KVUser *user
                                          const QDateTime &from, const QDateTime &to)
 {
     return selectOperationLogs(conn,
-                               filterFor(user, group, groupDevice, channel, code, from, to));
+                               logFilterFor(user, group, groupDevice, channel, code, from, to));
 }
 
 QList<KVLogStruct *> selectAlarmLogs(SqlConnection &conn, const KVUser *user,
@@ -55,7 +51,7 @@ QList<KVLogStruct *> selectAlarmLogs(SqlConnection &conn, const KVUser *user,
                                      const KVGroupChannel *channel, int code,
                                      const QDateTime &from, const QDateTime &to)
 {
-    return selectAlarmLogs(conn, filterFor(user, group, groupDevice, channel, code, from, to));
+    return selectAlarmLogs(conn, logFilterFor(user, group, groupDevice, channel, code, from, to));
 }
 
 int logLocationLevel(const KVGroup *group, const KVGroupDevice *groupDevice,

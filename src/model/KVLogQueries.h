@@ -7,6 +7,7 @@ class KVGroup;
 class KVGroupChannel;
 class KVGroupDevice;
 class KVLogStruct;
+struct KVLogFilter;
 class KVUser;
 class SqlConnection;
 
@@ -23,6 +24,10 @@ QList<KVLogStruct *> selectAlarmLogs(SqlConnection &conn, const KVUser *user,
                                      const KVGroup *group, const KVGroupDevice *groupDevice,
                                      const KVGroupChannel *channel, int code,
                                      const QDateTime &from, const QDateTime &to);
+// The filter of a search in those terms; `code` is the log's type code.
+KVLogFilter logFilterFor(const KVUser *user, const KVGroup *group, const KVGroupDevice *groupDevice,
+                         const KVGroupChannel *channel, int code, const QDateTime &from,
+                         const QDateTime &to);
 // 1, 2, 4, 5 for the places a query can name; 6 for any other combination.
 int logLocationLevel(const KVGroup *group, const KVGroupDevice *groupDevice,
                      const KVGroupChannel *channel);

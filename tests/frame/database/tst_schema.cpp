@@ -1,4 +1,5 @@
 #include "SqlConnection.h"
+#include "TemplateIndexes.h"
 #include "UserDataProvisioning.h"
 #include "UserSettings.h"
 
@@ -24,6 +25,9 @@ private slots:
     void logTimeRangesUseAnIndex_data();
     void logTimeRangesUseAnIndex();
     void integerColumnsAreDeclaredExactly();
+    void logPagesReadInTimeOrderThroughAnIndex_data();
+    void logPagesReadInTimeOrderThroughAnIndex();
+    void templateIndexesReachOlderDatabases();
 
 private:
     bool exec(const QString &sql);
@@ -279,6 +283,51 @@ void tst_Schema::integerColumnsAreDeclaredExactly()
                  qPrintable(where + ' ' + type));
     }
     QVERIFY(columns > 100);
+}
+
+void tst_Schema::logPagesReadInTimeOrderThroughAnIndex_data()
+{
+    // The page statement of the log search: a filter, newest first, a keyset continuation.
+    QTest::addColumn<QString>("statement");
+    const QString page = QStringLiteral(
+        "SELECT * FROM %1 WHERE %2 AND HappenTime >= '2026-12-01 00:00:00' AND "
+        "(HappenTime < '2026-12-02 00:00:00' OR (HappenTime = '2026-12-02 00:00:00' AND ID < 9))"
+        " ORDER BY HappenTime DESC, ID DESC LIMIT 200");
+    const char *located[] = {"LogType = 3", "UserID = 2", "GroupID = 1", "GroupDeviceID = 1",
+                             "GroupChannelID = 1"};
+    for (const char *t : {"TOperationLog", "TAlarmLog"}) {
+        for (const char *where : located)
+            QTest::newRow(QByteArray(t) + ' ' + where) << page.arg(t, where);
+    }
+    for (const char *where : {"LogType = 3", "UserID = 2", "1 = 1"})
+        QTest::newRow(QByteArray("TSystemLog ") + where) << page.arg("TSystemLog", where);
+}
+
+void tst_Schema::logPagesReadInTimeOrderThroughAnIndex()
+{
+    QFETCH(QString, statement);
+    SqlConnection c;
+    QVERIFY(c.query().exec("EXPLAIN QUERY PLAN " + statement));
+    QString plan;
+    while (c.query().next())
+        plan += c.query().value(3).toString() + '\n';
+    QVERIFY2(plan.contains("USING INDEX"), qPrintable(plan));
+    QVERIFY2(!plan.contains("TEMP B-TREE"), qPrintable(plan));
+}
+
+void tst_Schema::templateIndexesReachOlderDatabases()
+{
+    // A database of an older version: two of the template's indexes and one table missing.
+    QVERIFY(exec("DROP INDEX IX_TOperationLog_TypeTime"));
+    QVERIFY(exec("DROP INDEX IX_TAlarmLog_UserTime"));
+    QVERIFY(exec("DROP TABLE TEmapObject"));
+    SqlConnection c;
+    const QString templ = QStringLiteral(VEXA_PROGRAM_DIR "/default.db");
+    QCOMPARE(addMissingTemplateIndexes(templ, c), 2);
+    QCOMPARE(count("sqlite_master WHERE name = 'IX_TOperationLog_TypeTime'"), 1);
+    QCOMPARE(count("sqlite_master WHERE name = 'IX_TAlarmLog_UserTime'"), 1);
+    QCOMPARE(addMissingTemplateIndexes(templ, c), 0);
+    QCOMPARE(addMissingTemplateIndexes(m_tmp.filePath("missing.db"), c), -1);
 }
 
 QTEST_GUILESS_MAIN(tst_Schema)

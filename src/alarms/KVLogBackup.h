@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class KVLogStruct;
+class KVLogsModel;
+
+// The XML backup of a log search: root "Logs", one "Log" per row with HappenTime, Content (the
+// type text), UserName, GroupName, GroupDeviceName and GroupChannelName, indented by 4.
+namespace KVLogBackup {
+
+// The name the backup is written under: ".xml" added unless the name already ends in it.
+QString backupFileName(const QString &chosen);
+
+// Writes every row of the model's search (or its records read from a backup) to `path`, through
+// a temporary file renamed at the end: a failure leaves no file. False on failure.
+bool write(const KVLogsModel &model, const QString &path);
+
+enum class ReadResult {
+    Rows,        // *rows holds the records read (possibly none)
+    OtherRoot,   // a readable document whose root is not "Logs": the table is emptied
+    Unreadable,  // cannot be opened or parsed: the table keeps its rows
+};
+// Reads the records up to the first child of the root that is not "Log"; within a "Log" the
+// last of a repeated field wins. The caller owns the records.
+ReadResult read(const QString &path, QList<KVLogStruct *> *rows);
+
+} // namespace KVLogBackup

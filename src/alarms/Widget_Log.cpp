@@ -1,0 +1,354 @@
+#include "Widget_Log.h"
+
+#include "KVCurUserRight.h"
+#include "KVGroup.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+#include "KVGroupsModel.h"
+#include "KVLogBackup.h"
+#include "KVLogEntries.h"
+#include "KVLogKinds.h"
+#include "KVLogStruct.h"
+#include "KVLogWriter.h"
+#include "KVLogsModel.h"
+#include "KVUser.h"
+#include "KVUsersModel.h"
+#include "KvComboBox.h"
+#include "KvDateTimeEdit.h"
+#include "KvFileNameProvider.h"
+#include "KvTableView.h"
+#include "LanguageTable.h"
+#include "Model_MsgHelper.h"
+#include "Model_ServiceLocator.h"
+#include "QLineDelegate.h"
+
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The first item whose name matches exactly, or null.
+template <typename List>
+typename List::value_type findByName(const List &list, const QString &name)
+{
+    for (auto *item : list) {
+        if (item->Name == name)
+            return item;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Widget_Log::Widget_Log(QWidget *parent) : QFrame(parent)
+{
+    setupForm();
+    fillCombos();
+
+    m_tableView->setModel(m_pModel);
+    m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tableView->horizontalHeader()->setStretchLastSection(true);
+    m_tableView->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_tableView->verticalHeader()->setDefaultSectionSize(28);
+    m_tableView->verticalHeader()->hide();
+    m_tableView->setItemDelegate(new QLineDelegate(m_tableView));
+    m_tableView->setShowGrid(false);
+    const int widths[] = {50, 180, 200, 135, 135, 135};
+    for (int c = 0; c < 6; ++c)
+        m_tableView->setColumnWidth(c, widths[c]);
+    m_pBtnSerch->setObjectName(QStringLiteral("pushbutton"));
+    m_pBtnBackup->setObjectName(QStringLiteral("pushbutton"));
+    setAutoFillBackground(true);
+
+    connect(m_pCbLogType, &QComboBox::activated, this,
+            &Widget_Log::logTypeCurrentIndexChangedRes);
+    connect(m_pCbMinorType, &QComboBox::activated, this,
+            &Widget_Log::logSubTypeCurrentIndexChangedRes);
+    connect(m_pCbGroup, &QComboBox::activated, this, &Widget_Log::groupCurrentIndexChangedRes);
+    connect(m_pCbGroupDevice, &QComboBox::activated, this,
+            &Widget_Log::groupDeviceCurrentIndexChangedRes);
+    connect(m_pBtnSerch, &QPushButton::clicked, this, &Widget_Log::searchBtnOnClicked);
+    connect(m_pBtnBackup, &QPushButton::clicked, this, &Widget_Log::backupBtnOnClicked);
+    connect(m_pBtnImport, &QPushButton::clicked, this, &Widget_Log::importBtnOnClicked);
+    if (KVUsersModel *users = Model_ServiceLocator::getUsersModel())
+        connect(users, &KVUsersModel::curUserChangeSingal, this, &Widget_Log::curuserChangeRes);
+    // The writer emits from its own thread; the search runs here once the rows are in.
+    connect(KVLogWriter::instance(), &KVLogWriter::wrLogComplete, this, &Widget_Log::searchLogs,
+            Qt::QueuedConnection);
+    setTexts();
+}
+
+void Widget_Log::setupForm()
+{
+    setObjectName(QStringLiteral("Widget_Log"));
+    resize(906, 480);
+    auto makeCombo = [this](const char *name) {
+        auto *c = new KvComboBox(this);
+        c->setObjectName(QLatin1String(name));
+        c->setMaximumWidth(180);
+        c->setMinimumHeight(20);
+        c->setMaximumHeight(25);
+        return c;
+    };
+    auto makeDate = [this](const char *name) {
+        auto *d = new KvDateTimeEdit(this);
+        d->setObjectName(QLatin1String(name));
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        d->setMaximumWidth(180);
+        d->setMinimumHeight(20);
+        d->setMaximumHeight(25);
+        return d;
+    };
+    m_pCbUserName = makeCombo("m_pCbUserName");
+    m_pCbLogType = makeCombo("m_pCbLogType");
+    m_pCbMinorType = makeCombo("m_pCbMinorType");
+    m_pCbGroup = makeCombo("m_pCbGroup");
+    m_pCbGroupDevice = makeCombo("m_pCbGroupDevice");
+    m_pCbGroupChannel = makeCombo("m_pCbGroupChannel");
+    m_pDateStart = makeDate("m_pDateStart");
+    m_pDateEnd = makeDate("m_pDateEnd");
+    m_pBtnSerch = new QPushButton(this);
+    m_pBtnSerch->setMaximumWidth(100);
+    m_pBtnBackup = new QPushButton(this);
+    m_pBtnBackup->setMaximumWidth(100);
+    m_pBtnImport = new QPushButton(this);
+    m_pBtnImport->setObjectName(QStringLiteral("m_pBtnImport"));
+    m_pBtnImport->setMaximumWidth(120);
+    m_tableView = new KvTableView(this);
+    m_tableView->setObjectName(QStringLiteral("m_tableView"));
+
+    auto *grid = new QGridLayout;
+    struct Cell { QWidget *field; const char *label; int row; int column; };
+    const Cell cells[] = {
+        {m_pCbUserName, "label_8", 0, 0},  {m_pCbLogType, "label", 0, 1},
+        {m_pCbMinorType, "label_2", 0, 2}, {m_pDateStart, "label_6", 0, 3},
+        {m_pCbGroup, "label_3", 1, 0},     {m_pCbGroupDevice, "label_4", 1, 1},
+        {m_pCbGroupChannel, "label_5", 1, 2}, {m_pDateEnd, "label_7", 1, 3},
+    };
+    for (const Cell &cell : cells) {
+        auto *label = new QLabel(this);
+        label->setObjectName(QLatin1String(cell.label));
+        m_labels << label;
+        grid->addWidget(label, cell.row, cell.column * 2);
+        grid->addWidget(cell.field, cell.row, cell.column * 2 + 1);
+    }
+    grid->addWidget(m_pBtnSerch, 0, 8);
+    grid->addWidget(m_pBtnBackup, 1, 8);
+    grid->addWidget(m_pBtnImport, 1, 9);
+    grid->setColumnStretch(10, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(m_tableView, 1);
+}
+
+void Widget_Log::setTexts()
+{
+    const int labelTexts[] = {1010, 1011, 1012, 1016, 1013, 1014, 1015, 1017};
+    for (int i = 0; i < m_labels.size(); ++i)
+        m_labels.at(i)->setText(getText(labelTexts[i]));
+    m_pBtnSerch->setText(getText(1018));
+    m_pBtnBackup->setText(getText(1019));
+    m_pBtnImport->setText(getText(1020));
+}
+
+void Widget_Log::fillCombos()
+{
+    m_pModel = new KVLogsModel(this);
+    m_pCbLogType->addItems({getText(1021), getText(1022), getText(1023)});
+    m_pCbLogType->setCurrentIndex(0);
+    m_pCbMinorType->addItems(logKindTexts(0));
+    m_pCbUserName->addItem(getText(1024));
+    if (KVUsersModel *users = Model_ServiceLocator::getUsersModel())
+        m_pCbUserName->addItems(users->userNames());
+    m_pCbGroup->addItem(getText(1025));
+    if (KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel()) {
+        for (const KVGroup *g : groups->groups())
+            m_pCbGroup->addItem(g->Name);
+    }
+    m_pCbGroupDevice->addItem(getText(1026));
+    m_pCbGroupChannel->addItem(getText(1027));
+    m_pCbGroupDevice->setEnabled(false);
+    m_pCbGroupChannel->setEnabled(false);
+
+    const QDate today = QDate::currentDate();
+    m_pDateStart->setDateTime(QDateTime(today, QTime(0, 0, 0)));
+    m_pDateEnd->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+    m_pBtnBackup->setEnabled(false);
+    applyRights();
+}
+
+void Widget_Log::applyRights()
+{
+    const KVCurUserRight *right = Model_ServiceLocator::getCurUserRight();
+    const bool canView = right && right->canViewLog();
+    for (QWidget *w : {static_cast<QWidget *>(m_pCbLogType), static_cast<QWidget *>(m_pCbMinorType),
+                       static_cast<QWidget *>(m_pCbUserName), static_cast<QWidget *>(m_pCbGroup),
+                       static_cast<QWidget *>(m_pDateStart), static_cast<QWidget *>(m_pDateEnd),
+                       static_cast<QWidget *>(m_pBtnSerch), static_cast<QWidget *>(m_pBtnImport)})
+        w->setEnabled(canView);
+    m_pCbGroupDevice->setEnabled(false);
+    m_pCbGroupChannel->setEnabled(false);
+    m_pBtnBackup->setEnabled(false);
+}
+
+void Widget_Log::curuserChangeRes()
+{
+    applyRights();
+}
+
+void Widget_Log::applyFilterMask()
+{
+    const uint8_t mask = logKindFilterMask(m_pCbLogType->currentIndex(),
+                                           m_pCbMinorType->currentIndex());
+    KvComboBox *combos[] = {m_pCbGroup, m_pCbGroupDevice, m_pCbGroupChannel};
+    for (int bit = 0; bit < 3; ++bit) {
+        if (mask & (1u << bit)) {
+            combos[bit]->setEnabled(true);
+        } else {
+            combos[bit]->setCurrentIndex(0);
+            combos[bit]->setEnabled(false);
+        }
+    }
+}
+
+void Widget_Log::logTypeCurrentIndexChangedRes(int index)
+{
+    m_pCbMinorType->clear();
+    m_pCbGroup->setCurrentIndex(0);
+    m_pCbGroup->setEnabled(index == 0 || index == 1);
+    m_pCbGroupDevice->setCurrentIndex(0);
+    m_pCbGroupDevice->setEnabled(false);
+    m_pCbGroupChannel->setCurrentIndex(0);
+    m_pCbGroupChannel->setEnabled(false);
+    m_pCbMinorType->addItems(logKindTexts(index));
+    m_pCbMinorType->setCurrentIndex(0);
+}
+
+void Widget_Log::logSubTypeCurrentIndexChangedRes(int)
+{
+    applyFilterMask();
+}
+
+const KVGroup *Widget_Log::chosenGroup() const
+{
+    KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel();
+    return groups ? findByName(groups->groups(), m_pCbGroup->currentText()) : nullptr;
+}
+
+const KVGroupDevice *Widget_Log::chosenGroupDevice(const KVGroup *group) const
+{
+    return group ? findByName(group->groupDevices(), m_pCbGroupDevice->currentText()) : nullptr;
+}
+
+void Widget_Log::groupCurrentIndexChangedRes(int index)
+{
+    if (index < 0)
+        return;
+    m_pCbGroupDevice->clear();
+    m_pCbGroupDevice->addItem(getText(1026));
+    if (m_pCbGroup->currentText() != getText(1025)) {
+        const KVGroup *group = chosenGroup();
+        if (!group)
+            return;
+        for (const KVGroupDevice *gd : group->groupDevices())
+            m_pCbGroupDevice->addItem(gd->Name);
+    }
+    m_pCbGroupChannel->clear();
+    m_pCbGroupChannel->addItem(getText(1027));
+    applyFilterMask();
+}
+
+void Widget_Log::groupDeviceCurrentIndexChangedRes(int index)
+{
+    if (index < 0)
+        return;
+    m_pCbGroupChannel->clear();
+    m_pCbGroupChannel->addItem(getText(1027));
+    if (m_pCbGroupDevice->currentText() != getText(1026)) {
+        const KVGroupDevice *groupDevice = chosenGroupDevice(chosenGroup());
+        if (!groupDevice)
+            return;
+        for (const KVGroupChannel *ch : groupDevice->groupChannels())
+            m_pCbGroupChannel->addItem(ch->Name);
+    }
+    applyFilterMask();
+}
+
+void Widget_Log::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        searchBtnOnClicked();
+    event->ignore();
+}
+
+void Widget_Log::searchBtnOnClicked()
+{
+    // The search runs when the writer reports this row written, so it finds it.
+    logLogSearch();
+}
+
+void Widget_Log::searchLogs()
+{
+    m_pModel->setLogs({});
+    const KVUser *user = nullptr;
+    if (m_pCbUserName->currentIndex() != 0) {
+        KVUsersModel *users = Model_ServiceLocator::getUsersModel();
+        user = users ? findByName(users->users(), m_pCbUserName->currentText()) : nullptr;
+        if (!user)
+            return;
+    }
+    const KVGroup *group = nullptr;
+    const KVGroupDevice *groupDevice = nullptr;
+    const KVGroupChannel *channel = nullptr;
+    if (m_pCbGroup->currentIndex() != 0 && !(group = chosenGroup()))
+        return;
+    if (m_pCbGroupDevice->currentIndex() != 0 && !(groupDevice = chosenGroupDevice(group)))
+        return;
+    if (m_pCbGroupChannel->currentIndex() != 0) {
+        channel = groupDevice ? findByName(groupDevice->groupChannels(),
+                                           m_pCbGroupChannel->currentText())
+                              : nullptr;
+        if (!channel)
+            return;
+    }
+    m_pModel->search(user, group, groupDevice, channel, m_pCbMinorType->currentIndex(),
+                     m_pDateStart->dateTime(), m_pDateEnd->dateTime(),
+                     m_pCbLogType->currentIndex());
+    m_pBtnBackup->setEnabled(m_pModel->rowCount() > 0);
+}
+
+void Widget_Log::backupBtnOnClicked()
+{
+    const QString chosen = KvFileNameProvider::ask(KvFileNameProvider::Save, getText(1028),
+                                                   QStringLiteral(".xml"));
+    if (chosen.isEmpty())
+        return;
+    if (!KVLogBackup::write(*m_pModel, KVLogBackup::backupFileName(chosen))) {
+        if (Model_MsgHelper *msg = Model_ServiceLocator::getMsgHelper())
+            msg->showText(getText(1029));
+    }
+}
+
+void Widget_Log::importBtnOnClicked()
+{
+    const QString chosen = KvFileNameProvider::ask(KvFileNameProvider::Open, getText(1028),
+                                                   QStringLiteral("*.xml"));
+    if (chosen.isEmpty())
+        return;
+    QList<KVLogStruct *> rows;
+    switch (KVLogBackup::read(chosen, &rows)) {
+    case KVLogBackup::ReadResult::Rows:
+        m_pModel->setLogs(rows);
+        break;
+    case KVLogBackup::ReadResult::OtherRoot:
+        m_pModel->setLogs({});
+        break;
+    case KVLogBackup::ReadResult::Unreadable:
+        break;
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QFrame>
+
+class KVGroup;
+class KVGroupDevice;
+class KVLogsModel;
+class KvComboBox;
+class KvDateTimeEdit;
+class KvTableView;
+class QLabel;
+class QPushButton;
+
+// The log page: choose a log, a kind of entry, a user, a place in the group tree and a time
+// span; search, back the rows up to XML and view such a backup.
+class Widget_Log : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit Widget_Log(QWidget *parent = nullptr);
+
+    KVLogsModel *model() const { return m_pModel; }
+    // Search and Backup carry the style sheet's button name, so they are reached here.
+    QPushButton *searchButton() const { return m_pBtnSerch; }
+    QPushButton *backupButton() const { return m_pBtnBackup; }
+    QPushButton *importButton() const { return m_pBtnImport; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private slots:
+    void curuserChangeRes();
+    void logTypeCurrentIndexChangedRes(int index);
+    void logSubTypeCurrentIndexChangedRes(int index);
+    void groupCurrentIndexChangedRes(int index);
+    void groupDeviceCurrentIndexChangedRes(int index);
+    void searchBtnOnClicked();
+    void backupBtnOnClicked();
+    void importBtnOnClicked();
+    void searchLogs();
+
+private:
+    void setupForm();
+    void fillCombos();
+    void applyRights();
+    void applyFilterMask();
+    const KVGroup *chosenGroup() const;
+    const KVGroupDevice *chosenGroupDevice(const KVGroup *group) const;
+    void setTexts();
+
+    KVLogsModel *m_pModel = nullptr;
+    KvComboBox *m_pCbUserName = nullptr;
+    KvComboBox *m_pCbLogType = nullptr;
+    KvComboBox *m_pCbMinorType = nullptr;
+    KvComboBox *m_pCbGroup = nullptr;
+    KvComboBox *m_pCbGroupDevice = nullptr;
+    KvComboBox *m_pCbGroupChannel = nullptr;
+    KvDateTimeEdit *m_pDateStart = nullptr;
+    KvDateTimeEdit *m_pDateEnd = nullptr;
+    QPushButton *m_pBtnSerch = nullptr;
+    QPushButton *m_pBtnBackup = nullptr;
+    QPushButton *m_pBtnImport = nullptr;
+    KvTableView *m_tableView = nullptr;
+    QList<QLabel *> m_labels;
+};

@@ -1,0 +1,15 @@
+#include "PageRegistrations.h"
+
+#include "KVPageRegistry.h"
+#include "Widget_Log.h"
+
+void registerPages()
+{
+    KVPageKind log;
+    log.viewType = 4;
+    log.objectName = QStringLiteral("log");
+    log.textId = 1309;
+    log.iconName = QStringLiteral("log");
+    log.create = [](QWidget *owner) { return new Widget_Log(owner); };
+    KVPageRegistry::add(log);
+}

@@ -1,0 +1,207 @@
+#include "KVLogsModel.h"
+#include "KVLogWriter.h"
+#include "KVUser.h"
+#include "KVUsersModel.h"
+#include "KvComboBox.h"
+#include "KvFileNameProvider.h"
+#include "ModelTestEnv.h"
+#include "Model_ServiceLocator.h"
+#include "QKVAdapter.h"
+#include "TestLanguage.h"
+#include "Widget_Log.h"
+#include "Widget_Popup.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+KVUser *user(qint64 id, int type)
+{
+    auto *u = new KVUser;
+    u->ID = id;
+    u->Type = quint8(type);
+    return u;
+}
+
+QStringList toastsOnScreen()
+{
+    QStringList texts;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *popup = qobject_cast<Widget_Popup *>(w);
+        if (popup && popup->isVisible() && popup->textLabel())
+            texts << popup->textLabel()->text();
+    }
+    return texts;
+}
+
+} // namespace
+
+// The log page over a scratch database with the client's own models and log writer.
+class tst_LogPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ModelTestEnv::freshDatabase());
+        QVERIFY(ModelTestEnv::insertRow("INSERT INTO TUser (ID, Name, Type) VALUES (1, 'admin', 0)")
+                > 0);
+        QVERIFY(ModelTestEnv::insertRow("INSERT INTO TUser (ID, Name, Type, ParentUserID)"
+                                        " VALUES (2, 'op', 2, 1)") > 0);
+        QVERIFY(ModelTestEnv::insertRow("INSERT INTO TGroup (ID, Name, OrderNum)"
+                                        " VALUES (10, 'Lobby', 0)") > 0);
+        QVERIFY(loadNumberedLanguage(m_tmp));
+        QKVAdapterInit();
+        m_registry = new Model_ServiceLocator;
+        m_registry->initBaseModels();
+        Model_ServiceLocator::setCurrentUser(user(1, KVUser::SuperUser));
+        m_registry->initModels();
+        m_page = new Widget_Log;
+        m_page->show();
+    }
+
+    void cleanupTestCase()
+    {
+        KvFileNameProvider::setChooser(nullptr);
+        delete m_page;
+        delete m_registry;
+        QKVAdapterRelease();
+    }
+
+    void systemLogDisablesPlacesAndListsItsKinds()
+    {
+        choose("m_pCbLogType", 2);
+        QCOMPARE(combo("m_pCbMinorType")->count(), 5);
+        QCOMPARE(combo("m_pCbMinorType")->itemText(4), QStringLiteral("T1664"));
+        QVERIFY(!combo("m_pCbGroup")->isEnabled());
+        QVERIFY(!combo("m_pCbGroupDevice")->isEnabled());
+        QVERIFY(!combo("m_pCbGroupChannel")->isEnabled());
+    }
+
+    void kindMaskEnablesPlaces()
+    {
+        choose("m_pCbLogType", 1);
+        choose("m_pCbMinorType", 13);   // log search: mask 0
+        QVERIFY(!combo("m_pCbGroup")->isEnabled());
+        QVERIFY(!combo("m_pCbGroupDevice")->isEnabled());
+        choose("m_pCbMinorType", 3);    // live view: mask 7
+        QVERIFY(combo("m_pCbGroup")->isEnabled());
+        QVERIFY(combo("m_pCbGroupDevice")->isEnabled());
+        QVERIFY(combo("m_pCbGroupChannel")->isEnabled());
+        choose("m_pCbGroup", 1);
+        QCOMPARE(combo("m_pCbGroup")->currentText(), QStringLiteral("Lobby"));
+        QCOMPARE(combo("m_pCbGroupDevice")->count(), 1);
+        choose("m_pCbGroup", 0);
+    }
+
+    void searchFindsItsOwnRowThenBacksUp()
+    {
+        choose("m_pCbLogType", 1);
+        choose("m_pCbMinorType", 0);
+        QVERIFY(!m_page->backupButton()->isEnabled());
+        QTest::mouseClick(m_page->searchButton(), Qt::LeftButton);
+        QTRY_VERIFY(m_page->model()->rowCount() > 0);
+        QCOMPARE(m_page->model()->data(m_page->model()->index(0, 2)).toString(),
+                 QStringLiteral("T1745"));
+        QCOMPARE(m_page->model()->data(m_page->model()->index(0, 3)).toString(),
+                 QStringLiteral("admin"));
+        QVERIFY(m_page->backupButton()->isEnabled());
+
+        for (const QString &name : {QStringLiteral("x"), QStringLiteral("y.xml")}) {
+            const QString chosen = m_tmp.filePath(name);
+            KvFileNameProvider::setChooser([&](int, const QString &title, const QString &) {
+                return title == QStringLiteral("T1028") ? chosen : QString();
+            });
+            m_page->backupButton()->click();
+        }
+        QVERIFY(QFile::exists(m_tmp.filePath("x.xml")));
+        QVERIFY(QFile::exists(m_tmp.filePath("y.xml")));
+        QVERIFY(!QFile::exists(m_tmp.filePath("y.xml.xml")));
+
+        // Viewing the backup shows the same rows, numbered from 1.
+        const int rows = m_page->model()->rowCount();
+        const QString shownTime = m_page->model()->data(m_page->model()->index(0, 1)).toString();
+        KvFileNameProvider::setChooser([this](int, const QString &, const QString &) {
+            return m_tmp.filePath("x.xml");
+        });
+        m_page->importButton()->click();
+        QCOMPARE(m_page->model()->rowCount(), rows);
+        QCOMPARE(m_page->model()->data(m_page->model()->index(0, 1)).toString(), shownTime);
+        QCOMPARE(m_page->model()->data(m_page->model()->index(0, 0)).toInt(), 1);
+    }
+
+    void viewingForeignBackups()
+    {
+        QFile f(m_tmp.filePath("other.xml"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<Log><HappenTime>a</HappenTime></Log>");
+        f.close();
+        KvFileNameProvider::setChooser([&](int, const QString &, const QString &) {
+            return f.fileName();
+        });
+        m_page->importButton()->click();
+        QCOMPARE(m_page->model()->rowCount(), 0);
+    }
+
+    void unwritableBackupShowsItsToast()
+    {
+        auto *r = new KVLogStruct;
+        r->m_strHappenTime = QStringLiteral("t");
+        m_page->model()->setLogs({r});
+        const QString chosen = m_tmp.filePath("missing/folder/z");
+        KvFileNameProvider::setChooser([&](int, const QString &, const QString &) {
+            return chosen;
+        });
+        m_page->backupButton()->setEnabled(true);
+        m_page->backupButton()->click();
+        QTRY_VERIFY(toastsOnScreen().contains(QStringLiteral("T1029")));
+        QVERIFY(!QFile::exists(chosen + ".xml"));
+    }
+
+    void rightsFollowTheCurrentUser()
+    {
+        Model_ServiceLocator::setCurrentUser(user(2, KVUser::Operator));
+        emit Model_ServiceLocator::getUsersModel()->curUserChangeSingal();
+        for (const char *name : {"m_pCbLogType", "m_pCbMinorType", "m_pCbUserName", "m_pCbGroup"})
+            QVERIFY2(!combo(name)->isEnabled(), name);
+        QVERIFY(!m_page->importButton()->isEnabled());
+
+        Model_ServiceLocator::setCurrentUser(user(1, KVUser::SuperUser));
+        emit Model_ServiceLocator::getUsersModel()->curUserChangeSingal();
+        QVERIFY(combo("m_pCbLogType")->isEnabled());
+        QVERIFY(m_page->importButton()->isEnabled());
+        QVERIFY(!m_page->backupButton()->isEnabled());
+        QVERIFY(!combo("m_pCbGroupDevice")->isEnabled());
+    }
+
+private:
+    KvComboBox *combo(const char *name) const
+    {
+        return m_page->findChild<KvComboBox *>(QLatin1String(name));
+    }
+
+    void choose(const char *name, int index)
+    {
+        KvComboBox *c = combo(name);
+        QVERIFY(c && index < c->count());
+        c->setCurrentIndex(index);
+        emit c->activated(index);
+    }
+
+    QTemporaryDir m_tmp;
+    Model_ServiceLocator *m_registry = nullptr;
+    Widget_Log *m_page = nullptr;
+};
+
+int main(int argc, char **argv)
+{
+    ModelTestEnv::prepareHome(QStringLiteral("logpage"));
+    QApplication app(argc, argv);
+    tst_LogPage test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_logpage.moc"

@@ -1,0 +1,300 @@
+#include "KVLogBackup.h"
+#include "KVLogKinds.h"
+#include "KVLogStruct.h"
+#include "KVLogsModel.h"
+#include "KVUser.h"
+#include "LogDbFixture.h"
+#include "Model_ServiceLocator.h"
+#include "TestLanguage.h"
+
+#include <QBrush>
+#include <QtTest>
+
+namespace {
+
+QString at(int second)
+{
+    return QDateTime(QDate(2026, 12, 1), QTime(0, 0)).addSecs(second)
+        .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+const QDateTime kFrom(QDate(2026, 12, 1), QTime(0, 0));
+const QDateTime kTo(QDate(2026, 12, 2), QTime(0, 0));
+
+QStringList rowTexts(const KVLogsModel &m, int row)
+{
+    QStringList texts;
+    for (int c = 0; c < m.columnCount(); ++c)
+        texts << m.data(m.index(row, c)).toString();
+    return texts;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class tst_LogsModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_db.setUp());
+        QVERIFY(loadNumberedLanguage(m_tmp));
+        auto *super = new KVUser;
+        super->ID = 1;
+        super->Type = KVUser::SuperUser;
+        Model_ServiceLocator::setCurrentUser(super);
+    }
+
+    void init()
+    {
+        QVERIFY(LogDbFixture::exec("DELETE FROM TOperationLog"));
+        QVERIFY(LogDbFixture::exec("DELETE FROM TAlarmLog"));
+        QVERIFY(LogDbFixture::exec("DELETE FROM TSystemLog"));
+    }
+
+    void newModelIsEmptyWithSevenTitledColumns()
+    {
+        KVLogsModel m;
+        QCOMPARE(m.rowCount(), 0);
+        QCOMPARE(m.columnCount(), 7);
+        for (int c = 0; c < 7; ++c)
+            QCOMPARE(m.headerData(c, Qt::Horizontal).toString(), QStringLiteral("T%1").arg(518 + c));
+        QVERIFY(!m.headerData(7, Qt::Horizontal).isValid());
+        QVERIFY(!m.canFetchMore(QModelIndex()));
+    }
+
+    void kindListsFollowTheirTables()
+    {
+        QCOMPARE(logKindTexts(0).size(), 11);
+        QCOMPARE(logKindTexts(1).size(), 17);
+        QCOMPARE(logKindTexts(2).size(), 5);
+        QVERIFY(logKindTexts(3).isEmpty());
+        QCOMPARE(logKindTexts(1).first(), QStringLiteral("T1634"));
+        QCOMPARE(logKindTexts(1).last(), QStringLiteral("T1660"));
+        QCOMPARE(logKindTexts(2).last(), QStringLiteral("T1664"));
+        // All-types codes first, then the table's rows.
+        QCOMPARE(logKindCode(0, 0), 12);
+        QCOMPARE(logKindCode(1, 0), 18);
+        QCOMPARE(logKindCode(2, 0), 5);
+        QCOMPARE(logKindCode(1, 11), 12);
+        QCOMPARE(logKindCode(1, 17), -1);
+        QCOMPARE(int(logKindFilterMask(0, 2)), 7);
+        QCOMPARE(int(logKindFilterMask(1, 2)), 1);
+        QCOMPARE(int(logKindFilterMask(1, 13)), 0);
+        QCOMPARE(int(logKindFilterMask(4, 0)), 0);
+    }
+
+    void kindIndexSelectsItsTypeAndSystemLogIgnoresPlaces()
+    {
+        for (int type = 1; type <= 17; ++type) {
+            QVERIFY(LogDbFixture::exec(QStringLiteral(
+                "INSERT INTO TOperationLog (UserID, HappenTime, LogType, Content)"
+                " VALUES (1, '%1', %2, '5')").arg(at(type)).arg(type).toUtf8()));
+        }
+        QVERIFY(LogDbFixture::exec(QStringLiteral(
+            "INSERT INTO TSystemLog (UserID, HappenTime, LogType, Content)"
+            " VALUES (2, '%1', 1, '1')").arg(at(3)).toUtf8()));
+        KVLogsModel m;
+        m.search(nullptr, nullptr, nullptr, nullptr, 0, kFrom, kTo, 1);
+        QCOMPARE(m.rowCount(), 17);
+        m.search(nullptr, nullptr, nullptr, nullptr, 13, kFrom, kTo, 1);
+        QCOMPARE(m.rowCount(), 1);
+        QCOMPARE(m.data(m.index(0, 2)).toString(), QStringLiteral("T1745"));
+
+        // A group given to the system log search does not narrow it.
+        KVGroup *noGroup = nullptr;
+        const QList<KVLogStruct *> rows = queryLogs(nullptr, noGroup, nullptr, nullptr, 0, kFrom,
+                                                    kTo, 2);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first()->m_strUserName, QStringLiteral("op"));
+        qDeleteAll(rows);
+        QVERIFY(queryLogs(nullptr, nullptr, nullptr, nullptr, 0, kFrom, kTo, 3).isEmpty());
+    }
+
+    void namesComeWithTheRowAndRowNumbersCountFromOne()
+    {
+        QVERIFY(LogDbFixture::exec(
+            "INSERT INTO TAlarmLog (UserID, GroupID, GroupDeviceID, GroupChannelID, HappenTime,"
+            " LogType, Content) VALUES (1, 10, 20, 30, '2026-12-01 08:00:00', 4, 4)"));
+        KVLogsModel m;
+        m.search(nullptr, nullptr, nullptr, nullptr, 0, kFrom, kTo, 0);
+        QCOMPARE(m.rowCount(), 1);
+        QCOMPARE(rowTexts(m, 0), (QStringList{"1", "2026-12-01 08:00:00", "T1711", "admin",
+                                              "Lobby", "Gate", "Door"}));
+        QCOMPARE(m.data(m.index(0, 0)).typeId(), QMetaType::Int);
+        QVERIFY(!m.data(m.index(0, 7)).isValid());
+        QVERIFY(!m.data(m.index(0, 1), Qt::BackgroundRole).isValid());
+        m.setHoverRow(0);
+        QCOMPARE(m.data(m.index(0, 1), Qt::BackgroundRole).value<QBrush>().color(),
+                 QColor(251, 251, 194));
+    }
+
+    void pagesAddUpToTheUnpagedResult()
+    {
+        // 1000 rows, several sharing each second so the continuation must use the ID too.
+        {
+            SqlConnection conn;
+            QVERIFY(conn.beginTransaction());
+            for (int i = 0; i < 1000; ++i) {
+                QSqlQuery q(conn.database());
+                q.prepare("INSERT INTO TOperationLog (UserID, GroupID, HappenTime, LogType,"
+                          " Content) VALUES (?, 10, ?, ?, '0')");
+                q.addBindValue(1 + i % 4);
+                q.addBindValue(at(i / 3));
+                q.addBindValue(i % 2 ? 1 : 2);
+                QVERIFY(q.exec());
+            }
+            QVERIFY(conn.commit());
+        }
+        const QList<KVLogStruct *> all = queryLogs(nullptr, nullptr, nullptr, nullptr, 0, kFrom,
+                                                   kTo, 1);
+        QCOMPARE(all.size(), 1000);
+
+        KVLogsModel m;
+        m.search(nullptr, nullptr, nullptr, nullptr, 0, kFrom, kTo, 1);
+        QCOMPARE(m.rowCount(), KVLogsModel::PageRows);
+        QVERIFY(m.canFetchMore(QModelIndex()));
+        // A row written while the operator scrolls does not shift the pages.
+        QVERIFY(LogDbFixture::exec("INSERT INTO TOperationLog (UserID, HappenTime, LogType,"
+                                   " Content) VALUES (1, '2026-12-01 23:00:00', 1, '0')"));
+        while (m.canFetchMore(QModelIndex()))
+            m.fetchMore(QModelIndex());
+        QCOMPARE(m.rowCount(), 1000);
+        for (int row = 0; row < 1000; ++row) {
+            const KVLogStruct *r = m.logAt(row);
+            QCOMPARE(r->m_strHappenTime, all.at(row)->m_strHappenTime);
+            QCOMPARE(r->m_strTypeText, all.at(row)->m_strTypeText);
+            QCOMPARE(r->m_strUserName, all.at(row)->m_strUserName);
+            QCOMPARE(m.data(m.index(row, 0)).toInt(), row + 1);
+        }
+        qDeleteAll(all);
+
+        // A new search starts from the top again.
+        m.search(nullptr, nullptr, nullptr, nullptr, 0, kFrom, kTo, 1);
+        QCOMPARE(m.rowCount(), KVLogsModel::PageRows);
+        QCOMPARE(m.logAt(0)->m_strHappenTime, QStringLiteral("2026-12-01 23:00:00"));
+        QCOMPARE(m.data(m.index(0, 0)).toInt(), 1);
+
+        // The backup writes every row of the search, not only the fetched page.
+        const QString path = m_tmp.filePath("all.xml");
+        QVERIFY(KVLogBackup::write(m, path));
+        QList<KVLogStruct *> back;
+        QCOMPARE(KVLogBackup::read(path, &back), KVLogBackup::ReadResult::Rows);
+        QCOMPARE(back.size(), 1001);
+        qDeleteAll(back);
+    }
+
+    void backupNames_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("x") << "x" << "x.xml";
+        QTest::newRow("y.xml") << "y.xml" << "y.xml";
+        QTest::newRow("z.XML") << "z.XML" << "z.XML";
+        QTest::newRow("a.xml.bak") << "a.xml.bak" << "a.xml.bak.xml";
+    }
+
+    void backupNames()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        QCOMPARE(KVLogBackup::backupFileName(chosen), written);
+    }
+
+    void backupRoundTripAndItsFormat()
+    {
+        auto *r = new KVLogStruct;
+        r->m_strHappenTime = "2026-12-01 10:00:00";
+        r->m_strTypeText = "Log search & <more>";
+        r->m_strUserName = "admin";
+        KVLogsModel m;
+        m.setLogs({r});
+        const QString path = m_tmp.filePath("one.xml");
+        QVERIFY(KVLogBackup::write(m, path));
+        const QByteArray xml = readAll(path);
+        QVERIFY(xml.startsWith("<?xml version = '1.0' encoding='UTF-8'?>\n<Logs>\n    <Log>\n"
+                               "        <HappenTime>2026-12-01 10:00:00</HappenTime>\n"));
+        QVERIFY(xml.contains("<GroupChannelName></GroupChannelName>"));
+
+        QList<KVLogStruct *> back;
+        QCOMPARE(KVLogBackup::read(path, &back), KVLogBackup::ReadResult::Rows);
+        QCOMPARE(back.size(), 1);
+        KVLogsModel shown;
+        shown.setLogs(back);
+        QCOMPARE(rowTexts(shown, 0), rowTexts(m, 0));
+
+        KVLogsModel empty;
+        QVERIFY(KVLogBackup::write(empty, m_tmp.filePath("empty.xml")));
+        QVERIFY(readAll(m_tmp.filePath("empty.xml")).contains("<Logs/>"));
+    }
+
+    void readingBackups_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("times");
+        const int rows = int(KVLogBackup::ReadResult::Rows);
+        QTest::newRow("Log, Note, Log stops at Note")
+            << QByteArray("<Logs><Log><HappenTime>a</HappenTime></Log><Note/>"
+                          "<Log><HappenTime>b</HappenTime></Log></Logs>")
+            << rows << QStringList{"a"};
+        QTest::newRow("last duplicate wins, comments skipped")
+            << QByteArray("<Logs><!-- x --><Log><HappenTime>a</HappenTime><Other>q</Other>"
+                          "<HappenTime>b</HappenTime></Log></Logs>")
+            << rows << QStringList{"b"};
+        QTest::newRow("another root empties")
+            << QByteArray("<Log><HappenTime>a</HappenTime></Log>")
+            << int(KVLogBackup::ReadResult::OtherRoot) << QStringList{};
+        QTest::newRow("malformed keeps the table")
+            << QByteArray("<Logs><Log><HappenTime>a</HappenTime></Log>")
+            << int(KVLogBackup::ReadResult::Unreadable) << QStringList{};
+        QTest::newRow("not xml") << QByteArray("\x00\xff garbage", 10)
+                                 << int(KVLogBackup::ReadResult::Unreadable) << QStringList{};
+    }
+
+    void readingBackups()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(int, result);
+        QFETCH(QStringList, times);
+        const QString path = m_tmp.filePath("in.xml");
+        QVERIFY(writeFile(path, xml));
+        QList<KVLogStruct *> rows;
+        QCOMPARE(int(KVLogBackup::read(path, &rows)), result);
+        QStringList got;
+        for (const KVLogStruct *r : rows)
+            got << r->m_strHappenTime;
+        QCOMPARE(got, times);
+        qDeleteAll(rows);
+        QCOMPARE(KVLogBackup::read(m_tmp.filePath("absent.xml"), &rows),
+                 KVLogBackup::ReadResult::Unreadable);
+    }
+
+    void unwritableFolderLeavesNoFile()
+    {
+        KVLogsModel m;
+        const QString path = m_tmp.filePath("no/such/folder/x.xml");
+        QVERIFY(!KVLogBackup::write(m, path));
+        QVERIFY(!QFile::exists(path));
+    }
+
+private:
+    QTemporaryDir m_tmp;
+    LogDbFixture m_db;
+};
+
+QTEST_MAIN(tst_LogsModel)
+#include "tst_logsmodel.moc"
