@@ -6,7 +6,7 @@
 void registerPages()
 {
     KVPageKind log;
-    log.viewType = 4;
+    log.viewType = KVPageKind::Log;
     log.objectName = QStringLiteral("log");
     log.textId = 1309;
     log.iconName = QStringLiteral("log");

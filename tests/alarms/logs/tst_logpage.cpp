@@ -7,7 +7,7 @@
 #include "ModelTestEnv.h"
 #include "Model_ServiceLocator.h"
 #include "QKVAdapter.h"
-#include "TestLanguage.h"
+#include "HashLanguage.h"
 #include "Widget_Log.h"
 #include "Widget_Popup.h"
 
@@ -54,7 +54,7 @@ private slots:
                                         " VALUES (2, 'op', 2, 1)") > 0);
         QVERIFY(ModelTestEnv::insertRow("INSERT INTO TGroup (ID, Name, OrderNum)"
                                         " VALUES (10, 'Lobby', 0)") > 0);
-        QVERIFY(loadNumberedLanguage(m_tmp));
+        HashLanguage::load();
         QKVAdapterInit();
         m_registry = new Model_ServiceLocator;
         m_registry->initBaseModels();
@@ -76,7 +76,7 @@ private slots:
     {
         choose("m_pCbLogType", 2);
         QCOMPARE(combo("m_pCbMinorType")->count(), 5);
-        QCOMPARE(combo("m_pCbMinorType")->itemText(4), QStringLiteral("T1664"));
+        QCOMPARE(combo("m_pCbMinorType")->itemText(4), QStringLiteral("#1664"));
         QVERIFY(!combo("m_pCbGroup")->isEnabled());
         QVERIFY(!combo("m_pCbGroupDevice")->isEnabled());
         QVERIFY(!combo("m_pCbGroupChannel")->isEnabled());
@@ -106,7 +106,7 @@ private slots:
         QTest::mouseClick(m_page->searchButton(), Qt::LeftButton);
         QTRY_VERIFY(m_page->model()->rowCount() > 0);
         QCOMPARE(m_page->model()->data(m_page->model()->index(0, 2)).toString(),
-                 QStringLiteral("T1745"));
+                 QStringLiteral("#1745"));
         QCOMPARE(m_page->model()->data(m_page->model()->index(0, 3)).toString(),
                  QStringLiteral("admin"));
         QVERIFY(m_page->backupButton()->isEnabled());
@@ -114,7 +114,7 @@ private slots:
         for (const QString &name : {QStringLiteral("x"), QStringLiteral("y.xml")}) {
             const QString chosen = m_tmp.filePath(name);
             KvFileNameProvider::setChooser([&](int, const QString &title, const QString &) {
-                return title == QStringLiteral("T1028") ? chosen : QString();
+                return title == QStringLiteral("#1028") ? chosen : QString();
             });
             m_page->backupButton()->click();
         }
@@ -158,7 +158,7 @@ private slots:
         });
         m_page->backupButton()->setEnabled(true);
         m_page->backupButton()->click();
-        QTRY_VERIFY(toastsOnScreen().contains(QStringLiteral("T1029")));
+        QTRY_VERIFY(toastsOnScreen().contains(QStringLiteral("#1029")));
         QVERIFY(!QFile::exists(chosen + ".xml"));
     }
 

@@ -5,7 +5,7 @@
 #include "KVUser.h"
 #include "LogDbFixture.h"
 #include "Model_ServiceLocator.h"
-#include "TestLanguage.h"
+#include "HashLanguage.h"
 
 #include <QBrush>
 #include <QtTest>
@@ -51,7 +51,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_db.setUp());
-        QVERIFY(loadNumberedLanguage(m_tmp));
+        HashLanguage::load();
         auto *super = new KVUser;
         super->ID = 1;
         super->Type = KVUser::SuperUser;
@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(m.rowCount(), 0);
         QCOMPARE(m.columnCount(), 7);
         for (int c = 0; c < 7; ++c)
-            QCOMPARE(m.headerData(c, Qt::Horizontal).toString(), QStringLiteral("T%1").arg(518 + c));
+            QCOMPARE(m.headerData(c, Qt::Horizontal).toString(), QStringLiteral("#%1").arg(518 + c));
         QVERIFY(!m.headerData(7, Qt::Horizontal).isValid());
         QVERIFY(!m.canFetchMore(QModelIndex()));
     }
@@ -82,9 +82,9 @@ private slots:
         QCOMPARE(logKindTexts(1).size(), 17);
         QCOMPARE(logKindTexts(2).size(), 5);
         QVERIFY(logKindTexts(3).isEmpty());
-        QCOMPARE(logKindTexts(1).first(), QStringLiteral("T1634"));
-        QCOMPARE(logKindTexts(1).last(), QStringLiteral("T1660"));
-        QCOMPARE(logKindTexts(2).last(), QStringLiteral("T1664"));
+        QCOMPARE(logKindTexts(1).first(), QStringLiteral("#1634"));
+        QCOMPARE(logKindTexts(1).last(), QStringLiteral("#1660"));
+        QCOMPARE(logKindTexts(2).last(), QStringLiteral("#1664"));
         // All-types codes first, then the table's rows.
         QCOMPARE(logKindCode(0, 0), 12);
         QCOMPARE(logKindCode(1, 0), 18);
@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(m.rowCount(), 17);
         m.search(nullptr, nullptr, nullptr, nullptr, 13, kFrom, kTo, 1);
         QCOMPARE(m.rowCount(), 1);
-        QCOMPARE(m.data(m.index(0, 2)).toString(), QStringLiteral("T1745"));
+        QCOMPARE(m.data(m.index(0, 2)).toString(), QStringLiteral("#1745"));
 
         // A group given to the system log search does not narrow it.
         KVGroup *noGroup = nullptr;
@@ -132,7 +132,7 @@ private slots:
         KVLogsModel m;
         m.search(nullptr, nullptr, nullptr, nullptr, 0, kFrom, kTo, 0);
         QCOMPARE(m.rowCount(), 1);
-        QCOMPARE(rowTexts(m, 0), (QStringList{"1", "2026-12-01 08:00:00", "T1711", "admin",
+        QCOMPARE(rowTexts(m, 0), (QStringList{"1", "2026-12-01 08:00:00", "#1711", "admin",
                                               "Lobby", "Gate", "Door"}));
         QCOMPARE(m.data(m.index(0, 0)).typeId(), QMetaType::Int);
         QVERIFY(!m.data(m.index(0, 7)).isValid());
