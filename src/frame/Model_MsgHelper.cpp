@@ -35,7 +35,9 @@ Widget_Popup *Model_MsgHelper::showMessage(const QString &text, int kind)
     // Only the size of the available area counts, as on a single-screen desktop.
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize area = screen ? screen->availableGeometry().size() : QSize(1024, 768);
-    popup->move(Widget_Popup::placement(area));
+    m_open.removeIf([](const QPointer<Widget_Popup> &p) { return !p || !p->isVisible(); });
+    popup->move(Widget_Popup::placement(area, int(m_open.size())));
+    m_open.append(popup);
     popup->show();
     return popup;
 }
