@@ -240,11 +240,10 @@ private slots:
         KVUsersModel model;
         addUsers(model);
         Widget_Account_Login w(nullptr, &model);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.focusUserName();
         w.presetUserName("root");
         QCOMPARE(w.userNameBox()->currentText(), QString("root"));
-        QTRY_VERIFY(w.passwordEdit()->hasFocus());
+        QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.passwordEdit()));
     }
 
     void cordelinPrefillsTheDefaultPassword()

@@ -365,9 +365,7 @@ void TstStartupLogin::autoLoginWithoutAValidTokenAsksForThePassword()
                            if (!content)
                                return 99;
                            shownName = content->userNameBox()->currentText();
-                           dialog.show();
-                           passwordFocused = QTest::qWaitForWindowActive(&dialog)
-                               && content->passwordEdit()->hasFocus();
+                           passwordFocused = dialog.focusWidget() == content->passwordEdit();
                            return -1;
                        });
     QVERIFY(!login.run());

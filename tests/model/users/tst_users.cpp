@@ -348,9 +348,11 @@ private slots:
 
     void tokenColumnIsAddedToAnOlderDatabase()
     {
-        exec("CREATE TABLE TUserOld AS SELECT ID, Name, Password, Type, ParentUserID, "
-             "LoginTimes, LastLoginTime FROM TUser");
+        // TUser as databases made before the token had it.
         exec("PRAGMA foreign_keys = OFF");
+        exec("CREATE TABLE TUserOld (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, "
+             "Password TEXT, Type INTEGER, ParentUserID INTEGER, LoginTimes INTEGER DEFAULT 0, "
+             "LastLoginTime TEXT DEFAULT '')");
         exec("DROP TABLE TUser");
         exec("ALTER TABLE TUserOld RENAME TO TUser");
         const qint64 id = insertUser("old", KVPasswordHash::hash("secret1"), KVUser::SuperUser);
