@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <QtWidgets>
 
+#include <algorithm>
 #include <thread>
 
 class TstToasts : public QObject
@@ -215,7 +216,13 @@ void TstToasts::toastAskedFromAnotherThread()
                                  QApplication::topLevelWidgets().end());
     std::thread worker([&helper] { QVERIFY(!helper.showText("from the recorder")); });
     worker.join();
-    QTRY_VERIFY(QApplication::topLevelWidgets().size() > before.size());
+    // Compared as sets: a toast closed by an earlier case may be deleted meanwhile.
+    const auto appeared = [&before] {
+        const QWidgetList now = QApplication::topLevelWidgets();
+        return std::any_of(now.begin(), now.end(),
+                           [&before](QWidget *w) { return !before.contains(w); });
+    };
+    QTRY_VERIFY(appeared());
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (!before.contains(w)) {
             QVERIFY(qobject_cast<Widget_Popup *>(w));
