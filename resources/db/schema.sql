@@ -83,7 +83,8 @@ CREATE TABLE TUser (
     EmapOP INTEGER,
     LocalRecordSchuOP INTEGER,
     AlarmConfig INTEGER,
-    GetReportOP INTEGER
+    GetReportOP INTEGER,
+    AutoLoginToken TEXT DEFAULT ''
 );
 CREATE INDEX IX_TUser_Parent ON TUser(ParentUserID);
 

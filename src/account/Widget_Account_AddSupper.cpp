@@ -1,11 +1,14 @@
 #include "Widget_Account_AddSupper.h"
 
+#include "VexaLog.h"
+
 #include "KVConfig.h"
 #include "KVUser.h"
 #include "KVUserSwitch.h"
 #include "KVUsersModel.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
+#include "Widget_Account_Login.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -114,7 +117,8 @@ void Widget_Account_AddSupper::refuse(QLineEdit *field, int textId)
 
 void Widget_Account_AddSupper::registerResponse()
 {
-    const QString name = m_pEdtUserName->text();
+    // Blanks around a name are never meant, and a name of blanks is no name at all.
+    const QString name = m_pEdtUserName->text().trimmed();
     const QString password = m_pEdtPassword->text();
     if (name.isEmpty()) {
         refuse(m_pEdtUserName, 805);
@@ -133,13 +137,10 @@ void Widget_Account_AddSupper::registerResponse()
         return;
     }
     if (!m_pModel) {
-        qWarning() << "Widget_Account_AddSupper: no users model";
+        qCWarning(lcAccount) << "Widget_Account_AddSupper: no users model";
         emit doneRequest(ResultAccepted, nullptr);
         return;
     }
-
-    if (KVConfig *config = Model_ServiceLocator::getConfig())
-        config->m_autoLoginUserName.setString(m_pCkbAutoLogin->isChecked() ? name : QString());
 
     m_pUser->Name = name;
     m_pUser->Password = password;
@@ -150,7 +151,7 @@ void Widget_Account_AddSupper::registerResponse()
     auto *stored = new KVUser;
     stored->copyFrom(m_pUser);
     const int added = m_pModel->addUser(stored);
-    qDebug() << "Widget_Account_AddSupper: add result" << added;
+    qCDebug(lcAccount) << "Widget_Account_AddSupper: add result" << added;
     if (added != 0) {
         // A left-over account already has this name: let the operator choose another.
         refuse(m_pEdtUserName, 772);
@@ -164,6 +165,8 @@ void Widget_Account_AddSupper::registerResponse()
         emit doneRequest(ResultAccepted, nullptr);
         return;
     }
+    if (KVConfig *config = Model_ServiceLocator::getConfig())
+        Widget_Account_Login::storeAutoLogin(*config, *m_pModel, m_pCkbAutoLogin->isChecked());
     KVUserSwitch::logLogin();
     emit doneRequest(ResultAccepted, m_pUser);
 }

@@ -113,33 +113,46 @@ void Widget_Account_Login::refuse(int textId)
     QToolTip::showText(m_pEdtPassword->mapToGlobal(QPoint(0, 0)), m_lastHint, m_pEdtPassword);
 }
 
+void Widget_Account_Login::presetUserName(const QString &name)
+{
+    m_CbUserName->setCurrentText(name);
+    m_pEdtPassword->setFocus(Qt::OtherFocusReason);
+}
+
 void Widget_Account_Login::loginResponse()
 {
     const QString name = m_CbUserName->currentText();
     const QString password = m_pEdtPassword->text();
-    KVConfig *config = Model_ServiceLocator::getConfig();
-    // The automatically created super user may have an empty or short built-in password.
-    const bool exempt = config && config->m_autoCreateSuper.boolValue()
-        && name == KVUser::autoSuperUserName();
-    if (!exempt) {
-        if (password.isEmpty()) {
-            refuse(823);
-            return;
-        }
-        if (password.size() < kMinPasswordLength) {
-            refuse(822);
-            return;
-        }
+    if (password.isEmpty()) {
+        refuse(823);
+        return;
+    }
+    if (password.size() < kMinPasswordLength) {
+        refuse(822);
+        return;
     }
     if (!m_pModel || !m_pModel->login(name, password)) {
         m_pEdtPassword->clear();
         refuse(825);
         return;
     }
-    if (config)
-        config->m_autoLoginUserName.setString(m_pCbAuto->isChecked() ? name : QString());
+    if (KVConfig *config = Model_ServiceLocator::getConfig())
+        storeAutoLogin(*config, *m_pModel, m_pCbAuto->isChecked());
     KVUserSwitch::logLogin();
     emit doneRequest(ResultAccepted, nullptr);
+}
+
+void Widget_Account_Login::storeAutoLogin(KVConfig &config, KVUsersModel &model, bool ticked)
+{
+    // Every login through a dialog decides anew: the tick issues a fresh token for the user now
+    // logged in; no tick (or another user) withdraws whatever was stored before.
+    const KVUser *user = Model_ServiceLocator::getCurrentUser();
+    const QString token = ticked && user ? model.issueAutoLoginToken(user) : QString();
+    if (token.isEmpty())
+        model.revokeAutoLoginTokens();
+    config.m_autoLoginUserName.setString(token.isEmpty() ? QString() : user->Name);
+    config.m_autoLoginToken.setString(token);
+    config.m_autoLogin.setBool(!token.isEmpty());
 }
 
 void Widget_Account_Login::cancelResponse()

@@ -2,6 +2,7 @@
 
 #include "Widget_DialogBase.h"
 
+class KVConfig;
 class KVUsersModel;
 class QCheckBox;
 class KvComboBox;
@@ -18,6 +19,14 @@ public:
     explicit Widget_Account_Login(QWidget *parent = nullptr, KVUsersModel *model = nullptr);
 
     void focusUserName();
+    // Start-up knows who is expected (an automatic login whose token no longer matches): the
+    // name is filled in and the password field takes the focus.
+    void presetUserName(const QString &name);
+
+    // Stores or withdraws the automatic login after a successful login of the registry's
+    // current user: a fresh token in the settings and its digest in the user's row when
+    // ticked, nothing anywhere otherwise.
+    static void storeAutoLogin(KVConfig &config, KVUsersModel &model, bool ticked);
 
     KvComboBox *userNameBox() const { return m_CbUserName; }
     QLineEdit *passwordEdit() const { return m_pEdtPassword; }

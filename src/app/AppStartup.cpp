@@ -2,32 +2,41 @@
 
 #include "AppNames.h"
 #include "CSingleApp.h"
+#include "Dialog_Base.h"
 #include "ExitLogRecorder.h"
 #include "KVConfig.h"
+#include "KVGroupsModel.h"
 #include "KVLogTimer.h"
-#include "KVUser.h"
 #include "KvProxyStyle.h"
+#include "KVRegistryNotices.h"
 #include "KvSplashScreen.h"
+#include "KVUser.h"
 #include "LanguageChoice.h"
 #include "LanguageTable.h"
-#include "KVRegistryNotices.h"
+#include "MiniDumper.h"
 #include "Model_ServiceLocator.h"
-#include "Widget_Device_Group_Input.h"
 #include "PageRegistrations.h"
 #include "QKVAdapter.h"
 #include "SqlConnection.h"
 #include "TemplateIndexes.h"
+#include "TerminationSignals.h"
 #include "UserDataProvisioning.h"
 #include "UserSettings.h"
+#include "VexaLog.h"
+#include "Widget_Device_Group_Input.h"
 #include "Window_Main.h"
 
 #include <QDebug>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSettings>
+#include <QTimer>
 #include <QTranslator>
 #include <QUrl>
 
@@ -53,6 +62,7 @@ AppStartup::~AppStartup()
 
 void AppStartup::releaseObjects()
 {
+    m_pSignals.reset();
     m_pRegistry.reset();
     if (m_pTranslator && m_pApp)
         QCoreApplication::removeTranslator(m_pTranslator.get());
@@ -73,6 +83,9 @@ int AppStartup::run()
     int exitCode = ExitNormal;
     if (!startUp(&exitCode))
         return endEarly(exitCode);
+    // A signal that came while the main window was being built is served now.
+    if (m_bTerminating)
+        QTimer::singleShot(0, m_pApp.get(), [this] { requestTermination(); });
     return shutDown(m_pApp->exec());
 }
 
@@ -91,6 +104,10 @@ bool AppStartup::startUp(int *exitCode)
         *exitCode = ExitNormal;
         return false;
     }
+
+    m_pSignals = std::make_unique<TerminationSignals>();
+    QObject::connect(m_pSignals.get(), &TerminationSignals::terminationRequested, m_pApp.get(),
+                     [this](int) { requestTermination(); });
 
     const QString programDirectory = m_programDirectory.isEmpty()
                                          ? QCoreApplication::applicationDirPath()
@@ -121,6 +138,17 @@ bool AppStartup::startUp(int *exitCode)
     applyStyleSheet();
     registerPages();
 
+    if (!m_movedAsideDatabase.isEmpty()) {
+        // Without this the next screen (registration of a super user) would look as if every
+        // user and device had vanished.
+        const QString title = getText(2304);
+        const QString text = getText(2303).arg(QDir::toNativeSeparators(m_movedAsideDatabase));
+        if (m_noticeRunner)
+            m_noticeRunner(title, text);
+        else if (!m_bTerminating)
+            QMessageBox::warning(nullptr, title, text);
+    }
+
     if (!login()) {
         *exitCode = ExitNormal;
         return false;
@@ -145,6 +173,9 @@ void AppStartup::readDefaultIni()
     const bool alarmSound =
         m_pDefaultIni->value(QStringLiteral("function-customize/AlarmSound"), false).toBool();
     config->setEdition(companyName(), version, alarmSound);
+    // An installed client cannot write its program folder; crash reports then go to the data
+    // folder's log folder, which the configuration has just made.
+    MiniDumper::setFallbackFolder(QFile::encodeName(config->logDir()).constData());
     // An installation constant, never a value of the program itself.
     m_defaultSuperPassword = KVUser::defaultSuperPassword();
 }
@@ -159,8 +190,10 @@ bool AppStartup::provision()
                  .arg(iniPath, programDirectory + QStringLiteral("/default.ini")));
         return false;
     }
+    // The installation constants stay in the program folder's "default.ini".
+    dropInstallationSection();
     const QString dbPath = userDatabaseFileName();
-    if (!provisionUserDatabase(programDirectory, backup)) {
+    if (!provisionUserDatabase(programDirectory, backup, &m_movedAsideDatabase)) {
         const QString templateDb = programDirectory + QStringLiteral("/default.db");
         fail(QFileInfo::exists(templateDb)
                  ? QStringLiteral("Cannot create the database \"%1\" from \"%2\".")
@@ -197,7 +230,7 @@ void AppStartup::loadLanguageFiles()
         LanguageChoice::forCode(config->m_languageCurrent.uintValue(), *config);
     const QString base = QDir(programDir()).absolutePath();
     if (!choice.translationFile.isEmpty() && !m_pTranslator->load(base + choice.translationFile))
-        qDebug() << "no Qt translation" << base + choice.translationFile;
+        qCDebug(lcApp) << "no Qt translation" << base + choice.translationFile;
     if (!choice.languageFile.isEmpty())
         loadLanguage(base + choice.languageFile);
     QCoreApplication::installTranslator(m_pTranslator.get());
@@ -210,15 +243,48 @@ void AppStartup::applyStyleSheet()
     if (sheet.open(QIODevice::ReadOnly))
         styleSheet = QString::fromUtf8(sheet.readAll());
     else
-        qDebug() << "style sheet not found; the client runs unstyled";
+        qCDebug(lcApp) << "style sheet not found; the client runs unstyled";
     m_pApp->setStyleSheet(styleSheet);
 }
 
 bool AppStartup::login()
 {
+    // A termination asked for between two dialogs refuses the next one unseen.
+    auto runner = [this](Dialog_Base &dialog) {
+        if (m_bTerminating)
+            return -1;
+        return m_dialogRunner ? m_dialogRunner(dialog) : dialog.exec();
+    };
     StartupLogin startupLogin(Model_ServiceLocator::getUsersModel(), KVConfig::instance(),
-                              m_defaultSuperPassword, m_dialogRunner);
-    return startupLogin.run();
+                              m_defaultSuperPassword, runner);
+    return startupLogin.run() && !m_bTerminating;
+}
+
+void AppStartup::requestTermination()
+{
+    m_bTerminating = true;
+    if (m_pMainWindow)
+        m_pMainWindow->setAskBeforeClose(false);
+    // Any dialog open (a login, or the question before closing) is refused: the start-up
+    // ends as after a refusal, and the main window's own close goes on without asking.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    if (m_pMainWindow) {
+        QPointer<Window_Main> window = m_pMainWindow.get();
+        QTimer::singleShot(0, window, [window] {
+            if (window)
+                window->close();
+        });
+    }
+}
+
+void AppStartup::flushModels()
+{
+    if (KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel())
+        groups->flush();
 }
 
 void AppStartup::showMainWindow()
@@ -241,7 +307,7 @@ void AppStartup::showMainWindow()
 
     splash->finish(m_pMainWindow.get());
     delete splash;
-    qDebug() << "start-up: main window shown";
+    qCDebug(lcApp) << "start-up: main window shown";
 }
 
 void AppStartup::destroyMainWindow()

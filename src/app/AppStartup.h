@@ -5,12 +5,14 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class CSingleApp;
 class Model_ServiceLocator;
 class QSettings;
 class QTranslator;
+class TerminationSignals;
 class Window_Main;
 
 // The life of the client process, from the single-instance check to the last object destroyed.
@@ -41,11 +43,22 @@ public:
     // Runs the login and registration dialogs in place of their exec() (default: exec()).
     void setDialogRunner(StartupLogin::DialogRunner runner) { m_dialogRunner = std::move(runner); }
 
+    // Shows a notice that needs no answer before the login (default: a warning message box).
+    using NoticeRunner = std::function<void(const QString &title, const QString &text)>;
+    void setNoticeRunner(NoticeRunner runner) { m_noticeRunner = std::move(runner); }
+
+    // Ends the client as closing its main window would, without asking; before the main window
+    // it refuses the dialog that is open, which ends start-up as a refused login does. SIGTERM,
+    // SIGINT and SIGHUP come here.
+    void requestTermination();
+    bool terminationRequested() const { return m_bTerminating; }
+
 protected:
     void destroyMainWindow() override;
     void storeExitRecord() override;
     void releaseAdapter() override;
     void unloadLanguageTexts() override;
+    void flushModels() override;
     QString installerUrl() const override;
     void backupForInstaller() override;
     void openInstaller(const QString &url) override;
@@ -67,11 +80,16 @@ private:
     char **m_argv;
     QString m_programDirectory;
     std::unique_ptr<CSingleApp> m_pApp;
+    std::unique_ptr<TerminationSignals> m_pSignals;
     std::unique_ptr<QSettings> m_pDefaultIni;
     std::unique_ptr<QTranslator> m_pTranslator;
     std::unique_ptr<Model_ServiceLocator> m_pRegistry;
     std::unique_ptr<Window_Main> m_pMainWindow;
     QString m_defaultSuperPassword;
     StartupLogin::DialogRunner m_dialogRunner;
+    NoticeRunner m_noticeRunner;
+    // Where an unreadable database was kept; announced before the login.
+    QString m_movedAsideDatabase;
     bool m_bAdapterStarted = false;
+    bool m_bTerminating = false;
 };

@@ -29,6 +29,17 @@ public:
     // Centres the window on its screen's desktop area, restores it and makes it active.
     static void bringToFront(QWidget *window);
 
+    // The guard's socket: in the runtime folder, named after the program, the user id and a
+    // hash of the settings folder.
+    static QString instanceKey(const QString &runtimeDir, const QString &programName,
+                               const QString &settingsFolder, uint userId);
+    // The user's runtime folder ($XDG_RUNTIME_DIR), else the temporary folder.
+    static QString runtimeDirectory();
+    // The settings folder a start from that program directory will use.
+    static QString settingsFolderFor(const QString &programDirectory, const QString &appName);
+    // The dialog to bring forward while there is no main window yet; null when none shows.
+    static QWidget *visibleDialog();
+
     // Removes a leftover socket entry of a crashed instance; an ordinary file of the same
     // name is never touched.
     static bool removeStaleSocket(const QString &fullServerName);
@@ -38,6 +49,8 @@ public slots:
     void SendFileName(QString &fileName);
 
 private:
+    static void raiseDialog(QWidget *dialog);
+
     QLocalServer *m_pServer = nullptr;
     QLocalSocket *m_pKeptSocket = nullptr;
     bool m_bRunning = false;

@@ -1,5 +1,7 @@
 #include "ExitLogRecorder.h"
 
+#include "VexaLog.h"
+
 #include "KVLogRecordMakers.h"
 #include "KVLogWriter.h"
 #include "KVSystemLog.h"
@@ -33,6 +35,6 @@ bool ExitLogRecorder::store(qint64 userId, int timeoutMs)
     }
     QObject::disconnect(done);
     if (!stored->load())
-        qDebug() << "the exit row of the system log was not confirmed in time";
+        qCDebug(lcApp) << "the exit row of the system log was not confirmed in time";
     return stored->load();
 }

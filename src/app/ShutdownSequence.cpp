@@ -1,5 +1,7 @@
 #include "ShutdownSequence.h"
 
+#include "VexaLog.h"
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
@@ -17,13 +19,14 @@ int ShutdownSequence::run(int exitCode)
         releaseAdapter();
     }
     unloadLanguageTexts();
+    flushModels();
     const QString url = installerUrl();
     if (!url.isEmpty()) {
         backupForInstaller();
         if (verifyInstaller(installerPath(url)))
             openInstaller(url);
         else
-            qWarning() << "the downloaded installer" << installerPath(url)
+            qCWarning(lcApp) << "the downloaded installer" << installerPath(url)
                        << "failed its check and is not started";
     }
     destroyLocalObjects();

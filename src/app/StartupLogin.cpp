@@ -8,8 +8,10 @@
 #include "LanguageTable.h"
 #include "Widget_Account_AddSupper.h"
 #include "Widget_Account_Login.h"
+#include "Widget_Account_NewPassword.h"
+#include "Model_ServiceLocator.h"
+#include "VexaLog.h"
 
-#include <QDebug>
 
 #include <memory>
 
@@ -35,26 +37,70 @@ int StartupLogin::execDialog(Dialog_Base &dialog)
     return m_runner ? m_runner(dialog) : dialog.exec();
 }
 
+QString StartupLogin::builtInPassword() const
+{
+    return m_pConfig->isCordelin() ? m_defaultSuperPassword : QString();
+}
+
 bool StartupLogin::run()
+{
+    return runLogin() && ensureOwnPassword();
+}
+
+bool StartupLogin::ensureOwnPassword()
+{
+    if (!KVUsersModel::hasDefaultPassword(Model_ServiceLocator::getCurrentUser(),
+                                          builtInPassword()))
+        return true;
+    m_askedForPassword = true;
+    auto *content = new Widget_Account_NewPassword(builtInPassword(), nullptr, m_pUsers);
+    Dialog_Base dialog(content, getText(2301));
+    if (execDialog(dialog) != 1)
+        return false;
+    // The dialog accepts only once the new password is stored; look again all the same.
+    return !KVUsersModel::hasDefaultPassword(Model_ServiceLocator::getCurrentUser(),
+                                             builtInPassword());
+}
+
+bool StartupLogin::loginDialog(const QString &presetName)
+{
+    m_path = Path::LoginDialog;
+    auto *content = new Widget_Account_Login(nullptr, m_pUsers);
+    Dialog_Base dialog(content, getText(884));
+    content->focusUserName();
+    if (!presetName.isEmpty())
+        content->presetUserName(presetName);
+    return execDialog(dialog) == 1;
+}
+
+bool StartupLogin::runLogin()
 {
     std::unique_ptr<KVUser> super(m_pUsers->superUser());
     if (super) {
+        // A super user still without a password of its own (created automatically, and the
+        // client ended before one was chosen) is taken as it is and must choose one now.
+        if (KVUsersModel::hasDefaultPassword(super.get(), builtInPassword())) {
+            m_path = Path::DefaultPassword;
+            const QString builtIn = builtInPassword();
+            const bool isBuiltIn = !builtIn.isEmpty()
+                && KVUsersModel::hasDefaultPassword(super.get(), builtIn)
+                && !KVUsersModel::hasDefaultPassword(super.get(), QString());
+            return m_pUsers->login(super->Name, isBuiltIn ? builtIn : QString());
+        }
         const QString autoName = m_pConfig->m_autoLoginUserName.stringValue();
-        if (!autoName.isEmpty() && m_pUsers->loginByName(autoName)) {
+        const QString token = m_pConfig->m_autoLoginToken.stringValue();
+        if (m_pConfig->m_autoLogin.boolValue() && !autoName.isEmpty() && !token.isEmpty()
+            && m_pUsers->loginByName(autoName, token)) {
             m_path = Path::AutoLogin;
             logLogin();
             return true;
         }
-        m_path = Path::LoginDialog;
-        auto *content = new Widget_Account_Login();
-        Dialog_Base dialog(content, getText(884));
-        content->focusUserName();
-        return execDialog(dialog) == 1;
+        return loginDialog(autoName);
     }
 
     if (m_pConfig->m_autoCreateSuper.boolValue()) {
         m_path = Path::AutoCreate;
-        const QString password = m_pConfig->isCordelin() ? m_defaultSuperPassword : QString();
+        const QString password = builtInPassword();
         auto *user = new KVUser();
         user->Name = KVUser::autoSuperUserName();
         user->Type = KVUser::SuperUser;
@@ -62,19 +108,19 @@ bool StartupLogin::run()
         // addUser takes the object whatever happens. A refused insert means another account
         // holds the name; logging that account in as the new super user would be wrong.
         if (m_pUsers->addUser(user) != 0) {
-            qWarning() << "start-up: the super user" << KVUser::autoSuperUserName()
-                       << "could not be created";
+            qCWarning(lcApp) << "start-up: the super user" << KVUser::autoSuperUserName()
+                             << "could not be created";
             return false;
         }
         if (!m_pUsers->login(KVUser::autoSuperUserName(), password)) {
-            qWarning() << "start-up: the created super user could not log in";
+            qCWarning(lcApp) << "start-up: the created super user could not log in";
             return false;
         }
         return true;
     }
 
     m_path = Path::Registration;
-    auto *content = new Widget_Account_AddSupper();
+    auto *content = new Widget_Account_AddSupper(nullptr, m_pUsers);
     Dialog_Base dialog(content, getText(885));
     content->focusUserName();
     return execDialog(dialog) == 1 && dialog.resultObject() != nullptr;

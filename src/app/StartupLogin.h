@@ -9,12 +9,13 @@ class KVConfig;
 class KVUser;
 class KVUsersModel;
 
-// The login branch of start-up: the silent automatic login, the login dialog, the automatic
-// creation of the super user, or the registration of the first super user.
+// The login branch of start-up: the silent automatic login (by token), the login dialog, the
+// automatic creation of the super user, or the registration of the first super user. Whoever
+// ends up logged in with an empty or built-in password must choose a new one first.
 class StartupLogin
 {
 public:
-    enum class Path { None, AutoLogin, LoginDialog, AutoCreate, Registration };
+    enum class Path { None, AutoLogin, LoginDialog, AutoCreate, DefaultPassword, Registration };
 
     // Runs a prepared dialog and returns its result; start-up passes exec().
     using DialogRunner = std::function<int(Dialog_Base &)>;
@@ -28,16 +29,25 @@ public:
     bool run();
 
     Path path() const { return m_path; }
+    // Whether the new-password dialog ran.
+    bool askedForPassword() const { return m_askedForPassword; }
 
     // The super user's very first login, after which start-up opens the add-device wizard.
     static bool isFirstSuperLogin(const KVUser *user);
 
 private:
     int execDialog(Dialog_Base &dialog);
+    bool runLogin();
+    bool loginDialog(const QString &presetName);
+    // The edition's built-in super-user password; empty where none is built in.
+    QString builtInPassword() const;
+    // True when the logged-in user may go on: its password is its own, or it chose one now.
+    bool ensureOwnPassword();
 
     KVUsersModel *m_pUsers;
     KVConfig *m_pConfig;
     QString m_defaultSuperPassword;
     DialogRunner m_runner;
     Path m_path = Path::None;
+    bool m_askedForPassword = false;
 };

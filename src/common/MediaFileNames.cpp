@@ -1,5 +1,7 @@
 #include "MediaFileNames.h"
 
+#include "VexaLog.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
@@ -159,7 +161,7 @@ QString dayFolder(const QString &baseFolder, const QDateTime &dateTime)
         base.chop(1);
     const QString folder = base + QLatin1Char('/') + dateTime.toString(QStringLiteral("yyyyMMdd"));
     if (!QDir().mkpath(folder)) {
-        qDebug() << "cannot create the media folder" << folder;
+        qCDebug(lcCommon) << "cannot create the media folder" << folder;
         return {};
     }
     return folder;

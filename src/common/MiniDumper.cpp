@@ -18,6 +18,8 @@ constexpr int kPathMax = 4096;
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 char s_dumpFolder[kPathMax];  // ends with '/'
+char s_fallbackFolder[kPathMax];  // ends with '/'; empty when none was given
+std::atomic<bool> s_useFallback{false};
 char s_baseName[kPathMax];
 long s_utcOffsetSeconds = 0;
 bool s_verbose = false;
@@ -158,7 +160,14 @@ void handler(int sig, siginfo_t *info, void *)
     MiniDumper::formatDumpPath(path, sizeof path, year, month, day, int(secs / 3600),
                                int(secs / 60 % 60), int(secs % 60));
 
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 && s_fallbackFolder[0] && !s_useFallback.load()) {
+        // The program folder refused after all (read-only medium, changed rights).
+        s_useFallback.store(true);
+        MiniDumper::formatDumpPath(path, sizeof path, year, month, day, int(secs / 3600),
+                                   int(secs / 60 % 60), int(secs % 60));
+        fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    }
     if (fd < 0) {
         char msg[kPathMax + 128];
         int len = append(msg, sizeof msg, 0, "Failed to create the crash report file '");
@@ -202,6 +211,12 @@ void handler(int sig, siginfo_t *info, void *)
     ::backtrace_symbols_fd(frames, count, fd);
     ::fsync(fd);
     ::close(fd);
+    // Whoever started the client learns where the report is, verbose or not.
+    char told[kPathMax + 64];
+    int toldLen = append(told, sizeof told, 0, "crash report written to ");
+    toldLen = append(told, sizeof told, toldLen, path);
+    append(told, sizeof told, toldLen, "\n");
+    writeText(STDERR_FILENO, told);
     ::_exit(128 + sig);
 }
 
@@ -226,6 +241,16 @@ void copyText(char *out, const char *in, int size)
     for (; in[i] && i < size - 1; ++i)
         out[i] = in[i];
     out[i] = 0;
+}
+
+void copyTextWithSlash(char *out, const char *folder)
+{
+    copyText(out, folder, kPathMax - 1);
+    const size_t n = textLength(out);
+    if (n > 0 && out[n - 1] != '/') {
+        out[n] = '/';
+        out[n + 1] = 0;
+    }
 }
 
 void computeProgramFolder()
@@ -256,7 +281,7 @@ void computeProgramFolder()
 int MiniDumper::formatDumpPath(char *out, int size, int year, int month, int day, int hour,
                                int minute, int second)
 {
-    int len = append(out, size, 0, s_dumpFolder);
+    int len = append(out, size, 0, reportFolder());
     len = append(out, size, len, s_baseName);
     len = append(out, size, len, "_");
     len = appendNumber(out, size, len, year, 4);
@@ -268,6 +293,23 @@ int MiniDumper::formatDumpPath(char *out, int size, int year, int month, int day
     return append(out, size, len, ".dmp");
 }
 
+const char *MiniDumper::reportFolder()
+{
+    return s_useFallback.load() && s_fallbackFolder[0] ? s_fallbackFolder : s_dumpFolder;
+}
+
+void MiniDumper::setFallbackFolder(const char *folder)
+{
+    if (!folder || !*folder) {
+        s_fallbackFolder[0] = 0;
+        s_useFallback.store(false);
+        return;
+    }
+    copyTextWithSlash(s_fallbackFolder, folder);
+    // access() is fine here (not in the handler); the handler still falls back on a refusal.
+    s_useFallback.store(::access(s_dumpFolder, W_OK) != 0);
+}
+
 void MiniDumper::prepareThread()
 {
     installAltStack();
@@ -276,14 +318,9 @@ void MiniDumper::prepareThread()
 void MiniDumper::install(bool verbose, const char *dumpFolder)
 {
     computeProgramFolder();
-    if (dumpFolder && *dumpFolder) {
-        copyText(s_dumpFolder, dumpFolder, kPathMax - 1);
-        const size_t n = textLength(s_dumpFolder);
-        if (s_dumpFolder[n - 1] != '/') {
-            s_dumpFolder[n] = '/';
-            s_dumpFolder[n + 1] = 0;
-        }
-    }
+    if (dumpFolder && *dumpFolder)
+        copyTextWithSlash(s_dumpFolder, dumpFolder);
+    s_useFallback.store(s_fallbackFolder[0] && ::access(s_dumpFolder, W_OK) != 0);
     s_verbose = verbose;
 
     // localtime is not allowed in the handler, so the offset to local time is taken here; a

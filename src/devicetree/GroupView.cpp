@@ -1,5 +1,7 @@
 #include "GroupView.h"
 
+#include "VexaLog.h"
+
 #include "DevMsgDistributor.h"
 #include "KVCurUserRight.h"
 #include "KVDevice.h"
@@ -173,7 +175,7 @@ void GroupView::modifyItem(QModelIndex index)
     if (table.update(device) != KVDeviceTable::Stored) {
         // The registry keeps what the database holds.
         device->Name = old;
-        qWarning() << "the device's new name could not be stored";
+        qCWarning(lcDeviceTree) << "the device's new name could not be stored";
         return;
     }
     KVRegistryNotices::deviceModified();
@@ -375,7 +377,7 @@ bool GroupView::chooseTarget(const QModelIndex &dragged, const QModelIndex &hove
         } else if (hKind == 3) {
             t = m_pModel->indexOfGroupDevice(static_cast<KVGroupChannel *>(h)->groupDevice());
             if (!t.isValid()) {
-                qDebug() << "drawLineIndex is valid for dev drag dev";
+                qCDebug(lcDeviceTree) << "drawLineIndex is valid for dev drag dev";
                 return false;
             }
         }

@@ -1,5 +1,7 @@
 #include "KVConfig.h"
 
+#include "VexaLog.h"
+
 #include "AppNames.h"
 #include "PublishOnce.h"
 
@@ -70,7 +72,7 @@ KVConfig::KVConfig()
     m_dataDir = home.absoluteFilePath(appName());
     // Another thread may build its copy at the same time: a folder it made first is no failure.
     if (!home.mkdir(appName()) && !QDir(m_dataDir).exists())
-        qDebug() << "data folder could not be created:" << m_dataDir;
+        qCDebug(lcFrame) << "data folder could not be created:" << m_dataDir;
 
     const QDir data(m_dataDir);
     m_pictureDir = data.absoluteFilePath(QStringLiteral("picture"));
@@ -83,7 +85,7 @@ KVConfig::KVConfig()
     const QStringList created{m_pictureDir, m_videoDir, m_configDir, m_logDir, m_alarmConfigDir};
     for (const QString &dir : created) {
         if (!QDir().mkdir(dir) && !QDir(dir).exists())
-            qDebug() << "data sub-folder could not be created:" << dir;
+            qCDebug(lcFrame) << "data sub-folder could not be created:" << dir;
     }
 
     const QString alarmWav = QDir(programDir()).absoluteFilePath(QStringLiteral("Alarm.WAV"));
@@ -97,6 +99,7 @@ KVConfig::KVConfig()
     m_logKeepingTime = ConfigKey("gen/logkeepingtime", 0);
     m_autoLogin = ConfigKey("gen/autologin", false);
     m_autoLoginUserName = ConfigKey("autoLogin/username", QString());
+    m_autoLoginToken = ConfigKey("autoLogin/token", QString());
     m_enableMultiSound = ConfigKey("gen/enablemultisound", false);
     m_autoOpenSound = ConfigKey("gen/autoopensound", false);
     m_liveViewStatus = ConfigKey("gen/liveviewstatus", true);
@@ -129,7 +132,8 @@ QList<const ConfigKey *> KVConfig::allKeys() const
 {
     return {&m_twoLevelPermission, &m_autoCreateSuper, &m_languageMask, &m_languageCurrent,
             &m_mainWindowFullScreen, &m_mainWindowSize, &m_logKeepingTime, &m_autoLogin,
-            &m_autoLoginUserName, &m_enableMultiSound, &m_autoOpenSound, &m_liveViewStatus,
+            &m_autoLoginUserName, &m_autoLoginToken, &m_enableMultiSound, &m_autoOpenSound,
+            &m_liveViewStatus,
             &m_picturePath, &m_videoPath, &m_reportPath, &m_diskFree, &m_recordType,
             &m_isSetDiskFree, &m_logPath, &m_soundMotionDetection, &m_soundVideoException,
             &m_soundAlarmInput, &m_soundDeviceException, &m_screenAutoSwitchInterval,
@@ -164,5 +168,5 @@ void KVConfig::setEdition(const QString &company, const QString &version, bool a
     m_version = version;
     m_alarmSound = alarmSound;
     m_largeGrid = false;
-    qDebug() << "int" << int(m_alarmSound) << m_version << m_companyName;
+    qCDebug(lcFrame) << "int" << int(m_alarmSound) << m_version << m_companyName;
 }

@@ -111,6 +111,8 @@ public:
     ConfigKey m_logKeepingTime;
     ConfigKey m_autoLogin;
     ConfigKey m_autoLoginUserName;
+    // The secret of the automatic login: only its salted digest is kept in the user's row.
+    ConfigKey m_autoLoginToken;
     ConfigKey m_enableMultiSound;
     ConfigKey m_autoOpenSound;
     ConfigKey m_liveViewStatus;

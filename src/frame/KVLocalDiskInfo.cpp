@@ -1,5 +1,7 @@
 #include "KVLocalDiskInfo.h"
 
+#include "VexaLog.h"
+
 #include "KVConfig.h"
 #include "PublishOnce.h"
 
@@ -13,33 +15,28 @@ namespace {
 
 QAtomicPointer<KVLocalDiskInfo> s_pMonitor;
 
-// A folder that does not exist yet will be made on the volume of its nearest existing parent.
-QString existingAncestor(const QString &path)
+// Only the configured folder itself is measured: the nearest existing parent of a folder
+// that is missing (or whose disk is not mounted) usually lies on another disk, which would be
+// watched in its place.
+QString measurableFolder(const QString &path)
 {
     if (path.isEmpty())
         return {};
-    QFileInfo info(path);
-    QString p = info.absoluteFilePath();
-    while (!p.isEmpty() && !QFileInfo::exists(p)) {
-        const QString parent = QFileInfo(p).path();
-        if (parent == p)
-            return {};
-        p = parent;
-    }
-    return p;
+    const QFileInfo info(path);
+    return info.isDir() ? info.absoluteFilePath() : QString();
 }
 
 bool measureVolume(const QString &path, quint64 &totalMB, quint64 &freeMB)
 {
-    const QString existing = existingAncestor(path);
+    const QString existing = measurableFolder(path);
     if (existing.isEmpty()) {
-        qDebug() << "free space unknown: no such folder" << path;
+        qCDebug(lcFrame) << "free space unknown: no such folder" << path;
         return false;
     }
     QStorageInfo storage(existing);
     if (!storage.isValid() || !storage.isReady() || storage.bytesTotal() < 0
         || storage.bytesFree() < 0) {
-        qDebug() << "free space unknown: the volume of" << path << "cannot be measured";
+        qCDebug(lcFrame) << "free space unknown: the volume of" << path << "cannot be measured";
         return false;
     }
     // The volume's free bytes, not the caller's quota. The outputs are written only here, so a
@@ -86,7 +83,7 @@ bool KVLocalDiskInfo::isShortOfSpace(std::optional<quint64> freeMB, quint64 limi
 
 QString KVLocalDiskInfo::volumeOf(const QString &path)
 {
-    const QString existing = existingAncestor(path);
+    const QString existing = measurableFolder(path);
     if (existing.isEmpty())
         return path;
     const QStorageInfo storage(existing);

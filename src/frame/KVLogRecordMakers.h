@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -9,7 +10,9 @@
 // the model layer (KVLogEntries).
 namespace KVLogRecordMakers {
 
-void queueSystemLog(qint64 userId, uint8_t code, bool writeNow = false);
+// A user ID of 0 or less stores no user (the row belongs to nobody who is logged in).
+void queueSystemLog(qint64 userId, uint8_t code, bool writeNow = false,
+                    const QString &comment = QString());
 void queueOperationLog(qint64 userId, uint8_t type, uint32_t content, int level, qint64 groupId,
                        qint64 groupDeviceId, qint64 channelId, bool writeNow = false);
 void queueAlarmLog(qint64 userId, uint8_t code, int level, qint64 groupId, qint64 groupDeviceId,

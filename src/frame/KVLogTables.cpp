@@ -1,5 +1,7 @@
 #include "KVLogTables.h"
 
+#include "VexaLog.h"
+
 #include "KVAlarmLog.h"
 #include "KVOperationLog.h"
 #include "KVSystemLog.h"
@@ -122,7 +124,7 @@ QList<KVLogStruct *> selectLogs(SqlConnection &conn, const KVLogFilter &f, LogKi
     for (const QVariant &v : values)
         q.addBindValue(v);
     if (!q.exec()) {
-        qDebug() << "log query failed:" << q.lastError().text();
+        qCDebug(lcFrame) << "log query failed:" << q.lastError().text();
         return {};
     }
 
@@ -180,7 +182,7 @@ bool deleteUpTo(SqlConnection &conn, LogKind kind, const QDateTime &cutoff)
                   .arg(QString::fromLatin1(tableName(kind))));
     q.addBindValue(KVLogStruct::happenTimeText(cutoff));
     if (!q.exec()) {
-        qDebug() << "old log rows not deleted from" << tableName(kind) << ":"
+        qCDebug(lcFrame) << "old log rows not deleted from" << tableName(kind) << ":"
                  << q.lastError().text();
         return false;
     }
@@ -202,7 +204,7 @@ bool runInsert(const QString &sql, const QVariantList &values, const char *what)
             q.bindValue(i, values.at(i));
         if (q.exec())
             return true;
-        qDebug() << what << "log row not written:" << q.lastError().text();
+        qCDebug(lcFrame) << what << "log row not written:" << q.lastError().text();
         return false;
     };
     if (StatementCache *cache = StatementCache::current())
@@ -270,7 +272,7 @@ QSqlQuery &StatementCache::prepared(const QString &sql)
     if (it == d->statements.end()) {
         QSqlQuery q(d->conn.database());
         if (!q.prepare(sql))
-            qDebug() << "log statement not prepared:" << q.lastError().text();
+            qCDebug(lcFrame) << "log statement not prepared:" << q.lastError().text();
         it = d->statements.insert(sql, q);
     }
     return it.value();
@@ -282,8 +284,10 @@ bool insertSystemRow(qint64 userId, const QString &happenTime, uint8_t type, uin
     static const QString sql = QStringLiteral(
         "INSERT INTO TSystemLog (UserID, HappenTime, LogType, Content, Comment)"
         " VALUES (?, ?, ?, ?, ?)");
+    // The user column refers to TUser: a row of nobody in particular stores NULL there.
+    const QVariant user = userId > 0 ? QVariant(userId) : QVariant(QMetaType::fromType<qint64>());
     return runInsert(sql,
-                     {userId, happenTime, int(type), QString::number(content), nonNull(comment)},
+                     {user, happenTime, int(type), QString::number(content), nonNull(comment)},
                      "system");
 }
 

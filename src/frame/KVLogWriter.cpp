@@ -1,5 +1,7 @@
 #include "KVLogWriter.h"
 
+#include "VexaLog.h"
+
 #include "KVLogStruct.h"
 #include "KVLogTables.h"
 #include "PublishOnce.h"
@@ -28,7 +30,7 @@ KVLogWriter::KVLogWriter(QObject *parent) : QObject(parent)
 KVLogWriter::~KVLogWriter()
 {
     if (!m_queue.isEmpty())
-        qWarning() << m_queue.size() << "log rows dropped unwritten";
+        qCWarning(lcFrame) << m_queue.size() << "log rows dropped unwritten";
     qDeleteAll(m_queue);
     s_pWriter.testAndSetOrdered(this, nullptr);
 }
@@ -90,6 +92,6 @@ void KVLogWriter::writeQueue()
         if (conn.commit())
             return;
     }
-    qWarning() << batch.size() << "log rows of this pass could not be committed";
+    qCWarning(lcFrame) << batch.size() << "log rows of this pass could not be committed";
     conn.rollback();
 }

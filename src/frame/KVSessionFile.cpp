@@ -1,5 +1,7 @@
 #include "KVSessionFile.h"
 
+#include "VexaLog.h"
+
 #include "AppNames.h"
 
 #include <QDebug>
@@ -45,7 +47,8 @@ int beginBoundedArray(QSettings &s, const char *name, int cap)
     if (stored <= 0)
         return 0;
     if (stored > cap)
-        qDebug() << "session file: array" << name << "claims" << stored << "entries; reading"
+        qCDebug(lcFrame) << "session file: array" << name << "claims" << stored
+                         << "entries; reading"
                  << cap;
     return qMin(stored, cap);
 }
@@ -118,14 +121,14 @@ void saveUiStatus(const QList<WindowStatus> &windows)
     s->endArray();
     s->sync();
     if (s->status() != QSettings::NoError)
-        qWarning() << "session file could not be written:" << s->fileName();
+        qCWarning(lcFrame) << "session file could not be written:" << s->fileName();
 }
 
 QList<WindowStatus> loadUiStatus()
 {
     QScopedPointer<QSettings> s(openSession());
     if (s->status() != QSettings::NoError) {
-        qWarning() << "session file unreadable, starting with the default arrangement:"
+        qCWarning(lcFrame) << "session file unreadable, starting with the default arrangement:"
                    << s->fileName();
         return {};
     }
@@ -189,7 +192,8 @@ QList<WindowStatus> loadUiStatus()
             }
             s->endArray();
             if (view.viewType < 0 || view.viewType > kMaxViewType) {
-                qDebug() << "session file: page of unknown kind" << view.viewType << "skipped";
+                qCDebug(lcFrame) << "session file: page of unknown kind" << view.viewType
+                                 << "skipped";
                 continue;
             }
             win.views.append(view);

@@ -4,13 +4,24 @@
 
 #include <cstdint>
 
-// A row of TSystemLog: logins, logouts, locking and unlocking.
+// A row of TSystemLog: logins, logouts, locking and unlocking, and the events an operator must
+// be able to find afterwards (refused logins, devices refusing the client, a full disk). The
+// comment names the account, device or folder concerned; never a password.
 class KVSystemLog : public KVLogStruct
 {
     Q_OBJECT
 
 public:
-    enum Code { Login = 1, Logout = 2, Lock = 3, Unlock = 4, AllTypes = 5 };
+    enum Code {
+        Login = 1,
+        Logout = 2,
+        Lock = 3,
+        Unlock = 4,
+        AllTypes = 5,
+        LoginFailed = 6,
+        DeviceLoginFailed = 7,
+        DiskSpaceLow = 8
+    };
 
     explicit KVSystemLog(uint8_t code);
     explicit KVSystemLog(QObject *parent = nullptr);

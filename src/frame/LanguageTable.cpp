@@ -1,5 +1,7 @@
 #include "LanguageTable.h"
 
+#include "VexaLog.h"
+
 #include <QAtomicPointer>
 #include <QDebug>
 #include <QFile>
@@ -11,10 +13,11 @@ QAtomicPointer<LanguageTable> g_table;
 
 void LanguageTable::parse(const QString &path)
 {
-    qDebug() << "language file:" << path;
+    qCDebug(lcFrame) << "language file:" << path;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "language file cannot be opened, texts stay empty:" << file.errorString();
+        qCDebug(lcFrame) << "language file cannot be opened, texts stay empty:"
+                         << file.errorString();
         m_count = m_texts.size();
         return;
     }
@@ -29,7 +32,7 @@ void LanguageTable::parse(const QString &path)
         }
     }
     if (reader.hasError())
-        qDebug() << "language file malformed at line" << reader.lineNumber() << ":"
+        qCDebug(lcFrame) << "language file malformed at line" << reader.lineNumber() << ":"
                  << reader.errorString() << "- keeping the" << m_texts.size()
                  << "texts read before it";
     reader.clear();

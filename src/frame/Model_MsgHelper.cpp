@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QThread>
 
+#include <algorithm>
+
 Model_MsgHelper::Model_MsgHelper(QObject *parent) : QObject(parent)
 {
 }
@@ -35,7 +37,18 @@ Widget_Popup *Model_MsgHelper::showMessage(const QString &text, int kind)
     // Only the size of the available area counts, as on a single-screen desktop.
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize area = screen ? screen->availableGeometry().size() : QSize(1024, 768);
-    popup->move(Widget_Popup::placement(area));
+    m_open.removeIf([](const QPointer<Widget_Popup> &p) { return !p || !p->isVisible(); });
+    // The lowest place that no open toast holds.
+    const auto taken = [&](int level) {
+        const QPoint place = Widget_Popup::placement(area, level);
+        return std::any_of(m_open.cbegin(), m_open.cend(),
+                           [&](const QPointer<Widget_Popup> &p) { return p->pos() == place; });
+    };
+    int level = 0;
+    while (level < m_open.size() && taken(level))
+        ++level;
+    popup->move(Widget_Popup::placement(area, level));
+    m_open.append(popup);
     popup->show();
     return popup;
 }

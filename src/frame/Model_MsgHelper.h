@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -32,4 +33,6 @@ signals:
 
 private:
     QPointer<QWidget> m_pMainWindow;
+    // The toasts shown and not yet closed, oldest first: a new one goes above them.
+    QList<QPointer<Widget_Popup>> m_open;
 };

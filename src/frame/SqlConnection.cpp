@@ -1,5 +1,7 @@
 #include "SqlConnection.h"
 
+#include "VexaLog.h"
+
 #include "UserSettings.h"
 
 #include <QAtomicInt>
@@ -34,7 +36,7 @@ thread_local std::unique_ptr<ThreadConnection> t_connection;
 void enableForeignKeys(QSqlQuery &q)
 {
     if (!q.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
-        qDebug() << "foreign keys could not be enabled:" << q.lastError().text();
+        qCDebug(lcFrame) << "foreign keys could not be enabled:" << q.lastError().text();
 }
 
 } // namespace
@@ -73,7 +75,7 @@ void SqlConnection::openDefault()
     }
     m_db = UnregisteredDatabase();
     const QString path = userDatabaseFileName();
-    qDebug() << "str =" << path;
+    qCDebug(lcFrame) << "str =" << path;
     openPath(path);
     if (!t_connection)
         t_connection = std::make_unique<ThreadConnection>();
@@ -94,7 +96,7 @@ bool SqlConnection::openPath(const QString &path)
                                .arg(g_busyTimeoutMs.loadRelaxed()));
     const bool ok = m_db.open();
     if (!ok)
-        qDebug() << "database cannot be opened:" << path << m_db.lastError().text();
+        qCDebug(lcFrame) << "database cannot be opened:" << path << m_db.lastError().text();
     m_query = QSqlQuery(m_db);
     if (ok)
         enableForeignKeys(m_query);
@@ -117,14 +119,14 @@ QString SqlConnection::nameById(const QString &table, qint64 id)
 {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!identifier.match(table).hasMatch()) {
-        qWarning() << "nameById: not a table name:" << table;
+        qCWarning(lcFrame) << "nameById: not a table name:" << table;
         return QString();
     }
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("SELECT Name FROM \"%1\" WHERE ID = ?").arg(table));
     q.addBindValue(id);
     if (!q.exec()) {
-        qDebug() << "nameById failed:" << table << q.lastError().text();
+        qCDebug(lcFrame) << "nameById failed:" << table << q.lastError().text();
         return QString();
     }
     return q.next() ? q.value(0).toString() : QString();
@@ -133,7 +135,7 @@ QString SqlConnection::nameById(const QString &table, qint64 id)
 bool SqlConnection::beginTransaction()
 {
     if (!m_query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        qDebug() << "BEGIN IMMEDIATE failed:" << m_query.lastError().text();
+        qCDebug(lcFrame) << "BEGIN IMMEDIATE failed:" << m_query.lastError().text();
         return false;
     }
     return true;
@@ -142,7 +144,7 @@ bool SqlConnection::beginTransaction()
 bool SqlConnection::commit()
 {
     if (!m_query.exec(QStringLiteral("END"))) {
-        qDebug() << "END failed:" << m_query.lastError().text();
+        qCDebug(lcFrame) << "END failed:" << m_query.lastError().text();
         return false;
     }
     return true;

@@ -75,7 +75,8 @@ bool provisionUserSettings(const QString &programDirectory, const QString &backu
     return true;
 }
 
-bool provisionUserDatabase(const QString &programDirectory, const QString &backupDirectory)
+bool provisionUserDatabase(const QString &programDirectory, const QString &backupDirectory,
+                           QString *movedAside)
 {
     const QString db = userDatabaseFileName();
     const QString templ = QDir(programDirectory).absoluteFilePath(QStringLiteral("default.db"));
@@ -88,6 +89,8 @@ bool provisionUserDatabase(const QString &programDirectory, const QString &backu
             return false;
         }
         qWarning() << "unreadable database kept as" << kept << "- starting from the template";
+        if (movedAside)
+            *movedAside = kept;
         return copyTemplate(templ, db);
     }
     if (!QDir().mkpath(QFileInfo(db).absolutePath()) || !copyTemplate(templ, db))

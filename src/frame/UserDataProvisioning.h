@@ -13,8 +13,10 @@ bool provisionUserSettings(const QString &programDirectory, const QString &backu
 
 // Creates the database when it is missing: copy of "default.db", restore of the backed-up database
 // (a failed restore starts again from the template). An existing database that SQLite cannot read
-// is renamed aside and replaced by a fresh copy of the template.
-bool provisionUserDatabase(const QString &programDirectory, const QString &backupDirectory);
+// is renamed aside and replaced by a fresh copy of the template; movedAside then receives the
+// path under which the old file was kept, for start-up to tell the user.
+bool provisionUserDatabase(const QString &programDirectory, const QString &backupDirectory,
+                           QString *movedAside = nullptr);
 
 // Copies a template to `target` and makes the copy owner read/write only.
 bool copyTemplate(const QString &templatePath, const QString &target);

@@ -1,5 +1,7 @@
 #include "UserSettings.h"
 
+#include "VexaLog.h"
+
 #include "AppNames.h"
 #include "PublishOnce.h"
 
@@ -17,7 +19,7 @@ QSettings *createSettings()
     auto *s = new QSettings(QSettings::IniFormat, QSettings::UserScope, companyName(),
                             settingsAppName());
     if (s->status() == QSettings::FormatError)
-        qWarning() << "settings file is malformed, unreadable entries take their defaults:"
+        qCWarning(lcFrame) << "settings file is malformed, unreadable entries take their defaults:"
                    << s->fileName();
     return s;
 }
@@ -67,8 +69,20 @@ void syncUserSettings()
     QSettings *s = getUserSettings();
     s->sync();
     if (s->status() != QSettings::NoError)
-        qWarning() << "settings file could not be fully read or written:" << s->fileName()
+        qCWarning(lcFrame) << "settings file could not be fully read or written:" << s->fileName()
                    << "status" << s->status();
+}
+
+bool dropInstallationSection()
+{
+    UserSettingsLocker lock;
+    QSettings *s = getUserSettings();
+    const QString group = QStringLiteral("installation");
+    if (!s->childGroups().contains(group))
+        return false;
+    s->remove(group);
+    s->sync();
+    return true;
 }
 
 void setUserSettingsRoot(const QString &rootDir)

@@ -30,6 +30,11 @@ QString userSettingsDir();
 QString userDatabaseFileName();
 // Writes pending changes and rereads the file.
 void syncUserSettings();
+// Removes the "[installation]" section (the installation's built-in passwords and constants)
+// from the user's settings: it is read from the program folder's "default.ini" only, and a
+// user ini copied from that file, or left by an older version, must not keep a copy. True when
+// something was removed.
+bool dropInstallationSection();
 
 // Points every user-scope ini of the process (settings and session file) at another root folder
 // and drops the current settings object so that the next use reopens it there. Tests use it; it

@@ -53,6 +53,9 @@ Widget_Popup::Widget_Popup(QWidget *parent)
       m_pPictureLabel(new Picture_label(this)), m_pTextLabel(new QLabel(this))
 {
     setObjectName(QStringLiteral("tooltip"));
+    // Without it a plain QWidget ignores the style sheet's background, and the white text
+    // lands on whatever the window system paints.
+    setAttribute(Qt::WA_StyledBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(kWidth, kHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -81,9 +84,14 @@ QSize Widget_Popup::sizeHint() const
     return QSize(kWidth, kHeight);
 }
 
-QPoint Widget_Popup::placement(const QSize &availableArea)
+QPoint Widget_Popup::placement(const QSize &availableArea, int stackIndex)
 {
-    return QPoint(availableArea.width() - kWidth - 1, availableArea.height() - kHeight);
+    // Toasts still open are stacked upward; a column that reaches the top starts again at the
+    // bottom rather than leaving the screen.
+    const int perColumn = qMax(1, availableArea.height() / kHeight);
+    const int level = qMax(0, stackIndex) % perColumn;
+    return QPoint(availableArea.width() - kWidth - 1,
+                  availableArea.height() - kHeight * (level + 1));
 }
 
 bool Widget_Popup::setMessage(const QString &text, int kind)

@@ -28,8 +28,9 @@ public:
 
     QSize sizeHint() const override;
 
-    // Where a toast goes on an available desktop area of that size.
-    static QPoint placement(const QSize &availableArea);
+    // Where a toast goes on an available desktop area of that size, with stackIndex toasts
+    // of the service still open below it.
+    static QPoint placement(const QSize &availableArea, int stackIndex = 0);
 
     int kind() const { return m_kind; }
     QString filePath() const { return m_filePath; }

@@ -1,15 +1,20 @@
 #include "Window_Main.h"
 
+#include "VexaLog.h"
+
 #include "Dialog_Base.h"
 #include "KVActionHooks.h"
 #include "KVConfig.h"
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
 #include "KVLocalDiskInfo.h"
+#include "KVLogRecordMakers.h"
 #include "KVLogWriter.h"
 #include "KVPageRegistry.h"
 #include "KVSessionServices.h"
+#include "KVSystemLog.h"
 #include "KVToolButton.h"
+#include "KVUser.h"
 #include "LanguageTable.h"
 #include "Model_MsgHelper.h"
 #include "Model_ServiceLocator.h"
@@ -55,7 +60,7 @@ Window_Main::Window_Main(QWidget *parent)
 
 Window_Main::~Window_Main()
 {
-    qDebug() << "~Window_Main";
+    qCDebug(lcMainWindow) << "~Window_Main";
     // The pages this window still parents go down after its members: they must no longer
     // reach the page list then.
     for (QWidget *page : std::as_const(pageList))
@@ -280,8 +285,11 @@ void Window_Main::closeResponse()
 
 void Window_Main::ShowMessage(QString drive)
 {
-    // The drive is not named: the text speaks of the recording folder as a whole.
-    Q_UNUSED(drive);
+    // The toast does not name the drive (its text speaks of the recording folder as a whole);
+    // the log row, which outlives it, does.
+    const KVUser *user = Model_ServiceLocator::getCurrentUser();
+    KVLogRecordMakers::queueSystemLog(user ? user->ID : 0, uint8_t(KVSystemLog::DiskSpaceLow),
+                                      false, drive);
     if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
         toasts->showText(getText(1341));
 }

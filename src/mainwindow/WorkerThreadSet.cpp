@@ -1,5 +1,7 @@
 #include "WorkerThreadSet.h"
 
+#include "VexaLog.h"
+
 #include "MiniDumper.h"
 
 #include <QDebug>
@@ -25,7 +27,7 @@ bool WorkerThreadSet::addWorker(QObject *worker, const char *startSlot, const ch
     if (!worker)
         return false;
     if (worker->thread() != QThread::currentThread()) {
-        qDebug() << "worker" << worker->metaObject()->className()
+        qCDebug(lcMainWindow) << "worker" << worker->metaObject()->className()
                  << "already runs in a thread of its own; not started again";
         return false;
     }
@@ -37,7 +39,8 @@ bool WorkerThreadSet::addWorker(QObject *worker, const char *startSlot, const ch
         // A stack overflow on the worker's thread must still leave a crash report.
         MiniDumper::prepareThread();
         if (guard && !QMetaObject::invokeMethod(guard, start.constData(), Qt::DirectConnection))
-            qDebug() << "worker" << guard->metaObject()->className() << "has no slot" << start;
+            qCDebug(lcMainWindow) << "worker" << guard->metaObject()->className() << "has no slot"
+                                  << start;
     });
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     worker->moveToThread(thread);
@@ -59,7 +62,8 @@ bool WorkerThreadSet::quitAll(int timeoutMs)
             worker,
             [worker, slot, done]() {
                 if (!QMetaObject::invokeMethod(worker, slot.constData(), Qt::DirectConnection))
-                    qDebug() << "worker" << worker->metaObject()->className() << "has no slot"
+                    qCDebug(lcMainWindow) << "worker" << worker->metaObject()->className()
+                                          << "has no slot"
                              << slot;
                 done->release();
             },
@@ -75,7 +79,7 @@ bool WorkerThreadSet::quitAll(int timeoutMs)
         ++answered;
     }
     if (answered < asked) {
-        qDebug() << "workers:" << asked - answered << "of" << asked
+        qCDebug(lcMainWindow) << "workers:" << asked - answered << "of" << asked
                  << "did not stop in time; closing without them";
         return false;
     }

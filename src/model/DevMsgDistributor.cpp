@@ -1,5 +1,7 @@
 #include "DevMsgDistributor.h"
 
+#include "VexaLog.h"
+
 #include "KVConfig.h"
 #include "KVDevice.h"
 #include "KVDevicePayload.h"
@@ -70,7 +72,7 @@ SoundLinkage readSoundLinkage()
                 linkage.strategyOfChannel.insert(channel, q.value(1).toLongLong());
         }
     } else {
-        qDebug() << "channel alarm strategies not read:" << q.lastError().text();
+        qCDebug(lcModel) << "channel alarm strategies not read:" << q.lastError().text();
         return SoundLinkage();
     }
     if (q.prepare(QStringLiteral("SELECT StrategyID, AlarmType FROM TAlarmConfig "
@@ -79,7 +81,7 @@ SoundLinkage readSoundLinkage()
         while (q.next())
             linkage.soundKindsOfStrategy.insert(q.value(0).toLongLong(), q.value(1).toInt());
     } else {
-        qDebug() << "alarm configurations not read:" << q.lastError().text();
+        qCDebug(lcModel) << "alarm configurations not read:" << q.lastError().text();
     }
     return linkage;
 }
@@ -250,7 +252,7 @@ void DevMsgDistributor::forgetDevice(KVDevice *device)
     if (!m_alarmCache.contains(device))
         return;
     m_alarmCache.remove(device);
-    qDebug() << "mAlarmCache.remove(realDev);";
+    qCDebug(lcModel) << "mAlarmCache.remove(realDev);";
     m_cachedDevices.removeAll(device);
 }
 
@@ -515,7 +517,7 @@ void DevMsgDistributor::stopDownloadsAndPlayback()
 void DevMsgDistributor::showAlarmStatusOsd(const QByteArray &record, KVDevice *device)
 {
     if (record.size() < KVDevicePayload::AlarmStatusRecordSize) {
-        qDebug() << "alarm status record of" << record.size() << "bytes dropped";
+        qCDebug(lcModel) << "alarm status record of" << record.size() << "bytes dropped";
         return;
     }
     const auto byteAt = [&record](int offset) { return quint8(record.at(offset)); };
@@ -625,7 +627,7 @@ void DevMsgDistributor::playAlarmSound(int kind)
     if (!m_soundsEnabled || path.isEmpty() || !m_soundPlayer || !m_soundPlayer->available())
         return;
     m_soundPlayer->play(kind, path);
-    qDebug() << "alarm sound" << kind << path;
+    qCDebug(lcModel) << "alarm sound" << kind << path;
 }
 
 void DevMsgDistributor::openScreenSound(void *handle, quint32 streamId, int x)

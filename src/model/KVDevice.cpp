@@ -1,5 +1,7 @@
 #include "KVDevice.h"
 
+#include "VexaLog.h"
+
 #include "ConfigKey.h"
 #include "DevMsgDistributor.h"
 #include "KVConfig.h"
@@ -7,12 +9,16 @@
 #include "KVDeviceTable.h"
 #include "KVDevicesModel.h"
 #include "KVGroupsModel.h"
+#include "KVLogRecordMakers.h"
 #include "KVRegistryNotices.h"
+#include "KVSystemLog.h"
 #include "KVTreeServices.h"
 #include "KVUpgradeCheckPage.h"
+#include "KVUser.h"
 #include "KVVirtualChannel.h"
 #include "KVVirtualChannelTable.h"
 #include "LanguageTable.h"
+#include "Model_ServiceLocator.h"
 #include "QKVAdapter.h"
 
 #include <QDebug>
@@ -166,7 +172,7 @@ void *KVDevice::startConnection()
         info.ddnsHost = ddns.constData();
     }
     void *h = QKVAdapterConnectionStartEx(FactoryType, &info);
-    qDebug() << "startConnection FactoryType" << FactoryType << "handle" << h;
+    qCDebug(lcModel) << "startConnection FactoryType" << FactoryType << "handle" << h;
     return h;
 }
 
@@ -347,7 +353,7 @@ void KVDevice::onLoggedIn()
 {
     if (!m_handle) {
         // A report for a connection this session already gave up (code 106, logout).
-        qDebug() << "login report without a connection ignored";
+        qCDebug(lcModel) << "login report without a connection ignored";
         return;
     }
     QKVAdapterAlarmSubscribe(m_handle, 1);
@@ -372,7 +378,7 @@ void KVDevice::loginDeviceInfo()
     KVDeviceInfo info;
     std::memset(&info, 0, sizeof(info));
     if (QKVAdapterGetDevInfo(m_handle, &info, DeviceInfoSize) != 0) {
-        qDebug() << "device information not read at login";
+        qCDebug(lcModel) << "device information not read at login";
         return;
     }
     copyAbilityBlock(info);
@@ -421,6 +427,10 @@ void KVDevice::onLoginFailed()
         showNotice(439);
         m_statusText = getText(439);
         m_lossNoticeArmed = false;
+        // The toast is gone after a few seconds; the log keeps which device refused.
+        const KVUser *user = Model_ServiceLocator::getCurrentUser();
+        KVLogRecordMakers::queueSystemLog(user ? user->ID : 0,
+                                          uint8_t(KVSystemLog::DeviceLoginFailed), false, Name);
     }
     KVTreeServices::stopDeviceLoginFailed(this);
     if (DevMsgDistributor *d = distributor()) {
@@ -484,13 +494,13 @@ void KVDevice::handleNotification(int code, const QByteArray &payload)
         onUpgradeProgress(payload);
         break;
     case 205:
-        qDebug() << "MsgIntelPeaAlarm";
+        qCDebug(lcModel) << "MsgIntelPeaAlarm";
         storePeaAnalysis(payload);
         if (DevMsgDistributor *d = distributor())
             d->markAnalyticsChannels(this, 566);
         break;
     case 206:
-        qDebug() << "MsgOscRuleAlarm";
+        qCDebug(lcModel) << "MsgOscRuleAlarm";
         storeOscAnalysis(payload);
         if (DevMsgDistributor *d = distributor())
             d->markAnalyticsChannels(this, 568);
@@ -524,7 +534,7 @@ void KVDevice::onChannelState(const QByteArray &payload)
     if (!KVDevicePayload::channelState(payload, kind3, report))
         return;
     if (report.index < 0 || quint32(report.index) >= ChannelNum) {
-        qDebug() << "channel state for channel" << report.index << "outside" << ChannelNum
+        qCDebug(lcModel) << "channel state for channel" << report.index << "outside" << ChannelNum
                  << "channels dropped";
         return;
     }
@@ -602,7 +612,7 @@ void KVDevice::onChannelList(const QByteArray &payload)
     for (int i = 0; i < count; ++i) {
         if (i < filled) {
             records[i] = delivered.at(i);
-            qDebug() << "channel" << i + 1 << "ability" << records.at(i).ability << "state"
+            qCDebug(lcModel) << "channel" << i + 1 << "ability" << records.at(i).ability << "state"
                      << records.at(i).state;
         }
         if (i < 256 && records.at(i).state == 2)
@@ -616,7 +626,7 @@ void KVDevice::onChannelList(const QByteArray &payload)
 
 void KVDevice::handlePlaybackNotice(int code)
 {
-    qDebug() << "device playback notice" << code << Name;
+    qCDebug(lcModel) << "device playback notice" << code << Name;
     DevMsgDistributor *d = distributor();
     if (!d)
         return;
@@ -642,7 +652,7 @@ void KVDevice::requestWebInfo()
         return;
     const quint32 port = KVDevicePayload::word(buffer, WebPortOffset);
     if (port == 0 || port > 65535) {
-        qDebug() << "device web port" << port << "unusable";
+        qCDebug(lcModel) << "device web port" << port << "unusable";
         return;
     }
     if (!m_network) {
@@ -676,7 +686,7 @@ void KVDevice::replyFinished(QNetworkReply *reply)
         }
     }
     if (xml.hasError()) {
-        qDebug() << "device web reply is not XML:" << xml.errorString();
+        qCDebug(lcModel) << "device web reply is not XML:" << xml.errorString();
         m_storagePageFlag = -1;
         m_chineseLanguage = false;
         return;
@@ -809,7 +819,7 @@ void KVDevice::storePeaAnalysis(const QByteArray &payload)
     for (quint32 n = 0; n < ChannelNum; ++n) {
         const qsizetype offset = qsizetype(n) * block;
         if (offset + block > payload.size()) {
-            qDebug() << "line rules cover" << n << "of" << ChannelNum << "channels";
+            qCDebug(lcModel) << "line rules cover" << n << "of" << ChannelNum << "channels";
             break;
         }
         QVector<KVPeaLine> lines;
@@ -828,7 +838,7 @@ void KVDevice::storeOscAnalysis(const QByteArray &payload)
     for (quint32 n = 0; n < ChannelNum; ++n) {
         const qsizetype offset = qsizetype(n) * block;
         if (offset + block > payload.size()) {
-            qDebug() << "object rules cover" << n << "of" << ChannelNum << "channels";
+            qCDebug(lcModel) << "object rules cover" << n << "of" << ChannelNum << "channels";
             break;
         }
         QVector<KVOscRect> rects;
@@ -851,7 +861,7 @@ void KVDevice::updateAnalysisStore(int channel, bool yielded,
         if (!store) {
             store = new KVInAnalysis;
             m_analysis.insert(channel, store);
-            qDebug() << "Insert m_hashInAnalysisInfo" << m_analysis.size();
+            qCDebug(lcModel) << "Insert m_hashInAnalysisInfo" << m_analysis.size();
         }
         setShapes(store);
     } else if (store) {
@@ -911,7 +921,7 @@ int KVDevice::addVirtualChannel(KVDevice *source, int channel, quint64 &usedMask
         return qPopulationCount(usedMask);
     }
     if (channel < 0 || channel >= sourceCount) {
-        qDebug() << "virtual channel source" << channel << "outside" << sourceCount;
+        qCDebug(lcModel) << "virtual channel source" << channel << "outside" << sourceCount;
         return -4;
     }
     if (taken & (quint64(1) << channel))

@@ -1,5 +1,7 @@
 #include "KVDevicePayload.h"
 
+#include "VexaLog.h"
+
 #include <QDebug>
 #include <QtEndian>
 
@@ -20,7 +22,7 @@ static qint16 int16At(const char *p, int offset)
 bool KVDevicePayload::ordinaryAlarm(const QByteArray &payload, int code, ChannelAlarm &out)
 {
     if (payload.size() < 8) {
-        qDebug() << "alarm message dropped: payload of" << payload.size() << "bytes";
+        qCDebug(lcModel) << "alarm message dropped: payload of" << payload.size() << "bytes";
         return false;
     }
     QByteArray bytes = payload;
@@ -38,7 +40,8 @@ QList<KVDevicePayload::ChannelAlarm> KVDevicePayload::perChannelAlarms(const QBy
 {
     QList<ChannelAlarm> result;
     if (payload.size() < 8) {
-        qDebug() << "per-channel alarm message dropped: payload of" << payload.size() << "bytes";
+        qCDebug(lcModel) << "per-channel alarm message dropped: payload of" << payload.size()
+                         << "bytes";
         return result;
     }
     // The session works on a zero-filled copy of at most 92 bytes; a channel whose mask words
@@ -73,7 +76,7 @@ bool KVDevicePayload::channelState(const QByteArray &payload, bool kind3, Channe
 {
     const int valueOffset = kind3 ? 16 : 20;
     if (payload.size() < valueOffset + 8) {
-        qDebug() << "channel state dropped: payload of" << payload.size() << "bytes";
+        qCDebug(lcModel) << "channel state dropped: payload of" << payload.size() << "bytes";
         return false;
     }
     out.index = int(qint32(word(payload, 0)));
@@ -94,14 +97,15 @@ int KVDevicePayload::channelList(const QByteArray &payload, QVector<KVChannelSta
         ++filled;
     }
     if (filled < statuses.size())
-        qDebug() << "channel list covers" << filled << "of" << statuses.size() << "channels";
+        qCDebug(lcModel) << "channel list covers" << filled << "of" << statuses.size()
+                         << "channels";
     return filled;
 }
 
 bool KVDevicePayload::upgradeProgress(const QByteArray &payload, UpgradeProgress &out)
 {
     if (payload.size() < 2) {
-        qDebug() << "upgrade progress dropped: payload of" << payload.size() << "bytes";
+        qCDebug(lcModel) << "upgrade progress dropped: payload of" << payload.size() << "bytes";
         return false;
     }
     out.percent = quint8(payload.at(0));
@@ -112,7 +116,7 @@ bool KVDevicePayload::upgradeProgress(const QByteArray &payload, UpgradeProgress
 int KVDevicePayload::upgradeStatus(const QByteArray &payload)
 {
     if (payload.size() <= AlarmStatusUpgradeByte) {
-        qDebug() << "alarm status record dropped: payload of" << payload.size() << "bytes";
+        qCDebug(lcModel) << "alarm status record dropped: payload of" << payload.size() << "bytes";
         return -1;
     }
     return quint8(payload.at(AlarmStatusUpgradeByte));

@@ -1,5 +1,7 @@
 #include "KVDeviceTable.h"
 
+#include "VexaLog.h"
+
 #include "KVDevice.h"
 #include "KVSecretBox.h"
 
@@ -15,7 +17,7 @@ bool execLogged(QSqlQuery &q)
 {
     if (q.exec())
         return true;
-    qDebug() << q.lastError().text();
+    qCDebug(lcModel) << q.lastError().text();
     return false;
 }
 }
@@ -37,11 +39,11 @@ bool KVDeviceTable::addFactoryTypeColumn()
     if (q.exec(QStringLiteral("SELECT FactoryType FROM TDevice LIMIT 1")))
         return true;
     if (!q.exec(QStringLiteral("ALTER TABLE TDevice ADD COLUMN FactoryType INTEGER"))) {
-        qDebug() << q.lastError().text();
+        qCDebug(lcModel) << q.lastError().text();
         return true;
     }
     if (!q.exec(QStringLiteral("UPDATE TDevice SET FactoryType = 0"))) {
-        qDebug() << q.lastError().text();
+        qCDebug(lcModel) << q.lastError().text();
         return false;
     }
     return true;

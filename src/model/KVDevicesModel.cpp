@@ -1,5 +1,7 @@
 #include "KVDevicesModel.h"
 
+#include "VexaLog.h"
+
 #include "DevMsgDistributor.h"
 #include "KVCurUserRight.h"
 #include "KVDevice.h"
@@ -88,7 +90,7 @@ void KVDevicesModel::reload()
         for (KVVirtualChannel *vc : d->virtualChannels())
             vc->setRealDevice(deviceById(vc->RealDeviceID));
     }
-    qDebug() << "devices loaded:" << m_devices.size();
+    qCDebug(lcModel) << "devices loaded:" << m_devices.size();
     retranslate();
     endResetModel();
     startAllSessions();
@@ -191,7 +193,7 @@ bool KVDevicesModel::insertDevice(KVDevice *device)
                                ? isNameOrDeviceIdTaken(device->ID, device->DeviceID, false)
                                : isDuplicate(device, device->IsVirtualDevice);
     if (duplicate) {
-        qDebug() << "device is exist!";
+        qCDebug(lcModel) << "device is exist!";
         return false;
     }
     const qint64 oldId = device->ID;
@@ -274,7 +276,7 @@ void KVDevicesModel::modifyDevice(KVDevice *edited)
         if (table.update(device) != KVDeviceTable::Stored) {
             // A name the database refused stays out of memory too.
             device->Name = oldName;
-            qWarning() << "the device's new name could not be stored";
+            qCWarning(lcModel) << "the device's new name could not be stored";
             return;
         }
         changed = true;
@@ -304,7 +306,8 @@ void KVDevicesModel::modifyDevice(KVDevice *edited)
         device->clearConnection();
         KVDeviceTable table;
         if (table.update(device) != KVDeviceTable::Stored) {
-            qWarning() << "the device's new settings could not be stored; the old ones stay";
+            qCWarning(lcModel)
+                << "the device's new settings could not be stored; the old ones stay";
             *device = backup;
             device->clearConnection();
             device->setStatus(1);

@@ -1,5 +1,7 @@
 #include "KVGroupChannelTable.h"
 
+#include "VexaLog.h"
+
 #include "KVGroupChannel.h"
 #include "KVGroupDevice.h"
 
@@ -10,7 +12,7 @@ static bool runStatement(QSqlQuery &q)
 {
     if (q.exec())
         return true;
-    qDebug() << q.lastError().text();
+    qCDebug(lcModel) << q.lastError().text();
     return false;
 }
 

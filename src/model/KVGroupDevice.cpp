@@ -1,5 +1,7 @@
 #include "KVGroupDevice.h"
 
+#include "VexaLog.h"
+
 #include "KVDevice.h"
 #include "KVDeviceFacts.h"
 #include "KVDevicePayload.h"
@@ -29,7 +31,7 @@ KVGroupDevice::KVGroupDevice(KVDevice *device, quint16 orderNum, KVGroup *group)
 {
     if (device)
         connect(device, &KVModel_Base::destroyedRequest, this, &KVGroupDevice::destoryResponse);
-    qDebug() << "addGroupDevice" << Name;
+    qCDebug(lcModel) << "addGroupDevice" << Name;
 }
 
 KVGroupDevice::KVGroupDevice(const QString &name, qint64 id, KVGroup *group)
@@ -377,6 +379,6 @@ void KVGroupDevice::channelcheckStateChangeresponse()
 
 void KVGroupDevice::destoryResponse()
 {
-    qDebug() << "destoryResponse()";
+    qCDebug(lcModel) << "destoryResponse()";
     emit destroyedRequest(this);
 }

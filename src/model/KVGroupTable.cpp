@@ -1,5 +1,7 @@
 #include "KVGroupTable.h"
 
+#include "VexaLog.h"
+
 #include "KVGroup.h"
 
 #include <QDebug>
@@ -9,7 +11,7 @@ static bool runStatement(QSqlQuery &q)
 {
     if (q.exec())
         return true;
-    qDebug() << q.lastError().text();
+    qCDebug(lcModel) << q.lastError().text();
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "KVGroupsModel.h"
 
+#include "VexaLog.h"
+
 #include "KVChannelRight.h"
 #include "KVCurUserRight.h"
 #include "KVDevice.h"
@@ -88,18 +90,11 @@ void KVGroupsModel::rebuildHash()
 }
 
 // Writes the assignments and the order numbers back before the nodes go.
-void KVGroupsModel::writeBack()
+void KVGroupsModel::flush()
 {
     SqlTransaction transaction;
     writeRecordScheduleAssignments();
     writeAlarmConfigAssignments();
-    // The strategies die with the schedule manager; no channel may keep a pointer to one.
-    for (KVGroup *g : std::as_const(m_groups))
-        for (KVGroupDevice *gd : std::as_const(g->groupDevices()))
-            for (KVGroupChannel *ch : std::as_const(gd->groupChannels()))
-                ch->m_recordStrategy = nullptr;
-    KVTreeServices::deleteStrategies();
-
     KVGroupTable groupTable;
     KVGroupDeviceTable deviceTable;
     KVGroupChannelTable channelTable;
@@ -124,6 +119,18 @@ void KVGroupsModel::writeBack()
             }
         }
     }
+}
+
+void KVGroupsModel::writeBack()
+{
+    flush();
+    // The strategies die with the schedule manager; no channel may keep a pointer to one.
+    for (KVGroup *g : std::as_const(m_groups))
+        for (KVGroupDevice *gd : std::as_const(g->groupDevices()))
+            for (KVGroupChannel *ch : std::as_const(gd->groupChannels()))
+                ch->m_recordStrategy = nullptr;
+    KVTreeServices::deleteStrategies();
+
     m_checkedChannels.clear();
     for (int i = m_groups.size() - 1; i >= 0; --i) {
         KVGroup *g = m_groups.at(i);
@@ -1305,12 +1312,12 @@ void KVGroupsModel::destroyDevResponse(KVGroupDevice *groupDevice)
 {
     KVGroup *g = groupDevice ? groupDevice->group() : nullptr;
     if (!g || groupRow(g) < 0) {
-        qDebug() << "invalid group";
+        qCDebug(lcModel) << "invalid group";
         return;
     }
     const int row = g->groupDevices().indexOf(groupDevice);
     if (row < 0) {
-        qDebug() << "invalid device";
+        qCDebug(lcModel) << "invalid device";
         return;
     }
     m_groupDeviceHash.remove(int(groupDevice->ID));
@@ -1443,7 +1450,7 @@ int KVGroupsModel::moveGroup(KVGroup *group, const QModelIndex &target, bool abo
     }
     const int from = groupRow(group);
     if (pos < 0 || !beginMoveRows(QModelIndex(), from, from, QModelIndex(), pos)) {
-        qDebug() << "beginMoveRows fail";
+        qCDebug(lcModel) << "beginMoveRows fail";
         return -1;
     }
     m_groups.move(from, from < pos ? pos - 1 : pos);
@@ -1511,11 +1518,11 @@ int KVGroupsModel::moveGroupDevice(KVGroupDevice *groupDevice, const QModelIndex
         KVGroupDeviceTable table;
         if (!table.updateGroupDevice(groupDevice)) {
             groupDevice->GroupID = oldGroupId;
-            qWarning() << "moving a group device failed: its row could not be written";
+            qCWarning(lcModel) << "moving a group device failed: its row could not be written";
             return -1;
         }
         if (!beginMoveRows(srcParent, from, from, dstParent, row)) {
-            qDebug() << failText;
+            qCDebug(lcModel) << failText;
             if (dest != source) {
                 groupDevice->GroupID = oldGroupId;
                 table.updateGroupDevice(groupDevice);
@@ -1535,7 +1542,7 @@ int KVGroupsModel::moveGroupDevice(KVGroupDevice *groupDevice, const QModelIndex
         endMoveRows();
     } else {
         if (!beginMoveRows(srcParent, from, from, dstParent, row)) {
-            qDebug() << failText;
+            qCDebug(lcModel) << failText;
             return -1;
         }
         source->groupDevices().move(from, from < row ? row - 1 : row);
@@ -1599,7 +1606,7 @@ int KVGroupsModel::moveChannel(KVGroupChannel *channel, const QModelIndex &targe
         return -1;
     }
     if (!beginMoveRows(parentIndex, from, from, parentIndex, row)) {
-        qDebug() << failText;
+        qCDebug(lcModel) << failText;
         return -1;
     }
     owner->groupChannels().move(from, from < row ? row - 1 : row);

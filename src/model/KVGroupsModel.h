@@ -126,6 +126,10 @@ public:
     void loadAlarmConfigAssignments(const QList<KVChannelAlarmStrategy> &records);
     bool saveRecordScheduleAssignments();
     bool saveAlarmConfigAssignments();
+    // Writes the tree order and the schedule and alarm assignments now (they are otherwise
+    // written only when the model is destroyed); the shutdown runs it before the settings and
+    // the database are copied for an installer.
+    void flush();
     QMap<int, KVGroupChannel *> markHotSpotChannels(const QList<int> &ids);
 
     // ---- checked channels when devices change

@@ -1,5 +1,7 @@
 #include "KVLocalRecordScheduleTable.h"
 
+#include "VexaLog.h"
+
 #include "SqlConnection.h"
 
 #include <QDebug>
@@ -9,7 +11,7 @@ static bool execLogged(QSqlQuery &q)
 {
     if (q.exec())
         return true;
-    qDebug() << q.lastError().text();
+    qCDebug(lcModel) << q.lastError().text();
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "KVLogEntries.h"
 
+#include "VexaLog.h"
+
 #include "KVAlarmLog.h"
 #include "KVGroup.h"
 #include "KVGroupChannel.h"
@@ -59,7 +61,7 @@ bool refuseNull(const void *object, const char *maker)
 {
     if (object)
         return false;
-    qWarning() << maker << "called without a tree object; no log row";
+    qCWarning(lcModel) << maker << "called without a tree object; no log row";
     return true;
 }
 

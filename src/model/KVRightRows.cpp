@@ -1,5 +1,7 @@
 #include "KVRightRows.h"
 
+#include "VexaLog.h"
+
 #include "SqlConnection.h"
 
 #include <QDebug>
@@ -12,7 +14,7 @@ bool run(QSqlQuery &q, const QString &table, const char *what)
 {
     if (q.exec())
         return true;
-    qDebug() << table << what << "failed:" << q.lastError().text();
+    qCDebug(lcModel) << table << what << "failed:" << q.lastError().text();
     return false;
 }
 
@@ -133,12 +135,12 @@ bool KVRightRows::inTransaction(SqlConnection &conn, const std::function<bool()>
                                 const char *what)
 {
     if (!conn.beginTransaction()) {
-        qDebug() << what << "could not start a transaction";
+        qCDebug(lcModel) << what << "could not start a transaction";
         return false;
     }
     if (!body()) {
         conn.rollback();
-        qDebug() << what << "rolled back";
+        qCDebug(lcModel) << what << "rolled back";
         return false;
     }
     return conn.commit();

@@ -1,5 +1,7 @@
 #include "KVSecretBox.h"
 
+#include "VexaLog.h"
+
 #include "UserSettings.h"
 
 #include <QDebug>
@@ -39,7 +41,7 @@ QByteArray loadOrCreateKey()
             g_keyLoadedFrom = path;
             return g_key;
         }
-        qWarning() << "the device password key is damaged; a new one is made";
+        qCWarning(lcModel) << "the device password key is damaged; a new one is made";
     }
     QByteArray key(kKeySize, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char *>(key.data()), kKeySize) != 1)
@@ -47,13 +49,13 @@ QByteArray loadOrCreateKey()
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) {
-        qWarning() << "the device password key cannot be written";
+        qCWarning(lcModel) << "the device password key cannot be written";
         return QByteArray();
     }
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     out.write(key.toBase64());
     if (!out.commit()) {
-        qWarning() << "the device password key cannot be written";
+        qCWarning(lcModel) << "the device password key cannot be written";
         return QByteArray();
     }
     g_key = key;
@@ -87,7 +89,7 @@ QString KVSecretBox::seal(const QString &plain)
         return plain;
     const QByteArray key = loadOrCreateKey();
     if (key.isEmpty()) {
-        qWarning() << "no key to seal a device password; it is not stored";
+        qCWarning(lcModel) << "no key to seal a device password; it is not stored";
         return QString();
     }
     const QByteArray data = plain.toUtf8();
@@ -112,7 +114,7 @@ QString KVSecretBox::seal(const QString &plain)
               && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) == 1;
     EVP_CIPHER_CTX_free(ctx);
     if (!ok) {
-        qWarning() << "a device password could not be sealed; it is not stored";
+        qCWarning(lcModel) << "a device password could not be sealed; it is not stored";
         return QString();
     }
     return QLatin1String(kPrefix) + QString::fromLatin1((nonce + cipher + tag).toBase64());
@@ -125,7 +127,7 @@ QString KVSecretBox::open(const QString &stored)
     const QByteArray raw = QByteArray::fromBase64(stored.mid(int(sizeof kPrefix) - 1).toLatin1());
     const QByteArray key = loadOrCreateKey();
     if (raw.size() < kNonceSize + kTagSize || key.isEmpty()) {
-        qWarning() << "a stored device password cannot be read";
+        qCWarning(lcModel) << "a stored device password cannot be read";
         return QString();
     }
     const QByteArray nonce = raw.left(kNonceSize);
@@ -153,7 +155,8 @@ QString KVSecretBox::open(const QString &stored)
                 == 1;
     EVP_CIPHER_CTX_free(ctx);
     if (!ok) {
-        qWarning() << "a stored device password cannot be read with this installation's key";
+        qCWarning(lcModel)
+            << "a stored device password cannot be read with this installation's key";
         return QString();
     }
     return QString::fromUtf8(plain.left(len + finalLen));

@@ -23,7 +23,7 @@ public:
     static QString typeName(int type, bool twoLevels);
 
     // The super user that start-up creates by itself when "function-customize/auto_create_super"
-    // is on; the login and lock dialogs let this name past their password checks.
+    // is on. It gets no exemption anywhere: it must choose a password before first use.
     static QString autoSuperUserName();
     // The installation's default super-user password ("default.ini", never compiled in).
     static QString defaultSuperPassword();

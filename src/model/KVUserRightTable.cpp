@@ -1,5 +1,7 @@
 #include "KVUserRightTable.h"
 
+#include "VexaLog.h"
+
 #include "KVRightRows.h"
 #include "KVUser.h"
 #include "KVUserBaseRight.h"
@@ -31,7 +33,7 @@ bool writeFlags(SqlConnection &conn, qint64 userId, const QList<bool> &flags)
     q.addBindValue(userId);
     if (q.exec())
         return true;
-    qDebug() << "TUser rights update failed:" << q.lastError().text();
+    qCDebug(lcModel) << "TUser rights update failed:" << q.lastError().text();
     return false;
 }
 } // namespace
@@ -50,7 +52,7 @@ KVUserBaseRight *KVUserRightTable::baseRight(SqlConnection &conn, const KVUser *
                   .arg(QLatin1String(kRightColumns)));
     q.addBindValue(user->ID);
     if (!q.exec()) {
-        qDebug() << "TUser rights read failed:" << q.lastError().text();
+        qCDebug(lcModel) << "TUser rights read failed:" << q.lastError().text();
         return nullptr;
     }
     if (!q.next())
@@ -80,7 +82,7 @@ bool KVUserRightTable::saveRightsRows(SqlConnection &conn, const KVUser *user,
     children.prepare(QStringLiteral("SELECT ID FROM TUser WHERE ParentUserID = ?"));
     children.addBindValue(user->ID);
     if (!children.exec()) {
-        qDebug() << "TUser child lookup failed:" << children.lastError().text();
+        qCDebug(lcModel) << "TUser child lookup failed:" << children.lastError().text();
         return false;
     }
     while (children.next()) {
@@ -92,7 +94,7 @@ bool KVUserRightTable::saveRightsRows(SqlConnection &conn, const KVUser *user,
                         .arg(QLatin1String(kRightColumns)));
         row.addBindValue(childId);
         if (!row.exec()) {
-            qDebug() << "TUser child rights read failed:" << row.lastError().text();
+            qCDebug(lcModel) << "TUser child rights read failed:" << row.lastError().text();
             return false;
         }
         if (!row.next())

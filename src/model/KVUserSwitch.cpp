@@ -3,7 +3,14 @@
 #include "DevMsgDistributor.h"
 #include "KVGroupsModel.h"
 #include "KVLogEntries.h"
+#include "KVLogRecordMakers.h"
+#include "KVSystemLog.h"
+#include "KVUser.h"
+#include "KVUserTable.h"
 #include "Model_ServiceLocator.h"
+#include "SqlConnection.h"
+
+#include <memory>
 
 QList<KVGroup *> KVUserSwitch::groupsInUse()
 {
@@ -46,4 +53,16 @@ void KVUserSwitch::logUserAdded()
 void KVUserSwitch::logUserModified()
 {
     ::logUserModified();
+}
+
+void KVUserSwitch::logFailedLogin(const QString &name)
+{
+    qint64 userId = 0;
+    {
+        SqlConnection conn;
+        std::unique_ptr<KVUser> tried(KVUserTable::getUserByName(conn, name));
+        if (tried)
+            userId = tried->ID;
+    }
+    KVLogRecordMakers::queueSystemLog(userId, uint8_t(KVSystemLog::LoginFailed), false, name);
 }

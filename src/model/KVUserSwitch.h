@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 
 class KVGroup;
 
@@ -16,6 +17,8 @@ public:
 
     static void logLogin();
     static void logLogout();
+    // A refused login: the row names the account tried and, when it exists, belongs to it.
+    static void logFailedLogin(const QString &name);
     static void logUserAdded();
     static void logUserModified();
 };

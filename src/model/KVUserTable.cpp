@@ -1,5 +1,7 @@
 #include "KVUserTable.h"
 
+#include "VexaLog.h"
+
 #include "KVPasswordHash.h"
 #include "KVUser.h"
 #include "SqlConnection.h"
@@ -17,7 +19,7 @@ bool run(QSqlQuery &q, const char *what)
 {
     if (q.exec())
         return true;
-    qDebug() << "KVUserTable:" << what << "failed:" << q.lastError().text();
+    qCDebug(lcModel) << "KVUserTable:" << what << "failed:" << q.lastError().text();
     return false;
 }
 
@@ -58,6 +60,18 @@ QStringList names(SqlConnection &conn, const QString &sql, const char *what)
     return out;
 }
 
+// Databases made before the automatic-login token existed lack its column; it is added the
+// first time a statement needs it.
+bool ensureTokenColumn(SqlConnection &conn)
+{
+    QSqlQuery probe(conn.database());
+    if (probe.exec(QStringLiteral("SELECT AutoLoginToken FROM TUser LIMIT 0")))
+        return true;
+    QSqlQuery alter(conn.database());
+    alter.prepare(QStringLiteral("ALTER TABLE TUser ADD COLUMN AutoLoginToken TEXT DEFAULT ''"));
+    return run(alter, "token column");
+}
+
 // Depth-first pre-order below one user. The IDs already visited stop a parent cycle that a
 // damaged database could hold from recursing without end.
 QList<KVUser *> childUsers(SqlConnection &conn, qint64 parentId, QSet<qint64> &seen)
@@ -74,7 +88,8 @@ QList<KVUser *> childUsers(SqlConnection &conn, qint64 parentId, QSet<qint64> &s
         children << userFromRow(q);
     for (KVUser *child : std::as_const(children)) {
         if (seen.contains(child->ID)) {
-            qDebug() << "KVUserTable: user" << child->ID << "appears twice in the user tree";
+            qCDebug(lcModel) << "KVUserTable: user" << child->ID
+                             << "appears twice in the user tree";
             delete child;
             continue;
         }
@@ -122,12 +137,19 @@ int KVUserTable::addUser(SqlConnection &conn, KVUser *user)
 bool KVUserTable::updateUser(SqlConnection &conn, KVUser *user, int *matched)
 {
     const QString stored = KVPasswordHash::storedForm(user->Password);
-    QString sql = QStringLiteral("UPDATE TUser SET Password = ?, LoginTimes = ?, "
-                                 "LastLoginTime = ? WHERE ID = ? AND Name = ? AND Type = ?");
+    // A new password withdraws the automatic login that the old one allowed.
+    const bool withToken = ensureTokenColumn(conn);
+    QString sql = withToken ? QStringLiteral("UPDATE TUser SET AutoLoginToken = CASE WHEN "
+                                             "Password = ? THEN AutoLoginToken ELSE '' END, ")
+                            : QStringLiteral("UPDATE TUser SET ");
+    sql += QStringLiteral("Password = ?, LoginTimes = ?, LastLoginTime = ? WHERE ID = ? AND "
+                          "Name = ? AND Type = ?");
     if (user->Type != KVUser::SuperUser)
         sql += QStringLiteral(" AND ParentUserID = ?");
     QSqlQuery q(conn.database());
     q.prepare(sql);
+    if (withToken)
+        q.addBindValue(stored);
     q.addBindValue(stored);
     q.addBindValue(user->LoginTimes);
     q.addBindValue(user->LastLoginTime);
@@ -197,4 +219,37 @@ QStringList KVUserTable::allUserNames(SqlConnection &conn)
 int KVUserTable::userCount(SqlConnection &conn)
 {
     return allUserNames(conn).size();
+}
+
+QString KVUserTable::autoLoginTokenDigest(SqlConnection &conn, qint64 userId)
+{
+    if (!ensureTokenColumn(conn))
+        return {};
+    QSqlQuery q(conn.database());
+    q.prepare(QStringLiteral("SELECT AutoLoginToken FROM TUser WHERE ID = ?"));
+    q.addBindValue(userId);
+    if (!run(q, "token lookup") || !q.next())
+        return {};
+    return q.value(0).toString();
+}
+
+bool KVUserTable::setAutoLoginTokenDigest(SqlConnection &conn, qint64 userId,
+                                          const QString &digest)
+{
+    if (!ensureTokenColumn(conn))
+        return false;
+    QSqlQuery q(conn.database());
+    q.prepare(QStringLiteral("UPDATE TUser SET AutoLoginToken = ? WHERE ID = ?"));
+    q.addBindValue(digest);
+    q.addBindValue(userId);
+    return run(q, "token update") && q.numRowsAffected() == 1;
+}
+
+bool KVUserTable::clearAutoLoginTokens(SqlConnection &conn)
+{
+    if (!ensureTokenColumn(conn))
+        return false;
+    QSqlQuery q(conn.database());
+    q.prepare(QStringLiteral("UPDATE TUser SET AutoLoginToken = '' WHERE AutoLoginToken <> ''"));
+    return run(q, "token clear");
 }

@@ -26,4 +26,12 @@ public:
     static QStringList userNamesByLastLogin(SqlConnection &conn);
     static QStringList allUserNames(SqlConnection &conn);
     static int userCount(SqlConnection &conn);
+
+    // The salted digest of a user's automatic-login token; empty when none is stored. A
+    // password change clears it (updateUser).
+    static QString autoLoginTokenDigest(SqlConnection &conn, qint64 userId);
+    static bool setAutoLoginTokenDigest(SqlConnection &conn, qint64 userId,
+                                        const QString &digest);
+    // Clears every stored token: only one account at a time may log in by itself.
+    static bool clearAutoLoginTokens(SqlConnection &conn);
 };

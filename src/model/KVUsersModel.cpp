@@ -1,5 +1,7 @@
 #include "KVUsersModel.h"
 
+#include "VexaLog.h"
+
 #include "Dialog_Base.h"
 #include "KVPasswordHash.h"
 #include "KVUser.h"
@@ -12,6 +14,9 @@
 
 #include <QBrush>
 #include <QDebug>
+#include <QRandomGenerator>
+
+#include <memory>
 
 KVUsersModel::KVUsersModel(QObject *parent)
     : KvTableModel(parent)
@@ -163,7 +168,7 @@ int KVUsersModel::modifyUser(const KVUser *user)
     // A write that failed or found no row (name, type or parent no longer match) changed
     // nothing: the listed user keeps what the database holds.
     if (!stored || matched == 0) {
-        qDebug() << "KVUsersModel: user" << listed->ID << "was not modified";
+        qCDebug(lcModel) << "KVUsersModel: user" << listed->ID << "was not modified";
         listed->copyFrom(&previous);
         return -2;
     }
@@ -267,13 +272,84 @@ QList<KVUser *> KVUsersModel::users() const
 
 bool KVUsersModel::login(const QString &name, const QString &password)
 {
-    return loginAs(KVUser::authenticate(name, password));
+    KVUser *user = KVUser::authenticate(name, password);
+    if (!user) {
+        // Attempts stay unlimited (each costs a slow digest); the log shows who was tried.
+        KVUserSwitch::logFailedLogin(name);
+        return false;
+    }
+    return loginAs(user);
 }
 
-bool KVUsersModel::loginByName(const QString &name)
+bool KVUsersModel::loginByName(const QString &name, const QString &token)
 {
-    // The stored digest cannot be typed back; the looked-up account is taken as it stands.
+    if (name.isEmpty() || token.isEmpty())
+        return false;
+    {
+        SqlConnection conn;
+        std::unique_ptr<KVUser> stored(KVUserTable::getUserByName(conn, name));
+        if (!stored)
+            return false;
+        const QString digest = KVUserTable::autoLoginTokenDigest(conn, stored->ID);
+        // Only a digest counts: a token written into the row by hand is not one.
+        if (!KVPasswordHash::isHashed(digest) || !KVPasswordHash::verify(token, digest)) {
+            KVUserSwitch::logFailedLogin(name);
+            return false;
+        }
+    }
     return loginAs(KVUser::authenticateStored(name));
+}
+
+QString KVUsersModel::issueAutoLoginToken(const KVUser *user)
+{
+    if (!user || user->ID <= 0)
+        return {};
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    const QString token = QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex());
+    SqlConnection conn;
+    if (!KVUserTable::clearAutoLoginTokens(conn)
+        || !KVUserTable::setAutoLoginTokenDigest(conn, user->ID, KVPasswordHash::hash(token)))
+        return {};
+    return token;
+}
+
+void KVUsersModel::revokeAutoLoginTokens()
+{
+    SqlConnection conn;
+    KVUserTable::clearAutoLoginTokens(conn);
+}
+
+bool KVUsersModel::changeCurrentPassword(const QString &password)
+{
+    KVUser *current = Model_ServiceLocator::getCurrentUser();
+    if (!current || password.isEmpty())
+        return false;
+    KVUser changed;
+    changed.copyFrom(current);
+    changed.Password = password;
+    if (rowOfId(changed.ID) < 0) {
+        SqlConnection conn;
+        int matched = 0;
+        if (!KVUserTable::updateUser(conn, &changed, &matched) || matched != 1)
+            return false;
+        current->Password = changed.Password;
+        return true;
+    }
+    if (modifyUser(&changed) != 0)
+        return false;
+    return KVPasswordHash::isHashed(current->Password)
+        && KVPasswordHash::verify(password, current->Password);
+}
+
+bool KVUsersModel::hasDefaultPassword(const KVUser *user, const QString &builtInPassword)
+{
+    if (!user)
+        return false;
+    if (user->Password.isEmpty() || KVPasswordHash::verify(QString(), user->Password))
+        return true;
+    return !builtInPassword.isEmpty() && KVPasswordHash::verify(builtInPassword, user->Password);
 }
 
 bool KVUsersModel::askSwitch()

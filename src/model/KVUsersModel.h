@@ -46,8 +46,24 @@ public:
     QList<KVUser *> users() const;
     KVUser *userAt(int row) const;
 
+    // A refused login leaves a system-log row naming the account tried (never the password).
     bool login(const QString &name, const QString &password);
-    bool loginByName(const QString &name);
+    // The automatic login: the stored account whose automatic-login token matches the one
+    // kept in the settings. Without a matching token nobody is logged in.
+    bool loginByName(const QString &name, const QString &token);
+
+    // Gives the user a fresh automatic-login token (128 random bits from the system's
+    // generator) and keeps only its salted digest in the user's row; every other token is
+    // withdrawn. Returns the token for the settings, empty on failure.
+    QString issueAutoLoginToken(const KVUser *user);
+    void revokeAutoLoginTokens();
+
+    // Replaces the logged-in user's password (stored as a digest); false when it was not
+    // stored.
+    bool changeCurrentPassword(const QString &password);
+    // True while the user's stored password is empty or the installation's built-in one: such
+    // an account must get a password of its own before it is used.
+    static bool hasDefaultPassword(const KVUser *user, const QString &builtInPassword);
 
     // The question asked before a switch of user closes running views; returns true for Yes.
     // Tests replace it; the default shows the confirmation box.

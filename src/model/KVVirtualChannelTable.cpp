@@ -1,5 +1,7 @@
 #include "KVVirtualChannelTable.h"
 
+#include "VexaLog.h"
+
 #include "KVDevice.h"
 #include "KVVirtualChannel.h"
 #include "SqlConnection.h"
@@ -12,7 +14,7 @@ static bool run(QSqlQuery &query, const char *what)
 {
     if (query.exec())
         return true;
-    qDebug() << "TVirtualChannel" << what << "failed:" << query.lastError().text();
+    qCDebug(lcModel) << "TVirtualChannel" << what << "failed:" << query.lastError().text();
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "KvDateTimeEditPopup.h"
 
+#include "VexaLog.h"
+
 #include "KvCalendar.h"
 #include "LanguageTable.h"
 
@@ -76,7 +78,7 @@ void KvDateTimeEditPopup::currentItemChanged(QListWidgetItem *current, QListWidg
                          + QString::number(m_pTimeEdit->time().second());
     const QTime t = QTime::fromString(text, QStringLiteral("H:mm:s"));
     m_pTimeEdit->setTime(t);
-    qDebug() << "KvDateTimeEditPopup: time" << t;
+    qCDebug(lcWidgets) << "KvDateTimeEditPopup: time" << t;
 }
 
 void KvDateTimeEditPopup::yesResponse()

@@ -63,6 +63,8 @@ private slots:
         QVERIFY(freshDatabase());
         config()->m_autoCreateSuper.setBool(false);
         config()->m_autoLoginUserName.setString(QString());
+        config()->m_autoLoginToken.setString(QString());
+        config()->m_autoLogin.setBool(false);
         config()->setEdition("tarvelon", "1.0.0", false);
     }
 
@@ -150,6 +152,22 @@ private slots:
             QCOMPARE(done.result, 1);
             QCOMPARE(config()->m_autoLoginUserName.stringValue(), QString("root"));
             QCOMPARE(scalar("SELECT LoginTimes FROM TUser WHERE Name = 'root'").toInt(), 2);
+            QVERIFY(config()->m_autoLogin.boolValue());
+            const QString token = config()->m_autoLoginToken.stringValue();
+            QCOMPARE(token.size(), 32);
+            QVERIFY(KVPasswordHash::verify(
+                token, scalar("SELECT AutoLoginToken FROM TUser WHERE Name = 'root'").toString()));
+        }
+        {
+            // Another user without the tick withdraws the first one's token everywhere.
+            Widget_Account_Login w(nullptr, &model);
+            w.userNameBox()->setCurrentText("op");
+            w.passwordEdit()->setText("secret1");
+            w.loginButton()->click();
+            QCOMPARE(Model_ServiceLocator::getCurrentUser()->Name, QString("op"));
+            QVERIFY(!config()->m_autoLogin.boolValue());
+            QCOMPARE(config()->m_autoLoginToken.stringValue(), QString());
+            QCOMPARE(scalar("SELECT COUNT(*) FROM TUser WHERE AutoLoginToken <> ''").toInt(), 0);
         }
     }
 
@@ -197,8 +215,10 @@ private slots:
         QCOMPARE(cancelled.exec(), -1);
     }
 
-    void autoCreatedSuperUserSkipsPasswordChecks()
+    void noNameIsLetPastThePasswordChecks()
     {
+        // Not even the automatically created super user's: an empty password is never taken.
+        config()->m_autoCreateSuper.setBool(true);
         KVUsersModel model;
         auto *admin = new KVUser;
         admin->Name = KVUser::autoSuperUserName();
@@ -210,12 +230,20 @@ private slots:
         watch(&w, &done);
         w.userNameBox()->setCurrentText(KVUser::autoSuperUserName());
         w.loginButton()->click();
-        QCOMPARE(w.lastHint(), getText(823)); // the setting is off: checks apply
+        QCOMPARE(w.lastHint(), getText(823));
+        QCOMPARE(done.count, 0);
+        QVERIFY(Model_ServiceLocator::getCurrentUser() == nullptr);
+    }
 
-        config()->m_autoCreateSuper.setBool(true);
-        w.loginButton()->click();
-        QCOMPARE(done.result, 1);
-        QCOMPARE(Model_ServiceLocator::getCurrentUser()->Name, KVUser::autoSuperUserName());
+    void presetNameFocusesThePassword()
+    {
+        KVUsersModel model;
+        addUsers(model);
+        Widget_Account_Login w(nullptr, &model);
+        w.focusUserName();
+        w.presetUserName("root");
+        QCOMPARE(w.userNameBox()->currentText(), QString("root"));
+        QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.passwordEdit()));
     }
 
     void cordelinPrefillsTheDefaultPassword()
@@ -235,6 +263,7 @@ private slots:
         QTest::addColumn<int>("hint");
         QTest::addColumn<int>("field"); // 0 name, 1 password, 2 confirmation
         QTest::newRow("empty name") << "" << "secret1" << "secret1" << 805 << 0;
+        QTest::newRow("name of spaces") << "   " << "secret1" << "secret1" << 805 << 0;
         QTest::newRow("empty password") << "boss" << "" << "" << 811 << 1;
         QTest::newRow("five characters") << "boss" << "abcde" << "abcde" << 809 << 1;
         QTest::newRow("last character differs") << "boss" << "secret1" << "secret2" << 810 << 2;
@@ -271,7 +300,7 @@ private slots:
         auto *content = new Widget_Account_AddSupper(nullptr, &model);
         Dialog_Base dialog(content, getText(885));
         content->focusUserName();
-        content->userNameEdit()->setText("   "); // taken as typed
+        content->userNameEdit()->setText("  chief "); // blanks around it are dropped
         content->passwordEdit()->setText("secret1");
         content->confirmEdit()->setText("secret1");
         content->autoLoginBox()->setChecked(true);
@@ -279,7 +308,7 @@ private slots:
         QCOMPARE(dialog.exec(), 1);
         auto *result = qobject_cast<KVUser *>(dialog.resultObject());
         QVERIFY(result);
-        QCOMPARE(result->Name, QString("   "));
+        QCOMPARE(result->Name, QString("chief"));
         QCOMPARE(result->Type, quint8(KVUser::SuperUser));
         QVERIFY(result->Password != "secret1");
 
@@ -289,7 +318,9 @@ private slots:
         QVERIFY(KVPasswordHash::verify("secret1", stored->Password));
         QCOMPARE(Model_ServiceLocator::getCurrentUser()->ID, stored->ID);
         QCOMPARE(Model_ServiceLocator::getCurrentUser()->LoginTimes, 1);
-        QCOMPARE(config()->m_autoLoginUserName.stringValue(), QString("   "));
+        QCOMPARE(config()->m_autoLoginUserName.stringValue(), QString("chief"));
+        QVERIFY(KVPasswordHash::verify(config()->m_autoLoginToken.stringValue(),
+                                       scalar("SELECT AutoLoginToken FROM TUser").toString()));
         QCOMPARE(model.rowCount(), 1);
     }
 

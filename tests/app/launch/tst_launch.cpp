@@ -44,9 +44,13 @@ struct Installation
         return ok;
     }
 
-    void prepare(QProcess &p) const
+    // traces: the start-up's debug lines on the error output (off by default).
+    void prepare(QProcess &p, bool traces = false) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        if (traces)
+            env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vexa.app.debug=true"));
         env.insert(QStringLiteral("HOME"), home);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -104,6 +108,7 @@ private slots:
     void provisioningFailureExitsWithMinusOne_data();
     void provisioningFailureExitsWithMinusOne();
     void firstStartProvisionsAndSecondStartLeaves();
+    void defaultLoggingIsSilent();
 };
 
 void TstLaunch::provisioningFailureExitsWithMinusOne_data()
@@ -149,26 +154,27 @@ void TstLaunch::firstStartProvisionsAndSecondStartLeaves()
     Installation inst;
     QVERIFY(inst.make(AutoCreateIni, true));
     QProcess first;
-    inst.prepare(first);
+    inst.prepare(first, true);
     first.start();
     QVERIFY(first.waitForStarted());
 
-    // The automatically created super user is stored once the first start is past its login.
+    // The automatically created super user is stored, and the first start then waits for a
+    // password of its own: the main window does not come.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(inst.dbPath())
                                  && superUsers(inst.dbPath()) == QStringList{"admin"},
                              60000);
     QCOMPARE(first.state(), QProcess::Running);
     QSettings ini(inst.iniPath(), QSettings::IniFormat);
     QCOMPARE(ini.value("function-customize/auto_create_super").toBool(), true);
+    QVERIFY(!ini.childGroups().contains("installation"));
     QVERIFY(QFileInfo(inst.dbPath()).isWritable());
     QVERIFY(QFileInfo::exists(inst.home + QLatin1Char('/') + inst.appName + "/picture"));
 
-    // The first start reports its main window; a second start then asks for it to come
-    // forward, which the first notes on its error output.
+    // A second start brings the open dialog forward and ends.
     first.setReadChannel(QProcess::StandardError);
     QByteArray firstOutput;
     QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAllStandardError())
-                                 .contains("main window shown"),
+                                 .contains("single instance: listening"),
                              60000);
     QProcess second;
     inst.prepare(second);
@@ -178,28 +184,68 @@ void TstLaunch::firstStartProvisionsAndSecondStartLeaves()
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
     QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAllStandardError())
-                                 .contains("brought \"mainwindow\" forward"),
+                                 .contains("brought"),
                              30000);
+    QVERIFY(!firstOutput.contains("main window shown"));
 
     // A killed instance leaves its socket entry behind; the next start takes the name over
     // (and a start after that finds it answering).
     first.kill();
     QVERIFY(first.waitForFinished(30000));
     QProcess third;
-    inst.prepare(third);
+    inst.prepare(third, true);
     third.start();
     QVERIFY(third.waitForStarted());
-    // Its first debug line comes after the guard is listening.
     third.setReadChannel(QProcess::StandardError);
-    QVERIFY(third.waitForReadyRead(30000));
+    QByteArray thirdOutput;
+    QTRY_VERIFY_WITH_TIMEOUT((thirdOutput += third.readAllStandardError())
+                                 .contains("single instance: listening"),
+                             60000);
     QProcess fourth;
     inst.prepare(fourth);
     fourth.start();
     QVERIFY(fourth.waitForFinished(30000));
     QCOMPARE(fourth.exitCode(), 0);
     QCOMPARE(third.state(), QProcess::Running);
-    third.kill();
+
+    // "kill <pid>" ends it through the ordered shutdown: a refusal of the open dialog, 0.
+    third.terminate();
     QVERIFY(third.waitForFinished(30000));
+    QCOMPARE(third.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(third.exitCode(), 0);
+    // The super user still has no password of its own, so the next start asks again.
+    QCOMPARE(superUsers(inst.dbPath()), QStringList{"admin"});
+}
+
+void TstLaunch::defaultLoggingIsSilent()
+{
+    // A start with nothing configured: the registration dialog waits; nothing reaches the
+    // error output, then SIGTERM ends it with 0.
+    Installation inst;
+    QVERIFY(inst.make("[function-customize]\ncompany_name=tarvelon\nLanguageCurrent=1\n",
+                      true));
+    QProcess p;
+    inst.prepare(p);
+    p.start();
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(inst.dbPath()), 60000);
+    // The guard listens before anything is provisioned: a second start is answered.
+    QProcess second;
+    inst.prepare(second);
+    second.start();
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(p.state(), QProcess::Running);
+    p.terminate();
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    // The headless platform itself says what it cannot do (raise a window); nothing else may
+    // appear.
+    const QByteArray err = p.readAllStandardError() + second.readAllStandardError();
+    QStringList lines = QString::fromLocal8Bit(err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.removeIf([](const QString &l) { return l.startsWith("This plugin does not support"); });
+    QCOMPARE(lines, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TstLaunch)

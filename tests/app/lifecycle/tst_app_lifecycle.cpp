@@ -7,10 +7,25 @@
 #include "StartupLogin.h"
 #include "UserSettings.h"
 #include "Window_Main.h"
+#include "Dialog_Base.h"
+#include "KVDevice.h"
+#include "KVDevicesModel.h"
+#include "KVGroup.h"
+#include "KVGroupsModel.h"
+#include "KVPasswordHash.h"
+#include "KVSimFleet.h"
+#include "SqlConnection.h"
+#include "Widget_Account_NewPassword.h"
 
 #include "WholeRunFixture.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
 #include <QSlider>
+#include <QTimer>
+
+#include <csignal>
 
 namespace {
 // (user, kind) of every system-log row, oldest first.
@@ -26,7 +41,8 @@ QList<QPair<qint64, int>> systemLogRows(const QString &dbPath)
 } // namespace
 
 // The whole life of the client in this process, as a new user on a new installation with the
-// automatic super user: up to the main window, then closed, then the ordered end.
+// automatic super user: a password chosen before the main window, a tree edited, and the end
+// asked for by SIGTERM (a session logout) while an installer waits.
 class TstAppLifecycle : public QObject
 {
     Q_OBJECT
@@ -40,11 +56,37 @@ void TstAppLifecycle::startsShowsTheMainWindowAndEndsInOrder()
     const QString prog = wholerun::dir->filePath(QStringLiteral("prog"));
     QVERIFY(wholerun::makeProgramDir(prog, "[function-customize]\ncompany_name=tarvelon\n"
                                            "version=2.5.1\nLanguageCurrent=1\n"
-                                           "auto_create_super=true\n"));
+                                           "auto_create_super=true\n"
+                                           "[installation]\ndefault_super_password=pivra\n"));
 
     AppStartup startup(wholerun::argc, wholerun::argv, prog);
+    QStringList asked;
+    startup.setDialogRunner([&](Dialog_Base &dialog) {
+        auto *content = dialog.findChild<Widget_Account_NewPassword *>();
+        asked << (content ? QStringLiteral("password") : QStringLiteral("other"));
+        if (!content || Window_Main::instance())
+            return -1;
+        // The registered tree the devices model will load: two groups, one simulated device.
+        SqlConnection c;
+        QSqlQuery &q = c.query();
+        const bool seeded =
+            q.exec(QStringLiteral("INSERT INTO TDevice (Name, Address, Port, User, Password, "
+                                  "ChannelNum) VALUES ('Shop DVR 4', '192.168.77.11', 7070, "
+                                  "'admin', 'admin123', 4)"))
+            && q.exec(QStringLiteral("INSERT INTO TGroup (Name, OrderNum) VALUES ('first', 0)"))
+            && q.exec(QStringLiteral("INSERT INTO TGroup (Name, OrderNum) VALUES ('second', 1)"))
+            && q.exec(QStringLiteral("INSERT INTO TGroupDevice (Name, DeviceID, GroupID, "
+                                     "OrderNum) VALUES ('Shop DVR 4', 1, 1, 0)"));
+        if (!seeded)
+            return -2;
+        content->passwordEdit()->setText(QStringLiteral("chosen-1"));
+        content->confirmEdit()->setText(QStringLiteral("chosen-1"));
+        content->okButton()->click();
+        return dialog.result();
+    });
     int code = 99;
     QVERIFY(startup.startUp(&code));
+    QCOMPARE(asked, QStringList{"password"});
 
     Window_Main *window = Window_Main::instance();
     QVERIFY(window);
@@ -64,26 +106,58 @@ void TstAppLifecycle::startsShowsTheMainWindowAndEndsInOrder()
     QVERIFY(user);
     QCOMPARE(user->Name, QStringLiteral("admin"));
     QVERIFY(StartupLogin::isFirstSuperLogin(user));
+    QVERIFY(KVPasswordHash::isHashed(user->Password));
+    QVERIFY(KVPasswordHash::verify(QStringLiteral("chosen-1"), user->Password));
     const qint64 userId = user->ID;
-    QVERIFY(Model_ServiceLocator::getDevicesModel());
     const QString dbPath = userDatabaseFileName();
     QVERIFY(QFileInfo::exists(dbPath));
+    // The built-in passwords stay in the program folder.
+    QVERIFY(!QFile(userSettingsFileName()).open(QIODevice::ReadOnly)
+            || !QSettings(userSettingsFileName(), QSettings::IniFormat)
+                    .childGroups()
+                    .contains(QStringLiteral("installation")));
 
-    // The operator closes the window (the question is answered by skipping it).
-    window->setAskBeforeClose(false);
-    QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
+    // The device comes online; the operator drags the second group above the first.
+    KVDevicesModel *devices = Model_ServiceLocator::getDevicesModel();
+    QVERIFY(devices);
+    QCOMPARE(devices->rowCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(devices->deviceAt(0)->status(), int(KVDevice::LoggedIn), 20000);
+    KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel();
+    QCOMPARE(groups->rowCount(), 2);
+    QCOMPARE(groups->moveItem(groups->index(1, 0), groups->index(0, 0), true), 1);
+    QCOMPARE(groups->groups().first()->Name, QStringLiteral("second"));
+
+    // An installer is waiting (it fails its check, so only the copies are made).
+    const QString installer = wholerun::dir->filePath(QStringLiteral("setup.run"));
+    QFile(installer).open(QIODevice::WriteOnly);
+    KVConfig::instance()->m_installerUrl = QStringLiteral("file://") + installer;
+    const QString backupDb =
+        QDir(KVConfig::instance()->backupDir()).filePath(QFileInfo(dbPath).fileName());
+
+    // The session ends: SIGTERM, no question asked.
+    const int stopsBefore = KVSimFleet::instance()->calls(QStringLiteral("ConnectionStop")).size();
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
     const int loop = QCoreApplication::exec();
     QCOMPARE(loop, 0);
+    QVERIFY(startup.terminationRequested());
     QCOMPARE(startup.shutDown(loop), 0);
 
-    // Everything is gone, and the exit row was stored before the end.
+    // Everything is gone, the device was logged out, and the exit row was stored before the end.
     QVERIFY(!Window_Main::instance());
     QVERIFY(!Model_ServiceLocator::getUsersModel());
     QVERIFY(!QCoreApplication::instance());
     QVERIFY(getText(884).isEmpty());
+    QVERIFY(KVSimFleet::instance()->calls(QStringLiteral("ConnectionStop")).size()
+            > stopsBefore);
+    QVERIFY(!KVSimFleet::instance()->calls(QStringLiteral("Release")).isEmpty());
     const auto rows = systemLogRows(dbPath);
     QVERIFY(!rows.isEmpty());
     QCOMPARE(rows.last(), qMakePair(userId, 2));
+    // The copy made for the installer already holds this session's order of the groups.
+    const auto order = wholerun::rows(
+        backupDb, QStringLiteral("SELECT Name FROM TGroup ORDER BY OrderNum, ID"));
+    QCOMPARE(order.size(), 2);
+    QCOMPARE(order.at(0).value(0).toString(), QStringLiteral("second"));
 }
 
 int main(int argc, char **argv)

@@ -10,6 +10,17 @@
 
 #include "WholeRunFixture.h"
 
+#include <QTimer>
+
+#include <csignal>
+
+#ifndef CORRUPT_DATABASE
+#define CORRUPT_DATABASE 0
+#endif
+#ifndef BY_SIGNAL
+#define BY_SIGNAL 0
+#endif
+
 namespace {
 int count(const QString &dbPath, const QString &sql)
 {
@@ -50,21 +61,49 @@ void TstAppRefused::refusalEndsCleanlyWithZero()
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("seed"));
+    if (CORRUPT_DATABASE) {
+        QDir().mkpath(settings);
+        QFile junk(dbPath);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+    }
 
     QString shown;
+    QStringList notices;
     AppStartup startup(wholerun::argc, wholerun::argv, prog);
+    startup.setNoticeRunner([&](const QString &title, const QString &text) {
+        notices << (shown.isEmpty() ? QString() : shown) + title + QLatin1Char('|') + text;
+    });
     startup.setDialogRunner([&](Dialog_Base &dialog) {
         if (dialog.findChild<Widget_Account_Login *>())
             shown = QStringLiteral("login");
         else if (dialog.findChild<Widget_Account_AddSupper *>())
             shown = QStringLiteral("registration");
-        QMetaObject::invokeMethod(&dialog, "reject", Qt::QueuedConnection);
+        if (BY_SIGNAL) {
+            // What a session logout or "kill <pid>" does while the dialog is open.
+            QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+        } else {
+            QMetaObject::invokeMethod(&dialog, "reject", Qt::QueuedConnection);
+        }
         return dialog.exec();
     });
     int code = 99;
     QVERIFY(!startup.startUp(&code));
     QCOMPARE(code, 0);
     QCOMPARE(shown, WITH_SUPER_USER ? QStringLiteral("login") : QStringLiteral("registration"));
+    QCOMPARE(startup.terminationRequested(), bool(BY_SIGNAL));
+    if (CORRUPT_DATABASE) {
+        // Announced before the registration, naming where the unreadable file was kept.
+        const QStringList kept = QDir(settings).entryList({QStringLiteral("*.unrestored-*")});
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().startsWith(getText(2304) + QLatin1Char('|')),
+                 qPrintable(notices.first()));
+        QVERIFY2(notices.first().contains(QDir(settings).filePath(kept.first())),
+                 qPrintable(notices.first()));
+    } else {
+        QVERIFY(notices.isEmpty());
+    }
     QVERIFY(!getText(884).isEmpty());
     QCOMPARE(startup.endEarly(code), 0);
 

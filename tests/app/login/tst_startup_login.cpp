@@ -10,6 +10,9 @@
 #include "UserSettings.h"
 #include "Widget_Account_AddSupper.h"
 #include "Widget_Account_Login.h"
+#include "Widget_Account_NewPassword.h"
+#include "KVPasswordHash.h"
+#include "KvComboBox.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -65,11 +68,16 @@ private slots:
     void autoCreatedSuperUser();
     void autoCreateRefusesANameHeldByAnotherAccount();
     void storedAutoLoginSkipsTheDialog();
+    void autoLoginWithoutAValidTokenAsksForThePassword_data();
+    void autoLoginWithoutAValidTokenAsksForThePassword();
     void unknownAutoLoginShowsTheLoginDialog_data();
     void unknownAutoLoginShowsTheLoginDialog();
 
 private:
     void addSuper(const QString &name, const QString &password);
+    // Logs the user in, stores an automatic login for it as the login dialog's tick does, and
+    // logs it out again; returns the token.
+    QString storeToken(const QString &name, const QString &password);
     QTemporaryDir m_home;
     std::unique_ptr<Model_ServiceLocator> m_registry;
     int m_dialogs = 0;
@@ -90,6 +98,7 @@ void TstStartupLogin::init()
     QVERIFY(copyTemplateDatabase());
     SqlConnection().openFile(userDatabaseFileName());
     KVConfig::instance()->setEdition(QStringLiteral("tarvelon"), QStringLiteral("1.0.0"), false);
+    KVPasswordHash::setIterations(1000);
     m_registry = std::make_unique<Model_ServiceLocator>();
     m_registry->initBaseModels();
     m_dialogs = 0;
@@ -188,7 +197,7 @@ void TstStartupLogin::autoCreatedSuperUser_data()
 {
     QTest::addColumn<QString>("company");
     QTest::addColumn<QString>("installPassword");
-    QTest::addColumn<QString>("expectedPassword");
+    QTest::addColumn<QString>("initialPassword");
     QTest::newRow("usual edition: empty password") << "tarvelon" << "ignored" << "";
     QTest::newRow("edition with an installation password") << "CORDELIN" << "inst4" << "inst4";
 }
@@ -197,27 +206,76 @@ void TstStartupLogin::autoCreatedSuperUser()
 {
     QFETCH(QString, company);
     QFETCH(QString, installPassword);
-    QFETCH(QString, expectedPassword);
+    QFETCH(QString, initialPassword);
     KVConfig::instance()->setEdition(company, QStringLiteral("1.0.0"), false);
     KVConfig::instance()->m_autoCreateSuper.setBool(true);
-    StartupLogin login(Model_ServiceLocator::getUsersModel(), KVConfig::instance(),
-                       installPassword, [this](Dialog_Base &) {
-                           ++m_dialogs;
-                           return -1;
+
+    // Refusing to choose a password ends start-up like a refused login.
+    QStringList asked;
+    auto refuse = [&](Dialog_Base &dialog) {
+        asked << dialog.findChild<Widget_DialogBase *>()->objectName();
+        return -1;
+    };
+    {
+        StartupLogin login(Model_ServiceLocator::getUsersModel(), KVConfig::instance(),
+                           installPassword, refuse);
+        QVERIFY(!login.run());
+        QCOMPARE(login.path(), StartupLogin::Path::AutoCreate);
+        QVERIFY(login.askedForPassword());
+    }
+    QCOMPARE(asked, QStringList{"Widget_Account_NewPassword"});
+    std::unique_ptr<KVUser> stored(KVUser::authenticate(QStringLiteral("admin"),
+                                                        initialPassword));
+    QVERIFY(stored);
+
+    // The next start finds the super user still on its initial password and asks again; the
+    // built-in password itself is refused as the new one.
+    Model_ServiceLocator::setCurrentUser(nullptr);
+    QString hint;
+    StartupLogin again(Model_ServiceLocator::getUsersModel(), KVConfig::instance(),
+                       installPassword, [&](Dialog_Base &dialog) {
+                           auto *content = dialog.findChild<Widget_Account_NewPassword *>();
+                           if (!content)
+                               return 99;
+                           // No main window exists while the question is open.
+                           if (Model_ServiceLocator::getGroupsModel())
+                               return 98;
+                           if (!initialPassword.isEmpty()) {
+                               content->passwordEdit()->setText(initialPassword + "xy");
+                               content->confirmEdit()->setText(initialPassword + "xy");
+                               content->okButton()->click();
+                               if (dialog.result() == 1)
+                                   return 97;
+                           }
+                           content->passwordEdit()->setText(QStringLiteral("n3w-secret"));
+                           content->confirmEdit()->setText(QStringLiteral("n3w-secret"));
+                           content->okButton()->click();
+                           return dialog.result();
                        });
-    QVERIFY(login.run());
-    QCOMPARE(login.path(), StartupLogin::Path::AutoCreate);
-    QCOMPARE(m_dialogs, 0);
+    QVERIFY(again.run());
+    QCOMPARE(again.path(), StartupLogin::Path::DefaultPassword);
+    QVERIFY(again.askedForPassword());
     const KVUser *user = Model_ServiceLocator::getCurrentUser();
     QVERIFY(user);
     QCOMPARE(user->Name, QStringLiteral("admin"));
     QCOMPARE(int(user->Type), int(KVUser::SuperUser));
-    QCOMPARE(user->LoginTimes, 1);
-    QVERIFY(StartupLogin::isFirstSuperLogin(user));
-    // The stored password is the expected one, and never the clear text.
-    std::unique_ptr<KVUser> check(KVUser::authenticate(QStringLiteral("admin"), expectedPassword));
+    // Only a digest of the new password is stored; the initial one no longer opens it.
+    QVERIFY(!KVUser::authenticate(QStringLiteral("admin"), initialPassword));
+    std::unique_ptr<KVUser> check(KVUser::authenticate(QStringLiteral("admin"),
+                                                       QStringLiteral("n3w-secret")));
     QVERIFY(check);
-    QCOMPARE(countRows(QStringLiteral("SELECT COUNT(*) FROM TUser WHERE Password = 'inst4'")), 0);
+    QVERIFY(KVPasswordHash::isHashed(check->Password));
+    QCOMPARE(countRows(QStringLiteral("SELECT COUNT(*) FROM TUser WHERE Password IN "
+                                      "('n3w-secret', 'inst4', '')")),
+             0);
+
+    // From now on the usual login applies: nothing is asked of a third start but the login.
+    Model_ServiceLocator::setCurrentUser(nullptr);
+    asked.clear();
+    StartupLogin third(Model_ServiceLocator::getUsersModel(), KVConfig::instance(),
+                       installPassword, refuse);
+    QVERIFY(!third.run());
+    QCOMPARE(asked, QStringList{"Widget_Account_Login"});
 }
 
 void TstStartupLogin::autoCreateRefusesANameHeldByAnotherAccount()
@@ -234,10 +292,24 @@ void TstStartupLogin::autoCreateRefusesANameHeldByAnotherAccount()
     QVERIFY(!Model_ServiceLocator::getCurrentUser());
 }
 
+QString TstStartupLogin::storeToken(const QString &name, const QString &password)
+{
+    KVUsersModel *users = Model_ServiceLocator::getUsersModel();
+    if (!users->login(name, password))
+        return {};
+    const QString token = users->issueAutoLoginToken(Model_ServiceLocator::getCurrentUser());
+    KVConfig *config = KVConfig::instance();
+    config->m_autoLogin.setBool(true);
+    config->m_autoLoginUserName.setString(name);
+    config->m_autoLoginToken.setString(token);
+    Model_ServiceLocator::setCurrentUser(nullptr);
+    return token;
+}
+
 void TstStartupLogin::storedAutoLoginSkipsTheDialog()
 {
-    addSuper(QStringLiteral("boss"), QStringLiteral("pw"));
-    KVConfig::instance()->m_autoLoginUserName.setString(QStringLiteral("boss"));
+    addSuper(QStringLiteral("boss"), QStringLiteral("secret1"));
+    QVERIFY(!storeToken(QStringLiteral("boss"), QStringLiteral("secret1")).isEmpty());
     StartupLogin login(Model_ServiceLocator::getUsersModel(), KVConfig::instance(), QString(),
                        [this](Dialog_Base &) {
                            ++m_dialogs;
@@ -254,6 +326,53 @@ void TstStartupLogin::storedAutoLoginSkipsTheDialog()
                                           "AND UserID = %1")
                                .arg(id)),
                  1);
+}
+
+void TstStartupLogin::autoLoginWithoutAValidTokenAsksForThePassword_data()
+{
+    QTest::addColumn<QString>("spoil");
+    QTest::newRow("hand-edited name, no token") << "no token";
+    QTest::newRow("token of another password") << "password changed";
+    QTest::newRow("automatic login switched off") << "switched off";
+    QTest::newRow("token edited") << "token edited";
+}
+
+void TstStartupLogin::autoLoginWithoutAValidTokenAsksForThePassword()
+{
+    QFETCH(QString, spoil);
+    addSuper(QStringLiteral("boss"), QStringLiteral("secret1"));
+    KVConfig *config = KVConfig::instance();
+    const QString token = storeToken(QStringLiteral("boss"), QStringLiteral("secret1"));
+    QVERIFY(!token.isEmpty());
+    if (spoil == "no token") {
+        config->m_autoLoginToken.setString(QString());
+    } else if (spoil == "password changed") {
+        KVUsersModel *users = Model_ServiceLocator::getUsersModel();
+        QVERIFY(users->login(QStringLiteral("boss"), QStringLiteral("secret1")));
+        QVERIFY(users->changeCurrentPassword(QStringLiteral("secret2")));
+        Model_ServiceLocator::setCurrentUser(nullptr);
+    } else if (spoil == "switched off") {
+        config->m_autoLogin.setBool(false);
+    } else {
+        config->m_autoLoginToken.setString(QString(token).replace(0, 1, token[0] == 'a' ? "b"
+                                                                                          : "a"));
+    }
+    QString shownName;
+    bool passwordFocused = false;
+    StartupLogin login(Model_ServiceLocator::getUsersModel(), config, QString(),
+                       [&](Dialog_Base &dialog) {
+                           auto *content = dialog.findChild<Widget_Account_Login *>();
+                           if (!content)
+                               return 99;
+                           shownName = content->userNameBox()->currentText();
+                           passwordFocused = dialog.focusWidget() == content->passwordEdit();
+                           return -1;
+                       });
+    QVERIFY(!login.run());
+    QCOMPARE(login.path(), StartupLogin::Path::LoginDialog);
+    QCOMPARE(shownName, QStringLiteral("boss"));
+    QVERIFY(passwordFocused);
+    QVERIFY(!Model_ServiceLocator::getCurrentUser());
 }
 
 void TstStartupLogin::unknownAutoLoginShowsTheLoginDialog_data()

@@ -4,6 +4,8 @@
 #include "KvProxyStyle.h"
 #include "KvSplashScreen.h"
 
+#include <QDialog>
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QScreen>
@@ -12,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 class TstAppObjects : public QObject
 {
     Q_OBJECT
@@ -19,6 +23,8 @@ class TstAppObjects : public QObject
 private slots:
     void firstInstanceListens();
     void connectionBeforeMainWindowChangesNothing();
+    void instanceKeyIsScopedToUserAndSettings();
+    void connectionBringsTheOpenDialogForward();
     void connectionBringsMainWindowToTheCentre();
     void staleSocketIsRemovedButNoOrdinaryFile();
     void proxyStyleJumpsWithEveryButton();
@@ -40,7 +46,13 @@ private:
 void TstAppObjects::firstInstanceListens()
 {
     QVERIFY(!app()->isRunning());
-    QCOMPARE(app()->serverName(), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    // In the user's runtime folder, named after the program, the user and the settings folder.
+    const QString name = app()->serverName();
+    QCOMPARE(QFileInfo(name).absolutePath(),
+             QFileInfo(CSingleApp::runtimeDirectory()).absoluteFilePath());
+    QVERIFY(QFileInfo(name).fileName().startsWith(
+        QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+        + QStringLiteral("-%1-").arg(::getuid())));
     QLocalSocket s;
     s.connectToServer(app()->serverName());
     QVERIFY(s.waitForConnected(2000));
@@ -58,6 +70,38 @@ void TstAppObjects::connectionBeforeMainWindowChangesNothing()
     // The guard's own slot ran before the spy's; the window was left as it was.
     QVERIFY(w.isMinimized());
     QCOMPARE(w.pos(), QPoint(3, 4));
+}
+
+void TstAppObjects::instanceKeyIsScopedToUserAndSettings()
+{
+    const QString a = CSingleApp::instanceKey("/run/user/5", "vexa", "/home/a/.config/t/vexa", 5);
+    QCOMPARE(QFileInfo(a).absolutePath(), QStringLiteral("/run/user/5"));
+    QVERIFY(QFileInfo(a).fileName().startsWith(QStringLiteral("vexa-5-")));
+    QCOMPARE(CSingleApp::instanceKey("/run/user/5", "vexa", "/home/a/.config/t/vexa/", 5), a);
+    QVERIFY(CSingleApp::instanceKey("/run/user/5", "vexa", "/home/a/.config/u/vexa", 5) != a);
+    QVERIFY(CSingleApp::instanceKey("/run/user/5", "vexa", "/home/a/.config/t/vexa", 6) != a);
+    // The organisation of the settings folder comes from the installation's "default.ini".
+    QTemporaryDir prog;
+    QFile ini(prog.filePath("default.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[function-customize]\ncompany_name=Brenlow\n");
+    ini.close();
+    QVERIFY(CSingleApp::settingsFolderFor(prog.path(), "vexa").endsWith("/Brenlow/vexa"));
+    QVERIFY(CSingleApp::settingsFolderFor(prog.filePath("none"), "vexa")
+                .endsWith("/tarvelon/vexa"));
+}
+
+void TstAppObjects::connectionBringsTheOpenDialogForward()
+{
+    // Before the main window, the login dialog is what a second start must see come forward.
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Log In"));
+    dialog.resize(200, 100);
+    dialog.showMinimized();
+    QVERIFY(CSingleApp::visibleDialog() == &dialog);
+    knock();
+    QTRY_VERIFY(!dialog.isMinimized());
+    QVERIFY(dialog.isVisible());
 }
 
 void TstAppObjects::connectionBringsMainWindowToTheCentre()

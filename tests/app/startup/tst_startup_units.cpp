@@ -37,6 +37,7 @@ protected:
     void releaseAdapter() override { steps << "adapter"; }
     void unloadLanguageTexts() override { steps << "language"; }
     QString installerUrl() const override { return url; }
+    void flushModels() override { steps << "flush"; }
     void backupForInstaller() override { steps << "backup"; }
     void openInstaller(const QString &u) override
     {
@@ -120,17 +121,20 @@ void TstStartupUnits::shutdownOrder_data()
     QTest::addColumn<bool>("installer");
     QTest::addColumn<bool>("signedInstaller");
     QTest::addColumn<QStringList>("steps");
-    const QStringList full{"mainwindow", "exitrecord", "adapter", "language", "objects"};
+    // The tree's pending writes reach the database before anything copies it.
+    const QStringList full{"mainwindow", "exitrecord", "adapter", "language", "flush",
+                           "objects"};
     QTest::newRow("normal exit") << 0 << false << false << full;
-    QTest::newRow("failed event loop") << 1 << false << false
-                                       << QStringList{"mainwindow", "language", "objects"};
+    QTest::newRow("failed event loop")
+        << 1 << false << false << QStringList{"mainwindow", "language", "flush", "objects"};
     QTest::newRow("checked installer")
         << 0 << true << true
-        << QStringList{"mainwindow", "exitrecord", "adapter", "language", "backup",
+        << QStringList{"mainwindow", "exitrecord", "adapter", "language", "flush", "backup",
                        "installer", "objects"};
     QTest::newRow("installer failing its check")
         << 0 << true << false
-        << QStringList{"mainwindow", "exitrecord", "adapter", "language", "backup", "objects"};
+        << QStringList{"mainwindow", "exitrecord", "adapter", "language", "flush", "backup",
+                       "objects"};
 }
 
 void TstStartupUnits::shutdownOrder()

@@ -9,9 +9,11 @@
 namespace {
 
 // Runs in the child process: installs the writer and dies the requested way.
-int crashChild(const QByteArray &how, const QByteArray &folder)
+int crashChild(const QByteArray &how, const QByteArray &folder, const QByteArray &fallback)
 {
     MiniDumper::install(true, folder.constData());
+    if (!fallback.isEmpty())
+        MiniDumper::setFallbackFolder(fallback.constData());
     if (how == "segv-thread") {
         std::thread t([] {
             volatile int *p = nullptr;
@@ -40,6 +42,7 @@ class TstCrashReport : public QObject
 private slots:
     void crashWritesReport_data();
     void crashWritesReport();
+    void unwritableProgramFolderUsesTheFallback();
     void unwritableFolderStillEndsWithFailure();
     void pathFormat();
 };
@@ -89,6 +92,37 @@ void TstCrashReport::crashWritesReport()
     QVERIFY2(text.contains(QStringLiteral("signal: ")) && text.contains(signalText),
              qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("backtrace:")));
+    // One line tells where the report went.
+    const QByteArray err = child.readAllStandardError();
+    QVERIFY2(err.contains("crash report written to " + QFile::encodeName(f.fileName()) + "\n"),
+             err.constData());
+}
+
+void TstCrashReport::unwritableProgramFolderUsesTheFallback()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString readOnly = dir.filePath(QStringLiteral("prog"));
+    const QString logs = dir.filePath(QStringLiteral("data/log"));
+    QVERIFY(QDir().mkpath(readOnly) && QDir().mkpath(logs));
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool rootIgnoresRights = QFileInfo(readOnly).isWritable();
+    // Missing behaves as unwritable for anyone, root included.
+    const QString program = rootIgnoresRights ? dir.filePath(QStringLiteral("gone")) : readOnly;
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--crash-child"), QStringLiteral("abort"), program, logs});
+    QVERIFY(child.waitForFinished(30000));
+    QVERIFY(child.exitCode() != 0);
+    const QStringList dumps = QDir(logs).entryList({QStringLiteral("*.dmp")});
+    QCOMPARE(dumps.size(), 1);
+    const QByteArray err = child.readAllStandardError();
+    QVERIFY2(err.contains("crash report written to "
+                          + QFile::encodeName(QDir(logs).filePath(dumps.first()))),
+             err.constData());
+    QVERIFY(QDir(program).entryList({QStringLiteral("*.dmp")}).isEmpty());
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                        | QFileDevice::ExeOwner);
 }
 
 void TstCrashReport::unwritableFolderStillEndsWithFailure()
@@ -120,8 +154,8 @@ void TstCrashReport::pathFormat()
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && QByteArray(argv[1]) == "--crash-child")
-        return crashChild(argv[2], argv[3]);
+    if ((argc == 4 || argc == 5) && QByteArray(argv[1]) == "--crash-child")
+        return crashChild(argv[2], argv[3], argc == 5 ? QByteArray(argv[4]) : QByteArray());
     QCoreApplication app(argc, argv);
     TstCrashReport t;
     return QTest::qExec(&t, argc, argv);

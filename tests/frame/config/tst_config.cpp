@@ -152,7 +152,7 @@ void tst_Config::stellwickWritesBeforeTheIniExists()
 void tst_Config::freshIniReadsEveryDefault()
 {
     const KVConfig *cfg = KVConfig::instance();
-    QCOMPARE(cfg->allKeys().size(), 30);
+    QCOMPARE(cfg->allKeys().size(), 31);
     QCOMPARE(cfg->m_mainWindowSize.sizeValue(), QSize(1024, 768));
     QCOMPARE(cfg->m_diskFree.intValue(), 600);
     QCOMPARE(cfg->m_localRecordDurationDays.intValue(), 30);

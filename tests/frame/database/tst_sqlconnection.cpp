@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSemaphore>
 #include <QSqlError>
 #include <QTemporaryDir>
@@ -68,6 +69,8 @@ private:
 
 void tst_SqlConnection::initTestCase()
 {
+    // The cases below watch for the connection's debug lines, which are off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("vexa.frame.debug=true"));
     QVERIFY(m_tmp.isValid());
     initAppNames(QStringLiteral("/opt/x/vexa"), QStringLiteral(VEXA_PROGRAM_DIR));
     companyName() = QStringLiteral("tarvelon");

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 // A volume whose free space the test decides.
@@ -33,6 +35,7 @@ private slots:
     void warning();
     void switchedOffAtTheNextTick();
     void measuresRealVolumes();
+    void missingFolderRaisesNoWarning();
     void runsOnItsOwnThread();
 
 private:
@@ -100,8 +103,8 @@ void TstDiskInfo::measuresRealVolumes()
     QVERIFY(KVLocalDiskInfo::diskSpaceMB(m_home.path(), total, free));
     QVERIFY(total >= free);
     QCOMPARE(KVLocalDiskInfo::measureFreeMB(m_home.path()).has_value(), true);
-    // A folder not made yet lies on its parent's volume.
-    QVERIFY(KVLocalDiskInfo::measureFreeMB(m_home.filePath("not/yet/made")).has_value());
+    // A folder that is missing is not measured at all (its parent may be another disk).
+    QVERIFY(!KVLocalDiskInfo::measureFreeMB(m_home.filePath("not/yet/made")).has_value());
 
     quint64 t = 7, f = 9;
     QVERIFY(!KVLocalDiskInfo::diskSpaceMB(QString(), t, f));
@@ -110,6 +113,20 @@ void TstDiskInfo::measuresRealVolumes()
     QVERIFY(!KVLocalDiskInfo::measureFreeMB(QString()).has_value());
     QCOMPARE(KVLocalDiskInfo::freeSpaceMB(QString()), quint64(0));
     QVERIFY(!KVLocalDiskInfo::isShortOfSpace(std::nullopt, 600));
+}
+
+void TstDiskInfo::missingFolderRaisesNoWarning()
+{
+    // A limit no real disk meets: the existing folder warns, the missing one does not.
+    KVConfig::instance()->m_diskFree.setInt(std::numeric_limits<int>::max());
+    KVConfig::instance()->m_isSetDiskFree.setBool(true);
+    KVLocalDiskInfo disk;
+    QSignalSpy spy(&disk, &KVLocalDiskInfo::showMessageRequest);
+    QVERIFY(!disk.checkFreeSpace(m_home.filePath("unplugged/video")));
+    QVERIFY(!disk.checkFreeSpace(QString()));
+    QCOMPARE(spy.count(), 0);
+    QVERIFY(disk.checkFreeSpace(m_home.path()));
+    QCOMPARE(spy.count(), 1);
 }
 
 void TstDiskInfo::runsOnItsOwnThread()

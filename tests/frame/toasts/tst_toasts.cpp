@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <QtWidgets>
 
+#include <algorithm>
 #include <thread>
 
 class TstToasts : public QObject
@@ -18,7 +19,8 @@ private slots:
     void kinds();
     void placement();
     void lifeTimeAndHover();
-    void twoToastsShareThePlace();
+    void toastsStackUpward();
+    void styleSheetGivesADarkBackground();
     void longPathIsElidedButLinkIsFull();
     void recordingPictureClickAsksToPlay();
     void toastAskedFromAnotherThread();
@@ -119,16 +121,53 @@ void TstToasts::lifeTimeAndHover()
     QVERIFY(popup.isNull());
 }
 
-void TstToasts::twoToastsShareThePlace()
+void TstToasts::toastsStackUpward()
 {
+    QCOMPARE(Widget_Popup::placement(QSize(1920, 1040), 1), QPoint(1719, 740));
+    // Six fit in a column of 1040; the seventh starts again at the bottom.
+    QCOMPARE(Widget_Popup::placement(QSize(1920, 1040), 6), QPoint(1719, 890));
+    QCOMPARE(Widget_Popup::placement(QSize(1920, 100), 3), QPoint(1719, -50));
+
     Model_MsgHelper helper;
     QPointer<Widget_Popup> first = helper.showText("one");
     QPointer<Widget_Popup> second = helper.showText("two");
     QVERIFY(first && second);
-    QCOMPARE(first->pos(), second->pos());
+    QCOMPARE(second->pos(), first->pos() - QPoint(0, Widget_Popup::kHeight));
+    QVERIFY(!first->geometry().intersects(second->geometry()));
     QVERIFY(first->closeTimer()->isActive() && second->closeTimer()->isActive());
-    delete first;
+    // Once the lower one has closed, its place is free again.
+    first->closeResponse();
+    QTRY_VERIFY(first.isNull());
+    QPointer<Widget_Popup> third = helper.showText("three");
+    QCOMPARE(third->pos(), second->pos() + QPoint(0, Widget_Popup::kHeight));
     delete second;
+    delete third;
+}
+
+void TstToasts::styleSheetGivesADarkBackground()
+{
+    QFile sheet(QStringLiteral(VEXA_STYLE_SHEET));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    Model_MsgHelper helper;
+    QPointer<Widget_Popup> popup = helper.showText("Free disk space is running low.");
+    QVERIFY(popup);
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    const QImage image = popup->grab().toImage();
+    qApp->setStyleSheet(QString());
+    // Behind the text (the label's area), and inside the border.
+    const QRect label = popup->textLabel()->geometry();
+    int dark = 0, light = 0;
+    for (int x = label.left(); x <= label.right(); x += 3) {
+        for (int y = label.top(); y <= label.bottom(); y += 3) {
+            const int v = qGray(image.pixel(x, y));
+            (v < 80 ? dark : light) += 1;
+        }
+    }
+    QVERIFY2(dark > 3 * light,
+             qPrintable(QStringLiteral("%1 dark, %2 light").arg(dark).arg(light)));
+    QVERIFY(qGray(image.pixel(5, 5)) < 80);
+    delete popup;
 }
 
 void TstToasts::longPathIsElidedButLinkIsFull()
@@ -177,7 +216,13 @@ void TstToasts::toastAskedFromAnotherThread()
                                  QApplication::topLevelWidgets().end());
     std::thread worker([&helper] { QVERIFY(!helper.showText("from the recorder")); });
     worker.join();
-    QTRY_VERIFY(QApplication::topLevelWidgets().size() > before.size());
+    // Compared as sets: a toast closed by an earlier case may be deleted meanwhile.
+    const auto appeared = [&before] {
+        const QWidgetList now = QApplication::topLevelWidgets();
+        return std::any_of(now.begin(), now.end(),
+                           [&before](QWidget *w) { return !before.contains(w); });
+    };
+    QTRY_VERIFY(appeared());
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (!before.contains(w)) {
             QVERIFY(qobject_cast<Widget_Popup *>(w));

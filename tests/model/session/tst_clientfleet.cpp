@@ -5,7 +5,9 @@
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
 #include "KVRegistryNotices.h"
+#include "KVLogWriter.h"
 #include "KVSimFleet.h"
+#include "KVSystemLog.h"
 #include "KVUser.h"
 #include "Model_ServiceLocator.h"
 #include "QKVAdapter.h"
@@ -125,6 +127,13 @@ void tst_ClientFleet::refusedDeviceComesOnlineWithoutRestart()
     QTRY_COMPARE(toastsOnScreen(), QStringList{refused});
     QTRY_VERIFY(refusals(gate) >= 3);
     QCOMPARE(gate->status(), int(KVDevice::Connecting));
+    // The toast goes; one system-log row keeps which device refused.
+    KVLogWriter::instance()->wmQuit();
+    QSqlQuery logged =
+        ModelTestEnv::query("SELECT COUNT(*) FROM TSystemLog WHERE LogType = ? AND Comment = ?",
+                            {int(KVSystemLog::DeviceLoginFailed), kGate});
+    QVERIFY(logged.next());
+    QCOMPARE(logged.value(0).toInt(), 1);
     QCOMPARE(KVSimFleet::instance()->calls("ConnectionStartEx").size(), 1);
     QCOMPARE(gate->statusText(), getText(439));
     const QModelIndex row = devices->index(0, 0);

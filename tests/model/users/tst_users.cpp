@@ -5,6 +5,8 @@
 #include "KVUser.h"
 #include "KVUserTable.h"
 #include "KVUsersModel.h"
+#include "KVLogWriter.h"
+#include "KVSystemLog.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -304,16 +306,109 @@ private slots:
         QVERIFY(!KVUser::authenticate("legacy", stored));
     }
 
-    void loginByName()
+    void loginByNameNeedsTheIssuedToken()
     {
         KVUsersModel model;
-        buildTree(model);
+        const Tree t = buildTree(model);
+        KVUser *adminB = model.users().at(model.userNames().indexOf("adminB"));
+        const QString token = model.issueAutoLoginToken(adminB);
+        QCOMPARE(token.size(), 32);
+        // Only a salted digest of the token reaches the row.
+        const QString digest =
+            scalar("SELECT AutoLoginToken FROM TUser WHERE ID = ?", {t.adminB}).toString();
+        QVERIFY(KVPasswordHash::isHashed(digest));
+        QVERIFY(!digest.contains(token));
+        QVERIFY(model.issueAutoLoginToken(adminB) != token);
+        const QString second =
+            scalar("SELECT AutoLoginToken FROM TUser WHERE ID = ?", {t.adminB}).toString();
+        QVERIFY(!KVPasswordHash::verify(token, second));
+
         Model_ServiceLocator::setCurrentUser(nullptr);
-        QVERIFY(!model.loginByName("nobody"));
+        QVERIFY(!model.loginByName("nobody", token));
+        QVERIFY(!model.loginByName("adminB", QString()));
+        QVERIFY(!model.loginByName("adminB", token));          // replaced by the second one
+        QVERIFY(!model.loginByName("adminA", digest));         // another account
         QVERIFY(Model_ServiceLocator::getCurrentUser() == nullptr);
-        QVERIFY(model.loginByName("adminB"));
+
+        const QString current = model.issueAutoLoginToken(adminB);
+        QVERIFY(model.loginByName("adminB", current));
         QCOMPARE(Model_ServiceLocator::getCurrentUser()->Name, QString("adminB"));
         QCOMPARE(model.userNames(), QStringList({"adminB", "opB1"}));
+
+        // A new password withdraws the token; so does revoking.
+        QVERIFY(model.changeCurrentPassword("another1"));
+        Model_ServiceLocator::setCurrentUser(nullptr);
+        QVERIFY(!model.loginByName("adminB", current));
+        QVERIFY(model.login("adminB", "another1"));
+        const QString again = model.issueAutoLoginToken(Model_ServiceLocator::getCurrentUser());
+        model.revokeAutoLoginTokens();
+        Model_ServiceLocator::setCurrentUser(nullptr);
+        QVERIFY(!model.loginByName("adminB", again));
+    }
+
+    void tokenColumnIsAddedToAnOlderDatabase()
+    {
+        // TUser as databases made before the token had it.
+        exec("PRAGMA foreign_keys = OFF");
+        exec("CREATE TABLE TUserOld (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, "
+             "Password TEXT, Type INTEGER, ParentUserID INTEGER, LoginTimes INTEGER DEFAULT 0, "
+             "LastLoginTime TEXT DEFAULT '')");
+        exec("DROP TABLE TUser");
+        exec("ALTER TABLE TUserOld RENAME TO TUser");
+        const qint64 id = insertUser("old", KVPasswordHash::hash("secret1"), KVUser::SuperUser);
+        KVUsersModel model;
+        QVERIFY(model.login("old", "secret1"));
+        const QString token = model.issueAutoLoginToken(Model_ServiceLocator::getCurrentUser());
+        QVERIFY(!token.isEmpty());
+        Model_ServiceLocator::setCurrentUser(nullptr);
+        QVERIFY(model.loginByName("old", token));
+        QCOMPARE(Model_ServiceLocator::getCurrentUser()->ID, id);
+    }
+
+    void hasDefaultPassword_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("builtIn");
+        QTest::addColumn<bool>("isDefault");
+        QTest::newRow("empty digest") << KVPasswordHash::hash(QString()) << "" << true;
+        QTest::newRow("empty legacy") << "" << "" << true;
+        QTest::newRow("own password") << KVPasswordHash::hash("secret1") << "" << false;
+        QTest::newRow("built-in kept") << KVPasswordHash::hash("pivra") << "pivra" << true;
+        QTest::newRow("built-in changed") << KVPasswordHash::hash("secret1") << "pivra" << false;
+    }
+
+    void hasDefaultPassword()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, builtIn);
+        QFETCH(bool, isDefault);
+        KVUser user;
+        user.Password = stored;
+        QCOMPARE(KVUsersModel::hasDefaultPassword(&user, builtIn), isDefault);
+    }
+
+    void refusedLoginLeavesARowWithoutThePassword()
+    {
+        KVUsersModel model;
+        const Tree t = buildTree(model);
+        Model_ServiceLocator::setCurrentUser(nullptr);
+        QVERIFY(!model.login("adminA", "wrong-secret-9"));
+        QVERIFY(!model.login("ghost", "ghost-secret-9"));
+        KVLogWriter::instance()->wmQuit();
+        QSqlQuery q = exec("SELECT UserID, Comment, Content FROM TSystemLog WHERE LogType = ? "
+                           "ORDER BY ID",
+                           {int(KVSystemLog::LoginFailed)});
+        QList<QVariantList> rows;
+        while (q.next())
+            rows << QVariantList{q.value(0), q.value(1), q.value(2)};
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).at(0).toLongLong(), t.adminA);
+        QCOMPARE(rows.at(0).at(1).toString(), QString("adminA"));
+        QVERIFY(rows.at(1).at(0).isNull());
+        QCOMPARE(rows.at(1).at(1).toString(), QString("ghost"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM TSystemLog WHERE Comment LIKE '%secret%' "
+                        "OR Content LIKE '%secret%'").toInt(),
+                 0);
     }
 
     void namesByLastLogin()

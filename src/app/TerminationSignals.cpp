@@ -1,0 +1,73 @@
+#include "TerminationSignals.h"
+
+#include "VexaLog.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int s_pair[2] = {-1, -1};
+const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void onSignal(int sig)
+{
+    // Only async-signal-safe work here: one byte into the pair, errno left as it was.
+    const int saved = errno;
+    const char byte = char(sig);
+    if (s_pair[0] >= 0)
+        (void)::write(s_pair[0], &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+TerminationSignals::TerminationSignals(QObject *parent)
+    : QObject(parent)
+{
+    if (s_pair[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_pair) != 0) {
+        qCWarning(lcApp) << "termination signals are not watched:" << std::strerror(errno);
+        return;
+    }
+    m_pNotifier = new QSocketNotifier(s_pair[1], QSocketNotifier::Read, this);
+    connect(m_pNotifier, &QSocketNotifier::activated, this, &TerminationSignals::readSignal);
+
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : kSignals)
+        ::sigaction(sig, &sa, nullptr);
+}
+
+TerminationSignals::~TerminationSignals()
+{
+    if (!m_pNotifier)
+        return;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : kSignals)
+        ::sigaction(sig, &sa, nullptr);
+    delete m_pNotifier;
+    m_pNotifier = nullptr;
+    ::close(s_pair[0]);
+    ::close(s_pair[1]);
+    s_pair[0] = s_pair[1] = -1;
+}
+
+void TerminationSignals::readSignal()
+{
+    char byte = 0;
+    if (::read(s_pair[1], &byte, 1) != 1)
+        return;
+    qCDebug(lcApp) << "termination signal" << int(byte) << "received";
+    emit terminationRequested(int(byte));
+}

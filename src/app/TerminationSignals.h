@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// Turns SIGTERM, SIGINT and SIGHUP (session logout, service manager, Ctrl+C) into a Qt signal
+// on the GUI thread, so that the client ends through its ordered shutdown rather than being
+// cut off. The handler only writes the signal number to a socket pair; the event loop reads it.
+// One instance per process.
+class TerminationSignals : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TerminationSignals(QObject *parent = nullptr);
+    // Restores the default actions.
+    ~TerminationSignals() override;
+
+    bool isInstalled() const { return m_pNotifier != nullptr; }
+
+signals:
+    void terminationRequested(int signalNumber);
+
+private slots:
+    void readSignal();
+
+private:
+    QSocketNotifier *m_pNotifier = nullptr;
+};
