@@ -1,5 +1,7 @@
 #include "KVLogBackup.h"
 
+#include "VexaLog.h"
+
 #include "KVLogStruct.h"
 #include "KVLogsModel.h"
 
@@ -85,7 +87,7 @@ ReadResult read(const QString &path, QList<KVLogStruct *> *rows)
     QXmlStreamReader xml(&file);
     if (!nextElement(xml))
         return ReadResult::Unreadable;
-    qDebug() << "log backup root:" << xml.name();
+    qCDebug(lcAlarms) << "log backup root:" << xml.name();
     if (xml.name() != QLatin1String("Logs")) {
         // The document must still be well formed to count as another root.
         while (!xml.atEnd())
@@ -94,7 +96,7 @@ ReadResult read(const QString &path, QList<KVLogStruct *> *rows)
     }
     QList<KVLogStruct *> read;
     while (nextElement(xml)) {
-        qDebug() << "log backup element:" << xml.name();
+        qCDebug(lcAlarms) << "log backup element:" << xml.name();
         if (xml.name() != QLatin1String("Log"))
             break;
         auto *r = new KVLogStruct;

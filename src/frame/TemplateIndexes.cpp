@@ -1,5 +1,7 @@
 #include "TemplateIndexes.h"
 
+#include "VexaLog.h"
+
 #include "SqlConnection.h"
 
 #include <QDebug>
@@ -42,7 +44,7 @@ int addMissingTemplateIndexes(const QString &templatePath, SqlConnection &conn)
     bool ok = false;
     const QStringList statements = templateIndexStatements(templatePath, &ok);
     if (!ok) {
-        qWarning() << "cannot read the indexes of the template" << templatePath;
+        qCWarning(lcFrame) << "cannot read the indexes of the template" << templatePath;
         return -1;
     }
     static const QRegularExpression create(
@@ -61,7 +63,7 @@ int addMissingTemplateIndexes(const QString &templatePath, SqlConnection &conn)
         QSqlQuery q(conn.database());
         if (!q.exec(sql)) {
             // A table this database does not have: nothing to index.
-            qDebug() << "template index skipped:" << q.lastError().text();
+            qCDebug(lcFrame) << "template index skipped:" << q.lastError().text();
             continue;
         }
         count.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index'"));

@@ -1,5 +1,7 @@
 #include "KvFileNameProvider.h"
 
+#include "VexaLog.h"
+
 #include "Dialog_Base.h"
 #include "KvItemDelegate.h"
 
@@ -29,7 +31,7 @@ QString KvFileNameProvider::ask(Mode mode, const QString &title, const QString &
     Dialog_Base frame(chooser, title);
     const int result = frame.exec();
     const QStringList chosen = chooser->selectedFiles();
-    qDebug() << "chosen files:" << chosen;
+    qCDebug(lcWidgets) << "chosen files:" << chosen;
     return result == 1 && !chosen.isEmpty() ? chosen.first() : QString();
 }
 
