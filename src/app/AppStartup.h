@@ -2,12 +2,14 @@
 
 #include "ShutdownSequence.h"
 #include "StartupLogin.h"
+#include "UserDataProvisioning.h"
 
 #include <QString>
 
 #include <memory>
 
 class CSingleApp;
+class KvSplashScreen;
 class Model_ServiceLocator;
 class QSettings;
 class QTranslator;
@@ -41,6 +43,13 @@ public:
     // Runs the login and registration dialogs in place of their exec() (default: exec()).
     void setDialogRunner(StartupLogin::DialogRunner runner) { m_dialogRunner = std::move(runner); }
 
+    // Shows what start-up must tell the operator about the settings and the database (default:
+    // a warning message box); tests catch the texts here.
+    using NoticeRunner = std::function<void(const QString &text)>;
+    void setNoticeRunner(NoticeRunner runner) { m_noticeRunner = std::move(runner); }
+    // How long an existing database may be held by another process before start-up gives up.
+    void setDatabaseBusyLimitMs(int ms) { m_databaseBusyLimitMs = ms; }
+
 protected:
     void destroyMainWindow() override;
     void storeExitRecord() override;
@@ -54,6 +63,8 @@ protected:
 private:
     void readDefaultIni();
     bool provision();
+    void showNotices(const QList<StartupNotice> &notices);
+    void showProgress(const QString &text);
     void loadLanguageFiles();
     void applyStyleSheet();
     bool login();
@@ -73,5 +84,9 @@ private:
     std::unique_ptr<Window_Main> m_pMainWindow;
     QString m_defaultSuperPassword;
     StartupLogin::DialogRunner m_dialogRunner;
+    NoticeRunner m_noticeRunner;
+    int m_databaseBusyLimitMs = 30000;
+    // Shown only while provisioning waits or restores, and gone before the login.
+    std::unique_ptr<KvSplashScreen> m_pProgressSplash;
     bool m_bAdapterStarted = false;
 };
