@@ -292,7 +292,8 @@ DatabaseCheck checkUserDatabase(const QString &path, const QString &templatePath
         DatabaseCheck check;
         bool busy = false;
         {
-            ProbeConnection probe(path, false, qBound(50, busyLimitMs, kAttemptMs));
+            // Several attempts within the limit, so the operator sees the wait counted.
+            ProbeConnection probe(path, false, qBound(50, busyLimitMs / 3, kAttemptMs));
             if (!probe.isOpen()) {
                 const QSqlError e = probe.openError();
                 if (isBusy(e)) {

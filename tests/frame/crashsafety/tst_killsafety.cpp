@@ -22,12 +22,13 @@ namespace {
 const QString kChild = QStringLiteral(KILL_CHILD);
 const QString kTemplate = QStringLiteral(VEXA_PROGRAM_DIR "/default.db");
 
-// VEXA_KILLS sets the number of kills of each test (default 50).
+// VEXA_KILLS sets the number of kills of each test. The default keeps `make test` quick; the
+// full run is VEXA_KILLS=50 (several minutes).
 int killCount()
 {
     bool ok = false;
     const int n = qEnvironmentVariableIntValue("VEXA_KILLS", &ok);
-    return ok && n > 0 ? n : 50;
+    return ok && n > 0 ? n : 5;
 }
 
 QStringList sql(const QString &path, const QStringList &statements)
@@ -61,7 +62,8 @@ struct Run
     int exitCode = -1;
 };
 
-// Runs the child; with killAfterMs >= 0 it is killed that long after it started.
+// Runs the child; with killAfterMs >= 0 it is killed that long after it started (a writer: after
+// it reported that its start-up is done, so that the kill falls among its writes).
 Run runChild(const QString &mode, const QString &root, int killAfterMs)
 {
     Run run;
@@ -74,16 +76,30 @@ Run runChild(const QString &mode, const QString &root, int killAfterMs)
     child.start(kChild, {mode, root});
     if (!child.waitForStarted())
         return run;
-    if (killAfterMs >= 0)
+    auto arm = [&child, &run, killAfterMs] {
         QTimer::singleShot(killAfterMs, &child, [&child, &run] {
             if (child.state() == QProcess::Running) {
                 run.killed = true;
                 child.kill();
             }
         });
+    };
+    if (killAfterMs >= 0 && mode == QLatin1String("write")) {
+        auto armed = std::make_shared<bool>(false);
+        QObject::connect(&child, &QProcess::readyReadStandardOutput, &child,
+                         [&child, &run, arm, armed] {
+                             run.output += child.readAllStandardOutput();
+                             if (!*armed && run.output.contains("started\n")) {
+                                 *armed = true;
+                                 arm();
+                             }
+                         });
+    } else if (killAfterMs >= 0) {
+        arm();
+    }
     if (finished.isEmpty())
         finished.wait(60000);
-    run.output = child.readAllStandardOutput();
+    run.output += child.readAllStandardOutput();
     run.exitCode = child.exitCode();
     return run;
 }
@@ -198,7 +214,7 @@ void tst_KillSafety::writesSurviveKills()
     qint64 lastIni = 0;
     int killedRuns = 0;
     for (int k = 0; k < killCount(); ++k) {
-        const int at = 100 + int(QRandomGenerator::global()->bounded(400));
+        const int at = int(QRandomGenerator::global()->bounded(300));
         const Run run = runChild("write", root, at);
         killedRuns += run.killed ? 1 : 0;
         for (const QByteArray &line : run.output.split('\n')) {

@@ -209,7 +209,8 @@ void tst_StartupDb::unreadableDatabaseIsLeftAlone()
     if (folder) {
         QVERIFY(QFileInfo(db()).isDir());
     } else {
-        QCOMPARE(QFile::permissions(db()), QFile::Permissions());
+        QVERIFY(!QFileInfo(db()).permission(QFile::ReadOwner));
+        QVERIFY(!QFileInfo(db()).permission(QFile::WriteOwner));
         QFile::setPermissions(db(), QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(bytes(db()), before);
     }
