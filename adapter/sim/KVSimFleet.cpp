@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
@@ -16,6 +17,7 @@
 #include <QtEndian>
 #include <QtDebug>
 
+#include <cmath>
 #include <cstring>
 
 
@@ -148,16 +150,28 @@ bool KVSimFleet::loadFleetFile(const QString& path, QString* error)
             *error = why;
         return false;
     };
+    // A device, a pipe or /dev/zero would be read without end; only a plain file of a sane size
+    // is a fleet.
+    const QFileInfo fi(path);
+    if (fi.exists() && !fi.isFile())
+        return fail(QStringLiteral("not a regular file"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot open: %1").arg(file.errorString()));
+    const QByteArray content = file.read(kMaxFleetFileBytes + 1);
+    if (content.size() > kMaxFleetFileBytes)
+        return fail(QStringLiteral("larger than %1 bytes").arg(kMaxFleetFileBytes));
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(content, &parseError);
     if (doc.isNull())
         return fail(parseError.errorString());
     const QJsonArray list = doc.object().value(QStringLiteral("devices")).toArray();
     if (list.isEmpty())
         return fail(QStringLiteral("no \"devices\" list"));
+    if (list.size() > kMaxFleetDevices)
+        return fail(QStringLiteral("%1 devices, more than the %2 a fleet may hold")
+                        .arg(list.size())
+                        .arg(kMaxFleetDevices));
 
     QList<KVSimDevice> fleet;
     for (const QJsonValue& v : list) {
@@ -181,8 +195,11 @@ bool KVSimFleet::loadFleetFile(const QString& path, QString* error)
         d.lanPresent = o.value(QStringLiteral("lan")).toBool(true);
         d.up = o.value(QStringLiteral("up")).toBool(true);
         d.refuseCode = o.value(QStringLiteral("refuse")).toInt(0);
-        d.clockOffsetUs = qint64(o.value(QStringLiteral("clockOffsetSeconds")).toDouble(0))
-                          * 1000000;
+        // Checked before the conversion: a double out of the 64-bit range has no integer value.
+        const double offsetSeconds = o.value(QStringLiteral("clockOffsetSeconds")).toDouble(0);
+        if (!(std::fabs(offsetSeconds) <= kMaxClockOffsetSeconds))
+            return fail(QStringLiteral("device %1: clockOffsetSeconds out of range").arg(name));
+        d.clockOffsetUs = qint64(offsetSeconds) * 1000000;
         const QJsonObject info = o.value(QStringLiteral("info")).toObject();
         for (auto it = info.begin(); it != info.end(); ++it) {
             bool ok = false;

@@ -47,6 +47,12 @@ public:
     bool isRunning() const;
 
     // ---- fleet
+    // Limits of a fleet file: its size, its devices (each device has at most 255 channels) and
+    // the clock offset of a device (ten years).
+    static constexpr qint64 kMaxFleetFileBytes = 4 * 1024 * 1024;
+    static constexpr int kMaxFleetDevices = 4096;
+    static constexpr double kMaxClockOffsetSeconds = 10.0 * 366 * 24 * 3600;
+
     // Devices from the file named by VEXA_FLEET_FILE, else the built-in default fleet.
     void loadConfiguredFleet();
     void loadDefaultFleet();

@@ -118,12 +118,11 @@ bool AppStartup::startUp(int *exitCode)
     initAppNames(QCoreApplication::applicationFilePath(), programDirectory);
     readDefaultIni();
 
+    // Loads the language files between the settings and the database.
     if (!provision()) {
         *exitCode = ExitProvisioningFailed;
         return false;
     }
-
-    loadLanguageFiles();
 
     QKVAdapterInit();
     if (KVConfig::instance()->isHavisk())
@@ -137,17 +136,6 @@ bool AppStartup::startUp(int *exitCode)
 
     applyStyleSheet();
     registerPages();
-
-    if (!m_movedAsideDatabase.isEmpty()) {
-        // Without this the next screen (registration of a super user) would look as if every
-        // user and device had vanished.
-        const QString title = getText(2304);
-        const QString text = getText(2303).arg(QDir::toNativeSeparators(m_movedAsideDatabase));
-        if (m_noticeRunner)
-            m_noticeRunner(title, text);
-        else if (!m_bTerminating)
-            QMessageBox::warning(nullptr, title, text);
-    }
 
     if (!login()) {
         *exitCode = ExitNormal;
@@ -185,22 +173,26 @@ bool AppStartup::provision()
     const QString programDirectory = programDir();
     const QString backup = KVConfig::instance()->backupDir();
     const QString iniPath = userSettingsFileName();
-    if (!provisionUserSettings(programDirectory, backup)) {
+    const ProvisioningResult settings = provisionUserSettingsFile(programDirectory, backup);
+    // The settings choose the language, and the database step's notices are worded in it.
+    loadLanguageFiles();
+    showNotices(settings.notices);
+    if (!settings.ok) {
         fail(QStringLiteral("Cannot create the settings file \"%1\" from \"%2\".")
                  .arg(iniPath, programDirectory + QStringLiteral("/default.ini")));
         return false;
     }
     // The installation constants stay in the program folder's "default.ini".
     dropInstallationSection();
-    const QString dbPath = userDatabaseFileName();
-    if (!provisionUserDatabase(programDirectory, backup, &m_movedAsideDatabase)) {
-        const QString templateDb = programDirectory + QStringLiteral("/default.db");
-        fail(QFileInfo::exists(templateDb)
-                 ? QStringLiteral("Cannot create the database \"%1\" from \"%2\".")
-                       .arg(dbPath, templateDb)
-                 : QStringLiteral("Cannot create the database \"%1\": the template \"%2\" is "
-                                  "missing.")
-                       .arg(dbPath, templateDb));
+    ProvisioningOptions options;
+    options.busyLimitMs = m_databaseBusyLimitMs;
+    options.progress = [this](const QString &text) { showProgress(text); };
+    const ProvisioningResult database = provisionUserDatabaseFile(programDirectory, backup,
+                                                                  options);
+    m_pProgressSplash.reset();
+    showNotices(database.notices);
+    if (!database.ok) {
+        fail(QStringLiteral("Cannot use the database \"%1\".").arg(userDatabaseFileName()));
         return false;
     }
     {
@@ -220,6 +212,29 @@ bool AppStartup::provision()
         }
     }
     return true;
+}
+
+void AppStartup::showNotices(const QList<StartupNotice> &notices)
+{
+    for (const StartupNotice &notice : notices) {
+        const QString text = startupNoticeText(notice);
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        if (m_noticeRunner)
+            m_noticeRunner(text);
+        else
+            QMessageBox::warning(nullptr, appName(), text);
+    }
+}
+
+void AppStartup::showProgress(const QString &text)
+{
+    if (!m_pProgressSplash) {
+        m_pProgressSplash = std::make_unique<KvSplashScreen>();
+        m_pProgressSplash->setPixmap(QPixmap(iconPath(QStringLiteral("Start"))));
+        m_pProgressSplash->show();
+    }
+    m_pProgressSplash->showMessage(text);
+    QCoreApplication::processEvents();
 }
 
 void AppStartup::loadLanguageFiles()

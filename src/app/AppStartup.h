@@ -2,6 +2,7 @@
 
 #include "ShutdownSequence.h"
 #include "StartupLogin.h"
+#include "UserDataProvisioning.h"
 
 #include <QString>
 
@@ -9,6 +10,7 @@
 #include <memory>
 
 class CSingleApp;
+class KvSplashScreen;
 class Model_ServiceLocator;
 class QSettings;
 class QTranslator;
@@ -43,9 +45,12 @@ public:
     // Runs the login and registration dialogs in place of their exec() (default: exec()).
     void setDialogRunner(StartupLogin::DialogRunner runner) { m_dialogRunner = std::move(runner); }
 
-    // Shows a notice that needs no answer before the login (default: a warning message box).
-    using NoticeRunner = std::function<void(const QString &title, const QString &text)>;
+    // Shows what start-up must tell the operator about the settings and the database (default:
+    // a warning message box); tests catch the texts here.
+    using NoticeRunner = std::function<void(const QString &text)>;
     void setNoticeRunner(NoticeRunner runner) { m_noticeRunner = std::move(runner); }
+    // How long an existing database may be held by another process before start-up gives up.
+    void setDatabaseBusyLimitMs(int ms) { m_databaseBusyLimitMs = ms; }
 
     // Ends the client as closing its main window would, without asking; before the main window
     // it refuses the dialog that is open, which ends start-up as a refused login does. SIGTERM,
@@ -67,6 +72,8 @@ protected:
 private:
     void readDefaultIni();
     bool provision();
+    void showNotices(const QList<StartupNotice> &notices);
+    void showProgress(const QString &text);
     void loadLanguageFiles();
     void applyStyleSheet();
     bool login();
@@ -88,8 +95,9 @@ private:
     QString m_defaultSuperPassword;
     StartupLogin::DialogRunner m_dialogRunner;
     NoticeRunner m_noticeRunner;
-    // Where an unreadable database was kept; announced before the login.
-    QString m_movedAsideDatabase;
+    int m_databaseBusyLimitMs = 30000;
+    // Shown only while provisioning waits or restores, and gone before the login.
+    std::unique_ptr<KvSplashScreen> m_pProgressSplash;
     bool m_bAdapterStarted = false;
     bool m_bTerminating = false;
 };

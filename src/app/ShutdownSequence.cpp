@@ -1,5 +1,6 @@
 #include "ShutdownSequence.h"
 
+#include "UserDataProvisioning.h"
 #include "VexaLog.h"
 
 #include <QCryptographicHash>
@@ -7,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstdio>
 
 ShutdownSequence::~ShutdownSequence() = default;
 
@@ -43,12 +46,23 @@ bool ShutdownSequence::backupUserFiles(const QString &iniPath, const QString &db
         if (!QFileInfo::exists(source))
             continue;
         const QString target = QDir(backupDir).filePath(QFileInfo(source).fileName());
-        if (QFileInfo::exists(target) && !QFile::remove(target)) {
+        // A backup whose restore has not finished is still the only whole copy of the
+        // operator's data; the unfinished file must not replace it.
+        if (QFileInfo::exists(target) && isRestorePending(source)) {
+            qWarning() << "the backup" << target << "is not yet restored and is kept";
             ok = false;
             continue;
         }
-        if (!QFile::copy(source, target))
+        // Copied beside the old backup and renamed over it, so that a crash leaves one whole
+        // backup or the other.
+        const QString tmp = target + QStringLiteral(".copying");
+        QFile::remove(tmp);
+        if (!QFile::copy(source, tmp)
+            || std::rename(QFile::encodeName(tmp).constData(),
+                           QFile::encodeName(target).constData()) != 0) {
+            QFile::remove(tmp);
             ok = false;
+        }
     }
     return ok;
 }

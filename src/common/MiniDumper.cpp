@@ -220,9 +220,37 @@ void handler(int sig, siginfo_t *info, void *)
     ::_exit(128 + sig);
 }
 
+// The alternate stack this file installed on the calling thread, freed when the thread ends.
+struct AltStackOwner
+{
+    void *mem = nullptr;
+    ~AltStackOwner()
+    {
+        if (!mem)
+            return;
+        stack_t current;
+        // Only our own stack is taken down; whoever replaced it owns the new one.
+        if (::sigaltstack(nullptr, &current) == 0 && current.ss_sp == mem
+            && !(current.ss_flags & SS_ONSTACK)) {
+            stack_t off;
+            std::memset(&off, 0, sizeof off);
+            off.ss_flags = SS_DISABLE;
+            ::sigaltstack(&off, nullptr);
+            std::free(mem);
+        }
+        mem = nullptr;
+    }
+};
+
+thread_local AltStackOwner t_altStack;
+
 void installAltStack()
 {
-    // One alternate stack per thread; it is never freed because the thread may still need it.
+    // A thread that already has an alternate stack (a sanitizer's runtime, or an earlier call)
+    // keeps it: replacing it would leave its owner freeing or checking a stack no longer in use.
+    stack_t current;
+    if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
+        return;
     const size_t size = size_t(SIGSTKSZ) < 65536 ? 65536 : size_t(SIGSTKSZ);
     void *mem = std::malloc(size);
     if (!mem)
@@ -231,8 +259,11 @@ void installAltStack()
     std::memset(&ss, 0, sizeof ss);
     ss.ss_sp = mem;
     ss.ss_size = size;
-    if (::sigaltstack(&ss, nullptr) != 0)
+    if (::sigaltstack(&ss, nullptr) != 0) {
         std::free(mem);
+        return;
+    }
+    t_altStack.mem = mem;
 }
 
 void copyText(char *out, const char *in, int size)

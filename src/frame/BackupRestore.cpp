@@ -14,6 +14,10 @@ namespace {
 
 const char kOldConnection[] = "sqlite_connection_back";
 const char kNewConnection[] = "sqlite_connection";
+constexpr qint64 kProgressRows = 5000;
+
+// Set only while restoreDatabase runs, on the thread that runs it.
+thread_local const RestoreProgress *t_progress = nullptr;
 
 QString quoted(const QString &identifier)
 {
@@ -116,45 +120,49 @@ QString keptBackupName(const QString &path)
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
 }
 
-bool mergeIniFromBackup(const QString &newIni, const QString &oldIni, bool deleteOld)
+IniMerge mergeIni(const QString &newIni, const QString &oldIni)
 {
     if (!QFileInfo::exists(oldIni))
-        return true;
+        return IniMerge::NothingToMerge;
     bool complete = true;
-    {
-        QSettings fresh(newIni, QSettings::IniFormat);
-        QSettings old(oldIni, QSettings::IniFormat);
-        if (old.status() != QSettings::NoError) {
-            qDebug() << "backed-up settings are malformed; merging what could be read:" << oldIni;
-            complete = false;
-        }
-
-        const QString languageKey = QStringLiteral("function-customize/LanguageCurrent");
-        const QString maskKey = QStringLiteral("function-customize/LanguageMask");
-        QStringList oldKeys = old.allKeys();
-        const QStringList newKeys = fresh.allKeys();
-
-        if (old.contains(languageKey) && fresh.contains(languageKey)) {
-            const uint oldCode = old.value(languageKey).toUInt();
-            const uint mask = fresh.value(maskKey, 1u).toUInt();
-            if (oldCode & mask)
-                fresh.setValue(languageKey, oldCode);
-        }
-        for (const QString &k : newKeys)
-            oldKeys.removeAll(k);
-        for (const QString &k : std::as_const(oldKeys))
-            fresh.setValue(k, old.value(k));
-        fresh.sync();
-        if (fresh.status() != QSettings::NoError) {
-            qDebug() << "merged settings could not be written:" << newIni;
-            complete = false;
-        }
+    QSettings fresh(newIni, QSettings::IniFormat);
+    QSettings old(oldIni, QSettings::IniFormat);
+    if (old.status() != QSettings::NoError || !QFileInfo(oldIni).isReadable()) {
+        qDebug() << "backed-up settings are malformed; merging what could be read:" << oldIni;
+        complete = false;
     }
-    if (!deleteOld)
+
+    const QString languageKey = QStringLiteral("function-customize/LanguageCurrent");
+    const QString maskKey = QStringLiteral("function-customize/LanguageMask");
+    QStringList oldKeys = old.allKeys();
+    const QStringList newKeys = fresh.allKeys();
+
+    if (old.contains(languageKey) && fresh.contains(languageKey)) {
+        const uint oldCode = old.value(languageKey).toUInt();
+        const uint mask = fresh.value(maskKey, 1u).toUInt();
+        if (oldCode & mask)
+            fresh.setValue(languageKey, oldCode);
+    }
+    for (const QString &k : newKeys)
+        oldKeys.removeAll(k);
+    for (const QString &k : std::as_const(oldKeys))
+        fresh.setValue(k, old.value(k));
+    fresh.sync();
+    if (fresh.status() != QSettings::NoError) {
+        qDebug() << "merged settings could not be written:" << newIni;
+        return IniMerge::WriteFailed;
+    }
+    return complete ? IniMerge::Merged : IniMerge::PartlyRead;
+}
+
+bool mergeIniFromBackup(const QString &newIni, const QString &oldIni, bool deleteOld)
+{
+    const IniMerge merge = mergeIni(newIni, oldIni);
+    if (!deleteOld || merge == IniMerge::NothingToMerge)
         return true;
     // The backup is the only copy of the operator's settings: it goes only when everything in it
     // was read and the merged file was written.
-    if (complete) {
+    if (merge == IniMerge::Merged) {
         if (!QFile::remove(oldIni))
             qDebug() << "backed-up settings could not be deleted:" << oldIni;
     } else {
@@ -212,7 +220,10 @@ bool copyTableFromBackup(QSqlQuery &oldQuery, QSqlQuery &newQuery, const QString
                  << newQuery.lastError().text();
         return false;
     }
+    qint64 rows = 0;
     while (oldQuery.next()) {
+        if (t_progress && *t_progress && ++rows % kProgressRows == 0)
+            (*t_progress)(table, rows);
         for (int i = 0; i < oldColumns.size(); ++i) {
             const QVariant v = oldQuery.value(i);
             if (oldColumns.at(i).type == QLatin1String("INTEGER"))
@@ -258,10 +269,21 @@ void closeBackupDatabases(QSqlDatabase &newDatabase, QSqlDatabase &oldDatabase,
         qDebug() << "backed-up database was not restored and stays at" << oldDb;
 }
 
-bool restoreDatabaseFromBackup(const QString &newDb, const QString &oldDb, bool deleteOld)
+DatabaseRestore restoreDatabase(const QString &newDb, const QString &oldDb, QString *error,
+                                const RestoreProgress &progress)
 {
     if (!QFileInfo::exists(oldDb))
-        return true;
+        return DatabaseRestore::NothingToRestore;
+    if (!QFileInfo(oldDb).isReadable()) {
+        if (error)
+            *error = QStringLiteral("the file is not readable");
+        return DatabaseRestore::BackupUnreadable;
+    }
+    struct ProgressScope
+    {
+        explicit ProgressScope(const RestoreProgress *p) { t_progress = p; }
+        ~ProgressScope() { t_progress = nullptr; }
+    } progressScope(&progress);
 
     QSqlDatabase oldDatabase =
         QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kOldConnection));
@@ -272,8 +294,7 @@ bool restoreDatabaseFromBackup(const QString &newDb, const QString &oldDb, bool 
     newDatabase.setDatabaseName(newDb);
 
     bool openable = oldDatabase.open() && newDatabase.open();
-    bool restored = false;
-    bool result = true;
+    DatabaseRestore result = DatabaseRestore::Restored;
     {
         QSqlQuery oldQ(oldDatabase);
         QSqlQuery newQ(newDatabase);
@@ -285,6 +306,11 @@ bool restoreDatabaseFromBackup(const QString &newDb, const QString &oldDb, bool 
             qDebug() << "backed-up database cannot be read; the new database stays as the template"
                         " made it:" << oldDb << oldDatabase.lastError().text()
                      << newDatabase.lastError().text();
+            if (error) {
+                *error = oldDatabase.lastError().isValid() ? oldDatabase.lastError().text()
+                                                           : oldQ.lastError().text();
+            }
+            result = DatabaseRestore::BackupUnreadable;
         } else {
             oldTables.removeAll(QStringLiteral("sqlite_sequence"));
             oldTables.removeAll(QStringLiteral("sqlite_stat1"));
@@ -314,25 +340,54 @@ bool restoreDatabaseFromBackup(const QString &newDb, const QString &oldDb, bool 
                 if (!newTables.contains(table))
                     continue;
                 ok = copyTableFromBackup(oldQ, newQ, table);
-                if (ok)
+                if (ok) {
                     copied.append(table);
-                else
+                } else {
                     qDebug() << "restore: table" << table << "could not be copied";
+                    if (error) {
+                        QString why = newQ.lastError().isValid() ? newQ.lastError().text()
+                                                                 : oldQ.lastError().text();
+                        if (why.trimmed().isEmpty())
+                            why = QStringLiteral("its columns do not fit this version");
+                        *error = QStringLiteral("table %1: %2").arg(table, why);
+                    }
+                }
             }
             ok = ok && carrySequences(oldQ, newQ, copied);
             for (const auto &t : std::as_const(triggers))
                 ok = ok && exec(newQ, t.second);
             ok = ok && exec(newQ, QStringLiteral("COMMIT"));
             if (!ok) {
+                if (error && error->isEmpty())
+                    *error = newQ.lastError().text();
                 newQ.exec(QStringLiteral("ROLLBACK"));
                 qDebug() << "restore of the backed-up database failed and was rolled back";
-                result = false;
+                result = DatabaseRestore::Failed;
             } else {
-                restored = true;
                 qDebug() << "backed-up database restored:" << copied.size() << "tables";
             }
         }
     }
-    closeBackupDatabases(newDatabase, oldDatabase, oldDb, deleteOld, restored);
+    closeBackupDatabases(newDatabase, oldDatabase, oldDb, false, false);
     return result;
+}
+
+bool restoreDatabaseFromBackup(const QString &newDb, const QString &oldDb, bool deleteOld)
+{
+    QSqlDatabase none;
+    QSqlDatabase alsoNone;
+    switch (restoreDatabase(newDb, oldDb, nullptr)) {
+    case DatabaseRestore::NothingToRestore:
+        return true;
+    case DatabaseRestore::Restored:
+        closeBackupDatabases(none, alsoNone, oldDb, deleteOld, true);
+        return true;
+    case DatabaseRestore::BackupUnreadable:
+        closeBackupDatabases(none, alsoNone, oldDb, deleteOld, false);
+        return true;
+    case DatabaseRestore::Failed:
+        break;
+    }
+    closeBackupDatabases(none, alsoNone, oldDb, deleteOld, false);
+    return false;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QSqlDatabase;
 class QSqlQuery;
 
@@ -16,6 +18,10 @@ class QSqlQuery;
 // otherwise it is renamed aside. Always true.
 bool mergeIniFromBackup(const QString &newIni, const QString &oldIni, bool deleteOld);
 
+enum class IniMerge { Merged, NothingToMerge, PartlyRead, WriteFailed };
+// The merge itself, without touching the old file.
+IniMerge mergeIni(const QString &newIni, const QString &oldIni);
+
 // Copies every table that both databases have from `oldDb` into `newDb`, matched by column names,
 // in one transaction on the new file. True when there was nothing to restore, when the old file
 // cannot be read (the new file stays as the template made it) or when every table was copied;
@@ -25,6 +31,13 @@ bool mergeIniFromBackup(const QString &newIni, const QString &oldIni, bool delet
 // marks are carried over so that IDs stay unique. When asked to delete the old file, it is deleted
 // only after a full restore; otherwise it is renamed aside, never destroyed.
 bool restoreDatabaseFromBackup(const QString &newDb, const QString &oldDb, bool deleteOld);
+
+enum class DatabaseRestore { Restored, NothingToRestore, BackupUnreadable, Failed };
+// Told the table being copied and the rows copied so far, every few thousand rows.
+using RestoreProgress = std::function<void(const QString &table, qint64 rows)>;
+// The copy itself, without touching the old file. `error` receives the reason of a failure.
+DatabaseRestore restoreDatabase(const QString &newDb, const QString &oldDb, QString *error,
+                                const RestoreProgress &progress = RestoreProgress());
 
 // Copies all rows of `table` from the old database into the new one. Every old column must exist
 // in the new table; new columns the old table lacks take their declared defaults. Values of

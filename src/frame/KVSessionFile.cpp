@@ -69,8 +69,10 @@ QString sessionFileName()
 void saveUiStatus(const QList<WindowStatus> &windows)
 {
     QScopedPointer<QSettings> s(openSession());
+    // Cleared and refilled in memory and written once: the settings library replaces the file by
+    // renaming a finished copy over it, so a crash leaves the old session or the new one, never
+    // an empty file between the two.
     s->clear();
-    s->sync();
     s->beginWriteArray(QStringLiteral("window_status"), int(windows.size()));
     for (int w = 0; w < windows.size(); ++w) {
         const WindowStatus &win = windows.at(w);

@@ -21,7 +21,25 @@ void LanguageTable::parse(const QString &path)
         m_count = m_texts.size();
         return;
     }
-    QXmlStreamReader reader(&file);
+    // A language file is well under a megabyte; a huge one (or a device) would hold start-up
+    // for minutes and take hundreds of megabytes.
+    if (!file.isSequential() && file.size() > kMaxFileBytes) {
+        qWarning() << "language file" << path << "is larger than" << kMaxFileBytes
+                   << "bytes and is not loaded; texts stay empty";
+        m_count = m_texts.size();
+        return;
+    }
+    if (file.isSequential()) {
+        qWarning() << "language file" << path << "is not a regular file and is not loaded";
+        m_count = m_texts.size();
+        return;
+    }
+    parse(&file);
+}
+
+void LanguageTable::parse(QIODevice *device)
+{
+    QXmlStreamReader reader(device);
     while (!reader.atEnd()) {
         reader.readNext();
         if (reader.isStartElement() && reader.name() == QLatin1String("string")) {

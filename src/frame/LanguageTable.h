@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+
 // The user-visible texts, by numeric id: text n is the n-th "string" element of a language file,
 // at any depth, in document order.
 class LanguageTable
@@ -11,6 +13,11 @@ public:
     // Reads the file into the table; a missing, unreadable or malformed file keeps what was read
     // (nothing, or the texts before the error) and says so in the debug output.
     void parse(const QString &path);
+    // The same from an open device, for texts that do not come from a file.
+    void parse(QIODevice *device);
+
+    // Larger language files are refused: the largest real one is well under a megabyte.
+    static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
     // The text with that index, or an empty string when it is out of range.
     QString text(int index) const;
     void clear();

@@ -1,20 +1,142 @@
 #include "UserDataProvisioning.h"
 
 #include "BackupRestore.h"
+#include "LanguageTable.h"
+#include "UserDatabaseCheck.h"
 #include "UserSettings.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace {
+
 const QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
     | QFile::WriteUser;
+
+// Entries of the restore marker.
+const QString kIniBegun = QStringLiteral("ini");
+const QString kDbBegun = QStringLiteral("db");
+const QString kDbFailed = QStringLiteral("db-failed");
+
+// Text ids of the notices and progress notes.
+enum TextId {
+    TextDatabaseBusy = 2400,
+    TextDatabaseUnreadable = 2401,
+    TextDatabaseSetAside = 2402,
+    TextDatabaseUnrepairable = 2403,
+    TextRestoreFailed = 2404,
+    TextSettingsPartlyRead = 2405,
+    TextSettingsNotWritten = 2406,
+    TextDatabaseNotCreated = 2407,
+    TextWaitingForDatabase = 2408,
+    TextRestoringDatabase = 2409
+};
+
+QSet<QString> readMarker()
+{
+    QSet<QString> entries;
+    QFile f(restoreMarkerFileName());
+    if (!f.open(QIODevice::ReadOnly))
+        return entries;
+    // A handful of short lines; anything longer is not a marker this program wrote.
+    const QByteArray content = f.read(4096);
+    for (const QByteArray &line : content.split('\n')) {
+        const QString entry = QString::fromLatin1(line.trimmed());
+        if (entry == kIniBegun || entry == kDbBegun || entry == kDbFailed)
+            entries.insert(entry);
+    }
+    return entries;
+}
+
+bool writeMarker(const QSet<QString> &entries)
+{
+    const QString path = restoreMarkerFileName();
+    if (entries.isEmpty()) {
+        if (QFileInfo::exists(path) && !QFile::remove(path)) {
+            qWarning() << "restore marker could not be removed:" << path;
+            return false;
+        }
+        return true;
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        qWarning() << "restore marker could not be written:" << path << f.errorString();
+        return false;
+    }
+    QStringList lines(entries.begin(), entries.end());
+    lines.sort();
+    f.write(lines.join(QLatin1Char('\n')).toLatin1() + '\n');
+    if (!f.commit()) {
+        qWarning() << "restore marker could not be written:" << path << f.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Flushes `tmp` to the disk and renames it over `target` in one step, so that `target` is
+// always either the old or the new whole file.
+bool replaceFile(const QString &tmp, const QString &target)
+{
+    {
+        QFile f(tmp);
+        if (f.open(QIODevice::ReadWrite))
+            ::fsync(f.handle());
+    }
+    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData())
+        != 0) {
+        qWarning() << "could not move" << tmp << "into place as" << target;
+        return false;
+    }
+    return true;
+}
+
+void removeDatabaseFiles(const QString &path)
+{
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+QString stamped(const QString &path, const char *what)
+{
+    return path + QLatin1String(what)
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+}
+
+void logNotices(const ProvisioningResult &result)
+{
+    for (const StartupNotice &n : result.notices)
+        qWarning() << "start-up notice" << n.kind << n.args;
+}
+
+} // namespace
+
+QString restoreMarkerFileName()
+{
+    const QString ini = userSettingsFileName();
+    return QFileInfo(ini).absolutePath() + QLatin1Char('/') + QFileInfo(ini).completeBaseName()
+        + QStringLiteral(".restoring");
+}
+
+bool isRestorePending(const QString &userFile)
+{
+    const QSet<QString> marker = readMarker();
+    if (QFileInfo(userFile) == QFileInfo(userSettingsFileName()))
+        return marker.contains(kIniBegun);
+    if (QFileInfo(userFile) == QFileInfo(userDatabaseFileName()))
+        return marker.contains(kDbBegun) || marker.contains(kDbFailed);
+    return false;
 }
 
 bool copyTemplate(const QString &templatePath, const QString &target)
@@ -54,54 +176,222 @@ bool isReadableDatabase(const QString &path)
     return ok;
 }
 
-bool provisionUserSettings(const QString &programDirectory, const QString &backupDirectory)
+ProvisioningResult provisionUserSettingsFile(const QString &programDirectory,
+                                             const QString &backupDirectory)
 {
+    ProvisioningResult result;
     const QString ini = userSettingsFileName();
-    if (QFileInfo::exists(ini))
-        return true;
     const QString folder = QFileInfo(ini).absolutePath();
     if (!QDir().mkpath(folder)) {
         qWarning() << "settings folder could not be created:" << folder;
-        return false;
+        result.ok = false;
+        result.notices.append(StartupNotice{StartupNotice::SettingsNotWritten, {ini}});
+        return result;
     }
-    if (!copyTemplate(QDir(programDirectory).absoluteFilePath(QStringLiteral("default.ini")), ini))
-        return false;
-    if (QFileInfo(backupDirectory).isDir()) {
-        mergeIniFromBackup(ini, QDir(backupDirectory).absoluteFilePath(QFileInfo(ini).fileName()),
-                           true);
+    QSet<QString> marker = readMarker();
+    const QString backup = QDir(backupDirectory).absoluteFilePath(QFileInfo(ini).fileName());
+    const bool haveBackup = QFileInfo(backup).isFile();
+    if (QFileInfo::exists(ini)) {
+        if (!marker.contains(kIniBegun))
+            return result;
+        if (!haveBackup) {
+            // The merged file was in place and its backup deleted; only the marker was left.
+            QFile::remove(ini + QStringLiteral(".provisioning"));
+            marker.remove(kIniBegun);
+            writeMarker(marker);
+            return result;
+        }
     }
+    if (haveBackup && !marker.contains(kIniBegun)) {
+        marker.insert(kIniBegun);
+        writeMarker(marker);
+    }
+
+    const QString tmp = ini + QStringLiteral(".provisioning");
+    QFile::remove(tmp);
+    if (!copyTemplate(QDir(programDirectory).absoluteFilePath(QStringLiteral("default.ini")),
+                      tmp)) {
+        result.ok = false;
+        result.notices.append(StartupNotice{StartupNotice::SettingsNotWritten, {ini}});
+        return result;
+    }
+    const IniMerge merge = haveBackup ? mergeIni(tmp, backup) : IniMerge::NothingToMerge;
+    QFile::setPermissions(tmp, kOwnerOnly);
+    if (merge == IniMerge::WriteFailed || !replaceFile(tmp, ini)) {
+        // The backup and the marker stay: the next start tries again.
+        QFile::remove(tmp);
+        result.ok = false;
+        result.notices.append(StartupNotice{StartupNotice::SettingsNotWritten, {ini}});
+        return result;
+    }
+    if (merge == IniMerge::Merged) {
+        if (!QFile::remove(backup))
+            qWarning() << "backed-up settings could not be deleted:" << backup;
+    } else if (merge == IniMerge::PartlyRead) {
+        // Reading it again would give the same part; it is kept for the operator instead.
+        const QString kept = keptBackupName(backup);
+        if (QFile::rename(backup, kept))
+            result.notices.append(StartupNotice{StartupNotice::SettingsPartlyRead, {kept}});
+    }
+    marker.remove(kIniBegun);
+    writeMarker(marker);
     syncUserSettings();
     QFile::setPermissions(ini, kOwnerOnly);
-    return true;
+    return result;
 }
 
-bool provisionUserDatabase(const QString &programDirectory, const QString &backupDirectory,
-                           QString *movedAside)
+ProvisioningResult provisionUserDatabaseFile(const QString &programDirectory,
+                                             const QString &backupDirectory,
+                                             const ProvisioningOptions &options)
 {
+    ProvisioningResult result;
     const QString db = userDatabaseFileName();
     const QString templ = QDir(programDirectory).absoluteFilePath(QStringLiteral("default.db"));
+    const QString backup = QDir(backupDirectory).absoluteFilePath(QFileInfo(db).fileName());
+    auto fail = [&result](StartupNotice::Kind kind, const QStringList &args) {
+        result.ok = false;
+        result.notices.append(StartupNotice{kind, args});
+        return result;
+    };
+    if (!QDir().mkpath(QFileInfo(db).absolutePath()))
+        return fail(StartupNotice::DatabaseNotCreated, {db, templ});
+
+    if (QFileInfo::exists(db) || QFileInfo(db).isSymLink()) {
+        const DatabaseCheck check =
+            checkUserDatabase(db, templ, options.busyLimitMs, [&options](int seconds) {
+                if (options.progress)
+                    options.progress(getText(TextWaitingForDatabase).arg(seconds));
+            });
+        switch (check.state) {
+        case DatabaseState::Healthy:
+            break;
+        case DatabaseState::Repaired:
+            qWarning() << "database repaired from the template:" << check.repaired;
+            break;
+        case DatabaseState::Busy:
+            return fail(StartupNotice::DatabaseBusy, {db});
+        case DatabaseState::Unreadable:
+            return fail(StartupNotice::DatabaseUnreadable, {db, check.detail});
+        case DatabaseState::Unrepairable:
+            return fail(StartupNotice::DatabaseUnrepairable,
+                        {db, check.unrepaired.join(QLatin1Char('\n'))});
+        case DatabaseState::Corrupt: {
+            const QString kept = setDamagedDatabaseAside(db);
+            if (kept.isEmpty())
+                return fail(StartupNotice::DatabaseUnreadable, {db, check.detail});
+            qWarning() << "damaged database kept as" << kept << "-" << check.detail;
+            result.notices.append(StartupNotice{StartupNotice::DatabaseSetAside, {db, kept, check.detail}});
+            break;
+        }
+        }
+    }
+
+    QSet<QString> marker = readMarker();
+    const bool pending = marker.contains(kDbBegun) || marker.contains(kDbFailed);
+    const bool haveBackup = QFileInfo(backup).isFile();
     if (QFileInfo::exists(db)) {
-        if (isReadableDatabase(db))
-            return true;
-        const QString kept = keptBackupName(db);
-        if (!QFile::rename(db, kept)) {
-            qWarning() << "unreadable database could not be moved aside:" << db;
-            return false;
-        }
-        qWarning() << "unreadable database kept as" << kept << "- starting from the template";
-        if (movedAside)
-            *movedAside = kept;
-        return copyTemplate(templ, db);
-    }
-    if (!QDir().mkpath(QFileInfo(db).absolutePath()) || !copyTemplate(templ, db))
-        return false;
-    if (QFileInfo(backupDirectory).isDir()) {
-        const QString old = QDir(backupDirectory).absoluteFilePath(QFileInfo(db).fileName());
-        if (!restoreDatabaseFromBackup(db, old, true)) {
-            QFile::remove(db);
-            if (!copyTemplate(templ, db))
-                return false;
+        if (!pending)
+            return result;
+        if (!haveBackup) {
+            // Restored and its backup deleted, or the operator removed a backup that failed.
+            removeDatabaseFiles(db + QStringLiteral(".provisioning"));
+            marker.remove(kDbBegun);
+            marker.remove(kDbFailed);
+            writeMarker(marker);
+            return result;
         }
     }
-    return true;
+    if (haveBackup && !marker.contains(kDbBegun)) {
+        marker.insert(kDbBegun);
+        writeMarker(marker);
+    }
+
+    const QString tmp = db + QStringLiteral(".provisioning");
+    removeDatabaseFiles(tmp);
+    if (!copyTemplate(templ, tmp))
+        return fail(StartupNotice::DatabaseNotCreated, {db, templ});
+    QString error;
+    const DatabaseRestore restore =
+        haveBackup ? restoreDatabase(tmp, backup, &error,
+                                     [&options](const QString &table, qint64 rows) {
+                                         if (options.progress)
+                                             options.progress(getText(TextRestoringDatabase)
+                                                                  .arg(table)
+                                                                  .arg(rows));
+                                     })
+                   : DatabaseRestore::NothingToRestore;
+
+    if (restore == DatabaseRestore::Restored || restore == DatabaseRestore::NothingToRestore) {
+        if (QFileInfo::exists(db) && marker.contains(kDbFailed)) {
+            // What the operator did on the empty database after a failed restore is kept.
+            const QString interim = stamped(db, ".before-restore-");
+            if (QFile::rename(db, interim))
+                qWarning() << "the database used since a failed restore is kept as" << interim;
+        }
+        if (!replaceFile(tmp, db)) {
+            removeDatabaseFiles(tmp);
+            return fail(StartupNotice::DatabaseNotCreated, {db, templ});
+        }
+        if (restore == DatabaseRestore::Restored && !QFile::remove(backup))
+            qWarning() << "backed-up database could not be deleted:" << backup;
+        marker.remove(kDbBegun);
+        marker.remove(kDbFailed);
+        writeMarker(marker);
+        return result;
+    }
+
+    // The backup stays where it is, for the next start to try again.
+    result.notices.append(StartupNotice{StartupNotice::RestoreFailed, {backup, error}});
+    removeDatabaseFiles(tmp);
+    if (!QFileInfo::exists(db)) {
+        if (!copyTemplate(templ, tmp) || !replaceFile(tmp, db)) {
+            removeDatabaseFiles(tmp);
+            return fail(StartupNotice::DatabaseNotCreated, {db, templ});
+        }
+    }
+    marker.remove(kDbBegun);
+    marker.insert(kDbFailed);
+    writeMarker(marker);
+    return result;
+}
+
+bool provisionUserSettings(const QString &programDirectory, const QString &backupDirectory)
+{
+    const ProvisioningResult result = provisionUserSettingsFile(programDirectory,
+                                                                backupDirectory);
+    logNotices(result);
+    return result.ok;
+}
+
+bool provisionUserDatabase(const QString &programDirectory, const QString &backupDirectory)
+{
+    const ProvisioningResult result =
+        provisionUserDatabaseFile(programDirectory, backupDirectory, ProvisioningOptions());
+    logNotices(result);
+    return result.ok;
+}
+
+QString startupNoticeText(const StartupNotice &notice)
+{
+    static const int ids[] = {TextDatabaseBusy,       TextDatabaseUnreadable,
+                              TextDatabaseSetAside,   TextDatabaseUnrepairable,
+                              TextRestoreFailed,      TextSettingsPartlyRead,
+                              TextSettingsNotWritten, TextDatabaseNotCreated};
+    QString text = getText(ids[notice.kind]);
+    if (text.isEmpty()) {
+        // Without a language file the facts still reach the operator.
+        return notice.args.join(QLatin1Char('\n'));
+    }
+    // All at once, so that a path holding "%1" is not taken for a place-holder.
+    const QStringList &a = notice.args;
+    switch (a.size()) {
+    case 0:
+        return text;
+    case 1:
+        return text.arg(a.at(0));
+    case 2:
+        return text.arg(a.at(0), a.at(1));
+    default:
+        return text.arg(a.at(0), a.at(1), a.at(2));
+    }
 }

@@ -1,22 +1,75 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 // First-start provisioning of the per-user settings ini and database from the program directory's
 // templates ("default.ini", "default.db"), with the merge of copies that an application update
 // left in the data folder's "backup" folder. Both files are created readable and writable by their
-// owner only. False means start-up cannot continue.
+// owner only.
+//
+// Provisioning is resumable: each file is built under a temporary name and renamed into place
+// only when complete, and a marker beside the settings lists the restores that have begun. A start
+// that finds the marker builds those files again from the backup, which is deleted only after its
+// file is in place. A restore that fails keeps the backup where it is and is tried again at every
+// start until it succeeds or the operator removes the backup.
 
-// Creates the settings ini when it is missing: folder, copy of "default.ini", merge of the
-// backed-up ini, reread. An existing ini is left untouched.
+// Something start-up must tell the operator; the text comes from startupNoticeText().
+struct StartupNotice
+{
+    enum Kind {
+        DatabaseBusy,         // args: database
+        DatabaseUnreadable,   // args: database, reason
+        DatabaseSetAside,     // args: database, kept name, reason
+        DatabaseUnrepairable, // args: database, what is missing (one per line)
+        RestoreFailed,        // args: backup, reason
+        SettingsPartlyRead,   // args: kept name of the backed-up settings
+        SettingsNotWritten,   // args: settings file
+        DatabaseNotCreated    // args: database, template
+    };
+    Kind kind;
+    QStringList args;
+};
+
+struct ProvisioningResult
+{
+    bool ok = true; // false: start-up cannot continue
+    QList<StartupNotice> notices;
+};
+
+struct ProvisioningOptions
+{
+    // How long an existing database may stay locked by another process before start-up gives up.
+    int busyLimitMs = 30000;
+    // Progress to show while start-up waits or restores (already worded for the operator).
+    std::function<void(const QString &)> progress;
+};
+
+// Settings first: the language they choose may be loaded before the database step, so that its
+// notices and progress can be worded.
+ProvisioningResult provisionUserSettingsFile(const QString &programDirectory,
+                                             const QString &backupDirectory);
+ProvisioningResult provisionUserDatabaseFile(const QString &programDirectory,
+                                             const QString &backupDirectory,
+                                             const ProvisioningOptions &options);
+
+// The same two steps for callers that only need to know whether start-up may continue; the
+// notices go to the debug output.
 bool provisionUserSettings(const QString &programDirectory, const QString &backupDirectory);
+bool provisionUserDatabase(const QString &programDirectory, const QString &backupDirectory);
 
-// Creates the database when it is missing: copy of "default.db", restore of the backed-up database
-// (a failed restore starts again from the template). An existing database that SQLite cannot read
-// is renamed aside and replaced by a fresh copy of the template; movedAside then receives the
-// path under which the old file was kept, for start-up to tell the user.
-bool provisionUserDatabase(const QString &programDirectory, const QString &backupDirectory,
-                           QString *movedAside = nullptr);
+// The operator's wording of a notice (language texts).
+QString startupNoticeText(const StartupNotice &notice);
+
+// True while a restore of `userFile` (the settings ini or the database) from its backup has not
+// finished: the backup then still holds the operator's data and must not be overwritten.
+bool isRestorePending(const QString &userFile);
+
+// The marker file that lists the restores that have begun.
+QString restoreMarkerFileName();
 
 // Copies a template to `target` and makes the copy owner read/write only.
 bool copyTemplate(const QString &templatePath, const QString &target);

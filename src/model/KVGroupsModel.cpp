@@ -769,32 +769,43 @@ int KVGroupsModel::nodeKind(const QModelIndex &index) const
     KVModel_Base *node = nodeFromIndex(index);
     if (!node)
         return 0;
-    if (m_groups.contains(static_cast<KVGroup *>(node)))
-        return 1;
-    for (KVGroup *g : m_groups) {
-        if (g->groupDevices().contains(static_cast<KVGroupDevice *>(node)))
-            return 2;
+    // Told apart by the node's own type: a cast to a type the node does not have is undefined
+    // even when it only serves a pointer comparison.
+    if (auto *group = dynamic_cast<KVGroup *>(node))
+        return m_groups.contains(group) ? 1 : 0;
+    if (auto *groupDevice = dynamic_cast<KVGroupDevice *>(node)) {
+        for (KVGroup *g : m_groups) {
+            if (g->groupDevices().contains(groupDevice))
+                return 2;
+        }
+        return 0;
     }
-    return 3;
+    return dynamic_cast<KVGroupChannel *>(node) ? 3 : 0;
 }
 
 QModelIndex KVGroupsModel::indexForNode(KVModel_Base *node) const
 {
     if (!node)
         return QModelIndex();
-    const int gRow = m_groups.indexOf(static_cast<KVGroup *>(node));
-    if (gRow >= 0)
-        return createIndex(gRow, 0, node);
-    for (KVGroup *g : m_groups) {
-        const int r = g->groupDevices().indexOf(static_cast<KVGroupDevice *>(node));
-        if (r >= 0)
-            return createIndex(r, 0, node);
+    if (auto *group = dynamic_cast<KVGroup *>(node)) {
+        const int gRow = m_groups.indexOf(group);
+        return gRow >= 0 ? createIndex(gRow, 0, node) : QModelIndex();
     }
-    for (KVGroup *g : m_groups) {
-        for (KVGroupDevice *gd : g->groupDevices()) {
-            const int r = gd->groupChannels().indexOf(static_cast<KVGroupChannel *>(node));
+    if (auto *groupDevice = dynamic_cast<KVGroupDevice *>(node)) {
+        for (KVGroup *g : m_groups) {
+            const int r = g->groupDevices().indexOf(groupDevice);
             if (r >= 0)
                 return createIndex(r, 0, node);
+        }
+        return QModelIndex();
+    }
+    if (auto *channel = dynamic_cast<KVGroupChannel *>(node)) {
+        for (KVGroup *g : m_groups) {
+            for (KVGroupDevice *gd : g->groupDevices()) {
+                const int r = gd->groupChannels().indexOf(channel);
+                if (r >= 0)
+                    return createIndex(r, 0, node);
+            }
         }
     }
     return QModelIndex();

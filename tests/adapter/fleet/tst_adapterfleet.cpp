@@ -34,6 +34,7 @@ private slots:
     void fleetFromFile();
     void badFilesKeepTheFleet_data();
     void badFilesKeepTheFleet();
+    void specialFilesAreRefused();
 };
 
 void tst_AdapterFleet::fleetFromFile()
@@ -82,6 +83,18 @@ void tst_AdapterFleet::badFilesKeepTheFleet_data()
     QTest::newRow("info value above a byte") << QByteArray(
         R"({"devices": [{"name": "X", "model": "dvr4", "address": "1.2.3.4",
             "info": {"10": 300}}]})");
+    QTest::newRow("clock offset beyond any integer") << QByteArray(
+        R"({"devices": [{"name": "X", "model": "dvr4", "address": "1.2.3.4",
+            "clockOffsetSeconds": 1e300}]})");
+    // Within the size limit, but more devices than a fleet may hold.
+    QByteArray many = R"({"devices": [)";
+    for (int i = 0; i < 10000; ++i)
+        many += QStringLiteral(R"(%1{"name": "d%2", "model": "nvr32", "address": "h%2",
+            "channels": 255})").arg(i ? "," : "").arg(i).toUtf8();
+    many += "]}";
+    QTest::newRow("10000 devices") << many;
+    QTest::newRow("larger than the limit")
+        << QByteArray(R"({"devices": [")") + QByteArray(5 * 1024 * 1024, 'x') + QByteArray(R"("]})");
 }
 
 void tst_AdapterFleet::badFilesKeepTheFleet()
@@ -103,6 +116,17 @@ void tst_AdapterFleet::badFilesKeepTheFleet()
     fleet->loadConfiguredFleet();
     qunsetenv("VEXA_FLEET_FILE");
     QCOMPARE(fleet->deviceNames().size(), 6);
+}
+
+void tst_AdapterFleet::specialFilesAreRefused()
+{
+    // /dev/zero would be read without end.
+    KVSimFleet* fleet = KVSimFleet::instance();
+    const QStringList before = fleet->deviceNames();
+    QString error;
+    QVERIFY(!fleet->loadFleetFile(QStringLiteral("/dev/zero"), &error));
+    QVERIFY(error.contains(QStringLiteral("regular file")));
+    QCOMPARE(fleet->deviceNames(), before);
 }
 
 QTEST_MAIN(tst_AdapterFleet)

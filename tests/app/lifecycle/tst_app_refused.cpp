@@ -71,8 +71,8 @@ void TstAppRefused::refusalEndsCleanlyWithZero()
     QString shown;
     QStringList notices;
     AppStartup startup(wholerun::argc, wholerun::argv, prog);
-    startup.setNoticeRunner([&](const QString &title, const QString &text) {
-        notices << (shown.isEmpty() ? QString() : shown) + title + QLatin1Char('|') + text;
+    startup.setNoticeRunner([&](const QString &text) {
+        notices << (shown.isEmpty() ? QString() : shown) + text;
     });
     startup.setDialogRunner([&](Dialog_Base &dialog) {
         if (dialog.findChild<Widget_Account_Login *>())
@@ -93,12 +93,10 @@ void TstAppRefused::refusalEndsCleanlyWithZero()
     QCOMPARE(shown, WITH_SUPER_USER ? QStringLiteral("login") : QStringLiteral("registration"));
     QCOMPARE(startup.terminationRequested(), bool(BY_SIGNAL));
     if (CORRUPT_DATABASE) {
-        // Announced before the registration, naming where the unreadable file was kept.
-        const QStringList kept = QDir(settings).entryList({QStringLiteral("*.unrestored-*")});
+        // Announced before the registration, naming where the damaged file was kept.
+        const QStringList kept = QDir(settings).entryList({QStringLiteral("*.damaged-*")});
         QCOMPARE(kept.size(), 1);
         QCOMPARE(notices.size(), 1);
-        QVERIFY2(notices.first().startsWith(getText(2304) + QLatin1Char('|')),
-                 qPrintable(notices.first()));
         QVERIFY2(notices.first().contains(QDir(settings).filePath(kept.first())),
                  qPrintable(notices.first()));
     } else {

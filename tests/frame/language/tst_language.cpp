@@ -20,6 +20,7 @@ private slots:
     void malformedKeepsTextsBeforeTheError();
     void lookupsWithoutTable();
     void englishFileHasEveryId();
+    void oversizedAndSpecialFilesAreRefused();
 
 private:
     QString write(const QString &name, const QByteArray &content);
@@ -139,6 +140,26 @@ void tst_Language::englishFileHasEveryId()
     QVERIFY(!reader.hasError());
     QVERIFY(!table.text(884).isEmpty());
     QVERIFY(!table.text(885).isEmpty());
+}
+
+void tst_Language::oversizedAndSpecialFilesAreRefused()
+{
+    // A well-formed file of 10 MB: refused before it is read, not parsed for seconds.
+    const QString big = m_tmp.filePath(QStringLiteral("big.xml"));
+    {
+        QFile f(big);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<language>");
+        const QByteArray entry = "<string>" + QByteArray(1000, 'x') + "</string>";
+        while (f.size() < 10 * 1024 * 1024)
+            f.write(entry);
+        f.write("</language>");
+    }
+    for (const QString &path : {big, QStringLiteral("/dev/zero")}) {
+        LanguageTable table;
+        table.parse(path);
+        QCOMPARE(table.count(), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Language)

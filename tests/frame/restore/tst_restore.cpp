@@ -429,9 +429,11 @@ void tst_Restore::provisionAfterFailedRestore()
     QVERIFY(sql(old, kOperatorData + QStringList{"ALTER TABLE TUser ADD COLUMN Legacy INTEGER"})
                 .filter("error").isEmpty());
 
+    // The client starts on an empty database; the backup stays where it is for the next try.
     QVERIFY(provisionUserDatabase(QStringLiteral(VEXA_PROGRAM_DIR), backup));
     QCOMPARE(one(db, "SELECT count(*) FROM TDevice"), QStringLiteral("0"));
-    QCOMPARE(keptCopies(old).size(), 1);
+    QVERIFY(QFile::exists(old));
+    QVERIFY(isRestorePending(db));
 }
 
 void tst_Restore::provisionReplacesUnreadableDatabase_data()
@@ -455,7 +457,8 @@ void tst_Restore::provisionReplacesUnreadableDatabase()
     QVERIFY(provisionUserDatabase(QStringLiteral(VEXA_PROGRAM_DIR), path("no-backup")));
     QCOMPARE(one(db, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"),
              QStringLiteral("2"));
-    QCOMPARE(keptCopies(db).size(), 1);
+    const QFileInfo fi(db);
+    QCOMPARE(fi.dir().entryList({fi.fileName() + QStringLiteral(".damaged-*")}).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_Restore)

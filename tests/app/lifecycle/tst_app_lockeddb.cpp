@@ -1,0 +1,74 @@
+#include "AppStartup.h"
+#include "Dialog_Base.h"
+#include "UserDataProvisioning.h"
+
+#include "WholeRunFixture.h"
+
+// Start-up meets a database that another process holds: it says so and ends with -1, and the
+// file is left exactly as it was.
+class TstAppLockedDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lockedDatabaseEndsStartUp();
+};
+
+void TstAppLockedDb::lockedDatabaseEndsStartUp()
+{
+    const QString prog = wholerun::dir->filePath(QStringLiteral("prog"));
+    QVERIFY(wholerun::makeProgramDir(prog));
+    const QString base = QFileInfo(QString::fromLocal8Bit(wholerun::argv[0])).completeBaseName();
+    const QString settings =
+        wholerun::dir->filePath(QStringLiteral("home/.config/tarvelon/")) + base;
+    const QString dbPath = settings + QLatin1Char('/') + base.toLower() + QStringLiteral(".db");
+    QVERIFY(QDir().mkpath(settings));
+    QVERIFY(copyTemplate(prog + QStringLiteral("/default.db"), dbPath));
+    QByteArray before;
+    {
+        QFile f(dbPath);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        before = f.readAll();
+    }
+
+    QStringList notices;
+    bool dialogShown = false;
+    int code = 99;
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                        QStringLiteral("holder"));
+        holder.setDatabaseName(dbPath);
+        QVERIFY(holder.open());
+        QSqlQuery q(holder);
+        QVERIFY(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+        AppStartup startup(wholerun::argc, wholerun::argv, prog);
+        startup.setDatabaseBusyLimitMs(300);
+        startup.setNoticeRunner([&](const QString &text) { notices << text; });
+        startup.setDialogRunner([&](Dialog_Base &) {
+            dialogShown = true;
+            return 0;
+        });
+        QVERIFY(!startup.startUp(&code));
+        QCOMPARE(startup.endEarly(code), int(AppStartup::ExitProvisioningFailed));
+        q.exec(QStringLiteral("ROLLBACK"));
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+
+    QCOMPARE(code, int(AppStartup::ExitProvisioningFailed));
+    QVERIFY(!dialogShown);
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().contains(dbPath) && notices.first().contains("another program"),
+             qPrintable(notices.first()));
+    QFile f(dbPath);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+}
+
+int main(int argc, char **argv)
+{
+    return wholerun::runInThrowAwayHome<TstAppLockedDb>(argc, argv);
+}
+
+#include "tst_app_lockeddb.moc"

@@ -1,0 +1,400 @@
+#include "AppNames.h"
+#include "LanguageTable.h"
+#include "UserDatabaseCheck.h"
+#include "UserDataProvisioning.h"
+#include "UserSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// What start-up does with the user files it finds: a database that is busy, unreadable, damaged
+// or missing parts, and restores from a backup that fail or were cut off by a crash.
+namespace {
+
+const QString kProg = QStringLiteral(VEXA_PROGRAM_DIR);
+const QString kTemplate = kProg + QStringLiteral("/default.db");
+
+QStringList sql(const QString &path, const QStringList &statements)
+{
+    static int n = 0;
+    const QString name = QStringLiteral("fixture%1").arg(++n);
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open())
+            return {QStringLiteral("error: open failed")};
+        QSqlQuery q(db);
+        for (const QString &s : statements) {
+            if (!q.exec(s)) {
+                rows.append(QStringLiteral("error: ") + q.lastError().text());
+                continue;
+            }
+            while (q.next()) {
+                QStringList cols;
+                for (int i = 0; i < q.record().count(); ++i)
+                    cols.append(q.value(i).toString());
+                rows.append(cols.join('|'));
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+QString one(const QString &path, const QString &statement)
+{
+    return sql(path, {statement}).value(0);
+}
+
+// The structure of a database: every table, index and trigger, and every column.
+QStringList structure(const QString &path)
+{
+    QStringList out = sql(path, {"SELECT type || ' ' || name FROM sqlite_master "
+                                 "WHERE name NOT LIKE 'sqlite_%' ORDER BY 1"});
+    for (const QString &table : sql(path, {"SELECT name FROM sqlite_master WHERE type = 'table' "
+                                           "AND name NOT LIKE 'sqlite_%' ORDER BY 1"})) {
+        for (const QString &c : sql(path, {QString("SELECT name FROM pragma_table_info('%1') "
+                                                   "ORDER BY name").arg(table)}))
+            out << table + "." + c;
+    }
+    return out;
+}
+
+QByteArray bytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+const QStringList kOperatorData = {
+    "INSERT INTO TUser (ID, Name, Password, Type) VALUES (1, 'super', 'x', 0)",
+    "INSERT INTO TUser (ID, Name, Password, Type, ParentUserID) VALUES (2, 'adm', 'y', 1, 1)",
+    "INSERT INTO TDevice (ID, Name, Address, Port) VALUES (1, 'gate', '10.0.0.1', 6036)",
+    "INSERT INTO TEmap (ID, Name, Path, ZoomRate) VALUES (1, 'floor', '/m/1.png', 1.5)",
+};
+
+QStringList kinds(const ProvisioningResult &r)
+{
+    QStringList out;
+    for (const StartupNotice &n : r.notices)
+        out << QString::number(n.kind);
+    return out;
+}
+
+} // namespace
+
+class tst_StartupDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void lockedDatabaseIsLeftAlone();
+    void unreadableDatabaseIsLeftAlone_data();
+    void unreadableDatabaseIsLeftAlone();
+    void missingStructureIsRepaired_data();
+    void missingStructureIsRepaired();
+    void corruptPagesAreSetAside();
+    void damagedDatabaseGoesAsideWithItsCompanions();
+    void failedRestoreIsReportedAndRetried();
+    void interruptedRestoreResumes_data();
+    void interruptedRestoreResumes();
+    void interruptedSettingsMergeResumes();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString db() const { return userDatabaseFileName(); }
+    QString backupDb() const { return path("backup/") + QFileInfo(db()).fileName(); }
+    ProvisioningResult provision(int busyLimitMs = 30000, QStringList *progress = nullptr)
+    {
+        ProvisioningOptions options;
+        options.busyLimitMs = busyLimitMs;
+        options.progress = [progress](const QString &t) {
+            if (progress)
+                *progress << t;
+        };
+        return provisionUserDatabaseFile(kProg, path("backup"), options);
+    }
+    // A provisioned database holding the operator's data.
+    void makeDatabase()
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(db()).absolutePath()));
+        QVERIFY(copyTemplate(kTemplate, db()));
+        QVERIFY(sql(db(), kOperatorData).filter("error").isEmpty());
+    }
+    QTemporaryDir m_tmp;
+    QDir m_dir;
+    int m_round = 0;
+};
+
+void tst_StartupDb::initTestCase()
+{
+    QVERIFY(m_tmp.isValid());
+    initAppNames(QStringLiteral("/opt/x/vexa"), kProg);
+    companyName() = QStringLiteral("tarvelon");
+    loadLanguage(kProg + QStringLiteral("/Language/ENU.xml"));
+}
+
+void tst_StartupDb::init()
+{
+    m_dir = QDir(m_tmp.filePath(QString::number(++m_round)));
+    QVERIFY(QDir().mkpath(m_dir.filePath("backup")));
+    setUserSettingsRoot(path("config"));
+}
+
+void tst_StartupDb::cleanup()
+{
+    QFile::setPermissions(db(), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void tst_StartupDb::lockedDatabaseIsLeftAlone()
+{
+    makeDatabase();
+    const QByteArray before = bytes(db());
+    QStringList progress;
+    ProvisioningResult result;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "holder");
+        other.setDatabaseName(db());
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY2(q.exec("BEGIN EXCLUSIVE"), qPrintable(q.lastError().text()));
+        result = provision(300, &progress);
+        q.exec("ROLLBACK");
+    }
+    QSqlDatabase::removeDatabase("holder");
+
+    QVERIFY(!result.ok);
+    QCOMPARE(kinds(result), QStringList{QString::number(StartupNotice::DatabaseBusy)});
+    const QString text = startupNoticeText(result.notices.first());
+    QVERIFY2(text.contains(db()) && text.contains("another program"), qPrintable(text));
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(bytes(db()), before);
+    QCOMPARE(QFileInfo(db()).dir().entryList({"*.damaged-*"}), QStringList());
+}
+
+void tst_StartupDb::unreadableDatabaseIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("no permissions") << false;
+    QTest::newRow("a folder in its place") << true;
+}
+
+void tst_StartupDb::unreadableDatabaseIsLeftAlone()
+{
+    QFETCH(bool, folder);
+    QByteArray before;
+    if (folder) {
+        QVERIFY(QDir().mkpath(db()));
+    } else {
+        makeDatabase();
+        before = bytes(db());
+        QVERIFY(QFile::setPermissions(db(), {}));
+    }
+    const ProvisioningResult result = provision();
+    QVERIFY(!result.ok);
+    QCOMPARE(kinds(result), QStringList{QString::number(StartupNotice::DatabaseUnreadable)});
+    QVERIFY(startupNoticeText(result.notices.first()).contains(db()));
+    if (folder) {
+        QVERIFY(QFileInfo(db()).isDir());
+    } else {
+        QVERIFY(!QFileInfo(db()).permission(QFile::ReadOwner));
+        QVERIFY(!QFileInfo(db()).permission(QFile::WriteOwner));
+        QFile::setPermissions(db(), QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(bytes(db()), before);
+    }
+    QCOMPARE(QFileInfo(db()).dir().entryList({"*.damaged-*"}), QStringList());
+}
+
+void tst_StartupDb::missingStructureIsRepaired_data()
+{
+    QTest::addColumn<QStringList>("damage");
+    QTest::newRow("table") << QStringList{"DROP TABLE TEmap"};
+    QTest::newRow("column") << QStringList{"ALTER TABLE TDevice DROP COLUMN FactoryType"};
+    QTest::newRow("index and trigger")
+        << QStringList{"DROP INDEX IX_TUser_Parent",
+                       "SELECT 'DROP TRIGGER ' || name FROM sqlite_master "
+                       "WHERE type = 'trigger' LIMIT 1"};
+}
+
+void tst_StartupDb::missingStructureIsRepaired()
+{
+    QFETCH(QStringList, damage);
+    makeDatabase();
+    const QStringList wanted = structure(kTemplate);
+    for (const QString &s : damage) {
+        const QStringList rows = sql(db(), {s});
+        QVERIFY2(rows.filter("error").isEmpty(), qPrintable(rows.join(';')));
+        if (!rows.isEmpty()) // a statement that names what to drop
+            QVERIFY(sql(db(), rows).filter("error").isEmpty());
+    }
+    QVERIFY(structure(db()) != wanted);
+
+    const ProvisioningResult result = provision();
+    QVERIFY(result.ok);
+    QVERIFY(result.notices.isEmpty());
+    QCOMPARE(structure(db()), wanted);
+    QCOMPARE(one(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
+    QCOMPARE(one(db(), "SELECT Name FROM TDevice"), QStringLiteral("gate"));
+    QCOMPARE(one(db(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+}
+
+void tst_StartupDb::corruptPagesAreSetAside()
+{
+    makeDatabase();
+    // Pages of the catalogue's tables overwritten behind a valid header, as a disk fault would.
+    {
+        QFile f(db());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() > 3 * 4096);
+        f.seek(4096);
+        f.write(QByteArray(2 * 4096, '\x5a'));
+    }
+    const QByteArray damaged = bytes(db());
+
+    const ProvisioningResult result = provision();
+    QVERIFY(result.ok);
+    QCOMPARE(kinds(result), QStringList{QString::number(StartupNotice::DatabaseSetAside)});
+    const QString kept = result.notices.first().args.value(1);
+    QVERIFY(startupNoticeText(result.notices.first()).contains(kept));
+    QCOMPARE(bytes(kept), damaged);
+    QVERIFY(!QFile::exists(db() + "-journal"));
+    QCOMPARE(one(db(), "SELECT count(*) FROM TUser"), QStringLiteral("0"));
+    QCOMPARE(structure(db()), structure(kTemplate));
+}
+
+void tst_StartupDb::damagedDatabaseGoesAsideWithItsCompanions()
+{
+    makeDatabase();
+    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+        QFile f(db() + suffix);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(suffix);
+    }
+    const QString kept = setDamagedDatabaseAside(db());
+    QVERIFY(!kept.isEmpty());
+    QVERIFY(QFile::exists(kept));
+    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+        QVERIFY(!QFile::exists(db() + suffix));
+        QCOMPARE(bytes(kept + suffix), QByteArray(suffix));
+    }
+}
+
+void tst_StartupDb::failedRestoreIsReportedAndRetried()
+{
+    // A backup from a newer version, whose TUser has a column this version lacks.
+    QVERIFY(copyTemplate(kTemplate, backupDb()));
+    QVERIFY(sql(backupDb(), kOperatorData + QStringList{
+                                "ALTER TABLE TUser ADD COLUMN Badge TEXT DEFAULT ''"})
+                .filter("error").isEmpty());
+
+    for (int start = 0; start < 2; ++start) {
+        const ProvisioningResult result = provision();
+        QVERIFY(result.ok);
+        QCOMPARE(kinds(result), QStringList{QString::number(StartupNotice::RestoreFailed)});
+        const QString text = startupNoticeText(result.notices.first());
+        QVERIFY2(text.contains(backupDb()) && text.contains("TUser"), qPrintable(text));
+        QVERIFY(QFile::exists(backupDb()));
+        QVERIFY(isRestorePending(db()));
+        QCOMPARE(one(db(), "SELECT count(*) FROM TDevice"), QStringLiteral("0"));
+        if (start == 0) // the operator works on the empty database meanwhile
+            sql(db(), {"INSERT INTO TUser (Name, Password, Type) VALUES ('interim', 'p', 0)"});
+    }
+
+    // The restore succeeds once the backup fits (here: the column is gone).
+    QVERIFY(sql(backupDb(), {"ALTER TABLE TUser DROP COLUMN Badge"}).filter("error").isEmpty());
+    const ProvisioningResult result = provision();
+    QVERIFY(result.ok);
+    QVERIFY(result.notices.isEmpty());
+    QCOMPARE(one(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
+    QVERIFY(!QFile::exists(backupDb()));
+    QVERIFY(!isRestorePending(db()));
+    QVERIFY(!QFile::exists(restoreMarkerFileName()));
+    const QStringList interim =
+        QFileInfo(db()).dir().entryList({QFileInfo(db()).fileName() + ".before-restore-*"});
+    QCOMPARE(interim.size(), 1);
+    QCOMPARE(one(QFileInfo(db()).dir().filePath(interim.first()), "SELECT Name FROM TUser"),
+             QStringLiteral("interim"));
+}
+
+void tst_StartupDb::interruptedRestoreResumes_data()
+{
+    // Where a crash left the first start after an update.
+    QTest::addColumn<bool>("markerWritten");
+    QTest::addColumn<QString>("databaseLeft");  // "", "partial copy", "restored"
+    QTest::addColumn<bool>("backupLeft");
+    QTest::newRow("before the marker") << false << "" << true;
+    QTest::newRow("while copying") << true << "" << true;
+    QTest::newRow("renamed, backup not yet deleted") << true << "restored" << true;
+    QTest::newRow("backup deleted, marker left") << true << "restored" << false;
+}
+
+void tst_StartupDb::interruptedRestoreResumes()
+{
+    QFETCH(bool, markerWritten);
+    QFETCH(QString, databaseLeft);
+    QFETCH(bool, backupLeft);
+    QVERIFY(QDir().mkpath(QFileInfo(db()).absolutePath()));
+    if (backupLeft) {
+        QVERIFY(copyTemplate(kTemplate, backupDb()));
+        QVERIFY(sql(backupDb(), kOperatorData).filter("error").isEmpty());
+    }
+    if (markerWritten) {
+        QFile marker(restoreMarkerFileName());
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.write("db\n");
+        // A half-made temporary copy.
+        QFile tmp(db() + ".provisioning");
+        QVERIFY(tmp.open(QIODevice::WriteOnly));
+        tmp.write("SQLite format 3");
+    }
+    if (databaseLeft == "restored")
+        makeDatabase();
+
+    const ProvisioningResult result = provision();
+    QVERIFY(result.ok);
+    QVERIFY(result.notices.isEmpty());
+    QCOMPARE(one(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
+    QCOMPARE(one(db(), "SELECT count(*) FROM TDevice"), QStringLiteral("1"));
+    QVERIFY(!QFile::exists(backupDb()));
+    QVERIFY(!QFile::exists(restoreMarkerFileName()));
+    QVERIFY(!QFile::exists(db() + ".provisioning"));
+}
+
+void tst_StartupDb::interruptedSettingsMergeResumes()
+{
+    // The template was renamed into place but the crash came before the backup was merged in
+    // (an older version built the file in place): the marker makes the merge run again.
+    const QString ini = userSettingsFileName();
+    QVERIFY(QDir().mkpath(QFileInfo(ini).absolutePath()));
+    QVERIFY(copyTemplate(kProg + "/default.ini", ini));
+    {
+        QSettings old(path("backup/") + QFileInfo(ini).fileName(), QSettings::IniFormat);
+        old.setValue("autoLogin/username", "adm");
+    }
+    {
+        QFile marker(restoreMarkerFileName());
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.write("ini\n");
+    }
+    QVERIFY(isRestorePending(ini));
+    const ProvisioningResult result = provisionUserSettingsFile(kProg, path("backup"));
+    QVERIFY(result.ok);
+    QCOMPARE(getUserSettings()->value("autoLogin/username").toString(), QStringLiteral("adm"));
+    QVERIFY(!QFile::exists(path("backup/") + QFileInfo(ini).fileName()));
+    QVERIFY(!isRestorePending(ini));
+}
+
+QTEST_GUILESS_MAIN(tst_StartupDb)
+#include "tst_startupdb.moc"
