@@ -16,7 +16,8 @@ extern "C" {
 #include <QGridLayout>
 #include <QImage>
 #include <QPainter>
-#include <QTest>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 
 #include <sys/resource.h>
@@ -93,6 +94,13 @@ double bareBlitUs(const QSize& cell)
     return (cpuSeconds() - start) * 1e6 / rounds;
 }
 
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 void print(const char* figure, int count, double value, const char* unit)
 {
     printf("%s_%d: %.2f %s\n", figure, count, value, unit);
@@ -124,7 +132,7 @@ int main(int argc, char** argv)
         handles.append(QKVAdapterConnectionStartEx(0, &info));
         channels.append(d.second);
     }
-    QTest::qWait(200);
+    wait(200);
 
     const auto loop = KVMediaLoop::get(KVMediaLoop::Camera, 352, 288, 25);
     if (!loop) {
@@ -167,7 +175,7 @@ int main(int argc, char** argv)
             ids.append(kvAdapterObjectId(p));
         }
         // Settle, then measure a clean span.
-        QTest::qWait(1000);
+        wait(1000);
         auto totals = [&](qint64* painted, qint64* dropped, qint64* decoded) {
             *painted = *dropped = *decoded = 0;
             for (quint32 id : ids) {
@@ -182,7 +190,7 @@ int main(int argc, char** argv)
         const double cpu0 = cpuSeconds();
         QElapsedTimer wall;
         wall.start();
-        QTest::qWait(seconds * 1000);
+        wait(seconds * 1000);
         const double cpu = cpuSeconds() - cpu0;
         const double wallS = wall.elapsed() / 1000.0;
         totals(&p1, &dr1, &de1);
