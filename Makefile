@@ -3,7 +3,8 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 PKGS  := cmake ninja-build g++ make ccache sqlite3 qt6-base-dev qt6-base-dev-tools \
          qt6-multimedia-dev libqt6sql6-sqlite qt6-svg-dev libqt6svg6 libcurl4-openssl-dev \
-         libssl-dev libgl-dev qt6-qpa-plugins clang libfuzzer-14-dev
+         libssl-dev libgl-dev qt6-qpa-plugins \
+         libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libx264-164 pkg-config
 SUDO  := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps configure build run test bench clean test-asan fuzz
@@ -48,7 +49,13 @@ test-asan: deps
 # Each reader's harness under libFuzzer for FUZZ_SECONDS, in a build folder of its own.
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_PKGS := clang libfuzzer-14-dev
 fuzz: deps
+	@missing=$$(for p in $(FUZZ_PKGS); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	    $(SUDO) apt-get update && \
+	    DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y $$missing; \
+	fi
 	@[ -f $(FUZZ_BUILD)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXA_FUZZ=ON -DBUILD_TESTING=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers

@@ -4,9 +4,9 @@
 
 #include <QString>
 
-// The calls below forward to the simulated fleet. Live streams, local record files and
-// local play, remote playback and download, and two-way talk are not served by this build:
-// they answer failure (null handle, 0 talk handle, non-zero result) and are journaled.
+// The calls below forward to the simulated fleet. Local play of record files, remote
+// playback and download are not served by this build: they answer failure (null handle,
+// non-zero result) and are journaled.
 
 namespace {
 
@@ -127,128 +127,90 @@ int QKVAdapterGetRemoteTestNotify(KVHANDLE h, QObject* receiver, void* user, int
     return fleet()->remoteTestNotify(h, receiver, user, testId);
 }
 
-// ---- live preview and friends (not served yet)
+// ---- live preview, capture, OSD, view area, draw callbacks, sound, PTZ, talk
 
 void* QKVAdapterStartPreview(KVHANDLE h, const PreviewRequest* request,
                              const PreviewWindow* window)
 {
-    return unservedHandle("StartPreview", h,
-                          request ? QStringLiteral("channel %1 stream %2 mode %3 window %4")
-                                        .arg(request->channel).arg(request->stream)
-                                        .arg(request->mode)
-                                        .arg(ptr(window ? window->widget : nullptr))
-                                  : QStringLiteral("null"));
+    return fleet()->startPreview(h, request, window);
 }
 
 int QKVAdapterStopPreview(KVHANDLE h, void* preview)
 {
-    return unserved("StopPreview", h, ptr(preview));
+    return fleet()->stopPreview(h, preview);
 }
 
 qint64 QKVAdapterGetCurPlayedTime(void* handle, quint32 id, int source, void* window)
 {
-    fleet()->journalUnserved("GetCurPlayedTime", handle,
-                             QStringLiteral("id %1 source %2 window %3")
-                                 .arg(id).arg(source).arg(ptr(window)), 0);
-    return 0;
+    return fleet()->curPlayedTime(handle, id, source, window);
 }
 
 int QKVAdapterCapture(void* handle, const CaptureRequest* request, int form, quint32 id)
 {
-    return unserved("Capture", handle,
-                    QStringLiteral("form %1 id %2 path %3")
-                        .arg(form).arg(id)
-                        .arg(request ? QString::fromUtf8(request->path) : QStringLiteral("null")));
+    return fleet()->capture(handle, request, form, id);
 }
 
 int QKVAdapterStartlocalrecordEx(void* handle, quint32 id, const LocalRecordRequest* request)
 {
-    return unserved("StartlocalrecordEx", handle,
-                    QStringLiteral("id %1 path %2").arg(id)
-                        .arg(request ? QString::fromUtf8(request->recordPath)
-                                     : QStringLiteral("null")));
+    return fleet()->startLocalRecord(handle, id, request);
 }
 
 int QKVAdapterStoplocalrecord(void* handle, quint32 id, qint64* first, qint64* last,
                               int source, int reserved)
 {
-    // Nothing was recorded: the file times read as none.
-    if (first)
-        *first = 0;
-    if (last)
-        *last = 0;
-    return unserved("Stoplocalrecord", handle,
-                    QStringLiteral("id %1 source %2 %3").arg(id).arg(source).arg(reserved));
+    return fleet()->stopLocalRecord(handle, id, first, last, source);
 }
 
 int QKVAdapterSwitchRecordFile(KVHANDLE h, quint32 player, const SwitchRecordRequest* request)
 {
-    return unserved("SwitchRecordFile", h,
-                    QStringLiteral("player %1 path %2").arg(player)
-                        .arg(request ? QString::fromUtf8(request->path) : QStringLiteral("null")));
+    return fleet()->switchRecordFile(h, player, request);
 }
 
 int QKVAdapterPlayOpenSound(void* handle, quint32 id, int selector, int reserved)
 {
-    return unserved("PlayOpenSound", handle,
-                    QStringLiteral("id %1 %2 %3").arg(id).arg(selector).arg(reserved));
+    return fleet()->playSound(handle, id, true, selector);
 }
 
 int QKVAdapterPlayCloseSound(void* handle, quint32 id, int selector, int reserved)
 {
-    return unserved("PlayCloseSound", handle,
-                    QStringLiteral("id %1 %2 %3").arg(id).arg(selector).arg(reserved));
+    return fleet()->playSound(handle, id, false, selector);
 }
 
 int QKVAdapterSetPlayVolume(void* handle, quint32 id, int volume, int selector, int reserved)
 {
-    return unserved("SetPlayVolume", handle,
-                    QStringLiteral("id %1 volume %2 %3 %4")
-                        .arg(id).arg(volume).arg(selector).arg(reserved));
+    return fleet()->setPlayVolume(handle, id, volume, selector);
 }
 
 int QKVAdapterVideoDisplayscale(KVHANDLE h, quint32 player, int keepAspect)
 {
-    return unserved("VideoDisplayscale", h,
-                    QStringLiteral("player %1 keep %2").arg(player).arg(keepAspect));
+    return fleet()->displayScale(h, player, keepAspect);
 }
 
 int QKVAdapterSetViewArea(void* handle, quint32 id, const KVViewAreaRect* rect, int width,
                           int height, int reserved)
 {
-    return unserved("SetViewArea", handle,
-                    QStringLiteral("id %1 rect %2,%3,%4,%5 size %6x%7 %8")
-                        .arg(id).arg(rect ? rect->left : 0).arg(rect ? rect->top : 0)
-                        .arg(rect ? rect->right : 0).arg(rect ? rect->bottom : 0)
-                        .arg(width).arg(height).arg(reserved));
+    return fleet()->setViewArea(handle, id, rect, width, height);
 }
 
 int QKVAdapterPlayRegisterDrawFun(void* handle, quint32 id, QKVDrawFun callback, void* user,
                                   QWidget* window)
 {
-    return unserved("PlayRegisterDrawFun", handle,
-                    QStringLiteral("id %1 callback %2 user %3 window %4")
-                        .arg(id).arg(callback ? QStringLiteral("set") : QStringLiteral("null"))
-                        .arg(ptr(user), ptr(window)));
+    return fleet()->registerDrawFun(handle, id, callback, user, window);
 }
 
 int QKVAdapterPlayNSynchroRePaint(void* handle, quint32 id)
 {
-    fleet()->journalUnserved("PlayNSynchroRePaint", handle, QStringLiteral("id %1").arg(id), 0);
-    return 0;   // 0 = not repainted
+    return fleet()->repaint(handle, id);
 }
 
 int QKVAdapterSetOsdString(KVHANDLE h, quint32 player, int slot, const OsdTextRecord* text)
 {
-    return unserved("SetOsdString", h,
-                    QStringLiteral("player %1 slot %2 text %3").arg(player).arg(slot)
-                        .arg(text ? QString::fromUtf8(text->text) : QStringLiteral("null")));
+    return fleet()->setOsd(h, player, slot, text);
 }
 
 int QKVAdapterRemoveOsdstring(KVHANDLE h, quint32 player, int slot)
 {
-    return unserved("RemoveOsdstring", h,
-                    QStringLiteral("player %1 slot %2").arg(player).arg(slot));
+    return fleet()->removeOsd(h, player, slot);
 }
 
 int QKVAdapterPTZControl(KVHANDLE h, int command, const PtzControlRequest* request)
@@ -258,15 +220,12 @@ int QKVAdapterPTZControl(KVHANDLE h, int command, const PtzControlRequest* reque
 
 quint32 QKVAdapterStartDualtalk(KVHANDLE h, const DualTalkRequest* request)
 {
-    fleet()->journalUnserved("StartDualtalk", h,
-                             QStringLiteral("receiver %1")
-                                 .arg(ptr(request ? request->receiver : nullptr)), 0);
-    return 0;
+    return fleet()->startDualtalk(h, request);
 }
 
 int QKVAdapterStopDualtalk(KVHANDLE h, quint32 talk)
 {
-    return unserved("StopDualtalk", h, QStringLiteral("talk %1").arg(talk));
+    return fleet()->stopDualtalk(h, talk);
 }
 
 // ---- local record files and local playback (not served yet)

@@ -148,6 +148,10 @@ KVSimDevice KVSimDevice::build(Model model, const QString& name, const QString& 
 
     d.factoryAccounts = {qMakePair(QByteArray("admin"), QByteArray("admin123"))};
     d.setChannelCount(channels);
+    if (model == IpCamera)
+        d.ptzChannels = {0};
+    else if (model == Nvr32)
+        d.ptzChannels = {0, 1};
     return d;
 }
 

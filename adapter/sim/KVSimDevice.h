@@ -73,6 +73,14 @@ public:
     int sensors = 2;
     int ipFilterEntries = 2;
     qint64 clockOffsetUs = 0;
+    // Live streams: picture size and rate per stream kind (main, sub; mobile uses sub).
+    int mainWidth = 704;
+    int mainHeight = 576;
+    int mainFps = 25;
+    int subWidth = 352;
+    int subHeight = 288;
+    int subFps = 25;
+    QList<int> ptzChannels;          // channels whose camera pans, tilts and zooms
     QList<QPair<QByteArray, QByteArray>> factoryAccounts;
 
     KVDeviceInfo info = {};

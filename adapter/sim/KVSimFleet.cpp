@@ -3,6 +3,8 @@
 
 #include "KVSdkEvent.h"
 #include "QKVAdapter.h"
+#include "KVLiveStream.h"
+#include "KVMediaLoop.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -13,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtEndian>
 #include <QtDebug>
@@ -51,17 +54,33 @@ void KVSimFleet::start()
     m_worker->start();
     m_running = true;
     ++m_runGeneration;
+    // The default streams' loops are made (or read from the cache) before the first preview.
+    static bool prepared = false;
+    if (!prepared) {
+        prepared = true;
+        QThreadPool::globalInstance()->start([]() {
+            KVMediaLoop::get(KVMediaLoop::Camera, 352, 288, 25);
+            KVMediaLoop::get(KVMediaLoop::Camera, 704, 576, 25);
+        });
+    }
 }
 
 void KVSimFleet::stop()
 {
     QThread* worker = nullptr;
+    QList<std::shared_ptr<KVLiveStream>> streams;
     {
         QMutexLocker lock(&m_mutex);
         if (!m_running)
             return;
         m_running = false;
         ++m_runGeneration;
+        endMedia(nullptr, false, &streams, nullptr);
+        qDeleteAll(m_streams);
+        m_streams.clear();
+        qDeleteAll(m_talks);
+        m_talks.clear();
+        m_ptz.clear();
         for (Connection* c : std::as_const(m_connections)) {
             c->token->alive = false;
             c->state = Connection::Stopped;
@@ -82,6 +101,7 @@ void KVSimFleet::stop()
         m_worker = nullptr;
         m_engine = nullptr;
     }
+    stopStreams(streams);
     worker->quit();
     worker->wait();
     delete worker;
@@ -216,6 +236,20 @@ bool KVSimFleet::loadFleetFile(const QString& path, QString* error)
             d.setChannelCount(o.value(QStringLiteral("channels")).toInt());
         else
             d.setChannelCount(d.info.channelCount);
+        // Stream settings: {"width": 704, "height": 576, "fps": 25}.
+        auto streamSettings = [&](const char* key, int* w, int* h, int* fps) {
+            const QJsonObject s = o.value(QLatin1String(key)).toObject();
+            *w = qBound(16, s.value(QStringLiteral("width")).toInt(*w), 1920);
+            *h = qBound(16, s.value(QStringLiteral("height")).toInt(*h), 1080);
+            *fps = qBound(1, s.value(QStringLiteral("fps")).toInt(*fps), 60);
+        };
+        streamSettings("mainStream", &d.mainWidth, &d.mainHeight, &d.mainFps);
+        streamSettings("subStream", &d.subWidth, &d.subHeight, &d.subFps);
+        if (o.contains(QStringLiteral("ptzChannels"))) {
+            d.ptzChannels.clear();
+            for (const QJsonValue& v : o.value(QStringLiteral("ptzChannels")).toArray())
+                d.ptzChannels.append(v.toInt());
+        }
         const QJsonArray accounts = o.value(QStringLiteral("accounts")).toArray();
         if (!accounts.isEmpty()) {
             QList<QPair<QByteArray, QByteArray>> list;

@@ -12,9 +12,15 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
+class QPainter;
 class QThread;
+class QWidget;
 class KVSdkEvent;
+class KVLiveStream;
+class KVPtzView;
+class KVTalkInput;
 
 // The simulated fleet behind the device adapter, and the control interface tests use to
 // script it. Thread-safe: every call takes one lock, never blocks on another thread and
@@ -119,6 +125,53 @@ public:
     void setUpgradeFinalStatus(int status);
     void setLogNullBlock(bool on);
 
+    // ---- live streams
+    struct StreamInfo
+    {
+        quint32 id = 0;
+        QString device;
+        int channel = 0;
+        int stream = 0;              // 0 main, 1 sub, 2 mobile, 4 zero channel
+        int mode = 0;
+        QWidget* widget = nullptr;
+        bool running = false;
+        bool recording = false;
+        bool soundOn = false;
+        int volume = 100;
+        bool keepAspect = false;
+        KVViewAreaRect viewArea = {};
+        int viewWidth = 0;
+        int viewHeight = 0;
+        bool hasDrawFun = false;
+        quint8 osdSlots = 0;         // bit n: slot n holds a text
+        qint64 playedUs = 0;
+        qint64 received = 0;         // video units
+        qint64 decoded = 0;
+        qint64 painted = 0;
+        qint64 dropped = 0;
+        qint64 firstFrameMs = -1;    // start to first unit
+        qint64 firstPaintMs = -1;    // start to first picture handed to the window
+    };
+    // Streams started since the last Release, stopped ones included.
+    QList<StreamInfo> streams() const;
+    StreamInfo stream(quint32 id) const;
+    // Delay before a new stream's first frame.
+    void setFirstFrameDelay(int ms);
+    // Record files end at the next key frame (and 1012 asks for a new one) once they reach
+    // `bytes` or `ms`; 0 = no such rule.
+    void setRecordFileRule(qint64 bytes, qint64 ms);
+    // 1012 for this stream's file, at its next key frame.
+    void forceNewRecordFile(quint32 id);
+    // The stream freezes for good, as when its network path breaks.
+    void loseStream(quint32 id);
+    // A picture pushed by the device (1009), with flags (0x20: save it).
+    void pushImage(quint32 id, quint32 flags);
+    // Ends the device's running talks with 1011/350.
+    void endTalk(const QString& name);
+    bool talkRunning(const QString& name) const;
+    // The (device, channel) view of a simulated PTZ camera; null when it has none.
+    std::shared_ptr<KVPtzView> ptzView(const QString& name, int channel);
+
     // ---- journal
     QList<JournalEntry> journal() const;
     QList<JournalEntry> calls(const QString& operation) const;
@@ -140,6 +193,26 @@ public:
     int remoteTestStop(void* h, int testId);
     int remoteTestNotify(void* h, QObject* receiver, void* user, int testId);
     int ptzControl(void* h, int command, const PtzControlRequest* request);
+    void* startPreview(void* h, const PreviewRequest* request, const PreviewWindow* window);
+    int stopPreview(void* h, void* preview);
+    qint64 curPlayedTime(void* handle, quint32 id, int source, void* window);
+    int capture(void* handle, const CaptureRequest* request, int form, quint32 id);
+    int startLocalRecord(void* handle, quint32 id, const LocalRecordRequest* request);
+    int stopLocalRecord(void* handle, quint32 id, qint64* first, qint64* last, int source);
+    int switchRecordFile(void* h, quint32 player, const SwitchRecordRequest* request);
+    int playSound(void* handle, quint32 id, bool open, int selector);
+    int setPlayVolume(void* handle, quint32 id, int volume, int selector);
+    int displayScale(void* h, quint32 player, int keepAspect);
+    int setViewArea(void* handle, quint32 id, const KVViewAreaRect* rect, int width,
+                    int height);
+    int registerDrawFun(void* handle, quint32 id,
+                        int (*callback)(QPainter*, int, int, void*, int, int), void* user,
+                        QWidget* window);
+    int repaint(void* handle, quint32 id);
+    int setOsd(void* h, quint32 player, int slot, const OsdTextRecord* text);
+    int removeOsd(void* h, quint32 player, int slot);
+    quint32 startDualtalk(void* h, const DualTalkRequest* request);
+    int stopDualtalk(void* h, quint32 talk);
     int searchDevices(int parameter, const LanSearchRequest* request);
     int stopSearch(int parameter);
     int setNewDevInfo(const DeviceNetworkInfo* info);
@@ -206,6 +279,27 @@ private:
         KVSimTokenPtr token;
         Target target;
         Connection* connection = nullptr;
+    };
+    struct Stream
+    {
+        quint32 tag = 0x4B565056u;
+        quint32 id = 0;
+        KVSimTokenPtr token;
+        Target target;
+        Connection* connection = nullptr;
+        StreamInfo info;
+        std::shared_ptr<KVLiveStream> live;
+        std::shared_ptr<std::atomic<bool>> drawnPending;
+    };
+    struct Talk
+    {
+        quint32 id = 0;
+        KVSimTokenPtr token;
+        Target target;
+        Connection* connection = nullptr;
+        QString device;
+        bool running = true;
+        KVTalkInput* input = nullptr;
     };
     struct Fault
     {
@@ -274,6 +368,15 @@ private:
                    KVSimDevice** device, const KVSimParamShape** shape,
                    KVSimParamImage* image);
     QByteArray defaultTestResult(KVSimDevice* d, int testId, const QByteArray& data) const;
+    // Streams: looked up under the lock, used after it (their calls may wait for workers).
+    Stream* streamById(quint32 id) const;
+    std::shared_ptr<KVLiveStream> liveStream(quint32 id, QString* device = nullptr);
+    // Marks the connection's streams and talks dead; the streams go to `stopped` for the
+    // caller to stop once the lock is released. Talks end with 1011/350 when `post`.
+    void endMedia(Connection* c, bool post, QList<std::shared_ptr<KVLiveStream>>* stopped,
+                  QList<Outgoing>* out);
+    static void stopStreams(const QList<std::shared_ptr<KVLiveStream>>& streams);
+    void deleteTalkInput(Talk* t);
     void searchStep(KVSimTokenPtr token, Target target, QList<LanSearchResult> list, int k);
     void upgradeStep(Upgrade* u, int step);
     void ensureLogs(KVSimDevice* d);
@@ -289,6 +392,9 @@ private:
     QList<KVSimDevice> m_devices;
     QList<Connection*> m_connections;
     QList<Upgrade*> m_upgrades;
+    QList<Stream*> m_streams;
+    QList<Talk*> m_talks;
+    QHash<QPair<QString, int>, std::shared_ptr<KVPtzView>> m_ptz;
     QHash<QPair<Connection*, int>, TestRun> m_tests;
     QHash<int, TestScript> m_testScripts;
     QList<Fault> m_faults;
@@ -312,6 +418,9 @@ private:
         bool enforceNetworkTag = false;
         bool logNullBlock = false;
         bool closeOnPasswordChange = false;
+        int firstFrameDelay = 0;
+        qint64 recordCutBytes = 0;
+        qint64 recordCutMs = 0;
     };
     Controls m_controls;
 

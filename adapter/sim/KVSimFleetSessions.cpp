@@ -3,6 +3,7 @@
 
 #include "KVSdkEvent.h"
 #include "QKVAdapter.h"
+#include "KVLiveStream.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -151,6 +152,7 @@ void KVSimFleet::loginAttempt(Connection* c, int attempt)
 
 int KVSimFleet::connectionStop(void* h)
 {
+    QList<std::shared_ptr<KVLiveStream>> streams;
     QMutexLocker lock(&m_mutex);
     Connection* c = liveConnection(h);
     if (!c) {
@@ -172,7 +174,10 @@ int KVSimFleet::connectionStop(void* h)
         if (u->connection == c)
             u->token->alive = false;
     }
+    endMedia(c, false, &streams, nullptr);
     journalLocked(QStringLiteral("ConnectionStop"), c->device, hex(h), 0);
+    lock.unlock();
+    stopStreams(streams);
     return 0;
 }
 
@@ -198,6 +203,8 @@ void KVSimFleet::dropSession(Connection* c, int code, QList<Outgoing>* out)
 {
     c->subscribed = false;
     out->append(connectionEvent(c, KVSdkEvent::Connection, code, QByteArray()));
+    // Streams freeze for good; talks end with 1011/350.
+    endMedia(c, true, nullptr, out);
     if (code == KV_SESSION_ENDED) {
         c->state = Connection::Ended;
     } else {

@@ -204,24 +204,4 @@ int KVSimFleet::remoteTestNotify(void* h, QObject* receiver, void* user, int tes
     return result;
 }
 
-int KVSimFleet::ptzControl(void* h, int command, const PtzControlRequest* request)
-{
-    QMutexLocker lock(&m_mutex);
-    Connection* c = liveConnection(h);
-    KVSimDevice* d = loggedInDevice(c);
-    int result = 0;
-    Fault f;
-    if (!d || !request)
-        result = KV_FAILED;
-    else if (takeFault(QStringLiteral("PTZControl"), d->name, command, &f))
-        result = f.result;
-    journalLocked(QStringLiteral("PTZControl"), d ? d->name : QString(),
-                  request ? QStringLiteral("%1 command %2 channel %3 word1 %4 word2 %5")
-                                .arg(hex(h)).arg(command).arg(request->channel)
-                                .arg(request->word1).arg(request->word2)
-                          : QStringLiteral("%1 command %2 null").arg(hex(h)).arg(command),
-                  result);
-    return result;
-}
-
 // ---------------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "AdapterTestSupport.h"
 
 #include <QMutex>
+#include <QTemporaryDir>
+#include <QWidget>
 
 namespace {
 
@@ -64,6 +66,7 @@ private slots:
     void callbacksRunWithoutTheAdapterLock();
     void callsFromTwoThreads();
     void releaseEndsEverything();
+    void streamsStoppedWhileDecodingAndRecording();
 };
 
 void tst_AdapterLifetime::queuedEventOfAStoppedConnectionIsDropped()
@@ -229,6 +232,58 @@ void tst_AdapterLifetime::releaseEndsEverything()
     EventRecorder fresh;
     QVERIFY(loggedIn(&fresh, kDvr4));
     QCOMPARE(int(r.events.size()), before);
+}
+
+void tst_AdapterLifetime::streamsStoppedWhileDecodingAndRecording()
+{
+    QTemporaryDir dir;
+    EventRecorder session;
+    KVHANDLE h = loggedIn(&session, kDvr4);
+    QVERIFY(h);
+    struct Running
+    {
+        EventRecorder* receiver;
+        QWidget* widget;
+        void* preview;
+    };
+    QList<Running> streams;
+    for (int k = 0; k < 6; ++k) {
+        Running s{new EventRecorder, new QWidget, nullptr};
+        s.widget->resize(160, 120);
+        s.widget->show();
+        PreviewRequest request;
+        request.channel = quint32(k % 4);
+        request.stream = quint8(k % 2);
+        request.receiver = s.receiver;
+        request.user = s.receiver;
+        PreviewWindow window;
+        window.widget = s.widget;
+        s.preview = QKVAdapterStartPreview(h, &request, &window);
+        QVERIFY(s.preview);
+        LocalRecordRequest record = {};
+        qstrncpy(record.recordPath, qPrintable(dir.filePath(QString::number(k) + ".rf")),
+                 sizeof record.recordPath);
+        QCOMPARE(QKVAdapterStartlocalrecordEx(h, kvAdapterObjectId(s.preview), &record), 0);
+        streams.append(s);
+    }
+    KVSimFleet::instance()->setRecordFileRule(1, 0);   // 1012 at every key frame
+    QTRY_VERIFY_WITH_TIMEOUT(streams.last().receiver->count(KVSdkEvent::FrameDrawn, 0) > 0,
+                             20000);
+    // Stopped with pictures and events under way; receivers and widgets go at once.
+    for (int k = 0; k < 4; ++k) {
+        QCOMPARE(QKVAdapterStopPreview(h, streams[k].preview), 0);
+        delete streams[k].widget;
+        delete streams[k].receiver;
+    }
+    // The others end with the connection and the release.
+    QCOMPARE(QKVAdapterConnectionStop(h), 0);
+    delete streams[4].widget;
+    delete streams[4].receiver;
+    QKVAdapterRelease();
+    delete streams[5].widget;
+    delete streams[5].receiver;
+    QTest::qWait(300);
+    QKVAdapterInit();
 }
 
 QTEST_MAIN(tst_AdapterLifetime)

@@ -1,0 +1,394 @@
+#include "KVLiveStream.h"
+#include "KVFramePainter.h"
+#include "KVSoundOutput.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QThread>
+#include <QThreadPool>
+
+namespace {
+
+// One bounded pool decodes every windowed stream of the process.
+QThreadPool* decodePool()
+{
+    static QThreadPool* pool = []() {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 16));
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return pool;
+}
+
+} // namespace
+
+KVLiveStream::KVLiveStream(const Settings& settings) : m_settings(settings)
+{
+    if (settings.widget) {
+        m_decoder = std::make_unique<KVVideoDecoder>(settings.source.loop->extradata);
+        m_painter = new KVFramePainter(settings.widget);
+        m_painter->frameDrawn = [this]() {
+            if (frameDrawn)
+                frameDrawn();
+        };
+    }
+}
+
+KVLiveStream::~KVLiveStream()
+{
+    stop();
+}
+
+void KVLiveStream::start()
+{
+    if (m_running || m_stopping)
+        return;
+    m_running = true;
+    m_started.start();
+    m_source = std::make_shared<KVPacketSource>(
+        m_settings.source, [this](const KVMediaPacket& p) { onPacket(p); });
+    KVMediaPump::instance()->add(m_source);
+}
+
+void KVLiveStream::stop()
+{
+    if (m_source)
+        KVMediaPump::instance()->remove(m_source);
+    {
+        QMutexLocker lock(&m_queueMutex);
+        m_stopping = true;
+        m_queue.clear();
+        while (m_scheduled)
+            m_queueIdle.wait(&m_queueMutex);
+    }
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_writer)
+            m_writer->close();
+        m_writer.reset();
+    }
+    setSound(false);
+    if (m_painter) {
+        m_painter->frameDrawn = nullptr;
+        if (m_painter->thread() == QThread::currentThread())
+            delete m_painter.data();
+        else
+            m_painter->deleteLater();
+    }
+    m_running = false;
+}
+
+qint64 KVLiveStream::playedUs() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_playedUs;
+}
+
+KVLiveStream::Stats KVLiveStream::stats() const
+{
+    QMutexLocker lock(&m_mutex);
+    Stats s = m_stats;
+    s.decoded = m_decoded;
+    if (m_painter) {
+        s.painted = m_painter->painted();
+        s.dropped = m_painter->dropped();
+    }
+    return s;
+}
+
+void KVLiveStream::onPacket(const KVMediaPacket& packet)
+{
+    if (packet.kind == KVMediaPacket::Audio) {
+        if (m_soundOn) {
+            QMutexLocker lock(&m_soundMutex);
+            if (m_sound)
+                m_sound->feed(packet.data);
+        }
+        return;
+    }
+    std::function<void()> after;
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_stats.received;
+        if (m_stats.firstFrameMs < 0)
+            m_stats.firstFrameMs = m_started.elapsed();
+        m_playedUs = packet.deviceUs;
+        if (packet.key)
+            m_gop.clear();
+        m_gop.append(packet);
+
+        if (m_writer && packet.key && (m_cutPending || !m_switchPath.isEmpty()))
+            finishCut(&after);
+        if (m_writer) {
+            const bool wasEmpty = m_writer->frames() == 0;
+            m_writer->write(packet);
+            if (wasEmpty && m_writer->frames() > 0 && !m_thumbnailPath.isEmpty()) {
+                savePicture(KVVideoDecoder::decodeRun(m_settings.source.loop->extradata,
+                                                      {packet.data}),
+                            m_thumbnailPath);
+                m_thumbnailPath.clear();
+            }
+            const qint64 lengthMs = (m_writer->lastUs() - m_writer->firstUs()) / 1000;
+            if (!m_cutPending && ((m_cutBytes > 0 && m_writer->bytes() >= m_cutBytes)
+                                  || (m_cutMs > 0 && lengthMs >= m_cutMs)))
+                m_cutPending = true;
+        }
+    }
+    if (after)
+        after();
+
+    if (!m_decoder)
+        return;
+    {
+        QMutexLocker lock(&m_queueMutex);
+        if (m_stopping)
+            return;
+        m_queue.append(packet.data);
+    }
+    schedule();
+}
+
+// Under m_mutex, at a key frame: the current file ends before it.
+void KVLiveStream::finishCut(std::function<void()>* after)
+{
+    if (!m_switchPath.isEmpty()) {
+        const KVRecordWriter::Video video = {m_settings.source.loop->extradata,
+                                             m_settings.source.loop->width,
+                                             m_settings.source.loop->height,
+                                             m_settings.source.loop->fps};
+        auto next = std::make_unique<KVRecordWriter>();
+        if (next->open(m_switchPath, video)) {
+            m_writer->close();
+            m_writer = std::move(next);
+        }
+        m_switchPath.clear();
+        return;
+    }
+    m_writer->close();
+    m_cutDone = true;
+    m_cutFirstUs = m_writer->frames() ? m_writer->firstUs() : 0;
+    m_cutLastUs = m_writer->frames() ? m_writer->lastUs() : 0;
+    m_writer.reset();
+    m_cutPending = false;
+    if (newRecordFile)
+        *after = newRecordFile;
+}
+
+void KVLiveStream::schedule()
+{
+    {
+        QMutexLocker lock(&m_queueMutex);
+        if (m_scheduled || m_stopping)
+            return;
+        m_scheduled = true;
+    }
+    decodePool()->start([this]() { decodeQueued(); });
+}
+
+void KVLiveStream::decodeQueued()
+{
+    for (;;) {
+        QVector<QByteArray> units;
+        {
+            QMutexLocker lock(&m_queueMutex);
+            if (m_stopping || m_queue.isEmpty()) {
+                m_scheduled = false;
+                m_queueIdle.wakeAll();
+                return;
+            }
+            units.swap(m_queue);
+        }
+        QImage image;
+        QRect target;
+        int pictures = 0;
+        {
+            QMutexLocker lock(&m_decoderMutex);
+            for (const QByteArray& u : std::as_const(units)) {
+                if (m_decoder->decode(u)) {
+                    ++pictures;
+                    ++m_decoded;
+                }
+            }
+            // Behind the stream: only the newest picture is scaled, the others are dropped.
+            if (pictures > 0) {
+                const KVFrameGeometry g = m_painter->layoutFor(m_decoder->pictureSize());
+                if (!g.target.isEmpty())
+                    image = m_decoder->scaled(g.crop, g.target.size());
+                target = g.target;
+            }
+        }
+        if (pictures > 1)
+            m_painter->countDropped(pictures - 1);
+        if (!image.isNull()) {
+            {
+                QMutexLocker lock(&m_mutex);
+                if (m_stats.firstPaintMs < 0)
+                    m_stats.firstPaintMs = m_started.elapsed();
+            }
+            m_painter->present(image, target);
+        }
+    }
+}
+
+QImage KVLiveStream::currentPicture()
+{
+    if (m_decoder) {
+        QMutexLocker lock(&m_decoderMutex);
+        if (m_decoder->hasPicture())
+            return m_decoder->picture();
+    }
+    QList<QByteArray> units;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const KVMediaPacket& p : std::as_const(m_gop))
+            units.append(p.data);
+    }
+    if (units.isEmpty())
+        return QImage();
+    return KVVideoDecoder::decodeRun(m_settings.source.loop->extradata, units);
+}
+
+bool KVLiveStream::startRecord(const QString& path, const QString& picturePath)
+{
+    const KVRecordWriter::Video video = {m_settings.source.loop->extradata,
+                                         m_settings.source.loop->width,
+                                         m_settings.source.loop->height,
+                                         m_settings.source.loop->fps};
+    auto writer = std::make_unique<KVRecordWriter>();
+    if (!writer->open(path, video))
+        return false;
+    QString thumbnail = picturePath;
+    QMutexLocker lock(&m_mutex);
+    if (m_writer)
+        m_writer->close();
+    // The file starts with the newest key frame already received: no wait for the next one,
+    // and a file that follows a cut continues where the previous one ended.
+    for (const KVMediaPacket& p : std::as_const(m_gop)) {
+        const bool wasEmpty = writer->frames() == 0;
+        writer->write(p);
+        if (wasEmpty && writer->frames() > 0 && !thumbnail.isEmpty()) {
+            savePicture(KVVideoDecoder::decodeRun(video.extradata, {p.data}), thumbnail);
+            thumbnail.clear();
+        }
+    }
+    m_writer = std::move(writer);
+    m_thumbnailPath = thumbnail;
+    m_switchPath.clear();
+    m_cutPending = false;
+    m_cutDone = false;
+    return true;
+}
+
+void KVLiveStream::stopRecord(qint64* firstUs, qint64* lastUs)
+{
+    qint64 first = 0;
+    qint64 last = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_writer) {
+            m_writer->close();
+            if (m_writer->frames() > 0) {
+                first = m_writer->firstUs();
+                last = m_writer->lastUs();
+            }
+            m_writer.reset();
+        } else if (m_cutDone) {
+            first = m_cutFirstUs;
+            last = m_cutLastUs;
+        }
+        m_cutDone = false;
+        m_cutPending = false;
+        m_switchPath.clear();
+        m_thumbnailPath.clear();
+    }
+    if (firstUs)
+        *firstUs = first;
+    if (lastUs)
+        *lastUs = last;
+}
+
+bool KVLiveStream::isRecording() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_writer != nullptr;
+}
+
+bool KVLiveStream::switchRecord(const QString& path)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_writer || path.isEmpty())
+        return false;
+    // The new file must be creatable now; it is written from the next key frame on.
+    if (!QFileInfo(path).absoluteDir().exists())
+        return false;
+    m_switchPath = path;
+    return true;
+}
+
+void KVLiveStream::cutRecordFile()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_writer)
+        m_cutPending = true;
+}
+
+void KVLiveStream::setCutRule(qint64 bytes, qint64 ms)
+{
+    QMutexLocker lock(&m_mutex);
+    m_cutBytes = bytes;
+    m_cutMs = ms;
+}
+
+void KVLiveStream::setLost(bool lost)
+{
+    if (m_source)
+        KVMediaPump::instance()->setFrozen(m_source, lost);
+}
+
+void KVLiveStream::setSound(bool on)
+{
+    KVSoundOutput* old = nullptr;
+    {
+        QMutexLocker lock(&m_soundMutex);
+        m_soundOn = on;
+        if (on && !m_sound && KVSoundOutput::available()) {
+            m_sound = new KVSoundOutput;
+            m_sound->setVolume(m_volume);
+        } else if (!on) {
+            old = m_sound;
+            m_sound = nullptr;
+        }
+    }
+    if (old) {
+        if (old->thread() == QThread::currentThread())
+            delete old;
+        else
+            old->deleteLater();
+    }
+}
+
+void KVLiveStream::setVolume(int percent)
+{
+    m_volume = qBound(0, percent, 100);
+    QMutexLocker lock(&m_soundMutex);
+    if (m_sound)
+        m_sound->setVolume(m_volume);
+}
+
+bool KVLiveStream::savePicture(const QImage& image, const QString& path)
+{
+    if (image.isNull())
+        return false;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    QByteArray format = "JPEG";
+    if (suffix == QLatin1String("png"))
+        format = "PNG";
+    else if (suffix == QLatin1String("bmp"))
+        format = "BMP";
+    if (image.save(path, format.constData()))
+        return true;
+    QFile::remove(path);
+    return false;
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "KVPacketSource.h"
+#include "KVRecordWriter.h"
+#include "KVVideoDecoder.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QPointer>
+#include <QVector>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "KVFramePainter.h"
+class KVSoundOutput;
+class QWidget;
+
+// One running live stream of a simulated camera: its packet source, and for a stream with
+// a window a decoder on the shared decoding pool and a painter on the widget; its record
+// file; its latest key-frame run for captures and new files. Windowless streams never decode
+// except for a capture.
+class KVLiveStream
+{
+public:
+    struct Settings
+    {
+        KVPacketSource::Settings source;
+        QWidget* widget = nullptr;
+    };
+    struct Stats
+    {
+        qint64 received = 0;       // video units
+        qint64 decoded = 0;
+        qint64 painted = 0;
+        qint64 dropped = 0;        // decoded pictures never painted
+        qint64 firstFrameMs = -1;  // start to first unit received
+        qint64 firstPaintMs = -1;  // start to first picture presented
+    };
+
+    explicit KVLiveStream(const Settings& settings);
+    ~KVLiveStream();
+    KVLiveStream(const KVLiveStream&) = delete;
+    KVLiveStream& operator=(const KVLiveStream&) = delete;
+
+    // Called without any lock of the stream: a new record file is wanted (pump thread) and
+    // a frame was drawn (GUI thread).
+    std::function<void()> newRecordFile;
+    std::function<void()> frameDrawn;
+
+    void start();
+    // Waits for the stream's pump and decoder work; nothing of it runs after the return.
+    void stop();
+
+    qint64 playedUs() const;
+    Stats stats() const;
+    const Settings& settings() const { return m_settings; }
+    KVFramePainter* painter() const { return m_painter; }
+
+    // The newest picture at full size (decoded now for a windowless stream), null if none.
+    QImage currentPicture();
+    // A record file at `path` from the current key frame on; the thumbnail (the first key
+    // frame) goes to `picturePath` when it is not empty.
+    bool startRecord(const QString& path, const QString& picturePath);
+    // Closes the file: the times of its first and last frames (0/0 when it got none).
+    void stopRecord(qint64* firstUs, qint64* lastUs);
+    bool isRecording() const;
+    // Continues in `path` from the next key frame, without a gap.
+    bool switchRecord(const QString& path);
+    // Ends the file at the next key frame and asks for a new one (1012).
+    void cutRecordFile();
+    // Automatic cuts by size or length; 0 = none.
+    void setCutRule(qint64 bytes, qint64 ms);
+
+    // A lost stream freezes and stays frozen.
+    void setLost(bool lost);
+
+    // Sound: decoded to the machine's audio output when it has one.
+    void setSound(bool on);
+    bool soundOn() const { return m_soundOn; }
+    void setVolume(int percent);
+    int volume() const { return m_volume; }
+
+    // Writes a picture in the format of the path's extension (JPEG, PNG or BMP; JPEG for
+    // any other); false and no file when it cannot be written.
+    static bool savePicture(const QImage& image, const QString& path);
+
+private:
+    void onPacket(const KVMediaPacket& packet);
+    void schedule();
+    void decodeQueued();
+    void finishCut(std::function<void()>* after);
+
+    Settings m_settings;
+    std::shared_ptr<KVPacketSource> m_source;
+    QElapsedTimer m_started;
+    bool m_running = false;
+
+    mutable QMutex m_mutex;                       // packets, gop, recording, counters
+    qint64 m_playedUs = 0;
+    Stats m_stats;
+    QVector<KVMediaPacket> m_gop;                 // units since the newest key frame
+    std::unique_ptr<KVRecordWriter> m_writer;
+    QString m_switchPath;                         // pending switch, at the next key frame
+    QString m_thumbnailPath;
+    bool m_cutPending = false;
+    bool m_cutDone = false;                       // the file ended by a cut, times kept
+    qint64 m_cutFirstUs = 0;
+    qint64 m_cutLastUs = 0;
+    qint64 m_cutBytes = 0;
+    qint64 m_cutMs = 0;
+
+    // Decoding: one job at a time per stream on the shared pool.
+    QMutex m_queueMutex;
+    QWaitCondition m_queueIdle;
+    QVector<QByteArray> m_queue;
+    bool m_scheduled = false;
+    bool m_stopping = false;
+    QMutex m_decoderMutex;
+    std::unique_ptr<KVVideoDecoder> m_decoder;
+    QPointer<KVFramePainter> m_painter;
+    std::atomic<qint64> m_decoded{0};
+
+    std::atomic<bool> m_soundOn{false};
+    std::atomic<int> m_volume{100};
+    KVSoundOutput* m_sound = nullptr;
+    QMutex m_soundMutex;
+};

@@ -1,0 +1,214 @@
+#include "KVRecordWriter.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/mem.h>
+}
+
+#include <QDateTime>
+#include <QFile>
+#include <QThreadPool>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+const AVRational microseconds = {1, 1000000};
+const int ioBufferSize = 1 << 16;
+}
+
+KVRecordWriter::~KVRecordWriter()
+{
+    close();
+}
+
+bool KVRecordWriter::isAvi(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".avi"), Qt::CaseInsensitive);
+}
+
+const char* KVRecordWriter::firstFrameTag()
+{
+    return "FIRST_FRAME_DEVICE_US";
+}
+
+bool KVRecordWriter::open(const QString& path, const Video& video)
+{
+    close();
+    if (video.width <= 0 || video.height <= 0 || video.fps <= 0)
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    AVFormatContext* format = nullptr;
+    avformat_alloc_output_context2(&format, nullptr, isAvi(path) ? "avi" : "matroska", nullptr);
+    auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferSize));
+    AVIOContext* io = format && buffer ? avio_alloc_context(buffer, ioBufferSize, 1, this,
+                                                            nullptr, &writeBytes, &seekTo)
+                                       : nullptr;
+    AVStream* stream = io ? avformat_new_stream(format, nullptr) : nullptr;
+    if (!stream) {
+        if (io)
+            avio_context_free(&io);
+        else
+            av_free(buffer);
+        avformat_free_context(format);
+        ::close(fd);
+        QFile::remove(path);
+        return false;
+    }
+    format->pb = io;
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    m_fd = fd;
+    m_format = format;
+    m_io = io;
+    m_path = path;
+    m_video = video;
+    m_headerWritten = false;
+    m_failed = false;
+    m_firstUs = m_lastUs = m_frames = m_bytes = 0;
+    return true;
+}
+
+bool KVRecordWriter::writeHeader(qint64 firstUs)
+{
+    AVStream* stream = m_format->streams[0];
+    AVCodecParameters* par = stream->codecpar;
+    par->codec_type = AVMEDIA_TYPE_VIDEO;
+    par->codec_id = AV_CODEC_ID_H264;
+    par->width = m_video.width;
+    par->height = m_video.height;
+    par->format = AV_PIX_FMT_YUV420P;
+    if (!m_video.extradata.isEmpty()) {
+        par->extradata = static_cast<uint8_t*>(
+            av_mallocz(size_t(m_video.extradata.size()) + AV_INPUT_BUFFER_PADDING_SIZE));
+        std::memcpy(par->extradata, m_video.extradata.constData(),
+                    size_t(m_video.extradata.size()));
+        par->extradata_size = m_video.extradata.size();
+    }
+    stream->time_base = AVRational{1, m_video.fps};
+    stream->avg_frame_rate = AVRational{m_video.fps, 1};
+    stream->r_frame_rate = stream->avg_frame_rate;
+
+    const QByteArray first = QByteArray::number(firstUs);
+    av_dict_set(&m_format->metadata, firstFrameTag(), first.constData(), 0);
+    // AVI keeps only the standard text tags: the comment carries the time there.
+    av_dict_set(&m_format->metadata, "comment",
+                (QByteArray(firstFrameTag()) + '=' + first).constData(), 0);
+    // Device wall time taken as UTC: players show the device's own clock.
+    const QByteArray created =
+        QDateTime::fromMSecsSinceEpoch(firstUs / 1000, Qt::UTC)
+            .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000Z")).toLatin1();
+    av_dict_set(&m_format->metadata, "creation_time", created.constData(), 0);
+    if (avformat_write_header(m_format, nullptr) < 0)
+        return false;
+    m_headerWritten = true;
+    m_firstUs = firstUs;
+    return true;
+}
+
+bool KVRecordWriter::write(const KVMediaPacket& packet)
+{
+    if (!m_format || m_failed || packet.kind != KVMediaPacket::Video || packet.data.isEmpty())
+        return !m_failed && m_format;
+    if (!m_headerWritten) {
+        if (!packet.key)
+            return true;
+        if (!writeHeader(packet.deviceUs)) {
+            m_failed = true;
+            return false;
+        }
+    } else if (packet.key) {
+        // A finished second goes to the disk before the next one starts.
+        av_write_frame(m_format, nullptr);
+        avio_flush(m_io);
+        syncToDisk();
+    }
+    if (packet.deviceUs < m_lastUs && m_frames > 0)
+        return true;                        // a unit older than the last one written
+    AVStream* stream = m_format->streams[0];
+    AVPacket* pkt = av_packet_alloc();
+    if (av_new_packet(pkt, packet.data.size()) < 0) {
+        av_packet_free(&pkt);
+        m_failed = true;
+        return false;
+    }
+    std::memcpy(pkt->data, packet.data.constData(), size_t(packet.data.size()));
+    pkt->stream_index = 0;
+    pkt->pts = pkt->dts = av_rescale_q(packet.deviceUs - m_firstUs, microseconds,
+                                       stream->time_base);
+    pkt->duration = av_rescale_q(1000000 / m_video.fps, microseconds, stream->time_base);
+    if (packet.key)
+        pkt->flags |= AV_PKT_FLAG_KEY;
+    const int r = av_write_frame(m_format, pkt);
+    av_packet_free(&pkt);
+    if (r < 0) {
+        m_failed = true;
+        return false;
+    }
+    m_lastUs = packet.deviceUs;
+    ++m_frames;
+    return true;
+}
+
+void KVRecordWriter::close()
+{
+    if (m_fd < 0)
+        return;
+    if (m_headerWritten)
+        av_write_trailer(m_format);
+    avio_flush(m_io);
+    av_freep(&m_io->buffer);
+    avio_context_free(&m_io);
+    avformat_free_context(m_format);
+    m_format = nullptr;
+    if (m_headerWritten)
+        ::fdatasync(m_fd);
+    ::close(m_fd);
+    m_fd = -1;
+    if (!m_headerWritten)
+        QFile::remove(m_path);
+}
+
+void KVRecordWriter::syncToDisk()
+{
+    // The sync runs beside the stream so that a slow disk does not hold up its pictures.
+    const int fd = ::dup(m_fd);
+    if (fd < 0)
+        return;
+    QThreadPool::globalInstance()->start([fd]() {
+        ::fdatasync(fd);
+        ::close(fd);
+    });
+}
+
+int KVRecordWriter::writeBytes(void* opaque, uint8_t* data, int size)
+{
+    auto* self = static_cast<KVRecordWriter*>(opaque);
+    int done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(self->m_fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return AVERROR(EIO);
+        done += int(n);
+    }
+    self->m_bytes += size;
+    return size;
+}
+
+int64_t KVRecordWriter::seekTo(void* opaque, int64_t offset, int whence)
+{
+    auto* self = static_cast<KVRecordWriter*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        const off_t here = ::lseek(self->m_fd, 0, SEEK_CUR);
+        const off_t end = ::lseek(self->m_fd, 0, SEEK_END);
+        ::lseek(self->m_fd, here, SEEK_SET);
+        return end;
+    }
+    return ::lseek(self->m_fd, offset, whence & ~AVSEEK_FORCE);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "KVMediaPacket.h"
+
+#include <QString>
+
+struct AVFormatContext;
+struct AVIOContext;
+
+// Writes received H.264 units into a record file without re-encoding: an AVI file for
+// ".avi", a Matroska file otherwise (the client's own ".rf"). The device time of the first
+// frame is kept in the file's metadata. The file is created by open(); the header follows
+// with the first key frame, and everything written is pushed to the disk at every key frame,
+// so a file cut by a crash plays up to its last second.
+class KVRecordWriter
+{
+public:
+    struct Video
+    {
+        QByteArray extradata;      // SPS and PPS, Annex B
+        int width = 0;
+        int height = 0;
+        int fps = 25;
+    };
+
+    KVRecordWriter() = default;
+    ~KVRecordWriter();
+    KVRecordWriter(const KVRecordWriter&) = delete;
+    KVRecordWriter& operator=(const KVRecordWriter&) = delete;
+
+    static bool isAvi(const QString& path);
+    // The name under which the first frame's device time is stored.
+    static const char* firstFrameTag();
+
+    // Creates the file; false (and no file) when it cannot be created.
+    bool open(const QString& path, const Video& video);
+    // Video units only; units before the first key frame are skipped. False on a write error.
+    bool write(const KVMediaPacket& packet);
+    // Finishes the file; a file that never received a frame is removed.
+    void close();
+
+    bool isOpen() const { return m_fd >= 0; }
+    QString path() const { return m_path; }
+    qint64 firstUs() const { return m_firstUs; }
+    qint64 lastUs() const { return m_lastUs; }
+    qint64 frames() const { return m_frames; }
+    qint64 bytes() const { return m_bytes; }
+
+private:
+    bool writeHeader(qint64 firstUs);
+    void syncToDisk();
+    static int writeBytes(void* opaque, uint8_t* data, int size);
+    static int64_t seekTo(void* opaque, int64_t offset, int whence);
+
+    QString m_path;
+    Video m_video;
+    int m_fd = -1;
+    AVFormatContext* m_format = nullptr;
+    AVIOContext* m_io = nullptr;
+    bool m_headerWritten = false;
+    bool m_failed = false;
+    qint64 m_firstUs = 0;
+    qint64 m_lastUs = 0;
+    qint64 m_frames = 0;
+    qint64 m_bytes = 0;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QRect>
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+// An H.264 decoder that keeps its newest picture and scales it with libswscale straight to
+// the size it is shown at. Not thread-safe: one owner (or one lock) per decoder.
+class KVVideoDecoder
+{
+public:
+    explicit KVVideoDecoder(const QByteArray& extradata = QByteArray());
+    ~KVVideoDecoder();
+    KVVideoDecoder(const KVVideoDecoder&) = delete;
+    KVVideoDecoder& operator=(const KVVideoDecoder&) = delete;
+
+    bool isValid() const { return m_codec != nullptr; }
+    // Decodes one access unit; true when it produced a picture.
+    bool decode(const QByteArray& unit);
+    bool hasPicture() const { return m_hasPicture; }
+    QSize pictureSize() const;
+    // The part `crop` (in picture pixels) of the newest picture scaled to `size`.
+    QImage scaled(const QRect& crop, const QSize& size);
+    // The newest picture at its own size.
+    QImage picture();
+
+    // Decodes a run of units that starts with a key frame and returns its last picture.
+    static QImage decodeRun(const QByteArray& extradata, const QList<QByteArray>& units);
+
+private:
+    AVCodecContext* m_codec = nullptr;
+    AVFrame* m_frame = nullptr;
+    AVFrame* m_newest = nullptr;
+    AVPacket* m_packet = nullptr;
+    SwsContext* m_sws = nullptr;
+    bool m_hasPicture = false;
+};
