@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 
 namespace {
@@ -64,8 +65,6 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no database\n");
         return 1;
     }
-    Model_ServiceLocator registry;
-    registry.initBaseModels();
     RemoteConfigPages pages;
     Model_ServiceLocator::setRemoteConfigPages(&pages);
     for (int k = 0; k < RemoteConfig::PageCount; ++k)

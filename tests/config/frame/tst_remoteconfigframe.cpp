@@ -72,8 +72,8 @@ private:
     FakePage *fake(RemoteSetWidget *frame, int index) const;
     FakePage *createPage(RemoteSetWidget *frame, int index);
 
-    std::unique_ptr<Model_ServiceLocator> m_registry;
-    RemoteConfigPages *m_pages = nullptr;
+    std::unique_ptr<RemoteConfigPages> m_pages;
+    QStringList m_toasts;
     QMap<QString, KVDevice *> m_devices;
     QMap<int, quint32> m_paramIds;
     QStringList m_log;
@@ -84,10 +84,10 @@ void tst_RemoteConfigFrame::initTestCase()
 {
     QVERIFY(freshDatabase());
     setEdition(QStringLiteral("tarvelon"));
-    m_registry.reset(new Model_ServiceLocator);
-    m_registry->initBaseModels();
-    m_pages = new RemoteConfigPages(m_registry.get());
-    Model_ServiceLocator::setRemoteConfigPages(m_pages);
+    m_pages.reset(new RemoteConfigPages);
+    Model_ServiceLocator::setRemoteConfigPages(m_pages.get());
+    connect(m_pages.get(), &RemoteConfigPages::toastShown, this,
+            [this](const QString &text) { m_toasts << text; });
     for (int k = 0; k < RemoteConfig::PageCount; ++k) {
         m_pages->registerPage(k, [this](const PageContext &c) {
             auto *page = new FakePage(c.frame, c.index, &m_log);
@@ -137,8 +137,8 @@ void tst_RemoteConfigFrame::cleanupTestCase()
 {
     QKVAdapterRelease();
     qDeleteAll(m_devices);
-    m_registry.reset();
     Model_ServiceLocator::setRemoteConfigPages(nullptr);
+    m_pages.reset();
     SqlConnection::closeThreadConnection();
 }
 
@@ -149,7 +149,7 @@ void tst_RemoteConfigFrame::init()
     KVSimFleet::instance()->clearJournal();
     m_paramIds.clear();
     m_log.clear();
-    closeToasts();
+    m_toasts.clear();
 }
 
 void tst_RemoteConfigFrame::cleanup()
@@ -243,7 +243,7 @@ void tst_RemoteConfigFrame::nvrPageNeedsAConnectedChannelWithTheAbility()
     QCOMPARE(frame->deviceType(), 3);
     KVSimFleet::instance()->clearJournal();
     frame->pageButton(2)->click();
-    QTRY_COMPARE(toastsOnScreen(), QStringList{QStringLiteral("t1751 t1752")});
+    QCOMPARE(m_toasts, QStringList{QStringLiteral("t1751 t1752")});
     QVERIFY(!frame->page(2));
     QVERIFY(!frame->pageButton(2)->isChecked());
     for (const char *op : {"GetDevInfo", "QueryParam", "QueryParamEx", "SetParam"})
@@ -451,7 +451,7 @@ void tst_RemoteConfigFrame::openerOneAtATimeAndMissingInformation()
     KVSimFleet::instance()->clearJournal();
     QCOMPARE(m_pages->open(&offline, nullptr), -1);
     QVERIFY(!m_pages->openDialog());
-    QTRY_COMPARE(toastsOnScreen(), QStringList{QStringLiteral("t1043")});
+    QCOMPARE(m_toasts, QStringList{QStringLiteral("t1043")});
 }
 
 int main(int argc, char **argv)

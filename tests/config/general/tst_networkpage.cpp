@@ -53,8 +53,7 @@ private:
     NetworkPage *openNetworkPage(const QString &device);
     void selectMode(NetworkPage *page, int mode);
 
-    std::unique_ptr<Model_ServiceLocator> m_registry;
-    RemoteConfigPages *m_pages = nullptr;
+    std::unique_ptr<RemoteConfigPages> m_pages;
     QMap<QString, KVDevice *> m_devices;
     std::unique_ptr<RemoteConfigDialogBase> m_dialog;
     QList<Question> m_questions;
@@ -64,12 +63,10 @@ void tst_NetworkPage::initTestCase()
 {
     QVERIFY(freshDatabase());
     setEdition(QStringLiteral("tarvelon"));
-    m_registry.reset(new Model_ServiceLocator);
-    m_registry->initBaseModels();
-    m_pages = new RemoteConfigPages(m_registry.get());
-    Model_ServiceLocator::setRemoteConfigPages(m_pages);
-    RemoteConfigSetup::registerPages(m_pages);
-    RemoteConfigSetup::installOpener(m_pages);
+    m_pages.reset(new RemoteConfigPages);
+    Model_ServiceLocator::setRemoteConfigPages(m_pages.get());
+    RemoteConfigSetup::registerPages(m_pages.get());
+    RemoteConfigSetup::installOpener(m_pages.get());
     PageQuestion::setHandler([this](int titleId, const QString &message) {
         m_questions.append({titleId, message});
         return 0;
@@ -97,8 +94,8 @@ void tst_NetworkPage::cleanupTestCase()
     KVActionHooks::reset();
     QKVAdapterRelease();
     qDeleteAll(m_devices);
-    m_registry.reset();
     Model_ServiceLocator::setRemoteConfigPages(nullptr);
+    m_pages.reset();
     SqlConnection::closeThreadConnection();
 }
 

@@ -36,6 +36,13 @@ ParamDlg *RemoteConfigPages::create(const PageContext &context) const
     return m_factories[context.index](context);
 }
 
+void RemoteConfigPages::showToast(const QString &text)
+{
+    if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
+        toasts->showText(text);
+    emit toastShown(text);
+}
+
 int RemoteConfigPages::open(KVDevice *device, QWidget *parent)
 {
     if (m_open) {
@@ -48,8 +55,7 @@ int RemoteConfigPages::open(KVDevice *device, QWidget *parent)
     auto *dialog = new RemoteConfigDialogBase(device, parent);
     if (!dialog->hasDeviceInfo()) {
         delete dialog;
-        if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
-            toasts->showText(getText(1043));
+        showToast(getText(1043));
         return -1;
     }
     m_open = dialog;

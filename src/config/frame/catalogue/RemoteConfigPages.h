@@ -48,7 +48,12 @@ public:
     int open(KVDevice *device, QWidget *parent);
     RemoteConfigDialogBase *openDialog() const { return m_open; }
 
+    // The remote configuration's toasts: shown by the client's toast service when there is
+    // one, and reported through toastShown either way.
+    void showToast(const QString &text);
+
 signals:
+    void toastShown(const QString &text);
     // The dialog exists and is about to run (tests and the shell follow it here).
     void dialogOpened(RemoteConfigDialogBase *dialog);
 

@@ -377,8 +377,11 @@ bool RemoteSetWidget::checkChannelAbility(int index, int bit, int second)
         const QSignalBlocker blocker(button);
         button->setChecked(false);
     }
-    if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
-        toasts->showText(getText(1751) + QLatin1Char(' ') + getText(1752));
+    const QString text = getText(1751) + QLatin1Char(' ') + getText(1752);
+    if (RemoteConfigPages *registry = pages())
+        registry->showToast(text);
+    else if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
+        toasts->showText(text);
     return false;
 }
 
