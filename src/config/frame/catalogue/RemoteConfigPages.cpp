@@ -36,6 +36,11 @@ ParamDlg *RemoteConfigPages::create(const PageContext &context) const
     return m_factories[context.index](context);
 }
 
+RemoteConfigDialogBase *RemoteConfigPages::openDialog() const
+{
+    return m_open;
+}
+
 void RemoteConfigPages::showToast(const QString &text)
 {
     if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())

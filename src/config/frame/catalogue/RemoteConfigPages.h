@@ -46,7 +46,7 @@ public:
     // afterwards. One dialog at a time: while one is open, another request raises it and
     // returns -1. Without any device information the toast 1043 is shown instead.
     int open(KVDevice *device, QWidget *parent);
-    RemoteConfigDialogBase *openDialog() const { return m_open; }
+    RemoteConfigDialogBase *openDialog() const;
 
     // The remote configuration's toasts: shown by the client's toast service when there is
     // one, and reported through toastShown either way.

@@ -135,6 +135,11 @@ RemoteSetWidget::~RemoteSetWidget()
         m_pDevice->setUpgradePage(nullptr);
 }
 
+KVDevice *RemoteSetWidget::device() const
+{
+    return m_pDevice;
+}
+
 RemoteConfigPages *RemoteSetWidget::pages() const
 {
     return Model_ServiceLocator::getRemoteConfigPages();

@@ -37,7 +37,7 @@ public:
 
     // Reads the device's information into the record; false when there is none to read.
     bool setDevice(KVDevice *device);
-    KVDevice *device() const { return m_pDevice; }
+    KVDevice *device() const;
     const RemoteDeviceInfo &deviceRecord() const { return m_record; }
     // The device type as the menu derived it (6 counts as 0).
     int deviceType() const { return m_deviceType; }
