@@ -10,6 +10,8 @@
 #include "KVOnlineDevicesModel.h"
 #include "KVUsersModel.h"
 #include "Model_MsgHelper.h"
+#include "RemoteConfigPages.h"
+#include "RemoteConfigSetup.h"
 
 #include <QWidget>
 
@@ -35,6 +37,11 @@ void Model_ServiceLocator::initModels()
         s_pOnlineDevicesModel = new KVOnlineDevicesModel(this);
     if (!s_pGroupsModel)
         s_pGroupsModel = new KVGroupsModel(this);
+    if (!s_pRemoteConfigPages) {
+        s_pRemoteConfigPages = new RemoteConfigPages(this);
+        RemoteConfigSetup::registerPages(s_pRemoteConfigPages);
+        RemoteConfigSetup::installOpener(s_pRemoteConfigPages);
+    }
 }
 
 void Model_ServiceLocator::setMainWindow(QWidget *window)

@@ -18,6 +18,7 @@ KVEMapsModel *Model_ServiceLocator::s_pEMapsModel = nullptr;
 KVLocalRecordFileInfosMng *Model_ServiceLocator::s_pLocalRecordFileInfosMng = nullptr;
 KVUser *Model_ServiceLocator::s_pCurrentUser = nullptr;
 KVCurUserRight *Model_ServiceLocator::s_pCurUserRight = nullptr;
+RemoteConfigPages *Model_ServiceLocator::s_pRemoteConfigPages = nullptr;
 
 Model_ServiceLocator::Model_ServiceLocator(QObject *parent)
     : QObject(parent)
@@ -51,6 +52,7 @@ Model_ServiceLocator::~Model_ServiceLocator()
     s_pGroupsModel = nullptr;
     s_pEMapsModel = nullptr;
     s_pLocalRecordFileInfosMng = nullptr;
+    s_pRemoteConfigPages = nullptr;
 }
 
 KVConfig *Model_ServiceLocator::getConfig()

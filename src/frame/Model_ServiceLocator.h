@@ -17,6 +17,7 @@ class KVEMapsModel;
 class KVLocalRecordFileInfosMng;
 class KVUser;
 class KVCurUserRight;
+class RemoteConfigPages;
 class QWidget;
 
 // The registry through which every layer reaches the process-wide models. The types are only
@@ -53,6 +54,10 @@ public:
     }
     static KVUser *getCurrentUser() { return s_pCurrentUser; }
     static KVCurUserRight *getCurUserRight() { return s_pCurUserRight; }
+    // The remote configuration pages by catalogue index and the dialog's opener; filled by
+    // the start-up code, which owns it.
+    static RemoteConfigPages *getRemoteConfigPages() { return s_pRemoteConfigPages; }
+    static void setRemoteConfigPages(RemoteConfigPages *pages) { s_pRemoteConfigPages = pages; }
 
     // Takes ownership of the user; the previous user and its rights object are deleted.
     static void setCurrentUser(KVUser *user);
@@ -76,6 +81,7 @@ private:
     static KVLocalRecordFileInfosMng *s_pLocalRecordFileInfosMng;
     static KVUser *s_pCurrentUser;
     static KVCurUserRight *s_pCurUserRight;
+    static RemoteConfigPages *s_pRemoteConfigPages;
 };
 
 // The icon of the given name in the compiled-in icon set.

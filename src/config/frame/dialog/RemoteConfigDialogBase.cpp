@@ -1,0 +1,89 @@
+#include "RemoteConfigDialogBase.h"
+
+#include "AppNames.h"
+#include "Dialog_TitleBar.h"
+#include "KVDevice.h"
+#include "LanguageTable.h"
+#include "RemoteSetWidget.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QVBoxLayout>
+
+RemoteConfigDialogBase::RemoteConfigDialogBase(KVDevice *device, QWidget *parent)
+    : QDialog(parent)
+    , m_pDevice(device)
+{
+    // Tool | frameless | on top; the window manager is not bypassed, so the dialog still
+    // takes keyboard focus and stacks with the client's other windows.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setObjectName(QStringLiteral("dialog_base"));
+    setWindowIcon(QIcon(windowIconPath()));
+    setModal(true);
+
+    m_pTitleBar = new Dialog_TitleBar(this);
+    m_pTitleBar->setTitle(getText(611));
+    m_pFrame = new RemoteSetWidget(this);
+    m_hasDeviceInfo = m_pFrame->setDevice(device);
+    if (m_hasDeviceInfo) {
+        m_pFrame->buildMenu();
+        const DeviceFacts facts = m_pFrame->deviceRecord().facts();
+        if (m_pFrame->deviceType() == 3 || (m_pFrame->deviceType() == 0 && facts.hybridKind == 1))
+            m_pFrame->stackIPCameraWidgetInit();
+        else
+            m_pFrame->stackLiveWidgetInit();
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_pTitleBar);
+    layout->addWidget(m_pFrame);
+
+    if (device) {
+        connect(device, &KVDevice::loginSuccessful, m_pFrame,
+                &RemoteSetWidget::deviceConnectStatus);
+    }
+    connect(m_pTitleBar, &Dialog_TitleBar::closeRequest, this,
+            &RemoteConfigDialogBase::doCloseDialog);
+    connect(m_pTitleBar, &Dialog_TitleBar::moveWindowRequest, this,
+            &RemoteConfigDialogBase::moveWindow);
+    if (QWidget *top = parent ? parent->window() : nullptr)
+        top->installEventFilter(this);
+}
+
+RemoteConfigDialogBase::~RemoteConfigDialogBase()
+{
+    m_pFrame->shutDown();
+}
+
+void RemoteConfigDialogBase::moveWindow(QPoint offset)
+{
+    move(pos() + offset);
+}
+
+void RemoteConfigDialogBase::doCloseDialog()
+{
+    m_pFrame->shutDown();
+    accept();
+}
+
+void RemoteConfigDialogBase::reject()
+{
+    m_pFrame->shutDown();
+    QDialog::reject();
+}
+
+void RemoteConfigDialogBase::closeEvent(QCloseEvent *event)
+{
+    m_pFrame->shutDown();
+    QDialog::closeEvent(event);
+}
+
+bool RemoteConfigDialogBase::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window that opened the dialog is closing: close the dialog the same way first.
+    if (event->type() == QEvent::Close && isVisible())
+        reject();
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,870 @@
+#include "RemoteSetWidget.h"
+
+#include "FrameTexts.h"
+#include "KVConfig.h"
+#include "KVDevice.h"
+#include "LanguageTable.h"
+#include "ListTreeWidget.h"
+#include "Model_MsgHelper.h"
+#include "Model_ServiceLocator.h"
+#include "PageCatalogue.h"
+#include "ParamDlg.h"
+#include "QKVAdapter.h"
+#include "RemoteConfigPages.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace RemoteConfig;
+
+namespace {
+
+QWidget *boxFor(QWidget *child, const QSize &size)
+{
+    auto *box = new QWidget;
+    box->setFixedSize(size);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+    return box;
+}
+
+QPushButton *barButton(int textId, const QSize &size)
+{
+    auto *button = new QPushButton(getText(textId));
+    button->setObjectName(QStringLiteral("pushbutton"));
+    button->setFixedSize(size);
+    return button;
+}
+
+} // namespace
+
+RemoteSetWidget::RemoteSetWidget(QWidget *parent)
+    : Widget_DialogBase(parent)
+    , m_pConfig(Model_ServiceLocator::getConfig())
+{
+    setObjectName(QString::fromLatin1(frameObjectName()));
+    setFixedSize(866, 630);
+    resetProcessState();
+    for (int k = 0; k < PageCount; ++k) {
+        m_firstQuery[k] = true;
+        m_notCreated[k] = true;
+        m_section[k] = -1;
+    }
+
+    m_pList = new ListTreeWidget(this);
+    m_pList->setFixedWidth(152);
+    m_pList->setPanelObjectName(QStringLiteral("remoteConfigurateListWidget"));
+    QFont headerFont;
+    headerFont.setPointSize(13);
+    m_pList->setHeaderFont(headerFont);
+    m_pList->setHeaderIconSize(QSize(25, 25));
+    m_pListArea = new QScrollArea(this);
+    m_pListArea->setObjectName(QStringLiteral("listArea"));
+    m_pListArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    m_pStack = new QStackedWidget(this);
+    m_pStack->setFixedWidth(708);
+
+    const bool stellwick = m_pConfig && m_pConfig->isStellwick();
+    const QSize wide = stellwick ? QSize(90, 23) : QSize(120, 23);
+    m_pStatus = new QLabel;
+    m_pStatus->setFixedSize(300, 23);
+    m_pStatusBox = boxFor(m_pStatus, QSize(300, 23));
+    m_pBtnRefresh = barButton(612, wide);
+    m_pBtnDefault = barButton(871, QSize(90, 23));
+    m_pBtnSave = barButton(613, wide);
+    m_pBtnSaveAll = barButton(614, wide);
+    m_pBtnSave->setEnabled(false);
+    m_pBtnSaveAll->setEnabled(false);
+    m_pRefreshBox = boxFor(m_pBtnRefresh, wide);
+    m_pDefaultBox = boxFor(m_pBtnDefault, QSize(90, 23));
+    m_pSaveBox = boxFor(m_pBtnSave, wide);
+    m_pSaveAllBox = boxFor(m_pBtnSaveAll, wide);
+    m_pDefaultBox->hide();
+
+    m_pBottomBar = new QWidget(this);
+    auto *bar = new QHBoxLayout(m_pBottomBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(10);
+    bar->addWidget(m_pStatusBox);
+    bar->addStretch();
+    bar->addWidget(m_pDefaultBox);
+    bar->addWidget(m_pRefreshBox);
+    bar->addWidget(m_pSaveAllBox);
+    bar->addWidget(m_pSaveBox);
+
+    auto *right = new QVBoxLayout;
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(1);
+    right->addWidget(m_pStack);
+    right->addWidget(m_pBottomBar);
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(2, 2, 2, 2);
+    outer->setSpacing(2);
+    outer->addWidget(m_pListArea);
+    outer->addLayout(right);
+
+    m_pSaveTimer = new QTimer(this);
+    m_pSaveTimer->setSingleShot(true);
+    m_pSaveAllTimer = new QTimer(this);
+    m_pSaveAllTimer->setSingleShot(true);
+    connect(m_pBtnRefresh, &QPushButton::clicked, this, &RemoteSetWidget::brush);
+    connect(m_pBtnSave, &QPushButton::clicked, this, &RemoteSetWidget::paramSetSlot);
+    connect(m_pBtnSaveAll, &QPushButton::clicked, this, &RemoteSetWidget::allParamSetSlot);
+    connect(m_pBtnDefault, &QPushButton::clicked, this, &RemoteSetWidget::defaultParameter);
+    connect(m_pSaveTimer, &QTimer::timeout, this, &RemoteSetWidget::saveTimeGet);
+    connect(m_pSaveAllTimer, &QTimer::timeout, this, &RemoteSetWidget::saveAllTimeGet);
+}
+
+RemoteSetWidget::~RemoteSetWidget()
+{
+    // The pages are still whole here (children go after this body): stop what they run.
+    shutDown();
+    if (m_pDevice)
+        m_pDevice->setUpgradePage(nullptr);
+}
+
+KVDevice *RemoteSetWidget::device() const
+{
+    return m_pDevice;
+}
+
+RemoteConfigPages *RemoteSetWidget::pages() const
+{
+    return Model_ServiceLocator::getRemoteConfigPages();
+}
+
+bool RemoteSetWidget::setDevice(KVDevice *device)
+{
+    m_pDevice = device;
+    if (!m_record.fill(device))
+        return false;
+    m_loginHandle = m_record.loginHandle;
+    m_channelStatus = device->channelStatus();
+    return true;
+}
+
+void RemoteSetWidget::buildMenu()
+{
+    const DeviceFacts facts = m_record.facts();
+    m_deviceType = facts.frameType();
+    m_channelCount = facts.channelCount;
+    const bool stellwick = m_pConfig && m_pConfig->isStellwick();
+
+    QFont font;
+    font.setPointSize(13);
+    for (int k = 0; k < PageCount; ++k) {
+        auto *button = new QPushButton(this);
+        button->setObjectName(QStringLiteral("listButton"));
+        button->setFixedSize(148, 30);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setCheckable(true);
+        button->setIconSize(QSize(30, 30));
+        button->setFont(font);
+        button->hide();
+        m_pButtons[k] = button;
+    }
+
+    PageCatalogue::Environment env;
+    env.stellwick = stellwick;
+    env.nolt = false; // the configuration knows no such edition yet
+    env.storagePageValue = m_record.storagePageValue;
+    env.chineseLanguage = m_record.chineseLanguage;
+    env.autoUpgrade = m_record.autoUpgrade;
+    RemoteConfigPages *registry = pages();
+    bool sectionUsed[ListTreeWidget::SectionCount] = {};
+    for (const PageCatalogue::Placement &p : PageCatalogue::menu(facts, env)) {
+        if (!registry || !registry->isRegistered(p.index))
+            continue;
+        const int id = PageCatalogue::buttonTextId(p.index);
+        const QString text = id ? getText(id) : PageCatalogue::literalText(p.index);
+        addListButton(m_pButtons[p.index], text, m_pList->panel(p.section),
+                      m_pList->panelLayout(p.section));
+        m_section[p.index] = p.section;
+        if (p.hidden)
+            m_pButtons[p.index]->hide();
+        m_listed[p.index] = !p.hidden;
+        sectionUsed[p.section] = true;
+    }
+
+    m_pList->setSectionVisible(2, facts.hybridKind == 1);
+    m_pList->setSectionVisible(8, (facts.byte230 & 0x40) != 0);
+    // A section without any registered page is not listed at all.
+    int height = 0;
+    for (int s = 0; s < ListTreeWidget::SectionCount; ++s) {
+        if (!sectionUsed[s])
+            m_pList->setSectionVisible(s, false);
+        if (m_pList->isSectionVisible(s))
+            height += ListTreeWidget::HeaderHeight;
+    }
+    m_pList->setFixedHeight(height);
+    m_pListArea->setWidget(m_pList);
+    m_pListArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (int s = 0; s < ListTreeWidget::SectionCount; ++s) {
+        connect(m_pList->header(s), &QPushButton::clicked, this,
+                &RemoteSetWidget::pressListButton);
+    }
+    if (facts.byte223 == 1)
+        m_pButtons[11]->hide();
+    if (stellwick) {
+        for (int k : {0, 6, 3, 1, 4, 2, 10}) {
+            const QString text = PageCatalogue::stellwickText(k);
+            if (!text.isEmpty())
+                m_pButtons[k]->setText(text);
+            const QString tip = PageCatalogue::stellwickToolTip(k, m_deviceType);
+            if (!tip.isEmpty())
+                m_pButtons[k]->setToolTip(tip);
+        }
+    }
+    for (int k = 0; k < PageCount; ++k)
+        connect(m_pButtons[k], &QPushButton::clicked, this, [this, k] { initPage(k); });
+}
+
+void RemoteSetWidget::addListButton(QPushButton *button, const QString &text, QWidget *panel,
+                                    QVBoxLayout *panelLayout)
+{
+    button->setText(text);
+    panel->hide();
+    panelLayout->addWidget(button);
+    button->show();
+    // A button hidden later keeps its height in the panel.
+    panel->setFixedSize(button->width(), panel->height() + button->height());
+}
+
+void RemoteSetWidget::pressListButton()
+{
+    auto *header = qobject_cast<QPushButton *>(sender());
+    const int section = m_pList->sectionOf(header);
+    if (section < 0)
+        return;
+    QWidget *panel = m_pList->panel(section);
+    if (header->isChecked()) {
+        panel->show();
+        m_pList->setFixedHeight(m_pList->height() + panel->height());
+    } else {
+        panel->hide();
+        m_pList->setFixedHeight(m_pList->height() - panel->height());
+    }
+}
+
+ParamDlg *RemoteSetWidget::page(int index) const
+{
+    return index >= 0 && index < PageCount ? m_pPages[index] : nullptr;
+}
+
+QPushButton *RemoteSetWidget::pageButton(int index) const
+{
+    return index >= 0 && index < PageCount ? m_pButtons[index] : nullptr;
+}
+
+bool RemoteSetWidget::isButtonListed(int index) const
+{
+    return index >= 0 && index < PageCount && m_listed[index] && m_pButtons[index]
+        && !m_pButtons[index]->isHidden();
+}
+
+QVector<int> RemoteSetWidget::sectionButtons(int section) const
+{
+    QVector<int> out;
+    QVBoxLayout *layout = m_pList->panelLayout(section);
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        QWidget *w = layout->itemAt(i)->widget();
+        for (int k = 0; k < PageCount; ++k) {
+            if (w && w == m_pButtons[k])
+                out.append(k);
+        }
+    }
+    return out;
+}
+
+QString RemoteSetWidget::statusText() const
+{
+    return m_pStatus->text();
+}
+
+int RemoteSetWidget::shownIndex() const
+{
+    QWidget *shown = m_pStack->currentWidget();
+    for (int k = 0; shown && k < PageCount; ++k) {
+        if (m_pPages[k] == shown)
+            return k;
+    }
+    return -1;
+}
+
+bool RemoteSetWidget::needsFirstQuery(int index) const
+{
+    return index >= 0 && index < PageCount && m_firstQuery[index];
+}
+
+void RemoteSetWidget::setStatus(const QString &text)
+{
+    m_pStatus->setText(text);
+}
+
+void RemoteSetWidget::enableSaving(bool on)
+{
+    m_pBtnSave->setEnabled(on);
+    m_pBtnSaveAll->setEnabled(on);
+}
+
+bool RemoteSetWidget::withLivePreview() const
+{
+    return m_record.facts().ipChannelVariant();
+}
+
+// ---- pages
+
+void RemoteSetWidget::stackLiveWidgetInit()
+{
+    initPage(0);
+}
+
+void RemoteSetWidget::stackIPCameraWidgetInit()
+{
+    initPage(1);
+}
+
+void RemoteSetWidget::initPage(int index)
+{
+    if (index < 0 || index >= PageCount)
+        return;
+    RemoteConfigPages *registry = pages();
+    if (!registry || !registry->isRegistered(index))
+        return;
+    int bit = 0;
+    int second = -1;
+    if (PageCatalogue::channelAbilityRule(index, &bit, &second)
+        && !checkChannelAbility(index, bit, second)) {
+        return;
+    }
+    bool created = false;
+    if (m_notCreated[index]) {
+        setPageReady(false);
+        PageContext context;
+        context.frame = this;
+        context.record = &m_record;
+        context.device = m_pDevice;
+        context.index = index;
+        ParamDlg *p = registry->create(context);
+        if (!p)
+            return;
+        insertPage(p, index);
+        m_notCreated[index] = false;
+        created = true;
+    }
+    const bool firstPage = !m_firstPageShown && created && (index == 0 || index == 1);
+    m_firstPageShown = true;
+    if (firstPage && !(index == 0 && m_deviceType == 3))
+        showFirstPage(index);
+    else
+        activatePage(index);
+}
+
+bool RemoteSetWidget::checkChannelAbility(int index, int bit, int second)
+{
+    const QVector<KVChannelStatus> *table = m_channelStatus.isEmpty() ? nullptr
+                                                                      : &m_channelStatus;
+    if (PageCatalogue::channelsAllow(m_deviceType, table, m_channelCount, bit, second))
+        return true;
+    if (QPushButton *button = m_pButtons[index]) {
+        const QSignalBlocker blocker(button);
+        button->setChecked(false);
+    }
+    const QString text = getText(1751) + QLatin1Char(' ') + getText(1752);
+    if (RemoteConfigPages *registry = pages())
+        registry->showToast(text);
+    else if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
+        toasts->showText(text);
+    return false;
+}
+
+void RemoteSetWidget::insertPage(ParamDlg *page, int index)
+{
+    const DeviceFacts facts = m_record.facts();
+    page->setCatalogueIndex(index);
+    page->setLoginHandle(m_loginHandle);
+    page->setChannelCount(facts.channelCount);
+    page->setDeviceInfo(&m_record);
+    if ((m_deviceType == 3 || facts.hybridKind == 1) && !m_channelStatus.isEmpty())
+        page->setChannelStatusTable(&m_channelStatus);
+    if (m_deviceType == 4)
+        page->setIpcAbility(m_record.storagePageValue);
+    page->initControls();
+    m_pStack->addWidget(page);
+    m_pPages[index] = page;
+    connectTests(page, index);
+}
+
+void RemoteSetWidget::showFirstPage(int index)
+{
+    ParamDlg *p = m_pPages[index];
+    {
+        const QSignalBlocker blocker(m_pList->header(0));
+        m_pList->header(0)->setChecked(true);
+    }
+    QWidget *panel0 = m_pList->panel(0);
+    panel0->show();
+    m_pList->setFixedHeight(m_pList->height() + panel0->height());
+    {
+        const QSignalBlocker blocker(m_pButtons[index]);
+        m_pButtons[index]->setChecked(true);
+    }
+    m_pStack->setCurrentWidget(p);
+    if (m_firstQuery[index]) {
+        setPageReady(false);
+        m_pBtnSave->setEnabled(false);
+        m_statusCode = p->queryParam();
+        m_firstQuery[index] = m_statusCode != 0;
+    }
+    showQueryStatus(index);
+    m_notCreated[index] = false;
+    if (index == 0 && m_pConfig && m_pConfig->isStellwick())
+        m_pDefaultBox->show();
+    if (m_record.facts().hybridKind == 1)
+        activatePage(index);
+}
+
+void RemoteSetWidget::showQueryStatus(int index)
+{
+    const QString buttonText = m_pButtons[index] ? m_pButtons[index]->text() : QString();
+    if (m_statusCode == 0) {
+        setStatus(FrameTexts::query(buttonText, true));
+        m_statusCode = 2;
+    } else if (m_statusCode == 1) {
+        setStatus(FrameTexts::query(buttonText, false));
+    } else if (m_statusCode == 2) {
+        setStatus(QString());
+    }
+}
+
+void RemoteSetWidget::activatePage(int index)
+{
+    ParamDlg *p = m_pPages[index];
+    if (!p)
+        return;
+    for (int k = 0; k < PageCount; ++k) {
+        if (QPushButton *button = m_pButtons[k]) {
+            const QSignalBlocker blocker(button);
+            button->setChecked(k == index);
+        }
+    }
+    const bool stellwick = m_pConfig && m_pConfig->isStellwick();
+    const PageCatalogue::BottomBar bar = PageCatalogue::bottomBar(index, stellwick);
+    m_pRefreshBox->setVisible(bar.refresh);
+    m_pSaveBox->setVisible(bar.save);
+    m_pSaveAllBox->setVisible(bar.saveAll);
+    m_pDefaultBox->setVisible(bar.defaultButton);
+    m_pBtnSave->setEnabled(pageModified(index));
+    m_pStack->setCurrentWidget(p);
+    if (m_firstQuery[index]) {
+        setPageReady(false);
+        m_statusCode = p->queryParam();
+        if (index == PageCatalogue::UsersIndex) {
+            if (UsersPageHooks *users = usersPage())
+                users->connectUserListSelection();
+        }
+        if (m_statusCode == 0) {
+            m_firstQuery[index] = false;
+            m_pBtnSave->setEnabled(false);
+        }
+    } else {
+        m_statusCode = 2;
+        setPageReady(true);
+    }
+    showQueryStatus(index);
+    switchPreviews(index);
+}
+
+PreviewPage *RemoteSetWidget::previewPage(int index) const
+{
+    return dynamic_cast<PreviewPage *>(page(index));
+}
+
+UsersPageHooks *RemoteSetWidget::usersPage() const
+{
+    return dynamic_cast<UsersPageHooks *>(page(PageCatalogue::UsersIndex));
+}
+
+void RemoteSetWidget::switchPreviews(int index)
+{
+    QVector<int> order = PageCatalogue::activationPreviewOrder();
+    if (withLivePreview())
+        order.append(0);
+    for (int k : order) {
+        PreviewPage *preview = previewPage(k);
+        if (!preview)
+            continue;
+        if (k == index) {
+            if (!preview->previewRunning() && !m_firstQuery[k])
+                preview->startPreview();
+        } else if (preview->previewRunning()) {
+            if (k == 2)
+                qDebug() << "PRIVACY Stop Preview----------------------------";
+            else if (k == 0)
+                qDebug() << "LIVE StopPreview****************************";
+            preview->stopPreview();
+        }
+    }
+}
+
+void RemoteSetWidget::stopPreview()
+{
+    qDebug() << "RemoteSetWidget::stopPreview()";
+    for (int k : PageCatalogue::closePreviewOrder(withLivePreview())) {
+        PreviewPage *preview = previewPage(k);
+        if (preview && preview->previewRunning())
+            preview->stopPreview();
+    }
+}
+
+void RemoteSetWidget::stopRemoteTests()
+{
+    for (RemoteTestKind kind : stoppedAtClose()) {
+        int index = -1;
+        RemoteTestHost *host = testHost(kind, &index);
+        RemoteTestState *state = host ? host->remoteTestState(kind) : nullptr;
+        if (state && state->running) {
+            QKVAdapterRemoteTestStop(m_loginHandle, remoteTestId(kind));
+            state->running = false;
+        }
+    }
+}
+
+void RemoteSetWidget::shutDown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_pSaveTimer->stop();
+    m_pSaveAllTimer->stop();
+    stopPreview();
+    stopRemoteTests();
+}
+
+// ---- bottom bar
+
+void RemoteSetWidget::brush()
+{
+    m_pBtnRefresh->setEnabled(false);
+    const int index = shownIndex();
+    ParamDlg *p = page(index);
+    if (!p) {
+        m_pBtnRefresh->setEnabled(true);
+        return;
+    }
+    if (p != m_pLastRefreshed) {
+        if (PageCatalogue::refreshStopsPreview(index, m_deviceType))
+            stopPreview();
+        m_pLastRefreshed = p;
+    }
+    int result = 0;
+    if (index == PageCatalogue::UsersIndex) {
+        result = p->queryParam();
+        if (UsersPageHooks *users = usersPage())
+            users->connectUserListSelection();
+    } else {
+        setPageReady(false);
+        result = p->queryParam();
+        setPageReady(true);
+    }
+    m_pageTitle = p->title();
+    if (result == 0) {
+        setPageModified(index, false);
+        m_firstQuery[index] = false;
+        setStatus(FrameTexts::refresh(m_pageTitle, true));
+        m_pBtnSave->setEnabled(false);
+        if (!anyPageModified())
+            m_pBtnSaveAll->setEnabled(false);
+    } else {
+        m_firstQuery[index] = true;
+        setStatus(FrameTexts::refresh(m_pageTitle, false));
+    }
+    m_pBtnRefresh->setEnabled(true);
+}
+
+void RemoteSetWidget::defaultParameter()
+{
+    if (ParamDlg *p = page(shownIndex()))
+        p->queryDefaultParam();
+}
+
+void RemoteSetWidget::paramSetSlot()
+{
+    enableSaving(false);
+    const int index = shownIndex();
+    ParamDlg *p = page(index);
+    if (!p)
+        return;
+    const bool users = index == PageCatalogue::UsersIndex;
+    UsersPageHooks *hooks = users ? usersPage() : nullptr;
+    if (hooks && hooks->saveGuard()) {
+        enableSaving(true);
+        return;
+    }
+    const bool strictEdition = (m_pConfig && m_pConfig->isStellwick())
+        || (m_deviceType == 3 && m_pConfig && m_pConfig->isGeneric());
+    if (hooks && strictEdition && m_record.byte(173) == 1 && !hooks->verifyCurrentPassword()) {
+        enableSaving(true);
+        return;
+    }
+    if (!p->isDeviceConfigurable()) {
+        setStatus(getText(1482));
+        m_saveDone = false;
+        enableSaving(true);
+        return;
+    }
+    const int result = p->setParam();
+    m_pageTitle = p->title();
+    if (result == 0) {
+        m_saveDone = true;
+        setStatus(FrameTexts::saveSent(m_pageTitle));
+        m_pSaveTimer->start(SaveDelayMs);
+    } else if (result == -1) {
+        m_saveDone = true;
+    } else {
+        m_saveDone = false;
+        enableSaving(true);
+        setStatus(FrameTexts::saveFailed());
+    }
+}
+
+void RemoteSetWidget::saveTimeGet()
+{
+    m_pSaveTimer->stop();
+    if (!m_saveDone)
+        return;
+    const int index = shownIndex();
+    setPageModified(index, false);
+    m_pBtnSave->setEnabled(false);
+    if (otherPageModified(index))
+        m_pBtnSaveAll->setEnabled(true);
+    setStatus(FrameTexts::saveDone());
+}
+
+void RemoteSetWidget::allParamSetSlot()
+{
+    enableSaving(false);
+    for (int k = 0; k < PageCount; ++k) {
+        if (pageModified(k) && m_pPages[k] && !m_pPages[k]->isDeviceConfigurable()) {
+            setStatus(getText(1482));
+            enableSaving(true);
+            return;
+        }
+    }
+    if (pageModified(PageCatalogue::UsersIndex)) {
+        if (UsersPageHooks *hooks = usersPage()) {
+            if (hooks->saveGuard()) {
+                enableSaving(true);
+                return;
+            }
+            const bool strictEdition = (m_pConfig && m_pConfig->isStellwick())
+                || (m_deviceType == 3 && m_pConfig && m_pConfig->isGeneric());
+            if (strictEdition && m_record.userName == hooks->mainAccountName()
+                && !hooks->verifyCurrentPassword()) {
+                enableSaving(true);
+                return;
+            }
+        }
+    }
+    setStatus(FrameTexts::saveAllSent());
+    for (int k = 0; k < PageCount; ++k) {
+        if (pageModified(k) && m_pPages[k] && m_pPages[k]->setParam() == 0)
+            setPageModified(k, false);
+    }
+    m_pSaveAllTimer->start(SaveDelayMs);
+}
+
+void RemoteSetWidget::saveAllTimeGet()
+{
+    m_pSaveAllTimer->stop();
+    if (!anyPageModified()) {
+        setStatus(FrameTexts::saveAllDone(true));
+        enableSaving(false);
+    } else {
+        setStatus(FrameTexts::saveAllDone(false));
+        m_pBtnSave->setEnabled(pageModified(shownIndex()));
+        m_pBtnSaveAll->setEnabled(true);
+    }
+}
+
+void RemoteSetWidget::deviceConnectStatus(bool connected)
+{
+    if (!connected) {
+        m_pBtnRefresh->setEnabled(false);
+        return;
+    }
+    m_pBtnRefresh->setEnabled(true);
+    const int index = shownIndex();
+    if (ParamDlg *p = page(index))
+        p->setEnabled(true);
+    activatePage(index < 0 ? 0 : index);
+}
+
+// ---- remote tests
+
+void RemoteSetWidget::connectTests(ParamDlg *page, int index)
+{
+    auto *host = dynamic_cast<RemoteTestHost *>(page);
+    if (!host)
+        return;
+    for (RemoteTestKind kind : host->remoteTests()) {
+        if (QAbstractButton *button = host->testButton(kind)) {
+            connect(button, &QAbstractButton::clicked, this,
+                    [this, index, kind] { startRemoteTest(index, kind); });
+        }
+    }
+}
+
+RemoteTestHost *RemoteSetWidget::testHost(RemoteTestKind kind, int *index) const
+{
+    for (int k = 0; k < PageCount; ++k) {
+        auto *host = dynamic_cast<RemoteTestHost *>(m_pPages[k]);
+        if (host && host->remoteTests().contains(kind)) {
+            *index = k;
+            return host;
+        }
+    }
+    return nullptr;
+}
+
+QWidget *RemoteSetWidget::testPageOf(RemoteTestHost *host, RemoteTestKind kind,
+                                     int index) const
+{
+    QWidget *w = host->remoteTestPage(kind);
+    return w ? w : m_pPages[index];
+}
+
+void RemoteSetWidget::startRemoteTest(int index, RemoteTestKind kind)
+{
+    auto *host = dynamic_cast<RemoteTestHost *>(page(index));
+    if (!host)
+        return;
+    RemoteTestState *state = host->remoteTestState(kind);
+    QWidget *target = testPageOf(host, kind, index);
+    if (kind == RemoteTestKind::InstantReboot) {
+        const int result = host->startRemoteTest(kind);
+        setStatus(getText(303));
+        if (result == 1) {
+            setStatus(getText(305));
+            target->setEnabled(true);
+            if (state)
+                state->resultPending = false;
+        } else if (result == 0) {
+            setStatus(getText(306));
+            target->setEnabled(true);
+            if (state)
+                state->resultPending = true;
+        } else if (result == 2) {
+            setStatus(getText(307));
+            target->setEnabled(true);
+        }
+        return;
+    }
+    if (kind == RemoteTestKind::DevLogSearch) {
+        setStatus(QStringLiteral("Query Log Info..."));
+        host->startRemoteTest(kind);
+        return;
+    }
+    const FrameTexts::TestStart texts = FrameTexts::testStart(kind);
+    setStatus(getText(texts.before));
+    const int result = host->startRemoteTest(kind);
+    if (kind == RemoteTestKind::CloudUpgrade)
+        return;
+    if (result == 1 || result == 801) {
+        const int id = result == 1 ? texts.failed : texts.refused;
+        if (id)
+            setStatus(getText(id));
+        target->setEnabled(true);
+        if (state)
+            state->resultPending = false;
+    }
+}
+
+void RemoteSetWidget::showRemoteTestResult(int index, RemoteTestKind kind)
+{
+    auto *host = dynamic_cast<RemoteTestHost *>(page(index));
+    RemoteTestState *state = host ? host->remoteTestState(kind) : nullptr;
+    if (!state)
+        return;
+    if (!state->hasResult()) {
+        setStatus(getText(660));
+        return;
+    }
+    QWidget *target = testPageOf(host, kind, index);
+    switch (kind) {
+    case RemoteTestKind::Email:
+    case RemoteTestKind::CloudEmail:
+        setStatus((m_record.byte(232) & 0x01) ? getText(FrameTexts::emailResultText(state->code))
+                                               : state->text);
+        break;
+    case RemoteTestKind::DdnsTest:
+        setStatus(getText(FrameTexts::ddnsResultText(state->code)));
+        break;
+    case RemoteTestKind::DdnsGetId:
+        setStatus(getText(state->code == -1 ? 1773 : 1774));
+        break;
+    case RemoteTestKind::Ftp:
+        if (m_deviceType != 0)
+            setStatus(state->text);
+        else if (const int id = FrameTexts::ftpDvrResultText(state->code))
+            setStatus(getText(id));
+        break;
+    case RemoteTestKind::CloudActivate:
+    case RemoteTestKind::CloudUpgrade: {
+        if (state->testId == 337) {
+            setStatus(QString());
+            return;
+        }
+        const qint8 code = qint8(state->code);
+        if (code == 0) {
+            // The address comes from the device: only a web address is handed to the desktop.
+            const QUrl url(state->text);
+            if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+                QDesktopServices::openUrl(url);
+            else
+                qDebug() << "cloud activation: not a web address, not opened";
+        }
+        setStatus(getText(FrameTexts::cloudActivateResultText(code)));
+        break;
+    }
+    case RemoteTestKind::InstantReboot:
+    case RemoteTestKind::DevLogSearch:
+        break;
+    }
+    target->setEnabled(true);
+}
+
+void RemoteSetWidget::customEvent(QEvent *event)
+{
+    if (event->type() != QEvent::Type(FrameNotifyEventType)) {
+        Widget_DialogBase::customEvent(event);
+        return;
+    }
+    enableSaving(true);
+    const int shown = shownIndex();
+    static const RemoteTestKind order[] = {
+        RemoteTestKind::Email,        RemoteTestKind::DdnsTest, RemoteTestKind::DdnsGetId,
+        RemoteTestKind::CloudActivate, RemoteTestKind::CloudEmail, RemoteTestKind::Ftp,
+        RemoteTestKind::InstantReboot};
+    for (RemoteTestKind kind : order) {
+        int index = -1;
+        RemoteTestHost *host = testHost(kind, &index);
+        RemoteTestState *state = host ? host->remoteTestState(kind) : nullptr;
+        if (!state || index != shown || !state->resultPending)
+            continue;
+        state->resultPending = false;
+        showRemoteTestResult(index, kind);
+    }
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "PageInterfaces.h"
+#include "PageProtocol.h"
+#include "RemoteDeviceInfo.h"
+#include "Widget_DialogBase.h"
+
+#include <QPointer>
+#include <QVector>
+
+class KVConfig;
+class KVDevice;
+class ListTreeWidget;
+class ParamDlg;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+class RemoteConfigPages;
+
+// The remote configuration frame ("remotesetWidget"): the section list of page buttons, the
+// page stack and the bottom bar (status, Default, Refresh, Save all, Save). It creates pages
+// through the registered factories when their button is first pressed, queries them at first
+// showing, saves the shown page or every modified page, shows remote-test outcomes and stops
+// previews and tests when the dialog closes.
+class RemoteSetWidget : public Widget_DialogBase
+{
+    Q_OBJECT
+public:
+    enum { PageCount = RemoteConfig::PageCount, SaveDelayMs = 2000 };
+
+    explicit RemoteSetWidget(QWidget *parent = nullptr);
+    ~RemoteSetWidget() override;
+
+    // Reads the device's information into the record; false when there is none to read.
+    bool setDevice(KVDevice *device);
+    KVDevice *device() const;
+    const RemoteDeviceInfo &deviceRecord() const { return m_record; }
+    // The device type as the menu derived it (6 counts as 0).
+    int deviceType() const { return m_deviceType; }
+
+    // Places the page buttons for the device (after setDevice).
+    void buildMenu();
+
+    // Stops every running page preview / every running remote test that close stops.
+    void stopPreview();
+    void stopRemoteTests();
+    // Every way the dialog closes: previews first, then tests; runs once.
+    void shutDown();
+
+    ParamDlg *page(int index) const;
+    QPushButton *pageButton(int index) const;
+    // Placed and not hidden: the operator sees the button once its section is open.
+    bool isButtonListed(int index) const;
+    // The placed buttons of a section, in panel order.
+    QVector<int> sectionButtons(int section) const;
+    ListTreeWidget *listTree() const { return m_pList; }
+    QStackedWidget *pageStack() const { return m_pStack; }
+    QString statusText() const;
+    QPushButton *refreshButton() const { return m_pBtnRefresh; }
+    QPushButton *saveButton() const { return m_pBtnSave; }
+    QPushButton *saveAllButton() const { return m_pBtnSaveAll; }
+    QPushButton *defaultButton() const { return m_pBtnDefault; }
+    QWidget *saveContainer() const { return m_pSaveBox; }
+    QWidget *refreshContainer() const { return m_pRefreshBox; }
+    QWidget *saveAllContainer() const { return m_pSaveAllBox; }
+    QWidget *defaultContainer() const { return m_pDefaultBox; }
+    // The catalogue index of the page on screen, or -1.
+    int shownIndex() const;
+    bool needsFirstQuery(int index) const;
+
+public slots:
+    void brush();
+    void defaultParameter();
+    void paramSetSlot();
+    void allParamSetSlot();
+    void pressListButton();
+    void stackIPCameraWidgetInit();
+    void stackLiveWidgetInit();
+    void deviceConnectStatus(bool connected);
+    // The slot of every page button: creates the page on first use, then activates it.
+    void initPage(int index);
+    // The slot of every test button: starts the test through its page.
+    void startRemoteTest(int pageIndex, RemoteTestKind kind);
+    // Shows the stored outcome of a test in the status line.
+    void showRemoteTestResult(int pageIndex, RemoteTestKind kind);
+
+protected:
+    void customEvent(QEvent *event) override;
+
+private slots:
+    void saveTimeGet();
+    void saveAllTimeGet();
+
+private:
+    void addListButton(QPushButton *button, const QString &text, QWidget *panel,
+                       QVBoxLayout *panelLayout);
+    bool checkChannelAbility(int index, int bit, int second);
+    void insertPage(ParamDlg *page, int index);
+    void activatePage(int index);
+    void showFirstPage(int index);
+    void showQueryStatus(int index);
+    void switchPreviews(int index);
+    void connectTests(ParamDlg *page, int index);
+    // The page that runs tests of this kind, with its index.
+    RemoteTestHost *testHost(RemoteTestKind kind, int *index) const;
+    PreviewPage *previewPage(int index) const;
+    UsersPageHooks *usersPage() const;
+    QWidget *testPageOf(RemoteTestHost *host, RemoteTestKind kind, int index) const;
+    void setStatus(const QString &text);
+    void enableSaving(bool on);
+    bool withLivePreview() const;
+    RemoteConfigPages *pages() const;
+
+    KVConfig *m_pConfig = nullptr;
+    int m_statusCode = 1;
+    bool m_saveDone = false;
+    QString m_pageTitle;
+    QTimer *m_pSaveTimer = nullptr;
+    QTimer *m_pSaveAllTimer = nullptr;
+    QScrollArea *m_pListArea = nullptr;
+    ListTreeWidget *m_pList = nullptr;
+    QStackedWidget *m_pStack = nullptr;
+    QWidget *m_pBottomBar = nullptr;
+    QPushButton *m_pButtons[PageCount] = {};
+    ParamDlg *m_pLastRefreshed = nullptr;
+    ParamDlg *m_pPages[PageCount] = {};
+    bool m_firstQuery[PageCount];
+    bool m_notCreated[PageCount];
+    bool m_listed[PageCount] = {};
+    int m_section[PageCount];
+    QPointer<KVDevice> m_pDevice;
+    QLabel *m_pStatus = nullptr;
+    QWidget *m_pStatusBox = nullptr;
+    QPushButton *m_pBtnRefresh = nullptr;
+    QPushButton *m_pBtnSave = nullptr;
+    QPushButton *m_pBtnSaveAll = nullptr;
+    QPushButton *m_pBtnDefault = nullptr;
+    QWidget *m_pRefreshBox = nullptr;
+    QWidget *m_pSaveBox = nullptr;
+    QWidget *m_pSaveAllBox = nullptr;
+    QWidget *m_pDefaultBox = nullptr;
+    void *m_loginHandle = nullptr;
+    RemoteDeviceInfo m_record;
+    QVector<KVChannelStatus> m_channelStatus;
+    int m_deviceType = 0;
+    int m_channelCount = 0;
+    bool m_firstPageShown = false;
+    bool m_shutDown = false;
+};

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class KVSdkEvent;
+class QAbstractButton;
+class QWidget;
+
+// Optional sides of a configuration page that the frame reaches without knowing the page's
+// class (the pages live in libraries above the frame). A page implements the interface and
+// the frame finds it with dynamic_cast when the page is created.
+
+// A page that shows a channel's live picture: the frame starts the preview when the page is
+// activated and stops it when another page is, on Refresh and when the dialog closes.
+class PreviewPage
+{
+public:
+    virtual ~PreviewPage() = default;
+    virtual bool previewRunning() const = 0;
+    virtual void startPreview() = 0;
+    virtual void stopPreview() = 0;
+};
+
+// The remote tests a page runs and the frame reports in its status line.
+enum class RemoteTestKind {
+    Email,         // 301, the e-mail page of the e-mail container
+    DdnsTest,      // 302
+    DdnsGetId,     // 403
+    Ftp,           // 323
+    CloudActivate, // 321, the cloud-storage page of the cloud container
+    CloudUpgrade,  // 337, same page and result as CloudActivate
+    CloudEmail,    // 301, the cloud e-mail page of the cloud container
+    InstantReboot, // 303, the maintenance page
+    DevLogSearch   // the camera log page's search (no adapter test of its own)
+};
+
+// What a testing page keeps of its test for the frame: the flags and the last result taken
+// from the adapter's result event.
+struct RemoteTestState
+{
+    bool resultPending = false; // set when the page starts the test, cleared by the frame
+    bool running = false;       // the frame stops the test when the dialog closes
+    QString text;
+    int code = 0;
+    qint32 value = 0;
+    int testId = 0;
+
+    bool hasResult() const { return !text.isEmpty() || value != 0 || testId != 0; }
+    // Takes a result event (type 1010): test id, the code and text of the result block
+    // (code word at byte 0, text from byte 4) and the further value.
+    void takeResult(const KVSdkEvent &event);
+};
+
+class RemoteTestHost
+{
+public:
+    virtual ~RemoteTestHost() = default;
+    virtual QList<RemoteTestKind> remoteTests() const = 0;
+    // The button that starts the test; the frame connects it. Null: no button.
+    virtual QAbstractButton *testButton(RemoteTestKind kind) const = 0;
+    // The page's start function: for the adapter tests the adapter's answer (1 failed,
+    // 801 refused, other under way); for InstantReboot 2 = the operator cancelled.
+    virtual int startRemoteTest(RemoteTestKind kind) = 0;
+    virtual RemoteTestState *remoteTestState(RemoteTestKind kind) = 0;
+    // The page the frame enables again after a result (a container's child page); null = the
+    // host page itself.
+    virtual QWidget *remoteTestPage(RemoteTestKind kind) { return nullptr; }
+};
+
+// The adapter's test id of a kind (0 for the log search).
+int remoteTestId(RemoteTestKind kind);
+// The kinds whose running tests the frame stops when the dialog closes, in that order.
+QList<RemoteTestKind> stoppedAtClose();
+
+// The device's Users page as the frame's Save and Save all use it.
+class UsersPageHooks
+{
+public:
+    virtual ~UsersPageHooks() = default;
+    // The password checks run before the Users page is saved: true cancels the save.
+    virtual bool saveGuard() = 0;
+    // Asks for and checks the current password; false cancels the save.
+    virtual bool verifyCurrentPassword() = 0;
+    // Runs after every query of the Users page.
+    virtual void connectUserListSelection() = 0;
+    // The user name of the device's built-in main account.
+    virtual QString mainAccountName() const = 0;
+};

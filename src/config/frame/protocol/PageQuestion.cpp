@@ -1,0 +1,34 @@
+#include "PageQuestion.h"
+
+#include "Dialog_Base.h"
+#include "LanguageTable.h"
+#include "Widget_ConfirmBox.h"
+
+namespace PageQuestion {
+
+namespace {
+
+Handler &handler()
+{
+    static Handler h;
+    return h;
+}
+
+} // namespace
+
+int ask(int titleId, const QString &message, QWidget *parent)
+{
+    if (handler())
+        return handler()(titleId, message);
+    auto *box = new Widget_ConfirmBox(message);
+    Dialog_Base dialog(box, getText(titleId), parent);
+    dialog.setStaysOnTop(true);
+    return dialog.exec();
+}
+
+void setHandler(Handler h)
+{
+    handler() = std::move(h);
+}
+
+} // namespace PageQuestion

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "RemoteDeviceInfo.h"
+#include "Widget_DialogBase.h"
+
+#include <QVector>
+
+class QLabel;
+
+// The base of every configuration page. A page is created by its catalogue factory with the
+// frame as parent, bound to the device record (bind order: login handle, channel count,
+// setDeviceInfo, channel-status table, IPC ability, then initControls), and then asked by the
+// frame to query, save and load defaults. Every page sets its object name to "pageWidget":
+// the input kit reports edits to the nearest ancestor of that name.
+//
+// Result contract: queryParam 0 = the controls show the device's values (set pageReady at
+// the end), non-zero = not queried yet; setParam 0 = saved, -1 = the page reported the
+// outcome itself, other = failed; queryDefaultParam's result is not used.
+class ParamDlg : public Widget_DialogBase
+{
+    Q_OBJECT
+public:
+    explicit ParamDlg(QWidget *parent = nullptr);
+
+    virtual int queryParam() = 0;
+    virtual int queryDefaultParam() = 0;
+    virtual int setParam() = 0;
+    // Adapts the controls to the bound device; runs once, before the first query.
+    virtual void initControls() {}
+
+    // The page's entry in the pageModified table; set by the frame when it inserts the page.
+    int catalogueIndex() const { return m_catalogueIndex; }
+    void setCatalogueIndex(int index) { m_catalogueIndex = index; }
+
+    void setLoginHandle(void *handle) { m_loginHandle = handle; }
+    void setChannelCount(int count) { m_channelCount = count; }
+    // Keeps the record and derives the device type, model byte and maker-camera flag.
+    void setDeviceInfo(const RemoteDeviceInfo *record);
+    void setChannelStatusTable(const QVector<KVChannelStatus> *table)
+    {
+        m_channelStatusTable = table;
+    }
+    void setIpcAbility(int storagePageValue) { m_sdCardAbility = storagePageValue; }
+
+    bool isDeviceConfigurable() const;
+    bool hasDeviceUserFlag() const;
+
+    QLabel *infoLabel() const { return m_pInfo; }
+    // The info label's text up to its first colon (all of it when there is none).
+    QString title() const;
+    static QString titleOf(const QString &infoText);
+
+    const RemoteDeviceInfo *deviceRecord() const { return m_pDeviceInfo; }
+    void *loginHandle() const { return m_loginHandle; }
+    int channelCount() const { return m_channelCount; }
+    int deviceType() const { return m_deviceType; }
+    quint8 modelByte() const { return m_modelByte; }
+    bool isMakerCamera() const { return m_makerCamera != 0; }
+    int sdCardAbility() const { return m_sdCardAbility; }
+    const QVector<KVChannelStatus> *channelStatusTable() const { return m_channelStatusTable; }
+
+protected:
+    // Marks the page modified on a PageModifiedEvent and tells the frame; a page that handles
+    // further events passes the others here.
+    void customEvent(QEvent *event) override;
+    // Sets this page's pageModified entry and notifies the frame (also for container pages
+    // whose child page was edited).
+    void markModified();
+
+    QLabel *m_pInfo = nullptr;
+    const RemoteDeviceInfo *m_pDeviceInfo = nullptr;
+    const QVector<KVChannelStatus> *m_channelStatusTable = nullptr;
+    qint32 m_makerCamera = 0;
+    qint32 m_channelCount = 0;
+    qint32 m_deviceType = 0;
+    qint32 m_sdCardAbility = 1;
+    quint8 m_modelByte = 0;
+    quint64 m_channelMask = 0;
+    void *m_loginHandle = nullptr;
+    int m_catalogueIndex = -1;
+};

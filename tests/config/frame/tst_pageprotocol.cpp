@@ -1,0 +1,417 @@
+#include "ByteRecord.h"
+#include "CheckBox.h"
+#include "ComboBox.h"
+#include "FrameTexts.h"
+#include "LanguageTable.h"
+#include "LineEdit.h"
+#include "PageCatalogue.h"
+#include "PageProtocol.h"
+#include "ParamDlg.h"
+#include "Slider.h"
+#include "TimeEdit.h"
+
+#include <QCoreApplication>
+#include <QToolTip>
+#include <QtTest>
+
+namespace {
+
+// A page that counts the PageModifiedEvents it receives.
+class CountingPage : public QWidget
+{
+public:
+    CountingPage() { setObjectName(QStringLiteral("pageWidget")); }
+    int edits = 0;
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        edits += event->type() == QEvent::Type(RemoteConfig::PageModifiedEventType);
+    }
+};
+
+// A chain of `levels` plain widgets under `top`; the last one is returned.
+QWidget *chain(QWidget *top, int levels)
+{
+    QWidget *w = top;
+    for (int k = 0; k < levels; ++k)
+        w = new QWidget(w);
+    return w;
+}
+
+QSet<int> listed(const QVector<PageCatalogue::Placement> &menu)
+{
+    QSet<int> out;
+    for (const PageCatalogue::Placement &p : menu) {
+        if (!p.hidden)
+            out.insert(p.index);
+    }
+    return out;
+}
+
+KVDeviceInfo block(int type, int hybridKind = 0)
+{
+    KVDeviceInfo b = {};
+    b.classWord = quint64(type) << 40;
+    reinterpret_cast<quint8 *>(&b)[244] = quint8(hybridKind);
+    b.alarmInCount = 4;
+    b.channelCount = 4;
+    return b;
+}
+
+} // namespace
+
+// The pieces of the page protocol that need no device: the byte record, the catalogue rules,
+// the status texts and the input kit's reporting.
+class tst_PageProtocol : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void recordFields();
+    void recordTexts_data();
+    void recordTexts();
+    void catalogueMenus_data();
+    void catalogueMenus();
+    void channelAbility();
+    void statusTexts();
+    void titleUpToColon();
+
+    void programChangesPostNothing();
+    void operatorChangesPostOnce();
+    void sliderFollowsPointerOnly();
+    void lineEditByteLimit();
+    void receiverDepth_data();
+    void receiverDepth();
+    void frameSearchFromPage();
+};
+
+void tst_PageProtocol::initTestCase()
+{
+    QTemporaryDir *dir = new QTemporaryDir;
+    QFile file(dir->filePath(QStringLiteral("t.xml")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray xml = "<language>";
+    for (int n = 0; n < 2800; ++n)
+        xml += "<string>t" + QByteArray::number(n) + "</string>";
+    file.write(xml + "</language>");
+    file.close();
+    loadLanguage(file.fileName());
+}
+
+void tst_PageProtocol::init()
+{
+    RemoteConfig::resetProcessState();
+}
+
+void tst_PageProtocol::recordFields()
+{
+    ByteRecord r(8);
+    r.setU32(0, 0x11223344);
+    r.setU16(4, 0xA1B2);
+    r.setU8(6, 0x7F);
+    QCOMPARE(r.bytes().toHex(), QByteArray("44332211b2a17f00"));
+    QCOMPARE(r.u32(0), 0x11223344u);
+    QCOMPARE(r.u16(4), quint16(0xA1B2));
+    // Past the end: reads are 0 and writes are dropped, whatever the width.
+    QCOMPARE(r.u32(6), 0u);
+    QCOMPARE(r.u64(1), quint64(0));
+    r.setU32(5, 0xFFFFFFFF);
+    r.setU8(-1, 1);
+    QCOMPARE(r.bytes().toHex(), QByteArray("44332211b2a17f00"));
+    ByteRecord shortOne = ByteRecord::fromBytes(QByteArray("\x01\x02", 2));
+    QCOMPARE(shortOne.u32(0), 0u);
+    ByteRecord kept = ByteRecord::fromBytes(QByteArray(6, 'x'));
+    kept.assign(QByteArray("ab"));
+    QCOMPARE(kept.bytes(), QByteArray("abxxxx"));
+}
+
+void tst_PageProtocol::recordTexts_data()
+{
+    QTest::addColumn<QByteArray>("field");   // 8-byte field as the device sent it
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("stored");  // the field after writing `written`
+
+    QTest::newRow("short text zero-filled")
+        << QByteArray("abcdefg\0", 8) << QStringLiteral("abcdefg") << QStringLiteral("ab")
+        << QByteArray("ab\0\0\0\0\0\0", 8);
+    QTest::newRow("full field without terminator")
+        << QByteArray("abcdefgh", 8) << QStringLiteral("abcdefgh") << QStringLiteral("abcdefgh")
+        << QByteArray("abcdefg\0", 8);
+    QTest::newRow("garbage after the terminator")
+        << QByteArray("ab\0\xff\xfe\x01zz", 8) << QStringLiteral("ab") << QString()
+        << QByteArray(8, '\0');
+    // "é" is two bytes: six of them cannot all fit in seven, and the cut never splits one.
+    QTest::newRow("cut at a character boundary")
+        << QByteArray(8, '\0') << QString() << QString::fromUtf8("aééé")
+        << QByteArray("a\xc3\xa9\xc3\xa9\xc3\xa9\0", 8);
+    QTest::newRow("cut before a split character")
+        << QByteArray(8, '\0') << QString() << QString::fromUtf8("abcdeé")
+        << QByteArray("abcde\0\0\0", 8);
+}
+
+void tst_PageProtocol::recordTexts()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QString, read);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, stored);
+    ByteRecord r = ByteRecord::fromBytes(QByteArray("<") + field + QByteArray(">"));
+    QCOMPARE(r.text(1, 8), read);
+    r.setText(1, 8, written);
+    QCOMPARE(r.raw(1, 8), stored);
+    // Never past the field: the neighbours stay.
+    QCOMPARE(r.u8(0), quint8('<'));
+    QCOMPARE(r.u8(9), quint8('>'));
+}
+
+void tst_PageProtocol::catalogueMenus_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("hybridKind");
+    QTest::addColumn<int>("storage");
+    QTest::addColumn<QList<int>>("expected");
+
+    const QList<int> dvr = {0, 2, 3, 4, 5, 6, 8, 10, 11, 12, 15, 16, 17, 18, 22, 23, 24,
+                            26, 27, 28, 29};
+    QTest::newRow("DVR") << 0 << 0 << 1 << dvr;
+    QTest::newRow("type 6 as DVR") << 6 << 0 << 1 << dvr;
+    QTest::newRow("hybrid") << 0 << 1 << 1
+                            << QList<int>{48, 1, 35, 0, 2, 3, 4, 5, 8, 49, 50, 6, 10, 11, 12,
+                                          15, 16, 17, 18, 22, 23, 24, 53, 52, 26, 27, 28, 29};
+    QTest::newRow("camera without storage")
+        << 4 << 0 << 0
+        << QList<int>{35, 0, 2, 5, 8, 9, 6, 10, 12, 38, 13, 14, 40, 54, 15, 41, 39, 37,
+                      22, 23, 24, 26, 27, 29};
+}
+
+void tst_PageProtocol::catalogueMenus()
+{
+    QFETCH(int, type);
+    QFETCH(int, hybridKind);
+    QFETCH(int, storage);
+    QFETCH(QList<int>, expected);
+    KVDeviceInfo b = block(type, hybridKind);
+    if (type == 4)
+        b.alarmInCount = 0;
+    PageCatalogue::Environment env;
+    env.storagePageValue = storage;
+    const QVector<PageCatalogue::Placement> menu =
+        PageCatalogue::menu(DeviceFacts::fromBlock(b), env);
+    QCOMPARE(listed(menu), QSet<int>(expected.begin(), expected.end()));
+    // The sub stream follows the network page on recorders without IP channels.
+    int network = -1;
+    int subStream = -1;
+    for (int k = 0; k < menu.size(); ++k) {
+        network = menu[k].index == 6 ? k : network;
+        subStream = menu[k].index == 8 ? k : subStream;
+    }
+    if (type == 0 && hybridKind == 0) {
+        QCOMPARE(subStream, network + 1);
+        QCOMPARE(menu[subStream].section, 3);
+    } else {
+        QVERIFY(subStream < network);
+    }
+    // Placed-then-hidden buttons stay in the menu (their panel keeps the room).
+    bool alarmKit = false;
+    for (const PageCatalogue::Placement &p : menu)
+        alarmKit = alarmKit || (p.index == 43 && p.hidden && p.section == 4);
+    QVERIFY(alarmKit);
+}
+
+void tst_PageProtocol::channelAbility()
+{
+    QVector<KVChannelStatus> table(3);
+    for (KVChannelStatus &s : table) {
+        s.state = 2;
+        s.ability = 0x1;
+    }
+    QVERIFY(PageCatalogue::channelsAllow(0, nullptr, 3, 6, -1));
+    QVERIFY(!PageCatalogue::channelsAllow(3, &table, 3, 6, -1));
+    QVERIFY(!PageCatalogue::channelsAllow(3, nullptr, 3, 0, -1));
+    table[2].ability = 0x80;
+    QVERIFY(!PageCatalogue::channelsAllow(3, &table, 3, 7, 8));
+    table[2].ability = 0x180;
+    QVERIFY(PageCatalogue::channelsAllow(3, &table, 3, 7, 8));
+    // Only the first `count` records, and only connected channels.
+    QVERIFY(!PageCatalogue::channelsAllow(3, &table, 2, 7, 8));
+    table[2].state = 0;
+    QVERIFY(!PageCatalogue::channelsAllow(3, &table, 3, 7, 8));
+}
+
+void tst_PageProtocol::statusTexts()
+{
+    QCOMPARE(FrameTexts::refresh(QStringLiteral("T"), true), QStringLiteral("t612 T t649"));
+    QCOMPARE(FrameTexts::query(QStringLiteral("B"), false), QStringLiteral("t648 B t650"));
+    QCOMPARE(FrameTexts::saveSent(QStringLiteral("T")), QStringLiteral("t613 T t651,t652"));
+    QCOMPARE(FrameTexts::saveDone(), QStringLiteral("t613 t649"));
+    QCOMPARE(FrameTexts::saveFailed(), QStringLiteral("t613 t650"));
+    QCOMPARE(FrameTexts::saveAllSent(), QStringLiteral("t614,t652"));
+    QCOMPARE(FrameTexts::saveAllDone(false), QStringLiteral("t614 t650"));
+    QCOMPARE(FrameTexts::emailResultText(21), 1685);
+    QCOMPARE(FrameTexts::emailResultText(2), 1686);
+    QCOMPARE(FrameTexts::ddnsResultText(1), 1670);
+    QCOMPARE(FrameTexts::ddnsResultText(28), 1686);
+    QCOMPARE(FrameTexts::cloudActivateResultText(qint8(-104)), 671);
+    QCOMPARE(FrameTexts::cloudActivateResultText(qint8(2)), 672);
+    QCOMPARE(FrameTexts::ftpDvrResultText(6), 1760);
+    QCOMPARE(FrameTexts::ftpDvrResultText(7), 0);
+}
+
+void tst_PageProtocol::titleUpToColon()
+{
+    QCOMPARE(ParamDlg::titleOf(QStringLiteral("Network: the hint: more")),
+             QStringLiteral("Network"));
+    QCOMPARE(ParamDlg::titleOf(QStringLiteral("No colon here")), QStringLiteral("No colon here"));
+}
+
+void tst_PageProtocol::programChangesPostNothing()
+{
+    CountingPage page;
+    auto *combo = new ComboBox(&page);
+    combo->addItems({QStringLiteral("a"), QStringLiteral("b")});
+    auto *edit = new LineEdit(&page, 31);
+    auto *time = new TimeEdit(&page);
+    auto *check = new CheckBox(&page);
+    RemoteConfig::setPageReady(true);
+    combo->setCurrentIndex(1);
+    edit->setText(QStringLiteral("set by the page"));
+    time->setTime(QTime(1, 2, 3));
+    check->setChecked(true);
+    // Before the page is ready, even the operator's changes do not count.
+    RemoteConfig::setPageReady(false);
+    QTest::keyClick(edit, Qt::Key_A);
+    emit combo->activated(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(page.edits, 0);
+}
+
+void tst_PageProtocol::operatorChangesPostOnce()
+{
+    CountingPage page;
+    auto *combo = new ComboBox(&page);
+    combo->addItems({QStringLiteral("a"), QStringLiteral("b")});
+    auto *edit = new LineEdit(&page, 31);
+    auto *time = new TimeEdit(&page);
+    auto *check = new CheckBox(&page);
+    RemoteConfig::setPageReady(true);
+    QTest::keyClick(edit, Qt::Key_A);
+    emit combo->activated(1);
+    QCoreApplication::processEvents();
+    QCOMPARE(page.edits, 2);
+
+    // A clock the page advances counts only while some TimeEdit has the focus.
+    time->setTime(QTime(1, 0));
+    QCoreApplication::processEvents();
+    QCOMPARE(page.edits, 2);
+    QFocusEvent focusIn(QEvent::FocusIn);
+    QCoreApplication::sendEvent(time, &focusIn);
+    time->setTime(QTime(2, 0));
+    QCoreApplication::processEvents();
+    QCOMPARE(page.edits, 3);
+
+    // A check box click counts only with the pointer over a check box.
+    check->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(page.edits, 3);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(check, &enter);
+    check->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(page.edits, 4);
+}
+
+void tst_PageProtocol::sliderFollowsPointerOnly()
+{
+    CountingPage page;
+    auto *slider = new Slider(Qt::Horizontal, &page);
+    RemoteConfig::setPageReady(false);
+    slider->setValue(5);
+    QCoreApplication::processEvents();
+    QCOMPARE(page.edits, 0);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(slider, &enter);
+    slider->setValue(6);
+    QCoreApplication::processEvents();
+    QCOMPARE(page.edits, 1);
+}
+
+void tst_PageProtocol::lineEditByteLimit()
+{
+    CountingPage page;
+    auto *edit = new LineEdit(&page, 8);
+    page.show();
+    RemoteConfig::setPageReady(true);
+    edit->setText(QStringLiteral("abcdefgh"));
+    edit->setCursorPosition(8);
+    QTest::keyClick(edit, Qt::Key_I);
+    QCOMPARE(edit->text(), QStringLiteral("abcdefgh"));
+    QCOMPARE(QToolTip::text(), QStringLiteral("t221 8 t222"));
+    // A two-byte character typed at seven bytes is removed too.
+    edit->setText(QStringLiteral("abcdefg"));
+    edit->setCursorPosition(7);
+    QTest::keyClicks(edit, QString::fromUtf8("é"));
+    QCOMPARE(edit->text(), QStringLiteral("abcdefg"));
+    // An over-long paste loses its tail in one go.
+    edit->clear();
+    edit->insert(QStringLiteral("0123456789AB"));
+    emit edit->textEdited(edit->text());
+    QCOMPARE(edit->text(), QStringLiteral("01234567"));
+    edit->setByteLimit(32);
+    QTest::keyClick(edit, Qt::Key_Z);
+    QCOMPARE(edit->text(), QStringLiteral("01234567z"));
+}
+
+void tst_PageProtocol::receiverDepth_data()
+{
+    QTest::addColumn<int>("levels"); // plain widgets between the page and the kit widget
+    QTest::addColumn<bool>("frameBetween");
+    QTest::addColumn<int>("edits");
+    QTest::newRow("direct child") << 0 << false << 1;
+    QTest::newRow("tenth ancestor") << 9 << false << 1;
+    QTest::newRow("eleventh ancestor") << 10 << false << 0;
+    QTest::newRow("frame before page") << 2 << true << 0;
+}
+
+void tst_PageProtocol::receiverDepth()
+{
+    QFETCH(int, levels);
+    QFETCH(bool, frameBetween);
+    QFETCH(int, edits);
+    CountingPage page;
+    QWidget *parent = chain(&page, levels);
+    if (frameBetween)
+        parent->setObjectName(QStringLiteral("remotesetWidget"));
+    auto *edit = new LineEdit(parent, 31);
+    RemoteConfig::setPageReady(true);
+    QTest::keyClick(edit, Qt::Key_A);
+    QCoreApplication::processEvents();
+    QCOMPARE(page.edits, edits);
+}
+
+void tst_PageProtocol::frameSearchFromPage()
+{
+    QWidget top;
+    auto *frame = new QWidget(&top);
+    frame->setObjectName(QStringLiteral("remotesetWidget"));
+    QWidget *stack = new QWidget(frame);
+    QWidget *container = new QWidget(stack);
+    QWidget *inner = new QWidget(container);
+    QCOMPARE(RemoteConfig::frameOf(stack), frame);
+    QCOMPARE(RemoteConfig::frameOf(container), frame);
+    QCOMPARE(RemoteConfig::frameOf(inner), frame);
+    // Five levels at most.
+    QCOMPARE(RemoteConfig::frameOf(chain(frame, 5)), frame);
+    QWidget *deep = chain(frame, 6);
+    QCOMPARE(RemoteConfig::frameOf(deep), static_cast<QWidget *>(nullptr));
+    // No frame: nothing found, and nothing posted.
+    QWidget lonely;
+    QVERIFY(!RemoteConfig::notifyFrame(new QWidget(&lonely)));
+}
+
+QTEST_MAIN(tst_PageProtocol)
+#include "tst_pageprotocol.moc"

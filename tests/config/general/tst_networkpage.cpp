@@ -1,0 +1,284 @@
+#include "ComboBox.h"
+#include "ConfigTestEnv.h"
+#include "KVActionHooks.h"
+#include "Model_ServiceLocator.h"
+#include "NetworkPage.h"
+#include "PageQuestion.h"
+#include "RemoteConfigDialogBase.h"
+#include "RemoteConfigPages.h"
+#include "RemoteConfigSetup.h"
+#include "RemoteSetWidget.h"
+
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace ConfigTestEnv;
+using namespace NetworkRules;
+
+namespace {
+
+const QString kDvr = QStringLiteral("Net DVR 16");
+const QString kDvr4 = QStringLiteral("Net DVR 4");
+
+struct Question
+{
+    int titleId;
+    QString message;
+};
+
+} // namespace
+
+// The network page in the remote configuration dialog, over the simulated fleet, registered
+// and opened the way the running client does it.
+class tst_NetworkPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void modeSwitchesRows();
+    void saveRefusals_data();
+    void saveRefusals();
+    void savedRecordKeepsForeignBytes();
+    void defaultsCountAsEdit();
+    void operatorChangesMediaPort();
+
+private:
+    NetworkPage *openNetworkPage(const QString &device);
+    void selectMode(NetworkPage *page, int mode);
+
+    std::unique_ptr<RemoteConfigPages> m_pages;
+    QMap<QString, KVDevice *> m_devices;
+    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
+    QList<Question> m_questions;
+};
+
+void tst_NetworkPage::initTestCase()
+{
+    QVERIFY(freshDatabase());
+    setEdition(QStringLiteral("tarvelon"));
+    m_pages.reset(new RemoteConfigPages);
+    Model_ServiceLocator::setRemoteConfigPages(m_pages.get());
+    RemoteConfigSetup::registerPages(m_pages.get());
+    RemoteConfigSetup::installOpener(m_pages.get());
+    PageQuestion::setHandler([this](int titleId, const QString &message) {
+        m_questions.append({titleId, message});
+        return 0;
+    });
+
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QKVAdapterRelease();
+    fleet->clearDevices();
+    fleet->addDevice(fleetDevice(KVSimDevice::Dvr16, kDvr, 7401));
+    fleet->addDevice(fleetDevice(KVSimDevice::Dvr4, kDvr4, 7402));
+    fleet->resetControls();
+    fleet->setLoginDelay(1);
+    fleet->setReplyDelay(1);
+    QKVAdapterInit();
+    for (const QString &name : {kDvr, kDvr4}) {
+        KVDevice *device = loginDevice(fleet->device(name));
+        QVERIFY2(device, qPrintable(name));
+        m_devices.insert(name, device);
+    }
+}
+
+void tst_NetworkPage::cleanupTestCase()
+{
+    PageQuestion::setHandler(nullptr);
+    KVActionHooks::reset();
+    QKVAdapterRelease();
+    qDeleteAll(m_devices);
+    Model_ServiceLocator::setRemoteConfigPages(nullptr);
+    m_pages.reset();
+    SqlConnection::closeThreadConnection();
+}
+
+void tst_NetworkPage::init()
+{
+    KVSimFleet::instance()->clearFaults();
+    KVSimFleet::instance()->clearJournal();
+    m_questions.clear();
+}
+
+void tst_NetworkPage::cleanup()
+{
+    m_dialog.reset();
+}
+
+NetworkPage *tst_NetworkPage::openNetworkPage(const QString &device)
+{
+    m_dialog.reset(new RemoteConfigDialogBase(m_devices.value(device)));
+    m_dialog->show();
+    RemoteSetWidget *frame = m_dialog->frame();
+    // Only the network page is registered: the menu lists it and nothing else.
+    for (int k = 0; k < RemoteConfig::PageCount; ++k) {
+        if (k != NetworkPage::CatalogueIndex && frame->isButtonListed(k))
+            return nullptr;
+    }
+    frame->pageButton(NetworkPage::CatalogueIndex)->click();
+    return qobject_cast<NetworkPage *>(frame->page(NetworkPage::CatalogueIndex));
+}
+
+void tst_NetworkPage::selectMode(NetworkPage *page, int mode)
+{
+    page->modeCombo()->setCurrentIndex(page->modeCombo()->findData(mode));
+}
+
+void tst_NetworkPage::modeSwitchesRows()
+{
+    NetworkPage *page = openNetworkPage(kDvr);
+    QVERIFY(page);
+    QVERIFY(page->isEnabled());
+    QCOMPARE(callCount(QStringLiteral("QueryParamEx"), QStringLiteral("param 511")), 1);
+    selectMode(page, 2);
+    for (int row = Ip; row <= Dns2; ++row)
+        QVERIFY2(page->rowControl(row)->isEnabled(), qPrintable(QString::number(row)));
+    selectMode(page, 0);
+    for (int row = Ip; row <= Dns1; ++row)
+        QVERIFY(!page->rowControl(row)->isEnabled());
+    QVERIFY(page->rowControl(Dns2)->isEnabled());
+    selectMode(page, 1);
+    QVERIFY(!page->rowControl(PppoeUser)->isHidden());
+    QVERIFY(page->rowControl(Mask)->isHidden());
+    QVERIFY(!page->rowControl(Ip)->isEnabled());
+    QVERIFY(page->rowControl(Dns1)->isEnabled());
+    // The program's own selection is no edit.
+    QVERIFY(!RemoteConfig::pageModified(NetworkPage::CatalogueIndex));
+}
+
+void tst_NetworkPage::saveRefusals_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no address") << int(Ip) << QStringLiteral("0.0.0.0") << QStringLiteral("t371");
+    QTest::newRow("broadcast") << int(Ip) << QStringLiteral("255.255.255.255")
+                               << QStringLiteral("t371");
+    QTest::newRow("group 300") << int(Gateway) << QStringLiteral("10.0.300.1")
+                               << QStringLiteral("t371");
+    QTest::newRow("media port 99999") << int(MediaPort) << QStringLiteral("99999")
+                                      << QStringLiteral("t353 t2700");
+}
+
+void tst_NetworkPage::saveRefusals()
+{
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    NetworkPage *page = openNetworkPage(kDvr);
+    QVERIFY(page);
+    selectMode(page, 2);
+    page->rowEdit(Ip)->setText(QStringLiteral("192.168.77.12"));
+    page->rowEdit(row)->setText(text);
+    KVSimFleet::instance()->clearJournal();
+    m_dialog->frame()->paramSetSlot();
+    QCOMPARE(m_questions.size(), 1);
+    QCOMPARE(m_questions.at(0).titleId, 1632);
+    QCOMPARE(m_questions.at(0).message, message);
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    QCOMPARE(m_dialog->frame()->statusText(), QStringLiteral("t613 t650"));
+    QVERIFY(m_dialog->frame()->saveButton()->isEnabled());
+}
+
+void tst_NetworkPage::savedRecordKeepsForeignBytes()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QByteArray pattern;
+    for (int k = 0; k < 20; ++k)
+        pattern += char(0xB0 + k);
+    QVERIFY(fleet->editDevice(kDvr4, [&pattern](KVSimDevice &d) {
+        QByteArray &h = d.current[511].header;
+        h.resize(272, '\0');
+        QByteArray user("ninechars");
+        user.resize(36, '\0');
+        h.replace(36, 36, user);
+        h.replace(252, 20, pattern);
+    }));
+    NetworkPage *page = openNetworkPage(kDvr4);
+    QVERIFY(page);
+    QCOMPARE(page->rowEdit(PppoeUser)->text(), QStringLiteral("ninechars"));
+    page->rowEdit(PppoeUser)->setText(QStringLiteral("abc"));
+    page->rowEdit(Mode3Text1)->setText(QStringLiteral("apn"));
+    m_dialog->frame()->paramSetSlot();
+    QVERIFY2(m_questions.isEmpty(), qPrintable(m_questions.value(0).message));
+    QCOMPARE(m_dialog->frame()->statusText(), QStringLiteral("t613 t351 t651,t652"));
+    const QByteArray sent = fleet->lastSet(kDvr4, 511);
+    QCOMPARE(sent.size(), 272);
+    QCOMPARE(sent.mid(36, 36), QByteArray("abc") + QByteArray(33, '\0'));
+    QCOMPARE(sent.mid(108, 4), QByteArray("apn\0", 4));
+    QCOMPARE(sent.mid(252, 20), pattern);
+    QTRY_COMPARE(m_dialog->frame()->statusText(), QStringLiteral("t613 t649"));
+}
+
+void tst_NetworkPage::defaultsCountAsEdit()
+{
+    NetworkPage *page = openNetworkPage(kDvr);
+    QVERIFY(page);
+    QVERIFY(!m_dialog->frame()->saveButton()->isEnabled());
+    m_dialog->frame()->defaultParameter();
+    QCOMPARE(callCount(QStringLiteral("QueryDefaultParamEx"), QStringLiteral("param 511")), 1);
+    QTRY_VERIFY(m_dialog->frame()->saveButton()->isEnabled());
+    QVERIFY(RemoteConfig::pageModified(NetworkPage::CatalogueIndex));
+
+    // A failed query disables the page and leaves it to be queried again.
+    KVSimFleet::instance()->failOperation(QStringLiteral("QueryParamEx"), 5, kDvr, 511);
+    m_dialog->frame()->brush();
+    QVERIFY(!page->isEnabled());
+    QCOMPARE(m_dialog->frame()->statusText(), QStringLiteral("t612 t351 t650"));
+    QVERIFY(m_dialog->frame()->needsFirstQuery(NetworkPage::CatalogueIndex));
+}
+
+// As an operator does it: the device action opens the dialog, the network page's media port
+// is typed over and saved; the dialog opened again shows the new port.
+void tst_NetworkPage::operatorChangesMediaPort()
+{
+    QVERIFY(KVActionHooks::available(KVActionHooks::Device::OpenRemoteConfig));
+    KVDevice *device = m_devices.value(kDvr);
+    bool saved = false;
+    QTimer::singleShot(0, this, [&] {
+        RemoteConfigDialogBase *dialog = m_pages->openDialog();
+        QVERIFY(dialog);
+        RemoteSetWidget *frame = dialog->frame();
+        frame->pageButton(NetworkPage::CatalogueIndex)->click();
+        auto *page = qobject_cast<NetworkPage *>(frame->page(NetworkPage::CatalogueIndex));
+        QVERIFY(page);
+        LineEdit *port = page->rowEdit(MediaPort);
+        port->selectAll();
+        QTest::keyClicks(port, QStringLiteral("9001"));
+        QTRY_VERIFY(frame->saveButton()->isEnabled());
+        frame->saveButton()->click();
+        QTRY_COMPARE(frame->statusText(), QStringLiteral("t613 t649"));
+        saved = true;
+        dialog->reject();
+    });
+    KVActionHooks::run(KVActionHooks::Device::OpenRemoteConfig, device, nullptr);
+    QVERIFY(saved);
+    QVERIFY(m_questions.isEmpty());
+
+    QString shown;
+    QTimer::singleShot(0, this, [&] {
+        RemoteSetWidget *frame = m_pages->openDialog()->frame();
+        frame->pageButton(NetworkPage::CatalogueIndex)->click();
+        auto *page = qobject_cast<NetworkPage *>(frame->page(NetworkPage::CatalogueIndex));
+        shown = page ? page->rowEdit(MediaPort)->text() : QString();
+        m_pages->openDialog()->reject();
+    });
+    KVActionHooks::run(KVActionHooks::Device::OpenRemoteConfig, device, nullptr);
+    QCOMPARE(shown, QStringLiteral("9001"));
+}
+
+int main(int argc, char **argv)
+{
+    prepareHome(QStringLiteral("vexacfgnetwork"));
+    QApplication app(argc, argv);
+    tst_NetworkPage tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_networkpage.moc"

@@ -1,0 +1,260 @@
+#pragma once
+
+// The remote configuration tests' environment: the shared model test environment, language
+// texts that read "t<id>" so that composed status lines show which texts they hold, logged-in
+// devices of the simulated fleet, toasts on screen, and a scriptable stand-in page.
+
+#include "KVConfig.h"
+#include "KVDevice.h"
+#include "KVSdkEvent.h"
+#include "KVSimFleet.h"
+#include "KVSimParamTable.h"
+#include "LanguageTable.h"
+#include "LineEdit.h"
+#include "ModelTestEnv.h"
+#include "PageInterfaces.h"
+#include "PageProtocol.h"
+#include "ParamDlg.h"
+#include "QKVAdapter.h"
+#include "Widget_Popup.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMap>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QtEndian>
+
+namespace ConfigTestEnv {
+
+using ModelTestEnv::freshDatabase;
+using ModelTestEnv::tempDir;
+
+// Text n reads "t<n>".
+inline void loadNumberedTexts()
+{
+    const QString path = tempDir().filePath(QStringLiteral("numbered.xml"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<language>\n";
+        for (int n = 0; n < 2800; ++n)
+            xml += "<string>t" + QByteArray::number(n) + "</string>\n";
+        xml += "</language>\n";
+        file.write(xml);
+    }
+    file.close();
+    loadLanguage(path);
+}
+
+inline void prepareHome(const QString &name)
+{
+    ModelTestEnv::prepareHome(name);
+    loadNumberedTexts();
+}
+
+inline void setEdition(const QString &company)
+{
+    KVConfig *config = KVConfig::instance();
+    for (unsigned char &flag : config->m_editionFlags)
+        flag = 0;
+    config->setEdition(company, QStringLiteral("1.0.0"), false);
+}
+
+inline QStringList toastsOnScreen()
+{
+    QStringList texts;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *popup = qobject_cast<Widget_Popup *>(w);
+        if (popup && popup->isVisible() && popup->textLabel())
+            texts << popup->textLabel()->text();
+    }
+    return texts;
+}
+
+inline void closeToasts()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<Widget_Popup *>(w))
+            w->close();
+    }
+}
+
+// A device of the fleet under a name of its own, on a port of its own.
+inline KVSimDevice fleetDevice(KVSimDevice::Model model, const QString &name, quint16 port)
+{
+    return KVSimDevice::build(model, name, QStringLiteral("192.168.77.200"), port,
+                              QStringLiteral("00:1A:7E:00:09:%1").arg(port % 100, 2, 10,
+                                                                       QLatin1Char('0')));
+}
+
+inline void setDeviceType(KVSimDevice &device, int type)
+{
+    device.info.classWord = (device.info.classWord & ~(quint64(0xF) << 40))
+        | (quint64(type & 0xF) << 40);
+}
+
+// A registered device whose session is logged in; null when the login did not happen.
+inline KVDevice *loginDevice(const KVSimDevice &profile)
+{
+    auto *device = new KVDevice;
+    device->Name = profile.name;
+    device->Address = profile.address;
+    device->Port = profile.port;
+    device->User = QStringLiteral("admin");
+    device->Password = QStringLiteral("admin123");
+    device->ChannelNum = profile.info.channelCount;
+    device->ID = ModelTestEnv::insertRow(
+        "INSERT INTO TDevice (Name, Address, Port, User, Password, ChannelNum) "
+        "VALUES (?, ?, ?, 'admin', 'admin123', ?)",
+        {profile.name, profile.address, profile.port, int(profile.info.channelCount)});
+    device->login();
+    if (!QTest::qWaitFor([device] { return device->status() == KVDevice::LoggedIn; }, 5000)) {
+        delete device;
+        return nullptr;
+    }
+    return device;
+}
+
+inline int callCount(const QString &operation, const QString &argumentPart = QString())
+{
+    int n = 0;
+    for (const KVSimFleet::JournalEntry &e : KVSimFleet::instance()->calls(operation))
+        n += argumentPart.isEmpty() || e.arguments.contains(argumentPart);
+    return n;
+}
+
+// A configuration page the tests script: counts its operations, writes its parameter (when it
+// has one) through the adapter, optionally shows a preview and runs remote tests.
+class FakePage : public ParamDlg, public PreviewPage, public RemoteTestHost
+{
+public:
+    FakePage(QWidget *parent, int index, QStringList *log)
+        : ParamDlg(parent)
+        , m_log(log)
+    {
+        setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
+        m_pInfo->setText(QStringLiteral("t%1: the page's hint").arg(1000 + index));
+        edit = new LineEdit(this, 8);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(m_pInfo);
+        layout->addWidget(edit);
+    }
+
+    int queryParam() override
+    {
+        ++queries;
+        if (queryResult == 0)
+            RemoteConfig::setPageReady(true);
+        return queryResult;
+    }
+    int queryDefaultParam() override
+    {
+        ++defaults;
+        return 0;
+    }
+    int setParam() override
+    {
+        ++sets;
+        if (m_log)
+            *m_log << QStringLiteral("set %1").arg(catalogueIndex());
+        if (paramId == 0)
+            return setResult;
+        const KVSimParamShape *shape = KVSimParamTable::find(paramId);
+        if (!shape)
+            return 1;
+        QByteArray header(int(shape->headerSize), '\0');
+        const int count = shape->itemSize ? channelCount() : 0;
+        QByteArray items(int(shape->itemSize) * count, '\0');
+        if (header.size() >= 4)
+            qToLittleEndian<quint32>(shape->headerSize, header.data());
+        ParamSetRequest request;
+        request.paramId = paramId;
+        request.header = header.isEmpty() ? nullptr : header.constData();
+        request.items = items.isEmpty() ? nullptr : items.constData();
+        request.itemCount = quint32(count);
+        return QKVAdapterSetParam(loginHandle(), &request);
+    }
+    void initControls() override { ++inits; }
+
+    // ---- preview
+    bool previewRunning() const override { return running; }
+    void startPreview() override
+    {
+        running = true;
+        if (m_log)
+            *m_log << QStringLiteral("start preview %1").arg(catalogueIndex());
+    }
+    void stopPreview() override
+    {
+        running = false;
+        if (m_log)
+            *m_log << QStringLiteral("stop preview %1").arg(catalogueIndex());
+    }
+
+    // ---- remote tests
+    QList<RemoteTestKind> remoteTests() const override { return kinds; }
+    QAbstractButton *testButton(RemoteTestKind kind) const override
+    {
+        return buttons.value(int(kind));
+    }
+    int startRemoteTest(RemoteTestKind kind) override
+    {
+        RemoteTestState &state = states[int(kind)];
+        state.resultPending = true;
+        setEnabled(false);
+        RemoteTestRequest request;
+        request.testId = quint16(remoteTestId(kind));
+        request.timeoutMs = 0;
+        request.receiver = this;
+        const int answer = QKVAdapterRemoteTest(loginHandle(), &request);
+        state.running = answer != 0;
+        return answer;
+    }
+    RemoteTestState *remoteTestState(RemoteTestKind kind) override
+    {
+        return &states[int(kind)];
+    }
+    void runTests(const QList<RemoteTestKind> &list)
+    {
+        kinds = list;
+        for (RemoteTestKind kind : list)
+            buttons.insert(int(kind), new QPushButton(this));
+    }
+
+    int queryResult = 0;
+    int setResult = 0;
+    quint32 paramId = 0;
+    int queries = 0;
+    int defaults = 0;
+    int sets = 0;
+    int inits = 0;
+    bool running = false;
+    LineEdit *edit = nullptr;
+    QList<RemoteTestKind> kinds;
+    QMap<int, QAbstractButton *> buttons;
+    QMap<int, RemoteTestState> states;
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::Type(KVSdkEvent::RemoteTestResult)) {
+            const auto *result = static_cast<KVSdkEvent *>(event);
+            for (RemoteTestKind kind : std::as_const(kinds)) {
+                if (remoteTestId(kind) == (result->code & 0xFFFF)) {
+                    states[int(kind)].takeResult(*result);
+                    states[int(kind)].running = false;
+                }
+            }
+            RemoteConfig::notifyFrame(this);
+            return;
+        }
+        ParamDlg::customEvent(event);
+    }
+
+private:
+    QStringList *m_log = nullptr;
+};
+
+} // namespace ConfigTestEnv
