@@ -4,6 +4,7 @@
 #include "CSingleApp.h"
 #include "ExitLogRecorder.h"
 #include "KVConfig.h"
+#include "KVSecretBox.h"
 #include "KVLogTimer.h"
 #include "KVUser.h"
 #include "KvProxyStyle.h"
@@ -166,6 +167,8 @@ bool AppStartup::provision()
                        .arg(dbPath, templateDb));
         return false;
     }
+    // Device passwords restored with the database open only with the key they were sealed with.
+    KVSecretBox::restoreKeyFromBackup(backup, dbPath);
     KVConfig *config = KVConfig::instance();
     if (config->isBrenlow() || config->isCastrow()) {
         const QString target = userSettingsDir() + QLatin1Char('/')
@@ -269,7 +272,7 @@ void AppStartup::backupForInstaller()
 {
     // Failures here are not reported: the next start simply finds nothing to merge.
     ShutdownSequence::backupUserFiles(userSettingsFileName(), userDatabaseFileName(),
-                                      KVConfig::instance()->backupDir());
+                                      KVConfig::instance()->backupDir(), KVSecretBox::keyFile());
 }
 
 void AppStartup::openInstaller(const QString &url)

@@ -1,5 +1,7 @@
 #include "ShutdownSequence.h"
 
+#include "BackupRestore.h"
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
@@ -31,23 +33,9 @@ int ShutdownSequence::run(int exitCode)
 }
 
 bool ShutdownSequence::backupUserFiles(const QString &iniPath, const QString &dbPath,
-                                       const QString &backupDir)
+                                       const QString &backupDir, const QString &keyPath)
 {
-    if (!QDir().mkpath(backupDir))
-        return false;
-    bool ok = true;
-    for (const QString &source : {iniPath, dbPath}) {
-        if (!QFileInfo::exists(source))
-            continue;
-        const QString target = QDir(backupDir).filePath(QFileInfo(source).fileName());
-        if (QFileInfo::exists(target) && !QFile::remove(target)) {
-            ok = false;
-            continue;
-        }
-        if (!QFile::copy(source, target))
-            ok = false;
-    }
-    return ok;
+    return saveBackupCopies({iniPath, dbPath, keyPath}, backupDir, keyPath);
 }
 
 QString ShutdownSequence::installerPath(const QString &installerUrl)

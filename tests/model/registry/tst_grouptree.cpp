@@ -84,6 +84,7 @@ private:
             d->DeviceID = p2p;
             d->Port = 80;
             d->ChannelNum = quint32(channels);
+            d->setHasZeroChannel(false); // as its login would have reported
             QCOMPARE(devices->addDevice(d, false), 0);
         }
         // "G1[A(1,2),B(1,2)] G2[...]" of the tree in memory.
