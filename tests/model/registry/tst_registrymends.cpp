@@ -380,7 +380,8 @@ private slots:
 
     void groupCheckAggregation()
     {
-        QFETCH(QList<QPair<int, int>>, groupDevices);
+        using GroupDevices = QList<QPair<int, int>>;
+        QFETCH(GroupDevices, groupDevices);
         QFETCH(int, state);
         KVGroup group;
         for (const auto &[channels, checked] : groupDevices) {
