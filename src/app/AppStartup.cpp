@@ -6,6 +6,7 @@
 #include "ExitLogRecorder.h"
 #include "KVConfig.h"
 #include "KVGroupsModel.h"
+#include "KVSecretBox.h"
 #include "KVLogTimer.h"
 #include "KvProxyStyle.h"
 #include "KVRegistryNotices.h"
@@ -199,6 +200,8 @@ bool AppStartup::provision()
         SqlConnection conn;
         addMissingTemplateIndexes(programDirectory + QStringLiteral("/default.db"), conn);
     }
+    // Device passwords restored with the database open only with the key they were sealed with.
+    KVSecretBox::restoreKeyFromBackup(backup, userDatabaseFileName());
     KVConfig *config = KVConfig::instance();
     if (config->isBrenlow() || config->isCastrow()) {
         const QString target = userSettingsDir() + QLatin1Char('/')
@@ -361,7 +364,7 @@ void AppStartup::backupForInstaller()
 {
     // Failures here are not reported: the next start simply finds nothing to merge.
     ShutdownSequence::backupUserFiles(userSettingsFileName(), userDatabaseFileName(),
-                                      KVConfig::instance()->backupDir());
+                                      KVConfig::instance()->backupDir(), KVSecretBox::keyFile());
 }
 
 void AppStartup::openInstaller(const QString &url)

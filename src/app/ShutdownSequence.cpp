@@ -2,6 +2,7 @@
 
 #include "UserDataProvisioning.h"
 #include "VexaLog.h"
+#include "BackupRestore.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -37,12 +38,12 @@ int ShutdownSequence::run(int exitCode)
 }
 
 bool ShutdownSequence::backupUserFiles(const QString &iniPath, const QString &dbPath,
-                                       const QString &backupDir)
+                                       const QString &backupDir, const QString &keyPath)
 {
     if (!QDir().mkpath(backupDir))
         return false;
     bool ok = true;
-    for (const QString &source : {iniPath, dbPath}) {
+    for (const QString &source : {iniPath, dbPath, keyPath}) {
         if (!QFileInfo::exists(source))
             continue;
         const QString target = QDir(backupDir).filePath(QFileInfo(source).fileName());
@@ -63,6 +64,8 @@ bool ShutdownSequence::backupUserFiles(const QString &iniPath, const QString &db
             QFile::remove(tmp);
             ok = false;
         }
+        if (source == keyPath)
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     }
     return ok;
 }

@@ -12,10 +12,12 @@ public:
     // Runs every step in order and returns the exit code unchanged.
     int run(int exitCode);
 
-    // Places copies of the settings ini and the database in backupDir before an installer runs,
-    // replacing older copies; missing sources are skipped. False when a copy failed.
+    // Places copies of the settings ini, the database and the key that seals the database's
+    // device passwords in backupDir before an installer runs, replacing older copies; missing
+    // sources are skipped. The key's copy is readable by the owner only. False when a copy
+    // failed.
     static bool backupUserFiles(const QString &iniPath, const QString &dbPath,
-                                const QString &backupDir);
+                                const QString &backupDir, const QString &keyPath = QString());
 
     // The local path of a "file:///" installer location, or of a plain path.
     static QString installerPath(const QString &installerUrl);

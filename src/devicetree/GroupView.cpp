@@ -45,6 +45,10 @@ GroupView::GroupView(QWidget *parent)
     m_pDeviceMenu = new QMenu(this);
     QAction *deviceModify = m_pDeviceMenu->addAction(getText(1628));
     QAction *deviceDelete = m_pDeviceMenu->addAction(getText(1629));
+    // Shown only for a device that ended its own session: nothing reconnects it by itself.
+    m_pLoginAgain = m_pDeviceMenu->addAction(getText(2500));
+    m_pLoginAgain->setVisible(false);
+    connect(m_pLoginAgain, &QAction::triggered, this, &GroupView::loginAgain);
     m_pChannelMenu = new QMenu(this);
     QAction *channelModify = m_pChannelMenu->addAction(getText(1628));
     QAction *channelDelete = m_pChannelMenu->addAction(getText(1629));
@@ -103,7 +107,9 @@ QMenu *GroupView::menuFor(const QModelIndex &index) const
 {
     switch (m_pModel ? m_pModel->nodeKind(index) : 0) {
     case 1: return m_pGroupMenu;
-    case 2: return m_pDeviceMenu;
+    case 2:
+        m_pLoginAgain->setVisible(KVDevicesModel::canLoginAgain(deviceAt(index)));
+        return m_pDeviceMenu;
     case 3: return m_pChannelMenu;
     default: return nullptr;
     }
@@ -113,6 +119,20 @@ void GroupView::slotCustomContextMenu(const QPoint &)
 {
     if (QMenu *menu = menuFor(currentIndex()))
         menu->exec(QCursor::pos());
+}
+
+KVDevice *GroupView::deviceAt(const QModelIndex &index) const
+{
+    auto *gd = qobject_cast<KVGroupDevice *>(KVGroupsModel::nodeFromIndex(index));
+    // A virtual device has no session of its own to start.
+    return gd && !gd->m_isVirtual ? gd->device() : nullptr;
+}
+
+void GroupView::loginAgain()
+{
+    KVDevicesModel *devices = KVDevicesModel::current();
+    if (KVDevice *device = deviceAt(currentIndex()); devices && device)
+        devices->loginAgain(device);
 }
 
 void GroupView::setGroupExpanded(bool expanded)

@@ -6,6 +6,7 @@
 
 class KVGroupsModel;
 class QIndicatorLineDelegate;
+class QAction;
 class QMenu;
 
 // The device management tree: shows the group tree, renames and deletes its nodes through the
@@ -26,12 +27,15 @@ public:
     // The drag data of a node: this view's token, the node kind and its row ID.
     QMimeData *mimeDataFor(const QModelIndex &index) const;
     int dragFold() const { return m_dragFold; }
+    // The device menu's entry that logs in a device whose session the device ended.
+    QAction *loginAgainAction() const { return m_pLoginAgain; }
 
 public slots:
     void modifyItem();
     void deleteItem();
     void addGroup();
     void modifyItem(QModelIndex index);
+    void loginAgain();
 
 signals:
     void refresh(QList<KVDevice *> devices, int code);
@@ -51,6 +55,8 @@ private slots:
 
 private:
     bool mayManageGroups() const;
+    // The device a group device row stands for; null for other rows and virtual devices.
+    KVDevice *deviceAt(const QModelIndex &index) const;
     // A group and every group device under it, so that all its channels show or hide.
     void setGroupExpanded(bool expanded);
     // The start shared by move and drop events: clears the mark, then finds the dragged and
@@ -70,6 +76,7 @@ private:
     QMenu *m_pGroupMenu = nullptr;
     QMenu *m_pDeviceMenu = nullptr;
     QMenu *m_pChannelMenu = nullptr;
+    QAction *m_pLoginAgain = nullptr;
     qint32 m_dragFold = -1;
     QIndicatorLineDelegate *m_pDelegate = nullptr;
     quint64 m_token = 0;

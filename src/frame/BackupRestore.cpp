@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -113,6 +114,31 @@ bool carrySequences(QSqlQuery &oldQ, QSqlQuery &newQ, const QStringList &copied)
 }
 
 } // namespace
+
+bool saveBackupCopies(const QStringList &paths, const QString &backupDir,
+                      const QString &secretPath)
+{
+    if (!QDir().mkpath(backupDir))
+        return false;
+    bool ok = true;
+    for (const QString &source : paths) {
+        if (source.isEmpty() || !QFileInfo::exists(source))
+            continue;
+        const QString target = QDir(backupDir).filePath(QFileInfo(source).fileName());
+        if (QFileInfo::exists(target) && !QFile::remove(target)) {
+            ok = false;
+            continue;
+        }
+        if (!QFile::copy(source, target)) {
+            ok = false;
+            continue;
+        }
+        if (source == secretPath
+            && !QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            ok = false;
+    }
+    return ok;
+}
 
 QString keptBackupName(const QString &path)
 {

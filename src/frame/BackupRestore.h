@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -49,6 +50,12 @@ bool copyTableFromBackup(QSqlQuery &oldQuery, QSqlQuery &newQuery, const QString
 // when `restored` is true and renamed aside otherwise.
 void closeBackupDatabases(QSqlDatabase &newDatabase, QSqlDatabase &oldDatabase,
                           const QString &oldDb, bool deleteOld, bool restored);
+
+// Places copies of the given files in backupDir before an installer runs, replacing older copies;
+// empty paths and missing files are skipped. The copy of `secretPath` (one of the files) is made
+// readable by the owner only. False when a copy failed.
+bool saveBackupCopies(const QStringList &paths, const QString &backupDir,
+                      const QString &secretPath);
 
 // The name a backup file is kept under when it could not be restored.
 QString keptBackupName(const QString &path);

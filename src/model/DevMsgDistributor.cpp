@@ -221,6 +221,16 @@ void DevMsgDistributor::soundTest(KVDevice *device, int kind, int channelNo)
     }
 }
 
+QList<KVDevice *> DevMsgDistributor::cachedDevices() const
+{
+    QList<KVDevice *> result;
+    for (const QPointer<KVDevice> &d : m_cachedDevices) {
+        if (d)
+            result.append(d.data());
+    }
+    return result;
+}
+
 QList<KVAlarmRecord> DevMsgDistributor::cachedRecords(KVDevice *device) const
 {
     QList<KVAlarmRecord> result;
@@ -233,11 +243,16 @@ QList<KVAlarmRecord> DevMsgDistributor::cachedRecords(KVDevice *device) const
 void DevMsgDistributor::processAlarmCache()
 {
     // Taken out first: forwarding may run linkage code that caches again.
-    const QList<KVDevice *> devices = m_cachedDevices;
+    const QList<QPointer<KVDevice>> devices = m_cachedDevices;
     const QMultiHash<KVDevice *, CachedAlarm> cache = m_alarmCache;
     m_cachedDevices.clear();
     m_alarmCache.clear();
-    for (KVDevice *device : devices) {
+    for (const QPointer<KVDevice> &weak : devices) {
+        KVDevice *device = weak.data();
+        if (!device) {
+            qDebug() << "cached alarms of a removed device skipped";
+            continue;
+        }
         const QList<KVGroupDevice *> gds = groupDevicesOf(device, true);
         const auto range = cache.equal_range(device);
         for (auto it = range.first; it != range.second; ++it) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QMultiHash>
 #include <QObject>
 #include <QVector>
@@ -83,7 +84,7 @@ public:
 
     // Records waiting for the next drain, for one device (newest first).
     QList<KVAlarmRecord> cachedRecords(KVDevice *device) const;
-    QList<KVDevice *> cachedDevices() const { return m_cachedDevices; }
+    QList<KVDevice *> cachedDevices() const;
 
 signals:
     void multiScreenSwitchRequest();
@@ -107,7 +108,8 @@ private:
     void updateAlarmSoundKinds(KVDevice *device);
 
     QTimer *m_alarmTimer = nullptr;
-    QList<KVDevice *> m_cachedDevices;
+    // Weak: a device removed before the next pass reads as gone and is skipped.
+    QList<QPointer<KVDevice>> m_cachedDevices;
     QMultiHash<KVDevice *, CachedAlarm> m_alarmCache;
     QTimer *m_switchTimer = nullptr;
     int m_switchInterval = 0;

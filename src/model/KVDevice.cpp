@@ -141,12 +141,22 @@ void KVDevice::login()
 {
     if (m_status == LoggedIn || IsVirtualDevice)
         return;
+    if (m_passwordUnreadable) {
+        // Logging in with an empty password would only fail silently, again and again.
+        m_statusText = getText(2501);
+        qCDebug(lcModel) << "device" << ID << "waits for its password to be entered again";
+        return;
+    }
     // A connection still under way would report to this device a second time.
     if (m_handle)
         stopConnection(m_handle);
     m_handle = startConnection();
     m_status = Connecting;
-    m_lossNoticeArmed = true;
+    m_sessionEnded = false;
+    // A device that never logged in has no connection to lose: the loss notice is armed by a
+    // successful login only. A refusal of this attempt is told once.
+    m_lossNoticeArmed = false;
+    m_refusalNoticeArmed = true;
     if (DevMsgDistributor *d = distributor())
         d->refreshDevice(this, false);
 }
@@ -386,6 +396,10 @@ void KVDevice::loginDeviceInfo()
     m_hasAnalytics = info.flags230 & 0x40;
     m_upgradeCapable = (info.flags231 & 0x40) && info.changePassword != 0;
     m_hasZeroChannel = info.flags247 & 0x02;
+    if (!m_hasZeroChannel) {
+        if (KVGroupsModel *groups = KVGroupsModel::current())
+            groups->reconcileZeroChannel(this, ChannelNum);
+    }
     const quint32 count = quint32(info.channelCount) + (m_hasZeroChannel ? 1 : 0);
     if (count != 0 && count != ChannelNum) {
         const quint32 old = ChannelNum;
@@ -423,10 +437,10 @@ void KVDevice::onLoginFailed()
     markConnectionLost();
     // A refused login says so once, like a loss, so the operator learns why the device stays
     // offline; the adapter keeps retrying without further toasts.
-    if (m_lossNoticeArmed) {
+    if (m_refusalNoticeArmed) {
         showNotice(439);
         m_statusText = getText(439);
-        m_lossNoticeArmed = false;
+        m_refusalNoticeArmed = false;
         // The toast is gone after a few seconds; the log keeps which device refused.
         const KVUser *user = Model_ServiceLocator::getCurrentUser();
         KVLogRecordMakers::queueSystemLog(user ? user->ID : 0,
@@ -465,6 +479,8 @@ void KVDevice::onSessionEnded()
     m_status = LoggedOut;
     m_handle = nullptr;
     markConnectionLost();
+    m_sessionEnded = true;
+    m_lossNoticeArmed = false;
     showNotice(441);
     m_statusText = getText(441);
     if (DevMsgDistributor *d = distributor())
@@ -746,6 +762,9 @@ KVDevice &KVDevice::operator=(const KVDevice &other)
     IDType = other.IDType;
     Port = other.Port;
     User = other.User;
+    // A password entered again is readable; one copied unchanged keeps its mark.
+    if (Password != other.Password)
+        m_passwordUnreadable = other.m_passwordUnreadable && other.Password.isEmpty();
     Password = other.Password;
     ChannelNum = other.ChannelNum;
     FactoryType = other.FactoryType;

@@ -53,6 +53,12 @@ public:
 
     // ---- session
     int status() const { return m_status; }
+    // The device ended the session itself (code 106); only the operator logs it in again.
+    bool sessionEnded() const { return m_sessionEnded; }
+    // The stored password could not be opened (its key is missing or another one): the device
+    // does not log in until the operator enters the password again.
+    bool passwordUnreadable() const { return m_passwordUnreadable; }
+    void setPasswordUnreadable(bool unreadable) { m_passwordUnreadable = unreadable; }
     void *handle() const { return m_handle; }
     const quint8 *abilityBlock() const { return m_abilityBlock; }
     const KVDeviceInfo &deviceInfo() const { return m_deviceInfo; }
@@ -62,6 +68,9 @@ public:
     bool hasAnalytics() const { return m_hasAnalytics; }
     bool takesPartInUpgrade() const { return m_upgradeCapable; }
     bool hasZeroChannel() const { return m_hasZeroChannel; }
+    // Set by every login from the device information; the zero-channel configuration and a
+    // device known to have none set it directly.
+    void setHasZeroChannel(bool on) { m_hasZeroChannel = on; }
     const QString &statusText() const { return m_statusText; }
     int storagePageFlag() const { return m_storagePageFlag; }
     bool hasChineseLanguage() const { return m_chineseLanguage; }
@@ -180,6 +189,9 @@ private:
     void *m_handle = nullptr;
     quint8 m_abilityBlock[AbilityBlockSize] = {};
     bool m_lossNoticeArmed = false;
+    bool m_refusalNoticeArmed = false;
+    bool m_sessionEnded = false;
+    bool m_passwordUnreadable = false;
     int m_lastUpgradePercent = -1;
     QList<KVVirtualChannel *> m_virtualChannels;
     QHash<int, KVInAnalysis *> m_analysis;

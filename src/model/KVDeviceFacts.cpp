@@ -5,12 +5,11 @@
 
 namespace KVDeviceFacts {
 
-// A device object starts out claiming a zero channel until its first login says otherwise;
-// before the device has told us, its last channel is an ordinary one.
+// A device object claims a zero channel until its first login says otherwise, so a device
+// placed while offline gets channel 200 as its last channel; the login reconciles it.
 bool hasZeroChannel(const KVDevice *device)
 {
-    return device->hasZeroChannel()
-           && (device->status() == 0 || device->deviceInfo().channelCount != 0);
+    return device->hasZeroChannel();
 }
 
 QByteArray abilityBlock(const KVDevice *device)

@@ -175,7 +175,9 @@ QList<KVDevice *> KVDeviceTable::selectAll()
         d->IDType = q.value(3).toInt();
         d->Port = quint16(q.value(4).toUInt());
         d->User = q.value(5).toString();
-        d->Password = KVSecretBox::open(q.value(6).toString());
+        const QString storedPassword = q.value(6).toString();
+        d->Password = KVSecretBox::open(storedPassword);
+        d->setPasswordUnreadable(KVSecretBox::isSealed(storedPassword) && d->Password.isEmpty());
         d->ChannelNum = q.value(7).toUInt();
         d->Name = q.value(8).toString();
         d->IsVirtualDevice = q.value(9).toInt() != 0;

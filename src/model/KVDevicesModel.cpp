@@ -20,6 +20,7 @@
 #include <QBrush>
 #include <QDebug>
 #include <QMutexLocker>
+#include <QStringList>
 
 namespace {
 KVDevicesModel *g_current = nullptr;
@@ -91,6 +92,13 @@ void KVDevicesModel::reload()
             vc->setRealDevice(deviceById(vc->RealDeviceID));
     }
     qCDebug(lcModel) << "devices loaded:" << m_devices.size();
+    QStringList unreadable;
+    for (const KVDevice *d : std::as_const(m_devices)) {
+        if (d->passwordUnreadable())
+            unreadable.append(d->Name);
+    }
+    if (!unreadable.isEmpty())
+        KVRegistryNotices::showText(getText(2502).arg(unreadable.join(QStringLiteral(", "))));
     retranslate();
     endResetModel();
     startAllSessions();
@@ -223,7 +231,9 @@ bool KVDevicesModel::insertDevice(KVDevice *device)
     if (!device->IsVirtualDevice) {
         connect(device, &KVDevice::updataChannelNum, this, &KVDevicesModel::updateChannelNumRes,
                 Qt::UniqueConnection);
+        m_inserting = true;
         device->login();
+        m_inserting = false;
     }
     return true;
 }
@@ -359,9 +369,42 @@ bool KVDevicesModel::removeOne(KVDevice *device, bool complete)
         dist->forgetDevice(device);
     if (groups)
         groups->removeDeviceNodes(device);
+    dropVirtualChannelsOf(device);
     Q_UNUSED(complete)
     destroyRow(device);
     return true;
+}
+
+void KVDevicesModel::dropVirtualChannelsOf(KVDevice *source)
+{
+    for (KVDevice *vd : std::as_const(m_devices)) {
+        if (!vd->IsVirtualDevice || vd == source)
+            continue;
+        const QList<KVVirtualChannel *> vcs = vd->virtualChannels();
+        bool changed = false;
+        for (int row = vcs.size() - 1; row >= 0; --row) {
+            KVVirtualChannel *vc = vcs.at(row);
+            if (vc->RealDeviceID != source->ID && vc->realDevice() != source)
+                continue;
+            // A row that cannot be deleted keeps its entry, detached: its source reads as gone.
+            if (!removeVirtualChannel(vd, vc)) {
+                vc->setRealDevice(nullptr);
+                continue;
+            }
+            vd->removeVirtualChannel(row);
+            delete vc;
+            changed = true;
+        }
+        if (!changed)
+            continue;
+        vd->renumberVirtualChannels();
+        for (KVVirtualChannel *vc : vd->virtualChannels())
+            KVVirtualChannelTable::updateRowNo(vc);
+        KVDeviceTable table;
+        table.update(vd);
+        const int r = m_devices.indexOf(vd);
+        emit dataChanged(index(r, 0), index(r, columnCount() - 1));
+    }
 }
 
 void KVDevicesModel::removeDevices(const QList<KVDevice *> &devices, bool notify)
@@ -430,7 +473,21 @@ void KVDevicesModel::updateDeviceRow(KVDevice *device)
     if (row < 0)
         return;
     emit dataChanged(index(row, 0), index(row, 0));
-    emit refresh(QList<KVDevice *>{device}, -2);
+    if (!m_inserting)
+        emit refresh(QList<KVDevice *>{device}, -2);
+}
+
+bool KVDevicesModel::canLoginAgain(const KVDevice *device)
+{
+    return device && !device->IsVirtualDevice && device->sessionEnded();
+}
+
+bool KVDevicesModel::loginAgain(KVDevice *device)
+{
+    if (!m_devices.contains(device) || !canLoginAgain(device))
+        return false;
+    device->login();
+    return true;
 }
 
 void KVDevicesModel::updateChannelNumRes(int channelNum)

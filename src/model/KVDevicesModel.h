@@ -46,6 +46,11 @@ public:
     bool removeVirtualChannel(KVDevice *virtualDevice, KVVirtualChannel *channel);
     void updateDeviceRow(KVDevice *device);
 
+    // A device whose session the device itself ended (code 106) stays down until the operator
+    // logs it in again; the device tree's and the device list's menus offer it through these.
+    static bool canLoginAgain(const KVDevice *device);
+    bool loginAgain(KVDevice *device);
+
 public slots:
     void updateChannelNumRes(int channelNum);
 
@@ -60,9 +65,14 @@ private:
     // Everything that lets go of a device before its row goes; false when its row stays.
     bool removeOne(KVDevice *device, bool complete);
     void destroyRow(KVDevice *device);
+    // Virtual devices lose the channels a removed device served, rows and tree nodes included.
+    void dropVirtualChannelsOf(KVDevice *source);
 
     QList<KVDevice *> m_devices;
     QIcon m_iconOnline;
     QIcon m_iconOffline;
     QIcon m_iconLogout;
+    // While a device is being added, its own session start announces no change: the addition
+    // announces it once.
+    bool m_inserting = false;
 };

@@ -155,7 +155,9 @@ void KVGroup::checkStateChangeResponse()
             m_checkState = Qt::Unchecked;
         if (k == n - e)
             m_checkState = Qt::Checked;
-        else if (p > 0)
+        // Tested after the full count on purpose: an emptied group device counts as checked,
+        // and a partly checked neighbour must still show the group as partly checked.
+        if (p > 0)
             m_checkState = Qt::PartiallyChecked;
     }
     emit checkStateChange();

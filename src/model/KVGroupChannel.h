@@ -1,11 +1,12 @@
 #pragma once
 
+#include "KVDevice.h"
 #include "KVModel_Base.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 
-class KVDevice;
 class KVGroupDevice;
 class KVLocalRecordStrategy;
 
@@ -50,12 +51,13 @@ public:
     quint16 OrderNum = 0;
     KVLocalRecordStrategy *m_recordStrategy = nullptr;
     qint64 m_alarmConfigID = -1;
-    KVDevice *m_device = nullptr;
+    // Weak: the devices model owns the device, and a removed one reads as gone.
+    QPointer<KVDevice> m_device;
     QDateTime m_recordTime;
     bool m_isHotSpot = false;
     qint32 m_previewState = 0;
     qint32 m_playbackState = 0;
-    KVDevice *m_virtualDevice = nullptr;
+    QPointer<KVDevice> m_virtualDevice;
     quint64 VirtualChID = 0;
     bool m_isVirtual = false;
     bool IsChecked = false;

@@ -52,6 +52,16 @@ bool KVGroupChannelTable::updateChannel(const KVGroupChannel *channel)
     return runStatement(q);
 }
 
+bool KVGroupChannelTable::updateChannelNo(const KVGroupChannel *channel)
+{
+    QSqlQuery &q = m_conn.query();
+    q.prepare(QStringLiteral("UPDATE TGroupChannel SET NO = ?, Name = ? WHERE ID = ?"));
+    q.addBindValue(int(channel->NO));
+    q.addBindValue(channel->Name);
+    q.addBindValue(channel->ID);
+    return runStatement(q);
+}
+
 bool KVGroupChannelTable::deleteChannel(const KVGroupChannel *channel)
 {
     QSqlQuery &q = m_conn.query();

@@ -13,6 +13,8 @@ class KVGroupChannelTable
 public:
     bool insertChannel(KVGroupChannel *channel);
     bool updateChannel(const KVGroupChannel *channel);
+    // Only when a device's first login shows that its last channel is an ordinary one.
+    bool updateChannelNo(const KVGroupChannel *channel);
     bool deleteChannel(const KVGroupChannel *channel);
     QList<KVGroupChannel *> selectChannels(const KVGroupDevice *groupDevice);
 

@@ -2,6 +2,7 @@
 
 #include "VexaLog.h"
 
+#include "KVChannelRemoval.h"
 #include "KVDevice.h"
 #include "KVDeviceFacts.h"
 #include "KVDevicePayload.h"
@@ -160,29 +161,17 @@ void KVGroupDevice::loadChannels()
                 Qt::UniqueConnection);
 }
 
-void KVGroupDevice::dropChannelFromOthers(KVGroupChannel *channel)
-{
-    KVTreeServices::stopChannelAndClear(channel);
-    if (channel->m_recordStrategy) {
-        channel->m_recordStrategy->removeChannel(channel);
-        channel->m_recordStrategy = nullptr;
-    }
-    if (KVGroupsModel *model = KVGroupsModel::current())
-        model->forgetCheckedChannel(channel);
-}
-
 QList<qint64> KVGroupDevice::removeAllChannels()
 {
     QList<qint64> ids;
     {
         QMutexLocker locker(&KVTreeServices::recorderMutex());
         for (int i = m_channels.size() - 1; i >= 0; --i) {
-            KVGroupChannel *ch = m_channels.at(i);
-            dropChannelFromOthers(ch);
+            KVGroupChannel *ch = m_channels.takeAt(i);
+            KVChannelRemoval::release(ch, true);
             ids.append(ch->ID);
             ch->disconnect(this);
             ch->setParent(nullptr);
-            KVTreeServices::stopChannelLinkage(ch);
             delete ch;
         }
     }
@@ -193,19 +182,16 @@ QList<qint64> KVGroupDevice::removeAllChannels()
 QList<qint64> KVGroupDevice::removeVirtualChannels(quint64 virtualChId)
 {
     QList<qint64> ids;
-    KVGroupChannelTable table;
     for (int i = 0; i < m_channels.size();) {
         KVGroupChannel *ch = m_channels.at(i);
         if (!ch->m_isVirtual || ch->VirtualChID != virtualChId) {
             ++i;
             continue;
         }
-        table.deleteChannel(ch);
-        dropChannelFromOthers(ch);
+        KVChannelRemoval::release(ch, true);
         ids.append(ch->ID);
         ch->disconnect(this);
         ch->setParent(nullptr);
-        KVTreeServices::stopChannelLinkage(ch);
         m_channels.removeAt(i);
         delete ch;
     }
@@ -310,7 +296,9 @@ void KVGroupDevice::applyVirtualStatus(KVDevice *device, int channelNo, int stat
                 online = s == 0;
             }
             anyOnline = anyOnline || online;
-        } else if (!anyOnline && ch->m_device) {
+        } else if (!ch->m_device) {
+            qDebug() << "virtual channel" << ch->ID << "has lost its source device; skipped";
+        } else if (!anyOnline) {
             anyOnline = channelOnline(ch->m_device, ch->NO);
         }
     }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "KVDevice.h"
 #include "KVModel_Base.h"
 
 #include <QList>
+#include <QPointer>
 
 class KVDevice;
 class KVGroup;
@@ -67,7 +69,7 @@ public:
     qint64 GroupID = 0;
     quint16 OrderNum = 0;
     qint32 m_recordCheckState = 0;
-    KVDevice *m_device = nullptr;
+    QPointer<KVDevice> m_device;
     KVGroup *m_group = nullptr;
     QList<KVGroupChannel *> m_channels;
     bool m_alarmForwarding = false;
@@ -83,5 +85,4 @@ private slots:
 private:
     void refreshRows();
     void applyVirtualStatus(KVDevice *device, int channelNo, int status, bool single);
-    void dropChannelFromOthers(KVGroupChannel *channel);
 };

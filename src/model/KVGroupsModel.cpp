@@ -3,6 +3,7 @@
 #include "VexaLog.h"
 
 #include "KVChannelRight.h"
+#include "KVChannelRemoval.h"
 #include "KVCurUserRight.h"
 #include "KVDevice.h"
 #include "KVUser.h"
@@ -1271,22 +1272,10 @@ int KVGroupsModel::removeItem(const QModelIndex &index)
         KVGroupChannelTable table;
         if (!gd || !table.deleteChannel(ch))
             return -1;
-        if (ch->m_recordStrategy)
-            ch->m_recordStrategy->removeChannel(ch);
-        {
-            QMutexLocker locker(&KVTreeServices::recorderMutex());
-            KVTreeServices::stopChannelAndClear(ch);
-            if (ch->m_recordStrategy)
-                ch->m_recordStrategy->removeChannel(ch);
-        }
-        ch->m_recordStrategy = nullptr;
-        if (KVCurUserRight *right = Model_ServiceLocator::getCurUserRight())
-            right->forgetGroupChannel(ch);
-        KVTreeServices::stopChannelLinkage(ch);
+        KVChannelRemoval::release(ch, false);
         const int row = gd->groupChannels().indexOf(ch);
         beginRemoveRows(indexOfGroupDevice(gd), row, row);
         emit deleteItemForhotSpotDeleted(QList<int>{int(ch->ID)});
-        forgetCheckedChannel(ch);
         gd->groupChannels().removeAt(row);
         ch->disconnect(gd);
         ch->setParent(nullptr);
@@ -1365,6 +1354,9 @@ void KVGroupsModel::removeChannelsBeyondCount(KVDevice *device)
 {
     if (!device)
         return;
+    // The recorder thread walks strategies naming these channels: schedule manager first,
+    // recorder second, as everywhere.
+    QMutexLocker locker(&KVTreeServices::scheduleMutex());
     SqlTransaction transaction;
     KVGroupChannelTable table;
     const qint64 id = device->ID;
@@ -1379,15 +1371,61 @@ void KVGroupsModel::removeChannelsBeyondCount(KVDevice *device)
                     continue;
                 if (!table.deleteChannel(ch))
                     continue;
+                // A dropped channel lets go of everything a removed one does.
+                KVChannelRemoval::release(ch, false);
                 beginRemoveRows(indexOfGroupDevice(gd), i, i);
-                // A channel that leaves the tree must not stay behind in the checked list.
-                forgetCheckedChannel(ch);
+                emit deleteItemForhotSpotDeleted(QList<int>{int(ch->ID)});
                 gd->groupChannels().removeAt(i);
                 ch->disconnect(gd);
                 ch->setParent(nullptr);
                 delete ch;
                 endRemoveRows();
             }
+        }
+    }
+}
+
+void KVGroupsModel::reconcileZeroChannel(KVDevice *device, quint32 storedChannelNum)
+{
+    if (!device || device->hasZeroChannel())
+        return;
+    QMutexLocker locker(&KVTreeServices::scheduleMutex());
+    KVGroupChannelTable table;
+    const QString zeroName = channelName(477, QString(), 0);
+    for (KVGroup *g : std::as_const(m_groups)) {
+        for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
+            if (gd->m_isVirtual || gd->m_device != device)
+                continue;
+            KVGroupChannel *ch = gd->channelByNo(KVGroupChannel::ZeroChannelNo);
+            if (!ch)
+                continue;
+            const int no = int(storedChannelNum) - 1;
+            const int row = gd->groupChannels().indexOf(ch);
+            if (no >= 0 && no < KVGroupChannel::ZeroChannelNo && !gd->channelByNo(no)) {
+                const QString oldName = ch->Name;
+                ch->NO = quint16(no);
+                if (ch->Name == zeroName)
+                    ch->Name = channelName(477, QString(), no + 1);
+                if (!table.updateChannelNo(ch)) {
+                    ch->NO = KVGroupChannel::ZeroChannelNo;
+                    ch->Name = oldName;
+                    continue;
+                }
+                const QModelIndex idx = index(row, 0, indexOfGroupDevice(gd));
+                emit dataChanged(idx, idx);
+                continue;
+            }
+            // No ordinary channel is free for it: a phantom either way, so it goes.
+            if (!table.deleteChannel(ch))
+                continue;
+            KVChannelRemoval::release(ch, false);
+            beginRemoveRows(indexOfGroupDevice(gd), row, row);
+            emit deleteItemForhotSpotDeleted(QList<int>{int(ch->ID)});
+            gd->groupChannels().removeAt(row);
+            ch->disconnect(gd);
+            ch->setParent(nullptr);
+            delete ch;
+            endRemoveRows();
         }
     }
 }
@@ -1412,13 +1450,7 @@ void KVGroupsModel::removeVirtualChannel(qint64 virtualDeviceId, qint64 virtualC
                 if (!ch->m_isVirtual || ch->VirtualChID != quint64(virtualChId))
                     continue;
                 beginRemoveRows(indexOfGroupDevice(gd), i, i);
-                KVGroupChannelTable table;
-                table.deleteChannel(ch);
-                KVTreeServices::stopChannelAndClear(ch);
-                if (ch->m_recordStrategy)
-                    ch->m_recordStrategy->removeChannel(ch);
-                forgetCheckedChannel(ch);
-                KVTreeServices::stopChannelLinkage(ch);
+                KVChannelRemoval::release(ch, true);
                 gd->groupChannels().removeAt(i);
                 ch->disconnect(gd);
                 ch->setParent(nullptr);

@@ -104,6 +104,11 @@ public:
     int renameDeviceNodes(qint64 deviceId, const QString &name);
     int renameVirtualDeviceNode(KVDevice *virtualDevice, const QString &name);
     void removeChannelsBeyondCount(KVDevice *device);
+    // A device placed before it ever logged in got channel 200 as its last channel; when its
+    // login shows it has no zero channel, that channel becomes the ordinary channel the stored
+    // count stood for, keeping its ID (rights, schedule, alarm configuration, hot spot). When
+    // that ordinary channel is already there, channel 200 goes as any removed channel.
+    void reconcileZeroChannel(KVDevice *device, quint32 storedChannelNum);
     void removeVirtualChannel(qint64 virtualDeviceId, qint64 virtualChId);
     QList<int> channelIdsOfGroup(const KVGroup *group) const;
     QList<int> channelIdsOfGroupDevice(const KVGroupDevice *groupDevice) const;

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "KVGroupChannel.h"
+
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
-
-class KVGroupChannel;
 
 // A local-record strategy and the group channels assigned to it. The group tree keeps a
 // pointer to it on each assigned channel; the schedule manager owns the strategies.
@@ -13,10 +14,18 @@ class KVLocalRecordStrategy : public QObject
     Q_OBJECT
 public:
     explicit KVLocalRecordStrategy(QObject *parent = nullptr);
+    ~KVLocalRecordStrategy() override;
 
     void addChannel(KVGroupChannel *channel);
     void removeChannel(KVGroupChannel *channel);
-    const QList<KVGroupChannel *> &channels() const { return m_channels; }
+    // The assigned channels that still exist; one already destroyed is left out (the recorder
+    // walks this list and must never reach a freed channel).
+    QList<KVGroupChannel *> channels() const;
+
+    // Takes a channel that leaves the tree out of every strategy alive, not only the one the
+    // channel names; callers hold the recorder's mutex.
+    static void forgetChannelEverywhere(KVGroupChannel *channel);
+    static QList<KVLocalRecordStrategy *> allStrategies();
 
     qint64 ID = -1;
     QString Name;
@@ -24,7 +33,7 @@ public:
     int SwitchFileTime = 0;
 
 private:
-    QList<KVGroupChannel *> m_channels;
+    QList<QPointer<KVGroupChannel>> m_channels;
 };
 
 // One row of TLocalRecordSchedule with its strategy resolved.

@@ -11,6 +11,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -23,6 +25,7 @@ constexpr int kNonceSize = 12;
 constexpr int kTagSize = 16;
 
 QMutex g_mutex;
+bool g_unreadableReported = false;
 QString g_keyFile;
 QByteArray g_key;
 QString g_keyLoadedFrom;
@@ -75,7 +78,7 @@ QString KVSecretBox::keyFile()
 {
     if (!g_keyFile.isEmpty())
         return g_keyFile;
-    return QDir(userSettingsDir()).filePath(QStringLiteral("device.key"));
+    return QDir(userSettingsDir()).filePath(keyFileName());
 }
 
 bool KVSecretBox::isSealed(const QString &stored)
@@ -120,16 +123,27 @@ QString KVSecretBox::seal(const QString &plain)
     return QLatin1String(kPrefix) + QString::fromLatin1((nonce + cipher + tag).toBase64());
 }
 
-QString KVSecretBox::open(const QString &stored)
+namespace {
+
+void reportUnreadable()
 {
-    if (!isSealed(stored))
-        return stored;
-    const QByteArray raw = QByteArray::fromBase64(stored.mid(int(sizeof kPrefix) - 1).toLatin1());
-    const QByteArray key = loadOrCreateKey();
-    if (raw.size() < kNonceSize + kTagSize || key.isEmpty()) {
-        qCWarning(lcModel) << "a stored device password cannot be read";
-        return QString();
+    QMutexLocker locker(&g_mutex);
+    if (g_unreadableReported) {
+        qCDebug(lcModel) << "another stored device password cannot be read";
+        return;
     }
+    g_unreadableReported = true;
+    qCWarning(lcModel) << "stored device passwords cannot be read with this installation's key (was"
+               << KVSecretBox::keyFileName() << "lost?); those devices need their password "
+               << "entered again";
+}
+
+// The plain text of a sealed value under a key; false when it does not open.
+bool openWithKey(const QString &stored, const QByteArray &key, QString *plainText)
+{
+    const QByteArray raw = QByteArray::fromBase64(stored.mid(int(sizeof kPrefix) - 1).toLatin1());
+    if (raw.size() < kNonceSize + kTagSize || key.size() != kKeySize)
+        return false;
     const QByteArray nonce = raw.left(kNonceSize);
     const QByteArray tag = raw.right(kTagSize);
     const QByteArray cipher = raw.mid(kNonceSize, raw.size() - kNonceSize - kTagSize);
@@ -154,10 +168,91 @@ QString KVSecretBox::open(const QString &stored)
                                 &finalLen)
                 == 1;
     EVP_CIPHER_CTX_free(ctx);
-    if (!ok) {
-        qCWarning(lcModel)
-            << "a stored device password cannot be read with this installation's key";
+    if (!ok)
+        return false;
+    *plainText = QString::fromUtf8(plain.left(len + finalLen));
+    return true;
+}
+
+QString firstSealedPassword(const QString &databasePath)
+{
+    const QString name = QStringLiteral("vexa_key_probe");
+    QString stored;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(databasePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT Password FROM TDevice WHERE Password LIKE 'enc1:%' "
+                                      "LIMIT 1"))
+                && q.next())
+                stored = q.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return stored;
+}
+
+} // namespace
+
+QString KVSecretBox::open(const QString &stored)
+{
+    if (!isSealed(stored))
+        return stored;
+    QString plain;
+    if (!openWithKey(stored, loadOrCreateKey(), &plain)) {
+        reportUnreadable();
         return QString();
     }
-    return QString::fromUtf8(plain.left(len + finalLen));
+    return plain;
+}
+
+bool KVSecretBox::anyUnreadable()
+{
+    QMutexLocker locker(&g_mutex);
+    return g_unreadableReported;
+}
+
+QString KVSecretBox::keyFileName()
+{
+    return QStringLiteral("device.key");
+}
+
+bool KVSecretBox::restoreKeyFromBackup(const QString &backupDir, const QString &databasePath)
+{
+    const QString saved = QDir(backupDir).filePath(keyFileName());
+    const QString target = keyFile();
+    if (!QFileInfo::exists(saved) || QFileInfo::exists(target))
+        return false;
+    QFile in(saved);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray key = QByteArray::fromBase64(in.readAll().trimmed());
+    in.close();
+    const QString sample = firstSealedPassword(databasePath);
+    QString plain;
+    if (sample.isEmpty() || !openWithKey(sample, key, &plain)) {
+        qCWarning(lcModel) << "the saved device password key does not open the restored database; "
+                      "it stays in the backup folder";
+        return false;
+    }
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        qCWarning(lcModel) << "the device password key cannot be restored";
+        return false;
+    }
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    out.write(key.toBase64());
+    if (!out.commit()) {
+        qCWarning(lcModel) << "the device password key cannot be restored";
+        return false;
+    }
+    QFile::remove(saved);
+    QMutexLocker locker(&g_mutex);
+    g_key.clear();
+    g_keyLoadedFrom.clear();
+    return true;
 }

@@ -17,4 +17,13 @@ public:
     // Where the key lives; empty means beside the per-user settings.
     static void setKeyFile(const QString &path);
     static QString keyFile();
+    static QString keyFileName();
+
+    // After an update that replaced the settings folder: the key saved in the backup folder
+    // comes back (owner-only) when this installation has none yet and the restored database's
+    // sealed passwords open with it; it then leaves the backup folder. True when restored.
+    static bool restoreKeyFromBackup(const QString &backupDir, const QString &databasePath);
+
+    // Whether a value failed to open since start (the first failure is reported once).
+    static bool anyUnreadable();
 };

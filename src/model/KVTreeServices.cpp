@@ -2,15 +2,43 @@
 
 #include "KVGroupChannel.h"
 
+#include <utility>
+
 namespace {
 KVRecorderService *g_recorder = nullptr;
 KVAlarmService *g_alarms = nullptr;
+KVMapService *g_map = nullptr;
+QList<qint64> g_recordedRemovals;
 }
 
 void KVTreeServices::setRecorder(KVRecorderService *recorder) { g_recorder = recorder; }
 void KVTreeServices::setAlarms(KVAlarmService *alarms) { g_alarms = alarms; }
 KVRecorderService *KVTreeServices::recorder() { return g_recorder; }
 KVAlarmService *KVTreeServices::alarms() { return g_alarms; }
+KVMapService *KVTreeServices::map() { return g_map; }
+
+void KVTreeServices::setMap(KVMapService *map)
+{
+    g_map = map;
+    if (!g_map)
+        return;
+    const QList<qint64> pending = std::exchange(g_recordedRemovals, {});
+    for (qint64 id : pending)
+        g_map->channelRemoved(id);
+}
+
+void KVTreeServices::channelRemoved(qint64 channelId)
+{
+    if (g_map)
+        g_map->channelRemoved(channelId);
+    else
+        g_recordedRemovals.append(channelId);
+}
+
+QList<qint64> KVTreeServices::recordedChannelRemovals()
+{
+    return g_recordedRemovals;
+}
 
 QRecursiveMutex &KVTreeServices::scheduleMutex()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMutex>
 
 class KVDevice;
@@ -37,6 +38,16 @@ public:
     virtual void stopChannelLinkage(KVGroupChannel *channel) = 0;
 };
 
+// What the group tree tells the E-map: a channel left the tree, so a hot spot showing it must
+// go. The E-map installs it; the calls made before that are recorded and handed over at
+// installation, so no removal is lost.
+class KVMapService
+{
+public:
+    virtual ~KVMapService() = default;
+    virtual void channelRemoved(qint64 channelId) = 0;
+};
+
 class KVTreeServices
 {
 public:
@@ -44,6 +55,12 @@ public:
     static void setAlarms(KVAlarmService *alarms);
     static KVRecorderService *recorder();
     static KVAlarmService *alarms();
+    // Installing replays every removal recorded so far, then forgets them.
+    static void setMap(KVMapService *map);
+    static KVMapService *map();
+    static void channelRemoved(qint64 channelId);
+    // The removals waiting for an E-map, oldest first.
+    static QList<qint64> recordedChannelRemovals();
 
     // The schedule manager's mutex (taken first) and the recorder's mutex (taken second).
     static QRecursiveMutex &scheduleMutex();

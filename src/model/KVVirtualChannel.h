@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QObject>
+#include "KVDevice.h"
 
-class KVDevice;
+#include <QObject>
+#include <QPointer>
 
 // One channel of a virtual device: which channel of which real device it shows, and where it
 // stands in the virtual device. One row of TVirtualChannel.
@@ -21,7 +22,8 @@ public:
     qint64 ID = -1;
     qint64 VirtualDeviceID = -1;
     qint64 RealDeviceID = -1;
-    KVDevice *m_realDevice = nullptr;
+    // Weak: a source device that was removed reads as gone.
+    QPointer<KVDevice> m_realDevice;
     qint32 ChannelNo = -1;
     qint32 RowNo = -1;
     bool m_removeMark = false;

@@ -8,11 +8,14 @@
 #include "KVGroupChannel.h"
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
+#include "KVSimFleet.h"
+#include "QKVAdapter.h"
 
 #include <QAction>
 #include <QDragMoveEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -40,6 +43,7 @@ struct ViewFixture
             d->Address = QStringLiteral("10.0.0.") + QString::fromLatin1(name);
             d->Port = 80;
             d->ChannelNum = 2;
+            d->setHasZeroChannel(false); // as its login would have reported
             devices->addDevice(d, false);
         }
         model = new KVGroupsModel;
@@ -116,7 +120,9 @@ private slots:
         QCOMPARE(groupMenu->actions().size(), 5);
         QVERIFY(groupMenu->actions().at(2)->isSeparator());
         QCOMPARE(groupMenu->actions().at(0)->text(), getText(1625));
-        QCOMPARE(f.view->menuFor(f.gd(0, 0))->actions().size(), 2);
+        // Modify, delete, and "log in again", shown only for a device that ended its session.
+        QCOMPARE(f.view->menuFor(f.gd(0, 0))->actions().size(), 3);
+        QVERIFY(!f.view->loginAgainAction()->isVisible());
         QCOMPARE(f.view->menuFor(f.ch(0, 0, 0))->actions().size(), 2);
         QVERIFY(!f.view->menuFor(QModelIndex()));
 
@@ -367,6 +373,54 @@ private slots:
         QVERIFY(!f.drop(f.gd(0, 1), f.at(f.g(1), 0.9), &plain));
         QCOMPARE(f.names(f.g(0)), QString("A,B"));
         QCOMPARE(f.names(f.g(1)), QString());
+    }
+
+    void sessionEndedDeviceLogsInAgainFromItsMenu()
+    {
+        RegistryTestEnv env;
+        KVSimFleet *fleet = KVSimFleet::instance();
+        QKVAdapterRelease();
+        fleet->clearDevices();
+        fleet->addDevice(KVSimDevice::build(KVSimDevice::Dvr4, QStringLiteral("Shop"),
+                                            QStringLiteral("127.0.0.1"), 7361,
+                                            QStringLiteral("00:1A:7E:00:09:61")));
+        fleet->resetControls();
+        fleet->clearJournal();
+        fleet->setLoginDelay(1);
+        fleet->setRetryInterval(40);
+        QKVAdapterInit();
+        const auto release = qScopeGuard([] { QKVAdapterRelease(); });
+        DevMsgDistributor distributor;
+        KVDevicesModel devices;
+        auto *shop = new KVDevice;
+        shop->Name = "Shop";
+        shop->Address = "127.0.0.1";
+        shop->Port = 7361;
+        shop->User = "admin";
+        shop->Password = "admin123";
+        shop->ChannelNum = 4;
+        QCOMPARE(devices.addDevice(shop, false), 0);
+        KVGroupsModel model;
+        model.addGroup("G");
+        model.addDeviceAtIndex(shop, model.index(0, 0));
+        GroupView view;
+        const QModelIndex gd = model.index(0, 0, model.index(0, 0));
+        view.setCurrentIndex(gd);
+        QTRY_COMPARE(shop->status(), int(KVDevice::LoggedIn));
+        view.menuFor(gd);
+        QVERIFY(!view.loginAgainAction()->isVisible());
+
+        fleet->deviceDown("Shop", 106);
+        QTRY_VERIFY(shop->sessionEnded());
+        fleet->deviceUp("Shop");
+        QCOMPARE(view.menuFor(gd)->actions().last(), view.loginAgainAction());
+        QVERIFY(view.loginAgainAction()->isVisible());
+        QCOMPARE(view.loginAgainAction()->text(), getText(2500));
+        view.loginAgainAction()->trigger();
+        QTRY_COMPARE(shop->status(), int(KVDevice::LoggedIn));
+        QCOMPARE(fleet->calls("ConnectionStartEx").size(), 2);
+        view.menuFor(gd);
+        QVERIFY(!view.loginAgainAction()->isVisible());
     }
 };
 

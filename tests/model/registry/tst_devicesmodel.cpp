@@ -34,6 +34,7 @@ static KVDevice *makeDevice(const QString &name, const QString &address, quint16
     d->ChannelNum = isVirtual ? 0 : 2;
     d->User = "admin";
     d->Password = "secret";
+    d->setHasZeroChannel(false); // as its login would have reported
     return d;
 }
 

@@ -84,6 +84,7 @@ private:
             d->DeviceID = p2p;
             d->Port = 80;
             d->ChannelNum = quint32(channels);
+            d->setHasZeroChannel(false); // as its login would have reported
             QCOMPARE(devices->addDevice(d, false), 0);
         }
         // "G1[A(1,2),B(1,2)] G2[...]" of the tree in memory.
@@ -326,9 +327,9 @@ private slots:
             return ch;
         };
         // A device that reported a zero channel counts it last: number 2 of 2 becomes the zero
-        // channel. Before its first login a device's last channel is an ordinary one.
+        // channel. One that reported none keeps ordinary channels only.
         QCOMPARE(int(t.model->groups().at(1)->groupDevices().at(0)->groupChannels().at(1)->NO), 1);
-        a->setStatus(0);
+        a->setHasZeroChannel(true);
         QCOMPARE(t.model->addChannelAtIndex(channelOf(a, 1), t.at("G3")), 0);
         KVGroupChannel *zero =
             t.model->groups().at(2)->groupDevices().at(0)->groupChannels().at(0);
