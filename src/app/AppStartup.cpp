@@ -2,6 +2,7 @@
 
 #include "AppNames.h"
 #include "CSingleApp.h"
+#include "DevicePages.h"
 #include "Dialog_Base.h"
 #include "ExitLogRecorder.h"
 #include "KVConfig.h"
@@ -133,6 +134,7 @@ bool AppStartup::startUp(int *exitCode)
     m_pRegistry = std::make_unique<Model_ServiceLocator>();
     m_pRegistry->initBaseModels();
     KVRegistryNotices::setNameHandler(&Widget_Device_Group_Input::ask);
+    DevicePages::install();
     deleteExpiredLogs();
 
     applyStyleSheet();

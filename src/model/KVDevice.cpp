@@ -243,6 +243,11 @@ void KVDevice::copyAbilityBlock(const KVDeviceInfo &info)
     std::memcpy(m_abilityBlock, info.ability, AbilityBlockSize);
 }
 
+QString KVDevice::factoryDefaultPassword()
+{
+    return defaultPasswordKey().stringValue();
+}
+
 void KVDevice::setStatus(int status)
 {
     if (status == m_status)

@@ -34,6 +34,10 @@ public:
     explicit KVDevice(QObject *parent = nullptr);
     ~KVDevice() override;
 
+    // The password devices leave the factory with (setting "device/factoryDefaultPassword"): a
+    // device still using it must be given another before it is used.
+    static QString factoryDefaultPassword();
+
     // Copies another device's persistent fields and session state (the device dialogs work on
     // copies; the devices model applies edited settings with it).
     KVDevice &operator=(const KVDevice &other);

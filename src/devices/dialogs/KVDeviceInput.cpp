@@ -1,0 +1,78 @@
+#include "KVDeviceInput.h"
+
+#include "KVDevice.h"
+#include "KVDevicesModel.h"
+
+int KVDeviceInput::idTypeOf(const QString &address)
+{
+    if (address.contains(QLatin1Char('.')))
+        return 0;
+    auto starts = [&address](const char *prefix, Qt::CaseSensitivity cs) {
+        return address.startsWith(QLatin1String(prefix), cs);
+    };
+    if (starts("sn", Qt::CaseSensitive))
+        return 1;
+    if (starts("ai", Qt::CaseInsensitive))
+        return 3;
+    if (starts("CHA", Qt::CaseInsensitive) && address.size() <= 19)
+        return 5;
+    if (starts("KVV", Qt::CaseInsensitive) && address.size() <= 19)
+        return 7;
+    if (starts("Plqt", Qt::CaseInsensitive) || starts("Mrdn", Qt::CaseInsensitive))
+        return 6;
+    if (starts("KVHS", Qt::CaseSensitive))
+        return 8;
+    return 2;
+}
+
+QString KVDeviceInput::withoutBlanks(const QString &text)
+{
+    QString out = text;
+    out.remove(QLatin1Char(' '));
+    return out;
+}
+
+quint16 KVDeviceInput::port() const
+{
+    const int type = idType();
+    if (type == 1 || type == 3)
+        return 0;
+    bool ok = false;
+    const int value = portText.toInt(&ok);
+    return ok && value >= 0 && value <= 65535 ? quint16(value) : 0;
+}
+
+KVDeviceInput::Failure KVDeviceInput::check(const KVDevicesModel *registry) const
+{
+    const QString addr = address();
+    const int type = idTypeOf(addr);
+    if (!batchMode) {
+        if (name.isEmpty())
+            return {NameField, 958};
+        if (addr.isEmpty())
+            return {AddressField, 962};
+        if (registry && registry->isNameOrDeviceIdTaken(excludeId, name, true))
+            return {NameField, 959};
+        if (registry && registry->isAddressTaken(excludeId, addr, port()))
+            return {AddressField, 960};
+        if ((type == 0 || type == 2) && portText.isEmpty())
+            return {PortField, 963};
+    }
+    if (user.isEmpty())
+        return {UserField, 964};
+    return {};
+}
+
+void KVDeviceInput::fill(KVDevice *device) const
+{
+    device->Name = name;
+    device->User = user;
+    device->Password = password;
+    device->ChannelNum = quint32(qMax(0, channelText.toInt()));
+    device->Port = port();
+    device->DeviceID.clear();
+    device->IDType = idType();
+    device->Address = address();
+    device->m_foundDeviceId = address();
+    device->FactoryType = factoryType;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+class KVDevice;
+class KVDevicesModel;
+
+// What the add and modify device dialog reads from its form, and the rules it applies to it:
+// the address's ID type, the stored port and the input checks in their fixed order. Plain data,
+// so the rules are reached without a form.
+class KVDeviceInput
+{
+public:
+    enum Field { NoField, NameField, AddressField, PortField, UserField };
+
+    struct Failure
+    {
+        Field field = NoField;
+        int textId = 0;
+        bool failed() const { return field != NoField; }
+    };
+
+    // How the address reaches the device: 0 IP address or host name, 1, 3 and 5 to 8 P2P ID
+    // kinds told apart by their prefixes, 2 anything else. The address has no blanks.
+    static int idTypeOf(const QString &address);
+    // Blanks typed before, inside or after an address are not part of it.
+    static QString withoutBlanks(const QString &text);
+
+    QString address() const { return withoutBlanks(addressText); }
+    int idType() const { return idTypeOf(address()); }
+    // The port as stored: none for the ID types that carry the port in the ID.
+    quint16 port() const;
+
+    // The first check that fails, in the dialog's order; the duplicate checks leave the device
+    // with excludeId out. Without a registry the duplicate checks pass.
+    Failure check(const KVDevicesModel *registry) const;
+    // Writes the checked input into a device; its P2P device ID is always cleared.
+    void fill(KVDevice *device) const;
+
+    QString name;
+    QString addressText;
+    QString portText;
+    QString user;
+    QString password;
+    QString channelText;
+    int factoryType = 0;
+    bool batchMode = false;
+    qint64 excludeId = -1;
+};

@@ -1,0 +1,244 @@
+#include "DevicesTestEnv.h"
+
+#include "KVOnlineDevicesModel.h"
+#include "KVUsersModel.h"
+#include "KvTableView.h"
+#include "LanguageTable.h"
+#include "Widget_ConfirmBox.h"
+#include "Widget_DeviceManagement.h"
+#include "Widget_Device_Add.h"
+#include "Widget_Device_Online.h"
+
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+void selectRows(Widget_DeviceManagement &page, const QList<int> &rows)
+{
+    QItemSelectionModel *selection = page.table()->selectionModel();
+    selection->clearSelection();
+    for (int row : rows) {
+        selection->setCurrentIndex(page.table()->model()->index(row, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+QStringList enabledButtons(const Widget_DeviceManagement &page)
+{
+    QStringList names;
+    const QList<QPair<QString, QPushButton *>> buttons{
+        {"add", page.addButton()},       {"online", page.onlineButton()},
+        {"modify", page.modifyButton()}, {"delete", page.deleteButton()},
+        {"remote", page.remoteButton()}};
+    for (const auto &b : buttons) {
+        if (b.second->isEnabled())
+            names << b.first;
+    }
+    return names;
+}
+
+// Polls until the condition holds, then runs the action (inside a running modal dialog).
+void when(const std::function<bool()> &condition, const std::function<void()> &action)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, condition, action] {
+        if (!condition())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action();
+    });
+    timer->start();
+}
+
+QStringList rowsOf(const QString &column)
+{
+    QStringList values;
+    QSqlQuery q = ModelTestEnv::query("SELECT " + column + " FROM TDevice ORDER BY ID");
+    while (q.next())
+        values << q.value(0).toString();
+    return values;
+}
+} // namespace
+
+class TestDevicePage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void buttonsFollowSelectionAndRights()
+    {
+        DevicesTestEnv env;
+        KVActionHooks::install(KVActionHooks::Device::OpenRemoteConfig, [](KVDevice *, QWidget *) {});
+        env.addSim(KVSimDevice::Dvr4, "Live", "192.168.77.31");
+        KVDevice *live = env.registerDevice("Live", "192.168.77.31");
+        env.registerDevice("Gone", "10.9.9.1");
+        QTRY_COMPARE(live->status(), int(KVDevice::LoggedIn));
+        Widget_DeviceManagement page;
+        QCOMPARE(page.table()->model(), env.devices());
+        QCOMPARE(enabledButtons(page), QStringList({"add", "online"}));
+        selectRows(page, {0});
+        QCOMPARE(enabledButtons(page), QStringList({"add", "online", "modify", "delete", "remote"}));
+        selectRows(page, {1});
+        QCOMPARE(enabledButtons(page), QStringList({"add", "online", "modify", "delete"}));
+        selectRows(page, {0, 1});
+        QCOMPARE(enabledButtons(page), QStringList({"add", "online", "delete"}));
+
+        // A user change clears the selection; a login notice of a followed device enables Remote.
+        emit Model_ServiceLocator::getUsersModel()->curUserChangeSingal();
+        QVERIFY(!page.table()->selectionModel()->hasSelection());
+        QCOMPARE(enabledButtons(page), QStringList({"add", "online"}));
+
+        // Remote configuration of a device that is not logged in: toast 945.
+        selectRows(page, {1});
+        QMetaObject::invokeMethod(&page, "remoteConfiguration");
+        QCOMPARE(env.lastToast(), getText(945));
+    }
+
+    void withoutTheDeviceRightNothingChanges()
+    {
+        DevicesTestEnv env(KVUser::Operator);
+        env.registerDevice("Gate", "10.9.9.1");
+        Widget_DeviceManagement page;
+        QCOMPARE(enabledButtons(page), QStringList());
+        selectRows(page, {0});
+        QCOMPARE(enabledButtons(page), QStringList());
+        emit page.table()->doubleClicked(page.table()->model()->index(0, 1));
+        QCOMPARE(env.lastToast(), getText(941));
+    }
+
+    void remoteConfigurationRunsTheInstalledDialog()
+    {
+        DevicesTestEnv env;
+        env.addSim(KVSimDevice::Dvr4, "Live", "192.168.77.31");
+        KVDevice *live = env.registerDevice("Live", "192.168.77.31");
+        QTRY_COMPARE(live->status(), int(KVDevice::LoggedIn));
+        Widget_DeviceManagement page;
+        selectRows(page, {0});
+        QVERIFY(!page.remoteButton()->isEnabled());
+
+        QList<KVDevice *> opened;
+        KVActionHooks::install(KVActionHooks::Device::OpenRemoteConfig,
+                               [&opened](KVDevice *d, QWidget *) { opened << d; });
+        selectRows(page, {0});
+        QVERIFY(page.remoteButton()->isEnabled());
+        page.remoteButton()->click();
+        QCOMPARE(opened, QList<KVDevice *>{live});
+    }
+
+    void addByHandRegistersAndConnects()
+    {
+        DevicesTestEnv env;
+        KVActionHooks::install(KVActionHooks::Device::OpenRemoteConfig, [](KVDevice *, QWidget *) {});
+        env.addSim(KVSimDevice::Dvr4, "Gate", "192.168.77.41");
+        Widget_DeviceManagement page;
+        onNextDialog([](Dialog_Base *frame) {
+            auto *add = contentOf<Widget_Device_Add>(frame);
+            QCOMPARE(frame->windowTitle(), getText(937));
+            add->nameEdit()->setText("Gate");
+            add->addressEdit()->setText(" 192.168.77.41 ");
+            add->portEdit()->setText("7070");
+            add->userEdit()->setText("admin");
+            add->passwordEdit()->setText("admin123");
+            add->addButton()->click();
+        });
+        page.addButton()->click();
+        QCOMPARE(rowsOf("Name"), QStringList{"Gate"});
+        QCOMPARE(rowsOf("Address"), QStringList{"192.168.77.41"});
+        QCOMPARE(env.calls("ConnectionStartEx"), 1);
+        KVDevice *gate = env.devices()->deviceAt(0);
+        QTRY_COMPARE(gate->status(), int(KVDevice::LoggedIn));
+        // The page follows the new device's login whatever row is selected.
+        QVERIFY(page.remoteButton()->isEnabled());
+
+        // Rename it through Modify, then delete it.
+        selectRows(page, {0});
+        onNextDialog([](Dialog_Base *frame) {
+            QCOMPARE(frame->windowTitle(), getText(942));
+            auto *add = contentOf<Widget_Device_Add>(frame);
+            add->nameEdit()->setText("Front gate");
+            add->addButton()->click();
+        });
+        page.modifyButton()->click();
+        QCOMPARE(gate->Name, QString("Front gate"));
+        QCOMPARE(rowsOf("Name"), QStringList{"Front gate"});
+        QVERIFY(page.remoteButton()->isEnabled());
+
+        selectRows(page, {0});
+        onNextDialog([](Dialog_Base *frame) {
+            QCOMPARE(frame->windowTitle(), getText(944));
+            contentOf<Widget_ConfirmBox>(frame)->yesButton()->click();
+        });
+        page.deleteButton()->click();
+        QCOMPARE(rowsOf("Name"), QStringList());
+        QCOMPARE(env.devices()->rowCount(), 0);
+    }
+
+    void foundDevicesAreRegistered_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("one") << 1;
+        QTest::newRow("three") << 3;
+    }
+
+    void foundDevicesAreRegistered()
+    {
+        QFETCH(int, count);
+        DevicesTestEnv env;
+        QStringList addresses;
+        for (int i = 0; i < count; ++i) {
+            addresses << QStringLiteral("192.168.77.%1").arg(51 + i);
+            env.addSim(KVSimDevice::Dvr4, QStringLiteral("Sim %1").arg(i), addresses.last());
+        }
+        Widget_DeviceManagement page;
+        onNextDialog([count](Dialog_Base *frame) {
+            auto *online = contentOf<Widget_Device_Online>(frame);
+            when([online] { return online->selectButton()->isEnabled(); }, [online, count] {
+                online->table()->selectAll();
+                onNextDialog([count](Dialog_Base *addFrame) {
+                    auto *add = contentOf<Widget_Device_Add>(addFrame);
+                    QCOMPARE(add->addressEdit()->isEnabled(), false);
+                    QCOMPARE(add->portEdit()->isEnabled(), false);
+                    QCOMPARE(add->nameEdit()->isEnabled(), count == 1);
+                    if (count == 1) {
+                        QCOMPARE(add->addressEdit()->text(), QString("192.168.77.51"));
+                        add->nameEdit()->setText("Lobby");
+                    }
+                    add->userEdit()->setText("admin");
+                    add->passwordEdit()->setText("admin123");
+                    add->addButton()->click();
+                });
+                online->selectButton()->click();
+            });
+        });
+        const int stops = env.calls("StopSearch");
+        page.onlineButton()->click();
+        QVERIFY(env.calls("StopSearch") > stops);
+        QStringList names;
+        for (const QString &a : std::as_const(addresses))
+            names << a + ":7070";
+        QCOMPARE(rowsOf("Name"), count == 1 ? QStringList{"Lobby"} : names);
+        QCOMPARE(rowsOf("Address"), addresses);
+        for (KVDevice *d : env.devices()->devices())
+            QTRY_COMPARE(d->status(), int(KVDevice::LoggedIn));
+    }
+
+    void leavingTheSearchWithExitAddsNothing()
+    {
+        DevicesTestEnv env;
+        env.addSim(KVSimDevice::Dvr4, "Sim", "192.168.77.51");
+        Widget_DeviceManagement page;
+        onNextDialog([](Dialog_Base *frame) {
+            contentOf<Widget_Device_Online>(frame)->exitButton()->click();
+        });
+        const int stops = env.calls("StopSearch");
+        page.onlineButton()->click();
+        QVERIFY(env.calls("StopSearch") > stops);
+        QCOMPARE(env.devices()->rowCount(), 0);
+    }
+};
+
+DEVICES_TEST_MAIN(TestDevicePage)
+#include "tst_devicepage.moc"

@@ -1,0 +1,151 @@
+#include "DevicesTestEnv.h"
+
+#include "KVAdapterRecords.h"
+#include "KVOnlineDevicesModel.h"
+#include "KVSdkEvent.h"
+#include "KvTableView.h"
+#include "LanguageTable.h"
+#include "Widget_Device_Online.h"
+
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <cstring>
+
+namespace {
+LanSearchResult record(const char *ip, int channels, const char *type)
+{
+    LanSearchResult r;
+    std::memset(&r, 0, sizeof(r));
+    std::strncpy(r.ip, ip, sizeof(r.ip) - 1);
+    std::strncpy(r.typeName, type, sizeof(r.typeName) - 1);
+    std::strncpy(r.mac, "00:1A:7E:00:09:09", sizeof(r.mac) - 1);
+    r.mediaPort = 7070;
+    r.channelCount = channels;
+    return r;
+}
+
+// A: a simulated recorder; B: a result without channels; C: a "TQ-DVR".
+void addFixture(DevicesTestEnv &env)
+{
+    env.addSim(KVSimDevice::Dvr4, "A", "192.168.77.31");
+    env.fleet->addLanRecord(record("192.168.77.32", 0, "DVR"));
+    env.fleet->addLanRecord(record("192.168.77.33", 8, "TQ-DVR"));
+}
+
+KVOnlineDevicesModel *found()
+{
+    return Model_ServiceLocator::getOnlineDevicesModel();
+}
+} // namespace
+
+class TestLanSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstSearchShowsItsRowsAtTheEnd()
+    {
+        DevicesTestEnv env;
+        addFixture(env);
+        env.fleet->setSearchInterval(60);
+        Widget_Device_Online online(-1);
+        QVERIFY(!online.refreshButton()->isEnabled());
+        QVERIFY(!online.selectButton()->isEnabled());
+        QTRY_COMPARE(online.foundDevices().size(), 1);
+        QVERIFY(!online.table()->model());
+        QTRY_VERIFY(online.refreshButton()->isEnabled());
+        QVERIFY(online.selectButton()->isEnabled());
+        QCOMPARE(online.table()->model(), found());
+        QCOMPARE(found()->rowCount(), 1);
+        QCOMPARE(found()->index(0, 2).data().toString(), QString("192.168.77.31"));
+        QCOMPARE(found()->index(0, 1).data().toString(), QString("No"));
+        QCOMPARE(found()->headerData(1, Qt::Horizontal).toString(), getText(526));
+        QCOMPARE(env.calls("StopSearch"), 1);
+
+        // A registered address and port reads "Yes".
+        QVERIFY(env.registerDevice("A", "192.168.77.31"));
+        QCOMPARE(found()->index(0, 1).data().toString(), QString("Yes"));
+
+        // Details of a clicked row.
+        const QModelIndex row = found()->index(0, 0);
+        emit online.table()->clicked(row);
+        QCOMPARE(online.ipField()->text(), QString("192.168.77.31"));
+        QCOMPARE(online.deviceNameField()->text(), QString("DVR"));
+        QCOMPARE(online.channelField()->text(), QString("4"));
+
+        // Refresh clears at once and streams the rows in.
+        online.refreshButton()->click();
+        QCOMPARE(found()->rowCount(), 0);
+        QTRY_COMPARE(found()->rowCount(), 1);
+        QVERIFY(!online.refreshButton()->isEnabled());
+        QTRY_VERIFY(online.refreshButton()->isEnabled());
+    }
+
+    void tqDevicesAreListedOnlyInZelmora()
+    {
+        DevicesTestEnv env;
+        DevicesTestEnv::setEdition("ZELMORA");
+        addFixture(env);
+        Widget_Device_Online online(-1);
+        QTRY_VERIFY(online.refreshButton()->isEnabled());
+        QCOMPARE(found()->rowCount(), 2);
+        QCOMPARE(found()->devices().at(0)->FactoryType, 0);
+        QCOMPARE(found()->devices().at(1)->FactoryType, 1);
+        QCOMPARE(online.foundDevices().at(1)->typeName, QString("TQ-DVR"));
+    }
+
+    void shortRecordsAreDropped()
+    {
+        DevicesTestEnv env;
+        Widget_Device_Online online(-1);
+        QTRY_VERIFY(online.refreshButton()->isEnabled());
+        const LanSearchResult r = record("192.168.77.40", 4, "DVR");
+        const QByteArray whole(reinterpret_cast<const char *>(&r), sizeof(r));
+        KVSdkEvent cut(KVSdkEvent::LanSearch, 0, &online, whole.left(200));
+        QCoreApplication::sendEvent(&online, &cut);
+        QCOMPARE(online.foundDevices().size(), 0);
+        KVSdkEvent full(KVSdkEvent::LanSearch, 0, &online, whole);
+        QCoreApplication::sendEvent(&online, &full);
+        QCOMPARE(online.foundDevices().size(), 1);
+        QCOMPARE(found()->rowCount(), 1);
+    }
+
+    void selectionIsHandedToTheOpener()
+    {
+        DevicesTestEnv env;
+        env.addSim(KVSimDevice::Dvr4, "A", "192.168.77.31");
+        env.addSim(KVSimDevice::Dvr4, "B", "192.168.77.32");
+        auto *online = new Widget_Device_Online(-1);
+        QTRY_VERIFY(online->selectButton()->isEnabled());
+        QSignalSpy done(online, &Widget_DialogBase::doneRequest);
+        online->selectButton()->click();
+        QCOMPARE(env.toasts, QStringList{getText(1007)});
+
+        QVERIFY(env.registerDevice("A", "192.168.77.31"));
+        QItemSelectionModel *selection = online->table()->selectionModel();
+        selection->select(found()->index(0, 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        online->selectButton()->click();
+        QCOMPARE(env.lastToast(), getText(1006));
+        QVERIFY(done.isEmpty());
+
+        selection->select(found()->index(1, 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        online->selectButton()->click();
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(done.first().at(0).value<ResultType>(), ResultAccepted);
+        QCOMPARE(online->m_selectedDevices.size(), 2);
+        QCOMPARE(online->m_loginType, 1);
+
+        const int stops = env.calls("StopSearch");
+        online->stopSearch();
+        delete online;
+        QCOMPARE(env.calls("StopSearch"), stops + 2);
+    }
+};
+
+DEVICES_TEST_MAIN(TestLanSearch)
+#include "tst_lansearch.moc"
