@@ -13,6 +13,7 @@
 #include "KVRegistryNotices.h"
 #include "Model_ServiceLocator.h"
 #include "Widget_Device_Group_Input.h"
+#include "AccountRegistration.h"
 #include "QKVAdapter.h"
 #include "UserDataProvisioning.h"
 #include "UserSettings.h"
@@ -113,6 +114,7 @@ bool AppStartup::startUp(int *exitCode)
     m_pRegistry = std::make_unique<Model_ServiceLocator>();
     m_pRegistry->initBaseModels();
     KVRegistryNotices::setNameHandler(&Widget_Device_Group_Input::ask);
+    registerAccountPages();
     deleteExpiredLogs();
 
     applyStyleSheet();
