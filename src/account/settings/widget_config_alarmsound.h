@@ -1,10 +1,11 @@
 #pragma once
 
+#include "KVAlarmSoundPlayer.h"
+
 #include <QWidget>
 
 #include <memory>
 
-class KVAlarmSoundPlayer;
 class KvFileComboBox;
 class QLabel;
 class QPushButton;
