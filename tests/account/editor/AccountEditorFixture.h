@@ -26,6 +26,8 @@ class AccountWorld
 public:
     AccountWorld()
     {
+        // Rows an earlier test queued belong to its database, not to the fresh one.
+        flushLogs();
         QVERIFY(UsersTestEnv::freshDatabase());
         QVERIFY(NumberedLanguage::load());
         KVConfig *config = KVConfig::instance();
