@@ -3,6 +3,7 @@
 #include "ChannelRightRecord.h"
 #include "DeviceRightRecord.h"
 #include "KVChannelRight.h"
+#include "KVDeviceRight.h"
 #include "KVUserBaseRight.h"
 #include "KvComboBox.h"
 #include "KvRightListWidget.h"
