@@ -18,6 +18,7 @@
 #include "MiniDumper.h"
 #include "Model_ServiceLocator.h"
 #include "PageRegistrations.h"
+#include "AccountRegistration.h"
 #include "QKVAdapter.h"
 #include "SqlConnection.h"
 #include "TemplateIndexes.h"
@@ -135,6 +136,7 @@ bool AppStartup::startUp(int *exitCode)
     m_pRegistry->initBaseModels();
     KVRegistryNotices::setNameHandler(&Widget_Device_Group_Input::ask);
     DevicePages::install();
+    registerAccountPages();
     deleteExpiredLogs();
 
     applyStyleSheet();

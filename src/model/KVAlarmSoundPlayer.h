@@ -11,6 +11,8 @@ public:
     virtual bool available() const = 0;
     // Stops and forgets the kind's previous sound, then plays the file once.
     virtual void play(int kind, const QString &path) = 0;
+    // Stops and forgets the kind's sound, if any.
+    virtual void stop(int kind) = 0;
     // Stops and forgets every sound.
     virtual void stopAll() = 0;
 };

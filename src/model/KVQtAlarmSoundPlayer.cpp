@@ -28,6 +28,14 @@ void KVQtAlarmSoundPlayer::play(int kind, const QString &path)
     sound->play();
 }
 
+void KVQtAlarmSoundPlayer::stop(int kind)
+{
+    if (QSoundEffect *sound = m_sounds.take(kind)) {
+        sound->stop();
+        delete sound;
+    }
+}
+
 void KVQtAlarmSoundPlayer::stopAll()
 {
     for (QSoundEffect *sound : std::as_const(m_sounds)) {

@@ -15,6 +15,7 @@ public:
 
     bool available() const override;
     void play(int kind, const QString &path) override;
+    void stop(int kind) override;
     void stopAll() override;
 
 private:

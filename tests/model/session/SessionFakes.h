@@ -67,6 +67,7 @@ public:
     {
         m_log->append(QStringLiteral("play %1 %2").arg(kind).arg(path));
     }
+    void stop(int kind) override { m_log->append(QStringLiteral("stop %1").arg(kind)); }
     void stopAll() override { m_log->append(QStringLiteral("stop all")); }
 
 private:

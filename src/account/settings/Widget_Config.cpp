@@ -1,0 +1,199 @@
+#include "Widget_Config.h"
+
+#include "DevMsgDistributor.h"
+#include "KVConfig.h"
+#include "KVLocalRecordTreeHooks.h"
+#include "KVLogTimer.h"
+#include "KVRegistryNotices.h"
+#include "KVUser.h"
+#include "KvItemDelegate.h"
+#include "LanguageTable.h"
+#include "Model_ServiceLocator.h"
+#include "UserSettings.h"
+#include "Widget_Config_File.h"
+#include "Widget_Config_General.h"
+#include "widget_config_alarmsound.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+// The text of our own failure toast.
+const int kSettingsNotSavedText = 2901;
+
+struct PageTexts
+{
+    const char *icon;
+    int item;
+    int title;
+    int subtitle;
+};
+const PageTexts kPages[] = {{"config-general", 880, 872, 875},
+                            {"config-file", 881, 876, 877},
+                            {"config-alarmsound", 882, 878, 879}};
+} // namespace
+
+Widget_Config::Widget_Config(QWidget *parent)
+    : Widget_DialogBase(parent)
+{
+    setupForm();
+    m_pGeneral = new Widget_Config_General(configstackedWidget);
+    m_pFile = new Widget_Config_File(configstackedWidget);
+    m_pAlarmSound = new widget_config_alarmsound(configstackedWidget);
+    configstackedWidget->addWidget(m_pGeneral);
+    configstackedWidget->addWidget(m_pFile);
+    configstackedWidget->addWidget(m_pAlarmSound);
+    for (const PageTexts &p : kPages)
+        configlistWidget->addItem(new QListWidgetItem(
+            QIcon(iconPath(QLatin1String(p.icon))), getText(p.item)));
+    configlistWidget->setCurrentRow(0);
+    configstackedWidget->setCurrentIndex(0);
+    // The opening subtitle differs from the one shown when General is chosen later.
+    configlabel->setText(getText(872));
+    configlabel_2->setText(getText(873));
+    const KVConfig *config = Model_ServiceLocator::getConfig();
+    m_pGeneral->setAutoLoginChecked(config && !config->m_autoLoginUserName.stringValue().isEmpty());
+
+    connect(configlistWidget, &QListWidget::currentRowChanged, this,
+            &Widget_Config::setCurrentWidget);
+    connect(configsaveButton, &QPushButton::clicked, this, &Widget_Config::SaveSet);
+    connect(configdefaultButton, &QPushButton::clicked, this, &Widget_Config::DefaultSet);
+    if (KVLogTimer *timer = Model_ServiceLocator::getLogTimer())
+        connect(this, &Widget_Config::triggerTimer, timer, &KVLogTimer::autoDelLogs);
+    connect(this, &Widget_Config::recordFilePathSwitchReq, this,
+            [] { KVLocalRecordTreeHooks::recordPathChanged(); });
+    configlistWidget->clearFocus();
+    configdefaultButton->setText(getText(871));
+    configsaveButton->setText(getText(870));
+}
+
+void Widget_Config::setupForm()
+{
+    setObjectName(QStringLiteral("Widget_Config"));
+    setFixedSize(800, 560);
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    configlistWidget = new QListWidget(this);
+    configlistWidget->setObjectName(QStringLiteral("configlistWidget"));
+    configlistWidget->setFixedWidth(200);
+    configlistWidget->setFrameShape(QFrame::NoFrame);
+    configlistWidget->setTabKeyNavigation(false);
+    configlistWidget->setDragEnabled(false);
+    configlistWidget->setFocusPolicy(Qt::NoFocus);
+    configlistWidget->setIconSize(QSize(32, 32));
+    QFont listFont(QStringLiteral("宋体"));
+    listFont.setPointSize(9);
+    configlistWidget->setFont(listFont);
+    configlistWidget->setStyleSheet(QStringLiteral(" QListWidget{ font: 15px; }"));
+    configlistWidget->setItemDelegate(new KvItemDelegate(configlistWidget));
+    configlistWidget->setSpacing(1);
+    outer->addWidget(configlistWidget);
+
+    auto *right = new QVBoxLayout;
+    configframe = new QFrame(this);
+    configframe->setFixedHeight(56);
+    configframe->setFrameShape(QFrame::StyledPanel);
+    configframe->setFrameShadow(QFrame::Raised);
+    auto *header = new QVBoxLayout(configframe);
+    configlabel = new QLabel(configframe);
+    configlabel->setFixedHeight(16);
+    configlabel_2 = new QLabel(configframe);
+    configlabel_2->setFixedSize(599, 16);
+    for (QLabel *l : {configlabel, configlabel_2}) {
+        l->setStyleSheet(QStringLiteral("QLabel{ font: 13px; }"));
+        header->addWidget(l);
+    }
+    right->addWidget(configframe);
+    configstackedWidget = new QStackedWidget(this);
+    configstackedWidget->setMinimumSize(30, 30);
+    right->addWidget(configstackedWidget, 1);
+    configframe_2 = new QFrame(this);
+    configframe_2->setFixedHeight(45);
+    configframe_2->setFrameShape(QFrame::StyledPanel);
+    configframe_2->setFrameShadow(QFrame::Raised);
+    configdefaultButton = new QPushButton(configframe_2);
+    configdefaultButton->setGeometry(514, 10, 180, 25);
+    configsaveButton = new QPushButton(configframe_2);
+    configsaveButton->setGeometry(700, 10, 90, 25);
+    right->addWidget(configframe_2);
+    outer->addLayout(right, 1);
+}
+
+void Widget_Config::setCurrentWidget(int index)
+{
+    if (index >= 0 && index < 3) {
+        configlabel->setText(getText(kPages[index].title));
+        configlabel_2->setText(getText(kPages[index].subtitle));
+    }
+    configstackedWidget->setCurrentIndex(index);
+}
+
+void Widget_Config::DefaultSet()
+{
+    QWidget *shown = configstackedWidget->currentWidget();
+    if (shown == m_pGeneral)
+        m_pGeneral->setDefault();
+    else if (shown == m_pFile)
+        m_pFile->setDefault();
+    else if (shown == m_pAlarmSound)
+        m_pAlarmSound->setDefault();
+}
+
+bool Widget_Config::writeSettings()
+{
+    KVConfig *c = Model_ServiceLocator::getConfig();
+    UserSettingsLocker lock;
+    c->m_languageCurrent.setUInt(m_pGeneral->getLanguage());
+    c->m_logKeepingTime.setInt(m_pGeneral->getLogKeepingTime());
+    const KVUser *current = Model_ServiceLocator::getCurrentUser();
+    c->m_autoLoginUserName.setString(m_pGeneral->isAutoLoginChecked() && current ? current->Name
+                                                                                 : QString());
+    c->m_enableMultiSound.setBool(m_pGeneral->isMultiSoundChecked());
+    c->m_autoOpenSound.setBool(m_pGeneral->isAutoOpenSoundChecked());
+    c->m_liveViewStatus.setBool(m_pGeneral->isLiveViewStatusChecked());
+
+    c->m_videoPath.setString(m_pFile->getVideoSavePath());
+    c->m_diskFree.setInt(m_pFile->getDiskFree());
+    c->m_isSetDiskFree.setBool(m_pFile->isDiskFreeChecked());
+    c->m_picturePath.setString(m_pFile->getPictureSavePath());
+    c->m_recordType.setInt(m_pFile->getRecordType());
+    c->m_reportPath.setString(m_pFile->getReportSavePath());
+
+    c->m_soundMotionDetection.setString(m_pAlarmSound->getMotionSound());
+    c->m_soundVideoException.setString(m_pAlarmSound->getVideoExceptionSound());
+    c->m_soundAlarmInput.setString(m_pAlarmSound->getAlarmInputSound());
+
+    // The settings object keeps writes in memory until it syncs: sync now and ask how it went.
+    QSettings *settings = getUserSettings();
+    settings->sync();
+    return settings->status() == QSettings::NoError;
+}
+
+void Widget_Config::SaveSet()
+{
+    if (m_pFile->getDiskFree() < Widget_Config_File::MinDiskFreeMB) {
+        m_pFile->showDiskFreeTip();
+        return;
+    }
+    if (!writeSettings()) {
+        KVRegistryNotices::showTextId(kSettingsNotSavedText);
+        emit saved(false);
+        return;
+    }
+    if (!m_pGeneral->isMultiSoundChecked()) {
+        if (m_closeSound)
+            m_closeSound();
+        else if (DevMsgDistributor *distributor = Model_ServiceLocator::getDevMsgDistributor())
+            distributor->requestCloseSound();
+    }
+    emit recordFilePathSwitchReq();
+    emit triggerTimer();
+    KVRegistryNotices::showTextId(874);
+    emit saved(true);
+}

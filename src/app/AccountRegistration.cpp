@@ -1,0 +1,27 @@
+#include "AccountRegistration.h"
+
+#include "AccountDialogs.h"
+#include "KVActionHooks.h"
+#include "KVPageRegistry.h"
+#include "Widget_AccountManagement.h"
+#include "Widget_Account_Lock.h"
+
+void registerAccountPages()
+{
+    KVPageKind kind;
+    kind.viewType = KVPageKind::Account;
+    kind.objectName = QStringLiteral("account");
+    kind.textId = 1310;
+    kind.iconName = QStringLiteral("account");
+    kind.create = [](QWidget *ownerWindow) -> QWidget * {
+        auto *page = new Widget_AccountManagement(ownerWindow);
+        page->setObjectName(QStringLiteral("account"));
+        return page;
+    };
+    KVPageRegistry::add(kind);
+    // The window's lock command shows the unlock form; the control panel's settings tile opens
+    // the client settings titled as its request asks.
+    KVPageRegistry::setLockContent([]() -> QWidget * { return new Widget_Account_Lock; });
+    KVActionHooks::install(KVActionHooks::Window::OpenLocalSettings,
+                           [](QWidget *parent) { openClientSettings(1352, parent); });
+}
