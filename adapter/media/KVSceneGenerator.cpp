@@ -4,6 +4,8 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <QtGlobal>
+
 #include <cmath>
 #include <cstdint>
 

@@ -3,8 +3,9 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
-class QWidget;
+
 class Widget_Popup;
 
 // The toast service: outcomes that need no answer appear at the bottom-right of the desktop

@@ -1,3 +1,4 @@
+#include "KVLogStruct.h"
 #include "KVLogsModel.h"
 #include "KVLogWriter.h"
 #include "KVUser.h"
