@@ -57,11 +57,11 @@ bool write(const KVLogsModel &model, const QString &path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // The declaration in the backup's own wording; the writer starts the root on a new line.
+    file.write("<?xml version = '1.0' encoding='UTF-8'?>");
     QXmlStreamWriter xml(&file);
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(4);
-    xml.writeProcessingInstruction(QStringLiteral("xml"),
-                                   QStringLiteral("version = '1.0' encoding='UTF-8'"));
     xml.writeStartElement(QStringLiteral("Logs"));
     model.forEachRow([&](const KVLogStruct &r) {
         xml.writeStartElement(QStringLiteral("Log"));

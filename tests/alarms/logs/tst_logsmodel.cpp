@@ -225,8 +225,9 @@ private slots:
         const QString path = m_tmp.filePath("one.xml");
         QVERIFY(KVLogBackup::write(m, path));
         const QByteArray xml = readAll(path);
-        QVERIFY(xml.startsWith("<?xml version = '1.0' encoding='UTF-8'?>\n<Logs>\n    <Log>\n"
-                               "        <HappenTime>2026-12-01 10:00:00</HappenTime>\n"));
+        QVERIFY2(xml.startsWith("<?xml version = '1.0' encoding='UTF-8'?>\n<Logs>\n    <Log>\n"
+                               "        <HappenTime>2026-12-01 10:00:00</HappenTime>\n"),
+                 xml.constData());
         QVERIFY(xml.contains("<GroupChannelName></GroupChannelName>"));
 
         QList<KVLogStruct *> back;
