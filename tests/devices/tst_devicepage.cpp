@@ -115,6 +115,8 @@ private slots:
         env.addSim(KVSimDevice::Dvr4, "Live", "192.168.77.31");
         KVDevice *live = env.registerDevice("Live", "192.168.77.31");
         QTRY_COMPARE(live->status(), int(KVDevice::LoggedIn));
+        // The start-up batch installs the configuration frame's action; start without it.
+        KVActionHooks::install(KVActionHooks::Device::OpenRemoteConfig, nullptr);
         Widget_DeviceManagement page;
         selectRows(page, {0});
         QVERIFY(!page.remoteButton()->isEnabled());
