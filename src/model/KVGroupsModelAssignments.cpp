@@ -1,0 +1,353 @@
+#include "KVGroupsModel.h"
+
+#include "VexaLog.h"
+
+#include "KVChannelRight.h"
+#include "KVChannelRemoval.h"
+#include "KVCurUserRight.h"
+#include "KVDevice.h"
+#include "KVUser.h"
+#include "KVVirtualChannel.h"
+#include "KVDeviceFacts.h"
+#include "KVDevicesModel.h"
+#include "KVGroup.h"
+#include "KVGroupChannel.h"
+#include "KVGroupChannelTable.h"
+#include "KVGroupDevice.h"
+#include "KVGroupDeviceTable.h"
+#include "KVGroupTable.h"
+#include "KVLocalRecordScheduleTable.h"
+#include "KVLocalRecordStrategy.h"
+#include "KVRegistryNotices.h"
+#include "KVTreeServices.h"
+#include "LanguageTable.h"
+#include "Model_ServiceLocator.h"
+#include "SqlConnection.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+
+#include <algorithm>
+
+// ---------------------------------------------------------------- record schedule and alarms
+
+void KVGroupsModel::assignRecord(KVGroupChannel *channel)
+{
+    if (channel->m_recordStrategy) {
+        KVTreeServices::stopChannel(channel);
+        channel->m_recordStrategy->removeChannel(channel);
+    }
+    KVTreeServices::reportStatus(channel, 2);
+    channel->m_recordStrategy = m_currentRecordSchedule;
+    m_currentRecordSchedule->addChannel(channel);
+}
+
+void KVGroupsModel::clearRecord(KVGroupChannel *channel)
+{
+    if (channel->m_recordStrategy) {
+        KVTreeServices::stopChannelAndClear(channel);
+        channel->m_recordStrategy->removeChannel(channel);
+    }
+    channel->m_recordStrategy = nullptr;
+}
+
+void KVGroupsModel::assignAlarm(KVGroupChannel *channel)
+{
+    channel->m_alarmConfigID = m_currentAlarmConfig;
+    channel->m_alarmConfigMark = 1;
+}
+
+void KVGroupsModel::clearAlarm(KVGroupChannel *channel)
+{
+    channel->m_alarmConfigID = -1;
+    channel->m_alarmConfigMark = -1;
+    if (channel->m_device)
+        KVDeviceFacts::clearAlarmSoundKinds(channel->m_device, channel->NO);
+}
+
+static KVCurUserRight *curRight()
+{
+    return Model_ServiceLocator::getCurUserRight();
+}
+
+bool KVGroupsModel::setRecordCheck(const QModelIndex &index, int v)
+{
+    if (!m_currentRecordSchedule)
+        return false;
+    KVCurUserRight *right = curRight();
+    if (!right || !right->canScheduleLocalRecord()) {
+        KVRegistryNotices::showTextId(1482);
+        return false;
+    }
+    applyCheck(index, v, true);
+    return true;
+}
+
+bool KVGroupsModel::setAlarmCheck(const QModelIndex &index, int v)
+{
+    KVCurUserRight *right = curRight();
+    if (!right || !right->canConfigureAlarms()) {
+        KVRegistryNotices::showTextId(1482);
+        return false;
+    }
+    applyCheck(index, v, false);
+    return true;
+}
+
+void KVGroupsModel::applyCheck(const QModelIndex &index, int v, bool recordMode)
+{
+    const auto assign = [this, recordMode](KVGroupChannel *ch) {
+        if (recordMode)
+            assignRecord(ch);
+        else
+            assignAlarm(ch);
+    };
+    const auto clear = [this, recordMode](KVGroupChannel *ch) {
+        if (recordMode)
+            clearRecord(ch);
+        else
+            clearAlarm(ch);
+    };
+    const auto setState = [recordMode](auto *node, int state) {
+        if (recordMode)
+            node->m_recordCheckState = state;
+        else
+            node->setAlarmConfigCheckState(state);
+    };
+    KVModel_Base *node = nodeFromIndex(index);
+    if (auto *g = qobject_cast<KVGroup *>(node)) {
+        setState(g, v);
+        for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
+            refreshNode(gd);
+            setState(gd, v);
+            for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
+                // Putting a channel on the schedule it already follows would stop its
+                // recording; a partial group value leaves alarm assignments alone.
+                if (v == 2) {
+                    if (!recordMode || ch->m_recordStrategy != m_currentRecordSchedule)
+                        assign(ch);
+                } else if (recordMode || v == 0) {
+                    clear(ch);
+                }
+                refreshNode(ch);
+            }
+        }
+        refreshNode(g);
+    } else if (auto *gd = qobject_cast<KVGroupDevice *>(node)) {
+        setState(gd, v == 2 ? 2 : 0);
+        refreshNode(gd);
+        for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
+            if (v == 2)
+                assign(ch);
+            else
+                clear(ch);
+            refreshNode(ch);
+        }
+        aggregateGroup(gd->group(), recordMode);
+    } else if (auto *ch = qobject_cast<KVGroupChannel *>(node)) {
+        if (v == 2)
+            assign(ch);
+        else if (v == 0)
+            clear(ch);
+        refreshNode(ch);
+        if (KVGroupDevice *gd = ch->groupDevice())
+            aggregateGroupDevice(gd, recordMode);
+    }
+}
+
+void KVGroupsModel::aggregateGroupDevice(KVGroupDevice *groupDevice, bool recordMode)
+{
+    int m = 0;
+    for (const KVGroupChannel *ch : std::as_const(groupDevice->groupChannels())) {
+        if (recordMode ? ch->m_recordStrategy == m_currentRecordSchedule
+                       : ch->m_alarmConfigID == m_currentAlarmConfig)
+            ++m;
+    }
+    const int n = groupDevice->groupChannels().size();
+    const int state = m == 0 ? 0 : m < n ? 1 : 2;
+    if (recordMode)
+        groupDevice->m_recordCheckState = state;
+    else
+        groupDevice->setAlarmConfigCheckState(state);
+    refreshNode(groupDevice);
+    aggregateGroup(groupDevice->group(), recordMode);
+}
+
+void KVGroupsModel::aggregateGroup(KVGroup *group, bool recordMode)
+{
+    if (!group || groupRow(group) < 0)
+        return;
+    int full = 0;
+    int partial = 0;
+    const int n = group->groupDevices().size();
+    for (const KVGroupDevice *gd : std::as_const(group->groupDevices())) {
+        const int s = recordMode ? gd->m_recordCheckState : gd->alarmConfigCheckState();
+        if (s == 2)
+            ++full;
+        else if (s == 1)
+            ++partial;
+    }
+    const int state = (full == n && n > 0) ? 2 : (full > 0 || partial > 0) ? 1 : 0;
+    if (recordMode)
+        group->m_recordCheckState = state;
+    else
+        group->setAlarmConfigCheckState(state);
+    refreshNode(group);
+}
+
+void KVGroupsModel::setCurrentRecordSchedule(KVLocalRecordStrategy *strategy)
+{
+    m_currentRecordSchedule = strategy;
+    for (KVGroup *g : std::as_const(m_groups)) {
+        for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
+            int m = 0;
+            for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
+                if (ch->m_recordStrategy)
+                    refreshNode(ch);
+                if (ch->m_recordStrategy && ch->m_recordStrategy == strategy)
+                    ++m;
+            }
+            const int n = gd->groupChannels().size();
+            gd->m_recordCheckState = m == n ? 2 : m > 0 ? 1 : 0;
+            refreshNode(gd);
+        }
+        aggregateGroup(g, true);
+    }
+}
+
+void KVGroupsModel::detachRecordSchedule(KVLocalRecordStrategy *strategy)
+{
+    for (KVGroup *g : std::as_const(m_groups))
+        for (KVGroupDevice *gd : std::as_const(g->groupDevices()))
+            for (KVGroupChannel *ch : std::as_const(gd->groupChannels()))
+                if (ch->m_recordStrategy == strategy)
+                    ch->m_recordStrategy = nullptr;
+    if (m_currentRecordSchedule == strategy)
+        m_currentRecordSchedule = nullptr;
+}
+
+void KVGroupsModel::setCurrentAlarmConfig(qint64 id)
+{
+    m_currentAlarmConfig = id;
+    for (KVGroup *g : std::as_const(m_groups)) {
+        for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
+            int m = 0;
+            for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
+                if (ch->m_alarmConfigID != -1)
+                    refreshNode(ch);
+                if (ch->m_alarmConfigID != -1 && ch->m_alarmConfigID == id)
+                    ++m;
+            }
+            const int n = gd->groupChannels().size();
+            gd->setAlarmConfigCheckState(m == n ? 2 : m > 0 ? 1 : 0);
+            refreshNode(gd);
+        }
+        aggregateGroup(g, false);
+    }
+}
+
+void KVGroupsModel::detachAlarmConfig(qint64 id)
+{
+    for (KVGroup *g : std::as_const(m_groups))
+        for (KVGroupDevice *gd : std::as_const(g->groupDevices()))
+            for (KVGroupChannel *ch : std::as_const(gd->groupChannels()))
+                if (ch->m_alarmConfigID == id)
+                    ch->m_alarmConfigID = -1;
+}
+
+void KVGroupsModel::loadRecordScheduleAssignments(const QList<KVLocalRecordSchedule> &records)
+{
+    for (KVGroup *g : std::as_const(m_groups)) {
+        for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
+            for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
+                auto it = std::find_if(records.begin(), records.end(),
+                                       [ch](const KVLocalRecordSchedule &r) {
+                                           return r.ChannelID == ch->ID;
+                                       });
+                if (it == records.end())
+                    continue;
+                ch->m_recordStrategy = it->strategy;
+                ch->IsChecked = it->IsChecked;
+                ch->IsStart = it->IsStart;
+                if (it->strategy)
+                    it->strategy->addChannel(ch);
+            }
+        }
+    }
+}
+
+void KVGroupsModel::loadAlarmConfigAssignments(const QList<KVChannelAlarmStrategy> &records)
+{
+    for (KVGroup *g : std::as_const(m_groups)) {
+        for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
+            for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
+                for (const KVChannelAlarmStrategy &r : records) {
+                    if (r.ChannelID == ch->ID) {
+                        ch->m_alarmConfigID = r.StrategyID;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+}
+
+bool KVGroupsModel::saveRecordScheduleAssignments()
+{
+    SqlTransaction transaction;
+    return writeRecordScheduleAssignments();
+}
+
+bool KVGroupsModel::writeRecordScheduleAssignments()
+{
+    bool ok = KVLocalRecordScheduleTable::deleteAll();
+    for (KVGroup *g : std::as_const(m_groups))
+        for (KVGroupDevice *gd : std::as_const(g->groupDevices()))
+            for (KVGroupChannel *ch : std::as_const(gd->groupChannels()))
+                if (ch->m_recordStrategy)
+                    ok = KVLocalRecordScheduleTable::insert(ch->ID, ch->m_recordStrategy->ID,
+                                                            ch->IsChecked, ch->IsStart)
+                         && ok;
+    return ok;
+}
+
+bool KVGroupsModel::saveAlarmConfigAssignments()
+{
+    SqlTransaction transaction;
+    return writeAlarmConfigAssignments();
+}
+
+bool KVGroupsModel::writeAlarmConfigAssignments()
+{
+    bool ok = KVChannelAlarmStrategyTable::deleteAll();
+    for (KVGroup *g : std::as_const(m_groups))
+        for (KVGroupDevice *gd : std::as_const(g->groupDevices()))
+            for (KVGroupChannel *ch : std::as_const(gd->groupChannels()))
+                if (ch->m_alarmConfigID != -1)
+                    ok = KVChannelAlarmStrategyTable::insert(ch->ID, ch->m_alarmConfigID) && ok;
+    return ok;
+}
+
+QMap<int, KVGroupChannel *> KVGroupsModel::markHotSpotChannels(const QList<int> &ids)
+{
+    QMap<int, KVGroupChannel *> found;
+    if (ids.isEmpty())
+        return found;
+    for (KVGroup *g : std::as_const(m_groups)) {
+        for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
+            for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
+                for (int id : ids) {
+                    if (qint64(id) == ch->ID) {
+                        found.insert(id, ch);
+                        ch->m_isHotSpot = true;
+                        refreshNode(ch);
+                        break;
+                    }
+                }
+                if (found.size() >= ids.size())
+                    return found;
+            }
+        }
+    }
+    return found;
+}
