@@ -20,8 +20,6 @@
 #include "PageRegistrations.h"
 #include "AccountRegistration.h"
 #include "QKVAdapter.h"
-#include "SqlConnection.h"
-#include "TemplateIndexes.h"
 #include "TerminationSignals.h"
 #include "UserDataProvisioning.h"
 #include "UserSettings.h"
@@ -199,10 +197,6 @@ bool AppStartup::provision()
     if (!database.ok) {
         fail(QStringLiteral("Cannot use the database \"%1\".").arg(userDatabaseFileName()));
         return false;
-    }
-    {
-        SqlConnection conn;
-        addMissingTemplateIndexes(programDirectory + QStringLiteral("/default.db"), conn);
     }
     // Device passwords restored with the database open only with the key they were sealed with.
     KVSecretBox::restoreKeyFromBackup(backup, userDatabaseFileName());

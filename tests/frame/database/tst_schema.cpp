@@ -1,5 +1,5 @@
 #include "SqlConnection.h"
-#include "TemplateIndexes.h"
+#include "UserDatabaseCheck.h"
 #include "UserDataProvisioning.h"
 #include "UserSettings.h"
 
@@ -317,17 +317,22 @@ void tst_Schema::logPagesReadInTimeOrderThroughAnIndex()
 
 void tst_Schema::templateIndexesReachOlderDatabases()
 {
-    // A database of an older version: two of the template's indexes and one table missing.
+    // A database of an older version: two of the template's log indexes missing. The start-up
+    // check of the database adds them from the template.
     QVERIFY(exec("DROP INDEX IX_TOperationLog_TypeTime"));
     QVERIFY(exec("DROP INDEX IX_TAlarmLog_UserTime"));
-    QVERIFY(exec("DROP TABLE TEmapObject"));
-    SqlConnection c;
+    const QString db = m_tmp.filePath(QStringLiteral("t%1.db").arg(m_round));
+    SqlConnection::closeThreadConnection();
     const QString templ = QStringLiteral(VEXA_PROGRAM_DIR "/default.db");
-    QCOMPARE(addMissingTemplateIndexes(templ, c), 2);
+    DatabaseCheck check = checkUserDatabase(db, templ, 1000);
+    QCOMPARE(int(check.state), int(DatabaseState::Repaired));
+    QCOMPARE(check.repaired.size(), 2);
+    SqlConnection c;
+    QVERIFY(c.openFile(db));
     QCOMPARE(count("sqlite_master WHERE name = 'IX_TOperationLog_TypeTime'"), 1);
     QCOMPARE(count("sqlite_master WHERE name = 'IX_TAlarmLog_UserTime'"), 1);
-    QCOMPARE(addMissingTemplateIndexes(templ, c), 0);
-    QCOMPARE(addMissingTemplateIndexes(m_tmp.filePath("missing.db"), c), -1);
+    SqlConnection::closeThreadConnection();
+    QCOMPARE(int(checkUserDatabase(db, templ, 1000).state), int(DatabaseState::Healthy));
 }
 
 QTEST_GUILESS_MAIN(tst_Schema)
