@@ -70,9 +70,6 @@ function(vexa_add_test name)
     # A scratch home of its own, so no test (nor Qt's file dialog history) writes into the real one.
     set(home ${CMAKE_BINARY_DIR}/test-home/${name})
     file(MAKE_DIRECTORY ${home})
-    if(name IN_LIST VEXA_MENDING_TESTS)
-        set_tests_properties(${name} PROPERTIES DISABLED TRUE)
-    endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;HOME=${home}")
 endfunction()

@@ -179,7 +179,7 @@ bool AppStartup::provision()
     const ProvisioningResult settings = provisionUserSettingsFile(programDirectory, backup);
     // The settings choose the language, and the database step's notices are worded in it.
     loadLanguageFiles();
-    showNotices(settings.notices);
+    showNotices(settings.notices, settings.ok);
     if (!settings.ok) {
         fail(QStringLiteral("Cannot create the settings file \"%1\" from \"%2\".")
                  .arg(iniPath, programDirectory + QStringLiteral("/default.ini")));
@@ -193,7 +193,7 @@ bool AppStartup::provision()
     const ProvisioningResult database = provisionUserDatabaseFile(programDirectory, backup,
                                                                   options);
     m_pProgressSplash.reset();
-    showNotices(database.notices);
+    showNotices(database.notices, database.ok);
     if (!database.ok) {
         fail(QStringLiteral("Cannot use the database \"%1\".").arg(userDatabaseFileName()));
         return false;
@@ -215,16 +215,19 @@ bool AppStartup::provision()
     return true;
 }
 
-void AppStartup::showNotices(const QList<StartupNotice> &notices)
+void AppStartup::showNotices(const QList<StartupNotice> &notices, bool continuing)
 {
     for (const StartupNotice &notice : notices) {
         const QString text = startupNoticeText(notice);
         std::fprintf(stderr, "%s\n", qPrintable(text));
         if (m_noticeRunner)
             m_noticeRunner(text);
-        else
+        else if (continuing)
             QMessageBox::warning(nullptr, appName(), text);
+        // A step that cannot go on ends start-up with its error output, like any early failure:
+        // a box there would wait for a click that no one may be able to give.
     }
+    std::fflush(stderr);
 }
 
 void AppStartup::showProgress(const QString &text)

@@ -72,7 +72,7 @@ protected:
 private:
     void readDefaultIni();
     bool provision();
-    void showNotices(const QList<StartupNotice> &notices);
+    void showNotices(const QList<StartupNotice> &notices, bool continuing);
     void showProgress(const QString &text);
     void loadLanguageFiles();
     void applyStyleSheet();

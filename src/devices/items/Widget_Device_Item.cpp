@@ -423,6 +423,10 @@ bool Widget_Device_Item::dependsOnDevices(const QList<KVDevice *> &devices)
         return false;
     int counted = 0;
     const QList<KVVirtualChannel *> channels = m_pDevice->virtualChannels();
+    // A removal made elsewhere has already dropped the channels of the removed devices before
+    // the list hears of it: an item still listing channels for none lost them all.
+    if (channels.isEmpty())
+        return m_pChannels && m_pChannels->count() > 0;
     for (int i = 0; i < channels.size(); ++i) {
         // Only the identity of the removed devices is compared; they are never read.
         if (devices.contains(channels.at(i)->realDevice())) {

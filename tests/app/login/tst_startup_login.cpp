@@ -199,7 +199,7 @@ void TstStartupLogin::autoCreatedSuperUser_data()
     QTest::addColumn<QString>("installPassword");
     QTest::addColumn<QString>("initialPassword");
     QTest::newRow("usual edition: empty password") << "tarvelon" << "ignored" << "";
-    QTest::newRow("edition with an installation password") << "CORDELIN" << "inst4" << "inst4";
+    QTest::newRow("edition with an installation password") << "CORDELIN" << "install4" << "install4";
 }
 
 void TstStartupLogin::autoCreatedSuperUser()
@@ -241,8 +241,8 @@ void TstStartupLogin::autoCreatedSuperUser()
                            if (Model_ServiceLocator::getGroupsModel())
                                return 98;
                            if (!initialPassword.isEmpty()) {
-                               content->passwordEdit()->setText(initialPassword + "xy");
-                               content->confirmEdit()->setText(initialPassword + "xy");
+                               content->passwordEdit()->setText(initialPassword);
+                               content->confirmEdit()->setText(initialPassword);
                                content->okButton()->click();
                                if (dialog.result() == 1)
                                    return 97;

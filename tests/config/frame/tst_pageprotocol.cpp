@@ -149,9 +149,12 @@ void tst_PageProtocol::recordTexts_data()
     QTest::newRow("cut at a character boundary")
         << QByteArray(8, '\0') << QString() << QString::fromUtf8("aééé")
         << QByteArray("a\xc3\xa9\xc3\xa9\xc3\xa9\0", 8);
-    QTest::newRow("cut before a split character")
+    QTest::newRow("exactly seven bytes")
         << QByteArray(8, '\0') << QString() << QString::fromUtf8("abcdeé")
-        << QByteArray("abcde\0\0\0", 8);
+        << QByteArray("abcde\xc3\xa9\0", 8);
+    QTest::newRow("cut before a split character")
+        << QByteArray(8, '\0') << QString() << QString::fromUtf8("abcdefé")
+        << QByteArray("abcdef\0\0", 8);
 }
 
 void tst_PageProtocol::recordTexts()
@@ -210,7 +213,8 @@ void tst_PageProtocol::catalogueMenus()
         network = menu[k].index == 6 ? k : network;
         subStream = menu[k].index == 8 ? k : subStream;
     }
-    if (type == 0 && hybridKind == 0) {
+    // Type 6 is a recorder like type 0.
+    if ((type == 0 || type == 6) && hybridKind == 0) {
         QCOMPARE(subStream, network + 1);
         QCOMPARE(menu[subStream].section, 3);
     } else {
@@ -354,7 +358,9 @@ void tst_PageProtocol::lineEditByteLimit()
     // A two-byte character typed at seven bytes is removed too.
     edit->setText(QStringLiteral("abcdefg"));
     edit->setCursorPosition(7);
-    QTest::keyClicks(edit, QString::fromUtf8("é"));
+    // Typed as a key with its text: QTest's character table knows only ASCII.
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_Eacute, QString::fromUtf8("é"),
+                        Qt::NoModifier);
     QCOMPARE(edit->text(), QStringLiteral("abcdefg"));
     // An over-long paste loses its tail in one go.
     edit->clear();

@@ -443,17 +443,19 @@ private slots:
         QCOMPARE(devices.addDevice(shop, true), 0);
         QCOMPARE(refresh.size(), 1);
         QTRY_VERIFY(fleet->calls("ConnectionStartEx").size() == 1);
-        // A loss report before any login: nothing was lost, nothing is said.
+        // The refusal is told once; a loss report before any login adds nothing, for nothing
+        // was lost.
+        QTRY_COMPARE(toasts.size(), 1);
         KVSdkEvent lost(KVSdkEvent::Connection, 103, shop);
         QCoreApplication::sendEvent(shop, &lost);
         QTest::qWait(100);
-        QCOMPARE(toasts.size(), 0);
+        QCOMPARE(toasts.size(), 1);
 
         fleet->refuseLogins("Shop", 0);
         QTRY_COMPARE(shop->status(), int(KVDevice::LoggedIn));
         fleet->deviceDown("Shop", 103);
-        QTRY_COMPARE(toasts.size(), 1);
-        QCOMPARE(toasts.at(0).at(0).toString(), "Shop" + getText(439));
+        QTRY_COMPARE(toasts.size(), 2);
+        QCOMPARE(toasts.at(1).at(0).toString(), "Shop" + getText(439));
     }
 
     void backupCarriesThePasswordKey_data()

@@ -69,6 +69,9 @@ void tst_ClientFleet::initTestCase()
     QVERIFY(exec("INSERT INTO TDevice (Name, Address, Port, User, Password, ChannelNum) "
                  "VALUES (?, '127.0.0.1', ?, 'admin', 'admin123', 4)",
                  {kGate, kGatePort}));
+    // The signed-in operator exists in the database, as after a real login: log rows refer to it.
+    QVERIFY(exec("INSERT INTO TUser (ID, Name, Password, Type) VALUES (1, 'boss', '', ?)",
+                 {int(KVUser::SuperUser)}));
     QVERIFY(exec("INSERT INTO TGroup (Name, OrderNum) VALUES ('site', 0)"));
     QVERIFY(exec("INSERT INTO TGroupDevice (Name, DeviceID, GroupID, OrderNum) "
                  "VALUES (?, 1, 1, 0)",

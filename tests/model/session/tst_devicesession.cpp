@@ -388,11 +388,12 @@ void tst_DeviceSession::refusedLogins()
     KVSimFleet::instance()->refuseLogins(kDvr, code);
     dvr->login();
 
-    // The adapter keeps retrying; each refusal reports to the recorder, but a device that never
-    // logged in has no connection to lose: no loss toast.
+    // The adapter keeps retrying; each refusal reports to the recorder, but the operator is told
+    // once, and a device that never logged in has no connection to lose: no loss toast.
     QTRY_VERIFY(m_recorder.failed.size() >= 3);
     QCOMPARE(dvr->status(), int(KVDevice::Connecting));
-    QCOMPARE(toasts.size(), 0);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.at(0).at(0).toString(), kDvr + getText(439));
     QVERIFY(!logins.isEmpty());
     QCOMPARE(logins.last().at(0).toBool(), false);
     for (KVGroupChannel *ch : channelsOf(dvr))

@@ -9,6 +9,7 @@
 #include "KVSystemLog.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -60,6 +61,8 @@ private:
 private slots:
     void init()
     {
+        // Log rows queued by the previous case belong to its database, not to the next one.
+        KVLogWriter::instance()->wmQuit();
         QVERIFY(freshDatabase());
     }
 
@@ -349,12 +352,9 @@ private slots:
     void tokenColumnIsAddedToAnOlderDatabase()
     {
         // TUser as databases made before the token had it.
-        exec("PRAGMA foreign_keys = OFF");
-        exec("CREATE TABLE TUserOld (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, "
-             "Password TEXT, Type INTEGER, ParentUserID INTEGER, LoginTimes INTEGER DEFAULT 0, "
-             "LastLoginTime TEXT DEFAULT '')");
-        exec("DROP TABLE TUser");
-        exec("ALTER TABLE TUserOld RENAME TO TUser");
+        bool dropped = false;
+        ModelTestEnv::query("ALTER TABLE TUser DROP COLUMN AutoLoginToken", {}, &dropped);
+        QVERIFY(dropped);
         const qint64 id = insertUser("old", KVPasswordHash::hash("secret1"), KVUser::SuperUser);
         KVUsersModel model;
         QVERIFY(model.login("old", "secret1"));
@@ -456,6 +456,9 @@ private slots:
     {
         static QStringList messages;
         messages.clear();
+        // The client's categories are quiet below warnings; the failures are reported at debug
+        // level, which is what this case reads.
+        QLoggingCategory::setFilterRules(QStringLiteral("vexa.*.debug=true"));
         const QtMessageHandler previous = qInstallMessageHandler(
             [](QtMsgType, const QMessageLogContext &, const QString &msg) { messages << msg; });
         {
@@ -473,6 +476,7 @@ private slots:
             exec("DROP TRIGGER refuse_update");
         }
         qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
         QVERIFY(!messages.isEmpty()); // the failures above were reported
         for (const QString &m : std::as_const(messages)) {
             QVERIFY2(!m.contains("topsecret9") && !m.contains("secret1")
