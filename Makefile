@@ -4,7 +4,8 @@ JOBS  ?= $(shell nproc)
 PKGS  := cmake ninja-build g++ make ccache sqlite3 qt6-base-dev qt6-base-dev-tools \
          qt6-multimedia-dev libqt6sql6-sqlite qt6-svg-dev libqt6svg6 libcurl4-openssl-dev \
          libssl-dev libgl-dev qt6-qpa-plugins \
-         libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libx264-164 pkg-config
+         libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libx264-164 pkg-config \
+         lld
 SUDO  := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps configure build run test bench clean test-asan fuzz

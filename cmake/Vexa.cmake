@@ -4,10 +4,26 @@ target_link_libraries(vexa_qt INTERFACE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql
     Qt6::Xml Qt6::Multimedia Qt6::Svg Qt6::SvgWidgets Qt6::DBus)
 target_compile_options(vexa_qt INTERFACE -Wall -Wextra -Wno-unused-parameter)
 
+# One precompiled header of what most files of the tree include, built once and reused by every
+# target. Whole modules (<QtWidgets> and the like, 370 MB precompiled) cost more to load on each
+# compile step than they save; this set is about half that and measured faster than both the
+# whole modules and no header at all. Every file still includes what it uses.
 add_library(vexa_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
 target_link_libraries(vexa_pch PUBLIC vexa_qt)
 target_precompile_headers(vexa_pch PRIVATE
-    <QtCore> <QtGui> <QtWidgets> <QtSql> <QtNetwork> <QtXml>)
+    <QObject> <QString> <QStringList> <QList> <QVector> <QHash> <QMap> <QSet> <QByteArray>
+    <QVariant> <QDateTime> <QMutex> <QPointer> <QDebug> <QFile> <QFileInfo> <QDir> <QTimer>
+    <QThread> <QSettings> <QElapsedTimer> <QSqlQuery> <QSqlDatabase> <QSqlError>
+    <QAbstractItemModel> <QImage> <QIcon> <QPainter> <QMouseEvent>
+    <QApplication> <QWidget> <QFrame> <QLabel> <QPushButton> <QToolButton> <QLineEdit>
+    <QCheckBox> <QComboBox> <QMenu> <QHeaderView> <QVBoxLayout> <QHBoxLayout>)
+
+# lld links the test programs, each carrying the libraries' debug information, several times
+# faster than the default linker.
+find_program(VEXA_LLD ld.lld)
+if(VEXA_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
 
 function(vexa_use_pch target)
     target_precompile_headers(${target} REUSE_FROM vexa_pch)
