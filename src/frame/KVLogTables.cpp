@@ -89,14 +89,18 @@ QList<KVLogStruct *> selectLogs(SqlConnection &conn, const KVLogFilter &f, LogKi
         where << QStringLiteral("L.HappenTime >= ?");
         values << KVLogStruct::happenTimeText(f.from);
     }
-    if (f.to.isValid()) {
+    const bool continuing = cursor && !cursor->atStart();
+    if (continuing) {
+        // Keyset continuation: rows strictly after the last one of the previous page. The
+        // plain upper bound on the time is what lets the index start the scan at the cursor;
+        // with the OR alone every page would walk again over all the pages before it. The
+        // cursor's time is never later than the end of the span, so it replaces that bound.
+        where << QStringLiteral("L.HappenTime <= ?")
+              << QStringLiteral("(L.HappenTime < ? OR L.ID < ?)");
+        values << cursor->happenTime << cursor->happenTime << cursor->id;
+    } else if (f.to.isValid()) {
         where << QStringLiteral("L.HappenTime <= ?");
         values << KVLogStruct::happenTimeText(f.to);
-    }
-    if (cursor && !cursor->atStart()) {
-        // Keyset continuation: rows strictly after the last one of the previous page.
-        where << QStringLiteral("(L.HappenTime < ? OR (L.HappenTime = ? AND L.ID < ?))");
-        values << cursor->happenTime << cursor->happenTime << cursor->id;
     }
 
     QString sql = located

@@ -6,6 +6,7 @@
 #include "KvRightListWidget.h"
 #include "Widget_Account_Add.h"
 
+#include <QTreeWidgetItem>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>

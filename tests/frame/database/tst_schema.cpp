@@ -291,7 +291,8 @@ void tst_Schema::logPagesReadInTimeOrderThroughAnIndex_data()
     QTest::addColumn<QString>("statement");
     const QString page = QStringLiteral(
         "SELECT * FROM %1 WHERE %2 AND HappenTime >= '2026-12-01 00:00:00' AND "
-        "(HappenTime < '2026-12-02 00:00:00' OR (HappenTime = '2026-12-02 00:00:00' AND ID < 9))"
+        "HappenTime <= '2026-12-02 00:00:00' AND "
+        "(HappenTime < '2026-12-02 00:00:00' OR ID < 9)"
         " ORDER BY HappenTime DESC, ID DESC LIMIT 200");
     const char *located[] = {"LogType = 3", "UserID = 2", "GroupID = 1", "GroupDeviceID = 1",
                              "GroupChannelID = 1"};
@@ -313,6 +314,8 @@ void tst_Schema::logPagesReadInTimeOrderThroughAnIndex()
         plan += c.query().value(3).toString() + '\n';
     QVERIFY2(plan.contains("USING INDEX"), qPrintable(plan));
     QVERIFY2(!plan.contains("TEMP B-TREE"), qPrintable(plan));
+    // The scan starts at the cursor: a page never walks over the pages before it.
+    QVERIFY2(plan.contains("HappenTime<"), qPrintable(plan));
 }
 
 void tst_Schema::templateIndexesReachOlderDatabases()
