@@ -292,6 +292,33 @@ private slots:
         QVERIFY(!f.recorder->isStreaming(f.channel(0)));
     }
 
+    // The recorder's reports cross threads queued: one for a channel that is gone by the time
+    // it arrives is dropped, never read.
+    void reportsOfARemovedChannelAreDropped()
+    {
+        RegistryTestEnv env;
+        RecorderFixture f;
+        QObject::disconnect(f.recorder, nullptr, f.table, nullptr);
+        QObject::connect(f.recorder, &KVLocalRecordOperator::localRecordStatusChanegeReq, f.table,
+                         &KVLocalRecordRunningInfoModel::localRecordStatusChanegeRes,
+                         Qt::QueuedConnection);
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        const qint64 id = f.channel(0)->ID;
+        for (int i = 0; i < 5; ++i)
+            f.recorder->tick();
+        {
+            QMutexLocker lock(&KVTreeServices::scheduleMutex());
+            f.recorder->reportStatus(f.channel(0), 4);
+            f.groups.removeDeviceNodes(f.shop);
+        }
+        QCoreApplication::processEvents();
+        for (int row = 0; row < f.table->rowCount(); ++row)
+            QVERIFY(f.table->channelAt(row)->ID != id);
+        QCOMPARE(f.table->rowCount(), 0);
+        for (int i = 0; i < 3; ++i)
+            f.recorder->tick();
+    }
+
     void fullDrivesWithoutLoopStopEverything()
     {
         RegistryTestEnv env;

@@ -6,6 +6,11 @@
 #include "KVLocalRecordFileMng.h"
 #include "KVLocalRecordStrategyTime.h"
 #include "KVLocalRecordStrategyTimeTable.h"
+#include "KVRecordStoreLock.h"
+
+#include <QThread>
+
+#include <atomic>
 
 #include <QFile>
 #include <QListWidget>
@@ -315,6 +320,53 @@ private slots:
         policy->checkDisk(false);
         QCOMPARE(index.count(), 1);
         QCOMPARE(index.records().at(0)->saveDay, QDate(2025, 12, 31));
+    }
+
+    // The policy deletes on the recorder's thread while the GUI thread reads the index and the
+    // tree: a record is freed only after the tree let go of it.
+    void deletionsWhileTheTreeReads()
+    {
+        RegistryTestEnv env;
+        auto drives = std::make_shared<FakeDrives>();
+        const QString d1 = drives->addDrive("d1", 100);
+        KVTreeModel::setDriveProvider(drives);
+        KVTreeModel *tree = KVTreeModel::instance();
+        KVLocalRecordFileInfosMng index;
+        const QString folder = tree->savePaths().at(0).path;
+        for (int day = 0; day < 40; ++day)
+            for (int n = 0; n < 5; ++n)
+                recordOn(index, folder, QDate(2026, 1, 1).addDays(day), day * 5 + n);
+        tree->rebuild();
+        const QString dbPath = env.dbPath;
+        QThread worker;
+        QObject job;
+        job.moveToThread(&worker);
+        std::atomic<bool> done{false};
+        QObject::connect(&worker, &QThread::started, &job, [&]() {
+            SqlConnection conn;
+            conn.openFile(dbPath);
+            for (int i = 0; i < 40; ++i)
+                KVLocalRecordFileMng::instance()->checkDisk(false);
+            SqlConnection::closeThreadConnection();
+            done = true;
+        });
+        worker.start();
+        qint64 seen = 0;
+        while (!done) {
+            {
+                QMutexLocker lock(&KVRecordStoreLock::mutex());
+                for (const KVLocalRecordFileInfo *r : index.records())
+                    seen += r->filePath.size();
+            }
+            for (const KVLocalRecordFileInfo *r : tree->recordFilesOf(7))
+                seen += r->ChannelId;
+            QCoreApplication::processEvents();
+        }
+        worker.quit();
+        worker.wait();
+        QVERIFY(seen > 0);
+        QTRY_COMPARE(tree->recordFilesOf(7).size(), index.count());
+        QCOMPARE(index.count(), 0);
     }
 
     void loopRecordingOffStopsAndKeepsEverything()
