@@ -2,6 +2,12 @@
 #include "RegistryTestEnv.h"
 
 #include "KVConfig.h"
+#include "KVDevice.h"
+#include "KVDevicesModel.h"
+#include "KVGroup.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+#include "KVGroupsModel.h"
 #include "KVLocalRecordFileInfo.h"
 #include "KVLocalRecordFileMng.h"
 #include "KVLocalRecordStrategyTime.h"
@@ -392,6 +398,72 @@ private slots:
         policy->checkDisk(true);
         QCOMPARE(full.count(), 2);
         QCOMPARE(full.at(1).at(0).toBool(), true);
+    }
+
+    void stateTableKeepsTreeOrderAndLastKnownSchedule()
+    {
+        RegistryTestEnv env;
+        KVDevicesModel devices;
+        KVGroupsModel groups;
+        const auto device = [&devices](const QString &name, const QString &address) {
+            auto *d = new KVDevice;
+            d->Name = name;
+            d->Address = address;
+            d->Port = 80;
+            d->ChannelNum = 4;
+            d->User = "admin";
+            devices.addDevice(d, false);
+            return d;
+        };
+        KVDevice *a = device("A", "10.0.0.1");
+        KVDevice *b = device("B", "10.0.0.2");
+        KVDevice *c = device("C", "10.0.0.3");
+        groups.addGroup("G1");
+        groups.addGroup("G2");
+        groups.addDeviceAtIndex(a, groups.index(0, 0));
+        groups.addDeviceAtIndex(b, groups.index(0, 0));
+        groups.addDeviceAtIndex(c, groups.index(1, 0));
+        const auto ch = [&groups](int g, int d, int n) {
+            return groups.groups().at(g)->groupDevices().at(d)->groupChannels().at(n);
+        };
+        KVLocalRecordRunningInfoModel *table = KVLocalRecordRunningInfoModel::instance();
+        QSignalSpy inserted(table, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(table, &QAbstractItemModel::dataChanged);
+        table->applyReport(ch(0, 0, 2), {0, 4});
+        table->applyReport(ch(0, 0, 0), {0, 4});
+        table->applyReport(ch(0, 1, 1), {-1, 2});
+        table->applyReport(ch(1, 0, 0), {-2, 2});
+        table->applyReport(ch(0, 0, 1), {0, 4});
+        QCOMPARE(inserted.count(), 5);
+        QCOMPARE(changed.count(), 0);
+        const QList<KVGroupChannel *> order = {ch(0, 0, 0), ch(0, 0, 1), ch(0, 0, 2),
+                                               ch(0, 1, 1), ch(1, 0, 0)};
+        for (int row = 0; row < order.size(); ++row)
+            QCOMPARE(table->channelAt(row), order.at(row));
+        QCOMPARE(table->index(0, 5).data().toString(), QString("1"));
+        QCOMPARE(table->index(0, 4).data().toString(), QString("10.0.0.1"));
+        QCOMPARE(table->index(0, 1).data().toString(), QString("G1"));
+        QCOMPARE(table->headerData(8, Qt::Horizontal).toString(), getText(501));
+
+        // A report from outside the schedule keeps the state shown; the row stays where it is.
+        table->applyReport(ch(0, 0, 1), {-1, 0});
+        QCOMPARE(table->rowCount(), 5);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(table->index(1, 7).data().toString(), getText(506));
+        QCOMPARE(table->index(1, 8).data().toString(), getText(509));
+        QCOMPARE(table->index(4, 7).data().toString(), getText(508));
+
+        // Start Record acts on ticked rows only, and asks for a tick first.
+        table->startChecked();
+        QCOMPARE(env.toasts, QStringList{getText(502)});
+        QVERIFY(table->setData(table->index(3, 0), true, Qt::CheckStateRole));
+        table->setHeaderCheckState(table->checkedState());
+        QCOMPARE(table->headerCheckState(), 2);
+        table->startChecked();
+        QVERIFY(ch(0, 1, 1)->IsStart);
+        QVERIFY(!ch(0, 0, 0)->IsStart);
+        table->removeChannel(ch(0, 1, 1));
+        QCOMPARE(table->rowCount(), 4);
     }
 
     void retentionAgeDecidesOverwriting_data()

@@ -88,6 +88,7 @@ void KVLocalRecordOperator::doWork()
 void KVLocalRecordOperator::quitWork()
 {
     QMutexLocker lock(&KVTreeServices::scheduleMutex());
+    QMutexLocker channels(&m_channelListMutex);
     if (m_timerId) {
         killTimer(m_timerId);
         m_timerId = 0;
@@ -119,6 +120,7 @@ void KVLocalRecordOperator::tick()
         return;
     }
     QMutexLocker lock(&KVTreeServices::scheduleMutex());
+    QMutexLocker channels(&m_channelListMutex);
     // stopAll may have run between the check above and the lock.
     if (m_closed || m_stopFlag)
         return;
@@ -154,6 +156,8 @@ int KVLocalRecordOperator::scheduleStateOf(const KVLocalRecordStrategy *strategy
     return -1;
 }
 
+// Runs with both mutexes held: the tree's removals take only the channel-list mutex, and the
+// maps of open streams must not change under them.
 void KVLocalRecordOperator::recordPass()
 {
     KVRecordScheModelManager *manager = KVRecordScheModelManager::existing();
@@ -353,6 +357,7 @@ void KVLocalRecordOperator::customEvent(QEvent *event)
         return;
     auto *e = static_cast<KVSdkEvent *>(event);
     QMutexLocker lock(&KVTreeServices::scheduleMutex());
+    QMutexLocker channels(&m_channelListMutex);
     if (!e->user)
         return;
     for (auto it = m_previewHandles.cbegin(); it != m_previewHandles.cend(); ++it) {
@@ -390,6 +395,7 @@ void KVLocalRecordOperator::switchLocalRecordFilepathRes()
 void KVLocalRecordOperator::changeVideoPathToStopAll()
 {
     QMutexLocker lock(&KVTreeServices::scheduleMutex());
+    QMutexLocker channels(&m_channelListMutex);
     stopEverything(false);
 }
 
@@ -400,6 +406,7 @@ void KVLocalRecordOperator::DirFullShowMsg(bool goOn)
         return;
     }
     QMutexLocker lock(&KVTreeServices::scheduleMutex());
+    QMutexLocker channels(&m_channelListMutex);
     stopEverything(true);
     m_stopFlag = true;
 }
@@ -407,6 +414,7 @@ void KVLocalRecordOperator::DirFullShowMsg(bool goOn)
 void KVLocalRecordOperator::stopAll()
 {
     QMutexLocker lock(&KVTreeServices::scheduleMutex());
+    QMutexLocker channels(&m_channelListMutex);
     m_closed = true;
     m_stopFlag = true;
     if (KVRecordScheModelManager *manager = KVRecordScheModelManager::existing())
@@ -420,6 +428,7 @@ void KVLocalRecordOperator::StopRecordForMOdifyDev()
     if (!device)
         return;
     QMutexLocker lock(&KVTreeServices::scheduleMutex());
+    QMutexLocker channels(&m_channelListMutex);
     const QList<KVGroupChannel *> open = m_previewHandles.keys();
     for (KVGroupChannel *ch : open) {
         if (ch->m_device == device)

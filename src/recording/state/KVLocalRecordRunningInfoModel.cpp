@@ -70,13 +70,11 @@ KVLocalRecordRunningInfoModel *KVLocalRecordRunningInfoModel::instance()
         g_model = new KVLocalRecordRunningInfoModel;
         // Every channel with a strategy starts as outside its schedule and stopped.
         g_model->m_loading = true;
-        if (KVRecordScheModelManager *manager = KVRecordScheModelManager::existing()) {
-            for (const KVLocalRecordSchedule &s : manager->schedules()) {
-                if (!s.strategy)
-                    continue;
-                for (KVGroupChannel *ch : s.strategy->channels())
-                    g_model->applyReport(ch, LocalRecordResults{-1, 2});
-            }
+        for (const KVLocalRecordSchedule &s : KVRecordScheModelManager::instance()->schedules()) {
+            if (!s.strategy)
+                continue;
+            for (KVGroupChannel *ch : s.strategy->channels())
+                g_model->applyReport(ch, LocalRecordResults{-1, 2});
         }
         g_model->m_loading = false;
         g_model->setHeaderCheckState(g_model->checkedState());
