@@ -80,10 +80,19 @@ bool fillTree(int devices)
     q.addBindValue(strategy);
     exec(q);
     for (int d = 0; d < devices; ++d) {
+        q.prepare(QStringLiteral(
+            "INSERT INTO TDevice (Name, Address, DeviceID, IDType, Port, User, Password, "
+            "ChannelNum, IsVirtualDevice, FactoryType) VALUES (?, ?, '', 0, 80, 'admin', '', 16, "
+            "0, 0)"));
+        q.addBindValue(QStringLiteral("Recorder %1").arg(d + 1));
+        q.addBindValue(QStringLiteral("10.2.%1.%2").arg(d / 250).arg(d % 250 + 1));
+        if (!exec(q))
+            return false;
+        const qint64 deviceId = q.lastInsertId().toLongLong();
         q.prepare(QStringLiteral("INSERT INTO TGroupDevice (Name, DeviceID, GroupID, OrderNum) "
                                  "VALUES (?, ?, 1, ?)"));
         q.addBindValue(QStringLiteral("Recorder %1").arg(d + 1));
-        q.addBindValue(100000 + d);
+        q.addBindValue(deviceId);
         q.addBindValue(d);
         if (!exec(q))
             return false;

@@ -16,6 +16,7 @@
 #include <QBrush>
 #include <QIcon>
 #include <QMutexLocker>
+#include <QSet>
 
 namespace {
 KVLocalRecordRunningInfoModel *g_model = nullptr;
@@ -70,9 +71,12 @@ KVLocalRecordRunningInfoModel *KVLocalRecordRunningInfoModel::instance()
         g_model = new KVLocalRecordRunningInfoModel;
         // Every channel with a strategy starts as outside its schedule and stopped.
         g_model->m_loading = true;
+        // Each strategy once: every assignment row names its strategy, whose list holds them all.
+        QSet<KVLocalRecordStrategy *> seen;
         for (const KVLocalRecordSchedule &s : KVRecordScheModelManager::instance()->schedules()) {
-            if (!s.strategy)
+            if (!s.strategy || seen.contains(s.strategy))
                 continue;
+            seen.insert(s.strategy);
             for (KVGroupChannel *ch : s.strategy->channels())
                 g_model->applyReport(ch, LocalRecordResults{-1, 2});
         }
