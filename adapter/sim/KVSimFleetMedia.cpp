@@ -344,9 +344,14 @@ int KVSimFleet::startLocalRecord(void* handle, quint32 id, const LocalRecordRequ
 {
     std::shared_ptr<KVLiveStream> live;
     QString device;
+    Fault fault;
+    bool faulty = false;
     {
         QMutexLocker lock(&m_mutex);
         live = liveStream(id, &device);
+        if (Stream* s = streamById(id))
+            faulty = takeFault(QStringLiteral("StartlocalrecordEx"), device, s->info.channel,
+                               &fault);
     }
     const QString path = request ? pathField(request->recordPath, sizeof request->recordPath)
                                  : QString();
@@ -355,6 +360,8 @@ int KVSimFleet::startLocalRecord(void* handle, quint32 id, const LocalRecordRequ
     int result = KV_OK;
     if (!live)
         result = KV_ERR_HANDLE;
+    else if (faulty)
+        result = fault.result;
     else if (path.isEmpty() || !live->startRecord(path, picture))
         result = KV_FAILED;
     QMutexLocker lock(&m_mutex);

@@ -6,6 +6,7 @@
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
 #include "KVGroupsModel.h"
+#include "KVLocalRecordFileInfosMng.h"
 #include "KVLogTimer.h"
 #include "KVOnlineDevicesModel.h"
 #include "KVUsersModel.h"
@@ -37,6 +38,8 @@ void Model_ServiceLocator::initModels()
         s_pOnlineDevicesModel = new KVOnlineDevicesModel(this);
     if (!s_pGroupsModel)
         s_pGroupsModel = new KVGroupsModel(this);
+    if (!s_pLocalRecordFileInfosMng)
+        s_pLocalRecordFileInfosMng = new KVLocalRecordFileInfosMng(this);
     if (!s_pRemoteConfigPages) {
         s_pRemoteConfigPages = new RemoteConfigPages(this);
         RemoteConfigSetup::registerPages(s_pRemoteConfigPages);

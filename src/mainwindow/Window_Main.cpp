@@ -308,6 +308,8 @@ void Window_Main::closeEvent(QCloseEvent *event)
             return;
         }
     }
+    if (!m_bQuitSent)
+        emit recordStop();
     if (KVDevicesModel *devices = Model_ServiceLocator::getDevicesModel()) {
         for (KVDevice *device : devices->devices())
             device->logout(false);

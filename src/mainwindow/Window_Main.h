@@ -49,6 +49,9 @@ public:
     static QString tabText(const KVPageKind &kind, bool byCommand = true);
 
 signals:
+    // Emitted once when the window closes, before the devices log out: local recording closes
+    // its files then.
+    void recordStop();
     // Emitted once when the window closes; returns after every worker ran its quit slot (or
     // the wait for the workers ran out).
     void quitSig();

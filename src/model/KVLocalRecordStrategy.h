@@ -29,8 +29,8 @@ public:
 
     qint64 ID = -1;
     QString Name;
-    int LocalRecordStreamType = 0;
-    int SwitchFileTime = 0;
+    quint16 LocalRecordStreamType = 0;
+    quint16 SwitchFileTime = 30;
 
 private:
     QList<QPointer<KVGroupChannel>> m_channels;

@@ -1,0 +1,320 @@
+// Local recording's figures: frames lost while 16 channels record for a minute, one recorder
+// pass over 4096 channels, loading an index of 100000 record files, listing one day of them,
+// and building the recording state table for 4096 channels.
+#include "AppNames.h"
+#include "KVDevice.h"
+#include "KVDevicesModel.h"
+#include "KVGroup.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+#include "KVGroupsModel.h"
+#include "KVLocalRecordFileInfo.h"
+#include "KVLocalRecordFileInfosMng.h"
+#include "KVLocalRecordOperator.h"
+#include "KVLocalRecordRunningInfoModel.h"
+#include "KVLocalRecordStrategyTime.h"
+#include "KVRecordFile.h"
+#include "KVRecordScheModelManager.h"
+#include "KVSaveDriveProvider.h"
+#include "KVSimFleet.h"
+#include "KVTreeModel.h"
+#include "KVTreeServices.h"
+#include "LanguageTable.h"
+#include "QKVAdapter.h"
+#include "SqlConnection.h"
+#include "UserDataProvisioning.h"
+#include "UserSettings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+// Everything under one scratch folder, which is also the only save drive.
+class ScratchDrive : public KVSaveDriveProvider
+{
+public:
+    explicit ScratchDrive(const QString &root) : m_root(root) {}
+    QStringList driveRoots() const override { return {m_root}; }
+    QString systemRoot() const override { return QStringLiteral("/"); }
+    bool measure(const QString &, qint64 *totalMB, qint64 *freeMB) const override
+    {
+        *totalMB = 1000000;
+        *freeMB = 900000;
+        return true;
+    }
+    QString fallbackFolder() const override { return m_root + QStringLiteral("/data/"); }
+
+private:
+    QString m_root;
+};
+
+bool exec(QSqlQuery &q)
+{
+    if (q.exec())
+        return true;
+    std::fprintf(stderr, "statement failed\n");
+    return false;
+}
+
+// A group of devices of 16 channels each, all on one all-day strategy and switched on.
+bool fillTree(int devices)
+{
+    SqlConnection conn;
+    QSqlQuery q(conn.database());
+    q.exec(QStringLiteral("BEGIN"));
+    q.exec(QStringLiteral("INSERT INTO TGroup (Name, OrderNum) VALUES ('G', 0)"));
+    q.exec(QStringLiteral("INSERT INTO TLocalRecordStrategy (Name, LocalRecordStreamType, "
+                          "SwitchFileTime) VALUES ('All day', 0, 30)"));
+    const qint64 strategy = q.lastInsertId().toLongLong();
+    q.prepare(QStringLiteral("INSERT INTO TLocalRecordStrategyTime (weekDay, NomalRecord, "
+                             "MotionRecord, AlarmRecord, StrategyID) VALUES (0, ?, 0, 0, ?)"));
+    q.addBindValue(qint64((quint64(1) << 48) - 1));
+    q.addBindValue(strategy);
+    exec(q);
+    for (int d = 0; d < devices; ++d) {
+        q.prepare(QStringLiteral(
+            "INSERT INTO TDevice (Name, Address, DeviceID, IDType, Port, User, Password, "
+            "ChannelNum, IsVirtualDevice, FactoryType) VALUES (?, ?, '', 0, 80, 'admin', '', 16, "
+            "0, 0)"));
+        q.addBindValue(QStringLiteral("Recorder %1").arg(d + 1));
+        q.addBindValue(QStringLiteral("10.2.%1.%2").arg(d / 250).arg(d % 250 + 1));
+        if (!exec(q))
+            return false;
+        const qint64 deviceId = q.lastInsertId().toLongLong();
+        q.prepare(QStringLiteral("INSERT INTO TGroupDevice (Name, DeviceID, GroupID, OrderNum) "
+                                 "VALUES (?, ?, 1, ?)"));
+        q.addBindValue(QStringLiteral("Recorder %1").arg(d + 1));
+        q.addBindValue(deviceId);
+        q.addBindValue(d);
+        if (!exec(q))
+            return false;
+        const qint64 gd = q.lastInsertId().toLongLong();
+        for (int c = 0; c < 16; ++c) {
+            q.prepare(QStringLiteral(
+                "INSERT INTO TGroupChannel (Name, GroupDeviceID, NO, StreamType, StreamContent, "
+                "StreamProtocol, OrderNum, VirtualChID) VALUES (?, ?, ?, 1, 1, 1, ?, 0)"));
+            q.addBindValue(QStringLiteral("Channel %1").arg(c + 1));
+            q.addBindValue(gd);
+            q.addBindValue(c);
+            q.addBindValue(c);
+            if (!exec(q))
+                return false;
+            const qint64 ch = q.lastInsertId().toLongLong();
+            q.prepare(QStringLiteral("INSERT INTO TLocalRecordSchedule (ChannelID, StrategyID, "
+                                     "IsChecked, IsStart) VALUES (?, ?, 0, 1)"));
+            q.addBindValue(ch);
+            q.addBindValue(strategy);
+            if (!exec(q))
+                return false;
+        }
+    }
+    return q.exec(QStringLiteral("COMMIT"));
+}
+
+bool fillIndex(const QString &root, int files, QDate *someDay)
+{
+    SqlConnection conn;
+    QSqlQuery q(conn.database());
+    q.exec(QStringLiteral("BEGIN"));
+    const QDate first(2026, 1, 1);
+    const int perDay = 1000;
+    for (int i = 0; i < files; ++i) {
+        const QDate day = first.addDays(i / perDay);
+        const QString folder = root + QLatin1Char('/') + day.toString(QStringLiteral("yyyyMMdd"));
+        if (i % perDay == 0)
+            QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/f%1.rf").arg(i);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.close();
+        q.prepare(QStringLiteral("INSERT INTO TLocalRecordFileInfo (GroupDevId, ChannelId, "
+                                 "filePath, SaveTime, StartTime, EndTime) VALUES (1, ?, ?, ?, ?, "
+                                 "?)"));
+        const QString t = QDateTime(day, QTime(0, 0).addSecs(i % perDay * 60))
+                              .toString(QStringLiteral("yyyyMMdd hh:mm:ss"));
+        q.addBindValue(i % 64);
+        q.addBindValue(path);
+        q.addBindValue(t);
+        q.addBindValue(t);
+        q.addBindValue(t);
+        if (!exec(q))
+            return false;
+    }
+    *someDay = first.addDays(files / perDay / 2);
+    return q.exec(QStringLiteral("COMMIT"));
+}
+
+void prepareHome(const QTemporaryDir &home)
+{
+    qputenv("HOME", home.path().toUtf8());
+    homeDirOverride() = home.path();
+    programDirOverride() = QStringLiteral(VEXA_PROGRAM_DIR);
+    companyName() = QStringLiteral("vexabench");
+    appName() = QStringLiteral("vexabench");
+    settingsAppName() = QStringLiteral("vexabench/vexabench");
+    setUserSettingsRoot(home.filePath(QStringLiteral("config")));
+    loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
+    SqlConnection::closeThreadConnection();
+    QDir().mkpath(QFileInfo(userDatabaseFileName()).absolutePath());
+    copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), userDatabaseFileName());
+}
+
+int treeFigures(const QTemporaryDir &home)
+{
+    if (!fillTree(256))
+        return 1;
+    KVTreeModel::setDriveProvider(std::make_shared<ScratchDrive>(home.filePath("drive")));
+    auto *groups = new KVGroupsModel;
+    KVTreeModel::instance();
+    KVLocalRecordFileInfosMng index;
+    KVRecordScheModelManager::instance();
+
+    QElapsedTimer timer;
+    timer.start();
+    KVLocalRecordRunningInfoModel *table = KVLocalRecordRunningInfoModel::instance();
+    const double tableMs = timer.nsecsElapsed() / 1e6;
+    if (table->rowCount() != 4096)
+        std::fprintf(stderr, "state table holds %d rows\n", table->rowCount());
+
+    KVLocalRecordOperator recorder;
+    recorder.tick();
+    double best = 1e9;
+    for (int i = 0; i < 20; ++i) {
+        timer.restart();
+        recorder.tick();
+        best = qMin(best, timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("state table load 4096 channels: %.1f ms\n", tableMs);
+    std::printf("recorder pass 4096 channels: %.3f ms\n", best);
+    KVLocalRecordRunningInfoModel::destroyInstance();
+    KVRecordScheModelManager::destroyInstance();
+    delete groups;
+    return 0;
+}
+
+int indexFigures(const QTemporaryDir &home)
+{
+    QDate day;
+    if (!fillIndex(home.filePath(QStringLiteral("index")), 100000, &day))
+        return 1;
+    QElapsedTimer timer;
+    timer.start();
+    KVLocalRecordFileInfosMng index;
+    const double loadS = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    const int ofDay = int(index.filesOfDay(day).size());
+    const double dayMs = timer.nsecsElapsed() / 1e6;
+    if (index.count() != 100000 || ofDay != 1000)
+        std::fprintf(stderr, "index holds %d files, %d of the day\n", index.count(), ofDay);
+    std::printf("record index load 100000 files: %.3f s\n", loadS);
+    std::printf("record index files of one day (100000): %.2f ms\n", dayMs);
+    return 0;
+}
+
+int recordingFigure(const QTemporaryDir &home, int seconds)
+{
+    SqlConnection::closeThreadConnection();
+    QFile::remove(userDatabaseFileName());
+    copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), userDatabaseFileName());
+    KVTreeModel::destroyInstance();
+    KVTreeModel::setDriveProvider(std::make_shared<ScratchDrive>(home.filePath("rec")));
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->clearDevices();
+    fleet->addDevice(KVSimDevice::build(KVSimDevice::Dvr16, QStringLiteral("Bench"),
+                                        QStringLiteral("127.0.0.1"), 7400,
+                                        QStringLiteral("00:1A:7E:00:0B:01")));
+    fleet->resetControls();
+    fleet->setLoginDelay(1);
+    QKVAdapterInit();
+    auto *devices = new KVDevicesModel;
+    auto *device = new KVDevice;
+    device->Name = QStringLiteral("Bench");
+    device->Address = QStringLiteral("127.0.0.1");
+    device->Port = 7400;
+    device->User = QStringLiteral("admin");
+    device->Password = QStringLiteral("admin123");
+    device->ChannelNum = 16;
+    devices->addDevice(device, false);
+    auto *groups = new KVGroupsModel;
+    groups->addGroup(QStringLiteral("G"));
+    groups->addDeviceAtIndex(device, groups->index(0, 0));
+    QElapsedTimer wait;
+    wait.start();
+    while (device->status() != KVDevice::LoggedIn && wait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    KVTreeModel::instance();
+    auto *index = new KVLocalRecordFileInfosMng;
+    KVRecordScheModelManager *manager = KVRecordScheModelManager::instance();
+    QListWidget list;
+    KVLocalRecordStrategy *strategy = manager->newStrategy(&list);
+    auto *row = new KVLocalRecordStrategyTime;
+    row->StrategyID = strategy->ID;
+    row->NomalRecord = KVLocalRecordStrategyTime::halfHourMaskFromNumber((quint64(1) << 48) - 1);
+    manager->addStrategyTime(row);
+    for (KVGroupChannel *ch : groups->groups().at(0)->groupDevices().at(0)->groupChannels()) {
+        ch->m_recordStrategy = strategy;
+        strategy->addChannel(ch);
+        ch->IsStart = true;
+    }
+    auto *recorder = new KVLocalRecordOperator;
+    KVTreeServices::setRecorder(recorder);
+    QThread thread;
+    recorder->moveToThread(&thread);
+    QObject::connect(&thread, &QThread::started, recorder, &KVLocalRecordOperator::doWork);
+    thread.start();
+    wait.restart();
+    while (wait.elapsed() < seconds * 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    QMetaObject::invokeMethod(recorder, "quitWork", Qt::BlockingQueuedConnection);
+    recorder->stopAll();
+    thread.quit();
+    thread.wait();
+    const int fps = fleet->device(QStringLiteral("Bench")).mainFps;
+    qint64 lost = 0;
+    int files = 0;
+    for (KVLocalRecordFileInfo *r : index->records()) {
+        KVRecordFile info;
+        if (!r->timesKnown || !KVRecordFile::probe(r->filePath, &info))
+            continue;
+        ++files;
+        const qint64 expected = (info.lastUs - info.firstUs) * fps / 1000000 + 1;
+        lost += qMax<qint64>(0, expected - info.frames);
+    }
+    if (files < 16)
+        std::fprintf(stderr, "only %d record files were written\n", files);
+    std::printf("local recording 16 channels: frames lost: %lld frames\n",
+                static_cast<long long>(lost));
+    KVTreeServices::setRecorder(nullptr);
+    delete recorder;
+    QKVAdapterRelease();
+    delete index;
+    KVRecordScheModelManager::destroyInstance();
+    delete groups;
+    delete devices;
+    return 0;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    prepareHome(home);
+    const int seconds = qEnvironmentVariableIsSet("VEXA_BENCH_SECONDS")
+                            ? qEnvironmentVariableIntValue("VEXA_BENCH_SECONDS")
+                            : 60;
+    int failures = treeFigures(home);
+    failures += indexFigures(home);
+    failures += recordingFigure(home, seconds);
+    std::fflush(stdout);
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,34 @@
+#include "LocalRecordingSetup.h"
+
+#include "KVLocalRecordOperator.h"
+#include "KVLocalRecordRunningInfoModel.h"
+#include "KVLocalRecordTreeHooks.h"
+#include "KVTreeModel.h"
+#include "KVTreeServices.h"
+#include "Window_Main.h"
+#include "WorkerThreadSet.h"
+
+void LocalRecordingSetup::start(Window_Main *window)
+{
+    KVTreeModel *tree = KVTreeModel::instance();
+    tree->rebuild();
+    KVLocalRecordTreeHooks::install([]() {
+        KVTreeModel *t = KVTreeModel::existing();
+        return t && t->localPlaybackOpen();
+    }, {});
+    KVLocalRecordRunningInfoModel *table = KVLocalRecordRunningInfoModel::instance();
+    KVLocalRecordOperator *recorder = KVLocalRecordOperator::instance();
+    QObject::connect(recorder, &KVLocalRecordOperator::localRecordStatusChanegeReq, table,
+                     &KVLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
+    KVTreeServices::setRecorder(recorder);
+    if (!window)
+        return;
+    // Closing: the timer stops on the recorder's thread, the files close at once on this one
+    // (before the devices log out), then quitSig runs the recorder's quit with the other
+    // workers.
+    QObject::connect(window, &Window_Main::recordStop, recorder, &KVLocalRecordOperator::quitWork);
+    QObject::connect(window, &Window_Main::recordStop, window, [recorder]() {
+        recorder->stopAll();
+    }, Qt::DirectConnection);
+    window->workers()->addWorker(recorder, "doWork", "quitWork");
+}

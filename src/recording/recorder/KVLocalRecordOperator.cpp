@@ -1,0 +1,579 @@
+#include "KVLocalRecordOperator.h"
+
+#include "RecordingLog.h"
+
+#include "KVDevice.h"
+#include "KVGroupChannel.h"
+#include "KVLocalRecordFileInfo.h"
+#include "KVLocalRecordFileInfosMng.h"
+#include "KVLocalRecordFileMng.h"
+#include "KVLocalRecordRunningInfoModel.h"
+#include "KVLocalRecordStrategy.h"
+#include "KVMediaFiles.h"
+#include "KVRecordClock.h"
+#include "KVRecordScheModelManager.h"
+#include "KVTreeModel.h"
+#include "QKVAdapter.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+#include <QTimerEvent>
+
+namespace {
+KVLocalRecordOperator *g_instance = nullptr;
+KVLocalRecordOperator *g_existing = nullptr;
+
+quint32 previewIdOf(void *preview)
+{
+    return kvAdapterObjectId(preview);
+}
+
+bool loggedIn(const KVDevice *device)
+{
+    return device && device->status() == KVDevice::LoggedIn;
+}
+} // namespace
+
+KVLocalRecordOperator *KVLocalRecordOperator::instance()
+{
+    if (!g_instance)
+        g_instance = new KVLocalRecordOperator;
+    return g_instance;
+}
+
+KVLocalRecordOperator *KVLocalRecordOperator::existing()
+{
+    return g_existing;
+}
+
+KVLocalRecordOperator::KVLocalRecordOperator(QObject *parent)
+    : QObject(parent)
+    , m_channelListMutex(KVTreeServices::recorderMutex())
+{
+    qRegisterMetaType<LocalRecordResults>("LocalRecordResults");
+    g_existing = this;
+    KVRecordScheModelManager::instance();
+    rebuildStrategyTimes();
+    m_lastPassTime = KVRecordClock::now();
+    KVTreeModel *tree = KVTreeModel::instance();
+    connect(tree, &KVTreeModel::curSavePathChangeReq, this,
+            &KVLocalRecordOperator::switchLocalRecordFilepathRes);
+    connect(this, &KVLocalRecordOperator::addRecordFileReq, tree, &KVTreeModel::addRecordFile);
+    KVLocalRecordFileMng *policy = KVLocalRecordFileMng::instance();
+    connect(policy, &KVLocalRecordFileMng::switchLocalRecordFilepath, this,
+            &KVLocalRecordOperator::switchLocalRecordFilepathRes);
+    connect(policy, &KVLocalRecordFileMng::DirFullSignal, this,
+            &KVLocalRecordOperator::DirFullShowMsg);
+    connect(policy, &KVLocalRecordFileMng::doWorkReq, this, &KVLocalRecordOperator::startWork);
+}
+
+KVLocalRecordOperator::~KVLocalRecordOperator()
+{
+    if (KVTreeServices::recorder() == this)
+        KVTreeServices::setRecorder(nullptr);
+    if (g_instance == this)
+        g_instance = nullptr;
+    if (g_existing == this)
+        g_existing = nullptr;
+}
+
+// ---------------------------------------------------------------- the tick
+
+void KVLocalRecordOperator::doWork()
+{
+    if (!m_timerId)
+        m_timerId = startTimer(kTickMs);
+}
+
+void KVLocalRecordOperator::quitWork()
+{
+    QMutexLocker lock(&KVTreeServices::scheduleMutex());
+    QMutexLocker channels(&m_channelListMutex);
+    if (m_timerId) {
+        killTimer(m_timerId);
+        m_timerId = 0;
+    }
+}
+
+void KVLocalRecordOperator::startWork()
+{
+    m_stopFlag = false;
+}
+
+void KVLocalRecordOperator::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_timerId)
+        tick();
+    else
+        QObject::timerEvent(event);
+}
+
+void KVLocalRecordOperator::tick()
+{
+    if (m_closed)
+        return;
+    KVLocalRecordFileMng::instance()->checkDisk(m_stopFlag);
+    if (m_stopFlag)
+        return;
+    if (KVTreeModel::instance()->noUsableSavePath()) {
+        m_stopFlag = true;
+        return;
+    }
+    QMutexLocker lock(&KVTreeServices::scheduleMutex());
+    QMutexLocker channels(&m_channelListMutex);
+    // stopAll may have run between the check above and the lock.
+    if (m_closed || m_stopFlag)
+        return;
+    rebuildStrategyTimes();
+    recordPass();
+}
+
+void KVLocalRecordOperator::rebuildStrategyTimes()
+{
+    m_strategyTimes.clear();
+    KVRecordScheModelManager *manager = KVRecordScheModelManager::existing();
+    if (!manager)
+        return;
+    for (const KVLocalRecordStrategy *s : manager->strategies()) {
+        QList<WeekMask> masks;
+        for (const KVRecordScheModelManager::WeekMask &m : manager->strategyMasks(s->ID))
+            masks.append({m.weekDay, m.normal});
+        m_strategyTimes.insert(int(s->ID), masks);
+    }
+}
+
+int KVLocalRecordOperator::scheduleStateOf(const KVLocalRecordStrategy *strategy) const
+{
+    if (!strategy)
+        return -2;
+    const QDateTime now = KVRecordClock::now();
+    const int today = now.date().dayOfWeek();
+    const int half = 2 * now.time().hour() + (now.time().minute() >= 30 ? 1 : 0);
+    for (const WeekMask &m : m_strategyTimes.value(int(strategy->ID))) {
+        if ((m.weekDay == 0 || m.weekDay == today) && ((m.normal >> half) & 1))
+            return 0;
+    }
+    return -1;
+}
+
+// Runs with both mutexes held: the tree's removals take only the channel-list mutex, and the
+// maps of open streams must not change under them.
+void KVLocalRecordOperator::recordPass()
+{
+    KVRecordScheModelManager *manager = KVRecordScheModelManager::existing();
+    if (manager) {
+        for (KVLocalRecordStrategy *strategy : manager->strategies()) {
+            m_lastScheduleState = scheduleStateOf(strategy);
+            QMutexLocker lock(&m_channelListMutex);
+            for (KVGroupChannel *ch : strategy->channels()) {
+                const KVDevice *device = ch->m_device;
+                if (device && (device->status() == KVDevice::LoggedOut
+                               || device->status() == KVDevice::Connecting))
+                    continue;
+                if (m_lastScheduleState == 0 && ch->IsStart)
+                    startOrContinue(ch);
+                else
+                    stopRecording(ch, false);
+                checkFileSwitch(ch);
+            }
+        }
+    }
+    // The day check goes by the local date; the streams stay open and the next pass starts
+    // files in the new day's folder.
+    const QDateTime now = KVRecordClock::now();
+    if (m_lastPassTime.date() != now.date()) {
+        m_lastPassTime = now;
+        const QList<KVGroupChannel *> open = m_previewHandles.keys();
+        for (KVGroupChannel *ch : open) {
+            if (ch->m_device)
+                closeFile(ch);
+        }
+    }
+}
+
+void KVLocalRecordOperator::startOrContinue(KVGroupChannel *channel)
+{
+    if (!channel)
+        return;
+    KVDevice *device = channel->m_device;
+    if (m_previewHandles.value(channel)) {
+        if (m_recordResults.contains(channel))
+            return;
+        if (!loggedIn(device) || !device->handle())
+            return;
+        const QDateTime retry = m_retryAt.value(channel);
+        if (retry.isValid() && KVRecordClock::now() < retry)
+            return;
+        qCDebug(lcRecording) << "startRecord:" << channel->Name;
+        startRecordFile(channel);
+        return;
+    }
+    if (!loggedIn(device))
+        return;
+    if (KVTreeModel::instance()->noUsableSavePath()) {
+        report(channel, 5);
+        return;
+    }
+    if (device->handle())
+        startPreview(device->handle(), channel);
+    else
+        report(channel, 4);
+}
+
+void KVLocalRecordOperator::startPreview(void *handle, KVGroupChannel *channel)
+{
+    PreviewRequest request;
+    request.channel = quint32(channel->NO);
+    request.stream = channel->m_recordStrategy
+                         ? quint8(channel->m_recordStrategy->LocalRecordStreamType & 0xff)
+                         : 0;
+    request.zero = 0;
+    request.one = 1;
+    request.receiver = this;
+    request.user = this;
+    request.mode = 3;
+    const PreviewWindow window;
+    void *preview = QKVAdapterStartPreview(handle, &request, &window);
+    if (!preview)
+        return;
+    m_previewHandles.insert(channel, preview);
+    m_streamConnections.insert(channel, handle);
+    if (QKVAdapterGetCurPlayedTime(handle, previewIdOf(preview), 0, nullptr) != 0)
+        startRecordFile(channel);
+    else
+        report(channel, 4);
+}
+
+void KVLocalRecordOperator::startRecordFile(KVGroupChannel *channel)
+{
+    void *preview = m_previewHandles.value(channel);
+    void *handle = m_streamConnections.value(channel);
+    if (!preview)
+        return;
+    const quint32 id = previewIdOf(preview);
+    const qint64 t = QKVAdapterGetCurPlayedTime(handle, id, 0, nullptr);
+    if (t == 0) {
+        report(channel, 4);
+        return;
+    }
+    const QDateTime start = KVMediaFiles::microsecondsToDateTime(uint64_t(t));
+    // On this platform the path keeps its own separators: a back-slashed one would be one file
+    // name in the current folder.
+    const QString name =
+        KVMediaFiles::localRecordFileName(start, channel, kScheduledRecordingType);
+    if (name.isEmpty()) {
+        report(channel, 6);
+        return;
+    }
+    LocalRecordRequest request{};
+    KVMediaFiles::copyUtf8(request.recordPath, name, int(sizeof request.recordPath));
+    const int r = QKVAdapterStartlocalrecordEx(handle, id, &request);
+    if (r != 0) {
+        // Not recording: said so, and tried again a little later rather than every pass.
+        qCDebug(lcRecording) << "record file did not start:" << name << r;
+        m_retryAt.insert(channel, KVRecordClock::now().addMSecs(kRetryMs));
+        report(channel, 6);
+        return;
+    }
+    m_retryAt.remove(channel);
+    m_recordResults.insert(channel, 0);
+    report(channel, 0);
+    KVLocalRecordFileInfo *record = nullptr;
+    if (KVLocalRecordFileInfosMng *index = KVLocalRecordFileInfosMng::current()) {
+        record = index->create(channel, name);
+        m_openFiles.insert(channel, record);
+    }
+    if (record)
+        emit addRecordFileReq(record);
+}
+
+void KVLocalRecordOperator::closeFile(KVGroupChannel *channel)
+{
+    void *preview = m_previewHandles.value(channel);
+    if (!preview)
+        return;
+    qint64 first = 0;
+    qint64 last = 0;
+    QKVAdapterStoplocalrecord(m_streamConnections.value(channel), previewIdOf(preview), &first,
+                              &last, 0, 0);
+    if (KVLocalRecordFileInfo *record = m_openFiles.take(channel)) {
+        if (KVLocalRecordFileInfosMng *index = KVLocalRecordFileInfosMng::current())
+            index->setTimes(record, first, last);
+    }
+    m_recordResults.remove(channel);
+}
+
+void KVLocalRecordOperator::closeStream(KVGroupChannel *channel)
+{
+    void *preview = m_previewHandles.value(channel);
+    if (preview) {
+        closeFile(channel);
+        QKVAdapterStopPreview(m_streamConnections.value(channel), preview);
+    }
+    m_previewHandles.remove(channel);
+    m_streamConnections.remove(channel);
+    m_recordResults.remove(channel);
+    m_openFiles.remove(channel);
+    m_retryAt.remove(channel);
+}
+
+void KVLocalRecordOperator::stopRecording(KVGroupChannel *channel, bool clearing)
+{
+    if (!channel)
+        return;
+    if (clearing) {
+        channel->IsStart = false;
+        channel->IsChecked = false;
+    }
+    if (!m_previewHandles.value(channel) || !channel->m_device)
+        return;
+    closeStream(channel);
+    report(channel, 2);
+    qCDebug(lcRecording) << "stopRecord:" << channel->Name;
+}
+
+void KVLocalRecordOperator::checkFileSwitch(KVGroupChannel *channel)
+{
+    if (!channel || !channel->m_recordStrategy)
+        return;
+    const QDateTime now = KVRecordClock::now();
+    if (channel->m_recordTime.isNull()) {
+        channel->m_recordTime = now;
+        return;
+    }
+    if (channel->m_recordTime.secsTo(now)
+        < qint64(channel->m_recordStrategy->SwitchFileTime) * 60)
+        return;
+    if (!m_previewHandles.value(channel))
+        return;
+    channel->m_recordTime = now;
+    if (channel->m_device)
+        closeFile(channel);
+}
+
+void KVLocalRecordOperator::customEvent(QEvent *event)
+{
+    if (int(event->type()) != KVSdkEvent::NewRecordFile)
+        return;
+    auto *e = static_cast<KVSdkEvent *>(event);
+    QMutexLocker lock(&KVTreeServices::scheduleMutex());
+    QMutexLocker channels(&m_channelListMutex);
+    if (!e->user)
+        return;
+    for (auto it = m_previewHandles.cbegin(); it != m_previewHandles.cend(); ++it) {
+        if (it.value() != e->user)
+            continue;
+        KVGroupChannel *channel = it.key();
+        if (channel->m_device)
+            closeFile(channel);
+        channel->m_recordTime = QDateTime();
+        return;
+    }
+}
+
+// ---------------------------------------------------------------- stopping everything
+
+void KVLocalRecordOperator::stopEverything(bool reportFull)
+{
+    const QList<KVGroupChannel *> open = m_previewHandles.keys();
+    for (KVGroupChannel *ch : open) {
+        closeStream(ch);
+        if (reportFull)
+            report(ch, 5, -1);
+    }
+    m_previewHandles.clear();
+    m_streamConnections.clear();
+    m_recordResults.clear();
+    m_openFiles.clear();
+}
+
+void KVLocalRecordOperator::switchLocalRecordFilepathRes()
+{
+    changeVideoPathToStopAll();
+}
+
+void KVLocalRecordOperator::changeVideoPathToStopAll()
+{
+    QMutexLocker lock(&KVTreeServices::scheduleMutex());
+    QMutexLocker channels(&m_channelListMutex);
+    stopEverything(false);
+}
+
+void KVLocalRecordOperator::DirFullShowMsg(bool goOn)
+{
+    if (goOn) {
+        m_stopFlag = false;
+        return;
+    }
+    QMutexLocker lock(&KVTreeServices::scheduleMutex());
+    QMutexLocker channels(&m_channelListMutex);
+    stopEverything(true);
+    m_stopFlag = true;
+}
+
+void KVLocalRecordOperator::stopAll()
+{
+    QMutexLocker lock(&KVTreeServices::scheduleMutex());
+    QMutexLocker channels(&m_channelListMutex);
+    m_closed = true;
+    m_stopFlag = true;
+    if (KVRecordScheModelManager *manager = KVRecordScheModelManager::existing())
+        manager->saveAllStrategyTimes();
+    stopEverything(false);
+}
+
+void KVLocalRecordOperator::StopRecordForMOdifyDev()
+{
+    QObject *device = sender();
+    if (!device)
+        return;
+    QMutexLocker lock(&KVTreeServices::scheduleMutex());
+    QMutexLocker channels(&m_channelListMutex);
+    const QList<KVGroupChannel *> open = m_previewHandles.keys();
+    for (KVGroupChannel *ch : open) {
+        if (ch->m_device == device)
+            stopRecording(ch, false);
+    }
+}
+
+// ---------------------------------------------------------------- calls of other subsystems
+
+void KVLocalRecordOperator::stopChannel(KVGroupChannel *channel)
+{
+    stopRecording(channel, false);
+}
+
+void KVLocalRecordOperator::stopChannelAndClear(KVGroupChannel *channel)
+{
+    stopRecording(channel, true);
+    if (KVLocalRecordRunningInfoModel *model = KVLocalRecordRunningInfoModel::existing())
+        model->removeChannel(channel);
+}
+
+void KVLocalRecordOperator::reportStatus(KVGroupChannel *channel, int status)
+{
+    if (channel)
+        report(channel, status);
+}
+
+void KVLocalRecordOperator::stopStrategyChannels(KVLocalRecordStrategy *strategy)
+{
+    if (!strategy)
+        return;
+    for (KVGroupChannel *ch : strategy->channels())
+        stopRecording(ch, false);
+}
+
+void KVLocalRecordOperator::setStrategyStreamType(KVLocalRecordStrategy *strategy, quint16 type)
+{
+    if (!strategy)
+        return;
+    stopStrategyChannels(strategy);
+    strategy->LocalRecordStreamType = type;
+}
+
+void KVLocalRecordOperator::stopChannels(const QList<KVGroupChannel *> &channels,
+                                         bool leaveStrategy)
+{
+    KVLocalRecordRunningInfoModel *model = KVLocalRecordRunningInfoModel::existing();
+    for (KVGroupChannel *ch : channels) {
+        closeStream(ch);
+        if (!leaveStrategy)
+            continue;
+        if (model)
+            model->removeChannel(ch);
+        if (ch->m_recordStrategy)
+            ch->m_recordStrategy->removeChannel(ch);
+        ch->IsStart = false;
+        ch->IsChecked = false;
+    }
+}
+
+void KVLocalRecordOperator::stopDeviceRecords(KVDevice *device)
+{
+    if (!device)
+        return;
+    QList<KVGroupChannel *> hit;
+    for (auto it = m_previewHandles.cbegin(); it != m_previewHandles.cend(); ++it) {
+        KVGroupChannel *ch = it.key();
+        if (ch->m_device == device || (ch->m_isVirtual && ch->m_virtualDevice == device))
+            hit.append(ch);
+    }
+    stopChannels(hit, true);
+}
+
+void KVLocalRecordOperator::stopLinkedDeviceRecords(qint64 virtualChannelId)
+{
+    if (virtualChannelId == -1)
+        return;
+    QList<KVGroupChannel *> hit;
+    for (auto it = m_previewHandles.cbegin(); it != m_previewHandles.cend(); ++it) {
+        KVGroupChannel *ch = it.key();
+        if (ch->m_isVirtual && qint64(ch->VirtualChID) == virtualChannelId)
+            hit.append(ch);
+    }
+    stopChannels(hit, true);
+}
+
+void KVLocalRecordOperator::dropDeviceRecords(KVDevice *device)
+{
+    if (!device)
+        return;
+    QList<KVGroupChannel *> hit;
+    for (auto it = m_previewHandles.cbegin(); it != m_previewHandles.cend(); ++it) {
+        if (it.key()->m_device == device)
+            hit.append(it.key());
+    }
+    stopChannels(hit, false);
+}
+
+void KVLocalRecordOperator::reportDeviceLoggedIn(KVDevice *device)
+{
+    KVRecordScheModelManager *manager = KVRecordScheModelManager::existing();
+    if (!device || !manager)
+        return;
+    for (KVLocalRecordStrategy *s : manager->strategies()) {
+        for (KVGroupChannel *ch : s->channels()) {
+            if (ch->m_device == device)
+                report(ch, 2, 0);
+        }
+    }
+}
+
+void KVLocalRecordOperator::stopDeviceLoginFailed(KVDevice *device)
+{
+    KVRecordScheModelManager *manager = KVRecordScheModelManager::existing();
+    if (!device || !manager)
+        return;
+    for (KVLocalRecordStrategy *s : manager->strategies()) {
+        for (KVGroupChannel *ch : s->channels()) {
+            if (ch->m_device != device)
+                continue;
+            stopRecording(ch, false);
+            report(ch, 3, 0);
+        }
+    }
+}
+
+void KVLocalRecordOperator::deleteStrategies()
+{
+    if (KVRecordScheModelManager *manager = KVRecordScheModelManager::existing())
+        manager->deleteStrategies();
+}
+
+bool KVLocalRecordOperator::isStreaming(const KVGroupChannel *channel) const
+{
+    return m_previewHandles.contains(const_cast<KVGroupChannel *>(channel));
+}
+
+bool KVLocalRecordOperator::isRecording(const KVGroupChannel *channel) const
+{
+    return m_recordResults.contains(const_cast<KVGroupChannel *>(channel));
+}
+
+void KVLocalRecordOperator::report(KVGroupChannel *channel, int status, int scheduleState)
+{
+    if (!channel)
+        return;
+    emit localRecordStatusChanegeReq(channel->ID, LocalRecordResults{scheduleState, status});
+}

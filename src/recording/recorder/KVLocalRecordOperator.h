@@ -1,0 +1,126 @@
+#pragma once
+
+#include "KVTreeServices.h"
+#include "LocalRecordResults.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+
+#include <atomic>
+
+class KVDevice;
+class KVGroupChannel;
+class KVLocalRecordFileInfo;
+class KVLocalRecordStrategy;
+class QRecursiveMutex;
+
+// The local recorder. It runs in a thread of its own and wakes every 400 ms: the disk policy
+// checks the drives, then every channel of every strategy is visited; a channel inside its
+// week rows, switched on and logged in gets a stream without a window, and once frames arrive
+// the adapter writes it to a record file in the current save path. Files are closed and the
+// next one started after the strategy's file length, at local midnight and when the adapter
+// asks. Every state change goes to the recording state table as a report that carries the
+// channel's ID.
+//
+// Operations called by the group tree, the device registry and the sessions run on the
+// caller's thread with the local-recording mutex held by the caller; stopAll takes it itself.
+class KVLocalRecordOperator : public QObject, public KVRecorderService
+{
+    Q_OBJECT
+public:
+    static constexpr int kTickMs = 400;
+    // A file the adapter refused to start is tried again after this long.
+    static constexpr int kRetryMs = 10000;
+    static constexpr int kScheduledRecordingType = 131073;
+
+    // The process-wide recorder, made on first use on the GUI thread.
+    static KVLocalRecordOperator *instance();
+    // The recorder that exists now, or null.
+    static KVLocalRecordOperator *existing();
+
+    explicit KVLocalRecordOperator(QObject *parent = nullptr);
+    ~KVLocalRecordOperator() override;
+
+    // One timer tick (tests drive the recorder through it).
+    void tick();
+
+    void reportDeviceLoggedIn(KVDevice *device) override;
+    void stopDeviceLoginFailed(KVDevice *device) override;
+    void stopChannel(KVGroupChannel *channel) override;
+    void stopChannelAndClear(KVGroupChannel *channel) override;
+    void reportStatus(KVGroupChannel *channel, int status) override;
+    void stopDeviceRecords(KVDevice *device) override;
+    void dropDeviceRecords(KVDevice *device) override;
+    void stopLinkedDeviceRecords(qint64 virtualChannelId) override;
+    void deleteStrategies() override;
+
+    void stopStrategyChannels(KVLocalRecordStrategy *strategy);
+    void setStrategyStreamType(KVLocalRecordStrategy *strategy, quint16 type);
+    // The main window closes: the week rows are written, every file and stream is closed and
+    // nothing starts any more.
+    void stopAll();
+
+    // -2, -1 or 0 for the strategy at the recorder's clock.
+    int scheduleStateOf(const KVLocalRecordStrategy *strategy) const;
+    bool isResting() const { return m_stopFlag; }
+    bool isStreaming(const KVGroupChannel *channel) const;
+    bool isRecording(const KVGroupChannel *channel) const;
+
+    QRecursiveMutex &m_channelListMutex;
+
+public slots:
+    void doWork();
+    void quitWork();
+    void startWork();
+    void switchLocalRecordFilepathRes();
+    void changeVideoPathToStopAll();
+    void DirFullShowMsg(bool goOn);
+    void StopRecordForMOdifyDev();
+
+signals:
+    void localRecordStatusChanegeReq(qint64 channelId, LocalRecordResults results);
+    void addRecordFileReq(KVLocalRecordFileInfo *file);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+    void customEvent(QEvent *event) override;
+
+private:
+    struct WeekMask
+    {
+        int weekDay = 0;
+        quint64 normal = 0;
+    };
+
+    void rebuildStrategyTimes();
+    void recordPass();
+    void startOrContinue(KVGroupChannel *channel);
+    void startPreview(void *handle, KVGroupChannel *channel);
+    void startRecordFile(KVGroupChannel *channel);
+    void stopRecording(KVGroupChannel *channel, bool clearing);
+    void checkFileSwitch(KVGroupChannel *channel);
+    // Closes the channel's file, if any, storing its times; the stream stays open.
+    void closeFile(KVGroupChannel *channel);
+    // Closes the channel's file and stream and forgets the channel.
+    void closeStream(KVGroupChannel *channel);
+    void stopEverything(bool reportFull);
+    void stopChannels(const QList<KVGroupChannel *> &channels, bool leaveStrategy);
+    void report(KVGroupChannel *channel, int status, int scheduleState);
+    void report(KVGroupChannel *channel, int status) { report(channel, status, m_lastScheduleState); }
+
+    std::atomic<bool> m_stopFlag{false};
+    std::atomic<bool> m_closed{false};
+    int m_timerId = 0;
+    QHash<int, QList<WeekMask>> m_strategyTimes;
+    // Open streams, and the connection handle each was opened with.
+    QHash<KVGroupChannel *, void *> m_previewHandles;
+    QHash<KVGroupChannel *, void *> m_streamConnections;
+    // Channels the adapter writes a file for, with the index record of that file.
+    QHash<KVGroupChannel *, int> m_recordResults;
+    QHash<KVGroupChannel *, KVLocalRecordFileInfo *> m_openFiles;
+    QHash<KVGroupChannel *, QDateTime> m_retryAt;
+    int m_lastScheduleState = -1;
+    QDateTime m_lastPassTime;
+};

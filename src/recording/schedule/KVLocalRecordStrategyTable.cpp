@@ -1,0 +1,80 @@
+#include "KVLocalRecordStrategyTable.h"
+
+#include "RecordingLog.h"
+
+#include "KVLocalRecordStrategy.h"
+#include "SqlConnection.h"
+
+#include <QDebug>
+#include <QSqlError>
+
+namespace {
+bool run(QSqlQuery &q)
+{
+    if (q.exec())
+        return true;
+    qCDebug(lcRecording) << "local record strategy:" << q.lastError().text();
+    return false;
+}
+} // namespace
+
+bool KVLocalRecordStrategyTable::insert(KVLocalRecordStrategy *strategy)
+{
+    if (!strategy)
+        return false;
+    SqlConnection conn;
+    QSqlQuery &q = conn.query();
+    q.prepare(QStringLiteral("INSERT INTO TLocalRecordStrategy (Name, LocalRecordStreamType, "
+                             "SwitchFileTime) VALUES (?, ?, ?)"));
+    q.addBindValue(strategy->Name);
+    q.addBindValue(strategy->LocalRecordStreamType);
+    q.addBindValue(strategy->SwitchFileTime);
+    if (!run(q))
+        return false;
+    strategy->ID = q.lastInsertId().toLongLong();
+    return true;
+}
+
+bool KVLocalRecordStrategyTable::remove(qint64 id)
+{
+    SqlConnection conn;
+    QSqlQuery &q = conn.query();
+    q.prepare(QStringLiteral("DELETE FROM TLocalRecordStrategy WHERE ID = ?"));
+    q.addBindValue(id);
+    return run(q);
+}
+
+bool KVLocalRecordStrategyTable::update(const KVLocalRecordStrategy *strategy)
+{
+    if (!strategy)
+        return false;
+    SqlConnection conn;
+    QSqlQuery &q = conn.query();
+    q.prepare(QStringLiteral("UPDATE TLocalRecordStrategy SET Name = ?, "
+                             "LocalRecordStreamType = ?, SwitchFileTime = ? WHERE ID = ?"));
+    q.addBindValue(strategy->Name);
+    q.addBindValue(strategy->LocalRecordStreamType);
+    q.addBindValue(strategy->SwitchFileTime);
+    q.addBindValue(strategy->ID);
+    return run(q);
+}
+
+QList<KVLocalRecordStrategy *> KVLocalRecordStrategyTable::loadAll()
+{
+    QList<KVLocalRecordStrategy *> list;
+    SqlConnection conn;
+    QSqlQuery &q = conn.query();
+    q.prepare(QStringLiteral(
+        "SELECT ID, Name, LocalRecordStreamType, SwitchFileTime FROM TLocalRecordStrategy"));
+    if (!run(q))
+        return list;
+    while (q.next()) {
+        auto *s = new KVLocalRecordStrategy;
+        s->ID = q.value(0).toLongLong();
+        s->Name = q.value(1).toString();
+        s->LocalRecordStreamType = quint16(q.value(2).toUInt());
+        s->SwitchFileTime = quint16(q.value(3).toUInt());
+        list.append(s);
+    }
+    return list;
+}

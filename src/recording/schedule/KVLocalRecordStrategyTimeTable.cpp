@@ -1,0 +1,86 @@
+#include "KVLocalRecordStrategyTimeTable.h"
+
+#include "RecordingLog.h"
+
+#include "KVLocalRecordStrategyTime.h"
+#include "SqlConnection.h"
+
+#include <QDebug>
+#include <QSqlError>
+
+namespace {
+bool run(QSqlQuery &q)
+{
+    if (q.exec())
+        return true;
+    qCDebug(lcRecording) << "local record week row:" << q.lastError().text();
+    return false;
+}
+
+// Masks go in as 64-bit integers; SQLite keeps all 48 bits.
+qint64 stored(const QBitArray &mask)
+{
+    return qint64(KVLocalRecordStrategyTime::halfHourMaskToNumber(mask));
+}
+} // namespace
+
+KVLocalRecordStrategyTime *KVLocalRecordStrategyTimeTable::insert(KVLocalRecordStrategyTime *row)
+{
+    if (!row)
+        return nullptr;
+    SqlConnection conn;
+    QSqlQuery &q = conn.query();
+    q.prepare(QStringLiteral("INSERT INTO TLocalRecordStrategyTime (weekDay, NomalRecord, "
+                             "MotionRecord, AlarmRecord, StrategyID) VALUES (?, ?, ?, ?, ?)"));
+    q.addBindValue(row->weekDay);
+    q.addBindValue(stored(row->NomalRecord));
+    q.addBindValue(stored(row->MotionRecord));
+    q.addBindValue(stored(row->AlarmRecord));
+    q.addBindValue(row->StrategyID);
+    if (!run(q))
+        return nullptr;
+    row->ID = q.lastInsertId().toLongLong();
+    return row;
+}
+
+bool KVLocalRecordStrategyTimeTable::removeOfStrategy(qint64 strategyId)
+{
+    SqlConnection conn;
+    QSqlQuery &q = conn.query();
+    q.prepare(QStringLiteral("DELETE FROM TLocalRecordStrategyTime WHERE StrategyID = ?"));
+    q.addBindValue(strategyId);
+    return run(q);
+}
+
+bool KVLocalRecordStrategyTimeTable::removeAll()
+{
+    SqlConnection conn;
+    QSqlQuery &q = conn.query();
+    q.prepare(QStringLiteral("DELETE FROM TLocalRecordStrategyTime"));
+    return run(q);
+}
+
+QList<KVLocalRecordStrategyTime *> KVLocalRecordStrategyTimeTable::loadAll()
+{
+    QList<KVLocalRecordStrategyTime *> list;
+    SqlConnection conn;
+    QSqlQuery &q = conn.query();
+    q.prepare(QStringLiteral("SELECT ID, weekDay, NomalRecord, MotionRecord, AlarmRecord, "
+                             "StrategyID FROM TLocalRecordStrategyTime"));
+    if (!run(q))
+        return list;
+    while (q.next()) {
+        auto *row = new KVLocalRecordStrategyTime;
+        row->ID = q.value(0).toLongLong();
+        row->weekDay = q.value(1).toInt();
+        row->NomalRecord = KVLocalRecordStrategyTime::halfHourMaskFromNumber(
+            q.value(2).toULongLong());
+        row->MotionRecord = KVLocalRecordStrategyTime::halfHourMaskFromNumber(
+            q.value(3).toULongLong());
+        row->AlarmRecord = KVLocalRecordStrategyTime::halfHourMaskFromNumber(
+            q.value(4).toULongLong());
+        row->StrategyID = q.value(5).toLongLong();
+        list.append(row);
+    }
+    return list;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QList>
+
+class KVLocalRecordStrategyTime;
+
+// TLocalRecordStrategyTime on the calling thread's connection. The masks are stored as the
+// integers of their half-hour bits.
+class KVLocalRecordStrategyTimeTable
+{
+public:
+    // The row with its new ID, or null (the row then stays its owner's).
+    static KVLocalRecordStrategyTime *insert(KVLocalRecordStrategyTime *row);
+    static bool removeOfStrategy(qint64 strategyId);
+    static bool removeAll();
+    static QList<KVLocalRecordStrategyTime *> loadAll();
+};

@@ -1,0 +1,360 @@
+#include "KVRecordScheModelManager.h"
+
+#include "RecordingLog.h"
+
+#include "KVGroupsModel.h"
+#include "KVLocalRecordOperator.h"
+#include "KVLocalRecordScheduleTable.h"
+#include "KVLocalRecordStrategyTable.h"
+#include "KVLocalRecordStrategyTime.h"
+#include "KVLocalRecordStrategyTimeTable.h"
+#include "KVRegistryNotices.h"
+#include "KVTreeServices.h"
+#include "LanguageTable.h"
+#include "SqlConnection.h"
+
+#include <QDebug>
+#include <QListWidget>
+#include <QMutexLocker>
+
+namespace {
+KVRecordScheModelManager *g_manager = nullptr;
+constexpr int kSaveFailedText = 532;
+constexpr int kDeleteQuestionText = 533;
+constexpr int kNamePatternText = 862;
+constexpr int kNamePrefixText = 863;
+} // namespace
+
+KVRecordScheModelManager *KVRecordScheModelManager::instance()
+{
+    if (!g_manager) {
+        g_manager = new KVRecordScheModelManager;
+        g_manager->load();
+    }
+    return g_manager;
+}
+
+KVRecordScheModelManager *KVRecordScheModelManager::existing()
+{
+    return g_manager;
+}
+
+void KVRecordScheModelManager::destroyInstance()
+{
+    delete g_manager;
+    g_manager = nullptr;
+}
+
+KVRecordScheModelManager::KVRecordScheModelManager()
+    : m_localRecordMutex(KVTreeServices::scheduleMutex())
+{
+}
+
+KVRecordScheModelManager::~KVRecordScheModelManager()
+{
+    deleteStrategies();
+    QMutexLocker lock(&m_strategyTimeMutex);
+    qDeleteAll(m_strategyTimes);
+    m_strategyTimes.clear();
+}
+
+void KVRecordScheModelManager::load()
+{
+    m_strategies = KVLocalRecordStrategyTable::loadAll();
+    m_schedules = KVLocalRecordScheduleTable::selectAll();
+    for (KVLocalRecordSchedule &s : m_schedules)
+        s.strategy = strategyById(s.StrategyID);
+    if (KVGroupsModel *groups = KVGroupsModel::current()) {
+        QMutexLocker lock(&m_localRecordMutex);
+        groups->loadRecordScheduleAssignments(m_schedules);
+    }
+    m_strategyTimes = KVLocalRecordStrategyTimeTable::loadAll();
+}
+
+KVLocalRecordStrategy *KVRecordScheModelManager::strategyById(qint64 id) const
+{
+    for (KVLocalRecordStrategy *s : m_strategies) {
+        if (s->ID == id)
+            return s;
+    }
+    return nullptr;
+}
+
+QString KVRecordScheModelManager::newStrategyName(const QListWidget *list) const
+{
+    if (!list)
+        return QString();
+    const QString pattern = getText(kNamePatternText);
+    if (list->count() == 0)
+        return pattern.arg(0);
+    const int prefix = int(getText(kNamePrefixText).size());
+    int max = 0;
+    for (int i = 0; i < list->count(); ++i) {
+        bool ok = false;
+        const int n = list->item(i)->text().mid(prefix).toInt(&ok);
+        if (ok && n > max)
+            max = n;
+    }
+    return pattern.arg(max + 1);
+}
+
+void KVRecordScheModelManager::listStrategy(QListWidget *list, KVLocalRecordStrategy *strategy,
+                                            int height)
+{
+    auto *item = new QListWidgetItem(strategy->Name);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    item->setSizeHint(QSize(0, height));
+    list->addItem(item);
+    m_items.insert(strategy, item);
+}
+
+KVLocalRecordStrategy *KVRecordScheModelManager::newStrategy(QListWidget *list)
+{
+    auto *strategy = new KVLocalRecordStrategy;
+    strategy->Name = newStrategyName(list);
+    if (!KVLocalRecordStrategyTable::insert(strategy))
+        qCDebug(lcRecording) << "new strategy" << strategy->Name << "was not stored";
+    {
+        QMutexLocker lock(&m_localRecordMutex);
+        m_strategies.append(strategy);
+    }
+    if (list) {
+        listStrategy(list, strategy, 20);
+        list->setCurrentItem(m_items.value(strategy));
+    }
+    return strategy;
+}
+
+void KVRecordScheModelManager::fillStrategyList(QListWidget *list)
+{
+    m_items.clear();
+    if (!list)
+        return;
+    for (KVLocalRecordStrategy *s : std::as_const(m_strategies)) {
+        listStrategy(list, s, 25);
+        if (m_items.size() == 1) {
+            list->setCurrentItem(m_items.value(s));
+            if (KVGroupsModel *groups = KVGroupsModel::current())
+                groups->setCurrentRecordSchedule(s);
+        }
+    }
+}
+
+bool KVRecordScheModelManager::confirmDeleteStrategy()
+{
+    return KVRegistryNotices::ask(getText(kDeleteQuestionText));
+}
+
+bool KVRecordScheModelManager::deleteStrategy(QListWidget *list)
+{
+    if (!list || !list->currentItem())
+        return false;
+    QListWidgetItem *item = list->takeItem(list->currentRow());
+    KVLocalRecordStrategy *strategy = strategyOfItem(item);
+    if (!strategy) {
+        delete item;
+        return false;
+    }
+    if (!deleteStrategy(strategy)) {
+        // The strategy stays; so does its entry in the list.
+        list->insertItem(list->count(), item);
+        return false;
+    }
+    delete item;
+    return true;
+}
+
+bool KVRecordScheModelManager::deleteStrategy(KVLocalRecordStrategy *strategy)
+{
+    if (!strategy || !m_strategies.contains(strategy))
+        return false;
+    // The strategy and its week rows go together or not at all.
+    SqlConnection conn;
+    bool ok = conn.beginTransaction();
+    ok = ok && KVLocalRecordStrategyTable::remove(strategy->ID);
+    ok = ok && KVLocalRecordStrategyTimeTable::removeOfStrategy(strategy->ID);
+    if (ok)
+        ok = conn.commit();
+    else
+        conn.rollback();
+    if (!ok) {
+        qCDebug(lcRecording) << "strategy" << strategy->ID << "could not be deleted";
+        KVRegistryNotices::showTextId(kSaveFailedText);
+        return false;
+    }
+    const qint64 id = strategy->ID;
+    {
+        QMutexLocker lock(&m_localRecordMutex);
+        if (KVLocalRecordOperator *recorder = KVLocalRecordOperator::existing())
+            recorder->stopStrategyChannels(strategy);
+        if (KVGroupsModel *groups = KVGroupsModel::current())
+            groups->detachRecordSchedule(strategy);
+        for (KVGroupChannel *ch : strategy->channels()) {
+            if (ch->m_recordStrategy == strategy)
+                ch->m_recordStrategy = nullptr;
+        }
+        m_strategies.removeAll(strategy);
+        m_items.remove(strategy);
+        delete strategy;
+    }
+    QList<KVLocalRecordStrategyTime *> gone;
+    {
+        QMutexLocker lock(&m_strategyTimeMutex);
+        for (int i = m_strategyTimes.size() - 1; i >= 0; --i) {
+            if (m_strategyTimes.at(i)->StrategyID == id)
+                gone.append(m_strategyTimes.takeAt(i));
+        }
+    }
+    qDeleteAll(gone);
+    return true;
+}
+
+bool KVRecordScheModelManager::updateStrategy(KVLocalRecordStrategy *strategy)
+{
+    return KVLocalRecordStrategyTable::update(strategy);
+}
+
+QListWidgetItem *KVRecordScheModelManager::listItemOf(KVLocalRecordStrategy *strategy) const
+{
+    return m_items.value(strategy, nullptr);
+}
+
+KVLocalRecordStrategy *KVRecordScheModelManager::strategyOfItem(QListWidgetItem *item) const
+{
+    if (!item)
+        return nullptr;
+    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
+        if (it.value() == item)
+            return it.key();
+    }
+    return nullptr;
+}
+
+bool KVRecordScheModelManager::addStrategyTime(KVLocalRecordStrategyTime *row)
+{
+    if (!row)
+        return false;
+    {
+        QMutexLocker lock(&m_strategyTimeMutex);
+        m_strategyTimes.append(row);
+    }
+    return KVLocalRecordStrategyTimeTable::insert(row) != nullptr;
+}
+
+QList<KVLocalRecordStrategyTime *> KVRecordScheModelManager::strategyTimes(qint64 strategyId) const
+{
+    QList<KVLocalRecordStrategyTime *> list;
+    QMutexLocker lock(&m_strategyTimeMutex);
+    for (KVLocalRecordStrategyTime *row : m_strategyTimes) {
+        if (row->StrategyID == strategyId)
+            list.append(row);
+    }
+    return list;
+}
+
+QList<KVRecordScheModelManager::WeekMask>
+KVRecordScheModelManager::strategyMasks(qint64 strategyId) const
+{
+    QList<WeekMask> list;
+    QMutexLocker lock(&m_strategyTimeMutex);
+    for (const KVLocalRecordStrategyTime *row : m_strategyTimes) {
+        if (row->StrategyID == strategyId)
+            list.append({row->weekDay,
+                         KVLocalRecordStrategyTime::halfHourMaskToNumber(row->NomalRecord)});
+    }
+    return list;
+}
+
+bool KVRecordScheModelManager::deleteStrategyTimes(qint64 strategyId)
+{
+    KVLocalRecordStrategyTimeTable::removeOfStrategy(strategyId);
+    QList<KVLocalRecordStrategyTime *> gone;
+    {
+        QMutexLocker lock(&m_strategyTimeMutex);
+        for (int i = m_strategyTimes.size() - 1; i >= 0; --i) {
+            if (m_strategyTimes.at(i)->StrategyID == strategyId)
+                gone.append(m_strategyTimes.takeAt(i));
+        }
+    }
+    qDeleteAll(gone);
+    return true;
+}
+
+bool KVRecordScheModelManager::replaceStrategyTimes(qint64 strategyId,
+                                                    const QList<KVLocalRecordStrategyTime *> &rows)
+{
+    SqlConnection conn;
+    bool ok = conn.beginTransaction();
+    ok = ok && KVLocalRecordStrategyTimeTable::removeOfStrategy(strategyId);
+    for (KVLocalRecordStrategyTime *row : rows) {
+        if (!ok)
+            break;
+        row->StrategyID = strategyId;
+        ok = KVLocalRecordStrategyTimeTable::insert(row) != nullptr;
+    }
+    if (ok)
+        ok = conn.commit();
+    else
+        conn.rollback();
+    if (!ok) {
+        qDeleteAll(rows);
+        KVRegistryNotices::showTextId(kSaveFailedText);
+        return false;
+    }
+    QList<KVLocalRecordStrategyTime *> gone;
+    {
+        QMutexLocker lock(&m_strategyTimeMutex);
+        for (int i = m_strategyTimes.size() - 1; i >= 0; --i) {
+            if (m_strategyTimes.at(i)->StrategyID == strategyId)
+                gone.append(m_strategyTimes.takeAt(i));
+        }
+        m_strategyTimes.append(rows);
+    }
+    qDeleteAll(gone);
+    return true;
+}
+
+bool KVRecordScheModelManager::saveAllStrategyTimes()
+{
+    bool ok = true;
+    {
+        QMutexLocker lock(&m_strategyTimeMutex);
+        const QList<KVLocalRecordStrategyTime *> copy = m_strategyTimes;
+        // All or nothing: a half-written table would lose week rows at the next start.
+        SqlConnection conn;
+        ok = conn.beginTransaction();
+        ok = ok && KVLocalRecordStrategyTimeTable::removeAll();
+        for (KVLocalRecordStrategyTime *row : copy) {
+            if (ok)
+                ok = KVLocalRecordStrategyTimeTable::insert(row) != nullptr;
+        }
+        if (ok)
+            ok = conn.commit();
+        else
+            conn.rollback();
+    }
+    if (!ok)
+        KVRegistryNotices::showTextId(kSaveFailedText);
+    return ok;
+}
+
+QList<KVLocalRecordStrategy *> KVRecordScheModelManager::strategies() const
+{
+    return m_strategies;
+}
+
+void KVRecordScheModelManager::deleteStrategies()
+{
+    QMutexLocker lock(&m_localRecordMutex);
+    const QList<KVLocalRecordStrategy *> list = std::exchange(m_strategies, {});
+    m_items.clear();
+    for (KVLocalRecordSchedule &s : m_schedules)
+        s.strategy = nullptr;
+    for (KVLocalRecordStrategy *s : list) {
+        for (KVGroupChannel *ch : s->channels()) {
+            if (ch->m_recordStrategy == s)
+                ch->m_recordStrategy = nullptr;
+        }
+        delete s;
+    }
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "KVLocalRecordStrategy.h"
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+
+class KVLocalRecordStrategyTime;
+class QListWidget;
+class QListWidgetItem;
+class QRecursiveMutex;
+
+// The one owner of the local record strategies, their week rows and the assignments loaded at
+// start. It loads everything on first use (after the group tree is built) and hands the
+// assignments to the group tree; the schedule editor creates, renames and deletes strategies
+// through it, and the recorder asks it which strategies exist and what their week rows are.
+//
+// Locks, taken in this order where several are held: the local-recording mutex
+// (`m_localRecordMutex`), the recorder's channel-list mutex, then the week-row mutex. No modal
+// question is asked under the first.
+class KVRecordScheModelManager : public QObject
+{
+    Q_OBJECT
+public:
+    // A week row as the recorder reads it: a copy, so a row the editor replaces meanwhile can
+    // never be read half-freed.
+    struct WeekMask
+    {
+        int weekDay = 0;
+        quint64 normal = 0;
+    };
+
+    static KVRecordScheModelManager *instance();
+    // The manager if it was made, else null; never loads.
+    static KVRecordScheModelManager *existing();
+    // Drops the manager with its strategies and rows; the next instance() loads again (tests,
+    // and the end of a session whose database is replaced).
+    static void destroyInstance();
+
+    ~KVRecordScheModelManager() override;
+
+    QString newStrategyName(const QListWidget *list) const;
+    // Creates, stores and lists a new strategy; the new item becomes current. Returns it.
+    KVLocalRecordStrategy *newStrategy(QListWidget *list);
+    void fillStrategyList(QListWidget *list);
+    bool confirmDeleteStrategy();
+    // Deletes the strategy of the list's current row together with its week rows, in one
+    // transaction. False (and a toast) when the database refused; the strategy then stays.
+    bool deleteStrategy(QListWidget *list);
+    bool deleteStrategy(KVLocalRecordStrategy *strategy);
+    bool updateStrategy(KVLocalRecordStrategy *strategy);
+    QListWidgetItem *listItemOf(KVLocalRecordStrategy *strategy) const;
+    KVLocalRecordStrategy *strategyOfItem(QListWidgetItem *item) const;
+
+    bool addStrategyTime(KVLocalRecordStrategyTime *row);
+    QList<KVLocalRecordStrategyTime *> strategyTimes(qint64 strategyId) const;
+    QList<WeekMask> strategyMasks(qint64 strategyId) const;
+    bool deleteStrategyTimes(qint64 strategyId);
+    // Replaces the strategy's week rows by these (taken over) in one transaction and swaps
+    // them in memory in one step. On failure nothing changes, the rows are destroyed and a
+    // toast reports it.
+    bool replaceStrategyTimes(qint64 strategyId, const QList<KVLocalRecordStrategyTime *> &rows);
+    // Rewrites the whole week-row table from memory; a failure is reported once by a toast.
+    bool saveAllStrategyTimes();
+
+    // Every strategy, loaded ones first, then the ones created since. The recorder calls it
+    // with the local-recording mutex held.
+    QList<KVLocalRecordStrategy *> strategies() const;
+    KVLocalRecordStrategy *strategyById(qint64 id) const;
+    QList<KVLocalRecordSchedule> schedules() const { return m_schedules; }
+    void deleteStrategies();
+
+    QRecursiveMutex &m_localRecordMutex;
+
+private:
+    KVRecordScheModelManager();
+    void load();
+    void listStrategy(QListWidget *list, KVLocalRecordStrategy *strategy, int height);
+
+    QList<KVLocalRecordStrategy *> m_strategies;
+    QList<KVLocalRecordSchedule> m_schedules;
+    QHash<KVLocalRecordStrategy *, QListWidgetItem *> m_items;
+    QList<KVLocalRecordStrategyTime *> m_strategyTimes;
+    mutable QMutex m_strategyTimeMutex;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "KvTableModel.h"
+#include "LocalRecordResults.h"
+
+#include <QHash>
+
+class KVGroupChannel;
+
+// The recording state table: one row per channel that takes part in local recording, grouped
+// by group and group device and ordered by channel number, with the last schedule state and
+// status the recorder reported. Its check boxes pick the channels that Start Record and Stop
+// Record act on. GUI thread only; the recorder's reports arrive queued and name the channel by
+// its ID, so a report for a channel that is gone meanwhile is dropped.
+class KVLocalRecordRunningInfoModel : public KvTableModel
+{
+    Q_OBJECT
+public:
+    static constexpr int kColumns = 9;
+
+    static KVLocalRecordRunningInfoModel *instance();
+    static KVLocalRecordRunningInfoModel *existing();
+    // Tests: drops the table; the next instance() builds it again.
+    static void destroyInstance();
+
+    ~KVLocalRecordRunningInfoModel() override;
+
+    void removeChannel(KVGroupChannel *channel);
+    void refreshChannel(KVGroupChannel *channel);
+    void startChecked();
+    void stopChecked();
+    int checkedState() const;
+    int headerCheckState() const { return m_headerCheckState; }
+    void setHeaderCheckState(int state);
+
+    KVGroupChannel *channelAt(int row) const;
+    int rowOf(const KVGroupChannel *channel) const;
+    // The last report of the channel, if any.
+    bool resultsOf(const KVGroupChannel *channel, LocalRecordResults *results) const;
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+public slots:
+    void localRecordStatusChanegeRes(qint64 channelId, LocalRecordResults results);
+    // The same for a channel at hand (start-up and tests).
+    void applyReport(KVGroupChannel *channel, LocalRecordResults results);
+
+private:
+    KVLocalRecordRunningInfoModel();
+    int insertionRow(const KVGroupChannel *channel) const;
+    void channelGone(QObject *channel);
+    void setStartFlags(bool start);
+
+    QHash<KVGroupChannel *, LocalRecordResults> m_results;
+    QHash<qint64, KVGroupChannel *> m_byId;
+    int m_headerCheckState = 0;
+    bool m_loading = false;
+};

@@ -1,0 +1,545 @@
+#include "KVTreeModel.h"
+
+#include "RecordingLog.h"
+
+#include "KVLocalRecordFileInfo.h"
+#include "KVLocalRecordFileInfosMng.h"
+#include "KVMediaFiles.h"
+#include "KVRecordStoreLock.h"
+#include "KVRegistryNotices.h"
+#include "KVSaveDriveProvider.h"
+#include "KVTreeServices.h"
+#include "LanguageTable.h"
+#include "UserSettings.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QTableWidget>
+
+namespace {
+KVTreeModel *g_tree = nullptr;
+
+std::shared_ptr<KVSaveDriveProvider> &providerSlot()
+{
+    static std::shared_ptr<KVSaveDriveProvider> provider;
+    return provider;
+}
+
+const QString kGroup = QStringLiteral("LocalRecordSaveMng");
+const QString kIndexKey = QStringLiteral("LocalRecordSaveMng/curSavePathInfoIndex");
+
+QString withSlash(const QString &path)
+{
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+QString gigabytes(qint64 mb)
+{
+    return QString::number(double(mb) / 1024.0, 'f', 2);
+}
+
+void applyMeasure(SavePathInfo &info, qint64 totalMB, qint64 freeMB)
+{
+    info.totalMB = totalMB;
+    info.freeMB = freeMB;
+    info.usableMB = freeMB > KVTreeModel::kReserveMB ? freeMB - KVTreeModel::kReserveMB : 0;
+}
+} // namespace
+
+KVTreeModel *KVTreeModel::instance()
+{
+    if (!g_tree)
+        g_tree = new KVTreeModel;
+    return g_tree;
+}
+
+KVTreeModel *KVTreeModel::existing()
+{
+    return g_tree;
+}
+
+void KVTreeModel::destroyInstance()
+{
+    delete g_tree;
+    g_tree = nullptr;
+}
+
+void KVTreeModel::setDriveProvider(std::shared_ptr<KVSaveDriveProvider> provider)
+{
+    providerSlot() = std::move(provider);
+}
+
+std::shared_ptr<KVSaveDriveProvider> KVTreeModel::driveProvider()
+{
+    if (!providerSlot())
+        providerSlot() = std::make_shared<KVStorageDriveProvider>();
+    return providerSlot();
+}
+
+KVTreeModel::KVTreeModel()
+    : QAbstractItemModel(nullptr)
+{
+    scanSaveDrives();
+    // New record files are named in the current save path; the recorder's thread asks too.
+    KVMediaFiles::setLocalRecordSavePathProvider([]() {
+        KVTreeModel *tree = KVTreeModel::existing();
+        return tree ? tree->currentSavePath() : QString();
+    });
+    KVLocalPlaybackLookup::install(nullptr, [](int key) {
+        KVTreeModel *tree = KVTreeModel::existing();
+        return tree && tree->hasRecordFiles(key);
+    });
+}
+
+KVTreeModel::~KVTreeModel()
+{
+    if (g_tree != this)
+        return;
+    KVMediaFiles::setLocalRecordSavePathProvider(nullptr);
+    KVLocalPlaybackLookup::install(nullptr, nullptr);
+    g_tree = nullptr;
+}
+
+QModelIndex KVTreeModel::index(int, int, const QModelIndex &) const
+{
+    return QModelIndex();
+}
+
+QModelIndex KVTreeModel::parent(const QModelIndex &) const
+{
+    return QModelIndex();
+}
+
+int KVTreeModel::rowCount(const QModelIndex &) const
+{
+    return 0;
+}
+
+int KVTreeModel::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
+
+QVariant KVTreeModel::data(const QModelIndex &, int) const
+{
+    return QVariant();
+}
+
+void KVTreeModel::rebuild()
+{
+    m_channelId2Path.clear();
+    if (KVLocalRecordFileInfosMng *index = KVLocalRecordFileInfosMng::current()) {
+        const QList<KVLocalRecordFileInfo *> records = index->records();
+        for (KVLocalRecordFileInfo *r : records)
+            indexRecordFile(int(r->ChannelId), r);
+    }
+}
+
+// ---------------------------------------------------------------- save paths
+
+void KVTreeModel::scanSaveDrives()
+{
+    bool first = false;
+    {
+        QMutexLocker lock(&KVRecordStoreLock::mutex());
+        first = m_savePathInfos.isEmpty();
+    }
+    if (first) {
+        firstScan();
+        loadSavePathSettings();
+        return;
+    }
+    const int n = savePathCount();
+    for (int i = 0; i < n; ++i) {
+        qint64 total = 0;
+        qint64 free = 0;
+        QString path;
+        {
+            QMutexLocker lock(&KVRecordStoreLock::mutex());
+            path = m_savePathInfos.at(i).path;
+        }
+        if (!driveProvider()->measure(path, &total, &free))
+            continue;
+        QMutexLocker lock(&KVRecordStoreLock::mutex());
+        SavePathInfo &info = m_savePathInfos[i];
+        applyMeasure(info, total, free);
+        if (free <= kReserveMB && info.flag != 2)
+            info.flag = 0;
+    }
+}
+
+void KVTreeModel::firstScan()
+{
+    const std::shared_ptr<KVSaveDriveProvider> drives = driveProvider();
+    const QString system = QDir::cleanPath(drives->systemRoot());
+    QVector<SavePathInfo> found;
+    QStringList toasts;
+    const auto take = [&](const QString &folder, const QString &drive) {
+        if (!QDir().mkpath(folder)) {
+            toasts << getText(535) + folder + getText(536);
+            return;
+        }
+        qint64 total = 0;
+        qint64 free = 0;
+        if (!drives->measure(folder, &total, &free))
+            return;
+        SavePathInfo info;
+        info.path = withSlash(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+        info.drive = drive;
+        applyMeasure(info, total, free);
+        info.flag = free > kReserveMB ? 1 : 0;
+        found.append(info);
+    };
+    for (const QString &root : drives->driveRoots()) {
+        const QString clean = QDir::cleanPath(root);
+        if (clean.isEmpty() || !QDir::isAbsolutePath(clean) || clean == system)
+            continue;
+        take(withSlash(clean) + QStringLiteral("localRecordFile/"), clean);
+    }
+    if (found.isEmpty()) {
+        const QString fallback = drives->fallbackFolder();
+        if (QDir::isAbsolutePath(fallback))
+            take(withSlash(QDir::cleanPath(fallback)), QDir::cleanPath(fallback));
+    }
+    {
+        QMutexLocker lock(&KVRecordStoreLock::mutex());
+        m_savePathInfos = found;
+    }
+    for (const QString &text : std::as_const(toasts))
+        KVRegistryNotices::showText(text);
+}
+
+void KVTreeModel::loadSavePathSettings()
+{
+    QList<QPair<QString, int>> saved;
+    int index = -1;
+    {
+        UserSettingsLocker locker;
+        QSettings *s = getUserSettings();
+        const int n = s->beginReadArray(kGroup);
+        for (int i = 0; i < n; ++i) {
+            s->setArrayIndex(i);
+            saved.append({s->value(QStringLiteral("Filepath")).toString(),
+                          s->value(QStringLiteral("flag"), 0).toInt()});
+        }
+        s->endArray();
+        index = s->value(kIndexKey, 0).toInt();
+    }
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    if (saved.isEmpty()) {
+        // Nothing chosen yet: every drive found may be used, a full one too (the policy
+        // measures the one in use).
+        for (SavePathInfo &info : m_savePathInfos)
+            info.flag = 1;
+        m_curSavePathInfoIndex = -1;
+        return;
+    }
+    for (const auto &element : std::as_const(saved)) {
+        for (SavePathInfo &info : m_savePathInfos) {
+            if (info.drive == element.first && element.second >= 0 && element.second <= 2)
+                info.flag = element.second;
+        }
+    }
+    m_curSavePathInfoIndex = index >= 0 && index < m_savePathInfos.size() ? index : -1;
+}
+
+void KVTreeModel::saveSavePathSettings()
+{
+    const QList<SavePathInfo> list = savePaths();
+    const int index = cachedSavePathIndex();
+    UserSettingsLocker locker;
+    QSettings *s = getUserSettings();
+    s->remove(kGroup);
+    s->beginWriteArray(kGroup, int(list.size()));
+    for (int i = 0; i < list.size(); ++i) {
+        s->setArrayIndex(i);
+        s->setValue(QStringLiteral("Filepath"), list.at(i).drive);
+        s->setValue(QStringLiteral("flag"), list.at(i).flag);
+    }
+    s->endArray();
+    s->setValue(kIndexKey, index);
+    s->sync();
+}
+
+void KVTreeModel::fillDiskTable(QTableWidget *table)
+{
+    if (!table)
+        return;
+    scanSaveDrives();
+    const QList<SavePathInfo> list = savePaths();
+    table->clear();
+    table->setRowCount(int(list.size()));
+    table->setColumnCount(4);
+    table->setHorizontalHeaderLabels({getText(537), getText(538), getText(539), getText(540)});
+    for (int r = 0; r < list.size(); ++r) {
+        const SavePathInfo &info = list.at(r);
+        auto *check = new QTableWidgetItem(QString::number(r + 1));
+        check->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        check->setCheckState(info.flag == 2 ? Qt::Unchecked : Qt::Checked);
+        table->setItem(r, 0, check);
+        table->setItem(r, 1, new QTableWidgetItem(info.path));
+        table->setItem(r, 2, new QTableWidgetItem(gigabytes(info.totalMB)));
+        table->setItem(r, 3, new QTableWidgetItem(gigabytes(info.freeMB)));
+    }
+    table->setColumnWidth(1, 200);
+}
+
+void KVTreeModel::setSavePathState(int row, int checkState)
+{
+    int signals_ = 0;
+    if (checkState == Qt::Checked) {
+        qint64 free = 0;
+        const bool measured = measureFree(row, &free);
+        QMutexLocker lock(&KVRecordStoreLock::mutex());
+        if (row < 0 || row >= m_savePathInfos.size())
+            return;
+        if (measured && free > kReserveMB) {
+            m_savePathInfos[row].flag = 1;
+        } else {
+            m_savePathInfos[row].flag = 0;
+            if (row == m_curSavePathInfoIndex) {
+                m_curSavePathInfoIndex = -1;
+                ++signals_;
+            }
+        }
+        if (m_curSavePathInfoIndex == -1)
+            ++signals_;
+    } else {
+        QMutexLocker lock(&KVRecordStoreLock::mutex());
+        if (row < 0 || row >= m_savePathInfos.size())
+            return;
+        m_savePathInfos[row].flag = 2;
+        if (row == m_curSavePathInfoIndex) {
+            m_curSavePathInfoIndex = -1;
+            ++signals_;
+        }
+    }
+    for (int i = 0; i < signals_; ++i)
+        emit curSavePathChangeReq();
+}
+
+int KVTreeModel::currentSavePathIndex()
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    if (m_curSavePathInfoIndex != -1)
+        return m_curSavePathInfoIndex;
+    for (int i = 0; i < m_savePathInfos.size(); ++i) {
+        if (m_savePathInfos.at(i).flag == 1) {
+            m_curSavePathInfoIndex = i;
+            return i;
+        }
+    }
+    return -1;
+}
+
+QString KVTreeModel::currentSavePath()
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    const int i = currentSavePathIndex();
+    return i >= 0 && i < m_savePathInfos.size() ? m_savePathInfos.at(i).path : QString();
+}
+
+bool KVTreeModel::noUsableSavePath() const
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    for (const SavePathInfo &info : m_savePathInfos) {
+        if (info.flag == 1)
+            return false;
+    }
+    return true;
+}
+
+void KVTreeModel::recordFileDeleted(const QString &path)
+{
+    // The file lies in a day folder of its record folder.
+    const QString folder = QDir::cleanPath(
+        QFileInfo(QFileInfo(QDir::fromNativeSeparators(path)).absolutePath()).absolutePath());
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    for (SavePathInfo &info : m_savePathInfos) {
+        if (QDir::cleanPath(info.path) == folder && info.flag != 2) {
+            info.flag = 1;
+            qCDebug(lcRecording) << "record file deleted:" << path << "save path" << info.path
+                                 << "usable again";
+        }
+    }
+}
+
+void KVTreeModel::removeEmptyDayFolders()
+{
+    // No change of the current directory: that is process-wide and this runs on the recorder's
+    // thread.
+    const QList<SavePathInfo> list = savePaths();
+    for (const SavePathInfo &info : list) {
+        const QString folder = QDir::cleanPath(info.path);
+        const QFileInfo fi(folder);
+        if (!fi.exists() || !fi.isDir())
+            return;
+        const QDir dir(folder);
+        const QFileInfoList days = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QFileInfo &day : days) {
+            if (!QDate::fromString(day.completeBaseName(), QStringLiteral("yyyyMMdd")).isValid())
+                continue;
+            if (!QDir(day.absoluteFilePath()).isEmpty())
+                continue;
+            if (!dir.rmdir(day.fileName()))
+                qCDebug(lcRecording) << "rmdir file failure." << day.absoluteFilePath();
+        }
+    }
+}
+
+QList<SavePathInfo> KVTreeModel::savePaths() const
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    return QList<SavePathInfo>(m_savePathInfos.begin(), m_savePathInfos.end());
+}
+
+int KVTreeModel::savePathCount() const
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    return int(m_savePathInfos.size());
+}
+
+int KVTreeModel::savePathFlag(int row) const
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    return row >= 0 && row < m_savePathInfos.size() ? m_savePathInfos.at(row).flag : -1;
+}
+
+void KVTreeModel::setSavePathFlag(int row, int flag)
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    if (row >= 0 && row < m_savePathInfos.size())
+        m_savePathInfos[row].flag = flag;
+}
+
+int KVTreeModel::cachedSavePathIndex() const
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    return m_curSavePathInfoIndex;
+}
+
+void KVTreeModel::setCachedSavePathIndex(int index)
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    m_curSavePathInfoIndex = index;
+}
+
+int KVTreeModel::savePathIndexOf(const QString &filePath) const
+{
+    const QString path = QDir::cleanPath(QDir::fromNativeSeparators(filePath));
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    for (int i = 0; i < m_savePathInfos.size(); ++i) {
+        if (path.startsWith(m_savePathInfos.at(i).path))
+            return i;
+    }
+    return -1;
+}
+
+bool KVTreeModel::measureFree(int row, qint64 *freeMB) const
+{
+    QString path;
+    {
+        QMutexLocker lock(&KVRecordStoreLock::mutex());
+        if (row < 0 || row >= m_savePathInfos.size())
+            return false;
+        path = m_savePathInfos.at(row).path;
+    }
+    qint64 total = 0;
+    return driveProvider()->measure(path, &total, freeMB);
+}
+
+bool KVTreeModel::remeasure(int row, qint64 *freeMB)
+{
+    QString path;
+    {
+        QMutexLocker lock(&KVRecordStoreLock::mutex());
+        if (row < 0 || row >= m_savePathInfos.size())
+            return false;
+        path = m_savePathInfos.at(row).path;
+    }
+    qint64 total = 0;
+    qint64 free = 0;
+    if (!driveProvider()->measure(path, &total, &free))
+        return false;
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    if (row >= m_savePathInfos.size())
+        return false;
+    SavePathInfo &info = m_savePathInfos[row];
+    applyMeasure(info, total, free);
+    if (info.flag != 2)
+        info.flag = free > kReserveMB ? 1 : 0;
+    if (freeMB)
+        *freeMB = free;
+    return true;
+}
+
+// ---------------------------------------------------------------- record files by channel
+
+bool KVTreeModel::hasRecordFiles(int key) const
+{
+    return m_channelId2Path.contains(key);
+}
+
+void KVTreeModel::indexRecordFile(int key, KVLocalRecordFileInfo *file)
+{
+    if (!file || file->ChannelId != qint64(key))
+        return;
+    m_channelId2Path[key].append(file);
+}
+
+QList<KVLocalRecordFileInfo *> KVTreeModel::recordFilesOf(int key) const
+{
+    return m_channelId2Path.value(key);
+}
+
+void KVTreeModel::forgetRecordFiles()
+{
+    m_channelId2Path.clear();
+}
+
+void KVTreeModel::addRecordFile(KVLocalRecordFileInfo *file)
+{
+    if (!file)
+        return;
+    const int key = int(file->ChannelId);
+    auto it = m_channelId2Path.find(key);
+    if (it != m_channelId2Path.end()) {
+        it->append(file);
+        return;
+    }
+    m_channelId2Path.insert(key, {file});
+    emit recordFilesChanged(key);
+}
+
+void KVTreeModel::delRecordFile(KVLocalRecordFileInfo *file)
+{
+    if (!file)
+        return;
+    const int key = int(file->ChannelId);
+    auto it = m_channelId2Path.find(key);
+    if (it == m_channelId2Path.end() || it->isEmpty())
+        return;
+    it->removeOne(file);
+    qCDebug(lcRecording) << "del m_channelId2Path" << file->ChannelId << it->size();
+    if (it->isEmpty()) {
+        m_channelId2Path.erase(it);
+        emit recordFilesChanged(key);
+    }
+}
+
+void KVTreeModel::dropRecordFile(KVLocalRecordFileInfo *file)
+{
+    if (!file)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, file]() {
+            delRecordFile(file);
+            delete file;
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+class KVLocalRecordFileInfo;
+class KVSaveDriveProvider;
+class QTableWidget;
+
+// One candidate place for local recordings: the record folder on one drive.
+struct SavePathInfo
+{
+    QString path;          // the record folder, absolute, ending in "/"
+    QString drive;         // what the settings remember it by: the volume's root, or the
+                           // folder itself for the data folder's fallback
+    int flag = 1;          // 0 full, 1 usable, 2 excluded by the user
+    qint64 totalMB = 0;
+    qint64 freeMB = 0;     // as measured
+    qint64 usableMB = 0;   // free beyond the reserve, 0 when the drive is full
+};
+
+// The local record tree: the process-wide object that holds the save paths of local
+// recording and the index of record files by channel (the playback tree's rows come with local
+// playback). It lives on the GUI thread; the recorder's thread reads and changes the save
+// paths (under the record store lock) and hands file changes over queued.
+class KVTreeModel : public QAbstractItemModel
+{
+    Q_OBJECT
+public:
+    // Free space kept on every save drive, in MB.
+    static constexpr qint64 kReserveMB = 3000;
+
+    static KVTreeModel *instance();
+    static KVTreeModel *existing();
+    // Tests: drops the object; the next instance() scans the drives again.
+    static void destroyInstance();
+    // The drives the scan sees; the real volumes unless a test set others (before instance()).
+    static void setDriveProvider(std::shared_ptr<KVSaveDriveProvider> provider);
+    static std::shared_ptr<KVSaveDriveProvider> driveProvider();
+
+    ~KVTreeModel() override;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // Indexes every record of the file index by channel (once at start).
+    void rebuild();
+
+    // ---- save paths
+    // The first call finds the drives and applies the saved choices; later calls measure them.
+    void scanSaveDrives();
+    void loadSavePathSettings();
+    void saveSavePathSettings();
+    void fillDiskTable(QTableWidget *table);
+    void setSavePathState(int row, int checkState);
+    int currentSavePathIndex();
+    QString currentSavePath();
+    bool noUsableSavePath() const;
+    void recordFileDeleted(const QString &path);
+    void removeEmptyDayFolders();
+
+    // The disk policy's access to the save paths, each step under the store lock.
+    QList<SavePathInfo> savePaths() const;
+    int savePathCount() const;
+    int savePathFlag(int row) const;
+    void setSavePathFlag(int row, int flag);
+    int cachedSavePathIndex() const;
+    void setCachedSavePathIndex(int index);
+    // The save path whose folder holds the file, or -1.
+    int savePathIndexOf(const QString &filePath) const;
+    // Measures one save path again: its sizes, and flag 1 above the reserve, 0 at or below it
+    // (2 stays). False when it could not be measured (nothing changes then).
+    bool remeasure(int row, qint64 *freeMB = nullptr);
+    bool measureFree(int row, qint64 *freeMB) const;
+
+    bool localPlaybackOpen() const { return m_localPlaybackOpen; }
+    void setLocalPlaybackOpen(bool open) { m_localPlaybackOpen = open; }
+
+    // ---- record files by channel (GUI thread)
+    bool hasRecordFiles(int key) const;
+    void indexRecordFile(int key, KVLocalRecordFileInfo *file);
+    QList<KVLocalRecordFileInfo *> recordFilesOf(int key) const;
+    // The index is going away: no pointer of it may stay here.
+    void forgetRecordFiles();
+    // From any thread: the file is gone from the index; the tree lets go of it on its own
+    // thread and destroys it afterwards.
+    void dropRecordFile(KVLocalRecordFileInfo *file);
+
+public slots:
+    void addRecordFile(KVLocalRecordFileInfo *file);
+    void delRecordFile(KVLocalRecordFileInfo *file);
+
+signals:
+    void curSavePathChangeReq();
+    // A channel got its first record file or lost its last one.
+    void recordFilesChanged(int key);
+
+private:
+    KVTreeModel();
+    void firstScan();
+
+    QVector<SavePathInfo> m_savePathInfos;
+    int m_curSavePathInfoIndex = -1;
+    bool m_localPlaybackOpen = false;
+    QHash<int, QList<KVLocalRecordFileInfo *>> m_channelId2Path;
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "KVLocalRecordFileInfosMng.h"
+#include "KVLocalRecordRunningInfoModel.h"
+#include "KVRecordClock.h"
+#include "KVRecordScheModelManager.h"
+#include "KVSaveDriveProvider.h"
+#include "KVTreeModel.h"
+#include "UserSettings.h"
+
+#include <QDir>
+#include <QHash>
+#include <QSet>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Drives under a scratch folder: each root is a folder, its free space is what the test says.
+class FakeDrives : public KVSaveDriveProvider
+{
+public:
+    FakeDrives() { system = dir.filePath(QStringLiteral("system")); }
+
+    QString addDrive(const QString &name, qint64 freeMB)
+    {
+        const QString root = dir.filePath(name);
+        QDir().mkpath(root);
+        roots << root;
+        free.insert(root, freeMB);
+        return root;
+    }
+
+    QStringList driveRoots() const override { return roots; }
+    QString systemRoot() const override { return system; }
+    bool measure(const QString &path, qint64 *totalMB, qint64 *freeMB) const override
+    {
+        ++measures;
+        for (auto it = free.cbegin(); it != free.cend(); ++it) {
+            if (!path.startsWith(it.key()))
+                continue;
+            if (unmeasurable.contains(it.key()))
+                return false;
+            *totalMB = 500000;
+            *freeMB = it.value();
+            return true;
+        }
+        return false;
+    }
+    QString fallbackFolder() const override
+    {
+        return dir.filePath(QStringLiteral("data/localRecordFile/"));
+    }
+
+    QTemporaryDir dir;
+    QStringList roots;
+    QString system;
+    QHash<QString, qint64> free;
+    QSet<QString> unmeasurable;
+    mutable int measures = 0;
+};
+
+// A clock the test moves: the real time plus an offset, or a fixed time.
+struct FakeClock
+{
+    FakeClock()
+    {
+        KVRecordClock::setSource([this]() {
+            return fixed.isValid() ? fixed : QDateTime::currentDateTime().addSecs(offsetSecs);
+        });
+    }
+    ~FakeClock() { KVRecordClock::setSource(nullptr); }
+    qint64 offsetSecs = 0;
+    QDateTime fixed;
+};
+
+// Local recording's process-wide objects dropped between tests, and the saved drive choices.
+inline void resetLocalRecording()
+{
+    KVLocalRecordRunningInfoModel::destroyInstance();
+    KVRecordScheModelManager::destroyInstance();
+    KVTreeModel::destroyInstance();
+    KVTreeModel::setDriveProvider(nullptr);
+    UserSettingsLocker locker;
+    getUserSettings()->remove(QStringLiteral("LocalRecordSaveMng"));
+    getUserSettings()->remove(QStringLiteral("localRecord"));
+}

@@ -1,0 +1,340 @@
+#include "RecordingTestSupport.h"
+#include "RegistryTestEnv.h"
+
+#include "DevMsgDistributor.h"
+#include "KVConfig.h"
+#include "KVDevice.h"
+#include "KVDevicesModel.h"
+#include "KVGroup.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+#include "KVGroupsModel.h"
+#include "KVLocalRecordFileInfo.h"
+#include "KVLocalRecordOperator.h"
+#include "KVLocalRecordStrategyTime.h"
+#include "KVRecordFile.h"
+#include "KVSimFleet.h"
+#include "KVTreeServices.h"
+#include "QKVAdapter.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QScopeGuard>
+
+// A logged-in four-channel recorder in a group, one fake drive, a strategy that covers every
+// half hour of every day with channels 0 and 1 on it, the state table and a recorder driven
+// tick by tick on the test's thread.
+struct RecorderFixture
+{
+    RecorderFixture()
+    {
+        fleet->clearDevices();
+        fleet->addDevice(KVSimDevice::build(KVSimDevice::Dvr4, QStringLiteral("Shop"),
+                                            QStringLiteral("127.0.0.1"), 7361,
+                                            QStringLiteral("00:1A:7E:00:09:61")));
+        fleet->resetControls();
+        fleet->setLoginDelay(1);
+        fleet->setRetryInterval(40);
+        QKVAdapterInit();
+        shop = new KVDevice;
+        shop->Name = "Shop";
+        shop->Address = "127.0.0.1";
+        shop->Port = 7361;
+        shop->User = "admin";
+        shop->Password = "admin123";
+        shop->ChannelNum = 4;
+        devices.addDevice(shop, false);
+        groups.addGroup("G");
+        groups.addDeviceAtIndex(shop, groups.index(0, 0));
+        drive = drives->addDrive("d1", 50000);
+        KVTreeModel::setDriveProvider(drives);
+        KVTreeModel::instance()->rebuild();
+        KVRecordScheModelManager *manager = KVRecordScheModelManager::instance();
+        strategy = manager->newStrategy(&list);
+        auto *row = new KVLocalRecordStrategyTime;
+        row->StrategyID = strategy->ID;
+        row->NomalRecord = KVLocalRecordStrategyTime::halfHourMaskFromNumber(
+            (quint64(1) << 48) - 1);
+        manager->addStrategyTime(row);
+        for (int i = 0; i < 2; ++i) {
+            KVGroupChannel *ch = channel(i);
+            ch->m_recordStrategy = strategy;
+            strategy->addChannel(ch);
+            ch->IsStart = true;
+        }
+        table = KVLocalRecordRunningInfoModel::instance();
+        recorder = new KVLocalRecordOperator;
+        QObject::connect(recorder, &KVLocalRecordOperator::localRecordStatusChanegeReq, table,
+                         &KVLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
+        KVTreeServices::setRecorder(recorder);
+    }
+
+    ~RecorderFixture()
+    {
+        {
+            QMutexLocker lock(&KVTreeServices::scheduleMutex());
+            recorder->stopAll();
+        }
+        delete recorder;
+        QKVAdapterRelease();
+    }
+
+    KVGroupChannel *channel(int i) const
+    {
+        return groups.groups().at(0)->groupDevices().at(0)->groupChannels().at(i);
+    }
+
+    // Ticks as the timer would until the condition holds (false after the time-out).
+    template <typename Pred>
+    bool tickUntil(Pred pred, int timeoutMs = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            recorder->tick();
+            QCoreApplication::processEvents();
+            if (pred())
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+    QString status(int i) const
+    {
+        const int row = table->rowOf(channel(i));
+        return row < 0 ? QString() : table->index(row, 8).data().toString();
+    }
+    QString schedule(int i) const
+    {
+        const int row = table->rowOf(channel(i));
+        return row < 0 ? QString() : table->index(row, 7).data().toString();
+    }
+    int calls(const QString &op) const { return int(fleet->calls(op).size()); }
+    quint32 streamOf(int i) const
+    {
+        for (const KVSimFleet::StreamInfo &s : fleet->streams()) {
+            if (s.running && s.channel == i)
+                return s.id;
+        }
+        return 0;
+    }
+    static int rows(const QString &where = QString())
+    {
+        return RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordFileInfo" + where)
+            .toInt();
+    }
+
+    KVSimFleet *fleet = KVSimFleet::instance();
+    std::shared_ptr<FakeDrives> drives = std::make_shared<FakeDrives>();
+    QString drive;
+    DevMsgDistributor distributor;
+    KVDevicesModel devices;
+    KVGroupsModel groups;
+    KVDevice *shop = nullptr;
+    KVLocalRecordFileInfosMng index;
+    QListWidget list;
+    KVLocalRecordStrategy *strategy = nullptr;
+    KVLocalRecordRunningInfoModel *table = nullptr;
+    KVLocalRecordOperator *recorder = nullptr;
+};
+
+class TestLocalRecorder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { resetLocalRecording(); }
+    void cleanup()
+    {
+        KVTreeServices::setRecorder(nullptr);
+        resetLocalRecording();
+    }
+
+    void recordsScheduledChannelsIntoDayFolders()
+    {
+        RegistryTestEnv env;
+        RecorderFixture f;
+        f.fleet->setFirstFrameDelay(2000);
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        f.fleet->clearJournal();
+
+        // No frames yet: the stream is open, the table says so, then the file starts.
+        QVERIFY(f.tickUntil([&] { return f.recorder->isStreaming(f.channel(0)); }));
+        QCOMPARE(f.status(0), getText(514));
+        QCOMPARE(f.schedule(0), getText(506));
+        const QString preview = f.fleet->calls("StartPreview").at(0).arguments;
+        QVERIFY2(preview.contains("channel 0 stream 0 mode 3 window 0x0"), qPrintable(preview));
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
+        }));
+        QCOMPARE(f.status(0), getText(509));
+        QCOMPARE(f.calls("StartlocalrecordEx"), 2);
+        QVERIFY(!f.recorder->isStreaming(f.channel(2)));
+
+        const QList<KVLocalRecordFileInfo *> files = f.index.records();
+        QCOMPARE(files.size(), 2);
+        const QString path = files.at(0)->filePath;
+        const QString folder = QFileInfo(path).absolutePath();
+        const QDate day = QDate::fromString(QFileInfo(folder).fileName(), "yyyyMMdd");
+        QVERIFY(day.isValid());
+        QCOMPARE(QFileInfo(folder).absolutePath() + "/", f.drive + "/localRecordFile/");
+        QVERIFY(qAbs(day.daysTo(QDate::currentDate())) <= 1);
+        QCOMPARE(f.rows(), 2);
+        QTRY_VERIFY(KVTreeModel::instance()->hasRecordFiles(int(f.channel(0)->ID)));
+
+        // Switched off: stopped, and the file's stream times are stored.
+        {
+            QMutexLocker lock(&KVTreeServices::scheduleMutex());
+            f.channel(0)->IsStart = false;
+        }
+        QVERIFY(f.tickUntil([&] { return !f.recorder->isStreaming(f.channel(0)); }));
+        QCOMPARE(f.status(0), getText(512));
+        QCOMPARE(f.rows(QString(" WHERE ChannelId = %1 AND StartTime <> '' AND EndTime <> ''")
+                            .arg(f.channel(0)->ID)),
+                 1);
+        KVRecordFile info;
+        QVERIFY(KVRecordFile::probe(path, &info));
+        QVERIFY(info.frames > 0);
+        QVERIFY(files.at(0)->timesKnown);
+    }
+
+    void newFilesByLengthMidnightAndRequest()
+    {
+        RegistryTestEnv env;
+        FakeClock clock;
+        RecorderFixture f;
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        f.strategy->SwitchFileTime = 5;
+        QVERIFY(f.tickUntil([&] { return f.recorder->isRecording(f.channel(0)); }));
+        int started = f.calls("StartlocalrecordEx");
+        QVERIFY(f.tickUntil([&] { return f.recorder->isRecording(f.channel(1)); }));
+        started = f.calls("StartlocalrecordEx");
+
+        // Five minutes after the first pass that saw the channels.
+        clock.offsetSecs = 5 * 60 + 1;
+        QVERIFY(f.tickUntil([&] { return f.calls("StartlocalrecordEx") >= started + 2; }));
+        started = f.calls("StartlocalrecordEx");
+
+        // The adapter asks for a new file on channel 0's stream.
+        f.fleet->forceNewRecordFile(f.streamOf(0));
+        QVERIFY(f.tickUntil([&] { return f.calls("StartlocalrecordEx") == started + 1; }));
+        started = f.calls("StartlocalrecordEx");
+
+        // Local midnight closes every file; the streams stay.
+        const int previews = f.calls("StartPreview");
+        clock.offsetSecs += QDateTime::currentDateTime().addSecs(clock.offsetSecs)
+                                .secsTo(QDateTime(QDate::currentDate().addDays(1), QTime(0, 0, 1)));
+        QVERIFY(f.tickUntil([&] { return f.calls("StartlocalrecordEx") >= started + 2; }));
+        QCOMPARE(f.calls("StartPreview"), previews);
+        QVERIFY(f.rows(" WHERE StartTime <> ''") >= 4);
+    }
+
+    void deviceEventsStopAndResume()
+    {
+        RegistryTestEnv env;
+        RecorderFixture f;
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        QVERIFY(f.tickUntil([&] { return f.recorder->isRecording(f.channel(0)); }));
+
+        // Lost connection: the files close; the login that follows brings them back.
+        f.fleet->deviceDown("Shop", 103);
+        QTRY_VERIFY(!f.recorder->isStreaming(f.channel(0)));
+        f.fleet->deviceUp("Shop");
+        QVERIFY(f.tickUntil([&] { return f.recorder->isRecording(f.channel(0)); }, 15000));
+
+        // A refused login: stopped and reported as such, inside the schedule.
+        f.fleet->postConnectionEvent("Shop", 2);
+        QTRY_COMPARE(f.status(0), getText(513));
+        QCOMPARE(f.schedule(0), getText(506));
+        QVERIFY(!f.recorder->isStreaming(f.channel(0)));
+    }
+
+    void refusedFileIsRetriedLater()
+    {
+        RegistryTestEnv env;
+        FakeClock clock;
+        RecorderFixture f;
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        f.fleet->failOperation("StartlocalrecordEx", 1, QString(), 0);
+        QVERIFY(f.tickUntil([&] { return f.status(0) == getText(516); }));
+        QVERIFY(!f.recorder->isRecording(f.channel(0)));
+        QVERIFY(f.tickUntil([&] { return f.recorder->isRecording(f.channel(1)); }));
+        const int tries = f.calls("StartlocalrecordEx");
+        for (int i = 0; i < 5; ++i)
+            f.recorder->tick();
+        QCOMPARE(f.calls("StartlocalrecordEx"), tries);
+        f.fleet->clearFaults();
+        clock.offsetSecs = 11;
+        QVERIFY(f.tickUntil([&] { return f.recorder->isRecording(f.channel(0)); }));
+        QCOMPARE(f.status(0), getText(509));
+    }
+
+    void closingStoresEveryTimeAndStartsNothing()
+    {
+        RegistryTestEnv env;
+        RecorderFixture f;
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
+        }));
+        QTest::qWait(300);
+        f.recorder->stopAll();
+        QCOMPARE(f.rows(" WHERE StartTime = '' OR EndTime = ''"), 0);
+        QCOMPARE(f.rows(), 2);
+        const int previews = f.calls("StartPreview");
+        f.recorder->tick();
+        QMetaObject::invokeMethod(f.recorder, "startWork");
+        f.recorder->DirFullShowMsg(true);
+        f.recorder->tick();
+        QCOMPARE(f.calls("StartPreview"), previews);
+        QVERIFY(!f.recorder->isStreaming(f.channel(0)));
+    }
+
+    // The recorder's reports cross threads queued: one for a channel that is gone by the time
+    // it arrives is dropped, never read.
+    void reportsOfARemovedChannelAreDropped()
+    {
+        RegistryTestEnv env;
+        RecorderFixture f;
+        QObject::disconnect(f.recorder, nullptr, f.table, nullptr);
+        QObject::connect(f.recorder, &KVLocalRecordOperator::localRecordStatusChanegeReq, f.table,
+                         &KVLocalRecordRunningInfoModel::localRecordStatusChanegeRes,
+                         Qt::QueuedConnection);
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        const qint64 id = f.channel(0)->ID;
+        for (int i = 0; i < 5; ++i)
+            f.recorder->tick();
+        {
+            QMutexLocker lock(&KVTreeServices::scheduleMutex());
+            f.recorder->reportStatus(f.channel(0), 4);
+            f.groups.removeDeviceNodes(f.shop);
+        }
+        QCoreApplication::processEvents();
+        for (int row = 0; row < f.table->rowCount(); ++row)
+            QVERIFY(f.table->channelAt(row)->ID != id);
+        QCOMPARE(f.table->rowCount(), 0);
+        for (int i = 0; i < 3; ++i)
+            f.recorder->tick();
+    }
+
+    void fullDrivesWithoutLoopStopEverything()
+    {
+        RegistryTestEnv env;
+        RecorderFixture f;
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        QVERIFY(f.tickUntil([&] { return f.recorder->isRecording(f.channel(0)); }));
+        const int files = f.index.count();
+        KVConfig::instance()->m_localRecordSaveIsCover.setBool(false);
+        f.drives->free[f.drive] = 100;
+        f.recorder->tick();
+        QVERIFY(!f.recorder->isStreaming(f.channel(0)));
+        QVERIFY(f.recorder->isResting());
+        QCOMPARE(f.status(0), getText(515));
+        QCOMPARE(f.index.count(), files);
+    }
+};
+
+REGISTRY_TEST_MAIN(TestLocalRecorder)
+#include "tst_localrecorder.moc"

@@ -1,0 +1,494 @@
+#include "RecordingTestSupport.h"
+#include "RegistryTestEnv.h"
+
+#include "KVConfig.h"
+#include "KVDevice.h"
+#include "KVDevicesModel.h"
+#include "KVGroup.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+#include "KVGroupsModel.h"
+#include "KVLocalRecordFileInfo.h"
+#include "KVLocalRecordFileMng.h"
+#include "KVLocalRecordStrategyTime.h"
+#include "KVLocalRecordStrategyTimeTable.h"
+#include "KVRecordStoreLock.h"
+
+#include <QThread>
+
+#include <atomic>
+
+#include <QFile>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTableWidget>
+
+namespace {
+// A record file of the index on disk, saved on the given day.
+KVLocalRecordFileInfo *recordOn(KVLocalRecordFileInfosMng &index, const QString &folder,
+                                const QDate &day, int n)
+{
+    const QString dayFolder = folder + day.toString(QStringLiteral("yyyyMMdd"));
+    QDir().mkpath(dayFolder);
+    const QString path = dayFolder + QStringLiteral("/file%1.rf").arg(n);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("x");
+    f.close();
+    auto *r = new KVLocalRecordFileInfo;
+    r->ChannelId = 7;
+    r->filePath = path;
+    r->setSaveTime(QDateTime(day, QTime(10, 0)));
+    index.add(r);
+    return r;
+}
+} // namespace
+
+class TestRecordStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { resetLocalRecording(); }
+    void cleanup() { resetLocalRecording(); }
+
+    void masksRoundTripThroughTheTable_data()
+    {
+        QTest::addColumn<quint64>("stored");
+        QTest::addColumn<quint64>("readBack");
+        const quint64 all = (quint64(1) << 48) - 1;
+        QTest::newRow("first and last half hour") << (quint64(1) << 47) + 1
+                                                  << (quint64(1) << 47) + 1;
+        QTest::newRow("bits above 47 dropped") << (quint64(1) << 48) + 5 << quint64(5);
+        QTest::newRow("none") << quint64(0) << quint64(0);
+        QTest::newRow("all") << all << all;
+    }
+
+    void masksRoundTripThroughTheTable()
+    {
+        QFETCH(quint64, stored);
+        QFETCH(quint64, readBack);
+        RegistryTestEnv env;
+        KVLocalRecordStrategyTime row;
+        row.weekDay = 3;
+        row.StrategyID = 9;
+        row.NomalRecord = KVLocalRecordStrategyTime::halfHourMaskFromNumber(stored);
+        QVERIFY(KVLocalRecordStrategyTimeTable::insert(&row));
+        const QList<KVLocalRecordStrategyTime *> rows = KVLocalRecordStrategyTimeTable::loadAll();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(KVLocalRecordStrategyTime::halfHourMaskToNumber(rows.at(0)->NomalRecord),
+                 readBack);
+        QCOMPARE(rows.at(0)->NomalRecord.size(), 48);
+        QCOMPARE(rows.at(0)->weekDay, 3);
+        qDeleteAll(rows);
+        QCOMPARE(KVLocalRecordStrategyTime::halfHourOf(QTime(13, 29)), 26);
+        QCOMPARE(KVLocalRecordStrategyTime::halfHourOf(QTime(13, 30)), 27);
+    }
+
+    void newStrategyNamesCountOnFromTheLargestNumber()
+    {
+        RegistryTestEnv env;
+        KVRecordScheModelManager *manager = KVRecordScheModelManager::instance();
+        QListWidget list;
+        QCOMPARE(manager->newStrategyName(&list), getText(862).arg(0));
+        for (int n : {0, 3, 7})
+            list.addItem(getText(862).arg(n));
+        QCOMPARE(manager->newStrategyName(&list), getText(862).arg(8));
+        list.clear();
+        list.addItem(QStringLiteral("Nights"));
+        QCOMPARE(manager->newStrategyName(&list), getText(862).arg(1));
+
+        // A new strategy is stored with a 30-minute file length and listed as current.
+        KVLocalRecordStrategy *s = manager->newStrategy(&list);
+        QCOMPARE(s->SwitchFileTime, quint16(30));
+        QVERIFY(s->ID > 0);
+        QCOMPARE(list.currentItem()->text(), s->Name);
+        QCOMPARE(manager->strategyOfItem(list.currentItem()), s);
+    }
+
+    // A strategy goes with its week rows; replacing rows is all or nothing.
+    void strategiesGoWithTheirWeekRows()
+    {
+        RegistryTestEnv env;
+        KVRecordScheModelManager *manager = KVRecordScheModelManager::instance();
+        QListWidget list;
+        KVLocalRecordStrategy *keep = manager->newStrategy(&list);
+        KVLocalRecordStrategy *gone = manager->newStrategy(&list);
+        for (KVLocalRecordStrategy *s : {keep, gone}) {
+            auto *row = new KVLocalRecordStrategyTime;
+            row->StrategyID = s->ID;
+            row->NomalRecord.setBit(4);
+            QVERIFY(manager->addStrategyTime(row));
+        }
+        auto *a = new KVLocalRecordStrategyTime;
+        auto *b = new KVLocalRecordStrategyTime;
+        b->weekDay = 7;
+        QVERIFY(manager->replaceStrategyTimes(keep->ID, {a, b}));
+        QCOMPARE(manager->strategyTimes(keep->ID).size(), 2);
+        QCOMPARE(RegistryTestEnv::scalar(QString("SELECT COUNT(*) FROM TLocalRecordStrategyTime "
+                                                 "WHERE StrategyID = %1").arg(keep->ID)).toInt(),
+                 2);
+
+        const qint64 goneId = gone->ID;
+        list.setCurrentRow(1);
+        QVERIFY(manager->deleteStrategy(&list));
+        QVERIFY(!manager->strategies().contains(gone));
+        QCOMPARE(list.count(), 1);
+        QVERIFY(manager->strategyTimes(goneId).isEmpty());
+        QCOMPARE(RegistryTestEnv::scalar(QString("SELECT COUNT(*) FROM TLocalRecordStrategyTime "
+                                                 "WHERE StrategyID = %1").arg(goneId)).toInt(),
+                 0);
+
+        // A refused write changes nothing in memory and says so.
+        QVERIFY(RegistryTestEnv::exec("CREATE TRIGGER refuse BEFORE INSERT ON "
+                                      "TLocalRecordStrategyTime BEGIN SELECT RAISE(ABORT, 'no'); "
+                                      "END"));
+        QVERIFY(!manager->replaceStrategyTimes(keep->ID, {new KVLocalRecordStrategyTime}));
+        QCOMPARE(manager->strategyTimes(keep->ID).size(), 2);
+        QCOMPARE(env.toasts, QStringList{getText(532)});
+        QVERIFY(!manager->saveAllStrategyTimes());
+        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordStrategyTime").toInt(),
+                 2);
+    }
+
+    void indexDropsMissingFilesAndStoresTimes()
+    {
+        RegistryTestEnv env;
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("rec/"));
+        {
+            KVLocalRecordFileInfosMng index;
+            recordOn(index, folder, QDate(2026, 3, 2), 1);
+            KVLocalRecordFileInfo *b = recordOn(index, folder, QDate(2026, 3, 1), 2);
+            recordOn(index, folder, QDate(2026, 3, 1), 3);
+            QCOMPARE(index.oldestFile(), b);
+            QCOMPARE(index.filesOfDay(QDate(2026, 3, 1)).size(), 2);
+            // Times of 0 (nothing recorded) stay unknown: no row of 1970.
+            index.setTimes(b, 0, 0);
+            QVERIFY(!b->timesKnown);
+            index.setTimes(b, 1700000000000000, 1700000060000000);
+            QVERIFY(b->timesKnown);
+            QFile::remove(b->filePath);
+        }
+        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordFileInfo").toInt(), 3);
+        KVLocalRecordFileInfosMng reloaded;
+        QCOMPARE(reloaded.count(), 2);
+        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordFileInfo").toInt(), 2);
+        // Oldest first, whatever the insertion order.
+        QCOMPARE(reloaded.records().at(0)->saveDay, QDate(2026, 3, 1));
+        QVERIFY(!reloaded.records().at(0)->timesKnown);
+        QCOMPARE(KVLocalRecordFileInfo::timeFromText(QString()), QDateTime());
+        QCOMPARE(KVLocalRecordFileInfo::timeFromText("20260301 25:00:00"), QDateTime());
+    }
+
+    void driveScanSkipsTheSystemVolumeAndKeepsTheReserve()
+    {
+        RegistryTestEnv env;
+        auto drives = std::make_shared<FakeDrives>();
+        drives->addDrive("d1", 3000);
+        drives->addDrive("d2", 3001);
+        drives->roots.prepend(drives->system);
+        drives->free.insert(drives->system, 90000);
+        KVTreeModel::setDriveProvider(drives);
+        // Measured flags stand once a choice is saved.
+        {
+            UserSettingsLocker locker;
+            QSettings *s = getUserSettings();
+            s->beginWriteArray("LocalRecordSaveMng", 1);
+            s->setArrayIndex(0);
+            s->setValue("Filepath", "none");
+            s->setValue("flag", 1);
+            s->endArray();
+            s->setValue("LocalRecordSaveMng/curSavePathInfoIndex", -1);
+        }
+        KVTreeModel *tree = KVTreeModel::instance();
+        const QList<SavePathInfo> paths = tree->savePaths();
+        QCOMPARE(paths.size(), 2);
+        QCOMPARE(paths.at(0).path, QDir(drives->roots.at(1)).filePath("localRecordFile/"));
+        QCOMPARE(paths.at(0).flag, 0);
+        QCOMPARE(paths.at(0).usableMB, 0);
+        QCOMPARE(paths.at(1).flag, 1);
+        QCOMPARE(paths.at(1).usableMB, 1);
+        QVERIFY(QFileInfo(paths.at(1).path).isDir());
+        QCOMPARE(tree->currentSavePath(), paths.at(1).path);
+
+        QTableWidget table;
+        tree->fillDiskTable(&table);
+        QCOMPARE(table.rowCount(), 2);
+        QCOMPARE(table.item(1, 3)->text(), QString("2.93"));
+        QCOMPARE(table.horizontalHeaderItem(1)->text(), getText(538));
+    }
+
+    void oneDiskRecordsIntoTheDataFolder()
+    {
+        RegistryTestEnv env;
+        auto drives = std::make_shared<FakeDrives>();
+        drives->roots = {drives->system};
+        drives->free.insert(drives->dir.path(), 20000);
+        KVTreeModel::setDriveProvider(drives);
+        KVTreeModel *tree = KVTreeModel::instance();
+        QCOMPARE(tree->savePathCount(), 1);
+        QCOMPARE(tree->currentSavePath(), drives->fallbackFolder());
+        QVERIFY(QFileInfo(drives->fallbackFolder()).isDir());
+        QVERIFY(!tree->noUsableSavePath());
+    }
+
+    void savedChoicesRoundTrip()
+    {
+        RegistryTestEnv env;
+        auto drives = std::make_shared<FakeDrives>();
+        drives->addDrive("d1", 50000);
+        drives->addDrive("d2", 50000);
+        drives->addDrive("d3", 50000);
+        KVTreeModel::setDriveProvider(drives);
+        KVTreeModel *tree = KVTreeModel::instance();
+        QSignalSpy changed(tree, &KVTreeModel::curSavePathChangeReq);
+        QCOMPARE(tree->currentSavePathIndex(), 0);
+        tree->setSavePathState(0, Qt::Unchecked);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(tree->currentSavePathIndex(), 1);
+        tree->saveSavePathSettings();
+        KVTreeModel::destroyInstance();
+
+        tree = KVTreeModel::instance();
+        QCOMPARE(tree->savePathFlag(0), 2);
+        QCOMPARE(tree->cachedSavePathIndex(), 1);
+        KVTreeModel::destroyInstance();
+
+        // An index as large as the list means none.
+        {
+            UserSettingsLocker locker;
+            getUserSettings()->setValue("LocalRecordSaveMng/curSavePathInfoIndex", 3);
+        }
+        QCOMPARE(KVTreeModel::instance()->cachedSavePathIndex(), -1);
+    }
+
+    void fullPathMovesToTheNextDriveOnce()
+    {
+        RegistryTestEnv env;
+        auto drives = std::make_shared<FakeDrives>();
+        const QString d1 = drives->addDrive("d1", 50000);
+        drives->addDrive("d2", 50000);
+        KVTreeModel::setDriveProvider(drives);
+        KVTreeModel *tree = KVTreeModel::instance();
+        KVLocalRecordFileMng *policy = KVLocalRecordFileMng::instance();
+        QSignalSpy moved(policy, &KVLocalRecordFileMng::switchLocalRecordFilepath);
+        policy->checkDisk(false);
+        QCOMPARE(moved.count(), 0);
+        drives->free[d1] = 2999;
+        policy->checkDisk(false);
+        policy->checkDisk(false);
+        QCOMPARE(moved.count(), 1);
+        QCOMPARE(tree->currentSavePathIndex(), 1);
+        QCOMPARE(tree->savePathFlag(0), 0);
+    }
+
+    void loopRecordingDeletesTheOldestDayOfFullDrives()
+    {
+        RegistryTestEnv env;
+        auto drives = std::make_shared<FakeDrives>();
+        const QString d1 = drives->addDrive("d1", 50000);
+        const QString d2 = drives->addDrive("d2", 50000);
+        KVTreeModel::setDriveProvider(drives);
+        KVTreeModel *tree = KVTreeModel::instance();
+        KVLocalRecordFileInfosMng index;
+        const QString f1 = tree->savePaths().at(0).path;
+        const QString f2 = tree->savePaths().at(1).path;
+        KVLocalRecordFileInfo *old1 = recordOn(index, f1, QDate(2026, 1, 1), 1);
+        const QString oldPath = old1->filePath;
+        recordOn(index, f1, QDate(2026, 1, 2), 2);
+        // The excluded drive holds the oldest day of all; it loses nothing.
+        recordOn(index, f2, QDate(2025, 12, 31), 3);
+        tree->setSavePathState(1, Qt::Unchecked);
+        tree->rebuild();
+        QVERIFY(tree->hasRecordFiles(7));
+
+        KVLocalRecordFileMng *policy = KVLocalRecordFileMng::instance();
+        QSignalSpy full(policy, &KVLocalRecordFileMng::DirFullSignal);
+        drives->free[d1] = 100;
+        // An unmeasured drive is not a full one.
+        drives->unmeasurable.insert(d1);
+        policy->checkDisk(false);
+        QCOMPARE(index.count(), 3);
+        QCOMPARE(tree->savePathFlag(0), 1);
+        drives->unmeasurable.clear();
+
+        policy->checkDisk(false);
+        QCOMPARE(full.count(), 0);
+        QVERIFY(!QFile::exists(oldPath));
+        QCOMPARE(index.count(), 2);
+        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordFileInfo").toInt(), 2);
+        QVERIFY(!QFileInfo::exists(f1 + "20260101"));
+        QTRY_COMPARE(tree->recordFilesOf(7).size(), 2);
+        // Still full after the day: the next tick takes the next day, never the excluded drive.
+        policy->checkDisk(false);
+        QCOMPARE(index.count(), 1);
+        policy->checkDisk(false);
+        QCOMPARE(index.count(), 1);
+        QCOMPARE(index.records().at(0)->saveDay, QDate(2025, 12, 31));
+    }
+
+    // The policy deletes on the recorder's thread while the GUI thread reads the index and the
+    // tree: a record is freed only after the tree let go of it.
+    void deletionsWhileTheTreeReads()
+    {
+        RegistryTestEnv env;
+        auto drives = std::make_shared<FakeDrives>();
+        const QString d1 = drives->addDrive("d1", 100);
+        KVTreeModel::setDriveProvider(drives);
+        KVTreeModel *tree = KVTreeModel::instance();
+        KVLocalRecordFileInfosMng index;
+        const QString folder = tree->savePaths().at(0).path;
+        for (int day = 0; day < 40; ++day)
+            for (int n = 0; n < 5; ++n)
+                recordOn(index, folder, QDate(2026, 1, 1).addDays(day), day * 5 + n);
+        tree->rebuild();
+        const QString dbPath = env.dbPath;
+        QThread worker;
+        QObject job;
+        job.moveToThread(&worker);
+        std::atomic<bool> done{false};
+        QObject::connect(&worker, &QThread::started, &job, [&]() {
+            SqlConnection conn;
+            conn.openFile(dbPath);
+            for (int i = 0; i < 40; ++i)
+                KVLocalRecordFileMng::instance()->checkDisk(false);
+            SqlConnection::closeThreadConnection();
+            done = true;
+        });
+        worker.start();
+        qint64 seen = 0;
+        while (!done) {
+            {
+                QMutexLocker lock(&KVRecordStoreLock::mutex());
+                for (const KVLocalRecordFileInfo *r : index.records())
+                    seen += r->filePath.size();
+            }
+            for (const KVLocalRecordFileInfo *r : tree->recordFilesOf(7))
+                seen += r->ChannelId;
+            QCoreApplication::processEvents();
+        }
+        worker.quit();
+        worker.wait();
+        QVERIFY(seen > 0);
+        QTRY_COMPARE(tree->recordFilesOf(7).size(), index.count());
+        QCOMPARE(index.count(), 0);
+    }
+
+    void loopRecordingOffStopsAndKeepsEverything()
+    {
+        RegistryTestEnv env;
+        auto drives = std::make_shared<FakeDrives>();
+        const QString d1 = drives->addDrive("d1", 2000);
+        KVTreeModel::setDriveProvider(drives);
+        KVTreeModel *tree = KVTreeModel::instance();
+        KVLocalRecordFileInfosMng index;
+        recordOn(index, tree->savePaths().at(0).path, QDate(2026, 1, 1), 1);
+        KVConfig::instance()->m_localRecordSaveIsCover.setBool(false);
+        KVLocalRecordFileMng *policy = KVLocalRecordFileMng::instance();
+        QSignalSpy full(policy, &KVLocalRecordFileMng::DirFullSignal);
+        policy->checkDisk(false);
+        QCOMPARE(full.count(), 1);
+        QCOMPARE(full.at(0).at(0).toBool(), false);
+        QCOMPARE(index.count(), 1);
+        // Resting: nothing more until overwriting is allowed.
+        policy->checkDisk(true);
+        QCOMPARE(full.count(), 1);
+        KVConfig::instance()->m_localRecordSaveIsCover.setBool(true);
+        policy->checkDisk(true);
+        QCOMPARE(full.count(), 2);
+        QCOMPARE(full.at(1).at(0).toBool(), true);
+    }
+
+    void stateTableKeepsTreeOrderAndLastKnownSchedule()
+    {
+        RegistryTestEnv env;
+        KVDevicesModel devices;
+        KVGroupsModel groups;
+        const auto device = [&devices](const QString &name, const QString &address) {
+            auto *d = new KVDevice;
+            d->Name = name;
+            d->Address = address;
+            d->Port = 80;
+            d->ChannelNum = 4;
+            d->User = "admin";
+            devices.addDevice(d, false);
+            return d;
+        };
+        KVDevice *a = device("A", "10.0.0.1");
+        KVDevice *b = device("B", "10.0.0.2");
+        KVDevice *c = device("C", "10.0.0.3");
+        groups.addGroup("G1");
+        groups.addGroup("G2");
+        groups.addDeviceAtIndex(a, groups.index(0, 0));
+        groups.addDeviceAtIndex(b, groups.index(0, 0));
+        groups.addDeviceAtIndex(c, groups.index(1, 0));
+        const auto ch = [&groups](int g, int d, int n) {
+            return groups.groups().at(g)->groupDevices().at(d)->groupChannels().at(n);
+        };
+        KVLocalRecordRunningInfoModel *table = KVLocalRecordRunningInfoModel::instance();
+        QSignalSpy inserted(table, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(table, &QAbstractItemModel::dataChanged);
+        table->applyReport(ch(0, 0, 2), {0, 4});
+        table->applyReport(ch(0, 0, 0), {0, 4});
+        table->applyReport(ch(0, 1, 1), {-1, 2});
+        table->applyReport(ch(1, 0, 0), {-2, 2});
+        table->applyReport(ch(0, 0, 1), {0, 4});
+        QCOMPARE(inserted.count(), 5);
+        QCOMPARE(changed.count(), 0);
+        const QList<KVGroupChannel *> order = {ch(0, 0, 0), ch(0, 0, 1), ch(0, 0, 2),
+                                               ch(0, 1, 1), ch(1, 0, 0)};
+        for (int row = 0; row < order.size(); ++row)
+            QCOMPARE(table->channelAt(row), order.at(row));
+        QCOMPARE(table->index(0, 5).data().toString(), QString("1"));
+        QCOMPARE(table->index(0, 4).data().toString(), QString("10.0.0.1"));
+        QCOMPARE(table->index(0, 1).data().toString(), QString("G1"));
+        QCOMPARE(table->headerData(8, Qt::Horizontal).toString(), getText(501));
+
+        // A report from outside the schedule keeps the state shown; the row stays where it is.
+        table->applyReport(ch(0, 0, 1), {-1, 0});
+        QCOMPARE(table->rowCount(), 5);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(table->index(1, 7).data().toString(), getText(506));
+        QCOMPARE(table->index(1, 8).data().toString(), getText(509));
+        QCOMPARE(table->index(4, 7).data().toString(), getText(508));
+
+        // Start Record acts on ticked rows only, and asks for a tick first.
+        table->startChecked();
+        QCOMPARE(env.toasts, QStringList{getText(502)});
+        QVERIFY(table->setData(table->index(3, 0), true, Qt::CheckStateRole));
+        table->setHeaderCheckState(table->checkedState());
+        QCOMPARE(table->headerCheckState(), 2);
+        table->startChecked();
+        QVERIFY(ch(0, 1, 1)->IsStart);
+        QVERIFY(!ch(0, 0, 0)->IsStart);
+        table->removeChannel(ch(0, 1, 1));
+        QCOMPARE(table->rowCount(), 4);
+    }
+
+    void retentionAgeDecidesOverwriting_data()
+    {
+        QTest::addColumn<int>("ageDays");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("29 days") << 29 << false;
+        QTest::newRow("30 days") << 30 << true;
+    }
+
+    void retentionAgeDecidesOverwriting()
+    {
+        QFETCH(int, ageDays);
+        QFETCH(bool, allowed);
+        RegistryTestEnv env;
+        FakeClock clock;
+        clock.fixed = QDateTime(QDate(2026, 6, 30), QTime(12, 0));
+        QTemporaryDir dir;
+        KVLocalRecordFileInfosMng index;
+        recordOn(index, dir.filePath("r/"), clock.fixed.date().addDays(-ageDays), 1);
+        KVConfig::instance()->m_localRecordAutoCover.setBool(false);
+        KVConfig::instance()->m_localRecordDurationDays.setInt(30);
+        QCOMPARE(KVLocalRecordFileMng::instance()->overwriteAllowed(), allowed);
+    }
+};
+
+REGISTRY_TEST_MAIN(TestRecordStore)
+#include "tst_recordstore.moc"
