@@ -119,6 +119,7 @@ private slots:
     void overlayDrawnScaled();
     void pushedPictureSaved();
     void zeroChannelWindows();
+    void emapVariantsLeaveRegistryAndStateAlone();
 
 private:
     Site login(const QString &name, quint16 port, quint32 channels);
@@ -763,6 +764,30 @@ void tst_LivePane::zeroChannelWindows()
     QCOMPARE(toasts(),
              QStringList{"Zero-channel mode changed fail,please retry or give up!"});
     pane.stop();
+}
+
+void tst_LivePane::emapVariantsLeaveRegistryAndStateAlone()
+{
+    KVGroupChannel *ch = m_nvr.channel(3, 1);
+    ch->setPreviewState(KVGroupChannel::Idle, false);
+    PreviewVideo pane(nullptr);
+    pane.setChannelForEmap(ch);
+    QCOMPARE(findPreviewVideo(ch), nullptr);
+    pane.playForEmap();
+    QVERIFY(pane.isPlaying());
+    // Sub stream, mode 3, even on an NVR; the stored type stays.
+    QVERIFY(lastArguments("StartPreview").contains("channel 3 stream 1 mode 3"));
+    QCOMPARE(int(ch->StreamType), 1);
+    QCOMPARE(ch->previewState(), int(KVGroupChannel::Idle));
+    pane.stopForEmap();
+    QVERIFY(!pane.isPlaying());
+    QCOMPARE(KVSimFleet::instance()->calls("StopPreview").size(), 1);
+    QCOMPARE(ch->previewState(), int(KVGroupChannel::Idle));
+    QCOMPARE(findPreviewVideo(ch), nullptr);
+
+    // The camera's overlay is the grid's only.
+    pane.setChannelForEmap(m_camera.channel(0));
+    QVERIFY(!pane.overlayOn());
 }
 
 int main(int argc, char **argv)
