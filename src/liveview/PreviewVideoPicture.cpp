@@ -251,9 +251,10 @@ void PreviewVideo::customEvent(QEvent *event)
         handleImage(event);
         break;
     case KVSdkEvent::FrameDrawn:
-        // The zoom rectangle is drawn by the zoom callback with every frame; here only the
-        // devices that report their own frames ask for another paint.
-        if (m_factoryType == 1)
+        // The zoom callback draws the rectangle with every painted frame. Every paint reports
+        // a drawn frame again, so an unconditional repaint here would never stop: only a drag
+        // in progress asks for one.
+        if (m_factoryType == 1 && m_dragging)
             m_screen->update();
         break;
     case KVSdkEvent::RemoteTestResult: {

@@ -120,6 +120,7 @@ private slots:
     void pushedPictureSaved();
     void zeroChannelWindows();
     void emapVariantsLeaveRegistryAndStateAlone();
+    void idleScreenShowsTheEditionLogo();
 
 private:
     Site login(const QString &name, quint16 port, quint32 channels);
@@ -788,6 +789,31 @@ void tst_LivePane::emapVariantsLeaveRegistryAndStateAlone()
     // The camera's overlay is the grid's only.
     pane.setChannelForEmap(m_camera.channel(0));
     QVERIFY(!pane.overlayOn());
+}
+
+void tst_LivePane::idleScreenShowsTheEditionLogo()
+{
+    auto lit = [](const QImage &img) {
+        for (int y = 0; y < img.height(); y += 4) {
+            for (int x = 0; x < img.width(); x += 4) {
+                if (QColor(img.pixel(x, y)) != QColor(Qt::black))
+                    return true;
+            }
+        }
+        return false;
+    };
+    VideoScreen plain;
+    plain.resize(200, 150);
+    QVERIFY(!plain.showsLogo());
+    QVERIFY(!lit(plain.grab().toImage()));
+    KVConfig::instance()->m_editionFlags[KVConfig::Dunmar] = 1;
+    VideoScreen branded;
+    branded.resize(200, 150);
+    QVERIFY(branded.showsLogo());
+    QVERIFY(lit(branded.grab().toImage()));
+    // Playing, the stream paints; before its first picture the screen stays black.
+    branded.setPlaying(true);
+    QVERIFY(!lit(branded.grab().toImage()));
 }
 
 int main(int argc, char **argv)
