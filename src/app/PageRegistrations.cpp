@@ -1,6 +1,7 @@
 #include "PageRegistrations.h"
 
 #include "KVPageRegistry.h"
+#include "LiveViewSetup.h"
 #include "Widget_Log.h"
 
 void registerPages()
@@ -12,4 +13,6 @@ void registerPages()
     log.iconName = QStringLiteral("log");
     log.create = [](QWidget *owner) { return new Widget_Log(owner); };
     KVPageRegistry::add(log);
+
+    LiveViewSetup::install();
 }

@@ -7,6 +7,9 @@
 #include "Dialog_Base.h"
 #include "Dialog_TitleBar.h"
 #include "KVConfig.h"
+#include "KVDevice.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
 #include "KVPasswordHash.h"
 #include "KVUser.h"
 #include "KVUsersModel.h"
@@ -19,8 +22,11 @@
 #include "KvFileComboBox.h"
 #include "KvTableModel.h"
 #include "KvTableView.h"
+#include "KVSimFleet.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
+#include "PreviewVideo.h"
+#include "QKVAdapter.h"
 #include "QLineDelegate.h"
 #include "Widget_Account_AddSupper.h"
 #include "Widget_Account_Login.h"
@@ -103,6 +109,7 @@ private slots:
     void tables();
     void shellLook();
     void iconSheet();
+    void livePane();
 
 private:
     QImage shoot(QWidget *w, const QString &name);
@@ -437,6 +444,53 @@ void TestWidgetGallery::iconSheet()
         sheet.save(m_outDir + QStringLiteral("/icons.png"));
         QPixmap(iconPath(QStringLiteral("Start"))).save(m_outDir + QStringLiteral("/splash.png"));
     }
+}
+
+// What the live page shows in a cell: a camera of the default fleet playing, its picture
+// moving from one frame to the next, with the camera's analytics line drawn over it.
+void TestWidgetGallery::livePane()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->loadDefaultFleet();
+    fleet->resetControls();
+    fleet->setLoginDelay(1);
+    QKVAdapterInit();
+    const auto release = qScopeGuard([] { QKVAdapterRelease(); });
+    KVDevice camera;
+    camera.Name = QStringLiteral("Gate Camera");
+    camera.Address = QStringLiteral("192.168.77.21");
+    camera.Port = 7070;
+    camera.User = QStringLiteral("admin");
+    camera.Password = QStringLiteral("admin123");
+    camera.ChannelNum = 1;
+    camera.login();
+    QTRY_COMPARE(camera.status(), int(KVDevice::LoggedIn));
+    KVGroupDevice node(&camera, 0, nullptr);
+    auto *channel = new KVGroupChannel(QStringLiteral("Gate"), 0, 0, 0, &node);
+    channel->m_device = &camera;
+    node.groupChannels().append(channel);
+
+    PreviewVideo pane(nullptr);
+    pane.resize(352, 288);
+    pane.setChannel(channel);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    pane.play();
+    QVERIFY(pane.isPlaying());
+    const quint32 id = pane.playerHandle();
+    QTRY_VERIFY(fleet->stream(id).painted > 0);
+    const QImage first = shoot(&pane, QStringLiteral("livepane"));
+    const qint64 painted = fleet->stream(id).painted;
+    QTRY_VERIFY(fleet->stream(id).painted > painted + 5);
+    const QImage later = shoot(&pane, QStringLiteral("livepane-later"));
+    QCOMPARE(first.size(), QSize(352, 288));
+    QVERIFY(first != later);
+    // A picture, not the idle screen.
+    QVERIFY(first.pixelColor(176, 100) != QColor(Qt::black)
+            || first.pixelColor(60, 200) != QColor(Qt::black));
+    pane.stop();
+    QVERIFY(!pane.isPlaying());
+    camera.logout(true);
 }
 
 QTEST_MAIN(TestWidgetGallery)
