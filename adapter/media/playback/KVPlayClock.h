@@ -39,8 +39,11 @@ public:
     void rate(int* num, int* den) const;
     bool moving() const;
 
-    // Waits at most `ms` (or until any change of the clock, or wake()).
-    void wait(qint64 ms);
+    // Changes with every change of the clock and every wake().
+    quint64 generation() const;
+    // Waits at most `ms`, or until the generation differs from `since` (at once when it
+    // already does: a change made before the wait began is not missed).
+    void wait(qint64 ms, quint64 since);
     void wake();
 
 private:

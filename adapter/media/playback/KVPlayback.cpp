@@ -168,6 +168,8 @@ void KVPlayback::run()
     qint64 hideUntilUs = m_atEnd ? -1 : m_startUs;
     bool showAtOnce = true;
     for (;;) {
+        // Taken before the requests are read: a request made after this ends any wait.
+        const quint64 generation = m_clock->generation();
         qint64 seekUs = -1;
         int steps = 0;
         {
@@ -195,7 +197,7 @@ void KVPlayback::run()
             if (m_atEnd || !m_source->next(&packet)) {
                 if (!m_atEnd.exchange(true) && ended)
                     ended();
-                m_clock->wait(maxWaitMs);
+                m_clock->wait(maxWaitMs, generation);
                 continue;
             }
             have = true;
@@ -249,7 +251,7 @@ void KVPlayback::run()
             }
             const qint64 waitMs =
                 moving ? (packet.deviceUs - now) * den / (qint64(num) * 1000) + 1 : maxWaitMs;
-            m_clock->wait(qMin(waitMs, maxWaitMs));
+            m_clock->wait(qMin(waitMs, maxWaitMs), generation);
             continue;
         }
         // Fast: only key frames are decoded, and the next normal speed starts at one.

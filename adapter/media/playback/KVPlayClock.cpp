@@ -133,17 +133,21 @@ bool KVPlayClock::moving() const
     return m_running && m_num > 0;
 }
 
-void KVPlayClock::wait(qint64 ms)
+quint64 KVPlayClock::generation() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_generation;
+}
+
+void KVPlayClock::wait(qint64 ms, quint64 since)
 {
     QMutexLocker lock(&m_mutex);
     // A manual source moves without telling anyone: look again soon.
     if (manual)
         ms = qMin<qint64>(ms, 5);
-    if (ms <= 0)
+    if (ms <= 0 || since != m_generation)
         return;
-    const quint64 generation = m_generation;
-    if (generation == m_generation)
-        m_changed.wait(&m_mutex, QDeadlineTimer(ms));
+    m_changed.wait(&m_mutex, QDeadlineTimer(ms));
 }
 
 void KVPlayClock::wake()
