@@ -3,7 +3,6 @@
 #include "KVAdapterRecords.h"
 #include "KVEventRelay.h"
 #include "KVSimDevice.h"
-#include "KVPlaySource.h"
 
 #include <QHash>
 #include <QList>
@@ -21,6 +20,7 @@ class QWidget;
 class KVSdkEvent;
 class KVLiveStream;
 class KVPlayback;
+class KVPlaySource;
 class KVPlayClock;
 class KVDownload;
 class KVPtzView;
