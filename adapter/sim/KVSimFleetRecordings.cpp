@@ -395,22 +395,19 @@ void* KVSimFleet::startDownloadParts(
                 why = QStringLiteral("bad span or path %1").arg(path);
                 break;
             }
-            // The file holds what was recorded inside the span: it starts at the first
-            // recorded moment and ends at the last.
-            qint64 first = -1, last = -1;
-            for (qint64 day = from; day <= to + KVSimRecordCatalogue::dayUs - 1;
-                 day += KVSimRecordCatalogue::dayUs) {
-                for (const KVSimRecordSegment& s : segmentsLocked(d, int(channel), day)) {
-                    if (s.endUs < from || s.startUs > to)
-                        continue;
+            // The file holds what was recorded inside the span, and nothing of its gaps.
+            QVector<KVCatalogueSource::Span> recorded;
+            for (qint64 day = from / KVSimRecordCatalogue::dayUs;
+                 day <= to / KVSimRecordCatalogue::dayUs; ++day) {
+                for (const KVSimRecordSegment& s :
+                     segmentsLocked(d, int(channel), day * KVSimRecordCatalogue::dayUs)) {
                     const qint64 a = qMax(s.startUs, from), b = qMin(s.endUs, to);
-                    first = first < 0 ? a : qMin(first, a);
-                    last = qMax(last, b);
+                    // A recording across midnight is listed on both days: once is enough.
+                    if (b >= a && (recorded.isEmpty() || a > recorded.last().endUs))
+                        recorded.append({a, b});
                 }
-                if (day / KVSimRecordCatalogue::dayUs == to / KVSimRecordCatalogue::dayUs)
-                    break;
             }
-            if (first < 0) {
+            if (recorded.isEmpty()) {
                 why = QStringLiteral("nothing recorded in span %1").arg(k);
                 break;
             }
@@ -420,8 +417,7 @@ void* KVSimFleet::startDownloadParts(
             part.container = type == 2   ? KVRecordWriter::Avi
                              : type == 1 ? KVRecordWriter::Matroska
                                          : KVRecordWriter::ByName;
-            part.startUs = first;
-            part.endUs = last;
+            part.recorded = recorded;
             settings.parts.append(part);
         }
         if (why.isEmpty()) {

@@ -1,5 +1,4 @@
 #include "KVDownload.h"
-#include "KVCatalogueSource.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,9 +9,9 @@
 #include <cstdio>
 
 namespace {
-qint64 unitsOf(const KVMediaLoop& loop, const KVDownload::Part& part)
+qint64 unitsOf(const std::shared_ptr<const KVMediaLoop>& loop, const KVDownload::Part& part)
 {
-    return qMax<qint64>(0, (part.endUs - part.startUs) * loop.fps / 1000000 + 1);
+    return KVCatalogueSource(loop, part.recorded).unitsTotal();
 }
 } // namespace
 
@@ -47,7 +46,7 @@ void KVDownload::run()
 {
     qint64 total = 0;
     for (const Part& p : std::as_const(m_settings.parts))
-        total += unitsOf(*m_settings.loop, p);
+        total += unitsOf(m_settings.loop, p);
     int lastPercent = -1;
     qint64 before = 0;
     QString why;
@@ -58,7 +57,7 @@ void KVDownload::run()
             m_done = true;
             return;
         }
-        before += unitsOf(*m_settings.loop, m_settings.parts[k]);
+        before += unitsOf(m_settings.loop, m_settings.parts[k]);
     }
     if (m_stopping)
         return;
@@ -82,8 +81,8 @@ bool KVDownload::writePart(const Part& part, int index, qint64 unitsBefore, qint
         *why = QStringLiteral("cannot create %1").arg(temporary);
         return false;
     }
-    KVCatalogueSource source(m_settings.loop, {{part.startUs, part.endUs}});
-    source.seek(part.startUs);
+    KVCatalogueSource source(m_settings.loop, part.recorded);
+    source.seek(source.firstUs());
     QElapsedTimer clock;
     clock.start();
     const double unitsPerMs = m_settings.speed > 0 ? loop.fps * m_settings.speed / 1000.0 : 0;

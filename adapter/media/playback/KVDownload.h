@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KVCatalogueSource.h"
 #include "KVMediaLoop.h"
 #include "KVRecordWriter.h"
 
@@ -22,8 +23,7 @@ public:
     {
         QString path;
         KVRecordWriter::Container container = KVRecordWriter::ByName;
-        qint64 startUs = 0;
-        qint64 endUs = 0;
+        QVector<KVCatalogueSource::Span> recorded;   // what the file holds, in order
     };
     struct Settings
     {

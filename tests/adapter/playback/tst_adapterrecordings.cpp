@@ -355,22 +355,26 @@ void TestAdapterRecordings::downloadByTimeWritesFilesThePlayerOpens()
     EventRecorder r;
     KVHANDLE h = loggedIn(&r, kDvr4);
     QVERIFY(h);
-    RecordSegmentInfo spans[2] = {};
+    RecordSegmentInfo spans[3] = {};
     spans[0].start = sdkTime(at - 10 * kSecondUs);   // starts before the recording
     spans[0].end = sdkTime(at + 2 * kSecondUs);
     spans[1].start = sdkTime(at + 30 * kSecondUs);
     spans[1].end = sdkTime(at + 70 * kSecondUs);
-    RecordDownloadFile files[2] = {};
+    spans[2].start = sdkTime(at - 5 * kSecondUs);    // both recordings and the gap between
+    spans[2].end = sdkTime(at + 65 * kSecondUs);
+    RecordDownloadFile files[3] = {};
     qstrncpy(files[0].path, path("d0.rf").toUtf8().constData(), sizeof files[0].path);
     files[0].fileType = 1;
     qstrncpy(files[1].path, path("d1.avi").toUtf8().constData(), sizeof files[1].path);
     files[1].fileType = 2;
+    qstrncpy(files[2].path, path("d2.rf").toUtf8().constData(), sizeof files[2].path);
+    files[2].fileType = 1;
     EventRecorder dialog;
     RecordDownloadExRequest request;
     request.channel = 3;
     request.spans = spans;
     request.files = files;
-    request.count = 2;
+    request.count = 3;
     request.receiver = &dialog;
     request.user = &dialog;
     void* download = QKVAdapterStartDownloadRecordEx(h, &request);
@@ -386,17 +390,17 @@ void TestAdapterRecordings::downloadByTimeWritesFilesThePlayerOpens()
     for (int k = 0; k + 1 < progress.size(); ++k) {
         QCOMPARE(progress[k].code, 295);
         QVERIFY(progress[k].value >= lastPercent && progress[k].value <= 100);
-        QVERIFY(progress[k].index >= lastIndex && progress[k].index <= 1);
+        QVERIFY(progress[k].index >= lastIndex && progress[k].index <= 2);
         lastPercent = progress[k].value;
         lastIndex = progress[k].index;
     }
-    QCOMPARE(lastIndex, 1);
-    QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    QCOMPARE(lastIndex, 2);
+    QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 
-    const qint64 expectFirst[2] = {at, at + 60 * kSecondUs};
-    const qint64 expectLast[2] = {at + 2 * kSecondUs, at + 63 * kSecondUs};
-    const QStringList names = {path("d0.rf"), path("d1.avi")};
-    for (int k = 0; k < 2; ++k) {
+    const qint64 expectFirst[3] = {at, at + 60 * kSecondUs, at};
+    const qint64 expectLast[3] = {at + 2 * kSecondUs, at + 63 * kSecondUs, at + 63 * kSecondUs};
+    const QStringList names = {path("d0.rf"), path("d1.avi"), path("d2.rf")};
+    for (int k = 0; k < 3; ++k) {
         EventRecorder player;
         PlayWindowRecord window;
         window.option = 192;
@@ -410,7 +414,10 @@ void TestAdapterRecordings::downloadByTimeWritesFilesThePlayerOpens()
         QCOMPARE(last, expectLast[k]);
         QKVAdapterStopLocalPlayHandle(handle);
     }
-    QCOMPARE(int(KVRecordWriter::isAvi(names[1])), 1);
+    // The gap between the recordings is not in the file: only their frames are.
+    KVRecordFile both;
+    QVERIFY(KVRecordFile::probe(path("d2.rf"), &both));
+    QCOMPARE(both.frames, qint64(4 * 25 + 1 + 3 * 25 + 1));
 }
 
 void TestAdapterRecordings::cancelledOrFailedDownloadLeavesNothing_data()
