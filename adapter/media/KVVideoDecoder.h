@@ -10,8 +10,9 @@ struct AVFrame;
 struct AVPacket;
 struct SwsContext;
 
-// A decoder (H.264 unless another libavcodec codec id is named) that keeps its newest picture and scales it with libswscale straight to
-// the size it is shown at. Not thread-safe: one owner (or one lock) per decoder.
+// A decoder (H.264 unless another libavcodec codec id is named) that keeps its newest picture
+// and scales it with libswscale straight to the size it is shown at. Not thread-safe: one
+// owner (or one lock) per decoder.
 class KVVideoDecoder
 {
 public:

@@ -122,7 +122,8 @@ int KVSimFleet::queryRecord(void* h, const RecordQueryRequest* request)
         } else if (result == 0 && request->searchType == 102) {
             QList<int> channels;
             for (int ch = 0; ch < d->channels.size() && ch < 128; ++ch) {
-                const quint32 word = ch < 32 ? request->channel : request->channelMasks[ch / 32 - 1];
+                const quint32 word =
+                    ch < 32 ? request->channel : request->channelMasks[ch / 32 - 1];
                 if (word & (1u << (ch % 32)))
                     channels.append(ch);
             }

@@ -116,7 +116,8 @@ int main(int argc, char** argv)
     QList<void*> handles;
     QList<quint32> ids;
     for (int k = 0; k < plays; ++k) {
-        const QString path = dir.filePath(QStringLiteral("f%1.%2").arg(k).arg(k % 2 ? "avi" : "rf"));
+        const QString path =
+            dir.filePath(QStringLiteral("f%1.%2").arg(k).arg(k % 2 ? "avi" : "rf"));
         if (!writeFile(path, *loop)) {
             printf("error: cannot write %s\n", qPrintable(path));
             return 1;

@@ -150,11 +150,34 @@ void KVPlayback::show(const KVMediaPacket& packet, bool present, bool record)
             }
         }
     }
+    // A late frame is decoded but not shown; the last one still shows at the end.
+    m_lateUs = present || !record ? -1 : packet.deviceUs;
     if (!present)
         return;
     if (!image.isNull())
         m_painter->present(image, g.target, packet.deviceUs);
     m_playedUs = packet.deviceUs;
+    ++m_shown;
+}
+
+void KVPlayback::showLatest()
+{
+    QImage image;
+    KVFrameGeometry g;
+    {
+        QMutexLocker lock(&m_decoderMutex);
+        if (!m_decoder || !m_decoder->hasPicture())
+            return;
+        if (m_painter) {
+            g = m_painter->layoutFor(m_decoder->pictureSize());
+            if (!g.target.isEmpty())
+                image = m_decoder->scaled(g.crop, g.target.size());
+        }
+    }
+    if (!image.isNull())
+        m_painter->present(image, g.target, m_lateUs);
+    m_playedUs = m_lateUs.load();
+    m_lateUs = -1;
     ++m_shown;
 }
 
@@ -195,6 +218,8 @@ void KVPlayback::run()
         }
         if (!have) {
             if (m_atEnd || !m_source->next(&packet)) {
+                if (m_lateUs >= 0)
+                    showLatest();
                 if (!m_atEnd.exchange(true) && ended)
                     ended();
                 m_clock->wait(maxWaitMs, generation);

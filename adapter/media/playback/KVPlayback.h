@@ -87,6 +87,7 @@ private:
     void run();
     void ensureDecoder();
     void show(const KVMediaPacket& packet, bool present, bool record);
+    void showLatest();
 
     std::unique_ptr<KVPlaySource> m_source;
     Settings m_settings;
@@ -110,6 +111,7 @@ private:
     std::unique_ptr<KVRecordWriter> m_clip;
     QString m_clipPicture;
     std::atomic<qint64> m_playedUs{0};
+    std::atomic<qint64> m_lateUs{-1};      // the newest frame decoded late, not shown
     std::atomic<bool> m_atEnd{false};
     std::atomic<qint64> m_shown{0};
     std::atomic<qint64> m_decoded{0};

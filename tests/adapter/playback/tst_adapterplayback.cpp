@@ -64,7 +64,7 @@ QPair<qint64, qint64> range(const LocalPlay& p)
 // The first frame of a play has been shown (the play stands there while paused).
 bool firstShown(const LocalPlay& p)
 {
-    return QTest::qWaitFor([&] { return playInfo(p.id).shown > 0; }, 10000);
+    return QTest::qWaitFor([&] { return playInfo(p.id).shown > 0; }, kWaitMs);
 }
 
 } // namespace
@@ -119,14 +119,14 @@ void TestAdapterPlayback::liveRecordingPlaysOnItsOwnTimes()
     const quint32 player = kvAdapterObjectId(preview);
     QVERIFY(preview);
     QVERIFY(QTest::qWaitFor([&] { return QKVAdapterGetCurPlayedTime(h, player, 0, nullptr) > 0; },
-                            10000));
+                            kWaitMs));
     LocalRecordRequest record = {};
     qstrncpy(record.recordPath, path("live.rf").toUtf8().constData(), sizeof record.recordPath);
     QCOMPARE(QKVAdapterStartlocalrecordEx(h, player, &record), 0);
     const qint64 startedAt = QKVAdapterGetCurPlayedTime(h, player, 0, nullptr);
     QVERIFY(QTest::qWaitFor(
         [&] { return QKVAdapterGetCurPlayedTime(h, player, 0, nullptr) > startedAt + 2500000; },
-        20000));
+        kWaitMs));
     qint64 first = 0, last = 0;
     QCOMPARE(QKVAdapterStoplocalrecord(h, player, &first, &last, 0, 0), 0);
     QKVAdapterStopPreview(h, preview);
@@ -140,13 +140,13 @@ void TestAdapterPlayback::liveRecordingPlaysOnItsOwnTimes()
     QVERIFY(p.handle);
     QVERIFY(p.id != 0);
     QCOMPARE(range(p), qMakePair(first, last));
-    QVERIFY(QTest::qWaitFor([&] { return played(p) > first; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return played(p) > first; }, kWaitMs));
     const qint64 during = played(p);
     QVERIFY(during >= first && during <= last);
     QVERIFY(QTest::qWaitFor([&] { return player0.count(KVSdkEvent::PlayInfo, 11) == 1; },
-                            20000));
+                            kWaitMs));
     QCOMPARE(played(p), last);
-    QTRY_VERIFY(playInfo(p.id).painted > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(playInfo(p.id).painted > 0, kWaitMs);
     QCOMPARE(QKVAdapterStopLocalPlayHandle(p.handle), 0);
     QCOMPARE(player0.count(KVSdkEvent::PlayInfo, 11), 1);
     QVERIFY(QKVAdapterStopLocalPlayHandle(p.handle) != 0);     // stale handle: refused
@@ -159,7 +159,7 @@ void TestAdapterPlayback::liveRecordingPlaysOnItsOwnTimes()
     QVERIFY(firstShown(k1));
     QCOMPARE(played(k1), qint64(0));
     QKVAdapterSetPlayTimePos(k1.handle, k1.id, 1000000);
-    QTRY_COMPARE(played(k1), qint64(1000000));
+    QTRY_COMPARE_WITH_TIMEOUT(played(k1), qint64(1000000), kWaitMs);
     QKVAdapterStopLocalPlayHandle(k1.handle);
 }
 
@@ -201,14 +201,14 @@ void TestAdapterPlayback::speedModes()
     QCOMPARE(QKVAdapterSetPlayMode(p.handle, p.id, mode, 256, nullptr, 0), 0);
     f()->advancePlayClock(advanceMs);
     if (expectedUs > 0) {
-        QTRY_COMPARE(played(p), first + expectedUs);
+        QTRY_COMPARE_WITH_TIMEOUT(played(p), first + expectedUs, kWaitMs);
     } else if (expectedUs == 0) {
         QCOMPARE(playInfo(p.id).clockUs, first);
         QTest::qWait(50);
         QCOMPARE(played(p), first);
     } else {
         // x16 for 0.5 s: 8 s on; what is shown is a key frame (whole seconds) on the way.
-        QTRY_COMPARE(played(p), first + 8 * kSecondUs);
+        QTRY_COMPARE_WITH_TIMEOUT(played(p), first + 8 * kSecondUs, kWaitMs);
         QVERIFY(playInfo(p.id).skipped > 0);
     }
     QCOMPARE(r.count(KVSdkEvent::PlayInfo, 11), 0);
@@ -233,8 +233,8 @@ void TestAdapterPlayback::seekShowsTheFrameOfThatMoment()
 
     const int frame = 5 * 25 + 13;                  // mid-second: 12 frames after a key frame
     QCOMPARE(QKVAdapterSetPlayTimePosEx(p.handle, p.id, first + frame * kFrameUs), 0);
-    QTRY_COMPARE(played(p), first + frame * kFrameUs);
-    QTRY_COMPARE(playInfo(p.id).paintedFrameUs, first + frame * kFrameUs);
+    QTRY_COMPARE_WITH_TIMEOUT(played(p), first + frame * kFrameUs, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(playInfo(p.id).paintedFrameUs, first + frame * kFrameUs, kWaitMs);
     CaptureRequest capture;
     qstrncpy(capture.path, path("seek.png").toUtf8().constData(), sizeof capture.path);
     capture.source = 256;
@@ -244,7 +244,7 @@ void TestAdapterPlayback::seekShowsTheFrameOfThatMoment()
 
     for (int k = 1; k <= 3; ++k) {
         QKVAdapterSetPlayMode(p.handle, p.id, 48, 256, nullptr, 0);
-        QTRY_COMPARE(played(p), first + (frame + k) * kFrameUs);
+        QTRY_COMPARE_WITH_TIMEOUT(played(p), first + (frame + k) * kFrameUs, kWaitMs);
     }
     f()->advancePlayClock(1000);
     QTest::qWait(50);
@@ -379,7 +379,7 @@ void TestAdapterPlayback::damagedFiles()
     QVERIFY(times.second > first && times.second < first + 6 * kSecondUs);
     QVERIFY(QFile::exists(path("damaged.png")));
     QKVAdapterSetPlayMode(p.handle, p.id, 17, 256, nullptr, 0);
-    QVERIFY(QTest::qWaitFor([&] { return r.count(KVSdkEvent::PlayInfo, 11) == 1; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return r.count(KVSdkEvent::PlayInfo, 11) == 1; }, kWaitMs));
     QCOMPARE(played(p), times.second);
     QKVAdapterStopLocalPlayHandle(p.handle);
     QFile::remove(path("damaged.png"));
@@ -439,13 +439,13 @@ void TestAdapterPlayback::groupMembersStayAlignedAfterASeek()
     const qint64 target = t0 + 4 * kSecondUs + 7 * kFrameUs;
     QKVAdapterSetPlayTimePosEx(a.handle, a.id, target);
     QKVAdapterSetPlayTimePosEx(b.handle, b.id, target);
-    QTRY_COMPARE(played(a), target);
-    QTRY_COMPARE(played(b), target);
+    QTRY_COMPARE_WITH_TIMEOUT(played(a), target, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(played(b), target, kWaitMs);
     QKVAdapterStartSysRecordPlay(groupId, group, 1);
     QKVAdapterSetPlayMode(groupId, groupPlay, 16, 256, nullptr, 0);
     f()->advancePlayClock(700);
-    QTRY_COMPARE(played(a), target + 1400000);
-    QTRY_COMPARE(played(b), target + 1400000);
+    QTRY_COMPARE_WITH_TIMEOUT(played(a), target + 1400000, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(played(b), target + 1400000, kWaitMs);
     QVERIFY(qAbs(played(a) - played(b)) <= kFrameUs);
     QCOMPARE(QKVAdapterGetCurPlayedTime(groupId, groupPlay, 256, nullptr), target + 1400000);
 
@@ -491,7 +491,7 @@ void TestAdapterPlayback::pictureProbeClipAndCapture()
     QCOMPARE(QKVAdapterStartlocalrecordEx(p.handle, p.id, &clip), 0);
     QVERIFY(playInfo(p.id).clipping);
     f()->advancePlayClock(3000);
-    QTRY_COMPARE(played(p), first + 3 * kSecondUs);
+    QTRY_COMPARE_WITH_TIMEOUT(played(p), first + 3 * kSecondUs, kWaitMs);
     qint64 a = 0, b = 0;
     QCOMPARE(QKVAdapterStoplocalrecord(p.handle, p.id, &a, &b, 256, 0), 0);
     QCOMPARE(a, first + kSecondUs);                  // from the next key frame on

@@ -216,7 +216,7 @@ void TestAdapterRecordings::monthSearchPostsEachRecordedDay()
     q.user = &page;
     QKVAdapterQueryRecord(h, &q, 0);
     QCOMPARE(page.events.size(), 0);                 // not inside the call
-    QTRY_COMPARE(page.ofType(KVSdkEvent::MonthDay).size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(page.ofType(KVSdkEvent::MonthDay).size(), 3, kWaitMs);
     QSet<QDate> days;
     for (const auto& e : page.ofType(KVSdkEvent::MonthDay)) {
         RecordDateInfo info;
@@ -248,7 +248,7 @@ void TestAdapterRecordings::netPlaySkipsGapsAndEnds()
     const NetPlay p = startNetPlay(h, 0, day, &window, &surface);
     QVERIFY(p.object);
     QVERIFY(p.id != 0);
-    QTRY_COMPARE(played(h, p.id), c.added[0].startUs);
+    QTRY_COMPARE_WITH_TIMEOUT(played(h, p.id), c.added[0].startUs, kWaitMs);
     QSet<qint64> seen;
     QVERIFY(runClockUntil([&] {
         seen.insert(played(h, p.id));
@@ -260,7 +260,7 @@ void TestAdapterRecordings::netPlaySkipsGapsAndEnds()
                 || (t >= c.added[1].startUs && t <= c.added[1].endUs));
     }
     QCOMPARE(played(h, p.id), c.added[1].endUs);
-    QTRY_VERIFY(f()->play(p.id).painted > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(f()->play(p.id).painted > 0, kWaitMs);
 
     // Seek back into the first recording; fast control and its extra value are kept.
     RecordTimeSpan span;
@@ -269,12 +269,12 @@ void TestAdapterRecordings::netPlaySkipsGapsAndEnds()
     QKVAdapterReqRecordPlayCtrol(h, p.object, 2);
     QKVAdapterSetPlayMode(h, p.id, 16, 1, nullptr, 2000);
     QCOMPARE(QKVAdapterReposRecordData(h, p.object, &span), 0);
-    QTRY_COMPARE(played(h, p.id), c.added[0].startUs + kSecondUs);
+    QTRY_COMPARE_WITH_TIMEOUT(played(h, p.id), c.added[0].startUs + kSecondUs, kWaitMs);
     QCOMPARE(f()->play(p.id).control, 2);
     QCOMPARE(f()->play(p.id).extra, 2000);
 
     f()->failPlay(p.id);
-    QTRY_COMPARE(window.count(KVSdkEvent::PlayInfo, 306), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(window.count(KVSdkEvent::PlayInfo, 306), 1, kWaitMs);
     QCOMPARE(QKVAdapterStopNetRecordPlay(h, p.object, 0), 0);
     f()->failPlay(p.id);
     QTest::qWait(50);
@@ -315,25 +315,25 @@ void TestAdapterRecordings::remoteGroupSeeksAndEndsTogether()
     const NetPlay a = startNetPlay(h, 0, day, &w1, &s1, sync);
     const NetPlay b = startNetPlay(h, 1, day, &w2, &s2, sync);
     QVERIFY(a.object && b.object);
-    QTRY_COMPARE(played(h, a.id), at);
+    QTRY_COMPARE_WITH_TIMEOUT(played(h, a.id), at, kWaitMs);
     f()->advancePlayClock(500);
     QTest::qWait(30);
     QCOMPARE(played(h, a.id), at);                   // waits for the group
     QKVAdapterStartSysRecordPlay(h, group, 0);
     f()->advancePlayClock(1520);
-    QTRY_COMPARE(played(h, a.id), at + 1520000);
-    QTRY_COMPARE(played(h, b.id), at + 1520000);
+    QTRY_COMPARE_WITH_TIMEOUT(played(h, a.id), at + 1520000, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(played(h, b.id), at + 1520000, kWaitMs);
 
     RecordTimeSpan span;
     span.start = sdkTime(at + 3 * kSecondUs);
     span.end = sdkTime(at + 4 * kSecondUs);
     QCOMPARE(QKVAdapterReposRecordData(h, group, &span), 0);
-    QTRY_COMPARE(played(h, a.id), at + 3 * kSecondUs);
-    QTRY_COMPARE(played(h, b.id), at + 3 * kSecondUs);
+    QTRY_COMPARE_WITH_TIMEOUT(played(h, a.id), at + 3 * kSecondUs, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(played(h, b.id), at + 3 * kSecondUs, kWaitMs);
     QCOMPARE(QKVAdapterGetCurPlayedTime(h, sync, 1, nullptr), at + 3 * kSecondUs);
     QVERIFY(runClockUntil([&] { return page.count(KVSdkEvent::PlayInfo, 11) > 0; }));
-    QTRY_COMPARE(w1.count(KVSdkEvent::PlayInfo, 11), 1);
-    QTRY_COMPARE(w2.count(KVSdkEvent::PlayInfo, 11), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(w1.count(KVSdkEvent::PlayInfo, 11), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(w2.count(KVSdkEvent::PlayInfo, 11), 1, kWaitMs);
     QCOMPARE(page.count(KVSdkEvent::PlayInfo, 11), 1);
     QKVAdapterStopSysRecordPlay(h, group, 0);
     QKVAdapterDestroySysRecordPlay(&session, group, 0);
@@ -380,7 +380,7 @@ void TestAdapterRecordings::downloadByTimeWritesFilesThePlayerOpens()
     void* download = QKVAdapterStartDownloadRecordEx(h, &request);
     QVERIFY(download);
     QVERIFY(QTest::qWaitFor([&] { return dialog.count(KVSdkEvent::Download, 290) == 1; },
-                            30000));
+                            kWaitMs));
     QCOMPARE(QKVAdapterStopDownloadRecord(h, download), 0);
     const auto progress = dialog.ofType(KVSdkEvent::Download);
     QVERIFY(progress.size() > 3);
@@ -459,11 +459,11 @@ void TestAdapterRecordings::cancelledOrFailedDownloadLeavesNothing()
     void* download = QKVAdapterStartDownloadRecord(h, &request);
     QVERIFY(download);
     if (fail) {
-        QTRY_COMPARE(dialog.count(KVSdkEvent::Download, 291), 1);
-        QTRY_COMPARE(f()->runningDownloads(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.count(KVSdkEvent::Download, 291), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f()->runningDownloads(), 0, kWaitMs);
     } else {
         QVERIFY(QTest::qWaitFor([&] { return dialog.count(KVSdkEvent::Download, 295) > 0; },
-                                10000));
+                                kWaitMs));
         QVERIFY(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size() == 1);
     }
     QCOMPARE(QKVAdapterStopDownloadRecord(h, download), 0);
