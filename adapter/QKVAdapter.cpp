@@ -2,34 +2,13 @@
 
 #include "KVSimFleet.h"
 
-#include <QString>
-
-// The calls below forward to the simulated fleet. Local play of record files, remote
-// playback and download are not served by this build: they answer failure (null handle,
-// non-zero result) and are journaled.
+// The calls below forward to the simulated fleet.
 
 namespace {
 
 KVSimFleet* fleet()
 {
     return KVSimFleet::instance();
-}
-
-QString ptr(const void* p)
-{
-    return QStringLiteral("0x%1").arg(quintptr(p), 0, 16);
-}
-
-int unserved(const char* operation, void* handle, const QString& args)
-{
-    fleet()->journalUnserved(operation, handle, args, KV_ERR_NOT_SUPPORTED);
-    return KV_ERR_NOT_SUPPORTED;
-}
-
-void* unservedHandle(const char* operation, void* handle, const QString& args)
-{
-    fleet()->journalUnserved(operation, handle, args, 0);
-    return nullptr;
 }
 
 } // namespace
@@ -228,153 +207,114 @@ int QKVAdapterStopDualtalk(KVHANDLE h, quint32 talk)
     return fleet()->stopDualtalk(h, talk);
 }
 
-// ---- local record files and local playback (not served yet)
+// ---- local record files and local playback
 
 QPlayHandle QKVAdapterStartLocalPlayHandle(int kind, const PlayWindowRecord* window,
                                            LocalPlayFileRecord* file)
 {
-    return unservedHandle("StartLocalPlayHandle", nullptr,
-                          QStringLiteral("kind %1 option %2 path %3")
-                              .arg(kind).arg(window ? window->option : 0)
-                              .arg(file ? QString::fromUtf8(file->path) : QStringLiteral("null")));
+    return fleet()->startLocalPlay(kind, window, file);
 }
 
 int QKVAdapterStopLocalPlayHandle(QPlayHandle handle)
 {
-    return unserved("StopLocalPlayHandle", nullptr, ptr(handle));
+    return fleet()->stopLocalPlay(handle);
 }
 
 QPlayHandle QKVAdapterStartLocalFileListPlay(int reserved, const PlayWindowRecord* window,
                                              LocalFileListRecord* list)
 {
-    return unservedHandle("StartLocalFileListPlay", nullptr,
-                          QStringLiteral("%1 option %2 count %3")
-                              .arg(reserved).arg(window ? window->option : 0)
-                              .arg(list ? list->count : 0));
+    return fleet()->startLocalFileListPlay(window, list);
 }
 
 int QKVAdapterGetPlayTimeRange(void* handle, quint32 port, qint64* start, qint64* end)
 {
-    // No range: both ends read as 0.
-    if (start)
-        *start = 0;
-    if (end)
-        *end = 0;
-    return unserved("GetPlayTimeRange", nullptr,
-                    QStringLiteral("%1 port %2").arg(ptr(handle)).arg(port));
+    return fleet()->playTimeRange(handle, port, start, end);
 }
 
 int QKVAdapterSetPlayTimePos(void* handle, quint32 port, quint64 time)
 {
-    return unserved("SetPlayTimePos", nullptr,
-                    QStringLiteral("%1 port %2 time %3").arg(ptr(handle)).arg(port).arg(time));
+    return fleet()->setPlayTimePos(handle, port, qint64(qMin<quint64>(time, quint64(1) << 62)),
+                                   "SetPlayTimePos");
 }
 
 int QKVAdapterSetPlayTimePosEx(void* handle, quint32 id, qint64 time)
 {
-    return unserved("SetPlayTimePosEx", nullptr,
-                    QStringLiteral("%1 id %2 time %3").arg(ptr(handle)).arg(id).arg(time));
+    return fleet()->setPlayTimePos(handle, id, time, "SetPlayTimePosEx");
 }
 
 int QKVAdapterSetPlayMode(void* handle, quint32 id, int mode, int selector, void* window,
                           int extra)
 {
-    return unserved("SetPlayMode", nullptr,
-                    QStringLiteral("%1 id %2 mode %3 %4 window %5 extra %6")
-                        .arg(ptr(handle)).arg(id).arg(mode).arg(selector).arg(ptr(window))
-                        .arg(extra));
+    return fleet()->setPlayMode(handle, id, mode, selector, window, extra);
 }
 
 int QKVAdapterCreatePicbylocalFile(const PictureFromRecordRequest* request)
 {
-    return unserved("CreatePicbylocalFile", nullptr,
-                    request ? QStringLiteral("record %1 picture %2")
-                                  .arg(QString::fromUtf8(request->recordPath),
-                                       QString::fromUtf8(request->picturePath))
-                            : QStringLiteral("null"));
+    return fleet()->createPicture(request);
 }
 
-// ---- remote record search, playback and download (not served yet)
+// ---- remote record search, playback and download
 
 int QKVAdapterQueryRecord(KVHANDLE h, const RecordQueryRequest* request, int reserved)
 {
-    return unserved("QueryRecord", h,
-                    request ? QStringLiteral("type %1 channel %2 mask %3 %4")
-                                  .arg(request->searchType).arg(request->channel)
-                                  .arg(request->typeMask).arg(reserved)
-                            : QStringLiteral("null"));
+    return fleet()->queryRecord(h, request);
 }
 
 void* QKVAdapterStartNetRecordPlay(KVHANDLE h, const RecordPlayRequest* request,
                                    const RecordPlayWindow* window)
 {
-    return unservedHandle("StartNetRecordPlay", h,
-                          QStringLiteral("channel %1 option %2")
-                              .arg(request ? request->channel : 0)
-                              .arg(window ? window->option : 0));
+    return fleet()->startNetRecordPlay(h, request, window);
 }
 
 int QKVAdapterStopNetRecordPlay(KVHANDLE h, void* play, int reserved)
 {
-    return unserved("StopNetRecordPlay", h, QStringLiteral("%1 %2").arg(ptr(play)).arg(reserved));
+    return fleet()->stopNetRecordPlay(h, play);
 }
 
 int QKVAdapterReqRecordPlayCtrol(KVHANDLE h, void* play, int option)
 {
-    return unserved("ReqRecordPlayCtrol", h,
-                    QStringLiteral("%1 option %2").arg(ptr(play)).arg(option));
+    return fleet()->recordPlayControl(h, play, option);
 }
 
 int QKVAdapterReposRecordData(KVHANDLE h, void* play, const RecordTimeSpan* span)
 {
-    return unserved("ReposRecordData", h, QStringLiteral("%1 span %2").arg(ptr(play), ptr(span)));
+    return fleet()->reposRecordData(h, play, span);
 }
 
 void* QKVAdapterCreateSysRecordPlay(int factoryType, void** session,
                                     const SysPlayContext* context, int local)
 {
-    return unservedHandle("CreateSysRecordPlay", nullptr,
-                          QStringLiteral("factory %1 session %2 local %3")
-                              .arg(factoryType).arg(ptr(session ? *session : nullptr))
-                              .arg(local));
+    return fleet()->createSysRecordPlay(factoryType, session, context, local);
 }
 
 int QKVAdapterStartSysRecordPlay(void* session, void* group, int local)
 {
-    return unserved("StartSysRecordPlay", nullptr,
-                    QStringLiteral("%1 %2 %3").arg(ptr(session), ptr(group)).arg(local));
+    return fleet()->sysRecordPlay(session, group, local, 0);
 }
 
 int QKVAdapterStopSysRecordPlay(void* session, void* group, int local)
 {
-    return unserved("StopSysRecordPlay", nullptr,
-                    QStringLiteral("%1 %2 %3").arg(ptr(session), ptr(group)).arg(local));
+    return fleet()->sysRecordPlay(session, group, local, 1);
 }
 
 int QKVAdapterDestroySysRecordPlay(void** session, void* group, int local)
 {
-    return unserved("DestroySysRecordPlay", nullptr,
-                    QStringLiteral("%1 %2 %3").arg(ptr(session ? *session : nullptr), ptr(group))
-                        .arg(local));
+    return fleet()->sysRecordPlay(session ? *session : nullptr, group, local, 2);
 }
 
 void* QKVAdapterStartDownloadRecord(KVHANDLE h, const RecordDownloadRequest* request)
 {
-    return unservedHandle("StartDownloadRecord", h,
-                          QStringLiteral("channel %1").arg(request ? request->channel : 0));
+    return fleet()->startDownload(h, request);
 }
 
 void* QKVAdapterStartDownloadRecordEx(KVHANDLE h, const RecordDownloadExRequest* request)
 {
-    return unservedHandle("StartDownloadRecordEx", h,
-                          QStringLiteral("channel %1 spans %2")
-                              .arg(request ? request->channel : 0)
-                              .arg(request ? request->count : 0));
+    return fleet()->startDownloadEx(h, request);
 }
 
 int QKVAdapterStopDownloadRecord(KVHANDLE h, void* download)
 {
-    return unserved("StopDownloadRecord", h, ptr(download));
+    return fleet()->stopDownload(h, download);
 }
 
 // ---- LAN search and network change

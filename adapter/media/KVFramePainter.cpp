@@ -28,7 +28,7 @@ KVFrameGeometry KVFramePainter::layoutFor(const QSize& picture) const
     return KVFrameGeometry::compute(picture, m_windowSize, view);
 }
 
-void KVFramePainter::present(const QImage& image, const QRect& target)
+void KVFramePainter::present(const QImage& image, const QRect& target, qint64 frameUs)
 {
     {
         QMutexLocker lock(&m_mutex);
@@ -36,6 +36,7 @@ void KVFramePainter::present(const QImage& image, const QRect& target)
             ++m_dropped;
         m_image = image;
         m_target = target;
+        m_imageUs = frameUs;
         m_unpainted = true;
     }
     // One queued update at a time; a call queued to a deleted painter is discarded.
@@ -132,10 +133,12 @@ void KVFramePainter::paint()
     QImage image;
     QRect target;
     bool fresh = false;
+    qint64 frameUs = 0;
     {
         QMutexLocker lock(&m_mutex);
         image = m_image;
         target = m_target;
+        frameUs = m_imageUs;
         fresh = m_unpainted;
         m_unpainted = false;
     }
@@ -171,8 +174,10 @@ void KVFramePainter::paint()
     }
     p.end();
     m_inPaint = false;
-    if (fresh)
+    if (fresh) {
+        m_paintedUs = frameUs;
         ++m_painted;
+    }
     if (frameDrawn)
         frameDrawn();
 }

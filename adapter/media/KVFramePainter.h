@@ -32,9 +32,12 @@ public:
     // ---- any thread
     // Where a picture of this size goes in the window now.
     KVFrameGeometry layoutFor(const QSize& picture) const;
-    // The newest picture, scaled for `target` of the window.
-    void present(const QImage& image, const QRect& target);
+    // The newest picture, scaled for `target` of the window; `frameUs` is the device time
+    // of its frame, when known.
+    void present(const QImage& image, const QRect& target, qint64 frameUs = 0);
     qint64 painted() const { return m_painted; }
+    // Device time of the frame painted last (0 when not known).
+    qint64 paintedFrameUs() const { return m_paintedUs; }
     qint64 dropped() const { return m_dropped; }
     void countDropped(qint64 n) { m_dropped += n; }
 
@@ -67,6 +70,8 @@ private:
     std::shared_ptr<KVPtzView> m_ptz;
     QImage m_image;
     QRect m_target;
+    qint64 m_imageUs = 0;
+    std::atomic<qint64> m_paintedUs{0};
     bool m_unpainted = false;
     std::atomic<bool> m_updatePending{false};
     std::atomic<qint64> m_painted{0};

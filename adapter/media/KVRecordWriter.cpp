@@ -34,7 +34,7 @@ const char* KVRecordWriter::firstFrameTag()
     return "FIRST_FRAME_DEVICE_US";
 }
 
-bool KVRecordWriter::open(const QString& path, const Video& video)
+bool KVRecordWriter::open(const QString& path, const Video& video, Container container)
 {
     close();
     if (video.width <= 0 || video.height <= 0 || video.fps <= 0)
@@ -44,7 +44,8 @@ bool KVRecordWriter::open(const QString& path, const Video& video)
     if (fd < 0)
         return false;
     AVFormatContext* format = nullptr;
-    avformat_alloc_output_context2(&format, nullptr, isAvi(path) ? "avi" : "matroska", nullptr);
+    const bool avi = container == Avi || (container == ByName && isAvi(path));
+    avformat_alloc_output_context2(&format, nullptr, avi ? "avi" : "matroska", nullptr);
     auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferSize));
     AVIOContext* io = format && buffer ? avio_alloc_context(buffer, ioBufferSize, 1, this,
                                                             nullptr, &writeBytes, &seekTo)
@@ -154,13 +155,15 @@ bool KVRecordWriter::write(const KVMediaPacket& packet)
     return true;
 }
 
-void KVRecordWriter::close()
+bool KVRecordWriter::close()
 {
     if (m_fd < 0)
-        return;
-    if (m_headerWritten)
-        av_write_trailer(m_format);
+        return !m_failed;
+    if (m_headerWritten && av_write_trailer(m_format) < 0)
+        m_failed = true;
     avio_flush(m_io);
+    if (m_io->error < 0)
+        m_failed = true;
     av_freep(&m_io->buffer);
     avio_context_free(&m_io);
     avformat_free_context(m_format);
@@ -171,6 +174,7 @@ void KVRecordWriter::close()
     m_fd = -1;
     if (!m_headerWritten)
         QFile::remove(m_path);
+    return !m_failed;
 }
 
 void KVRecordWriter::syncToDisk()

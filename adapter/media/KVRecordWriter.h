@@ -32,12 +32,18 @@ public:
     // The name under which the first frame's device time is stored.
     static const char* firstFrameTag();
 
+    // The container: by the path's extension, or named (for a file written under a
+    // temporary name).
+    enum Container { ByName, Avi, Matroska };
+
     // Creates the file; false (and no file) when it cannot be created.
-    bool open(const QString& path, const Video& video);
+    bool open(const QString& path, const Video& video, Container container = ByName);
     // Video units only; units before the first key frame are skipped. False on a write error.
     bool write(const KVMediaPacket& packet);
-    // Finishes the file; a file that never received a frame is removed.
-    void close();
+    // Finishes the file; a file that never received a frame is removed. False when the
+    // file could not be completed (write error, full disk).
+    bool close();
+    bool failed() const { return m_failed; }
 
     bool isOpen() const { return m_fd >= 0; }
     QString path() const { return m_path; }

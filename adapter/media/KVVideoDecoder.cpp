@@ -9,9 +9,10 @@ extern "C" {
 
 #include <cstring>
 
-KVVideoDecoder::KVVideoDecoder(const QByteArray& extradata)
+KVVideoDecoder::KVVideoDecoder(const QByteArray& extradata, int codecId)
 {
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    const AVCodec* codec =
+        avcodec_find_decoder(codecId > 0 ? AVCodecID(codecId) : AV_CODEC_ID_H264);
     if (!codec)
         return;
     m_codec = avcodec_alloc_context3(codec);

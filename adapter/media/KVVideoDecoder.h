@@ -10,12 +10,13 @@ struct AVFrame;
 struct AVPacket;
 struct SwsContext;
 
-// An H.264 decoder that keeps its newest picture and scales it with libswscale straight to
-// the size it is shown at. Not thread-safe: one owner (or one lock) per decoder.
+// A decoder (H.264 unless another libavcodec codec id is named) that keeps its newest picture
+// and scales it with libswscale straight to the size it is shown at. Not thread-safe: one
+// owner (or one lock) per decoder.
 class KVVideoDecoder
 {
 public:
-    explicit KVVideoDecoder(const QByteArray& extradata = QByteArray());
+    explicit KVVideoDecoder(const QByteArray& extradata = QByteArray(), int codecId = 0);
     ~KVVideoDecoder();
     KVVideoDecoder(const KVVideoDecoder&) = delete;
     KVVideoDecoder& operator=(const KVVideoDecoder&) = delete;

@@ -2,6 +2,7 @@
 
 #include "KVAdapterRecords.h"
 #include "KVSimParamTable.h"
+#include "KVSimRecordCatalogue.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -81,6 +82,7 @@ public:
     int subHeight = 288;
     int subFps = 25;
     QList<int> ptzChannels;          // channels whose camera pans, tilts and zooms
+    KVSimRecordCatalogue recordings;
     QList<QPair<QByteArray, QByteArray>> factoryAccounts;
 
     KVDeviceInfo info = {};

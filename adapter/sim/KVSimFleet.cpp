@@ -69,6 +69,7 @@ void KVSimFleet::stop()
 {
     QThread* worker = nullptr;
     QList<std::shared_ptr<KVLiveStream>> streams;
+    QList<std::function<void()>> retired;
     {
         QMutexLocker lock(&m_mutex);
         if (!m_running)
@@ -76,6 +77,7 @@ void KVSimFleet::stop()
         m_running = false;
         ++m_runGeneration;
         endMedia(nullptr, false, &streams, nullptr);
+        endPlays(nullptr, &retired);
         qDeleteAll(m_streams);
         m_streams.clear();
         qDeleteAll(m_talks);
@@ -102,6 +104,17 @@ void KVSimFleet::stop()
         m_engine = nullptr;
     }
     stopStreams(streams);
+    for (const auto& stopIt : std::as_const(retired))
+        stopIt();
+    {
+        QMutexLocker lock(&m_mutex);
+        qDeleteAll(m_plays);
+        m_plays.clear();
+        qDeleteAll(m_groups);
+        m_groups.clear();
+        qDeleteAll(m_downloads);
+        m_downloads.clear();
+    }
     worker->quit();
     worker->wait();
     delete worker;
@@ -249,6 +262,52 @@ bool KVSimFleet::loadFleetFile(const QString& path, QString* error)
             d.ptzChannels.clear();
             for (const QJsonValue& v : o.value(QStringLiteral("ptzChannels")).toArray())
                 d.ptzChannels.append(v.toInt());
+        }
+        if (o.contains(QStringLiteral("recordings"))) {
+            // {"daysKept": 7, "segmentsPerDay": 6, "types": [1, 2], "gaps": true,
+            //  "segments": [{"channel": 0, "start": "2026-01-05T08:00:00",
+            //                "end": "2026-01-05T09:00:00", "type": 1}]}
+            const QJsonObject r = o.value(QStringLiteral("recordings")).toObject();
+            KVSimRecordCatalogue& c = d.recordings;
+            c.daysKept = qBound(0, r.value(QStringLiteral("daysKept")).toInt(c.daysKept), 3660);
+            c.segmentsPerDay =
+                qBound(0, r.value(QStringLiteral("segmentsPerDay")).toInt(c.segmentsPerDay),
+                       1440);
+            c.gaps = r.value(QStringLiteral("gaps")).toBool(c.gaps);
+            if (r.contains(QStringLiteral("types"))) {
+                c.types.clear();
+                for (const QJsonValue& v : r.value(QStringLiteral("types")).toArray()) {
+                    if (!KVSimRecordCatalogue::validType(v.toInt()))
+                        return fail(QStringLiteral("device %1: bad record type").arg(name));
+                    c.types.append(v.toInt());
+                }
+            }
+            const QJsonArray segments = r.value(QStringLiteral("segments")).toArray();
+            if (segments.size() > 100000)
+                return fail(QStringLiteral("device %1: too many recordings").arg(name));
+            for (const QJsonValue& v : segments) {
+                const QJsonObject so = v.toObject();
+                KVSimRecordSegment seg;
+                seg.channel = so.value(QStringLiteral("channel")).toInt(-1);
+                const QDateTime from = QDateTime::fromString(
+                    so.value(QStringLiteral("start")).toString(), Qt::ISODate);
+                const QDateTime to = QDateTime::fromString(
+                    so.value(QStringLiteral("end")).toString(), Qt::ISODate);
+                seg.type = so.value(QStringLiteral("type")).toInt(1);
+                if (seg.channel < 0 || seg.channel >= d.channels.size() || !from.isValid()
+                    || !to.isValid() || !KVSimRecordCatalogue::validType(seg.type))
+                    return fail(QStringLiteral("device %1: bad recording").arg(name));
+                // Device wall-clock fields, taken as UTC.
+                seg.startUs = QDateTime(from.date(), from.time(), Qt::UTC).toMSecsSinceEpoch()
+                              * 1000;
+                seg.endUs = QDateTime(to.date(), to.time(), Qt::UTC).toMSecsSinceEpoch() * 1000;
+                if (seg.endUs <= seg.startUs)
+                    return fail(QStringLiteral("device %1: bad recording").arg(name));
+                seg.opaque = quint32(c.added.size() + 1);
+                seg.bytes = quint32(qMin<qint64>(0xFFFFFFFFLL,
+                                                 (seg.endUs - seg.startUs) / 1000000 * 65536));
+                c.added.append(seg);
+            }
         }
         const QJsonArray accounts = o.value(QStringLiteral("accounts")).toArray();
         if (!accounts.isEmpty()) {
@@ -516,15 +575,6 @@ void KVSimFleet::journalCall(const char* operation, const QString& arguments, qi
 {
     QMutexLocker lock(&m_mutex);
     journalLocked(QString::fromLatin1(operation), QString(), arguments, result);
-}
-
-void KVSimFleet::journalUnserved(const char* operation, void* handle, const QString& arguments,
-                                 qint64 result)
-{
-    QMutexLocker lock(&m_mutex);
-    Connection* c = liveConnection(handle);
-    journalLocked(QString::fromLatin1(operation), c ? c->device : QString(),
-                  arguments + QStringLiteral(" (not served by this build)"), result);
 }
 
 void KVSimFleet::recordEvent(const KVSdkEvent* event, QObject* receiver)

@@ -19,6 +19,10 @@ class QThread;
 class QWidget;
 class KVSdkEvent;
 class KVLiveStream;
+class KVPlayback;
+class KVPlaySource;
+class KVPlayClock;
+class KVDownload;
 class KVPtzView;
 class KVTalkInput;
 
@@ -172,6 +176,51 @@ public:
     // The (device, channel) view of a simulated PTZ camera; null when it has none.
     std::shared_ptr<KVPtzView> ptzView(const QString& name, int channel);
 
+    // ---- playback and downloads
+    struct PlayInfo
+    {
+        quint32 id = 0;
+        QString device;              // empty for local files
+        QString kind;                // "file", "probe", "list", "net"
+        bool running = false;
+        quint32 groupPlayId = 0;
+        int mode = 1;
+        int extra = 0;               // extra value of the newest SetPlayMode (remote)
+        int control = 0;             // newest ReqRecordPlayCtrol option
+        qint64 clockUs = 0;          // the play's (or its group's) clock
+        qint64 playedUs = 0;         // device time of the newest frame shown
+        qint64 firstUs = 0;
+        qint64 lastUs = 0;
+        qint64 shown = 0;
+        qint64 skipped = 0;          // units passed over without decoding
+        qint64 painted = 0;
+        qint64 paintedFrameUs = 0;
+        bool atEnd = false;
+        bool clipping = false;
+        bool soundOn = false;
+    };
+    QList<PlayInfo> plays() const;
+    PlayInfo play(quint32 id) const;
+    // Every play clock runs on a manual time source that moves only by advancePlayClock.
+    void setManualPlayClock(bool manual);
+    void advancePlayClock(qint64 ms);
+    // 1005/306 (play error) to a net play's window.
+    void failPlay(quint32 id);
+
+    // Recordings of a device: generated per channel and day from these settings (as the
+    // fleet file's "recordings" gives them), plus the segments added here.
+    void setRecordCatalogue(const QString& name, const KVSimRecordCatalogue& catalogue);
+    KVSimRecordCatalogue recordCatalogue(const QString& name) const;
+    void addRecordSegment(const QString& name, const KVSimRecordSegment& segment);
+    // The segments of a channel on the day that holds `dayUs` (device µs), sorted.
+    QList<KVSimRecordSegment> recordSegments(const QString& name, int channel,
+                                             qint64 dayUs) const;
+    // Downloads: multiple of real time (0 = as fast as possible) and a scripted failure
+    // (as a full disk) at a progress percent, -1 = none.
+    void setDownloadSpeed(double speed);
+    void failDownloads(int atPercent);
+    int runningDownloads() const;
+
     // ---- journal
     QList<JournalEntry> journal() const;
     QList<JournalEntry> calls(const QString& operation) const;
@@ -219,9 +268,25 @@ public:
     void* startUpgrade(void* h, const RemoteUpgradeRequest* request);
     int stopUpgrade(void* h, void** upgrade);
     int queryLog(void* h, const DeviceLogQueryRequest* request);
-    // Records a call of an operation that this build does not serve yet.
-    void journalUnserved(const char* operation, void* handle, const QString& arguments,
-                         qint64 result);
+    void* startLocalPlay(int kind, const PlayWindowRecord* window, LocalPlayFileRecord* file);
+    int stopLocalPlay(void* handle);
+    void* startLocalFileListPlay(const PlayWindowRecord* window, LocalFileListRecord* list);
+    int playTimeRange(void* handle, quint32 port, qint64* start, qint64* end);
+    int setPlayTimePos(void* handle, quint32 id, qint64 us, const char* operation);
+    int setPlayMode(void* handle, quint32 id, int mode, int selector, void* window, int extra);
+    int createPicture(const PictureFromRecordRequest* request);
+    void* createSysRecordPlay(int factoryType, void** session, const SysPlayContext* context,
+                              int local);
+    int sysRecordPlay(void* session, void* group, int local, int action);
+    int queryRecord(void* h, const RecordQueryRequest* request);
+    void* startNetRecordPlay(void* h, const RecordPlayRequest* request,
+                             const RecordPlayWindow* window);
+    int stopNetRecordPlay(void* h, void* play);
+    int recordPlayControl(void* h, void* play, int option);
+    int reposRecordData(void* h, void* play, const RecordTimeSpan* span);
+    void* startDownload(void* h, const RecordDownloadRequest* request);
+    void* startDownloadEx(void* h, const RecordDownloadExRequest* request);
+    int stopDownload(void* h, void* download);
     void journalCall(const char* operation, const QString& arguments, qint64 result);
 
 private:
@@ -301,6 +366,48 @@ private:
         bool running = true;
         KVTalkInput* input = nullptr;
     };
+    struct Group;
+    struct Play
+    {
+        quint32 tag = 0x4B56504Cu;
+        quint32 id = 0;
+        KVSimTokenPtr token;
+        Target target;
+        Connection* connection = nullptr;   // net plays
+        PlayInfo info;
+        int fileKind = 0;                   // 1: times relative to the file's start
+        Group* group = nullptr;
+        std::shared_ptr<KVPlayback> playback;
+        std::shared_ptr<std::atomic<bool>> drawnPending;
+        bool ended = false;
+    };
+    struct Group
+    {
+        quint32 tag = 0x4B565347u;
+        quint32 id = 0;                     // the group play id
+        quintptr groupId = 0;               // local form: written through the 2nd argument
+        bool local = false;
+        int factoryType = 0;
+        KVSimTokenPtr token;
+        Target target;
+        Connection* connection = nullptr;
+        std::shared_ptr<KVPlayClock> clock;
+        bool positioned = false;
+        bool alive = true;
+        bool endPosted = false;
+        int mode = 1;
+    };
+    struct DownloadJob
+    {
+        quint32 tag = 0x4B56444Cu;
+        quint32 id = 0;
+        KVSimTokenPtr token;
+        Target target;
+        Connection* connection = nullptr;
+        QString device;
+        std::shared_ptr<KVDownload> download;
+        bool running = true;
+    };
     struct Fault
     {
         QString operation;
@@ -377,6 +484,24 @@ private:
                   QList<Outgoing>* out);
     static void stopStreams(const QList<std::shared_ptr<KVLiveStream>>& streams);
     void deleteTalkInput(Talk* t);
+    // Plays and downloads: looked up under the lock.
+    Play* playById(quint32 id) const;
+    Play* playByHandle(void* handle) const;
+    Group* groupOf(void* handle, quint32 id) const;
+    QList<Play*> membersOf(const Group* g) const;
+    std::shared_ptr<KVPlayback> playbackFor(quint32 id, QString* device = nullptr) const;
+    // Plays and downloads of a connection (all when null) stop; their objects go to
+    // `retired` for stopping once the lock is released.
+    void endPlays(Connection* c, QList<std::function<void()>>* retired);
+    void retireLater(QList<std::function<void()>> retired);
+    void* registerPlay(Play* p, std::unique_ptr<KVPlaySource> source, QWidget* widget,
+                       qint64 fromUs);
+    void playEnded(Play* p);
+    QList<KVSimRecordSegment> segmentsLocked(const KVSimDevice* d, int channel,
+                                             qint64 dayUs) const;
+    void* startDownloadParts(void* h, const char* operation, quint32 channel,
+                             const QList<QPair<RecordSegmentInfo, RecordDownloadFile>>& parts,
+                             QObject* receiver, void* user, bool indexed);
     void searchStep(KVSimTokenPtr token, Target target, QList<LanSearchResult> list, int k);
     void upgradeStep(Upgrade* u, int step);
     void ensureLogs(KVSimDevice* d);
@@ -394,6 +519,9 @@ private:
     QList<Upgrade*> m_upgrades;
     QList<Stream*> m_streams;
     QList<Talk*> m_talks;
+    QList<Play*> m_plays;
+    QList<Group*> m_groups;
+    QList<DownloadJob*> m_downloads;
     QHash<QPair<QString, int>, std::shared_ptr<KVPtzView>> m_ptz;
     QHash<QPair<Connection*, int>, TestRun> m_tests;
     QHash<int, TestScript> m_testScripts;
@@ -421,6 +549,8 @@ private:
         int firstFrameDelay = 0;
         qint64 recordCutBytes = 0;
         qint64 recordCutMs = 0;
+        double downloadSpeed = 8.0;
+        int downloadFailPercent = -1;
     };
     Controls m_controls;
 

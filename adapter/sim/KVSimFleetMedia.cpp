@@ -3,6 +3,7 @@
 #include "KVLiveStream.h"
 #include "KVFramePainter.h"
 #include "KVMediaLoop.h"
+#include "KVPlayback.h"
 #include "KVPtzView.h"
 #include "KVTalkInput.h"
 #include "KVSdkEvent.h"
@@ -281,10 +282,26 @@ qint64 KVSimFleet::curPlayedTime(void* handle, quint32 id, int source, void* win
 {
     QMutexLocker lock(&m_mutex);
     Stream* s = streamById(id);
-    const qint64 t = s && s->live ? s->live->playedUs() : 0;
-    if (s)
+    if (s) {
+        const qint64 t = s->live ? s->live->playedUs() : 0;
         s->info.playedUs = t;
-    return t;
+        return t;
+    }
+    if (Play* p = playById(id)) {
+        const qint64 t = p->playback ? p->playback->playedUs() : 0;
+        // Files opened as kind 1 count from their own start (0 before the first frame).
+        if (p->fileKind == 1)
+            return t > 0 ? qMax<qint64>(0, t - p->info.firstUs) : 0;
+        return t;
+    }
+    // A group's time: the newest frame any member showed.
+    if (Group* g = groupOf(nullptr, id)) {
+        qint64 t = 0;
+        for (Play* m : membersOf(g))
+            t = qMax(t, m->playback ? m->playback->playedUs() : 0);
+        return t;
+    }
+    return 0;
 }
 
 int KVSimFleet::capture(void* handle, const CaptureRequest* request, int form, quint32 id)
@@ -323,12 +340,17 @@ int KVSimFleet::capture(void* handle, const CaptureRequest* request, int form, q
         }
     } else {
         std::shared_ptr<KVLiveStream> live;
+        std::shared_ptr<KVPlayback> playback;
         {
             QMutexLocker lock(&m_mutex);
             live = liveStream(id, &device);
+            if (!live)
+                playback = playbackFor(id, &device);
         }
         if (live)
             picture = live->currentPicture();
+        else if (playback)
+            picture = playback->currentPicture();
     }
     const bool ok = !path.isEmpty() && KVLiveStream::savePicture(picture, path);
     const int result = ok ? 0 : KV_FAILED;
@@ -343,6 +365,7 @@ int KVSimFleet::capture(void* handle, const CaptureRequest* request, int form, q
 int KVSimFleet::startLocalRecord(void* handle, quint32 id, const LocalRecordRequest* request)
 {
     std::shared_ptr<KVLiveStream> live;
+    std::shared_ptr<KVPlayback> playback;
     QString device;
     Fault fault;
     bool faulty = false;
@@ -352,17 +375,21 @@ int KVSimFleet::startLocalRecord(void* handle, quint32 id, const LocalRecordRequ
         if (Stream* s = streamById(id))
             faulty = takeFault(QStringLiteral("StartlocalrecordEx"), device, s->info.channel,
                                &fault);
+        if (!live)
+            playback = playbackFor(id, &device);
     }
     const QString path = request ? pathField(request->recordPath, sizeof request->recordPath)
                                  : QString();
     const QString picture =
         request ? pathField(request->picturePath, sizeof request->picturePath) : QString();
     int result = KV_OK;
-    if (!live)
+    if (!live && !playback)
         result = KV_ERR_HANDLE;
     else if (faulty)
         result = fault.result;
-    else if (path.isEmpty() || !live->startRecord(path, picture))
+    else if (path.isEmpty())
+        result = KV_FAILED;
+    else if (live ? !live->startRecord(path, picture) : !playback->startClip(path, picture))
         result = KV_FAILED;
     QMutexLocker lock(&m_mutex);
     if (Stream* s = streamById(id))
@@ -379,14 +406,19 @@ int KVSimFleet::stopLocalRecord(void* handle, quint32 id, qint64* first, qint64*
                                 int source)
 {
     std::shared_ptr<KVLiveStream> live;
+    std::shared_ptr<KVPlayback> playback;
     QString device;
     {
         QMutexLocker lock(&m_mutex);
         live = liveStream(id, &device);
+        if (!live)
+            playback = playbackFor(id, &device);
     }
     qint64 a = 0, b = 0;
     if (live)
         live->stopRecord(&a, &b);
+    else if (playback)
+        playback->stopClip(&a, &b);
     if (first)
         *first = a;
     if (last)
@@ -422,9 +454,15 @@ int KVSimFleet::playSound(void* handle, quint32 id, bool open, int selector)
         live = liveStream(id, &device);
         if (Stream* s = streamById(id))
             s->info.soundOn = open;
+        // Record files carry no sound: a play only keeps the switch.
+        Play* p = live ? nullptr : playById(id);
+        if (p)
+            p->info.soundOn = open;
         journalLocked(open ? QStringLiteral("PlayOpenSound") : QStringLiteral("PlayCloseSound"),
                       device, QStringLiteral("id %1 selector %2").arg(id).arg(selector),
-                      live ? 0 : KV_ERR_HANDLE);
+                      live || p ? 0 : KV_ERR_HANDLE);
+        if (p)
+            return 0;
     }
     if (!live)
         return KV_ERR_HANDLE;
@@ -441,11 +479,12 @@ int KVSimFleet::setPlayVolume(void* handle, quint32 id, int volume, int selector
         live->setVolume(volume);
         streamById(id)->info.volume = qBound(0, volume, 100);
     }
+    const bool found = live || playById(id);
     journalLocked(QStringLiteral("SetPlayVolume"), device,
                   QStringLiteral("id %1 volume %2 selector %3").arg(id).arg(volume)
                       .arg(selector),
-                  live ? 0 : KV_ERR_HANDLE);
-    return live ? 0 : KV_ERR_HANDLE;
+                  found ? 0 : KV_ERR_HANDLE);
+    return found ? 0 : KV_ERR_HANDLE;
 }
 
 int KVSimFleet::displayScale(void* h, quint32 player, int keepAspect)
@@ -485,6 +524,9 @@ int KVSimFleet::setViewArea(void* handle, quint32 id, const KVViewAreaRect* rect
             s->info.viewHeight = height;
             painter = s->live ? s->live->painter() : nullptr;
             result = 0;
+        } else if (Play* p = playById(id)) {
+            painter = p->playback ? p->playback->painter() : nullptr;
+            result = 0;
         }
         journalLocked(QStringLiteral("SetViewArea"), s ? s->info.device : QString(),
                       QStringLiteral("id %1 rect %2 %3 %4 %5 size %6x%7").arg(id)
@@ -511,6 +553,10 @@ int KVSimFleet::registerDrawFun(void* handle, quint32 id,
         painter = s && s->live ? s->live->painter() : nullptr;
         if (painter)
             s->info.hasDrawFun = callback != nullptr;
+        if (!s) {
+            Play* p = playById(id);
+            painter = p && p->playback ? p->playback->painter() : nullptr;
+        }
         journalLocked(QStringLiteral("PlayRegisterDrawFun"), s ? s->info.device : QString(),
                       QStringLiteral("id %1 callback %2 user %3 window %4").arg(id)
                           .arg(callback ? QStringLiteral("set") : QStringLiteral("null"))
@@ -530,6 +576,10 @@ int KVSimFleet::repaint(void* handle, quint32 id)
         QMutexLocker lock(&m_mutex);
         Stream* s = streamById(id);
         painter = s && s->live ? s->live->painter() : nullptr;
+        if (!s) {
+            Play* p = playById(id);
+            painter = p && p->playback ? p->playback->painter() : nullptr;
+        }
     }
     return painter && painter->repaint() ? 1 : 0;
 }

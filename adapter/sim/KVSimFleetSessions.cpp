@@ -175,9 +175,13 @@ int KVSimFleet::connectionStop(void* h)
             u->token->alive = false;
     }
     endMedia(c, false, &streams, nullptr);
+    QList<std::function<void()>> retired;
+    endPlays(c, &retired);
     journalLocked(QStringLiteral("ConnectionStop"), c->device, hex(h), 0);
     lock.unlock();
     stopStreams(streams);
+    for (const auto& stopIt : std::as_const(retired))
+        stopIt();
     return 0;
 }
 
@@ -205,6 +209,10 @@ void KVSimFleet::dropSession(Connection* c, int code, QList<Outgoing>* out)
     out->append(connectionEvent(c, KVSdkEvent::Connection, code, QByteArray()));
     // Streams freeze for good; talks end with 1011/350.
     endMedia(c, true, nullptr, out);
+    // Plays and downloads of the device end for good (stopped on the worker thread).
+    QList<std::function<void()>> retired;
+    endPlays(c, &retired);
+    retireLater(retired);
     if (code == KV_SESSION_ENDED) {
         c->state = Connection::Ended;
     } else {

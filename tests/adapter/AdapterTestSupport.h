@@ -23,6 +23,7 @@ public:
         bool nullData = false;
         qint32 length = 0;
         quint32 value = 0;
+        qint32 index = 0;
         QThread* thread = nullptr;
     };
 
@@ -62,6 +63,7 @@ protected:
             r.payload = QByteArray(static_cast<const char*>(k->data), k->payload.size());
         r.length = k->length;
         r.value = k->value;
+        r.index = k->index;
         r.thread = QThread::currentThread();
         events.append(r);
     }

@@ -1,5 +1,8 @@
 #include "AdapterTestSupport.h"
+#include "PlaybackTestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -67,6 +70,7 @@ private slots:
     void callsFromTwoThreads();
     void releaseEndsEverything();
     void streamsStoppedWhileDecodingAndRecording();
+    void playsAndDownloadsStoppedWhileRunning();
 };
 
 void tst_AdapterLifetime::queuedEventOfAStoppedConnectionIsDropped()
@@ -283,6 +287,108 @@ void tst_AdapterLifetime::streamsStoppedWhileDecodingAndRecording()
     delete streams[5].widget;
     delete streams[5].receiver;
     QTest::qWait(300);
+    QKVAdapterInit();
+}
+
+// Plays (alone, in a group, remote) and a download stopped with frames, clips and events
+// under way; their receivers and widgets go at once, some before their play is stopped.
+void tst_AdapterLifetime::playsAndDownloadsStoppedWhileRunning()
+{
+    QTemporaryDir dir;
+    const qint64 first = 1700000000LL * kSecondUs;
+    QVERIFY(writeRecord(dir.filePath("a.rf"), first, 3));
+    const qint64 day = yesterdayUs();
+    KVSimRecordCatalogue c;
+    c.segmentsPerDay = 0;
+    c.added = {{0, day + 3600 * kSecondUs, day + 3700 * kSecondUs, 1}};
+    KVSimFleet::instance()->setRecordCatalogue(kDvr4Name, c);
+    KVSimFleet::instance()->setDownloadSpeed(1);
+    EventRecorder session;
+    KVHANDLE h = loggedIn(&session, kDvr4);
+    QVERIFY(h);
+
+    auto* localReceiver = new EventRecorder;
+    auto* localWidget = new QWidget;
+    localWidget->resize(160, 120);
+    localWidget->show();
+    PlayWindowRecord window;
+    window.surface = localWidget;
+    window.option = 320;
+    LocalPlayFileRecord file;
+    file.receiver = localReceiver;
+    file.user = localReceiver;
+    qstrncpy(file.path, qPrintable(dir.filePath("a.rf")), sizeof file.path);
+    void* local = QKVAdapterStartLocalPlayHandle(0, &window, &file);
+    QVERIFY(local);
+    QKVAdapterSetPlayMode(local, file.port, 19, 256, nullptr, 0);   // ends soon: 1005/11
+    LocalRecordRequest clip = {};
+    qstrncpy(clip.recordPath, qPrintable(dir.filePath("clip.rf")), sizeof clip.recordPath);
+    QKVAdapterStartlocalrecordEx(local, file.port, &clip);
+
+    auto* page = new EventRecorder;
+    SysPlayContext pair{page, page};
+    void* groupId = nullptr;
+    void* group = QKVAdapterCreateSysRecordPlay(0, &groupId, &pair, 1);
+    QVERIFY(group);
+    FileListEntry entry = {};
+    qstrncpy(entry.path, qPrintable(dir.filePath("a.rf")), sizeof entry.path);
+    auto* memberWidget = new QWidget;
+    PlayWindowRecord memberWindow;
+    memberWindow.surface = memberWidget;
+    memberWindow.groupId = kvAdapterObjectId(group);
+    memberWindow.option = 128;
+    LocalFileListRecord list;
+    list.receiver = page;
+    list.user = page;
+    list.entries = &entry;
+    list.count = 1;
+    QVERIFY(QKVAdapterStartLocalFileListPlay(0, &memberWindow, &list));
+    QKVAdapterStartSysRecordPlay(groupId, group, 1);
+
+    auto* window2 = new EventRecorder;
+    auto* netWidget = new QWidget;
+    RecordPlayRequest net;
+    net.from = sdkTime(day);
+    net.to = sdkTime(day + 86399 * kSecondUs);
+    net.receiver = window2;
+    net.user = window2;
+    RecordPlayWindow netWindow;
+    netWindow.surface = netWidget;
+    netWindow.option = 64;
+    QVERIFY(QKVAdapterStartNetRecordPlay(h, &net, &netWindow));
+
+    auto* dialog = new EventRecorder;
+    RecordSegmentInfo segment = {};
+    segment.start = sdkTime(day + 3600 * kSecondUs);
+    segment.end = sdkTime(day + 3700 * kSecondUs);
+    RecordDownloadFile target = {};
+    qstrncpy(target.path, qPrintable(dir.filePath("d.rf")), sizeof target.path);
+    RecordDownloadRequest download;
+    download.segment = &segment;
+    download.file = &target;
+    download.receiver = dialog;
+    download.user = dialog;
+    QVERIFY(QKVAdapterStartDownloadRecord(h, &download));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->count(KVSdkEvent::Download, 295) > 0, 20000);
+
+    // The player's receiver goes first, with its end and frames still to come.
+    delete localReceiver;
+    delete localWidget;
+    QTest::qWait(100);
+    QCOMPARE(QKVAdapterStopLocalPlayHandle(local), 0);
+    // The connection takes the net play and the download with it.
+    QCOMPARE(QKVAdapterConnectionStop(h), 0);
+    delete window2;
+    delete netWidget;
+    delete dialog;
+    QVERIFY(!QFile::exists(dir.filePath("d.rf")));
+    // The group ends with the release.
+    QKVAdapterRelease();
+    delete page;
+    delete memberWidget;
+    QTest::qWait(100);
+    QVERIFY(QDir(dir.path()).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden)
+                .isEmpty());
     QKVAdapterInit();
 }
 

@@ -1,0 +1,229 @@
+#include "KVRecordReader.h"
+#include "KVRecordWriter.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavcodec/bsf.h>
+#include <libavformat/avformat.h>
+}
+
+#include <QFile>
+
+#include <cstring>
+#include <limits>
+
+namespace {
+const AVRational microseconds = {1, 1000000};
+
+// Files of at most this many bytes of damage between units are still read on; beyond it
+// reading stops at the last whole unit.
+const int maxReadErrors = 16;
+
+qint64 storedFirstUs(AVFormatContext* format)
+{
+    bool ok = false;
+    if (const AVDictionaryEntry* e =
+            av_dict_get(format->metadata, KVRecordWriter::firstFrameTag(), nullptr, 0)) {
+        const qint64 v = QByteArray(e->value).toLongLong(&ok);
+        if (ok)
+            return v;
+    }
+    if (const AVDictionaryEntry* e = av_dict_get(format->metadata, "comment", nullptr, 0)) {
+        const QByteArray text(e->value);
+        const QByteArray prefix = QByteArray(KVRecordWriter::firstFrameTag()) + '=';
+        if (text.startsWith(prefix)) {
+            const qint64 v = text.mid(prefix.size()).toLongLong(&ok);
+            if (ok)
+                return v;
+        }
+    }
+    return 0;
+}
+} // namespace
+
+KVRecordReader::~KVRecordReader()
+{
+    close();
+}
+
+bool KVRecordReader::isH264() const
+{
+    return m_codecId == AV_CODEC_ID_H264;
+}
+
+void KVRecordReader::close()
+{
+    av_bsf_free(&m_bsf);
+    av_packet_free(&m_packet);
+    if (m_format)
+        avformat_close_input(&m_format);
+    m_stream = -1;
+    m_eof = false;
+}
+
+bool KVRecordReader::open(const QString& path)
+{
+    close();
+    m_path = path;
+    AVFormatContext* format = nullptr;
+    if (path.isEmpty()
+        || avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr)
+               < 0)
+        return false;
+    if (avformat_find_stream_info(format, nullptr) < 0) {
+        avformat_close_input(&format);
+        return false;
+    }
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0 || format->streams[index]->codecpar->width <= 0) {
+        avformat_close_input(&format);
+        return false;
+    }
+    AVStream* stream = format->streams[index];
+    for (unsigned k = 0; k < format->nb_streams; ++k) {
+        if (int(k) != index)
+            format->streams[k]->discard = AVDISCARD_ALL;
+    }
+    m_format = format;
+    m_stream = index;
+    m_packet = av_packet_alloc();
+    m_codecId = stream->codecpar->codec_id;
+    m_size = QSize(stream->codecpar->width, stream->codecpar->height);
+    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate
+                                                          : stream->r_frame_rate;
+    m_fps = rate.num > 0 && rate.den > 0 ? qBound(1, int(av_q2d(rate) + 0.5), 240) : 25;
+    m_firstUs = storedFirstUs(format);
+    m_startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+
+    const AVCodecParameters* par = stream->codecpar;
+    m_extradata = QByteArray(reinterpret_cast<const char*>(par->extradata),
+                             par->extradata ? par->extradata_size : 0);
+    // Matroska keeps H.264 with length prefixes; decoders and AVI files want start codes.
+    const bool lengthPrefixed = m_codecId == AV_CODEC_ID_H264 && par->extradata_size > 0
+                                && par->extradata[0] == 1;
+    if (lengthPrefixed) {
+        const AVBitStreamFilter* filter = av_bsf_get_by_name("h264_mp4toannexb");
+        if (filter && av_bsf_alloc(filter, &m_bsf) == 0) {
+            avcodec_parameters_copy(m_bsf->par_in, par);
+            m_bsf->time_base_in = stream->time_base;
+            if (av_bsf_init(m_bsf) < 0) {
+                av_bsf_free(&m_bsf);
+            } else {
+                m_extradata = QByteArray(
+                    reinterpret_cast<const char*>(m_bsf->par_out->extradata),
+                    m_bsf->par_out->extradata ? m_bsf->par_out->extradata_size : 0);
+            }
+        }
+        if (!m_bsf) {
+            close();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool KVRecordReader::readRaw(AVPacket* pkt)
+{
+    int errors = 0;
+    for (;;) {
+        if (m_bsf) {
+            const int r = av_bsf_receive_packet(m_bsf, pkt);
+            if (r == 0)
+                return true;
+            if (r != AVERROR(EAGAIN))
+                return false;
+            if (m_eof)
+                return false;
+        }
+        const int r = av_read_frame(m_format, m_packet);
+        if (r == AVERROR_EOF || (r < 0 && avio_feof(m_format->pb))) {
+            m_eof = true;
+            if (m_bsf) {
+                av_bsf_send_packet(m_bsf, nullptr);
+                continue;
+            }
+            return false;
+        }
+        if (r < 0) {
+            if (++errors > maxReadErrors)
+                return false;
+            continue;
+        }
+        if (m_packet->stream_index != m_stream || m_packet->size <= 0) {
+            av_packet_unref(m_packet);
+            continue;
+        }
+        if (!m_bsf) {
+            av_packet_move_ref(pkt, m_packet);
+            return true;
+        }
+        if (av_bsf_send_packet(m_bsf, m_packet) < 0) {
+            av_packet_unref(m_packet);
+            if (++errors > maxReadErrors)
+                return false;
+        }
+    }
+}
+
+bool KVRecordReader::next(KVMediaPacket* packet)
+{
+    if (!m_format)
+        return false;
+    AVPacket* pkt = av_packet_alloc();
+    const bool ok = readRaw(pkt);
+    if (ok) {
+        AVStream* stream = m_format->streams[m_stream];
+        const int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+        packet->kind = KVMediaPacket::Video;
+        packet->key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
+        packet->data = QByteArray(reinterpret_cast<const char*>(pkt->data), pkt->size);
+        packet->deviceUs = m_firstUs
+                           + (pts == AV_NOPTS_VALUE
+                                  ? 0
+                                  : av_rescale_q(pts - m_startPts, stream->time_base,
+                                                 microseconds));
+    }
+    av_packet_free(&pkt);
+    return ok;
+}
+
+bool KVRecordReader::seek(qint64 us)
+{
+    if (!m_format)
+        return false;
+    AVStream* stream = m_format->streams[m_stream];
+    const int64_t ts = m_startPts + av_rescale_q(qMax<qint64>(0, us - m_firstUs), microseconds,
+                                                 stream->time_base);
+    m_eof = false;
+    if (m_bsf)
+        av_bsf_flush(m_bsf);
+    if (av_seek_frame(m_format, m_stream, ts, AVSEEK_FLAG_BACKWARD) >= 0)
+        return true;
+    // A file without an index (cut short): read again from its start.
+    const QString path = m_path;
+    return open(path);
+}
+
+qint64 KVRecordReader::lastFrameUs()
+{
+    if (!m_format)
+        return 0;
+    // Read the tail from the last key frame (the whole file when there is no index).
+    seek(std::numeric_limits<qint64>::max() / 4);
+    qint64 last = 0;
+    bool any = false;
+    KVMediaPacket p;
+    while (next(&p)) {
+        last = qMax(last, p.deviceUs);
+        any = true;
+    }
+    if (!any) {
+        seek(m_firstUs);
+        while (next(&p)) {
+            last = qMax(last, p.deviceUs);
+            any = true;
+        }
+    }
+    seek(m_firstUs);
+    return any ? last : 0;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "KVMediaPacket.h"
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+struct AVBSFContext;
+struct AVFormatContext;
+struct AVPacket;
+
+// Reads the video of a record file (either of our containers, or anything libavformat
+// opens) as units stamped on the device clock: the first frame's device time from the
+// file's metadata plus each frame's offset. H.264 comes out in Annex B form whatever the
+// container stored, so units can go straight to a decoder or into another record file.
+// A file that cannot be opened or holds no video leaves the reader invalid; a file cut in
+// the middle reads up to its last whole unit.
+class KVRecordReader
+{
+public:
+    KVRecordReader() = default;
+    ~KVRecordReader();
+    KVRecordReader(const KVRecordReader&) = delete;
+    KVRecordReader& operator=(const KVRecordReader&) = delete;
+
+    bool open(const QString& path);
+    void close();
+    bool isOpen() const { return m_format != nullptr; }
+
+    QString path() const { return m_path; }
+    int codecId() const { return m_codecId; }
+    bool isH264() const;
+    QByteArray extradata() const { return m_extradata; }
+    QSize size() const { return m_size; }
+    int fps() const { return m_fps; }
+    // Device time of the first frame (0 for a file that does not carry it).
+    qint64 firstUs() const { return m_firstUs; }
+
+    // The next video unit; false at the end of the file or at damage that stops reading.
+    bool next(KVMediaPacket* packet);
+    // Positions the reader at the key frame at or before `us`, so that next() returns it.
+    bool seek(qint64 us);
+    // The device time of the last frame, read from the end of the file (0 when none).
+    qint64 lastFrameUs();
+
+private:
+    bool readRaw(AVPacket* pkt);
+
+    QString m_path;
+    AVFormatContext* m_format = nullptr;
+    AVBSFContext* m_bsf = nullptr;
+    AVPacket* m_packet = nullptr;
+    int m_stream = -1;
+    int m_codecId = 0;
+    QByteArray m_extradata;
+    QSize m_size;
+    int m_fps = 25;
+    qint64 m_firstUs = 0;
+    qint64 m_startPts = 0;
+    bool m_eof = false;
+};
