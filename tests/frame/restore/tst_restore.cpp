@@ -3,6 +3,7 @@
 #include "UserDataProvisioning.h"
 #include "UserSettings.h"
 
+#include <QSqlRecord>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
