@@ -1,5 +1,7 @@
 #include "BackupRestore.h"
 
+#include "VexaLog.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -36,13 +38,13 @@ struct Column
 bool readColumns(QSqlQuery &q, const QString &table, QList<Column> *columns)
 {
     if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)))) {
-        qDebug() << "restore: columns of" << table << "unreadable:" << q.lastError().text();
+        qCDebug(lcFrame) << "restore: columns of" << table << "unreadable:" << q.lastError().text();
         return false;
     }
     while (q.next())
         columns->append({q.value(1).toString(), q.value(2).toString()});
     if (columns->isEmpty()) {
-        qDebug() << "restore: table" << table << "has no columns";
+        qCDebug(lcFrame) << "restore: table" << table << "has no columns";
         return false;
     }
     return true;
@@ -53,7 +55,7 @@ bool readTables(QSqlQuery &q, QStringList *tables)
 {
     if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
                                "ORDER BY rowid"))) {
-        qDebug() << "restore: table list unreadable:" << q.lastError().text();
+        qCDebug(lcFrame) << "restore: table list unreadable:" << q.lastError().text();
         return false;
     }
     while (q.next())
@@ -64,7 +66,7 @@ bool readTables(QSqlQuery &q, QStringList *tables)
 bool exec(QSqlQuery &q, const QString &sql)
 {
     if (!q.exec(sql)) {
-        qDebug() << "restore:" << sql.left(80) << "failed:" << q.lastError().text();
+        qCDebug(lcFrame) << "restore:" << sql.left(80) << "failed:" << q.lastError().text();
         return false;
     }
     return true;
@@ -95,7 +97,7 @@ bool carrySequences(QSqlQuery &oldQ, QSqlQuery &newQ, const QStringList &copied)
         newQ.addBindValue(seq);
         newQ.addBindValue(name);
         if (!newQ.exec()) {
-            qDebug() << "restore: sequence of" << name << "not carried:"
+            qCDebug(lcFrame) << "restore: sequence of" << name << "not carried:"
                      << newQ.lastError().text();
             return false;
         }
@@ -104,7 +106,7 @@ bool carrySequences(QSqlQuery &oldQ, QSqlQuery &newQ, const QStringList &copied)
             newQ.addBindValue(name);
             newQ.addBindValue(seq);
             if (!newQ.exec()) {
-                qDebug() << "restore: sequence of" << name << "not carried:"
+                qCDebug(lcFrame) << "restore: sequence of" << name << "not carried:"
                          << newQ.lastError().text();
                 return false;
             }
@@ -154,7 +156,8 @@ IniMerge mergeIni(const QString &newIni, const QString &oldIni)
     QSettings fresh(newIni, QSettings::IniFormat);
     QSettings old(oldIni, QSettings::IniFormat);
     if (old.status() != QSettings::NoError || !QFileInfo(oldIni).isReadable()) {
-        qDebug() << "backed-up settings are malformed; merging what could be read:" << oldIni;
+        qCDebug(lcFrame) << "backed-up settings are malformed; merging what could be read:"
+                         << oldIni;
         complete = false;
     }
 
@@ -175,7 +178,7 @@ IniMerge mergeIni(const QString &newIni, const QString &oldIni)
         fresh.setValue(k, old.value(k));
     fresh.sync();
     if (fresh.status() != QSettings::NoError) {
-        qDebug() << "merged settings could not be written:" << newIni;
+        qCDebug(lcFrame) << "merged settings could not be written:" << newIni;
         return IniMerge::WriteFailed;
     }
     return complete ? IniMerge::Merged : IniMerge::PartlyRead;
@@ -190,11 +193,11 @@ bool mergeIniFromBackup(const QString &newIni, const QString &oldIni, bool delet
     // was read and the merged file was written.
     if (merge == IniMerge::Merged) {
         if (!QFile::remove(oldIni))
-            qDebug() << "backed-up settings could not be deleted:" << oldIni;
+            qCDebug(lcFrame) << "backed-up settings could not be deleted:" << oldIni;
     } else {
         const QString kept = keptBackupName(oldIni);
         if (QFile::rename(oldIni, kept))
-            qDebug() << "backed-up settings were not fully merged and are kept as" << kept;
+            qCDebug(lcFrame) << "backed-up settings were not fully merged and are kept as" << kept;
     }
     return true;
 }
@@ -218,7 +221,7 @@ bool copyTableFromBackup(QSqlQuery &oldQuery, QSqlQuery &newQuery, const QString
         QStringList quotedNames;
         for (const QString &n : std::as_const(oldNames)) {
             if (!newNames.contains(n)) {
-                qDebug() << "restore: column" << n << "of" << table
+                qCDebug(lcFrame) << "restore: column" << n << "of" << table
                          << "is missing in the new database";
                 return false;
             }
@@ -242,7 +245,7 @@ bool copyTableFromBackup(QSqlQuery &oldQuery, QSqlQuery &newQuery, const QString
     const QString insert = QStringLiteral("INSERT INTO %1%2 VALUES (%3)")
                                .arg(quoted(table), columnList, marks.join(QStringLiteral(", ")));
     if (!newQuery.prepare(insert)) {
-        qDebug() << "restore: insert into" << table << "cannot be prepared:"
+        qCDebug(lcFrame) << "restore: insert into" << table << "cannot be prepared:"
                  << newQuery.lastError().text();
         return false;
     }
@@ -258,13 +261,13 @@ bool copyTableFromBackup(QSqlQuery &oldQuery, QSqlQuery &newQuery, const QString
                 newQuery.bindValue(i, v.isNull() ? QString(QLatin1String("")) : v.toString());
         }
         if (!newQuery.exec()) {
-            qDebug() << "restore: a row of" << table << "could not be inserted:"
+            qCDebug(lcFrame) << "restore: a row of" << table << "could not be inserted:"
                      << newQuery.lastError().text();
             return false;
         }
     }
     if (oldQuery.lastError().isValid()) {
-        qDebug() << "restore: reading" << table << "failed:" << oldQuery.lastError().text();
+        qCDebug(lcFrame) << "restore: reading" << table << "failed:" << oldQuery.lastError().text();
         return false;
     }
     return true;
@@ -285,14 +288,14 @@ void closeBackupDatabases(QSqlDatabase &newDatabase, QSqlDatabase &oldDatabase,
         return;
     if (restored) {
         if (!QFile::remove(oldDb))
-            qDebug() << "backed-up database could not be deleted:" << oldDb;
+            qCDebug(lcFrame) << "backed-up database could not be deleted:" << oldDb;
         return;
     }
     const QString kept = keptBackupName(oldDb);
     if (QFile::rename(oldDb, kept))
-        qDebug() << "backed-up database was not restored and is kept as" << kept;
+        qCDebug(lcFrame) << "backed-up database was not restored and is kept as" << kept;
     else
-        qDebug() << "backed-up database was not restored and stays at" << oldDb;
+        qCDebug(lcFrame) << "backed-up database was not restored and stays at" << oldDb;
 }
 
 DatabaseRestore restoreDatabase(const QString &newDb, const QString &oldDb, QString *error,
@@ -329,7 +332,8 @@ DatabaseRestore restoreDatabase(const QString &newDb, const QString &oldDb, QStr
         if (openable && (!readTables(oldQ, &oldTables) || !readTables(newQ, &newTables)))
             openable = false;
         if (!openable) {
-            qDebug() << "backed-up database cannot be read; the new database stays as the template"
+            qCDebug(lcFrame)
+                << "backed-up database cannot be read; the new database stays as the template"
                         " made it:" << oldDb << oldDatabase.lastError().text()
                      << newDatabase.lastError().text();
             if (error) {
@@ -369,7 +373,7 @@ DatabaseRestore restoreDatabase(const QString &newDb, const QString &oldDb, QStr
                 if (ok) {
                     copied.append(table);
                 } else {
-                    qDebug() << "restore: table" << table << "could not be copied";
+                    qCDebug(lcFrame) << "restore: table" << table << "could not be copied";
                     if (error) {
                         QString why = newQ.lastError().isValid() ? newQ.lastError().text()
                                                                  : oldQ.lastError().text();
@@ -387,10 +391,10 @@ DatabaseRestore restoreDatabase(const QString &newDb, const QString &oldDb, QStr
                 if (error && error->isEmpty())
                     *error = newQ.lastError().text();
                 newQ.exec(QStringLiteral("ROLLBACK"));
-                qDebug() << "restore of the backed-up database failed and was rolled back";
+                qCDebug(lcFrame) << "restore of the backed-up database failed and was rolled back";
                 result = DatabaseRestore::Failed;
             } else {
-                qDebug() << "backed-up database restored:" << copied.size() << "tables";
+                qCDebug(lcFrame) << "backed-up database restored:" << copied.size() << "tables";
             }
         }
     }

@@ -250,7 +250,7 @@ void DevMsgDistributor::processAlarmCache()
     for (const QPointer<KVDevice> &weak : devices) {
         KVDevice *device = weak.data();
         if (!device) {
-            qDebug() << "cached alarms of a removed device skipped";
+            qCDebug(lcModel) << "cached alarms of a removed device skipped";
             continue;
         }
         const QList<KVGroupDevice *> gds = groupDevicesOf(device, true);

@@ -297,7 +297,8 @@ void KVGroupDevice::applyVirtualStatus(KVDevice *device, int channelNo, int stat
             }
             anyOnline = anyOnline || online;
         } else if (!ch->m_device) {
-            qDebug() << "virtual channel" << ch->ID << "has lost its source device; skipped";
+            qCDebug(lcModel) << "virtual channel" << ch->ID
+                             << "has lost its source device; skipped";
         } else if (!anyOnline) {
             anyOnline = channelOnline(ch->m_device, ch->NO);
         }

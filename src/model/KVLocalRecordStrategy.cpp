@@ -1,5 +1,7 @@
 #include "KVLocalRecordStrategy.h"
 
+#include "VexaLog.h"
+
 #include "KVTreeServices.h"
 
 #include <QDebug>
@@ -53,7 +55,7 @@ QList<KVGroupChannel *> KVLocalRecordStrategy::channels() const
         if (ch)
             result.append(ch);
         else
-            qDebug() << "strategy" << ID << "skips a channel that is gone";
+            qCDebug(lcModel) << "strategy" << ID << "skips a channel that is gone";
     }
     return result;
 }

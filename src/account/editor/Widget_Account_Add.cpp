@@ -1,5 +1,7 @@
 #include "Widget_Account_Add.h"
 
+#include "VexaLog.h"
+
 #include "ChannelRightRecord.h"
 #include "DeviceRightRecord.h"
 #include "KVAccountRules.h"
@@ -382,7 +384,7 @@ void Widget_Account_Add::loadFunctionRights(const KVUser *edited, const KVUser *
     if (m_baseRights.limit)
         m_baseRights.limit->setParent(nullptr);
     if (!m_baseRights.edited || !m_baseRights.limit) {
-        qDebug() << "Widget_Account_Add: the function rights could not be read";
+        qCDebug(lcAccount) << "Widget_Account_Add: the function rights could not be read";
         delete m_baseRights.edited;
         delete m_baseRights.limit;
         m_baseRights = BaseRightPair();
@@ -458,7 +460,7 @@ int Widget_Account_Add::loadUserRights(const KVUser *user)
     std::unique_ptr<KVUser> parent(user->parentUser());
     if (!parent) {
         // Only inconsistent data gets here: the rights are shown as stored and never written.
-        qDebug() << "Widget_Account_Add: account" << user->ID << "has no parent";
+        qCDebug(lcAccount) << "Widget_Account_Add: account" << user->ID << "has no parent";
         m_bReadOnly = true;
         buildRightsFromUser(user);
         return 0;

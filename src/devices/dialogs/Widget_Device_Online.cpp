@@ -1,5 +1,7 @@
 #include "Widget_Device_Online.h"
 
+#include "VexaLog.h"
+
 #include "KVAdapterRecords.h"
 #include "KVConfig.h"
 #include "KVDevice.h"
@@ -207,7 +209,7 @@ void Widget_Device_Online::addResult(const LanSearchResult &result)
     m_foundDevices.append(info);
     if (KVOnlineDevicesModel *found = Model_ServiceLocator::getOnlineDevicesModel())
         found->addSearchResult(result);
-    qDebug() << "SearchDevRsp" << "IP = " << info->ip << " ID = " << info->p2pId;
+    qCDebug(lcDevices) << "SearchDevRsp" << "IP = " << info->ip << " ID = " << info->p2pId;
 }
 
 void Widget_Device_Online::selectionChangedResponse(const QModelIndex &index)

@@ -1,5 +1,7 @@
 #include "Widget_Device_Item.h"
 
+#include "VexaLog.h"
+
 #include "DevMsgDistributor.h"
 #include "Dialog_Base.h"
 #include "KVActionHooks.h"
@@ -341,7 +343,7 @@ void Widget_Device_Item::deviceRemoteConfig()
         return;
     }
     if (m_pDevice->m_needChangePassword == 1) {
-        qDebug() << "RemoteCfg:ChangePwd";
+        qCDebug(lcDevices) << "RemoteCfg:ChangePwd";
         Widget_ChangePwd::changeAndStore(m_pDevice, 985, 986, 987);
         return;
     }

@@ -1,5 +1,7 @@
 #include "Widget_Device_Items.h"
 
+#include "VexaLog.h"
+
 #include "DevMsgDistributor.h"
 #include "Dialog_Base.h"
 #include "KVDevice.h"
@@ -114,7 +116,7 @@ QList<qint64> Widget_Device_Items::deviceIds() const
     QList<qint64> ids;
     for (const Widget_Device_Item *item : m_items) {
         ids.append(item->deviceId());
-        qDebug() << "listed device" << item->deviceId();
+        qCDebug(lcDevices) << "listed device" << item->deviceId();
     }
     return ids;
 }

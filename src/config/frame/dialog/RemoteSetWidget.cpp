@@ -1,5 +1,7 @@
 #include "RemoteSetWidget.h"
 
+#include "VexaLog.h"
+
 #include "FrameTexts.h"
 #include "KVConfig.h"
 #include "KVDevice.h"
@@ -510,10 +512,6 @@ void RemoteSetWidget::switchPreviews(int index)
             if (!preview->previewRunning() && !m_firstQuery[k])
                 preview->startPreview();
         } else if (preview->previewRunning()) {
-            if (k == 2)
-                qDebug() << "PRIVACY Stop Preview----------------------------";
-            else if (k == 0)
-                qDebug() << "LIVE StopPreview****************************";
             preview->stopPreview();
         }
     }
@@ -521,7 +519,7 @@ void RemoteSetWidget::switchPreviews(int index)
 
 void RemoteSetWidget::stopPreview()
 {
-    qDebug() << "RemoteSetWidget::stopPreview()";
+    qCDebug(lcConfig) << "RemoteSetWidget::stopPreview()";
     for (int k : PageCatalogue::closePreviewOrder(withLivePreview())) {
         PreviewPage *preview = previewPage(k);
         if (preview && preview->previewRunning())
@@ -834,7 +832,7 @@ void RemoteSetWidget::showRemoteTestResult(int index, RemoteTestKind kind)
             if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
                 QDesktopServices::openUrl(url);
             else
-                qDebug() << "cloud activation: not a web address, not opened";
+                qCDebug(lcConfig) << "cloud activation: not a web address, not opened";
         }
         setStatus(getText(FrameTexts::cloudActivateResultText(code)));
         break;

@@ -1,5 +1,7 @@
 #include "RemoteDeviceInfo.h"
 
+#include "VexaLog.h"
+
 #include "KVDevice.h"
 
 #include <QDebug>
@@ -60,7 +62,7 @@ bool RemoteDeviceInfo::fill(KVDevice *device)
     if (result == 0) {
         info = block;
     } else {
-        qDebug() << "remote configuration: device information not read, result" << result
+        qCDebug(lcConfig) << "remote configuration: device information not read, result" << result
                  << "- using the block stored at login";
         info = device->deviceInfo();
         if (isBlank(info))

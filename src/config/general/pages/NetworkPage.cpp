@@ -1,5 +1,7 @@
 #include "NetworkPage.h"
 
+#include "VexaLog.h"
+
 #include "ComboBox.h"
 #include "KVConfig.h"
 #include "LanguageTable.h"
@@ -339,7 +341,6 @@ int NetworkPage::setParam()
     s.mode3User = texts.at(Mode3User);
     s.mode3Password = texts.at(Mode3Password);
     s.encode(m_record, e.havisk);
-    qDebug() << "sizeof" << s.mode3Text1.toUtf8().size() << s.mode3Text2.toUtf8().size();
 
     ParamSetRequest request;
     request.paramId = ParamId;
