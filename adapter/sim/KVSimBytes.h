@@ -11,6 +11,20 @@
 #include <cstring>
 
 namespace KVSimBytes {
+// A handle as the journal writes it.
+inline QString hexOf(const void* p)
+{
+    return QStringLiteral("0x%1").arg(quintptr(p), 0, 16);
+}
+
+// Record and picture paths of the requests: "\" is accepted as "/".
+inline QString pathField(const char* field, size_t width)
+{
+    QString s = QString::fromUtf8(field, int(strnlen(field, width)));
+    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return s;
+}
+
 inline quint32 readU32(const void* p, int offset = 0)
 {
     quint32 v = 0;

@@ -1,4 +1,6 @@
 #include "KVSimFleet.h"
+#include "KVSimBytes.h"
+#include "KVFrameDrawnEvent.h"
 
 #include "KVLiveStream.h"
 #include "KVFramePainter.h"
@@ -21,32 +23,8 @@
 
 namespace {
 
-QString hexOf(const void* p)
-{
-    return QStringLiteral("0x%1").arg(quintptr(p), 0, 16);
-}
-
-// Record and picture paths: "\" is accepted as "/".
-QString pathField(const char* field, size_t width)
-{
-    QString s = QString::fromUtf8(field, int(strnlen(field, width)));
-    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return s;
-}
-
-// 1018 for one stream: while one waits for delivery no other is posted.
-class FrameDrawnEvent : public KVSdkEvent
-{
-public:
-    FrameDrawnEvent(void* user, std::shared_ptr<std::atomic<bool>> pending)
-        : KVSdkEvent(KVSdkEvent::FrameDrawn, 0, user), m_pending(std::move(pending))
-    {
-    }
-    ~FrameDrawnEvent() override { *m_pending = false; }
-
-private:
-    std::shared_ptr<std::atomic<bool>> m_pending;
-};
+using KVSimBytes::hexOf;
+using KVSimBytes::pathField;
 
 } // namespace
 
@@ -223,7 +201,7 @@ void* KVSimFleet::startPreview(void* h, const PreviewRequest* request,
             const auto pending = s->drawnPending;
             live->frameDrawn = [this, token, target, pending]() {
                 if (!pending->exchange(true))
-                    deliver({token}, target, new FrameDrawnEvent(target.user, pending));
+                    deliver({token}, target, new KVFrameDrawnEvent(target.user, pending));
             };
         }
     }

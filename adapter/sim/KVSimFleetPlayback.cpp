@@ -1,4 +1,6 @@
 #include "KVSimFleet.h"
+#include "KVSimBytes.h"
+#include "KVFrameDrawnEvent.h"
 
 #include "KVDownload.h"
 #include "KVFileListSource.h"
@@ -19,36 +21,14 @@
 
 namespace {
 
-QString hexOf(const void* p)
-{
-    return QStringLiteral("0x%1").arg(quintptr(p), 0, 16);
-}
-
-QString pathField(const char* field, size_t width)
-{
-    QString s = QString::fromUtf8(field, int(strnlen(field, width)));
-    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return s;
-}
+using KVSimBytes::hexOf;
+using KVSimBytes::pathField;
 
 // Options of the window record.
 const quint32 optionRecordPlayer = 320;
 const quint32 optionProbe = 192;
 const quint32 optionAlone = 64;
 const quint32 optionMember = 128;
-
-class PlayDrawnEvent : public KVSdkEvent
-{
-public:
-    PlayDrawnEvent(void* user, std::shared_ptr<std::atomic<bool>> pending)
-        : KVSdkEvent(KVSdkEvent::FrameDrawn, 0, user), m_pending(std::move(pending))
-    {
-    }
-    ~PlayDrawnEvent() override { *m_pending = false; }
-
-private:
-    std::shared_ptr<std::atomic<bool>> m_pending;
-};
 
 } // namespace
 
@@ -179,7 +159,7 @@ void* KVSimFleet::registerPlay(Play* p, std::unique_ptr<KVPlaySource> source, QW
         const auto pending = p->drawnPending;
         playback->frameDrawn = [this, token, target, pending]() {
             if (!pending->exchange(true))
-                deliver({token}, target, new PlayDrawnEvent(target.user, pending));
+                deliver({token}, target, new KVFrameDrawnEvent(target.user, pending));
         };
     }
     {

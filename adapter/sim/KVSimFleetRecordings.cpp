@@ -1,4 +1,5 @@
 #include "KVSimFleet.h"
+#include "KVSimBytes.h"
 
 #include "KVCatalogueSource.h"
 #include "KVDownload.h"
@@ -20,17 +21,8 @@
 
 namespace {
 
-QString hexOf(const void* p)
-{
-    return QStringLiteral("0x%1").arg(quintptr(p), 0, 16);
-}
-
-QString pathField(const char* field, size_t width)
-{
-    QString s = QString::fromUtf8(field, int(strnlen(field, width)));
-    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return s;
-}
+using KVSimBytes::hexOf;
+using KVSimBytes::pathField;
 
 // Device wall-clock fields as UTC µs; -1 for fields that name no moment.
 qint64 toUs(const SdkDateTime& t)
