@@ -154,6 +154,8 @@ public slots:
     void localRecordScheduleStateChangeRes(QModelIndex index);
 
 private:
+    // Takes a channel whose database row is gone out of the tree and frees it.
+    void dropChannelRow(KVGroupDevice *gd, KVGroupChannel *ch);
     enum IconId {
         IconGroup, IconDevice, IconDeviceLogout, IconDeviceOffline, IconChannelDisconnect,
         IconChannel, IconChannelPreview, IconChannelOfflinePreview, IconMarked0, IconMarked1,

@@ -268,15 +268,7 @@ int KVGroupsModel::removeItem(const QModelIndex &index)
         KVGroupChannelTable table;
         if (!gd || !table.deleteChannel(ch))
             return -1;
-        KVChannelRemoval::release(ch, false);
-        const int row = gd->groupChannels().indexOf(ch);
-        beginRemoveRows(indexOfGroupDevice(gd), row, row);
-        emit deleteItemForhotSpotDeleted(QList<int>{int(ch->ID)});
-        gd->groupChannels().removeAt(row);
-        ch->disconnect(gd);
-        ch->setParent(nullptr);
-        delete ch;
-        endRemoveRows();
+        dropChannelRow(gd, ch);
         return 0;
     }
     return -1;
@@ -367,18 +359,24 @@ void KVGroupsModel::removeChannelsBeyondCount(KVDevice *device)
                     continue;
                 if (!table.deleteChannel(ch))
                     continue;
-                // A dropped channel lets go of everything a removed one does.
-                KVChannelRemoval::release(ch, false);
-                beginRemoveRows(indexOfGroupDevice(gd), i, i);
-                emit deleteItemForhotSpotDeleted(QList<int>{int(ch->ID)});
-                gd->groupChannels().removeAt(i);
-                ch->disconnect(gd);
-                ch->setParent(nullptr);
-                delete ch;
-                endRemoveRows();
+                dropChannelRow(gd, ch);
             }
         }
     }
+}
+
+void KVGroupsModel::dropChannelRow(KVGroupDevice *gd, KVGroupChannel *ch)
+{
+    // A channel whose row is already deleted lets go of everything a removed one does.
+    KVChannelRemoval::release(ch, false);
+    const int row = gd->groupChannels().indexOf(ch);
+    beginRemoveRows(indexOfGroupDevice(gd), row, row);
+    emit deleteItemForhotSpotDeleted(QList<int>{int(ch->ID)});
+    gd->groupChannels().removeAt(row);
+    ch->disconnect(gd);
+    ch->setParent(nullptr);
+    delete ch;
+    endRemoveRows();
 }
 
 void KVGroupsModel::reconcileZeroChannel(KVDevice *device, quint32 storedChannelNum)
@@ -414,14 +412,7 @@ void KVGroupsModel::reconcileZeroChannel(KVDevice *device, quint32 storedChannel
             // No ordinary channel is free for it: a phantom either way, so it goes.
             if (!table.deleteChannel(ch))
                 continue;
-            KVChannelRemoval::release(ch, false);
-            beginRemoveRows(indexOfGroupDevice(gd), row, row);
-            emit deleteItemForhotSpotDeleted(QList<int>{int(ch->ID)});
-            gd->groupChannels().removeAt(row);
-            ch->disconnect(gd);
-            ch->setParent(nullptr);
-            delete ch;
-            endRemoveRows();
+            dropChannelRow(gd, ch);
         }
     }
 }
