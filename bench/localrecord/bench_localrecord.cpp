@@ -20,6 +20,7 @@
 #include "KVTreeModel.h"
 #include "KVTreeServices.h"
 #include "LanguageTable.h"
+#include "LocalTimeZone.h"
 #include "QKVAdapter.h"
 #include "SqlConnection.h"
 #include "UserDataProvisioning.h"
@@ -306,6 +307,7 @@ int recordingFigure(const QTemporaryDir &home, int seconds)
 
 int main(int argc, char **argv)
 {
+    LocalTimeZone::pin(); // as the client does at start
     QApplication app(argc, argv);
     QTemporaryDir home;
     prepareHome(home);

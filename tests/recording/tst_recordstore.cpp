@@ -179,6 +179,14 @@ private slots:
         QVERIFY(!reloaded.records().at(0)->timesKnown);
         QCOMPARE(KVLocalRecordFileInfo::timeFromText(QString()), QDateTime());
         QCOMPARE(KVLocalRecordFileInfo::timeFromText("20260301 25:00:00"), QDateTime());
+
+        // A whole day's folder removed outside the client takes its rows with it; the other
+        // day's file stays.
+        QVERIFY(QDir(folder + QStringLiteral("20260302")).removeRecursively());
+        KVLocalRecordFileInfosMng again;
+        QCOMPARE(again.count(), 1);
+        QCOMPARE(again.records().at(0)->saveDay, QDate(2026, 3, 1));
+        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordFileInfo").toInt(), 1);
     }
 
     void driveScanSkipsTheSystemVolumeAndKeepsTheReserve()
@@ -464,6 +472,18 @@ private slots:
         QVERIFY(!ch(0, 0, 0)->IsStart);
         table->removeChannel(ch(0, 1, 1));
         QCOMPARE(table->rowCount(), 4);
+
+        // Rows that go last and rows that go between keep the same order.
+        table->applyReport(ch(1, 0, 3), {0, 4});
+        table->applyReport(ch(1, 0, 2), {0, 4});
+        table->applyReport(ch(0, 1, 0), {0, 4});
+        table->applyReport(ch(0, 0, 3), {0, 4});
+        const QList<KVGroupChannel *> grown = {ch(0, 0, 0), ch(0, 0, 1), ch(0, 0, 2),
+                                               ch(0, 0, 3), ch(0, 1, 0), ch(1, 0, 0),
+                                               ch(1, 0, 2), ch(1, 0, 3)};
+        QCOMPARE(table->rowCount(), int(grown.size()));
+        for (int row = 0; row < grown.size(); ++row)
+            QCOMPARE(table->channelAt(row), grown.at(row));
     }
 
     void retentionAgeDecidesOverwriting_data()

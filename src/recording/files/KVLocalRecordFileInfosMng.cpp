@@ -13,12 +13,65 @@
 #include "Model_ServiceLocator.h"
 
 #include <QDebug>
+#include <QDirIterator>
+#include <QHash>
+#include <QSet>
 #include <QFileInfo>
 #include <QMutexLocker>
 
 namespace {
 KVLocalRecordFileInfosMng *g_last = nullptr;
-}
+
+// Whether files exist, answered from one listing per folder: the index holds a row per record
+// file, often a hundred thousand, in a folder per day, and a stat for each costs seconds at
+// start. A folder that cannot be listed is asked file by file.
+class FolderListings
+{
+public:
+    bool exists(const QString &path)
+    {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return QFileInfo::exists(path);
+        const QString folder = path.left(slash);
+        auto it = m_folders.constFind(folder);
+        if (it == m_folders.constEnd())
+            it = m_folders.insert(folder, list(folder));
+        if (!it->listed)
+            return QFileInfo::exists(path);
+        return it->names.contains(path.mid(slash + 1));
+    }
+
+private:
+    struct Listing
+    {
+        bool listed = false;
+        QSet<QString> names;
+    };
+
+    static Listing list(const QString &folder)
+    {
+        Listing l;
+        const QFileInfo info(folder);
+        // A missing folder is listed empty: its files are gone too.
+        if (!info.exists()) {
+            l.listed = true;
+            return l;
+        }
+        if (!info.isDir() || !info.isReadable())
+            return l;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
+        while (it.hasNext()) {
+            it.next();
+            l.names.insert(it.fileName());
+        }
+        l.listed = true;
+        return l;
+    }
+
+    QHash<QString, Listing> m_folders;
+};
+} // namespace
 
 KVLocalRecordFileInfosMng::KVLocalRecordFileInfosMng(QObject *parent)
     : QObject(parent)
@@ -27,8 +80,9 @@ KVLocalRecordFileInfosMng::KVLocalRecordFileInfosMng(QObject *parent)
     const QList<KVLocalRecordFileInfo *> loaded = KVLocalRecordFileInfoTable::loadAll();
     QList<KVLocalRecordFileInfo *> kept;
     kept.reserve(loaded.size());
+    FolderListings present;
     for (KVLocalRecordFileInfo *r : loaded) {
-        if (QFileInfo::exists(r->filePath)) {
+        if (present.exists(r->filePath)) {
             kept.append(r);
             continue;
         }

@@ -172,11 +172,30 @@ void KVLocalRecordRunningInfoModel::applyReport(KVGroupChannel *channel,
         setHeaderCheckState(checkedState());
 }
 
+bool KVLocalRecordRunningInfoModel::hasRowsOf(const KVGroupDevice *gd) const
+{
+    for (KVGroupChannel *ch : gd->groupChannels()) {
+        if (m_results.contains(ch))
+            return true;
+    }
+    return false;
+}
+
 int KVLocalRecordRunningInfoModel::insertionRow(const KVGroupChannel *channel) const
 {
     const KVGroup *group = groupOf(channel);
     const KVGroupDevice *gd = channel->groupDevice();
     const int n = int(m_rows.size());
+    // Channels mostly come in tree order (the load at start adds thousands): a row that goes
+    // last is found without walking the table. The rows of a group, and of a group device
+    // within it, are kept together, so the last row tells.
+    if (n > 0 && gd) {
+        const KVGroupChannel *last = channelAt(n - 1);
+        if (last->groupDevice() == gd && last->NO < channel->NO)
+            return n;
+        if (last->groupDevice() != gd && groupOf(last) == group && !hasRowsOf(gd))
+            return n;
+    }
     int firstOfGroup = -1;
     for (int i = 0; i < n; ++i) {
         const KVGroupChannel *c = channelAt(i);

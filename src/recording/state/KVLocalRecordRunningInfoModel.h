@@ -6,6 +6,7 @@
 #include <QHash>
 
 class KVGroupChannel;
+class KVGroupDevice;
 
 // The recording state table: one row per channel that takes part in local recording, grouped
 // by group and group device and ordered by channel number, with the last schedule state and
@@ -52,6 +53,7 @@ public slots:
 private:
     KVLocalRecordRunningInfoModel();
     int insertionRow(const KVGroupChannel *channel) const;
+    bool hasRowsOf(const KVGroupDevice *gd) const;
     void channelGone(QObject *channel);
     void setStartFlags(bool start);
 
