@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollArea>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -74,10 +75,16 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     {
-        Widget_Device_Items list;
-        list.addDevices(devices.devices());
-        list.resize(400, 800);
-        list.show();
+        // Hosted the way the import page hosts it: in a scroll area, which paints only the
+        // items in view.
+        QScrollArea area;
+        auto *list = new Widget_Device_Items;
+        list->setObjectName(QStringLiteral("deviceitems"));
+        area.setWidgetResizable(true);
+        area.setWidget(list);
+        list->addDevices(devices.devices());
+        area.resize(400, 800);
+        area.show();
         QCoreApplication::processEvents();
         std::printf("device item list %d devices / %d channels: %.1f ms\n", deviceCount,
                     deviceCount * channelsPerDevice, timer.nsecsElapsed() / 1e6);

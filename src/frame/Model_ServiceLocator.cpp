@@ -2,6 +2,8 @@
 
 #include "KVConfig.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QPointer>
 
 Model_ServiceLocator *Model_ServiceLocator::s_pInstance = nullptr;
@@ -64,4 +66,13 @@ QString iconPath(const QString &name)
 {
     return QStringLiteral(":/icons/") + QStringLiteral("res/") + QStringLiteral("gray1/") + name
            + QStringLiteral(".png");
+}
+
+QIcon iconNamed(const QString &name)
+{
+    static QHash<QString, QIcon> icons;
+    auto it = icons.constFind(name);
+    if (it == icons.constEnd())
+        it = icons.insert(name, QIcon(iconPath(name)));
+    return *it;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 class KVConfig;
+class QIcon;
 class KVUsersModel;
 class Model_MsgHelper;
 class KVLogTimer;
@@ -86,3 +87,6 @@ private:
 
 // The icon of the given name in the compiled-in icon set.
 QString iconPath(const QString &name);
+// That icon, read once: a QIcon made from a file decodes the picture when made, and lists of
+// thousands of rows ask for the same few icons. For the GUI thread.
+QIcon iconNamed(const QString &name);

@@ -185,7 +185,7 @@ void Window_Main::showPage(QWidget *page, const KVPageKind &kind)
 {
     auto *owner = qobject_cast<Window_Base *>(ShellPageAccess::owner(page));
     if (owner)
-        owner->addTab(page, QIcon(iconPath(kind.iconName)), tabText(kind));
+        owner->addTab(page, iconNamed(kind.iconName), tabText(kind));
 }
 
 QWidget *Window_Main::openPage(int viewType)
@@ -225,7 +225,7 @@ QWidget *Window_Main::openSingle(const KVPageKind &kind)
 
 void Window_Main::controlpanelResponse()
 {
-    addTab(m_pControlPanel, QIcon(iconPath(QStringLiteral("controlpanel"))), getText(1319));
+    addTab(m_pControlPanel, iconNamed(QStringLiteral("controlpanel")), getText(1319));
 }
 
 void Window_Main::mainviewResponse()
@@ -248,7 +248,7 @@ void Window_Main::mainviewResponse()
         return;
     if (live.size() < MaxLivePages) {
         if (QWidget *page = createPage(*kind))
-            addTab(page, QIcon(iconPath(kind->iconName)), tabText(*kind));
+            addTab(page, iconNamed(kind->iconName), tabText(*kind));
         return;
     }
     if (ShellPageAccess::owner(live.first()))
@@ -263,14 +263,14 @@ void Window_Main::eMapResponse()
     bool found = false;
     for (QWidget *page : std::as_const(pageList)) {
         if (page->objectName() == kind->objectName && ShellPageAccess::owner(page) == this) {
-            addTab(page, QIcon(iconPath(kind->iconName)), tabText(*kind));
+            addTab(page, iconNamed(kind->iconName), tabText(*kind));
             found = true;
         }
     }
     if (found)
         return;
     if (QWidget *page = createPage(*kind))
-        addTab(page, QIcon(iconPath(kind->iconName)), tabText(*kind));
+        addTab(page, iconNamed(kind->iconName), tabText(*kind));
 }
 
 void Window_Main::systemResponse()

@@ -102,9 +102,9 @@ void KVDevicesModel::reload()
     retranslate();
     endResetModel();
     startAllSessions();
-    m_iconOnline = QIcon(iconPath(QStringLiteral("device")));
-    m_iconOffline = QIcon(iconPath(QStringLiteral("device-offline")));
-    m_iconLogout = QIcon(iconPath(QStringLiteral("device-logout")));
+    m_iconOnline = iconNamed(QStringLiteral("device"));
+    m_iconOffline = iconNamed(QStringLiteral("device-offline"));
+    m_iconLogout = iconNamed(QStringLiteral("device-logout"));
 }
 
 void KVDevicesModel::startAllSessions()

@@ -78,7 +78,7 @@ void KVGroupsModel::buildIcons()
         "channel-preview", "channel-offline-on-preview", "channle-alarm", "channle-alarm",
         "channle-alarm", "channle-alarm"};
     for (int i = 0; i < IconCount; ++i)
-        m_icons[i] = QIcon(iconPath(QString::fromLatin1(names[i])));
+        m_icons[i] = iconNamed(QString::fromLatin1(names[i]));
 }
 
 void KVGroupsModel::rebuildHash()

@@ -15,7 +15,7 @@ Dialog_TitleBar::Dialog_TitleBar(QWidget *parent)
     m_pBtnClose = new QToolButton;
 
     m_pTitle->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    m_pBtnClose->setIcon(QIcon(iconPath(QStringLiteral("dialog-closebutton"))));
+    m_pBtnClose->setIcon(iconNamed(QStringLiteral("dialog-closebutton")));
     m_pBtnClose->setFocusPolicy(Qt::NoFocus);
 
     connect(m_pBtnClose, &QToolButton::clicked, this, &Dialog_TitleBar::closeRequest);

@@ -33,7 +33,7 @@ void KvButtonItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     button.state = QStyle::State_Enabled | QStyle::State_HasFocus | QStyle::State_AutoRaise;
     button.rect = buttonRect(option.rect);
     button.toolButtonStyle = Qt::ToolButtonIconOnly;
-    button.icon = QIcon(iconPath(QStringLiteral("playback-capture")));
+    button.icon = iconNamed(QStringLiteral("playback-capture"));
     button.iconSize = QSize(24, 24);
     button.subControls = QStyle::SC_ToolButton;
     QApplication::style()->drawComplexControl(QStyle::CC_ToolButton, &button, painter, nullptr);

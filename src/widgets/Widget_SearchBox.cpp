@@ -42,7 +42,7 @@ Widget_SearchBox::Widget_SearchBox(QWidget *parent)
     m_pEdit->setFont(f);
     m_pBtn->setFont(f);
 
-    m_pBtn->setIcon(QIcon(iconPath(QStringLiteral("serch"))));
+    m_pBtn->setIcon(iconNamed(QStringLiteral("serch")));
     m_pBtn->setIconSize(QSize(14, 14));
     connect(m_pBtn, &QPushButton::clicked, this, &Widget_SearchBox::searchBtnClicked);
     // The prompt is real text, not a placeholder: searching it unchanged is allowed.

@@ -42,7 +42,7 @@ widget_void::widget_void(QWidget *parent)
     m_soundOn = true;
     m_volume = 50;
     m_pSlider->setEnabled(true);
-    m_pBtn->setIcon(QIcon(iconPath(QStringLiteral("playback-sound_on"))));
+    m_pBtn->setIcon(iconNamed(QStringLiteral("playback-sound_on")));
     connect(m_pBtn, &QPushButton::clicked, this, &widget_void::audioBtnRespond);
     setWindowFlags(Qt::Popup);
 }
@@ -60,6 +60,6 @@ void widget_void::audioBtnRespond()
     m_soundOn = !m_soundOn;
     m_pSlider->setEnabled(m_soundOn);
     emit audioSetSignal(m_soundOn ? 1 : 0);
-    m_pBtn->setIcon(QIcon(iconPath(m_soundOn ? QStringLiteral("playback-sound_on")
-                                             : QStringLiteral("playback-sound_off"))));
+    m_pBtn->setIcon(iconNamed(m_soundOn ? QStringLiteral("playback-sound_on")
+                                        : QStringLiteral("playback-sound_off")));
 }

@@ -78,9 +78,9 @@ Widget_AccountManagement::Widget_AccountManagement(QWidget *window, KVUsersModel
         button->setObjectName(QStringLiteral("pushbutton"));
         button->setIconSize(QSize(18, 18));
     }
-    m_pBtnAdd->setIcon(QIcon(iconPath(QStringLiteral("add"))));
-    m_pBtnModify->setIcon(QIcon(iconPath(QStringLiteral("modify"))));
-    m_pBtnDelete->setIcon(QIcon(iconPath(QStringLiteral("delete"))));
+    m_pBtnAdd->setIcon(iconNamed(QStringLiteral("add")));
+    m_pBtnModify->setIcon(iconNamed(QStringLiteral("modify")));
+    m_pBtnDelete->setIcon(iconNamed(QStringLiteral("delete")));
     m_pBtnDelete->setEnabled(false);
     m_pBtnModify->setEnabled(false);
     m_pBtnAdd->setText(getText(771));

@@ -51,7 +51,7 @@ Widget_Config::Widget_Config(QWidget *parent)
     configstackedWidget->addWidget(m_pAlarmSound);
     for (const PageTexts &p : kPages)
         configlistWidget->addItem(new QListWidgetItem(
-            QIcon(iconPath(QLatin1String(p.icon))), getText(p.item)));
+            iconNamed(QLatin1String(p.icon)), getText(p.item)));
     configlistWidget->setCurrentRow(0);
     configstackedWidget->setCurrentIndex(0);
     // The opening subtitle differs from the one shown when General is chosen later.

@@ -75,7 +75,7 @@ void widget_config_alarmsound::setUp()
         setSingleFile(s.box, file);
     }
     for (QPushButton *button : {hornButton_1, hornButton_2, hornButton_3}) {
-        button->setIcon(QIcon(iconPath(QStringLiteral("config-horn"))));
+        button->setIcon(iconNamed(QStringLiteral("config-horn")));
         button->setIconSize(QSize(18, 18));
     }
     for (const Sound &s : sounds) {

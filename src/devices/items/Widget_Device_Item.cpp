@@ -78,19 +78,12 @@ Widget_Device_Item::Widget_Device_Item(KVDevice *device, Widget_Device_Items *ow
     m_pControl = m_pTitleBar->controlButton();
     m_pName = m_pTitleBar->nameLabel();
     m_pControl->setEnabled(false);
-    M_pDelete->setIcon(QIcon(iconPath(QStringLiteral("delete"))));
-    M_pModity->setIcon(QIcon(iconPath(QStringLiteral("modify"))));
-    m_pControl->setIcon(QIcon(iconPath(QStringLiteral("control"))));
+    M_pDelete->setIcon(iconNamed(QStringLiteral("delete")));
+    M_pModity->setIcon(iconNamed(QStringLiteral("modify")));
+    m_pControl->setIcon(iconNamed(QStringLiteral("control")));
 
-    m_pChannels = new QListWidget(this);
-    m_pChannels->setObjectName(QStringLiteral("realDevChannelList"));
-    m_pChannels->setItemDelegate(new KvItemDelegate(m_pChannels));
-    m_pChannels->setIconSize(QSize(25, 25));
     fillChannels(device, true);
-    m_pChannels->setFixedHeight(int(device->ChannelNum) * EntryHeight);
-    layout->insertWidget(1, m_pChannels);
     updateNameLabel(device->Name);
-    m_pChannels->setVisible(false);
     setFixedHeight(m_pTitleBar->height() + 2 * Margin);
     applyRights();
 
@@ -100,8 +93,25 @@ Widget_Device_Item::Widget_Device_Item(KVDevice *device, Widget_Device_Items *ow
     connect(M_pDelete, &QPushButton::clicked, this, &Widget_Device_Item::deleteDevice);
     connect(M_pModity, &QPushButton::clicked, this, &Widget_Device_Item::modifyDevice);
     connect(m_pControl, &QPushButton::clicked, this, &Widget_Device_Item::deviceRemoteConfig);
+}
+
+QListWidget *Widget_Device_Item::channelList()
+{
+    if (m_pChannels)
+        return m_pChannels;
+    m_pChannels = new QListWidget(this);
+    m_pChannels->setObjectName(QStringLiteral("realDevChannelList"));
+    m_pChannels->setItemDelegate(new KvItemDelegate(m_pChannels));
+    m_pChannels->setIconSize(QSize(25, 25));
+    m_pChannels->setVisible(false);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(1, m_pChannels);
     connect(m_pChannels, &QListWidget::itemClicked, m_pTitleBar,
             &Widget_Device_Item_TitleBar::itemClickedResponse);
+    if (m_pDevice) {
+        fillChannels(m_pDevice, true);
+        m_pChannels->setFixedHeight(int(m_pDevice->ChannelNum) * EntryHeight);
+    }
+    return m_pChannels;
 }
 
 bool Widget_Device_Item::channelConnected(const KVDevice *device, int channelNo,
@@ -119,6 +129,8 @@ bool Widget_Device_Item::channelConnected(const KVDevice *device, int channelNo,
 void Widget_Device_Item::setChannelEntry(int row, bool connected, const QString &text,
                                          bool create)
 {
+    if (!m_pChannels)
+        return;
     QListWidgetItem *entry = create ? nullptr : m_pChannels->item(row);
     if (!entry) {
         entry = new QListWidgetItem;
@@ -126,7 +138,7 @@ void Widget_Device_Item::setChannelEntry(int row, bool connected, const QString 
     }
     const QString icon = connected ? QStringLiteral("channel")
                                    : QStringLiteral("channel-disconnect");
-    entry->setIcon(QIcon(iconPath(icon)));
+    entry->setIcon(iconNamed(icon));
     entry->setData(IconNameRole, icon);
     entry->setText(text);
     entry->setSizeHint(QSize(EntryHeight, EntryHeight));
@@ -136,8 +148,11 @@ void Widget_Device_Item::fillChannels(KVDevice *device, bool create)
 {
     const QString prefix = getText(1489);
     const int count = int(device->ChannelNum);
+    int rows = 0;
     if (!device->IsVirtualDevice) {
-        for (int i = 0; i < count; ++i) {
+        rows = count;
+        // The entries are written when the list is made.
+        for (int i = 0; m_pChannels && i < count; ++i) {
             const bool zero = device->hasZeroChannel() && i == count - 1;
             setChannelEntry(i, channelConnected(device, i, false),
                             prefix + (zero ? QStringLiteral("0") : QString::number(i + 1)),
@@ -149,6 +164,7 @@ void Widget_Device_Item::fillChannels(KVDevice *device, bool create)
             const KVVirtualChannel *vc = device->virtualChannelAt(i);
             if (!vc)
                 break;
+            ++rows;
             const KVDevice *real = vc->realDevice();
             const bool connected = channelConnected(real, vc->ChannelNo, true);
             any = any || connected;
@@ -161,6 +177,8 @@ void Widget_Device_Item::fillChannels(KVDevice *device, bool create)
         if (any)
             device->setStatus(0);
     }
+    // An update writes over the entries it reaches and never takes one away.
+    m_channelRows = create ? rows : qMax(m_channelRows, rows);
     updateNameLabel(device->Name);
     m_pTitleBar->setDeviceState(device);
 }
@@ -171,25 +189,28 @@ void Widget_Device_Item::updateNameLabel(const QString &name)
                      + QLatin1Char(')'));
 }
 
-QStringList Widget_Device_Item::channelIconNames() const
+QStringList Widget_Device_Item::channelIconNames()
 {
+    QListWidget *list = channelList();
     QStringList names;
-    for (int i = 0; i < m_pChannels->count(); ++i)
-        names << m_pChannels->item(i)->data(IconNameRole).toString();
+    for (int i = 0; i < list->count(); ++i)
+        names << list->item(i)->data(IconNameRole).toString();
     return names;
 }
 
 void Widget_Device_Item::expand()
 {
-    setFixedHeight(m_pTitleBar->height() + 2 * Margin + m_pChannels->height());
-    m_pChannels->setVisible(true);
+    QListWidget *list = channelList();
+    setFixedHeight(m_pTitleBar->height() + 2 * Margin + list->height());
+    list->setVisible(true);
     m_expanded = true;
 }
 
 void Widget_Device_Item::collapse()
 {
     setFixedHeight(m_pTitleBar->height() + 2 * Margin);
-    m_pChannels->setVisible(false);
+    if (m_pChannels)
+        m_pChannels->setVisible(false);
     m_expanded = false;
 }
 
@@ -253,12 +274,16 @@ void Widget_Device_Item::clearSelectedLook()
 
 void Widget_Device_Item::clearCurrentChannel()
 {
+    if (!m_pChannels)
+        return;
     m_pChannels->setCurrentItem(nullptr);
     m_pChannels->clearSelection();
 }
 
 KVGroupChannel *Widget_Device_Item::currentChannel() const
 {
+    if (!m_pChannels)
+        return nullptr;
     const int row = m_pChannels->currentRow();
     if (!m_pDevice || row < 0 || !m_pChannels->currentItem())
         return nullptr;
@@ -361,7 +386,10 @@ void Widget_Device_Item::refreshItem()
         return;
     m_pTitleBar->setDeviceState(m_pDevice);
     const int count = int(m_pDevice->ChannelNum);
-    if (count > 0 && count != m_pChannels->count()) {
+    if (!m_pChannels) {
+        // Nothing shown yet: the list is filled from the device when it is made.
+        fillChannels(m_pDevice, false);
+    } else if (count > 0 && count != m_pChannels->count()) {
         const bool wasExpanded = m_expanded;
         m_pChannels->setVisible(false);
         m_pChannels->clear();
@@ -392,7 +420,7 @@ void Widget_Device_Item::refreshForRealDevice(KVDevice *realDevice)
         const KVDevice *real = vc->realDevice();
         const bool on = channelConnected(real, vc->ChannelNo, true);
         connected = connected || on;
-        if (real == realDevice && i < m_pChannels->count()) {
+        if (real == realDevice && i < m_channelRows) {
             setChannelEntry(i, on,
                             QStringLiteral("%1(%2_%3)")
                                 .arg(prefix, realDevice->Name)
@@ -428,7 +456,7 @@ bool Widget_Device_Item::dependsOnDevices(const QList<KVDevice *> &devices)
     // A removal made elsewhere has already dropped the channels of the removed devices before
     // the list hears of it: an item still listing channels for none lost them all.
     if (channels.isEmpty())
-        return m_pChannels && m_pChannels->count() > 0;
+        return m_channelRows > 0;
     for (int i = 0; i < channels.size(); ++i) {
         // Only the identity of the removed devices is compared; they are never read.
         if (devices.contains(channels.at(i)->realDevice())) {

@@ -40,10 +40,12 @@ public:
     void clearCurrentChannel();
 
     bool isExpanded() const { return m_expanded; }
-    QListWidget *channelList() const { return m_pChannels; }
+    // Made on first use: a list of a few hundred devices shows their title bars only, and the
+    // channel lists cost most of the item.
+    QListWidget *channelList();
     Widget_Device_Item_TitleBar *titleBar() const { return m_pTitleBar; }
     // The icon name of each channel entry ("channel" or "channel-disconnect").
-    QStringList channelIconNames() const;
+    QStringList channelIconNames();
 
     // Whether a channel counts as connected: by its state record where the device keeps them
     // (records used: real devices of type 3 or 6, sources of virtual channels of type 3),
@@ -82,6 +84,8 @@ private:
     bool m_expanded = false;
     Widget_Device_Item_TitleBar *m_pTitleBar = nullptr;
     QListWidget *m_pChannels = nullptr;
+    // Channel entries of the last fill, whether the list is made yet or not.
+    int m_channelRows = 0;
     QPushButton *M_pModity = nullptr;
     QPushButton *M_pDelete = nullptr;
     QPushButton *m_pControl = nullptr;

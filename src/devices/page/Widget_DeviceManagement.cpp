@@ -74,7 +74,7 @@ Widget_DeviceManagement::Widget_DeviceManagement(QWidget *parent)
     };
     for (const auto &b : buttons) {
         b.button->setObjectName(QStringLiteral("pushbutton"));
-        b.button->setIcon(QIcon(iconPath(QLatin1String(b.icon))));
+        b.button->setIcon(iconNamed(QLatin1String(b.icon)));
         b.button->setIconSize(QSize(18, 18));
     }
     m_pBtnModify->setEnabled(false);

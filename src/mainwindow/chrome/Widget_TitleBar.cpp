@@ -13,7 +13,7 @@ namespace {
 QToolButton *makeButton(const QString &icon)
 {
     auto *button = new QToolButton;
-    button->setIcon(QIcon(iconPath(icon)));
+    button->setIcon(iconNamed(icon));
     return button;
 }
 }

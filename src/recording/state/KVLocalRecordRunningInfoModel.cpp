@@ -363,7 +363,7 @@ QVariant KVLocalRecordRunningInfoModel::headerData(int section, Qt::Orientation 
                                                    int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DecorationRole && section == 0)
-        return QIcon(iconPath(QStringLiteral("CheckBox_%1").arg(m_headerCheckState)));
+        return iconNamed(QStringLiteral("CheckBox_%1").arg(m_headerCheckState));
     return KvTableModel::headerData(section, orientation, role);
 }
 

@@ -220,8 +220,8 @@ void TstShellChrome::tilesFollowTheEdition_data()
 {
     QTest::addColumn<QString>("company");
     QTest::addColumn<QList<int>>("visible");
-    const QList<int> twoRows{0, 1, 2, 3, 5, 6, 7};
-    const QList<int> threeRows{0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11};
+    const QList<int> twoRows{0, 1, 2, 3, 4, 5, 6, 7};
+    const QList<int> threeRows{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     QTest::newRow("Castrow") << QStringLiteral("Castrow") << twoRows;
     QTest::newRow("Brenlow") << QStringLiteral("Brenlow") << twoRows;
     QTest::newRow("Stellwick") << QStringLiteral("Stellwick") << twoRows;

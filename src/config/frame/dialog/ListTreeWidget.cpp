@@ -26,7 +26,7 @@ ListTreeWidget::ListTreeWidget(QWidget *parent)
         header->setIconSize(QSize(35, 35));
         const QString icon = PageCatalogue::sectionIconName(s);
         if (!icon.isEmpty())
-            header->setIcon(QIcon(iconPath(icon)));
+            header->setIcon(iconNamed(icon));
         if (const int id = PageCatalogue::sectionTextId(s))
             header->setText(getText(id));
         auto *panel = new QWidget(this);
