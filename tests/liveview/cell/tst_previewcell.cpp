@@ -2,6 +2,7 @@
 // the database after the log writer's pass), rights, alarm letters (from the fleet's journal and
 // on the painted picture) and the cell swap by drag.
 #include "AlarmLetters.h"
+#include "DevMsgDistributor.h"
 #include "HashLanguage.h"
 #include "KVChannelRight.h"
 #include "KVConfig.h"
@@ -12,6 +13,7 @@
 #include "KVGroupDevice.h"
 #include "KVLogWriter.h"
 #include "KVPaneNotices.h"
+#include "KVSessionServices.h"
 #include "KVSimFleet.h"
 #include "KVUser.h"
 #include "LogDbFixture.h"
@@ -128,6 +130,7 @@ private slots:
 
     void bindingMovesTheChannelWithOneRowEach();
     void rightsGuardSnapshotAndRecording();
+    void distributorStopsTheCellShowingAChannel();
     void letterBoxes_data();
     void letterBoxes();
     void alarmLettersReachTheDevice();
@@ -316,6 +319,27 @@ void tst_PreviewCell::rightsGuardSnapshotAndRecording()
 
     loginAs(1, KVUser::SuperUser);
     cell.stop();
+}
+
+// The device side finds a channel's cell the way the client installs it: the registry's pane
+// and that pane's owner.
+void tst_PreviewCell::distributorStopsTheCellShowingAChannel()
+{
+    KVSessionServices::setCellLookup([](KVGroupChannel *channel) -> KVLiveCell * {
+        PreviewVideo *pane = findPreviewVideo(channel);
+        return pane ? pane->ownerFrame() : nullptr;
+    });
+    const auto uninstall = qScopeGuard([] { KVSessionServices::reset(); });
+    DevMsgDistributor distributor;
+    PreviewVideoFrame cell;
+    QSignalSpy stopped(&cell, &PreviewVideoFrame::previewStoped);
+    cell.setChannel(m_a);
+    QCOMPARE(KVSessionServices::cellShowing(m_a), static_cast<KVLiveCell *>(&cell));
+    distributor.closeChannel(m_a);
+    QVERIFY(!cell.channel());
+    QCOMPARE(stopped.count(), 1);
+    QVERIFY(!KVSessionServices::cellShowing(m_a));
+    QCOMPARE(operationRows(), QStringList({"3|3|10|20|30", "3|4|10|20|30"}));
 }
 
 void tst_PreviewCell::letterBoxes_data()
