@@ -562,6 +562,31 @@ int KVSimFleet::repaint(void* handle, quint32 id)
     return painter && painter->repaint() ? 1 : 0;
 }
 
+namespace {
+
+// What the journal keeps of an OSD text: where, in which font and colour, and the text.
+QString osdArguments(quint32 player, int slot, const OsdTextRecord* text)
+{
+    QString out = QStringLiteral("player %1 slot %2").arg(player).arg(slot);
+    if (!text)
+        return out + QStringLiteral(" text ");
+    return out
+           + QStringLiteral(" font %1 size %2 rgb %3/%4/%5 box (%6,%7)-(%8,%9) text %10")
+                 .arg(QString::fromLatin1(text->fontName,
+                                          int(strnlen(text->fontName, sizeof text->fontName))))
+                 .arg(text->fontSize)
+                 .arg(text->red)
+                 .arg(text->green)
+                 .arg(text->blue)
+                 .arg(text->left)
+                 .arg(text->top)
+                 .arg(text->right)
+                 .arg(text->bottom)
+                 .arg(QString::fromUtf8(text->text, int(strnlen(text->text, sizeof text->text))));
+}
+
+} // namespace
+
 int KVSimFleet::setOsd(void* h, quint32 player, int slot, const OsdTextRecord* text)
 {
     KVFramePainter* painter = nullptr;
@@ -577,12 +602,7 @@ int KVSimFleet::setOsd(void* h, quint32 player, int slot, const OsdTextRecord* t
             result = 0;
         }
         journalLocked(QStringLiteral("SetOsdString"), s ? s->info.device : QString(),
-                      QStringLiteral("player %1 slot %2 text %3").arg(player).arg(slot)
-                          .arg(text ? QString::fromUtf8(text->text,
-                                                        int(strnlen(text->text,
-                                                                    sizeof text->text)))
-                                    : QString()),
-                      result);
+                      osdArguments(player, slot, text), result);
     }
     if (painter)
         painter->setOsd(slot, *text);

@@ -26,12 +26,15 @@
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
 #include "PreviewVideo.h"
+#include "PreviewVideoFrame.h"
 #include "QKVAdapter.h"
 #include "QLineDelegate.h"
 #include "Widget_Account_AddSupper.h"
 #include "Widget_Account_Login.h"
 #include "Widget_ConfirmBox.h"
 #include "Widget_SearchBox.h"
+#include "Widget_Video_Controlbar.h"
+#include "Widget_Video_Controlbar_Menu.h"
 #include "widget_void.h"
 
 #include <QCheckBox>
@@ -110,6 +113,7 @@ private slots:
     void shellLook();
     void iconSheet();
     void livePane();
+    void liveCell();
 
 private:
     QImage shoot(QWidget *w, const QString &name);
@@ -490,6 +494,86 @@ void TestWidgetGallery::livePane()
             || first.pixelColor(60, 200) != QColor(Qt::black));
     pane.stop();
     QVERIFY(!pane.isPlaying());
+    camera.logout(true);
+}
+
+// A cell of the live grid as the user sees it: a default-fleet channel playing, all seven alarm
+// letters side by side centred on H, and a tool bar of seven buttons squeezed to 180 px, the
+// last one behind the menu button.
+void TestWidgetGallery::liveCell()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->loadDefaultFleet();
+    fleet->resetControls();
+    fleet->setLoginDelay(1);
+    QKVAdapterInit();
+    const auto release = qScopeGuard([] { QKVAdapterRelease(); });
+    KVDevice camera;
+    camera.Name = QStringLiteral("Gate Camera");
+    camera.Address = QStringLiteral("192.168.77.21");
+    camera.Port = 7070;
+    camera.User = QStringLiteral("admin");
+    camera.Password = QStringLiteral("admin123");
+    camera.ChannelNum = 1;
+    camera.login();
+    QTRY_COMPARE(camera.status(), int(KVDevice::LoggedIn));
+    KVGroupDevice node(&camera, 0, nullptr);
+    auto *channel = new KVGroupChannel(QStringLiteral("Gate"), 0, 0, 0, &node);
+    channel->m_device = &camera;
+    node.groupChannels().append(channel);
+
+    PreviewVideoFrame cell;
+    cell.resize(400, 300);
+    cell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cell));
+    cell.setChannel(channel);
+    QVERIFY(cell.pane()->isPlaying());
+    const struct
+    {
+        int code;
+        int slot;
+        int state;
+    } letters[] = {{213, 0, 1}, {212, 1, 1}, {192, 2, 1}, {191, 3, 1},
+                   {194, 4, 0}, {195, 5, 0}, {204, 6, 0}};
+    for (const auto &l : letters)
+        cell.setAlarmOsd(l.code, true, l.slot, l.state);
+
+    const char *icons[] = {"playback-capture", "playback-record", "playback-sound_on",
+                           "playback-rgb", "playback-ptz", "playback-zoomout", "mainview-stop"};
+    QList<QWidget *> buttons;
+    for (const char *name : icons) {
+        auto *b = new QToolButton;
+        b->setIcon(QIcon(iconPath(QLatin1String(name))));
+        b->setAutoRaise(true);
+        buttons << b;
+    }
+    auto *bar = new Widget_Video_Controlbar(&cell, {}, buttons);
+    bar->setGeometry(cell.width() - 181, cell.height() - 31, 180, 30);
+    bar->show();
+    QCOMPARE(bar->menu()->buttons().size(), 1);
+    QVERIFY(bar->menuButton()->isVisible());
+
+    const quint32 id = cell.pane()->playerHandle();
+    const qint64 painted = fleet->stream(id).painted;
+    QTRY_VERIFY(fleet->stream(id).painted > painted + 2);
+    const QImage img = shoot(&cell, QStringLiteral("livecell"));
+    QCOMPARE(img.size(), QSize(400, 300));
+    // Each letter's box holds letter pixels of its colour: H red, P yellow, A blue.
+    const auto holds = [&img](int left, const QColor &colour) {
+        for (int y = 228; y < 250; ++y) {
+            for (int x = left + 1; x < left + 31; ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (qAbs(c.red() - colour.red()) < 40 && qAbs(c.green() - colour.green()) < 40
+                    && qAbs(c.blue() - colour.blue()) < 40)
+                    return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY(holds(185, Qt::red));
+    QVERIFY(holds(215, Qt::yellow));
+    QVERIFY(holds(245, Qt::blue));
+    cell.stop();
     camera.logout(true);
 }
 
