@@ -241,6 +241,9 @@ add("emap", MAP)
 add("emap-manager", MAP + dot(BLUE))
 add("video", '<rect x="3" y="5" width="18" height="14" rx="1.5"/><path d="M10 9 L15 12 L10 15 Z" fill="#e6e6e6"/>')
 add("alarmconfig", BELL)
+add("local_record_schedule", '<rect x="3.5" y="5" width="17" height="15" rx="1.5"/>'
+    '<line x1="3.5" y1="9.5" x2="20.5" y2="9.5"/><line x1="8" y1="3" x2="8" y2="7"/>'
+    '<line x1="16" y1="3" x2="16" y2="7"/>' + dot(RED, 15.5, 15.5, 3.2))
 add("remote-config", GEAR)
 add("backup", UPLOAD)
 add("control", SLIDERS)
