@@ -245,7 +245,9 @@ add("alarmconfig", BELL)
 add("system", GEAR)
 add("alarm-config", BELL + dot(ORANGE))
 add("local_playback", FOLDER + '<path d="M10 10.5 L15 13 L10 15.5 Z" fill="#e6e6e6"/>')
-add("local_record_schedule", '<circle cx="11" cy="12" r="8"/><polyline points="11,7.5 11,12 14.5,13.5"/>' + dot(RED))
+add("local_record_schedule", '<rect x="3.5" y="5" width="17" height="15" rx="1.5"/>'
+    '<line x1="3.5" y1="9.5" x2="20.5" y2="9.5"/><line x1="8" y1="3" x2="8" y2="7"/>'
+    '<line x1="16" y1="3" x2="16" y2="7"/>' + dot(RED, 15.5, 15.5, 3.2))
 add("remote-config", GEAR)
 add("backup", UPLOAD)
 add("control", SLIDERS)

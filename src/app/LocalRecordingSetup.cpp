@@ -3,8 +3,10 @@
 #include "KVLocalRecordOperator.h"
 #include "KVLocalRecordRunningInfoModel.h"
 #include "KVLocalRecordTreeHooks.h"
+#include "KVPageRegistry.h"
 #include "KVTreeModel.h"
 #include "KVTreeServices.h"
+#include "Widhet_Local_record_ScheAndMng.h"
 #include "Window_Main.h"
 #include "WorkerThreadSet.h"
 
@@ -31,4 +33,19 @@ void LocalRecordingSetup::start(Window_Main *window)
         recorder->stopAll();
     }, Qt::DirectConnection);
     window->workers()->addWorker(recorder, "doWork", "quitWork");
+}
+
+void LocalRecordingSetup::registerPage()
+{
+    KVPageKind kind;
+    kind.viewType = KVPageKind::LocalRecordSchedule;
+    kind.objectName = QStringLiteral("localrecordschedule");
+    kind.textId = 1315;
+    kind.iconName = QStringLiteral("local_record_schedule");
+    kind.create = [](QWidget *owner) -> QWidget * {
+        auto *page = new Widhet_Local_record_ScheAndMng(owner);
+        page->setObjectName(QStringLiteral("localrecordschedule"));
+        return page;
+    };
+    KVPageRegistry::add(kind);
 }

@@ -9,4 +9,7 @@ namespace LocalRecordingSetup {
 // After the second batch of the registry (the group tree and the file index exist) and once
 // the main window is built.
 void start(Window_Main *window);
+// The "Local Record" tab: record management and the schedule editor. Before the main window
+// is built, so its command is enabled.
+void registerPage();
 } // namespace LocalRecordingSetup

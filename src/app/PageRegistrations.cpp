@@ -2,6 +2,7 @@
 
 #include "KVPageRegistry.h"
 #include "LiveViewSetup.h"
+#include "LocalRecordingSetup.h"
 #include "Widget_Log.h"
 
 void registerPages()
@@ -15,4 +16,5 @@ void registerPages()
     KVPageRegistry::add(log);
 
     LiveViewSetup::install();
+    LocalRecordingSetup::registerPage();
 }

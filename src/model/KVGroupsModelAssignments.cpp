@@ -79,6 +79,8 @@ bool KVGroupsModel::setRecordCheck(const QModelIndex &index, int v)
         KVRegistryNotices::showTextId(1482);
         return false;
     }
+    // The recorder's pass walks the strategies' channels on its own thread under this mutex.
+    QMutexLocker lock(&KVTreeServices::scheduleMutex());
     applyCheck(index, v, true);
     return true;
 }

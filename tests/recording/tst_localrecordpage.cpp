@@ -1,0 +1,688 @@
+#include "NumberedLanguage.h"
+#include "RecorderFixture.h"
+#include "RecordingTestSupport.h"
+#include "RegistryTestEnv.h"
+
+#include "KVLocalRecordFileInfo.h"
+#include "KVLocalRecordStrategy.h"
+#include "KVPageRegistry.h"
+#include "KVRecordScheTreeView.h"
+#include "KvFileComboBox.h"
+#include "KvTableView.h"
+#include "LocalRecordingSetup.h"
+#include "RecScheduleBoard.h"
+#include "RecScheduleWidget.h"
+#include "Widget_RecordSche_time.h"
+#include "Widget_local_record_RunningInfo.h"
+#include "Widget_local_record_schedule.h"
+#include "Widhet_Local_record_ScheAndMng.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <memory>
+
+namespace {
+
+QString T(int id)
+{
+    return NumberedLanguage::text(id);
+}
+
+int rowsOf(const QString &table, const QString &where = QString())
+{
+    return RegistryTestEnv::scalar("SELECT COUNT(*) FROM " + table + where).toInt();
+}
+
+QVariant setting(const QString &key)
+{
+    UserSettingsLocker locker;
+    return getUserSettings()->value(key);
+}
+
+// The English database, the numbered texts, the group tree without devices and scratch drives.
+struct PageEnv
+{
+    explicit PageEnv(int userType = KVUser::SuperUser, int driveCount = 1) : env(userType)
+    {
+        NumberedLanguage::load();
+        drive = drives->addDrive("d1", 50000);
+        if (driveCount > 1)
+            drive2 = drives->addDrive("d2", 50000);
+        KVTreeModel::setDriveProvider(drives);
+    }
+
+    RegistryTestEnv env;
+    std::shared_ptr<FakeDrives> drives = std::make_shared<FakeDrives>();
+    QString drive;
+    QString drive2;
+    DevMsgDistributor distributor;
+    KVDevicesModel devices;
+    KVGroupsModel groups;
+};
+
+// A drag along a week row's strip from one cell to another.
+void dragCells(Widget_RecordSche_time *row, int from, int to)
+{
+    RecScheduleBoard *board = row->scheduleWidget()->board();
+    const auto at = [board](int cell) {
+        return QPointF((cell + 0.5) * board->cellWidth(), board->height() / 2.0);
+    };
+    const auto send = [board](QEvent::Type type, const QPointF &p, Qt::MouseButtons held) {
+        QMouseEvent e(type, p, board->mapToGlobal(p), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(board, &e);
+    };
+    send(QEvent::MouseButtonPress, at(from), Qt::LeftButton);
+    send(QEvent::MouseMove, at(to), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at(to), Qt::NoButton);
+}
+
+QBitArray wholeDay()
+{
+    return QBitArray(48, true);
+}
+
+void setSuperUser(bool super)
+{
+    auto *user = new KVUser;
+    user->ID = 1;
+    user->Type = quint8(super ? KVUser::SuperUser : KVUser::Operator);
+    Model_ServiceLocator::setCurrentUser(user);
+}
+
+} // namespace
+
+class TestLocalRecordPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { resetLocalRecording(); }
+    void cleanup()
+    {
+        KVTreeServices::setRecorder(nullptr);
+        resetLocalRecording();
+    }
+
+    // ---- schedule editor
+
+    void firstUseShowsOneNewStrategy()
+    {
+        PageEnv p;
+        Widget_local_record_schedule page;
+        QCOMPARE(page.strategyList()->count(), 1);
+        QCOMPARE(page.minutesEdit()->text(), QString("30"));
+        QCOMPARE(rowsOf("TLocalRecordStrategy"), 1);
+        QVERIFY(page.streamBoxes().at(0)->isChecked());
+        QVERIFY(!page.streamBoxes().at(1)->isChecked());
+        for (int i = 0; i < Widget_local_record_schedule::kRows; ++i)
+            QVERIFY(page.weekRow(i)->isRowDisabled());
+        QVERIFY(page.saveButton()->isEnabled());
+        QCOMPARE(p.groups.currentRecordSchedule(),
+                 KVRecordScheModelManager::instance()->strategies().value(0));
+
+        // The stream boxes stay exclusive.
+        page.streamBoxes().at(1)->click();
+        QVERIFY(!page.streamBoxes().at(0)->isChecked());
+        page.streamBoxes().at(1)->click();
+        QVERIFY(page.streamBoxes().at(0)->isChecked());
+    }
+
+    void saveChecksMinutesAndDays_data()
+    {
+        QTest::addColumn<QString>("minutes");
+        QTest::addColumn<bool>("tickMonday");
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("4") << "4" << true << T(1284) << QString() << 30;
+        QTest::newRow("0") << "0" << true << T(1283) << QString() << 30;
+        QTest::newRow("empty") << "" << true << T(1285) << QString() << 30;
+        QTest::newRow("5") << "5" << true << QString() << T(1288) << 5;
+        QTest::newRow("60") << "60" << true << QString() << T(1288) << 60;
+        QTest::newRow("no day") << "20" << false << QString() << T(1286) << 30;
+    }
+
+    void saveChecksMinutesAndDays()
+    {
+        QFETCH(QString, minutes);
+        QFETCH(bool, tickMonday);
+        QFETCH(QString, tip);
+        QFETCH(QString, toast);
+        QFETCH(int, stored);
+        PageEnv p;
+        Widget_local_record_schedule page;
+        if (tickMonday) {
+            page.weekdayBoxes().at(0)->click();
+            QVERIFY(!page.weekRow(1)->isRowDisabled());
+            dragCells(page.weekRow(1), 2, 5);
+        }
+        page.minutesEdit()->setText(minutes);
+        page.saveButton()->click();
+        QCOMPARE(page.lastTip(), tip);
+        QCOMPARE(p.env.toasts.value(0), toast);
+        QCOMPARE(RegistryTestEnv::scalar("SELECT SwitchFileTime FROM TLocalRecordStrategy").toInt(),
+                 stored);
+        const int weekRows = rowsOf("TLocalRecordStrategyTime");
+        if (toast == T(1288)) {
+            QCOMPARE(weekRows, 1);
+            QCOMPARE(RegistryTestEnv::scalar("SELECT weekDay FROM TLocalRecordStrategyTime")
+                         .toInt(),
+                     1);
+            QCOMPARE(RegistryTestEnv::scalar("SELECT NomalRecord FROM TLocalRecordStrategyTime")
+                         .toULongLong(),
+                     quint64(0x3C));
+        } else {
+            QCOMPARE(weekRows, 0);
+        }
+    }
+
+    void everyDayStoresOnlyItsOwnRow()
+    {
+        PageEnv p;
+        Widget_local_record_schedule page;
+        page.weekdayBoxes().at(2)->click();
+        dragCells(page.weekRow(3), 0, 10);
+        page.everyDayBox()->click();
+        for (QCheckBox *box : page.weekdayBoxes()) {
+            QVERIFY(box->isChecked());
+            QVERIFY(!box->isEnabled());
+        }
+        QVERIFY(!page.weekRow(0)->isRowDisabled());
+        dragCells(page.weekRow(0), 0, 47);
+        page.saveButton()->click();
+        QCOMPARE(p.env.toasts, QStringList{T(1288)});
+        QCOMPARE(rowsOf("TLocalRecordStrategyTime"), 1);
+        QCOMPARE(rowsOf("TLocalRecordStrategyTime", " WHERE weekDay = 0"), 1);
+        QCOMPARE(RegistryTestEnv::scalar("SELECT NomalRecord FROM TLocalRecordStrategyTime")
+                     .toULongLong(),
+                 (quint64(1) << 48) - 1);
+
+        // Unticking every day gives the weekdays back, all off; the rows keep their cells.
+        page.everyDayBox()->click();
+        for (QCheckBox *box : page.weekdayBoxes()) {
+            QVERIFY(!box->isChecked());
+            QVERIFY(box->isEnabled());
+        }
+        QVERIFY(page.weekRow(0)->isRowDisabled());
+        QCOMPARE(page.weekRow(0)->schedule(), wholeDay());
+    }
+
+    void leavingAStrategyStoresItsWeekRowsOnly()
+    {
+        PageEnv p;
+        Widget_local_record_schedule page;
+        KVLocalRecordStrategy *first =
+            KVRecordScheModelManager::instance()->strategyOfItem(page.strategyList()->item(0));
+        page.weekdayBoxes().at(1)->click();
+        dragCells(page.weekRow(2), 4, 7);
+        page.minutesEdit()->setText("15");
+        page.newButton()->click();
+        QCOMPARE(page.strategyList()->count(), 2);
+        QCOMPARE(page.minutesEdit()->text(), QString("30"));
+        QVERIFY(!page.weekdayBoxes().at(1)->isChecked());
+        QCOMPARE(page.weekRow(2)->schedule(), QBitArray(48));
+        QCOMPARE(rowsOf("TLocalRecordStrategyTime",
+                        QString(" WHERE StrategyID = %1 AND weekDay = 2 AND NomalRecord = %2")
+                            .arg(first->ID)
+                            .arg(0xF0)),
+                 1);
+        QCOMPARE(RegistryTestEnv::scalar(
+                     QString("SELECT SwitchFileTime FROM TLocalRecordStrategy WHERE ID = %1")
+                         .arg(first->ID))
+                     .toInt(),
+                 30);
+
+        // Back again: the stored rows show.
+        page.strategyList()->setCurrentRow(0);
+        QVERIFY(page.weekdayBoxes().at(1)->isChecked());
+        QVERIFY(!page.weekRow(2)->isRowDisabled());
+        QCOMPARE(page.weekRow(2)->schedule().count(true), 4);
+    }
+
+    void withoutTheRightNothingIsEditedOrStored()
+    {
+        PageEnv p(KVUser::Operator);
+        KVRecordScheModelManager *manager = KVRecordScheModelManager::instance();
+        QListWidget scratch;
+        KVLocalRecordStrategy *first = manager->newStrategy(&scratch);
+        manager->newStrategy(&scratch);
+        auto *row = new KVLocalRecordStrategyTime;
+        row->StrategyID = first->ID;
+        row->weekDay = 3;
+        row->NomalRecord = KVLocalRecordStrategyTime::halfHourMaskFromNumber(0xFF);
+        manager->addStrategyTime(row);
+
+        Widget_local_record_schedule page;
+        QCOMPARE(page.strategyList()->count(), 2);
+        const auto checkLocked = [&page]() {
+            QVERIFY(!page.saveButton()->isEnabled());
+            QVERIFY(!page.newButton()->isEnabled());
+            QVERIFY(!page.deleteButton()->isEnabled());
+            QVERIFY(!page.everyDayBox()->isEnabled());
+            QVERIFY(!page.minutesEdit()->isEnabled());
+            for (QCheckBox *box : page.weekdayBoxes() + page.streamBoxes())
+                QVERIFY(!box->isEnabled());
+            for (int i = 0; i < Widget_local_record_schedule::kRows; ++i)
+                QVERIFY(!page.weekRow(i)->isEnabled());
+        };
+        checkLocked();
+        // Shown, though greyed.
+        QVERIFY(!page.weekRow(3)->isRowDisabled());
+        QCOMPARE(page.weekRow(3)->schedule().count(true), 8);
+
+        const int stored = rowsOf("TLocalRecordStrategyTime");
+        page.strategyList()->setCurrentRow(1);
+        checkLocked();
+        page.strategyList()->setCurrentRow(0);
+        QCOMPARE(rowsOf("TLocalRecordStrategyTime"), stored);
+        QCOMPARE(manager->strategyTimes(first->ID).size(), 1);
+
+        // Another user logs in: the page follows.
+        setSuperUser(true);
+        page.curUserChangeRes();
+        QVERIFY(page.saveButton()->isEnabled());
+        QVERIFY(page.weekRow(3)->isEnabled());
+        QVERIFY(!page.weekRow(4)->isEnabled());
+    }
+
+    void newStreamTypeRestartsTheChannelsOnIt()
+    {
+        RegistryTestEnv env;
+        RecorderFixture f;
+        NumberedLanguage::load();
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
+        }));
+        Widget_local_record_schedule page;
+        QVERIFY(page.everyDayBox()->isChecked());
+        QVERIFY(page.streamBoxes().at(0)->isChecked());
+        f.fleet->clearJournal();
+        page.streamBoxes().at(1)->click();
+        page.saveButton()->click();
+        QCOMPARE(env.toasts.last(), T(1288));
+        QCOMPARE(f.strategy->LocalRecordStreamType, quint16(1));
+        QCOMPARE(RegistryTestEnv::scalar("SELECT LocalRecordStreamType FROM TLocalRecordStrategy")
+                     .toInt(),
+                 1);
+        QCOMPARE(f.calls("StopPreview"), 2);
+        QCOMPARE(f.calls("StartPreview"), 0);
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
+        }));
+        const QList<KVSimFleet::JournalEntry> starts = f.fleet->calls("StartPreview");
+        QCOMPARE(starts.size(), 2);
+        for (const KVSimFleet::JournalEntry &e : starts)
+            QVERIFY2(e.arguments.contains("stream 1"), qPrintable(e.arguments));
+        // Every stop came before the first new start.
+        const QList<KVSimFleet::JournalEntry> journal = f.fleet->journal();
+        int lastStop = -1;
+        int firstStart = -1;
+        for (int i = 0; i < journal.size(); ++i) {
+            if (journal.at(i).operation == "StopPreview")
+                lastStop = i;
+            if (journal.at(i).operation == "StartPreview" && firstStart < 0)
+                firstStart = i;
+        }
+        QVERIFY(lastStop >= 0 && lastStop < firstStart);
+    }
+
+    void deleteAsksFirstThenRemovesTheStrategy()
+    {
+        RegistryTestEnv env;
+        RecorderFixture f;
+        NumberedLanguage::load();
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        QVERIFY(f.tickUntil([&] { return f.recorder->isRecording(f.channel(0)); }));
+        Widget_local_record_schedule page;
+        const qint64 id = f.strategy->ID;
+
+        env.answer = false;
+        page.deleteButton()->click();
+        QCOMPARE(env.questions, QStringList{T(533)});
+        QCOMPARE(page.strategyList()->count(), 1);
+        QCOMPARE(rowsOf("TLocalRecordStrategy"), 1);
+        QVERIFY(f.recorder->isRecording(f.channel(0)));
+
+        env.answer = true;
+        page.deleteButton()->click();
+        QCOMPARE(page.strategyList()->count(), 0);
+        QCOMPARE(rowsOf("TLocalRecordStrategy"), 0);
+        QCOMPARE(rowsOf("TLocalRecordStrategyTime", QString(" WHERE StrategyID = %1").arg(id)), 0);
+        QVERIFY(KVRecordScheModelManager::instance()->strategies().isEmpty());
+        QCOMPARE(f.groups.currentRecordSchedule(), nullptr);
+        QCOMPARE(f.channel(0)->m_recordStrategy, nullptr);
+        QVERIFY(!f.recorder->isStreaming(f.channel(0)));
+        QCOMPARE(f.status(0), T(512));
+        QCOMPARE(f.status(1), T(512));
+    }
+
+    void doubleClickInTheTree()
+    {
+        RegistryTestEnv env;
+        RecorderFixture f;
+        NumberedLanguage::load();
+        Widget_local_record_schedule page;
+        KVLocalRecordStrategy *first = f.strategy;
+        page.newButton()->click();
+        KVLocalRecordStrategy *second = f.groups.currentRecordSchedule();
+        QVERIFY(second && second != first);
+
+        const QModelIndex group = f.groups.index(0, 0);
+        const QModelIndex device = f.groups.index(0, 0, group);
+        emit page.treeView()->doubleClicked(device);
+        QCOMPARE(env.toasts.last(), T(1280));
+
+        // A channel of the other strategy brings that strategy up.
+        emit page.treeView()->doubleClicked(f.groups.index(0, 0, device));
+        QCOMPARE(f.groups.currentRecordSchedule(), first);
+        QCOMPARE(KVRecordScheModelManager::instance()->strategyOfItem(
+                     page.strategyList()->currentItem()),
+                 first);
+        QVERIFY(page.everyDayBox()->isChecked());
+    }
+
+    // ---- record management
+
+    void saveWritesTheSettingsAndTheSavePaths()
+    {
+        PageEnv p;
+        Widget_local_record_RunningInfo page;
+        QCOMPARE(page.diskTable()->rowCount(), 1);
+        QCOMPARE(page.diskHeaderBox()->checkState(), Qt::Checked);
+        QVERIFY(page.loopBox()->isChecked());
+        QVERIFY(page.daysEdit()->isEnabled());
+        QCOMPARE(page.daysEdit()->text(), QString("30"));
+        page.loopBox()->click();
+        QVERIFY(!page.daysEdit()->isEnabled());
+        page.autoDeleteBox()->click();
+        page.daysEdit()->setText("45");
+        page.saveButton()->click();
+        QCOMPARE(p.env.toasts, QStringList{T(844)});
+        QCOMPARE(setting("localRecord/saveIsCover").toBool(), false);
+        QCOMPARE(setting("localRecord/autoCover").toBool(), false);
+        QCOMPARE(setting("localRecord/durationDays").toInt(), 45);
+        QCOMPARE(setting("LocalRecordSaveMng/size").toInt(), 1);
+        QCOMPARE(setting("LocalRecordSaveMng/1/flag").toInt(), 1);
+    }
+
+    void badDaysAreRefused_data()
+    {
+        QTest::addColumn<QString>("days");
+        QTest::newRow("letters") << "abc";
+        QTest::newRow("empty") << "";
+        QTest::newRow("zero") << "0";
+    }
+
+    void badDaysAreRefused()
+    {
+        QFETCH(QString, days);
+        PageEnv p;
+        Widget_local_record_RunningInfo page;
+        page.loopBox()->click();
+        page.daysEdit()->setText(days);
+        page.saveButton()->click();
+        QCOMPARE(page.lastTip(), T(1260));
+        QVERIFY(p.env.toasts.isEmpty());
+        UserSettingsLocker locker;
+        QVERIFY(!getUserSettings()->contains("localRecord/saveIsCover"));
+        QVERIFY(!getUserSettings()->contains("localRecord/durationDays"));
+        QVERIFY(!getUserSettings()->contains("LocalRecordSaveMng/size"));
+    }
+
+    void untickedDriveIsExcludedAndRecordingMoves()
+    {
+        RegistryTestEnv env;
+        RecorderFixture f(2);
+        NumberedLanguage::load();
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        QVERIFY(f.tickUntil([&] { return f.recorder->isRecording(f.channel(0)); }));
+        QVERIFY(f.index.records().at(0)->filePath.startsWith(f.drive));
+
+        Widget_local_record_RunningInfo page;
+        QCOMPARE(page.diskTable()->rowCount(), 2);
+        page.diskTable()->item(0, 0)->setCheckState(Qt::Unchecked);
+        QCOMPARE(page.diskHeaderBox()->checkState(), Qt::PartiallyChecked);
+        page.saveButton()->click();
+        QCOMPARE(env.toasts.last(), T(844));
+        QCOMPARE(setting("LocalRecordSaveMng/1/flag").toInt(), 2);
+        QCOMPARE(setting("LocalRecordSaveMng/2/flag").toInt(), 1);
+        // The table shows what is stored.
+        QCOMPARE(page.diskTable()->item(0, 0)->checkState(), Qt::Unchecked);
+        QVERIFY(f.tickUntil([&] {
+            const QList<KVLocalRecordFileInfo *> files = f.index.records();
+            return std::any_of(files.cbegin(), files.cend(), [&](KVLocalRecordFileInfo *file) {
+                return file->filePath.startsWith(f.drive2);
+            }) && f.recorder->isRecording(f.channel(0));
+        }));
+    }
+
+    void diskHeaderBoxFollowsTheRows()
+    {
+        PageEnv p(KVUser::SuperUser, 2);
+        Widget_local_record_RunningInfo page;
+        QTableWidget *table = page.diskTable();
+        QCOMPARE(page.diskHeaderBox()->checkState(), Qt::Checked);
+        table->item(1, 0)->setCheckState(Qt::Unchecked);
+        QCOMPARE(page.diskHeaderBox()->checkState(), Qt::PartiallyChecked);
+        table->item(0, 0)->setCheckState(Qt::Unchecked);
+        QCOMPARE(page.diskHeaderBox()->checkState(), Qt::Unchecked);
+        table->item(0, 0)->setCheckState(Qt::Checked);
+        QCOMPARE(page.diskHeaderBox()->checkState(), Qt::PartiallyChecked);
+        page.diskHeaderBox()->click();
+        QCOMPARE(table->item(0, 0)->checkState(), Qt::Checked);
+        QCOMPARE(table->item(1, 0)->checkState(), Qt::Checked);
+        page.diskHeaderBox()->click();
+        QCOMPARE(table->item(0, 0)->checkState(), Qt::Unchecked);
+        QCOMPARE(table->item(1, 0)->checkState(), Qt::Unchecked);
+    }
+
+    void folderCellChooser()
+    {
+        PageEnv p(KVUser::SuperUser, 2);
+        Widget_local_record_RunningInfo page;
+        QTableWidget *table = page.diskTable();
+        QCOMPARE(KVTreeModel::instance()->currentSavePathIndex(), 0);
+
+        emit table->itemDoubleClicked(table->item(0, 1));
+        QCOMPARE(p.env.toasts, QStringList{T(1258)});
+        QCOMPARE(table->cellWidget(0, 1), nullptr);
+
+        KVTreeModel::instance()->setLocalPlaybackOpen(true);
+        emit table->itemDoubleClicked(table->item(1, 1));
+        QCOMPARE(p.env.toasts.last(), T(1257));
+        QCOMPARE(table->cellWidget(1, 1), nullptr);
+        KVTreeModel::instance()->setLocalPlaybackOpen(false);
+
+        emit table->itemDoubleClicked(table->item(1, 2));
+        QCOMPARE(table->cellWidget(1, 2), nullptr);
+        emit table->itemDoubleClicked(table->item(1, 1));
+        auto *chooser = qobject_cast<KvFileComboBox *>(table->cellWidget(1, 1));
+        QVERIFY(chooser);
+        QCOMPARE(chooser->currentText(), table->item(1, 1)->text());
+        QCOMPARE(chooser->dialogTitle(), T(1259));
+        QCOMPARE(chooser->startDirectory(), table->item(1, 1)->text());
+
+        // Save shows the save paths again, without the chooser.
+        const QString folder = table->item(1, 1)->text();
+        table->setCurrentCell(1, 1);
+        chooser->insertItem(0, "/elsewhere");
+        chooser->setCurrentIndex(0);
+        QCOMPARE(table->item(1, 1)->text(), QString("/elsewhere"));
+        page.saveButton()->click();
+        QCOMPARE(table->cellWidget(1, 1), nullptr);
+        QCOMPARE(table->item(1, 1)->text(), folder);
+        QCOMPARE(KVTreeModel::instance()->savePaths().at(1).path, folder);
+    }
+
+    void withoutTheRightOverwriteSettingsAreLocked()
+    {
+        PageEnv p(KVUser::Operator);
+        Widget_local_record_RunningInfo page;
+        QVERIFY(!page.loopBox()->isEnabled());
+        QVERIFY(!page.autoDeleteBox()->isEnabled());
+        QVERIFY(!page.daysEdit()->isEnabled());
+        QVERIFY(!page.saveButton()->isEnabled());
+        QVERIFY(!page.diskHeaderBox()->isEnabled());
+        QVERIFY(!(page.diskTable()->item(0, 0)->flags() & Qt::ItemIsUserCheckable));
+        QVERIFY(page.startButton()->isEnabled());
+        QVERIFY(page.stopButton()->isEnabled());
+        emit page.diskTable()->itemDoubleClicked(page.diskTable()->item(0, 1));
+        QVERIFY(p.env.toasts.isEmpty());
+
+        setSuperUser(true);
+        page.curUserChangeRes();
+        QVERIFY(page.loopBox()->isEnabled());
+        QVERIFY(page.daysEdit()->isEnabled());
+        QVERIFY(page.saveButton()->isEnabled());
+        QVERIFY(page.diskTable()->item(0, 0)->flags() & Qt::ItemIsUserCheckable);
+    }
+
+    void stateHeaderTicksAllAndStartStopFollow()
+    {
+        RegistryTestEnv env;
+        RecorderFixture f;
+        NumberedLanguage::load();
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
+        }));
+        Widget_local_record_RunningInfo page;
+        QCOMPARE(page.stateTable()->model()->rowCount(), 2);
+        page.startButton()->click();
+        QCOMPARE(env.toasts.last(), T(502));
+
+        QHeaderView *header = page.stateTable()->horizontalHeader();
+        emit header->sectionClicked(3);
+        QVERIFY(!f.channel(0)->IsChecked);
+        emit header->sectionClicked(0);
+        QVERIFY(f.channel(0)->IsChecked && f.channel(1)->IsChecked);
+        page.stopButton()->click();
+        QVERIFY(f.tickUntil([&] { return f.status(0) == T(512) && f.status(1) == T(512); }));
+        QVERIFY(!f.recorder->isStreaming(f.channel(0)));
+        page.startButton()->click();
+        QVERIFY(f.tickUntil([&] { return f.status(0) == T(509) && f.status(1) == T(509); }));
+        emit header->sectionClicked(0);
+        QVERIFY(!f.channel(0)->IsChecked && !f.channel(1)->IsChecked);
+    }
+
+    // ---- the tab
+
+    void tabOpensOnManagementAndKeepsEdits()
+    {
+        PageEnv p;
+        KVPageRegistry::reset();
+        LocalRecordingSetup::registerPage();
+        const KVPageKind *kind = KVPageRegistry::findByViewType(KVPageKind::LocalRecordSchedule);
+        QVERIFY(kind);
+        QCOMPARE(kind->objectName, QString("localrecordschedule"));
+        QCOMPARE(kind->textId, 1315);
+        QWidget owner;
+        std::unique_ptr<QWidget> created(kind->create(&owner));
+        auto *page = qobject_cast<Widhet_Local_record_ScheAndMng *>(created.get());
+        QVERIFY(page);
+        QCOMPARE(page->objectName(), QString("localrecordschedule"));
+        QCOMPARE(page->mainWindow(), &owner);
+        QWidget other;
+        page->setOwnerWindow(&other);
+        QCOMPARE(page->mainWindow(), &other);
+        QCOMPARE(page->managementButton()->text(), T(1291));
+        QCOMPARE(page->scheduleButton()->text(), T(1292));
+
+        owner.show();
+        QVERIFY(page->managementPage()->isVisibleTo(page));
+        QVERIFY(!page->schedulePage()->isVisibleTo(page));
+
+        page->scheduleButton()->click();
+        QVERIFY(page->schedulePage()->isVisibleTo(page));
+        QVERIFY(!page->managementPage()->isVisibleTo(page));
+        page->schedulePage()->minutesEdit()->setText("17");
+        page->schedulePage()->weekdayBoxes().at(4)->click();
+        page->managementPage()->daysEdit()->setText("12");
+        page->managementButton()->click();
+        QVERIFY(page->managementPage()->isVisibleTo(page));
+        QVERIFY(!page->schedulePage()->isVisibleTo(page));
+        page->scheduleButton()->click();
+        QCOMPARE(page->schedulePage()->minutesEdit()->text(), QString("17"));
+        QVERIFY(page->schedulePage()->weekdayBoxes().at(4)->isChecked());
+        QCOMPARE(page->managementPage()->daysEdit()->text(), QString("12"));
+        QCOMPARE(rowsOf("TLocalRecordStrategyTime"), 0);
+        created.reset();
+        KVPageRegistry::reset();
+    }
+
+    // A new strategy for a whole device, from the tree to files on disk, as an operator does it.
+    void wholeDeviceFromScheduleToRecording()
+    {
+        RegistryTestEnv env;
+        RecorderFixture f;
+        NumberedLanguage::load();
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        Widhet_Local_record_ScheAndMng tab;
+        tab.resize(1000, 700);
+        tab.show();
+        tab.scheduleButton()->click();
+        Widget_local_record_schedule *editor = tab.schedulePage();
+        editor->newButton()->click();
+        KVLocalRecordStrategy *mine = f.groups.currentRecordSchedule();
+        QVERIFY(mine && mine != f.strategy);
+        editor->everyDayBox()->click();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        dragCells(editor->weekRow(0), 0, 47);
+        QCOMPARE(editor->weekRow(0)->schedule(), wholeDay());
+        const QModelIndex device = f.groups.index(0, 0, f.groups.index(0, 0));
+        QVERIFY(f.groups.setData(device, 2, KVGroupsModel::RecordScheduleCheckRole));
+        editor->saveButton()->click();
+        QCOMPARE(env.toasts.last(), T(1288));
+        QCOMPARE(rowsOf("TLocalRecordSchedule", QString(" WHERE StrategyID = %1").arg(mine->ID)),
+                 4);
+        QCOMPARE(rowsOf("TLocalRecordStrategyTime",
+                        QString(" WHERE StrategyID = %1 AND weekDay = 0 AND NomalRecord = %2")
+                            .arg(mine->ID)
+                            .arg((quint64(1) << 48) - 1)),
+                 1);
+
+        tab.managementButton()->click();
+        Widget_local_record_RunningInfo *mng = tab.managementPage();
+        QVERIFY(f.tickUntil([&] { return mng->stateTable()->model()->rowCount() == 4; }));
+        emit mng->stateTable()->horizontalHeader()->sectionClicked(0);
+        mng->startButton()->click();
+        QVERIFY(f.tickUntil([&] {
+            for (int i = 0; i < 4; ++i) {
+                if (f.status(i) != T(509))
+                    return false;
+            }
+            return true;
+        }));
+        mng->stopButton()->click();
+        QVERIFY(f.tickUntil([&] {
+            for (int i = 0; i < 4; ++i) {
+                if (f.status(i) != T(512))
+                    return false;
+            }
+            return true;
+        }));
+
+        // What a restart reads back.
+        const qint64 mineId = mine->ID;
+        KVRecordScheModelManager::destroyInstance();
+        KVRecordScheModelManager *again = KVRecordScheModelManager::instance();
+        QVERIFY(again->strategyById(mineId));
+        const QList<KVRecordScheModelManager::WeekMask> masks = again->strategyMasks(mineId);
+        QCOMPARE(masks.size(), 1);
+        QCOMPARE(masks.at(0).normal, (quint64(1) << 48) - 1);
+        int assigned = 0;
+        for (const KVLocalRecordSchedule &s : again->schedules())
+            assigned += s.StrategyID == mineId ? 1 : 0;
+        QCOMPARE(assigned, 4);
+    }
+};
+
+REGISTRY_TEST_MAIN(TestLocalRecordPage)
+#include "tst_localrecordpage.moc"
