@@ -260,6 +260,18 @@ void tst_MainStreamRules::modesAndCapacity()
     QCOMPARE(storeResolution(f, s).value, 3);
     QVERIFY(!capacityApplies(f, 2));
     QCOMPARE(modeList(pal(1)).labelId, 256);
+    // Network recorders and cameras: three text entries, stored as their load rule reads them.
+    Facts nvr = pal();
+    nvr.type = 3;
+    Selection t = chosen(nvr, 0, 30);
+    const BitRateFill texts = bitRates(nvr, t, 22);
+    QCOMPARE(texts.entries.size(), 3);
+    QCOMPARE(texts.select, 1);
+    t.bitRates = texts.entries;
+    t.q = 2;
+    quint32 stored = 0;
+    QVERIFY(storeBitRate(nvr, t, &stored));
+    QCOMPARE(stored, 24u);
 
     // 16 channels at 25 fps on a weight-4 resolution: 1600 against 400.
     Facts cap = pal();

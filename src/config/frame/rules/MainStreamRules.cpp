@@ -594,6 +594,14 @@ bool storeBitRate(const Facts &f, const Selection &s, quint32 *code)
             *code = quint32(s.bitRates[q].code);
         return true;
     }
+    if (f.type == 3 || f.type == 4) {
+        // The inverse of their load rule: entries 0, 1, 2 stand for codes 21, 22, 24.
+        static const int fixed[3] = {21, 22, 24};
+        if (q > 2)
+            return false;
+        *code = quint32(fixed[q]);
+        return true;
+    }
     const bool ext = extendedLast(f, s);
     if (f.family == 7 && !ext)
         return mapStore(mapB, 3, q, true, code);
