@@ -81,7 +81,10 @@ struct Selection
     bool hasRecords = false;
 
     bool resolutionLast() const { return r >= 0 && r == resolutions.size() - 1; }
-    int resolutionCode() const { return r >= 0 && r < resolutions.size() ? resolutions[r].code : -1; }
+    int resolutionCode() const
+    {
+        return r >= 0 && r < resolutions.size() ? resolutions[r].code : -1;
+    }
     bool is720P() const;
     bool is1080P() const;
     // The frame rate chosen: the entry's value with the special list, else its index + 1.
