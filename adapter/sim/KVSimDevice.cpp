@@ -66,6 +66,7 @@ KVSimDevice KVSimDevice::build(Model model, const QString& name, const QString& 
     switch (model) {
     case Dvr4:
         channels = 4;
+        low = 0x10500;
         i.alarmInCount = 4;
         i.alarmOutCount = 1;
         i.modelByte = 1;
@@ -122,13 +123,17 @@ KVSimDevice KVSimDevice::build(Model model, const QString& name, const QString& 
     i.classWord = (quint64(high) << 32) | low;
     i.channelCount = quint8(channels);
     i.videoStandard = 0;
-    i.mainEncodeCapacity = quint16(channels * 30);
-    i.encodeCapacityMode1 = quint16(channels * 15);
+    // Every channel may run its main stream at the full rate and the highest resolution
+    // (weight 4), in either resolution mode.
+    i.mainEncodeCapacity = quint16(channels * 30 * 4);
+    i.encodeCapacityMode1 = quint16(channels * 30 * 4);
     i.privacyZoneCapacity = 4;
     i.subRateLow = 1;
     i.subRateHigh = 12;
     i.dualTalk = model == IpCamera ? 0 : 1;
-    i.resolutionFamily = 1;
+    // The 4-channel recorder follows the default stream rules; the others offer the
+    // resolution modes of family 1.
+    i.resolutionFamily = model == Dvr4 ? 0 : 1;
     i.analyticsDivisor = 1;
     i.remotePlayOption = model == IpCamera ? 0 : 1;
     i.flags228 = 0x02 | 0x80;
@@ -293,11 +298,38 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
         break;
     }
     case 507: {
+        // Resolution code 0 at the full rate with 1024 kbit/s (code 17): a rate every
+        // family's list offers at that frame rate.
         const char fps = char(info.videoStandard ? 30 : 25);
         for (QByteArray& item : img.items) {
-            putU32(item, 8, 12);          // bit-rate code
+            putU32(item, 8, 17);          // bit-rate code
+            item[12] = 0;
             item[13] = fps;
             item[15] = 10;
+        }
+        for (int ch = 0; ch < img.items.size(); ++ch)
+            putU32(img.items[ch], 4, channelWord(ch));
+        break;
+    }
+    case 519:
+        for (QByteArray& item : img.items)
+            item[8] = 1;                  // recording on
+        break;
+    case 520:
+        // Every hour of every day in the first (green) row.
+        for (QByteArray& item : img.items) {
+            for (int day = 0; day < 8; ++day)
+                putU32(item, 8 + 4 * day, day < 7 ? 0x00FFFFFFu : 0u);
+        }
+        break;
+    case 526: {
+        // Within the device's plain rate list (bytes 179-180) and at the frame rate every
+        // other channel may keep next to one faster channel.
+        const int code = qBound(int(info.subRateLow), 8, int(info.subRateHigh));
+        for (int ch = 0; ch < img.items.size(); ++ch) {
+            putU32(img.items[ch], 4, channelWord(ch));
+            putU32(img.items[ch], 8, quint32(code));
+            img.items[ch][14] = char(info.videoStandard ? 6 : 5);
         }
         break;
     }

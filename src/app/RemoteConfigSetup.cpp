@@ -1,17 +1,66 @@
 #include "RemoteConfigSetup.h"
 
 #include "KVActionHooks.h"
+#include "LivePage.h"
+#include "MainStreamPage.h"
 #include "NetworkPage.h"
+#include "PageCatalogue.h"
+#include "RecParaPage.h"
 #include "RemoteConfigPages.h"
+#include "RemoteDeviceInfo.h"
+#include "SchedulePage.h"
+#include "SubStreamPage.h"
 
 #include <QPointer>
 
 namespace RemoteConfigSetup {
 
+namespace {
+
+// Indexes 0, 5 and 8 open the recorder class unless the device takes the IP-channel class
+// (network recorders, cameras, hybrid recorders), which is not part of the client yet.
+bool recorderClass(const PageContext &context)
+{
+    return context.record && !PageCatalogue::usesIpChannelVariant(context.record->facts());
+}
+
+// The schedule of network recorders, of devices with model byte 2 and of the maker's own
+// cameras is the NVR schedule page, not this one.
+bool recorderSchedule(const PageContext &context)
+{
+    if (!context.record)
+        return false;
+    const DeviceFacts facts = context.record->facts();
+    return facts.frameType() != 3 && facts.modelByte != 2 && !facts.makerCamera();
+}
+
+} // namespace
+
 void registerPages(RemoteConfigPages *pages)
 {
     if (!pages)
         return;
+    pages->registerPage(LivePage::CatalogueIndex, [](const PageContext &context) -> ParamDlg * {
+        return recorderClass(context) ? new LivePage(context.frame) : nullptr;
+    });
+    pages->registerPage(RecParaPage::CatalogueIndex, [](const PageContext &context) {
+        return new RecParaPage(context.frame);
+    });
+    pages->registerPage(SchedulePage::CatalogueIndex,
+                        [](const PageContext &context) -> ParamDlg * {
+                            return recorderSchedule(context) ? new SchedulePage(context.frame)
+                                                             : nullptr;
+                        });
+    pages->registerPage(MainStreamPage::CatalogueIndex,
+                        [](const PageContext &context) -> ParamDlg * {
+                            return recorderClass(context) ? new MainStreamPage(context.frame)
+                                                          : nullptr;
+                        });
+    pages->registerPage(SubStreamPage::CatalogueIndex,
+                        [](const PageContext &context) -> ParamDlg * {
+                            return recorderClass(context) ? new SubStreamPage(context.frame)
+                                                          : nullptr;
+                        });
     pages->registerPage(NetworkPage::CatalogueIndex, [](const PageContext &context) {
         return new NetworkPage(context.frame);
     });

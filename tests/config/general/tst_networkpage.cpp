@@ -116,11 +116,8 @@ NetworkPage *tst_NetworkPage::openNetworkPage(const QString &device)
     m_dialog.reset(new RemoteConfigDialogBase(m_devices.value(device)));
     m_dialog->show();
     RemoteSetWidget *frame = m_dialog->frame();
-    // Only the network page is registered: the menu lists it and nothing else.
-    for (int k = 0; k < RemoteConfig::PageCount; ++k) {
-        if (k != NetworkPage::CatalogueIndex && frame->isButtonListed(k))
-            return nullptr;
-    }
+    if (!frame->isButtonListed(NetworkPage::CatalogueIndex))
+        return nullptr;
     frame->pageButton(NetworkPage::CatalogueIndex)->click();
     return qobject_cast<NetworkPage *>(frame->page(NetworkPage::CatalogueIndex));
 }

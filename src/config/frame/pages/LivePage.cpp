@@ -1,0 +1,284 @@
+#include "LivePage.h"
+
+#include "ComboBox.h"
+#include "CopyWidget.h"
+#include "LanguageTable.h"
+#include "LineEdit.h"
+#include "PageChannels.h"
+#include "PageProtocol.h"
+#include "QKVAdapter.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const int kShortName = 12;
+const int kShortWidth = 20;
+const int kShortLimit = 8;
+const int kLongName = 40;
+const int kLongWidth = 32;
+
+void selectIn(QComboBox *combo, int index)
+{
+    if (index >= 0 && index < combo->count())
+        combo->setCurrentIndex(index);
+}
+
+void fill(QComboBox *combo, std::initializer_list<int> ids)
+{
+    combo->clear();
+    for (int id : ids)
+        combo->addItem(getText(id));
+    combo->setCurrentIndex(0);
+}
+
+quint8 indexOf(const QComboBox *combo)
+{
+    return quint8(qMax(0, combo->currentIndex()));
+}
+
+} // namespace
+
+LivePage::LivePage(QWidget *parent)
+    : ParamDlg(parent)
+{
+    setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
+    m_pInfo->setText(getText(231));
+    m_pChannel = new KvComboBox(this);
+    m_pCopy = new QPushButton(getText(1490), this);
+    m_pCopy->setFixedSize(120, 23);
+    m_pName = new LineEdit(this, kShortLimit);
+    m_p233 = new ComboBox(this);
+    m_p234 = new ComboBox(this);
+    m_p236 = new ComboBox(this);
+    m_p237 = new ComboBox(this);
+
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(5);
+    grid->setVerticalSpacing(8);
+    const int labels[6] = {1487, 232, 233, 234, 236, 237};
+    QWidget *controls[6] = {m_pChannel, m_pName, m_p233, m_p234, m_p236, m_p237};
+    for (int row = 0; row < 6; ++row) {
+        auto *l = new QLabel(getText(labels[row]), this);
+        l->setFixedSize(160, 23);
+        controls[row]->setFixedSize(120, 23);
+        grid->addWidget(l, row, 0);
+        grid->addWidget(controls[row], row, 2);
+    }
+    grid->addWidget(m_pCopy, 0, 3);
+    auto *rows = new QHBoxLayout;
+    rows->addSpacing(48);
+    rows->addLayout(grid);
+    rows->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(m_pInfo);
+    layout->addLayout(rows);
+    layout->addStretch();
+}
+
+LivePage::~LivePage()
+{
+    delete m_pCopyWindow.data();
+}
+
+ComboBox *LivePage::choice(int labelId) const
+{
+    switch (labelId) {
+    case 233: return m_p233;
+    case 234: return m_p234;
+    case 236: return m_p236;
+    case 237: return m_p237;
+    default: return nullptr;
+    }
+}
+
+void LivePage::writeName(ByteRecord &item, const QString &name, bool longForm)
+{
+    const int field = longForm ? kLongName : kShortName;
+    const int width = longForm ? kLongWidth : kShortWidth;
+    // A long name may fill its field to the last byte: the device reads it without a
+    // terminator.
+    const QByteArray bytes = ByteRecord::utf8Prefix(name, longForm ? kLongWidth : kShortLimit);
+    for (int k = 0; k < width; ++k)
+        item.setU8(field + k, k < bytes.size() ? quint8(bytes[k]) : 0);
+}
+
+QString LivePage::readName(const ByteRecord &item, bool longForm)
+{
+    return longForm ? item.text(kLongName, kLongWidth) : item.text(kShortName, kShortWidth);
+}
+
+void LivePage::initControls()
+{
+    m_cap = PageChannels::cappedCount(channelCount(), "live");
+    m_longNames = m_pDeviceInfo && (m_pDeviceInfo->byte(240) & 0x40);
+    m_pChannel->clear();
+    for (int ch = 0; ch < m_cap; ++ch)
+        m_pChannel->addItem(PageChannels::channelText(ch));
+    m_pChannel->setCurrentIndex(0);
+    fill(m_p236, {1493, 1494});
+    fill(m_p237, {1493, 1494});
+    fill(m_p233, {238, 239, 240, 241, 1497});
+    fill(m_p234, {1494, 1493});
+    if (m_longNames)
+        m_pName->setByteLimit(kLongWidth);
+    connect(m_pChannel, &QComboBox::currentIndexChanged, this, &LivePage::comboBoxChanged,
+            Qt::UniqueConnection);
+    connect(m_pCopy, &QPushButton::clicked, this, &LivePage::copyWindows, Qt::UniqueConnection);
+}
+
+void LivePage::onHeader(const void *data, void *user)
+{
+    auto *page = static_cast<LivePage *>(user);
+    if (!page || !data)
+        return;
+    page->m_header.assign(QByteArray(static_cast<const char *>(data), HeaderSize));
+    if (page->m_model != 2)
+        selectIn(page->m_p237, page->m_header.u8(5));
+    selectIn(page->m_p236, page->m_header.u8(4));
+}
+
+void LivePage::onItem(const void *data, void *user)
+{
+    auto *page = static_cast<LivePage *>(user);
+    if (!page || !data || page->m_items.size() >= page->m_cap)
+        return;
+    page->m_items.append(
+        ByteRecord::fromBytes(QByteArray(static_cast<const char *>(data), ItemSize)));
+}
+
+void LivePage::storeChannel(int channel)
+{
+    if (channel < 0 || channel >= m_items.size())
+        return;
+    ByteRecord &item = m_items[channel];
+    item.setU8(8, indexOf(m_p233));
+    item.setU8(10, indexOf(m_p236));
+    item.setU8(11, indexOf(m_p237));
+    item.setU8(9, indexOf(m_p234));
+    writeName(item, m_pName->text(), m_longNames);
+}
+
+void LivePage::showChannel(int channel, bool storeFirst)
+{
+    if (m_items.isEmpty())
+        return;
+    if (storeFirst)
+        storeChannel(m_current);
+    m_current = channel;
+    if (channel < 0 || channel >= m_items.size())
+        return;
+    const ByteRecord &item = m_items[channel];
+    selectIn(m_p234, item.u8(9));
+    selectIn(m_p233, item.u8(8));
+    if (m_model == 2)
+        selectIn(m_p237, item.u8(11));
+    m_pName->setText(readName(item, m_longNames));
+}
+
+int LivePage::query(bool defaults)
+{
+    m_model = modelByte();
+    m_header.clear();
+    m_items.clear();
+    ParamSelector selector = PageChannels::selectorFor();
+    ParamQueryRequest request;
+    request.paramId = ParamId;
+    request.selector = &selector;
+    request.headerSize = HeaderSize;
+    request.headerCallback = &LivePage::onHeader;
+    request.itemSize = ItemSize;
+    request.itemCallback = &LivePage::onItem;
+    request.user = this;
+    const int result = defaults ? QKVAdapterQueryDefaultParam(m_loginHandle, &request)
+                                : QKVAdapterQueryParam(m_loginHandle, &request);
+    if (result != 0) {
+        setEnabled(false);
+        return result;
+    }
+    showChannel(qMax(0, m_pChannel->currentIndex()), false);
+    RemoteConfig::setPageReady(true);
+    setEnabled(true);
+    return 0;
+}
+
+int LivePage::queryParam()
+{
+    return query(false);
+}
+
+int LivePage::queryDefaultParam()
+{
+    const int result = query(true);
+    if (result == 0)
+        PageChannels::postModified(this);
+    return result;
+}
+
+int LivePage::setParam()
+{
+    // A device that delivered another number of items than it has channels can be viewed,
+    // not saved.
+    if (m_items.size() != m_cap || m_items.isEmpty())
+        return 1;
+    const int channel = qBound(0, m_pChannel->currentIndex(), int(m_items.size()) - 1);
+    ByteRecord &item = m_items[channel];
+    item.setU8(8, indexOf(m_p233));
+    m_header.setU8(4, indexOf(m_p236));
+    if (m_model == 2)
+        item.setU8(11, indexOf(m_p237));
+    else
+        m_header.setU8(5, indexOf(m_p237));
+    writeName(item, m_pName->text(), m_longNames);
+    item.setU8(9, indexOf(m_p234));
+    QByteArray items;
+    for (const ByteRecord &r : std::as_const(m_items))
+        items += r.bytes();
+    ParamSetRequest request;
+    request.paramId = ParamId;
+    request.header = m_header.constData();
+    request.items = items.constData();
+    request.itemCount = quint32(m_items.size());
+    return QKVAdapterSetParam(m_loginHandle, &request);
+}
+
+void LivePage::comboBoxChanged()
+{
+    showChannel(m_pChannel->currentIndex(), true);
+}
+
+void LivePage::copyWindows()
+{
+    if (m_items.size() != m_cap || m_cap == 0)
+        return;
+    delete m_pCopyWindow.data();
+    m_pCopyWindow = new CopyWidget(nullptr, m_cap, CopyWidget::Channels, ~quint64(0));
+    m_pCopyWindow->setAttribute(Qt::WA_DeleteOnClose);
+    m_pCopyWindow->popUnder(m_pCopy, m_pChannel->currentIndex());
+    connect(m_pCopyWindow->okButton, &QPushButton::clicked, this, &LivePage::clickCopyButtonOk);
+}
+
+void LivePage::clickCopyButtonOk()
+{
+    CopyWidget *w = m_pCopyWindow;
+    if (!w)
+        return;
+    for (int i = 0; i < w->channelCount; ++i) {
+        if (w->isChannelChecked(i))
+            PageChannels::postModified(this);
+    }
+    w->collectResult();
+    const int selected = m_pChannel->currentIndex();
+    for (int i = 0; i < qMin(w->channelCount, int(m_items.size())); ++i) {
+        if (i == selected || !(w->resultMask[i / 32] & (1u << (i % 32))))
+            continue;
+        m_items[i].setU8(8, indexOf(m_p233));
+        m_items[i].setU8(9, indexOf(m_p234));
+    }
+    w->close();
+}

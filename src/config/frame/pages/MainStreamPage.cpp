@@ -1,0 +1,509 @@
+#include "MainStreamPage.h"
+
+#include "VexaLog.h"
+
+#include "ComboBox.h"
+#include "CopyWidget.h"
+#include "LanguageTable.h"
+#include "PageChannels.h"
+#include "PageProtocol.h"
+#include "PageQuestion.h"
+#include "QKVAdapter.h"
+
+#include <QDebug>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+using namespace MainStreamRules;
+
+namespace {
+
+bool modeFamily(int family)
+{
+    return family == 1 || family == 5 || family == 6 || family == 7;
+}
+
+void selectIn(QComboBox *combo, int index)
+{
+    if (index >= 0 && index < combo->count())
+        combo->setCurrentIndex(index);
+}
+
+QLabel *label(int textId, QWidget *parent)
+{
+    auto *l = new QLabel(getText(textId), parent);
+    l->setFixedSize(110, 23);
+    return l;
+}
+
+ComboBox *list(QWidget *parent)
+{
+    auto *c = new ComboBox(parent);
+    c->setFixedSize(140, 23);
+    return c;
+}
+
+} // namespace
+
+MainStreamPage::MainStreamPage(QWidget *parent)
+    : ParamDlg(parent)
+{
+    setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
+    m_pInfo->setText(getText(253));
+
+    m_pModeLabel = label(265, this);
+    m_pMode = list(this);
+    m_pChannel = new KvComboBox(this);
+    m_pChannel->setFixedSize(140, 23);
+    m_pCopy = new QPushButton(getText(1490), this);
+    m_pCopy->setFixedSize(140, 23);
+    m_pGroup = new QGroupBox(getText(254), this);
+    m_pResolution = list(m_pGroup);
+    m_pFrameRate = list(m_pGroup);
+    m_pBitRateLabel = label(258, m_pGroup);
+    m_pBitRate = list(m_pGroup);
+    m_pLevelLabel = label(255, m_pGroup);
+    m_pLevel = list(m_pGroup);
+    m_pSwitchLabel = label(264, m_pGroup);
+    m_pSwitch = list(m_pGroup);
+
+    m_pForm = new QFormLayout(m_pGroup);
+    m_pForm->setVerticalSpacing(10);
+    m_pForm->addRow(label(255, m_pGroup), m_pResolution);
+    m_pForm->addRow(label(257, m_pGroup), m_pFrameRate);
+    m_pForm->addRow(m_pBitRateLabel, m_pBitRate);
+    m_pForm->addRow(m_pLevelLabel, m_pLevel);
+    m_pForm->addRow(m_pSwitchLabel, m_pSwitch);
+
+    auto *modeRow = new QHBoxLayout;
+    modeRow->addWidget(m_pModeLabel);
+    modeRow->addWidget(m_pMode);
+    modeRow->addStretch();
+    auto *channelRow = new QHBoxLayout;
+    channelRow->addWidget(label(1489, this));
+    channelRow->addWidget(m_pChannel);
+    channelRow->addSpacing(40);
+    channelRow->addWidget(m_pCopy);
+    channelRow->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(m_pInfo);
+    layout->addLayout(modeRow);
+    layout->addLayout(channelRow);
+    layout->addWidget(m_pGroup);
+    layout->addStretch();
+}
+
+MainStreamPage::~MainStreamPage()
+{
+    delete m_pCopyWindow.data();
+}
+
+Selection MainStreamPage::selection() const
+{
+    Selection s;
+    s.resolutions = m_resEntries;
+    s.r = m_pResolution->currentIndex();
+    const int k = m_pMode->currentIndex();
+    if (k >= 0 && k < m_modeEntries.size()) {
+        s.modePosition = k;
+        s.mode = m_modeEntries[k].code;
+    }
+    s.frameRates = m_fpsValues;
+    s.frameRateIndex = m_pFrameRate->currentIndex();
+    s.specialFrameRates = m_special;
+    s.bitRates = m_bitEntries;
+    s.q = m_pBitRate->currentIndex();
+    s.hasRecords = !m_records.isEmpty();
+    return s;
+}
+
+int MainStreamPage::chosenMode() const
+{
+    const int k = m_pMode->currentIndex();
+    return k >= 0 && k < m_modeEntries.size() ? m_modeEntries[k].code : -1;
+}
+
+Codes MainStreamPage::codesOf(int channel) const
+{
+    Codes c;
+    if (channel < 0 || channel >= m_records.size())
+        return c;
+    const ByteRecord &r = m_records[channel];
+    c.b8 = r.u32(8);
+    c.b12 = r.u8(12);
+    c.b13 = r.u8(13);
+    c.b15 = r.u8(15);
+    return c;
+}
+
+void MainStreamPage::fillResolutions(const QVector<Entry> &entries)
+{
+    m_resEntries = entries;
+    m_pResolution->clear();
+    for (const Entry &e : entries)
+        m_pResolution->addItem(e.text(), e.code);
+}
+
+void MainStreamPage::fillFrameRates(const QVector<int> &values)
+{
+    m_fpsValues = values;
+    m_pFrameRate->clear();
+    for (int v : values)
+        m_pFrameRate->addItem(QString::number(v), v);
+}
+
+void MainStreamPage::fillBitRates(const QVector<Entry> &entries)
+{
+    m_bitEntries = entries;
+    m_pBitRate->clear();
+    for (const Entry &e : entries)
+        m_pBitRate->addItem(e.text(), e.code);
+}
+
+void MainStreamPage::applyFrameRateRefill(const FrameRateRefill &refill)
+{
+    if (!refill.refill)
+        return;
+    if (refill.blocked) {
+        const QSignalBlocker blocker(m_pFrameRate);
+        fillFrameRates(refill.values);
+    } else {
+        fillFrameRates(refill.values);
+    }
+    selectIn(m_pFrameRate, refill.select);
+}
+
+void MainStreamPage::initControls()
+{
+    if (!m_pDeviceInfo)
+        return;
+    m_facts = Facts::fromBlock(m_pDeviceInfo->info, Editions::current());
+    m_recordCap = PageChannels::cappedCount(channelCount(), "main stream");
+    qCDebug(lcConfig) << "m_nLoginRspResolution" << m_facts.family;
+
+    m_pBitRateLabel->setText(getText(m_facts.ed.quality() ? 266 : 258));
+
+    m_pChannel->clear();
+    for (int n = 0; n < m_recordCap; ++n) {
+        if (m_facts.hybridKind != 0 && n >= m_facts.analogCount)
+            break;
+        m_pChannel->addItem(PageChannels::channelText(n));
+    }
+    m_pChannel->setCurrentIndex(0);
+
+    m_pModeLabel->hide();
+    m_pMode->hide();
+    fillResolutions(resolutionList(m_facts));
+    m_pResolution->setCurrentIndex(0);
+    const ModeList modes = modeList(m_facts);
+    m_modeEntries = modes.entries;
+    m_pMode->clear();
+    for (const Entry &e : modes.entries)
+        m_pMode->addItem(e.text(), e.code);
+    m_pMode->setCurrentIndex(modes.entries.isEmpty() ? -1 : 0);
+    m_pModeLabel->setText(getText(modes.labelId));
+    m_pModeLabel->setVisible(modes.shown);
+    m_pMode->setVisible(modes.shown);
+
+    m_pLevel->clear();
+    for (int n = 1; n <= 6; ++n)
+        m_pLevel->addItem(QString::number(n));
+    m_pLevel->addItem(getText(1492));
+    m_pLevel->setCurrentIndex(0);
+    if (!m_facts.levelShown) {
+        // Out of the form but still loaded and stored, so the device's value survives.
+        m_pForm->takeRow(m_pLevel);
+        m_pLevelLabel->hide();
+        m_pLevel->hide();
+    }
+    m_pSwitch->clear();
+    m_pSwitch->addItem(getText(1493));
+    m_pSwitch->addItem(getText(1494));
+    m_pSwitch->setCurrentIndex(0);
+
+    fillBitRates(setupBitRates(m_facts));
+    m_pBitRate->setCurrentIndex(m_bitEntries.isEmpty() ? -1 : 0);
+    const FrameRateList rates = setupFrameRates(m_facts);
+    m_special = rates.special;
+    fillFrameRates(rates.values);
+    m_pFrameRate->setCurrentIndex(rates.values.isEmpty() ? -1 : 0);
+
+    doChannelComboBoxMainresolution();
+    updateSwitchVisibility();
+    if (m_facts.type == 3)
+        m_pInfo->hide();
+
+    connect(m_pChannel, &QComboBox::currentIndexChanged, this,
+            &MainStreamPage::doChannelComboBoxChanged, Qt::UniqueConnection);
+    connect(m_pCopy, &QPushButton::clicked, this, &MainStreamPage::copyWindows,
+            Qt::UniqueConnection);
+    connect(m_pFrameRate, &QComboBox::currentIndexChanged, this,
+            &MainStreamPage::doChannelComboBoxMianfps, Qt::UniqueConnection);
+    connect(m_pResolution, &QComboBox::currentIndexChanged, this,
+            &MainStreamPage::doChannelComboBoxMainresolution, Qt::UniqueConnection);
+    connect(m_pMode, &QComboBox::currentIndexChanged, this,
+            &MainStreamPage::doChannelComboBoxMode, Qt::UniqueConnection);
+}
+
+void MainStreamPage::onHeader(const void *data, void *user)
+{
+    auto *page = static_cast<MainStreamPage *>(user);
+    if (page && data)
+        page->m_header.assign(QByteArray(static_cast<const char *>(data), HeaderSize));
+}
+
+void MainStreamPage::onChannelRecord(const void *data, void *user)
+{
+    auto *page = static_cast<MainStreamPage *>(user);
+    if (!page || !data || page->m_records.size() >= page->m_recordCap)
+        return;
+    page->m_records.append(
+        ByteRecord::fromBytes(QByteArray(static_cast<const char *>(data), RecordSize)));
+}
+
+int MainStreamPage::query(bool defaults)
+{
+    m_header.clear();
+    m_records.clear();
+    ParamSelector selector = PageChannels::selectorFor();
+    ParamQueryRequest request;
+    request.paramId = ParamId;
+    request.selector = &selector;
+    request.headerSize = HeaderSize;
+    request.headerCallback = &MainStreamPage::onHeader;
+    request.itemSize = RecordSize;
+    request.itemCallback = &MainStreamPage::onChannelRecord;
+    request.user = this;
+    const int result = defaults ? QKVAdapterQueryDefaultParam(m_loginHandle, &request)
+                                : QKVAdapterQueryParam(m_loginHandle, &request);
+    qCDebug(lcConfig) << "Query 111111111 m_960ResoMode.ResolutionMode" << m_header.u8(4)
+                      << (m_records.isEmpty() ? 0 : m_records.first().u8(12));
+    if (result != 0) {
+        setEnabled(false);
+        return result;
+    }
+    if (modeFamily(m_facts.family)) {
+        const int position = m_pMode->findData(int(m_header.u8(4)));
+        if (position >= 0)
+            m_pMode->setCurrentIndex(position);
+    }
+    const int c = m_shown == 0 ? 0 : m_pChannel->currentIndex();
+    syncChannel(c, false, true);
+    RemoteConfig::setPageReady(true);
+    setEnabled(true);
+    return 0;
+}
+
+int MainStreamPage::queryParam()
+{
+    return query(false);
+}
+
+int MainStreamPage::queryDefaultParam()
+{
+    const int result = query(true);
+    if (result == 0)
+        PageChannels::postModified(this);
+    return result;
+}
+
+int MainStreamPage::setParam()
+{
+    // A capacity refusal reloads the device's values and sends nothing.
+    if (!syncChannel(m_shown, true, true))
+        return 1;
+    if (modeFamily(m_facts.family)) {
+        const int m = chosenMode();
+        if (m >= 0 && m != m_header.u8(4)) {
+            const int n = int(m_records.size());
+            for (int i = 0; i < n; ++i) {
+                if (!syncChannel(i, true, true))
+                    return 1;
+            }
+            if (n > 0 && !syncChannel(n - 1, true, true))
+                return 1;
+            syncChannel(qMax(0, m_pChannel->currentIndex()), false, true);
+            m_header.setU8(4, quint8(m));
+        }
+    }
+    QByteArray items;
+    for (const ByteRecord &r : std::as_const(m_records))
+        items += r.bytes();
+    ParamSetRequest request;
+    request.paramId = ParamId;
+    request.header = m_header.constData();
+    request.items = items.isEmpty() ? nullptr : items.constData();
+    request.itemCount = quint32(m_records.size());
+    return QKVAdapterSetParam(m_loginHandle, &request);
+}
+
+void MainStreamPage::storeShown()
+{
+    if (m_shown < 0 || m_shown >= m_records.size())
+        return;
+    ByteRecord &rec = m_records[m_shown];
+    const Selection s = selection();
+    const int fps = storeFrameRate(m_facts, s);
+    if (fps > 0)
+        rec.setU8(13, quint8(fps));
+    quint32 code = rec.u32(8);
+    if (storeBitRate(m_facts, s, &code))
+        rec.setU32(8, code);
+    if (m_pLevel->currentIndex() >= 0)
+        rec.setU8(17, quint8(m_pLevel->currentIndex()));
+    if (m_pSwitch->currentIndex() >= 0)
+        rec.setU8(14, quint8(m_pSwitch->currentIndex()));
+    const ResolutionStore res = storeResolution(m_facts, s);
+    if (res.offset >= 0)
+        rec.setU8(res.offset, quint8(res.value));
+}
+
+void MainStreamPage::loadShown()
+{
+    const Codes c = codesOf(m_shown);
+    if (m_facts.family != 7)
+        selectIn(m_pFrameRate, loadFrameRateEntry(m_facts, selection(), c.b13));
+    const ResolutionLoad res = loadResolution(m_facts, selection(), c.b12);
+    if (res.modeRule)
+        doChannelComboBoxMode();
+    else
+        selectIn(m_pResolution, res.entry);
+    doChannelComboBoxMianfps();
+    selectIn(m_pBitRate, loadBitRateEntry(m_facts, selection(), codesOf(m_shown).b8));
+    const ByteRecord &rec = m_records[m_shown];
+    selectIn(m_pLevel, rec.u8(17));
+    selectIn(m_pSwitch, rec.u8(14));
+}
+
+bool MainStreamPage::syncChannel(int channel, bool store, bool check)
+{
+    bool passed = true;
+    if (store) {
+        storeShown();
+        if (check && !checkEncodingCapacity()) {
+            // The operator's edits go: the page shows the device's values again.
+            query(false);
+            passed = false;
+        }
+    }
+    m_shown = channel;
+    if (channel >= 0 && channel < m_records.size())
+        loadShown();
+    return passed;
+}
+
+bool MainStreamPage::checkEncodingCapacity()
+{
+    const int mode = chosenMode();
+    if (!capacityApplies(m_facts, mode))
+        return true;
+    QVector<Codes> codes;
+    for (int ch = 0; ch < m_records.size(); ++ch)
+        codes.append(codesOf(ch));
+    const int capacity = capacityFor(m_facts, mode);
+    const int demand = encodingDemand(codes, m_recordCap, mode);
+    if (demand <= capacity)
+        return true;
+    PageQuestion::ask(1631,
+                      getText(283) + QString::number(capacity) + QLatin1Char('\n')
+                          + getText(284) + QString::number(capacity - demand),
+                      this);
+    return false;
+}
+
+void MainStreamPage::updateSwitchVisibility()
+{
+    bool shown = false;
+    if (m_facts.type != 3 && m_facts.type != 4)
+        shown = m_facts.switchCount == 0 || m_pChannel->currentIndex() < m_facts.switchCount;
+    if (!shown)
+        m_pSwitch->setCurrentIndex(0);
+    m_pSwitch->setVisible(shown);
+    m_pSwitchLabel->setVisible(shown);
+}
+
+void MainStreamPage::doChannelComboBoxChanged()
+{
+    const int index = m_pChannel->currentIndex();
+    if (index == m_shown || index < 0)
+        return;
+    syncChannel(index, true, true);
+    updateSwitchVisibility();
+}
+
+void MainStreamPage::doChannelComboBoxMianfps()
+{
+    const BitRateFill fill = bitRates(m_facts, selection(), codesOf(m_shown).b8);
+    if (!fill.keep)
+        fillBitRates(fill.entries);
+    selectIn(m_pBitRate, fill.select);
+}
+
+void MainStreamPage::doChannelComboBoxMainresolution()
+{
+    const FrameRateRefill refill = resolutionChanged(m_facts, selection(), codesOf(m_shown).b13);
+    if (refill.setB13 && m_shown >= 0 && m_shown < m_records.size())
+        m_records[m_shown].setU8(13, quint8(refill.b13));
+    applyFrameRateRefill(refill);
+    selectIn(m_pFrameRate,
+             recordFrameRateEntry(selection(), m_pFrameRate->count(), codesOf(m_shown).b13));
+    if (clearsBitRates(m_facts))
+        fillBitRates({});
+    doChannelComboBoxMianfps();
+}
+
+void MainStreamPage::doChannelComboBoxMode()
+{
+    const ModeChange change = modeChanged(m_facts, chosenMode(), codesOf(m_shown));
+    fillResolutions(change.resolutions);
+    selectIn(m_pResolution, change.select);
+    applyFrameRateRefill(change.frameRates);
+    doChannelComboBoxMianfps();
+}
+
+void MainStreamPage::copyWindows()
+{
+    if (m_recordCap == 0)
+        return;
+    delete m_pCopyWindow.data();
+    m_pCopyWindow = new CopyWidget(nullptr, m_recordCap, CopyWidget::Channels, ~quint64(0));
+    m_pCopyWindow->setAttribute(Qt::WA_DeleteOnClose);
+    m_pCopyWindow->popUnder(m_pCopy, m_shown);
+    connect(m_pCopyWindow->okButton, &QPushButton::clicked, this,
+            &MainStreamPage::clickCopyButtonOk);
+}
+
+void MainStreamPage::clickCopyButtonOk()
+{
+    CopyWidget *w = m_pCopyWindow;
+    if (!w)
+        return;
+    syncChannel(qMax(0, m_pChannel->currentIndex()), true, false);
+    for (int i = 0; i < w->channelCount; ++i) {
+        if (w->isChannelChecked(i))
+            PageChannels::postModified(this);
+    }
+    w->collectResult();
+    const int source = m_shown;
+    if (source >= 0 && source < m_records.size()) {
+        const bool keepSwitch = source + 1 > m_facts.switchCount;
+        for (int i = 0; i < qMin(w->channelCount, int(m_records.size())); ++i) {
+            if (i == source || !(w->resultMask[i / 32] & (1u << (i % 32))))
+                continue;
+            ByteRecord copy = m_records[source];
+            copy.setU32(4, m_records[i].u32(4));
+            if (keepSwitch)
+                copy.setU8(14, m_records[i].u8(14));
+            m_records[i] = copy;
+        }
+    }
+    if (!checkEncodingCapacity())
+        query(false);
+    w->close();
+}

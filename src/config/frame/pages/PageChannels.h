@@ -1,0 +1,27 @@
+#pragma once
+
+#include "KVAdapterRecords.h"
+
+#include <QString>
+
+class QObject;
+class QWidget;
+
+// What the per-channel pages share: how many channel records they keep, the selector of their
+// queries, the channel list's texts and the edit a page posts to itself.
+namespace PageChannels {
+
+enum { MaxChannels = 64 };
+
+// The channel count capped at 64 records; a device reporting more is named in a debug line.
+int cappedCount(int channelCount, const char *page);
+// A selector asking for every channel the pages keep: the bits of channels 0 to 63.
+ParamSelector selectorFor();
+// Text 1487 followed directly by the channel number (from 1).
+QString channelText(int channel);
+// One PageModifiedEvent posted to the page, as an operator's edit would.
+void postModified(QObject *page);
+// The copy window's top-left corner goes to the bottom-left corner of the button.
+void placeBelow(QWidget *window, QWidget *button);
+
+} // namespace PageChannels

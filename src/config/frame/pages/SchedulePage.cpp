@@ -1,0 +1,409 @@
+#include "SchedulePage.h"
+
+#include "CopyWidget.h"
+#include "KvComboBox.h"
+#include "LanguageTable.h"
+#include "PageChannels.h"
+#include "PageProtocol.h"
+#include "QKVAdapter.h"
+#include "RecScheduleBox.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace {
+
+const int kMaskOffsets[3] = {8, 40, 72};     // mode 0: green, yellow, red
+const int kMode1Green = 156;
+const int kMode1Red = 188;
+const int kChoice1 = 140;
+const int kChoice2 = 148;
+
+QLabel *label(int textId, QWidget *parent)
+{
+    auto *l = new QLabel(getText(textId), parent);
+    l->setFixedSize(100, 23);
+    return l;
+}
+
+KvComboBox *choiceBox(QWidget *parent)
+{
+    auto *c = new KvComboBox(parent);
+    c->setFixedSize(140, 23);
+    return c;
+}
+
+} // namespace
+
+SchedulePage::SchedulePage(QWidget *parent)
+    : ParamDlg(parent)
+{
+    setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
+    m_pInfo->setText(getText(677));
+
+    m_pModeLabel = label(678, this);
+    m_pMode = choiceBox(this);
+    m_pChannel = choiceBox(this);
+    m_pCopy = new QPushButton(getText(1490), this);
+    m_pCopy->setFixedSize(180, 23);
+    auto *group = new QGroupBox(getText(679), this);
+    m_pWeek = choiceBox(group);
+    m_pDayCopy = new QPushButton(getText(1490), group);
+    m_pDayCopy->setFixedSize(180, 23);
+
+    static const char *const colours[3] = {"rgb(0, 170, 0)", "rgb(255, 255, 0)",
+                                           "rgb(255, 0, 0)"};
+    static const char *const sheets[3] = {":checked {background-color: green;}",
+                                          ":checked {background-color:  rgb(255, 255, 0);}",
+                                          ":checked {background-color: rgb(255, 0, 0);}"};
+    static const int labels[3] = {681, 683, 684};
+    auto *groupLayout = new QVBoxLayout(group);
+    auto *weekRow = new QHBoxLayout;
+    weekRow->addWidget(label(680, group));
+    weekRow->addWidget(m_pWeek);
+    weekRow->addSpacing(20);
+    weekRow->addWidget(m_pDayCopy);
+    weekRow->addStretch();
+    groupLayout->addLayout(weekRow);
+    for (int row = 0; row < 3; ++row) {
+        m_pRows[row] = new QWidget(group);
+        auto *sample = new QLabel(m_pRows[row]);
+        sample->setFixedSize(35, 20);
+        sample->setStyleSheet(QStringLiteral("background-color: %1;")
+                                  .arg(QLatin1String(colours[row])));
+        RecScheduleBox *strip = new RecScheduleBox(m_pRows[row], 1, false);
+        strip->setButtonCount(24);
+        strip->setFirstNumber(0);
+        strip->setButtonSize(24, 23);
+        strip->setCheckAllText(getText(682));
+        strip->setCheckAllWidth(35);
+        strip->setButtonsStyleSheet(QLatin1String(sheets[row]));
+        m_pStrips[row] = strip;
+        auto *h = new QHBoxLayout(m_pRows[row]);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(sample);
+        h->addWidget(label(labels[row], m_pRows[row]));
+        h->addWidget(strip);
+        h->addStretch();
+        groupLayout->addWidget(m_pRows[row]);
+    }
+    static const int choiceLabels[2] = {685, 686};
+    static const int choiceItems[2][2] = {{689, 690}, {691, 689}};
+    for (int n = 0; n < 2; ++n) {
+        m_pModeRows[n] = new QWidget(group);
+        m_pChoices[n] = choiceBox(m_pModeRows[n]);
+        for (int id : choiceItems[n])
+            m_pChoices[n]->addItem(getText(id));
+        auto *h = new QHBoxLayout(m_pModeRows[n]);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(label(choiceLabels[n], m_pModeRows[n]));
+        h->addWidget(m_pChoices[n]);
+        h->addStretch();
+        groupLayout->addWidget(m_pModeRows[n]);
+    }
+
+    auto *modeRow = new QHBoxLayout;
+    modeRow->addWidget(m_pModeLabel);
+    modeRow->addWidget(m_pMode);
+    modeRow->addStretch();
+    auto *channelRow = new QHBoxLayout;
+    channelRow->addWidget(label(1489, this));
+    channelRow->addWidget(m_pChannel);
+    channelRow->addSpacing(20);
+    channelRow->addWidget(m_pCopy);
+    channelRow->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(m_pInfo);
+    layout->addLayout(modeRow);
+    layout->addLayout(channelRow);
+    layout->addWidget(group);
+    layout->addStretch();
+
+    connect(m_pChannel, &QComboBox::currentIndexChanged, this,
+            &SchedulePage::doChannelComboBoxChanged);
+    connect(m_pMode, &QComboBox::currentIndexChanged, this,
+            &SchedulePage::doModeComboBoxChanged);
+    connect(m_pWeek, &QComboBox::currentIndexChanged, this,
+            &SchedulePage::doWeekComboBoxChanged);
+    connect(m_pCopy, &QPushButton::clicked, this, &SchedulePage::copyWindows);
+    connect(m_pDayCopy, &QPushButton::clicked, this, &SchedulePage::weekCpoyWindows);
+}
+
+SchedulePage::~SchedulePage()
+{
+    delete m_pCopyWindow.data();
+    delete m_pDayCopyWindow.data();
+}
+
+ByteRecord SchedulePage::record(int channel) const
+{
+    if (channel < 0 || channel >= MaxRecords)
+        return ByteRecord();
+    return ByteRecord::fromBytes(m_block.raw(offset(channel, 0), RecordSize));
+}
+
+void SchedulePage::initControls()
+{
+    m_mode = 0;
+    m_channel = 0;
+    m_day = 0;
+    m_recordCount = PageChannels::cappedCount(channelCount(), "schedule");
+    const DeviceFacts facts = m_pDeviceInfo ? m_pDeviceInfo->facts() : DeviceFacts();
+    const int analog = m_pDeviceInfo ? m_pDeviceInfo->byte(245) : 0;
+    {
+        const QSignalBlocker b1(m_pChannel);
+        const QSignalBlocker b2(m_pMode);
+        const QSignalBlocker b3(m_pWeek);
+        m_pChannel->clear();
+        for (int ch = 0; ch < m_recordCount; ++ch) {
+            QString text = PageChannels::channelText(ch);
+            if (facts.hybridKind != 0 && ch >= analog)
+                text += QStringLiteral("-IP");
+            m_pChannel->addItem(text);
+        }
+        m_pChannel->setCurrentIndex(0);
+        m_pMode->clear();
+        m_pMode->addItem(getText(687));
+        m_pMode->addItem(getText(688));
+        m_pMode->setCurrentIndex(0);
+        m_pWeek->clear();
+        for (int d = 0; d < 7; ++d)
+            m_pWeek->addItem(getText(1532 + d));
+        m_pWeek->setCurrentIndex(0);
+    }
+    m_pModeLabel->hide();
+    m_pMode->hide();
+    for (int n = 0; n < 2; ++n) {
+        m_pChoices[n]->setCurrentIndex(0);
+        m_pModeRows[n]->hide();
+    }
+    m_pRows[Red]->setVisible(facts.alarmInCount != 0);
+}
+
+void SchedulePage::storeDay(int channel, int day)
+{
+    if (channel < 0 || channel >= MaxRecords || day < 0 || day > 6)
+        return;
+    m_block.setU8(offset(channel, 137), quint8(m_mode));
+    if (m_mode == 0) {
+        for (int row = 0; row < 3; ++row)
+            m_block.setU32(offset(channel, kMaskOffsets[row] + 4 * day),
+                           m_pStrips[row]->checkedMask()[0]);
+    } else {
+        m_block.setU8(offset(channel, kChoice1 + day), quint8(m_pChoices[0]->currentIndex() + 1));
+        m_block.setU8(offset(channel, kChoice2 + day), quint8(m_pChoices[1]->currentIndex()));
+        m_block.setU32(offset(channel, kMode1Green + 4 * day), m_pStrips[Green]->checkedMask()[0]);
+        m_block.setU32(offset(channel, kMode1Red + 4 * day), m_pStrips[Red]->checkedMask()[0]);
+    }
+}
+
+void SchedulePage::showDay(int channel, int day)
+{
+    if (channel < 0 || channel >= MaxRecords || day < 0 || day > 6)
+        return;
+    if (m_mode == 0) {
+        for (int row : {Red, Yellow, Green})
+            m_pStrips[row]->setCheckedMask32(
+                m_block.u32(offset(channel, kMaskOffsets[row] + 4 * day)));
+    } else {
+        m_pStrips[Red]->setCheckedMask32(m_block.u32(offset(channel, kMode1Red + 4 * day)));
+        m_pStrips[Green]->setCheckedMask32(m_block.u32(offset(channel, kMode1Green + 4 * day)));
+        m_pChoices[0]->setCurrentIndex(int(m_block.u8(offset(channel, kChoice1 + day))) - 1);
+        m_pChoices[1]->setCurrentIndex(m_block.u8(offset(channel, kChoice2 + day)));
+    }
+}
+
+void SchedulePage::arrangeRows(int mode)
+{
+    m_pRows[Yellow]->setVisible(mode != 1);
+    for (QWidget *row : m_pModeRows)
+        row->setVisible(mode == 1);
+}
+
+void SchedulePage::showChannel(int channel, int day, bool storeFirst)
+{
+    if (storeFirst)
+        storeDay(m_channel, m_day);
+    m_channel = channel;
+    m_day = day;
+    if (m_block.u8(offset(channel, 136)) == 1) {
+        m_pModeLabel->show();
+        m_pMode->show();
+        const int mode = m_block.u8(offset(channel, 137)) == 1 ? 1 : 0;
+        {
+            // The program's choice: nothing is stored into any channel.
+            const QSignalBlocker blocker(m_pMode);
+            m_pMode->setCurrentIndex(mode);
+        }
+        arrangeRows(mode);
+        m_mode = mode;
+    } else {
+        m_pModeLabel->hide();
+        m_pMode->hide();
+        arrangeRows(0);
+        m_mode = 0;
+    }
+    showDay(channel, day);
+}
+
+void SchedulePage::doModeComboBoxChanged()
+{
+    const int mode = m_pMode->currentIndex();
+    if (mode < 0)
+        return;
+    if (mode != m_mode) {
+        arrangeRows(mode);
+        storeDay(m_channel, m_day);
+    }
+    m_mode = mode;
+    showDay(m_channel, m_day);
+}
+
+void SchedulePage::doWeekComboBoxChanged()
+{
+    const int day = m_pWeek->currentIndex();
+    if (day < 0)
+        return;
+    if (day != m_day)
+        storeDay(m_channel, m_day);
+    m_day = day;
+    showDay(qMax(0, m_pChannel->currentIndex()), day);
+}
+
+void SchedulePage::doChannelComboBoxChanged()
+{
+    const int channel = m_pChannel->currentIndex();
+    if (channel >= 0)
+        showChannel(channel, qMax(0, m_pWeek->currentIndex()), true);
+}
+
+int SchedulePage::query(bool defaults)
+{
+    m_block.clear();
+    ParamSelector selector = PageChannels::selectorFor();
+    ParamQueryExRequest request;
+    request.paramId = ParamId;
+    request.selector = &selector;
+    request.items = m_block.data();
+    request.itemSize = RecordSize;
+    request.itemCount = quint32(m_recordCount);
+    const int result = defaults ? QKVAdapterQueryDefaultParamEx(m_loginHandle, &request)
+                                : QKVAdapterQueryParamEx(m_loginHandle, &request);
+    if (result != 0) {
+        setEnabled(false);
+        return result;
+    }
+    showChannel(qMax(0, m_pChannel->currentIndex()), qMax(0, m_pWeek->currentIndex()), false);
+    RemoteConfig::setPageReady(true);
+    setEnabled(true);
+    return 0;
+}
+
+int SchedulePage::queryParam()
+{
+    return query(false);
+}
+
+int SchedulePage::queryDefaultParam()
+{
+    const int result = query(true);
+    if (result == 0)
+        PageChannels::postModified(this);
+    return result;
+}
+
+int SchedulePage::setParam()
+{
+    storeDay(qMax(0, m_pChannel->currentIndex()), qMax(0, m_pWeek->currentIndex()));
+    ParamSetRequest request;
+    request.paramId = ParamId;
+    request.items = m_block.constData();
+    request.itemCount = quint32(m_recordCount);
+    return QKVAdapterSetParam(m_loginHandle, &request);
+}
+
+void SchedulePage::copyWindows()
+{
+    if (m_recordCount == 0)
+        return;
+    delete m_pCopyWindow.data();
+    m_pCopyWindow = new CopyWidget(nullptr, m_recordCount, CopyWidget::Channels, ~quint64(0));
+    m_pCopyWindow->setAttribute(Qt::WA_DeleteOnClose);
+    m_pCopyWindow->popUnder(m_pCopy, m_pChannel->currentIndex());
+    connect(m_pCopyWindow->okButton, &QPushButton::clicked, this,
+            &SchedulePage::clickCopyButtonOk);
+}
+
+void SchedulePage::clickCopyButtonOk()
+{
+    CopyWidget *w = m_pCopyWindow;
+    if (!w)
+        return;
+    for (int i = 0; i < w->channelCount; ++i) {
+        if (w->isChannelChecked(i))
+            PageChannels::postModified(this);
+    }
+    w->collectResult();
+    storeDay(m_channel, m_day);
+    const int source = qMax(0, m_pChannel->currentIndex());
+    // The channel header (bytes 0-7) stays with its channel.
+    const QByteArray body = m_block.raw(offset(source, 8), RecordSize - 8);
+    for (int i = 0; i < qMin(w->channelCount, m_recordCount); ++i) {
+        if (i == source || !(w->resultMask[i / 32] & (1u << (i % 32))))
+            continue;
+        std::memcpy(m_block.data() + offset(i, 8), body.constData(), size_t(body.size()));
+    }
+    w->close();
+}
+
+void SchedulePage::weekCpoyWindows()
+{
+    if (m_recordCount == 0)
+        return;
+    delete m_pDayCopyWindow.data();
+    m_pDayCopyWindow = new CopyWidget(nullptr, 0, CopyWidget::Weekdays, ~quint64(0));
+    m_pDayCopyWindow->setAttribute(Qt::WA_DeleteOnClose);
+    m_pDayCopyWindow->popUnder(m_pDayCopy, -1);
+    connect(m_pDayCopyWindow->okButton, &QPushButton::clicked, this,
+            &SchedulePage::clickWeekCopyButtonOk);
+}
+
+void SchedulePage::clickWeekCopyButtonOk()
+{
+    CopyWidget *w = m_pDayCopyWindow;
+    if (!w)
+        return;
+    for (int d = 0; d < 7; ++d) {
+        if (w->isChannelChecked(d))
+            PageChannels::postModified(this);
+    }
+    w->collectResult();
+    const int channel = qMax(0, m_pChannel->currentIndex());
+    const int day = qMax(0, m_pWeek->currentIndex());
+    storeDay(channel, day);
+    for (int d = 0; d < 7; ++d) {
+        if (!(w->resultMask[0] & (1u << d)))
+            continue;
+        if (m_mode == 0) {
+            for (int field : kMaskOffsets)
+                m_block.setU32(offset(channel, field + 4 * d),
+                               m_block.u32(offset(channel, field + 4 * day)));
+        } else {
+            for (int field : {kMode1Green, kMode1Red})
+                m_block.setU32(offset(channel, field + 4 * d),
+                               m_block.u32(offset(channel, field + 4 * day)));
+            m_block.setU8(offset(channel, kChoice1 + d),
+                          quint8(m_pChoices[0]->currentIndex() + 1));
+            m_block.setU8(offset(channel, kChoice2 + d), quint8(m_pChoices[1]->currentIndex()));
+        }
+    }
+    w->close();
+}

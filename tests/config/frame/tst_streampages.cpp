@@ -1,0 +1,342 @@
+#include "ComboBox.h"
+#include "ConfigPageFixture.h"
+#include "CopyWidget.h"
+#include "KvComboBox.h"
+#include "MainStreamPage.h"
+#include "SubStreamPage.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace ConfigTestEnv;
+using namespace ConfigPageFixture;
+
+namespace {
+
+const QString kDvr4 = QStringLiteral("Stream DVR 4");
+const QString kDvr16 = QStringLiteral("Stream DVR 16");
+const QString kTight = QStringLiteral("Stream DVR tight");
+const QString kModes = QStringLiteral("Stream DVR modes");
+const QString kSub = QStringLiteral("Stream DVR sub");
+const QString kWide = QStringLiteral("Stream DVR 70");
+
+void setU32(QByteArray &b, int offset, quint32 v)
+{
+    qToLittleEndian<quint32>(v, b.data() + offset);
+}
+
+KVSimDevice tight()
+{
+    // 16 channels at 25 fps on a weight-4 resolution ask 1600 of a capacity of 400.
+    KVSimDevice d = fleetDevice(KVSimDevice::Dvr16, kTight, 7613);
+    d.info.mainEncodeCapacity = 400;
+    d.resetParameters();
+    return d;
+}
+
+KVSimDevice modes()
+{
+    KVSimDevice d = fleetDevice(KVSimDevice::Dvr16, kModes, 7614);
+    d.info.resolutionFamily = 5;
+    d.resetParameters();
+    d.current[507].header[4] = 1;
+    return d;
+}
+
+KVSimDevice sub()
+{
+    // Eight channels with the capacity check and rates that follow the frame rate.
+    KVSimDevice d = fleetDevice(KVSimDevice::Dvr4, kSub, 7615);
+    d.setChannelCount(8);
+    d.info.subCapacitySwitch = 1;
+    d.info.hybridFlags = 0x10;
+    d.resetParameters();
+    return d;
+}
+
+KVSimDevice wide()
+{
+    KVSimDevice d = fleetDevice(KVSimDevice::Dvr16, kWide, 7616);
+    d.setChannelCount(70);
+    d.resetParameters();
+    return d;
+}
+
+} // namespace
+
+// The main and sub stream pages in the remote configuration dialog over the simulated fleet.
+class tst_StreamPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void untouchedSaveSendsTheDevicesBytes_data();
+    void untouchedSaveSendsTheDevicesBytes();
+    void mainCopyKeepsChannelWords();
+    void mainCapacityRefusalReloads();
+    void mainModeChangeConvertsEveryRecord();
+    void mainChannelSwitchStoresShownChannel();
+    void subRatesFollowFrameRate();
+    void subModeZeroLowersOthers();
+    void subCapacityRefusal();
+    void subKeepsAtMost64Records();
+    void defaultsCountAsEdit();
+
+private:
+    Fixture m_f;
+};
+
+void tst_StreamPages::initTestCase()
+{
+    QVERIFY(m_f.start({fleetDevice(KVSimDevice::Dvr4, kDvr4, 7611),
+                       fleetDevice(KVSimDevice::Dvr16, kDvr16, 7612), tight(), modes(), sub(),
+                       wide()}));
+}
+
+void tst_StreamPages::cleanupTestCase()
+{
+    m_f.stop();
+}
+
+void tst_StreamPages::init()
+{
+    m_f.reset();
+}
+
+void tst_StreamPages::untouchedSaveSendsTheDevicesBytes_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("index");
+    QTest::newRow("main, default family") << kDvr4 << int(MainStreamPage::CatalogueIndex);
+    QTest::newRow("main, family 1") << kDvr16 << int(MainStreamPage::CatalogueIndex);
+    QTest::newRow("sub, 4 channels") << kDvr4 << int(SubStreamPage::CatalogueIndex);
+    QTest::newRow("sub, 16 channels") << kDvr16 << int(SubStreamPage::CatalogueIndex);
+}
+
+void tst_StreamPages::untouchedSaveSendsTheDevicesBytes()
+{
+    QFETCH(QString, device);
+    QFETCH(int, index);
+    RemoteSetWidget *frame = m_f.open(device);
+    frame->pageButton(index)->click();
+    ParamDlg *page = frame->page(index);
+    QVERIFY(page);
+    QVERIFY(page->isEnabled());
+    const quint32 id = index == MainStreamPage::CatalogueIndex ? 507 : 526;
+    const KVSimParamImage before = KVSimFleet::instance()->device(device).current.value(id);
+    frame->paramSetSlot();
+    QVERIFY2(m_f.questions.isEmpty(), qPrintable(m_f.questions.value(0).message));
+    QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param %1").arg(id)), 1);
+    QByteArray expected = before.header;
+    for (const QByteArray &item : before.items)
+        expected += item;
+    QCOMPARE(KVSimFleet::instance()->lastSet(device, id), expected);
+    QTRY_COMPARE(frame->statusText(), QStringLiteral("t613 t649"));
+}
+
+void tst_StreamPages::mainCopyKeepsChannelWords()
+{
+    QVERIFY(KVSimFleet::instance()->editDevice(kDvr16, [](KVSimDevice &d) {
+        for (int ch = 0; ch < d.current[507].items.size(); ++ch) {
+            QByteArray &r = d.current[507].items[ch];
+            setU32(r, 0, 0xA0 + ch);
+            r[14] = char(ch % 2);
+            r[16] = char(0x40 + ch);
+        }
+    }));
+    auto *page = m_f.openPage<MainStreamPage>(kDvr16, MainStreamPage::CatalogueIndex);
+    QVERIFY(page);
+    page->levelCombo()->setCurrentIndex(3);
+    page->copyButton()->click();
+    CopyWidget *w = page->copyWindow();
+    QVERIFY(w);
+    QVERIFY(!w->channelBoxes[0]->isEnabled());
+    w->channelBoxes[1]->setChecked(true);
+    w->channelBoxes[2]->setChecked(true);
+    w->okButton->click();
+    QTRY_VERIFY(RemoteConfig::pageModified(MainStreamPage::CatalogueIndex));
+    const QVector<ByteRecord> &r = page->records();
+    for (int ch : {1, 2}) {
+        QCOMPARE(r[ch].u32(0), 0xA0u);
+        QCOMPARE(r[ch].u32(4), 1u << ch);
+        QCOMPARE(r[ch].u8(16), quint8(0x40));
+        QCOMPARE(r[ch].u8(17), quint8(3));
+        // The switch count is 0, so channel 1's number is above it: targets keep theirs.
+        QCOMPARE(r[ch].u8(14), quint8(ch % 2));
+    }
+    QCOMPARE(r[3].u8(16), quint8(0x43));
+    QCOMPARE(r[3].u8(17), quint8(0));
+}
+
+void tst_StreamPages::mainCapacityRefusalReloads()
+{
+    auto *page = m_f.openPage<MainStreamPage>(kTight, MainStreamPage::CatalogueIndex);
+    QVERIFY(page);
+    const int queries = callCount(QStringLiteral("QueryParam"), QStringLiteral("param 507"));
+    page->levelCombo()->setCurrentIndex(2);
+    m_f.frame()->paramSetSlot();
+    QCOMPARE(m_f.questions.size(), 1);
+    QCOMPARE(m_f.questions.at(0).titleId, 1631);
+    QCOMPARE(m_f.questions.at(0).message, QStringLiteral("t283400\nt284-1200"));
+    QCOMPARE(callCount(QStringLiteral("QueryParam"), QStringLiteral("param 507")), queries + 1);
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    QCOMPARE(m_f.frame()->statusText(), QStringLiteral("t613 t650"));
+    // The operator's edit went with the reload.
+    QCOMPARE(page->levelCombo()->currentIndex(), 0);
+}
+
+void tst_StreamPages::mainModeChangeConvertsEveryRecord()
+{
+    auto *page = m_f.openPage<MainStreamPage>(kModes, MainStreamPage::CatalogueIndex);
+    QVERIFY(page);
+    QVERIFY(page->modeCombo()->isVisibleTo(page));
+    QCOMPARE(page->modeCombo()->currentData().toInt(), 1);
+    QCOMPARE(page->resolutionCombo()->currentText(), QStringLiteral("t278"));
+    page->modeCombo()->setCurrentIndex(1);
+    QCOMPARE(page->resolutionCombo()->count(), 1);
+    QCOMPARE(page->resolutionCombo()->currentText(), QStringLiteral("t271"));
+    m_f.frame()->paramSetSlot();
+    QVERIFY2(m_f.questions.isEmpty(), qPrintable(m_f.questions.value(0).message));
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kModes, 507);
+    QCOMPARE(sent.size(), 8 + 16 * 24);
+    QCOMPARE(u8(sent, 4), quint8(2));
+    for (int ch = 0; ch < 16; ++ch) {
+        QCOMPARE(u8(sent, 8 + 24 * ch + 12), quint8(3));
+        // Mode 2's rate entries are texts that name no rate code: the record's code stays.
+        QCOMPARE(u32(sent, 8 + 24 * ch + 8), 17u);
+        QCOMPARE(u32(sent, 8 + 24 * ch + 4), 1u << ch);
+    }
+}
+
+void tst_StreamPages::mainChannelSwitchStoresShownChannel()
+{
+    auto *page = m_f.openPage<MainStreamPage>(kDvr4, MainStreamPage::CatalogueIndex);
+    QVERIFY(page);
+    QCOMPARE(page->frameRateCombo()->count(), 25);
+    QCOMPARE(page->bitRateCombo()->currentText(), QStringLiteral("1024"));
+    page->frameRateCombo()->setCurrentIndex(0);
+    // At 1 fps the first resolution offers 32 to 160 kbit/s.
+    QCOMPARE(page->bitRateCombo()->count(), 7);
+    QCOMPARE(page->bitRateCombo()->itemText(6), QStringLiteral("160"));
+    page->bitRateCombo()->setCurrentIndex(6);
+    page->channelCombo()->setCurrentIndex(2);
+    QCOMPARE(page->shownChannel(), 2);
+    QCOMPARE(page->records()[0].u8(13), quint8(1));
+    QCOMPARE(page->records()[0].u32(8), 6u);
+    QCOMPARE(page->frameRateCombo()->currentIndex(), 24);
+    // Back to the first channel: its stored values come back into the lists.
+    page->channelCombo()->setCurrentIndex(0);
+    QCOMPARE(page->frameRateCombo()->currentText(), QStringLiteral("1"));
+    QCOMPARE(page->bitRateCombo()->currentText(), QStringLiteral("160"));
+    QVERIFY(m_f.questions.isEmpty());
+}
+
+void tst_StreamPages::subRatesFollowFrameRate()
+{
+    auto *page = m_f.openPage<SubStreamPage>(kSub, SubStreamPage::CatalogueIndex);
+    QVERIFY(page);
+    page->frameRateCombo()->setCurrentIndex(11);
+    QComboBox *rates = page->bitRateCombo();
+    QCOMPARE(rates->itemText(0), QStringLiteral("32"));
+    QCOMPARE(rates->itemText(rates->count() - 1), QStringLiteral("384"));
+    rates->setCurrentIndex(rates->findText(QStringLiteral("256")));
+    // Only 12 of the 8 x 10 allowed: passes.
+    m_f.frame()->paramSetSlot();
+    QVERIFY2(m_f.questions.isEmpty(), qPrintable(m_f.questions.value(0).message));
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kSub, 526);
+    QCOMPARE(sent.size(), 8 * 24);
+    QCOMPARE(u32(sent, 8), 12u);
+    QCOMPARE(u8(sent, 14), quint8(12));
+}
+
+void tst_StreamPages::subModeZeroLowersOthers()
+{
+    QVERIFY(KVSimFleet::instance()->editDevice(kDvr4, [](KVSimDevice &d) {
+        for (int ch = 1; ch < d.current[526].items.size(); ++ch)
+            d.current[526].items[ch][14] = char(9);
+    }));
+    auto *page = m_f.openPage<SubStreamPage>(kDvr4, SubStreamPage::CatalogueIndex);
+    QVERIFY(page);
+    QCOMPARE(page->maxFrameRate(), 25);
+    QCOMPARE(page->frameRateCombo()->currentText(), QStringLiteral("5"));
+    page->frameRateCombo()->setCurrentIndex(7);
+    m_f.frame()->paramSetSlot();
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kDvr4, 526);
+    QCOMPARE(sent.size(), 4 * 24);
+    QCOMPARE(u8(sent, 14), quint8(8));
+    for (int ch = 1; ch < 4; ++ch)
+        QCOMPARE(u8(sent, 24 * ch + 14), quint8(5));
+    QVERIFY(KVSimFleet::instance()->editDevice(kDvr4, [](KVSimDevice &d) {
+        d.resetParameter(526);
+    }));
+}
+
+void tst_StreamPages::subCapacityRefusal()
+{
+    QVERIFY(KVSimFleet::instance()->editDevice(kSub, [](KVSimDevice &d) {
+        for (int ch = 0; ch < 8; ++ch)
+            d.current[526].items[ch][14] = char(ch == 3 ? 20 : 10);
+    }));
+    auto *page = m_f.openPage<SubStreamPage>(kSub, SubStreamPage::CatalogueIndex);
+    QVERIFY(page);
+    m_f.frame()->paramSetSlot();
+    QCOMPARE(m_f.questions.size(), 1);
+    QCOMPARE(m_f.questions.at(0).titleId, 1631);
+    QCOMPARE(m_f.questions.at(0).message, QStringLiteral("t28380\nt284-10"));
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    QCOMPARE(m_f.frame()->statusText(), QStringLiteral("t613 t650"));
+    QVERIFY(KVSimFleet::instance()->editDevice(kSub, [](KVSimDevice &d) {
+        d.resetParameter(526);
+    }));
+}
+
+void tst_StreamPages::subKeepsAtMost64Records()
+{
+    auto *page = m_f.openPage<SubStreamPage>(kWide, SubStreamPage::CatalogueIndex);
+    QVERIFY(page);
+    QCOMPARE(page->recordCount(), 64);
+    QCOMPARE(page->channelCombo()->count(), 64);
+    QCOMPARE(callCount(QStringLiteral("QueryParamEx"), QStringLiteral("items 64 x 24")), 1);
+    m_f.frame()->paramSetSlot();
+    QCOMPARE(KVSimFleet::instance()->lastSet(kWide, 526).size(), 64 * 24);
+    // The main stream asks for the first 64 channels and keeps as many records.
+    m_f.frame()->pageButton(MainStreamPage::CatalogueIndex)->click();
+    auto *main = qobject_cast<MainStreamPage *>(m_f.frame()->page(MainStreamPage::CatalogueIndex));
+    QVERIFY(main);
+    QCOMPARE(main->records().size(), 64);
+}
+
+void tst_StreamPages::defaultsCountAsEdit()
+{
+    for (int index : {int(MainStreamPage::CatalogueIndex), int(SubStreamPage::CatalogueIndex)}) {
+        RemoteSetWidget *frame = m_f.open(kDvr4);
+        frame->pageButton(index)->click();
+        QVERIFY(!frame->saveButton()->isEnabled());
+        frame->defaultParameter();
+        QTRY_VERIFY(frame->saveButton()->isEnabled());
+        QVERIFY(RemoteConfig::pageModified(index));
+        // A failed query disables the page.
+        KVSimFleet::instance()->failOperation(
+            index == MainStreamPage::CatalogueIndex ? QStringLiteral("QueryParam")
+                                                    : QStringLiteral("QueryParamEx"),
+            5, kDvr4, index == MainStreamPage::CatalogueIndex ? 507 : 526);
+        frame->brush();
+        QVERIFY(!frame->page(index)->isEnabled());
+        KVSimFleet::instance()->clearFaults();
+    }
+}
+
+int main(int argc, char **argv)
+{
+    prepareHome(QStringLiteral("vexacfgstreams"));
+    QApplication app(argc, argv);
+    tst_StreamPages tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_streampages.moc"

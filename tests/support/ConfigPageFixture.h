@@ -1,0 +1,121 @@
+#pragma once
+
+// The configuration pages over the simulated fleet, registered and opened the way the running
+// client does it: the fixture keeps the registry, the logged-in devices, the open dialog and
+// the questions the pages asked.
+
+#include "ConfigTestEnv.h"
+#include "KVActionHooks.h"
+#include "Model_ServiceLocator.h"
+#include "PageQuestion.h"
+#include "RemoteConfigDialogBase.h"
+#include "RemoteConfigPages.h"
+#include "RemoteConfigSetup.h"
+#include "RemoteSetWidget.h"
+
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace ConfigPageFixture {
+
+struct Question
+{
+    int titleId;
+    QString message;
+};
+
+class Fixture
+{
+public:
+    // Adds the profiles to a fresh fleet and logs every one in.
+    bool start(const QList<KVSimDevice> &profiles)
+    {
+        if (!ConfigTestEnv::freshDatabase())
+            return false;
+        ConfigTestEnv::setEdition(QStringLiteral("tarvelon"));
+        pages.reset(new RemoteConfigPages);
+        Model_ServiceLocator::setRemoteConfigPages(pages.get());
+        RemoteConfigSetup::registerPages(pages.get());
+        RemoteConfigSetup::installOpener(pages.get());
+        PageQuestion::setHandler([this](int titleId, const QString &message) {
+            questions.append({titleId, message});
+            return 0;
+        });
+        KVSimFleet *fleet = KVSimFleet::instance();
+        QKVAdapterRelease();
+        fleet->clearDevices();
+        for (const KVSimDevice &p : profiles)
+            fleet->addDevice(p);
+        fleet->resetControls();
+        fleet->setLoginDelay(1);
+        fleet->setReplyDelay(1);
+        QKVAdapterInit();
+        for (const KVSimDevice &p : profiles) {
+            KVDevice *device = ConfigTestEnv::loginDevice(fleet->device(p.name));
+            if (!device)
+                return false;
+            devices.insert(p.name, device);
+        }
+        return true;
+    }
+
+    void stop()
+    {
+        dialog.reset();
+        PageQuestion::setHandler(nullptr);
+        KVActionHooks::reset();
+        QKVAdapterRelease();
+        qDeleteAll(devices);
+        devices.clear();
+        Model_ServiceLocator::setRemoteConfigPages(nullptr);
+        pages.reset();
+        SqlConnection::closeThreadConnection();
+    }
+
+    void reset()
+    {
+        dialog.reset();
+        KVSimFleet::instance()->clearFaults();
+        KVSimFleet::instance()->clearJournal();
+        questions.clear();
+    }
+
+    RemoteSetWidget *open(const QString &device)
+    {
+        dialog.reset(new RemoteConfigDialogBase(devices.value(device)));
+        dialog->show();
+        return dialog->frame();
+    }
+
+    // Opens the device's dialog and the page of that index.
+    template <class Page>
+    Page *openPage(const QString &device, int index)
+    {
+        RemoteSetWidget *frame = open(device);
+        if (!frame->pageButton(index))
+            return nullptr;
+        frame->pageButton(index)->click();
+        return qobject_cast<Page *>(frame->page(index));
+    }
+
+    RemoteSetWidget *frame() const { return dialog ? dialog->frame() : nullptr; }
+
+    std::unique_ptr<RemoteConfigPages> pages;
+    QMap<QString, KVDevice *> devices;
+    std::unique_ptr<RemoteConfigDialogBase> dialog;
+    QList<Question> questions;
+};
+
+inline quint32 u32(const QByteArray &bytes, int offset)
+{
+    return qFromLittleEndian<quint32>(bytes.constData() + offset);
+}
+
+inline quint8 u8(const QByteArray &bytes, int offset)
+{
+    return quint8(bytes.at(offset));
+}
+
+} // namespace ConfigPageFixture
