@@ -161,6 +161,9 @@ int KVLocalRecordOperator::scheduleStateOf(const KVLocalRecordStrategy *strategy
 void KVLocalRecordOperator::recordPass()
 {
     KVRecordScheModelManager *manager = KVRecordScheModelManager::existing();
+    // One reading of the clock for the whole pass, in UTC: comparing local times converts both
+    // through the zone rules, and the pass makes that comparison for every channel.
+    const QDateTime passUtc = KVRecordClock::now().toUTC();
     if (manager) {
         for (KVLocalRecordStrategy *strategy : manager->strategies()) {
             m_lastScheduleState = scheduleStateOf(strategy);
@@ -174,7 +177,7 @@ void KVLocalRecordOperator::recordPass()
                     startOrContinue(ch);
                 else
                     stopRecording(ch, false);
-                checkFileSwitch(ch);
+                checkFileSwitch(ch, passUtc);
             }
         }
     }
@@ -332,11 +335,10 @@ void KVLocalRecordOperator::stopRecording(KVGroupChannel *channel, bool clearing
     qCDebug(lcRecording) << "stopRecord:" << channel->Name;
 }
 
-void KVLocalRecordOperator::checkFileSwitch(KVGroupChannel *channel)
+void KVLocalRecordOperator::checkFileSwitch(KVGroupChannel *channel, const QDateTime &now)
 {
     if (!channel || !channel->m_recordStrategy)
         return;
-    const QDateTime now = KVRecordClock::now();
     if (channel->m_recordTime.isNull()) {
         channel->m_recordTime = now;
         return;

@@ -100,7 +100,8 @@ private:
     void startPreview(void *handle, KVGroupChannel *channel);
     void startRecordFile(KVGroupChannel *channel);
     void stopRecording(KVGroupChannel *channel, bool clearing);
-    void checkFileSwitch(KVGroupChannel *channel);
+    // now: the pass's time in UTC.
+    void checkFileSwitch(KVGroupChannel *channel, const QDateTime &now);
     // Closes the channel's file, if any, storing its times; the stream stays open.
     void closeFile(KVGroupChannel *channel);
     // Closes the channel's file and stream and forgets the channel.
