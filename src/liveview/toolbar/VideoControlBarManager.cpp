@@ -359,7 +359,10 @@ QPoint VideoControlBarManager::ptzDialogPosition(const QRect &window, int dialog
 
 void VideoControlBarManager::openPtzPanel()
 {
-    emit setVideoSelRequest(m_current);
+    // Asked from the grid's menu with no cell under the mouse, the selection stays as it is:
+    // an empty request would clear the very cell the dialog is for.
+    if (m_current)
+        emit setVideoSelRequest(m_current);
     PreviewVideoFrame *cell = m_selected;
     if (!cell) {
         KVPaneNotices::showTextId(760);
