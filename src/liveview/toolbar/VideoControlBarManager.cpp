@@ -71,7 +71,9 @@ VideoControlBarManager::VideoControlBarManager(QWidget *grid)
         if (b)
             list << b;
     }
-    m_bar = new Widget_Video_Controlbar(grid, list, {});
+    // Right buttons: the colour button, which some devices switch off, must be one of them to
+    // be left out of the bar's layout.
+    m_bar = new Widget_Video_Controlbar(grid, {}, list);
     m_bar->setObjectName(QStringLiteral("previewControlBar"));
     m_bar->hide();
 

@@ -303,6 +303,17 @@ void tst_ControlBar::nvrAbilitiesDecideColourAndPtz()
     cell->setChannel(m_dvr.channels.at(0));
     bar->updateButtonStatus();
     QVERIFY(bar->button(VideoControlBarManager::Ptz)->isEnabled());
+
+    // A device that switches its colour button off: the bar keeps it out of every layout.
+    const KVDeviceInfo saved = m_dvr.device->deviceInfo();
+    KVDeviceInfo info = saved;
+    reinterpret_cast<quint8 *>(&info)[230] |= 0x20;
+    m_dvr.device->setDeviceInfo(info);
+    enter(cell, grid.mapToGlobal(cell->geometry().center()));
+    QCOMPARE(bar->bar()->hiddenButton(), bar->button(VideoControlBarManager::Colour));
+    m_dvr.device->setDeviceInfo(saved);
+    enter(cell, grid.mapToGlobal(cell->geometry().center()));
+    QVERIFY(!bar->bar()->hiddenButton());
     grid.stopAllPreview();
 }
 
