@@ -27,6 +27,12 @@
 #include "Model_ServiceLocator.h"
 #include "PreviewVideo.h"
 #include "PreviewVideoFrame.h"
+#include "KVUser.h"
+#include "KVVideoScreen.h"
+#include "KVVideoScreenLayout.h"
+#include "KVVideoScreenLayoutManager.h"
+#include "VideoControlBarManager.h"
+#include "Widget_MainView_PTZ.h"
 #include "QKVAdapter.h"
 #include "QLineDelegate.h"
 #include "Widget_Account_AddSupper.h"
@@ -37,6 +43,8 @@
 #include "Widget_Video_Controlbar_Menu.h"
 #include "widget_void.h"
 
+#include <QCursor>
+#include <QLayout>
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QHBoxLayout>
@@ -114,6 +122,7 @@ private slots:
     void iconSheet();
     void livePane();
     void liveCell();
+    void liveGrid();
 
 private:
     QImage shoot(QWidget *w, const QString &name);
@@ -575,6 +584,82 @@ void TestWidgetGallery::liveCell()
     QVERIFY(holds(245, Qt::blue));
     cell.stop();
     camera.logout(true);
+}
+
+// The live grid as the user meets it on a live page: a 4 x 4 grid showing the sixteen channels
+// of the default fleet's 16-channel recorder, the floating bar over the hovered cell, and the
+// PTZ dialog whose pad reaches the recorder.
+void TestWidgetGallery::liveGrid()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->loadDefaultFleet();
+    fleet->resetControls();
+    fleet->setLoginDelay(1);
+    QKVAdapterInit();
+    const auto release = qScopeGuard([] { QKVAdapterRelease(); });
+    auto *user = new KVUser;
+    user->ID = 1;
+    user->Type = KVUser::SuperUser;
+    Model_ServiceLocator::setCurrentUser(user);
+    const auto logout = qScopeGuard([] { Model_ServiceLocator::setCurrentUser(nullptr); });
+    KVDevice recorder;
+    recorder.Name = QStringLiteral("Warehouse DVR 16");
+    recorder.Address = QStringLiteral("192.168.77.12");
+    recorder.Port = 7070;
+    recorder.User = QStringLiteral("admin");
+    recorder.Password = QStringLiteral("admin123");
+    recorder.ChannelNum = 16;
+    recorder.login();
+    QTRY_COMPARE(recorder.status(), int(KVDevice::LoggedIn));
+    KVGroupDevice node(&recorder, 0, nullptr);
+    for (int no = 0; no < 16; ++no) {
+        auto *channel = new KVGroupChannel(QStringLiteral("CH%1").arg(no + 1), quint16(no), 0,
+                                           quint16(no), &node);
+        channel->m_device = &recorder;
+        node.groupChannels().append(channel);
+    }
+
+    KVVideoScreen grid;
+    grid.resize(704, 576);
+    KVVideoScreenLayout *sixteen = KVVideoScreenLayoutManager::instance()->layoutAt(10);
+    QCOMPARE(sixteen->screenCount(), 16);
+    grid.setLayout(*sixteen);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    for (int no = 0; no < 16; ++no)
+        grid.cells().at(no)->setChannel(node.groupChannels().at(no));
+    QCOMPARE(grid.getOpenedVideoCount(), 16);
+    grid.layout()->activate();
+
+    PreviewVideoFrame *hovered = grid.cells().at(5);
+    const QPoint centre = grid.mapToGlobal(hovered->geometry().center());
+    QCursor::setPos(centre);
+    QEnterEvent enter(hovered->mapFromGlobal(centre), hovered->mapFromGlobal(centre), centre);
+    QApplication::sendEvent(hovered, &enter);
+    VideoControlBarManager *bars = grid.controlBarManager();
+    QVERIFY(bars->bar()->isVisible());
+    QCOMPARE(bars->bar()->width(), hovered->width() - 2);
+    const quint32 id = hovered->pane()->playerHandle();
+    QTRY_VERIFY(fleet->stream(id).painted > 2);
+    const QImage img = shoot(&grid, QStringLiteral("livegrid"));
+    QCOMPARE(img.size(), QSize(704, 576));
+
+    grid.setSelectedVideo(hovered);
+    grid.openPtzPanel();
+    QVERIFY(bars->ptzDialog()->isVisible());
+    shoot(bars->ptzDialog(), QStringLiteral("ptzdialog"));
+    fleet->clearJournal();
+    QWidget *up = bars->ptzPanel()->control(QStringLiteral("left_top_above"));
+    QTest::mousePress(up, Qt::LeftButton);
+    QTest::mouseRelease(up, Qt::LeftButton);
+    QStringList sent;
+    for (const KVSimFleet::JournalEntry &e : fleet->calls(QStringLiteral("PTZControl")))
+        sent << e.arguments.section(QLatin1Char(' '), 1);
+    QCOMPARE(sent, QStringList({"command 1 channel 5 word1 0 word2 50",
+                                "command 1 channel 5 word1 1 word2 50"}));
+    bars->hidePtzDialog();
+    grid.stopAllPreview();
+    recorder.logout(true);
 }
 
 QTEST_MAIN(TestWidgetGallery)

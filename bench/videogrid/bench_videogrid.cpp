@@ -1,0 +1,243 @@
+// The live grid's own cost: switching to the 64-cell layout and turning a page with 64 open
+// cells, then 64 live sub streams of the default fleet at 25 fps in the grid's cells for a
+// span (BENCH_SECONDS, 10 by default): frames dropped, and the client's CPU per painted frame
+// against the bare work of that frame (decoding its packet and one QPainter blit of the cell).
+#include "AppNames.h"
+#include "KVDevice.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+#include "KVMediaLoop.h"
+#include "KVSimFleet.h"
+#include "KVUser.h"
+#include "KVVideoScreen.h"
+#include "KVVideoScreenLayout.h"
+#include "KVVideoScreenLayoutManager.h"
+#include "Model_ServiceLocator.h"
+#include "PreviewVideo.h"
+#include "PreviewVideoFrame.h"
+#include "QKVAdapter.h"
+#include "UserSettings.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+double cpuSeconds()
+{
+    rusage u = {};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec
+           + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double bareDecodeUs(const KVMediaLoop &loop)
+{
+    const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext *c = avcodec_alloc_context3(codec);
+    c->thread_count = 1;
+    avcodec_open2(c, codec, nullptr);
+    AVPacket *pkt = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    const int rounds = 10;
+    const double start = cpuSeconds();
+    for (int r = 0; r < rounds; ++r) {
+        for (const KVMediaLoop::Packet &p : loop.packets) {
+            pkt->data = reinterpret_cast<uint8_t *>(const_cast<char *>(p.data.constData()));
+            pkt->size = p.data.size();
+            avcodec_send_packet(c, pkt);
+            while (avcodec_receive_frame(c, frame) == 0)
+                av_frame_unref(frame);
+        }
+    }
+    const double us = (cpuSeconds() - start) * 1e6 / (rounds * loop.packets.size());
+    pkt->data = nullptr;
+    pkt->size = 0;
+    av_packet_free(&pkt);
+    av_frame_free(&frame);
+    avcodec_free_context(&c);
+    return us;
+}
+
+double bareBlitUs(const QSize &cell)
+{
+    QImage target(cell, QImage::Format_RGB32);
+    QImage picture(cell, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const int rounds = 2000;
+    const double start = cpuSeconds();
+    for (int r = 0; r < rounds; ++r) {
+        QPainter p(&target);
+        p.drawImage(0, 0, picture);
+    }
+    return (cpuSeconds() - start) * 1e6 / rounds;
+}
+
+KVVideoScreenLayout *layoutOf(int cells)
+{
+    for (int i = 0; i < KVVideoScreenLayoutManager::LayoutCount; ++i) {
+        KVVideoScreenLayout *l = KVVideoScreenLayoutManager::instance()->layoutAt(i);
+        if (l->screenCount() == cells)
+            return l;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    homeDirOverride() = home.path();
+    setUserSettingsRoot(home.filePath(QStringLiteral("config")));
+    QApplication app(argc, argv);
+    auto *user = new KVUser;
+    user->ID = 1;
+    user->Type = KVUser::SuperUser;
+    Model_ServiceLocator::setCurrentUser(user);
+
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->loadDefaultFleet();
+    fleet->resetControls();
+    fleet->setLoginDelay(1);
+    QKVAdapterInit();
+
+    // 16 + 16 + 32 channels: the recorder, the hybrid recorder and the NVR of the default fleet.
+    const QList<QPair<const char *, int>> sites = {
+        {"192.168.77.12", 16}, {"192.168.77.14", 16}, {"192.168.77.13", 32}};
+    std::vector<std::unique_ptr<KVDevice>> devices;
+    std::vector<std::unique_ptr<KVGroupDevice>> nodes;
+    QList<KVGroupChannel *> channels;
+    for (const auto &s : sites) {
+        auto device = std::make_unique<KVDevice>();
+        device->Name = QString::fromLatin1(s.first);
+        device->Address = QString::fromLatin1(s.first);
+        device->Port = 7070;
+        device->User = QStringLiteral("admin");
+        device->Password = QStringLiteral("admin123");
+        device->ChannelNum = quint32(s.second);
+        device->login();
+        for (int i = 0; i < 300 && device->status() != KVDevice::LoggedIn; ++i)
+            spin(10);
+        if (device->status() != KVDevice::LoggedIn) {
+            printf("error: %s did not log in\n", s.first);
+            return 1;
+        }
+        auto node = std::make_unique<KVGroupDevice>(device.get(), 0, nullptr);
+        for (int no = 0; no < s.second; ++no) {
+            auto *c = new KVGroupChannel(QStringLiteral("CH%1").arg(no + 1), quint16(no), 0,
+                                         quint16(no), node.get());
+            c->m_device = device.get();
+            c->StreamType = 1;
+            node->groupChannels().append(c);
+            channels << c;
+        }
+        devices.push_back(std::move(device));
+        nodes.push_back(std::move(node));
+    }
+
+    KVVideoScreenLayout *four = layoutOf(4);
+    KVVideoScreenLayout *sixteen = layoutOf(16);
+    KVVideoScreenLayout *all = layoutOf(64);
+    if (!four || !sixteen || !all) {
+        printf("error: no 4, 16 or 64-cell layout\n");
+        return 1;
+    }
+    KVVideoScreen grid;
+    grid.resize(1280, 960);
+    grid.setLayout(*four);
+    grid.show();
+    spin(50);
+
+    QElapsedTimer timer;
+    QList<double> switchMs;
+    for (int i = 0; i < 40; ++i) {
+        grid.setLayout(*four);
+        QCoreApplication::processEvents();
+        timer.start();
+        grid.setLayout(*all);
+        QCoreApplication::processEvents();
+        switchMs << timer.nsecsElapsed() / 1e6;
+    }
+    printf("layout switch to 64 cells: %.2f ms\n", median(switchMs));
+
+    for (int k = 0; k < 64; ++k)
+        grid.cells().at(k)->setChannel(channels.at(k));
+    grid.setLayout(*sixteen);
+    spin(500);
+    QList<double> pageMs;
+    for (int i = 0; i < 40; ++i) {
+        timer.start();
+        grid.nextScreenPage();
+        QCoreApplication::processEvents();
+        pageMs << timer.nsecsElapsed() / 1e6;
+    }
+    printf("page turn over 64 open cells: %.2f ms\n", median(pageMs));
+
+    grid.setLayout(*all);
+    spin(1000);
+    const auto loop = KVMediaLoop::get(KVMediaLoop::Camera, 352, 288, 25);
+    const double decodeUs = loop ? bareDecodeUs(*loop) : 0;
+    const QSize cellSize = grid.cells().at(0)->size();
+    const int seconds = qEnvironmentVariableIntValue("BENCH_SECONDS") > 0
+                            ? qEnvironmentVariableIntValue("BENCH_SECONDS")
+                            : 10;
+    auto totals = [&](qint64 *painted, qint64 *dropped) {
+        *painted = *dropped = 0;
+        for (int k = 0; k < 64; ++k) {
+            const KVSimFleet::StreamInfo s = fleet->stream(grid.cells().at(k)->pane()->playerHandle());
+            *painted += s.painted;
+            *dropped += s.dropped;
+        }
+    };
+    qint64 p0, d0, p1, d1;
+    totals(&p0, &d0);
+    const double cpu0 = cpuSeconds();
+    spin(seconds * 1000);
+    const double cpu = cpuSeconds() - cpu0;
+    totals(&p1, &d1);
+    const double blitUs = bareBlitUs(cellSize);
+    const qint64 painted = p1 - p0;
+    printf("64 live cells at 25 fps: dropped frames: %lld frames\n", (long long)(d1 - d0));
+    printf("64 live cells at 25 fps: painted per cell: %.1f frames/s\n",
+           double(painted) / seconds / 64);
+    // The bare work of a frame is its decode and one blit of the cell's size.
+    printf("client cost per painted frame vs bare blit: ratio: %.2f x\n",
+           painted > 0 && decodeUs + blitUs > 0 ? (cpu * 1e6 / painted) / (decodeUs + blitUs)
+                                                : 0);
+    grid.stopAllPreview();
+    for (auto &d : devices)
+        d->logout(true);
+    nodes.clear();
+    QKVAdapterRelease();
+    Model_ServiceLocator::setCurrentUser(nullptr);
+    return 0;
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QModelIndex>
+#include <QPointer>
+#include <QWidget>
+
+class KVDevice;
+class KVGroupChannel;
+class KVGroupDevice;
+class KVVideoScreenLayout;
+class PreviewVideoFrame;
+class QAction;
+class QGridLayout;
+class QMenu;
+class QStackedWidget;
+class VideoControlBarManager;
+
+// The video grid of one live page: the cells in a list that only grows (a cell's place in the
+// list is its number), one page of them laid out in the pattern of a grid layout, one selected
+// cell, the maximised view, full screen, cell swaps, the context menu and the operations on all
+// cells. It owns the floating tool bar of its cells.
+class KVVideoScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit KVVideoScreen(QWidget *parent = nullptr);
+    ~KVVideoScreen() override;
+
+    const QList<PreviewVideoFrame *> &cells() const { return m_cells; }
+    PreviewVideoFrame *selectedVideo() const { return m_selected; }
+    VideoControlBarManager *controlBarManager() const { return m_barManager; }
+    QMenu *contextMenu() const { return m_menu; }
+    int pageStart() const { return m_pageStart; }
+    KVVideoScreenLayout *chosenLayout() const { return m_chosen; }
+    KVVideoScreenLayout *appliedLayout() const { return m_applied; }
+    bool isMaximised() const;
+    bool isFullScreenShown() const { return m_fullScreen; }
+
+    // Context menu actions by role, for the views and tests that look at their states.
+    enum MenuAction { StopAction, CaptureAction, RecordAction, PtzAction, PreviousAction,
+                      NextAction, FullScreenAction, MenuActionCount };
+    QAction *menuAction(MenuAction which) const { return m_actions[which]; }
+
+    // The greatest number of a cell that shows a channel, 0 when none does.
+    int lastOpenedIndex() const;
+    bool noChannelOpen() const;
+    void setAllStreamType(int streamType);
+    void closeUnselectedSound();
+    void toggleAllSound(bool soundOn);
+    void toggleAllRecord(bool recording);
+
+    // The 32-bit masks of shown channels (bit = channel number mod 32) per device, devices in
+    // the order their first channel appears among the given cells.
+    static QList<QPair<KVDevice *, quint32>> channelMasks(const QList<PreviewVideoFrame *> &cells);
+    // The device's 36-byte report block of a channel mask.
+    static QByteArray pageReportBlock(quint32 mask);
+
+    // Every grid of this process, so a cell swap only ever touches live grids.
+    static bool isLiveGrid(const QObject *grid);
+
+public slots:
+    void setLayout(KVVideoScreenLayout &layout);
+    int restoreLayout(int start);
+    int restoreLayout();
+    void dofullOrRestoreScreen();
+    void stopAllPreview();
+    void stopCurPreview();
+    void nextScreenPage();
+    void lastScreenPage();
+    void switchRecord();
+    void openPtzPanel();
+    void startCapture();
+    void startOrStopRecord();
+    void syncGroupTree();
+    void setSelectedVideo(PreviewVideoFrame *cell);
+    void maxmizeOrRestoreVideo(bool bIgnoreZeroChn);
+    void maxmizeOrRestoreVideo();
+    void doSwitchVideoFrame(PreviewVideoFrame *source, PreviewVideoFrame *target);
+    void doPreviewStoped(PreviewVideoFrame *cell);
+    void doVideoStatusChanged();
+    void updatePageInfo();
+    int getOpenedVideoCount() const;
+    void openAllVideosSound();
+    void closeAllVideosSound();
+    void doVideoModeSwicthClicked();
+    void StartAllVideoRecord();
+    void StopAllVideoRecord();
+    void StartAllVideoCapture();
+
+signals:
+    void curVideoStatusChanged(PreviewVideoFrame *cell);
+    void syncGroupTreeRequest(const QModelIndex &index);
+    void updatePageInfoRequest(const QString &text);
+    void ChangeScreenLayoutRequest(int chCount);
+    void openChannelRequest(KVGroupChannel *channel, const QModelIndex &index);
+    void openAllChannelRequest(KVGroupDevice *device, const QModelIndex &index);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    // Shows the context menu; tests replace it to look at the actions without a menu loop.
+    virtual void runMenu(const QPoint &globalPos);
+
+private:
+    PreviewVideoFrame *createCell();
+    int cellsPerPage() const;
+    int pageOf(int cellNo) const;
+    void selectVisibleOrFirst(int start);
+    void afterAllCellChange();
+    void reportPageChannels(int start, int end);
+    void buildMenu();
+    bool prepareMenu();
+
+    QList<PreviewVideoFrame *> m_cells;
+    QPointer<PreviewVideoFrame> m_selected;
+    KVVideoScreenLayout *m_chosen = nullptr;
+    KVVideoScreenLayout *m_applied = nullptr;
+    KVVideoScreenLayout *m_single = nullptr;
+    int m_pageStart = 0;
+    QGridLayout *m_grid = nullptr;
+    QPointer<QStackedWidget> m_stack;
+    bool m_fullScreen = false;
+    VideoControlBarManager *m_barManager = nullptr;
+    QMenu *m_menu = nullptr;
+    QAction *m_actions[MenuActionCount] = {};
+};
