@@ -44,7 +44,7 @@ quint8 indexOf(const QComboBox *combo)
 } // namespace
 
 LivePage::LivePage(QWidget *parent)
-    : ParamDlg(parent)
+    : QueriedPage(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
     m_pInfo->setText(getText(231));
@@ -205,19 +205,6 @@ int LivePage::query(bool defaults)
     RemoteConfig::setPageReady(true);
     setEnabled(true);
     return 0;
-}
-
-int LivePage::queryParam()
-{
-    return query(false);
-}
-
-int LivePage::queryDefaultParam()
-{
-    const int result = query(true);
-    if (result == 0)
-        PageChannels::postModified(this);
-    return result;
 }
 
 int LivePage::setParam()

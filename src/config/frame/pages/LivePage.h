@@ -2,7 +2,7 @@
 
 #include "ByteRecord.h"
 #include "CopyWidget.h"
-#include "ParamDlg.h"
+#include "QueriedPage.h"
 
 #include <QPointer>
 #include <QVector>
@@ -16,7 +16,7 @@ class QPushButton;
 // How a recorder shows its live pictures (parameter 501): per channel a name and two display
 // choices, per device two more. Names are UTF-8 in a 20-byte field (8 bytes entered) or, on
 // devices with the long-name flag, a 32-byte field.
-class LivePage : public ParamDlg
+class LivePage : public QueriedPage
 {
     Q_OBJECT
 public:
@@ -25,8 +25,6 @@ public:
     explicit LivePage(QWidget *parent = nullptr);
     ~LivePage() override;
 
-    int queryParam() override;
-    int queryDefaultParam() override;
     int setParam() override;
     void initControls() override;
 
@@ -50,7 +48,7 @@ public slots:
     void clickCopyButtonOk();
 
 private:
-    int query(bool defaults);
+    int query(bool defaults) override;
     void storeChannel(int channel);
     void showChannel(int channel, bool storeFirst);
     static void onHeader(const void *data, void *user);

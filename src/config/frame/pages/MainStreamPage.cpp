@@ -51,7 +51,7 @@ ComboBox *list(QWidget *parent)
 } // namespace
 
 MainStreamPage::MainStreamPage(QWidget *parent)
-    : ParamDlg(parent)
+    : QueriedPage(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
     m_pInfo->setText(getText(253));
@@ -298,19 +298,6 @@ int MainStreamPage::query(bool defaults)
     RemoteConfig::setPageReady(true);
     setEnabled(true);
     return 0;
-}
-
-int MainStreamPage::queryParam()
-{
-    return query(false);
-}
-
-int MainStreamPage::queryDefaultParam()
-{
-    const int result = query(true);
-    if (result == 0)
-        PageChannels::postModified(this);
-    return result;
 }
 
 int MainStreamPage::setParam()

@@ -3,7 +3,7 @@
 #include "ByteRecord.h"
 #include "CopyWidget.h"
 #include "MainStreamRules.h"
-#include "ParamDlg.h"
+#include "QueriedPage.h"
 
 #include <QPointer>
 
@@ -19,7 +19,7 @@ class QPushButton;
 // level and switch, per device a resolution mode. The lists follow MainStreamRules; their
 // index signals run the rules for every change, the page's own included, which the loading
 // order of syncChannel relies on.
-class MainStreamPage : public ParamDlg
+class MainStreamPage : public QueriedPage
 {
     Q_OBJECT
 public:
@@ -28,8 +28,6 @@ public:
     explicit MainStreamPage(QWidget *parent = nullptr);
     ~MainStreamPage() override;
 
-    int queryParam() override;
-    int queryDefaultParam() override;
     int setParam() override;
     void initControls() override;
 
@@ -57,7 +55,7 @@ public slots:
     void doChannelComboBoxMode();
 
 private:
-    int query(bool defaults);
+    int query(bool defaults) override;
     // False when the capacity check failed and the page reloaded from the device.
     bool syncChannel(int channel, bool store, bool check);
     void storeShown();

@@ -60,7 +60,7 @@ QStringList minutes(std::initializer_list<int> values)
 } // namespace
 
 RecParaPage::RecParaPage(QWidget *parent)
-    : ParamDlg(parent)
+    : QueriedPage(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
     m_pInfo->setText(getText(600));
@@ -287,19 +287,6 @@ int RecParaPage::query(bool defaults)
     RemoteConfig::setPageReady(true);
     setEnabled(true);
     return 0;
-}
-
-int RecParaPage::queryParam()
-{
-    return query(false);
-}
-
-int RecParaPage::queryDefaultParam()
-{
-    const int result = query(true);
-    if (result == 0)
-        PageChannels::postModified(this);
-    return result;
 }
 
 int RecParaPage::setParam()

@@ -2,7 +2,7 @@
 
 #include "ByteRecord.h"
 #include "CopyWidget.h"
-#include "ParamDlg.h"
+#include "QueriedPage.h"
 
 #include <QPointer>
 #include <QVector>
@@ -17,7 +17,7 @@ class QPushButton;
 // The recorder's record parameters (parameter 519): three device-wide and three per-channel
 // choices. On network and hybrid recorders the channel list names only the channels it may
 // edit; each entry carries its channel number, which addresses the record.
-class RecParaPage : public ParamDlg
+class RecParaPage : public QueriedPage
 {
     Q_OBJECT
 public:
@@ -26,8 +26,6 @@ public:
     explicit RecParaPage(QWidget *parent = nullptr);
     ~RecParaPage() override;
 
-    int queryParam() override;
-    int queryDefaultParam() override;
     int setParam() override;
     void initControls() override;
 
@@ -48,7 +46,7 @@ public slots:
     void clickCopyButtonOk();
 
 private:
-    int query(bool defaults);
+    int query(bool defaults) override;
     int channelOfEntry(int entry) const;
     bool list604Shown() const;
     void takeRow(int labelId);

@@ -43,7 +43,7 @@ KvComboBox *choiceBox(QWidget *parent)
 } // namespace
 
 SchedulePage::SchedulePage(QWidget *parent)
-    : ParamDlg(parent)
+    : QueriedPage(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
     m_pInfo->setText(getText(677));
@@ -305,19 +305,6 @@ int SchedulePage::query(bool defaults)
     RemoteConfig::setPageReady(true);
     setEnabled(true);
     return 0;
-}
-
-int SchedulePage::queryParam()
-{
-    return query(false);
-}
-
-int SchedulePage::queryDefaultParam()
-{
-    const int result = query(true);
-    if (result == 0)
-        PageChannels::postModified(this);
-    return result;
 }
 
 int SchedulePage::setParam()

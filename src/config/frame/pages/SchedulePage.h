@@ -2,7 +2,7 @@
 
 #include "ByteRecord.h"
 #include "CopyWidget.h"
-#include "ParamDlg.h"
+#include "QueriedPage.h"
 
 #include <QPointer>
 
@@ -16,7 +16,7 @@ class RecScheduleBox;
 // The recorder's record schedule (parameter 520): per channel and weekday up to three rows of
 // 24 hour buttons (green, yellow, red), or in the channel's second form two rows and two
 // per-day choices. The page keeps all 64 records of 732 bytes and sends them in one save.
-class SchedulePage : public ParamDlg
+class SchedulePage : public QueriedPage
 {
     Q_OBJECT
 public:
@@ -26,8 +26,6 @@ public:
     explicit SchedulePage(QWidget *parent = nullptr);
     ~SchedulePage() override;
 
-    int queryParam() override;
-    int queryDefaultParam() override;
     int setParam() override;
     void initControls() override;
 
@@ -56,7 +54,7 @@ public slots:
     void clickWeekCopyButtonOk();
 
 private:
-    int query(bool defaults);
+    int query(bool defaults) override;
     int offset(int channel, int field) const { return channel * RecordSize + field; }
     void storeDay(int channel, int day);
     void showDay(int channel, int day);

@@ -47,7 +47,7 @@ void selectIn(QComboBox *combo, int index)
 } // namespace
 
 SubStreamPage::SubStreamPage(QWidget *parent)
-    : ParamDlg(parent)
+    : QueriedPage(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
     m_pInfo->setText(getText(703));
@@ -265,19 +265,6 @@ int SubStreamPage::query(bool defaults)
     RemoteConfig::setPageReady(true);
     setEnabled(true);
     return 0;
-}
-
-int SubStreamPage::queryParam()
-{
-    return query(false);
-}
-
-int SubStreamPage::queryDefaultParam()
-{
-    const int result = query(true);
-    if (result == 0)
-        PageChannels::postModified(this);
-    return result;
 }
 
 int SubStreamPage::setParam()

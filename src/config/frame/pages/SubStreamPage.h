@@ -2,7 +2,7 @@
 
 #include "ByteRecord.h"
 #include "CopyWidget.h"
-#include "ParamDlg.h"
+#include "QueriedPage.h"
 #include "SubStreamRules.h"
 
 #include <QPointer>
@@ -15,7 +15,7 @@ class QPushButton;
 
 // The sub stream of a recorder's channels (parameter 526, one 24-byte record per channel):
 // a two-way choice, the frame rate, the bit rate and a switch.
-class SubStreamPage : public ParamDlg
+class SubStreamPage : public QueriedPage
 {
     Q_OBJECT
 public:
@@ -24,8 +24,6 @@ public:
     explicit SubStreamPage(QWidget *parent = nullptr);
     ~SubStreamPage() override;
 
-    int queryParam() override;
-    int queryDefaultParam() override;
     int setParam() override;
     void initControls() override;
 
@@ -53,7 +51,7 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
-    int query(bool defaults);
+    int query(bool defaults) override;
     void syncChannel(int channel, bool store);
     void fillBitRates(const QVector<SubStreamRules::Entry> &entries);
     bool checkEncodingCapacity();
