@@ -97,6 +97,7 @@ function(vexa_add_bench name)
     add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
     vexa_add_program(${name} bench)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench/support)
     add_custom_target(run_${name} COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
         $<TARGET_FILE:${name}> DEPENDS ${name} USES_TERMINAL)
     add_dependencies(bench run_${name})

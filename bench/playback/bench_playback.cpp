@@ -2,6 +2,7 @@
 // widgets, at x1 and at x16 (key frames only), and the latency of a seek: from
 // SetPlayTimePosEx to the first frame of that moment painted in the window.
 
+#include "BenchCosts.h"
 #include "KVMediaLoop.h"
 #include "KVRecordWriter.h"
 #include "KVSimFleet.h"
@@ -15,9 +16,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
+
+using BenchCosts::cpuSeconds;
 
 const int plays = 16;
 const int fileSeconds = 30;
@@ -28,14 +30,6 @@ class Receiver : public QObject
 protected:
     void customEvent(QEvent*) override {}
 };
-
-double cpuSeconds()
-{
-    rusage u = {};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec
-           + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 bool writeFile(const QString& path, const KVMediaLoop& loop)
 {

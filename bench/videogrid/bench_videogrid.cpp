@@ -6,6 +6,7 @@
 #include "KVDevice.h"
 #include "KVGroupChannel.h"
 #include "KVGroupDevice.h"
+#include "BenchCosts.h"
 #include "KVMediaLoop.h"
 #include "KVSimFleet.h"
 #include "KVUser.h"
@@ -18,10 +19,6 @@
 #include "QKVAdapter.h"
 #include "UserSettings.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -29,13 +26,15 @@ extern "C" {
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
 namespace {
+
+using BenchCosts::bareBlitUs;
+using BenchCosts::bareDecodeUs;
+using BenchCosts::cpuSeconds;
 
 void spin(int ms)
 {
@@ -48,56 +47,6 @@ double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-double cpuSeconds()
-{
-    rusage u = {};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec
-           + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double bareDecodeUs(const KVMediaLoop &loop)
-{
-    const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVCodecContext *c = avcodec_alloc_context3(codec);
-    c->thread_count = 1;
-    avcodec_open2(c, codec, nullptr);
-    AVPacket *pkt = av_packet_alloc();
-    AVFrame *frame = av_frame_alloc();
-    const int rounds = 10;
-    const double start = cpuSeconds();
-    for (int r = 0; r < rounds; ++r) {
-        for (const KVMediaLoop::Packet &p : loop.packets) {
-            pkt->data = reinterpret_cast<uint8_t *>(const_cast<char *>(p.data.constData()));
-            pkt->size = p.data.size();
-            avcodec_send_packet(c, pkt);
-            while (avcodec_receive_frame(c, frame) == 0)
-                av_frame_unref(frame);
-        }
-    }
-    const double us = (cpuSeconds() - start) * 1e6 / (rounds * loop.packets.size());
-    pkt->data = nullptr;
-    pkt->size = 0;
-    av_packet_free(&pkt);
-    av_frame_free(&frame);
-    avcodec_free_context(&c);
-    return us;
-}
-
-double bareBlitUs(const QSize &cell)
-{
-    QImage target(cell, QImage::Format_RGB32);
-    QImage picture(cell, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
-    const int rounds = 2000;
-    const double start = cpuSeconds();
-    for (int r = 0; r < rounds; ++r) {
-        QPainter p(&target);
-        p.drawImage(0, 0, picture);
-    }
-    return (cpuSeconds() - start) * 1e6 / rounds;
 }
 
 KVVideoScreenLayout *layoutOf(int cells)
