@@ -27,7 +27,8 @@ Widget_TabWidget::Widget_TabWidget(QWidget *parent)
     m_pLayout->setContentsMargins(0, 0, 0, 0);
     m_pLayout->setSpacing(0);
     m_pLayout->addWidget(m_pTabBarFrame);
-    m_pLayout->addWidget(m_pStack);
+    // The pages take the height; the tab row keeps its own.
+    m_pLayout->addWidget(m_pStack, 1);
     m_pTabBar = m_pTabBarFrame->tabBar();
     m_pTabBar->setIconSize(QSize(32, 32));
     m_pTabBarFrame->setHiddenTabHandler([this](QAction *action) { showHideTab(action); });

@@ -85,7 +85,7 @@ Window_Base::Window_Base(QWidget *parent)
     // Room at the bottom for the main window's collapsed alarm dock.
     m_pInnerLayout->setContentsMargins(0, 0, 0, 29);
     m_pInnerLayout->addWidget(m_pTitleBar);
-    m_pInnerLayout->addWidget(m_pTabWidget);
+    m_pInnerLayout->addWidget(m_pTabWidget, 1);
 
     m_pScrollArea = new KvScrollArea;
     m_pScrollArea->setWidget(m_pInnerFrame);

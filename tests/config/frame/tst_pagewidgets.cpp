@@ -95,6 +95,13 @@ void tst_PageWidgets::dragTogglesEachEnteredButtonOnce()
     // Moves after the release toggle nothing.
     send(&box, QEvent::MouseMove, 10);
     QCOMPARE(box.checkedMask()[0], 0x2Cu);
+    // A quick drag reported from 10 straight at 14 passed over 11 to 13 as well.
+    send(&box, QEvent::MouseButtonPress, 10);
+    send(&box, QEvent::MouseMove, 14);
+    QCOMPARE(box.checkedMask()[0], 0x2Cu | 0x7C00u);
+    send(&box, QEvent::MouseMove, 12);
+    QCOMPARE(box.checkedMask()[0], 0x2Cu | 0x4C00u);
+    send(&box, QEvent::MouseButtonRelease, 12);
 
     // A press beside the buttons starts a drag that toggles the buttons then entered.
     RecScheduleBox other(nullptr, 4, false);
@@ -154,13 +161,14 @@ void tst_PageWidgets::limitModeStopsAtFour()
     QCOMPARE(box.checkedCount(), 4);
     for (int i : {1, 3, 5, 7})
         QVERIFY(!box.button(i)->isEnabled());
-    // Neither a press nor a drag adds a fifth.
+    // Neither a press nor a drag adds a fifth: the drag from 1 to 3 takes 2 away on its way,
+    // and only then may 3 be added.
     send(&box, QEvent::MouseButtonPress, 1);
     send(&box, QEvent::MouseMove, 3);
     send(&box, QEvent::MouseButtonRelease, 3);
-    QCOMPARE(box.checkedMask()[0], 0x55u);
-    send(&box, QEvent::MouseButtonPress, 2);
-    send(&box, QEvent::MouseButtonRelease, 2);
+    QCOMPARE(box.checkedMask()[0], 0x59u);
+    send(&box, QEvent::MouseButtonPress, 3);
+    send(&box, QEvent::MouseButtonRelease, 3);
     QCOMPARE(box.checkedCount(), 3);
     for (int i = 0; i < 8; ++i)
         QVERIFY(box.button(i)->isEnabled());

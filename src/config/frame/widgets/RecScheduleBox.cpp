@@ -302,6 +302,13 @@ void RecScheduleBox::mouseMoveEvent(QMouseEvent *event)
     if (m_dragging) {
         const int i = buttonAt(event->position().toPoint());
         if (i >= 0 && i != m_lastToggled) {
+            // A quick drag reports the pointer a few buttons further on: the buttons it
+            // passed over in the strip were entered too.
+            if (!m_gridMode && m_lastToggled >= 0) {
+                const int step = i > m_lastToggled ? 1 : -1;
+                for (int j = m_lastToggled + step; j != i; j += step)
+                    toggleUnderLimit(j);
+            }
             m_lastToggled = i;
             toggleUnderLimit(i);
             syncCheckAll();
