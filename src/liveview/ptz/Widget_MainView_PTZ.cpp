@@ -652,38 +652,42 @@ void Widget_MainView_PTZ::patrolboxchanged(int)
 
 void Widget_MainView_PTZ::mlight()
 {
-    if (!m_lightOn) {
-        m_lightTimer->start(kBlinkMs);
-        m_lightOn = true;
-    } else {
-        m_lightTimer->stop();
-        setIconOf(m_controls.value(QStringLiteral("m_light")), "mainview_ptz_light");
-        m_lightOn = false;
-    }
+    toggleBlink(m_lightTimer, &m_lightOn, QStringLiteral("m_light"), "mainview_ptz_light");
 }
 
 void Widget_MainView_PTZ::timerlightDone()
 {
-    setIconOf(m_controls.value(QStringLiteral("m_light")),
-              m_lightPhase ? "mainview_ptz_nonelight" : "mainview_ptz_light");
-    m_lightPhase = !m_lightPhase;
+    blinkStep(QStringLiteral("m_light"), &m_lightPhase, "mainview_ptz_nonelight",
+              "mainview_ptz_light");
 }
 
 void Widget_MainView_PTZ::mwiper()
 {
-    if (!m_wiperOn) {
-        m_wiperTimer->start(kBlinkMs);
-        m_wiperOn = true;
-    } else {
-        m_wiperTimer->stop();
-        setIconOf(m_controls.value(QStringLiteral("m_wiper")), "mainview_ptz_wiperleft");
-        m_wiperOn = false;
-    }
+    toggleBlink(m_wiperTimer, &m_wiperOn, QStringLiteral("m_wiper"), "mainview_ptz_wiperleft");
 }
 
 void Widget_MainView_PTZ::timerwiperDone()
 {
-    setIconOf(m_controls.value(QStringLiteral("m_wiper")),
-              m_wiperPhase ? "mainview_ptz_wiperright" : "mainview_ptz_wiperleft");
-    m_wiperPhase = !m_wiperPhase;
+    blinkStep(QStringLiteral("m_wiper"), &m_wiperPhase, "mainview_ptz_wiperright",
+              "mainview_ptz_wiperleft");
+}
+
+void Widget_MainView_PTZ::toggleBlink(QTimer *timer, bool *on, const QString &control,
+                                      const char *restIcon)
+{
+    if (!*on) {
+        timer->start(kBlinkMs);
+        *on = true;
+    } else {
+        timer->stop();
+        setIconOf(m_controls.value(control), restIcon);
+        *on = false;
+    }
+}
+
+void Widget_MainView_PTZ::blinkStep(const QString &control, bool *phase, const char *iconIfSet,
+                                    const char *iconIfClear)
+{
+    setIconOf(m_controls.value(control), *phase ? iconIfSet : iconIfClear);
+    *phase = !*phase;
 }

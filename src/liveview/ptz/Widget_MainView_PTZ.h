@@ -96,6 +96,10 @@ private:
     void insertAddRow(int row);
     void clearPatrolPoints();
     void setIconOf(QWidget *button, const char *icon);
+    // The light and the wiper only blink: a first press starts, a second stops at rest.
+    void toggleBlink(QTimer *timer, bool *on, const QString &control, const char *restIcon);
+    void blinkStep(const QString &control, bool *phase, const char *iconIfSet,
+                   const char *iconIfClear);
 
     bool m_compact = false;
     bool m_lightOn = false;
