@@ -13,12 +13,14 @@
 #include "KVLocalRecordStrategyTime.h"
 #include "KVLocalRecordStrategyTimeTable.h"
 #include "KVRecordStoreLock.h"
+#include "Model_ServiceLocator.h"
 
 #include <QThread>
 
 #include <atomic>
 
 #include <QFile>
+#include <QIcon>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -467,6 +469,16 @@ private slots:
         QVERIFY(table->setData(table->index(3, 0), true, Qt::CheckStateRole));
         table->setHeaderCheckState(table->checkedState());
         QCOMPARE(table->headerCheckState(), 2);
+        // Some rows ticked: the filled square of the icon set, not its tick.
+        const auto headerIcon = [table] {
+            return table->headerData(0, Qt::Horizontal, Qt::DecorationRole)
+                .value<QIcon>()
+                .cacheKey();
+        };
+        QCOMPARE(headerIcon(), iconNamed(QStringLiteral("CheckBox_1")).cacheKey());
+        table->setHeaderCheckState(1);
+        QCOMPARE(headerIcon(), iconNamed(QStringLiteral("CheckBox_2")).cacheKey());
+        table->setHeaderCheckState(table->checkedState());
         table->startChecked();
         QVERIFY(ch(0, 1, 1)->IsStart);
         QVERIFY(!ch(0, 0, 0)->IsStart);

@@ -284,6 +284,17 @@ void KVLocalRecordRunningInfoModel::stopChecked()
     setStartFlags(false);
 }
 
+QString KVLocalRecordRunningInfoModel::headerCheckIconName(int state)
+{
+    // The icon set is numbered as Qt's check states (1 partly, 2 fully checked), while the
+    // header state counts 1 for every row and 2 for some.
+    switch (state) {
+    case 1: return QStringLiteral("CheckBox_2");
+    case 2: return QStringLiteral("CheckBox_1");
+    default: return QStringLiteral("CheckBox_0");
+    }
+}
+
 int KVLocalRecordRunningInfoModel::checkedState() const
 {
     int checked = 0;
@@ -363,7 +374,7 @@ QVariant KVLocalRecordRunningInfoModel::headerData(int section, Qt::Orientation 
                                                    int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DecorationRole && section == 0)
-        return iconNamed(QStringLiteral("CheckBox_%1").arg(m_headerCheckState));
+        return iconNamed(headerCheckIconName(m_headerCheckState));
     return KvTableModel::headerData(section, orientation, role);
 }
 

@@ -31,6 +31,8 @@ public:
     void startChecked();
     void stopChecked();
     int checkedState() const;
+    // The header box's icon for a header check state (0 none, 1 every row, 2 some rows).
+    static QString headerCheckIconName(int state);
     int headerCheckState() const { return m_headerCheckState; }
     void setHeaderCheckState(int state);
 
