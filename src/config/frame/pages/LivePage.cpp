@@ -243,11 +243,7 @@ void LivePage::copyWindows()
 {
     if (m_items.size() != m_cap || m_cap == 0)
         return;
-    delete m_pCopyWindow.data();
-    m_pCopyWindow = new CopyWidget(nullptr, m_cap, CopyWidget::Channels, ~quint64(0));
-    m_pCopyWindow->setAttribute(Qt::WA_DeleteOnClose);
-    m_pCopyWindow->popUnder(m_pCopy, m_pChannel->currentIndex());
-    connect(m_pCopyWindow->okButton, &QPushButton::clicked, this, &LivePage::clickCopyButtonOk);
+    openCopyWindow(m_cap, m_pChannel->currentIndex());
 }
 
 void LivePage::clickCopyButtonOk()

@@ -4,7 +4,6 @@
 #include "CopyWidget.h"
 #include "QueriedPage.h"
 
-#include <QPointer>
 #include <QVector>
 
 class ComboBox;
@@ -32,8 +31,6 @@ public:
     LineEdit *nameEdit() const { return m_pName; }
     // The choice boxes by their label text id: 233, 234, 236, 237.
     ComboBox *choice(int labelId) const;
-    QPushButton *copyButton() const { return m_pCopy; }
-    CopyWidget *copyWindow() const { return m_pCopyWindow; }
     const ByteRecord &header() const { return m_header; }
     const QVector<ByteRecord> &items() const { return m_items; }
     bool longNames() const { return m_longNames; }
@@ -45,7 +42,7 @@ public:
 public slots:
     void comboBoxChanged();
     void copyWindows();
-    void clickCopyButtonOk();
+    void clickCopyButtonOk() override;
 
 private:
     int query(bool defaults) override;
@@ -55,13 +52,11 @@ private:
     static void onItem(const void *data, void *user);
 
     KvComboBox *m_pChannel = nullptr;
-    QPushButton *m_pCopy = nullptr;
     LineEdit *m_pName = nullptr;
     ComboBox *m_p233 = nullptr;
     ComboBox *m_p234 = nullptr;
     ComboBox *m_p236 = nullptr;
     ComboBox *m_p237 = nullptr;
-    QPointer<CopyWidget> m_pCopyWindow;
 
     ByteRecord m_header{HeaderSize};
     QVector<ByteRecord> m_items;

@@ -458,12 +458,7 @@ void MainStreamPage::copyWindows()
 {
     if (m_recordCap == 0)
         return;
-    delete m_pCopyWindow.data();
-    m_pCopyWindow = new CopyWidget(nullptr, m_recordCap, CopyWidget::Channels, ~quint64(0));
-    m_pCopyWindow->setAttribute(Qt::WA_DeleteOnClose);
-    m_pCopyWindow->popUnder(m_pCopy, m_shown);
-    connect(m_pCopyWindow->okButton, &QPushButton::clicked, this,
-            &MainStreamPage::clickCopyButtonOk);
+    openCopyWindow(m_recordCap, m_shown);
 }
 
 void MainStreamPage::clickCopyButtonOk()

@@ -5,7 +5,6 @@
 #include "MainStreamRules.h"
 #include "QueriedPage.h"
 
-#include <QPointer>
 
 class ComboBox;
 
@@ -38,8 +37,6 @@ public:
     ComboBox *bitRateCombo() const { return m_pBitRate; }
     ComboBox *levelCombo() const { return m_pLevel; }
     ComboBox *switchCombo() const { return m_pSwitch; }
-    QPushButton *copyButton() const { return m_pCopy; }
-    CopyWidget *copyWindow() const { return m_pCopyWindow; }
     const ByteRecord &header() const { return m_header; }
     const QVector<ByteRecord> &records() const { return m_records; }
     int shownChannel() const { return m_shown; }
@@ -49,7 +46,7 @@ public:
 public slots:
     void doChannelComboBoxChanged();
     void copyWindows();
-    void clickCopyButtonOk();
+    void clickCopyButtonOk() override;
     void doChannelComboBoxMianfps();
     void doChannelComboBoxMainresolution();
     void doChannelComboBoxMode();
@@ -74,7 +71,6 @@ private:
     QLabel *m_pModeLabel = nullptr;
     ComboBox *m_pMode = nullptr;
     KvComboBox *m_pChannel = nullptr;
-    QPushButton *m_pCopy = nullptr;
     QGroupBox *m_pGroup = nullptr;
     QFormLayout *m_pForm = nullptr;
     ComboBox *m_pResolution = nullptr;
@@ -85,7 +81,6 @@ private:
     ComboBox *m_pLevel = nullptr;
     QLabel *m_pSwitchLabel = nullptr;
     ComboBox *m_pSwitch = nullptr;
-    QPointer<CopyWidget> m_pCopyWindow;
 
     ByteRecord m_header{HeaderSize};
     QVector<ByteRecord> m_records;

@@ -324,12 +324,7 @@ void RecParaPage::copyWindows()
 {
     if (m_records.size() != m_cap || m_cap == 0)
         return;
-    delete m_pCopyWindow.data();
-    m_pCopyWindow = new CopyWidget(nullptr, m_cap, CopyWidget::Channels, ~quint64(0));
-    m_pCopyWindow->setAttribute(Qt::WA_DeleteOnClose);
-    m_pCopyWindow->popUnder(m_pCopy, channelOfEntry(m_pChannel->currentIndex()));
-    connect(m_pCopyWindow->okButton, &QPushButton::clicked, this,
-            &RecParaPage::clickCopyButtonOk);
+    openCopyWindow(m_cap, channelOfEntry(m_pChannel->currentIndex()));
 }
 
 void RecParaPage::clickCopyButtonOk()

@@ -4,7 +4,6 @@
 #include "CopyWidget.h"
 #include "QueriedPage.h"
 
-#include <QPointer>
 #include <QVector>
 
 class ComboBox;
@@ -33,8 +32,6 @@ public:
     // The lists by their label text id: 601, 602, 603, 604, 607.
     ComboBox *list(int labelId) const;
     QLabel *listLabel(int labelId) const;
-    QPushButton *copyButton() const { return m_pCopy; }
-    CopyWidget *copyWindow() const { return m_pCopyWindow; }
     const ByteRecord &header() const { return m_header; }
     const QVector<ByteRecord> &records() const { return m_records; }
     quint64 channelMask() const { return m_channelMask; }
@@ -43,7 +40,7 @@ public:
 public slots:
     void doChannelComboBoxChanged();
     void copyWindows();
-    void clickCopyButtonOk();
+    void clickCopyButtonOk() override;
 
 private:
     int query(bool defaults) override;
@@ -54,11 +51,9 @@ private:
     static void onChannelRecord(const void *data, void *user);
 
     KvComboBox *m_pChannel = nullptr;
-    QPushButton *m_pCopy = nullptr;
     QFormLayout *m_pForm = nullptr;
     ComboBox *m_pLists[5] = {};
     QLabel *m_pLabels[5] = {};
-    QPointer<CopyWidget> m_pCopyWindow;
 
     ByteRecord m_header{HeaderSize};
     QVector<ByteRecord> m_records;

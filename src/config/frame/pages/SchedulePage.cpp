@@ -321,12 +321,7 @@ void SchedulePage::copyWindows()
 {
     if (m_recordCount == 0)
         return;
-    delete m_pCopyWindow.data();
-    m_pCopyWindow = new CopyWidget(nullptr, m_recordCount, CopyWidget::Channels, ~quint64(0));
-    m_pCopyWindow->setAttribute(Qt::WA_DeleteOnClose);
-    m_pCopyWindow->popUnder(m_pCopy, m_pChannel->currentIndex());
-    connect(m_pCopyWindow->okButton, &QPushButton::clicked, this,
-            &SchedulePage::clickCopyButtonOk);
+    openCopyWindow(m_recordCount, m_pChannel->currentIndex());
 }
 
 void SchedulePage::clickCopyButtonOk()

@@ -37,9 +37,7 @@ public:
     KvComboBox *modeCombo() const { return m_pMode; }
     KvComboBox *modeChoice(int n) const { return m_pChoices[n]; }
     QLabel *modeLabel() const { return m_pModeLabel; }
-    QPushButton *copyButton() const { return m_pCopy; }
     QPushButton *dayCopyButton() const { return m_pDayCopy; }
-    CopyWidget *copyWindow() const { return m_pCopyWindow; }
     CopyWidget *dayCopyWindow() const { return m_pDayCopyWindow; }
     ByteRecord record(int channel) const;
     int currentMode() const { return m_mode; }
@@ -50,7 +48,7 @@ public slots:
     void doWeekComboBoxChanged();
     void copyWindows();
     void weekCpoyWindows();
-    void clickCopyButtonOk();
+    void clickCopyButtonOk() override;
     void clickWeekCopyButtonOk();
 
 private:
@@ -65,13 +63,11 @@ private:
     KvComboBox *m_pMode = nullptr;
     KvComboBox *m_pChannel = nullptr;
     KvComboBox *m_pWeek = nullptr;
-    QPushButton *m_pCopy = nullptr;
     QPushButton *m_pDayCopy = nullptr;
     QWidget *m_pRows[3] = {};
     RecScheduleBox *m_pStrips[3] = {};
     QWidget *m_pModeRows[2] = {};
     KvComboBox *m_pChoices[2] = {};
-    QPointer<CopyWidget> m_pCopyWindow;
     QPointer<CopyWidget> m_pDayCopyWindow;
 
     ByteRecord m_block{MaxRecords * RecordSize};

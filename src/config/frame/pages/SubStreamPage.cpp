@@ -323,12 +323,7 @@ void SubStreamPage::copyWindows()
 {
     if (m_recordCount == 0)
         return;
-    delete m_pCopyWindow.data();
-    m_pCopyWindow = new CopyWidget(nullptr, m_recordCount, CopyWidget::Channels, ~quint64(0));
-    m_pCopyWindow->setAttribute(Qt::WA_DeleteOnClose);
-    m_pCopyWindow->popUnder(m_pCopy, m_pChannel->currentIndex());
-    connect(m_pCopyWindow->okButton, &QPushButton::clicked, this,
-            &SubStreamPage::clickCopyButtonOk);
+    openCopyWindow(m_recordCount, m_pChannel->currentIndex());
 }
 
 void SubStreamPage::clickCopyButtonOk()

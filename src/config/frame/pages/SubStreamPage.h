@@ -5,7 +5,6 @@
 #include "QueriedPage.h"
 #include "SubStreamRules.h"
 
-#include <QPointer>
 
 class ComboBox;
 
@@ -32,8 +31,6 @@ public:
     ComboBox *frameRateCombo() const { return m_pFrameRate; }
     ComboBox *bitRateCombo() const { return m_pBitRate; }
     ComboBox *switchCombo() const { return m_pSwitch; }
-    QPushButton *copyButton() const { return m_pCopy; }
-    CopyWidget *copyWindow() const { return m_pCopyWindow; }
     int recordCount() const { return m_recordCount; }
     ByteRecord record(int channel) const;
     int shownChannel() const { return m_shown; }
@@ -42,7 +39,7 @@ public:
 public slots:
     void doChannelComboBoxChanged();
     void copyWindows();
-    void clickCopyButtonOk();
+    void clickCopyButtonOk() override;
     void OnCbnSelchangeComboSubfps();
     void OnCbnSelchangeComboSubresolution() {}
     void OnCbnSelchangeComboSubbitrae() {}
@@ -68,8 +65,6 @@ private:
     QLabel *m_pSwitchLabel = nullptr;
     ComboBox *m_pSwitch = nullptr;
     KvComboBox *m_pChannel = nullptr;
-    QPushButton *m_pCopy = nullptr;
-    QPointer<CopyWidget> m_pCopyWindow;
 
     QByteArray m_buffer{MaxRecords * RecordSize, '\0'};
     int m_recordCount = 0;
