@@ -79,6 +79,10 @@ function(vexa_add_test name)
     target_compile_definitions(${name} PRIVATE VEXA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     # Fixtures that tests of several layers share (throw-away homes, database environments).
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+    if(NOT VEXA_SANITIZE)
+        # A failing check names its file and line itself; the symbols stay for backtraces.
+        target_link_options(${name} PRIVATE -Wl,--strip-debug)
+    endif()
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
