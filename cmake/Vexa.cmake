@@ -91,7 +91,8 @@ function(vexa_add_test name)
     set(home ${CMAKE_BINARY_DIR}/test-home/${name})
     file(MAKE_DIRECTORY ${home})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;HOME=${home}")
+        ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;HOME=${home};VEXA_FLEET_QUIET=1")
 endfunction()
 
 # vexa_add_bench(name SOURCES files... LIBS libs...)
@@ -103,7 +104,7 @@ function(vexa_add_bench name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench/support)
     add_custom_target(run_${name} COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-        $<TARGET_FILE:${name}> DEPENDS ${name} USES_TERMINAL)
+        VEXA_FLEET_QUIET=1 $<TARGET_FILE:${name}> DEPENDS ${name} USES_TERMINAL)
     add_dependencies(bench run_${name})
 endfunction()
 

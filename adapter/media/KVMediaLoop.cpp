@@ -21,7 +21,7 @@ namespace {
 
 const quint32 cacheMagic = 0x4B564C50;  // "KVLP"
 const quint32 cacheVersion = 2;          // raise when the scene or the encoder settings change
-const int loopSeconds = 4;
+const int loopSeconds = KVMediaLoop::kLoopSeconds;
 
 // SPS and PPS units of an Annex B access unit, with their start codes.
 QByteArray parameterSets(const QByteArray& unit)

@@ -14,6 +14,7 @@ class KVMediaLoop
 {
 public:
     enum Scene { Camera = 0, Composite = 1 };
+    static constexpr int kLoopSeconds = 4;
 
     struct Packet
     {

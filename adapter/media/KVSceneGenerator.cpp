@@ -1,4 +1,5 @@
 #include "KVSceneGenerator.h"
+#include "KVMediaLoop.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -11,13 +12,18 @@ extern "C" {
 
 namespace {
 
+// A triangle wave keeps the block bouncing between the edges.
+double bounce(double v)
+{
+    v = std::fmod(v, 2.0);
+    return v < 1.0 ? v : 2.0 - v;
+}
+
 // One scene in the rectangle (x0, y0, w, h) of the frame, at time t seconds.
 void drawScene(AVFrame* f, int x0, int y0, int w, int h, double t, int tint)
 {
     const int boxW = qMax(8, w / 6) & ~1;
     const int boxH = qMax(8, h / 5) & ~1;
-    // A triangle wave keeps the block bouncing between the edges.
-    auto bounce = [](double v) { v = std::fmod(v, 2.0); return v < 1.0 ? v : 2.0 - v; };
     const int bx = int(bounce(t * 0.45) * (w - boxW)) & ~1;
     const int by = int(bounce(t * 0.31 + 0.3) * (h - boxH)) & ~1;
     const int sweep = int(std::fmod(t, 1.0) * w);
@@ -48,6 +54,27 @@ void drawScene(AVFrame* f, int x0, int y0, int w, int h, double t, int tint)
 }
 
 } // namespace
+
+QRectF KVSceneGenerator::movingBlock(double t)
+{
+    const double w = 1.0 / 6;
+    const double h = 1.0 / 5;
+    return QRectF(bounce(t * 0.45) * (1 - w), bounce(t * 0.31 + 0.3) * (1 - h), w, h);
+}
+
+double KVSceneGenerator::sceneSeconds(qint64 deviceUs, int channel)
+{
+    const qint64 loopUs = qint64(KVMediaLoop::kLoopSeconds) * 1000000;
+    const qint64 shifted = deviceUs + qint64(channel % KVMediaLoop::kLoopSeconds) * 3 * 1000000;
+    return double((shifted % loopUs + loopUs) % loopUs) / 1e6;
+}
+
+int KVSceneGenerator::firstSecond(qint64 deviceUs, int channel)
+{
+    const int loop = KVMediaLoop::kLoopSeconds;
+    const qint64 second = deviceUs >= 0 ? deviceUs / 1000000 : (deviceUs + 1) / 1000000 - 1;
+    return int(((second + qint64(channel % loop) * 3) % loop + loop) % loop);
+}
 
 void KVSceneGenerator::draw(AVFrame* frame, int scene, int index, int fps)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRectF>
+
 struct AVFrame;
 
 // Draws the synthetic scene of a simulated camera straight into a YUV 4:2:0 frame: a
@@ -10,4 +12,12 @@ class KVSceneGenerator
 {
 public:
     static void draw(AVFrame* frame, int scene, int index, int fps);
+
+    // Where the bouncing block is at time t of the loop, as a fraction of the picture.
+    static QRectF movingBlock(double t);
+    // A camera's picture follows its device's clock: the moment of the loop a channel shows at
+    // a device time, and the loop second a stream starting then begins with (the stream starts
+    // on a key frame, so it runs behind by less than a second).
+    static double sceneSeconds(qint64 deviceUs, int channel);
+    static int firstSecond(qint64 deviceUs, int channel);
 };

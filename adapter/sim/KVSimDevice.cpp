@@ -105,6 +105,16 @@ KVSimDevice KVSimDevice::build(Model model, const QString& name, const QString& 
         i.hybridFlags = 0x01;
         d.disks = 2;
         break;
+    case MobileDvr:
+        channels = 4;
+        kind = 1;
+        low = 0x10300;
+        i.alarmInCount = 4;
+        i.alarmOutCount = 1;
+        i.modelByte = 1;
+        d.disks = 1;
+        break;
+    case OtherCamera:
     case IpCamera:
         channels = 1;
         kind = 4;
@@ -120,6 +130,8 @@ KVSimDevice KVSimDevice::build(Model model, const QString& name, const QString& 
     quint32 high = 0x4B560000u | (quint32(kind) << 8);
     if (model == IpCamera)
         high = 0x4B560406u;
+    else if (model == OtherCamera)
+        high = 0x53430400u;
     i.classWord = (quint64(high) << 32) | low;
     i.channelCount = quint8(channels);
     i.videoStandard = 0;
@@ -130,12 +142,15 @@ KVSimDevice KVSimDevice::build(Model model, const QString& name, const QString& 
     i.privacyZoneCapacity = 4;
     i.subRateLow = 1;
     i.subRateHigh = 12;
-    i.dualTalk = model == IpCamera ? 0 : 1;
+    const bool camera = model == IpCamera || model == OtherCamera;
+    if (model == OtherCamera)
+        i.flags230 = 0;                // no analytics rules
+    i.dualTalk = camera ? 0 : 1;
     // The 4-channel recorder follows the default stream rules; the others offer the
     // resolution modes of family 1.
     i.resolutionFamily = model == Dvr4 ? 0 : 1;
     i.analyticsDivisor = 1;
-    i.remotePlayOption = model == IpCamera ? 0 : 1;
+    i.remotePlayOption = camera ? 0 : 1;
     i.flags228 = 0x02 | 0x80;
     i.flags229 = 0x01 | 0x40 | 0x80;
     // Remote configuration allowed; live view, playback and PTZ allowed on every channel.
@@ -148,29 +163,53 @@ KVSimDevice KVSimDevice::build(Model model, const QString& name, const QString& 
     }
     // Bytes 284 (download by time) and 286 (device log page) share permission word 0.
     quint8* p = reinterpret_cast<quint8*>(&i.permissions[0][0]);
-    p[0] = model == IpCamera ? 0 : 1;
+    p[0] = camera ? 0 : 1;
     p[2] = kind == 0 ? 1 : 0;
 
     d.factoryAccounts = {qMakePair(QByteArray("admin"), QByteArray("admin123"))};
     d.setChannelCount(channels);
-    if (model == IpCamera)
+    if (camera)
         d.ptzChannels = {0};
     else if (model == Nvr32)
         d.ptzChannels = {0, 1};
     return d;
 }
 
+namespace {
+
+const QList<QPair<QString, KVSimDevice::Model>>& modelNames()
+{
+    static const QList<QPair<QString, KVSimDevice::Model>> names = {
+        {QStringLiteral("dvr4"), KVSimDevice::Dvr4},
+        {QStringLiteral("dvr16"), KVSimDevice::Dvr16},
+        {QStringLiteral("nvr32"), KVSimDevice::Nvr32},
+        {QStringLiteral("hybrid"), KVSimDevice::Hybrid},
+        {QStringLiteral("ipc"), KVSimDevice::IpCamera},
+        {QStringLiteral("mobile"), KVSimDevice::MobileDvr},
+        {QStringLiteral("ipc-other"), KVSimDevice::OtherCamera}};
+    return names;
+}
+
+} // namespace
+
 bool KVSimDevice::modelFromName(const QString& text, Model* model)
 {
-    static const QHash<QString, Model> names = {
-        {QStringLiteral("dvr4"), Dvr4}, {QStringLiteral("dvr16"), Dvr16},
-        {QStringLiteral("nvr32"), Nvr32}, {QStringLiteral("hybrid"), Hybrid},
-        {QStringLiteral("ipc"), IpCamera}};
-    auto it = names.constFind(text.toLower());
-    if (it == names.constEnd())
-        return false;
-    *model = it.value();
-    return true;
+    for (const auto& entry : modelNames()) {
+        if (entry.first == text.toLower()) {
+            *model = entry.second;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString KVSimDevice::modelName(Model model)
+{
+    for (const auto& entry : modelNames()) {
+        if (entry.second == model)
+            return entry.first;
+    }
+    return QString();
 }
 
 QByteArray KVSimDevice::makeAccount(const QByteArray& user, const QByteArray& password,
@@ -226,7 +265,9 @@ int KVSimDevice::itemCount(const KVSimParamShape& shape) const
     case KVSimParamShape::None:
         return 0;
     case KVSimParamShape::Channels:
-        return model == IpCamera && shape.id == 587 ? 1 : info.channelCount;
+        return (model == IpCamera || model == OtherCamera) && shape.id == 587
+                   ? 1
+                   : info.channelCount;
     case KVSimParamShape::Fixed:
         return int(shape.fixedCount);
     case KVSimParamShape::Disks:
@@ -540,11 +581,106 @@ LanSearchResult KVSimDevice::lanRecord() const
         type = "NVR";
     else if (model == Hybrid)
         type = "HVR";
-    else if (model == IpCamera)
+    else if (model == IpCamera || model == OtherCamera)
         type = "IPC";
+    else if (model == MobileDvr)
+        type = "MDVR";
     putText(r.typeName, sizeof(r.typeName), type);
     putText(r.mac, sizeof(r.mac), mac.toLatin1());
     r.channelCount = info.channelCount;
     putText(r.p2pId, sizeof(r.p2pId), p2pId.toUtf8());
     return r;
+}
+
+void KVSimDevice::noteAlarm(int code, int channel, bool on)
+{
+    QSet<int>* set = code == 191 ? &motionOn : code == 192 ? &inputsOn : &videoLost;
+    if (on)
+        set->insert(channel);
+    else
+        set->remove(channel);
+    if (channel < 0 || channel >= 32)
+        return;
+    const quint32 bit = 1u << channel;
+    KVAlarmStatusRecord& r = alarmStatus;
+    if (code == 191)
+        r.motionMask = on ? (r.motionMask | bit) : (r.motionMask & ~bit);
+    if (code == 192)
+        r.alarmInMask = on ? (r.alarmInMask | bit) : (r.alarmInMask & ~bit);
+    // The state a device reports: 1 video lost, 3 motion, 4 alarm input, 5 both.
+    const bool motion = motionOn.contains(channel);
+    const bool input = inputsOn.contains(channel);
+    quint8 state = 0;
+    if (videoLost.contains(channel))
+        state = 1;
+    else if (motion && input)
+        state = 5;
+    else if (motion)
+        state = 3;
+    else if (input)
+        state = 4;
+    r.channelState[channel] = state;
+}
+
+bool KVSimDevice::touchesMotionArea(int channel, const QRectF& area) const
+{
+    const auto it = current.constFind(516);
+    if (it == current.constEnd() || channel < 0 || channel >= it->items.size())
+        return false;
+    const QByteArray& r = it->items.at(channel);
+    if (r.size() < 344 || r.at(9) != 1)
+        return false;
+    const auto u8 = [&r](int k) { return quint8(r.at(k)); };
+    const int rows = u8(52);
+    const int columns = u8(53);
+    // Rectangle areas in a 704 x 576 space.
+    if ((rows == 200 || rows == 201) && rows == columns) {
+        for (int k = 0; k < 4; ++k) {
+            if (u8(72 + k) != 1)
+                continue;
+            const auto s16 = [&r](int k) {
+                return qint16(quint16(quint8(r.at(k))) | quint16(quint8(r.at(k + 1))) << 8);
+            };
+            const int at = 76 + 8 * k;
+            const QRectF rect(s16(at) / 704.0, s16(at + 2) / 576.0, s16(at + 4) / 704.0,
+                              s16(at + 6) / 576.0);
+            if (rect.intersects(area))
+                return true;
+        }
+        return false;
+    }
+    // A cell grid: the record's own size, else the grid of the device's grid mode.
+    int gridRows = rows;
+    int gridColumns = columns;
+    const bool camera = model == IpCamera || model == OtherCamera;
+    if (gridRows < 1 || gridColumns < 1 || gridRows * gridColumns > 1600) {
+        switch (info.motionGridMode) {
+        case 0:
+            gridColumns = camera || model == Nvr32 ? 16 : 15;
+            gridRows = camera || model == Nvr32 ? 15 : (info.videoStandard ? 10 : 12);
+            break;
+        case 1:
+            gridColumns = 44;
+            gridRows = info.videoStandard ? 30 : 36;
+            break;
+        default:
+            gridColumns = 20;
+            gridRows = 15;
+            break;
+        }
+    }
+    const int maskAt = info.motionGridMode == 0 ? 20 : 72;
+    const int maskBytes = info.motionGridMode == 0 ? 32 : 200;
+    for (int row = 0; row < gridRows; ++row) {
+        for (int column = 0; column < gridColumns; ++column) {
+            const int n = column + gridColumns * row;
+            if (n / 8 >= maskBytes || !(u8(maskAt + n / 8) & (1 << (n % 8))))
+                continue;
+            const QRectF cell(double(column) / gridColumns, double(row) / gridRows,
+                              1.0 / gridColumns, 1.0 / gridRows);
+            if (cell.intersects(area))
+                return true;
+        }
+    }
+    return false;
 }

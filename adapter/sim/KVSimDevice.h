@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -21,11 +23,14 @@ struct KVSimParamImage
 class KVSimDevice
 {
 public:
-    enum Model { Dvr4, Dvr16, Nvr32, Hybrid, IpCamera };
+    // MobileDvr is a vehicle recorder (device kind 1); OtherCamera an IP camera of another
+    // maker (kind 4 outside the maker's own camera family).
+    enum Model { Dvr4, Dvr16, Nvr32, Hybrid, IpCamera, MobileDvr, OtherCamera };
 
     static KVSimDevice build(Model model, const QString& name, const QString& address,
                              quint16 port, const QString& mac);
     static bool modelFromName(const QString& text, Model* model);
+    static QString modelName(Model model);
 
     // Accounts are the items of parameter 505; a login matches one of them.
     bool checkLogin(const QByteArray& user, const QByteArray& password) const;
@@ -43,6 +48,13 @@ public:
     // Device wall clock, as UTC microseconds (local time of the PC plus the offset).
     qint64 nowUs() const;
     void setClockFromFields(int year, int month, int day, int hour, int minute, int second);
+
+    // Keeps the alarm-status record (610/614) in step with an alarm the device raises: the
+    // letter masks and the state of channels 0-31.
+    void noteAlarm(int code, int channel, bool on);
+    // Whether the rectangle (a fraction of the picture) touches the channel's motion area, as
+    // its motion parameter (516) holds it; false while motion detection is off.
+    bool touchesMotionArea(int channel, const QRectF& area) const;
 
     KVChannelListEntry channelEntry(int channel) const;
     // Notification 190 for a channel: its two status values sit where the device kind reads
@@ -93,6 +105,10 @@ public:
     ZeroChannelSwitch zeroSwitch = {};
     QVector<IpcSearchRecord> ipcFound;
     QVector<DeviceLogRecord> logs;
+    // Alarms running now (channels, or alarm inputs for 192).
+    QSet<int> motionOn;
+    QSet<int> inputsOn;
+    QSet<int> videoLost;
 
     QHash<quint32, KVSimParamImage> current;
     QHash<quint32, KVSimParamImage> defaults;

@@ -1,5 +1,6 @@
 #include "KVSimFleet.h"
 #include "KVSimBytes.h"
+#include "KVSimFleetFile.h"
 
 #include "KVSdkEvent.h"
 #include "QKVAdapter.h"
@@ -54,6 +55,7 @@ void KVSimFleet::start()
     m_worker->start();
     m_running = true;
     ++m_runGeneration;
+    startScripts();
     // The default streams' loops are made (or read from the cache) before the first preview.
     static bool prepared = false;
     if (!prepared) {
@@ -151,6 +153,11 @@ void KVSimFleet::loadConfiguredFleet()
     loadDefaultFleet();
 }
 
+bool KVSimFleet::quietFleet()
+{
+    return qEnvironmentVariableIntValue("VEXA_FLEET_QUIET") == 1;
+}
+
 void KVSimFleet::loadDefaultFleet()
 {
     QList<KVSimDevice> fleet;
@@ -172,157 +179,54 @@ void KVSimFleet::loadDefaultFleet()
           << KVSimDevice::build(KVSimDevice::IpCamera, QStringLiteral("Yard Camera"),
                                 QStringLiteral("192.168.77.22"), 7070,
                                 QStringLiteral("00:1A:7E:00:00:22"));
-    QMutexLocker lock(&m_mutex);
-    m_devices = fleet;
+    // The kinds of device the client treats apart: a recorder of factory type 1, one that asks
+    // for its factory password to be changed and reports firmware upgrades, a vehicle recorder
+    // and a camera of another maker.
+    KVSimDevice branch = KVSimDevice::build(KVSimDevice::Dvr16, QStringLiteral("Branch TQ-DVR 8"),
+                                            QStringLiteral("192.168.77.15"), 7070,
+                                            QStringLiteral("00:1A:7E:00:00:15"));
+    branch.factoryType = 1;
+    branch.setChannelCount(8);
+    KVSimDevice lobby = KVSimDevice::build(KVSimDevice::Dvr16, QStringLiteral("Lobby DVR 8"),
+                                           QStringLiteral("192.168.77.16"), 7070,
+                                           QStringLiteral("00:1A:7E:00:00:16"));
+    lobby.info.changePassword = 1;
+    lobby.info.flags231 |= 0x40;
+    lobby.setChannelCount(8);
+    fleet << branch << lobby
+          << KVSimDevice::build(KVSimDevice::MobileDvr, QStringLiteral("Bus Recorder 4"),
+                                QStringLiteral("192.168.77.17"), 7070,
+                                QStringLiteral("00:1A:7E:00:00:17"))
+          << KVSimDevice::build(KVSimDevice::OtherCamera, QStringLiteral("Dock Camera"),
+                                QStringLiteral("192.168.77.23"), 7070,
+                                QStringLiteral("00:1A:7E:00:00:23"));
+    QList<KVSimScript::Event> script;
+    if (!quietFleet()) {
+        for (const QString& line : KVSimScript::defaultScript()) {
+            KVSimScript::Event e;
+            if (KVSimScript::parse(line, fleet, &e, nullptr))
+                script.append(e);
+        }
+    }
+    {
+        QMutexLocker lock(&m_mutex);
+        m_devices = fleet;
+    }
+    setScripts(script);
 }
 
 bool KVSimFleet::loadFleetFile(const QString& path, QString* error)
 {
-    auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
+    KVSimFleetFile file;
+    if (!file.read(path, error))
         return false;
-    };
-    // A device, a pipe or /dev/zero would be read without end; only a plain file of a sane size
-    // is a fleet.
-    const QFileInfo fi(path);
-    if (fi.exists() && !fi.isFile())
-        return fail(QStringLiteral("not a regular file"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot open: %1").arg(file.errorString()));
-    const QByteArray content = file.read(kMaxFleetFileBytes + 1);
-    if (content.size() > kMaxFleetFileBytes)
-        return fail(QStringLiteral("larger than %1 bytes").arg(kMaxFleetFileBytes));
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(content, &parseError);
-    if (doc.isNull())
-        return fail(parseError.errorString());
-    const QJsonArray list = doc.object().value(QStringLiteral("devices")).toArray();
-    if (list.isEmpty())
-        return fail(QStringLiteral("no \"devices\" list"));
-    if (list.size() > kMaxFleetDevices)
-        return fail(QStringLiteral("%1 devices, more than the %2 a fleet may hold")
-                        .arg(list.size())
-                        .arg(kMaxFleetDevices));
-
-    QList<KVSimDevice> fleet;
-    for (const QJsonValue& v : list) {
-        const QJsonObject o = v.toObject();
-        KVSimDevice::Model model;
-        const QString name = o.value(QStringLiteral("name")).toString();
-        const QString address = o.value(QStringLiteral("address")).toString();
-        const int port = o.value(QStringLiteral("port")).toInt(7070);
-        if (name.isEmpty() || address.isEmpty()
-            || !KVSimDevice::modelFromName(o.value(QStringLiteral("model")).toString(), &model)
-            || port <= 0 || port > 65535)
-            return fail(QStringLiteral("device %1: needs name, address, port and a known model")
-                            .arg(fleet.size() + 1));
-        KVSimDevice d = KVSimDevice::build(model, name, address, quint16(port),
-                                           o.value(QStringLiteral("mac")).toString(
-                                               QStringLiteral("00:1A:7E:00:01:%1")
-                                                   .arg(fleet.size() + 1, 2, 10,
-                                                        QLatin1Char('0'))));
-        d.factoryType = o.value(QStringLiteral("factoryType")).toInt(0);
-        d.httpPort = quint16(o.value(QStringLiteral("httpPort")).toInt(0));
-        d.lanPresent = o.value(QStringLiteral("lan")).toBool(true);
-        d.up = o.value(QStringLiteral("up")).toBool(true);
-        d.refuseCode = o.value(QStringLiteral("refuse")).toInt(0);
-        // Checked before the conversion: a double out of the 64-bit range has no integer value.
-        const double offsetSeconds = o.value(QStringLiteral("clockOffsetSeconds")).toDouble(0);
-        if (!(std::fabs(offsetSeconds) <= kMaxClockOffsetSeconds))
-            return fail(QStringLiteral("device %1: clockOffsetSeconds out of range").arg(name));
-        d.clockOffsetUs = qint64(offsetSeconds) * 1000000;
-        const QJsonObject info = o.value(QStringLiteral("info")).toObject();
-        for (auto it = info.begin(); it != info.end(); ++it) {
-            bool ok = false;
-            const int offset = it.key().toInt(&ok);
-            int value = it.value().toInt(-1);
-            if (it.value().isString())
-                value = it.value().toString().toInt(&ok, 0);
-            if (!ok || offset < 0 || offset >= int(sizeof(KVDeviceInfo)) || value < 0
-                || value > 255)
-                return fail(QStringLiteral("device %1: bad info byte %2").arg(name, it.key()));
-            reinterpret_cast<quint8*>(&d.info)[offset] = quint8(value);
-        }
-        if (o.contains(QStringLiteral("channels")))
-            d.setChannelCount(o.value(QStringLiteral("channels")).toInt());
-        else
-            d.setChannelCount(d.info.channelCount);
-        // Stream settings: {"width": 704, "height": 576, "fps": 25}.
-        auto streamSettings = [&](const char* key, int* w, int* h, int* fps) {
-            const QJsonObject s = o.value(QLatin1String(key)).toObject();
-            *w = qBound(16, s.value(QStringLiteral("width")).toInt(*w), 1920);
-            *h = qBound(16, s.value(QStringLiteral("height")).toInt(*h), 1080);
-            *fps = qBound(1, s.value(QStringLiteral("fps")).toInt(*fps), 60);
-        };
-        streamSettings("mainStream", &d.mainWidth, &d.mainHeight, &d.mainFps);
-        streamSettings("subStream", &d.subWidth, &d.subHeight, &d.subFps);
-        if (o.contains(QStringLiteral("ptzChannels"))) {
-            d.ptzChannels.clear();
-            for (const QJsonValue& v : o.value(QStringLiteral("ptzChannels")).toArray())
-                d.ptzChannels.append(v.toInt());
-        }
-        if (o.contains(QStringLiteral("recordings"))) {
-            // {"daysKept": 7, "segmentsPerDay": 6, "types": [1, 2], "gaps": true,
-            //  "segments": [{"channel": 0, "start": "2026-01-05T08:00:00",
-            //                "end": "2026-01-05T09:00:00", "type": 1}]}
-            const QJsonObject r = o.value(QStringLiteral("recordings")).toObject();
-            KVSimRecordCatalogue& c = d.recordings;
-            c.daysKept = qBound(0, r.value(QStringLiteral("daysKept")).toInt(c.daysKept), 3660);
-            c.segmentsPerDay =
-                qBound(0, r.value(QStringLiteral("segmentsPerDay")).toInt(c.segmentsPerDay),
-                       1440);
-            c.gaps = r.value(QStringLiteral("gaps")).toBool(c.gaps);
-            if (r.contains(QStringLiteral("types"))) {
-                c.types.clear();
-                for (const QJsonValue& v : r.value(QStringLiteral("types")).toArray()) {
-                    if (!KVSimRecordCatalogue::validType(v.toInt()))
-                        return fail(QStringLiteral("device %1: bad record type").arg(name));
-                    c.types.append(v.toInt());
-                }
-            }
-            const QJsonArray segments = r.value(QStringLiteral("segments")).toArray();
-            if (segments.size() > 100000)
-                return fail(QStringLiteral("device %1: too many recordings").arg(name));
-            for (const QJsonValue& v : segments) {
-                const QJsonObject so = v.toObject();
-                KVSimRecordSegment seg;
-                seg.channel = so.value(QStringLiteral("channel")).toInt(-1);
-                const QDateTime from = QDateTime::fromString(
-                    so.value(QStringLiteral("start")).toString(), Qt::ISODate);
-                const QDateTime to = QDateTime::fromString(
-                    so.value(QStringLiteral("end")).toString(), Qt::ISODate);
-                seg.type = so.value(QStringLiteral("type")).toInt(1);
-                if (seg.channel < 0 || seg.channel >= d.channels.size() || !from.isValid()
-                    || !to.isValid() || !KVSimRecordCatalogue::validType(seg.type))
-                    return fail(QStringLiteral("device %1: bad recording").arg(name));
-                // Device wall-clock fields, taken as UTC.
-                seg.startUs = QDateTime(from.date(), from.time(), Qt::UTC).toMSecsSinceEpoch()
-                              * 1000;
-                seg.endUs = QDateTime(to.date(), to.time(), Qt::UTC).toMSecsSinceEpoch() * 1000;
-                if (seg.endUs <= seg.startUs)
-                    return fail(QStringLiteral("device %1: bad recording").arg(name));
-                seg.opaque = quint32(c.added.size() + 1);
-                seg.bytes = quint32(qMin<qint64>(0xFFFFFFFFLL,
-                                                 (seg.endUs - seg.startUs) / 1000000 * 65536));
-                c.added.append(seg);
-            }
-        }
-        const QJsonArray accounts = o.value(QStringLiteral("accounts")).toArray();
-        if (!accounts.isEmpty()) {
-            QList<QPair<QByteArray, QByteArray>> list;
-            for (const QJsonValue& a : accounts) {
-                list.append(qMakePair(
-                    a.toObject().value(QStringLiteral("user")).toString().toUtf8(),
-                    a.toObject().value(QStringLiteral("password")).toString().toUtf8()));
-            }
-            d.setAccounts(list);
-        }
-        fleet.append(d);
+    for (const QString& problem : std::as_const(file.problems))
+        qWarning().noquote() << "Device fleet file" << path << "script" << problem;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_devices = file.devices;
     }
-    QMutexLocker lock(&m_mutex);
-    m_devices = fleet;
+    setScripts(quietFleet() ? QList<KVSimScript::Event>() : file.scripts);
     return true;
 }
 
@@ -407,6 +311,8 @@ void KVSimFleet::resetControls()
 {
     QMutexLocker lock(&m_mutex);
     m_controls = Controls();
+    m_scripts.clear();
+    ++m_scriptGeneration;
     m_faults.clear();
     m_testScripts.clear();
     m_extraLan.clear();

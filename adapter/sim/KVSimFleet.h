@@ -3,7 +3,9 @@
 #include "KVAdapterRecords.h"
 #include "KVEventRelay.h"
 #include "KVSimDevice.h"
+#include "KVSimScript.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -57,14 +59,10 @@ public:
     bool isRunning() const;
 
     // ---- fleet
-    // Limits of a fleet file: its size, its devices (each device has at most 255 channels) and
-    // the clock offset of a device (ten years).
-    static constexpr qint64 kMaxFleetFileBytes = 4 * 1024 * 1024;
-    static constexpr int kMaxFleetDevices = 4096;
-    static constexpr double kMaxClockOffsetSeconds = 10.0 * 366 * 24 * 3600;
-
-    // Devices from the file named by VEXA_FLEET_FILE, else the built-in default fleet.
+    // Devices (and their scripts) from the file named by VEXA_FLEET_FILE, else the built-in
+    // default fleet. VEXA_FLEET_QUIET=1 leaves the scripts out: nothing happens unless asked.
     void loadConfiguredFleet();
+    static bool quietFleet();
     void loadDefaultFleet();
     bool loadFleetFile(const QString& path, QString* error = nullptr);
     void clearDevices();
@@ -78,6 +76,11 @@ public:
 
     // Back to the built-in timings and no faults, scripts, extra LAN records or journal.
     void resetControls();
+
+    // ---- scripted behaviour: runs on the fleet's thread from start() until stop(), its
+    // times counted from start() (or from this call when the fleet runs already).
+    void setScripts(const QList<KVSimScript::Event>& events);
+    QList<KVSimScript::Event> scripts() const;
 
     // ---- timing (milliseconds)
     void setLoginDelay(int ms);
@@ -505,6 +508,12 @@ private:
     void searchStep(KVSimTokenPtr token, Target target, QList<LanSearchResult> list, int k);
     void upgradeStep(Upgrade* u, int step);
     void ensureLogs(KVSimDevice* d);
+    // Scripts (locked unless named otherwise).
+    void startScripts();
+    void scheduleScriptStep(int generation, int index, qint64 occurrence);
+    void scriptStep(int generation, int index, qint64 occurrence);     // unlocked
+    void scriptBegin(const KVSimScript::Event& event, bool begin);    // unlocked
+    void sceneCheck(int generation, int index, bool wasOn);            // unlocked
 
     mutable QMutex m_mutex;
     QMutex m_relayMutex;
@@ -515,6 +524,9 @@ private:
     bool m_running = false;
 
     QList<KVSimDevice> m_devices;
+    QList<KVSimScript::Event> m_scripts;
+    int m_scriptGeneration = 0;
+    QElapsedTimer m_scriptClock;
     QList<Connection*> m_connections;
     QList<Upgrade*> m_upgrades;
     QList<Stream*> m_streams;

@@ -1,4 +1,5 @@
 #include "KVSimFleet.h"
+#include "KVSceneGenerator.h"
 #include "KVSimBytes.h"
 #include "KVFrameDrawnEvent.h"
 
@@ -168,8 +169,10 @@ void* KVSimFleet::startPreview(void* h, const PreviewRequest* request,
         settings.widget = widget;
         settings.source.deviceNowUs = d->nowUs();
         settings.source.firstFrameDelayMs = m_controls.firstFrameDelay;
-        // Channels start at different seconds of the loop, so a grid does not move in step.
-        settings.source.startGop = (channel * 3 + code) % 4;
+        // The picture follows the device clock (channels at different seconds of the loop, so
+        // a grid does not move in step), and a scripted motion alarm matches what it shows.
+        settings.source.startGop = KVSceneGenerator::firstSecond(settings.source.deviceNowUs,
+                                                                 channel);
         settings.source.audio = code == 0;
         cutBytes = m_controls.recordCutBytes;
         cutMs = m_controls.recordCutMs;

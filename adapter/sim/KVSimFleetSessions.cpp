@@ -414,6 +414,8 @@ void KVSimFleet::raiseAlarm(const QString& name, int code, int channel, bool on)
         KVSimDevice* d = findDevice(name);
         if (!d || (code != 189 && code != 191 && code != 192) || channel < 0 || channel > 255)
             return;
+        // What the device reports when asked (610/614) agrees with what it raised.
+        d->noteAlarm(code, channel, on);
         QByteArray payload;
         if (d->info.flags247 & 0x04) {
             KVAlarmMessage m = {};

@@ -1,13 +1,13 @@
 #include "FuzzSupport.h"
-#include "KVSimFleet.h"
+#include "KVSimFleetFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const QString file = fuzz::scratch() + QStringLiteral("/fleet.json");
     if (!fuzz::writeFile(file, fuzz::bytes(data, size)))
         return 0;
-    KVSimFleet *fleet = KVSimFleet::instance();
+    KVSimFleetFile fleet;
     QString error;
-    fleet->loadFleetFile(file, &error);
+    fleet.read(file, &error);
     return 0;
 }

@@ -115,7 +115,7 @@ void tst_AdapterFleet::badFilesKeepTheFleet()
                          QRegularExpression(QStringLiteral("Device fleet file .* not used")));
     fleet->loadConfiguredFleet();
     qunsetenv("VEXA_FLEET_FILE");
-    QCOMPARE(fleet->deviceNames().size(), 6);
+    QCOMPARE(fleet->deviceNames().size(), 10);
 }
 
 void tst_AdapterFleet::specialFilesAreRefused()

@@ -74,6 +74,7 @@ private slots:
     void connectionRecord();
     void loginRunsItsStepsInOrder();
     void lossAndReturn();
+    void scriptedLossShowsInTheDevice();
     void refusedLogins_data();
     void refusedLogins();
     void sessionEndedStaysDown();
@@ -370,6 +371,28 @@ void tst_DeviceSession::lossAndReturn()
     KVSimFleet::instance()->deviceDown(kDvr, 104);
     QTRY_COMPARE(toasts.size(), 2);
     QCOMPARE(toasts.at(1).at(0).toString(), kDvr + getText(440));
+}
+
+void tst_DeviceSession::scriptedLossShowsInTheDevice()
+{
+    KVDevice *dvr = makeDevice(kDvr, kDvrPort, 16);
+    dvr->login();
+    QTRY_COMPARE(dvr->status(), int(KVDevice::LoggedIn));
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QList<KVSimDevice> devices{fleet->device(kDvr)};
+    KVSimScript::Event loss;
+    QVERIFY(KVSimScript::parse(kDvr + QStringLiteral(": loss at 0.3 for 1"), devices, &loss,
+                               nullptr));
+    QElapsedTimer clock;
+    clock.start();
+    fleet->setScripts({loss});
+    QTRY_COMPARE(dvr->status(), int(KVDevice::Connecting));
+    const qint64 lostMs = clock.elapsed();
+    QTRY_COMPARE(dvr->status(), int(KVDevice::LoggedIn));
+    const qint64 backMs = clock.elapsed();
+    QVERIFY2(lostMs >= 250 && lostMs < 1000, qPrintable(QString::number(lostMs)));
+    QVERIFY2(backMs >= 1250 && backMs < 3000, qPrintable(QString::number(backMs)));
+    fleet->setScripts({});
 }
 
 void tst_DeviceSession::refusedLogins_data()

@@ -1,0 +1,229 @@
+#include "KVSimFleetFile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+bool KVSimFleetFile::read(const QString& path, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    // A device, a pipe or /dev/zero would be read without end; only a plain file of a sane size
+    // is a fleet.
+    const QFileInfo fi(path);
+    if (fi.exists() && !fi.isFile())
+        return fail(QStringLiteral("not a regular file"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot open: %1").arg(file.errorString()));
+    const QByteArray content = file.read(kMaxBytes + 1);
+    if (content.size() > kMaxBytes)
+        return fail(QStringLiteral("larger than %1 bytes").arg(kMaxBytes));
+    return parse(content, error);
+}
+
+bool KVSimFleetFile::parse(const QByteArray& content, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    devices.clear();
+    scripts.clear();
+    problems.clear();
+    m_content = content;
+    m_searchFrom = 0;
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(content, &parseError);
+    if (doc.isNull())
+        return fail(QStringLiteral("line %1: %2")
+                        .arg(lineAt(parseError.offset))
+                        .arg(parseError.errorString()));
+    const QJsonArray list = doc.object().value(QStringLiteral("devices")).toArray();
+    if (list.isEmpty())
+        return fail(QStringLiteral("no \"devices\" list"));
+    if (list.size() > kMaxDevices)
+        return fail(QStringLiteral("%1 devices, more than the %2 a fleet may hold")
+                        .arg(list.size())
+                        .arg(kMaxDevices));
+
+    QList<KVSimDevice> fleet;
+    for (const QJsonValue& v : list) {
+        const QJsonObject o = v.toObject();
+        KVSimDevice::Model model;
+        const QString name = o.value(QStringLiteral("name")).toString();
+        // Every complaint about a device names the line of its name.
+        const int line = name.isEmpty() ? lineAt(m_searchFrom) : lineOfString(name);
+        auto failDevice = [&](const QString& why) {
+            return fail(QStringLiteral("line %1: device \"%2\": %3").arg(line).arg(name, why));
+        };
+        const QString address = o.value(QStringLiteral("address")).toString();
+        const int port = o.value(QStringLiteral("port")).toInt(7070);
+        if (name.isEmpty() || address.isEmpty()
+            || !KVSimDevice::modelFromName(o.value(QStringLiteral("model")).toString(), &model)
+            || port <= 0 || port > 65535)
+            return fail(QStringLiteral("line %1: device %2 needs a name, an address, a port and "
+                                       "a model (dvr4, dvr16, nvr32, hybrid, ipc, mobile, "
+                                       "ipc-other)")
+                            .arg(line)
+                            .arg(fleet.size() + 1));
+        KVSimDevice d = KVSimDevice::build(model, name, address, quint16(port),
+                                           o.value(QStringLiteral("mac")).toString(
+                                               QStringLiteral("00:1A:7E:00:01:%1")
+                                                   .arg(fleet.size() + 1, 2, 10,
+                                                        QLatin1Char('0'))));
+        d.factoryType = o.value(QStringLiteral("factoryType")).toInt(0);
+        d.httpPort = quint16(o.value(QStringLiteral("httpPort")).toInt(0));
+        d.lanPresent = o.value(QStringLiteral("lan")).toBool(true);
+        d.up = o.value(QStringLiteral("up")).toBool(true);
+        d.refuseCode = o.value(QStringLiteral("refuse")).toInt(0);
+        // Checked before the conversion: a double out of the 64-bit range has no integer value.
+        const double offsetSeconds = o.value(QStringLiteral("clockOffsetSeconds")).toDouble(0);
+        if (!(std::fabs(offsetSeconds) <= kMaxClockOffsetSeconds))
+            return failDevice(QStringLiteral("clockOffsetSeconds out of range"));
+        d.clockOffsetUs = qint64(offsetSeconds) * 1000000;
+        const QJsonObject info = o.value(QStringLiteral("info")).toObject();
+        for (auto it = info.begin(); it != info.end(); ++it) {
+            bool ok = false;
+            const int offset = it.key().toInt(&ok);
+            int value = it.value().toInt(-1);
+            if (it.value().isString())
+                value = it.value().toString().toInt(&ok, 0);
+            if (!ok || offset < 0 || offset >= int(sizeof(KVDeviceInfo)) || value < 0
+                || value > 255)
+                return failDevice(QStringLiteral("bad info byte %1").arg(it.key()));
+            reinterpret_cast<quint8*>(&d.info)[offset] = quint8(value);
+        }
+        if (o.contains(QStringLiteral("channels")))
+            d.setChannelCount(o.value(QStringLiteral("channels")).toInt());
+        else
+            d.setChannelCount(d.info.channelCount);
+        // Stream settings: {"width": 704, "height": 576, "fps": 25}.
+        auto streamSettings = [&](const char* key, int* w, int* h, int* fps) {
+            const QJsonObject s = o.value(QLatin1String(key)).toObject();
+            *w = qBound(16, s.value(QStringLiteral("width")).toInt(*w), 1920);
+            *h = qBound(16, s.value(QStringLiteral("height")).toInt(*h), 1080);
+            *fps = qBound(1, s.value(QStringLiteral("fps")).toInt(*fps), 60);
+        };
+        streamSettings("mainStream", &d.mainWidth, &d.mainHeight, &d.mainFps);
+        streamSettings("subStream", &d.subWidth, &d.subHeight, &d.subFps);
+        if (o.contains(QStringLiteral("ptzChannels"))) {
+            d.ptzChannels.clear();
+            for (const QJsonValue& v : o.value(QStringLiteral("ptzChannels")).toArray())
+                d.ptzChannels.append(v.toInt());
+        }
+        if (o.contains(QStringLiteral("recordings"))) {
+            // {"daysKept": 7, "segmentsPerDay": 6, "types": [1, 2], "gaps": true,
+            //  "segments": [{"channel": 0, "start": "2026-01-05T08:00:00",
+            //                "end": "2026-01-05T09:00:00", "type": 1}]}
+            const QJsonObject r = o.value(QStringLiteral("recordings")).toObject();
+            KVSimRecordCatalogue& c = d.recordings;
+            c.daysKept = qBound(0, r.value(QStringLiteral("daysKept")).toInt(c.daysKept), 3660);
+            c.segmentsPerDay =
+                qBound(0, r.value(QStringLiteral("segmentsPerDay")).toInt(c.segmentsPerDay),
+                       1440);
+            c.gaps = r.value(QStringLiteral("gaps")).toBool(c.gaps);
+            if (r.contains(QStringLiteral("types"))) {
+                c.types.clear();
+                for (const QJsonValue& v : r.value(QStringLiteral("types")).toArray()) {
+                    if (!KVSimRecordCatalogue::validType(v.toInt()))
+                        return failDevice(QStringLiteral("bad record type"));
+                    c.types.append(v.toInt());
+                }
+            }
+            const QJsonArray segments = r.value(QStringLiteral("segments")).toArray();
+            if (segments.size() > 100000)
+                return failDevice(QStringLiteral("too many recordings"));
+            for (const QJsonValue& v : segments) {
+                const QJsonObject so = v.toObject();
+                KVSimRecordSegment seg;
+                seg.channel = so.value(QStringLiteral("channel")).toInt(-1);
+                const QDateTime from = QDateTime::fromString(
+                    so.value(QStringLiteral("start")).toString(), Qt::ISODate);
+                const QDateTime to = QDateTime::fromString(
+                    so.value(QStringLiteral("end")).toString(), Qt::ISODate);
+                seg.type = so.value(QStringLiteral("type")).toInt(1);
+                if (seg.channel < 0 || seg.channel >= d.channels.size() || !from.isValid()
+                    || !to.isValid() || !KVSimRecordCatalogue::validType(seg.type))
+                    return failDevice(QStringLiteral("bad recording"));
+                // Device wall-clock fields, taken as UTC.
+                seg.startUs = QDateTime(from.date(), from.time(), Qt::UTC).toMSecsSinceEpoch()
+                              * 1000;
+                seg.endUs = QDateTime(to.date(), to.time(), Qt::UTC).toMSecsSinceEpoch() * 1000;
+                if (seg.endUs <= seg.startUs)
+                    return failDevice(QStringLiteral("bad recording"));
+                seg.opaque = quint32(c.added.size() + 1);
+                seg.bytes = quint32(qMin<qint64>(0xFFFFFFFFLL,
+                                                 (seg.endUs - seg.startUs) / 1000000 * 65536));
+                c.added.append(seg);
+            }
+        }
+        const QJsonArray accounts = o.value(QStringLiteral("accounts")).toArray();
+        if (!accounts.isEmpty()) {
+            QList<QPair<QByteArray, QByteArray>> list;
+            for (const QJsonValue& a : accounts) {
+                list.append(qMakePair(
+                    a.toObject().value(QStringLiteral("user")).toString().toUtf8(),
+                    a.toObject().value(QStringLiteral("password")).toString().toUtf8()));
+            }
+            d.setAccounts(list);
+        }
+        for (const KVSimDevice& other : std::as_const(fleet)) {
+            if (other.name == name)
+                return failDevice(QStringLiteral("a second device of that name"));
+        }
+        fleet.append(d);
+    }
+    devices = fleet;
+
+    // Script lines: a line that cannot run is left out, the rest of the fleet still loads.
+    const QJsonArray lines = doc.object().value(QStringLiteral("scripts")).toArray();
+    if (lines.size() > kMaxScriptLines)
+        return fail(QStringLiteral("%1 script lines, more than %2").arg(lines.size())
+                        .arg(kMaxScriptLines));
+    for (const QJsonValue& v : lines) {
+        const QString text = v.toString();
+        const int line = lineOfString(text);
+        KVSimScript::Event event;
+        QString why;
+        if (!v.isString())
+            why = QStringLiteral("a script line is a string");
+        else if (!KVSimScript::parse(text, devices, &event, &why))
+            ;
+        else {
+            event.line = line;
+            scripts.append(event);
+            continue;
+        }
+        problems.append(QStringLiteral("line %1: %2").arg(line).arg(why));
+    }
+    return true;
+}
+
+int KVSimFleetFile::lineAt(int offset) const
+{
+    offset = qBound(0, offset, int(m_content.size()));
+    return int(m_content.left(offset).count('\n')) + 1;
+}
+
+int KVSimFleetFile::lineOfString(const QString& text)
+{
+    // The string as JSON writes it, quotes included.
+    QByteArray quoted = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    quoted = quoted.mid(1, quoted.size() - 2);
+    const int at = int(m_content.indexOf(quoted, m_searchFrom));
+    if (at < 0)
+        return lineAt(m_searchFrom);
+    m_searchFrom = at + int(quoted.size());
+    return lineAt(at);
+}
+

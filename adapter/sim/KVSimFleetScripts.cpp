@@ -1,0 +1,131 @@
+// The fleet's scripted behaviour: alarms, losses and notices its devices raise on their own.
+
+#include "KVSimFleet.h"
+#include "KVSimBytes.h"
+
+#include "KVSceneGenerator.h"
+#include "KVSdkEvent.h"
+
+#include <climits>
+
+using namespace KVSimBytes;
+
+void KVSimFleet::setScripts(const QList<KVSimScript::Event>& events)
+{
+    QMutexLocker lock(&m_mutex);
+    m_scripts = events;
+    ++m_scriptGeneration;
+    if (m_running)
+        startScripts();
+}
+
+QList<KVSimScript::Event> KVSimFleet::scripts() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_scripts;
+}
+
+void KVSimFleet::startScripts()
+{
+    m_scriptClock.start();
+    const int generation = m_scriptGeneration;
+    for (int k = 0; k < m_scripts.size(); ++k) {
+        if (m_scripts.at(k).kind == KVSimScript::SceneMotion)
+            schedule(0, [this, generation, k]() { sceneCheck(generation, k, false); });
+        else
+            scheduleScriptStep(generation, k, 0);
+    }
+}
+
+void KVSimFleet::scheduleScriptStep(int generation, int index, qint64 occurrence)
+{
+    const KVSimScript::Event& e = m_scripts.at(index);
+    // Due times count from the start, so a periodic event does not drift by its delays.
+    const qint64 due = e.atMs + occurrence * e.everyMs;
+    const int delay = int(qBound(qint64(0), due - m_scriptClock.elapsed(), qint64(INT_MAX)));
+    schedule(delay, [this, generation, index, occurrence]() {
+        scriptStep(generation, index, occurrence);
+    });
+}
+
+void KVSimFleet::scriptStep(int generation, int index, qint64 occurrence)
+{
+    KVSimScript::Event e;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (generation != m_scriptGeneration || index >= m_scripts.size())
+            return;
+        e = m_scripts.at(index);
+        if (e.everyMs > 0)
+            scheduleScriptStep(generation, index, occurrence + 1);
+        // The end is not tied to the script generation: what began is always ended (a stop
+        // of the fleet drops both).
+        if (e.kind != KVSimScript::Firmware)
+            schedule(int(e.forMs), [this, e]() { scriptBegin(e, false); });
+    }
+    scriptBegin(e, true);
+}
+
+void KVSimFleet::scriptBegin(const KVSimScript::Event& e, bool begin)
+{
+    switch (e.kind) {
+    case KVSimScript::Motion:
+        raiseAlarm(e.device, 191, e.channel, begin);
+        break;
+    case KVSimScript::Sensor:
+        raiseAlarm(e.device, 192, e.channel, begin);
+        break;
+    case KVSimScript::VideoLoss:
+        raiseAlarm(e.device, 189, e.channel, begin);
+        break;
+    case KVSimScript::Loss:
+        if (begin)
+            deviceDown(e.device, 103);
+        else
+            deviceUp(e.device);
+        break;
+    case KVSimScript::Firmware: {
+        // The device reports new firmware in its alarm-status record, in the form it uses.
+        QByteArray payload;
+        int code = 610;
+        {
+            QMutexLocker lock(&m_mutex);
+            KVSimDevice* d = findDevice(e.device);
+            if (!d)
+                return;
+            d->alarmStatus.upgradeStatus = 1;
+            payload = bytesOf(d->alarmStatus);
+            code = d->info.flags240 & 0x02 ? 614 : 610;
+        }
+        postNotification(e.device, code, payload);
+        break;
+    }
+    case KVSimScript::SceneMotion:
+        break;
+    }
+}
+
+void KVSimFleet::sceneCheck(int generation, int index, bool wasOn)
+{
+    QString device;
+    int channel = 0;
+    bool on = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (generation != m_scriptGeneration || index >= m_scripts.size())
+            return;
+        const KVSimScript::Event& e = m_scripts.at(index);
+        const KVSimDevice* d = findDevice(e.device);
+        if (!d)
+            return;
+        device = e.device;
+        channel = e.channel;
+        const double t = KVSceneGenerator::sceneSeconds(d->nowUs(), channel);
+        on = d->up && d->touchesMotionArea(channel, KVSceneGenerator::movingBlock(t));
+        schedule(KVSimScript::kSceneCheckMs, [this, generation, index, on]() {
+            sceneCheck(generation, index, on);
+        });
+    }
+    if (on != wasOn)
+        raiseAlarm(device, 191, channel, on);
+}
