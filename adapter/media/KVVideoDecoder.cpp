@@ -90,8 +90,11 @@ QImage KVVideoDecoder::scaled(const QRect& cropIn, const QSize& size)
     const int cw = qMax(2, crop.width() & ~ax);
     const int ch = qMax(2, crop.height() & ~ay);
 
+    // Shrinking for a grid cell, the fast filter looks the same at a fraction of the cost.
+    const bool shrinking = size.width() <= cw && size.height() <= ch;
     m_sws = sws_getCachedContext(m_sws, cw, ch, format, size.width(), size.height(),
-                                 AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                 AV_PIX_FMT_RGB32, shrinking ? SWS_FAST_BILINEAR : SWS_BILINEAR,
+                                 nullptr, nullptr, nullptr);
     if (!m_sws)
         return QImage();
     const uint8_t* src[4] = {};
@@ -103,13 +106,32 @@ QImage KVVideoDecoder::scaled(const QRect& cropIn, const QSize& size)
         src[p] = m_newest->data[p] + y * m_newest->linesize[p] + x;
         srcStride[p] = m_newest->linesize[p];
     }
-    QImage image(size, QImage::Format_RGB32);
-    if (image.isNull())
-        return QImage();
-    uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    // A slot nobody else holds (or an empty one) takes the picture.
+    QImage* slot = nullptr;
+    for (QImage& spare : m_pictures) {
+        if (spare.size() == size && spare.isDetached()) {
+            slot = &spare;
+            break;
+        }
+    }
+    if (!slot) {
+        for (QImage& spare : m_pictures) {
+            if (spare.isNull() || spare.size() != size || spare.isDetached()) {
+                slot = &spare;
+                break;
+            }
+        }
+        if (!slot)
+            slot = &m_pictures[0];
+        *slot = QImage(size, QImage::Format_RGB32);
+        if (slot->isNull())
+            return QImage();
+    }
+    // Written only while this is the one reference, so nothing is copied.
+    uint8_t* dst[4] = {slot->bits(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {int(slot->bytesPerLine()), 0, 0, 0};
     sws_scale(m_sws, src, srcStride, 0, ch, dst, dstStride);
-    return image;
+    return *slot;
 }
 
 QImage KVVideoDecoder::picture()

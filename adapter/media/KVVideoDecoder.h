@@ -40,5 +40,8 @@ private:
     AVFrame* m_newest = nullptr;
     AVPacket* m_packet = nullptr;
     SwsContext* m_sws = nullptr;
+    // Pictures handed out before: one the painter no longer holds is written again, so a
+    // running stream allocates no memory per frame.
+    QImage m_pictures[3];
     bool m_hasPicture = false;
 };
