@@ -1,6 +1,8 @@
 // Live grid cost: 16, 36 and 64 sub streams of the simulated fleet in a grid of widgets for
 // ten seconds each, against the bare cost of the same work (libavcodec decoding the same
-// packets, QPainter drawing a picture of the cell's size).
+// packets, QPainter drawing a picture of the cell's size). The simulated devices run in the
+// same process: their share, measured with the same streams received without a window, is
+// taken out of the client's cost.
 
 #include "BenchCosts.h"
 #include "KVMediaLoop.h"
@@ -66,9 +68,12 @@ int main(int argc, char** argv)
 
     Receiver receiver;
     QList<KVHANDLE> handles;
-    QList<int> channels;
-    const QList<QPair<const char*, int>> devices = {
-        {"192.168.77.12", 16}, {"192.168.77.14", 16}, {"192.168.77.11", 4}};
+    // Every channel with a camera of three recorders (an IP channel without one has no stream).
+    QList<QPair<KVHANDLE, int>> sources;
+    const QList<QPair<const char*, QString>> devices = {
+        {"192.168.77.12", QStringLiteral("Warehouse DVR 16")},
+        {"192.168.77.14", QStringLiteral("Office Hybrid 16")},
+        {"192.168.77.11", QStringLiteral("Shop DVR 4")}};
     for (const auto& d : devices) {
         KVConnectionInfo info;
         info.address = d.first;
@@ -77,7 +82,11 @@ int main(int argc, char** argv)
         info.password = "admin123";
         info.receiver = &receiver;
         handles.append(QKVAdapterConnectionStartEx(0, &info));
-        channels.append(d.second);
+        const QVector<KVChannelStatus> status = fleet->device(d.second).channels;
+        for (int ch = 0; ch < status.size(); ++ch) {
+            if (status.at(ch).state == 2)
+                sources.append(qMakePair(handles.last(), ch));
+        }
     }
     wait(200);
 
@@ -91,34 +100,34 @@ int main(int argc, char** argv)
                             ? qEnvironmentVariableIntValue("BENCH_SECONDS")
                             : 10;
 
-    for (int count : {16, 36, 64}) {
-        const int side = count == 16 ? 4 : (count == 36 ? 6 : 8);
-        const QSize cell(1280 / side, 960 / side);
-        QWidget window;
-        auto* grid = new QGridLayout(&window);
-        grid->setSpacing(0);
-        grid->setContentsMargins(0, 0, 0, 0);
-        QList<QWidget*> cells;
-        for (int k = 0; k < count; ++k) {
-            auto* w = new QWidget;
-            w->setFixedSize(cell);
-            grid->addWidget(w, k / side, k % side);
-            cells.append(w);
-        }
-        window.show();
-        QList<void*> previews;
+    struct Span
+    {
+        double cpuS = 0;
+        double wallS = 0;
+        qint64 painted = 0;
+        qint64 dropped = 0;
+        qint64 decoded = 0;
+        double residentMb = 0;
+    };
+    // `count` sub streams for the measured span, painted into a grid of cells or, without
+    // cells, only received: what the simulated devices themselves cost.
+    auto measure = [&](int count, const QList<QWidget*>& cells, Span* span) {
+        QList<QPair<KVHANDLE, void*>> previews;
         QList<quint32> ids;
         for (int k = 0; k < count; ++k) {
-            const int d = k % handles.size();
+            // Spread over the devices: stream k takes the sources in turn.
+            const auto& source = sources.at(k % sources.size());
             PreviewRequest request;
-            request.channel = quint32((k / handles.size()) % channels[d]);
+            request.channel = quint32(source.second);
             request.stream = 1;
             request.receiver = &receiver;
             request.user = &receiver;
             PreviewWindow w;
-            w.widget = cells[k];
-            void* p = QKVAdapterStartPreview(handles[d], &request, &w);
-            previews.append(p);
+            w.widget = cells.isEmpty() ? nullptr : cells[k];
+            void* p = QKVAdapterStartPreview(source.first, &request, &w);
+            if (!p)
+                return false;
+            previews.append(qMakePair(source.first, p));
             ids.append(kvAdapterObjectId(p));
         }
         // Settle, then measure a clean span.
@@ -138,25 +147,62 @@ int main(int argc, char** argv)
         QElapsedTimer wall;
         wall.start();
         wait(seconds * 1000);
-        const double cpu = cpuSeconds() - cpu0;
-        const double wallS = wall.elapsed() / 1000.0;
+        span->cpuS = cpuSeconds() - cpu0;
+        span->wallS = wall.elapsed() / 1000.0;
         totals(&p1, &dr1, &de1);
-        const double rss = residentMb();
-        for (int k = 0; k < count; ++k)
-            QKVAdapterStopPreview(handles[k % handles.size()], previews[k]);
+        span->residentMb = residentMb();
+        for (const auto& p : std::as_const(previews))
+            QKVAdapterStopPreview(p.first, p.second);
+        span->painted = p1 - p0;
+        span->dropped = dr1 - dr0;
+        span->decoded = de1 - de0;
+        return true;
+    };
 
-        const qint64 painted = p1 - p0;
-        const qint64 decoded = de1 - de0;
+    for (int count : {16, 36, 64}) {
+        const int side = count == 16 ? 4 : (count == 36 ? 6 : 8);
+        const QSize cell(1280 / side, 960 / side);
+        QWidget window;
+        auto* grid = new QGridLayout(&window);
+        grid->setSpacing(0);
+        grid->setContentsMargins(0, 0, 0, 0);
+        QList<QWidget*> cells;
+        for (int k = 0; k < count; ++k) {
+            auto* w = new QWidget;
+            w->setFixedSize(cell);
+            grid->addWidget(w, k / side, k % side);
+            cells.append(w);
+        }
+        window.show();
+        Span shown;
+        Span received;
+        if (!measure(count, cells, &shown) || !measure(count, {}, &received)) {
+            printf("error: a stream of %d did not start\n", count);
+            return 1;
+        }
+        if (received.decoded != 0) {
+            printf("error: windowless streams decoded\n");
+            return 1;
+        }
+        const qint64 painted = shown.painted;
         const double blitUs = bareBlitUs(cell);
-        print("painted_per_stream", count, painted / wallS / count, "frames/s");
-        print("dropped", count, decoded > 0 ? 100.0 * (dr1 - dr0) / decoded : 0, "%");
-        print("cpu", count, 100.0 * cpu / wallS, "% of one core");
-        print("resident", count, rss, "MB");
-        print("client_cost_per_frame", count, painted > 0 ? cpu * 1e6 / painted : 0, "us");
+        const double totalUs = painted > 0 ? shown.cpuS * 1e6 / painted : 0;
+        // The simulated devices' share (pacing and handing over the packets) is the cost of
+        // the same streams received without a window; the client's is the rest.
+        const double deviceUs =
+            painted > 0 ? received.cpuS / received.wallS * shown.wallS * 1e6 / painted : 0;
+        const double clientUs = qMax(0.0, totalUs - deviceUs);
+        print("painted_per_stream", count, painted / shown.wallS / count, "frames/s");
+        print("dropped", count,
+              shown.decoded > 0 ? 100.0 * shown.dropped / shown.decoded : 0, "%");
+        print("cpu", count, 100.0 * shown.cpuS / shown.wallS, "% of one core");
+        print("resident", count, shown.residentMb, "MB");
+        print("process_cost_per_frame", count, totalUs, "us");
+        print("simulated_device_cost_per_frame", count, deviceUs, "us");
+        print("client_cost_per_frame", count, clientUs, "us");
         print("bare_decode_per_frame", count, decodeUs, "us");
         print("bare_blit_per_frame", count, blitUs, "us");
-        print("cost_ratio", count,
-              painted > 0 ? (cpu * 1e6 / painted) / (decodeUs + blitUs) : 0, "x");
+        print("cost_ratio", count, clientUs / (decodeUs + blitUs), "x");
     }
     for (KVHANDLE h : handles)
         QKVAdapterConnectionStop(h);
