@@ -163,7 +163,7 @@ QStringList KVSimScript::defaultScript()
         QStringLiteral("Gate Camera: motion channel 1 at 20 every 67 for 8"),
         QStringLiteral("Warehouse DVR 16: motion channel 3 at 45 every 59 for 6"),
         QStringLiteral("Campus NVR 32: sensor input 2 at 90 every 283 for 15"),
-        QStringLiteral("Shop DVR 4: loss at 240 every 600 for 10"),
+        QStringLiteral("Shop DVR 4: loss at 100 every 600 for 10"),
         QStringLiteral("Lobby DVR 8: firmware at 30"),
         QStringLiteral("Yard Camera: scene-motion channel 1"),
     };
