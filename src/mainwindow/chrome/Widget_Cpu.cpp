@@ -63,6 +63,8 @@ void Widget_Cpu::setupForm()
     m_pClockLayout->addItem(new QSpacerItem(111, 13, QSizePolicy::Minimum,
                                             QSizePolicy::Expanding));
     m_pLayout->addLayout(m_pClockLayout);
+    // The date fills its label: without a gap it runs into the meter's caption.
+    m_pLayout->addSpacing(6);
     m_pLbCpu = new QLabel(QStringLiteral(" CPU"), this);
     m_pLbCpu->setObjectName(QStringLiteral("Cpu_label"));
     m_pLbCpu->setFont(QFont(QStringLiteral("Arial"), 10));
