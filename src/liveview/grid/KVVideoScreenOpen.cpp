@@ -140,7 +140,8 @@ void KVVideoScreen::openChannels(QList<KVGroupChannel *> channels)
         return;
     const int limit = cellLimit();
     const KVConfig *config = KVConfig::instance();
-    const bool sound = config->m_autoOpenSound.boolValue() && config->m_enableMultiSound.boolValue();
+    const bool sound =
+        config->m_autoOpenSound.boolValue() && config->m_enableMultiSound.boolValue();
     int k = 0;
     for (KVGroupChannel *channel : std::as_const(channels)) {
         if (!channel || findPreviewVideo(channel))

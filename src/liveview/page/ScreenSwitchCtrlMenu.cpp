@@ -91,7 +91,8 @@ ScreenSwitchCtrlMenu::ScreenSwitchCtrlMenu(QWidget *parent)
                 &ScreenSwitchCtrlMenu::processGlobalRemainTicks);
     }
     connect(m_soleTimer, &QTimer::timeout, this, &ScreenSwitchCtrlMenu::processSoleScreenSwitch);
-    connect(m_soleApply, &QPushButton::clicked, this, &ScreenSwitchCtrlMenu::doSoleApplyBtnClicked);
+    connect(m_soleApply, &QPushButton::clicked, this,
+            &ScreenSwitchCtrlMenu::doSoleApplyBtnClicked);
     connect(m_globalApply, &QPushButton::clicked, this,
             &ScreenSwitchCtrlMenu::doGlobalApplyBtnClicked);
     connect(m_soleStop, &QPushButton::clicked, this, &ScreenSwitchCtrlMenu::doSoleStopBtnClicked);

@@ -86,7 +86,9 @@ Widget_MainView::Widget_MainView(QWidget *parent)
                 openChannel(channel, index);
             });
     connect(m_grid, &KVVideoScreen::openAllChannelRequest, this,
-            [this](KVGroupDevice *node, const QModelIndex &index) { openAllChannel(node, index); });
+            [this](KVGroupDevice *node, const QModelIndex &index) {
+                openAllChannel(node, index);
+            });
     connect(m_grid, &KVVideoScreen::ChangeScreenLayoutRequest, this,
             &Widget_MainView::ChangeScreenLayout);
     connect(m_tree, &MainViewTree::clicked, this, &Widget_MainView::syncCurrentVideo);

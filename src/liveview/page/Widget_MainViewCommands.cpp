@@ -23,7 +23,9 @@
 #include "QKVAdapter.h"
 #include "VideoControlBarManager.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QVariant>
 #include <QSet>
 #include <QToolButton>
 #include <QtEndian>
@@ -242,9 +244,12 @@ void Widget_MainView::devDualTalk(bool, KVGroupDevice *groupDevice)
     device->m_talkHandle = QKVAdapterStartDualtalk(device->handle(), &request);
     if (device->m_talkHandle != 0) {
         talkingNodes().insert(node);
-        // The node may go while the talk runs: forget it then, so the end event is not read.
-        disconnect(node, &QObject::destroyed, this, nullptr);
-        connect(node, &QObject::destroyed, this, [node]() { talkingNodes().remove(node); });
+        // The node may go while the talk runs, whichever page started it: forget it then, so
+        // a late end event is never read through its pointer.
+        if (!node->property("vexaTalkWatched").toBool()) {
+            node->setProperty("vexaTalkWatched", true);
+            connect(node, &QObject::destroyed, qApp, [node]() { talkingNodes().remove(node); });
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "KVCurUserRight.h"
 #include "KVGroup.h"
 #include "KVGroupChannel.h"
+#include "KVGroupChannelTable.h"
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
 #include "KVPaneNotices.h"
@@ -41,7 +42,8 @@ constexpr quint16 kPort = 7731;
 class LiveEnv : public DevicesTestEnv
 {
 public:
-    explicit LiveEnv(KVSimDevice::Model model = KVSimDevice::Dvr4, int userType = KVUser::SuperUser,
+    explicit LiveEnv(KVSimDevice::Model model = KVSimDevice::Dvr4,
+                     int userType = KVUser::SuperUser,
                      const std::function<void(KVSimDevice &)> &edit = {})
         : DevicesTestEnv(userType)
     {
@@ -475,9 +477,14 @@ void tst_LivePage::streamCommands()
     Widget_MainView page;
     KVGroupChannel *noSub = env.channels().at(1);
     noSub->StreamType = 0;
+    QVERIFY(KVGroupChannelTable().updateChannel(noSub));
     page.subStream(noSub);
     QCOMPARE(env.paneToasts.last(), QStringLiteral("#1788"));
     QCOMPARE(noSub->StreamType, quint16(0));
+    QCOMPARE(env.scalar(QStringLiteral("SELECT StreamType FROM TGroupChannel WHERE ID = %1")
+                            .arg(noSub->ID))
+                 .toInt(),
+             0);
 
     // Main stream for every channel: one row each, a shown channel's pane switches.
     page.grid()->openChannel(env.channels().first());
@@ -487,8 +494,8 @@ void tst_LivePage::streamCommands()
     page.mainStreamAll(env.group);
     for (KVGroupChannel *ch : env.channels())
         QCOMPARE(ch->StreamType, quint16(0));
-    QCOMPARE(env.scalar(QStringLiteral("SELECT COUNT(*) FROM TGroupChannel WHERE GroupDeviceID = %1"
-                                       " AND StreamType = 0")
+    QCOMPARE(env.scalar(QStringLiteral("SELECT COUNT(*) FROM TGroupChannel"
+                                       " WHERE GroupDeviceID = %1 AND StreamType = 0")
                             .arg(env.node->ID))
                  .toInt(),
              int(env.channels().size()));
