@@ -23,6 +23,7 @@
 #include "ScreenSwitchCtrlMenu.h"
 #include "Widget_ChangePwd.h"
 #include "Widget_MainView.h"
+#include "Widget_MainView_Date.h"
 #include "Widget_MainView_LayoutMenu.h"
 #include "DevicePages.h"
 
@@ -122,6 +123,7 @@ private slots:
     void layoutChoiceForChannelCounts_data();
     void layoutChoiceForChannelCounts();
     void layoutMenuHasNoLimit();
+    void datePanelNamesMonthAndWeekday();
     void openChannelsStopsAtTheCellLimitAndAsksForALayout();
     void refusalsAndTheConnectingDevice();
     void passwordGateBeforeOpening();
@@ -230,6 +232,19 @@ void tst_LivePage::layoutMenuHasNoLimit()
     page.layoutMenu()->button(17)->click();
     QCOMPARE(page.layoutIndex(), 17);
     QCOMPARE(page.grid()->cells().size(), 128);
+}
+
+void tst_LivePage::datePanelNamesMonthAndWeekday()
+{
+    Widget_MainView_Date panel;
+    panel.showDate(QDate(2026, 12, 13));
+    QCOMPARE(panel.yearLabel()->text(), QStringLiteral("2026"));
+    QCOMPARE(panel.monthLabel()->text(), QStringLiteral("#1564"));
+    QCOMPARE(panel.dayLabel()->text(), QStringLiteral("13"));
+    QCOMPARE(panel.weekLabel()->text(), QStringLiteral("#1532"));
+    panel.showDate(QDate(2027, 1, 4));
+    QCOMPARE(panel.monthLabel()->text(), QStringLiteral("#1553"));
+    QCOMPARE(panel.weekLabel()->text(), QStringLiteral("#1533"));
 }
 
 void tst_LivePage::openChannelsStopsAtTheCellLimitAndAsksForALayout()
