@@ -26,4 +26,8 @@ void DevicePages::install()
                            [](KVDevice *target, QWidget *) {
                                Widget_ChangePwd::changeAndStore(target, 1040, 1041, 1042);
                            });
+    KVActionHooks::install(KVActionHooks::Device::ChangeDefaultPasswordToOpen,
+                           [](KVDevice *target, QWidget *) {
+                               Widget_ChangePwd::changeAndStore(target, 573, 574, 575);
+                           });
 }

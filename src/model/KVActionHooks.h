@@ -18,7 +18,8 @@ public:
     using WindowAction = std::function<void(QWidget *parent)>;
 
     enum class Device {
-        ChangeDefaultPassword, // devices
+        ChangeDefaultPassword, // devices (texts of the live page's commands)
+        ChangeDefaultPasswordToOpen, // devices (texts of opening its channels in a grid)
         OpenRemoteConfig,      // remote configuration
     };
     enum class Channel {

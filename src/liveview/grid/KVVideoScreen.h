@@ -6,7 +6,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "KVGroupChannel.h"
+#include "WindowStatus.h"
+
 class KVDevice;
+class KVGroup;
 class KVGroupChannel;
 class KVGroupDevice;
 class KVVideoScreenLayout;
@@ -15,6 +19,7 @@ class QAction;
 class QGridLayout;
 class QMenu;
 class QStackedWidget;
+class QTimer;
 class VideoControlBarManager;
 
 // The video grid of one live page: the cells in a list that only grows (a cell's place in the
@@ -60,7 +65,29 @@ public:
     // Every grid of this process, so a cell swap only ever touches live grids.
     static bool isLiveGrid(const QObject *grid);
 
+    // Cells a grid may hold: 64, or 128 with the configuration's large-grid flag.
+    static int cellLimit();
+    // A device still on its factory password gets a new one before its channels open: runs the
+    // change with the given title, success and failure texts (the failure text alone when no
+    // one installed the change). True when the device must change its password.
+    static bool passwordGate(KVDevice *device, bool opening);
+    static bool needsPasswordChange(const KVDevice *device);
+
+    void openAllGroups();
+    void fillStatus(MainViewStatus &status) const;
+    void setStatus(const MainViewStatus &status);
+    void openChannelInVideo(const StreamStatus &stream);
+    // The first visible cell under a point of the grid, or null.
+    PreviewVideoFrame *visibleCellAt(const QPoint &pos) const;
+    // Opens the node a tree drag carries, as a drop at pos does.
+    void dropNode(int kind, QObject *node, const QPoint &pos);
+
 public slots:
+    void openChannel(KVGroupChannel *channel);
+    void openChannels(QList<KVGroupChannel *> channels);
+    void openGroupRequest(KVGroup *group, const QModelIndex &index);
+    void openDeviceRequest(KVGroupDevice *groupDevice, const QModelIndex &index);
+    void doRestorePreview();
     void setLayout(KVVideoScreenLayout &layout);
     int restoreLayout(int start);
     int restoreLayout();
@@ -102,6 +129,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     // Shows the context menu; tests replace it to look at the actions without a menu loop.
     virtual void runMenu(const QPoint &globalPos);
 
@@ -127,4 +157,6 @@ private:
     VideoControlBarManager *m_barManager = nullptr;
     QMenu *m_menu = nullptr;
     QAction *m_actions[MenuActionCount] = {};
+    QTimer *m_restoreTimer = nullptr;
+    MainViewStatus m_pendingStatus;
 };

@@ -1,0 +1,397 @@
+// Putting channels into the grid: one channel, a list, a group device, a group, every group,
+// the drops of the live device tree, the password gate and the session's saved cells.
+#include "KVVideoScreen.h"
+
+#include "KVActionHooks.h"
+#include "KVConfig.h"
+#include "KVCurUserRight.h"
+#include "KVDevice.h"
+#include "KVGroup.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+#include "KVGroupsModel.h"
+#include "KVPaneNotices.h"
+#include "LanguageTable.h"
+#include "LiveViewLog.h"
+#include "MainViewTree.h"
+#include "Model_ServiceLocator.h"
+#include "PreviewVideo.h"
+#include "PreviewVideoFrame.h"
+#include "PreviewVideoRegistry.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+
+namespace {
+
+constexpr int kRestoreDelayMs = 600;
+
+const KVCurUserRight *rights()
+{
+    return Model_ServiceLocator::getCurUserRight();
+}
+
+bool mayView(const KVGroupChannel *channel)
+{
+    const KVCurUserRight *r = rights();
+    if (!r || !r->canLiveView(channel))
+        return false;
+    KVGroupDevice *node = channel->groupDevice();
+    return !node || node->channelPermitted(KVGroupDevice::LiveView, channel);
+}
+
+bool idleOrPlaying(const KVGroupChannel *channel)
+{
+    const int state = channel->previewState();
+    return state == KVGroupChannel::Idle || state == KVGroupChannel::Playing;
+}
+
+// The refusal toast: the one channel's name or the several-channels text, then the reason.
+void showRefusal(const QList<KVGroupChannel *> &refused, const QString &reason)
+{
+    if (refused.isEmpty())
+        return;
+    QString text = refused.size() == 1 ? getText(576) + refused.first()->Name + QLatin1Char(' ')
+                                       : getText(577);
+    KVPaneNotices::show(text + reason);
+}
+
+KVGroupChannel *channelById(qint64 id)
+{
+    KVGroupsModel *model = Model_ServiceLocator::getGroupsModel();
+    if (!model)
+        return nullptr;
+    for (KVGroup *group : model->groups()) {
+        for (KVGroupDevice *node : group->groupDevices()) {
+            for (KVGroupChannel *channel : node->groupChannels()) {
+                if (channel->ID == id)
+                    return channel;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int KVVideoScreen::cellLimit()
+{
+    return KVConfig::instance()->m_largeGrid ? 128 : 64;
+}
+
+bool KVVideoScreen::needsPasswordChange(const KVDevice *device)
+{
+    return device && device->m_needChangePassword == 1;
+}
+
+bool KVVideoScreen::passwordGate(KVDevice *device, bool opening)
+{
+    if (!needsPasswordChange(device))
+        return false;
+    const auto action = opening ? KVActionHooks::Device::ChangeDefaultPasswordToOpen
+                                : KVActionHooks::Device::ChangeDefaultPassword;
+    // Without the devices subsystem nobody can change it: the command is refused.
+    if (!KVActionHooks::run(action, device))
+        KVPaneNotices::showTextId(opening ? 575 : 1042);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+void KVVideoScreen::openChannel(KVGroupChannel *channel)
+{
+    if (!channel)
+        return;
+    if (!idleOrPlaying(channel)) {
+        KVPaneNotices::showTextId(578);
+        return;
+    }
+    if (!mayView(channel)) {
+        KVPaneNotices::showTextId(1482);
+        return;
+    }
+    if (m_cells.isEmpty())
+        return;
+    if (PreviewVideoFrame *cell = m_selected) {
+        cell->setChannel(channel);
+        if (KVConfig::instance()->m_autoOpenSound.boolValue())
+            cell->setSound(true);
+    } else {
+        PreviewVideoFrame *target = m_cells.last();
+        for (PreviewVideoFrame *cell : std::as_const(m_cells)) {
+            if (!cell->channel()) {
+                target = cell;
+                break;
+            }
+        }
+        target->setChannel(channel);
+        setSelectedVideo(target);
+    }
+    syncGroupTree();
+    updatePageInfo();
+}
+
+void KVVideoScreen::openChannels(QList<KVGroupChannel *> channels)
+{
+    if (m_cells.isEmpty())
+        return;
+    const int limit = cellLimit();
+    const KVConfig *config = KVConfig::instance();
+    const bool sound =
+        config->m_autoOpenSound.boolValue() && config->m_enableMultiSound.boolValue();
+    int k = 0;
+    for (KVGroupChannel *channel : std::as_const(channels)) {
+        if (!channel || findPreviewVideo(channel))
+            continue;
+        while (k < m_cells.size() && m_cells.at(k)->channel())
+            ++k;
+        if (k >= limit)
+            break;
+        if (k >= m_cells.size())
+            createCell();
+        PreviewVideoFrame *cell = m_cells.at(k);
+        cell->setChannel(channel);
+        if (sound)
+            cell->setSound(true);
+    }
+    updatePageInfo();
+    const int shown = getOpenedVideoCount();
+    // Eight channels fill a 9-cell grid: the 8-cell pattern has one large cell.
+    emit ChangeScreenLayoutRequest(shown == 8 ? 9 : shown);
+}
+
+void KVVideoScreen::openGroupRequest(KVGroup *group, const QModelIndex &)
+{
+    if (!group)
+        return;
+    QList<KVGroupChannel *> toOpen;
+    QList<KVGroupChannel *> refused;
+    int notConnected = 0;
+    for (KVGroupDevice *node : group->groupDevices()) {
+        if (node->deviceStatus() == KVDevice::Connecting) {
+            ++notConnected;
+            continue;
+        }
+        KVDevice *device = node->device();
+        if (needsPasswordChange(device)) {
+            passwordGate(device, true);
+            continue;
+        }
+        const bool nvr = device && device->deviceKind() == 3;
+        for (KVGroupChannel *channel : node->groupChannels()) {
+            if (!mayView(channel)) {
+                refused << channel;
+            } else if (!nvr) {
+                toOpen << channel;
+            } else if (device->hasChannelStatus()) {
+                if (device->channelState(channel->NO) == 2)
+                    toOpen << channel;
+                else
+                    refused << channel;
+            }
+        }
+    }
+    if (!refused.isEmpty())
+        showRefusal(refused, getText(1482) + (notConnected > 0 ? getText(578) : QString()));
+    openChannels(toOpen);
+}
+
+void KVVideoScreen::openDeviceRequest(KVGroupDevice *groupDevice, const QModelIndex &)
+{
+    if (!groupDevice)
+        return;
+    if (groupDevice->deviceStatus() != KVDevice::LoggedIn) {
+        KVPaneNotices::showTextId(579);
+        return;
+    }
+    QList<KVGroupChannel *> toOpen;
+    QList<KVGroupChannel *> refused;
+    bool offline = false;
+    for (KVGroupChannel *channel : groupDevice->groupChannels()) {
+        if (!idleOrPlaying(channel)) {
+            refused << channel;
+            offline = true;
+        } else if (mayView(channel)) {
+            toOpen << channel;
+        } else {
+            refused << channel;
+        }
+    }
+    showRefusal(refused, offline ? QStringLiteral("Channel offline!") : getText(1482));
+    openChannels(toOpen);
+}
+
+void KVVideoScreen::openAllGroups()
+{
+    KVGroupsModel *model = Model_ServiceLocator::getGroupsModel();
+    if (!model)
+        return;
+    const QList<KVGroup *> groups = model->groups();
+    for (KVGroup *group : groups)
+        openGroupRequest(group, QModelIndex());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drops of the live device tree
+
+PreviewVideoFrame *KVVideoScreen::visibleCellAt(const QPoint &pos) const
+{
+    for (PreviewVideoFrame *cell : m_cells) {
+        if (cell->isVisible() && cell->geometry().contains(pos))
+            return cell;
+    }
+    return nullptr;
+}
+
+void KVVideoScreen::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasFormat(QString::fromLatin1(MainViewTree::DragFormat))) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void KVVideoScreen::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasFormat(QString::fromLatin1(MainViewTree::DragFormat))) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void KVVideoScreen::dropEvent(QDropEvent *event)
+{
+    if (!event->mimeData()->hasFormat(QString::fromLatin1(MainViewTree::DragFormat))) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    // Only a live tree of this process: the bytes name a node by ID, checked against its token.
+    auto *tree = qobject_cast<MainViewTree *>(event->source());
+    if (!tree)
+        return;
+    int kind = 0;
+    QObject *node = tree->nodeFromDrag(event->mimeData(), &kind);
+    dropNode(kind, node, event->position().toPoint());
+}
+
+void KVVideoScreen::dropNode(int kind, QObject *node, const QPoint &pos)
+{
+    if (!node)
+        return;
+    if (kind == 1) {
+        openGroupRequest(static_cast<KVGroup *>(node), QModelIndex());
+        setSelectedVideo(nullptr);
+    } else if (kind == 2) {
+        auto *groupDevice = static_cast<KVGroupDevice *>(node);
+        KVDevice *device = groupDevice->device();
+        if (!device || passwordGate(device, true))
+            return;
+        if (PreviewVideoFrame *cell = visibleCellAt(pos))
+            setSelectedVideo(cell);
+        openDeviceRequest(groupDevice, QModelIndex());
+        setSelectedVideo(nullptr);
+    } else if (kind == 3) {
+        auto *channel = static_cast<KVGroupChannel *>(node);
+        KVGroupDevice *parent = channel->groupDevice();
+        KVDevice *device = parent ? parent->device() : nullptr;
+        if (!device || passwordGate(device, true))
+            return;
+        if (PreviewVideoFrame *cell = visibleCellAt(pos))
+            setSelectedVideo(cell);
+        openChannel(channel);
+        emit curVideoStatusChanged(m_selected);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Session
+
+void KVVideoScreen::fillStatus(MainViewStatus &status) const
+{
+    status.screenBeginIndex = m_pageStart;
+    status.isScreenEnlarge = isMaximised() ? 1 : 0;
+    for (int i = 0; i < m_cells.size(); ++i) {
+        PreviewVideoFrame *cell = m_cells.at(i);
+        KVGroupChannel *channel = cell->channel();
+        if (!channel)
+            continue;
+        StreamStatus stream;
+        stream.groupChannelID = channel->ID;
+        stream.videoIndex = i;
+        stream.isCurSelected = cell == m_selected ? 1 : 0;
+        PreviewVideo *pane = findPreviewVideo(channel);
+        stream.isSoundOn = pane && pane->soundWanted() ? 1 : 0;
+        status.streams.append(stream);
+    }
+}
+
+void KVVideoScreen::setStatus(const MainViewStatus &status)
+{
+    if (!KVConfig::instance()->m_liveViewStatus.boolValue())
+        return;
+    m_pendingStatus = status;
+    if (!m_restoreTimer) {
+        m_restoreTimer = new QTimer(this);
+        m_restoreTimer->setSingleShot(true);
+        connect(m_restoreTimer, &QTimer::timeout, this, &KVVideoScreen::doRestorePreview);
+    }
+    m_restoreTimer->start(kRestoreDelayMs);
+}
+
+void KVVideoScreen::doRestorePreview()
+{
+    if (m_restoreTimer)
+        m_restoreTimer->stop();
+    const MainViewStatus status = m_pendingStatus;
+    m_pendingStatus = MainViewStatus();
+    for (const StreamStatus &stream : status.streams)
+        openChannelInVideo(stream);
+    // A saved page start beyond the cells (or negative) would show nothing.
+    const int start = status.screenBeginIndex;
+    m_pageStart = start >= 0 && start < qMax(1, int(m_cells.size())) ? start : 0;
+    restoreLayout(m_pageStart);
+    if (status.isScreenEnlarge && m_pageStart < m_cells.size()) {
+        setSelectedVideo(m_cells.at(m_pageStart));
+        maxmizeOrRestoreVideo(false);
+    }
+    if (!m_cells.isEmpty() && m_selected && !m_selected->isVisible())
+        setSelectedVideo(m_cells.first());
+}
+
+void KVVideoScreen::openChannelInVideo(const StreamStatus &stream)
+{
+    KVGroupChannel *channel = channelById(stream.groupChannelID);
+    if (!channel) {
+        qCDebug(lcLiveView) << "KVVideoScreen:openChannelInVideo: ch == NULL";
+        return;
+    }
+    KVGroupDevice *parent = channel->groupDevice();
+    KVDevice *device = parent ? parent->device() : nullptr;
+    if (!device || needsPasswordChange(device))
+        return;
+    // A saved cell number is outside data: one beyond the grid's limit creates nothing.
+    if (stream.videoIndex < 0 || stream.videoIndex >= cellLimit())
+        return;
+    while (m_cells.size() <= stream.videoIndex)
+        createCell();
+    connect(channel, &KVGroupChannel::LoginSuccess, this, &KVVideoScreen::openChannels,
+            Qt::UniqueConnection);
+    const KVCurUserRight *r = rights();
+    if (channel->previewState() == KVGroupChannel::Disconnected || !r || !r->canLiveView(channel))
+        return;
+    PreviewVideoFrame *cell = m_cells.at(stream.videoIndex);
+    cell->setChannel(channel);
+    if (stream.isSoundOn)
+        cell->setSound(true);
+    if (stream.isCurSelected)
+        setSelectedVideo(cell);
+}

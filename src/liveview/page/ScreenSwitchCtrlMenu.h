@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+
+class DevMsgDistributor;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTabWidget;
+class QTimer;
+struct MainViewStatus;
+
+// The live page's sequence pop-up: the page steps its grid to the next page of cells every N
+// seconds, either on its own timer (independent) or on the process-wide tick the device message
+// distributor keeps (synced with the global sequence). The global settings are shared by every
+// page's menu and kept in the client settings.
+class ScreenSwitchCtrlMenu : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit ScreenSwitchCtrlMenu(QWidget *parent = nullptr);
+    ~ScreenSwitchCtrlMenu() override;
+
+    // Seconds of a slider position 1-5; 0 outside.
+    static int intervalSeconds(int position);
+
+    void getAutoSwitchStatus(MainViewStatus &status) const;
+    void setAutoSwitchStatus(int interval, bool independent, bool running);
+    void stopAllAutoSwitch();
+
+    bool isIndependent() const { return m_independent; }
+    bool isSoleRunning() const { return m_soleRunning; }
+    int soleInterval() const { return m_soleInterval; }
+    static int globalInterval();
+    static bool globalForceSync();
+    static bool globalOn();
+    // Forgets the process-wide state (tests).
+    static void resetGlobal();
+
+    QTabWidget *tabWidget() const { return m_tabs; }
+    QRadioButton *independentButton() const { return m_soleIndependent; }
+    QRadioButton *syncButton() const { return m_soleSync; }
+    QSlider *soleSlider() const { return m_soleSlider; }
+    QPushButton *soleApplyButton() const { return m_soleApply; }
+    QPushButton *soleStopButton() const { return m_soleStop; }
+    QSlider *globalSlider() const { return m_globalSlider; }
+    QCheckBox *forceSyncBox() const { return m_forceSync; }
+    QPushButton *globalApplyButton() const { return m_globalApply; }
+    QPushButton *globalStopButton() const { return m_globalStop; }
+
+signals:
+    void autoSwitchScreenRequest();
+    void updateRemainTicksRequest(const QString &text);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private slots:
+    void processGlobalScreenSwitch();
+    void processGlobalRemainTicks(int remain);
+    void processSoleScreenSwitch();
+    void doSoleApplyBtnClicked();
+    void doGlobalApplyBtnClicked();
+    void doSoleStopBtnClicked();
+    void doGlobalStopBtnClicked();
+    void setSyncWithGlobal(bool on);
+    void setIndependent(bool on);
+    void doSyncWithGlobal();
+
+private:
+    void buildForm();
+    void startSole(int position);
+    void writeGlobalSettings() const;
+    static QString remainText(int seconds);
+
+    QPointer<DevMsgDistributor> m_distributor;
+    QTimer *m_soleTimer = nullptr;
+    bool m_independent = true;
+    int m_soleInterval = 1;
+    bool m_soleRunning = false;
+    int m_remaining = 0;
+    int m_reload = 0;
+
+    QTabWidget *m_tabs = nullptr;
+    QRadioButton *m_soleIndependent = nullptr;
+    QRadioButton *m_soleSync = nullptr;
+    QSlider *m_soleSlider = nullptr;
+    QPushButton *m_soleApply = nullptr;
+    QPushButton *m_soleStop = nullptr;
+    QSlider *m_globalSlider = nullptr;
+    QCheckBox *m_forceSync = nullptr;
+    QPushButton *m_globalApply = nullptr;
+    QPushButton *m_globalStop = nullptr;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QFrame>
+
+class QToolButton;
+
+// The live page's pop-up of the 18 grid layouts; a click reports the layout's index and leaves
+// the menu open, so the grid changes under it.
+class Widget_MainView_LayoutMenu : public QFrame
+{
+    Q_OBJECT
+public:
+    static constexpr int ButtonCount = 18;
+
+    explicit Widget_MainView_LayoutMenu(QWidget *parent = nullptr);
+
+    QToolButton *button(int index) const { return m_buttons[index]; }
+
+signals:
+    void currentIndexChanged(int index);
+
+private:
+    QToolButton *m_buttons[ButtonCount] = {};
+};

@@ -1,0 +1,626 @@
+// The live page over the client's own models and the simulated fleet: the tree's menus, the
+// layout choice, opening channels (limits, refusals, the password gate, drops), the session's
+// saved cells, the sequence menu and the device commands as the devices journal them.
+#include "DevicesTestEnv.h"
+#include "HashLanguage.h"
+
+#include "DevMsgDistributor.h"
+#include "KVChannelRight.h"
+#include "KVCurUserRight.h"
+#include "KVGroup.h"
+#include "KVGroupChannel.h"
+#include "KVGroupChannelTable.h"
+#include "KVGroupDevice.h"
+#include "KVGroupsModel.h"
+#include "KVPaneNotices.h"
+#include "KVPageRegistry.h"
+#include "KVSdkEvent.h"
+#include "KVVideoScreen.h"
+#include "LiveViewSetup.h"
+#include "MainViewTree.h"
+#include "PreviewVideoFrame.h"
+#include "PreviewVideoRegistry.h"
+#include "ScreenSwitchCtrlMenu.h"
+#include "Widget_ChangePwd.h"
+#include "Widget_MainView.h"
+#include "Widget_MainView_Date.h"
+#include "Widget_MainView_LayoutMenu.h"
+#include "DevicePages.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtEndian>
+
+namespace {
+
+constexpr quint16 kPort = 7731;
+
+// The client's registry, one logged-in recorder placed in a group, toasts by text.
+class LiveEnv : public DevicesTestEnv
+{
+public:
+    explicit LiveEnv(KVSimDevice::Model model = KVSimDevice::Dvr4,
+                     int userType = KVUser::SuperUser,
+                     const std::function<void(KVSimDevice &)> &edit = {})
+        : DevicesTestEnv(userType)
+    {
+        QObject::connect(KVPaneNotices::instance(), &KVPaneNotices::shown, &context,
+                         [this](const QString &text) { paneToasts << text; });
+        addSim(model, name, QStringLiteral("127.0.0.1"), kPort);
+        if (edit)
+            fleet->editDevice(name, edit);
+        fleet->setLoginDelay(1);
+        device = registerDevice(name, QStringLiteral("127.0.0.1"), kPort);
+        QVERIFY(device);
+        QTRY_COMPARE(device->status(), int(KVDevice::LoggedIn));
+        groups = Model_ServiceLocator::getGroupsModel();
+        group = groups->addGroup(QStringLiteral("Yard"));
+        QVERIFY(group);
+        QCOMPARE(groups->addDeviceToGroup(device, groups->indexOfGroup(group), group), 1);
+        node = group->groupDevices().first();
+        // A recorder's IP channels without a camera stay disconnected.
+        QTRY_VERIFY(node->groupChannels().first()->previewState() == KVGroupChannel::Idle);
+    }
+
+    ~LiveEnv()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QList<KVGroupChannel *> channels() const { return node->groupChannels(); }
+
+    QStringList journal(const QString &operation) const
+    {
+        QStringList out;
+        for (const KVSimFleet::JournalEntry &e : fleet->calls(operation))
+            out << e.operation;
+        return out;
+    }
+
+    const QString name = QStringLiteral("Live DVR");
+    KVDevice *device = nullptr;
+    KVGroupsModel *groups = nullptr;
+    KVGroup *group = nullptr;
+    KVGroupDevice *node = nullptr;
+    QStringList paneToasts;
+};
+
+QList<int> shownCells(const KVVideoScreen *grid)
+{
+    QList<int> out;
+    for (int i = 0; i < grid->cells().size(); ++i) {
+        if (grid->cells().at(i)->channel())
+            out << i;
+    }
+    return out;
+}
+
+QList<int> visibleCells(const KVVideoScreen *grid)
+{
+    QList<int> out;
+    for (int i = 0; i < grid->cells().size(); ++i) {
+        if (grid->cells().at(i)->isVisible())
+            out << i;
+    }
+    return out;
+}
+
+} // namespace
+
+class tst_LivePage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void groupAndDeviceMenusFollowTheNodes();
+    void layoutChoiceForChannelCounts_data();
+    void layoutChoiceForChannelCounts();
+    void layoutMenuHasNoLimit();
+    void datePanelNamesMonthAndWeekday();
+    void openChannelsStopsAtTheCellLimitAndAsksForALayout();
+    void refusalsAndTheConnectingDevice();
+    void passwordGateBeforeOpening();
+    void dropsOpenTheDraggedNode();
+    void restoreReopensSavedCells();
+    void sequenceMenu();
+    void streamCommands();
+    void deviceTimeInBothLayouts();
+    void twoWayTalkToggles();
+    void openAndCloseAllAndDoubleClick();
+    void runningClientRegistersTheLivePage();
+};
+
+void tst_LivePage::initTestCase()
+{
+    HashLanguage::load({{702, QStringLiteral("#702 %1")}, {580, QStringLiteral("#580")},
+                        {477, QStringLiteral("#477 %1")}});
+}
+
+void tst_LivePage::cleanup()
+{
+    QCOMPARE(previewVideoCount(), 0);
+}
+
+void tst_LivePage::groupAndDeviceMenusFollowTheNodes()
+{
+    LiveEnv env;
+    MainViewTree tree;
+    tree.setModel(env.groups);
+
+    // A group without devices: only the sub stream.
+    KVGroup empty;
+    tree.prepareGroupMenu(&empty);
+    QVERIFY(!tree.mainStreamAllAction()->isEnabled());
+    QVERIFY(tree.subStreamAllAction()->isEnabled());
+
+    // Logged in: everything the rights give; remote configuration needs its opener.
+    KVActionHooks::install(KVActionHooks::Device::OpenRemoteConfig, [](KVDevice *, QWidget *) {});
+    tree.prepareDeviceMenu(env.node);
+    QVERIFY(tree.openAllAction()->isEnabled());
+    QVERIFY(!tree.closeAllAction()->isEnabled());
+    QVERIFY(tree.alarmAction()->isEnabled());
+    QVERIFY(tree.remoteConfigAction()->isEnabled());
+
+    // A virtual device never offers remote configuration, even to a super user.
+    env.node->m_isVirtual = true;
+    tree.prepareDeviceMenu(env.node);
+    QVERIFY(!tree.remoteConfigAction()->isEnabled());
+    env.node->m_isVirtual = false;
+
+    // Connecting: open all, alarm subscription and remote configuration disabled.
+    env.device->setStatus(KVDevice::Connecting);
+    tree.prepareDeviceMenu(env.node);
+    QVERIFY(!tree.openAllAction()->isEnabled());
+    QVERIFY(!tree.alarmAction()->isEnabled());
+    QVERIFY(!tree.remoteConfigAction()->isEnabled());
+    env.device->setStatus(KVDevice::LoggedIn);
+
+    // The channel menu follows the stream type.
+    KVGroupChannel *ch = env.channels().first();
+    ch->StreamType = 0;
+    tree.prepareChannelMenu(ch);
+    QVERIFY(!tree.channelMainAction()->isEnabled());
+    QVERIFY(tree.channelSubAction()->isEnabled());
+    QVERIFY(!tree.channelMobileAction()->isVisible());
+
+    // An empty area shows no menu.
+    QVERIFY(!tree.prepareMenu(QModelIndex()));
+}
+
+void tst_LivePage::layoutChoiceForChannelCounts_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("layout");
+    QTest::newRow("0") << 0 << 64 << 0;
+    QTest::newRow("2") << 2 << 64 << 1;
+    QTest::newRow("8") << 8 << 64 << 3;
+    QTest::newRow("9") << 9 << 64 << 4;
+    QTest::newRow("10") << 10 << 64 << 5;
+    QTest::newRow("33") << 33 << 64 << 16;
+    QTest::newRow("65") << 65 << 64 << -1;
+    QTest::newRow("65 large") << 65 << 128 << 17;
+}
+
+void tst_LivePage::layoutChoiceForChannelCounts()
+{
+    QFETCH(int, channels);
+    QFETCH(int, limit);
+    QFETCH(int, layout);
+    QCOMPARE(Widget_MainView::layoutForChannels(channels, limit), layout);
+}
+
+void tst_LivePage::layoutMenuHasNoLimit()
+{
+    LiveEnv env;
+    Widget_MainView page;
+    page.ChangeScreenLayout(65);
+    QCOMPARE(page.layoutIndex(), 1);
+    page.ChangeScreenLayout(10);
+    QCOMPARE(page.layoutIndex(), 5);
+    // The menu's buttons: captions of the second 10 and 13 are fixed; index 17 is 128 cells.
+    QCOMPARE(page.layoutMenu()->button(6)->text(), QStringLiteral("10"));
+    QCOMPARE(page.layoutMenu()->button(8)->text(), QStringLiteral("13"));
+    QCOMPARE(page.layoutMenu()->button(17)->text(), QStringLiteral("#1617"));
+    page.layoutMenu()->button(17)->click();
+    QCOMPARE(page.layoutIndex(), 17);
+    QCOMPARE(page.grid()->cells().size(), 128);
+}
+
+void tst_LivePage::datePanelNamesMonthAndWeekday()
+{
+    Widget_MainView_Date panel;
+    panel.showDate(QDate(2026, 12, 13));
+    QCOMPARE(panel.yearLabel()->text(), QStringLiteral("2026"));
+    QCOMPARE(panel.monthLabel()->text(), QStringLiteral("#1564"));
+    QCOMPARE(panel.dayLabel()->text(), QStringLiteral("13"));
+    QCOMPARE(panel.weekLabel()->text(), QStringLiteral("#1532"));
+    panel.showDate(QDate(2027, 1, 4));
+    QCOMPARE(panel.monthLabel()->text(), QStringLiteral("#1553"));
+    QCOMPARE(panel.weekLabel()->text(), QStringLiteral("#1533"));
+}
+
+void tst_LivePage::openChannelsStopsAtTheCellLimitAndAsksForALayout()
+{
+    LiveEnv env;
+    Widget_MainView page;
+    KVVideoScreen *grid = page.grid();
+    // 100 channels of the recorder's four cameras: only cells 0-63 are used.
+    QList<KVGroupChannel *> many;
+    for (int i = 0; i < 100; ++i) {
+        auto *ch = new KVGroupChannel(QStringLiteral("C%1").arg(i), quint16(i % 4), 0, 0,
+                                      env.node);
+        ch->m_device = env.device;
+        many << ch;
+    }
+    grid->openChannels(many);
+    QCOMPARE(grid->cells().size(), 64);
+    QCOMPARE(shownCells(grid).size(), 64);
+    QCOMPARE(shownCells(grid).last(), 63);
+    page.stopAllVideos();
+    qDeleteAll(many);
+
+    // Exactly eight open channels ask for nine cells: layout 4.
+    QList<KVGroupChannel *> eight;
+    for (int i = 0; i < 8; ++i) {
+        auto *ch = new KVGroupChannel(QStringLiteral("E%1").arg(i), quint16(i % 4), 0, 0,
+                                      env.node);
+        ch->m_device = env.device;
+        eight << ch;
+    }
+    QSignalSpy asked(grid, &KVVideoScreen::ChangeScreenLayoutRequest);
+    grid->openChannels(eight);
+    QCOMPARE(asked.last().at(0).toInt(), 9);
+    QCOMPARE(page.layoutIndex(), 4);
+    // Already shown: nothing opens, the count is asked for again.
+    grid->openChannels(eight);
+    QCOMPARE(asked.last().at(0).toInt(), 9);
+    page.stopAllVideos();
+    qDeleteAll(eight);
+}
+
+void tst_LivePage::refusalsAndTheConnectingDevice()
+{
+    LiveEnv env(KVSimDevice::Dvr4, KVUser::Operator);
+    KVCurUserRight *rights = Model_ServiceLocator::getCurUserRight();
+    // The operator may see every channel but the last.
+    const QList<KVGroupChannel *> chs = env.channels();
+    qDeleteAll(rights->channelRightList());
+    rights->channelRightList().clear();
+    for (int i = 0; i < chs.size() - 1; ++i) {
+        auto *right = new KVChannelRight;
+        right->UserID = 1;
+        right->GroupChannelID = chs.at(i)->ID;
+        right->LiveView = true;
+        rights->channelRightList() << right;
+    }
+    Widget_MainView page;
+    page.grid()->openGroupRequest(env.group, QModelIndex());
+    QCOMPARE(env.paneToasts.last(), "#576" + chs.last()->Name + " #1482");
+    QCOMPARE(shownCells(page.grid()).size(), chs.size() - 1);
+    page.stopAllVideos();
+
+    // A connecting device: its text and no stream.
+    env.fleet->clearJournal();
+    env.device->setStatus(KVDevice::Connecting);
+    page.grid()->openDeviceRequest(env.node, QModelIndex());
+    QCOMPARE(env.paneToasts.last(), QStringLiteral("#579"));
+    QVERIFY(env.fleet->calls("StartPreview").isEmpty());
+    // A group whose only device is not connected shows nothing at all.
+    const int before = int(env.paneToasts.size());
+    page.grid()->openGroupRequest(env.group, QModelIndex());
+    QCOMPARE(env.paneToasts.size(), before);
+    env.device->setStatus(KVDevice::LoggedIn);
+}
+
+void tst_LivePage::passwordGateBeforeOpening()
+{
+    LiveEnv env;
+    Widget_MainView page;
+    page.show();
+    env.device->m_needChangePassword = 1;
+    env.fleet->clearJournal();
+
+    // Nobody installed the change: refused.
+    page.grid()->dropNode(2, env.node, QPoint(5, 5));
+    QCOMPARE(env.paneToasts.last(), QStringLiteral("#575"));
+
+    DevicePages::install();
+    onNextDialog([](Dialog_Base *frame) {
+        QCOMPARE(frame->windowTitle(), QStringLiteral("#573"));
+        contentOf<Widget_ChangePwd>(frame)->cancelButton()->click();
+    });
+    page.grid()->dropNode(2, env.node, QPoint(5, 5));
+    QCOMPARE(env.toasts.last(), QStringLiteral("#575"));
+
+    const QVariant before = env.scalar("SELECT Password FROM TDevice");
+    onNextDialog([](Dialog_Base *frame) {
+        auto *content = contentOf<Widget_ChangePwd>(frame);
+        content->newPasswordEdit()->setText("4321");
+        content->confirmEdit()->setText("4321");
+        content->okButton()->click();
+    });
+    page.grid()->dropNode(3, env.channels().first(), QPoint(5, 5));
+    QCOMPARE(env.toasts.last(), QStringLiteral("#574"));
+    const QVariant after = env.scalar("SELECT Password FROM TDevice");
+    QVERIFY(after != before);
+    QVERIFY(!after.toString().contains(QStringLiteral("4321")));
+    QVERIFY(env.fleet->calls("StartPreview").isEmpty());
+    QCOMPARE(page.grid()->getOpenedVideoCount(), 0);
+}
+
+void tst_LivePage::dropsOpenTheDraggedNode()
+{
+    LiveEnv env;
+    Widget_MainView page;
+    page.resize(900, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    MainViewTree *tree = page.tree();
+    KVGroupChannel *ch = env.channels().at(2);
+
+    // The drag names the node by ID under this tree's token; another tree's bytes are refused.
+    std::unique_ptr<QMimeData> data(tree->mimeDataFor(env.groups->indexForNode(ch)));
+    QVERIFY(data);
+    int kind = 0;
+    QCOMPARE(tree->nodeFromDrag(data.get(), &kind), ch);
+    QCOMPARE(kind, 3);
+    MainViewTree other;
+    other.setModel(env.groups);
+    QVERIFY(!other.nodeFromDrag(data.get(), &kind));
+
+    // A channel dropped on a visible cell goes there, whatever was selected.
+    PreviewVideoFrame *target = page.grid()->cells().at(3);
+    page.grid()->setSelectedVideo(page.grid()->cells().at(0));
+    page.grid()->dropNode(3, ch, target->geometry().center());
+    QCOMPARE(target->channel(), ch);
+
+    // A device dropped: all its channels, selection cleared.
+    page.grid()->dropNode(2, env.node, QPoint(1, 1));
+    QCOMPARE(page.grid()->getOpenedVideoCount(), 4);
+    QVERIFY(!page.grid()->selectedVideo());
+    page.stopAllVideos();
+
+    // Every group at once.
+    page.grid()->openAllGroups();
+    QCOMPARE(page.grid()->getOpenedVideoCount(), 4);
+    page.stopAllVideos();
+}
+
+void tst_LivePage::restoreReopensSavedCells()
+{
+    LiveEnv env;
+    Widget_MainView page;
+    page.show();
+    MainViewStatus status;
+    status.screenIndex = 1;
+    StreamStatus far;
+    far.groupChannelID = env.channels().first()->ID;
+    far.videoIndex = 20;
+    StreamStatus beyond;
+    beyond.groupChannelID = env.channels().at(1)->ID;
+    beyond.videoIndex = 100000;
+    status.streams << far << beyond;
+    page.setMainViewStatus(status);
+    QCOMPARE(page.grid()->getOpenedVideoCount(), 0);
+    QTRY_COMPARE(page.grid()->getOpenedVideoCount(), 1);
+    QCOMPARE(page.grid()->cells().size(), 21);
+    QCOMPARE(shownCells(page.grid()), QList<int>({20}));
+    QCOMPARE(visibleCells(page.grid()), QList<int>({0, 1, 2, 3}));
+
+    // The session keeps what the grid shows.
+    MainViewStatus saved;
+    page.getMainViewStatus(saved);
+    QCOMPARE(saved.screenIndex, 1);
+    QCOMPARE(saved.streams.size(), 1);
+    QCOMPARE(saved.streams.first().videoIndex, 20);
+    page.stopAllVideos();
+
+    // A channel whose device is not connected waits and opens when it logs in.
+    KVGroupChannel *waiting = env.channels().at(2);
+    waiting->setPreviewState(KVGroupChannel::Disconnected, false);
+    MainViewStatus later;
+    StreamStatus s;
+    s.groupChannelID = waiting->ID;
+    s.videoIndex = 0;
+    later.streams << s;
+    page.grid()->setStatus(later);
+    page.grid()->doRestorePreview();
+    QCOMPARE(page.grid()->getOpenedVideoCount(), 0);
+    waiting->setPreviewState(KVGroupChannel::Idle, false);
+    waiting->emitLoginSuccess();
+    QCOMPARE(page.grid()->getOpenedVideoCount(), 1);
+    page.stopAllVideos();
+}
+
+void tst_LivePage::sequenceMenu()
+{
+    LiveEnv env;
+    ScreenSwitchCtrlMenu::resetGlobal();
+    Widget_MainView page;
+    ScreenSwitchCtrlMenu *menu = page.sequenceMenu();
+    KVConfig *config = KVConfig::instance();
+
+    // The page's own sequence at 20 s: the label counts 19 after one tick.
+    menu->soleSlider()->setValue(1);
+    menu->soleApplyButton()->click();
+    QVERIFY(menu->isSoleRunning());
+    QVERIFY(QMetaObject::invokeMethod(menu, "processSoleScreenSwitch"));
+    QCOMPARE(page.remainLabel()->text(), QStringLiteral("#702 19"));
+
+    // Global start at position 2 with force-sync pulls the page in and writes the settings.
+    menu->globalSlider()->setValue(2);
+    menu->forceSyncBox()->setChecked(true);
+    menu->globalApplyButton()->click();
+    QCOMPARE(config->m_screenAutoSwitchInterval.intValue(), 2);
+    QVERIFY(config->m_screenAutoSwitchForceSync.boolValue());
+    QVERIFY(config->m_screenAutoSwitchIsOn.boolValue());
+    QVERIFY(!menu->isIndependent());
+    QVERIFY(!menu->isSoleRunning());
+
+    // Stop all on the page stops the global sequence too.
+    page.button("m_pBtnStopAll")->click();
+    QVERIFY(!ScreenSwitchCtrlMenu::globalOn());
+    QVERIFY(!config->m_screenAutoSwitchIsOn.boolValue());
+    QCOMPARE(page.remainLabel()->text(), QString());
+
+    // Restored values are bounded.
+    MainViewStatus status;
+    status.screenIndex = 40;
+    status.autoSwitchInterval = 9;
+    status.autoSwitchIndependent = 1;
+    status.autoSwitchIsOn = 1;
+    page.setMainViewStatus(status);
+    QCOMPARE(page.layoutIndex(), 1);
+    QCOMPARE(menu->soleInterval(), 1);
+    QVERIFY(menu->isSoleRunning());
+    menu->stopAllAutoSwitch();
+}
+
+void tst_LivePage::streamCommands()
+{
+    LiveEnv env(KVSimDevice::Nvr32, KVUser::SuperUser,
+                [](KVSimDevice &d) { d.channels[1].ability &= ~quint32(0x2); });
+    QVERIFY(env.device->deviceKind() == 3);
+    Widget_MainView page;
+    KVGroupChannel *noSub = env.channels().at(1);
+    noSub->StreamType = 0;
+    QVERIFY(KVGroupChannelTable().updateChannel(noSub));
+    page.subStream(noSub);
+    QCOMPARE(env.paneToasts.last(), QStringLiteral("#1788"));
+    QCOMPARE(noSub->StreamType, quint16(0));
+    QCOMPARE(env.scalar(QStringLiteral("SELECT StreamType FROM TGroupChannel WHERE ID = %1")
+                            .arg(noSub->ID))
+                 .toInt(),
+             0);
+
+    // Main stream for every channel: one row each, a shown channel's pane switches.
+    page.grid()->openChannel(env.channels().first());
+    env.fleet->clearJournal();
+    for (KVGroupChannel *ch : env.channels())
+        ch->StreamType = 1;
+    page.mainStreamAll(env.group);
+    for (KVGroupChannel *ch : env.channels())
+        QCOMPARE(ch->StreamType, quint16(0));
+    QCOMPARE(env.scalar(QStringLiteral("SELECT COUNT(*) FROM TGroupChannel"
+                                       " WHERE GroupDeviceID = %1 AND StreamType = 0")
+                            .arg(env.node->ID))
+                 .toInt(),
+             int(env.channels().size()));
+    QVERIFY(!env.fleet->calls("StartPreview").isEmpty());
+    page.stopAllVideos();
+}
+
+void tst_LivePage::deviceTimeInBothLayouts()
+{
+    // The record itself: the PC time at 8-14, the old layout cut to 72 bytes.
+    QByteArray old(152, '\x5a');
+    qToLittleEndian<quint32>(72, old.data());
+    const QDateTime now(QDate(2031, 4, 5), QTime(6, 7, 8));
+    const QByteArray record = Widget_MainView::timeRecord(old, now);
+    QCOMPARE(record.size(), 72);
+    QCOMPARE(qFromLittleEndian<quint32>(record.constData()), 72u);
+    QCOMPARE(qFromLittleEndian<quint16>(record.constData() + 8), quint16(31));
+    QCOMPARE(record.mid(10, 5), QByteArray("\x04\x05\x06\x07\x08", 5));
+    QCOMPARE(record.mid(15), QByteArray(57, '\x5a'));
+
+    LiveEnv env(KVSimDevice::Dvr4, KVUser::SuperUser, [](KVSimDevice &d) {
+        QByteArray header(72, '\0');
+        qToLittleEndian<quint32>(72, header.data());
+        d.current[524].header = header;
+    });
+    Widget_MainView page;
+    page.setDevTimeAll(env.group);
+    QCOMPARE(env.paneToasts.last(), QStringLiteral("#649"));
+    const QByteArray sent = env.fleet->lastSet(env.name, 524);
+    QCOMPARE(sent.size(), 72);
+    QCOMPARE(qFromLittleEndian<quint32>(sent.constData()), 72u);
+
+    env.fleet->failOperation(QStringLiteral("SetParam"), 5, env.name, 524);
+    page.setDevTimeAll(env.group);
+    QCOMPARE(env.paneToasts.last(), QStringLiteral("#1776"));
+    env.fleet->clearFaults();
+    env.fleet->failOperation(QStringLiteral("QueryParamEx"), 5, env.name, 524);
+    page.setDevTimeAll(env.group);
+    QCOMPARE(env.paneToasts.last(), QStringLiteral("#1776"));
+    env.fleet->clearFaults();
+}
+
+void tst_LivePage::twoWayTalkToggles()
+{
+    LiveEnv env(KVSimDevice::Dvr4, KVUser::SuperUser, [](KVSimDevice &d) { d.info.dualTalk = 1; });
+    Widget_MainView page;
+    env.fleet->clearJournal();
+    page.devDualTalk(true, env.node);
+    QVERIFY(env.device->m_talkHandle != 0);
+    QVERIFY(env.fleet->talkRunning(env.name));
+    page.devDualTalk(true, env.node);
+    QCOMPARE(env.device->m_talkHandle, 0u);
+    QCOMPARE(env.journal("StartDualtalk").size(), 1);
+    QCOMPARE(env.journal("StopDualtalk").size(), 1);
+
+    // The device ends the talk: the page forgets it, so the next press starts again.
+    page.devDualTalk(true, env.node);
+    QVERIFY(env.device->m_talkHandle != 0);
+    env.fleet->endTalk(env.name);
+    QTRY_COMPARE(env.device->m_talkHandle, 0u);
+    page.devDualTalk(true, env.node);
+    QVERIFY(env.device->m_talkHandle != 0);
+    page.devDualTalk(true, env.node);
+}
+
+void tst_LivePage::openAndCloseAllAndDoubleClick()
+{
+    LiveEnv env;
+    Widget_MainView page;
+    page.show();
+    page.openAllChannel(env.node);
+    QCOMPARE(page.grid()->getOpenedVideoCount(), 4);
+    QCOMPARE(page.layoutIndex(), 1);
+
+    // Alarm subscription follows the check.
+    page.subscribeAlarm(false, env.node);
+    QVERIFY(!env.node->alarmForwarding());
+    page.subscribeAlarm(true, env.node);
+    QVERIFY(env.node->alarmForwarding());
+
+    page.closeAllChannel(env.node);
+    QCOMPARE(page.grid()->getOpenedVideoCount(), 0);
+    QVERIFY(!page.button("m_pBtnVolume")->isEnabled());
+
+    // A double click opens a channel, a second one maximises its cell.
+    const QModelIndex index = env.groups->indexForNode(env.channels().at(1));
+    page.doTreeItemDoubleClicked(index);
+    QCOMPARE(page.grid()->getOpenedVideoCount(), 1);
+    page.doTreeItemDoubleClicked(index);
+    QVERIFY(page.grid()->isMaximised());
+    page.stopAllVideos();
+}
+
+void tst_LivePage::runningClientRegistersTheLivePage()
+{
+    LiveEnv env;
+    KVPageRegistry::reset();
+    LiveViewSetup::install();
+    const KVPageKind *kind = KVPageRegistry::find(QStringLiteral("mainview"));
+    QVERIFY(kind);
+    QCOMPARE(kind->viewType, int(KVPageKind::MainView));
+    std::unique_ptr<QWidget> page(kind->create(nullptr));
+    auto *view = qobject_cast<Widget_MainView *>(page.get());
+    QVERIFY(view);
+    QVERIFY(!kind->isBusy(page.get()));
+    view->openAllChannel(env.node);
+    QVERIFY(kind->isBusy(page.get()));
+    view->stopAllVideos();
+    KVPageRegistry::reset();
+}
+
+DEVICES_TEST_MAIN(tst_LivePage)
+#include "tst_livepage.moc"
