@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KVGroupChannel.h"
+
 #include <QDate>
 #include <QFrame>
 #include <QList>
@@ -11,7 +13,6 @@
 #include <functional>
 
 class KVDevice;
-class KVGroupChannel;
 class QAction;
 class QLabel;
 class QMenu;

@@ -15,6 +15,8 @@
 #include "KVSimFleet.h"
 #include "KvCalendar.h"
 #include "KvCalendarButton.h"
+#include "KvComboBox.h"
+#include "PlaybackCodes.h"
 #include "PlaybackNotices.h"
 #include "PlaybackPasswordChange.h"
 #include "QKVAdapter.h"
@@ -22,6 +24,7 @@
 #include "Widget_Playback.h"
 #include "Widget_Playback_TimeCtrl.h"
 #include "Widget_Playback_Video.h"
+#include "Widget_Video.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -176,9 +179,9 @@ void tst_PlaybackPage::check(KVGroupChannel *ch)
 
 void tst_PlaybackPage::search(const QList<KVGroupChannel *> &channels)
 {
+    m_page->calendar()->setSelectedDate(recordDay());
     for (KVGroupChannel *ch : channels)
         check(ch);
-    m_page->calendar()->setSelectedDate(recordDay());
     m_page->searchButton()->click();
 }
 
@@ -267,6 +270,9 @@ void tst_PlaybackPage::cleanup()
     m_page->stop();
     m_page.reset();
     KVSessionServices::setPageSource(nullptr);
+    PlaybackPasswordChange::setHandler(nullptr);
+    for (KVDevice *d : std::as_const(m_devices))
+        d->m_needChangePassword = 0;
     m_model->takeCheckedChannels();
 }
 
@@ -302,6 +308,8 @@ void tst_PlaybackPage::refusedChannelUsesNoWindow()
     KVGroupChannel *p = channel(dvr, 0);
     KVGroupChannel *q = channel(dvr, 3);
     KVGroupChannel *r = channel(dvr, 2);
+    // "All" record types: R's alarm and normal recordings.
+    m_page->fileTypeCombo()->setCurrentIndex(2);
     search({p, q, r});
     QCOMPARE(daySearches(), 2);
     QCOMPARE(m_page->window(0)->channel(), q);
@@ -310,6 +318,8 @@ void tst_PlaybackPage::refusedChannelUsesNoWindow()
     QVERIFY(m_page->window(1)->recordsFound());
     QCOMPARE(m_page->ruler()->recordCount(1), 2);
     QCOMPARE(m_page->ruler()->recordList(1).at(0).colour, PlaybackCodes::barColour(2));
+    QCOMPARE(m_page->ruler()->recordFilter(1), -1);
+    QCOMPARE(m_page->window(1)->recordTypeMask(), -1);
     QCOMPARE(toasts(), QStringList{QStringLiteral("1,#1482")});
     QVERIFY(m_model->checkedChannels().isEmpty());
 
@@ -390,6 +400,7 @@ void tst_PlaybackPage::fastControlOfOptionOne()
     search({channel(m_devices.at(0), 2)});
     Widget_Playback_Video *w = m_page->window(0);
     w->play(0);
+    w->setSelected(true);
     QCOMPARE(w->playOption(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(), w->playId(),
                                                         0, nullptr) != 0, 20000);
@@ -436,13 +447,20 @@ void tst_PlaybackPage::snapshotAndClip()
         m_toasts.clear();
         w->record();
         QVERIFY(w->isRecording());
-        QTest::qWait(300);
+        QVERIFY(KVSimFleet::instance()->play(w->playId()).clipping);
+        // A second of the recording goes into the clip.
+        const qint64 from = QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(), w->playId(),
+                                                       1, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(),
+                                                            w->playId(), 1, nullptr)
+                                     > from + 1000000,
+                                 20000);
         w->record();
         QVERIFY(!w->isRecording());
         QCOMPARE(toasts(), QStringList{w->recordFilePath()});
         QVERIFY(w->recordFilePath().endsWith(type ? QStringLiteral(".avi")
                                                   : QStringLiteral(".rf")));
-        QVERIFY(QFileInfo(w->recordFilePath()).size() > 0);
+        QVERIFY2(QFileInfo(w->recordFilePath()).size() > 0, qPrintable(w->recordFilePath()));
     }
 }
 
@@ -451,6 +469,8 @@ void tst_PlaybackPage::clipStopFailureKeepsRecording()
     search({channel(m_devices.at(0), 2)});
     Widget_Playback_Video *w = m_page->window(0);
     w->play(0);
+    QTRY_VERIFY_WITH_TIMEOUT(QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(), w->playId(),
+                                                        1, nullptr) != 0, 20000);
     w->record();
     QVERIFY(w->isRecording());
     KVSimFleet::instance()->failOperation(QStringLiteral("Stoplocalrecord"), 1, kDvr, -1, true);
