@@ -8,13 +8,16 @@
 #include "KVGroupsModel.h"
 #include "KVSimFleet.h"
 #include "KvCalendar.h"
+#include "KvComboBox.h"
 #include "ModelTestEnv.h"
 #include "QKVAdapter.h"
 #include "Widget_Playback.h"
 #include "Widget_Playback_TimeCtrl.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPushButton>
 #include <QTimer>
 
@@ -45,6 +48,7 @@ int main(int argc, char **argv)
 {
     ModelTestEnv::prepareHome(QStringLiteral("vexabench"));
     QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     if (!ModelTestEnv::freshDatabase()) {
         std::fprintf(stderr, "no database\n");
         return 1;
@@ -113,6 +117,8 @@ int main(int argc, char **argv)
     page.resize(1200, 800);
     page.show();
     page.calendar()->setSelectedDate(day);
+    // Every record type.
+    page.fileTypeCombo()->setCurrentIndex(page.fileTypeCombo()->findData(-1));
     QList<double> searches;
     for (int run = 0; run < 7; ++run) {
         for (KVGroupChannel *ch : std::as_const(channels))
@@ -136,12 +142,13 @@ int main(int argc, char **argv)
         for (const RulerRecord &r : page.ruler()->recordList(i))
             ruler.addRecord(i, r);
     }
-    ruler.show();
+    // The whole ruler painted as its paint event does it, into an image of its size.
+    QImage canvas(ruler.size(), QImage::Format_ARGB32_Premultiplied);
     QList<double> paints;
     for (int run = 0; run < 21; ++run) {
         QElapsedTimer t;
         t.start();
-        ruler.repaint();
+        ruler.render(&canvas);
         paints << t.nsecsElapsed() / 1e6;
     }
     std::printf("ruler repaint 4 x 1440 records: %.2f ms\n", median(paints));

@@ -25,7 +25,6 @@ class Widget_Playback_TimeCtrl;
 class Widget_Playback_Video;
 class Widget_Playback_Videos;
 class Widget_SearchBox;
-class widget_void;
 
 // Holds the playback window whose setSelected(true) ran last; every window writes itself here.
 class KvIndexObject
@@ -143,7 +142,6 @@ private:
     Widget_Playback_TimeCtrl *m_ruler = nullptr;
     Widget_SearchBox *m_searchBox = nullptr;
     KvCalendar *m_calendar = nullptr;
-    widget_void *m_volume = nullptr;
     int m_searchWindow = 0;
     QPointer<KVDevice> m_sysDevice;
     bool m_sysFlag = false;

@@ -24,11 +24,15 @@
 #include "Widget_Playback.h"
 #include "Widget_Playback_TimeCtrl.h"
 #include "Widget_Playback_Video.h"
+#include "Widget_Playback_Videos.h"
 #include "Widget_Video.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QAction>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QtTest>
 
@@ -108,6 +112,8 @@ private slots:
     void fastControlOfOptionOne();
     void snapshotAndClip();
     void clipStopFailureKeepsRecording();
+    void zoomDragAndRectangle();
+    void soundFollowsTheSelection();
     void synchronousStartSeekAndStop();
     void synchronousNeedsOneDevice();
     void dropSearchesAndPlays();
@@ -489,6 +495,85 @@ void tst_PlaybackPage::clipStopFailureKeepsRecording()
              QStringLiteral("StopNetRecordPlay"));
 }
 
+void tst_PlaybackPage::zoomDragAndRectangle()
+{
+    search({channel(m_devices.at(0), 2)});
+    Widget_Playback_Video *w = m_page->window(0);
+    w->play(0);
+    QTRY_VERIFY_WITH_TIMEOUT(QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(), w->playId(),
+                                                        1, nullptr) != 0, 20000);
+    w->zoom();
+    QVERIFY(w->isZooming());
+    QWidget *surface = w->surface();
+    auto send = [surface](QEvent::Type type, QPoint pos) {
+        QMouseEvent e(type, QPointF(pos), QPointF(surface->mapToGlobal(pos)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(surface, &e);
+    };
+    // Less than 4 pixels either way: no selection.
+    send(QEvent::MouseButtonPress, QPoint(20, 20));
+    send(QEvent::MouseMove, QPoint(23, 23));
+    QVERIFY(!w->selection().isValid());
+    // A real drag: the draw callback paints the red rectangle over the picture.
+    send(QEvent::MouseMove, QPoint(80, 60));
+    QCOMPARE(w->selection(), QRect(QPoint(20, 20), QPoint(80, 60)));
+    const QImage picture = surface->grab().toImage();
+    QCOMPARE(picture.pixelColor(50, 20), QColor(255, 0, 0));
+    QCOMPARE(picture.pixelColor(20, 40), QColor(255, 0, 0));
+    send(QEvent::MouseButtonRelease, QPoint(80, 60));
+    QVERIFY(!w->isSelecting());
+    const QString zoomed = argumentsOf(QStringLiteral("SetViewArea")).value(0);
+    QVERIFY2(zoomed.endsWith(QStringLiteral("rect 20 20 80 60 size %1x%2")
+                                 .arg(surface->width()).arg(surface->height())),
+             qPrintable(zoomed));
+    // Press and release in place: the whole picture again (width and height 0).
+    send(QEvent::MouseButtonPress, QPoint(30, 30));
+    send(QEvent::MouseButtonRelease, QPoint(30, 30));
+    QVERIFY(argumentsOf(QStringLiteral("SetViewArea")).last().endsWith(
+        QStringLiteral("rect 30 30 30 30 size 0x0")));
+    // Off: the whole picture, no callback.
+    w->zoom();
+    QVERIFY(!w->isZooming());
+    QVERIFY(argumentsOf(QStringLiteral("SetViewArea")).last().endsWith(
+        QStringLiteral("rect 0 0 0 0 size 0x0")));
+}
+
+void tst_PlaybackPage::soundFollowsTheSelection()
+{
+    KVDevice *dvr = m_devices.at(0);
+    search({channel(dvr, 1), channel(dvr, 2)});
+    Widget_Playback_Video *a = m_page->window(0);
+    Widget_Playback_Video *b = m_page->window(1);
+    a->play(0);
+    b->play(0);
+    QVERIFY(a->playHandle() && b->playHandle());
+    // sound() needs a play and selects the window.
+    a->sound();
+    QVERIFY(a->isSoundOn() && a->isSoundOpen());
+    QCOMPARE(m_page->selectedWindow(), a);
+    QVERIFY(KVSimFleet::instance()->play(a->playId()).soundOn);
+    // Another window selected: a's sound is suspended but stays wanted.
+    b->setSelected(true);
+    QVERIFY(a->isSoundOn());
+    QVERIFY(!a->isSoundOpen());
+    a->setSelected(true);
+    QVERIFY(a->isSoundOpen());
+    // With one sound at a time, b's sound silences a's.
+    b->sound();
+    QVERIFY(b->isSoundOpen());
+    QVERIFY(!a->isSoundOpen());
+    QVERIFY(a->isSoundOn());
+    // stop() closes the sound first.
+    b->stop();
+    QVERIFY(!b->isSoundOn());
+    a->closeSound();
+    QVERIFY(!a->isSoundOn());
+    Widget_Playback_Video *idle = m_page->window(3);
+    idle->sound();
+    QVERIFY(!idle->isSoundOn());
+}
+
 void tst_PlaybackPage::synchronousStartSeekAndStop()
 {
     KVDevice *dvr = m_devices.at(0);
@@ -641,6 +726,19 @@ void tst_PlaybackPage::layoutsAndSelection()
     QCOMPARE(m_page->layout(), 4);
     for (int i = 0; i < 4; ++i)
         QVERIFY(m_page->window(i)->isVisible());
+    // Full screen: the grid becomes a window of its own; Escape brings it back.
+    m_page->FullScreen();
+    QVERIFY(m_page->isGridFullScreen());
+    QVERIFY(m_page->grid()->isWindow());
+    QVERIFY(!m_page->isAncestorOf(m_page->grid()));
+    m_page->window(0)->prepareMenu();
+    QCOMPARE(m_page->window(0)->fullScreenAction()->text(), QStringLiteral("#1147"));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_page->grid(), &escape);
+    QVERIFY(!m_page->isGridFullScreen());
+    QVERIFY(m_page->isAncestorOf(m_page->grid()));
+    m_page->window(0)->prepareMenu();
+    QCOMPARE(m_page->window(0)->fullScreenAction()->text(), QStringLiteral("#1148"));
     // Unchecking synchronous enables all six buttons even while stopped.
     m_page->synchronousBox()->setChecked(true);
     QVERIFY(!m_page->controlButton(Widget_Playback::PauseBtn)->isEnabled());
