@@ -81,10 +81,11 @@ void Widget_Playback_Videos::doFullscreen()
         qDebug() << "doFullscreen FALSE";
         return;
     }
+    QWidget *host = m_stack->window();
     m_stack->removeWidget(this);
     setParent(nullptr);
     setWindowFlags(Qt::SubWindow);
-    // The page's window stays: only the grid's own window covers the screen.
+    host->hide();
     move(QCursor::pos());
     showFullScreen();
     setFocus();

@@ -731,12 +731,14 @@ void tst_PlaybackPage::layoutsAndSelection()
     QVERIFY(m_page->isGridFullScreen());
     QVERIFY(m_page->grid()->isWindow());
     QVERIFY(!m_page->isAncestorOf(m_page->grid()));
+    QVERIFY(!m_page->isVisible());
     m_page->window(0)->prepareMenu();
     QCOMPARE(m_page->window(0)->fullScreenAction()->text(), QStringLiteral("#1147"));
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(m_page->grid(), &escape);
     QVERIFY(!m_page->isGridFullScreen());
     QVERIFY(m_page->isAncestorOf(m_page->grid()));
+    QVERIFY(m_page->isVisible());
     m_page->window(0)->prepareMenu();
     QCOMPARE(m_page->window(0)->fullScreenAction()->text(), QStringLiteral("#1148"));
     // Unchecking synchronous enables all six buttons even while stopped.
