@@ -211,8 +211,9 @@ void tst_PlaybackPage::initTestCase()
     QKVAdapterRelease();
     fleet->clearDevices();
     for (const auto &[name, port] : {qMakePair(kDvr, kDvrPort), qMakePair(kOther, kOtherPort)}) {
+        const QString mac = QStringLiteral("00:1A:7E:00:06:%1").arg(port % 100);
         KVSimDevice d = KVSimDevice::build(KVSimDevice::Dvr4, name, QStringLiteral("127.0.0.1"),
-                                           port, QStringLiteral("00:1A:7E:00:06:%1").arg(port % 100));
+                                           port, mac);
         KVSimRecordCatalogue catalogue;
         catalogue.segmentsPerDay = 0;
         d.recordings = catalogue;
