@@ -394,6 +394,16 @@ int KVSimFleet::stopLocalRecord(void* handle, quint32 id, qint64* first, qint64*
         live = liveStream(id, &device);
         if (!live)
             playback = playbackFor(id, &device);
+        // A scripted failure leaves the file recording, as a device that refused the stop.
+        Fault fault;
+        if ((live || playback) && takeFault(QStringLiteral("Stoplocalrecord"), device, -1, &fault)
+            && fault.result != 0) {
+            journalLocked(QStringLiteral("Stoplocalrecord"), device,
+                          QStringLiteral("id %1 source %2 (scripted failure)").arg(id)
+                              .arg(source),
+                          fault.result);
+            return fault.result;
+        }
     }
     qint64 a = 0, b = 0;
     if (live)

@@ -3,6 +3,7 @@
 #include "KVPageRegistry.h"
 #include "LiveViewSetup.h"
 #include "LocalRecordingSetup.h"
+#include "PlaybackSetup.h"
 #include "Widget_Log.h"
 
 void registerPages()
@@ -17,4 +18,5 @@ void registerPages()
 
     LiveViewSetup::install();
     LocalRecordingSetup::registerPage();
+    PlaybackSetup::install();
 }

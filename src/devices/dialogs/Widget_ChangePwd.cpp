@@ -106,19 +106,26 @@ void Widget_ChangePwd::OnCancel()
     emit doneRequest(ResultCancelled, nullptr);
 }
 
-bool Widget_ChangePwd::changeAndStore(KVDevice *device, int titleId, int okTextId,
-                                      int failTextId)
+KVDevice *Widget_ChangePwd::askForNewPassword(KVDevice *device, int titleId)
 {
     if (!device)
-        return false;
+        return nullptr;
     auto *content = new Widget_ChangePwd(device);
     Dialog_Base frame(content, getText(titleId));
     frame.raise();
     frame.activateWindow();
     content->focusNewPassword();
-    KVDevice *changed = nullptr;
-    if (frame.exec() == ResultAccepted)
-        changed = qobject_cast<KVDevice *>(frame.resultObject());
+    if (frame.exec() != ResultAccepted)
+        return nullptr;
+    return qobject_cast<KVDevice *>(frame.resultObject());
+}
+
+bool Widget_ChangePwd::changeAndStore(KVDevice *device, int titleId, int okTextId,
+                                      int failTextId)
+{
+    if (!device)
+        return false;
+    KVDevice *changed = askForNewPassword(device, titleId);
     if (!changed) {
         KVRegistryNotices::showTextId(failTextId);
         return false;

@@ -23,6 +23,9 @@ public:
     // change through the devices model, then shows okTextId or failTextId. True when the
     // device took the new password.
     static bool changeAndStore(KVDevice *device, int titleId, int okTextId, int failTextId);
+    // Runs the dialog only: the changed copy (the caller owns it), or null when the operator
+    // gave up or the device refused.
+    static KVDevice *askForNewPassword(KVDevice *device, int titleId);
 
     QLineEdit *newPasswordEdit() const { return m_pNewPwd; }
     QLineEdit *confirmEdit() const { return m_pConfirmPwd; }

@@ -1,0 +1,754 @@
+// The remote playback page and its windows against the simulated fleet: what they ask of the
+// adapter (read back from the fleet's journal), the toasts (by text id), the operation-log rows
+// and the files they leave.
+#include "DevMsgDistributor.h"
+#include "HashLanguage.h"
+#include "KVConfig.h"
+#include "KVDevice.h"
+#include "KVGroup.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+#include "KVGroupsModel.h"
+#include "KVLog.h"
+#include "KVOperationLog.h"
+#include "KVSessionServices.h"
+#include "KVSimFleet.h"
+#include "KvCalendar.h"
+#include "KvCalendarButton.h"
+#include "KvComboBox.h"
+#include "PlaybackCodes.h"
+#include "PlaybackNotices.h"
+#include "PlaybackPasswordChange.h"
+#include "QKVAdapter.h"
+#include "RegistryTestEnv.h"
+#include "Widget_Playback.h"
+#include "Widget_Playback_TimeCtrl.h"
+#include "Widget_Playback_Video.h"
+#include "Widget_Playback_Videos.h"
+#include "Widget_Video.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QAction>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kDvr = QStringLiteral("Playback DVR");
+const QString kOther = QStringLiteral("Playback DVR 2");
+constexpr quint16 kDvrPort = 7611;
+constexpr quint16 kOtherPort = 7612;
+
+// Yesterday on the device clock (the fleet's devices run without an offset).
+QDate recordDay()
+{
+    return QDateTime::currentDateTimeUtc().date().addDays(-1);
+}
+
+qint64 usAt(const QDate &day, const QTime &t)
+{
+    return QDateTime(day, t, Qt::UTC).toMSecsSinceEpoch() * 1000;
+}
+
+KVSimRecordSegment segment(int channel, QTime from, QTime to, int type = 1)
+{
+    KVSimRecordSegment s;
+    s.channel = channel;
+    s.startUs = usAt(recordDay(), from);
+    s.endUs = usAt(recordDay(), to);
+    s.type = type;
+    s.bytes = 4096;
+    return s;
+}
+
+QStringList operations(const QStringList &wanted)
+{
+    QStringList out;
+    for (const KVSimFleet::JournalEntry &e : KVSimFleet::instance()->journal()) {
+        if (wanted.contains(e.operation))
+            out << e.operation;
+    }
+    return out;
+}
+
+QStringList argumentsOf(const QString &operation)
+{
+    QStringList out;
+    for (const KVSimFleet::JournalEntry &e : KVSimFleet::instance()->calls(operation))
+        out << e.arguments;
+    return out;
+}
+
+int daySearches()
+{
+    int n = 0;
+    for (const QString &a : argumentsOf(QStringLiteral("QueryRecord")))
+        n += a.contains(QStringLiteral("type 101")) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class tst_PlaybackPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void searchWithoutChannels();
+    void refusedChannelUsesNoWindow();
+    void monthSearchMarksDays();
+    void playAloneJournalAndLog();
+    void fastControlOfOptionOne();
+    void snapshotAndClip();
+    void clipStopFailureKeepsRecording();
+    void zoomDragAndRectangle();
+    void soundFollowsTheSelection();
+    void synchronousStartSeekAndStop();
+    void synchronousNeedsOneDevice();
+    void dropSearchesAndPlays();
+    void defaultPasswordDevice();
+    void devicePlaybackNoticeStopsThePage();
+    void layoutsAndSelection();
+
+private:
+    KVDevice *addDevice(const QString &name, quint16 port);
+    KVGroupChannel *channel(KVDevice *device, int no) const;
+    void check(KVGroupChannel *ch);
+    void search(const QList<KVGroupChannel *> &channels);
+    QStringList toasts() const { return m_toasts; }
+
+    std::unique_ptr<RegistryTestEnv> m_env;
+    std::unique_ptr<DevMsgDistributor> m_distributor;
+    std::unique_ptr<KVGroupsModel> m_model;
+    QList<KVDevice *> m_devices;
+    qint64 m_group = 0;
+    QTemporaryDir m_media;
+    std::unique_ptr<Widget_Playback> m_page;
+    QStringList m_toasts;
+    QList<QPair<int, int>> m_opLog;
+};
+
+KVDevice *tst_PlaybackPage::addDevice(const QString &name, quint16 port)
+{
+    auto *device = new KVDevice;
+    device->Name = name;
+    device->Address = QStringLiteral("127.0.0.1");
+    device->Port = port;
+    device->User = QStringLiteral("admin");
+    device->Password = QStringLiteral("admin123");
+    device->ChannelNum = 4;
+    device->ID = ModelTestEnv::insertRow(
+        "INSERT INTO TDevice (Name, Address, Port, User, Password, ChannelNum) "
+        "VALUES (?, '127.0.0.1', ?, 'admin', 'admin123', 4)",
+        {name, port});
+    const qint64 gd = ModelTestEnv::insertRow(
+        "INSERT INTO TGroupDevice (Name, DeviceID, GroupID, OrderNum) VALUES (?, ?, ?, ?)",
+        {name, device->ID, m_group, m_devices.size()});
+    for (int n = 0; n < 4; ++n) {
+        ModelTestEnv::insertRow("INSERT INTO TGroupChannel (Name, GroupDeviceID, \"NO\", "
+                                "OrderNum) VALUES (?, ?, ?, ?)",
+                                {QStringLiteral("%1 %2").arg(name).arg(n), gd, n, n});
+    }
+    m_devices.append(device);
+    return device;
+}
+
+KVGroupChannel *tst_PlaybackPage::channel(KVDevice *device, int no) const
+{
+    for (KVGroupDevice *g : m_model->groups().at(0)->groupDevices()) {
+        if (g->device() != device)
+            continue;
+        for (KVGroupChannel *ch : g->groupChannels()) {
+            if (ch->NO == no)
+                return ch;
+        }
+    }
+    return nullptr;
+}
+
+void tst_PlaybackPage::check(KVGroupChannel *ch)
+{
+    QVERIFY(ch);
+    QVERIFY(m_model->setData(m_model->indexForNode(ch), 2, KVGroupsModel::SelectionCheckRole));
+}
+
+void tst_PlaybackPage::search(const QList<KVGroupChannel *> &channels)
+{
+    m_page->calendar()->setSelectedDate(recordDay());
+    for (KVGroupChannel *ch : channels)
+        check(ch);
+    m_page->searchButton()->click();
+}
+
+void tst_PlaybackPage::initTestCase()
+{
+    m_env = std::make_unique<RegistryTestEnv>();
+    HashLanguage::load();
+    QVERIFY(m_media.isValid());
+    KVConfig::instance()->m_picturePath.setString(m_media.filePath(QStringLiteral("pictures")));
+    KVConfig::instance()->m_videoPath.setString(m_media.filePath(QStringLiteral("video")));
+    m_distributor = std::make_unique<DevMsgDistributor>();
+    connect(PlaybackNotices::instance(), &PlaybackNotices::shown, this,
+            [this](const QString &text, int) { m_toasts.append(text); });
+    connect(KVLog::instance(), &KVLog::writeLog, this, [this](KVLogStruct *record) {
+        if (auto *op = dynamic_cast<KVOperationLog *>(record))
+            m_opLog.append(qMakePair(int(op->m_nLogType), int(op->m_nContent)));
+        delete record;
+    }, Qt::DirectConnection);
+
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QKVAdapterRelease();
+    fleet->clearDevices();
+    for (const auto &[name, port] : {qMakePair(kDvr, kDvrPort), qMakePair(kOther, kOtherPort)}) {
+        const QString mac = QStringLiteral("00:1A:7E:00:06:%1").arg(port % 100);
+        KVSimDevice d = KVSimDevice::build(KVSimDevice::Dvr4, name, QStringLiteral("127.0.0.1"),
+                                           port, mac);
+        KVSimRecordCatalogue catalogue;
+        catalogue.segmentsPerDay = 0;
+        d.recordings = catalogue;
+        fleet->addDevice(d);
+    }
+    fleet->resetControls();
+    fleet->setLoginDelay(1);
+    fleet->setReplyDelay(1);
+    // The account may not play back channel 0 of the first recorder.
+    fleet->setInfoByte(kDvr, 128, 0x0e);
+    fleet->addRecordSegment(kDvr, segment(1, QTime(1, 0), QTime(1, 30)));
+    fleet->addRecordSegment(kDvr, segment(2, QTime(2, 0), QTime(2, 20), 2));
+    fleet->addRecordSegment(kDvr, segment(2, QTime(3, 0), QTime(3, 20)));
+    fleet->addRecordSegment(kOther, segment(1, QTime(1, 0), QTime(1, 30)));
+    QKVAdapterInit();
+
+    m_group = ModelTestEnv::insertRow("INSERT INTO TGroup (Name, OrderNum) VALUES ('site', 0)",
+                                      {});
+    KVDevice *dvr = addDevice(kDvr, kDvrPort);
+    KVDevice *other = addDevice(kOther, kOtherPort);
+    m_model = std::make_unique<KVGroupsModel>();
+    for (KVGroupDevice *g : m_model->groups().at(0)->groupDevices()) {
+        for (KVDevice *d : std::as_const(m_devices)) {
+            if (d->ID != g->DeviceID)
+                continue;
+            g->setDevice(d);
+            for (KVGroupChannel *ch : g->groupChannels())
+                ch->m_device = d;
+        }
+    }
+    dvr->login();
+    other->login();
+    QTRY_COMPARE(dvr->status(), int(KVDevice::LoggedIn));
+    QTRY_COMPARE(other->status(), int(KVDevice::LoggedIn));
+}
+
+void tst_PlaybackPage::init()
+{
+    KVConfig *config = KVConfig::instance();
+    for (unsigned char &flag : config->m_editionFlags)
+        flag = 0;
+    config->m_recordType.setInt(0);
+    config->m_autoOpenSound.setBool(false);
+    config->m_enableMultiSound.setBool(false);
+    m_page = std::make_unique<Widget_Playback>();
+    m_page->setObjectName(QStringLiteral("playback"));
+    m_page->resize(1200, 800);
+    m_page->show();
+    QObject *page = m_page.get();
+    KVSessionServices::setPageSource([page]() { return QList<QObject *>{page}; });
+    KVSimFleet::instance()->clearJournal();
+    KVSimFleet::instance()->clearFaults();
+    KVSimFleet::instance()->setInfoByte(kDvr, 282, 0);
+    m_toasts.clear();
+    m_env->toasts.clear();
+    m_opLog.clear();
+}
+
+void tst_PlaybackPage::cleanup()
+{
+    m_page->stop();
+    m_page.reset();
+    KVSessionServices::setPageSource(nullptr);
+    PlaybackPasswordChange::setHandler(nullptr);
+    for (KVDevice *d : std::as_const(m_devices))
+        d->m_needChangePassword = 0;
+    m_model->takeCheckedChannels();
+}
+
+void tst_PlaybackPage::cleanupTestCase()
+{
+    KVSessionServices::reset();
+    QKVAdapterRelease();
+    m_model.reset();
+    for (KVDevice *d : std::as_const(m_devices))
+        m_distributor->forgetDevice(d);
+    qDeleteAll(m_devices);
+    m_distributor.reset();
+    m_env.reset();
+}
+
+void tst_PlaybackPage::searchWithoutChannels()
+{
+    m_page->searchButton()->click();
+    QCOMPARE(toasts(), QStringList{QStringLiteral("#1111")});
+    QCOMPARE(daySearches(), 0);
+    QVERIFY(m_page->searchButton()->isEnabled());
+    // The model refuses a fifth checked channel, so the page never sees more than four.
+    for (int n = 0; n < 4; ++n)
+        check(channel(m_devices.at(1), n));
+    check(channel(m_devices.at(0), 3));
+    QCOMPARE(m_model->checkedChannels().size(), 4);
+}
+
+void tst_PlaybackPage::refusedChannelUsesNoWindow()
+{
+    KVDevice *dvr = m_devices.at(0);
+    // P refused, Q without recordings, R with.
+    KVGroupChannel *p = channel(dvr, 0);
+    KVGroupChannel *q = channel(dvr, 3);
+    KVGroupChannel *r = channel(dvr, 2);
+    // "All" record types: R's alarm and normal recordings.
+    m_page->fileTypeCombo()->setCurrentIndex(2);
+    search({p, q, r});
+    QCOMPARE(daySearches(), 2);
+    QCOMPARE(m_page->window(0)->channel(), q);
+    QCOMPARE(m_page->window(1)->channel(), r);
+    QVERIFY(!m_page->window(0)->recordsFound());
+    QVERIFY(m_page->window(1)->recordsFound());
+    QCOMPARE(m_page->ruler()->recordCount(1), 2);
+    QCOMPARE(m_page->ruler()->recordList(1).at(0).colour, PlaybackCodes::barColour(2));
+    QCOMPARE(m_page->ruler()->recordFilter(1), -1);
+    QCOMPARE(m_page->window(1)->recordTypeMask(), -1);
+    QCOMPARE(toasts(), QStringList{QStringLiteral("1,#1482")});
+    QVERIFY(m_model->checkedChannels().isEmpty());
+
+    // Only refused and empty channels: the refusal, then 1112 as one was not refused.
+    m_toasts.clear();
+    search({p, q});
+    QCOMPARE(toasts(), QStringList{QStringLiteral("1,#1482#1112")});
+    m_toasts.clear();
+    search({p});
+    QCOMPARE(toasts(), QStringList{QStringLiteral("1,#1482")});
+    m_toasts.clear();
+    search({q});
+    QCOMPARE(toasts(), QStringList{QStringLiteral("#1095")});
+}
+
+void tst_PlaybackPage::monthSearchMarksDays()
+{
+    auto marked = [this]() {
+        int n = 0;
+        for (int i = 0; i < 42; ++i) {
+            KvCalendarButton *b = m_page->calendar()->dayButton(i);
+            n += b && b->isMarked() ? 1 : 0;
+        }
+        return n;
+    };
+    m_page->calendar()->setSelectedDate(recordDay());
+    KVSimFleet::instance()->clearJournal();
+    check(channel(m_devices.at(0), 2));
+    const QStringList months = argumentsOf(QStringLiteral("QueryRecord"));
+    QCOMPARE(months.size(), 1);
+    QVERIFY2(months.last().contains(QStringLiteral("type 102 channel 4 mask -1")),
+             qPrintable(months.last()));
+    QTRY_COMPARE(marked(), 1);
+    // No checked channel: the marks go and nothing is asked.
+    m_model->takeCheckedChannels();
+    m_page->searchRecFilesByMonth();
+    QCOMPARE(marked(), 0);
+    QCOMPARE(argumentsOf(QStringLiteral("QueryRecord")).size(), 1);
+}
+
+void tst_PlaybackPage::playAloneJournalAndLog()
+{
+    KVGroupChannel *r = channel(m_devices.at(0), 2);
+    search({r});
+    Widget_Playback_Video *w = m_page->window(0);
+    QVERIFY(w->recordsFound());
+    w->play(0);
+    QVERIFY(w->playHandle());
+    const QString args = argumentsOf(QStringLiteral("StartNetRecordPlay")).value(0);
+    QVERIFY2(args.contains(QStringLiteral("channel 2 mask 1 option 64 group 0 window 0")),
+             qPrintable(args));
+    QCOMPARE(r->playbackState(), int(KVGroupChannel::Playing));
+    QVERIFY(m_page->isPlaying());
+    QVERIFY(!m_page->synchronousBox()->isEnabled());
+    QVERIFY(m_page->ruler()->isPlaying(0));
+    // The played time reaches the title and the ruler.
+    QTRY_VERIFY_WITH_TIMEOUT(QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(), w->playId(),
+                                                        1, nullptr) != 0, 20000);
+    w->SetTitelTime();
+    QVERIFY(w->titleTime().startsWith(recordDay().toString(QStringLiteral("yyyy-MM-dd"))));
+    QVERIFY(m_page->ruler()->playTime(0) >= QTime(2, 0));
+    // A ruler seek on the row repositions the window's play.
+    m_page->changePlayPos(QTime(3, 5), 0);
+    QVERIFY(argumentsOf(QStringLiteral("ReposRecordData")).size() == 1);
+    w->stop();
+    QVERIFY(!w->playHandle());
+    QCOMPARE(r->playbackState(), int(KVGroupChannel::Idle));
+    QCOMPARE(w->titleTime(), QStringLiteral("0000-00-00 00:00:00"));
+    QVERIFY(m_page->synchronousBox()->isEnabled());
+    QCOMPARE(m_opLog, (QList<QPair<int, int>>{{9, 3}, {9, 4}}));
+    QCOMPARE(operations({"StartNetRecordPlay", "StopNetRecordPlay"}),
+             (QStringList{"StartNetRecordPlay", "StopNetRecordPlay"}));
+}
+
+void tst_PlaybackPage::fastControlOfOptionOne()
+{
+    KVSimFleet::instance()->setInfoByte(kDvr, 282, 1);
+    search({channel(m_devices.at(0), 2)});
+    Widget_Playback_Video *w = m_page->window(0);
+    w->play(0);
+    w->setSelected(true);
+    QCOMPARE(w->playOption(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(), w->playId(),
+                                                        0, nullptr) != 0, 20000);
+    KVSimFleet::instance()->clearJournal();
+    const QStringList ops = {"ReqRecordPlayCtrol", "ReposRecordData", "SetPlayMode"};
+    w->fast(); // 1 -> 16
+    QCOMPARE(operations(ops), (QStringList{"ReqRecordPlayCtrol", "SetPlayMode"}));
+    QVERIFY(argumentsOf("ReqRecordPlayCtrol").last().endsWith(QStringLiteral("option 1")));
+    QVERIFY(argumentsOf("SetPlayMode").last().contains(QStringLiteral("mode 16 ")));
+    QVERIFY(argumentsOf("SetPlayMode").last().endsWith(QStringLiteral("extra 1000")));
+    QVERIFY(w->fastControl());
+    w->fast(); // 17
+    w->fast(); // 18
+    QCOMPARE(argumentsOf("ReqRecordPlayCtrol").size(), 1);
+    KVSimFleet::instance()->clearJournal();
+    w->fast(); // 18 -> 19 leaves the fast-control mode
+    QCOMPARE(operations(ops),
+             (QStringList{"ReqRecordPlayCtrol", "ReposRecordData", "SetPlayMode"}));
+    QVERIFY(argumentsOf("ReqRecordPlayCtrol").last().endsWith(QStringLiteral("option 0")));
+    QVERIFY(argumentsOf("SetPlayMode").last().contains(QStringLiteral("mode 19 ")));
+    QVERIFY(argumentsOf("SetPlayMode").last().endsWith(QStringLiteral("extra 0")));
+    QCOMPARE(m_page->speedText(), QStringLiteral("x 16"));
+    // Play returns to normal speed from any speed.
+    w->play();
+    QCOMPARE(w->speedState(), 1);
+    QVERIFY(argumentsOf("SetPlayMode").last().contains(QStringLiteral("mode 1 ")));
+}
+
+void tst_PlaybackPage::snapshotAndClip()
+{
+    search({channel(m_devices.at(0), 2)});
+    Widget_Playback_Video *w = m_page->window(0);
+    w->play(0);
+    QTRY_VERIFY_WITH_TIMEOUT(QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(), w->playId(),
+                                                        1, nullptr) != 0, 20000);
+    w->capture();
+    QCOMPARE(toasts().size(), 1);
+    const QString picture = toasts().first();
+    QImageReader reader(picture);
+    QVERIFY2(!reader.read().isNull(), qPrintable(picture));
+
+    for (int type : {0, 1}) {
+        KVConfig::instance()->m_recordType.setInt(type);
+        m_toasts.clear();
+        w->record();
+        QVERIFY(w->isRecording());
+        QVERIFY(KVSimFleet::instance()->play(w->playId()).clipping);
+        // A second of the recording goes into the clip.
+        const qint64 from = QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(), w->playId(),
+                                                       1, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(),
+                                                            w->playId(), 1, nullptr)
+                                     > from + 1000000,
+                                 20000);
+        w->record();
+        QVERIFY(!w->isRecording());
+        QCOMPARE(toasts(), QStringList{w->recordFilePath()});
+        QVERIFY(w->recordFilePath().endsWith(type ? QStringLiteral(".avi")
+                                                  : QStringLiteral(".rf")));
+        QVERIFY2(QFileInfo(w->recordFilePath()).size() > 0, qPrintable(w->recordFilePath()));
+    }
+}
+
+void tst_PlaybackPage::clipStopFailureKeepsRecording()
+{
+    search({channel(m_devices.at(0), 2)});
+    Widget_Playback_Video *w = m_page->window(0);
+    w->play(0);
+    QTRY_VERIFY_WITH_TIMEOUT(QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(), w->playId(),
+                                                        1, nullptr) != 0, 20000);
+    w->record();
+    QVERIFY(w->isRecording());
+    KVSimFleet::instance()->failOperation(QStringLiteral("Stoplocalrecord"), 1, kDvr, -1, true);
+    m_toasts.clear();
+    w->record();
+    QVERIFY(w->isRecording());
+    QVERIFY(toasts().isEmpty());
+    // Stop ends the clip (with its toast), then closes the stream.
+    w->zoom();
+    QVERIFY(w->isZooming());
+    w->stop();
+    QVERIFY(!w->isRecording());
+    QVERIFY(!w->isZooming());
+    QCOMPARE(toasts(), QStringList{w->recordFilePath()});
+    QCOMPARE(operations({"Stoplocalrecord", "StopNetRecordPlay"}).last(),
+             QStringLiteral("StopNetRecordPlay"));
+}
+
+void tst_PlaybackPage::zoomDragAndRectangle()
+{
+    search({channel(m_devices.at(0), 2)});
+    Widget_Playback_Video *w = m_page->window(0);
+    w->play(0);
+    QTRY_VERIFY_WITH_TIMEOUT(QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(), w->playId(),
+                                                        1, nullptr) != 0, 20000);
+    w->zoom();
+    QVERIFY(w->isZooming());
+    QWidget *surface = w->surface();
+    auto send = [surface](QEvent::Type type, QPoint pos) {
+        QMouseEvent e(type, QPointF(pos), QPointF(surface->mapToGlobal(pos)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(surface, &e);
+    };
+    // Less than 4 pixels either way: no selection.
+    send(QEvent::MouseButtonPress, QPoint(20, 20));
+    send(QEvent::MouseMove, QPoint(23, 23));
+    QVERIFY(!w->selection().isValid());
+    // A real drag: the draw callback paints the red rectangle over the picture.
+    send(QEvent::MouseMove, QPoint(80, 60));
+    QCOMPARE(w->selection(), QRect(QPoint(20, 20), QPoint(80, 60)));
+    const QImage picture = surface->grab().toImage();
+    QCOMPARE(picture.pixelColor(50, 20), QColor(255, 0, 0));
+    QCOMPARE(picture.pixelColor(20, 40), QColor(255, 0, 0));
+    send(QEvent::MouseButtonRelease, QPoint(80, 60));
+    QVERIFY(!w->isSelecting());
+    const QString zoomed = argumentsOf(QStringLiteral("SetViewArea")).value(0);
+    QVERIFY2(zoomed.endsWith(QStringLiteral("rect 20 20 80 60 size %1x%2")
+                                 .arg(surface->width()).arg(surface->height())),
+             qPrintable(zoomed));
+    // Press and release in place: the whole picture again (width and height 0).
+    send(QEvent::MouseButtonPress, QPoint(30, 30));
+    send(QEvent::MouseButtonRelease, QPoint(30, 30));
+    QVERIFY(argumentsOf(QStringLiteral("SetViewArea")).last().endsWith(
+        QStringLiteral("rect 30 30 30 30 size 0x0")));
+    // Off: the whole picture, no callback.
+    w->zoom();
+    QVERIFY(!w->isZooming());
+    QVERIFY(argumentsOf(QStringLiteral("SetViewArea")).last().endsWith(
+        QStringLiteral("rect 0 0 0 0 size 0x0")));
+}
+
+void tst_PlaybackPage::soundFollowsTheSelection()
+{
+    KVDevice *dvr = m_devices.at(0);
+    search({channel(dvr, 1), channel(dvr, 2)});
+    Widget_Playback_Video *a = m_page->window(0);
+    Widget_Playback_Video *b = m_page->window(1);
+    a->play(0);
+    b->play(0);
+    QVERIFY(a->playHandle() && b->playHandle());
+    // sound() needs a play and selects the window.
+    a->sound();
+    QVERIFY(a->isSoundOn() && a->isSoundOpen());
+    QCOMPARE(m_page->selectedWindow(), a);
+    QVERIFY(KVSimFleet::instance()->play(a->playId()).soundOn);
+    // Another window selected: a's sound is suspended but stays wanted.
+    b->setSelected(true);
+    QVERIFY(a->isSoundOn());
+    QVERIFY(!a->isSoundOpen());
+    a->setSelected(true);
+    QVERIFY(a->isSoundOpen());
+    // With one sound at a time, b's sound silences a's.
+    b->sound();
+    QVERIFY(b->isSoundOpen());
+    QVERIFY(!a->isSoundOpen());
+    QVERIFY(a->isSoundOn());
+    // stop() closes the sound first.
+    b->stop();
+    QVERIFY(!b->isSoundOn());
+    a->closeSound();
+    QVERIFY(!a->isSoundOn());
+    Widget_Playback_Video *idle = m_page->window(3);
+    idle->sound();
+    QVERIFY(!idle->isSoundOn());
+}
+
+void tst_PlaybackPage::synchronousStartSeekAndStop()
+{
+    KVDevice *dvr = m_devices.at(0);
+    // Windows 0 and 2 hold recordings, window 1 none.
+    search({channel(dvr, 1), channel(dvr, 3), channel(dvr, 2)});
+    QVERIFY(m_page->window(0)->recordsFound());
+    QVERIFY(!m_page->window(1)->recordsFound());
+    QVERIFY(m_page->window(2)->recordsFound());
+    m_page->synchronousBox()->setChecked(true);
+    KVSimFleet::instance()->clearJournal();
+    m_page->play();
+    QVERIFY(m_page->isSynchronousRunning());
+    QCOMPARE(m_page->masterWindow(), 2);
+    QCOMPARE(operations({"CreateSysRecordPlay", "StartNetRecordPlay", "StartSysRecordPlay"}),
+             (QStringList{"CreateSysRecordPlay", "StartNetRecordPlay", "StartNetRecordPlay",
+                          "StartSysRecordPlay"}));
+    const QString group = QStringLiteral("option 128 group %1").arg(m_page->synchronousPlayId());
+    for (const QString &a : argumentsOf(QStringLiteral("StartNetRecordPlay")))
+        QVERIFY2(a.contains(group), qPrintable(a));
+    QVERIFY(m_page->window(0)->isSynchronous());
+    QVERIFY(m_page->ruler()->isSyncMode());
+    QVERIFY(!m_page->controlButton(Widget_Playback::PlayBtn)->isEnabled());
+
+    m_page->fast();
+    QCOMPARE(m_page->speedState(), 16);
+    QVERIFY(argumentsOf("SetPlayMode").last().contains(QStringLiteral("mode 16 selector 1 "
+                                                                      "window 0x2 extra 0")));
+    QCOMPARE(m_page->speedText(), QStringLiteral("x 2"));
+    m_page->fast();
+    QCOMPARE(m_page->speedText(), QStringLiteral("x 4"));
+    // A ruler click seeks every member (stop, reposition each, start).
+    KVSimFleet::instance()->clearJournal();
+    m_page->changePlayPos(QTime(2, 10), -1);
+    QCOMPARE(operations({"StopSysRecordPlay", "ReposRecordData", "StartSysRecordPlay"}),
+             (QStringList{"StopSysRecordPlay", "ReposRecordData", "ReposRecordData",
+                          "StartSysRecordPlay"}));
+    // The pointer follows the group's clock.
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->ruler()->syncTime() >= QTime(2, 0), 20000);
+
+    m_page->stop();
+    QVERIFY(!m_page->isSynchronousRunning());
+    QVERIFY(!m_page->isPlaying());
+    QCOMPARE(m_page->speedState(), 2);
+    QCOMPARE(m_page->masterWindow(), -1);
+    QVERIFY(!m_page->ruler()->isSyncMode());
+    QCOMPARE(operations({"StopSysRecordPlay", "DestroySysRecordPlay"}),
+             (QStringList{"StopSysRecordPlay", "StopSysRecordPlay", "DestroySysRecordPlay"}));
+}
+
+void tst_PlaybackPage::synchronousNeedsOneDevice()
+{
+    search({channel(m_devices.at(0), 2), channel(m_devices.at(1), 1)});
+    QVERIFY(m_page->window(0)->recordsFound());
+    QVERIFY(m_page->window(1)->recordsFound());
+    m_page->synchronousBox()->setChecked(true);
+    m_toasts.clear();
+    m_page->play();
+    QCOMPARE(toasts(), QStringList{QStringLiteral("#1114")});
+    QVERIFY(!m_page->isPlaying());
+    QCOMPARE(argumentsOf(QStringLiteral("CreateSysRecordPlay")).size(), 0);
+}
+
+void tst_PlaybackPage::dropSearchesAndPlays()
+{
+    KVGroupChannel *r = channel(m_devices.at(0), 2);
+    m_page->calendar()->setSelectedDate(recordDay());
+    Widget_Playback_Video *target = m_page->window(3);
+    m_page->searchResponse(r, target->surface());
+    QCOMPARE(target->channel(), r);
+    QVERIFY(target->playHandle());
+    QVERIFY(argumentsOf(QStringLiteral("StartNetRecordPlay")).value(0).contains(
+        QStringLiteral("window 3")));
+    QCOMPARE(m_page->selectedWindow(), target);
+    // A refused channel: 1482 alone.
+    m_toasts.clear();
+    m_page->searchResponse(channel(m_devices.at(0), 0), m_page->window(1)->surface());
+    QCOMPARE(toasts(), QStringList{QStringLiteral("#1482")});
+    // Nothing recorded: 1095.
+    m_toasts.clear();
+    m_page->searchResponse(channel(m_devices.at(0), 3), m_page->window(1)->surface());
+    QCOMPARE(toasts(), QStringList{QStringLiteral("#1095")});
+    target->stop();
+
+    // During synchronous playback a drop changes nothing.
+    m_page->synchronousBox()->setChecked(true);
+    m_page->searchResponse(r, target->surface());
+    QVERIFY(m_page->isSynchronousRunning());
+    m_toasts.clear();
+    m_page->searchResponse(channel(m_devices.at(0), 1), m_page->window(0)->surface());
+    QCOMPARE(toasts(), QStringList{QStringLiteral("#1094")});
+    QVERIFY(!m_page->window(0)->channel());
+}
+
+void tst_PlaybackPage::defaultPasswordDevice()
+{
+    KVDevice *dvr = m_devices.at(0);
+    dvr->m_needChangePassword = 1;
+    QList<KVDevice *> asked;
+    QList<int> titles;
+    PlaybackPasswordChange::setHandler([&](KVDevice *device, int titleId) -> KVDevice * {
+        asked.append(device);
+        titles.append(titleId);
+        return nullptr;
+    });
+    search({channel(dvr, 2)});
+    // Once for the month search the check starts, once for the day search.
+    QCOMPARE(asked, (QList<KVDevice *>{dvr, dvr}));
+    QCOMPARE(titles, (QList<int>{1108, 1108}));
+    QCOMPARE(toasts().last(), QStringLiteral("#1110"));
+    QCOMPARE(daySearches(), 0);
+    QVERIFY(m_page->searchButton()->isEnabled());
+    // An accepted change is stored through the registry and reported with 1109.
+    PlaybackPasswordChange::setHandler([](KVDevice *device, int) {
+        auto *copy = new KVDevice;
+        *copy = *device;
+        copy->m_needChangePassword = 3;
+        return copy;
+    });
+    QVERIFY(PlaybackPasswordChange::run(dvr));
+    QCOMPARE(toasts().last(), QStringLiteral("#1109"));
+    dvr->m_needChangePassword = 0;
+    PlaybackPasswordChange::setHandler(nullptr);
+}
+
+void tst_PlaybackPage::devicePlaybackNoticeStopsThePage()
+{
+    search({channel(m_devices.at(0), 2)});
+    m_page->window(0)->play(0);
+    QVERIFY(m_page->isPlaying());
+    KVSimFleet::instance()->postPlaybackNotice(kDvr, 307);
+    QTRY_VERIFY(!m_page->isPlaying());
+    QVERIFY(m_env->toasts.contains(QStringLiteral("#1765")));
+}
+
+void tst_PlaybackPage::layoutsAndSelection()
+{
+    QCOMPARE(m_page->layout(), 4);
+    m_page->layout1Response();
+    QCOMPARE(m_page->layout(), 1);
+    QCOMPARE(m_page->selectedWindow(), m_page->window(0));
+    QList<int> shown;
+    for (int i = 0; i < 5; ++i) {
+        m_page->layout1Response();
+        shown << m_page->singleWindow();
+    }
+    QCOMPARE(shown, (QList<int>{1, 2, 3, 0, 1}));
+    QVERIFY(m_page->window(1)->isVisible());
+    QVERIFY(!m_page->window(0)->isVisible());
+    m_page->mouseDoubleRes();
+    QCOMPARE(m_page->layout(), 4);
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(m_page->window(i)->isVisible());
+    // Full screen: the grid becomes a window of its own; Escape brings it back.
+    m_page->FullScreen();
+    QVERIFY(m_page->isGridFullScreen());
+    QVERIFY(m_page->grid()->isWindow());
+    QVERIFY(!m_page->isAncestorOf(m_page->grid()));
+    QVERIFY(!m_page->isVisible());
+    m_page->window(0)->prepareMenu();
+    QCOMPARE(m_page->window(0)->fullScreenAction()->text(), QStringLiteral("#1147"));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_page->grid(), &escape);
+    QVERIFY(!m_page->isGridFullScreen());
+    QVERIFY(m_page->isAncestorOf(m_page->grid()));
+    QVERIFY(m_page->isVisible());
+    m_page->window(0)->prepareMenu();
+    QCOMPARE(m_page->window(0)->fullScreenAction()->text(), QStringLiteral("#1148"));
+    // Unchecking synchronous enables all six buttons even while stopped.
+    m_page->synchronousBox()->setChecked(true);
+    QVERIFY(!m_page->controlButton(Widget_Playback::PauseBtn)->isEnabled());
+    m_page->synchronousBox()->setChecked(false);
+    QVERIFY(m_page->controlButton(Widget_Playback::PauseBtn)->isEnabled());
+    QVERIFY(m_page->controlButton(Widget_Playback::SoundBtn)->isEnabled());
+}
+
+REGISTRY_TEST_MAIN(tst_PlaybackPage)
+#include "tst_playbackpage.moc"
