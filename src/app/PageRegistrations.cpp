@@ -1,5 +1,6 @@
 #include "PageRegistrations.h"
 
+#include "AlarmsSetup.h"
 #include "KVPageRegistry.h"
 #include "LiveViewSetup.h"
 #include "LocalRecordingSetup.h"
@@ -17,4 +18,5 @@ void registerPages()
 
     LiveViewSetup::install();
     LocalRecordingSetup::registerPage();
+    AlarmsSetup::registerPage();
 }
