@@ -3,6 +3,7 @@
 #include "ALARM_PROCESS_S.h"
 #include "KVAlarmRecord.h"
 #include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
 #include "LanguageTable.h"
 #include "Model_Alarm.h"
@@ -120,11 +121,15 @@ void Model_Alarms::addAlarm(KVGroupDevice *groupDevice, const KVAlarmRecord &rec
     }
     // The channel is looked up before anything is trimmed: an alarm that is dropped must not
     // push an older one out.
+    // Two channels may carry the same names: the one the record names wins while the tree
+    // still holds it.
     KVGroupsModel *groups = KVGroupsModel::current();
-    KVGroupChannel *channel =
-        groups ? groups->findChannelByNames(alarm->m_groupName, alarm->m_deviceName,
-                                            alarm->m_channelName)
-               : nullptr;
+    KVGroupChannel *channel = nullptr;
+    if (groups && groupDevice && groups->indexForNode(groupDevice).isValid())
+        channel = alarm->channel();
+    else if (groups)
+        channel = groups->findChannelByNames(alarm->m_groupName, alarm->m_deviceName,
+                                             alarm->m_channelName);
     if (!channel) {
         delete alarm;
         return;

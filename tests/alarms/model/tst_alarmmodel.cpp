@@ -77,6 +77,18 @@ private slots:
         QCOMPARE(Model_Alarm::sequence(), before);
     }
 
+    void channelsWithTheSameNamesKeepTheirOwnAlarms()
+    {
+        AlarmFixture f;
+        f.channel(1)->Name = f.channel(0)->Name;
+        f.strategyFor({f.channel(1)}, 0, [](KVAlarmConfig *c) { c->TriggerPopup = true; });
+        f.raise(1, 0);
+        QCOMPARE(f.alarms.alarms().size(), 1);
+        QCOMPARE(f.alarms.alarms().first()->channel(), f.channel(1));
+        QVERIFY(f.alarms.linkageOf(f.channel(1)));
+        QVERIFY(!f.alarms.linkageOf(f.channel(0)));
+    }
+
     void fiveHundredLimitDestroysThePushedOutAlarm()
     {
         AlarmFixture f;

@@ -19,6 +19,7 @@
 #include "KVSimFleet.h"
 #include "KVTreeServices.h"
 #include "KVUser.h"
+#include "LanguageTable.h"
 #include "Model_Alarms.h"
 #include "Model_Events.h"
 #include "Model_ServiceLocator.h"
@@ -58,6 +59,8 @@ private slots:
         useThrowAwayHome(m_home.path());
         QVERIFY(copyTemplateDatabase());
         SqlConnection().openFile(userDatabaseFileName());
+        // Channels are found again by name: they need their real, distinct names.
+        loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
     }
 
     void alarmsOfTheStoredTreeReachTheModel()
@@ -117,7 +120,12 @@ private slots:
         QTRY_COMPARE(alarms->tableModel()->rowCount(), 1);
         QCOMPARE(alarms->tableModel()->index(0, 3).data().toString(),
                  gd->groupChannels().at(1)->Name);
-        QVERIFY(plays >= 1);
+        QVERIFY2(plays >= 1, qPrintable(QStringLiteral("strategy %1 state %2 sound %3")
+                                             .arg(gd->groupChannels().at(1)->m_alarmConfigID)
+                                             .arg(alarms->tableModel()->index(0, 5).data()
+                                                      .toString())
+                                             .arg(KVConfig::instance()->m_soundMotionDetection
+                                                      .stringValue())));
 
         KVTreeServices::setAlarms(nullptr);
         KVAlarmConfigModelMng::destroyInstance();
