@@ -25,6 +25,7 @@
 #include "UserSettings.h"
 #include "VexaLog.h"
 #include "Widget_Device_Group_Input.h"
+#include "AlarmsSetup.h"
 #include "LocalRecordingSetup.h"
 #include "Window_Main.h"
 
@@ -319,6 +320,7 @@ void AppStartup::showMainWindow()
     // registered when the main window is built.
     m_pMainWindow = std::make_unique<Window_Main>();
     LocalRecordingSetup::start(m_pMainWindow.get());
+    AlarmsSetup::start(m_pMainWindow.get());
     m_pApp->setMainWindow(m_pMainWindow.get());
     Model_ServiceLocator::setMainWindow(m_pMainWindow.get());
     m_pMainWindow->setObjectName(QStringLiteral("mainwindow"));

@@ -10,6 +10,8 @@
 #include "KVLogTimer.h"
 #include "KVOnlineDevicesModel.h"
 #include "KVUsersModel.h"
+#include "Model_Alarms.h"
+#include "Model_Events.h"
 #include "Model_MsgHelper.h"
 #include "RemoteConfigPages.h"
 #include "RemoteConfigSetup.h"
@@ -38,6 +40,10 @@ void Model_ServiceLocator::initModels()
         s_pOnlineDevicesModel = new KVOnlineDevicesModel(this);
     if (!s_pGroupsModel)
         s_pGroupsModel = new KVGroupsModel(this);
+    if (!s_pAlarms)
+        s_pAlarms = new Model_Alarms(this);
+    if (!s_pEvents)
+        s_pEvents = new Model_Events(this);
     if (!s_pLocalRecordFileInfosMng)
         s_pLocalRecordFileInfosMng = new KVLocalRecordFileInfosMng(this);
     if (!s_pRemoteConfigPages) {
@@ -51,4 +57,6 @@ void Model_ServiceLocator::setMainWindow(QWidget *window)
 {
     if (s_pMsgHelper)
         s_pMsgHelper->setMainWindow(window);
+    if (s_pAlarms)
+        s_pAlarms->setMainWindow(window);
 }

@@ -1,5 +1,6 @@
 #include "PageRegistrations.h"
 
+#include "AlarmsSetup.h"
 #include "KVPageRegistry.h"
 #include "LiveViewSetup.h"
 #include "LocalRecordingSetup.h"
@@ -19,4 +20,5 @@ void registerPages()
     LiveViewSetup::install();
     LocalRecordingSetup::registerPage();
     PlaybackSetup::install();
+    AlarmsSetup::registerPage();
 }

@@ -57,6 +57,29 @@ Model_ServiceLocator::~Model_ServiceLocator()
     s_pRemoteConfigPages = nullptr;
 }
 
+namespace {
+Model_ServiceLocator::AlarmPopupFactory &popupFactory()
+{
+    static Model_ServiceLocator::AlarmPopupFactory factory;
+    return factory;
+}
+} // namespace
+
+void Model_ServiceLocator::setAlarmPopupFactory(AlarmPopupFactory factory)
+{
+    popupFactory() = std::move(factory);
+}
+
+QWidget *Model_ServiceLocator::createAlarmPopupContent(KVGroupChannel *channel)
+{
+    return popupFactory() ? popupFactory()(channel) : nullptr;
+}
+
+bool Model_ServiceLocator::hasAlarmPopupFactory()
+{
+    return bool(popupFactory());
+}
+
 KVConfig *Model_ServiceLocator::getConfig()
 {
     return KVConfig::instance();

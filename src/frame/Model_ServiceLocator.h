@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class KVConfig;
 class QIcon;
 class KVUsersModel;
@@ -20,6 +22,7 @@ class KVUser;
 class KVCurUserRight;
 class RemoteConfigPages;
 class QWidget;
+class KVGroupChannel;
 
 // The registry through which every layer reaches the process-wide models. The types are only
 // declared here so that any layer can call the getters; the two batches that construct the
@@ -59,6 +62,13 @@ public:
     // the start-up code, which owns it.
     static RemoteConfigPages *getRemoteConfigPages() { return s_pRemoteConfigPages; }
     static void setRemoteConfigPages(RemoteConfigPages *pages) { s_pRemoteConfigPages = pages; }
+
+    // What an alarm pop-up shows: a widget playing the channel's live video, with a
+    // closeVideo() slot that stops it. The E-map installs it; until then alarms open no pop-up.
+    using AlarmPopupFactory = std::function<QWidget *(KVGroupChannel *channel)>;
+    static void setAlarmPopupFactory(AlarmPopupFactory factory);
+    static QWidget *createAlarmPopupContent(KVGroupChannel *channel);
+    static bool hasAlarmPopupFactory();
 
     // Takes ownership of the user; the previous user and its rights object are deleted.
     static void setCurrentUser(KVUser *user);

@@ -1,0 +1,118 @@
+#include "Model_Alarm.h"
+
+#include "KVAlarmRecord.h"
+#include "KVGroup.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+#include "KVLogEntries.h"
+#include "LanguageTable.h"
+
+#include <QFileInfo>
+#include <QStandardItem>
+
+namespace {
+qint64 g_sequence = 0;
+
+struct KindTexts
+{
+    int kind;
+    int start;
+    int end;
+};
+const KindTexts Texts[] = {{330, 324, 325}, {331, 326, 327}, {328, 328, 329}};
+
+QStandardItem *fileItem(const QString &path, int emptyText)
+{
+    if (path.isEmpty())
+        return new QStandardItem(getText(emptyText));
+    auto *item = new QStandardItem(QFileInfo(path).fileName());
+    item->setForeground(Qt::blue);
+    return item;
+}
+} // namespace
+
+Model_Alarm::Model_Alarm(KVGroupDevice *groupDevice, const KVAlarmRecord &record, int kind,
+                         QObject *parent)
+    : QObject(parent)
+    , m_type(kind)
+{
+    m_sequence = ++g_sequence;
+    fill(groupDevice, record);
+}
+
+qint64 Model_Alarm::sequence()
+{
+    return g_sequence;
+}
+
+void Model_Alarm::resetSequence()
+{
+    g_sequence = 0;
+}
+
+void Model_Alarm::fill(KVGroupDevice *groupDevice, const KVAlarmRecord &record)
+{
+    if (groupDevice) {
+        if (const KVGroup *group = groupDevice->group())
+            m_groupName = group->Name;
+        m_deviceName = groupDevice->Name;
+        if (m_type >= Motion && m_type <= VideoLoss) {
+            // The record's channel word counts from 1, the tree's channel numbers from 0.
+            const int no = record.channelNo() - 1;
+            for (KVGroupChannel *ch : groupDevice->groupChannels()) {
+                if (int(ch->NO) == no) {
+                    m_channel = ch;
+                    break;
+                }
+            }
+        }
+    }
+    if (!m_channel) {
+        m_valid = false;
+        --g_sequence;
+        return;
+    }
+    m_time = QDateTime::currentDateTime();
+    m_channelName = m_channel->Name;
+    const int state = record.state();
+    if (state == 1 || state == 0) {
+        m_state = state;
+        m_stateText = getText(state == 1 ? Texts[m_type].start : Texts[m_type].end);
+    }
+}
+
+void Model_Alarm::writeLog() const
+{
+    if (!m_channel)
+        return;
+    if (m_type == Motion)
+        logMotionAlarm(m_channel);
+    else if (m_type == VideoLoss)
+        logVideoLossAlarm(m_channel);
+}
+
+QString Model_Alarm::kindText(int kind)
+{
+    if (kind >= Motion && kind <= VideoLoss)
+        return getText(Texts[kind].kind);
+    return getText(332);
+}
+
+QString Model_Alarm::alarmTypeText() const
+{
+    return kindText(m_type);
+}
+
+QList<QStandardItem *> Model_Alarm::rowItems() const
+{
+    auto *time = new QStandardItem(m_time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    time->setData(QVariant::fromValue(const_cast<Model_Alarm *>(this)), AlarmRole);
+    return {time,
+            new QStandardItem(m_groupName),
+            new QStandardItem(m_deviceName),
+            new QStandardItem(m_channelName),
+            new QStandardItem(alarmTypeText()),
+            new QStandardItem(m_stateText),
+            fileItem(m_capturePath, 333),
+            fileItem(m_recordPath, 334)};
+}

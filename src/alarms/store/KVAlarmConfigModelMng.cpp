@@ -1,0 +1,194 @@
+#include "KVAlarmConfigModelMng.h"
+
+#include "KVAlarmConfig.h"
+#include "KVAlarmConfigStrategy.h"
+#include "KVAlarmConfigStrategyTable.h"
+#include "KVAlarmConfigTable.h"
+#include "KVGroupChannel.h"
+#include "KVGroupsModel.h"
+#include "KVLocalRecordScheduleTable.h"
+#include "KVRegistryNotices.h"
+#include "LanguageTable.h"
+#include "SqlConnection.h"
+#include "VexaLog.h"
+
+#include <QListWidget>
+
+namespace {
+KVAlarmConfigModelMng *g_manager = nullptr;
+}
+
+KVAlarmConfigModelMng *KVAlarmConfigModelMng::instance()
+{
+    if (!g_manager) {
+        g_manager = new KVAlarmConfigModelMng;
+        g_manager->load();
+    }
+    return g_manager;
+}
+
+KVAlarmConfigModelMng *KVAlarmConfigModelMng::existing()
+{
+    return g_manager;
+}
+
+void KVAlarmConfigModelMng::destroyInstance()
+{
+    delete g_manager;
+    g_manager = nullptr;
+}
+
+KVAlarmConfigModelMng::KVAlarmConfigModelMng() = default;
+
+KVAlarmConfigModelMng::~KVAlarmConfigModelMng()
+{
+    qDeleteAll(m_strategies);
+    qDeleteAll(m_configs);
+    qDeleteAll(m_retired);
+}
+
+void KVAlarmConfigModelMng::load()
+{
+    SqlConnection conn;
+    m_strategies = KVAlarmConfigStrategyTable::selectAll(conn);
+    m_configs = KVAlarmConfigTable::selectAll(conn);
+    const QList<KVChannelAlarmStrategy> assignments = KVChannelAlarmStrategyTable::selectAll();
+    if (KVGroupsModel *groups = KVGroupsModel::current())
+        groups->loadAlarmConfigAssignments(assignments);
+}
+
+QList<KVAlarmConfig *> KVAlarmConfigModelMng::configsOfStrategyAt(int position) const
+{
+    QList<KVAlarmConfig *> result;
+    if (position < 0 || position >= m_strategies.size() || !m_strategies.at(position))
+        return result;
+    const qint64 id = m_strategies.at(position)->ID;
+    for (KVAlarmConfig *c : m_configs) {
+        if (c->StrategyID == id)
+            result.append(c);
+    }
+    return result;
+}
+
+QList<KVAlarmConfig *> KVAlarmConfigModelMng::configsOfChannel(const KVGroupChannel *channel) const
+{
+    QList<KVAlarmConfig *> result;
+    if (!channel || channel->m_alarmConfigID == -1)
+        return result;
+    for (KVAlarmConfig *c : m_configs) {
+        if (c->StrategyID == channel->m_alarmConfigID)
+            result.append(c);
+    }
+    return result;
+}
+
+KVAlarmConfigStrategy *KVAlarmConfigModelMng::findStrategy(qint64 id) const
+{
+    for (KVAlarmConfigStrategy *s : m_strategies) {
+        if (s && s->ID == id)
+            return s;
+    }
+    return nullptr;
+}
+
+QList<KVAlarmConfig *> KVAlarmConfigModelMng::createConfigs(const KVAlarmConfigStrategy *strategy,
+                                                            bool *ok)
+{
+    QList<KVAlarmConfig *> made;
+    SqlConnection conn;
+    *ok = true;
+    for (int kind = KVAlarmConfig::Motion; kind <= KVAlarmConfig::VideoLoss; ++kind) {
+        auto *config = new KVAlarmConfig(strategy->ID, nullptr);
+        config->AlarmType = kind;
+        if (!KVAlarmConfigTable::insert(conn, config)) {
+            delete config;
+            *ok = false;
+            break;
+        }
+        made.append(config);
+    }
+    return made;
+}
+
+KVAlarmConfigStrategy *KVAlarmConfigModelMng::addStrategy(const QString &name)
+{
+    auto *strategy = new KVAlarmConfigStrategy;
+    strategy->Name = name;
+    SqlConnection conn;
+    const bool inTransaction = conn.beginTransaction();
+    if (!KVAlarmConfigStrategyTable::insert(conn, strategy)) {
+        if (inTransaction)
+            conn.rollback();
+        KVRegistryNotices::showText(getText(431));
+        delete strategy;
+        return nullptr;
+    }
+    bool ok = false;
+    QList<KVAlarmConfig *> made = createConfigs(strategy, &ok);
+    if (ok && inTransaction)
+        ok = conn.commit();
+    if (!ok) {
+        // A strategy without its three configurations could not be edited: nothing of it
+        // stays, neither rows nor objects.
+        if (inTransaction)
+            conn.rollback();
+        KVRegistryNotices::showText(getText(434));
+        qDeleteAll(made);
+        delete strategy;
+        return nullptr;
+    }
+    m_strategies.append(strategy);
+    m_configs.append(made);
+    return strategy;
+}
+
+bool KVAlarmConfigModelMng::removeConfigsOf(const KVAlarmConfigStrategy *strategy)
+{
+    int taken = 0;
+    for (int i = m_configs.size() - 1; i >= 0; --i) {
+        if (m_configs.at(i)->StrategyID == strategy->ID) {
+            m_retired.append(m_configs.takeAt(i));
+            ++taken;
+        }
+    }
+    return taken == 3;
+}
+
+bool KVAlarmConfigModelMng::deleteStrategyAt(int position)
+{
+    if (position < 0 || position >= m_strategies.size()) {
+        KVRegistryNotices::showText(getText(432));
+        return false;
+    }
+    KVAlarmConfigStrategy *strategy = m_strategies.at(position);
+    if (!strategy)
+        return false;
+    SqlConnection conn;
+    if (!KVAlarmConfigStrategyTable::remove(conn, strategy)) {
+        KVRegistryNotices::showText(getText(433));
+        return false;
+    }
+    if (!removeConfigsOf(strategy))
+        qCDebug(lcAlarms) << "strategy" << strategy->ID << "had not three configurations";
+    m_strategies.removeAt(position);
+    delete strategy;
+    return true;
+}
+
+void KVAlarmConfigModelMng::fillStrategyList(QListWidget *list)
+{
+    if (m_strategies.isEmpty())
+        addStrategy(getText(862).replace(QLatin1String("%1"), QString::number(0)));
+    for (const KVAlarmConfigStrategy *s : std::as_const(m_strategies)) {
+        auto *item = new QListWidgetItem(s->Name);
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        item->setSizeHint(QSize(0, 25));
+        list->addItem(item);
+    }
+}
+
+bool KVAlarmConfigModelMng::saveConfig(const KVAlarmConfig *config)
+{
+    SqlConnection conn;
+    return KVAlarmConfigTable::update(conn, config);
+}

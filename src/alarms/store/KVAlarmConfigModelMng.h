@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+class KVAlarmConfig;
+class KVAlarmConfigStrategy;
+class KVGroupChannel;
+class QListWidget;
+
+// Every alarm linkage strategy and its three configurations (one per alarm kind), held in
+// memory for the configuration page and the linkage runner. Channels carry their strategy's
+// ID; the group model writes those assignments.
+class KVAlarmConfigModelMng : public QObject
+{
+    Q_OBJECT
+public:
+    // Created on first use: loads the strategies, the configurations and the channel
+    // assignments (handed to the group model).
+    static KVAlarmConfigModelMng *instance();
+    // The manager when it exists, else null.
+    static KVAlarmConfigModelMng *existing();
+    // Drops the manager (tests, a replaced database); the next instance() reloads.
+    static void destroyInstance();
+
+    const QList<KVAlarmConfigStrategy *> &strategies() const { return m_strategies; }
+    const QList<KVAlarmConfig *> &configs() const { return m_configs; }
+
+    QList<KVAlarmConfig *> configsOfStrategyAt(int position) const;
+    QList<KVAlarmConfig *> configsOfChannel(const KVGroupChannel *channel) const;
+    KVAlarmConfigStrategy *findStrategy(qint64 id) const;
+
+    // The strategy and its three default configurations are written in one transaction: on a
+    // failure nothing stays, a toast says why (431 strategy, 434 configurations) and the
+    // result is null.
+    KVAlarmConfigStrategy *addStrategy(const QString &name);
+    // The database removes the strategy's configurations and channel assignments with it.
+    bool deleteStrategyAt(int position);
+    // Adds a first strategy when there is none, then one item per strategy.
+    void fillStrategyList(QListWidget *list);
+    bool saveConfig(const KVAlarmConfig *config);
+
+private:
+    KVAlarmConfigModelMng();
+    ~KVAlarmConfigModelMng() override;
+    void load();
+    QList<KVAlarmConfig *> createConfigs(const KVAlarmConfigStrategy *strategy, bool *ok);
+    bool removeConfigsOf(const KVAlarmConfigStrategy *strategy);
+
+    QList<KVAlarmConfigStrategy *> m_strategies;
+    QList<KVAlarmConfig *> m_configs;
+    // Configurations of deleted strategies: a running linkage may still read them.
+    QList<KVAlarmConfig *> m_retired;
+};

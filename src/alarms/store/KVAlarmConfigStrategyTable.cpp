@@ -1,0 +1,56 @@
+#include "KVAlarmConfigStrategyTable.h"
+
+#include "KVAlarmConfigStrategy.h"
+#include "SqlConnection.h"
+#include "VexaLog.h"
+
+#include <QSqlError>
+#include <QVariant>
+
+bool KVAlarmConfigStrategyTable::insert(SqlConnection &conn, KVAlarmConfigStrategy *strategy)
+{
+    QSqlQuery &q = conn.query();
+    if (!q.prepare(QStringLiteral("INSERT INTO TAlarmConfigStrategy (Name) VALUES (?)"))) {
+        qCDebug(lcAlarms) << "strategy insert:" << q.lastError().text();
+        return false;
+    }
+    q.addBindValue(strategy->Name);
+    if (!q.exec()) {
+        qCDebug(lcAlarms) << "strategy insert:" << q.lastError().text();
+        return false;
+    }
+    strategy->ID = q.lastInsertId().toLongLong();
+    return true;
+}
+
+bool KVAlarmConfigStrategyTable::remove(SqlConnection &conn, const KVAlarmConfigStrategy *strategy)
+{
+    QSqlQuery &q = conn.query();
+    if (!q.prepare(QStringLiteral("DELETE FROM TAlarmConfigStrategy WHERE ID = ?"))) {
+        qCDebug(lcAlarms) << "strategy delete:" << q.lastError().text();
+        return false;
+    }
+    q.addBindValue(strategy->ID);
+    if (!q.exec()) {
+        qCDebug(lcAlarms) << "strategy delete:" << q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QList<KVAlarmConfigStrategy *> KVAlarmConfigStrategyTable::selectAll(SqlConnection &conn)
+{
+    QList<KVAlarmConfigStrategy *> result;
+    QSqlQuery &q = conn.query();
+    if (!q.exec(QStringLiteral("SELECT ID, Name FROM TAlarmConfigStrategy;"))) {
+        qCDebug(lcAlarms) << "strategies not read:" << q.lastError().text();
+        return result;
+    }
+    while (q.next()) {
+        auto *s = new KVAlarmConfigStrategy;
+        s->ID = q.value(0).toLongLong();
+        s->Name = q.value(1).toString();
+        result.append(s);
+    }
+    return result;
+}

@@ -1,0 +1,226 @@
+// The linkage configuration page: strategy names, the save checks, saving and deleting.
+#include "../AlarmFixture.h"
+
+#include "AlarmConfigRules.h"
+#include "KvFileComboBox.h"
+#include "LanguageTable.h"
+#include "Widget_AlarmConfig.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace AlarmConfigRules;
+
+class tst_AlarmConfigPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void saveChecks_data()
+    {
+        QTest::addColumn<QStringList>("times"); // input popup, motion popup, motion record,
+                                                 // picture count, input record
+        QTest::addColumn<int>("checkedMask");    // bit n: box of time n checked
+        QTest::addColumn<int>("field");
+        QTest::addColumn<int>("tip");
+        const QStringList ok{"1", "1", "1", "0", "1"};
+        QTest::newRow("all good") << ok << 0x1f << int(NoField) << 0;
+        QTest::newRow("motion record 0 checked")
+            << QStringList{"1", "1", "0", "0", "1"} << 0x1f << int(MotionRecordTime) << 847;
+        QTest::newRow("motion record 11 checked")
+            << QStringList{"1", "1", "11", "0", "1"} << 0x1f << int(MotionRecordTime) << 847;
+        QTest::newRow("motion record 11 unchecked")
+            << QStringList{"1", "1", "11", "0", "1"} << 0x1b << int(NoField) << 0;
+        QTest::newRow("motion record empty unchecked")
+            << QStringList{"1", "1", "", "0", "1"} << 0 << int(MotionRecordTime) << 846;
+        QTest::newRow("input popup first")
+            << QStringList{"", "", "", "", ""} << 0 << int(InputPopupTime) << 849;
+        QTest::newRow("input popup range")
+            << QStringList{"0", "", "", "", ""} << 0x01 << int(InputPopupTime) << 850;
+        QTest::newRow("motion popup")
+            << QStringList{"3", "x", "", "", ""} << 0 << int(MotionPopupTime) << 849;
+        QTest::newRow("picture count")
+            << QStringList{"1", "1", "1", "", ""} << 0 << int(PictureCount) << 859;
+        QTest::newRow("input record range")
+            << QStringList{"1", "1", "1", "2", "12"} << 0x10 << int(InputRecordTime) << 847;
+    }
+
+    void saveChecks()
+    {
+        QFETCH(QStringList, times);
+        QFETCH(int, checkedMask);
+        QFETCH(int, field);
+        QFETCH(int, tip);
+        SaveInput in;
+        in.inputPopupTime = times.at(0);
+        in.inputPopupOn = checkedMask & 1;
+        in.motionPopupTime = times.at(1);
+        in.motionPopupOn = checkedMask & 2;
+        in.motionRecordTime = times.at(2);
+        in.motionRecordOn = checkedMask & 4;
+        in.pictureCount = times.at(3);
+        in.inputRecordTime = times.at(4);
+        in.inputRecordOn = checkedMask & 16;
+        const Refusal r = checkSave(in);
+        QCOMPARE(int(r.field), field);
+        QCOMPARE(r.textId, tip);
+    }
+
+    void newNumbersPastTheHighest()
+    {
+        QCOMPARE(nextStrategyNumber({"Strategy 1", "Strategy 2", "Strategy 5"}, 9), 6);
+        QCOMPARE(nextStrategyNumber({"Strategy 0"}, 9), 1);
+        QCOMPARE(nextStrategyNumber({}, 9), 1);
+        QCOMPARE(nextStrategyNumber({"Strategy x", "Strategy 3"}, 9), 4);
+    }
+
+    void pageCreatesNamesAndShowsStrategies()
+    {
+        AlarmFixture f({{KVSimDevice::Dvr4, "Shop", 7411}}, false);
+        KVAlarmConfigModelMng *manager = KVAlarmConfigModelMng::instance();
+        for (int n : {1, 2, 5})
+            manager->addStrategy(QStringLiteral("Strategy %1").arg(n));
+        Widget_AlarmConfig page;
+        QCOMPARE(page.strategyList()->count(), 3);
+        QCOMPARE(page.shownConfigs().size(), 3);
+        QCOMPARE(f.groups.currentAlarmConfig(), manager->strategies().at(0)->ID);
+        QCOMPARE(page.motionPanel().recordTime->text(), QStringLiteral("1"));
+        QVERIFY(!page.motionPanel().recordTime->isEnabled());
+        page.newButton()->click();
+        QCOMPARE(page.strategyList()->count(), 4);
+        QCOMPARE(page.strategyList()->item(3)->text(), QStringLiteral("Strategy 6"));
+        QCOMPARE(page.strategyList()->currentRow(), 3);
+        QCOMPARE(f.groups.currentAlarmConfig(), manager->strategies().at(3)->ID);
+    }
+
+    void emptyDatabaseStartsAtStrategyZero()
+    {
+        AlarmFixture f({{KVSimDevice::Dvr4, "Shop", 7412}}, false);
+        Widget_AlarmConfig page;
+        QCOMPARE(page.strategyList()->item(0)->text(), QStringLiteral("Strategy 0"));
+        page.newButton()->click();
+        QCOMPARE(page.strategyList()->item(1)->text(), QStringLiteral("Strategy 1"));
+    }
+
+    void saveWritesPanelsAssignmentsAndSoundFlags()
+    {
+        AlarmFixture f({{KVSimDevice::Dvr4, "Shop", 7413}}, false);
+        Widget_AlarmConfig page;
+        const Widget_AlarmConfig::Panel &motion = page.motionPanel();
+        KVGroupChannel *ch = f.channel(2);
+        ch->m_alarmConfigID = page.shownConfigs().first()->StrategyID;
+        motion.record->setChecked(true);
+        QVERIFY(motion.recordTime->isEnabled());
+        motion.recordTime->setText(QStringLiteral("11"));
+        page.saveButton()->click();
+        QCOMPARE(page.lastTipId(), 847);
+        QVERIFY(!f.env.toasts.contains(getText(844)));
+        motion.recordTime->setText(QStringLiteral("4"));
+        motion.sound->setChecked(true);
+        page.videoLossPanel().sound->setChecked(true);
+        page.saveButton()->click();
+        QCOMPARE(page.lastTipId(), 0);
+        QCOMPARE(f.env.toasts.last(), getText(844));
+        QCOMPARE(RegistryTestEnv::scalar("SELECT TriggerRecordTime FROM TAlarmConfig WHERE "
+                                         "AlarmType = 0 AND TriggerRecord = 1 AND "
+                                         "TriggerSound = 1").toInt(),
+                 4);
+        QCOMPARE(RegistryTestEnv::scalar("SELECT ChannelID FROM TChannelAlarmStrategy")
+                     .toLongLong(),
+                 ch->ID);
+        // The word the distributor reads: the channel's own number.
+        QCOMPARE(f.list.first()->alarmSoundKinds(ch->NO), quint32(1 | 2));
+        motion.sound->setChecked(false);
+        page.saveButton()->click();
+        QCOMPARE(f.list.first()->alarmSoundKinds(ch->NO), quint32(2));
+    }
+
+    void refusedSaveKeepsTheStoredValues()
+    {
+        AlarmFixture f({{KVSimDevice::Dvr4, "Shop", 7414}}, false);
+        Widget_AlarmConfig page;
+        QVERIFY(RegistryTestEnv::exec("CREATE TRIGGER no_update BEFORE UPDATE ON TAlarmConfig "
+                                      "WHEN NEW.AlarmType = 2 BEGIN SELECT RAISE(ABORT, 'no'); "
+                                      "END"));
+        page.motionPanel().capture->setChecked(true);
+        page.saveButton()->click();
+        QVERIFY(!f.env.toasts.contains(getText(844)));
+        QCOMPARE(f.env.toasts.last(), getText(3900));
+        KVAlarmConfig *motion = page.shownConfigs().first();
+        QCOMPARE(motion->AlarmType, 0);
+        QVERIFY(!motion->TriggerCapture);
+        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TAlarmConfig WHERE "
+                                         "TriggerCapture = 1").toInt(),
+                 0);
+    }
+
+    void deleteDetachesOnlyAfterTheRowIsGone()
+    {
+        AlarmFixture f({{KVSimDevice::Dvr4, "Shop", 7415}}, false);
+        Widget_AlarmConfig page;
+        page.newButton()->click();
+        const qint64 second = page.shownConfigs().first()->StrategyID;
+        f.channel(0)->m_alarmConfigID = second;
+        bool answer = false;
+        page.setConfirmRunner([&answer]() { return answer; });
+        page.deleteButton()->click();
+        QCOMPARE(page.strategyList()->count(), 2);
+        answer = true;
+        QVERIFY(RegistryTestEnv::exec("CREATE TRIGGER no_delete BEFORE DELETE ON "
+                                      "TAlarmConfigStrategy BEGIN SELECT RAISE(ABORT, 'no'); "
+                                      "END"));
+        page.deleteButton()->click();
+        QCOMPARE(page.strategyList()->count(), 2);
+        QCOMPARE(f.channel(0)->m_alarmConfigID, second);
+        QVERIFY(RegistryTestEnv::exec("DROP TRIGGER no_delete"));
+        page.deleteButton()->click();
+        QCOMPARE(page.strategyList()->count(), 1);
+        QCOMPARE(f.channel(0)->m_alarmConfigID, qint64(-1));
+        QCOMPARE(KVAlarmConfigModelMng::instance()->findStrategy(second), nullptr);
+    }
+
+    void doubleClickOnAChannelSelectsItsStrategy()
+    {
+        AlarmFixture f({{KVSimDevice::Dvr4, "Shop", 7416}}, false);
+        Widget_AlarmConfig page;
+        page.newButton()->click();
+        const qint64 second = page.shownConfigs().first()->StrategyID;
+        page.strategyList()->setCurrentRow(0);
+        page.itemClickRes(page.strategyList()->item(0));
+        f.channel(1)->m_alarmConfigID = second;
+        page.clickTreeItemRes(f.groups.indexForNode(f.groupDevice()));
+        QCOMPARE(f.env.toasts.last(), getText(852));
+        page.clickTreeItemRes(f.groups.indexForNode(f.channel(0)));
+        QCOMPARE(page.strategyList()->currentRow(), 0);
+        page.clickTreeItemRes(f.groups.indexForNode(f.channel(1)));
+        QCOMPARE(page.strategyList()->currentRow(), 1);
+        QCOMPARE(f.groups.currentAlarmConfig(), second);
+    }
+
+    void controlsFollowTheRight()
+    {
+        AlarmFixture f({{KVSimDevice::Dvr4, "Shop", 7417}}, false);
+        auto *user = new KVUser;
+        user->ID = 2;
+        user->Type = quint8(KVUser::Operator);
+        Model_ServiceLocator::setCurrentUser(user);
+        Widget_AlarmConfig page;
+        QVERIFY(!page.saveButton()->isEnabled());
+        QVERIFY(!page.newButton()->isEnabled());
+        QVERIFY(!page.motionPanel().capture->isEnabled());
+        QVERIFY(!page.videoLossPanel().sound->isEnabled());
+        auto *super = new KVUser;
+        super->ID = 1;
+        super->Type = quint8(KVUser::SuperUser);
+        Model_ServiceLocator::setCurrentUser(super);
+        page.curUserChangeRes();
+        QVERIFY(page.saveButton()->isEnabled());
+        QVERIFY(page.motionPanel().capture->isEnabled());
+        QVERIFY(!page.motionPanel().recordTime->isEnabled());
+    }
+};
+
+ALARM_TEST_MAIN(tst_AlarmConfigPage)
+#include "tst_alarmconfigpage.moc"
