@@ -24,10 +24,12 @@ QThreadPool* decodePool()
 
 } // namespace
 
-KVLiveStream::KVLiveStream(const Settings& settings) : m_settings(settings)
+KVLiveStream::KVLiveStream(const Settings& settings)
+    : m_settings(settings), m_windowed(settings.widget != nullptr)
 {
     if (settings.widget) {
-        m_decoder = std::make_unique<KVVideoDecoder>(settings.source.loop->extradata);
+        // The decoder is made by the first decode, on the pool: opening one costs milliseconds,
+        // and a grid opening 64 streams must not spend them on the GUI thread.
         m_painter = new KVFramePainter(settings.widget);
         m_painter->frameDrawn = [this]() {
             if (frameDrawn)
@@ -139,7 +141,7 @@ void KVLiveStream::onPacket(const KVMediaPacket& packet)
     if (after)
         after();
 
-    if (!m_decoder)
+    if (!m_windowed)
         return;
     {
         QMutexLocker lock(&m_queueMutex);
@@ -205,6 +207,8 @@ void KVLiveStream::decodeQueued()
         int pictures = 0;
         {
             QMutexLocker lock(&m_decoderMutex);
+            if (!m_decoder)
+                m_decoder = std::make_unique<KVVideoDecoder>(m_settings.source.loop->extradata);
             for (const QByteArray& u : std::as_const(units)) {
                 if (m_decoder->decode(u)) {
                     ++pictures;
@@ -234,9 +238,9 @@ void KVLiveStream::decodeQueued()
 
 QImage KVLiveStream::currentPicture()
 {
-    if (m_decoder) {
+    {
         QMutexLocker lock(&m_decoderMutex);
-        if (m_decoder->hasPicture())
+        if (m_decoder && m_decoder->hasPicture())
             return m_decoder->picture();
     }
     QList<QByteArray> units;

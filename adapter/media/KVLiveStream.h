@@ -121,6 +121,7 @@ private:
     QMutex m_decoderMutex;
     std::unique_ptr<KVVideoDecoder> m_decoder;
     QPointer<KVFramePainter> m_painter;
+    const bool m_windowed;
     std::atomic<qint64> m_decoded{0};
 
     std::atomic<bool> m_soundOn{false};
