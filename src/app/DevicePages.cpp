@@ -4,6 +4,7 @@
 #include "KVPageRegistry.h"
 #include "Widget_ChangePwd.h"
 #include "Widget_DeviceManagement.h"
+#include "Widget_Wizard_ImportGroup.h"
 
 void DevicePages::install()
 {
@@ -19,6 +20,19 @@ void DevicePages::install()
         return page;
     };
     KVPageRegistry::add(device);
+
+    KVPageKind import;
+    import.viewType = KVPageKind::Import;
+    import.objectName = QStringLiteral("import");
+    import.textId = 1308;
+    import.iconName = QStringLiteral("importgroup");
+    import.maxInstances = 1;
+    import.create = [](QWidget *ownerWindow) -> QWidget * {
+        auto *page = new Widget_Wizard_ImportGroup(ownerWindow);
+        page->setObjectName(QStringLiteral("import"));
+        return page;
+    };
+    KVPageRegistry::add(import);
 
     // Live view and playback ask for the change before they use a device that still has its
     // factory-default password; the outcome is reported with their texts.

@@ -1,5 +1,6 @@
 #include "Widget_DeviceManagement.h"
 
+#include "DeviceRegistration.h"
 #include "Dialog_Base.h"
 #include "KVActionHooks.h"
 #include "KVCurUserRight.h"
@@ -13,7 +14,6 @@
 #include "QLineDelegate.h"
 #include "Widget_ConfirmBox.h"
 #include "Widget_Device_Add.h"
-#include "Widget_Device_Online.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -197,24 +197,9 @@ void Widget_DeviceManagement::deviceLoginStatus(bool b)
 
 void Widget_DeviceManagement::addDevice()
 {
-    auto *content = new Widget_Device_Add(nullptr, nullptr, 0);
-    Dialog_Base frame(content, getText(937));
-    frame.activateWindow();
-    frame.raise();
-    content->focusName();
-    if (frame.exec() != ResultAccepted)
+    KVDevice *device = DeviceRegistration::addByHand(937);
+    if (!device)
         return;
-    auto *device = qobject_cast<KVDevice *>(frame.resultObject());
-    KVDevicesModel *devices = KVDevicesModel::current();
-    if (!device || !devices) {
-        delete device;
-        return;
-    }
-    if (devices->addDevice(device, true) != 0) {
-        // Refused (reported by the model): the device stays ours.
-        delete device;
-        return;
-    }
     m_pBtnRemote->setEnabled(false);
     if (canConfigure(device))
         followLogin(device);
@@ -267,68 +252,7 @@ void Widget_DeviceManagement::deleteDevice()
 
 void Widget_DeviceManagement::showOnlineDevice()
 {
-    auto *online = new Widget_Device_Online(-1);
-    Dialog_Base onlineFrame(online, getText(944));
-    if (runFrame(onlineFrame) == ResultAccepted && !online->m_selectedDevices.isEmpty()) {
-        const QList<KVDevice *> chosen = online->m_selectedDevices;
-        KVDevicesModel *devices = KVDevicesModel::current();
-        auto *add = new Widget_Device_Add(nullptr, nullptr, 0);
-        add->setBatchMode(true);
-        Dialog_Base addFrame(add, getText(937));
-        addFrame.raise();
-        addFrame.activateWindow();
-        if (chosen.size() == 1) {
-            KVDevice *found = chosen.first();
-            add->setBatchMode(false);
-            add->focusFirstField();
-            add->setAddressText(found->Address);
-            add->setPortValue(found->Port);
-            add->setChannelCount(int(found->ChannelNum));
-            add->disableAddress();
-            add->disablePort();
-            add->focusName();
-            add->setFactoryType(found->FactoryType, true);
-            if (addFrame.exec() == ResultAccepted) {
-                found->Name = add->nameText();
-                found->User = add->userNameText();
-                found->Password = add->passwordText();
-                auto *device = new KVDevice;
-                *device = *found;
-                if (!devices || devices->addDevice(device, true) != 0)
-                    delete device;
-            }
-        } else {
-            add->disableName();
-            add->disablePort();
-            add->disableAddress();
-            add->focusFirstField();
-            if (addFrame.exec() == ResultAccepted) {
-                QList<KVDevice *> batch;
-                for (KVDevice *found : chosen) {
-                    found->User = add->userNameText();
-                    found->Password = add->passwordText();
-                    found->Name += found->Address + QLatin1Char(':') + QString::number(found->Port);
-                    auto *device = new KVDevice;
-                    *device = *found;
-                    batch.append(device);
-                }
-                if (devices) {
-                    devices->addDevices(batch);
-                    // The refused ones are still ours.
-                    const QList<KVDevice *> registered = devices->devices();
-                    for (KVDevice *d : std::as_const(batch)) {
-                        if (!registered.contains(d))
-                            delete d;
-                    }
-                } else {
-                    qDeleteAll(batch);
-                }
-            }
-        }
-        // The working device the dialog handed back is not used.
-        delete addFrame.resultObject();
-    }
-    online->stopSearch();
+    DeviceRegistration::addFound(944, 937);
 }
 
 void Widget_DeviceManagement::remoteConfiguration()

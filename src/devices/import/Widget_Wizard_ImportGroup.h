@@ -1,0 +1,70 @@
+#pragma once
+
+#include "KVDevice.h"
+
+#include <QFrame>
+#include <QItemSelection>
+#include <QPointer>
+
+class GroupView;
+class QItemSelectionModel;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class Widget_Device_Items;
+
+// The page on which the operator puts registered devices and their channels into groups: the
+// registered devices on the left, the group tree on the right, Import and Import All between
+// them. It owns no data: devices and groups live in their models, and the page follows their
+// refresh signals.
+class Widget_Wizard_ImportGroup : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit Widget_Wizard_ImportGroup(QWidget *parent = nullptr);
+
+    QWidget *mainWindow() const { return m_mainWindow; }
+    void setMainWindow(QWidget *window) { m_mainWindow = window; }
+
+    Widget_Device_Items *deviceItems() const { return m_deviceItems; }
+    GroupView *groupView() const { return m_groupView; }
+    QPushButton *importButton() const { return m_pImportBtn; }
+    QPushButton *importAllButton() const { return m_pImporAllBtn; }
+    QPushButton *addDeviceButton() const { return m_pAddDevBtn; }
+    QPushButton *onlineButton() const { return m_pShowOnlineDev; }
+    QPushButton *addGroupButton() const { return m_pAddGroupBtn; }
+    QPushButton *modifyGroupButton() const { return m_pModifyGroupBtn; }
+    QPushButton *deleteGroupButton() const { return m_pDeleteGroupBtn; }
+
+private slots:
+    void refresh(QList<KVDevice *> updateList, int flag);
+    void showall();
+    void hideall();
+    void showOnlineDev();
+    void addDevice();
+    void import();
+    void importAll();
+    void selectionChangedResponse(const QItemSelection &selected,
+                                  const QItemSelection &deselected);
+    void treeItemGroupDevMapToRealDev(const QModelIndex &index);
+    void curuserChangeRes();
+
+private:
+    void setupForm();
+    void applyRights();
+
+    QPointer<QWidget> m_mainWindow;
+    Widget_Device_Items *m_deviceItems = nullptr;
+    GroupView *m_groupView = nullptr;
+    QItemSelectionModel *m_groupSelection = nullptr;
+    QScrollArea *m_deviceScrollArea = nullptr;
+    QPushButton *m_pAddDevBtn = nullptr;
+    QPushButton *m_pShowOnlineDev = nullptr;
+    QPushButton *m_pAllShowBtn = nullptr;
+    QPushButton *m_pAllHideBtn = nullptr;
+    QPushButton *m_pImportBtn = nullptr;
+    QPushButton *m_pImporAllBtn = nullptr;
+    QPushButton *m_pAddGroupBtn = nullptr;
+    QPushButton *m_pModifyGroupBtn = nullptr;
+    QPushButton *m_pDeleteGroupBtn = nullptr;
+};

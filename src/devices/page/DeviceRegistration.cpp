@@ -1,0 +1,99 @@
+#include "DeviceRegistration.h"
+
+#include "Dialog_Base.h"
+#include "KVDevice.h"
+#include "KVDevicesModel.h"
+#include "LanguageTable.h"
+#include "Widget_Device_Add.h"
+#include "Widget_Device_Online.h"
+
+KVDevice *DeviceRegistration::addByHand(int titleId)
+{
+    auto *content = new Widget_Device_Add(nullptr, nullptr, 0);
+    Dialog_Base frame(content, getText(titleId));
+    frame.activateWindow();
+    frame.raise();
+    content->focusName();
+    if (frame.exec() != ResultAccepted)
+        return nullptr;
+    auto *device = qobject_cast<KVDevice *>(frame.resultObject());
+    KVDevicesModel *devices = KVDevicesModel::current();
+    if (!device || !devices) {
+        delete device;
+        return nullptr;
+    }
+    if (devices->addDevice(device, true) != 0) {
+        // Refused (reported by the model): the device stays ours.
+        delete device;
+        return nullptr;
+    }
+    return device;
+}
+
+void DeviceRegistration::addFound(int searchTitleId, int addTitleId)
+{
+    auto *online = new Widget_Device_Online(-1);
+    Dialog_Base onlineFrame(online, getText(searchTitleId));
+    onlineFrame.raise();
+    onlineFrame.activateWindow();
+    if (onlineFrame.exec() == ResultAccepted && !online->m_selectedDevices.isEmpty()) {
+        const QList<KVDevice *> chosen = online->m_selectedDevices;
+        KVDevicesModel *devices = KVDevicesModel::current();
+        auto *add = new Widget_Device_Add(nullptr, nullptr, 0);
+        add->setBatchMode(true);
+        Dialog_Base addFrame(add, getText(addTitleId));
+        addFrame.raise();
+        addFrame.activateWindow();
+        if (chosen.size() == 1) {
+            KVDevice *found = chosen.first();
+            add->setBatchMode(false);
+            add->focusFirstField();
+            add->setAddressText(found->Address);
+            add->setPortValue(found->Port);
+            add->setChannelCount(int(found->ChannelNum));
+            add->disableAddress();
+            add->disablePort();
+            add->focusName();
+            add->setFactoryType(found->FactoryType, true);
+            if (addFrame.exec() == ResultAccepted) {
+                found->Name = add->nameText();
+                found->User = add->userNameText();
+                found->Password = add->passwordText();
+                auto *device = new KVDevice;
+                *device = *found;
+                if (!devices || devices->addDevice(device, true) != 0)
+                    delete device;
+            }
+        } else {
+            add->disableName();
+            add->disablePort();
+            add->disableAddress();
+            add->focusFirstField();
+            if (addFrame.exec() == ResultAccepted) {
+                QList<KVDevice *> batch;
+                for (KVDevice *found : chosen) {
+                    found->User = add->userNameText();
+                    found->Password = add->passwordText();
+                    found->Name += found->Address + QLatin1Char(':') + QString::number(found->Port);
+                    auto *device = new KVDevice;
+                    *device = *found;
+                    batch.append(device);
+                }
+                if (devices) {
+                    devices->addDevices(batch);
+                    // The refused ones are still ours.
+                    const QList<KVDevice *> registered = devices->devices();
+                    for (KVDevice *d : std::as_const(batch)) {
+                        if (!registered.contains(d))
+                            delete d;
+                    }
+                } else {
+                    qDeleteAll(batch);
+                }
+            }
+        }
+        // The working device the dialog handed back is not used.
+        delete addFrame.resultObject();
+    }
+    online->stopSearch();
+}

@@ -1,0 +1,137 @@
+#include "DevicesTestEnv.h"
+
+#include "GroupView.h"
+#include "KVGroupsModel.h"
+#include "LanguageTable.h"
+#include "Widget_Device_Item.h"
+#include "Widget_Device_Items.h"
+#include "Widget_Wizard_ImportGroup.h"
+
+#include <QItemSelectionModel>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+int rows(const QString &table)
+{
+    return DevicesTestEnv::scalar("SELECT COUNT(*) FROM " + table).toInt();
+}
+
+void chooseInTree(Widget_Wizard_ImportGroup &page, const QModelIndex &index)
+{
+    page.groupView()->selectionModel()->setCurrentIndex(index,
+                                                        QItemSelectionModel::ClearAndSelect);
+}
+} // namespace
+
+class TestImportPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void anEmptyTreeGetsTheDefaultGroup()
+    {
+        DevicesTestEnv env;
+        QCOMPARE(rows("TGroup"), 0);
+        Widget_Wizard_ImportGroup page;
+        QCOMPARE(rows("TGroup"), 1);
+        QCOMPARE(env.scalar("SELECT Name FROM TGroup").toString(), getText(1215));
+        // A second page finds the group and adds none.
+        Widget_Wizard_ImportGroup again;
+        QCOMPARE(rows("TGroup"), 1);
+        QVERIFY(page.importButton()->isEnabled());
+        // The rights enable Modify and Delete at first; the selection decides from then on.
+        QVERIFY(page.modifyGroupButton()->isEnabled());
+        QItemSelectionModel *selection = page.groupView()->selectionModel();
+        selection->select(Model_ServiceLocator::getGroupsModel()->index(0, 0),
+                          QItemSelectionModel::ClearAndSelect);
+        selection->clearSelection();
+        QVERIFY(!page.modifyGroupButton()->isEnabled());
+        QVERIFY(!page.deleteGroupButton()->isEnabled());
+    }
+
+    void importChannelDeviceOrNothing()
+    {
+        DevicesTestEnv env;
+        KVDevice *first = env.registerDevice("First", "10.9.9.1");
+        env.registerDevice("Second", "10.9.9.2");
+        Widget_Wizard_ImportGroup page;
+        KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel();
+        QCOMPARE(page.deviceItems()->items().size(), 2);
+
+        // Nothing chosen: no row, the reason shown.
+        page.importButton()->click();
+        QCOMPARE(env.lastToast(), getText(1209));
+        QCOMPARE(rows("TGroupDevice"), 0);
+
+        // One channel of the first device into the group.
+        const QModelIndex group = groups->index(0, 0);
+        chooseInTree(page, group);
+        QVERIFY(page.modifyGroupButton()->isEnabled());
+        Widget_Device_Item *item = page.deviceItems()->items().first();
+        QCOMPARE(item->device(), first);
+        page.deviceItems()->setCurrentItem(item);
+        item->channelList()->setCurrentRow(2);
+        page.importButton()->click();
+        QCOMPARE(env.lastToast(), getText(1207));
+        QCOMPARE(rows("TGroupChannel"), 1);
+        QCOMPARE(env.scalar("SELECT NO FROM TGroupChannel").toInt(), 2);
+
+        // The whole device: its channels join the one already there.
+        item->clearCurrentChannel();
+        page.importButton()->click();
+        QCOMPARE(env.lastToast(), getText(1208));
+        QCOMPARE(rows("TGroupDevice"), 1);
+        QCOMPARE(rows("TGroupChannel"), 4);
+
+        // Import All onto a channel row is refused; onto the group it brings the second device.
+        const QModelIndex channel = groups->index(0, 0, groups->index(0, 0, group));
+        QCOMPARE(groups->nodeKind(channel), 3);
+        chooseInTree(page, channel);
+        const int toasts = env.toasts.size();
+        page.importAllButton()->click();
+        QCOMPARE(env.toasts.mid(toasts), QStringList{getText(1210)});
+        QCOMPARE(rows("TGroupDevice"), 1);
+        chooseInTree(page, group);
+        page.importAllButton()->click();
+        QCOMPARE(env.lastToast(), getText(1211));
+        QCOMPARE(rows("TGroupDevice"), 2);
+        QCOMPARE(rows("TGroupChannel"), 8);
+
+        // A click on a group device in the tree picks its item.
+        page.deviceItems()->setCurrentItem(nullptr);
+        QMetaObject::invokeMethod(page.groupView(), "clicked", Q_ARG(QModelIndex,
+                                  groups->index(0, 0, group)));
+        QVERIFY(page.deviceItems()->currentItem());
+        QCOMPARE(page.deviceItems()->currentItem()->device(), first);
+    }
+
+    void followsTheDevicesModel()
+    {
+        DevicesTestEnv env;
+        env.registerDevice("First", "10.9.9.1");
+        Widget_Wizard_ImportGroup page;
+        QCOMPARE(page.deviceItems()->items().size(), 1);
+        KVDevice *second = env.registerDevice("Second", "10.9.9.2");
+        // Registered without notice: the page learns of it when the model announces it.
+        emit env.devices()->refresh({second}, -2);
+        QCOMPARE(page.deviceItems()->items().size(), 2);
+        const int row = int(env.devices()->devices().indexOf(second));
+        env.devices()->deleteDevicesAtIndexes({env.devices()->index(row, 0)});
+        QTRY_COMPARE(page.deviceItems()->items().size(), 1);
+        QCOMPARE(page.deviceItems()->items().first()->device()->Name, QString("First"));
+    }
+
+    void rightsDecideTheButtons()
+    {
+        DevicesTestEnv env(KVUser::Operator);
+        Widget_Wizard_ImportGroup page;
+        QVERIFY(!page.addDeviceButton()->isEnabled());
+        QVERIFY(!page.onlineButton()->isEnabled());
+        QVERIFY(!page.importButton()->isEnabled());
+        QVERIFY(!page.addGroupButton()->isEnabled());
+    }
+};
+
+DEVICES_TEST_MAIN(TestImportPage)
+#include "tst_importpage.moc"
