@@ -26,6 +26,7 @@
 #include "KVAlarmDockServices.h"
 #include "KvDockWidget.h"
 #include "Widget_Menu_OpenPicture.h"
+#include "Widget_Menu_OpenVideo.h"
 #include "Widget_StatusBar.h"
 #include "Widget_StatusWidget.h"
 #include "WorkerThreadSet.h"
@@ -33,6 +34,8 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 // The page kind behind each control panel tile; -1 for the settings tile, a dialog.
@@ -88,6 +91,14 @@ void Window_Main::createToolDialogsAndWorkers()
     m_pPictureDialog = new Dialog_Base(m_pPictureViewer, getText(1317), this);
     m_pPictureDialog->setFixedSize(800, 600);
     m_pPictureDialog->hide();
+    // One record player in the process, without parent: it outlives any window.
+    if (!g_recordPlayerDialog) {
+        auto *player = new Widget_Menu_OpenVideo(nullptr, nullptr);
+        g_recordPlayerDialog = new Dialog_Base(player, getText(1318));
+        connect(g_recordPlayerDialog, &Dialog_Base::sendCloseReq, player,
+                &Widget_Menu_OpenVideo::closeRsp);
+        g_recordPlayerDialog->hide();
+    }
     m_pWorkers = new WorkerThreadSet(this);
     connect(this, &Window_Main::quitSig, this, &Window_Main::stopWorkersResponse);
     startWorkers();
@@ -335,11 +346,14 @@ void Window_Main::ShowMessage(QString drive)
 
 void Window_Main::openVideoFile(const QString &path, qint64 startUs)
 {
-    Window_Main *window = instance();
-    if (!window)
+    if (Window_Main *window = instance())
+        emit window->openVideoFileRequested(path, startUs);
+    if (!g_recordPlayerDialog)
         return;
-    qCDebug(lcMainWindow) << "open video file" << path << startUs;
-    emit window->openVideoFileRequested(path, startUs);
+    g_recordPlayerDialog->show();
+    auto *player = qobject_cast<Widget_Menu_OpenVideo *>(g_recordPlayerDialog->contentWidget());
+    if (player && !path.isEmpty())
+        player->openFile(path, quint64(std::max<qint64>(startUs, 0)));
 }
 
 void Window_Main::btnAlarmClicked()

@@ -14,6 +14,7 @@
 #include "UserSettings.h"
 #include "Widget_Menu_OpenLog.h"
 #include "Widget_Menu_OpenPicture.h"
+#include "Widget_Menu_OpenVideo.h"
 #include "Widget_Popup.h"
 #include "Widget_StatusBar.h"
 #include "Widget_StatusBottom.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -253,6 +255,57 @@ private slots:
         viewer.setPictureFile(dir.filePath(QStringLiteral("notes.txt")));
         QCOMPARE(viewer.fileCombo()->count(), 0);
         QVERIFY(viewer.pictureLabel()->pixmap().isNull());
+    }
+
+    void playerSpeedLadder_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("slower");
+        QTest::addColumn<int>("faster");
+        const int rows[][3] = {{1, 4, 16}, {3, 4, 16}, {48, 4, 16}, {4, 5, 16}, {5, 6, 4},
+                               {6, 7, 5}, {7, 7, 6}, {16, 4, 17}, {17, 16, 18}, {18, 17, 19},
+                               {19, 18, 19}};
+        for (const auto &r : rows)
+            QTest::addRow("%d", r[0]) << r[0] << r[1] << r[2];
+    }
+    void playerSpeedLadder()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, slower);
+        QFETCH(int, faster);
+        QCOMPARE(Widget_Menu_OpenVideo::slowerMode(mode), slower);
+        QCOMPARE(Widget_Menu_OpenVideo::fasterMode(mode), faster);
+    }
+
+    void playerNamesKindsAndTimes()
+    {
+        QCOMPARE(Widget_Menu_OpenVideo::fileKind(QStringLiteral("/a/b.rm.avi")), 1);
+        QCOMPARE(Widget_Menu_OpenVideo::fileKind(QStringLiteral("/a/b.rm.264")), 1);
+        QCOMPARE(Widget_Menu_OpenVideo::fileKind(QStringLiteral("/a/b.RM.rf")), 0);
+        QCOMPARE(Widget_Menu_OpenVideo::fileKind(QStringLiteral("/a/b.rf")), 0);
+        // Hours are not wrapped.
+        QCOMPARE(Widget_Menu_OpenVideo::timeText(quint64(123) * 3600 * 1000000 + 61000000,
+                                                 quint64(3661) * 1000000),
+                 QStringLiteral("123:01:01/01:01:01"));
+        QCOMPARE(Widget_Menu_OpenVideo::speedText(7), QStringLiteral("1/16"));
+        QCOMPARE(Widget_Menu_OpenVideo::speedText(17), QStringLiteral("x 4"));
+        QCOMPARE(Widget_Menu_OpenVideo::speedText(1), QString());
+    }
+
+    void playerDropsAMissingFile()
+    {
+        NumberedLanguage::load(4000);
+        Model_ServiceLocator locator;
+        locator.initBaseModels();
+        Widget_Menu_OpenVideo player(nullptr, nullptr);
+        QCOMPARE(player.mode(), int(Widget_Menu_OpenVideo::Stopped));
+        QVERIFY(!player.button("pauseBtn")->isEnabled());
+        QVERIFY(player.button("playBtn")->isEnabled());
+        player.openFile(QStringLiteral("/nonexistent/x.rf"), 0);
+        QCOMPARE(player.list()->count(), 0);
+        QVERIFY(!player.isOpen());
+        QVERIFY(toastTexts().contains(QStringLiteral("T1082")));
+        QCOMPARE(player.timeLabel()->text(), QStringLiteral("00:00:00/00:00:00"));
     }
 
     void logViewerDecodesGbkReadOnly()
