@@ -3,6 +3,7 @@
 #include "VexaLog.h"
 
 #include "Dialog_Base.h"
+#include "DevMsgDistributor.h"
 #include "KVActionHooks.h"
 #include "KVConfig.h"
 #include "KVDevice.h"
@@ -22,11 +23,19 @@
 #include "TabBar.h"
 #include "Widget_ConfirmBox.h"
 #include "Widget_ControlPanel.h"
+#include "KVAlarmDockServices.h"
+#include "KvDockWidget.h"
+#include "Widget_Menu_OpenPicture.h"
+#include "Widget_Menu_OpenVideo.h"
+#include "Widget_StatusBar.h"
+#include "Widget_StatusWidget.h"
 #include "WorkerThreadSet.h"
 
 #include <QCloseEvent>
 #include <QDebug>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 // The page kind behind each control panel tile; -1 for the settings tile, a dialog.
@@ -77,7 +86,19 @@ Window_Main *Window_Main::instance()
 
 void Window_Main::createToolDialogsAndWorkers()
 {
-    // The picture viewer and the record player are built here once they exist.
+    // The picture viewer lives as long as the main window, hidden until the menu shows it.
+    m_pPictureViewer = new Widget_Menu_OpenPicture(nullptr, nullptr);
+    m_pPictureDialog = new Dialog_Base(m_pPictureViewer, getText(1317), this);
+    m_pPictureDialog->setFixedSize(800, 600);
+    m_pPictureDialog->hide();
+    // One record player in the process, without parent: it outlives any window.
+    if (!g_recordPlayerDialog) {
+        auto *player = new Widget_Menu_OpenVideo(nullptr, nullptr);
+        g_recordPlayerDialog = new Dialog_Base(player, getText(1318));
+        connect(g_recordPlayerDialog, &Dialog_Base::sendCloseReq, player,
+                &Widget_Menu_OpenVideo::closeRsp);
+        g_recordPlayerDialog->hide();
+    }
     m_pWorkers = new WorkerThreadSet(this);
     connect(this, &Window_Main::quitSig, this, &Window_Main::stopWorkersResponse);
     startWorkers();
@@ -102,7 +123,21 @@ void Window_Main::createChrome()
     m_pControlPanel = new Widget_ControlPanel(this);
     m_pControlPanel->setObjectName(QStringLiteral("controlpanel"));
     m_pControlPanel->hide();
-    // The alarm dock and its status bar join the top layout here once they exist.
+    createDock();
+}
+
+void Window_Main::createDock()
+{
+    m_pStatusBar = new Widget_StatusBar(false, true, nullptr);
+    m_pStatusWidget = new Widget_StatusWidget(this);
+    m_pDock = new KvDockWidget(this);
+    m_pDock->setObjectName(QStringLiteral("alarm"));
+    m_pDock->setTopWidget(m_pStatusBar);
+    m_pDock->setContentWidget(m_pStatusWidget);
+    m_pStatusWidget->setColumnWidth();
+    // The dock lies over the bottom edge of the window (the inner frame keeps 29 px free for
+    // it); outside the top layout, so that no layout pass moves it from there.
+    m_pDock->raise();
 }
 
 void Window_Main::createMenuBar()
@@ -136,6 +171,21 @@ void Window_Main::createConnections()
     connect(panel, &Widget_ControlPanel::localPlayBackRequest, this,
             &Window_Main::localplayBackResponse);
     connect(panel, &Widget_ControlPanel::AlarmConfigReq, this, &Window_Main::AlarmConfigResponse);
+    Widget_StatusBar *bar = m_pStatusBar;
+    connect(bar, &Widget_StatusBar::AlarmClicked, this, &Window_Main::btnAlarmClicked);
+    connect(bar, &Widget_StatusBar::EventClicked, this, &Window_Main::btnEventClicked);
+    connect(bar, &Widget_StatusBar::ClearClicked, this, &Window_Main::btnClearClicked);
+    connect(bar, &Widget_StatusBar::AutoHideClicked, this, &Window_Main::btnAutoHideClicked);
+    connect(bar, &Widget_StatusBar::MaxClicked, this, &Window_Main::btnMaxClicked);
+    connect(bar, &Widget_StatusBar::HideClicked, this, &Window_Main::btnHideClicked);
+    connect(m_pDock, &KvDockWidget::hide, bar, &Widget_StatusBar::setAutoHide);
+    connect(m_pStatusWidget, &Widget_StatusWidget::alarmInserted, bar,
+            &Widget_StatusBar::doAlarmInserted);
+    connect(bar, &Widget_StatusBar::AlarmSoundClicked, this, &Window_Main::btnAlarmSoundClicked);
+    if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper()) {
+        connect(toasts, &Model_MsgHelper::openVideoFileRequest, this,
+                [](const QString &path, int start, int) { openVideoFile(path, start); });
+    }
     refreshCommands();
 }
 
@@ -292,6 +342,90 @@ void Window_Main::ShowMessage(QString drive)
                                       false, drive);
     if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
         toasts->showText(getText(1341));
+}
+
+void Window_Main::openVideoFile(const QString &path, qint64 startUs)
+{
+    if (Window_Main *window = instance())
+        emit window->openVideoFileRequested(path, startUs);
+    if (!g_recordPlayerDialog)
+        return;
+    g_recordPlayerDialog->show();
+    auto *player = qobject_cast<Widget_Menu_OpenVideo *>(g_recordPlayerDialog->contentWidget());
+    if (player && !path.isEmpty())
+        player->openFile(path, quint64(std::max<qint64>(startUs, 0)));
+}
+
+void Window_Main::btnAlarmClicked()
+{
+    m_pStatusWidget->setCurrentIndex(0);
+}
+
+void Window_Main::btnEventClicked()
+{
+    m_pStatusWidget->setCurrentIndex(1);
+}
+
+void Window_Main::btnClearClicked()
+{
+    const KVAlarmDockServices &services = KVAlarmDockServices::get();
+    if (services.clearAllAlarms)
+        services.clearAllAlarms();
+    m_pStatusWidget->setColumnWidth();
+}
+
+void Window_Main::btnAutoHideClicked(bool)
+{
+    // The status bar keeps the auto-hide state itself.
+}
+
+void Window_Main::btnAlarmSoundClicked(bool bopen)
+{
+    if (DevMsgDistributor *distributor = Model_ServiceLocator::getDevMsgDistributor())
+        distributor->setAlarmSoundEnabled(bopen);
+}
+
+void Window_Main::btnHideClicked(bool status)
+{
+    // In a tab the page layout sizes the dock.
+    if (m_pStatusBar->isInTab())
+        return;
+    const int w = width();
+    const int h = height();
+    if (status) {
+        m_pDock->setGeometry(0, h - 31, w, DockCollapsedHeight);
+        m_pDock->contentWidget()->hide();
+    } else {
+        m_pDock->setGeometry(0, h - DockExpandedHeight, w, DockExpandedHeight);
+        m_pDock->contentWidget()->show();
+    }
+    m_pDock->raise();
+}
+
+void Window_Main::btnMaxClicked()
+{
+    m_pStatusBar->setToolButtonsVisible(false);
+    m_pStatusBar->setInTab(true);
+    m_pDock->contentWidget()->show();
+    innerFrame()->layout()->setContentsMargins(0, 0, 0, 0);
+    addTab(m_pDock, iconNamed(QStringLiteral("mainview")), getText(1346));
+}
+
+void Window_Main::dockReturned(QWidget *dock)
+{
+    if (dock != m_pDock)
+        return;
+    m_pStatusBar->setInTab(false);
+    m_pStatusBar->setToolButtonsVisible(true);
+    btnHideClicked(m_pStatusBar->isDockHidden());
+}
+
+void Window_Main::resizeEvent(QResizeEvent *event)
+{
+    Window_Base::resizeEvent(event);
+    innerFrame()->setFixedHeight(height());
+    if (m_pStatusBar)
+        btnHideClicked(m_pStatusBar->isDockHidden());
 }
 
 void Window_Main::stopWorkersResponse()

@@ -5,8 +5,13 @@
 #include <QHash>
 #include <QPointer>
 
+class Dialog_Base;
+class KvDockWidget;
 class WorkerThreadSet;
 class Widget_ControlPanel;
+class Widget_Menu_OpenPicture;
+class Widget_StatusBar;
+class Widget_StatusWidget;
 struct KVPageKind;
 
 // The first shell window and the hub of the client: it owns the page list of every window,
@@ -31,6 +36,18 @@ public:
 
     WorkerThreadSet *workers() const { return m_pWorkers; }
     Widget_ControlPanel *controlPanel() const { return m_pControlPanel; }
+    KvDockWidget *dock() const { return m_pDock; }
+    Widget_StatusBar *statusBar() const { return m_pStatusBar; }
+    Widget_StatusWidget *statusWidget() const { return m_pStatusWidget; }
+    Dialog_Base *pictureDialog() const { return m_pPictureDialog; }
+    Widget_Menu_OpenPicture *pictureViewer() const { return m_pPictureViewer; }
+
+    // Dock heights: collapsed to the status bar, and expanded with the tables.
+    static constexpr int DockCollapsedHeight = 30;
+    static constexpr int DockExpandedHeight = 230;
+
+    // Brings up the record player with the file, from startUs on (0: from the start).
+    static void openVideoFile(const QString &path, qint64 startUs);
 
     // Whether closing asks the operator first (on by default).
     void setAskBeforeClose(bool ask) { m_bAskBeforeClose = ask; }
@@ -49,6 +66,8 @@ public:
     static QString tabText(const KVPageKind &kind, bool byCommand = true);
 
 signals:
+    // The record player is asked to play the file (it connects here).
+    void openVideoFileRequested(const QString &path, qint64 startUs);
     // Emitted once when the window closes, before the devices log out: local recording closes
     // its files then.
     void recordStop();
@@ -75,14 +94,24 @@ private slots:
     void systemResponse();
     void closeResponse();
     void stopWorkersResponse();
+    void btnAlarmClicked();
+    void btnEventClicked();
+    void btnClearClicked();
+    void btnAutoHideClicked(bool status);
+    void btnMaxClicked();
+    void btnHideClicked(bool status);
+    void btnAlarmSoundClicked(bool bopen);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void dockReturned(QWidget *dock) override;
 
 private:
     void createToolDialogsAndWorkers();
     void createChrome();
     void createMenuBar();
+    void createDock();
     void restoreSession();
     void createConnections();
     void startWorkers();
@@ -91,6 +120,11 @@ private:
 
     WorkerThreadSet *m_pWorkers = nullptr;
     Widget_ControlPanel *m_pControlPanel = nullptr;
+    KvDockWidget *m_pDock = nullptr;
+    Widget_StatusBar *m_pStatusBar = nullptr;
+    Widget_StatusWidget *m_pStatusWidget = nullptr;
+    Dialog_Base *m_pPictureDialog = nullptr;
+    Widget_Menu_OpenPicture *m_pPictureViewer = nullptr;
     // One page per single-instance kind, by view type; only used while the page list holds it.
     QHash<int, QPointer<QWidget>> m_singlePages;
     bool m_bQuitSent = false;

@@ -335,11 +335,10 @@ void Window_Base::tabClosed(QWidget *widget)
     if (!widget)
         return;
     if (widget->objectName() == QLatin1String("alarm")) {
-        // The alarm dock goes back to the bottom edge; the dock itself comes with the alarm
-        // subsystem, which connects here.
+        // The alarm dock goes back to the bottom edge.
         widget->setParent(this);
-        m_pTopLayout->addWidget(widget);
         m_pInnerLayout->setContentsMargins(0, 0, 0, 29);
+        dockReturned(widget);
         widget->show();
         return;
     }
@@ -349,6 +348,11 @@ void Window_Base::tabClosed(QWidget *widget)
     }
     if (m_pTabBar->count() == 0)
         lastTabGone();
+}
+
+void Window_Base::dockReturned(QWidget *dock)
+{
+    m_pTopLayout->addWidget(dock);
 }
 
 void Window_Base::lastTabGone()

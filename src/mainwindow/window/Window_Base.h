@@ -98,6 +98,8 @@ protected:
     // A detached window closed any other way than its close button (the window manager, the
     // session end) still stops and deletes its pages first.
     void closeEvent(QCloseEvent *event) override;
+    // The alarm dock's tab was closed and the dock is a child of this window again.
+    virtual void dockReturned(QWidget *dock);
     // Takes the page off the main window's page list and deletes it.
     static void deletePage(QWidget *page);
 

@@ -1,0 +1,127 @@
+// The alarm dock's figure: a filter change in the dock with 500 alarms of the three kinds, from
+// the check box through the table rebuild and the status bar's counting of the re-inserted rows.
+#include "AlarmsSetup.h"
+#include "AppNames.h"
+#include "DevMsgDistributor.h"
+#include "KVAlarmDockServices.h"
+#include "KVAlarmRecord.h"
+#include "KVDevicesModel.h"
+#include "KVGroup.h"
+#include "KVGroupDevice.h"
+#include "KVGroupsModel.h"
+#include "LanguageTable.h"
+#include "Model_Alarms.h"
+#include "Model_Events.h"
+#include "SqlConnection.h"
+#include "UserDataProvisioning.h"
+#include "UserSettings.h"
+#include "Widget_StatusBar.h"
+#include "Widget_StatusBottom.h"
+#include "Widget_StatusWidget.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QVector>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+constexpr int Channels = 16;
+constexpr int Rounds = 20;
+Model_Alarms *s_alarms = nullptr;
+Model_Events *s_events = nullptr;
+
+bool fillTree()
+{
+    SqlConnection conn;
+    QSqlQuery q(conn.database());
+    bool ok = q.exec(QStringLiteral("INSERT INTO TGroup (Name, OrderNum) VALUES ('G', 0)"));
+    ok = ok && q.exec(QStringLiteral(
+        "INSERT INTO TDevice (Name, Address, DeviceID, IDType, Port, User, Password, ChannelNum, "
+        "IsVirtualDevice, FactoryType) VALUES ('R', '10.0.0.1', '', 0, 80, 'admin', '', 16, 0, "
+        "0)"));
+    ok = ok && q.exec(QStringLiteral("INSERT INTO TGroupDevice (Name, DeviceID, GroupID, OrderNum) "
+                                     "VALUES ('R', 1, 1, 0)"));
+    for (int c = 0; ok && c < Channels; ++c) {
+        q.prepare(QStringLiteral(
+            "INSERT INTO TGroupChannel (Name, GroupDeviceID, NO, StreamType, StreamContent, "
+            "StreamProtocol, OrderNum, VirtualChID) VALUES (?, 1, ?, 1, 1, 1, ?, 0)"));
+        q.addBindValue(QStringLiteral("Channel %1").arg(c + 1));
+        q.addBindValue(c);
+        q.addBindValue(c);
+        ok = q.exec();
+    }
+    return ok;
+}
+
+KVAlarmRecord startRecord(int channelWord)
+{
+    const quint32 words[5] = {quint32(channelWord), 1, 0, 0, 0};
+    return KVAlarmRecord(QByteArray(reinterpret_cast<const char *>(words), 20));
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    homeDirOverride() = home.path();
+    programDirOverride() = QStringLiteral(VEXA_PROGRAM_DIR);
+    companyName() = QStringLiteral("vexabench");
+    appName() = QStringLiteral("vexabench");
+    settingsAppName() = QStringLiteral("vexabench/vexabench");
+    setUserSettingsRoot(home.filePath(QStringLiteral("config")));
+    loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
+    SqlConnection::closeThreadConnection();
+    QDir().mkpath(QFileInfo(userDatabaseFileName()).absolutePath());
+    copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), userDatabaseFileName());
+    if (!fillTree()) {
+        std::fprintf(stderr, "the tree could not be written\n");
+        return 1;
+    }
+    DevMsgDistributor distributor;
+    KVDevicesModel devices;
+    KVGroupsModel groups;
+    Model_Alarms alarms;
+    Model_Events events;
+    s_alarms = &alarms;
+    s_events = &events;
+    AlarmsSetup::installDockServices([]() { return s_alarms; }, []() { return s_events; });
+    Widget_StatusBar bar(false, true);
+    Widget_StatusWidget status;
+    QObject::connect(&status, &Widget_StatusWidget::alarmInserted, &bar,
+                     &Widget_StatusBar::doAlarmInserted);
+    KVGroupDevice *gd = groups.groups().value(0) ? groups.groups().at(0)->groupDevices().value(0)
+                                                 : nullptr;
+    if (!gd) {
+        std::fprintf(stderr, "no group device loaded\n");
+        return 1;
+    }
+    for (int i = 0; i < Model_Alarms::MaxAlarms; ++i)
+        alarms.addAlarm(gd, startRecord(i % Channels + 1), i % 3);
+    if (alarms.tableModel()->rowCount() != Model_Alarms::MaxAlarms) {
+        std::fprintf(stderr, "%d rows\n", alarms.tableModel()->rowCount());
+        return 1;
+    }
+    // The median of a few rounds of unchecking and checking the second filter again.
+    QVector<qint64> ns;
+    QCheckBox *second = status.bottom()->box(1);
+    for (int round = 0; round < Rounds; ++round) {
+        QElapsedTimer t;
+        t.start();
+        second->setChecked(round % 2 != 0);
+        ns.append(t.nsecsElapsed());
+    }
+    std::sort(ns.begin(), ns.end());
+    std::printf("filter rebuild, 500 alarms: %.1f ms\n", ns.at(ns.size() / 2) / 1e6);
+    std::fflush(stdout);
+    KVAlarmDockServices::reset();
+    return 0;
+}

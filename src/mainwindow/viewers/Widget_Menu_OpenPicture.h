@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Widget_DialogBase.h"
+
+#include <QPixmap>
+
+class KvFileComboBox;
+class QLabel;
+
+// The picture viewer: shows one picture file scaled to the dialog (800 wide, or 550 high when
+// that is taller). Entries that are no pictures leave the file list again.
+class Widget_Menu_OpenPicture : public Widget_DialogBase
+{
+    Q_OBJECT
+public:
+    static constexpr int ShownWidth = 800;
+    static constexpr int MaxShownHeight = 550;
+
+    Widget_Menu_OpenPicture(void *data, QWidget *parent);
+
+    void setPictureFile(const QString &path);
+    KvFileComboBox *fileCombo() const { return m_pSelectPicture; }
+    QLabel *pictureLabel() const { return m_pShowPicture; }
+    // The size a picture of that size is shown at.
+    static QSize shownSize(const QSize &pictureSize);
+    static bool isPictureFile(const QString &path);
+
+public slots:
+    void OpenFile();
+
+private:
+    KvFileComboBox *m_pSelectPicture = nullptr;
+    QLabel *m_pShowPicture = nullptr;
+    QPixmap m_picture;
+};
