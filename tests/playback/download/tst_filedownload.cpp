@@ -108,6 +108,7 @@ private slots:
     void byFilesDownloadsTheWaitingRows();
     void stopCloseAndReopen();
     void byTimeSendsTheOverlappingPieces();
+    void byTimeWritesTheSpan();
     void spanErrors_data();
     void spanErrors();
     void refusedMultiSpanStart();
@@ -239,6 +240,7 @@ void tst_FileDownload::initTestCase()
     fleet->setReplyDelay(1);
     for (int minute : {0, 10, 20})
         fleet->addRecordSegment(kDvr, segment(1, QTime(1, minute), QTime(1, minute, 4)));
+    fleet->addRecordSegment(kDvr, segment(3, QTime(2, 0), QTime(2, 0, 8)));
     fleet->addRecordSegment(kDvr, segment(2, QTime(9, 30), QTime(10, 30), kHundredMb));
     fleet->addRecordSegment(kDvr, segment(2, QTime(10, 30), QTime(10, 45), kHundredMb));
     fleet->addRecordSegment(kDvr, segment(2, QTime(10, 45), QTime(11, 45), kHundredMb));
@@ -538,6 +540,31 @@ void tst_FileDownload::byTimeSendsTheOverlappingPieces()
         QVERIFY(pushButton(d, "downfilesButton")->isEnabled());
         d->cancel();
     }
+}
+
+void tst_FileDownload::byTimeWritesTheSpan()
+{
+    clearRecordFiles();
+    Widget_Playback_Video *w = searchAndOpen(3);
+    QVERIFY(w);
+    Widget_Playback_FileDownload *d = dialogOf(w);
+    QVERIFY(d);
+    d->slot_1();
+    setSpan(d, at(QTime(2, 0, 2)), at(QTime(2, 0, 6)));
+    pushButton(d, "downloadButton")->click();
+    QVERIFY(d->hasDownload());
+    QTRY_VERIFY(!d->isDownloading());
+    QCOMPARE(row(w).at(0).downloadStatus, 3);
+    const QStringList files = recordFiles(QStringLiteral(".rf"));
+    QCOMPARE(files.size(), 1);
+    KVRecordFile info;
+    QVERIFY(KVRecordFile::probe(files.first(), &info));
+    const qint64 from = usAt(recordDay(), QTime(2, 0, 2));
+    QCOMPARE(info.firstUs, from);
+    // Four seconds of pictures, the last one a frame before the span's end at most.
+    QVERIFY(info.lastUs <= from + 4000000);
+    QVERIFY(info.lastUs >= from + 3900000);
+    d->cancel();
 }
 
 void tst_FileDownload::spanErrors_data()
