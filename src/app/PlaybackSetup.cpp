@@ -5,6 +5,8 @@
 #include "PlaybackPasswordChange.h"
 #include "Widget_ChangePwd.h"
 #include "Widget_Playback.h"
+#include "Widget_Playback_FileDownload.h"
+#include "Widget_Playback_Video.h"
 
 void PlaybackSetup::install()
 {
@@ -23,6 +25,11 @@ void PlaybackSetup::install()
         return p && p->isPlaying();
     };
     KVPageRegistry::add(kind);
+
+    Widget_Playback_Video::setDownloadFactory(
+        [](KVGroupChannel *channel, Widget_Playback_Video *window) -> QWidget * {
+            return new Widget_Playback_FileDownload(channel, window);
+        });
 
     PlaybackPasswordChange::setHandler([](KVDevice *device, int titleId) {
         return Widget_ChangePwd::askForNewPassword(device, titleId);

@@ -69,6 +69,11 @@ bool Widget_Playback_Video::hasDownloadFactory()
     return bool(downloadFactory());
 }
 
+Widget_Playback_Video::DownloadFactory Widget_Playback_Video::installedDownloadFactory()
+{
+    return downloadFactory();
+}
+
 Widget_Playback_Video::Widget_Playback_Video(Widget_Playback *page,
                                              Widget_Playback_Video **selectedSlot,
                                              Widget_Playback_TimeCtrl *ruler)

@@ -36,6 +36,7 @@ public:
     using DownloadFactory = std::function<QWidget *(KVGroupChannel *, Widget_Playback_Video *)>;
     static void setDownloadFactory(DownloadFactory factory);
     static bool hasDownloadFactory();
+    static DownloadFactory installedDownloadFactory();
 
     Widget_Playback_Video(Widget_Playback *page, Widget_Playback_Video **selectedSlot,
                           Widget_Playback_TimeCtrl *ruler);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "KVAdapterRecords.h"
+
+#include <QDateTime>
+#include <QString>
+
+// The arithmetic of the download dialog, kept apart from its widgets.
+namespace DownloadSpans {
+
+// "yyyy-MM-dd hh:mm:ss" of a device time; the dialog compares these texts.
+QString timeText(const SdkDateTime &t);
+QString timeText(const QDateTime &t);
+QDateTime toDateTime(const SdkDateTime &t);
+SdkDateTime toSdk(const QDateTime &t);
+
+// A record overlaps s..e when it starts before e and ends after s.
+bool overlaps(const QDateTime &begin, const QDateTime &end, const QDateTime &s,
+              const QDateTime &e);
+
+// The part of a record inside s..e, and its size estimated from the record's.
+struct Piece
+{
+    QDateTime start;
+    QDateTime end;
+    quint64 bytes = 0;
+    bool whole = false;
+};
+Piece pieceOf(const RecordSegmentInfo &segment, const QDateTime &s, const QDateTime &e);
+
+// The file-type word that matches the container the file name promises.
+quint32 fileTypeFor(const QString &path);
+
+// Progress as shown: a value above 100 (read unsigned, so negatives too) is 100.
+int percentOf(quint32 value);
+
+// "%0.2fM" of a byte count.
+QString megabytes(quint64 bytes);
+
+} // namespace DownloadSpans

@@ -1,0 +1,650 @@
+// The record download dialog of a playback window against the simulated fleet: what it asks
+// of the adapter (the fleet's journal), the statuses it keeps in the ruler row, the toasts and
+// the files it leaves.
+#include "DevMsgDistributor.h"
+#include "DownloadSpans.h"
+#include "HashLanguage.h"
+#include "KVConfig.h"
+#include "KVDevice.h"
+#include "KVGroup.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+#include "KVGroupsModel.h"
+#include "KVMediaFiles.h"
+#include "KVRecordFile.h"
+#include "KVSdkEvent.h"
+#include "KVSessionServices.h"
+#include "KVSimFleet.h"
+#include "KvCalendar.h"
+#include "KvDateTimeEdit.h"
+#include "LanguageTable.h"
+#include "PlaybackNotices.h"
+#include "QKVAdapter.h"
+#include "RegistryTestEnv.h"
+#include "RulerRecord.h"
+#include "Widget_Playback.h"
+#include "Widget_Playback_FileDownload.h"
+#include "Widget_Playback_TimeCtrl.h"
+#include "Widget_Playback_Video.h"
+
+#include "Dialog_Base.h"
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kDvr = QStringLiteral("Download DVR");
+constexpr quint16 kDvrPort = 7621;
+constexpr quint32 kHundredMb = 104857600;
+
+QDate recordDay()
+{
+    return QDateTime::currentDateTimeUtc().date().addDays(-1);
+}
+
+qint64 usAt(const QDate &day, const QTime &t)
+{
+    return QDateTime(day, t, Qt::UTC).toMSecsSinceEpoch() * 1000;
+}
+
+KVSimRecordSegment segment(int channel, QTime from, QTime to, quint32 bytes = 4096)
+{
+    KVSimRecordSegment s;
+    s.channel = channel;
+    s.startUs = usAt(recordDay(), from);
+    s.endUs = usAt(recordDay(), to);
+    s.type = 1;
+    s.bytes = bytes;
+    return s;
+}
+
+int callCount(const QString &operation)
+{
+    return int(KVSimFleet::instance()->calls(operation).size());
+}
+
+QString lastArguments(const QString &operation)
+{
+    const auto calls = KVSimFleet::instance()->calls(operation);
+    return calls.isEmpty() ? QString() : calls.last().arguments;
+}
+
+void post(QObject *dialog, int code, quint32 value = 0, int index = 0)
+{
+    KVSdkEvent e(KVSdkEvent::Download, code, dialog);
+    e.value = value;
+    e.index = index;
+    QCoreApplication::sendEvent(dialog, &e);
+}
+
+QDateTime at(const QTime &t, int dayOffset = 0)
+{
+    return QDateTime(recordDay().addDays(dayOffset), t);
+}
+
+} // namespace
+
+class tst_FileDownload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void spanArithmetic_data();
+    void spanArithmetic();
+    void byTimePageFollowsTheDevice();
+    void byFilesDownloadsTheWaitingRows_data();
+    void byFilesDownloadsTheWaitingRows();
+    void stopCloseAndReopen();
+    void byTimeSendsTheOverlappingPieces();
+    void byTimeWritesTheSpan();
+    void spanErrors_data();
+    void spanErrors();
+    void refusedMultiSpanStart();
+    void devicePlaybackNoticeStopsDownloads();
+
+private:
+    KVGroupChannel *channel(int no) const;
+    Widget_Playback_Video *searchAndOpen(int channelNo);
+    Widget_Playback_FileDownload *dialogOf(Widget_Playback_Video *window) const;
+    QList<RulerRecord> &row(Widget_Playback_Video *window) const;
+    QTableWidget *table(Widget_Playback_FileDownload *d) const;
+    QPushButton *pushButton(Widget_Playback_FileDownload *d, const char *name) const;
+    void setSpan(Widget_Playback_FileDownload *d, const QDateTime &s, const QDateTime &e);
+    QStringList recordFiles(const QString &suffix = QString()) const;
+    void clearRecordFiles() const;
+    QString lastToast() const { return m_toasts.isEmpty() ? QString() : m_toasts.last(); }
+
+    std::unique_ptr<RegistryTestEnv> m_env;
+    std::unique_ptr<DevMsgDistributor> m_distributor;
+    std::unique_ptr<KVGroupsModel> m_model;
+    KVDevice *m_device = nullptr;
+    QTemporaryDir m_media;
+    std::unique_ptr<Widget_Playback> m_page;
+    QStringList m_toasts;
+};
+
+KVGroupChannel *tst_FileDownload::channel(int no) const
+{
+    for (KVGroupDevice *g : m_model->groups().at(0)->groupDevices()) {
+        for (KVGroupChannel *ch : g->groupChannels()) {
+            if (ch->NO == no)
+                return ch;
+        }
+    }
+    return nullptr;
+}
+
+Widget_Playback_Video *tst_FileDownload::searchAndOpen(int channelNo)
+{
+    m_page->calendar()->setSelectedDate(recordDay());
+    KVGroupChannel *ch = channel(channelNo);
+    m_model->setData(m_model->indexForNode(ch), 2, KVGroupsModel::SelectionCheckRole);
+    m_page->searchButton()->click();
+    Widget_Playback_Video *w = m_page->window(0);
+    if (w->channel() != ch || !w->recordsFound())
+        return nullptr;
+    return w;
+}
+
+Widget_Playback_FileDownload *tst_FileDownload::dialogOf(Widget_Playback_Video *window) const
+{
+    window->fileDownload();
+    QList<Widget_Playback_FileDownload *> all =
+        window->findChildren<Widget_Playback_FileDownload *>();
+    for (Widget_Playback_FileDownload *d : all) {
+        if (d->window()->isVisible())
+            return d;
+    }
+    return nullptr;
+}
+
+QList<RulerRecord> &tst_FileDownload::row(Widget_Playback_Video *window) const
+{
+    return window->getTimeCtrl()->recordList(window->index());
+}
+
+QTableWidget *tst_FileDownload::table(Widget_Playback_FileDownload *d) const
+{
+    return d->findChild<QTableWidget *>(QStringLiteral("filetable"));
+}
+
+QPushButton *tst_FileDownload::pushButton(Widget_Playback_FileDownload *d,
+                                          const char *name) const
+{
+    return d->findChild<QPushButton *>(QLatin1String(name));
+}
+
+QStringList tst_FileDownload::recordFiles(const QString &suffix) const
+{
+    QStringList out;
+    QDirIterator it(m_media.filePath(QStringLiteral("video")), QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.contains(QStringLiteral("_257_")) && path.endsWith(suffix))
+            out << path;
+    }
+    return out;
+}
+
+void tst_FileDownload::clearRecordFiles() const
+{
+    QDir(m_media.filePath(QStringLiteral("video"))).removeRecursively();
+}
+
+void tst_FileDownload::setSpan(Widget_Playback_FileDownload *d, const QDateTime &s,
+                               const QDateTime &e)
+{
+    d->findChild<QCheckBox *>(QStringLiteral("durationBox"))->click();
+    d->findChild<KvDateTimeEdit *>(QStringLiteral("m_pDateStart"))->setDateTime(s);
+    auto *end = d->findChild<KvDateTimeEdit *>(QStringLiteral("m_pDateEnd"));
+    end->setDateTime(e);
+    // The end editor reports its value whether or not it changed.
+    d->GetFileNumAndSize(e);
+}
+
+void tst_FileDownload::initTestCase()
+{
+    m_env = std::make_unique<RegistryTestEnv>();
+    HashLanguage::load();
+    QVERIFY(m_media.isValid());
+    KVConfig::instance()->m_picturePath.setString(m_media.filePath(QStringLiteral("pictures")));
+    KVConfig::instance()->m_videoPath.setString(m_media.filePath(QStringLiteral("video")));
+    m_distributor = std::make_unique<DevMsgDistributor>();
+    connect(PlaybackNotices::instance(), &PlaybackNotices::shown, this,
+            [this](const QString &text, int) { m_toasts.append(text); });
+
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QKVAdapterRelease();
+    fleet->clearDevices();
+    KVSimDevice d = KVSimDevice::build(KVSimDevice::Dvr4, kDvr, QStringLiteral("127.0.0.1"),
+                                       kDvrPort, QStringLiteral("00:1A:7E:00:07:21"));
+    KVSimRecordCatalogue catalogue;
+    catalogue.segmentsPerDay = 0;
+    d.recordings = catalogue;
+    fleet->addDevice(d);
+    fleet->resetControls();
+    fleet->setLoginDelay(1);
+    fleet->setReplyDelay(1);
+    for (int minute : {0, 10, 20})
+        fleet->addRecordSegment(kDvr, segment(1, QTime(1, minute), QTime(1, minute, 4)));
+    fleet->addRecordSegment(kDvr, segment(3, QTime(2, 0), QTime(2, 0, 8)));
+    fleet->addRecordSegment(kDvr, segment(2, QTime(9, 30), QTime(10, 30), kHundredMb));
+    fleet->addRecordSegment(kDvr, segment(2, QTime(10, 30), QTime(10, 45), kHundredMb));
+    fleet->addRecordSegment(kDvr, segment(2, QTime(10, 45), QTime(11, 45), kHundredMb));
+    QKVAdapterInit();
+
+    const qint64 group =
+        ModelTestEnv::insertRow("INSERT INTO TGroup (Name, OrderNum) VALUES ('site', 0)", {});
+    m_device = new KVDevice;
+    m_device->Name = kDvr;
+    m_device->Address = QStringLiteral("127.0.0.1");
+    m_device->Port = kDvrPort;
+    m_device->User = QStringLiteral("admin");
+    m_device->Password = QStringLiteral("admin123");
+    m_device->ChannelNum = 4;
+    m_device->ID = ModelTestEnv::insertRow(
+        "INSERT INTO TDevice (Name, Address, Port, User, Password, ChannelNum) "
+        "VALUES (?, '127.0.0.1', ?, 'admin', 'admin123', 4)",
+        {kDvr, kDvrPort});
+    const qint64 gd = ModelTestEnv::insertRow(
+        "INSERT INTO TGroupDevice (Name, DeviceID, GroupID, OrderNum) VALUES (?, ?, ?, 0)",
+        {kDvr, m_device->ID, group});
+    for (int n = 0; n < 4; ++n) {
+        ModelTestEnv::insertRow("INSERT INTO TGroupChannel (Name, GroupDeviceID, \"NO\", "
+                                "OrderNum) VALUES (?, ?, ?, ?)",
+                                {QStringLiteral("cam %1").arg(n), gd, n, n});
+    }
+    m_model = std::make_unique<KVGroupsModel>();
+    for (KVGroupDevice *g : m_model->groups().at(0)->groupDevices()) {
+        g->setDevice(m_device);
+        for (KVGroupChannel *ch : g->groupChannels())
+            ch->m_device = m_device;
+    }
+    m_device->login();
+    QTRY_COMPARE(m_device->status(), int(KVDevice::LoggedIn));
+    Widget_Playback_Video::setDownloadFactory(
+        [](KVGroupChannel *ch, Widget_Playback_Video *w) -> QWidget * {
+            return new Widget_Playback_FileDownload(ch, w);
+        });
+}
+
+void tst_FileDownload::init()
+{
+    KVConfig::instance()->m_recordType.setInt(0);
+    m_page = std::make_unique<Widget_Playback>();
+    m_page->setObjectName(QStringLiteral("playback"));
+    m_page->resize(1200, 800);
+    m_page->show();
+    QObject *page = m_page.get();
+    KVSessionServices::setPageSource([page]() { return QList<QObject *>{page}; });
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->clearJournal();
+    fleet->clearFaults();
+    fleet->setDownloadSpeed(0);
+    fleet->setInfoByte(kDvr, 284, 1);
+    m_toasts.clear();
+    m_env->toasts.clear();
+}
+
+void tst_FileDownload::cleanup()
+{
+    m_page->stop();
+    m_page.reset();
+    KVSessionServices::setPageSource(nullptr);
+    m_model->takeCheckedChannels();
+    QTRY_COMPARE(KVSimFleet::instance()->runningDownloads(), 0);
+}
+
+void tst_FileDownload::cleanupTestCase()
+{
+    Widget_Playback_Video::setDownloadFactory(nullptr);
+    KVSessionServices::reset();
+    QKVAdapterRelease();
+    m_model.reset();
+    m_distributor->forgetDevice(m_device);
+    delete m_device;
+    m_distributor.reset();
+    m_env.reset();
+}
+
+void tst_FileDownload::spanArithmetic_data()
+{
+    QTest::addColumn<QTime>("from");
+    QTest::addColumn<QTime>("to");
+    QTest::addColumn<QTime>("pieceFrom");
+    QTest::addColumn<QTime>("pieceTo");
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<bool>("whole");
+    const QTime s(10, 0), e(11, 0);
+    QTest::newRow("clipped at the start") << QTime(9, 30) << QTime(10, 30) << s
+                                          << QTime(10, 30) << quint64(52428800) << false;
+    QTest::newRow("whole") << QTime(10, 30) << QTime(10, 45) << QTime(10, 30) << QTime(10, 45)
+                           << quint64(kHundredMb) << true;
+    QTest::newRow("clipped at the end") << QTime(10, 45) << QTime(11, 45) << QTime(10, 45) << e
+                                        << quint64(26214400) << false;
+    QTest::newRow("span inside") << QTime(9, 0) << QTime(12, 0) << s << e
+                                 << quint64(34952533) << false;
+    QTest::newRow("same start") << s << QTime(12, 0) << s << e << quint64(52428800) << false;
+}
+
+void tst_FileDownload::spanArithmetic()
+{
+    QFETCH(QTime, from);
+    QFETCH(QTime, to);
+    QFETCH(QTime, pieceFrom);
+    QFETCH(QTime, pieceTo);
+    QFETCH(quint64, bytes);
+    QFETCH(bool, whole);
+    RecordSegmentInfo info = {};
+    info.start = DownloadSpans::toSdk(at(from));
+    info.end = DownloadSpans::toSdk(at(to));
+    info.size = kHundredMb;
+    const DownloadSpans::Piece p =
+        DownloadSpans::pieceOf(info, at(QTime(10, 0)), at(QTime(11, 0)));
+    QCOMPARE(p.start, at(pieceFrom));
+    QCOMPARE(p.end, at(pieceTo));
+    QCOMPARE(p.bytes, bytes);
+    QCOMPARE(p.whole, whole);
+
+    // A recording that ends where the span starts is not part of it.
+    QVERIFY(!DownloadSpans::overlaps(at(QTime(9, 0)), at(QTime(10, 0)), at(QTime(10, 0)),
+                                     at(QTime(11, 0))));
+    QCOMPARE(DownloadSpans::percentOf(150), 100);
+    QCOMPARE(DownloadSpans::percentOf(quint32(-5)), 100);
+    QCOMPARE(DownloadSpans::percentOf(42), 42);
+    QCOMPARE(DownloadSpans::fileTypeFor(QStringLiteral("/v/a_257_.avi")), 2u);
+    QCOMPARE(DownloadSpans::fileTypeFor(QStringLiteral("/v/a_257_.rf")), 1u);
+    QCOMPARE(DownloadSpans::megabytes(183500800), QStringLiteral("175.00M"));
+}
+
+void tst_FileDownload::byTimePageFollowsTheDevice()
+{
+    Widget_Playback_Video *w = searchAndOpen(1);
+    QVERIFY(w);
+    for (int ability : {0, 1}) {
+        KVSimFleet::instance()->setInfoByte(kDvr, 284, quint8(ability));
+        Widget_Playback_FileDownload *d = dialogOf(w);
+        QVERIFY(d);
+        QCOMPARE(pushButton(d, "downdateButton")->isHidden(), ability == 0);
+        QCOMPARE(table(d)->rowCount(), 3);
+        QVERIFY(!d->findChild<QLabel *>(QStringLiteral("dspacesizedisplay"))->text().isEmpty());
+        d->cancel();
+    }
+}
+
+void tst_FileDownload::byFilesDownloadsTheWaitingRows_data()
+{
+    QTest::addColumn<int>("recordType");
+    QTest::addColumn<quint32>("fileType");
+    QTest::newRow("rf") << 0 << 1u;
+    QTest::newRow("avi") << 1 << 2u;
+}
+
+void tst_FileDownload::byFilesDownloadsTheWaitingRows()
+{
+    QFETCH(int, recordType);
+    QFETCH(quint32, fileType);
+    KVConfig::instance()->m_recordType.setInt(recordType);
+    clearRecordFiles();
+    Widget_Playback_Video *w = searchAndOpen(1);
+    QVERIFY(w);
+    row(w)[0].downloadStatus = 3;
+    row(w)[1].downloadStatus = 3;
+    Widget_Playback_FileDownload *d = dialogOf(w);
+    QVERIFY(d);
+    QTableWidget *t = table(d);
+    for (int r = 0; r < 3; ++r)
+        t->item(r, 0)->setCheckState(Qt::Checked);
+    QCOMPARE(d->findChild<QLabel *>(QStringLiteral("sfsizedisplay"))->text(),
+             QStringLiteral("0.01M"));
+    pushButton(d, "downloadButton")->click();
+    QVERIFY(!pushButton(d, "downloadButton")->isEnabled());
+    // Download again while running does nothing.
+    d->download();
+    QTRY_COMPARE(t->item(2, 4)->text(), getText(1135));
+    QCOMPARE(callCount(QStringLiteral("StartDownloadRecord")), 1);
+    QCOMPARE(callCount(QStringLiteral("StopDownloadRecord")), 1);
+    QCOMPARE(t->item(2, 0)->checkState(), Qt::Unchecked);
+    QCOMPARE(row(w).at(2).downloadStatus, 3);
+    QCOMPARE(row(w).at(0).downloadStatus, 3);
+    QTRY_VERIFY(!d->isDownloading());
+
+    const KVSimRecordSegment s = segment(1, QTime(1, 20), QTime(1, 20, 4));
+    const QStringList files = recordFiles();
+    QCOMPARE(files.size(), 1);
+    const QString path = files.first();
+    QVERIFY(path.contains(QStringLiteral("_CH2_")));
+    QCOMPARE(DownloadSpans::fileTypeFor(path), fileType);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray head = file.read(12);
+    QCOMPARE(head.startsWith("RIFF"), fileType == 2);
+    KVRecordFile info;
+    QVERIFY(KVRecordFile::probe(path, &info));
+    QCOMPARE(info.firstUs, s.startUs);
+    d->cancel();
+}
+
+void tst_FileDownload::stopCloseAndReopen()
+{
+    KVSimFleet::instance()->setDownloadSpeed(0.01);
+    clearRecordFiles();
+    Widget_Playback_Video *w = searchAndOpen(1);
+    QVERIFY(w);
+    Widget_Playback_FileDownload *d = dialogOf(w);
+    QVERIFY(d);
+    QTableWidget *t = table(d);
+    t->item(0, 0)->setCheckState(Qt::Checked);
+    t->item(1, 0)->setCheckState(Qt::Checked);
+    // Unticking a waiting row before Download returns it to not queued.
+    t->item(1, 0)->setCheckState(Qt::Unchecked);
+    pushButton(d, "downloadButton")->click();
+    QTRY_COMPARE(row(w).at(0).downloadStatus, 2);
+    QCOMPARE(row(w).at(1).downloadStatus, 0);
+    post(d, 295, 150);
+    QCOMPARE(t->item(0, 4)->text(), QStringLiteral("100%"));
+    // The piece being written (the engine's hidden part file).
+    QTRY_COMPARE(recordFiles().size(), 1);
+
+    pushButton(d, "stopButton")->click();
+    QCOMPARE(t->item(0, 4)->text(), getText(1133));
+    QCOMPARE(t->item(0, 0)->checkState(), Qt::Checked);
+    QCOMPARE(callCount(QStringLiteral("StopDownloadRecord")), 1);
+    QCOMPARE(recordFiles(), QStringList());
+    QVERIFY(pushButton(d, "downloadButton")->isEnabled());
+
+    pushButton(d, "downloadButton")->click();
+    QTRY_COMPARE(callCount(QStringLiteral("StartDownloadRecord")), 2);
+    QTRY_COMPARE(row(w).at(0).downloadStatus, 2);
+    QTRY_COMPARE(recordFiles().size(), 1);
+    // Closing the frame stops the download and drops the partial file.
+    qobject_cast<Dialog_Base *>(d->window())->closeDialog();
+    QCOMPARE(callCount(QStringLiteral("StopDownloadRecord")), 2);
+    QCOMPARE(recordFiles(), QStringList());
+    QCOMPARE(row(w).at(0).downloadStatus, 1);
+    QTRY_VERIFY(!w->findChild<Widget_Playback_FileDownload *>());
+
+    d = dialogOf(w);
+    QVERIFY(d);
+    QCOMPARE(table(d)->item(0, 4)->text(), getText(1133));
+    QCOMPARE(table(d)->item(0, 0)->checkState(), Qt::Checked);
+    QCOMPARE(table(d)->item(1, 4)->text(), getText(1132));
+    d->cancel();
+}
+
+void tst_FileDownload::byTimeSendsTheOverlappingPieces()
+{
+    KVSimFleet::instance()->setDownloadSpeed(0.001);
+    Widget_Playback_Video *w = searchAndOpen(2);
+    QVERIFY(w);
+    for (int pass = 0; pass < 2; ++pass) {
+        Widget_Playback_FileDownload *d = dialogOf(w);
+        QVERIFY(d);
+        pushButton(d, "downdateButton")->click();
+        QCOMPARE(d->mode(), 1);
+        setSpan(d, at(QTime(10, 0)), at(QTime(11, 0)));
+        const QString size = d->findChild<QLabel *>(QStringLiteral("sfsizedisplay"))->text();
+        QCOMPARE(size, pass == 0 ? QStringLiteral("175.00M") : QStringLiteral("75.00M"));
+        QVERIFY(!pushButton(d, "downfilesButton")->isEnabled());
+        pushButton(d, "downloadButton")->click();
+        QCOMPARE(callCount(QStringLiteral("StartDownloadRecordEx")), pass + 1);
+        const QVector<RecordSegmentInfo> spans = d->lastSpans();
+        if (pass == 0) {
+            QVERIFY(lastArguments(QStringLiteral("StartDownloadRecordEx"))
+                        .contains(QStringLiteral("parts 3")));
+            QCOMPARE(spans.size(), 3);
+            const QList<QPair<QTime, QTime>> want = {{QTime(10, 0), QTime(10, 30)},
+                                                     {QTime(10, 30), QTime(10, 45)},
+                                                     {QTime(10, 45), QTime(11, 0)}};
+            const QList<quint32> bytes = {52428800, kHundredMb, 26214400};
+            for (int i = 0; i < 3; ++i) {
+                QCOMPARE(DownloadSpans::toDateTime(spans[i].start), at(want[i].first));
+                QCOMPARE(DownloadSpans::toDateTime(spans[i].end), at(want[i].second));
+                QCOMPARE(spans[i].size, bytes[i]);
+                QCOMPARE(spans[i].recordType, 1);
+            }
+            post(d, 295, 40, 1);
+            QCOMPARE(d->findChild<QLabel *>(QStringLiteral("label_downNo"))->text(),
+                     QStringLiteral("2 / 3"));
+            // The first download leaves only the second record downloaded.
+            post(d, 290);
+            QCOMPARE(d->findChild<QLabel *>(QStringLiteral("label_downNo"))->text(),
+                     getText(1135));
+            for (int i = 0; i < 3; ++i)
+                row(w)[i].downloadStatus = i == 1 ? 3 : 0;
+        } else {
+            QVERIFY(lastArguments(QStringLiteral("StartDownloadRecordEx"))
+                        .contains(QStringLiteral("parts 2")));
+            QCOMPARE(spans.size(), 2);
+            post(d, 290);
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(row(w).at(i).downloadStatus, 3);
+            // The file table reads the statuses back.
+            QCOMPARE(table(d)->item(2, 4)->text(), getText(1135));
+        }
+        QCOMPARE(callCount(QStringLiteral("StopDownloadRecord")), pass + 1);
+        QVERIFY(!d->isDownloading());
+        QVERIFY(pushButton(d, "downfilesButton")->isEnabled());
+        d->cancel();
+    }
+}
+
+void tst_FileDownload::byTimeWritesTheSpan()
+{
+    clearRecordFiles();
+    Widget_Playback_Video *w = searchAndOpen(3);
+    QVERIFY(w);
+    Widget_Playback_FileDownload *d = dialogOf(w);
+    QVERIFY(d);
+    d->slot_1();
+    setSpan(d, at(QTime(2, 0, 2)), at(QTime(2, 0, 6)));
+    pushButton(d, "downloadButton")->click();
+    QVERIFY(d->hasDownload());
+    QTRY_VERIFY(!d->isDownloading());
+    QCOMPARE(row(w).at(0).downloadStatus, 3);
+    const QStringList files = recordFiles(QStringLiteral(".rf"));
+    QCOMPARE(files.size(), 1);
+    KVRecordFile info;
+    QVERIFY(KVRecordFile::probe(files.first(), &info));
+    const qint64 from = usAt(recordDay(), QTime(2, 0, 2));
+    QCOMPARE(info.firstUs, from);
+    // Four seconds of pictures, the last one a frame before the span's end at most.
+    QVERIFY(info.lastUs <= from + 4000000);
+    QVERIFY(info.lastUs >= from + 3900000);
+    d->cancel();
+}
+
+void tst_FileDownload::spanErrors_data()
+{
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<QDateTime>("to");
+    QTest::addColumn<bool>("secondDownloaded");
+    QTest::addColumn<int>("textId");
+    QTest::newRow("start not before end") << at(QTime(11, 0)) << at(QTime(10, 0)) << false
+                                          << 1136;
+    QTest::newRow("after the records") << at(QTime(12, 0)) << at(QTime(13, 0)) << false << 1137;
+    QTest::newRow("before the records") << at(QTime(8, 0)) << at(QTime(9, 30)) << false
+                                        << 1137;
+    QTest::newRow("only downloaded") << at(QTime(10, 30)) << at(QTime(10, 45)) << true << 1138;
+    QTest::newRow("another day") << at(QTime(10, 0), -1) << at(QTime(11, 0)) << false << 1761;
+}
+
+void tst_FileDownload::spanErrors()
+{
+    QFETCH(QDateTime, from);
+    QFETCH(QDateTime, to);
+    QFETCH(bool, secondDownloaded);
+    QFETCH(int, textId);
+    Widget_Playback_Video *w = searchAndOpen(2);
+    QVERIFY(w);
+    row(w)[1].downloadStatus = secondDownloaded ? 3 : 0;
+    Widget_Playback_FileDownload *d = dialogOf(w);
+    QVERIFY(d);
+    d->slot_1();
+    setSpan(d, from, to);
+    pushButton(d, "downloadButton")->click();
+    QCOMPARE(lastToast(), getText(textId));
+    QCOMPARE(callCount(QStringLiteral("StartDownloadRecordEx")), 0);
+    QVERIFY(!d->isDownloading());
+    QVERIFY(pushButton(d, "downloadButton")->isEnabled());
+    d->cancel();
+}
+
+void tst_FileDownload::refusedMultiSpanStart()
+{
+    KVSimFleet::instance()->failOperation(QStringLiteral("StartDownloadRecordEx"), 0, kDvr, -1,
+                                          true);
+    Widget_Playback_Video *w = searchAndOpen(2);
+    QVERIFY(w);
+    Widget_Playback_FileDownload *d = dialogOf(w);
+    QVERIFY(d);
+    d->slot_1();
+    setSpan(d, at(QTime(10, 0)), at(QTime(11, 0)));
+    pushButton(d, "downloadButton")->click();
+    QCOMPARE(callCount(QStringLiteral("StartDownloadRecordEx")), 1);
+    QCOMPARE(lastToast(), getText(4100));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(row(w).at(i).downloadStatus, 0);
+    QVERIFY(!d->isDownloading());
+    QVERIFY(!d->hasDownload());
+    QVERIFY(pushButton(d, "downloadButton")->isEnabled());
+    QVERIFY(!pushButton(d, "stopButton")->isEnabled());
+    d->cancel();
+}
+
+void tst_FileDownload::devicePlaybackNoticeStopsDownloads()
+{
+    KVSimFleet::instance()->setDownloadSpeed(0.01);
+    Widget_Playback_Video *w = searchAndOpen(1);
+    QVERIFY(w);
+    w->play(0);
+    QVERIFY(m_page->isPlaying());
+    Widget_Playback_FileDownload *d = dialogOf(w);
+    QVERIFY(d);
+    table(d)->item(0, 0)->setCheckState(Qt::Checked);
+    d->download();
+    QTRY_VERIFY(d->hasDownload());
+    KVSimFleet::instance()->postPlaybackNotice(kDvr, 307);
+    QTRY_VERIFY(!m_page->isPlaying());
+    QVERIFY(m_env->toasts.contains(QStringLiteral("#1765")));
+    QVERIFY(!d->isDownloading());
+    QVERIFY(!d->hasDownload());
+    QCOMPARE(callCount(QStringLiteral("StopDownloadRecord")), 1);
+    d->cancel();
+}
+
+REGISTRY_TEST_MAIN(tst_FileDownload)
+#include "tst_filedownload.moc"
