@@ -97,6 +97,8 @@ KVTreeModel::KVTreeModel()
 
 KVTreeModel::~KVTreeModel()
 {
+    for (LocalFileSlot &slot : m_fileSlots)
+        freeSlotList(slot);
     if (g_tree != this)
         return;
     KVMediaFiles::setLocalRecordSavePathProvider(nullptr);

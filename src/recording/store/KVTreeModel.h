@@ -1,13 +1,19 @@
 #pragma once
 
+#include "LocalFileSpan.h"
+
 #include <QAbstractItemModel>
+#include <QDate>
 #include <QHash>
+#include <QMap>
+#include <QTime>
 #include <QList>
 #include <QString>
 #include <QVector>
 
 #include <memory>
 
+class KVGroupChannel;
 class KVLocalRecordFileInfo;
 class KVSaveDriveProvider;
 class QTableWidget;
@@ -94,6 +100,41 @@ public:
     // thread and destroys it afterwards.
     void dropRecordFile(KVLocalRecordFileInfo *file);
 
+    // ---- day lists for local playback (GUI thread)
+    static constexpr int kFileSlots = 32;
+    static constexpr int kFileListEntrySize = 296;
+    // Reads a file's times through the adapter; false when it gives no range.
+    static bool probeFileTimes(KVLocalRecordFileInfo *file);
+    // The new span goes before the first later start; one lying inside another is refused
+    // (and freed).
+    static bool insertFileSpan(QList<LocalFileSpan *> *list, LocalFileSpan *span);
+
+    QList<KVGroupChannel *> checkedChannels() const { return m_checkedChannels; }
+    bool isChannelChecked(const KVGroupChannel *channel) const;
+    bool addCheckedChannel(KVGroupChannel *channel);
+    QList<QDate> recordDaysOfChannel(const KVGroupChannel *channel);
+    void buildAllDayFileLists(const QDate &day);
+    void buildDayFileList(const KVGroupChannel *channel, const QDate &day, int window);
+    void clearFileLists();
+    QDate playDay() const { return m_playDay; }
+    LocalFileSlot *slotOfChannel(const KVGroupChannel *channel);
+    LocalFileSlot *fileSlot(int slot);
+    // Null while the window has no list; the pointer stays good until fileListsFreed().
+    QList<LocalFileSpan *> *fileSpansOfWindow(int window) const;
+    void bindWindow(int window, int slot);
+    void setWindowSlot(int window, int slot);
+    void unbindWindow(int window, int slot);
+    int slotIndexOfWindow(int window, bool *shared = nullptr) const;
+    void rebindWindow(const KVGroupChannel *channel, int window);
+    bool releaseWindowFiles(int window);
+    bool uncheckChannelOfWindow(int window, KVGroupChannel *channel);
+    void refreshPlaySpan();
+    QTime spanStart() const { return m_spanStart; }
+    QTime spanEnd() const { return m_spanEnd; }
+    // count records of 296 bytes for the adapter's file-list play; empty when none.
+    QByteArray buildFileListRecords(const LocalFileSlot *slot, int *count) const;
+    int countFilesInLists(const QStringList &paths) const;
+
 public slots:
     void addRecordFile(KVLocalRecordFileInfo *file);
     void delRecordFile(KVLocalRecordFileInfo *file);
@@ -102,13 +143,23 @@ signals:
     void curSavePathChangeReq();
     // A channel got its first record file or lost its last one.
     void recordFilesChanged(int key);
+    void LocalRecordChannleCheckBoxChange();
+    // Lists were freed: every pointer from fileSpansOfWindow() must be read again.
+    void fileListsFreed();
 
 private:
     KVTreeModel();
     void firstScan();
+    void freeSlotList(LocalFileSlot &slot);
 
     QVector<SavePathInfo> m_savePathInfos;
     int m_curSavePathInfoIndex = -1;
     bool m_localPlaybackOpen = false;
     QHash<int, QList<KVLocalRecordFileInfo *>> m_channelId2Path;
+    QList<KVGroupChannel *> m_checkedChannels;
+    LocalFileSlot m_fileSlots[kFileSlots];
+    QMap<int, int> m_windowSlots;
+    QDate m_playDay;
+    QTime m_spanStart;
+    QTime m_spanEnd;
 };
