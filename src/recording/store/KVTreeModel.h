@@ -2,7 +2,10 @@
 
 #include "LocalFileSpan.h"
 
+#include "KVGroupsModel.h"
+
 #include <QAbstractItemModel>
+#include <QIcon>
 #include <QDate>
 #include <QHash>
 #include <QMap>
@@ -13,7 +16,10 @@
 
 #include <memory>
 
+class KVGroup;
 class KVGroupChannel;
+class KVGroupDevice;
+class KVModel_Base;
 class KVLocalRecordFileInfo;
 class KVSaveDriveProvider;
 class QTableWidget;
@@ -56,9 +62,27 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    // Indexes every record of the file index by channel (once at start).
+    // The role that carries a row's check box: kNoCheckBox or the check state.
+    static constexpr int kCheckRole = Qt::UserRole + 1;
+    static constexpr int kMaxCheckedChannels = 32;
+    static QString noCheckBoxText() { return QStringLiteral("UnShowCheckBox"); }
+    static QString deletedGroupName() { return QStringLiteral("AlreadyDeletedGroup"); }
+
+    // Builds the rows and the index by channel from the file index (once at start).
     void rebuild();
+
+    // ---- the tree of channels with record files
+    QModelIndex indexForItem(KVGroupChannel *channel) const;
+    // 0 invalid, 1 group, 2 device, 3 channel.
+    int nodeType(const QModelIndex &index) const;
+    void clearChecks();
+    // The group model's channel (or the tree's own) is ticked for local playback.
+    bool isChannelIdChecked(qint64 groupDeviceId, qint64 channelId) const;
+    const QList<KVGroup *> &groups() const { return m_groups; }
 
     // ---- save paths
     // The first call finds the drives and applies the saved choices; later calls measure them.
@@ -138,6 +162,9 @@ public:
 public slots:
     void addRecordFile(KVLocalRecordFileInfo *file);
     void delRecordFile(KVLocalRecordFileInfo *file);
+    void modifyItemResponse(OBJECT_TYPE_E type, qint64 id, QString name);
+    // The settings moved the record folder: rows for every file, and no channel ticked.
+    void recordVideoFilePathChange();
 
 signals:
     void curSavePathChangeReq();
@@ -151,11 +178,30 @@ private:
     KVTreeModel();
     void firstScan();
     void freeSlotList(LocalFileSlot &slot);
+    void clearTree();
+    void addRecordFileToTree(const KVLocalRecordFileInfo *file);
+    void addRecordFileUpdateTree(const KVLocalRecordFileInfo *file);
+    void delRecordFileUpdateTree(const KVLocalRecordFileInfo *file);
+    KVGroup *groupFor(const KVGroup *modelGroup);
+    void appendGroupRow(KVGroup *group);
+    KVGroupDevice *appendDevice(KVGroup *group, const QString &name, qint64 id);
+    void appendChannel(KVGroupDevice *device, const QString &name, qint64 id);
+    KVGroup *findGroup(int key) const;
+    KVGroupDevice *findDevice(int key) const;
+    static KVGroupChannel *findChannel(const KVGroupDevice *device, int key);
+    QModelIndex indexOfGroup(KVGroup *group) const;
+    QModelIndex indexOfDevice(KVGroupDevice *device) const;
 
     QVector<SavePathInfo> m_savePathInfos;
     int m_curSavePathInfoIndex = -1;
     bool m_localPlaybackOpen = false;
     QHash<int, QList<KVLocalRecordFileInfo *>> m_channelId2Path;
+    QList<KVGroup *> m_groups;
+    // Rows taken out of the tree: they stay alive, a checked channel may still point here.
+    QList<KVModel_Base *> m_detachedNodes;
+    QIcon m_groupIcon;
+    QIcon m_deviceIcon;
+    QIcon m_channelIcon;
     QList<KVGroupChannel *> m_checkedChannels;
     LocalFileSlot m_fileSlots[kFileSlots];
     QMap<int, int> m_windowSlots;
