@@ -17,7 +17,10 @@ void LocalRecordingSetup::start(Window_Main *window)
     KVLocalRecordTreeHooks::install([]() {
         KVTreeModel *t = KVTreeModel::existing();
         return t && t->localPlaybackOpen();
-    }, {});
+    }, []() {
+        if (KVTreeModel *t = KVTreeModel::existing())
+            t->recordVideoFilePathChange();
+    });
     KVLocalRecordRunningInfoModel *table = KVLocalRecordRunningInfoModel::instance();
     KVLocalRecordOperator *recorder = KVLocalRecordOperator::instance();
     QObject::connect(recorder, &KVLocalRecordOperator::localRecordStatusChanegeReq, table,
