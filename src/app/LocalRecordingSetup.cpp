@@ -6,6 +6,7 @@
 #include "KVPageRegistry.h"
 #include "KVTreeModel.h"
 #include "KVTreeServices.h"
+#include "LocalTimeRuler_label.h"
 #include "Widhet_Local_record_ScheAndMng.h"
 #include "Window_Main.h"
 #include "WorkerThreadSet.h"
@@ -17,7 +18,18 @@ void LocalRecordingSetup::start(Window_Main *window)
     KVLocalRecordTreeHooks::install([]() {
         KVTreeModel *t = KVTreeModel::existing();
         return t && t->localPlaybackOpen();
-    }, {});
+    }, []() {
+        if (KVTreeModel *t = KVTreeModel::existing())
+            t->recordVideoFilePathChange();
+    });
+    // The local playback ruler fits itself to the day lists the tree holds.
+    LocalTimeRuler_label::setSpanSource([](QTime *start, QTime *end) {
+        if (KVTreeModel *t = KVTreeModel::existing()) {
+            t->refreshPlaySpan();
+            *start = t->spanStart();
+            *end = t->spanEnd();
+        }
+    });
     KVLocalRecordRunningInfoModel *table = KVLocalRecordRunningInfoModel::instance();
     KVLocalRecordOperator *recorder = KVLocalRecordOperator::instance();
     QObject::connect(recorder, &KVLocalRecordOperator::localRecordStatusChanegeReq, table,

@@ -2,7 +2,9 @@
 
 #include "RecordingLog.h"
 
+#include "KVGroupChannel.h"
 #include "KVLocalRecordFileInfo.h"
+#include "Model_ServiceLocator.h"
 #include "KVLocalRecordFileInfosMng.h"
 #include "KVMediaFiles.h"
 #include "KVRecordStoreLock.h"
@@ -89,7 +91,18 @@ KVTreeModel::KVTreeModel()
         KVTreeModel *tree = KVTreeModel::existing();
         return tree ? tree->currentSavePath() : QString();
     });
-    KVLocalPlaybackLookup::install(nullptr, [](int key) {
+    m_groupIcon = QIcon(iconPath(QStringLiteral("addgroup")));
+    m_deviceIcon = QIcon(iconPath(QStringLiteral("device")));
+    m_channelIcon = QIcon(iconPath(QStringLiteral("channel")));
+    if (KVGroupsModel *groups = KVGroupsModel::current())
+        connect(groups, &KVGroupsModel::modifyItemRequest, this,
+                &KVTreeModel::modifyItemResponse);
+    // The group model asks with its own channel nodes: they match the tree's by their IDs.
+    auto checked = [](const KVGroupChannel *channel) {
+        KVTreeModel *tree = KVTreeModel::existing();
+        return tree && channel && tree->isChannelIdChecked(channel->GroupDeviceID, channel->ID);
+    };
+    KVLocalPlaybackLookup::install(checked, [](int key) {
         KVTreeModel *tree = KVTreeModel::existing();
         return tree && tree->hasRecordFiles(key);
     });
@@ -97,6 +110,10 @@ KVTreeModel::KVTreeModel()
 
 KVTreeModel::~KVTreeModel()
 {
+    for (LocalFileSlot &slot : m_fileSlots)
+        freeSlotList(slot);
+    m_checkedChannels.clear();
+    clearTree();
     if (g_tree != this)
         return;
     KVMediaFiles::setLocalRecordSavePathProvider(nullptr);
@@ -104,42 +121,26 @@ KVTreeModel::~KVTreeModel()
     g_tree = nullptr;
 }
 
-QModelIndex KVTreeModel::index(int, int, const QModelIndex &) const
-{
-    return QModelIndex();
-}
-
-QModelIndex KVTreeModel::parent(const QModelIndex &) const
-{
-    return QModelIndex();
-}
-
-int KVTreeModel::rowCount(const QModelIndex &) const
-{
-    return 0;
-}
-
 int KVTreeModel::columnCount(const QModelIndex &) const
 {
     return 1;
 }
 
-QVariant KVTreeModel::data(const QModelIndex &, int) const
-{
-    return QVariant();
-}
-
 void KVTreeModel::rebuild()
 {
+    m_checkedChannels.clear();
+    beginResetModel();
+    clearTree();
     m_channelId2Path.clear();
     if (KVLocalRecordFileInfosMng *index = KVLocalRecordFileInfosMng::current()) {
         const QList<KVLocalRecordFileInfo *> records = index->records();
         for (KVLocalRecordFileInfo *r : records)
+            addRecordFileToTree(r);
+        for (KVLocalRecordFileInfo *r : records)
             indexRecordFile(int(r->ChannelId), r);
     }
+    endResetModel();
 }
-
-// ---------------------------------------------------------------- save paths
 
 void KVTreeModel::scanSaveDrives()
 {
@@ -512,6 +513,7 @@ void KVTreeModel::addRecordFile(KVLocalRecordFileInfo *file)
         return;
     }
     m_channelId2Path.insert(key, {file});
+    addRecordFileUpdateTree(file);
     emit recordFilesChanged(key);
 }
 
@@ -527,6 +529,7 @@ void KVTreeModel::delRecordFile(KVLocalRecordFileInfo *file)
     qCDebug(lcRecording) << "del m_channelId2Path" << file->ChannelId << it->size();
     if (it->isEmpty()) {
         m_channelId2Path.erase(it);
+        delRecordFileUpdateTree(file);
         emit recordFilesChanged(key);
     }
 }

@@ -1,13 +1,25 @@
 #pragma once
 
+#include "LocalFileSpan.h"
+
+#include "KVGroupsModel.h"
+
 #include <QAbstractItemModel>
+#include <QIcon>
+#include <QDate>
 #include <QHash>
+#include <QMap>
+#include <QTime>
 #include <QList>
 #include <QString>
 #include <QVector>
 
 #include <memory>
 
+class KVGroup;
+class KVGroupChannel;
+class KVGroupDevice;
+class KVModel_Base;
 class KVLocalRecordFileInfo;
 class KVSaveDriveProvider;
 class QTableWidget;
@@ -50,9 +62,27 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    // Indexes every record of the file index by channel (once at start).
+    // The role that carries a row's check box: kNoCheckBox or the check state.
+    static constexpr int kCheckRole = Qt::UserRole + 1;
+    static constexpr int kMaxCheckedChannels = 32;
+    static QString noCheckBoxText() { return QStringLiteral("UnShowCheckBox"); }
+    static QString deletedGroupName() { return QStringLiteral("AlreadyDeletedGroup"); }
+
+    // Builds the rows and the index by channel from the file index (once at start).
     void rebuild();
+
+    // ---- the tree of channels with record files
+    QModelIndex indexForItem(KVGroupChannel *channel) const;
+    // 0 invalid, 1 group, 2 device, 3 channel.
+    int nodeType(const QModelIndex &index) const;
+    void clearChecks();
+    // The group model's channel (or the tree's own) is ticked for local playback.
+    bool isChannelIdChecked(qint64 groupDeviceId, qint64 channelId) const;
+    const QList<KVGroup *> &groups() const { return m_groups; }
 
     // ---- save paths
     // The first call finds the drives and applies the saved choices; later calls measure them.
@@ -94,21 +124,88 @@ public:
     // thread and destroys it afterwards.
     void dropRecordFile(KVLocalRecordFileInfo *file);
 
+    // ---- day lists for local playback (GUI thread)
+    static constexpr int kFileSlots = 32;
+    static constexpr int kFileListEntrySize = 296;
+    // Reads a file's times through the adapter; false when it gives no range.
+    static bool probeFileTimes(KVLocalRecordFileInfo *file);
+    // The new span goes before the first later start; one lying inside another is refused
+    // (and freed).
+    static bool insertFileSpan(QList<LocalFileSpan *> *list, LocalFileSpan *span);
+
+    QList<KVGroupChannel *> checkedChannels() const { return m_checkedChannels; }
+    bool isChannelChecked(const KVGroupChannel *channel) const;
+    bool addCheckedChannel(KVGroupChannel *channel);
+    QList<QDate> recordDaysOfChannel(const KVGroupChannel *channel);
+    void buildAllDayFileLists(const QDate &day);
+    void buildDayFileList(const KVGroupChannel *channel, const QDate &day, int window);
+    void clearFileLists();
+    QDate playDay() const { return m_playDay; }
+    LocalFileSlot *slotOfChannel(const KVGroupChannel *channel);
+    LocalFileSlot *fileSlot(int slot);
+    // Null while the window has no list; the pointer stays good until fileListsFreed().
+    QList<LocalFileSpan *> *fileSpansOfWindow(int window) const;
+    void bindWindow(int window, int slot);
+    void setWindowSlot(int window, int slot);
+    void unbindWindow(int window, int slot);
+    int slotIndexOfWindow(int window, bool *shared = nullptr) const;
+    void rebindWindow(const KVGroupChannel *channel, int window);
+    bool releaseWindowFiles(int window);
+    bool uncheckChannelOfWindow(int window, KVGroupChannel *channel);
+    void refreshPlaySpan();
+    QTime spanStart() const { return m_spanStart; }
+    QTime spanEnd() const { return m_spanEnd; }
+    // count records of 296 bytes for the adapter's file-list play; empty when none.
+    QByteArray buildFileListRecords(const LocalFileSlot *slot, int *count) const;
+    int countFilesInLists(const QStringList &paths) const;
+
 public slots:
     void addRecordFile(KVLocalRecordFileInfo *file);
     void delRecordFile(KVLocalRecordFileInfo *file);
+    void modifyItemResponse(OBJECT_TYPE_E type, qint64 id, QString name);
+    // The settings moved the record folder: rows for every file, and no channel ticked.
+    void recordVideoFilePathChange();
 
 signals:
     void curSavePathChangeReq();
     // A channel got its first record file or lost its last one.
     void recordFilesChanged(int key);
+    void LocalRecordChannleCheckBoxChange();
+    // Lists were freed: every pointer from fileSpansOfWindow() must be read again.
+    void fileListsFreed();
 
 private:
     KVTreeModel();
     void firstScan();
+    void freeSlotList(LocalFileSlot &slot);
+    void clearTree();
+    void addRecordFileToTree(const KVLocalRecordFileInfo *file);
+    void addRecordFileUpdateTree(const KVLocalRecordFileInfo *file);
+    void delRecordFileUpdateTree(const KVLocalRecordFileInfo *file);
+    KVGroup *groupFor(const KVGroup *modelGroup);
+    void appendGroupRow(KVGroup *group);
+    KVGroupDevice *appendDevice(KVGroup *group, const QString &name, qint64 id);
+    void appendChannel(KVGroupDevice *device, const QString &name, qint64 id);
+    KVGroup *findGroup(int key) const;
+    KVGroupDevice *findDevice(int key) const;
+    static KVGroupChannel *findChannel(const KVGroupDevice *device, int key);
+    QModelIndex indexOfGroup(KVGroup *group) const;
+    QModelIndex indexOfDevice(KVGroupDevice *device) const;
 
     QVector<SavePathInfo> m_savePathInfos;
     int m_curSavePathInfoIndex = -1;
     bool m_localPlaybackOpen = false;
     QHash<int, QList<KVLocalRecordFileInfo *>> m_channelId2Path;
+    QList<KVGroup *> m_groups;
+    // Rows taken out of the tree: they stay alive, a checked channel may still point here.
+    QList<KVModel_Base *> m_detachedNodes;
+    QIcon m_groupIcon;
+    QIcon m_deviceIcon;
+    QIcon m_channelIcon;
+    QList<KVGroupChannel *> m_checkedChannels;
+    LocalFileSlot m_fileSlots[kFileSlots];
+    QMap<int, int> m_windowSlots;
+    QDate m_playDay;
+    QTime m_spanStart;
+    QTime m_spanEnd;
 };

@@ -63,6 +63,10 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "LocalTimeRuler_label.h"
+#include "Widget_local_playback_layoutMenu.h"
+#include "widget_Localplayback_TimeRuler.h"
+
 namespace {
 
 class DeviceRows : public KvTableModel
@@ -123,6 +127,7 @@ private slots:
     void livePane();
     void liveCell();
     void liveGrid();
+    void localPlaybackRulerAndLayouts();
 
 private:
     QImage shoot(QWidget *w, const QString &name);
@@ -663,4 +668,20 @@ void TestWidgetGallery::liveGrid()
 }
 
 QTEST_MAIN(TestWidgetGallery)
+void TestWidgetGallery::localPlaybackRulerAndLayouts()
+{
+    widget_Localplayback_TimeRuler strip;
+    strip.setFixedSize(1280, 30);
+    strip.ruler()->fitToSpan(QTime(8, 15), QTime(17, 40));
+    strip.ruler()->mouseMoveRes(QTime(11, 30));
+    const QImage ruler = shoot(&strip, QStringLiteral("localplayback-ruler"));
+    QVERIFY(!ruler.isNull());
+    QCOMPARE(strip.ruler()->divisionWidthPx() * 12 + 36 <= strip.ruler()->width(), true);
+    QVERIFY(colourAt(ruler, QPoint(5, 5)).lightness() < 30);   // the black strip
+
+    Widget_local_playback_layoutMenu menu;
+    const QImage layouts = shoot(&menu, QStringLiteral("localplayback-layoutmenu"));
+    QCOMPARE(layouts.size() / layouts.devicePixelRatio(), QSize(126, 91));
+}
+
 #include "tst_widgetgallery.moc"

@@ -1,0 +1,235 @@
+#include "LocalTimeRuler_label.h"
+
+#include <QDebug>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+const int kStepsSecs[LocalTimeRuler_label::kZoomSteps] = {7200, 3600, 1800, 900, 600, 300};
+
+LocalTimeRuler_label::SpanSource &spanSource()
+{
+    static LocalTimeRuler_label::SpanSource source;
+    return source;
+}
+
+// Rounded half away from zero.
+int nearest(double v)
+{
+    return int(v < 0 ? v - 0.5 : v + 0.5);
+}
+
+int secsOf(const QTime &t)
+{
+    return t.hour() * 3600 + t.minute() * 60 + t.second();
+}
+} // namespace
+
+int LocalTimeRuler_label::stepOfZoom(int zoomIndex)
+{
+    return kStepsSecs[qBound(0, zoomIndex, kZoomSteps - 1)];
+}
+
+int LocalTimeRuler_label::stepForSpan(const QTime &start, const QTime &end)
+{
+    const int h = end.hour() - start.hour() + 1;
+    if (h > 10)
+        return 7200;
+    if (h > 8)
+        return 3600;
+    if (h > 6)
+        return 1800;
+    if (h > 4)
+        return 900;
+    return h > 2 ? 600 : 300;
+}
+
+void LocalTimeRuler_label::setSpanSource(SpanSource source)
+{
+    spanSource() = std::move(source);
+}
+
+LocalTimeRuler_label::LocalTimeRuler_label(QWidget *parent)
+    : QLabel(parent)
+{
+    setMouseTracking(true);
+    setCursor(Qt::OpenHandCursor);
+}
+
+QTime LocalTimeRuler_label::timeAtX(int x) const
+{
+    if (m_divisionPx <= 0)
+        return m_beginDateTime;
+    const int a = x - kLeftMarginPx;
+    const double part = double(a % m_divisionPx) / m_divisionPx * m_stepSecs;
+    const int s = nearest(part + double(a / m_divisionPx) * m_stepSecs);
+    return m_beginDateTime.addSecs(s);
+}
+
+int LocalTimeRuler_label::xForTime(const QTime &t) const
+{
+    const int a = secsOf(t) - secsOf(m_beginDateTime);
+    const double part = double(a % m_stepSecs) / m_stepSecs * m_divisionPx;
+    return nearest(part + double(a / m_stepSecs) * m_divisionPx + kLeftMarginPx);
+}
+
+void LocalTimeRuler_label::rangeChanged()
+{
+    emit ZoomChangeSignal(m_stepSecs, m_beginDateTime);
+    update();
+}
+
+void LocalTimeRuler_label::ZoomChange()
+{
+    m_stepSecs = stepOfZoom(m_zoomIndex);
+    m_beginDateTime = m_centreTime.addSecs(-6 * m_stepSecs);
+    rangeChanged();
+}
+
+void LocalTimeRuler_label::zoomout()
+{
+    if (m_zoomIndex == kZoomSteps - 1)
+        return;
+    ++m_zoomIndex;
+    ZoomChange();
+}
+
+void LocalTimeRuler_label::zoomin()
+{
+    if (m_zoomIndex == 0)
+        return;
+    --m_zoomIndex;
+    ZoomChange();
+}
+
+void LocalTimeRuler_label::forward()
+{
+    m_beginDateTime = m_beginDateTime.addSecs(-m_stepSecs);
+    m_centreTime = m_centreTime.addSecs(-m_stepSecs);
+    rangeChanged();
+}
+
+void LocalTimeRuler_label::back()
+{
+    m_beginDateTime = m_beginDateTime.addSecs(m_stepSecs);
+    m_centreTime = m_centreTime.addSecs(m_stepSecs);
+    rangeChanged();
+}
+
+void LocalTimeRuler_label::mouseMoveRes(QTime dt)
+{
+    m_hoverTime = dt;
+    update();
+}
+
+void LocalTimeRuler_label::fitToRecords()
+{
+    QTime start(23, 59, 59);
+    QTime end(0, 0, 0);
+    if (spanSource())
+        spanSource()(&start, &end);
+    fitToSpan(start, end);
+}
+
+void LocalTimeRuler_label::fitToSpan(const QTime &start, const QTime &end)
+{
+    // The zoom index stays: the zoom buttons step on from where they last left it.
+    m_stepSecs = stepForSpan(start, end);
+    m_beginDateTime = start;
+    m_centreTime = m_beginDateTime.addSecs(6 * m_stepSecs);
+    rangeChanged();
+}
+
+void LocalTimeRuler_label::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    m_divisionPx = (width() - 2 * kLeftMarginPx) / kDivisions;
+    m_scalePx = kDivisions * m_divisionPx;
+    emit RulerWidthChange(m_divisionPx);
+}
+
+void LocalTimeRuler_label::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton || m_pressed;
+    QLabel::mousePressEvent(event);
+}
+
+void LocalTimeRuler_label::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_pressed = false;
+    QLabel::mouseReleaseEvent(event);
+}
+
+void LocalTimeRuler_label::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    const int dx = pos.x() - m_lastMouseX;
+    if (m_pressed && m_divisionPx > 0) {
+        const int d = nearest(-double(dx) / m_divisionPx * m_stepSecs);
+        if (dx < 0) {
+            m_beginDateTime = m_beginDateTime.addSecs(d);
+        } else {
+            // Dragging right stops at midnight rather than wrapping to the evening before.
+            const QTime t = m_beginDateTime.addSecs(d);
+            m_beginDateTime = t > m_beginDateTime ? QTime(0, 0, 0) : t;
+        }
+        m_centreTime = m_beginDateTime.addSecs(6 * m_stepSecs);
+        qDebug() << "m_beginDateTime prim" << m_beginDateTime;
+        emit ZoomChangeSignal(m_stepSecs, m_beginDateTime);
+    }
+    m_lastMouseX = pos.x();
+    m_lastMouseY = pos.y();
+    if (pos.x() >= kLeftMarginPx && pos.x() <= kLeftMarginPx + m_scalePx)
+        m_hoverTime = timeAtX(pos.x());
+    update();
+}
+
+int LocalTimeRuler_label::firstBoundarySecs() const
+{
+    const int r = secsOf(m_beginDateTime) % m_stepSecs;
+    return (m_stepSecs - r) % m_stepSecs;
+}
+
+int LocalTimeRuler_label::firstTickX() const
+{
+    return int(double(firstBoundarySecs()) / m_stepSecs * m_divisionPx) + kLeftMarginPx;
+}
+
+int LocalTimeRuler_label::tickCount() const
+{
+    return secsOf(m_beginDateTime) % m_stepSecs == 0 ? kDivisions + 2 : kDivisions + 1;
+}
+
+void LocalTimeRuler_label::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const int bottom = height() - 1;
+    const int m = kLeftMarginPx;
+    p.setPen(QPen(QColor(0x727272), 2));
+    QFont font = p.font();
+    font.setPixelSize(10);
+    p.setFont(font);
+    const QTime tb = m_beginDateTime.addSecs(firstBoundarySecs());
+    const int x0 = firstTickX();
+    for (int i = 0; i < tickCount(); ++i) {
+        const int x = x0 + i * m_divisionPx;
+        p.drawLine(x, bottom, x, bottom - 6);
+        p.drawText(QRect(QPoint(x - m, bottom - 18), QPoint(x + m - 1, bottom - 9)),
+                   Qt::AlignCenter, tb.addSecs(i * m_stepSecs).toString(QStringLiteral("hh:mm")));
+    }
+    p.setPen(QPen(QColor(0xFF0000), 1));
+    font.setPixelSize(12);
+    p.setFont(font);
+    p.drawText(QRect(QPoint(m_scalePx / 2 - 43, 0), QPoint(m_scalePx / 2 + 76, 11)),
+               Qt::AlignCenter, m_centreTime.toString(QStringLiteral("hh:mm:ss")));
+    if (m_hoverTime.isValid()) {
+        font.setPixelSize(10);
+        p.setFont(font);
+        const int x = xForTime(m_hoverTime);
+        p.drawText(QRect(QPoint(x - 30, bottom - 18), QPoint(x + 29, bottom - 9)),
+                   Qt::AlignCenter, m_hoverTime.toString(QStringLiteral("hh:mm:ss")));
+    }
+}

@@ -1,0 +1,308 @@
+// The day lists of local playback: which days hold recordings, the sorted files of one day per
+// checked channel, the playback windows bound to them and the records the adapter plays.
+#include "KVTreeModel.h"
+
+#include "KVAdapterRecords.h"
+#include "KVGroupChannel.h"
+#include "KVLocalRecordFileInfo.h"
+#include "MediaFileNames.h"
+#include "QKVAdapter.h"
+
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <cstddef>
+
+using namespace MediaFileNames;
+
+namespace {
+constexpr quint32 kProbeOption = 192;
+
+int keyOf(qint64 id)
+{
+    return int(quint32(quint64(id)));
+}
+
+bool validNumber(int n)
+{
+    return n >= 0 && n < KVTreeModel::kFileSlots;
+}
+} // namespace
+
+bool KVTreeModel::probeFileTimes(KVLocalRecordFileInfo *file)
+{
+    if (!file)
+        return false;
+    PlayWindowRecord window;
+    window.option = kProbeOption;
+    LocalPlayFileRecord request;
+    copyUtf8(request.path, file->filePath, int(sizeof request.path));
+    QPlayHandle handle = QKVAdapterStartLocalPlayHandle(0, &window, &request);
+    if (!handle)
+        return false;
+    qint64 startUs = 0;
+    qint64 endUs = 0;
+    QKVAdapterGetPlayTimeRange(handle, request.port, &startUs, &endUs);
+    QKVAdapterStopLocalPlayHandle(handle);
+    if (startUs == 0 || endUs == 0)
+        return false;
+    // Kept in memory only: a file whose times are not known is read again next time.
+    file->StartTime = microsecondsToDateTime(uint64_t(startUs));
+    file->EndTime = microsecondsToDateTime(uint64_t(endUs));
+    return true;
+}
+
+bool KVTreeModel::insertFileSpan(QList<LocalFileSpan *> *list, LocalFileSpan *span)
+{
+    if (!list || !span)
+        return false;
+    for (int i = 0; i < list->size(); ++i) {
+        const LocalFileSpan *s = list->at(i);
+        if (s->start < span->start && span->end < s->end) {
+            delete span;
+            return false;
+        }
+        if (span->start < s->start) {
+            list->insert(i, span);
+            return true;
+        }
+    }
+    list->append(span);
+    return true;
+}
+
+bool KVTreeModel::isChannelChecked(const KVGroupChannel *channel) const
+{
+    return channel && m_checkedChannels.contains(const_cast<KVGroupChannel *>(channel));
+}
+
+bool KVTreeModel::addCheckedChannel(KVGroupChannel *channel)
+{
+    if (!channel || m_checkedChannels.size() >= kFileSlots)
+        return false;
+    if (m_checkedChannels.contains(channel))
+        return true;
+    m_checkedChannels.append(channel);
+    emit LocalRecordChannleCheckBoxChange();
+    return true;
+}
+
+QList<QDate> KVTreeModel::recordDaysOfChannel(const KVGroupChannel *channel)
+{
+    QList<QDate> days;
+    if (!channel)
+        return days;
+    const QList<KVLocalRecordFileInfo *> files = m_channelId2Path.value(keyOf(channel->ID));
+    for (KVLocalRecordFileInfo *file : files) {
+        if (!file || file->ChannelId != channel->ID || !QFileInfo::exists(file->filePath))
+            continue;
+        if (file->timesKnown || probeFileTimes(file))
+            days.append(file->StartTime.date());
+    }
+    return days;
+}
+
+void KVTreeModel::buildAllDayFileLists(const QDate &day)
+{
+    clearFileLists();
+    const QList<KVGroupChannel *> channels = m_checkedChannels;
+    for (int i = 0; i < channels.size(); ++i)
+        buildDayFileList(channels.at(i), day, i);
+}
+
+void KVTreeModel::buildDayFileList(const KVGroupChannel *channel, const QDate &day, int window)
+{
+    const int p = m_checkedChannels.indexOf(const_cast<KVGroupChannel *>(channel));
+    if (p < 0 || p >= kFileSlots)
+        return;
+    if (day != m_playDay) {
+        clearFileLists();
+        m_playDay = day;
+    }
+    LocalFileSlot &slot = m_fileSlots[p];
+    if (slot.files) {
+        bindWindow(window, p);
+        return;
+    }
+    const QList<KVLocalRecordFileInfo *> files = m_channelId2Path.value(keyOf(channel->ID));
+    if (files.isEmpty())
+        return;
+    slot.files = new QList<LocalFileSpan *>;
+    slot.channelId = keyOf(channel->ID);
+    bindWindow(window, p);
+    for (KVLocalRecordFileInfo *file : files) {
+        if (!file || file->ChannelId != channel->ID || file->StartTime.date() != day
+            || !QFileInfo::exists(file->filePath))
+            continue;
+        if (!file->timesKnown && !probeFileTimes(file))
+            continue;
+        insertFileSpan(slot.files, new LocalFileSpan{file->filePath, file->StartTime,
+                                                     file->EndTime, nullptr});
+    }
+}
+
+void KVTreeModel::freeSlotList(LocalFileSlot &slot)
+{
+    if (!slot.files)
+        return;
+    for (LocalFileSpan *span : *slot.files) {
+        if (span->more)
+            qDeleteAll(*span->more);
+        delete span->more;
+        delete span;
+    }
+    delete slot.files;
+    slot.files = nullptr;
+}
+
+void KVTreeModel::clearFileLists()
+{
+    for (LocalFileSlot &slot : m_fileSlots)
+        freeSlotList(slot);
+    m_windowSlots.clear();
+    emit fileListsFreed();
+}
+
+LocalFileSlot *KVTreeModel::slotOfChannel(const KVGroupChannel *channel)
+{
+    const int p = m_checkedChannels.indexOf(const_cast<KVGroupChannel *>(channel));
+    return validNumber(p) ? &m_fileSlots[p] : nullptr;
+}
+
+LocalFileSlot *KVTreeModel::fileSlot(int slot)
+{
+    return validNumber(slot) ? &m_fileSlots[slot] : nullptr;
+}
+
+QList<LocalFileSpan *> *KVTreeModel::fileSpansOfWindow(int window) const
+{
+    if (!validNumber(window))
+        return nullptr;
+    auto it = m_windowSlots.constFind(window);
+    if (it == m_windowSlots.constEnd() || !validNumber(it.value()))
+        return nullptr;
+    return m_fileSlots[it.value()].files;
+}
+
+void KVTreeModel::bindWindow(int window, int slot)
+{
+    if (!validNumber(window) || !validNumber(slot) || m_windowSlots.contains(window))
+        return;
+    m_windowSlots.insert(window, slot);
+}
+
+void KVTreeModel::setWindowSlot(int window, int slot)
+{
+    if (!validNumber(window) || !validNumber(slot))
+        return;
+    m_windowSlots.insert(window, slot);
+}
+
+void KVTreeModel::unbindWindow(int window, int slot)
+{
+    if (window != -1)
+        m_windowSlots.remove(window);
+    if (slot == -1)
+        return;
+    for (auto it = m_windowSlots.begin(); it != m_windowSlots.end(); ++it) {
+        if (it.value() == slot) {
+            m_windowSlots.erase(it);
+            return;
+        }
+    }
+}
+
+int KVTreeModel::slotIndexOfWindow(int window, bool *shared) const
+{
+    if (shared)
+        *shared = false;
+    auto it = m_windowSlots.constFind(window);
+    if (it == m_windowSlots.constEnd())
+        return -1;
+    if (shared) {
+        int bound = 0;
+        for (int s : m_windowSlots)
+            bound += s == it.value() ? 1 : 0;
+        *shared = bound > 1;
+    }
+    return it.value();
+}
+
+void KVTreeModel::rebindWindow(const KVGroupChannel *channel, int window)
+{
+    const int p = m_checkedChannels.indexOf(const_cast<KVGroupChannel *>(channel));
+    if (!channel || p < 0 || !m_windowSlots.contains(window))
+        return;
+    m_windowSlots.insert(window, p);
+}
+
+bool KVTreeModel::releaseWindowFiles(int window)
+{
+    bool shared = false;
+    const int s = slotIndexOfWindow(window, &shared);
+    if (shared || !validNumber(s))
+        return false;
+    freeSlotList(m_fileSlots[s]);
+    emit fileListsFreed();
+    return true;
+}
+
+bool KVTreeModel::uncheckChannelOfWindow(int window, KVGroupChannel *channel)
+{
+    if (!channel || !m_checkedChannels.removeOne(channel))
+        return false;
+    releaseWindowFiles(window);
+    unbindWindow(window, -1);
+    emit LocalRecordChannleCheckBoxChange();
+    return true;
+}
+
+void KVTreeModel::refreshPlaySpan()
+{
+    m_spanStart = QTime(23, 59, 59);
+    m_spanEnd = QTime(0, 0, 0);
+    for (const LocalFileSlot &slot : m_fileSlots) {
+        if (!slot.files)
+            continue;
+        for (const LocalFileSpan *span : *slot.files) {
+            if (span->start.time() < m_spanStart)
+                m_spanStart = span->start.time();
+            if (span->end.time() > m_spanEnd)
+                m_spanEnd = span->end.time();
+        }
+    }
+}
+
+QByteArray KVTreeModel::buildFileListRecords(const LocalFileSlot *slot, int *count) const
+{
+    if (count)
+        *count = 0;
+    if (!slot || !slot->files || slot->files->isEmpty())
+        return QByteArray();
+    const int n = slot->files->size();
+    QByteArray buffer(n * kFileListEntrySize, '\0');
+    for (int i = 0; i < n; ++i) {
+        const LocalFileSpan *span = slot->files->at(i);
+        char *record = buffer.data() + i * kFileListEntrySize;
+        copyUtf8(record, span->path, 260);
+        const qint64 startUs = qint64(dateTimeToMicroseconds(span->start));
+        const qint64 endUs = qint64(dateTimeToMicroseconds(span->end));
+        qToLittleEndian(startUs, record + offsetof(FileListEntry, start));
+        qToLittleEndian(endUs, record + offsetof(FileListEntry, end));
+    }
+    if (count)
+        *count = n;
+    return buffer;
+}
+
+int KVTreeModel::countFilesInLists(const QStringList &paths) const
+{
+    int n = 0;
+    for (const LocalFileSlot &slot : m_fileSlots) {
+        if (!slot.files)
+            continue;
+        for (const LocalFileSpan *span : *slot.files)
+            n += int(paths.count(span->path));
+    }
+    return n;
+}

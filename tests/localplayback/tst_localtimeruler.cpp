@@ -1,0 +1,173 @@
+#include "LocalTimeRuler_label.h"
+#include "widget_Localplayback_TimeRuler.h"
+
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+// A ruler 18 + 12 x 50 + 18 pixels wide: divisions of 50 pixels.
+void sizeRuler(LocalTimeRuler_label &ruler)
+{
+    ruler.resize(2 * LocalTimeRuler_label::kLeftMarginPx + 12 * 50, 30);
+    ruler.show();
+    QCoreApplication::sendPostedEvents();
+}
+
+void mouse(LocalTimeRuler_label &ruler, QEvent::Type type, int x, Qt::MouseButton button)
+{
+    const QPointF pos(x, 10);
+    QMouseEvent e(type, pos, ruler.mapToGlobal(pos), button,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+    QCoreApplication::sendEvent(&ruler, &e);
+}
+
+// Moves the mouse to `fromX`, drags `divisions` division widths (positive to the right).
+void drag(LocalTimeRuler_label &ruler, int fromX, int divisions)
+{
+    mouse(ruler, QEvent::MouseMove, fromX, Qt::NoButton);
+    mouse(ruler, QEvent::MouseButtonPress, fromX, Qt::LeftButton);
+    mouse(ruler, QEvent::MouseMove, fromX + divisions * ruler.divisionWidthPx(), Qt::NoButton);
+    mouse(ruler, QEvent::MouseButtonRelease, fromX, Qt::LeftButton);
+}
+} // namespace
+
+class TestLocalTimeRuler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void zoomStopsAtTheEnds()
+    {
+        LocalTimeRuler_label ruler;
+        QSignalSpy zoom(&ruler, &LocalTimeRuler_label::ZoomChangeSignal);
+        ruler.zoomin();
+        QCOMPARE(zoom.count(), 0);
+        const QList<int> steps = {3600, 1800, 900, 600, 300};
+        for (int step : steps) {
+            ruler.zoomout();
+            QCOMPARE(zoom.last().at(0).toInt(), step);
+            QCOMPARE(ruler.beginTime(), ruler.centreTime().addSecs(-6 * step));
+        }
+        ruler.zoomout();
+        QCOMPARE(zoom.count(), 5);
+        QCOMPARE(ruler.centreTime(), QTime(0, 0));
+    }
+
+    void dragsClampRightAndWrapLeft_data()
+    {
+        QTest::addColumn<QTime>("begin");
+        QTest::addColumn<int>("divisions");
+        QTest::addColumn<QTime>("expected");
+        QTest::newRow("right past midnight") << QTime(0, 10) << 10 << QTime(0, 0);
+        QTest::newRow("right") << QTime(20, 0) << 2 << QTime(16, 0);
+        QTest::newRow("left past midnight") << QTime(20, 0) << -3 << QTime(2, 0);
+    }
+    void dragsClampRightAndWrapLeft()
+    {
+        QFETCH(QTime, begin);
+        QFETCH(int, divisions);
+        QFETCH(QTime, expected);
+        LocalTimeRuler_label ruler;
+        sizeRuler(ruler);
+        ruler.fitToSpan(QTime(0, begin.minute()), QTime(23, 0));   // step 7200
+        for (int i = 0; i < 12 && ruler.beginTime() != begin; ++i)
+            ruler.forward();
+        QCOMPARE(ruler.stepSecs(), 7200);
+        QCOMPARE(ruler.beginTime(), begin);
+        QSignalSpy zoom(&ruler, &LocalTimeRuler_label::ZoomChangeSignal);
+        drag(ruler, divisions > 0 ? 20 : 600, divisions);
+        QCOMPARE(ruler.beginTime(), expected);
+        QCOMPARE(ruler.centreTime(), expected.addSecs(6 * 7200));
+        QCOMPARE(zoom.count(), 1);
+    }
+
+    void forwardAndBackMoveOneDivision()
+    {
+        LocalTimeRuler_label ruler;
+        ruler.fitToSpan(QTime(0, 0), QTime(23, 0));
+        ruler.forward();
+        QCOMPARE(ruler.beginTime(), QTime(22, 0));
+        QCOMPARE(ruler.centreTime(), QTime(10, 0));
+        ruler.back();
+        QCOMPARE(ruler.beginTime(), QTime(0, 0));
+    }
+
+    void fitsToTheRecordSpan_data()
+    {
+        QTest::addColumn<QTime>("start");
+        QTest::addColumn<QTime>("end");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QTime>("centre");
+        QTest::newRow("10 hours") << QTime(8, 15) << QTime(17, 40) << 3600 << QTime(14, 15);
+        QTest::newRow("12 hours") << QTime(8, 15) << QTime(19, 5) << 7200 << QTime(20, 15);
+        QTest::newRow("none") << QTime(23, 59, 59) << QTime(0, 0) << 300 << QTime(0, 29, 59);
+        QTest::newRow("5 hours") << QTime(8, 0) << QTime(12, 0) << 900 << QTime(9, 30);
+    }
+    void fitsToTheRecordSpan()
+    {
+        QFETCH(QTime, start);
+        QFETCH(QTime, end);
+        QFETCH(int, step);
+        QFETCH(QTime, centre);
+        LocalTimeRuler_label::setSpanSource([&](QTime *s, QTime *e) {
+            *s = start;
+            *e = end;
+        });
+        LocalTimeRuler_label ruler;
+        ruler.zoomout();
+        QSignalSpy zoom(&ruler, &LocalTimeRuler_label::ZoomChangeSignal);
+        ruler.fitToRecords();
+        LocalTimeRuler_label::setSpanSource(nullptr);
+        QCOMPARE(zoom.count(), 1);
+        QCOMPARE(zoom.last().at(0).toInt(), step);
+        QCOMPARE(zoom.last().at(1).toTime(), start);
+        QCOMPARE(ruler.centreTime(), centre);
+        QCOMPARE(ruler.zoomIndex(), 1);
+    }
+
+    void ticksAndPositions()
+    {
+        LocalTimeRuler_label ruler;
+        QSignalSpy width(&ruler, &LocalTimeRuler_label::RulerWidthChange);
+        QCOMPARE(ruler.timeAtX(300), QTime(12, 0));   // not sized yet
+        sizeRuler(ruler);
+        QVERIFY(!width.isEmpty());
+        QCOMPARE(width.last().at(0).toInt(), 50);
+        ruler.fitToSpan(QTime(8, 0), QTime(19, 0));
+        QCOMPARE(ruler.tickCount(), 14);
+        QCOMPARE(ruler.firstTickX(), 18);
+        QCOMPARE(ruler.timeAtX(18 + 75), QTime(11, 0));
+        QCOMPARE(ruler.xForTime(QTime(11, 0)), 93);
+        QCOMPARE(ruler.xForTime(QTime(7, 0)), -7);
+        ruler.fitToSpan(QTime(8, 30), QTime(19, 0));
+        QCOMPARE(ruler.tickCount(), 13);
+        QCOMPARE(ruler.firstTickX(), 18 + 37);
+
+        // The hover time follows the mouse over the scale only.
+        mouse(ruler, QEvent::MouseMove, 18 + 100, Qt::NoButton);
+        QCOMPARE(ruler.hoverTime(), QTime(12, 30));
+        mouse(ruler, QEvent::MouseMove, 5, Qt::NoButton);
+        QCOMPARE(ruler.hoverTime(), QTime(12, 30));
+        QVERIFY(!ruler.grab().isNull());
+    }
+
+    void holderButtonsDriveTheScale()
+    {
+        widget_Localplayback_TimeRuler holder;
+        QSignalSpy zoom(holder.ruler(), &LocalTimeRuler_label::ZoomChangeSignal);
+        holder.zoomOutButton()->click();
+        QCOMPARE(holder.ruler()->stepSecs(), 3600);
+        holder.zoomInButton()->click();
+        QCOMPARE(holder.ruler()->stepSecs(), 7200);
+        holder.leftButton()->click();
+        QCOMPARE(holder.ruler()->beginTime(), QTime(10, 0));
+        holder.rightButton()->click();
+        QCOMPARE(holder.ruler()->beginTime(), QTime(12, 0));
+        QCOMPARE(zoom.count(), 4);
+    }
+};
+
+QTEST_MAIN(TestLocalTimeRuler)
+#include "tst_localtimeruler.moc"
