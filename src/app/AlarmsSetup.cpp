@@ -86,14 +86,8 @@ void AlarmsSetup::start(Window_Main *window)
     KVTreeServices::setAlarms(alarms);
     // The channels learn their strategies before the first alarm arrives.
     KVAlarmConfigModelMng::instance();
-    // Every group device of the stored tree passes its device's alarms on (new ones are
-    // switched on as the tree adds them).
-    if (KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel()) {
-        for (KVGroup *group : groups->groups()) {
-            for (KVGroupDevice *gd : group->groupDevices())
-                gd->setAlarmForwarding(true);
-        }
-    }
+    // Which group devices pass their alarms on is the session's: the main window's restore
+    // sets the flags.
     if (DevMsgDistributor *distributor = Model_ServiceLocator::getDevMsgDistributor())
         distributor->setAlarmSoundEnabled(KVConfig::instance()->m_alarmSound);
     if (!window)

@@ -8,6 +8,10 @@
 #include "KVConfig.h"
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
+#include "KVGroup.h"
+#include "KVGroupDevice.h"
+#include "KVGroupsModel.h"
+#include "KVSessionFile.h"
 #include "KVLocalDiskInfo.h"
 #include "KVLogRecordMakers.h"
 #include "KVLogWriter.h"
@@ -23,6 +27,8 @@
 #include "TabBar.h"
 #include "Widget_ConfirmBox.h"
 #include "Widget_ControlPanel.h"
+#include "Widget_MainView.h"
+#include "Widget_TabWidget.h"
 #include "KVAlarmDockServices.h"
 #include "KvDockWidget.h"
 #include "Widget_Menu_OpenPicture.h"
@@ -33,6 +39,8 @@
 
 #include <QCloseEvent>
 #include <QDebug>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
 
 #include <algorithm>
@@ -145,12 +153,227 @@ void Window_Main::createMenuBar()
     // The main menu goes into the title bar (insertTitleBarWidget) once it exists.
 }
 
+namespace {
+
+void setForwardingOfAll(bool on)
+{
+    KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel();
+    if (!groups)
+        return;
+    for (KVGroup *group : groups->groups()) {
+        for (KVGroupDevice *device : group->groupDevices())
+            device->setAlarmForwarding(on);
+    }
+}
+
+QRect primaryScreenGeometry()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+} // namespace
+
+QPoint Window_Main::firstStartPosition(const QSize &screenSize)
+{
+    // Integer division rounds toward zero; a narrow screen leaves the left edge negative.
+    const int x = (screenSize.width() - 1024) / 2;
+    const int y = (screenSize.height() - 768) / 2;
+    return QPoint(x, qMax(0, y));
+}
+
+void Window_Main::sortViewsByOrder(QList<ViewStatus> &views)
+{
+    for (int p = 0; p < views.size(); ++p) {
+        for (int k = p; k < views.size(); ++k) {
+            if (views.at(k).order == p) {
+                views.swapItemsAt(p, k);
+                break;
+            }
+        }
+    }
+}
+
+void Window_Main::saveSession()
+{
+    QVariantList forwarding;
+    if (KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel()) {
+        for (KVGroup *group : groups->groups()) {
+            for (KVGroupDevice *device : group->groupDevices()) {
+                if (device->alarmForwarding())
+                    forwarding.append(qint64(device->ID));
+            }
+        }
+    }
+    KVConfig::instance()->m_alarmSubscribedDevices.setList(forwarding);
+
+    // The control panel is recorded wherever it sits, also in an overflow menu or nowhere.
+    if (!pageList.contains(m_pControlPanel))
+        pageList.append(m_pControlPanel);
+    const QList<QWidget *> pages = pageList;
+    const QPoint screenOrigin = primaryScreenGeometry().topLeft();
+    QList<QWidget *> windows;
+    QList<WindowStatus> records;
+    for (QWidget *page : pages) {
+        QWidget *window = page->window();
+        if (windows.contains(window))
+            continue;
+        windows.append(window);
+        WindowStatus record;
+        auto *shell = qobject_cast<Window_Base *>(window);
+        record.isCurWindow = window->isActiveWindow();
+        record.isFullScreen = window->isFullScreen();
+        record.isMainWindow = !shell || !shell->isDetached();
+        record.maxTabIndex = shell ? shell->tabBar()->count() - 1 : -1;
+        QSize size = window->normalGeometry().size();
+        if (size.isEmpty())
+            size = window->size();
+        record.geometry = QRect(window->mapToGlobal(screenOrigin), size);
+        records.append(record);
+        window->hide();
+    }
+    for (QWidget *page : pages) {
+        auto *shell = qobject_cast<Window_Base *>(page->window());
+        ViewStatus view;
+        if (shell) {
+            const int current = shell->tabBar()->currentIndex();
+            view.isCurView = current >= 0 && shell->tabBar()->pageAt(current) == page;
+            view.order = shell->tabWidget()->pagePosition(page);
+        } else {
+            view.order = -1;
+        }
+        const QString name = page->objectName();
+        if (name == QLatin1String("controlpanel")) {
+            view.viewType = KVPageKind::ControlPanel;
+        } else if (const KVPageKind *kind = KVPageRegistry::find(name)) {
+            view.viewType = kind->viewType;
+        } else {
+            // Not a page kind the session knows (the alarm dock in a tab, for one).
+            continue;
+        }
+        if (auto *live = qobject_cast<Widget_MainView *>(page)) {
+            MainViewStatus state;
+            live->getMainViewStatus(state);
+            view.mainViews.append(state);
+        }
+        records[windows.indexOf(page->window())].views.append(view);
+    }
+    saveUiStatus(records);
+}
+
 void Window_Main::restoreSession()
 {
-    // Until the session is restored from the session file, every start shows the first-start
-    // layout: the control panel in a 1024x768 window.
-    show1024768Response();
-    controlpanelResponse();
+    const QList<WindowStatus> records = loadUiStatus();
+    bool anyView = false;
+    for (const WindowStatus &record : records)
+        anyView = anyView || !record.views.isEmpty();
+    if (!anyView) {
+        controlpanelResponse();
+        move(firstStartPosition(primaryScreenGeometry().size()));
+        show1024768Response();
+        setForwardingOfAll(true);
+        return;
+    }
+
+    setForwardingOfAll(false);
+    if (KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel()) {
+        const QVariantList ids = KVConfig::instance()->m_alarmSubscribedDevices.listValue();
+        for (const QVariant &value : ids) {
+            bool ok = false;
+            const qint64 id = value.toLongLong(&ok);
+            if (!ok)
+                continue;
+            for (KVGroup *group : groups->groups()) {
+                for (KVGroupDevice *device : group->groupDevices()) {
+                    if (device->ID == id) {
+                        device->setAlarmForwarding(true);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    bool mainWindowPlaced = false;
+    for (const WindowStatus &record : records) {
+        mainWindowPlaced = mainWindowPlaced || record.isMainWindow;
+        restoreWindow(record);
+    }
+    // A session without the main window's record still needs its control panel somewhere.
+    if (!mainWindowPlaced && tabBar()->count() == 0) {
+        controlpanelResponse();
+        show1024768Response();
+    }
+}
+
+void Window_Main::restoreWindow(const WindowStatus &record)
+{
+    QList<ViewStatus> views = record.views;
+    sortViewsByOrder(views);
+    Window_Base *window = this;
+    if (!record.isMainWindow) {
+        window = new Window_Base(nullptr);
+        window->makeDetached();
+    }
+    // A saved place on no screen (a screen removed since, or a damaged file) would leave the
+    // window out of sight: it comes back onto the primary screen.
+    QPoint topLeft = record.geometry.topLeft();
+    bool onScreen = false;
+    for (QScreen *screen : QGuiApplication::screens())
+        onScreen = onScreen || screen->geometry().contains(topLeft);
+    if (!onScreen) {
+        const QScreen *primary = QGuiApplication::primaryScreen();
+        topLeft = primary ? clampedPosition(topLeft, primary->availableGeometry()) : QPoint();
+    }
+    window->setGeometry(QRect(topLeft, window->size()));
+    if (record.isFullScreen)
+        window->showFullScreenResponse();
+    else if (record.geometry.size() == QSize(1280, 1024))
+        window->show12801024Response();
+    else
+        window->show1024768Response();
+    // The main window is shown by the start-up once it is complete.
+    if (window != this)
+        window->show();
+
+    int current = 0;
+    for (int k = 0; k < views.size(); ++k) {
+        const ViewStatus &view = views.at(k);
+        if (view.isCurView)
+            current = k;
+        if (view.viewType == KVPageKind::ControlPanel) {
+            controlpanelResponse();
+            continue;
+        }
+        const KVPageKind *kind = KVPageRegistry::findByViewType(view.viewType);
+        if (!kind) {
+            qCDebug(lcMainWindow) << "session: no page kind" << view.viewType << "- skipped";
+            continue;
+        }
+        QWidget *page = createPage(*kind);
+        if (!page)
+            continue;
+        ShellPageAccess::setOwner(page, window);
+        if (kind->viewType != KVPageKind::MainView)
+            m_singlePages.insert(kind->viewType, page);
+        const QString text = tabText(*kind, false);
+        if (view.order <= record.maxTabIndex)
+            window->addTab(page, iconNamed(kind->iconName), text);
+        else
+            window->addHiddenTab(page, iconNamed(kind->iconName), text);
+        if (auto *live = qobject_cast<Widget_MainView *>(page)) {
+            for (const MainViewStatus &state : view.mainViews)
+                live->setMainViewStatus(state);
+        }
+    }
+    window->tabBar()->setCurrentIndex(current);
+    // A detached window whose every page was skipped has nothing to show.
+    if (window != this && window->tabBar()->count() == 0) {
+        bool hosts = false;
+        for (QWidget *page : std::as_const(pageList))
+            hosts = hosts || ShellPageAccess::owner(page) == window;
+        if (!hosts)
+            delete window;
+    }
 }
 
 void Window_Main::createConnections()
@@ -442,8 +665,10 @@ void Window_Main::closeEvent(QCloseEvent *event)
             return;
         }
     }
-    if (!m_bQuitSent)
+    if (!m_bQuitSent) {
+        saveSession();
         emit recordStop();
+    }
     if (KVDevicesModel *devices = Model_ServiceLocator::getDevicesModel()) {
         for (KVDevice *device : devices->devices())
             device->logout(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Window_Base.h"
+#include "WindowStatus.h"
 
 #include <QHash>
 #include <QPointer>
@@ -65,6 +66,16 @@ public:
     // The tab text of a kind (the playback text depends on the edition).
     static QString tabText(const KVPageKind &kind, bool byCommand = true);
 
+    // Records every window, its tabs and the live grids in the session file and the alarm
+    // forwarding flags in the user settings, then hides the windows. Called once the close is
+    // confirmed.
+    void saveSession();
+    // Puts views in the order of their order numbers by swaps; views whose number matches no
+    // position stay where the swaps leave them.
+    static void sortViewsByOrder(QList<ViewStatus> &views);
+    // Where the first-start window goes on a screen of that size: centred, never above the top.
+    static QPoint firstStartPosition(const QSize &screenSize);
+
 signals:
     // The record player is asked to play the file (it connects here).
     void openVideoFileRequested(const QString &path, qint64 startUs);
@@ -112,7 +123,9 @@ private:
     void createChrome();
     void createMenuBar();
     void createDock();
+    // Rebuilds the windows of the session file; without one, the first-start layout.
     void restoreSession();
+    void restoreWindow(const WindowStatus &record);
     void createConnections();
     void startWorkers();
     QWidget *openSingle(const KVPageKind &kind);

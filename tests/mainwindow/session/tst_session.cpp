@@ -1,0 +1,231 @@
+// The session as the main window records and rebuilds it: windows, their places and sizes, tabs
+// and overflow entries, the current tab; and a damaged or hostile session file.
+#include "AppNames.h"
+#include "KVPageRegistry.h"
+#include "KVSessionFile.h"
+#include "TabBar.h"
+#include "UserSettings.h"
+#include "Widget_ControlPanel.h"
+#include "Widget_TabWidget.h"
+#include "Window_Main.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void registerKind(int viewType, const char *name)
+{
+    KVPageKind kind;
+    kind.viewType = viewType;
+    kind.objectName = QString::fromLatin1(name);
+    kind.textId = 1319;
+    kind.iconName = QStringLiteral("controlpanel");
+    kind.create = [](QWidget *owner) { return new QWidget(owner); };
+    KVPageRegistry::add(kind);
+}
+
+ViewStatus view(int viewType, int order, bool current = false)
+{
+    ViewStatus v;
+    v.viewType = viewType;
+    v.order = order;
+    v.isCurView = current;
+    return v;
+}
+
+QList<Window_Base *> detachedWindows()
+{
+    QList<Window_Base *> out;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *shell = qobject_cast<Window_Base *>(w);
+        if (shell && shell->isDetached())
+            out.append(shell);
+    }
+    return out;
+}
+
+} // namespace
+
+class TstSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void firstStartShowsTheControlPanelCentred();
+    void viewsAreSortedBySwaps_data();
+    void viewsAreSortedBySwaps();
+    void windowsAndTabsSurviveARestart();
+    void damagedSessionStartsFresh_data();
+    void damagedSessionStartsFresh();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void TstSession::initTestCase()
+{
+    homeDirOverride() = m_home.path();
+    appName() = QStringLiteral("vexa");
+    companyName() = QStringLiteral("testco");
+    statusConfigName() = QStringLiteral("vexa/statusConfig");
+    setUserSettingsRoot(m_home.filePath(QStringLiteral("config")));
+    registerKind(3, "import");
+    registerKind(4, "log");
+    registerKind(6, "device");
+    registerKind(7, "file");
+}
+
+void TstSession::init()
+{
+    QFile::remove(sessionFileName());
+}
+
+void TstSession::cleanup()
+{
+    qDeleteAll(detachedWindows());
+}
+
+void TstSession::firstStartShowsTheControlPanelCentred()
+{
+    Window_Main window;
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    QCOMPARE(window.size(), QSize(1024, 768));
+    QCOMPARE(window.pos(), Window_Main::firstStartPosition(screen));
+    QCOMPARE(window.tabBar()->count(), 1);
+    QCOMPARE(window.tabBar()->pageAt(0), static_cast<QWidget *>(window.controlPanel()));
+    QVERIFY(detachedWindows().isEmpty());
+    // On the 800 x 600 test screen the left edge lies off screen; the top edge never does.
+    QCOMPARE(Window_Main::firstStartPosition(QSize(800, 600)), QPoint(-112, 0));
+    QCOMPARE(Window_Main::firstStartPosition(QSize(1920, 1080)), QPoint(448, 156));
+}
+
+void TstSession::viewsAreSortedBySwaps_data()
+{
+    QTest::addColumn<QList<int>>("orders");
+    QTest::addColumn<QList<int>>("sorted");
+    QTest::newRow("reversed") << QList<int>{2, 1, 0} << QList<int>{0, 1, 2};
+    QTest::newRow("unplaced view stays behind") << QList<int>{1, -1, 0} << QList<int>{0, 1, -1};
+    QTest::newRow("gap") << QList<int>{5, 0} << QList<int>{0, 5};
+    QTest::newRow("duplicates") << QList<int>{1, 1, 0} << QList<int>{0, 1, 1};
+}
+
+void TstSession::viewsAreSortedBySwaps()
+{
+    QFETCH(QList<int>, orders);
+    QFETCH(QList<int>, sorted);
+    QList<ViewStatus> views;
+    for (int order : orders)
+        views.append(view(4, order));
+    Window_Main::sortViewsByOrder(views);
+    QList<int> result;
+    for (const ViewStatus &v : views)
+        result.append(v.order);
+    QCOMPARE(result, sorted);
+}
+
+void TstSession::windowsAndTabsSurviveARestart()
+{
+    WindowStatus main;
+    main.isMainWindow = true;
+    main.geometry = QRect(10, 20, 1024, 768);
+    main.maxTabIndex = 1;
+    main.views = {view(4, 1, true), view(0, 0)};
+    WindowStatus detached;
+    detached.geometry = QRect(40, 30, 1280, 1024);
+    detached.maxTabIndex = 1;
+    // The file page lay in the overflow menu; the device page was the current tab.
+    detached.views = {view(7, 2), view(6, 1, true), view(3, 0)};
+    saveUiStatus({main, detached});
+
+    auto *window = new Window_Main;
+    QCOMPARE(window->tabBar()->count(), 2);
+    QCOMPARE(window->tabBar()->pageAt(0), static_cast<QWidget *>(window->controlPanel()));
+    QCOMPARE(window->tabBar()->pageAt(1)->objectName(), QStringLiteral("log"));
+    QCOMPARE(window->tabBar()->currentIndex(), 1);
+    const QList<Window_Base *> others = detachedWindows();
+    QCOMPARE(others.size(), 1);
+    Window_Base *other = others.first();
+    QCOMPARE(other->pos(), QPoint(40, 30));
+    QCOMPARE(other->size(), QSize(1280, 1024));
+    QCOMPARE(other->tabBar()->count(), 2);
+    QCOMPARE(other->tabBar()->pageAt(0)->objectName(), QStringLiteral("import"));
+    QCOMPARE(other->tabBar()->pageAt(1)->objectName(), QStringLiteral("device"));
+    QCOMPARE(other->tabBar()->currentIndex(), 1);
+    QWidget *file = nullptr;
+    for (QWidget *page : std::as_const(window->pageList)) {
+        if (page->objectName() == QLatin1String("file"))
+            file = page;
+    }
+    QVERIFY(file);
+    QCOMPARE(other->tabWidget()->pagePosition(file), 2);
+    QCOMPARE(file->window(), static_cast<QWidget *>(other));
+
+    window->saveSession();
+    QVERIFY(!other->isVisible());
+    const QList<WindowStatus> saved = loadUiStatus();
+    QCOMPARE(saved.size(), 2);
+    QVERIFY(saved.at(0).isMainWindow);
+    QVERIFY(!saved.at(1).isMainWindow);
+    QCOMPARE(saved.at(1).geometry, QRect(40, 30, 1280, 1024));
+    QCOMPARE(saved.at(1).maxTabIndex, 1);
+    auto summary = [](const WindowStatus &w) {
+        QStringList out;
+        for (const ViewStatus &v : w.views)
+            out << QStringLiteral("%1@%2%3").arg(v.viewType).arg(v.order).arg(
+                v.isCurView ? QStringLiteral("*") : QString());
+        return out.join(u' ');
+    };
+    QCOMPARE(summary(saved.at(0)), QStringLiteral("4@1* 0@0"));
+    QCOMPARE(summary(saved.at(1)), QStringLiteral("3@0 6@1* 7@2"));
+    delete window;
+}
+
+void TstSession::damagedSessionStartsFresh_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("binary junk") << QByteArray("\x00\xff[[[\x01=\n=\x02\x03", 12);
+    QTest::newRow("huge count, no entries") << QByteArray("[window_status]\nsize=2147483647\n");
+    QTest::newRow("only unknown kinds")
+        << QByteArray("[window_status]\nsize=1\n1\\isMainWindow=true\n1\\view_status\\size=1\n"
+                      "1\\view_status\\1\\viewType=99\n");
+    QTest::newRow("hostile values")
+        << QByteArray("[window_status]\nsize=1\n1\\isMainWindow=true\n"
+                      "1\\windowGeometry=@Rect(-99999999 99999999 -5 70000)\n"
+                      "1\\maxTabIndex=abc\n1\\view_status\\size=1\n"
+                      "1\\view_status\\1\\viewType=0\n1\\view_status\\1\\order=-2147483648\n");
+    QTest::newRow("detached only, no known page")
+        << QByteArray("[window_status]\nsize=1\n1\\isMainWindow=false\n"
+                      "1\\view_status\\size=1\n1\\view_status\\1\\viewType=11\n");
+}
+
+void TstSession::damagedSessionStartsFresh()
+{
+    QFETCH(QByteArray, content);
+    QFile file(sessionFileName());
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+
+    Window_Main window;
+    // Whatever the file held, the main window shows its control panel on a screen.
+    QVERIFY(window.tabBar()->count() >= 1);
+    QCOMPARE(window.tabBar()->pageAt(0), static_cast<QWidget *>(window.controlPanel()));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QVERIFY(window.pos().y() >= screen.top() && window.pos().y() <= screen.bottom());
+    QVERIFY(window.pos().x() <= screen.right());
+    QVERIFY(detachedWindows().isEmpty());
+}
+
+QTEST_MAIN(TstSession)
+#include "tst_session.moc"
