@@ -7,6 +7,23 @@
 #include <QSqlError>
 #include <QVariant>
 
+namespace {
+
+// The linkage settings, in the column order both the insert and the update name them.
+void bindSettings(QSqlQuery &q, const KVAlarmConfig *config)
+{
+    q.addBindValue(int(config->TriggerCapture));
+    q.addBindValue(int(config->TriggerRecord));
+    q.addBindValue(config->TriggerRecordTime);
+    q.addBindValue(int(config->TriggerPopup));
+    q.addBindValue(config->TriggerPopupTime);
+    q.addBindValue(int(config->TriggerSound));
+    q.addBindValue(config->SoundFilePath.isNull() ? QStringLiteral("") : config->SoundFilePath);
+    q.addBindValue(config->CapturePicCount);
+}
+
+} // namespace
+
 bool KVAlarmConfigTable::insert(SqlConnection &conn, KVAlarmConfig *config)
 {
     QSqlQuery &q = conn.query();
@@ -18,14 +35,7 @@ bool KVAlarmConfigTable::insert(SqlConnection &conn, KVAlarmConfig *config)
         return false;
     }
     q.addBindValue(config->StrategyID);
-    q.addBindValue(int(config->TriggerCapture));
-    q.addBindValue(int(config->TriggerRecord));
-    q.addBindValue(config->TriggerRecordTime);
-    q.addBindValue(int(config->TriggerPopup));
-    q.addBindValue(config->TriggerPopupTime);
-    q.addBindValue(int(config->TriggerSound));
-    q.addBindValue(config->SoundFilePath.isNull() ? QStringLiteral("") : config->SoundFilePath);
-    q.addBindValue(config->CapturePicCount);
+    bindSettings(q, config);
     q.addBindValue(config->AlarmType);
     if (!q.exec()) {
         qCDebug(lcAlarms) << "alarm configuration insert:" << q.lastError().text();
@@ -45,14 +55,7 @@ bool KVAlarmConfigTable::update(SqlConnection &conn, const KVAlarmConfig *config
         qCDebug(lcAlarms) << "alarm configuration update:" << q.lastError().text();
         return false;
     }
-    q.addBindValue(int(config->TriggerCapture));
-    q.addBindValue(int(config->TriggerRecord));
-    q.addBindValue(config->TriggerRecordTime);
-    q.addBindValue(int(config->TriggerPopup));
-    q.addBindValue(config->TriggerPopupTime);
-    q.addBindValue(int(config->TriggerSound));
-    q.addBindValue(config->SoundFilePath.isNull() ? QStringLiteral("") : config->SoundFilePath);
-    q.addBindValue(config->CapturePicCount);
+    bindSettings(q, config);
     q.addBindValue(config->StrategyID);
     q.addBindValue(config->AlarmType);
     if (!q.exec()) {

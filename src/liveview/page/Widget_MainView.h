@@ -129,6 +129,8 @@ private:
         return given ? given : static_cast<T *>(currentNode(kind));
     }
     void setStreamType(KVGroupChannel *channel, int type);
+    void setDeviceStreamType(KVGroupDevice *node, int type);
+    void setGroupStreamType(KVGroup *group, int type);
     // Runs the password gate of the page's commands; true when it stood in their way.
     bool passwordGate(KVDevice *device, bool withDebugLine);
 

@@ -117,42 +117,43 @@ void Widget_MainView::mobileStream(KVGroupChannel *channel)
 
 void Widget_MainView::mainStreamAll1(KVGroupDevice *groupDevice)
 {
-    if (KVGroupDevice *node = nodeOrCurrent(groupDevice, 2)) {
-        for (KVGroupChannel *channel : node->groupChannels())
-            setStreamType(channel, 0);
-    }
+    setDeviceStreamType(nodeOrCurrent(groupDevice, 2), 0);
 }
 
 void Widget_MainView::subStreamAll1(KVGroupDevice *groupDevice)
 {
-    if (KVGroupDevice *node = nodeOrCurrent(groupDevice, 2)) {
-        for (KVGroupChannel *channel : node->groupChannels())
-            setStreamType(channel, 1);
-    }
+    setDeviceStreamType(nodeOrCurrent(groupDevice, 2), 1);
 }
 
 void Widget_MainView::mobileStreamAll1(KVGroupDevice *groupDevice)
 {
-    if (KVGroupDevice *node = nodeOrCurrent(groupDevice, 2)) {
-        for (KVGroupChannel *channel : node->groupChannels())
-            setStreamType(channel, 2);
-    }
+    setDeviceStreamType(nodeOrCurrent(groupDevice, 2), 2);
+}
+
+void Widget_MainView::setDeviceStreamType(KVGroupDevice *node, int type)
+{
+    if (!node)
+        return;
+    for (KVGroupChannel *channel : node->groupChannels())
+        setStreamType(channel, type);
 }
 
 void Widget_MainView::mainStreamAll(KVGroup *group)
 {
-    if (KVGroup *g = nodeOrCurrent(group, 1)) {
-        for (KVGroupDevice *node : g->groupDevices())
-            mainStreamAll1(node);
-    }
+    setGroupStreamType(nodeOrCurrent(group, 1), 0);
 }
 
 void Widget_MainView::subStreamAll(KVGroup *group)
 {
-    if (KVGroup *g = nodeOrCurrent(group, 1)) {
-        for (KVGroupDevice *node : g->groupDevices())
-            subStreamAll1(node);
-    }
+    setGroupStreamType(nodeOrCurrent(group, 1), 1);
+}
+
+void Widget_MainView::setGroupStreamType(KVGroup *group, int type)
+{
+    if (!group)
+        return;
+    for (KVGroupDevice *node : group->groupDevices())
+        setDeviceStreamType(node, type);
 }
 
 // ---------------------------------------------------------------------------------------------
