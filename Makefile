@@ -7,6 +7,8 @@ PKGS  := cmake ninja-build g++ make ccache sqlite3 qt6-base-dev qt6-base-dev-too
          libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libx264-164 pkg-config \
          lld
 SUDO  := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+# The compiler cache stays well inside a small build machine's disk (a build takes under 1 GB).
+export CCACHE_MAXSIZE ?= 2G
 
 .PHONY: deps configure build run test bench clean test-asan fuzz
 
