@@ -65,8 +65,12 @@ KVSimDevice KVSimDevice::build(Model model, const QString& name, const QString& 
     quint32 low = 0x10300;
     switch (model) {
     case Dvr4:
+    case MobileDvr:
+        // A vehicle recorder has the 4-channel recorder's profile under its own kind and the
+        // class A model word.
         channels = 4;
-        low = 0x10500;
+        kind = model == MobileDvr ? 1 : 0;
+        low = model == MobileDvr ? 0x10300 : 0x10500;
         i.alarmInCount = 4;
         i.alarmOutCount = 1;
         i.modelByte = 1;
@@ -104,15 +108,6 @@ KVSimDevice KVSimDevice::build(Model model, const QString& name, const QString& 
         i.modelByte = 2;
         i.hybridFlags = 0x01;
         d.disks = 2;
-        break;
-    case MobileDvr:
-        channels = 4;
-        kind = 1;
-        low = 0x10300;
-        i.alarmInCount = 4;
-        i.alarmOutCount = 1;
-        i.modelByte = 1;
-        d.disks = 1;
         break;
     case OtherCamera:
     case IpCamera:

@@ -2,6 +2,7 @@
 // the check box through the table rebuild and the status bar's counting of the re-inserted rows.
 #include "AlarmsSetup.h"
 #include "AppNames.h"
+#include "BenchHome.h"
 #include "DevMsgDistributor.h"
 #include "KVAlarmDockServices.h"
 #include "KVAlarmRecord.h"
@@ -71,17 +72,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    homeDirOverride() = home.path();
-    programDirOverride() = QStringLiteral(VEXA_PROGRAM_DIR);
-    companyName() = QStringLiteral("vexabench");
-    appName() = QStringLiteral("vexabench");
-    settingsAppName() = QStringLiteral("vexabench/vexabench");
-    setUserSettingsRoot(home.filePath(QStringLiteral("config")));
-    loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
-    SqlConnection::closeThreadConnection();
-    QDir().mkpath(QFileInfo(userDatabaseFileName()).absolutePath());
-    copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), userDatabaseFileName());
+    BenchHome::prepare(home);
+    BenchHome::freshUserDatabase();
     if (!fillTree()) {
         std::fprintf(stderr, "the tree could not be written\n");
         return 1;

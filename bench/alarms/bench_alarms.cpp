@@ -1,6 +1,7 @@
 // The alarm model's figure: a burst of 4096 alarm starts, one per channel of 256 devices, each
 // channel on a strategy (sound only), through the table, the log queue and the linkage lookup.
 #include "AppNames.h"
+#include "BenchHome.h"
 #include "DevMsgDistributor.h"
 #include "KVAlarmConfig.h"
 #include "KVAlarmConfigModelMng.h"
@@ -80,17 +81,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    homeDirOverride() = home.path();
-    programDirOverride() = QStringLiteral(VEXA_PROGRAM_DIR);
-    companyName() = QStringLiteral("vexabench");
-    appName() = QStringLiteral("vexabench");
-    settingsAppName() = QStringLiteral("vexabench/vexabench");
-    setUserSettingsRoot(home.filePath(QStringLiteral("config")));
-    loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
-    SqlConnection::closeThreadConnection();
-    QDir().mkpath(QFileInfo(userDatabaseFileName()).absolutePath());
-    copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), userDatabaseFileName());
+    BenchHome::prepare(home);
+    BenchHome::freshUserDatabase();
     if (!fillTree()) {
         std::fprintf(stderr, "the tree could not be written\n");
         return 1;

@@ -2,6 +2,7 @@
 // pass over 4096 channels, loading an index of 100000 record files, listing one day of them,
 // and building the recording state table for 4096 channels.
 #include "AppNames.h"
+#include "BenchHome.h"
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
 #include "KVGroup.h"
@@ -154,21 +155,6 @@ bool fillIndex(const QString &root, int files, QDate *someDay)
     return q.exec(QStringLiteral("COMMIT"));
 }
 
-void prepareHome(const QTemporaryDir &home)
-{
-    qputenv("HOME", home.path().toUtf8());
-    homeDirOverride() = home.path();
-    programDirOverride() = QStringLiteral(VEXA_PROGRAM_DIR);
-    companyName() = QStringLiteral("vexabench");
-    appName() = QStringLiteral("vexabench");
-    settingsAppName() = QStringLiteral("vexabench/vexabench");
-    setUserSettingsRoot(home.filePath(QStringLiteral("config")));
-    loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
-    SqlConnection::closeThreadConnection();
-    QDir().mkpath(QFileInfo(userDatabaseFileName()).absolutePath());
-    copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), userDatabaseFileName());
-}
-
 int treeFigures(const QTemporaryDir &home)
 {
     if (!fillTree(256))
@@ -310,7 +296,8 @@ int main(int argc, char **argv)
     LocalTimeZone::pin(); // as the client does at start
     QApplication app(argc, argv);
     QTemporaryDir home;
-    prepareHome(home);
+    BenchHome::prepare(home);
+    BenchHome::freshUserDatabase();
     const int seconds = qEnvironmentVariableIsSet("VEXA_BENCH_SECONDS")
                             ? qEnvironmentVariableIntValue("VEXA_BENCH_SECONDS")
                             : 60;

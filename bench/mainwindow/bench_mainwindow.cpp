@@ -2,6 +2,7 @@
 // (4096 channels): the device and group models load, every session starts against the simulated
 // fleet, and the main window is built and shown with a few registered page kinds.
 #include "AppNames.h"
+#include "BenchHome.h"
 #include "KVDevicesModel.h"
 #include "KVGroupsModel.h"
 #include "KVPageRegistry.h"
@@ -75,14 +76,7 @@ int main(int argc, char **argv)
     const int deviceCount = 256;
     const int channelsPerDevice = 16;
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    homeDirOverride() = home.path();
-    programDirOverride() = QStringLiteral(VEXA_PROGRAM_DIR);
-    companyName() = QStringLiteral("vexabench");
-    appName() = QStringLiteral("vexabench");
-    settingsAppName() = QStringLiteral("vexabench/vexabench");
-    setUserSettingsRoot(home.filePath(QStringLiteral("config")));
-    loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
+    BenchHome::prepare(home);
 
     const QString db = home.filePath(QStringLiteral("bench.db"));
     copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db);

@@ -3,6 +3,7 @@
 // and the memory each load took. Each size runs in a process of its own so that memory freed by
 // one load does not hide the growth of the next.
 #include "AppNames.h"
+#include "BenchHome.h"
 #include "KVDevicesModel.h"
 #include "KVGroupsModel.h"
 #include "KVSimFleet.h"
@@ -87,14 +88,7 @@ static int measure(int deviceCount)
 {
     const int channelsPerDevice = 16;
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    homeDirOverride() = home.path();
-    programDirOverride() = QStringLiteral(VEXA_PROGRAM_DIR);
-    companyName() = QStringLiteral("vexabench");
-    appName() = QStringLiteral("vexabench");
-    settingsAppName() = QStringLiteral("vexabench/vexabench");
-    setUserSettingsRoot(home.filePath(QStringLiteral("config")));
-    loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
+    BenchHome::prepare(home);
 
     const QString db = home.filePath(QStringLiteral("bench.db"));
     copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db);

@@ -70,7 +70,7 @@ Widget_Wizard_ImportGroup::Widget_Wizard_ImportGroup(QWidget *parent)
     m_groupView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_groupView->setAnimated(true);
     m_groupView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    static_cast<QVBoxLayout *>(m_pAddGroupBtn->parentWidget()->layout())->addWidget(m_groupView);
+    m_pGroupLayout->addWidget(m_groupView);
     m_groupSelection = m_groupView->selectionModel();
     m_pModifyGroupBtn->setEnabled(false);
     m_pDeleteGroupBtn->setEnabled(false);
@@ -147,7 +147,7 @@ void Widget_Wizard_ImportGroup::setupForm()
     outer->addLayout(middle);
 
     auto *rightColumn = new QWidget(this);
-    auto *groupLayout = new QVBoxLayout(rightColumn);
+    auto *groupLayout = m_pGroupLayout = new QVBoxLayout(rightColumn);
     groupLayout->setContentsMargins(0, 0, 0, 0);
     groupLayout->setSpacing(6);
     groupLayout->addWidget(heading(1205, rightColumn));

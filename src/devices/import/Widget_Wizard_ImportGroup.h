@@ -11,6 +11,7 @@ class QItemSelectionModel;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 class Widget_Device_Items;
 
 // The page on which the operator puts registered devices and their channels into groups: the
@@ -58,6 +59,7 @@ private:
     GroupView *m_groupView = nullptr;
     QItemSelectionModel *m_groupSelection = nullptr;
     QScrollArea *m_deviceScrollArea = nullptr;
+    QVBoxLayout *m_pGroupLayout = nullptr;   // the right column: heading, buttons, tree
     QPushButton *m_pAddDevBtn = nullptr;
     QPushButton *m_pShowOnlineDev = nullptr;
     QPushButton *m_pAllShowBtn = nullptr;
