@@ -58,6 +58,27 @@ function(vexa_add_library name)
     vexa_use_pch(${name})
 endfunction()
 
+# Puts every direct subfolder of the calling folder on a library's include path, so a library
+# grouped by role gains a folder without its CMakeLists.txt changing.
+function(vexa_include_subfolders name)
+    file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    set(dirs "")
+    foreach(child ${children})
+        if(IS_DIRECTORY ${child})
+            list(APPEND dirs ${child})
+        endif()
+    endforeach()
+    if(NOT dirs)
+        return()
+    endif()
+    get_target_property(type ${name} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        target_include_directories(${name} INTERFACE ${dirs})
+    else()
+        target_include_directories(${name} PUBLIC ${dirs})
+    endif()
+endfunction()
+
 # What every test and benchmark program shares: its output folder, the Qt set, the shared
 # precompiled header and the program directory's files.
 function(vexa_add_program name outdir)

@@ -2,14 +2,17 @@
 
 #include "KVActionHooks.h"
 #include "LivePage.h"
+#include "CameraConfigPages.h"
 #include "MainStreamPage.h"
 #include "NetworkPage.h"
+#include "NvrConfigPages.h"
 #include "PageCatalogue.h"
 #include "RecParaPage.h"
 #include "RemoteConfigPages.h"
 #include "RemoteDeviceInfo.h"
 #include "SchedulePage.h"
 #include "SubStreamPage.h"
+#include "SystemConfigPages.h"
 
 #include <QPointer>
 
@@ -64,6 +67,10 @@ void registerPages(RemoteConfigPages *pages)
     pages->registerPage(NetworkPage::CatalogueIndex, [](const PageContext &context) {
         return new NetworkPage(context.frame);
     });
+    // Later registrations replace earlier ones for the same index.
+    NvrConfigPages::registerPages(pages);
+    SystemConfigPages::registerPages(pages);
+    CameraConfigPages::registerPages(pages);
 }
 
 void installOpener(RemoteConfigPages *pages)

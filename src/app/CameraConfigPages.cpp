@@ -1,0 +1,13 @@
+#include "CameraConfigPages.h"
+
+#include "RemoteConfigPages.h"
+
+namespace CameraConfigPages {
+
+void registerPages(RemoteConfigPages *pages)
+{
+    // Each page of the library adds its registerPage call here as it lands.
+    Q_UNUSED(pages)
+}
+
+} // namespace CameraConfigPages
