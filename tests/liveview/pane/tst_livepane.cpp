@@ -110,6 +110,7 @@ private slots:
     void registryKeepsTheShowingPane();
     void snapshotNamedByThePlayedFrame();
     void manualRecordingAndFileSwitch();
+    void failuresAreToldAndKeepTheState();
     void recordFileForms_data();
     void recordFileForms();
     void streamSwitchKeepsRecordingSoundAndBinding();
@@ -453,6 +454,49 @@ void tst_LivePane::manualRecordingAndFileSwitch()
     QVERIFY(toasts().contains("#419"));
     pane.switchRecord();
     QVERIFY(!toasts().contains("#423"));
+    pane.stop();
+}
+
+void tst_LivePane::failuresAreToldAndKeepTheState()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    PreviewVideo pane(nullptr);
+    pane.resize(352, 288);
+    pane.setChannel(m_dvr.channel(2));
+    pane.play();
+    QTRY_VERIFY(playedUs(pane) > 0);
+
+    // A picture folder that cannot be made: the snapshot fails and says so.
+    QFile blocker(m_media.filePath(QStringLiteral("blocked-pictures")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    KVConfig::instance()->m_picturePath.setString(blocker.fileName());
+    pane.capture();
+    KVConfig::instance()->m_picturePath.setString(m_media.filePath(QStringLiteral("pictures")));
+    QCOMPARE(toasts(), QStringList{"#417"});
+
+    pane.record();
+    QVERIFY(pane.isRecording());
+    const QString first = pane.recordPath();
+    m_toasts.clear();
+    // The new file cannot be made: the recording goes on in the old one.
+    KVConfig::instance()->m_videoPath.setString(blocker.fileName());
+    pane.switchRecord();
+    KVConfig::instance()->m_videoPath.setString(m_media.filePath(QStringLiteral("video")));
+    QCOMPARE(toasts(), QStringList{"#422"});
+    QVERIFY(pane.isRecording());
+    QVERIFY(fleet->stream(pane.playerHandle()).recording);
+
+    // A refused stop leaves the recording running, so a second stop can end it.
+    fleet->failOperation(QStringLiteral("Stoplocalrecord"), 1, QString(), -1, true);
+    pane.record();
+    QVERIFY(pane.isRecording());
+    QCOMPARE(toasts(), (QStringList{"#422", "#421"}));
+    pane.record();
+    QVERIFY(!pane.isRecording());
+    QCOMPARE(toasts().last(), first);
+    KVRecordFile info;
+    QVERIFY(KVRecordFile::probe(first, &info));
     pane.stop();
 }
 
