@@ -5,6 +5,7 @@
 #include "LiveViewSetup.h"
 #include "LocalRecordingSetup.h"
 #include "PlaybackSetup.h"
+#include "Widget_FileManagement.h"
 #include "Widget_Log.h"
 
 void registerPages()
@@ -16,6 +17,18 @@ void registerPages()
     log.iconName = QStringLiteral("log");
     log.create = [](QWidget *owner) { return new Widget_Log(owner); };
     KVPageRegistry::add(log);
+
+    KVPageKind files;
+    files.viewType = KVPageKind::File;
+    files.objectName = QStringLiteral("file");
+    files.textId = 1312;
+    files.iconName = QStringLiteral("filemanagement");
+    files.create = [](QWidget *owner) {
+        auto *page = new Widget_FileManagement(owner);
+        page->setObjectName(QStringLiteral("file"));
+        return page;
+    };
+    KVPageRegistry::add(files);
 
     LiveViewSetup::install();
     LocalRecordingSetup::registerPage();

@@ -81,6 +81,7 @@ bool splitListedName(const QString &fileName, NameParts &parts)
 
 // Hands every file of the day's folder under each base folder whose name splits into the
 // common fields to take(); take() returns true to list the file by its absolute path.
+// Entries in name order, as the listing of a day folder has always given them.
 template<typename Take>
 void collectDayEntries(QStringList &out, const QStringList &baseFolders, const QDate &date,
                        const QStringList &nameFilters, Take take)
@@ -91,7 +92,7 @@ void collectDayEntries(QStringList &out, const QStringList &baseFolders, const Q
         if (!dir.exists())
             continue;
         const QStringList entries =
-            dir.entryList(nameFilters, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+            dir.entryList(nameFilters, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString &entry : entries) {
             NameParts parts;
             if (splitListedName(entry, parts) && take(parts))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <functional>
 
 // What the client settings ask of local recording and local playback, which sit above the
@@ -17,4 +19,10 @@ public:
 
     static bool isLocalPlaybackOpen();
     static void recordPathChanged();
+
+    // How many of the given files stand in the local playback windows' file lists (the file
+    // manager warns before deleting them); 0 until local recording installs it.
+    using FileCounter = std::function<int(const QStringList &paths)>;
+    static void installFileCounter(FileCounter counter);
+    static int countFilesInLists(const QStringList &paths);
 };

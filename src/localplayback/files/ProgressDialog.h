@@ -1,0 +1,62 @@
+#pragma once
+
+#include "FileCopyWorker.h"
+#include "Widget_DialogBase.h"
+
+#include <QPointer>
+#include <QStringList>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QThread;
+
+// Copies media files to the operator's destination one after the other on a thread of its own,
+// showing which file is copied and how many are done. Cancel acts after the copy in flight.
+// Copies that fail are counted and told once, when the dialog closes.
+class ProgressDialog : public Widget_DialogBase
+{
+    Q_OBJECT
+public:
+    // `destination` is the target file for a single file, else a folder.
+    ProgressDialog(const QStringList &files, const QString &destination,
+                   QWidget *parent = nullptr);
+    ~ProgressDialog() override;
+
+    // A single file's target the operator agreed to overwrite.
+    void setReplaceConfirmed(bool replace) { m_replace = replace; }
+    void startCopy();
+
+    QProgressBar *progressBar() const { return m_pProgress; }
+    QLabel *messageLabel() const { return m_pMessage; }
+    QPushButton *cancelButton() const { return m_pCancel; }
+    QStringList failedFiles() const { return m_failed; }
+
+    // Builds the dialog, frames it as the save-as copy does and runs it until it closes.
+    static QStringList copyWithProgress(const QStringList &files, const QString &destination,
+                                        bool replaceConfirmed);
+
+signals:
+    void addCopyFile(const QString &from, const QString &to, bool replace);
+
+private slots:
+    void doCopyFinished(bool copied);
+    void doCancelButtonClicked();
+    void closeDialog();
+
+private:
+    void copyNextFile();
+    QString targetOf(int index) const;
+
+    QThread *m_pThread = nullptr;
+    QPointer<FileCopyWorker> m_pWorker;
+    QProgressBar *m_pProgress = nullptr;
+    QPushButton *m_pCancel = nullptr;
+    QLabel *m_pMessage = nullptr;
+    QStringList m_files;
+    QString m_destination;
+    int m_index = 0;
+    bool m_cancel = false;
+    bool m_replace = false;
+    QStringList m_failed;
+};
