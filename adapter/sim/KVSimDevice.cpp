@@ -400,6 +400,15 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
             std::memcpy(img.items[k].data() + 24, &total, 8);
         }
         break;
+    case 510:
+        // PTZ line: protocol 0 at 2400 baud, 8 data bits, addresses 1, 2, ... in channel order,
+        // control enabled on the channels that have a PTZ camera.
+        for (int k = 0; k < img.items.size(); ++k) {
+            img.items[k][9] = 1;
+            img.items[k][13] = char(ptzChannels.contains(k) ? 1 : 0);
+            putU32(img.items[k], 16, quint32(k + 1));
+        }
+        break;
     case 547:
         for (int k = 0; k < img.items.size(); ++k) {
             img.items[k][8] = 1;                        // entry present

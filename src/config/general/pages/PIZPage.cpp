@@ -1,0 +1,338 @@
+#include "PIZPage.h"
+
+#include "ComboBox.h"
+#include "CopyWidget.h"
+#include "KvComboBox.h"
+#include "LanguageTable.h"
+#include "Model_MsgHelper.h"
+#include "Model_ServiceLocator.h"
+#include "PageChannels.h"
+#include "PageProtocol.h"
+#include "PageQuestion.h"
+#include "QKVAdapter.h"
+#include "RemoteConfigPages.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+const int kLabelIds[PIZPage::ListCount] = {1835, 373, 374, 375, 376, 377, 378, 379};
+// Record offsets of the lists that hold an index.
+constexpr int kBaud = 9, kDataBits = 10, kStopBits = 11, kParity = 12, kEnable = 13;
+constexpr int kProtocol = 8, kOption = 15, kAddress = 16;
+
+void fill(QComboBox *combo, const QList<int> &ids)
+{
+    combo->clear();
+    for (int id : ids)
+        combo->addItem(getText(id));
+    combo->setCurrentIndex(0);
+}
+
+void selectIn(QComboBox *combo, int index)
+{
+    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+}
+
+quint8 indexOf(const QComboBox *combo)
+{
+    return quint8(qMax(0, combo->currentIndex()));
+}
+
+void toast(const QString &text)
+{
+    if (RemoteConfigPages *pages = Model_ServiceLocator::getRemoteConfigPages())
+        pages->showToast(text);
+    else if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
+        toasts->showText(text);
+}
+
+} // namespace
+
+PIZPage::PIZPage(QWidget *parent)
+    : QueriedPage(parent)
+{
+    setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
+    m_pInfo->setText(getText(372));
+    m_pChannel = new KvComboBox(this);
+    m_pChannel->setFixedSize(160, 23);
+    m_pCopy = new QPushButton(getText(1490), this);
+    m_pCopy->setFixedSize(160, 23);
+    auto *form = new QFormLayout;
+    form->setContentsMargins(8, 8, 8, 8);
+    form->setHorizontalSpacing(83);
+    form->setVerticalSpacing(10);
+    auto *channelRow = new QHBoxLayout;
+    channelRow->addWidget(m_pChannel);
+    channelRow->addSpacing(20);
+    channelRow->addWidget(m_pCopy);
+    channelRow->addStretch();
+    form->addRow(new QLabel(getText(1489), this), channelRow);
+    for (int k = 0; k < ListCount; ++k) {
+        m_pLabels[k] = new QLabel(getText(kLabelIds[k]), this);
+        m_pLists[k] = new ComboBox(this);
+        m_pLists[k]->setFixedSize(160, 23);
+        form->addRow(m_pLabels[k], m_pLists[k]);
+    }
+    m_pLabels[Option1835]->hide();
+    m_pLists[Option1835]->hide();
+    auto *rows = new QHBoxLayout;
+    rows->addSpacing(50);
+    rows->addLayout(form);
+    rows->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(m_pInfo);
+    layout->addSpacing(30);
+    layout->addLayout(rows);
+    layout->addStretch();
+}
+
+PIZPage::~PIZPage()
+{
+    delete m_pCopyWindow.data();
+}
+
+int PIZPage::channelOfEntry(int entry) const
+{
+    if (entry < 0 || entry >= m_pChannel->count())
+        return -1;
+    const QVariant data = m_pChannel->itemData(entry);
+    return data.isValid() ? data.toInt() : entry;
+}
+
+void PIZPage::initControls()
+{
+    const DeviceFacts facts = m_pDeviceInfo ? m_pDeviceInfo->facts() : DeviceFacts();
+    m_type = m_deviceType == 6 ? 0 : m_deviceType;
+    m_cap = PageChannels::cappedCount(channelCount(), "PTZ");
+    const int analog = m_pDeviceInfo ? m_pDeviceInfo->byte(245) : 0;
+    const int listed = facts.hybridKind != 0 ? qMin(analog, m_cap) : m_cap;
+    {
+        const QSignalBlocker blocker(m_pChannel);
+        m_pChannel->clear();
+        for (int i = 0; i < listed; ++i)
+            m_pChannel->addItem(PageChannels::channelText(i), i);
+        m_pChannel->setCurrentIndex(listed > 0 ? 0 : -1);
+    }
+    ComboBox *protocol = m_pLists[Protocol];
+    protocol->clear();
+    protocol->addItem(getText(380), 0);
+    protocol->addItem(getText(381), 1);
+    const quint8 byte247 = m_pDeviceInfo ? m_pDeviceInfo->byte(247) : 0;
+    if (byte247 & 0x08)
+        protocol->addItem(QStringLiteral("COAX"), 3);
+    protocol->setCurrentIndex(0);
+    fill(m_pLists[Baud], {382, 383, 384, 385});
+    fill(m_pLists[DataBits], {391, 390, 389, 388});
+    fill(m_pLists[StopBits], {386, 387});
+    fill(m_pLists[Parity], {392, 393, 394, 395, 396});
+    fill(m_pLists[Enable], {1493, 1494});
+    fill(m_pLists[Option1835], {1836, 1837});
+    m_pLists[Address]->clear();
+    for (int a = 1; a <= 255; ++a)
+        m_pLists[Address]->addItem(QString::number(a));
+    m_pLists[Address]->setCurrentIndex(0);
+    const bool nvr = m_type == 3;
+    m_pLabels[Option1835]->setVisible(nvr);
+    m_pLists[Option1835]->setVisible(nvr);
+    connect(m_pChannel, &QComboBox::currentIndexChanged, this,
+            &PIZPage::doChannelComboBoxChanged, Qt::UniqueConnection);
+    connect(m_pCopy, &QPushButton::clicked, this, &PIZPage::copyWindows, Qt::UniqueConnection);
+}
+
+void PIZPage::store(ByteRecord &r) const
+{
+    r.setU8(kBaud, indexOf(m_pLists[Baud]));
+    r.setU8(kParity, indexOf(m_pLists[Parity]));
+    r.setU8(kDataBits, indexOf(m_pLists[DataBits]));
+    const QVariant code = m_pLists[Protocol]->currentData();
+    if (code.isValid())
+        r.setU8(kProtocol, quint8(code.toInt()));
+    // An address the list cannot show stays as the device sent it until one is picked.
+    if (m_pLists[Address]->currentIndex() >= 0)
+        r.setU32(kAddress, quint32(m_pLists[Address]->currentIndex() + 1));
+    r.setU8(kStopBits, indexOf(m_pLists[StopBits]));
+    r.setU8(kEnable, indexOf(m_pLists[Enable]));
+    const int option = m_pLists[Option1835]->currentIndex();
+    if (option >= 0)
+        r.setU8(kOption, quint8((r.u8(kOption) & 0x3F) | ((option + 1) << 6)));
+}
+
+void PIZPage::load(const ByteRecord &r)
+{
+    selectIn(m_pLists[Baud], r.u8(kBaud));
+    selectIn(m_pLists[Parity], r.u8(kParity));
+    selectIn(m_pLists[DataBits], r.u8(kDataBits));
+    const int protocol = m_pLists[Protocol]->findData(int(r.u8(kProtocol)));
+    if (protocol >= 0)
+        m_pLists[Protocol]->setCurrentIndex(protocol);
+    const quint32 address = r.u32(kAddress);
+    m_pLists[Address]->setCurrentIndex(address >= 1 && address <= 255 ? int(address) - 1 : -1);
+    selectIn(m_pLists[StopBits], r.u8(kStopBits));
+    selectIn(m_pLists[Enable], r.u8(kEnable));
+    selectIn(m_pLists[Option1835], (r.u8(kOption) >> 6) - 1);
+}
+
+void PIZPage::doChannelComboBoxChanged()
+{
+    const int entry = m_pChannel->currentIndex();
+    const int channel = channelOfEntry(entry);
+    if (m_type == 3 && channel >= 0 && !(m_channelMask & (quint64(1) << channel))) {
+        {
+            const QSignalBlocker blocker(m_pChannel);
+            m_pChannel->setCurrentIndex(m_previous);
+        }
+        toast(getText(1487) + QString::number(channel + 1) + QLatin1Char(' ') + getText(1752));
+        return;
+    }
+    if (!m_records.isEmpty()) {
+        if (entry != m_previous) {
+            const int from = channelOfEntry(m_previous);
+            if (from >= 0 && from < m_records.size())
+                store(m_records[from]);
+        }
+        if (channel >= 0 && channel < m_records.size())
+            load(m_records[channel]);
+    }
+    m_previous = entry;
+}
+
+void PIZPage::onRecord(const void *data, void *user)
+{
+    auto *page = static_cast<PIZPage *>(user);
+    if (!page || !data || page->m_records.size() >= PageChannels::MaxChannels)
+        return;
+    page->m_records.append(
+        ByteRecord::fromBytes(QByteArray(static_cast<const char *>(data), RecordSize)));
+}
+
+int PIZPage::query(bool defaults)
+{
+    m_records.clear();
+    ParamSelector selector = PageChannels::selectorFor();
+    ParamQueryRequest request;
+    request.paramId = ParamId;
+    request.selector = &selector;
+    request.itemSize = RecordSize;
+    request.itemCallback = &PIZPage::onRecord;
+    request.user = this;
+    const int result = defaults ? QKVAdapterQueryDefaultParam(m_loginHandle, &request)
+                                : QKVAdapterQueryParam(m_loginHandle, &request);
+    if (result != 0) {
+        setEnabled(false);
+        return result;
+    }
+    if (m_type == 3) {
+        const QSignalBlocker blocker(m_pChannel);
+        const int noted = qMax(0, channelOfEntry(m_pChannel->currentIndex()));
+        m_pChannel->clear();
+        m_channelMask = 0;
+        int firstAble = -1;
+        const QVector<KVChannelStatus> *status = m_channelStatusTable;
+        for (int i = 0; i < m_cap; ++i) {
+            if (!status || i >= status->size() || status->at(i).state != 2)
+                continue;
+            m_pChannel->addItem(PageChannels::channelText(i), i);
+            if (status->at(i).ability & 1024) {
+                m_channelMask |= quint64(1) << i;
+                if (firstAble < 0)
+                    firstAble = m_pChannel->count() - 1;
+            }
+        }
+        int select = -1;
+        if (m_channelMask & (quint64(1) << noted))
+            select = m_pChannel->findData(noted);
+        if (select < 0)
+            select = firstAble;
+        m_pChannel->setCurrentIndex(select);
+        m_previous = select;
+    } else {
+        m_channelMask = ~quint64(0);
+        if (m_previous < 0 && m_pChannel->count() > 0) {
+            const QSignalBlocker blocker(m_pChannel);
+            m_pChannel->setCurrentIndex(0);
+            m_previous = 0;
+        }
+    }
+    doChannelComboBoxChanged();
+    RemoteConfig::setPageReady(true);
+    setEnabled(true);
+    return 0;
+}
+
+bool PIZPage::addressesClash(const QVector<ByteRecord> &records)
+{
+    QSet<quint32> seen;
+    for (const ByteRecord &r : records) {
+        const quint32 address = r.u32(kAddress);
+        if (r.u8(kEnable) != 1 || address < 1 || address > 255)
+            continue;
+        if (seen.contains(address))
+            return true;
+        seen.insert(address);
+    }
+    return false;
+}
+
+int PIZPage::setParam()
+{
+    if (m_records.size() != m_cap || m_cap == 0)
+        return 1;
+    const int channel = channelOfEntry(m_pChannel->currentIndex());
+    if (channel >= 0 && channel < m_records.size())
+        store(m_records[channel]);
+    if (addressesClash(m_records)) {
+        PageQuestion::ask(1631, getText(397), this);
+        query(false);
+        return -1;
+    }
+    QByteArray items;
+    for (const ByteRecord &r : std::as_const(m_records))
+        items += r.bytes();
+    ParamSetRequest request;
+    request.paramId = ParamId;
+    request.items = items.constData();
+    request.itemCount = quint32(m_records.size());
+    return QKVAdapterSetParam(m_loginHandle, &request);
+}
+
+void PIZPage::copyWindows()
+{
+    if (m_cap == 0)
+        return;
+    openCopyWindow(m_cap, channelOfEntry(m_pChannel->currentIndex()));
+}
+
+void PIZPage::clickCopyButtonOk()
+{
+    CopyWidget *w = m_pCopyWindow;
+    if (!w)
+        return;
+    for (int i = 0; i < w->channelCount; ++i) {
+        if (w->isChannelChecked(i))
+            PageChannels::postModified(this);
+    }
+    w->collectResult();
+    const int shown = channelOfEntry(m_pChannel->currentIndex());
+    const QVariant code = m_pLists[Protocol]->currentData();
+    for (int j = 0; j < qMin(m_cap, int(m_records.size())); ++j) {
+        if (j == shown || !(w->resultMask[j / 32] & (1u << (j % 32))))
+            continue;
+        ByteRecord &r = m_records[j];
+        r.setU8(kBaud, indexOf(m_pLists[Baud]));
+        r.setU8(kParity, indexOf(m_pLists[Parity]));
+        r.setU8(kDataBits, indexOf(m_pLists[DataBits]));
+        if (code.isValid())
+            r.setU8(kProtocol, quint8(code.toInt()));
+        r.setU8(kStopBits, indexOf(m_pLists[StopBits]));
+        r.setU8(kEnable, indexOf(m_pLists[Enable]));
+    }
+    w->close();
+}
