@@ -55,12 +55,10 @@ ProgressDialog::ProgressDialog(const QStringList &files, const QString &destinat
 
 ProgressDialog::~ProgressDialog()
 {
-    // Only reached early when the dialog was never started or its frame went away regardless:
-    // the copy in flight ends before the thread is gone.
-    if (m_pThread->isRunning()) {
-        m_pThread->quit();
-        m_pThread->wait();
-    }
+    // The thread may still be finishing (isRunning() is already false while it deletes the
+    // worker): wait for it whole, so the worker is deleted once, by it or, never started, here.
+    m_pThread->quit();
+    m_pThread->wait();
     delete m_pWorker.data();
 }
 
