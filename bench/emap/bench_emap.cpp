@@ -4,6 +4,7 @@
 #include "KVEMapsModel.h"
 #include "KVEmapPreview.h"
 #include "SqlConnection.h"
+#include "UserSettings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -74,7 +75,9 @@ int main(int argc, char **argv)
         std::printf("emap grid 100 maps: %.1f ms\n", ms);
     }
 
-    // Model: 1000 maps, 10000 hot spots over 100 channels.
+    // Model: 1000 maps, 10000 hot spots over 100 channels, in a database of their own.
+    SqlConnection::closeThreadConnection();
+    QFile::remove(userDatabaseFileName());
     BenchHome::freshUserDatabase();
     {
         SqlConnection conn;

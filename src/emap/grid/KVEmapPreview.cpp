@@ -58,7 +58,8 @@ void KVEmapPreview::buildThumbnails()
         return;
     const QList<KVEmap *> maps = m_model->emaps();
     for (KVEmap *emap : maps) {
-        auto *w = new KVEmapShowWidget(emap, this);
+        // eMapPicListShow loads every picture right after, side by side.
+        auto *w = new KVEmapShowWidget(emap, this, false);
         w->setToolTip(getText(472) + emap->Path);
         m_thumbnails.append(w);
         connect(w->picLable(), &KVPicLable::editPiclableRequest, this,
@@ -91,13 +92,15 @@ bool KVEmapPreview::mayChangeMaps() const
 
 void KVEmapPreview::eMapPicListShow()
 {
+    QList<KVPicLable *> labels;
     for (KVEmapShowWidget *w : std::as_const(m_thumbnails)) {
         // A widget already laid out moves to the end, so the layout follows the list.
         m_layout->removeWidget(w);
         m_layout->addWidget(w);
-        w->picLable()->setPicture(200, 0);
+        labels.append(w->picLable());
         w->setFixedSize(200, 236);
     }
+    KVPicLable::setPictures(labels, 200, 0);
 }
 
 void KVEmapPreview::addEmapResponse()

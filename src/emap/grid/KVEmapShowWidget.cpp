@@ -6,13 +6,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-KVEmapShowWidget::KVEmapShowWidget(KVEmap *emap, QWidget *parent)
+KVEmapShowWidget::KVEmapShowWidget(KVEmap *emap, QWidget *parent, bool loadPicture)
     : QFrame(parent)
     , m_emap(emap)
 {
     setObjectName(QStringLiteral("KVEmapShowWidget"));
     m_picLable = new KVPicLable(emap, this);
-    m_picLable->setPicture(200, 200);
+    if (loadPicture)
+        m_picLable->setPicture(200, 200);
     m_nameLabel = new QLabel(emap ? emap->Name : QString(), this);
     m_nameLabel->setFixedHeight(16);
     m_nameLabel->setStyleSheet(QStringLiteral("border: none;"));
@@ -32,8 +33,9 @@ KVEmapShowWidget::~KVEmapShowWidget()
 
 QString KVEmapShowWidget::borderStyle(bool selected)
 {
-    return selected ? QStringLiteral("QFrame#KVEmapShowWidget{border:3px solid rgb(255,85,0);}")
-                    : QStringLiteral("QFrame#KVEmapShowWidget{border:3px solid rgb(160,160,181);}");
+    if (selected)
+        return QStringLiteral("QFrame#KVEmapShowWidget{border:3px solid rgb(255,85,0);}");
+    return QStringLiteral("QFrame#KVEmapShowWidget{border:3px solid rgb(160,160,181);}");
 }
 
 void KVEmapShowWidget::setSelectedBorder(bool selected)

@@ -11,7 +11,8 @@ class QVBoxLayout;
 class KVEmapShowWidget : public QFrame
 {
 public:
-    explicit KVEmapShowWidget(KVEmap *emap, QWidget *parent = nullptr);
+    // loadPicture false leaves the picture to a caller that loads many at once.
+    explicit KVEmapShowWidget(KVEmap *emap, QWidget *parent = nullptr, bool loadPicture = true);
     ~KVEmapShowWidget() override;
 
     KVEmap *emap() const { return m_emap; }

@@ -15,6 +15,9 @@ public:
     // Loads the map's picture scaled to width x height (width x width when height is 0),
     // ignoring the aspect ratio. A missing file shows text 474, an unreadable one 473.
     void setPicture(int width, int height);
+    // setPicture for many labels at once: the pictures are decoded side by side, then shown
+    // (and their messages given) in the labels' order.
+    static void setPictures(const QList<KVPicLable *> &labels, int width, int height);
 
 signals:
     void editPiclableRequest(KVPicLable *picLable, bool fromHistory);

@@ -88,8 +88,8 @@ QList<KVEmapObject *> KVEmapObjectTable::selectHotSpots()
 QList<int> KVEmapObjectTable::emapIdsOfChannel(int channelId)
 {
     QSqlQuery &q = query();
-    if (!EmapStatements::run(q, QStringLiteral("SELECT EmapID FROM TEmapObject WHERE ChannelID = ?"),
-                             {channelId}, "maps of a channel read"))
+    const QString sql = QStringLiteral("SELECT EmapID FROM TEmapObject WHERE ChannelID = ?");
+    if (!EmapStatements::run(q, sql, {channelId}, "maps of a channel read"))
         return {};
     QList<int> ids;
     while (q.next())

@@ -116,15 +116,17 @@ void KVVideoControlBar::updateButtons()
 void KVVideoControlBar::refreshRecordIcon()
 {
     const bool on = m_pane && m_pane->isRecording();
-    m_record->setIcon(
-        QIcon(iconPath(on ? QStringLiteral("playback-record_r") : QStringLiteral("playback-record"))));
+    const QString name = on ? QStringLiteral("playback-record_r")
+                            : QStringLiteral("playback-record");
+    m_record->setIcon(QIcon(iconPath(name)));
 }
 
 void KVVideoControlBar::refreshSoundIcon()
 {
     const bool on = m_pane && m_pane->soundOpen();
-    m_sound->setIcon(QIcon(
-        iconPath(on ? QStringLiteral("playback-sound_on") : QStringLiteral("playback-sound_off"))));
+    const QString name = on ? QStringLiteral("playback-sound_on")
+                            : QStringLiteral("playback-sound_off");
+    m_sound->setIcon(QIcon(iconPath(name)));
 }
 
 void KVVideoControlBar::doStartCapture()

@@ -410,8 +410,8 @@ void tst_EmapStore::modelLookupsAndModify()
 
 void tst_EmapStore::history_data()
 {
-    // Steps: "v<n>" visit, "s<n>" make current, "d<n>" delete map n, "b" back, "f" forward; each step's result
-    // is appended to the trace ("." for a visit or delete).
+    // Steps: "v<n>" visit, "s<n>" make current, "d<n>" delete map n, "b" back, "f" forward;
+    // each step's result is appended to the trace ("." for a visit, a current or a delete).
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("trace");
     QTest::addColumn<bool>("canBack");
