@@ -5,6 +5,7 @@
 #include "DevMsgDistributor.h"
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
+#include "KVEMapsModel.h"
 #include "KVGroupsModel.h"
 #include "KVLocalRecordFileInfosMng.h"
 #include "KVLogTimer.h"
@@ -40,6 +41,9 @@ void Model_ServiceLocator::initModels()
         s_pOnlineDevicesModel = new KVOnlineDevicesModel(this);
     if (!s_pGroupsModel)
         s_pGroupsModel = new KVGroupsModel(this);
+    // Right after the group tree: loading the maps marks the channels placed on them.
+    if (!s_pEMapsModel)
+        s_pEMapsModel = new KVEMapsModel(this);
     if (!s_pAlarms)
         s_pAlarms = new Model_Alarms(this);
     if (!s_pEvents)

@@ -1,6 +1,7 @@
 #include "PageRegistrations.h"
 
 #include "AlarmsSetup.h"
+#include "EmapSetup.h"
 #include "KVPageRegistry.h"
 #include "LiveViewSetup.h"
 #include "LocalRecordingSetup.h"
@@ -34,4 +35,5 @@ void registerPages()
     LocalRecordingSetup::registerPage();
     PlaybackSetup::install();
     AlarmsSetup::registerPage();
+    EmapSetup::install();
 }

@@ -38,6 +38,12 @@ public:
     void forwardAlarm(const void *alarmRecord, int alarmType);
 
     bool channelPermitted(int kind, const KVGroupChannel *channel) const;
+    // The channel's bit of the given kind (PermissionKind) in the device's channel state
+    // words; false when the device does not report that kind.
+    bool channelAlarmState(int kind, const KVGroupChannel *channel) const
+    {
+        return channelPermitted(kind, channel);
+    }
     // The permission bit of a channel number in a device's ability block (40 bytes) and its
     // device information block (424 bytes).
     static bool permissionBit(const QByteArray &ability, const QByteArray &info, int kind,

@@ -1,0 +1,3 @@
+#include "EmapLog.h"
+
+Q_LOGGING_CATEGORY(lcEmap, "vexa.emap", QtWarningMsg)

@@ -1,0 +1,242 @@
+#include "Widget_AddEmap.h"
+
+#include "Dialog_Base.h"
+#include "EmapDialogRunner.h"
+#include "EmapFiles.h"
+#include "KVEMapsModel.h"
+#include "KVEmap.h"
+#include "KVPicLable.h"
+#include "KVRegistryNotices.h"
+#include "KvItemDelegate.h"
+#include "LanguageTable.h"
+#include "Model_ServiceLocator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace {
+// A picture is only read: one the client cannot open for reading gives no map.
+bool readable(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly);
+}
+} // namespace
+
+Widget_AddEmap::Widget_AddEmap(QWidget *parent)
+    : Widget_DialogBase(parent)
+{
+    setupForm();
+}
+
+Widget_AddEmap::Widget_AddEmap(KVPicLable *picLable, QWidget *parent)
+    : Widget_DialogBase(parent)
+    , m_picLable(picLable)
+{
+    setupForm();
+    if (m_picLable && m_picLable->emap()) {
+        m_name->setText(m_picLable->emap()->Name);
+        m_path->setText(m_picLable->emap()->Path);
+    }
+}
+
+Widget_AddEmap::~Widget_AddEmap()
+{
+    qDeleteAll(m_newEmaps);
+}
+
+void Widget_AddEmap::setupForm()
+{
+    setObjectName(QStringLiteral("Widget_AddEmap"));
+    setFixedSize(458, 248);
+    auto *vertical = new QVBoxLayout(this);
+    vertical->setObjectName(QStringLiteral("verticalLayout"));
+    vertical->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+
+    auto *middle = new QHBoxLayout;
+    middle->setObjectName(QStringLiteral("horizontalLayout_2"));
+    middle->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    auto *form = new QFormLayout;
+    form->setObjectName(QStringLiteral("formLayout"));
+    auto *nameLabel = new QLabel(getText(830), this);
+    nameLabel->setObjectName(QStringLiteral("label"));
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("lineEdit"));
+    form->addRow(nameLabel, m_name);
+    auto *pathLabel = new QLabel(getText(829), this);
+    pathLabel->setObjectName(QStringLiteral("label_2"));
+    auto *pathRow = new QHBoxLayout;
+    pathRow->setObjectName(QStringLiteral("horizontalLayout"));
+    m_path = new QLineEdit(this);
+    m_path->setObjectName(QStringLiteral("m_pEmapPath"));
+    m_browse = new QToolButton(this);
+    m_browse->setObjectName(QStringLiteral("toolButton"));
+    m_browse->setText(getText(836));
+    pathRow->addWidget(m_path);
+    pathRow->addWidget(m_browse);
+    form->addRow(pathLabel, pathRow);
+    middle->addLayout(form);
+    middle->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    vertical->addLayout(middle);
+    vertical->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setObjectName(QStringLiteral("horizontalLayout_3"));
+    bottom->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_ok = new QPushButton(getText(1498), this);
+    m_ok->setObjectName(QStringLiteral("m_pAddEmap"));
+    m_ok->setFixedSize(75, 25);
+    m_cancel = new QPushButton(getText(1496), this);
+    m_cancel->setObjectName(QStringLiteral("m_pCancel"));
+    m_cancel->setFixedSize(75, 25);
+    bottom->addWidget(m_ok);
+    bottom->addWidget(m_cancel);
+    vertical->addLayout(bottom);
+
+    if (m_picLable)
+        connect(m_ok, &QPushButton::clicked, this, &Widget_AddEmap::modifyEmap);
+    else
+        connect(m_ok, &QPushButton::clicked, this, &Widget_AddEmap::addEmap);
+    connect(m_cancel, &QPushButton::clicked, this, &Widget_AddEmap::cancelAddEmap);
+    connect(m_browse, &QToolButton::clicked, this, &Widget_AddEmap::showFileDialog);
+}
+
+QList<KVEmap *> Widget_AddEmap::takeNewEmaps()
+{
+    QList<KVEmap *> out;
+    out.swap(m_newEmaps);
+    return out;
+}
+
+void Widget_AddEmap::chooseFiles(const QStringList &files)
+{
+    m_files = files;
+    if (!m_files.isEmpty())
+        m_path->setText(m_files.first());
+}
+
+void Widget_AddEmap::hint(QLineEdit *field, int textId)
+{
+    field->setFocus();
+    m_lastHint = getText(textId);
+    QToolTip::showText(field->mapToGlobal(QPoint(0, 0)), m_lastHint, field);
+}
+
+void Widget_AddEmap::cancelAddEmap()
+{
+    emit doneRequest(ResultCancelled, nullptr);
+}
+
+void Widget_AddEmap::showFileDialog()
+{
+    auto *chooser = new QFileDialog;
+    chooser->setFileMode(QFileDialog::ExistingFiles);
+    chooser->setAcceptMode(QFileDialog::AcceptOpen);
+    chooser->setOption(QFileDialog::DontUseNativeDialog, true);
+    chooser->setNameFilter(QStringLiteral("*.jpg *.jpeg *.png"));
+    chooser->setItemDelegate(new KvItemDelegate(chooser));
+    {
+        Dialog_Base dialog(chooser, getText(828));
+        if (EmapDialogRunner::run(&dialog) == 1)
+            chooseFiles(chooser->selectedFiles());
+    }
+}
+
+void Widget_AddEmap::addEmap()
+{
+    const QString name = m_name->text();
+    if (name.isEmpty()) {
+        hint(m_name, 832);
+        return;
+    }
+    KVEMapsModel *model = m_model ? m_model : Model_ServiceLocator::getEMapsModel();
+    if (model && model->containsEmapName(name)) {
+        hint(m_name, 831);
+        return;
+    }
+    if (m_path->text().isEmpty()) {
+        hint(m_path, 833);
+        return;
+    }
+    const bool several = m_files.size() > 1;
+    for (int i = 0; i < m_files.size(); ++i) {
+        const QString &source = m_files.at(i);
+        if (!readable(source)) {
+            KVRegistryNotices::showTextId(835);
+            return;
+        }
+        const QString mapName = several ? name + QStringLiteral("(%1)").arg(i) : name;
+        const QString target =
+            EmapFiles::freePath(EmapFiles::fileNameFor(mapName, QFileInfo(source).suffix()));
+        switch (EmapFiles::copyPicture(source, target)) {
+        case EmapFiles::CopyResult::FolderFailed:
+            KVRegistryNotices::showTextId(834);
+            return;
+        case EmapFiles::CopyResult::CopyFailed:
+            KVRegistryNotices::showTextId(835);
+            return;
+        case EmapFiles::CopyResult::Copied:
+            break;
+        }
+        auto *emap = new KVEmap(mapName, target);
+        m_newEmaps.append(emap);
+        emit doneRequest(ResultAccepted, emap);
+    }
+}
+
+void Widget_AddEmap::modifyEmap()
+{
+    const QString path = m_path->text();
+    if (path.isEmpty()) {
+        KVRegistryNotices::showTextId(827);
+        return;
+    }
+    if (!m_picLable || !m_picLable->emap())
+        return;
+    const KVEmap *held = m_picLable->emap();
+    if (path.startsWith(EmapFiles::settingsDir())) {
+        auto *copy = new KVEmap(*held);
+        copy->Name = m_name->text();
+        emit doneRequest(ResultAccepted, copy);
+        return;
+    }
+    if (!readable(path)) {
+        KVRegistryNotices::showTextId(835);
+        return;
+    }
+    const QString fileName = EmapFiles::fileNameFor(m_name->text(), QFileInfo(path).suffix());
+    const QString wanted = EmapFiles::folder() + fileName;
+    const bool replacesFormer = QDir::cleanPath(QFileInfo(wanted).absoluteFilePath())
+                                == QDir::cleanPath(QFileInfo(held->Path).absoluteFilePath());
+    // The new copy goes to a free name first, so the map keeps a readable picture until the
+    // copy is there.
+    QString target = EmapFiles::freePath(fileName);
+    switch (EmapFiles::copyPicture(path, target)) {
+    case EmapFiles::CopyResult::FolderFailed:
+        KVRegistryNotices::showTextId(834);
+        return;
+    case EmapFiles::CopyResult::CopyFailed:
+        KVRegistryNotices::showTextId(835);
+        return;
+    case EmapFiles::CopyResult::Copied:
+        break;
+    }
+    const bool formerGone = EmapFiles::removePicture(held->Path);
+    if (replacesFormer && formerGone && QFile::rename(target, wanted))
+        target = wanted;
+    auto *copy = new KVEmap(*held);
+    copy->Name = m_name->text();
+    copy->Path = target;
+    emit doneRequest(ResultAccepted, copy);
+}

@@ -1,0 +1,240 @@
+#include "KVEmapPreview.h"
+
+#include "Dialog_Base.h"
+#include "EmapDialogRunner.h"
+#include "EmapFiles.h"
+#include "KVCurUserRight.h"
+#include "KVEMapsModel.h"
+#include "KVEmap.h"
+#include "KVEmapForwordAndBackup.h"
+#include "KVEmapObjectTable.h"
+#include "KVEmapShowWidget.h"
+#include "KVEmapTable.h"
+#include "KVFlowlayout.h"
+#include "KVPicLable.h"
+#include "KVRegistryNotices.h"
+#include "LanguageTable.h"
+#include "Model_ServiceLocator.h"
+#include "Widget_AddEmap.h"
+
+#include <QFile>
+#include <QMouseEvent>
+#include <QPushButton>
+
+KVEmapPreview::KVEmapPreview(QWidget *parent, KVEMapsModel *model)
+    : QWidget(parent)
+    , m_model(model ? model : Model_ServiceLocator::getEMapsModel())
+{
+    m_layout = new KVFlowlayout(nullptr, -1, -1, -1);
+    initThumbnails();
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setLayout(m_layout);
+}
+
+KVEmapPreview::~KVEmapPreview()
+{
+    delete m_history;
+    m_history = nullptr;
+    while (!m_thumbnails.isEmpty()) {
+        KVEmapShowWidget *w = m_thumbnails.takeLast();
+        m_layout->removeWidget(w);
+        delete w;
+    }
+}
+
+void KVEmapPreview::initThumbnails()
+{
+    m_history = new KVEmapForwordAndBackup(m_model, this);
+    if (!m_model || m_model->emaps().isEmpty())
+        makeAddButton();
+    buildThumbnails();
+    eMapPicListShow();
+}
+
+void KVEmapPreview::buildThumbnails()
+{
+    m_thumbnails.clear();
+    if (!m_model)
+        return;
+    const QList<KVEmap *> maps = m_model->emaps();
+    for (KVEmap *emap : maps) {
+        // eMapPicListShow loads every picture right after, side by side.
+        auto *w = new KVEmapShowWidget(emap, this, false);
+        w->setToolTip(getText(472) + emap->Path);
+        m_thumbnails.append(w);
+        connect(w->picLable(), &KVPicLable::editPiclableRequest, this,
+                &KVEmapPreview::editEmapRequest);
+        w->setSelectedBorder(false);
+    }
+}
+
+void KVEmapPreview::makeAddButton()
+{
+    if (m_addButton) {
+        m_addButton->show();
+        return;
+    }
+    m_addButton = new QPushButton(getText(468), this);
+    m_addButton->setObjectName(QStringLiteral("pushbutton"));
+    m_addButton->move(9, 9);
+    m_addButton->show();
+    connect(m_addButton, &QPushButton::clicked, this, &KVEmapPreview::addEmapResponse);
+}
+
+bool KVEmapPreview::mayChangeMaps() const
+{
+    const KVCurUserRight *right = Model_ServiceLocator::getCurUserRight();
+    if (right && right->canUseEmap())
+        return true;
+    KVRegistryNotices::showTextId(1482);
+    return false;
+}
+
+void KVEmapPreview::eMapPicListShow()
+{
+    QList<KVPicLable *> labels;
+    for (KVEmapShowWidget *w : std::as_const(m_thumbnails)) {
+        // A widget already laid out moves to the end, so the layout follows the list.
+        m_layout->removeWidget(w);
+        m_layout->addWidget(w);
+        labels.append(w->picLable());
+        w->setFixedSize(200, 236);
+    }
+    KVPicLable::setPictures(labels, 200, 0);
+}
+
+void KVEmapPreview::addEmapResponse()
+{
+    if (!m_model || !mayChangeMaps())
+        return;
+    QObject *origin = sender();
+    auto *form = new Widget_AddEmap(this);
+    form->setMapsModel(m_model);
+    Dialog_Base dialog(form, getText(468));
+    const int result = EmapDialogRunner::run(&dialog);
+    if (result != 1) {
+        eMapPicListShow();
+        return;
+    }
+    const QList<KVEmap *> added = form->takeNewEmaps();
+    for (int i = 0; i < added.size(); ++i) {
+        KVEmap *emap = added.at(i);
+        if (!m_model->addEmap(emap)) {
+            // The failed insert deleted its record; the rest were never stored.
+            qDeleteAll(added.mid(i + 1));
+            break;
+        }
+        auto *w = new KVEmapShowWidget(emap, this);
+        w->show();
+        w->picLable()->setPicture(200, 200);
+        w->setFixedSize(200, 236);
+        m_thumbnails.append(w);
+        w->setSelectedBorder(false);
+        if (origin && origin->parent() == this && origin->isWidgetType())
+            static_cast<QWidget *>(origin)->hide();
+        m_layout->addWidget(w);
+        connect(w->picLable(), &KVPicLable::editPiclableRequest, this,
+                &KVEmapPreview::editEmapRequest);
+        m_selected = w;
+        update();
+        emit editEmapRequest(w->picLable(), false);
+        m_history->visit(KVEmapForwordAndBackup::Grid);
+    }
+}
+
+void KVEmapPreview::openEmapById(int emapId, bool fromHistory)
+{
+    for (KVEmapShowWidget *w : std::as_const(m_thumbnails)) {
+        if (w->emap() && w->emap()->ID == qint64(emapId)) {
+            w->emap()->IsOpen = true;
+            emit editEmapRequest(w->picLable(), fromHistory);
+            return;
+        }
+    }
+}
+
+void KVEmapPreview::jumpTOTargetMapRes(int linkEmapID)
+{
+    openEmapById(linkEmapID, false);
+}
+
+void KVEmapPreview::backUpPreviousMap()
+{
+    openEmapById(m_history->goBack(), true);
+}
+
+void KVEmapPreview::highlightEmapsOfChannel(int channelId)
+{
+    QList<int> maps;
+    {
+        KVEmapObjectTable table;
+        maps = table.emapIdsOfChannel(channelId);
+    }
+    for (KVEmapShowWidget *w : std::as_const(m_thumbnails))
+        w->setSelectedBorder(!maps.isEmpty() && w->emap() && maps.contains(int(w->emap()->ID)));
+}
+
+void KVEmapPreview::deleteSelectedEmap()
+{
+    if (!m_selected || !mayChangeMaps())
+        return;
+    KVEmapShowWidget *w = m_selected;
+    KVEmap *emap = w->emap();
+    {
+        KVEmapTable table;
+        if (!table.remove(emap)) {
+            KVRegistryNotices::showTextId(470);
+            return;
+        }
+    }
+    if (m_model) {
+        m_model->removeEmap(emap);
+        const QList<int> channels = m_model->removeEmapFromChannels(int(emap->ID));
+        if (!channels.isEmpty())
+            emit deleteEmapUpdateTree(channels);
+    }
+    // Only a picture the client copied into its own folder is ever removed.
+    if (!EmapFiles::removePicture(emap->Path))
+        KVRegistryNotices::showTextId(467);
+    m_thumbnails.removeOne(w);
+    m_layout->removeWidget(w);
+    delete w;
+    m_selected = nullptr;
+    delete emap;
+    if (m_thumbnails.isEmpty())
+        makeAddButton();
+    KVRegistryNotices::showTextId(469);
+}
+
+void KVEmapPreview::refreshModifiedEmap(KVEmap *emap)
+{
+    if (!emap || !m_model || !mayChangeMaps())
+        return;
+    m_model->modifyEmap(emap);
+    for (KVEmapShowWidget *w : std::as_const(m_thumbnails)) {
+        if (w->emap() && w->emap()->ID == emap->ID) {
+            w->picLable()->setPicture(200, 200);
+            w->setFixedSize(200, 236);
+            w->refreshName();
+        }
+    }
+}
+
+void KVEmapPreview::mousePressEvent(QMouseEvent *event)
+{
+    QWidget *child = childAt(event->position().toPoint());
+    KVEmapShowWidget *found = nullptr;
+    if (child) {
+        found = dynamic_cast<KVEmapShowWidget *>(child);
+        if (!found)
+            found = dynamic_cast<KVEmapShowWidget *>(child->parentWidget());
+    }
+    for (KVEmapShowWidget *w : std::as_const(m_thumbnails)) {
+        if (w != found)
+            w->setSelectedBorder(false);
+    }
+    m_selected = found;
+    if (found)
+        found->setSelectedBorder(true);
+    QWidget::mousePressEvent(event);
+}

@@ -1,0 +1,130 @@
+#include "KVEMapsModel.h"
+
+#include "KVEmap.h"
+#include "KVEmapObject.h"
+#include "KVEmapObjectTable.h"
+#include "KVEmapTable.h"
+#include "KVGroupsModel.h"
+#include "KVRegistryNotices.h"
+#include "Model_ServiceLocator.h"
+
+KVEMapsModel::KVEMapsModel(QObject *parent)
+    : QObject(parent)
+{
+    loadEmaps();
+}
+
+KVEMapsModel::~KVEMapsModel()
+{
+    qDeleteAll(m_emaps);
+}
+
+void KVEMapsModel::loadEmaps()
+{
+    qDeleteAll(m_emaps);
+    {
+        KVEmapTable table;
+        m_emaps = table.selectAll();
+    }
+    m_channelEmaps.clear();
+    QList<int> channels;
+    {
+        KVEmapObjectTable table;
+        const QList<KVEmapObject *> spots = table.selectHotSpots();
+        for (const KVEmapObject *spot : spots) {
+            if (spot->Type != KVEmapObject::HotSpot)
+                continue;
+            channels.append(int(spot->ChannelID));
+            addChannelEmap(int(spot->ChannelID), int(spot->EmapID));
+        }
+        qDeleteAll(spots);
+    }
+    if (KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel())
+        groups->markHotSpotChannels(channels);
+}
+
+bool KVEMapsModel::addEmap(KVEmap *emap)
+{
+    KVEmapTable table;
+    if (!table.insert(emap)) {
+        KVRegistryNotices::showTextId(452);
+        return false;
+    }
+    m_emaps.append(emap);
+    return true;
+}
+
+bool KVEMapsModel::modifyEmap(const KVEmap *emap)
+{
+    if (!emap)
+        return false;
+    for (KVEmap *held : std::as_const(m_emaps)) {
+        if (held->ID != emap->ID)
+            continue;
+        KVEmapTable table;
+        if (!table.update(emap)) {
+            KVRegistryNotices::showTextId(453);
+            return false;
+        }
+        *held = *emap;
+        return true;
+    }
+    return false;
+}
+
+bool KVEMapsModel::removeEmap(KVEmap *emap)
+{
+    return m_emaps.removeOne(emap);
+}
+
+bool KVEMapsModel::containsEmap(int emapId) const
+{
+    if (emapId == -1)
+        return true;
+    for (const KVEmap *m : m_emaps) {
+        if (m->ID == qint64(emapId))
+            return true;
+    }
+    return false;
+}
+
+bool KVEMapsModel::containsEmapName(const QString &name) const
+{
+    for (const KVEmap *m : m_emaps) {
+        if (m->Name == name)
+            return true;
+    }
+    return false;
+}
+
+void KVEMapsModel::addChannelEmap(int channelId, int emapId)
+{
+    m_channelEmaps[channelId].append(emapId);
+}
+
+bool KVEMapsModel::removeChannelEmap(int channelId, int emapId)
+{
+    if (emapId == -1) {
+        m_channelEmaps.remove(channelId);
+        return false;
+    }
+    QList<int> maps = m_channelEmaps.take(channelId);
+    if (maps.size() < 2)
+        return true;
+    maps.removeOne(emapId);
+    m_channelEmaps.insert(channelId, maps);
+    return false;
+}
+
+QList<int> KVEMapsModel::removeEmapFromChannels(int emapId)
+{
+    QList<int> gone;
+    for (auto it = m_channelEmaps.begin(); it != m_channelEmaps.end(); ++it) {
+        if (!it.value().contains(emapId))
+            continue;
+        if (it.value().size() == 1)
+            gone.append(it.key());
+        it.value().removeOne(emapId);
+    }
+    return gone;
+}

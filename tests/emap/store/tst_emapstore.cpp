@@ -1,0 +1,498 @@
+// Maps and their objects in the database, the maps model with its channel index, and the map
+// history, against a fresh copy of the shipped database.
+#include "EmapSetup.h"
+#include "KVActionHooks.h"
+#include "KVEMapsModel.h"
+#include "KVEmap.h"
+#include "KVEmapForwordAndBackup.h"
+#include "KVEmapObject.h"
+#include "KVEmapObjectTable.h"
+#include "KVEmapTable.h"
+#include "KVGroupChannel.h"
+#include "KVGroupsModel.h"
+#include "KVRegistryNotices.h"
+#include "KVUser.h"
+#include "LanguageTable.h"
+#include "ModelTestEnv.h"
+#include "Model_ServiceLocator.h"
+#include "PageRegistrations.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using ModelTestEnv::insertRow;
+using ModelTestEnv::query;
+
+namespace {
+
+qint64 scalar(const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery q = query(sql, values);
+    return q.next() ? q.value(0).toLongLong() : -1;
+}
+
+bool exec(const QString &sql)
+{
+    bool ok = false;
+    query(sql, {}, &ok);
+    return ok;
+}
+
+qint64 addMap(const QString &name)
+{
+    KVEmapTable table;
+    KVEmap *m = table.insert(new KVEmap(name, QStringLiteral("/maps/") + name));
+    const qint64 id = m ? m->ID : -1;
+    delete m;
+    return id;
+}
+
+KVEmapObject *object(quint8 type, qint64 emapId, qint64 link, const QString &name = {})
+{
+    auto *o = new KVEmapObject;
+    o->Type = type;
+    o->EmapID = emapId;
+    if (type == KVEmapObject::HotSpot)
+        o->ChannelID = link;
+    else
+        o->LinkMapID = link;
+    o->Name = name;
+    return o;
+}
+
+bool place(quint8 type, qint64 emapId, qint64 link)
+{
+    std::unique_ptr<KVEmapObject> o(object(type, emapId, link));
+    KVEmapObjectTable table;
+    return table.insert(o.get());
+}
+
+QStringList names(const QList<KVEmap *> &maps)
+{
+    QStringList out;
+    for (const KVEmap *m : maps)
+        out << m->Name;
+    qDeleteAll(maps);
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+class tst_EmapStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void textsRoundTrip();
+    void linkableMaps();
+    void objectRecords();
+    void deletingAMapTakesItsObjectsAndTheRegionsToIt();
+    void failedInsertDestroysTheRecord();
+    void loadIndexesHotSpotsAndMarksTheirChannels();
+    void channelRemoval_data();
+    void channelRemoval();
+    void deletingAMapReportsItsOnlyChannels();
+    void modelLookupsAndModify();
+    void history_data();
+    void history();
+    void startUpInstallsThePopupAndTheAction();
+
+private:
+    QStringList m_toasts;
+};
+
+void tst_EmapStore::initTestCase()
+{
+    auto *user = new KVUser;
+    user->ID = 1;
+    user->Type = KVUser::SuperUser;
+    Model_ServiceLocator::setCurrentUser(user);
+    connect(KVRegistryNotices::instance(), &KVRegistryNotices::shown, this,
+            [this](const QString &text) { m_toasts << text; });
+}
+
+void tst_EmapStore::init()
+{
+    QVERIFY(ModelTestEnv::freshDatabase());
+    m_toasts.clear();
+    // One group device with channels 5, 7 and 9 for the hot spots to point at.
+    QVERIFY(insertRow("INSERT INTO TGroup (ID, Name, OrderNum) VALUES (1, 'Hall', 0)") > 0);
+    QVERIFY(insertRow("INSERT INTO TGroupDevice (ID, Name, GroupID, OrderNum) "
+                      "VALUES (1, 'Gate', 1, 0)") > 0);
+    for (int id : {5, 7, 9}) {
+        QVERIFY(insertRow("INSERT INTO TGroupChannel (ID, Name, GroupDeviceID, \"NO\", OrderNum) "
+                          "VALUES (?, ?, 1, ?, ?)",
+                          {id, QStringLiteral("CH%1").arg(id), id, id})
+                > 0);
+    }
+}
+
+void tst_EmapStore::textsRoundTrip()
+{
+    const QString name = QStringLiteral("Floor's 1 %");
+    const qint64 id = addMap(name);
+    QVERIFY(id > 0);
+    std::unique_ptr<KVEmapObject> spot(object(KVEmapObject::HotSpot, id, 5, name));
+    spot->ColorName = QStringLiteral("it's 100%");
+    {
+        KVEmapObjectTable table;
+        QVERIFY(table.insert(spot.get()));
+    }
+    KVEmapTable maps;
+    QList<KVEmap *> all = maps.selectAll();
+    QCOMPARE(all.size(), 1);
+    QCOMPARE(all.first()->Name, name);
+    QCOMPARE(all.first()->ID, id);
+    all.first()->Name = QStringLiteral("it's '; DROP TABLE TEmap; --");
+    all.first()->ZoomRate = 1.5;
+    all.first()->Height = 42;
+    QVERIFY(maps.update(all.first()));
+    qDeleteAll(all);
+    all = maps.selectAll();
+    QCOMPARE(all.first()->Name, QStringLiteral("it's '; DROP TABLE TEmap; --"));
+    QCOMPARE(all.first()->ZoomRate, 1.5);
+    QCOMPARE(all.first()->Height, 42.0);
+    QVERIFY(!all.first()->IsOpen);
+    qDeleteAll(all);
+
+    KVEmapObjectTable objects;
+    const QList<KVEmapObject *> read = objects.selectByEmap(id);
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first()->Name, name);
+    QCOMPARE(read.first()->ColorName, QStringLiteral("it's 100%"));
+    qDeleteAll(read);
+}
+
+void tst_EmapStore::linkableMaps()
+{
+    const qint64 a = addMap("A");
+    const qint64 b = addMap("B");
+    const qint64 c = addMap("C");
+    const qint64 d = addMap("D");
+    QVERIFY(place(KVEmapObject::HotRegion, a, b)); // A already leads to B
+    QVERIFY(place(KVEmapObject::HotRegion, c, a)); // only another map leads to A
+    QVERIFY(place(KVEmapObject::HotRegion, c, d));
+    QVERIFY(place(KVEmapObject::HotSpot, a, 5)); // a hot spot is no link
+    KVEmapTable table;
+    QCOMPARE(names(table.selectLinkable(int(a))), QStringList({"C", "D"}));
+    QCOMPARE(names(table.selectLinkable(int(c))), QStringList({"B"}));
+    QCOMPARE(names(table.selectLinkable(int(d))), QStringList({"A", "B", "C"}));
+}
+
+void tst_EmapStore::objectRecords()
+{
+    const qint64 m = addMap("M");
+    const qint64 n = addMap("N");
+    KVEmapObject fresh;
+    QCOMPARE(fresh.ChannelID, qint64(-1));
+    QCOMPARE(fresh.LinkMapID, qint64(-1));
+    QCOMPARE(fresh.ColorName, QStringLiteral("Black"));
+
+    QVERIFY(place(KVEmapObject::HotSpot, m, 5));
+    QVERIFY(place(KVEmapObject::HotSpot, m, 5)); // the same channel twice on one map
+    QVERIFY(place(KVEmapObject::HotSpot, n, 5));
+    QVERIFY(place(KVEmapObject::HotRegion, m, n));
+
+    // Type 2 is neither stored nor written over an existing row.
+    std::unique_ptr<KVEmapObject> odd(object(2, m, 7));
+    KVEmapObjectTable table;
+    QVERIFY(!table.insert(odd.get()));
+    odd->ID = scalar("SELECT MIN(ID) FROM TEmapObject");
+    QVERIFY(!table.update(odd.get()));
+    QCOMPARE(scalar("SELECT COUNT(*) FROM TEmapObject"), qint64(4));
+    QCOMPARE(scalar("SELECT COUNT(*) FROM TEmapObject WHERE Type = 2 OR ChannelID = 7"),
+             qint64(0));
+
+    const QList<KVEmapObject *> onM = table.selectByEmap(m);
+    QCOMPARE(onM.size(), 3);
+    for (const KVEmapObject *o : onM) {
+        if (o->Type == KVEmapObject::HotSpot) {
+            QCOMPARE(o->ChannelID, qint64(5));
+            QCOMPARE(o->LinkMapID, qint64(0));
+        } else {
+            QCOMPARE(o->ChannelID, qint64(0));
+            QCOMPARE(o->LinkMapID, n);
+        }
+    }
+    // An update moves a hot region and keeps its link column.
+    KVEmapObject *region = onM.last();
+    QCOMPARE(region->Type, quint8(KVEmapObject::HotRegion));
+    region->CoordinateX = 12.5;
+    QVERIFY(table.update(region));
+    QCOMPARE(scalar("SELECT LinkMapID FROM TEmapObject WHERE CoordinateX = 12.5"), n);
+    QCOMPARE(scalar("SELECT COUNT(*) FROM TEmapObject WHERE ChannelID IS NULL"), qint64(1));
+    qDeleteAll(onM);
+
+    const QList<KVEmapObject *> spots = table.selectHotSpots();
+    QCOMPARE(spots.size(), 3);
+    qDeleteAll(spots);
+    QList<int> ids = table.channelIds();
+    std::sort(ids.begin(), ids.end());
+    QCOMPARE(ids, QList<int>({0, 5, 5, 5}));
+    QCOMPARE(table.emapIdsOfChannel(5), QList<int>({int(m), int(m), int(n)}));
+    QVERIFY(table.emapIdsOfChannel(9).isEmpty());
+}
+
+void tst_EmapStore::deletingAMapTakesItsObjectsAndTheRegionsToIt()
+{
+    const qint64 a = addMap("A");
+    const qint64 b = addMap("B");
+    QVERIFY(place(KVEmapObject::HotSpot, a, 5));
+    QVERIFY(place(KVEmapObject::HotRegion, a, b));
+    QVERIFY(place(KVEmapObject::HotRegion, b, a));
+    QVERIFY(place(KVEmapObject::HotSpot, b, 7));
+    KVEmap doomed;
+    doomed.ID = a;
+    KVEmapTable table;
+    QVERIFY(table.remove(&doomed));
+    QCOMPARE(scalar("SELECT COUNT(*) FROM TEmap"), qint64(1));
+    // Left: B's hot spot; gone: A's objects and B's region leading to A.
+    QCOMPARE(scalar("SELECT COUNT(*) FROM TEmapObject"), qint64(1));
+    QCOMPARE(scalar("SELECT ChannelID FROM TEmapObject"), qint64(7));
+}
+
+void tst_EmapStore::failedInsertDestroysTheRecord()
+{
+    QVERIFY(exec("CREATE TRIGGER NoMaps BEFORE INSERT ON TEmap "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    {
+        QPointer<KVEmap> record = new KVEmap(QStringLiteral("X"), QStringLiteral("/x.png"));
+        KVEmapTable table;
+        QVERIFY(!table.insert(record.data()));
+        QVERIFY(record.isNull());
+    }
+    KVEMapsModel model;
+    QPointer<KVEmap> record = new KVEmap(QStringLiteral("Y"), QStringLiteral("/y.png"));
+    QVERIFY(!model.addEmap(record.data()));
+    QVERIFY(record.isNull());
+    QVERIFY(model.emaps().isEmpty());
+    QCOMPARE(m_toasts, QStringList({getText(452)}));
+    QVERIFY(!getText(452).isEmpty());
+}
+
+void tst_EmapStore::loadIndexesHotSpotsAndMarksTheirChannels()
+{
+    QCOMPARE(addMap("One"), qint64(1));
+    QCOMPARE(addMap("Two"), qint64(2));
+    QVERIFY(place(KVEmapObject::HotSpot, 1, 5));
+    QVERIFY(place(KVEmapObject::HotSpot, 2, 5));
+    QVERIFY(place(KVEmapObject::HotSpot, 1, 7));
+    QVERIFY(place(KVEmapObject::HotRegion, 1, 2));
+
+    Model_ServiceLocator registry;
+    registry.initBaseModels();
+    registry.initModels();
+    KVEMapsModel *model = Model_ServiceLocator::getEMapsModel();
+    QVERIFY(model);
+    QCOMPARE(model->parent(), &registry);
+    QCOMPARE(model->emaps().size(), 2);
+    QMap<int, QList<int>> expected;
+    expected.insert(5, {1, 2});
+    expected.insert(7, {1});
+    QCOMPARE(model->channelIndex(), expected);
+
+    KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel();
+    QMap<int, bool> marked;
+    const QModelIndex device = groups->index(0, 0, groups->index(0, 0));
+    QCOMPARE(groups->rowCount(device), 3);
+    for (int row = 0; row < 3; ++row) {
+        const QModelIndex idx = groups->index(row, 0, device);
+        auto *ch = static_cast<KVGroupChannel *>(groups->nodeFromIndex(idx));
+        marked.insert(int(ch->ID), ch->m_isHotSpot);
+        // The channel tree of the E-map shows the mark through its icon role.
+        QVERIFY(groups->data(idx, Qt::UserRole + 4).isValid());
+    }
+    QCOMPARE(marked, (QMap<int, bool>{{5, true}, {7, true}, {9, false}}));
+}
+
+void tst_EmapStore::channelRemoval_data()
+{
+    QTest::addColumn<QList<int>>("maps"); // the channel's entry, empty for none
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<bool>("entryLeft");
+    QTest::addColumn<QList<int>>("left");
+
+    QTest::newRow("no entry") << QList<int>() << 1 << true << false << QList<int>();
+    QTest::newRow("last hot spot") << QList<int>{1} << 1 << true << false << QList<int>();
+    QTest::newRow("single entry, other map") << QList<int>{2} << 1 << true << false
+                                             << QList<int>();
+    QTest::newRow("twice on one map") << QList<int>{1, 1} << 1 << false << true
+                                      << QList<int>{1};
+    QTest::newRow("two maps") << QList<int>{1, 2} << 2 << false << true << QList<int>{1};
+    QTest::newRow("all at once") << QList<int>{1, 2} << -1 << false << false << QList<int>();
+}
+
+void tst_EmapStore::channelRemoval()
+{
+    QFETCH(QList<int>, maps);
+    QFETCH(int, removed);
+    QFETCH(bool, result);
+    QFETCH(bool, entryLeft);
+    QFETCH(QList<int>, left);
+    KVEMapsModel model;
+    for (int m : maps)
+        model.addChannelEmap(5, m);
+    QCOMPARE(model.removeChannelEmap(5, removed), result);
+    QCOMPARE(model.channelIndex().contains(5), entryLeft);
+    QCOMPARE(model.channelIndex().value(5), left);
+}
+
+void tst_EmapStore::deletingAMapReportsItsOnlyChannels()
+{
+    KVEMapsModel model;
+    model.addChannelEmap(9, 1); // C1: only on map 1
+    model.addChannelEmap(7, 1); // C2: on maps 1 and 2
+    model.addChannelEmap(7, 2);
+    model.addChannelEmap(5, 1); // C3: only on map 1
+    model.addChannelEmap(3, 2);
+    QCOMPARE(model.removeEmapFromChannels(1), QList<int>({5, 9}));
+    QCOMPARE(model.channelIndex().value(7), QList<int>({2}));
+    QCOMPARE(model.channelIndex().value(3), QList<int>({2}));
+    // Emptied entries wait for their removal with -1.
+    QVERIFY(model.channelIndex().contains(9));
+    QVERIFY(model.channelIndex().value(9).isEmpty());
+    QVERIFY(!model.removeChannelEmap(9, -1));
+    QVERIFY(!model.channelIndex().contains(9));
+}
+
+void tst_EmapStore::modelLookupsAndModify()
+{
+    {
+        KVEMapsModel empty;
+        QVERIFY(empty.containsEmap(-1));
+        QVERIFY(!empty.containsEmap(1));
+    }
+    const qint64 id = addMap("Lobby");
+    KVEMapsModel model;
+    QVERIFY(model.containsEmap(int(id)));
+    QVERIFY(model.containsEmapName(QStringLiteral("Lobby")));
+    QVERIFY(!model.containsEmapName(QStringLiteral("lobby")));
+
+    KVEmap *held = model.emaps().first();
+    held->IsOpen = true;
+    KVEmap changed(*held);
+    QVERIFY(!changed.IsOpen);
+    changed.Name = QStringLiteral("Lobby 2");
+    changed.ZoomRate = 2;
+    QVERIFY(model.modifyEmap(&changed));
+    QCOMPARE(held->Name, QStringLiteral("Lobby 2"));
+    QCOMPARE(held->ZoomRate, 2.0);
+    QVERIFY(held->IsOpen);
+    QCOMPARE(scalar("SELECT COUNT(*) FROM TEmap WHERE Name = 'Lobby 2' AND ZoomRate = 2"),
+             qint64(1));
+
+    KVEmap stranger;
+    stranger.ID = id + 100;
+    QVERIFY(!model.modifyEmap(&stranger));
+    QVERIFY(m_toasts.isEmpty());
+
+    QVERIFY(exec("CREATE TRIGGER NoChange BEFORE UPDATE ON TEmap "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    changed.Name = QStringLiteral("Lobby 3");
+    QVERIFY(!model.modifyEmap(&changed));
+    QCOMPARE(held->Name, QStringLiteral("Lobby 2"));
+    QCOMPARE(m_toasts, QStringList({getText(453)}));
+
+    QVERIFY(model.removeEmap(held));
+    QVERIFY(!model.removeEmap(held));
+    QVERIFY(!model.containsEmap(int(id)));
+    delete held;
+}
+
+void tst_EmapStore::history_data()
+{
+    // Steps: "v<n>" visit, "s<n>" make current, "d<n>" delete map n, "b" back, "f" forward;
+    // each step's result is appended to the trace ("." for a visit, a current or a delete).
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("trace");
+    QTest::addColumn<bool>("canBack");
+    QTest::addColumn<bool>("canForward");
+
+    QTest::newRow("back to a map, forward to the grid")
+        << "v1 v-1 b f" << ". . 1 -1" << true << false;
+    QTest::newRow("back skips a deleted map")
+        << "v1 v2 v3 v-1 d3 b" << ". . . . . 2" << true << true;
+    QTest::newRow("forward skips a deleted map")
+        << "v1 v2 v3 v-1 b b b d2 f" << ". . . . 3 2 1 . 3" << true << true;
+    QTest::newRow("a visit empties the forward stack")
+        << "v1 v2 b v3" << ". . 1 ." << true << false;
+    QTest::newRow("only deleted maps behind")
+        << "s1 v2 v3 d1 d2 b" << ". . . . . -2" << false << true;
+    QTest::newRow("nothing to step to") << "b f" << "-2 -2" << false << false;
+}
+
+void tst_EmapStore::history()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, trace);
+    QFETCH(bool, canBack);
+    QFETCH(bool, canForward);
+    QMap<int, qint64> ids;
+    for (int n = 1; n <= 3; ++n)
+        ids.insert(n, addMap(QString::number(n)));
+    ids.insert(-1, -1);
+    KVEMapsModel model;
+    KVEmapForwordAndBackup history(&model);
+    QCOMPARE(history.current(), -1);
+    QStringList out;
+    const auto back = [&](qint64 id) {
+        for (auto it = ids.cbegin(); it != ids.cend(); ++it) {
+            if (it.value() == id)
+                return QString::number(it.key());
+        }
+        return QString::number(id);
+    };
+    for (const QString &step : steps.split(' ')) {
+        if (step.startsWith('v')) {
+            history.visit(int(ids.value(step.mid(1).toInt())));
+            out << ".";
+        } else if (step.startsWith('s')) {
+            history.setCurrent(int(ids.value(step.mid(1).toInt())));
+            out << ".";
+        } else if (step.startsWith('d')) {
+            KVEmap *m = nullptr;
+            for (KVEmap *e : model.emaps()) {
+                if (e->ID == ids.value(step.mid(1).toInt()))
+                    m = e;
+            }
+            QVERIFY(m && model.removeEmap(m));
+            delete m;
+            out << ".";
+        } else {
+            out << back(step == "b" ? history.goBack() : history.goForward());
+        }
+    }
+    QCOMPARE(out.join(' '), trace);
+    QCOMPARE(history.canGoBack(), canBack);
+    QCOMPARE(history.canGoForward(), canForward);
+}
+
+void tst_EmapStore::startUpInstallsThePopupAndTheAction()
+{
+    KVActionHooks::reset();
+    Model_ServiceLocator::setAlarmPopupFactory(nullptr);
+    registerPages();
+    QVERIFY(Model_ServiceLocator::hasAlarmPopupFactory());
+    QVERIFY(KVActionHooks::available(KVActionHooks::Channel::OpenMapVideo));
+    // Without a channel nothing opens.
+    QVERIFY(!EmapSetup::openMapVideo(nullptr));
+}
+
+int main(int argc, char **argv)
+{
+    ModelTestEnv::prepareHome(QStringLiteral("emapstore"));
+    QApplication app(argc, argv);
+    tst_EmapStore test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_emapstore.moc"
