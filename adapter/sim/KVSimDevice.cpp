@@ -410,6 +410,7 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
         }
         break;
     default:
+        fillServiceImage(shape.id, img);
         break;
     }
     return img;

@@ -3,6 +3,7 @@
 #include "KVActionHooks.h"
 #include "LivePage.h"
 #include "CameraConfigPages.h"
+#include "GeneralConfigPages.h"
 #include "MainStreamPage.h"
 #include "NetworkPage.h"
 #include "NvrConfigPages.h"
@@ -67,6 +68,7 @@ void registerPages(RemoteConfigPages *pages)
     pages->registerPage(NetworkPage::CatalogueIndex, [](const PageContext &context) {
         return new NetworkPage(context.frame);
     });
+    GeneralConfigPages::registerPages(pages);
     // Later registrations replace earlier ones for the same index.
     NvrConfigPages::registerPages(pages);
     SystemConfigPages::registerPages(pages);

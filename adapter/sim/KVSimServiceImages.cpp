@@ -1,0 +1,62 @@
+#include "KVSimDevice.h"
+
+#include <cstring>
+
+namespace {
+
+void putU32(QByteArray& b, int offset, quint32 v)
+{
+    for (int i = 0; i < 4 && offset + i < b.size(); ++i)
+        b[offset + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+void putText(QByteArray& b, int offset, const QByteArray& text, int width)
+{
+    for (int i = 0; i < width && offset + i < b.size(); ++i)
+        b[offset + i] = i < text.size() && i < width - 1 ? text[i] : '\0';
+}
+
+} // namespace
+
+void KVSimDevice::fillServiceImage(quint32 id, KVSimParamImage& img) const
+{
+    QByteArray& h = img.header;
+    switch (id) {
+    case 514:                                   // e-mail: off, plain SMTP
+        putText(h, 4, "smtp.mail.test", 36);
+        putText(h, 40, "recorder@mail.test", 36);
+        putText(h, 112, "operator@mail.test", 36);
+        putU32(h, 220, 25);
+        break;
+    case 527:                                   // mobile access
+        putText(h, 4, "guest", 36);
+        putText(h, 40, "guest123", 36);
+        putU32(h, 76, 7000);
+        break;
+    case 548:                                   // RTSP: on, with authentication
+        putU32(h, 4, 554);
+        putU32(h, 8, 1);
+        putU32(h, 12, 1);
+        putText(h, 16, "admin", 32);
+        putText(h, 48, "admin123", 32);
+        if (h.size() > 80)
+            h[80] = 1;
+        break;
+    case 528: {                                 // e-mail schedule: kind 1 in office hours
+        const int large = info.channelCount > 16 ? 1060 : 0;
+        const int channels = qMin(int(info.channelCount), large ? 32 : 16);
+        for (int c = 0; c < channels; ++c) {
+            for (int d = 0; d < 7; ++d)
+                putU32(h, 4 + large + 4 * (c * 8 + d), 0x0003FF00u);
+        }
+        for (int d = 0; d < 7; ++d)
+            putU32(h, 1028 + 4 * d, 0x00FFFFFFu);
+        break;
+    }
+    case 558:                                   // system ID
+        putU32(h, 4, 1);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,32 @@
+#include "GeneralConfigPages.h"
+
+#include "DDNSPage.h"
+#include "Email_And_EmailSchedulePage.h"
+#include "MobilePage.h"
+#include "RTSPPage.h"
+#include "RemoteConfigPages.h"
+#include "SystemID.h"
+
+namespace GeneralConfigPages {
+
+void registerPages(RemoteConfigPages *pages)
+{
+    pages->registerPage(Email_And_EmailSchedulePage::CatalogueIndex,
+                        [](const PageContext &context) {
+                            return new Email_And_EmailSchedulePage(context.frame);
+                        });
+    pages->registerPage(DDNSPage::CatalogueIndex, [](const PageContext &context) {
+        return new DDNSPage(context.frame);
+    });
+    pages->registerPage(MobilePage::CatalogueIndex, [](const PageContext &context) {
+        return new MobilePage(context.frame);
+    });
+    pages->registerPage(RTSPPage::CatalogueIndex, [](const PageContext &context) {
+        return new RTSPPage(context.frame);
+    });
+    pages->registerPage(SystemID::CatalogueIndex, [](const PageContext &context) {
+        return new SystemID(context.frame);
+    });
+}
+
+} // namespace GeneralConfigPages
