@@ -22,6 +22,16 @@ void KVSimDevice::fillServiceImage(quint32 id, KVSimParamImage& img) const
 {
     QByteArray& h = img.header;
     switch (id) {
+    case 512:                                   // DDNS: on, a no-account-needed choice of five
+        putText(h, 4, "recorder.ddns.test", 36);
+        putText(h, 40, "ddnsuser", 36);
+        putText(h, 76, "ddnspass", 36);
+        putU32(h, 112, (1u << 4) | (1u << 8) | (1u << 12) | (1u << 18) | (1u << 23));
+        if (h.size() > 117) {
+            h[116] = 12;
+            h[117] = 1;
+        }
+        break;
     case 514:                                   // e-mail: off, plain SMTP
         putText(h, 4, "smtp.mail.test", 36);
         putText(h, 40, "recorder@mail.test", 36);
