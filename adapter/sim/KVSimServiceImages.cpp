@@ -63,6 +63,19 @@ void KVSimDevice::fillServiceImage(quint32 id, KVSimParamImage& img) const
             putU32(h, 1028 + 4 * d, 0x00FFFFFFu);
         break;
     }
+    case 549:                                   // FTP upload: on, a recordings folder
+        putText(h, 4, "ftp.store.test", 16);
+        putText(h, 20, "upload", 64);
+        putText(h, 84, "upload123", 64);
+        putU32(h, 148, 21);
+        putU32(h, 152, 1);
+        putU32(h, 156, 5);
+        putText(h, 160, "/records", 96);
+        for (QByteArray& item : img.items) {
+            if (item.size() > 9)
+                item[9] = 2;                    // the first upload option
+        }
+        break;
     case 558:                                   // system ID
         putU32(h, 4, 1);
         break;

@@ -2,6 +2,7 @@
 
 #include "DDNSPage.h"
 #include "Email_And_EmailSchedulePage.h"
+#include "FTPPage.h"
 #include "MobilePage.h"
 #include "RTSPPage.h"
 #include "RemoteConfigPages.h"
@@ -17,6 +18,9 @@ void registerPages(RemoteConfigPages *pages)
                         });
     pages->registerPage(DDNSPage::CatalogueIndex, [](const PageContext &context) {
         return new DDNSPage(context.frame);
+    });
+    pages->registerPage(FTPPage::CatalogueIndex, [](const PageContext &context) {
+        return new FTPPage(context.frame);
     });
     pages->registerPage(MobilePage::CatalogueIndex, [](const PageContext &context) {
         return new MobilePage(context.frame);
