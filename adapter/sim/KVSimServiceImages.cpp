@@ -76,6 +76,17 @@ void KVSimDevice::fillServiceImage(quint32 id, KVSimParamImage& img) const
                 item[9] = 2;                    // the first upload option
         }
         break;
+    case 551:                                   // cloud storage: on, the first channel
+        putU32(h, 4, 1);
+        if (h.size() > 25)
+            h[25] = 1;
+        putText(h, 32, "cloud@mail.test", 36);
+        break;
+    case 563:                                   // cloud storage of kind 3: on, first channel
+        if (h.size() > 388)
+            h[388] = 1;
+        putU32(h, 424, 1);
+        break;
     case 558:                                   // system ID
         putU32(h, 4, 1);
         break;

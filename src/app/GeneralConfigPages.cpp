@@ -1,5 +1,6 @@
 #include "GeneralConfigPages.h"
 
+#include "CloudStorage_And_EmailPage.h"
 #include "DDNSPage.h"
 #include "Email_And_EmailSchedulePage.h"
 #include "FTPPage.h"
@@ -22,6 +23,10 @@ void registerPages(RemoteConfigPages *pages)
     pages->registerPage(FTPPage::CatalogueIndex, [](const PageContext &context) {
         return new FTPPage(context.frame);
     });
+    pages->registerPage(CloudStorage_And_EmailPage::CatalogueIndex,
+                        [](const PageContext &context) {
+                            return new CloudStorage_And_EmailPage(context.frame);
+                        });
     pages->registerPage(MobilePage::CatalogueIndex, [](const PageContext &context) {
         return new MobilePage(context.frame);
     });
