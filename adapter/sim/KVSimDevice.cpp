@@ -419,6 +419,7 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
         }
         break;
     default:
+        fillServiceImage(shape.id, img);
         break;
     }
     return img;

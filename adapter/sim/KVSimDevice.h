@@ -115,4 +115,6 @@ public:
 
 private:
     KVSimParamImage defaultImage(const KVSimParamShape& shape) const;
+    // Plausible values of the network-service records (mail, DDNS, FTP, RTSP, mobile, cloud).
+    void fillServiceImage(quint32 id, KVSimParamImage& img) const;
 };

@@ -3,11 +3,10 @@
 #include "KVActionHooks.h"
 #include "LivePage.h"
 #include "CameraConfigPages.h"
-#include "HDDPage.h"
+#include "GeneralConfigPages.h"
 #include "MainStreamPage.h"
 #include "NetworkPage.h"
 #include "NvrConfigPages.h"
-#include "PIZPage.h"
 #include "PageCatalogue.h"
 #include "RecParaPage.h"
 #include "RemoteConfigPages.h"
@@ -69,12 +68,7 @@ void registerPages(RemoteConfigPages *pages)
     pages->registerPage(NetworkPage::CatalogueIndex, [](const PageContext &context) {
         return new NetworkPage(context.frame);
     });
-    pages->registerPage(HDDPage::CatalogueIndex, [](const PageContext &context) {
-        return new HDDPage(context.frame);
-    });
-    pages->registerPage(PIZPage::CatalogueIndex, [](const PageContext &context) {
-        return new PIZPage(context.frame);
-    });
+    GeneralConfigPages::registerPages(pages);
     // Later registrations replace earlier ones for the same index.
     NvrConfigPages::registerPages(pages);
     SystemConfigPages::registerPages(pages);

@@ -1,0 +1,240 @@
+#include "CloudEmailPage.h"
+
+#include "ComboBox.h"
+#include "InstallationValues.h"
+#include "KVConfig.h"
+#include "KVSdkEvent.h"
+#include "LanguageTable.h"
+#include "LineEdit.h"
+#include "Model_ServiceLocator.h"
+#include "PageProtocol.h"
+#include "ParamIo.h"
+#include "QKVAdapter.h"
+#include "RemoteConfigPages.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+enum { ServerAt = 4, SenderAt = 40, PasswordAt = 76, ReceiverAt = 112, PortAt = 220,
+       SslAt = 224, ModeAt = 225, TextWidth = 36 };
+
+void showToast(int textId)
+{
+    if (RemoteConfigPages *pages = Model_ServiceLocator::getRemoteConfigPages())
+        pages->showToast(getText(textId));
+}
+
+} // namespace
+
+CloudEmailPage::CloudEmailPage(QWidget *parent)
+    : ParamDlg(parent)
+{
+    setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
+    m_pInfo->setText(getText(13));
+    m_pMode = new ComboBox(this);
+    m_pSsl = new ComboBox(this);
+    m_pControls[Mode] = m_pMode;
+    m_pControls[Ssl] = m_pSsl;
+    m_pControls[Port] = new LineEdit(this, 1000);
+    for (int row = Server; row < RowCount; ++row)
+        m_pControls[row] = new LineEdit(this, 36);
+    edit(Port)->setValidator(new QIntValidator(0, 65535, edit(Port)));
+    edit(Password)->setEchoMode(QLineEdit::Password);
+    auto *grid = new QGridLayout;
+    grid->setSpacing(0);
+    grid->setVerticalSpacing(8);
+    for (int row = 0; row < RowCount; ++row) {
+        m_pLabels[row] = new QLabel(getText(14 + row), this);
+        m_pLabels[row]->setFixedSize(120, 23);
+        m_pControls[row]->setFixedSize(180, 23);
+        grid->addWidget(m_pLabels[row], row, 0);
+        grid->addWidget(m_pControls[row], row, 1);
+    }
+    m_pLabels[Receiver]->setText(getText(35));
+    m_pTest = new QPushButton(getText(20), this);
+    m_pBack = new QPushButton(getText(21), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_pTest);
+    buttons->addWidget(m_pBack);
+    buttons->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(m_pInfo);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    layout->addStretch();
+}
+
+LineEdit *CloudEmailPage::edit(Row row) const
+{
+    return row >= Port && row < RowCount ? static_cast<LineEdit *>(m_pControls[row]) : nullptr;
+}
+
+void CloudEmailPage::initControls()
+{
+    const DeviceFacts facts = m_pDeviceInfo ? m_pDeviceInfo->facts() : DeviceFacts();
+    m_kind = (facts.byte230 >> 1) & 15;
+    KVConfig *config = Model_ServiceLocator::getConfig();
+    for (ComboBox *combo : {m_pMode, m_pSsl}) {
+        combo->clear();
+        combo->addItem(getText(1493));
+        combo->addItem(getText(1494));
+        combo->setCurrentIndex(0);
+    }
+    if (config && config->isCastrow()) {
+        m_pMode->addItem(getText(22));
+        m_pTest->hide();
+    } else if (config && config->isBrenlow()) {
+        m_pTest->hide();
+    } else if (m_modelByte == 2 && facts.frameType() != 3) {
+        m_pTest->hide();
+    }
+    if (m_kind != 3) {
+        m_pLabels[Receiver]->hide();
+        m_pControls[Receiver]->hide();
+    }
+    connect(m_pMode, &QComboBox::currentIndexChanged, this,
+            &CloudEmailPage::OnComboxChangedEmailEnable, Qt::UniqueConnection);
+    OnComboxChangedEmailEnable(0);
+}
+
+void CloudEmailPage::OnComboxChangedEmailEnable(int nIndex)
+{
+    if (nIndex != 2) {
+        m_pLabels[Password]->show();
+        m_pControls[Password]->show();
+        for (Row row : {Ssl, Port, Server, Sender, Password, Receiver})
+            m_pControls[row]->setEnabled(nIndex != 0);
+        return;
+    }
+    m_pSsl->setCurrentIndex(0);
+    edit(Port)->setText(QStringLiteral("2525"));
+    edit(Server)->setText(InstallationValues::emailRelayHost());
+    for (Row row : {Ssl, Port, Server})
+        m_pControls[row]->setEnabled(false);
+    m_pLabels[Password]->hide();
+    m_pControls[Password]->hide();
+}
+
+int CloudEmailPage::queryParam()
+{
+    if (m_test.resultPending)
+        return 1;
+    ByteRecord &r = record();
+    const int result = ParamIo::query(m_loginHandle, m_kind == 3 ? KindExParam : PlainParam, &r);
+    if (result != 0) {
+        setEnabled(false);
+        return result;
+    }
+    m_pMode->setCurrentIndex(r.u8(ModeAt));
+    m_pSsl->setCurrentIndex(r.u8(SslAt));
+    edit(Port)->setText(QString::number(r.u32(PortAt)));
+    edit(Server)->setText(r.text(ServerAt, TextWidth));
+    edit(Sender)->setText(r.text(SenderAt, TextWidth));
+    edit(Password)->setText(r.text(PasswordAt, TextWidth));
+    if (m_kind == 3)
+        edit(Receiver)->setText(r.text(ReceiverAt, TextWidth));
+    OnComboxChangedEmailEnable(m_pMode->currentIndex());
+    RemoteConfig::setPageReady(true);
+    setEnabled(true);
+    RemoteConfig::setPageModified(ContainerIndex, false);
+    if (QKVAdapterGetRemoteTestNotify(m_loginHandle, this, this, 301) == 1) {
+        setEnabled(false);
+        m_test.resultPending = true;
+    }
+    return 0;
+}
+
+int CloudEmailPage::setParam()
+{
+    ByteRecord &r = record();
+    r.setU8(ModeAt, quint8(qMax(0, m_pMode->currentIndex())));
+    r.setU8(SslAt, quint8(qMax(0, m_pSsl->currentIndex())));
+    quint32 port = 0;
+    ParamIo::number(edit(Port)->text(), &port);
+    r.setU32(PortAt, port);
+    r.setText(ServerAt, TextWidth, edit(Server)->text());
+    r.setText(SenderAt, TextWidth, edit(Sender)->text());
+    r.setText(PasswordAt, TextWidth, edit(Password)->text());
+    if (m_kind == 3)
+        r.setText(ReceiverAt, TextWidth, edit(Receiver)->text());
+    const int result = ParamIo::set(m_loginHandle, m_kind == 3 ? KindExParam : PlainParam, r);
+    if (result == 0)
+        RemoteConfig::setPageModified(ContainerIndex, false);
+    return result;
+}
+
+int CloudEmailPage::OnBtnCloudEmailTest()
+{
+    const bool relay = m_pMode->currentIndex() == 2;
+    if (!relay) {
+        if (edit(Port)->text().isEmpty()) {
+            showToast(23);
+            return 1;
+        }
+        if (edit(Server)->text().isEmpty()) {
+            showToast(24);
+            return 1;
+        }
+    }
+    if (edit(Sender)->text().isEmpty()) {
+        showToast(25);
+        return 1;
+    }
+    ByteRecord block(164);
+    if (relay) {
+        block.setU16(2, 2525);
+        block.setText(4, TextWidth, InstallationValues::emailRelayHost());
+    } else {
+        block.setU16(0, quint16(qMax(0, m_pSsl->currentIndex())));
+        quint32 port = 0;
+        ParamIo::number(edit(Port)->text(), &port);
+        block.setU16(2, quint16(port));
+        block.setText(4, TextWidth, edit(Server)->text());
+    }
+    block.setText(40, TextWidth, edit(Sender)->text());
+    const LineEdit *receiver = m_kind == 3 ? edit(Receiver) : m_pStorageReceiver;
+    block.setText(76, TextWidth, receiver ? receiver->text() : QString());
+    block.setText(112, TextWidth, edit(Password)->text());
+    m_test.resultPending = true;
+    RemoteTestRequest request;
+    request.testId = 301;
+    request.data = block.constData();
+    request.dataSize = 164;
+    request.timeoutMs = 60000;
+    request.receiver = this;
+    request.user = this;
+    const int answer = QKVAdapterRemoteTest(m_loginHandle, &request);
+    if (answer != 0) {
+        m_test.running = true;
+        setEnabled(false);
+    }
+    return answer;
+}
+
+void CloudEmailPage::stopCloudEmailTest()
+{
+    if (m_test.running)
+        QKVAdapterRemoteTestStop(m_loginHandle, 301);
+}
+
+void CloudEmailPage::customEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Type(RemoteConfig::PageModifiedEventType)) {
+        RemoteConfig::setPageModified(ContainerIndex, true);
+        RemoteConfig::notifyFrame(this);
+        return;
+    }
+    if (event->type() == QEvent::Type(KVSdkEvent::RemoteTestResult)) {
+        m_test.takeResult(*static_cast<KVSdkEvent *>(event));
+        RemoteConfig::notifyFrame(this);
+        return;
+    }
+    ParamDlg::customEvent(event);
+}

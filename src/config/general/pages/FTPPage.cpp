@@ -1,0 +1,298 @@
+#include "FTPPage.h"
+
+#include "CheckBox.h"
+#include "ComboBox.h"
+#include "KVConfig.h"
+#include "KVSdkEvent.h"
+#include "LanguageTable.h"
+#include "LineEdit.h"
+#include "Model_ServiceLocator.h"
+#include "PageProtocol.h"
+#include "ParamIo.h"
+#include "QKVAdapter.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace {
+
+enum { ServerAt = 4, UserAt = 20, PasswordAt = 84, PortAt = 148, EnableAt = 152,
+       NumberAt = 156, TextAt = 160, OptionsAt = 9, TestField = 36 };
+
+// Field offset and width of the text rows in the record.
+struct TextField
+{
+    int offset;
+    int width;
+};
+
+TextField textField(FTPPage::Row row)
+{
+    switch (row) {
+    case FTPPage::Server:
+        return {ServerAt, 16};
+    case FTPPage::User:
+        return {UserAt, 64};
+    case FTPPage::Password:
+        return {PasswordAt, 64};
+    case FTPPage::Text:
+        return {TextAt, 96};
+    default:
+        return {0, 0};
+    }
+}
+
+// A test field takes up to 36 bytes, without terminator when the text fills it.
+void putTestText(ByteRecord *block, int offset, const QString &text)
+{
+    const QByteArray bytes = ByteRecord::utf8Prefix(text, TestField);
+    std::memcpy(block->data() + offset, bytes.constData(), size_t(bytes.size()));
+}
+
+} // namespace
+
+FTPPage::FTPPage(QWidget *parent)
+    : ParamDlg(parent)
+{
+    setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
+    m_pInfo->setText(getText(1459));
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(8);
+    auto *enableLabel = new QLabel(getText(1460), this);
+    enableLabel->setFixedSize(120, 23);
+    m_pEnable = new ComboBox(this);
+    m_pEnable->setFixedSize(180, 23);
+    grid->addWidget(enableLabel, 0, 0);
+    grid->addWidget(m_pEnable, 0, 1);
+    const int texts[RowCount] = {1461, 1462, 1463, 1464, 1465, 1467};
+    for (int row = 0; row < RowCount; ++row) {
+        m_pLabels[row] = new QLabel(getText(texts[row]), this);
+        m_pLabels[row]->setFixedSize(120, 23);
+        m_pEdits[row] = new LineEdit(this, 1000);
+        m_pEdits[row]->setFixedSize(row == Number ? 150 : 180, 23);
+        grid->addWidget(m_pLabels[row], row + 1, 0);
+    }
+    for (int row = Server; row <= Password; ++row)
+        grid->addWidget(m_pEdits[row], row + 1, 1);
+    m_pUnit = new QLabel(getText(1466), this);
+    m_pUnit->setFixedSize(20, 23);
+    auto *numberRow = new QHBoxLayout;
+    numberRow->addWidget(m_pEdits[Number]);
+    numberRow->addWidget(m_pUnit);
+    grid->addLayout(numberRow, Number + 1, 1);
+    grid->addWidget(m_pEdits[Text], Text + 1, 1);
+    m_pTest = new QPushButton(getText(1468), this);
+    m_pTest->setFixedSize(120, 23);
+    auto *testRow = new QHBoxLayout;
+    testRow->addSpacing(20);
+    testRow->addWidget(m_pTest);
+    grid->addLayout(testRow, Text + 1, 2);
+    auto *options = new QHBoxLayout;
+    for (int k = 0; k < 2; ++k) {
+        m_pOptions[k] = new CheckBox(this);
+        m_pOptions[k]->setText(getText(k == 0 ? 1999 : 2000));
+        m_pOptions[k]->hide();
+        options->addWidget(m_pOptions[k]);
+    }
+    grid->addLayout(options, RowCount + 1, 0, 1, 2);
+    m_pEdits[Password]->setEchoMode(QLineEdit::Password);
+    m_pEdits[Port]->setText(QStringLiteral("21"));
+
+    auto *gridRow = new QHBoxLayout;
+    gridRow->addSpacing(40);
+    gridRow->addLayout(grid);
+    gridRow->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(m_pInfo);
+    layout->addSpacing(30);
+    layout->addLayout(gridRow);
+    layout->addStretch();
+    connect(m_pEnable, &QComboBox::currentIndexChanged, this, &FTPPage::OnCurrentIndexChanged);
+}
+
+void FTPPage::initControls()
+{
+    KVConfig *config = Model_ServiceLocator::getConfig();
+    if (config && config->isFellspar() && m_modelByte == 0) {
+        m_pLabels[Number]->hide();
+        m_pEdits[Number]->hide();
+        m_pUnit->hide();
+    }
+    m_pEnable->clear();
+    m_pEnable->addItem(getText(1493));
+    m_pEnable->addItem(getText(1494));
+    m_pEnable->setCurrentIndex(0);
+    OnCurrentIndexChanged(0);
+    m_pEdits[Server]->setMaxLength(15);
+    m_pEdits[User]->setMaxLength(63);
+    // The record keeps 63 bytes of the password.
+    m_pEdits[Password]->setMaxLength(63);
+    m_pEdits[Password]->setByteLimit(63);
+    m_pEdits[Text]->setMaxLength(95);
+    m_pEdits[Port]->setValidator(new QIntValidator(0, 65535, m_pEdits[Port]));
+    m_pEdits[Number]->setValidator(new QIntValidator(1, 10, m_pEdits[Number]));
+    m_pEdits[Port]->setText(QStringLiteral("21"));
+    if (isCamera()) {
+        m_pTest->hide();
+        m_pLabels[Text]->hide();
+        m_pEdits[Text]->hide();
+        m_pOptions[0]->show();
+        m_pOptions[1]->show();
+    }
+}
+
+void FTPPage::OnCurrentIndexChanged(int index)
+{
+    if (index == -1)
+        return;
+    for (LineEdit *e : m_pEdits)
+        e->setEnabled(index != 0);
+    m_pTest->setEnabled(index != 0);
+}
+
+int FTPPage::queryParam()
+{
+    if (!isCamera() && m_test.resultPending)
+        return 1;
+    m_record.clear();
+    m_record.setU32(0, RecordSize);
+    m_cameraItem.clear();
+    ParamQueryExRequest request;
+    request.paramId = ParamId;
+    request.header = m_record.data();
+    request.headerSize = RecordSize;
+    if (isCamera()) {
+        request.items = m_cameraItem.data();
+        request.itemSize = CameraItemSize;
+        request.itemCount = 1;
+    }
+    const int result = QKVAdapterQueryParamEx(m_loginHandle, &request);
+    if (result != 0) {
+        setEnabled(false);
+        return result;
+    }
+    m_pEnable->setCurrentIndex(m_record.u8(EnableAt));
+    for (Row row : {Server, User, Password, Text}) {
+        const TextField f = textField(row);
+        m_pEdits[row]->setText(m_record.text(f.offset, f.width));
+    }
+    m_pEdits[Port]->setText(QString::number(m_record.u32(PortAt)));
+    m_pEdits[Number]->setText(QString::number(m_record.u32(NumberAt)));
+    if (isCamera()) {
+        const quint8 options = m_cameraItem.u8(OptionsAt);
+        m_pOptions[0]->setChecked(options & 0x02);
+        m_pOptions[1]->setChecked(options & 0xFC);
+    }
+    if (QKVAdapterGetRemoteTestNotify(m_loginHandle, this, this, TestId) == 1) {
+        setEnabled(false);
+        m_test.resultPending = true;
+    } else {
+        setEnabled(true);
+    }
+    RemoteConfig::setPageReady(true);
+    return result;
+}
+
+int FTPPage::setParam()
+{
+    // The record is rebuilt from the controls: what the page does not show is not kept.
+    m_record.clear();
+    m_record.setU32(0, RecordSize);
+    quint32 value = 0;
+    ParamIo::number(m_pEdits[Port]->text(), &value);
+    m_record.setU32(PortAt, value);
+    ParamIo::number(m_pEdits[Number]->text(), &value);
+    m_record.setU32(NumberAt, value);
+    m_record.setU32(EnableAt, quint32(qMax(0, m_pEnable->currentIndex())));
+    for (Row row : {Server, User, Password, Text}) {
+        const TextField f = textField(row);
+        m_record.setText(f.offset, f.width, m_pEdits[row]->text());
+    }
+    if (isCamera()) {
+        m_cameraItem.setU32(0, CameraItemSize);
+        m_cameraItem.setU8(OptionsAt, quint8((m_pOptions[0]->isChecked() ? 2 : 0)
+                                             + (m_pOptions[1]->isChecked() ? 4 : 0)));
+    }
+    if (!m_loginHandle || !m_pDeviceInfo)
+        return 1;
+    ParamSetRequest request;
+    request.paramId = ParamId;
+    request.header = m_record.constData();
+    if (isCamera()) {
+        request.items = m_cameraItem.constData();
+        request.itemCount = 1;
+    }
+    return QKVAdapterSetParam(m_loginHandle, &request);
+}
+
+int FTPPage::startFtpTest()
+{
+    if (m_pEdits[Server]->text().isEmpty() || m_pEdits[User]->text().isEmpty()
+        || m_pEdits[Password]->text().isEmpty())
+        return 1;
+    ByteRecord block(TestBlockSize);
+    putTestText(&block, 0, m_pEdits[Server]->text());
+    quint32 port = 0;
+    ParamIo::number(m_pEdits[Port]->text(), &port);
+    block.setU32(36, port);
+    putTestText(&block, 40, m_pEdits[User]->text());
+    putTestText(&block, 76, m_pEdits[Password]->text());
+    m_test.resultPending = true;
+    RemoteTestRequest request;
+    request.testId = TestId;
+    request.data = block.constData();
+    request.dataSize = TestBlockSize;
+    request.timeoutMs = 120000;
+    request.receiver = this;
+    request.user = this;
+    const int answer = QKVAdapterRemoteTest(m_loginHandle, &request);
+    if (answer != 0) {
+        m_test.running = true;
+        setEnabled(false);
+    }
+    return answer;
+}
+
+void FTPPage::stopFtpTest()
+{
+    if (m_test.running)
+        QKVAdapterRemoteTestStop(m_loginHandle, TestId);
+}
+
+void FTPPage::customEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Type(KVSdkEvent::RemoteTestResult)) {
+        m_test.takeResult(*static_cast<KVSdkEvent *>(event));
+        RemoteConfig::notifyFrame(this);
+        return;
+    }
+    ParamDlg::customEvent(event);
+}
+
+QList<RemoteTestKind> FTPPage::remoteTests() const
+{
+    return {RemoteTestKind::Ftp};
+}
+
+QAbstractButton *FTPPage::testButton(RemoteTestKind kind) const
+{
+    return kind == RemoteTestKind::Ftp ? m_pTest : nullptr;
+}
+
+int FTPPage::startRemoteTest(RemoteTestKind kind)
+{
+    return kind == RemoteTestKind::Ftp ? startFtpTest() : 1;
+}
+
+RemoteTestState *FTPPage::remoteTestState(RemoteTestKind kind)
+{
+    return kind == RemoteTestKind::Ftp ? &m_test : nullptr;
+}

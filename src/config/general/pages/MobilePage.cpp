@@ -1,0 +1,109 @@
+#include "MobilePage.h"
+
+#include "KVConfig.h"
+#include "LanguageTable.h"
+#include "LineEdit.h"
+#include "Model_ServiceLocator.h"
+#include "NetworkRules.h"
+#include "PageProtocol.h"
+#include "PageQuestion.h"
+#include "ParamIo.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+enum { UserAt = 4, PasswordAt = 40, PortAt = 76, TextWidth = 36 };
+
+QLabel *rowLabel(int textId, QWidget *parent)
+{
+    auto *label = new QLabel(getText(textId), parent);
+    label->setFixedSize(110, 23);
+    return label;
+}
+
+} // namespace
+
+MobilePage::MobilePage(QWidget *parent)
+    : ParamDlg(parent)
+{
+    setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
+    m_pInfo->setText(getText(310));
+    auto *group = new QGroupBox(this);
+    auto *form = new QFormLayout(group);
+    form->setContentsMargins(8, 8, 8, 8);
+    form->setHorizontalSpacing(0);
+    form->setVerticalSpacing(15);
+    m_pUser = new LineEdit(group, 16);
+    m_pPassword = new LineEdit(group, 16);
+    m_pPassword->setEchoMode(QLineEdit::Password);
+    m_pPort = new LineEdit(group, 1000);
+    m_pPort->setMaxLength(5);
+    m_portLabel = getText(313);
+    const int texts[] = {311, 312, 313};
+    LineEdit *edits[] = {m_pUser, m_pPassword, m_pPort};
+    for (int k = 0; k < 3; ++k) {
+        edits[k]->setFixedSize(160, 23);
+        form->addRow(rowLabel(texts[k], group), edits[k]);
+    }
+    auto *row = new QHBoxLayout;
+    row->addSpacing(10);
+    row->addWidget(group);
+    row->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addSpacing(6);
+    layout->addWidget(m_pInfo);
+    layout->addSpacing(60);
+    layout->addLayout(row);
+    layout->addStretch();
+}
+
+void MobilePage::initControls()
+{
+    KVConfig *config = Model_ServiceLocator::getConfig();
+    // These editions fix the port on the device: shown, not editable.
+    if (config && (config->isCastrow() || config->isBrenlow()))
+        m_pPort->setEnabled(false);
+    m_pPort->setMaxLength(5);
+}
+
+int MobilePage::queryParam()
+{
+    const int result = ParamIo::query(m_loginHandle, ParamId, &m_record);
+    if (result != 0) {
+        setEnabled(false);
+        return result;
+    }
+    m_pUser->setText(m_record.text(UserAt, TextWidth));
+    m_pPassword->setText(m_record.text(PasswordAt, TextWidth));
+    m_pPort->setText(QString::number(m_record.i32(PortAt)));
+    RemoteConfig::setPageReady(true);
+    setEnabled(true);
+    return 0;
+}
+
+int MobilePage::setParam()
+{
+    if (m_pUser->text().isEmpty()) {
+        PageQuestion::ask(1631, getText(314), this);
+        return 1;
+    }
+    quint32 port = 0;
+    // A port of 0 or none would cut the mobile clients off; a fixed port is not checked.
+    if (m_pPort->isEnabled()
+        && (!ParamIo::number(m_pPort->text(), &port) || port < 1 || port > 65535)) {
+        PageQuestion::ask(1631, m_portLabel + QLatin1Char(' ')
+                                    + getText(NetworkRules::OutOfRangeText), this);
+        return 1;
+    }
+    m_record.setText(UserAt, TextWidth, m_pUser->text());
+    m_record.setText(PasswordAt, TextWidth, m_pPassword->text());
+    ParamIo::number(m_pPort->text(), &port);
+    m_record.setI32(PortAt, qint32(port));
+    return ParamIo::set(m_loginHandle, ParamId, m_record);
+}

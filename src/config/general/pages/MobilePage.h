@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ByteRecord.h"
+#include "ParamDlg.h"
+
+class LineEdit;
+
+// The account mobile clients reach the device with (parameter 527): user name, password, port.
+class MobilePage : public ParamDlg
+{
+    Q_OBJECT
+public:
+    enum { CatalogueIndex = 11, ParamId = 527, RecordSize = 84 };
+
+    explicit MobilePage(QWidget *parent = nullptr);
+
+    int queryParam() override;
+    int queryDefaultParam() override { return 0; }
+    int setParam() override;
+    void initControls() override;
+
+    LineEdit *userEdit() const { return m_pUser; }
+    LineEdit *passwordEdit() const { return m_pPassword; }
+    LineEdit *portEdit() const { return m_pPort; }
+    const ByteRecord &record() const { return m_record; }
+
+private:
+    LineEdit *m_pUser = nullptr;
+    LineEdit *m_pPassword = nullptr;
+    LineEdit *m_pPort = nullptr;
+    QString m_portLabel;
+    ByteRecord m_record{RecordSize};
+};

@@ -1,0 +1,57 @@
+#include "SystemID.h"
+
+#include "LanguageTable.h"
+#include "LineEdit.h"
+#include "PageProtocol.h"
+#include "ParamIo.h"
+
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QVBoxLayout>
+
+SystemID::SystemID(QWidget *parent)
+    : ParamDlg(parent)
+{
+    setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
+    m_pInfo->setText(getText(714));
+    auto *label = new QLabel(getText(715), this);
+    label->setFixedSize(150, 23);
+    m_pId = new LineEdit(this, 3);
+    m_pId->setFixedSize(120, 23);
+    m_pId->setValidator(new QIntValidator(0, 999, m_pId));
+    auto *row = new QHBoxLayout;
+    row->addSpacing(50);
+    row->addWidget(label);
+    row->addSpacing(20);
+    row->addWidget(m_pId);
+    row->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addSpacing(6);
+    layout->addWidget(m_pInfo);
+    layout->addSpacing(30);
+    layout->addLayout(row);
+    layout->addStretch();
+}
+
+int SystemID::queryParam()
+{
+    const int result = ParamIo::query(m_loginHandle, ParamId, &m_record);
+    if (result != 0) {
+        setEnabled(false);
+        return result;
+    }
+    m_pId->setText(QString::number(m_record.i32(4)));
+    RemoteConfig::setPageReady(true);
+    setEnabled(true);
+    return 0;
+}
+
+int SystemID::setParam()
+{
+    quint32 id = 0;
+    ParamIo::number(m_pId->text(), &id);
+    m_record.setI32(4, qint32(id));
+    return ParamIo::set(m_loginHandle, ParamId, m_record);
+}

@@ -1,0 +1,271 @@
+#include "CloudEmailPage.h"
+#include "CloudStoragePage.h"
+#include "CloudStorage_And_EmailPage.h"
+#include "ComboBox.h"
+#include "ConfigTestEnv.h"
+#include "Confirm_Widget.h"
+#include "Model_ServiceLocator.h"
+#include "RecScheduleBox.h"
+#include "RemoteConfigDialogBase.h"
+#include "RemoteConfigPages.h"
+#include "RemoteConfigSetup.h"
+#include "RemoteSetWidget.h"
+
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using namespace ConfigTestEnv;
+
+namespace {
+
+const QString kCloud5 = QStringLiteral("Cloud DVR 5");
+const QString kCloud40 = QStringLiteral("Cloud DVR 40");
+
+KVSimDevice cloudDevice(const QString &name, quint16 port, int channels)
+{
+    KVSimDevice d = fleetDevice(KVSimDevice::Dvr4, name, port);
+    reinterpret_cast<quint8 *>(&d.info)[230] = 3 << 1; // cloud kind 3
+    d.setChannelCount(channels);
+    d.resetParameters();
+    return d;
+}
+
+QByteArray activation(qint8 code, const QByteArray &text)
+{
+    QByteArray block(132, '\0');
+    block[1] = char(code);
+    block.replace(4, text.size(), text);
+    return block;
+}
+
+} // namespace
+
+// The cloud container with its storage and e-mail pages over the simulated fleet.
+class tst_CloudPages : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void openUrl(const QUrl &url) { m_opened << url.toString(); }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void channelCheck();
+    void highChannelsAt464();
+    void activationOpensWebAddressOnly_data();
+    void activationOpensWebAddressOnly();
+    void upgradeSteps();
+    void emailSavedAfterVisit();
+    void confirmKeys();
+
+private:
+    CloudStorage_And_EmailPage *openPage(const QString &device);
+
+    std::unique_ptr<RemoteConfigPages> m_pages;
+    QMap<QString, KVDevice *> m_devices;
+    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
+    QStringList m_opened;
+    QStringList m_confirmations;
+    bool m_confirm = true;
+};
+
+void tst_CloudPages::initTestCase()
+{
+    QVERIFY(freshDatabase());
+    setEdition(QStringLiteral("tarvelon"));
+    m_pages.reset(new RemoteConfigPages);
+    Model_ServiceLocator::setRemoteConfigPages(m_pages.get());
+    RemoteConfigSetup::registerPages(m_pages.get());
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+    Confirm_Widget::setHandler([this](const QString &message) {
+        m_confirmations << message;
+        return m_confirm;
+    });
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QKVAdapterRelease();
+    fleet->clearDevices();
+    fleet->addDevice(cloudDevice(kCloud5, 7451, 5));
+    fleet->addDevice(cloudDevice(kCloud40, 7452, 40));
+    fleet->resetControls();
+    fleet->setLoginDelay(1);
+    fleet->setReplyDelay(1);
+    QKVAdapterInit();
+    for (const QString &name : {kCloud5, kCloud40}) {
+        KVDevice *device = loginDevice(fleet->device(name));
+        QVERIFY2(device, qPrintable(name));
+        m_devices.insert(name, device);
+    }
+}
+
+void tst_CloudPages::cleanupTestCase()
+{
+    Confirm_Widget::setHandler(nullptr);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QKVAdapterRelease();
+    qDeleteAll(m_devices);
+    Model_ServiceLocator::setRemoteConfigPages(nullptr);
+    m_pages.reset();
+    SqlConnection::closeThreadConnection();
+}
+
+void tst_CloudPages::init()
+{
+    KVSimFleet::instance()->clearFaults();
+    KVSimFleet::instance()->clearTestScripts();
+    KVSimFleet::instance()->clearJournal();
+    m_opened.clear();
+    m_confirmations.clear();
+    m_confirm = true;
+}
+
+void tst_CloudPages::cleanup()
+{
+    m_dialog.reset();
+    closeToasts();
+}
+
+CloudStorage_And_EmailPage *tst_CloudPages::openPage(const QString &device)
+{
+    m_dialog.reset(new RemoteConfigDialogBase(m_devices.value(device)));
+    m_dialog->show();
+    RemoteSetWidget *frame = m_dialog->frame();
+    if (!frame->isButtonListed(CloudStorage_And_EmailPage::CatalogueIndex))
+        return nullptr;
+    frame->pageButton(CloudStorage_And_EmailPage::CatalogueIndex)->click();
+    return qobject_cast<CloudStorage_And_EmailPage *>(
+        frame->page(CloudStorage_And_EmailPage::CatalogueIndex));
+}
+
+void tst_CloudPages::channelCheck()
+{
+    auto *container = openPage(kCloud5);
+    QVERIFY(container);
+    CloudStoragePage *page = container->storagePage();
+    QCOMPARE(page->cloudKind(), 3);
+    page->channelStrip()->setCheckedMask32(0x1F);
+    QSignalSpy toasts(m_pages.get(), &RemoteConfigPages::toastShown);
+    QCOMPARE(container->setParam(), 1);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("t1770"));
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    page->option28Combo()->setCurrentIndex(1);
+    QCOMPARE(container->setParam(), 0);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kCloud5, 563);
+    QCOMPARE(qFromLittleEndian<quint32>(sent.constData() + 424), 0x1Fu);
+    QCOMPARE(int(sent.at(390)), 1);
+}
+
+void tst_CloudPages::highChannelsAt464()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QVERIFY(fleet->editDevice(kCloud40, [](KVSimDevice &d) {
+        qToLittleEndian<quint32>(0x81u, d.current[563].header.data() + 464);
+    }));
+    auto *container = openPage(kCloud40);
+    QVERIFY(container);
+    RecScheduleBox *strip = container->storagePage()->channelStrip();
+    QCOMPARE(strip->buttonCount(), 40);
+    QCOMPARE(strip->checkedMask()[1], 0x81u);
+    container->storagePage()->option28Combo()->setCurrentIndex(1);
+    quint32 words[RecScheduleBox::MaskWords] = {0x3, 0x40};
+    strip->setCheckedMask(words);
+    QCOMPARE(container->setParam(), 0);
+    const QByteArray sent = fleet->lastSet(kCloud40, 563);
+    QCOMPARE(qFromLittleEndian<quint32>(sent.constData() + 424), 0x3u);
+    QCOMPARE(qFromLittleEndian<quint32>(sent.constData() + 464), 0x40u);
+}
+
+void tst_CloudPages::activationOpensWebAddressOnly_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("web address") << QStringLiteral("https://example.test/a") << true;
+    QTest::newRow("local file") << QStringLiteral("file:///etc/passwd") << false;
+}
+
+void tst_CloudPages::activationOpensWebAddressOnly()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, opened);
+    KVSimFleet::instance()->setTestStartAnswer(321, 3);
+    KVSimFleet::instance()->setTestResult(321, activation(0, address.toUtf8()));
+    auto *container = openPage(kCloud5);
+    QVERIFY(container);
+    container->storagePage()->activateButton()->click();
+    QCOMPARE(m_dialog->frame()->statusText(), QStringLiteral("t662"));
+    QTRY_COMPARE(m_dialog->frame()->statusText(), QStringLiteral("t1704"));
+    QCOMPARE(m_opened, opened ? QStringList{address} : QStringList());
+    QVERIFY(container->storagePage()->isEnabled());
+}
+
+void tst_CloudPages::upgradeSteps()
+{
+    auto *container = openPage(kCloud5);
+    QVERIFY(container);
+    m_confirm = false;
+    container->storagePage()->upgradeButton()->click();
+    QCOMPARE(m_confirmations, QStringList{QStringLiteral("t2139")});
+    QCOMPARE(callCount(QStringLiteral("RemoteTest")), 0);
+
+    // The fleet answers step 1 with phase 1, status 2: the device asks for a second yes.
+    m_confirm = true;
+    QSignalSpy toasts(m_pages.get(), &RemoteConfigPages::toastShown);
+    container->storagePage()->upgradeButton()->click();
+    QCOMPARE(callCount(QStringLiteral("RemoteTest"), QStringLiteral("test 337 data 32")), 1);
+    QTRY_COMPARE(callCount(QStringLiteral("RemoteTest"), QStringLiteral("test 337")), 2);
+    QCOMPARE(m_confirmations.last(), QStringLiteral("t2134"));
+    // Step 2 ends in phase 2, status 6.
+    QTRY_COMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("t2137"));
+}
+
+void tst_CloudPages::emailSavedAfterVisit()
+{
+    auto *container = openPage(kCloud5);
+    QVERIFY(container);
+    QCOMPARE(callCount(QStringLiteral("QueryParamEx"), QStringLiteral("param 564")), 1);
+    container->storagePage()->option28Combo()->setCurrentIndex(1);
+    QCOMPARE(container->setParam(), 0);
+    QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 563")), 1);
+    QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 564")), 0);
+    container->storagePage()->emailButton()->click();
+    QVERIFY(!container->emailPage()->isHidden());
+    container->emailPage()->backButton()->click();
+    QVERIFY(!container->storagePage()->isHidden());
+    QCOMPARE(container->setParam(), 0);
+    QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 564")), 1);
+}
+
+void tst_CloudPages::confirmKeys()
+{
+    Confirm_Widget widget(QStringLiteral("Upgrade?"));
+    QSignalSpy done(&widget, &Widget_DialogBase::doneRequest);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &enter);
+    QVERIFY(!enter.isAccepted());
+    widget.cancelButton()->click();
+    QCOMPARE(done.size(), 2);
+    QCOMPARE(done.at(0).at(0).value<ResultType>(), ResultAccepted);
+    QCOMPARE(done.at(1).at(0).value<ResultType>(), ResultCancelled);
+    QCOMPARE(widget.okButton()->objectName(), QStringLiteral("pushbutton"));
+}
+
+int main(int argc, char **argv)
+{
+    prepareHome(QStringLiteral("vexacfgcloud"));
+    QApplication app(argc, argv);
+    tst_CloudPages tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_cloudpages.moc"

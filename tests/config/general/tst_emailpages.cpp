@@ -1,0 +1,414 @@
+#include "ComboBox.h"
+#include "ConfigTestEnv.h"
+#include "CopyWidget.h"
+#include "EmailPage.h"
+#include "EmailSchedulePage.h"
+#include "Email_And_EmailSchedulePage.h"
+#include "KvComboBox.h"
+#include "Model_ServiceLocator.h"
+#include "RecScheduleBox.h"
+#include "RemoteConfigDialogBase.h"
+#include "RemoteConfigPages.h"
+#include "RemoteConfigSetup.h"
+#include "RemoteSetWidget.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using namespace ConfigTestEnv;
+
+namespace {
+
+const QString kDvr = QStringLiteral("Mail DVR 16");
+const QString kDvr4 = QStringLiteral("Mail DVR 4");
+const QString kDvr17 = QStringLiteral("Mail DVR 17");
+const QString kCoded = QStringLiteral("Mail DVR coded");
+
+QByteArray text36(const QByteArray &text)
+{
+    QByteArray field = text;
+    field.resize(36, '\0');
+    return field;
+}
+
+QByteArray resultBlock(qint32 code, const QByteArray &text)
+{
+    QByteArray block(132, '\0');
+    qToLittleEndian<qint32>(code, block.data());
+    block.replace(4, text.size(), text);
+    return block;
+}
+
+} // namespace
+
+// The e-mail container with its e-mail and schedule pages in the remote configuration dialog,
+// over the simulated fleet, registered the way the running client does it.
+class tst_EmailPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void relayModeKeepsLoadedFields();
+    void receiversFollowByte240();
+    void testRefusals_data();
+    void testRefusals();
+    void testResultText_data();
+    void testResultText();
+    void pendingTestBlocksQuery();
+    void scheduleLargeLayout();
+    void scheduleCopies();
+    void scheduleSavedOnlyAfterVisit();
+
+private:
+    Email_And_EmailSchedulePage *openPage(const QString &device);
+
+    std::unique_ptr<RemoteConfigPages> m_pages;
+    QMap<QString, KVDevice *> m_devices;
+    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
+};
+
+void tst_EmailPages::initTestCase()
+{
+    QVERIFY(freshDatabase());
+    setEdition(QStringLiteral("tarvelon"));
+    m_pages.reset(new RemoteConfigPages);
+    Model_ServiceLocator::setRemoteConfigPages(m_pages.get());
+    RemoteConfigSetup::registerPages(m_pages.get());
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QKVAdapterRelease();
+    fleet->clearDevices();
+    fleet->addDevice(fleetDevice(KVSimDevice::Dvr16, kDvr, 7421));
+    // The 4-channel recorder's model byte gives it this library's schedule page.
+    fleet->addDevice(fleetDevice(KVSimDevice::Dvr4, kDvr4, 7424));
+    KVSimDevice big = fleetDevice(KVSimDevice::Dvr4, kDvr17, 7422);
+    big.setChannelCount(17);
+    big.resetParameters();
+    fleet->addDevice(big);
+    KVSimDevice coded = fleetDevice(KVSimDevice::Dvr16, kCoded, 7423);
+    reinterpret_cast<quint8 *>(&coded.info)[232] |= 0x01;
+    fleet->addDevice(coded);
+    fleet->resetControls();
+    fleet->setLoginDelay(1);
+    fleet->setReplyDelay(1);
+    QKVAdapterInit();
+    for (const QString &name : {kDvr, kDvr4, kDvr17, kCoded}) {
+        KVDevice *device = loginDevice(fleet->device(name));
+        QVERIFY2(device, qPrintable(name));
+        m_devices.insert(name, device);
+    }
+}
+
+void tst_EmailPages::cleanupTestCase()
+{
+    QKVAdapterRelease();
+    qDeleteAll(m_devices);
+    Model_ServiceLocator::setRemoteConfigPages(nullptr);
+    m_pages.reset();
+    SqlConnection::closeThreadConnection();
+}
+
+void tst_EmailPages::init()
+{
+    KVSimFleet::instance()->clearFaults();
+    KVSimFleet::instance()->clearTestScripts();
+    KVSimFleet::instance()->clearJournal();
+}
+
+void tst_EmailPages::cleanup()
+{
+    m_dialog.reset();
+    closeToasts();
+    setEdition(QStringLiteral("tarvelon"));
+}
+
+Email_And_EmailSchedulePage *tst_EmailPages::openPage(const QString &device)
+{
+    m_dialog.reset(new RemoteConfigDialogBase(m_devices.value(device)));
+    m_dialog->show();
+    RemoteSetWidget *frame = m_dialog->frame();
+    if (!frame->isButtonListed(Email_And_EmailSchedulePage::CatalogueIndex))
+        return nullptr;
+    frame->pageButton(Email_And_EmailSchedulePage::CatalogueIndex)->click();
+    return qobject_cast<Email_And_EmailSchedulePage *>(
+        frame->page(Email_And_EmailSchedulePage::CatalogueIndex));
+}
+
+void tst_EmailPages::relayModeKeepsLoadedFields()
+{
+    setEdition(QStringLiteral("Castrow"));
+    QVERIFY(KVSimFleet::instance()->editDevice(kDvr, [](KVSimDevice &d) {
+        QByteArray &h = d.current[514].header;
+        h.replace(76, 36, text36("secret"));
+        h.replace(148, 36, text36("second@mail.test"));
+        h[224] = 2;
+    }));
+    auto *container = openPage(kDvr);
+    QVERIFY(container);
+    EmailPage *page = container->emailPage();
+    QCOMPARE(page->modeCombo()->count(), 3);
+    QCOMPARE(page->modeCombo()->currentIndex(), 2);
+    QCOMPARE(page->fieldEdit(EmailPage::Server)->text(), QStringLiteral("relay.mail.invalid"));
+    QCOMPARE(page->portEdit()->text(), QStringLiteral("2525"));
+    QCOMPARE(page->fieldEdit(EmailPage::Sender)->text(), QStringLiteral("recorder@mail.test"));
+    QCOMPARE(page->fieldEdit(EmailPage::Password)->text(), QStringLiteral("secret"));
+    QCOMPARE(page->fieldEdit(EmailPage::Receiver1)->text(), QStringLiteral("operator@mail.test"));
+    QVERIFY(page->fieldEdit(EmailPage::Password)->isHidden());
+    QVERIFY(!page->portEdit()->isEnabled());
+    QVERIFY(page->settingsGroup()->isEnabled());
+
+    page->modeCombo()->setCurrentIndex(1);
+    QVERIFY(!page->fieldEdit(EmailPage::Password)->isHidden());
+    QVERIFY(page->portEdit()->isEnabled());
+    QVERIFY(page->sslCombo()->isEnabled());
+    page->modeCombo()->setCurrentIndex(2);
+    for (EmailPage::Field f : {EmailPage::Sender, EmailPage::Password, EmailPage::Receiver1})
+        QVERIFY(page->fieldEdit(f)->text().isEmpty());
+    QCOMPARE(page->optionCombo()->currentIndex(), 1);
+    // Mode 2 sends mail like mode 1: the sender can be typed and the mail tested.
+    QVERIFY(page->settingsGroup()->isEnabled());
+    QVERIFY(page->fieldEdit(EmailPage::Sender)->isEnabled());
+}
+
+// Receivers 2 and 3 are written only when the receiver field (bits 2-4 of byte 240) is 1;
+// for other values the Brenlow rows show them read-only.
+void tst_EmailPages::receiversFollowByte240()
+{
+    setEdition(QStringLiteral("Brenlow"));
+    KVSimFleet *fleet = KVSimFleet::instance();
+    for (quint8 field : {quint8(1), quint8(2)}) {
+        QVERIFY(fleet->editDevice(kDvr, [](KVSimDevice &d) {
+            d.current[514].header.replace(148, 36, text36("two@mail.test"));
+            d.current[514].header[224] = 1;
+        }));
+        fleet->setInfoByte(kDvr, 240, quint8(field << 2));
+        m_devices.value(kDvr)->logout(true);
+        m_devices.value(kDvr)->login();
+        QTRY_COMPARE(m_devices.value(kDvr)->status(), KVDevice::LoggedIn);
+        auto *container = openPage(kDvr);
+        QVERIFY(container);
+        EmailPage *page = container->emailPage();
+        LineEdit *second = page->fieldEdit(EmailPage::Receiver2);
+        QVERIFY(!second->isHidden());
+        QCOMPARE(second->text(), QStringLiteral("two@mail.test"));
+        QCOMPARE(second->isReadOnly(), field != 1);
+        second->setText(QStringLiteral("new@mail.test"));
+        QCOMPARE(page->setParam(), 0);
+        const QByteArray sent = fleet->lastSet(kDvr, 514);
+        QCOMPARE(sent.mid(148, 36),
+                 text36(field == 1 ? "new@mail.test" : "two@mail.test"));
+    }
+    fleet->setInfoByte(kDvr, 240, 0);
+}
+
+void tst_EmailPages::testRefusals_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("no port") << -1 << QStringLiteral("t23");
+    QTest::newRow("no server") << int(EmailPage::Server) << QStringLiteral("t24");
+    QTest::newRow("no sender") << int(EmailPage::Sender) << QStringLiteral("t25");
+}
+
+void tst_EmailPages::testRefusals()
+{
+    QFETCH(int, field);
+    QFETCH(QString, toast);
+    QVERIFY(KVSimFleet::instance()->editDevice(kDvr, [](KVSimDevice &d) {
+        d.current[514].header[224] = 1;
+    }));
+    auto *container = openPage(kDvr);
+    QVERIFY(container);
+    EmailPage *page = container->emailPage();
+    if (field < 0)
+        page->portEdit()->clear();
+    else
+        page->fieldEdit(EmailPage::Field(field))->clear();
+    QSignalSpy toasts(m_pages.get(), &RemoteConfigPages::toastShown);
+    page->testButton()->click();
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.at(0).at(0).toString(), toast);
+    QCOMPARE(m_dialog->frame()->statusText(), QStringLiteral("t658"));
+    QCOMPARE(callCount(QStringLiteral("RemoteTest")), 0);
+    QVERIFY(page->isEnabled());
+    QVERIFY(!page->testState()->resultPending);
+}
+
+void tst_EmailPages::testResultText_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("coded device") << kCoded << QStringLiteral("t1671");
+    QTest::newRow("device text") << kDvr << QStringLiteral("Authentication failed");
+}
+
+void tst_EmailPages::testResultText()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, status);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QVERIFY(fleet->editDevice(device, [](KVSimDevice &d) {
+        d.current[514].header[224] = 1;
+    }));
+    fleet->setTestStartAnswer(301, 3);
+    fleet->setTestResult(301, resultBlock(3, "Authentication failed"));
+    auto *container = openPage(device);
+    QVERIFY(container);
+    EmailPage *page = container->emailPage();
+    page->testButton()->click();
+    QCOMPARE(m_dialog->frame()->statusText(), QStringLiteral("t657"));
+    QVERIFY(!page->isEnabled());
+    QVERIFY(page->testState()->running);
+    QTRY_COMPARE(m_dialog->frame()->statusText(), status);
+    QVERIFY(page->isEnabled());
+    QVERIFY(!page->testState()->resultPending);
+    const auto tests = fleet->calls(QStringLiteral("RemoteTest"));
+    QCOMPARE(tests.size(), 1);
+    QVERIFY(tests.at(0).arguments.contains(QStringLiteral("test 301 data 164 timeout 60000")));
+    // The accepted test is stopped again when the dialog closes.
+    m_dialog.reset();
+    QCOMPARE(callCount(QStringLiteral("RemoteTestStop"), QStringLiteral("test 301")), 1);
+}
+
+void tst_EmailPages::pendingTestBlocksQuery()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QVERIFY(fleet->editDevice(kDvr, [](KVSimDevice &d) { d.current[514].header[224] = 1; }));
+    fleet->setTestStartAnswer(301, 3);
+    fleet->setTestResult(301, resultBlock(0, "OK"), 0, 60000);
+    auto *container = openPage(kDvr);
+    QVERIFY(container);
+    container->emailPage()->testButton()->click();
+    QVERIFY(container->emailPage()->testState()->resultPending);
+    fleet->clearJournal();
+    QCOMPARE(container->queryParam(), 1);
+    QCOMPARE(callCount(QStringLiteral("QueryParamEx"), QStringLiteral("param 514")), 0);
+
+    // A dialog opened while the test runs re-attaches to it and waits for its result.
+    m_dialog.reset(new RemoteConfigDialogBase(m_devices.value(kDvr)));
+    RemoteSetWidget *frame = m_dialog->frame();
+    frame->pageButton(Email_And_EmailSchedulePage::CatalogueIndex)->click();
+    auto *again = qobject_cast<Email_And_EmailSchedulePage *>(
+        frame->page(Email_And_EmailSchedulePage::CatalogueIndex));
+    QVERIFY(again);
+    // The first dialog's close stopped its test: nothing left to re-attach to.
+    QVERIFY(!again->emailPage()->testState()->resultPending);
+    QVERIFY(again->emailPage()->isEnabled());
+    QCOMPARE(callCount(QStringLiteral("GetRemoteTestNotify"), QStringLiteral("test 301")), 1);
+}
+
+void tst_EmailPages::scheduleLargeLayout()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QByteArray small;
+    for (int k = 0; k < 1024; ++k)
+        small += char(k * 7);
+    QVERIFY(fleet->editDevice(kDvr17, [&small](KVSimDevice &d) {
+        d.current[528].header.replace(4, 1024, small);
+    }));
+    auto *container = openPage(kDvr17);
+    QVERIFY(container);
+    auto *schedule = qobject_cast<EmailSchedulePage *>(container->scheduleChild());
+    QVERIFY(schedule);
+    QCOMPARE(schedule->channelCombo()->count(), 17);
+    // The schedule is offered while mail is on.
+    QVERIFY(!container->emailPage()->scheduleButton()->isEnabled());
+    container->emailPage()->modeCombo()->setCurrentIndex(1);
+    container->emailPage()->scheduleButton()->click();
+    QVERIFY(!schedule->isHidden());
+    schedule->channelCombo()->setCurrentIndex(16);
+    QCOMPARE(schedule->strip(EmailSchedulePage::Kind1)->checkedMask()[0], 0x0003FF00u);
+    schedule->strip(EmailSchedulePage::Kind1)->setCheckedMask32(0x1);
+    m_dialog->frame()->paramSetSlot();
+    const QByteArray sent = fleet->lastSet(kDvr17, 528);
+    QCOMPARE(sent.size(), 3112);
+    QCOMPARE(sent.mid(4, 1024), small);
+    QCOMPARE(qFromLittleEndian<quint32>(sent.constData() + 1064 + 4 * (16 * 8)), 1u);
+    QCOMPARE(qFromLittleEndian<quint32>(sent.constData() + 1064 + 4 * (15 * 8)), 0x0003FF00u);
+}
+
+void tst_EmailPages::scheduleCopies()
+{
+    auto *container = openPage(kDvr4);
+    QVERIFY(container);
+    auto *schedule = qobject_cast<EmailSchedulePage *>(container->scheduleChild());
+    QVERIFY(schedule);
+    container->emailPage()->modeCombo()->setCurrentIndex(1);
+    container->emailPage()->scheduleButton()->click();
+    const int small = 4;
+    // Channel 3 (index 2) gets its own hours, the device-wide kind 3 another value; copied to
+    // channels 1 and 4.
+    schedule->channelCombo()->setCurrentIndex(2);
+    schedule->strip(EmailSchedulePage::Kind1)->setCheckedMask32(0x00F0F0F0u);
+    schedule->strip(EmailSchedulePage::Kind2)->setCheckedMask32(0x0000000Fu);
+    schedule->strip(EmailSchedulePage::Kind3)->setCheckedMask32(0x00000001u);
+    schedule->channelCopyButton()->click();
+    CopyWidget *copy = schedule->copyWindow();
+    QVERIFY(copy);
+    copy->channelBoxes[0]->setChecked(true);
+    copy->channelBoxes[3]->setChecked(true);
+    copy->okButton->click();
+    QTRY_VERIFY(RemoteConfig::pageModified(Email_And_EmailSchedulePage::CatalogueIndex));
+    schedule->channelCombo()->setCurrentIndex(3);
+    QCOMPARE(schedule->strip(EmailSchedulePage::Kind1)->checkedMask()[0], 0x00F0F0F0u);
+    QCOMPARE(schedule->strip(EmailSchedulePage::Kind2)->checkedMask()[0], 0x0000000Fu);
+    QCOMPARE(schedule->strip(EmailSchedulePage::Kind3)->checkedMask()[0], 0x00000001u);
+    schedule->channelCombo()->setCurrentIndex(1);
+    QCOMPARE(schedule->strip(EmailSchedulePage::Kind1)->checkedMask()[0], 0x0003FF00u);
+
+    // The first weekday copied to the others takes kind 3 along.
+    schedule->channelCombo()->setCurrentIndex(2);
+    schedule->weekdayCopyButton()->click();
+    CopyWidget *week = schedule->weekCopyWindow();
+    QVERIFY(week);
+    week->weekdayBoxes[3]->setChecked(true);
+    week->okButton->click();
+    QCOMPARE(container->setParam(), 0);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kDvr4, 528);
+    auto word = [&sent, small](EmailSchedulePage::Kind kind, int channel, int slot) {
+        return qFromLittleEndian<quint32>(
+            sent.constData() + EmailSchedulePage::maskOffset(kind, channel, slot, small));
+    };
+    QCOMPARE(word(EmailSchedulePage::Kind1, 0, 0), 0x00F0F0F0u);
+    QCOMPARE(word(EmailSchedulePage::Kind1, 0, 6), 0x0003FF00u);
+    QCOMPARE(word(EmailSchedulePage::Kind1, 2, 3), 0x00F0F0F0u);
+    QCOMPARE(word(EmailSchedulePage::Kind3, 0, 3), 0x00000001u);
+    QCOMPARE(word(EmailSchedulePage::Kind3, 0, 1), 0x00FFFFFFu);
+    QCOMPARE(word(EmailSchedulePage::Kind1, 1, 0), 0x0003FF00u);
+}
+
+void tst_EmailPages::scheduleSavedOnlyAfterVisit()
+{
+    auto *container = openPage(kDvr4);
+    QVERIFY(container);
+    QVERIFY(container->scheduleChild());
+    QCOMPARE(callCount(QStringLiteral("QueryParamEx"), QStringLiteral("param 528")), 1);
+    QCOMPARE(container->setParam(), 0);
+    QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 528")), 0);
+    QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 514")), 1);
+    container->emailPage()->modeCombo()->setCurrentIndex(1);
+    container->emailPage()->scheduleButton()->click();
+    auto *schedule = qobject_cast<EmailSchedulePage *>(container->scheduleChild());
+    schedule->returnButton()->click();
+    QVERIFY(!container->emailPage()->isHidden());
+    QCOMPARE(container->setParam(), 0);
+    QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 528")), 1);
+}
+
+int main(int argc, char **argv)
+{
+    prepareHome(QStringLiteral("vexacfgemail"));
+    QApplication app(argc, argv);
+    tst_EmailPages tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_emailpages.moc"

@@ -1,0 +1,221 @@
+#include "CheckBox.h"
+#include "ComboBox.h"
+#include "ConfigTestEnv.h"
+#include "FTPPage.h"
+#include "Model_ServiceLocator.h"
+#include "RemoteConfigDialogBase.h"
+#include "RemoteConfigPages.h"
+#include "RemoteConfigSetup.h"
+#include "RemoteSetWidget.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace ConfigTestEnv;
+
+namespace {
+
+const QString kDvr = QStringLiteral("Ftp DVR");
+const QString kNvr = QStringLiteral("Ftp NVR");
+const QString kCamera = QStringLiteral("Ftp Camera");
+
+QByteArray resultBlock(qint32 code, const QByteArray &text)
+{
+    QByteArray block(132, '\0');
+    qToLittleEndian<qint32>(code, block.data());
+    block.replace(4, text.size(), text);
+    return block;
+}
+
+} // namespace
+
+// The FTP page in the remote configuration dialog over the simulated fleet: the enable switch,
+// the rebuilt record, UTF-8 texts, the camera options and the frame's upload test.
+class tst_FtpPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void enableSwitchesFields();
+    void textsRoundTrip();
+    void emptyUserRefusesTest();
+    void testOutcome_data();
+    void testOutcome();
+    void cameraOptions();
+
+private:
+    FTPPage *openPage(const QString &device);
+
+    std::unique_ptr<RemoteConfigPages> m_pages;
+    QMap<QString, KVDevice *> m_devices;
+    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
+};
+
+void tst_FtpPage::initTestCase()
+{
+    QVERIFY(freshDatabase());
+    setEdition(QStringLiteral("tarvelon"));
+    m_pages.reset(new RemoteConfigPages);
+    Model_ServiceLocator::setRemoteConfigPages(m_pages.get());
+    RemoteConfigSetup::registerPages(m_pages.get());
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QKVAdapterRelease();
+    fleet->clearDevices();
+    fleet->addDevice(fleetDevice(KVSimDevice::Dvr4, kDvr, 7441));
+    fleet->addDevice(fleetDevice(KVSimDevice::Nvr32, kNvr, 7442));
+    fleet->addDevice(fleetDevice(KVSimDevice::IpCamera, kCamera, 7443));
+    fleet->resetControls();
+    fleet->setLoginDelay(1);
+    fleet->setReplyDelay(1);
+    QKVAdapterInit();
+    for (const QString &name : {kDvr, kNvr, kCamera}) {
+        KVDevice *device = loginDevice(fleet->device(name));
+        QVERIFY2(device, qPrintable(name));
+        m_devices.insert(name, device);
+    }
+}
+
+void tst_FtpPage::cleanupTestCase()
+{
+    QKVAdapterRelease();
+    qDeleteAll(m_devices);
+    Model_ServiceLocator::setRemoteConfigPages(nullptr);
+    m_pages.reset();
+    SqlConnection::closeThreadConnection();
+}
+
+void tst_FtpPage::init()
+{
+    KVSimFleet::instance()->clearFaults();
+    KVSimFleet::instance()->clearTestScripts();
+    KVSimFleet::instance()->clearJournal();
+}
+
+void tst_FtpPage::cleanup()
+{
+    m_dialog.reset();
+}
+
+FTPPage *tst_FtpPage::openPage(const QString &device)
+{
+    m_dialog.reset(new RemoteConfigDialogBase(m_devices.value(device)));
+    m_dialog->show();
+    RemoteSetWidget *frame = m_dialog->frame();
+    if (!frame->isButtonListed(FTPPage::CatalogueIndex))
+        return nullptr;
+    frame->pageButton(FTPPage::CatalogueIndex)->click();
+    return qobject_cast<FTPPage *>(frame->page(FTPPage::CatalogueIndex));
+}
+
+void tst_FtpPage::enableSwitchesFields()
+{
+    FTPPage fresh;
+    QCOMPARE(fresh.edit(FTPPage::Port)->text(), QStringLiteral("21"));
+
+    FTPPage *page = openPage(kDvr);
+    QVERIFY(page);
+    QCOMPARE(page->enableCombo()->currentIndex(), 1);
+    QCOMPARE(page->edit(FTPPage::Server)->text(), QStringLiteral("ftp.store.test"));
+    QVERIFY(page->ftpTestButton()->isEnabled());
+    page->enableCombo()->setCurrentIndex(0);
+    for (int row = 0; row < FTPPage::RowCount; ++row)
+        QVERIFY(!page->edit(FTPPage::Row(row))->isEnabled());
+    QVERIFY(!page->ftpTestButton()->isEnabled());
+    page->enableCombo()->setCurrentIndex(1);
+    QVERIFY(page->edit(FTPPage::Password)->isEnabled());
+    QCOMPARE(page->edit(FTPPage::Server)->maxLength(), 15);
+}
+
+void tst_FtpPage::textsRoundTrip()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QVERIFY(fleet->editDevice(kDvr, [](KVSimDevice &d) {
+        d.current[549].header.replace(244, 12, QByteArray(12, char(0x5A)));
+    }));
+    FTPPage *page = openPage(kDvr);
+    QVERIFY(page);
+    page->edit(FTPPage::User)->setText(QStringLiteral("Jörg"));
+    page->edit(FTPPage::Password)->setText(QString(63, QLatin1Char('p')));
+    page->edit(FTPPage::Text)->setText(QString(48, QChar(0x00FC))); // 96 bytes in UTF-8
+    QCOMPARE(page->setParam(), 0);
+    const QByteArray sent = fleet->lastSet(kDvr, 549);
+    QCOMPARE(sent.size(), 256);
+    QCOMPARE(sent.mid(20, 6), QByteArray("J\xC3\xB6rg\0", 6));
+    QCOMPARE(sent.mid(84, 64), QByteArray(63, 'p') + QByteArray(1, '\0'));
+    // Cut at a character boundary within 95 bytes; the page's record is rebuilt whole.
+    QCOMPARE(sent.mid(160, 96), QString(47, QChar(0x00FC)).toUtf8() + QByteArray(2, '\0'));
+
+    FTPPage *again = openPage(kDvr);
+    QVERIFY(again);
+    QCOMPARE(again->edit(FTPPage::User)->text(), QStringLiteral("Jörg"));
+}
+
+void tst_FtpPage::emptyUserRefusesTest()
+{
+    FTPPage *page = openPage(kDvr);
+    QVERIFY(page);
+    page->edit(FTPPage::User)->clear();
+    page->ftpTestButton()->click();
+    QCOMPARE(m_dialog->frame()->statusText(), QStringLiteral("t658"));
+    QCOMPARE(callCount(QStringLiteral("RemoteTest")), 0);
+    QVERIFY(page->isEnabled());
+}
+
+void tst_FtpPage::testOutcome_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("recorder's code") << kDvr << QStringLiteral("t1757");
+    QTest::newRow("network recorder's text") << kNvr << QStringLiteral("Login refused");
+}
+
+void tst_FtpPage::testOutcome()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, status);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->setTestStartAnswer(323, 3);
+    fleet->setTestResult(323, resultBlock(3, "Login refused"));
+    FTPPage *page = openPage(device);
+    QVERIFY(page);
+    page->enableCombo()->setCurrentIndex(1);
+    page->ftpTestButton()->click();
+    QCOMPARE(m_dialog->frame()->statusText(), QStringLiteral("t663"));
+    QVERIFY(!page->isEnabled());
+    QTRY_COMPARE(m_dialog->frame()->statusText(), status);
+    QVERIFY(page->isEnabled());
+    QCOMPARE(callCount(QStringLiteral("RemoteTest"), QStringLiteral("test 323 data 128")), 1);
+    m_dialog.reset();
+    QCOMPARE(callCount(QStringLiteral("RemoteTestStop"), QStringLiteral("test 323")), 1);
+}
+
+void tst_FtpPage::cameraOptions()
+{
+    FTPPage *page = openPage(kCamera);
+    QVERIFY(page);
+    QVERIFY(page->ftpTestButton()->isHidden());
+    QVERIFY(page->edit(FTPPage::Text)->isHidden());
+    QVERIFY(page->cameraOption(0)->isChecked());
+    QVERIFY(!page->cameraOption(1)->isChecked());
+    page->cameraOption(1)->setChecked(true);
+    QCOMPARE(page->setParam(), 0);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kCamera, 549);
+    QCOMPARE(sent.size(), 256 + 12);
+    QCOMPARE(int(sent.at(256 + 9)), 6);
+}
+
+int main(int argc, char **argv)
+{
+    prepareHome(QStringLiteral("vexacfgftp"));
+    QApplication app(argc, argv);
+    tst_FtpPage tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_ftppage.moc"

@@ -1,0 +1,298 @@
+#include "ComboBox.h"
+#include "ConfigTestEnv.h"
+#include "KVActionHooks.h"
+#include "MobilePage.h"
+#include "Model_ServiceLocator.h"
+#include "PageQuestion.h"
+#include "RTSPPage.h"
+#include "RemoteConfigDialogBase.h"
+#include "RemoteConfigPages.h"
+#include "RemoteConfigSetup.h"
+#include "RemoteSetWidget.h"
+#include "SystemID.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace ConfigTestEnv;
+
+namespace {
+
+const QString kDvr = QStringLiteral("Net DVR 16");
+const QString kCamera = QStringLiteral("Net Camera");
+
+} // namespace
+
+// The mobile access, RTSP and system ID pages in the remote configuration dialog, over the
+// simulated fleet, registered the way the running client does it.
+class tst_ServicePages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void mobileLoadsAndSaves();
+    void mobileRefusals_data();
+    void mobileRefusals();
+    void mobilePortFixedInCastrow();
+    void systemId();
+    void rtspEnableSwitchesRows();
+    void rtspSave_data();
+    void rtspSave();
+    void rtspCameraHidesAccount();
+
+private:
+    template<class Page>
+    Page *openPage(const QString &device);
+
+    std::unique_ptr<RemoteConfigPages> m_pages;
+    QMap<QString, KVDevice *> m_devices;
+    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
+    QStringList m_questions;
+};
+
+void tst_ServicePages::initTestCase()
+{
+    QVERIFY(freshDatabase());
+    setEdition(QStringLiteral("tarvelon"));
+    m_pages.reset(new RemoteConfigPages);
+    Model_ServiceLocator::setRemoteConfigPages(m_pages.get());
+    RemoteConfigSetup::registerPages(m_pages.get());
+    PageQuestion::setHandler([this](int titleId, const QString &message) {
+        m_questions.append(QStringLiteral("t%1: %2").arg(titleId).arg(message));
+        return 0;
+    });
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QKVAdapterRelease();
+    fleet->clearDevices();
+    KVSimDevice dvr = fleetDevice(KVSimDevice::Dvr16, kDvr, 7411);
+    dvr.info.flags229 |= 0x20; // lists the system ID page
+    fleet->addDevice(dvr);
+    fleet->addDevice(fleetDevice(KVSimDevice::IpCamera, kCamera, 7412));
+    fleet->resetControls();
+    fleet->setLoginDelay(1);
+    fleet->setReplyDelay(1);
+    QKVAdapterInit();
+    for (const QString &name : {kDvr, kCamera}) {
+        KVDevice *device = loginDevice(fleet->device(name));
+        QVERIFY2(device, qPrintable(name));
+        m_devices.insert(name, device);
+    }
+}
+
+void tst_ServicePages::cleanupTestCase()
+{
+    PageQuestion::setHandler(nullptr);
+    QKVAdapterRelease();
+    qDeleteAll(m_devices);
+    Model_ServiceLocator::setRemoteConfigPages(nullptr);
+    m_pages.reset();
+    SqlConnection::closeThreadConnection();
+}
+
+void tst_ServicePages::init()
+{
+    KVSimFleet::instance()->clearFaults();
+    KVSimFleet::instance()->clearJournal();
+    m_questions.clear();
+}
+
+void tst_ServicePages::cleanup()
+{
+    m_dialog.reset();
+    setEdition(QStringLiteral("tarvelon"));
+}
+
+template<class Page>
+Page *tst_ServicePages::openPage(const QString &device)
+{
+    m_dialog.reset(new RemoteConfigDialogBase(m_devices.value(device)));
+    m_dialog->show();
+    RemoteSetWidget *frame = m_dialog->frame();
+    if (!frame->isButtonListed(Page::CatalogueIndex))
+        return nullptr;
+    frame->pageButton(Page::CatalogueIndex)->click();
+    return qobject_cast<Page *>(frame->page(Page::CatalogueIndex));
+}
+
+void tst_ServicePages::mobileLoadsAndSaves()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QVERIFY(fleet->editDevice(kDvr, [](KVSimDevice &d) {
+        d.current[527].header.replace(80, 4, QByteArray("\x11\x22\x33\x44", 4));
+    }));
+    auto *page = openPage<MobilePage>(kDvr);
+    QVERIFY(page);
+    QCOMPARE(page->userEdit()->text(), QStringLiteral("guest"));
+    QCOMPARE(page->passwordEdit()->text(), QStringLiteral("guest123"));
+    QCOMPARE(page->passwordEdit()->echoMode(), QLineEdit::Password);
+    QCOMPARE(page->portEdit()->text(), QStringLiteral("7000"));
+    QCOMPARE(page->portEdit()->maxLength(), 5);
+    QVERIFY(page->portEdit()->isEnabled());
+
+    page->userEdit()->setText(QStringLiteral("Jörg"));
+    page->portEdit()->setText(QStringLiteral("7001"));
+    QCOMPARE(page->setParam(), 0);
+    const QByteArray sent = fleet->lastSet(kDvr, 527);
+    QCOMPARE(sent.size(), 84);
+    QCOMPARE(sent.mid(4, 6), QByteArray("J\xC3\xB6rg\0", 6));
+    QCOMPARE(qFromLittleEndian<qint32>(sent.constData() + 76), 7001);
+    QCOMPARE(sent.mid(80, 4), QByteArray("\x11\x22\x33\x44", 4));
+    // Default changes nothing.
+    QCOMPARE(page->queryDefaultParam(), 0);
+    QCOMPARE(callCount(QStringLiteral("QueryDefaultParamEx")), 0);
+}
+
+void tst_ServicePages::mobileRefusals_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("no user") << QString() << QStringLiteral("7000")
+                             << QStringLiteral("t1631: t314");
+    QTest::newRow("no port") << QStringLiteral("guest") << QString()
+                             << QStringLiteral("t1631: t313 t2700");
+    QTest::newRow("port 0") << QStringLiteral("guest") << QStringLiteral("0")
+                            << QStringLiteral("t1631: t313 t2700");
+    QTest::newRow("port 70000") << QStringLiteral("guest") << QStringLiteral("70000")
+                                << QStringLiteral("t1631: t313 t2700");
+}
+
+void tst_ServicePages::mobileRefusals()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, port);
+    QFETCH(QString, question);
+    auto *page = openPage<MobilePage>(kDvr);
+    QVERIFY(page);
+    page->userEdit()->setText(user);
+    page->portEdit()->setText(port);
+    QCOMPARE(page->setParam(), 1);
+    QCOMPARE(m_questions, QStringList{question});
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+}
+
+void tst_ServicePages::mobilePortFixedInCastrow()
+{
+    setEdition(QStringLiteral("Castrow"));
+    QVERIFY(KVConfig::instance()->isCastrow());
+    auto *page = openPage<MobilePage>(kDvr);
+    QVERIFY(page);
+    QVERIFY(!page->portEdit()->isEnabled());
+    // A fixed port goes back as the device reported it, unchecked.
+    const qint32 shown = page->portEdit()->text().toInt();
+    QCOMPARE(page->setParam(), 0);
+    QCOMPARE(qFromLittleEndian<qint32>(KVSimFleet::instance()->lastSet(kDvr, 527).constData()
+                                       + 76),
+             shown);
+}
+
+void tst_ServicePages::systemId()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QByteArray tail;
+    for (int k = 0; k < 16; ++k)
+        tail += char(0xA0 + k);
+    QVERIFY(fleet->editDevice(kDvr, [&tail](KVSimDevice &d) {
+        d.current[558].header.replace(4, 4, QByteArray("\x07\0\0\0", 4));
+        d.current[558].header.replace(8, 16, tail);
+    }));
+    auto *page = openPage<SystemID>(kDvr);
+    QVERIFY(page);
+    QCOMPARE(page->idEdit()->text(), QStringLiteral("7"));
+    page->idEdit()->clear();
+    QTest::keyClicks(page->idEdit(), QStringLiteral("1000"));
+    QCOMPARE(page->idEdit()->text(), QStringLiteral("100"));
+    page->idEdit()->clear();
+    QCOMPARE(page->setParam(), 0);
+    const QByteArray sent = fleet->lastSet(kDvr, 558);
+    QCOMPARE(sent.mid(4, 4), QByteArray(4, '\0'));
+    QCOMPARE(sent.mid(8, 16), tail);
+}
+
+void tst_ServicePages::rtspEnableSwitchesRows()
+{
+    auto *page = openPage<RTSPPage>(kDvr);
+    QVERIFY(page);
+    QCOMPARE(page->enableCombo()->currentIndex(), 1);
+    QCOMPARE(page->authCombo()->currentIndex(), 1);
+    QCOMPARE(page->edit(RTSPPage::Port)->text(), QStringLiteral("554"));
+    QCOMPARE(page->edit(RTSPPage::User)->text(), QStringLiteral("admin"));
+    for (RTSPPage::Row row : {RTSPPage::Port, RTSPPage::User, RTSPPage::Password})
+        QVERIFY(page->edit(row)->isEnabled());
+    QVERIFY(page->authCombo()->isEnabled());
+    page->enableCombo()->setCurrentIndex(0);
+    QVERIFY(!page->authCombo()->isEnabled());
+    for (RTSPPage::Row row : {RTSPPage::Port, RTSPPage::User, RTSPPage::Password})
+        QVERIFY(!page->edit(row)->isEnabled());
+    QCOMPARE(page->edit(RTSPPage::User)->maxLength(), 31);
+}
+
+void tst_ServicePages::rtspSave_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("five bytes") << QStringLiteral("554") << QStringLiteral("abcde")
+                                << QStringLiteral("t1631: t1668");
+    QTest::newRow("six bytes") << QStringLiteral("554") << QStringLiteral("abcdef") << QString();
+    QTest::newRow("empty port") << QString() << QStringLiteral("abcdef")
+                                << QStringLiteral("t1631: t1456 t2700");
+}
+
+void tst_ServicePages::rtspSave()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, password);
+    QFETCH(QString, question);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QVERIFY(fleet->editDevice(kDvr, [](KVSimDevice &d) {
+        d.current[548].header.replace(80, 4, QByteArray("\x05\x06\x07\x08", 4));
+    }));
+    auto *page = openPage<RTSPPage>(kDvr);
+    QVERIFY(page);
+    page->edit(RTSPPage::Port)->setText(port);
+    page->edit(RTSPPage::Password)->setText(password);
+    page->edit(RTSPPage::User)->setText(QString(40, QChar(0x00E9))); // 80 bytes in UTF-8
+    m_dialog->frame()->paramSetSlot();
+    if (!question.isEmpty()) {
+        QCOMPARE(m_questions, QStringList{question});
+        QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+        return;
+    }
+    QVERIFY2(m_questions.isEmpty(), qPrintable(m_questions.value(0)));
+    const QByteArray sent = fleet->lastSet(kDvr, 548);
+    QCOMPARE(sent.size(), 84);
+    QCOMPARE(sent.mid(48, 7), QByteArray("abcdef\0", 7));
+    // 31 characters typed at most; cut on a character boundary within 31 bytes.
+    QCOMPARE(sent.mid(16, 32), QString(15, QChar(0x00E9)).toUtf8() + QByteArray(2, '\0'));
+    QCOMPARE(sent.mid(80, 4), QByteArray("\x05\x06\x07\x08", 4));
+}
+
+void tst_ServicePages::rtspCameraHidesAccount()
+{
+    auto *page = openPage<RTSPPage>(kCamera);
+    QVERIFY(page);
+    QVERIFY(page->authCombo()->isHidden());
+    QVERIFY(page->edit(RTSPPage::User)->isHidden());
+    QVERIFY(page->edit(RTSPPage::Password)->isHidden());
+    QCOMPARE(page->hintLabel()->text(), QStringLiteral("t2001"));
+    page->edit(RTSPPage::Password)->setText(QStringLiteral("x"));
+    QCOMPARE(page->setParam(), 0);
+    QVERIFY(m_questions.isEmpty());
+}
+
+int main(int argc, char **argv)
+{
+    prepareHome(QStringLiteral("vexacfgservices"));
+    QApplication app(argc, argv);
+    tst_ServicePages tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_servicepages.moc"
