@@ -3,6 +3,7 @@
 #include "AlarmsSetup.h"
 #include "KVPageRegistry.h"
 #include "LiveViewSetup.h"
+#include "LocalPlaybackSetup.h"
 #include "LocalRecordingSetup.h"
 #include "PlaybackSetup.h"
 #include "Widget_Log.h"
@@ -19,6 +20,7 @@ void registerPages()
 
     LiveViewSetup::install();
     LocalRecordingSetup::registerPage();
+    LocalPlaybackSetup::install();
     PlaybackSetup::install();
     AlarmsSetup::registerPage();
 }
