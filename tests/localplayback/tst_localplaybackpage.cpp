@@ -380,6 +380,31 @@ private slots:
         QVERIFY(NumberedLanguage::load());
     }
 
+    void dropAfterASearchGetsItsOwnList()
+    {
+        search({0, 1});
+        m_page->searchResponse(treeChannel(2), window(3)->surface());
+        Widget_local_Playback_Video *w = window(3);
+        QCOMPARE(w->channel(), treeChannel(2));
+        QVERIFY(w->playId() != 0);
+        KVLocalPlaybackStore *store = KVLocalPlaybackStore::current();
+        QVERIFY(store->fileSpansOfWindow(3)->first()->path.contains(QStringLiteral("/c2_")));
+        QVERIFY(store->fileSpansOfWindow(0)->first()->path.contains(QStringLiteral("/c0_")));
+        QCOMPARE(m_page->timeControl()->recordFileCount(3), 2);
+        QCOMPARE(m_page->currentWindow(), w);
+        m_page->stop();
+        // A drop while a group plays is refused.
+        m_page->synchronousBox()->setChecked(true);
+        m_page->play();
+        QVERIFY(m_page->hasGroup());
+        m_toasts.clear();
+        m_page->searchResponse(treeChannel(1), window(5)->surface());
+        QCOMPARE(m_toasts, QStringList{QStringLiteral("T1391")});
+        QVERIFY(!window(5)->channel());
+        m_page->stop();
+        m_page->synchronousBox()->setChecked(false);
+    }
+
     void pagesMaximiseAndExchange()
     {
         search({0, 1});

@@ -456,6 +456,10 @@ void widget_local_playback::searchResponse(KVGroupChannel *channel, QWidget *pWi
         return;
     s->addCheckedChannel(channel);
     s->buildDayFileList(channel, day, p);
+    // The window may still be bound to the list of an earlier search.
+    const int slot = s->fileSlotOfChannel(channel);
+    if (slot >= 0)
+        s->setWindowSlot(p, slot);
     w->setDay(day);
     w->setChannel(channel);
     const QList<LocalFileSpan *> *spans = s->fileSpansOfWindow(p);
