@@ -9,6 +9,7 @@
 #include "QKVAdapter.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QtEndian>
 
 #include <cstddef>
@@ -93,11 +94,22 @@ QList<QDate> KVTreeModel::recordDaysOfChannel(const KVGroupChannel *channel)
     if (!channel)
         return days;
     const QList<KVLocalRecordFileInfo *> files = m_channelId2Path.value(keyOf(channel->ID));
+    // A day counts once one of its files exists; the disk is not asked again for that day.
+    QSet<QDate> marked;
     for (KVLocalRecordFileInfo *file : files) {
-        if (!file || file->ChannelId != channel->ID || !QFileInfo::exists(file->filePath))
+        if (!file || file->ChannelId != channel->ID)
             continue;
-        if (file->timesKnown || probeFileTimes(file))
-            days.append(file->StartTime.date());
+        if (file->timesKnown && marked.contains(file->StartTime.date()))
+            continue;
+        if (!QFileInfo::exists(file->filePath))
+            continue;
+        if (!file->timesKnown && !probeFileTimes(file))
+            continue;
+        const QDate day = file->StartTime.date();
+        if (!marked.contains(day)) {
+            marked.insert(day);
+            days.append(day);
+        }
     }
     return days;
 }
