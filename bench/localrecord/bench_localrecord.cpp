@@ -204,6 +204,39 @@ int indexFigures(const QTemporaryDir &home)
         std::fprintf(stderr, "index holds %d files, %d of the day\n", index.count(), ofDay);
     std::printf("record index load 100000 files: %.3f s\n", loadS);
     std::printf("record index files of one day (100000): %.2f ms\n", dayMs);
+
+    // Local playback over the same files: 32 ticked channels (of the 64 the files spread
+    // over), the lists of one day, and the days each channel has recordings on.
+    KVTreeModel *tree = KVTreeModel::instance();
+    tree->forgetRecordFiles();
+    for (KVLocalRecordFileInfo *file : index.records())
+        tree->indexRecordFile(int(file->ChannelId), file);
+    QList<KVGroupChannel *> channels;
+    for (int c = 0; c < 32; ++c) {
+        channels << new KVGroupChannel(QStringLiteral("C%1").arg(c), c, nullptr);
+        tree->addCheckedChannel(channels.last());
+    }
+    timer.restart();
+    tree->buildAllDayFileLists(day);
+    const double listsMs = timer.nsecsElapsed() / 1e6;
+    int listed = 0;
+    for (int w = 0; w < 32; ++w) {
+        if (const QList<LocalFileSpan *> *list = tree->fileSpansOfWindow(w))
+            listed += int(list->size());
+    }
+    timer.restart();
+    int marks = 0;
+    for (KVGroupChannel *channel : std::as_const(channels))
+        marks += int(tree->recordDaysOfChannel(channel).size());
+    const double daysMs = timer.nsecsElapsed() / 1e6;
+    if (listed == 0 || marks != 32 * 100)
+        std::fprintf(stderr, "day lists hold %d files, %d days marked\n", listed, marks);
+    std::printf("day lists 32 channels (100000 files): %.2f ms\n", listsMs);
+    std::printf("calendar days 32 channels (100000 files): %.2f ms\n", daysMs);
+    tree->clearFileLists();
+    tree->clearChecks();
+    tree->forgetRecordFiles();
+    qDeleteAll(channels);
     return 0;
 }
 

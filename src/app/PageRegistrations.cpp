@@ -4,6 +4,7 @@
 #include "EmapSetup.h"
 #include "KVPageRegistry.h"
 #include "LiveViewSetup.h"
+#include "LocalPlaybackSetup.h"
 #include "LocalRecordingSetup.h"
 #include "PlaybackSetup.h"
 #include "Widget_FileManagement.h"
@@ -33,6 +34,7 @@ void registerPages()
 
     LiveViewSetup::install();
     LocalRecordingSetup::registerPage();
+    LocalPlaybackSetup::install();
     PlaybackSetup::install();
     AlarmsSetup::registerPage();
     EmapSetup::install();

@@ -185,7 +185,8 @@ private:
     KVGroup *groupFor(const KVGroup *modelGroup);
     void appendGroupRow(KVGroup *group);
     KVGroupDevice *appendDevice(KVGroup *group, const QString &name, qint64 id);
-    void appendChannel(KVGroupDevice *device, const QString &name, qint64 id);
+    void appendChannel(KVGroupDevice *device, const QString &name, qint64 id,
+                       const KVGroupChannel *modelChannel = nullptr);
     KVGroup *findGroup(int key) const;
     KVGroupDevice *findDevice(int key) const;
     static KVGroupChannel *findChannel(const KVGroupDevice *device, int key);

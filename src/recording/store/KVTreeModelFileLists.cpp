@@ -9,6 +9,7 @@
 #include "QKVAdapter.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QtEndian>
 
 #include <cstddef>
@@ -93,11 +94,22 @@ QList<QDate> KVTreeModel::recordDaysOfChannel(const KVGroupChannel *channel)
     if (!channel)
         return days;
     const QList<KVLocalRecordFileInfo *> files = m_channelId2Path.value(keyOf(channel->ID));
+    // A day counts once one of its files exists; the disk is not asked again for that day.
+    QSet<QDate> marked;
     for (KVLocalRecordFileInfo *file : files) {
-        if (!file || file->ChannelId != channel->ID || !QFileInfo::exists(file->filePath))
+        if (!file || file->ChannelId != channel->ID)
             continue;
-        if (file->timesKnown || probeFileTimes(file))
-            days.append(file->StartTime.date());
+        if (file->timesKnown && marked.contains(file->StartTime.date()))
+            continue;
+        if (!QFileInfo::exists(file->filePath))
+            continue;
+        if (!file->timesKnown && !probeFileTimes(file))
+            continue;
+        const QDate day = file->StartTime.date();
+        if (!marked.contains(day)) {
+            marked.insert(day);
+            days.append(day);
+        }
     }
     return days;
 }
@@ -119,17 +131,33 @@ void KVTreeModel::buildDayFileList(const KVGroupChannel *channel, const QDate &d
         clearFileLists();
         m_playDay = day;
     }
-    LocalFileSlot &slot = m_fileSlots[p];
+    const int key = keyOf(channel->ID);
+    // A search clears the ticks, so a channel dropped later takes a position whose slot may
+    // still hold a searched window's list: it must not be handed that list, nor free it.
+    int s = p;
+    if (m_fileSlots[p].files && m_fileSlots[p].channelId != key) {
+        s = -1;
+        const QList<int> bound = m_windowSlots.values();
+        for (int q = 0; q < kFileSlots && s < 0; ++q) {
+            if (m_fileSlots[q].files && m_fileSlots[q].channelId == key)
+                s = q;
+            else if (!m_fileSlots[q].files && !bound.contains(q))
+                s = q;
+        }
+        if (s < 0)
+            return;
+    }
+    LocalFileSlot &slot = m_fileSlots[s];
     if (slot.files) {
-        bindWindow(window, p);
+        bindWindow(window, s);
         return;
     }
     const QList<KVLocalRecordFileInfo *> files = m_channelId2Path.value(keyOf(channel->ID));
     if (files.isEmpty())
         return;
     slot.files = new QList<LocalFileSpan *>;
-    slot.channelId = keyOf(channel->ID);
-    bindWindow(window, p);
+    slot.channelId = key;
+    bindWindow(window, s);
     for (KVLocalRecordFileInfo *file : files) {
         if (!file || file->ChannelId != channel->ID || file->StartTime.date() != day
             || !QFileInfo::exists(file->filePath))
@@ -166,7 +194,15 @@ void KVTreeModel::clearFileLists()
 LocalFileSlot *KVTreeModel::slotOfChannel(const KVGroupChannel *channel)
 {
     const int p = m_checkedChannels.indexOf(const_cast<KVGroupChannel *>(channel));
-    return validNumber(p) ? &m_fileSlots[p] : nullptr;
+    if (!validNumber(p))
+        return nullptr;
+    // The slot that holds this channel's list wins over its position (see buildDayFileList).
+    const int key = keyOf(channel->ID);
+    for (LocalFileSlot &slot : m_fileSlots) {
+        if (slot.files && slot.channelId == key)
+            return &slot;
+    }
+    return &m_fileSlots[p];
 }
 
 LocalFileSlot *KVTreeModel::fileSlot(int slot)

@@ -265,9 +265,17 @@ KVGroupDevice *KVTreeModel::appendDevice(KVGroup *group, const QString &name, qi
     return device;
 }
 
-void KVTreeModel::appendChannel(KVGroupDevice *device, const QString &name, qint64 id)
+void KVTreeModel::appendChannel(KVGroupDevice *device, const QString &name, qint64 id,
+                                const KVGroupChannel *modelChannel)
 {
     auto *channel = new KVGroupChannel(name, id, device);
+    // Playback names its snapshots and clips and words its toasts by the channel's number and
+    // device, so the row carries them from the group tree's channel.
+    if (modelChannel) {
+        channel->NO = modelChannel->NO;
+        channel->GroupDeviceID = modelChannel->GroupDeviceID;
+        channel->m_device = modelChannel->m_device;
+    }
     const int row = int(device->groupChannels().size());
     beginInsertRows(indexOfDevice(device), row, row);
     device->groupChannels().append(channel);
@@ -302,10 +310,11 @@ void KVTreeModel::addRecordFileToTree(const KVLocalRecordFileInfo *file)
         device = appendDevice(group, name, file->GroupDevId);
     }
     QString name = withNumber(542, file->ChannelId);
-    if (const KVGroupChannel *channel = modelChannel(groupDevice, file->ChannelId))
+    const KVGroupChannel *channel = modelChannel(groupDevice, file->ChannelId);
+    if (channel)
         name = channel->Name;
     if (!findChannel(device, int(file->ChannelId)))
-        appendChannel(device, name, file->ChannelId);
+        appendChannel(device, name, file->ChannelId, channel);
 }
 
 void KVTreeModel::addRecordFileUpdateTree(const KVLocalRecordFileInfo *file)
@@ -320,7 +329,7 @@ void KVTreeModel::addRecordFileUpdateTree(const KVLocalRecordFileInfo *file)
                 continue;
             if (modelCh) {
                 qCDebug(lcRecording) << "addRecordFileUpdateTree" << file->ChannelId;
-                appendChannel(device, modelCh->Name, file->ChannelId);
+                appendChannel(device, modelCh->Name, file->ChannelId, modelCh);
             }
             return;
         }
@@ -341,7 +350,7 @@ void KVTreeModel::addRecordFileUpdateTree(const KVLocalRecordFileInfo *file)
     }
     KVGroupDevice *device = appendDevice(group, groupDevice->Name, file->GroupDevId);
     if (modelCh)
-        appendChannel(device, modelCh->Name, file->ChannelId);
+        appendChannel(device, modelCh->Name, file->ChannelId, modelCh);
 }
 
 void KVTreeModel::delRecordFileUpdateTree(const KVLocalRecordFileInfo *file)

@@ -63,7 +63,9 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "KVLocalPlaybackStore.h"
 #include "LocalTimeRuler_label.h"
+#include "widget_Localplayback_timectrl.h"
 #include "Widget_local_playback_layoutMenu.h"
 #include "widget_Localplayback_TimeRuler.h"
 
@@ -128,6 +130,7 @@ private slots:
     void liveCell();
     void liveGrid();
     void localPlaybackRulerAndLayouts();
+    void localPlaybackTimeControl();
 
 private:
     QImage shoot(QWidget *w, const QString &name);
@@ -682,6 +685,76 @@ void TestWidgetGallery::localPlaybackRulerAndLayouts()
     Widget_local_playback_layoutMenu menu;
     const QImage layouts = shoot(&menu, QStringLiteral("localplayback-layoutmenu"));
     QCOMPARE(layouts.size() / layouts.devicePixelRatio(), QSize(126, 91));
+}
+
+namespace {
+// Day lists of two windows, as the local record tree hands them to the bars.
+class GalleryPlayStore : public KVLocalPlaybackStore
+{
+public:
+    QHash<int, QList<LocalFileSpan *> *> lists;
+    QAbstractItemModel *model() override { return nullptr; }
+    QList<KVGroup *> groups() const override { return {}; }
+    QList<KVGroupChannel *> checkedChannels() const override { return {}; }
+    QList<QDate> recordDaysOfChannel(const KVGroupChannel *) override { return {}; }
+    void buildAllDayFileLists(const QDate &) override {}
+    void buildDayFileList(const KVGroupChannel *, const QDate &, int) override {}
+    void clearFileLists() override {}
+    QList<LocalFileSpan *> *fileSpansOfWindow(int window) const override
+    {
+        return lists.value(window);
+    }
+    void setWindowSlot(int, int) override {}
+    void rebindWindow(const KVGroupChannel *, int) override {}
+    void exchangeWindowSlots(int, int) override {}
+    bool uncheckChannelOfWindow(int, KVGroupChannel *) override { return false; }
+    bool addCheckedChannel(KVGroupChannel *) override { return false; }
+    void clearChecks() override {}
+    int nodeType(const QModelIndex &) const override { return 0; }
+    QModelIndex indexForItem(KVGroupChannel *) const override { return {}; }
+    void setLocalPlaybackOpen(bool) override {}
+    int fileSlotOfChannel(const KVGroupChannel *) override { return -1; }
+    QByteArray buildFileListRecords(int, int *count) override
+    {
+        *count = 0;
+        return {};
+    }
+};
+} // namespace
+
+void TestWidgetGallery::localPlaybackTimeControl()
+{
+    const QDate day(2026, 3, 9);
+    QList<LocalFileSpan *> first;
+    QList<LocalFileSpan *> second;
+    // Half-hour files of a day's recording, with a gap at noon on the second channel.
+    for (int k = 0; k < 12; ++k) {
+        const QDateTime from(day, QTime(8, 0).addSecs(k * 1800), Qt::UTC);
+        first << new LocalFileSpan{QStringLiteral("a.rf"), from, from.addSecs(1790), nullptr};
+        if (k < 7 || k > 8)
+            second << new LocalFileSpan{QStringLiteral("b.rf"), from, from.addSecs(1790),
+                                        nullptr};
+    }
+    GalleryPlayStore store;
+    store.lists.insert(0, &first);
+    store.lists.insert(1, &second);
+    KVLocalPlaybackStore::install(&store);
+    {
+        widget_Localplayback_timectrl control;
+        control.setFixedSize(1280, 130);
+        control.loadRecordTimes(0);
+        control.loadRecordTimes(1);
+        control.rulerStrip()->ruler()->fitToSpan(QTime(8, 0), QTime(14, 0));
+        control.setPlayPointer(0, true, false);
+        control.setPlayTime(0, QTime(10, 45));
+        control.highlightBar(0);
+        const QImage shot = shoot(&control, QStringLiteral("localplayback-timecontrol"));
+        QVERIFY(!shot.isNull());
+        QCOMPARE(control.recordFileCount(1), 10);
+    }
+    KVLocalPlaybackStore::install(nullptr);
+    qDeleteAll(first);
+    qDeleteAll(second);
 }
 
 #include "tst_widgetgallery.moc"

@@ -1,0 +1,208 @@
+// Local playback's figures: a day search with Play until the first frame shows in 16 windows,
+// and turning the page of windows while 32 of them play.
+#include "BenchHome.h"
+#include "KVLocalPlaybackStore.h"
+#include "KVLocalRecordFileInfo.h"
+#include "KVLocalRecordFileInfosMng.h"
+#include "KVMediaLoop.h"
+#include "KVRecordWriter.h"
+#include "KVSaveDriveProvider.h"
+#include "KVSimFleet.h"
+#include "KVTreeModel.h"
+#include "KVTreeModelPlaybackStore.h"
+#include "KVUser.h"
+#include "KvCalendar.h"
+#include "LocalTimeZone.h"
+#include "MediaFileNames.h"
+#include "Model_ServiceLocator.h"
+#include "QKVAdapter.h"
+#include "Widget_local_Playback_Video.h"
+#include "widget_local_playback.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+const QDate kDay(2026, 3, 9);
+
+class ScratchDrive : public KVSaveDriveProvider
+{
+public:
+    explicit ScratchDrive(const QString &root) : m_root(root) {}
+    QStringList driveRoots() const override { return {m_root}; }
+    QString systemRoot() const override { return QStringLiteral("/"); }
+    bool measure(const QString &, qint64 *totalMB, qint64 *freeMB) const override
+    {
+        *totalMB = 1000000;
+        *freeMB = 900000;
+        return true;
+    }
+    QString fallbackFolder() const override { return m_root + QStringLiteral("/data/"); }
+
+private:
+    QString m_root;
+};
+
+bool writeRecord(const QString &path, const QDateTime &first, int seconds)
+{
+    const auto loop = KVMediaLoop::get(KVMediaLoop::Camera, 352, 288, 25);
+    if (!loop)
+        return false;
+    KVRecordWriter writer;
+    if (!writer.open(path, {loop->extradata, loop->width, loop->height, loop->fps}))
+        return false;
+    const qint64 firstUs = qint64(MediaFileNames::dateTimeToMicroseconds(first));
+    for (int k = 0; k < seconds * loop->fps; ++k) {
+        const KVMediaLoop::Packet &p = loop->packets[k % loop->packets.size()];
+        KVMediaPacket packet;
+        packet.data = p.data;
+        packet.key = p.key;
+        packet.deviceUs = firstUs + k * 40000;
+        if (!writer.write(packet))
+            return false;
+    }
+    return writer.close();
+}
+
+// The record tree's channel rows (under the tree's group for devices it does not know).
+QList<QModelIndex> channelRows(KVTreeModel *tree)
+{
+    QList<QModelIndex> rows;
+    for (int g = 0; g < tree->rowCount(); ++g) {
+        const QModelIndex group = tree->index(g, 0);
+        for (int d = 0; d < tree->rowCount(group); ++d) {
+            const QModelIndex device = tree->index(d, 0, group);
+            for (int c = 0; c < tree->rowCount(device); ++c)
+                rows << tree->index(c, 0, device);
+        }
+    }
+    return rows;
+}
+
+bool allShowing(widget_local_playback &page, int windows)
+{
+    for (int i = 0; i < windows; ++i) {
+        const quint32 id = page.windowAt(i)->playId();
+        if (id == 0 || KVSimFleet::instance()->play(id).shown == 0)
+            return false;
+    }
+    return true;
+}
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void searchAndPlay(widget_local_playback &page, KVTreeModel *tree, int channels)
+{
+    const QList<QModelIndex> rows = channelRows(tree);
+    for (int i = 0; i < channels && i < rows.size(); ++i)
+        tree->setData(rows.at(i), 2, KVTreeModel::kCheckRole);
+    page.searchButton()->click();
+    page.play();
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    LocalTimeZone::pin();
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    BenchHome::prepare(home);
+    BenchHome::freshUserDatabase();
+    auto *user = new KVUser;
+    user->ID = 1;
+    user->Type = quint8(KVUser::SuperUser);
+    Model_ServiceLocator::setCurrentUser(user);
+    QKVAdapterInit();
+
+    const QString root = home.filePath(QStringLiteral("drive"));
+    QDir().mkpath(root);
+    KVTreeModel::setDriveProvider(std::make_shared<ScratchDrive>(root));
+    KVTreeModel *tree = KVTreeModel::instance();
+    KVLocalPlaybackStore::install(KVTreeModelPlaybackStore::instance());
+    KVLocalRecordFileInfosMng index;
+    const QString one = root + QStringLiteral("/c.rf");
+    if (!writeRecord(one, QDateTime(kDay, QTime(10, 0), Qt::UTC), 60)) {
+        std::fprintf(stderr, "no record file\n");
+        return 1;
+    }
+    for (int c = 0; c < 32; ++c) {
+        const QString path = root + QStringLiteral("/c%1.rf").arg(c);
+        QFile::copy(one, path);
+        auto *f = new KVLocalRecordFileInfo;
+        f->GroupDevId = 9999;
+        f->ChannelId = 100 + c;
+        f->filePath = path;
+        f->StartTime = QDateTime(kDay, QTime(10, 0), Qt::UTC);
+        f->EndTime = QDateTime(kDay, QTime(10, 1), Qt::UTC);
+        f->timesKnown = true;
+        index.add(f);
+    }
+    tree->rebuild();
+
+    int failures = 0;
+    double searchMs = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        widget_local_playback page;
+        page.resize(1280, 800);
+        page.show();
+        page.calendar()->setSelectedDate(kDay);
+        page.switchVideoLayout(7);
+        QElapsedTimer timer;
+        timer.start();
+        searchAndPlay(page, tree, 16);
+        if (!waitFor([&]() { return allShowing(page, 16); }, 10000)) {
+            int playing = 0;
+            for (int i = 0; i < 16; ++i)
+                playing += page.windowAt(i)->playId() != 0 ? 1 : 0;
+            std::fprintf(stderr, "16 windows did not all show a frame (%d rows, %d playing)\n",
+                         int(channelRows(tree).size()), playing);
+            ++failures;
+            break;
+        }
+        searchMs = qMin(searchMs, timer.nsecsElapsed() / 1e6);
+        page.stop();
+    }
+
+    double switchMs = 1e9;
+    {
+        widget_local_playback page;
+        page.resize(1280, 800);
+        page.show();
+        page.calendar()->setSelectedDate(kDay);
+        page.switchVideoLayout(7);
+        searchAndPlay(page, tree, 32);
+        if (!waitFor([&]() { return allShowing(page, 32); }, 20000)) {
+            std::fprintf(stderr, "32 windows did not all show a frame\n");
+            ++failures;
+        }
+        for (int i = 0; i < 10; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            page.OnNextScreen();
+            QCoreApplication::processEvents();
+            switchMs = qMin(switchMs, timer.nsecsElapsed() / 1e6);
+        }
+        page.stop();
+    }
+    std::printf("search and first frame in 16 windows: %.1f ms\n", searchMs);
+    std::printf("page switch with 32 windows playing: %.2f ms\n", switchMs);
+    KVLocalPlaybackStore::install(nullptr);
+    KVTreeModel::destroyInstance();
+    QKVAdapterRelease();
+    std::fflush(stdout);
+    return failures == 0 ? 0 : 1;
+}
