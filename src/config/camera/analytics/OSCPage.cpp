@@ -5,6 +5,7 @@
 #include "CheckBox.h"
 #include "ComboBox.h"
 #include "CopyWidget.h"
+#include "DragPushButton.h"
 #include "GroupBox.h"
 #include "KvComboBox.h"
 #include "LanguageTable.h"
@@ -56,9 +57,9 @@ QLabel *label(int id, QWidget *parent)
     return l;
 }
 
-RecScheduleBox *strip(QWidget *parent)
+RecScheduleBox *strip(QWidget *parent, int count = 1, bool grid = false)
 {
-    auto *box = new RecScheduleBox(parent, 1, false);
+    auto *box = new RecScheduleBox(parent, count, grid);
     box->setFirstNumber(1);
     box->setButtonSize(24, 20);
     box->hideCheckAll();
@@ -281,7 +282,16 @@ void OSCPage::initControls()
     if (stripShown)
         m_pAlarmOutStrip->setButtonCount(qMin(m_alarmOutCount, 4));
     const int channels = recordCount();
-    m_pRecordStrip->setButtonCount(qMax(1, qMin(channels, 32)));
+    {
+        // One button per channel, eight a row beyond eight; the record keeps 32 channels,
+        // so buttons beyond them are shown disabled.
+        RecScheduleBox *old = m_pRecordStrip;
+        m_pRecordStrip = strip(m_pAlarmPanel, qMax(1, channels), channels > 8);
+        m_pAlarmPanel->layout()->replaceWidget(old, m_pRecordStrip);
+        delete old;
+        for (int i = 32; i < channels; ++i)
+            m_pRecordStrip->button(i)->setEnabled(false);
+    }
     m_panelWidth = m_pVideo->width();
     m_panelHeight = m_pVideo->height();
     int divisor = m_pDeviceInfo ? m_pDeviceInfo->byte(243) : 1;
@@ -374,7 +384,10 @@ void OSCPage::loadChannel(int c)
         m_pAlarmOutCombo->setCurrentIndex(quint8(r[12]));
     }
     setAreaBoxes(quint8(r[32 + qMax(0, m_pRuleNumber->currentIndex())]));
-    m_pRecordStrip->setCheckedMask32(qFromLittleEndian<quint32>(r + 16));
+    {
+        const quint32 words[RecScheduleBox::MaskWords] = {qFromLittleEndian<quint32>(r + 16)};
+        m_pRecordStrip->setCheckedMask(words);
+    }
     for (int k = 0; k < 4; ++k)
         m_pFlags[k]->setChecked(r[20 + k] != 0);
     m_pAlarmOutStrip->setEnabled(m_pFlags[0]->isChecked());
