@@ -85,6 +85,7 @@ private slots:
     void selectAndClear();
     void copyKeepsTargetsRecording();
     void cameraUsesZeroAsUnset();
+    void cameraLineSurvivesReopen();
 
 private:
     PEAPage *openPage(const QString &device);
@@ -382,6 +383,29 @@ void tst_PEAPage::cameraUsesZeroAsUnset()
     QCOMPARE(page->setParam(), 0);
     const QByteArray r0 = KVSimFleet::instance()->lastSet(kCamera, PEAPage::ParamId).left(288);
     QCOMPARE(r0.mid(64), QByteArray(224, '\0'));
+}
+
+void tst_PEAPage::cameraLineSurvivesReopen()
+{
+    QVERIFY(KVSimFleet::instance()->editDevice(kCamera, [](KVSimDevice &d) {
+        d.current[PEAPage::ParamId].items[0].fill('\0', 288);
+    }));
+    PEAPage *page = openPage(kCamera);
+    QVERIFY(page && page->previewRunning());
+    page->enableBox()->setChecked(true);
+    drag(page->videoPanel(), {100, 100}, {{200, 150}});
+    m_dialog->frame()->paramSetSlot();
+    const QByteArray r0 = KVSimFleet::instance()->device(kCamera).current[PEAPage::ParamId]
+                              .items.value(0);
+    QCOMPARE(QVector<int>({i16(r0, 32), i16(r0, 34), i16(r0, 36), i16(r0, 38)}),
+             QVector<int>({187, 192, 375, 288}));
+    page = openPage(kCamera);
+    QVERIFY(page);
+    QVERIFY(page->enableBox()->isChecked());
+    const AnalysisLine line = page->lines().value(0);
+    // Each way truncates once: back within a pixel of where it was drawn.
+    QCOMPARE(QVector<int>({line.v[0], line.v[1], line.v[2], line.v[3]}),
+             QVector<int>({99, 100, 199, 150}));
 }
 
 int main(int argc, char **argv)
