@@ -95,8 +95,15 @@ bool KVFramePainter::hasOsd(int slot) const
 
 void KVFramePainter::setDrawFun(DrawFun fun, void* user)
 {
+    QMutexLocker lock(&m_drawMutex);
     m_drawFun = fun;
     m_drawUser = user;
+}
+
+KVFramePainter::DrawFun KVFramePainter::drawFun() const
+{
+    QMutexLocker lock(&m_drawMutex);
+    return m_drawFun;
 }
 
 bool KVFramePainter::repaint()
@@ -167,10 +174,13 @@ void KVFramePainter::paint()
                    Qt::AlignLeft | Qt::AlignTop,
                    QString::fromUtf8(r.text, int(qstrnlen(r.text, sizeof r.text))));
     }
-    if (m_drawFun) {
-        p.save();
-        m_drawFun(&p, all.width(), all.height(), m_drawUser, target.left(), target.top());
-        p.restore();
+    {
+        QMutexLocker lock(&m_drawMutex);
+        if (m_drawFun) {
+            p.save();
+            m_drawFun(&p, all.width(), all.height(), m_drawUser, target.left(), target.top());
+            p.restore();
+        }
     }
     p.end();
     m_inPaint = false;

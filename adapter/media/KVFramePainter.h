@@ -50,8 +50,10 @@ public:
     void setOsd(int slot, const OsdTextRecord& text);
     void removeOsd(int slot);
     bool hasOsd(int slot) const;
+    // Any thread: once it returns with a null callback, the old callback is neither running
+    // nor called again.
     void setDrawFun(DrawFun fun, void* user);
-    DrawFun drawFun() const { return m_drawFun; }
+    DrawFun drawFun() const;
     // Asks for a repaint; false when there is no widget.
     bool repaint();
     // Runs after every drawn frame (the stream posts its coalesced 1018 from it).
@@ -79,6 +81,7 @@ private:
     bool m_inPaint = false;
     bool m_osdUsed[7] = {};
     OsdTextRecord m_osd[7] = {};
+    mutable QMutex m_drawMutex;       // held while the callback runs
     DrawFun m_drawFun = nullptr;
     void* m_drawUser = nullptr;
 };

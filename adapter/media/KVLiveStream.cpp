@@ -74,6 +74,9 @@ void KVLiveStream::stop()
     setSound(false);
     if (m_painter) {
         m_painter->frameDrawn = nullptr;
+        // A stop from another thread leaves the painter to a later deletion; its callback
+        // must not run again once the stop has returned.
+        m_painter->setDrawFun(nullptr, nullptr);
         if (m_painter->thread() == QThread::currentThread())
             delete m_painter.data();
         else

@@ -74,14 +74,14 @@ bool nextViewArea(const Area &view, const Area &drag, int width, int height, Are
     return true;
 }
 
-void scaleOverlay(QVector<KVPeaLine> &lines, QVector<KVPeaRegion> &regions,
-                  QVector<KVOscRect> &rects, int width, int height, int left, int top)
+void scaleOverlay(QVector<AnalysisLine> &lines, QVector<AnalysisPerimeter> &regions,
+                  QVector<AnalysisArea> &rects, int width, int height, int left, int top)
 {
     const double w = width - 2 * left;
     const double h = height - 2 * top;
     auto sx = [w](qint16 x) { return qint16(int(double(x) * w / 704.0)); };
     auto sy = [h](qint16 y) { return qint16(int(double(y) * h / 576.0)); };
-    for (KVPeaLine &l : lines) {
+    for (AnalysisLine &l : lines) {
         for (int p = 0; p < 4; ++p) {
             l.v[2 * p] = sx(l.v[2 * p]);
             l.v[2 * p + 1] = sy(l.v[2 * p + 1]);
@@ -91,13 +91,13 @@ void scaleOverlay(QVector<KVPeaLine> &lines, QVector<KVPeaRegion> &regions,
             l.v[9] = sy(l.v[9]);
         }
     }
-    for (KVPeaRegion &r : regions) {
+    for (AnalysisPerimeter &r : regions) {
         for (int p = 0; p < 8; ++p) {
             r.v[2 * p] = sx(r.v[2 * p]);
             r.v[2 * p + 1] = sy(r.v[2 * p + 1]);
         }
     }
-    for (KVOscRect &r : rects) {
+    for (AnalysisArea &r : rects) {
         r.v[0] = sx(r.v[0]);
         r.v[1] = sy(r.v[1]);
         r.v[2] = sx(r.v[2]);

@@ -58,8 +58,8 @@ bool nextViewArea(const Area &view, const Area &drag, int width, int height, Are
 
 // ---- analytics overlay: shapes of a 704 x 576 picture scaled in place to the draw area
 // (width - 2 left) x (height - 2 top), without offset; a line's P4 with x = -1 stays.
-void scaleOverlay(QVector<KVPeaLine> &lines, QVector<KVPeaRegion> &regions,
-                  QVector<KVOscRect> &rects, int width, int height, int left, int top);
+void scaleOverlay(QVector<AnalysisLine> &lines, QVector<AnalysisPerimeter> &regions,
+                  QVector<AnalysisArea> &rects, int width, int height, int left, int top);
 
 // ---- zero channel
 // The window under a press in a pane of that size, for a device of n windows; -1 for another

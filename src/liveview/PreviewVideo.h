@@ -144,9 +144,9 @@ private:
     int m_displayScale = 0;
     int m_pressX = 0;
     int m_pressY = 0;
-    QVector<KVPeaLine> m_vecReadLine;
-    QVector<KVPeaRegion> m_vecReadPermister;
-    QVector<KVOscRect> m_vecReadGoodslLost;
+    QVector<AnalysisLine> m_vecReadLine;
+    QVector<AnalysisPerimeter> m_vecReadPermister;
+    QVector<AnalysisArea> m_vecReadGoodslLost;
     int m_drawWidth = -1;
     int m_drawHeight = -1;
     int m_drawLeft = -1;

@@ -219,7 +219,7 @@ void PreviewVideo::drawOverlay(QPainter *p, int width, int height, int left, int
     p->setBrush(Qt::NoBrush);
     const QPen yellow = solidPen(QColor(255, 255, 0));
     const QPen mark = solidPen(QColor(80, 241, 241));
-    for (const KVPeaLine &l : std::as_const(m_vecReadLine)) {
+    for (const AnalysisLine &l : std::as_const(m_vecReadLine)) {
         p->setPen(yellow);
         p->drawLine(l.v[0], l.v[1], l.v[2], l.v[3]);
         p->setPen(mark);
@@ -229,14 +229,14 @@ void PreviewVideo::drawOverlay(QPainter *p, int width, int height, int left, int
             p->drawLine(l.v[6], l.v[7], l.v[8], l.v[9]);
     }
     p->setPen(yellow);
-    for (const KVPeaRegion &r : std::as_const(m_vecReadPermister)) {
+    for (const AnalysisPerimeter &r : std::as_const(m_vecReadPermister)) {
         QPolygon polygon;
         for (int k = 0; k < 8; ++k)
             polygon << QPoint(r.v[2 * k], r.v[2 * k + 1]);
         p->drawPolygon(polygon);
     }
     p->setPen(solidPen(QColor(0, 0, 255)));
-    for (const KVOscRect &r : std::as_const(m_vecReadGoodslLost))
+    for (const AnalysisArea &r : std::as_const(m_vecReadGoodslLost))
         drawGdiRectangle(p, r.v[0], r.v[1], r.v[2], r.v[3]);
     p->restore();
 }

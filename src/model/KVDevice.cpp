@@ -802,8 +802,8 @@ KVDevice &KVDevice::operator=(const KVDevice &other)
 // ---------------------------------------------------------------------------------------------
 // Analytics overlay shapes
 
-bool KVDevice::peaAnalysisInfo(int channel, QVector<KVPeaLine> &lines,
-                               QVector<KVPeaRegion> &regions)
+bool KVDevice::peaAnalysisInfo(int channel, QVector<AnalysisLine> &lines,
+                               QVector<AnalysisPerimeter> &regions)
 {
     if (channel < 0 || quint32(channel) >= ChannelNum)
         return false;
@@ -817,7 +817,7 @@ bool KVDevice::peaAnalysisInfo(int channel, QVector<KVPeaLine> &lines,
     return true;
 }
 
-bool KVDevice::oscAnalysisInfo(int channel, QVector<KVOscRect> &rects)
+bool KVDevice::oscAnalysisInfo(int channel, QVector<AnalysisArea> &rects)
 {
     if (channel < 0 || quint32(channel) >= ChannelNum)
         return false;
@@ -846,8 +846,8 @@ void KVDevice::storePeaAnalysis(const QByteArray &payload)
             qCDebug(lcModel) << "line rules cover" << n << "of" << ChannelNum << "channels";
             break;
         }
-        QVector<KVPeaLine> lines;
-        QVector<KVPeaRegion> regions;
+        QVector<AnalysisLine> lines;
+        QVector<AnalysisPerimeter> regions;
         KVDevicePayload::peaBlock(payload.constData() + offset, lines, regions);
         updateAnalysisStore(
             int(n), !lines.isEmpty() || !regions.isEmpty(),
@@ -865,7 +865,7 @@ void KVDevice::storeOscAnalysis(const QByteArray &payload)
             qCDebug(lcModel) << "object rules cover" << n << "of" << ChannelNum << "channels";
             break;
         }
-        QVector<KVOscRect> rects;
+        QVector<AnalysisArea> rects;
         KVDevicePayload::oscBlock(payload.constData() + offset, rects);
         updateAnalysisStore(
             int(n), !rects.isEmpty(), [&](KVInAnalysis *store) { store->setOscData(rects); },

@@ -122,8 +122,9 @@ public:
     void requestWebInfo();
 
     // ---- analytics overlay shapes
-    bool peaAnalysisInfo(int channel, QVector<KVPeaLine> &lines, QVector<KVPeaRegion> &regions);
-    bool oscAnalysisInfo(int channel, QVector<KVOscRect> &rects);
+    bool peaAnalysisInfo(int channel, QVector<AnalysisLine> &lines,
+                         QVector<AnalysisPerimeter> &regions);
+    bool oscAnalysisInfo(int channel, QVector<AnalysisArea> &rects);
     void clearAnalysisInfo();
     void storePeaAnalysis(const QByteArray &payload);
     void storeOscAnalysis(const QByteArray &payload);

@@ -127,9 +127,10 @@ static qint16 trunc16(double v)
     return qint16(qint32(v));
 }
 
-KVPeaLine KVDevicePayload::peaLine(qint16 x1, qint16 y1, qint16 x2, qint16 y2, bool twoWay)
+AnalysisLine KVDevicePayload::peaLine(qint16 x1, qint16 y1, qint16 x2, qint16 y2,
+                                      bool twoWay)
 {
-    KVPeaLine line;
+    AnalysisLine line;
     for (qint16 &v : line.v)
         v = -1;
     const qint16 mx = qint16(trunc16(x1 * 0.5) + trunc16(x2 * 0.5));
@@ -151,8 +152,8 @@ KVPeaLine KVDevicePayload::peaLine(qint16 x1, qint16 y1, qint16 x2, qint16 y2, b
     return line;
 }
 
-bool KVDevicePayload::peaBlock(const char *block, QVector<KVPeaLine> &lines,
-                               QVector<KVPeaRegion> &regions)
+bool KVDevicePayload::peaBlock(const char *block, QVector<AnalysisLine> &lines,
+                               QVector<AnalysisPerimeter> &regions)
 {
     lines.clear();
     regions.clear();
@@ -167,7 +168,7 @@ bool KVDevicePayload::peaBlock(const char *block, QVector<KVPeaLine> &lines,
             continue;
         const char *rule = block + 8 + 32 * i;
         if (regionMask & bit) {
-            KVPeaRegion region;
+            AnalysisPerimeter region;
             for (int j = 0; j < 16; ++j)
                 region.v[j] = int16At(rule, 2 * j);
             regions.append(region);
@@ -179,7 +180,7 @@ bool KVDevicePayload::peaBlock(const char *block, QVector<KVPeaLine> &lines,
     return true;
 }
 
-bool KVDevicePayload::oscBlock(const char *block, QVector<KVOscRect> &rects)
+bool KVDevicePayload::oscBlock(const char *block, QVector<AnalysisArea> &rects)
 {
     rects.clear();
     if (block[0] == 0)
@@ -193,7 +194,7 @@ bool KVDevicePayload::oscBlock(const char *block, QVector<KVOscRect> &rects)
             if (!(itemMask & (1u << j)))
                 continue;
             const char *item = block + 16 + 8 * (4 * i + j);
-            KVOscRect rect;
+            AnalysisArea rect;
             for (int k = 0; k < 4; ++k)
                 rect.v[k] = int16At(item, 2 * k);
             rects.append(rect);

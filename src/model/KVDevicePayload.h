@@ -65,13 +65,13 @@ public:
     static int upgradeStatus(const QByteArray &payload);
 
     // One block of the perimeter and line message: false when the block's channel has no rules.
-    static bool peaBlock(const char *block, QVector<KVPeaLine> &lines,
-                         QVector<KVPeaRegion> &regions);
+    static bool peaBlock(const char *block, QVector<AnalysisLine> &lines,
+                         QVector<AnalysisPerimeter> &regions);
     // One block of the object-rule message.
-    static bool oscBlock(const char *block, QVector<KVOscRect> &rects);
+    static bool oscBlock(const char *block, QVector<AnalysisArea> &rects);
 
     // The drawing geometry of one line rule.
-    static KVPeaLine peaLine(qint16 x1, qint16 y1, qint16 x2, qint16 y2, bool twoWay);
+    static AnalysisLine peaLine(qint16 x1, qint16 y1, qint16 x2, qint16 y2, bool twoWay);
 
     static quint32 word(const QByteArray &bytes, int offset);
 };

@@ -4,48 +4,55 @@
 #include <QObject>
 #include <QVector>
 
-// A line rule as drawn over the video: x1, y1, x2, y2, the midpoint, the arrow point and the
-// second arrow point of a two-way line (-1, -1 for a one-way line).
-struct KVPeaLine
+// Analytics shapes are kept in the device's 704 x 576 grid; -1 marks an unset point.
+
+// A line-crossing rule: x1, y1, x2, y2, the mid point, the direction tick's end and the
+// opposite tick's end of a two-way rule ((-1, -1) for a one-way rule).
+struct AnalysisLine
 {
     qint16 v[10];
+
+    // The rule line with its mid point and ticks, the sums taken in double precision and
+    // truncated toward zero (the configuration pages' form; the session keeps its own).
+    static AnalysisLine fromEnds(int x1, int y1, int x2, int y2, bool twoWay);
 };
 
-// A region rule: four segments (x1, y1, x2, y2) as the device sent them.
-struct KVPeaRegion
+// A perimeter rule: eight points (x, y), closed from the eighth back to the first.
+struct AnalysisPerimeter
 {
     qint16 v[16];
 };
 
-// An object-rule rectangle: four values as the device sent them.
-struct KVOscRect
+// An object-status-change area: two opposite corners x1, y1, x2, y2.
+struct AnalysisArea
 {
     qint16 v[4];
 };
 
-static_assert(sizeof(KVPeaLine) == 20, "line entries are 20 bytes");
-static_assert(sizeof(KVPeaRegion) == 32, "region entries are 32 bytes");
-static_assert(sizeof(KVOscRect) == 8, "rectangle entries are 8 bytes");
+static_assert(sizeof(AnalysisLine) == 20, "line entries are 20 bytes");
+static_assert(sizeof(AnalysisPerimeter) == 32, "perimeter entries are 32 bytes");
+static_assert(sizeof(AnalysisArea) == 8, "area entries are 8 bytes");
 
-// The analytics overlay shapes of one channel. The live view's draw callback reads them while the
-// session replaces them, so every access takes the lock of its kind and hands out copies.
+// The analytics overlay shapes of one channel. The live view's draw callback reads them while
+// the session replaces them, so every access takes the lock of its kind and hands out copies.
 class KVInAnalysis : public QObject
 {
     Q_OBJECT
 public:
     explicit KVInAnalysis(QObject *parent = nullptr);
 
-    void setPeaData(const QVector<KVPeaLine> &lines, const QVector<KVPeaRegion> &regions);
-    void setOscData(const QVector<KVOscRect> &rects);
-    void peaData(QVector<KVPeaLine> &lines, QVector<KVPeaRegion> &regions) const;
-    void oscData(QVector<KVOscRect> &rects) const;
+    void setPeaData(const QVector<AnalysisLine> &lines,
+                    const QVector<AnalysisPerimeter> &perimeters);
+    void setOscData(const QVector<AnalysisArea> &areas);
+    void peaData(QVector<AnalysisLine> &lines, QVector<AnalysisPerimeter> &perimeters) const;
+    void oscData(QVector<AnalysisArea> &areas) const;
     bool hasPeaData() const;
     bool hasOscData() const;
 
 private:
     mutable QMutex m_peaMutex;
-    QVector<KVPeaLine> m_lines;
-    QVector<KVPeaRegion> m_regions;
+    QVector<AnalysisLine> m_lines;
+    QVector<AnalysisPerimeter> m_perimeters;
     mutable QMutex m_oscMutex;
-    QVector<KVOscRect> m_rects;
+    QVector<AnalysisArea> m_areas;
 };

@@ -33,14 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (qsizetype offset = 0; offset + KVDevicePayload::PeaBlockSize <= payload.size()
          && offset / KVDevicePayload::PeaBlockSize < channels;
          offset += KVDevicePayload::PeaBlockSize) {
-        QVector<KVPeaLine> lines;
-        QVector<KVPeaRegion> regions;
+        QVector<AnalysisLine> lines;
+        QVector<AnalysisPerimeter> regions;
         KVDevicePayload::peaBlock(payload.constData() + offset, lines, regions);
     }
     for (qsizetype offset = 0; offset + KVDevicePayload::OscBlockSize <= payload.size()
          && offset / KVDevicePayload::OscBlockSize < channels;
          offset += KVDevicePayload::OscBlockSize) {
-        QVector<KVOscRect> rects;
+        QVector<AnalysisArea> rects;
         KVDevicePayload::oscBlock(payload.constData() + offset, rects);
     }
     return 0;

@@ -702,8 +702,8 @@ void tst_LivePane::overlayDrawnScaled()
 {
     KVDevice *camera = m_camera.device;
     QVERIFY(camera->hasAnalytics());
-    QVector<KVPeaLine> lines;
-    QVector<KVPeaRegion> regions;
+    QVector<AnalysisLine> lines;
+    QVector<AnalysisPerimeter> regions;
     QTRY_VERIFY(camera->peaAnalysisInfo(0, lines, regions) && !lines.isEmpty());
 
     PreviewVideo pane(nullptr);

@@ -119,18 +119,18 @@ void tst_PaneRules::zoomDrags()
 
 void tst_PaneRules::overlayScaling()
 {
-    KVPeaLine line;
+    AnalysisLine line;
     const qint16 v[10] = {0, 0, 704, 576, 352, 288, 424, 200, -1, -1};
     std::copy(v, v + 10, line.v);
-    KVPeaLine twoWay = line;
+    AnalysisLine twoWay = line;
     twoWay.v[8] = 280;
     twoWay.v[9] = 376;
-    QVector<KVPeaLine> lines{line, twoWay};
-    KVPeaRegion region;
+    QVector<AnalysisLine> lines{line, twoWay};
+    AnalysisPerimeter region;
     for (int k = 0; k < 16; ++k)
         region.v[k] = qint16(k % 2 ? 576 : 704);
-    QVector<KVPeaRegion> regions{region};
-    QVector<KVOscRect> rects{KVOscRect{{100, 100, 703, 575}}};
+    QVector<AnalysisPerimeter> regions{region};
+    QVector<AnalysisArea> rects{AnalysisArea{{100, 100, 703, 575}}};
     scaleOverlay(lines, regions, rects, 352, 288, 0, 0);
     QCOMPARE(lines[0].v[2], qint16(352));
     QCOMPARE(lines[0].v[3], qint16(288));
@@ -147,9 +147,9 @@ void tst_PaneRules::overlayScaling()
     QCOMPARE(rects[0].v[3], qint16(287));
 
     // Margins shrink the area on both sides; nothing is shifted by them.
-    QVector<KVPeaLine> framed{line};
-    QVector<KVPeaRegion> none;
-    QVector<KVOscRect> noRects;
+    QVector<AnalysisLine> framed{line};
+    QVector<AnalysisPerimeter> none;
+    QVector<AnalysisArea> noRects;
     scaleOverlay(framed, none, noRects, 400, 288, 24, 0);
     QCOMPARE(framed[0].v[0], qint16(0));
     QCOMPARE(framed[0].v[2], qint16(352));

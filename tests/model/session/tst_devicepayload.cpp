@@ -177,7 +177,7 @@ void tst_DevicePayload::lineGeometry()
     QFETCH(QList<int>, line);
     QFETCH(bool, twoWay);
     QFETCH(QList<int>, expected);
-    const KVPeaLine l = KVDevicePayload::peaLine(qint16(line[0]), qint16(line[1]),
+    const AnalysisLine l = KVDevicePayload::peaLine(qint16(line[0]), qint16(line[1]),
                                                  qint16(line[2]), qint16(line[3]), twoWay);
     QList<int> got;
     for (qint16 v : l.v)
@@ -195,7 +195,7 @@ void tst_DevicePayload::objectRectangles()
     block[8 + 3] = 0xF;    // rule 3 is not in the rule mask
     putI16(block, 16 + 8 * (4 * 0 + 2), 12);
     putI16(block, 16 + 8 * (4 * 7 + 3) + 6, -7);
-    QVector<KVOscRect> rects;
+    QVector<AnalysisArea> rects;
     QVERIFY(KVDevicePayload::oscBlock(block.constData(), rects));
     QCOMPARE(rects.size(), 3);
     QCOMPARE(int(rects[1].v[0]), 12);
@@ -239,9 +239,9 @@ void tst_DevicePayload::analyticsStoreFollowsBothKinds()
 {
     KVDevice device;
     device.ChannelNum = 2;
-    QVector<KVPeaLine> lines;
-    QVector<KVPeaRegion> regions;
-    QVector<KVOscRect> rects;
+    QVector<AnalysisLine> lines;
+    QVector<AnalysisPerimeter> regions;
+    QVector<AnalysisArea> rects;
 
     device.storePeaAnalysis(peaMessage(2, {0}));
     QVERIFY(device.peaAnalysisInfo(0, lines, regions));
@@ -286,8 +286,8 @@ void tst_DevicePayload::analyticsQueriesOutsideTheChannelCount()
     KVDevice device;
     device.ChannelNum = 1;
     device.storePeaAnalysis(peaMessage(1, {0}));
-    QVector<KVPeaLine> lines(3);
-    QVector<KVPeaRegion> regions(2);
+    QVector<AnalysisLine> lines(3);
+    QVector<AnalysisPerimeter> regions(2);
     QVERIFY(!device.peaAnalysisInfo(1, lines, regions));
     QVERIFY(!device.peaAnalysisInfo(-1, lines, regions));
     QCOMPARE(lines.size(), 3); // untouched

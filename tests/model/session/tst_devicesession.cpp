@@ -555,8 +555,8 @@ void tst_DeviceSession::malformedPayloadsAreDropped()
     QCOMPARE(m_alarms.alarms[0].channelNo, 1);
     QCOMPARE(nvr->channelState(4), 2);
     QCOMPARE(nvr->status(), int(KVDevice::LoggedIn));
-    QVector<KVPeaLine> lines;
-    QVector<KVPeaRegion> regions;
+    QVector<AnalysisLine> lines;
+    QVector<AnalysisPerimeter> regions;
     QVERIFY(!nvr->peaAnalysisInfo(0, lines, regions));
 }
 
@@ -662,8 +662,8 @@ void tst_DeviceSession::analyticsRulesAtLogin()
     QTRY_COMPARE(camera->status(), int(KVDevice::LoggedIn));
     QVERIFY(camera->hasAnalytics());
     // The rule queries of the login are answered with the camera's line rules.
-    QVector<KVPeaLine> lines;
-    QVector<KVPeaRegion> regions;
+    QVector<AnalysisLine> lines;
+    QVector<AnalysisPerimeter> regions;
     QTRY_VERIFY(camera->peaAnalysisInfo(0, lines, regions) && !lines.isEmpty());
     QCOMPARE(int(lines[0].v[0]), 100);
     QCOMPARE(int(lines[0].v[3]), 400);
