@@ -5,6 +5,7 @@
 #include "LiveViewSetup.h"
 #include "LocalRecordingSetup.h"
 #include "PlaybackSetup.h"
+#include "UpgradeListSetup.h"
 #include "Widget_Log.h"
 
 void registerPages()
@@ -21,4 +22,5 @@ void registerPages()
     LocalRecordingSetup::registerPage();
     PlaybackSetup::install();
     AlarmsSetup::registerPage();
+    UpgradeListSetup::install();
 }
