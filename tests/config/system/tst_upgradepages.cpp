@@ -204,12 +204,15 @@ void tst_UpgradePages::firmwareDestroyedMidUpgrade()
     page->startButton()->click();
     QVERIFY(page->upgradeRunning());
     m_frame.dialog.reset();
-    // The device goes on to its final status; nobody is left to hear it.
-    QTRY_VERIFY(std::any_of(fleet->postedEvents().cbegin(), fleet->postedEvents().cend(),
-                            [](const KVSimFleet::PostedEvent &e) {
-                                return e.type == KVSdkEvent::RemoteUpgrade && e.code == 390;
-                            }));
-    QCoreApplication::processEvents();
+    // The device goes on reporting; a second page's upgrade, started later on the same
+    // timing, ends after the first one's events were due.
+    page = m_frame.open<FirmwareUpdatePage>(m_devices.value(kDvrB),
+                                            FirmwareUpdatePage::CatalogueIndex);
+    QVERIFY(page);
+    page->setChosenPath(m_dir.filePath(QStringLiteral("fw.sw")));
+    page->startButton()->click();
+    QTRY_COMPARE(page->statusEdit()->text(), QStringLiteral("t120"));
+    QCOMPARE(callCount(QStringLiteral("StopRemoteUpgrade")), 1);
 }
 
 void tst_UpgradePages::listStartsTickedDevicesOnce()
@@ -221,7 +224,13 @@ void tst_UpgradePages::listStartsTickedDevicesOnce()
     QTRY_COMPARE(list->rowCount(), 2);
     // Announcing again adds nothing.
     announce(kDvrA, 1);
-    QTest::qWaitFor([] { return false; }, 20);
+    QTRY_COMPARE(std::count_if(KVSimFleet::instance()->postedEvents().cbegin(),
+                               KVSimFleet::instance()->postedEvents().cend(),
+                               [](const KVSimFleet::PostedEvent &e) {
+                                   return e.type == KVSdkEvent::DeviceNotify && e.code == 610;
+                               }),
+                 3);
+    QCoreApplication::processEvents();
     QCOMPARE(list->rowCount(), 2);
     QCOMPARE(statusCell(list, 0), QStringLiteral("t1479"));
 
@@ -292,13 +301,10 @@ void tst_UpgradePages::listRowsFollowTheirDevices()
     // A logout removes only its own row; the last row going hides the list.
     list->addDevice(m_devices.value(kDvrA));
     Widget_Ftp_Upgrade::hostDialog()->show();
-    KVSimFleet *fleet = KVSimFleet::instance();
-    fleet->refuseLogins(kDvrA, 2);
-    fleet->deviceDown(kDvrA);
-    QTRY_COMPARE(list->rowCount(), 1);
+    m_devices.value(kDvrA)->logout(false);
+    QCOMPARE(list->rowCount(), 1);
     QCOMPARE(list->rowOf(m_devices.value(kDvrB)->ID), 0);
-    fleet->refuseLogins(kDvrA, 0);
-    fleet->deviceUp(kDvrA);
+    m_devices.value(kDvrA)->login();
     QTRY_VERIFY(m_devices.value(kDvrA)->status() == KVDevice::LoggedIn);
     m_distributor->updateUpgradeRow(m_devices.value(kDvrB), 0, 0, true);
     QVERIFY(!Widget_Ftp_Upgrade::hostDialog()->isVisible());
@@ -329,6 +335,8 @@ void tst_UpgradePages::upgradeNowWaitsForThePopup()
 
 void tst_UpgradePages::autoUpgradeRecord()
 {
+    // The frame lists the page for recorders in the Stellwick edition.
+    setEdition(QStringLiteral("Stellwick"));
     KVSimFleet *fleet = KVSimFleet::instance();
     QByteArray kept;
     for (int k = 6; k < 88; ++k)
@@ -361,25 +369,26 @@ void tst_UpgradePages::detectAnswers()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
     fleet->editDevice(kDvrA, [](KVSimDevice &d) { d.alarmStatus.upgradeStatus = 1; });
+    KVDevice *device = m_devices.value(kDvrA);
     {
-        // Elsewhere than in the Stellwick edition the session lists the device itself.
-        auto *page = m_frame.open<AutoUpgrade>(m_devices.value(kDvrA),
-                                               AutoUpgrade::CatalogueIndex);
-        QVERIFY(page);
-        page->detectButton()->click();
+        // Elsewhere than in the Stellwick edition the session lists the device itself and the
+        // page shows nothing.
+        AutoUpgrade page(nullptr, device);
+        page.setLoginHandle(device->handle());
+        page.initControls();
+        page.detectButton()->click();
         QCOMPARE(callCount(QStringLiteral("SimpleCmd"), QStringLiteral("command 610 value 890")),
                  1);
-        QCOMPARE(m_devices.value(kDvrA)->upgradePage(), static_cast<KVUpgradeCheckPage *>(page));
+        QCOMPARE(device->upgradePage(), static_cast<KVUpgradeCheckPage *>(&page));
         QTRY_VERIFY(Widget_Ftp_Upgrade::exists()
                     && Widget_Ftp_Upgrade::instance()->rowCount() == 1);
         QCoreApplication::processEvents();
         QVERIFY(m_frame.questions.isEmpty());
-        m_frame.dialog.reset();
-        QVERIFY(!m_devices.value(kDvrA)->upgradePage());
+        device->setUpgradePage(nullptr);
         Widget_Ftp_Upgrade::destroy();
     }
     setEdition(QStringLiteral("Stellwick"));
-    auto *page = m_frame.open<AutoUpgrade>(m_devices.value(kDvrA), AutoUpgrade::CatalogueIndex);
+    auto *page = m_frame.open<AutoUpgrade>(device, AutoUpgrade::CatalogueIndex);
     QVERIFY(page);
     m_frame.answer = -1;
     page->detectButton()->click();
@@ -391,7 +400,10 @@ void tst_UpgradePages::detectAnswers()
     page->detectButton()->click();
     QTRY_COMPARE(m_frame.questions.size(), 2);
     QVERIFY(Widget_Ftp_Upgrade::exists());
-    QCOMPARE(Widget_Ftp_Upgrade::instance()->rowOf(m_devices.value(kDvrA)->ID), 0);
+    QCOMPARE(Widget_Ftp_Upgrade::instance()->rowOf(device->ID), 0);
+    // Closing the dialog unregisters the page.
+    m_frame.dialog.reset();
+    QVERIFY(!device->upgradePage());
     QCOMPARE(AutoUpgrade::answerText(5), QStringLiteral("The current version is the latest."));
 }
 

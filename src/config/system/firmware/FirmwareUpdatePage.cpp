@@ -168,7 +168,7 @@ void FirmwareUpdatePage::clickedButtonStart()
     m_pStatus->hide();
     m_pProgress->setValue(0);
     m_pProgress->show();
-    const quint8 byte230 = m_pDeviceInfo ? m_pDeviceInfo->byte(8 + 230) : 0;
+    const quint8 byte230 = m_pDeviceInfo ? m_pDeviceInfo->byte(230) : 0;
     const QByteArray path = m_pPath->text().toUtf8();
     RemoteUpgradeRequest request;
     request.path = path.constData();

@@ -144,7 +144,7 @@ void MaintainPage::initControls()
 
 bool MaintainPage::plainDay() const
 {
-    const int hybrid = m_pDeviceInfo ? (m_pDeviceInfo->byte(8 + 244) & 0x0F) : 0;
+    const int hybrid = m_pDeviceInfo ? (m_pDeviceInfo->byte(244) & 0x0F) : 0;
     return MaintainRules::storesPlainDay(m_deviceType, hybrid, isMakerCamera());
 }
 

@@ -180,8 +180,7 @@ void Widget_Ftp_Upgrade::addDevice(KVDevice *device)
     }
     m_hasHeldRow = true;
     // A device that goes away takes its row with it; the list never keeps a dangling pointer.
-    connect(device, &QObject::destroyed, this, [this, id] { removeRow(id); },
-            Qt::UniqueConnection);
+    connect(device, &QObject::destroyed, this, [this, id] { removeRow(id); });
     if (s_popupOnAdd && s_host && s_host->isHidden()) {
         // Shown without a modal loop: this runs inside a device session's event handler.
         m_popupOpen = true;

@@ -198,7 +198,7 @@ UsersPage::UsersPage(QWidget *parent)
 
 bool UsersPage::longPasswords() const
 {
-    return m_pDeviceInfo && (m_pDeviceInfo->byte(8 + 228) & 0x08);
+    return m_pDeviceInfo && (m_pDeviceInfo->byte(228) & 0x08);
 }
 
 QString UsersPage::loginUser() const
@@ -642,6 +642,9 @@ bool UsersPage::verifyCurrentPassword()
             && m_pPasswordUse->currentIndex() == r.u8(PasswordUse)
             && m_pUserName->text() == name(r);
         if (unchanged) {
+            // The received password, untouched (the edit may show it cut to its limit).
+            if (!m_passwordTyped)
+                return true;
             if (m_pUserName->text() == QLatin1String(kMainAccount))
                 return m_pPassword->text() == m_firstPassword;
             return m_pPassword->text() == password(r, false)
