@@ -22,6 +22,7 @@
 #include "QKVAdapter.h"
 #include "TerminationSignals.h"
 #include "UserDataProvisioning.h"
+#include "UpgradeListSetup.h"
 #include "UserSettings.h"
 #include "VexaLog.h"
 #include "Widget_Device_Group_Input.h"
@@ -327,6 +328,7 @@ void AppStartup::showMainWindow()
     m_pMainWindow->setWindowIcon(QIcon(windowIconPath()));
     m_pMainWindow->setWindowTitle(appName());
     m_pMainWindow->show();
+    UpgradeListSetup::enablePopup(m_pMainWindow.get());
 
     splash->finish(m_pMainWindow.get());
     delete splash;

@@ -7,6 +7,7 @@
 #include "LocalPlaybackSetup.h"
 #include "LocalRecordingSetup.h"
 #include "PlaybackSetup.h"
+#include "UpgradeListSetup.h"
 #include "Widget_FileManagement.h"
 #include "Widget_Log.h"
 
@@ -38,4 +39,5 @@ void registerPages()
     PlaybackSetup::install();
     AlarmsSetup::registerPage();
     EmapSetup::install();
+    UpgradeListSetup::install();
 }

@@ -26,6 +26,16 @@ int ask(int titleId, const QString &message, QWidget *parent)
     return dialog.exec();
 }
 
+int askTitled(const QString &title, const QString &message, QWidget *parent)
+{
+    if (handler())
+        return handler()(0, message);
+    auto *box = new Widget_ConfirmBox(message);
+    Dialog_Base dialog(box, title, parent);
+    dialog.activateWindow();
+    return dialog.exec();
+}
+
 void setHandler(Handler h)
 {
     handler() = std::move(h);

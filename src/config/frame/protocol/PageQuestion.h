@@ -14,6 +14,8 @@ namespace PageQuestion {
 using Handler = std::function<int(int titleId, const QString &message)>;
 
 int ask(int titleId, const QString &message, QWidget *parent = nullptr);
+// The same question under a literal title (or none); a handler sees title id 0.
+int askTitled(const QString &title, const QString &message, QWidget *parent = nullptr);
 void setHandler(Handler handler);
 
 } // namespace PageQuestion

@@ -1,0 +1,58 @@
+// The FTP firmware-upgrade list with many devices: adding 256 devices to an empty list, and
+// one status update of a listed device (the path every progress message of a device takes).
+#include "BenchHome.h"
+#include "KVDevice.h"
+#include "Widget_Ftp_Upgrade.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    BenchHome::prepare(home);
+    QApplication app(argc, argv);
+
+    std::vector<std::unique_ptr<KVDevice>> devices;
+    for (int k = 0; k < 256; ++k) {
+        auto device = std::make_unique<KVDevice>();
+        device->ID = 1000 + k;
+        device->Name = QStringLiteral("Recorder %1").arg(k + 1);
+        device->Address = QStringLiteral("10.0.%1.%2").arg(k / 200).arg(k % 200 + 1);
+        device->Port = quint16(9000 + k);
+        devices.push_back(std::move(device));
+    }
+
+    std::vector<double> addMs;
+    for (int run = 0; run < 5; ++run) {
+        Widget_Ftp_Upgrade *list = Widget_Ftp_Upgrade::instance();
+        QElapsedTimer timer;
+        timer.start();
+        for (const auto &device : devices)
+            list->addDevice(device.get());
+        addMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        Widget_Ftp_Upgrade::destroy();
+    }
+    std::sort(addMs.begin(), addMs.end());
+
+    Widget_Ftp_Upgrade *list = Widget_Ftp_Upgrade::instance();
+    for (const auto &device : devices)
+        list->addDevice(device.get());
+    const int updates = 20000;
+    QElapsedTimer timer;
+    timer.start();
+    for (int k = 0; k < updates; ++k)
+        list->updateDevice(devices[size_t(k % 256)].get(), 1, k % 101, false);
+    const double updateUs = double(timer.nsecsElapsed()) / 1e3 / updates;
+    Widget_Ftp_Upgrade::destroy();
+
+    std::printf("upgrade list add 256: %.2f ms\n", addMs[addMs.size() / 2]);
+    std::printf("upgrade list update: %.2f us\n", updateUs);
+    return 0;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ParamDlg.h"
+
+class Dialog_Base;
+class QFileDialog;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+// Upgrades the device's firmware from a file on this computer. The adapter sends the file and
+// posts progress (394) and one final status to the page; the page has no parameter block.
+class FirmwareUpdatePage : public ParamDlg
+{
+    Q_OBJECT
+public:
+    enum { CatalogueIndex = 26 };
+
+    explicit FirmwareUpdatePage(QWidget *parent = nullptr);
+
+    int queryParam() override { return 0; }
+    int queryDefaultParam() override { return 0; }
+    int setParam() override { return 1; }
+    void initControls() override;
+
+    // The file dialog's filter: firmware files are "*.sw*" in either case.
+    static QString nameFilter();
+    // The upgrade mode the adapter gets for a device type and byte 230 of its information.
+    static int upgradeMode(int deviceType, quint8 byte230);
+
+    QString chosenPath() const { return m_path; }
+    void setChosenPath(const QString &path);
+    bool upgradeRunning() const { return m_upgrade != nullptr; }
+    QLineEdit *pathEdit() const { return m_pPath; }
+    QLineEdit *statusEdit() const { return m_pStatus; }
+    QProgressBar *progressBar() const { return m_pProgress; }
+    QPushButton *browseButton() const { return m_pBrowse; }
+    QPushButton *startButton() const { return m_pStart; }
+    QPushButton *stopButton() const { return m_pStop; }
+
+private slots:
+    void showfiledialog();
+    void clickedButtonStart();
+    void clickedButtonStop();
+    void fileDialogClickOk();
+    void fileDialogClickCancel();
+
+protected:
+    void customEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_path;
+    void *m_upgrade = nullptr;
+    QFileDialog *m_pFileDialog = nullptr;
+    Dialog_Base *m_pFileHost = nullptr;
+    QLineEdit *m_pPath = nullptr;
+    QPushButton *m_pBrowse = nullptr;
+    QLineEdit *m_pStatus = nullptr;
+    QProgressBar *m_pProgress = nullptr;
+    QPushButton *m_pStart = nullptr;
+    QPushButton *m_pStop = nullptr;
+};

@@ -1,0 +1,258 @@
+#include "ComboBox.h"
+#include "MaintainPage.h"
+#include "SystemPagesTestEnv.h"
+#include "TimeEdit.h"
+#include "Widget_Check_Password.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace ConfigTestEnv;
+using namespace SystemPagesTestEnv;
+
+namespace {
+
+const QString kNvr = QStringLiteral("Maintain NVR");
+const QString kDvr = QStringLiteral("Maintain DVR");
+const QString kCamera = QStringLiteral("Maintain Camera");
+
+void setRecord(const QString &device, const std::function<void(QByteArray &)> &edit)
+{
+    KVSimFleet::instance()->editDevice(device, [&edit](KVSimDevice &d) {
+        QByteArray &h = d.current[525].header;
+        h.fill('\0', 272);
+        qToLittleEndian<quint32>(272, h.data());
+        edit(h);
+    });
+}
+
+} // namespace
+
+// The maintenance page and its instant reboot, over the simulated fleet.
+class tst_MaintainPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void dayOfMonth_data();
+    void dayOfMonth();
+    void twelveHourTime();
+    void enableSwitchesSchedule();
+    void namedEntries();
+    void rebootAfterPassword();
+
+private:
+    MaintainPage *open(const QString &device);
+
+    Frame m_frame;
+    QMap<QString, KVDevice *> m_devices;
+};
+
+void tst_MaintainPage::initTestCase()
+{
+    QVERIFY(freshDatabase());
+    setEdition(QStringLiteral("tarvelon"));
+    m_frame.setUp();
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QKVAdapterRelease();
+    fleet->clearDevices();
+    fleet->addDevice(fleetDevice(KVSimDevice::Nvr32, kNvr, 7701));
+    fleet->addDevice(fleetDevice(KVSimDevice::Dvr16, kDvr, 7702));
+    fleet->addDevice(fleetDevice(KVSimDevice::IpCamera, kCamera, 7703));
+    fleet->resetControls();
+    fleet->setLoginDelay(1);
+    fleet->setReplyDelay(1);
+    QKVAdapterInit();
+    for (const QString &name : {kNvr, kDvr, kCamera}) {
+        KVDevice *device = loginDevice(fleet->device(name));
+        QVERIFY2(device, qPrintable(name));
+        m_devices.insert(name, device);
+    }
+}
+
+void tst_MaintainPage::cleanupTestCase()
+{
+    m_frame.tearDown();
+    QKVAdapterRelease();
+    qDeleteAll(m_devices);
+    SqlConnection::closeThreadConnection();
+}
+
+void tst_MaintainPage::init()
+{
+    KVSimFleet::instance()->clearFaults();
+    KVSimFleet::instance()->clearTestScripts();
+    KVSimFleet::instance()->clearJournal();
+    m_frame.clear();
+}
+
+void tst_MaintainPage::cleanup()
+{
+    m_frame.dialog.reset();
+}
+
+MaintainPage *tst_MaintainPage::open(const QString &device)
+{
+    return m_frame.open<MaintainPage>(m_devices.value(device), MaintainPage::CatalogueIndex);
+}
+
+void tst_MaintainPage::dayOfMonth_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("saved");
+    QTest::newRow("NVR") << kNvr << QStringLiteral("15") << 15;
+    QTest::newRow("DVR") << kDvr << QStringLiteral("9") << 21;
+}
+
+void tst_MaintainPage::dayOfMonth()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, shown);
+    QFETCH(int, saved);
+    setRecord(device, [](QByteArray &h) {
+        h[8] = 1;
+        h[9] = 2;
+        h[10] = 15;
+    });
+    MaintainPage *page = open(device);
+    QVERIFY(page);
+    QVERIFY(page->dayCombo()->isVisible());
+    QCOMPARE(page->dayCombo()->count(), 31);
+    QCOMPARE(page->dayCombo()->currentText(), shown);
+    page->queryDefaultParam();
+    page->queryParam();
+    QCOMPARE(page->dayCombo()->currentText(), shown);
+    page->dayCombo()->setCurrentIndex(page->dayCombo()->findText(QStringLiteral("15")));
+    m_frame.frame()->paramSetSlot();
+    QCOMPARE(int(KVSimFleet::instance()->lastSet(device, 525).at(10)), saved);
+}
+
+void tst_MaintainPage::twelveHourTime()
+{
+    setRecord(kDvr, [](QByteArray &h) {
+        h[4] = 18;
+        h[5] = 30;
+        h[6] = 7;
+        h[8] = 1;
+        h[14] = 1;
+    });
+    MaintainPage *page = open(kDvr);
+    QVERIFY(page);
+    QCOMPARE(page->timeEdit()->time().hour(), 6);
+    QCOMPARE(page->meridiemCombo()->currentIndex(), 1);
+    QVERIFY(page->meridiemCombo()->isVisible());
+    m_frame.frame()->paramSetSlot();
+    const QByteArray set = KVSimFleet::instance()->lastSet(kDvr, 525);
+    QCOMPARE(int(set.at(4)), 18);
+    QCOMPARE(int(set.at(5)), 30);
+    QCOMPARE(int(set.at(6)), 7); // seconds go back as they came
+}
+
+void tst_MaintainPage::enableSwitchesSchedule()
+{
+    setRecord(kDvr, [](QByteArray &h) { h[9] = 1; h[10] = 3; });
+    MaintainPage *page = open(kDvr);
+    QVERIFY(page);
+    QCOMPARE(page->dayCombo()->count(), 7);
+    QCOMPARE(page->dayCombo()->itemText(0), QStringLiteral("t1533"));
+    QCOMPARE(page->dayCombo()->itemText(6), QStringLiteral("t1532"));
+    QCOMPARE(page->dayCombo()->currentIndex(), 3);
+    QVERIFY(!page->periodCombo()->isEnabled());
+    QVERIFY(!page->timeEdit()->isEnabled());
+    page->enableCombo()->setCurrentIndex(1);
+    QVERIFY(page->periodCombo()->isEnabled());
+    QVERIFY(page->dayCombo()->isEnabled());
+    QVERIFY(page->timeEdit()->isEnabled());
+    QVERIFY(!page->rebootButton()->isVisible()); // recorders outside the editions have none
+}
+
+void tst_MaintainPage::namedEntries()
+{
+    setRecord(kDvr, [](QByteArray &h) {
+        h[11] = 3;
+        h[12] = 0x05;
+        h[13] = 1;
+    });
+    MaintainPage *page = open(kDvr);
+    QVERIFY(page);
+    ComboBox *entries = page->entryCombo();
+    QVERIFY(entries->isVisible());
+    QCOMPARE(entries->count(), 3);
+    QCOMPARE(entries->itemText(0), QStringLiteral("t1492"));
+    QCOMPARE(entries->itemText(1), QStringLiteral("t1500"));
+    QCOMPARE(entries->itemText(2), QStringLiteral("t15012"));
+    QCOMPARE(entries->currentData().toInt(), 3);
+    entries->setCurrentIndex(1);
+    m_frame.frame()->paramSetSlot();
+    QCOMPARE(int(KVSimFleet::instance()->lastSet(kDvr, 525).at(11)), 1);
+
+    // Without the entry choice the entry byte goes back untouched.
+    setRecord(kNvr, [](QByteArray &h) { h[11] = 6; });
+    page = open(kNvr);
+    QVERIFY(page);
+    QVERIFY(!page->entryCombo()->isVisible());
+    m_frame.frame()->paramSetSlot();
+    QCOMPARE(int(KVSimFleet::instance()->lastSet(kNvr, 525).at(11)), 6);
+}
+
+void tst_MaintainPage::rebootAfterPassword()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->setTestResult(303, QByteArray("\0\0\0\0Rebooting\0", 14), 0, 30);
+    MaintainPage *page = open(kCamera);
+    QVERIFY(page);
+    QVERIFY(page->rebootButton()->isVisible());
+
+    QString firstPrompt;
+    QString afterWrong;
+    bool keptOpen = false;
+    onNextModal([&](QWidget *dialog) {
+        auto *check = dialog->findChild<Widget_Check_Password *>();
+        QVERIFY(check);
+        firstPrompt = check->promptLabel()->text();
+        check->passwordEdit()->setText(QStringLiteral("ADMIN123"));
+        check->okButton()->click();
+        afterWrong = check->promptLabel()->text();
+        keptOpen = dialog->isVisible() && check->passwordEdit()->text().isEmpty();
+        check->passwordEdit()->setText(QStringLiteral("admin123"));
+        check->okButton()->click();
+    });
+    page->rebootButton()->click();
+    QCOMPARE(firstPrompt, QStringLiteral("t308"));
+    QCOMPARE(afterWrong, QStringLiteral("t309"));
+    QVERIFY(keptOpen);
+    QCOMPARE(m_frame.questions.size(), 1);
+    QCOMPARE(m_frame.questions.at(0).message, QStringLiteral("t304"));
+    QCOMPARE(callCount(QStringLiteral("RemoteTest"), QStringLiteral("test 303")), 1);
+    QVERIFY(page->rebootState().running);
+    QVERIFY(!page->isEnabled());
+    QCOMPARE(m_frame.frame()->statusText(), QStringLiteral("t303"));
+    QTRY_VERIFY(page->isEnabled());
+    QCOMPARE(page->rebootState().text, QStringLiteral("Rebooting"));
+
+    // Cancel at the password asks the device nothing.
+    fleet->clearJournal();
+    onNextModal([](QWidget *dialog) {
+        dialog->findChild<Widget_Check_Password *>()->cancelButton()->click();
+    });
+    page->rebootButton()->click();
+    QCOMPARE(callCount(QStringLiteral("RemoteTest")), 0);
+    QCOMPARE(m_frame.frame()->statusText(), QStringLiteral("t307"));
+}
+
+int main(int argc, char **argv)
+{
+    prepareHome(QStringLiteral("vexacfgmaintain"));
+    QApplication app(argc, argv);
+    tst_MaintainPage tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_maintainpage.moc"

@@ -1,0 +1,418 @@
+#include "AutoUpgrade.h"
+#include "CheckBox.h"
+#include "ComboBox.h"
+#include "DevMsgDistributor.h"
+#include "Dialog_Base.h"
+#include "FirmwareUpdatePage.h"
+#include "KVSessionServices.h"
+#include "SystemPagesTestEnv.h"
+#include "UpgradeListSetup.h"
+#include "Widget_Ftp_Upgrade.h"
+
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace ConfigTestEnv;
+using namespace SystemPagesTestEnv;
+
+namespace {
+
+const QString kDvrA = QStringLiteral("Upgrade DVR A");
+const QString kDvrB = QStringLiteral("Upgrade DVR B");
+
+int ftpStarts(const QString &device = QString())
+{
+    int n = 0;
+    for (const KVSimFleet::JournalEntry &e : KVSimFleet::instance()->calls(
+             QStringLiteral("SimpleCmd"))) {
+        n += e.arguments.contains(QStringLiteral("command 0 value 320"))
+            && (device.isEmpty() || e.device == device);
+    }
+    return n;
+}
+
+// The device answers the upgrade check with this status from now on, and says so at once.
+void announce(const QString &device, quint8 status)
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->editDevice(device, [status](KVSimDevice &d) { d.alarmStatus.upgradeStatus = status; });
+    const KVAlarmStatusRecord record = fleet->device(device).alarmStatus;
+    fleet->postNotification(device, 610,
+                            QByteArray(reinterpret_cast<const char *>(&record), sizeof(record)));
+}
+
+QString statusCell(Widget_Ftp_Upgrade *list, int row)
+{
+    QTableWidgetItem *item = list->table()->item(row, Widget_Ftp_Upgrade::StatusColumn);
+    return item ? item->text() : QString();
+}
+
+void tick(Widget_Ftp_Upgrade *list, int row, bool on = true)
+{
+    list->table()->item(row, 0)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+} // namespace
+
+// Firmware upgrade from a file, the FTP upgrade list and the auto-upgrade page, over the
+// simulated fleet, with the list plugged into the device sessions as the client does it.
+class tst_UpgradePages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void firmwareStartAndOutcome();
+    void firmwareRefusedStart();
+    void firmwareDestroyedMidUpgrade();
+
+    void listStartsTickedDevicesOnce();
+    void listRowsFollowTheirDevices();
+    void upgradeNowWaitsForThePopup();
+
+    void autoUpgradeRecord();
+    void detectAnswers();
+
+private:
+    Frame m_frame;
+    QMap<QString, KVDevice *> m_devices;
+    std::unique_ptr<DevMsgDistributor> m_distributor;
+    QTemporaryDir m_dir;
+};
+
+void tst_UpgradePages::initTestCase()
+{
+    QVERIFY(freshDatabase());
+    setEdition(QStringLiteral("tarvelon"));
+    m_frame.setUp();
+    m_distributor.reset(new DevMsgDistributor);
+    UpgradeListSetup::install();
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QKVAdapterRelease();
+    fleet->clearDevices();
+    quint16 port = 7601;
+    for (const QString &name : {kDvrA, kDvrB}) {
+        KVSimDevice d = fleetDevice(KVSimDevice::Dvr16, name, port++);
+        d.info.changePassword = 1; // with 231 bit 6: the device takes part in FTP upgrades
+        fleet->addDevice(d);
+    }
+    fleet->resetControls();
+    fleet->setLoginDelay(1);
+    fleet->setReplyDelay(1);
+    QKVAdapterInit();
+    for (const QString &name : {kDvrA, kDvrB}) {
+        KVDevice *device = loginDevice(fleet->device(name));
+        QVERIFY2(device, qPrintable(name));
+        m_devices.insert(name, device);
+    }
+}
+
+void tst_UpgradePages::cleanupTestCase()
+{
+    m_frame.tearDown();
+    Widget_Ftp_Upgrade::destroy();
+    QKVAdapterRelease();
+    qDeleteAll(m_devices);
+    m_distributor.reset();
+    KVSessionServices::reset();
+    SqlConnection::closeThreadConnection();
+}
+
+void tst_UpgradePages::init()
+{
+    setEdition(QStringLiteral("tarvelon"));
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->clearFaults();
+    fleet->setUpgradeSteps(4, 60000); // no progress unless a test asks for it
+    for (const QString &name : {kDvrA, kDvrB})
+        fleet->editDevice(name, [](KVSimDevice &d) { d.alarmStatus.upgradeStatus = 0; });
+    fleet->clearJournal();
+    m_frame.clear();
+}
+
+void tst_UpgradePages::cleanup()
+{
+    m_frame.dialog.reset();
+    Widget_Ftp_Upgrade::destroy();
+}
+
+void tst_UpgradePages::firmwareStartAndOutcome()
+{
+    auto *page = m_frame.open<FirmwareUpdatePage>(m_devices.value(kDvrA),
+                                                  FirmwareUpdatePage::CatalogueIndex);
+    QVERIFY(page);
+    page->startButton()->click();
+    QCOMPARE(callCount(QStringLiteral("StartRemoteUpgrade")), 0);
+    QVERIFY(!page->stopButton()->isEnabled());
+    page->stopButton()->click();
+    QCOMPARE(callCount(QStringLiteral("StopRemoteUpgrade")), 0);
+
+    page->setChosenPath(m_dir.filePath(QStringLiteral("fw.sw")));
+    page->startButton()->click();
+    page->startButton()->click();
+    QCOMPARE(callCount(QStringLiteral("StartRemoteUpgrade")), 1);
+    QCOMPARE(callCount(QStringLiteral("StartRemoteUpgrade"), QStringLiteral("mode 1")), 1);
+    QVERIFY(page->upgradeRunning());
+    QVERIFY(page->stopButton()->isEnabled());
+
+    KVSdkEvent progress(KVSdkEvent::RemoteUpgrade, 394, page);
+    progress.value = 55;
+    QCoreApplication::sendEvent(page, &progress);
+    QCOMPARE(page->statusEdit()->text(), QStringLiteral("t124"));
+    QVERIFY(page->progressBar()->isVisible());
+    QCOMPARE(page->progressBar()->value(), 55);
+
+    KVSdkEvent final(KVSdkEvent::RemoteUpgrade, 392, page);
+    QCoreApplication::sendEvent(page, &final);
+    QCOMPARE(page->statusEdit()->text(), QStringLiteral("t122"));
+    QVERIFY(!page->progressBar()->isVisible());
+    QCOMPARE(callCount(QStringLiteral("StopRemoteUpgrade")), 1);
+    QVERIFY(!page->upgradeRunning());
+    page->startButton()->click();
+    QCOMPARE(callCount(QStringLiteral("StartRemoteUpgrade")), 2);
+}
+
+void tst_UpgradePages::firmwareRefusedStart()
+{
+    KVSimFleet::instance()->failOperation(QStringLiteral("StartRemoteUpgrade"), 0, kDvrA);
+    auto *page = m_frame.open<FirmwareUpdatePage>(m_devices.value(kDvrA),
+                                                  FirmwareUpdatePage::CatalogueIndex);
+    QVERIFY(page);
+    page->setChosenPath(m_dir.filePath(QStringLiteral("fw.sw")));
+    page->startButton()->click();
+    QVERIFY(!page->upgradeRunning());
+    QVERIFY(!page->progressBar()->isVisible());
+    QVERIFY(page->statusEdit()->isVisible());
+    QCOMPARE(page->statusEdit()->text(), QStringLiteral("t650"));
+    QVERIFY(!page->stopButton()->isEnabled());
+}
+
+void tst_UpgradePages::firmwareDestroyedMidUpgrade()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->setUpgradeSteps(3, 5);
+    auto *page = m_frame.open<FirmwareUpdatePage>(m_devices.value(kDvrA),
+                                                  FirmwareUpdatePage::CatalogueIndex);
+    QVERIFY(page);
+    page->setChosenPath(m_dir.filePath(QStringLiteral("fw.sw")));
+    page->startButton()->click();
+    QVERIFY(page->upgradeRunning());
+    m_frame.dialog.reset();
+    // The device goes on reporting; a second page's upgrade, started later on the same
+    // timing, ends after the first one's events were due.
+    page = m_frame.open<FirmwareUpdatePage>(m_devices.value(kDvrB),
+                                            FirmwareUpdatePage::CatalogueIndex);
+    QVERIFY(page);
+    page->setChosenPath(m_dir.filePath(QStringLiteral("fw.sw")));
+    page->startButton()->click();
+    QTRY_COMPARE(page->statusEdit()->text(), QStringLiteral("t120"));
+    QCOMPARE(callCount(QStringLiteral("StopRemoteUpgrade")), 1);
+}
+
+void tst_UpgradePages::listStartsTickedDevicesOnce()
+{
+    announce(kDvrA, 1);
+    announce(kDvrB, 1);
+    QTRY_VERIFY(Widget_Ftp_Upgrade::exists());
+    Widget_Ftp_Upgrade *list = Widget_Ftp_Upgrade::instance();
+    QTRY_COMPARE(list->rowCount(), 2);
+    // Announcing again adds nothing.
+    announce(kDvrA, 1);
+    QTRY_COMPARE(std::count_if(KVSimFleet::instance()->postedEvents().cbegin(),
+                               KVSimFleet::instance()->postedEvents().cend(),
+                               [](const KVSimFleet::PostedEvent &e) {
+                                   return e.type == KVSdkEvent::DeviceNotify && e.code == 610;
+                               }),
+                 3);
+    QCoreApplication::processEvents();
+    QCOMPARE(list->rowCount(), 2);
+    QCOMPARE(statusCell(list, 0), QStringLiteral("t1479"));
+
+    list->startButton()->click();
+    QCOMPARE(ftpStarts(), 0);
+    tick(list, 0);
+    tick(list, 1);
+    QVERIFY(list->isChecked(m_devices.value(kDvrB)->ID));
+    list->startButton()->click();
+    QCOMPARE(ftpStarts(kDvrA), 1);
+    QCOMPARE(ftpStarts(kDvrB), 1);
+    QVERIFY(list->isStarted(m_devices.value(kDvrA)->ID));
+    QTRY_COMPARE(statusCell(list, 0), QStringLiteral("t649"));
+    QTRY_COMPARE(statusCell(list, 1), QStringLiteral("t649"));
+    list->startButton()->click();
+    QCOMPARE(ftpStarts(), 2);
+    // A started row stays ticked.
+    tick(list, 1, false);
+    QCOMPARE(list->table()->item(1, 0)->checkState(), Qt::Checked);
+
+    // Progress updates of the device's messages: percent, done, failed.
+    KVUpgradeList *asList = list;
+    asList->updateDevice(m_devices.value(kDvrB), 1, 100, false);
+    QCOMPARE(statusCell(list, 1), QStringLiteral("100%"));
+    asList->updateDevice(m_devices.value(kDvrB), 3, 0, false);
+    QCOMPARE(statusCell(list, 1), QStringLiteral("t650"));
+}
+
+void tst_UpgradePages::listRowsFollowTheirDevices()
+{
+    // A removal before the list exists does not create it.
+    KVSessionServices::upgradeList(false);
+    QVERIFY(!Widget_Ftp_Upgrade::exists());
+    m_distributor->updateUpgradeRow(m_devices.value(kDvrA), 0, 0, true);
+    QVERIFY(!Widget_Ftp_Upgrade::exists());
+
+    auto offline = std::make_unique<KVDevice>();
+    offline->ID = 9001;
+    offline->Name = QStringLiteral("Offline DVR");
+    Widget_Ftp_Upgrade *list = Widget_Ftp_Upgrade::instance();
+    list->addDevice(m_devices.value(kDvrA));
+    list->addDevice(offline.get());
+    list->addDevice(m_devices.value(kDvrB));
+    QCOMPARE(list->rowCount(), 3);
+
+    // A device that is not logged in gets no command and can be started later.
+    tick(list, 1);
+    list->startButton()->click();
+    QCOMPARE(ftpStarts(), 0);
+    QCOMPARE(statusCell(list, 1), QStringLiteral("t650"));
+    QVERIFY(!list->isStarted(offline->ID));
+
+    // Dropping the first row moves the others up; their numbers stay as written.
+    m_distributor->updateUpgradeRow(m_devices.value(kDvrA), 0, 0, true);
+    QCOMPARE(list->rowCount(), 2);
+    QCOMPARE(list->rowOf(m_devices.value(kDvrB)->ID), 1);
+    QCOMPARE(list->table()->item(1, 0)->text(), QStringLiteral("3"));
+    tick(list, 1);
+    QVERIFY(list->isChecked(m_devices.value(kDvrB)->ID));
+    m_distributor->updateUpgradeRow(m_devices.value(kDvrB), 1, 42, false);
+    QCOMPARE(statusCell(list, 1), QStringLiteral("42%"));
+
+    // A deleted device takes its row along.
+    offline.reset();
+    QCOMPARE(list->rowCount(), 1);
+    QCOMPARE(list->rowOf(m_devices.value(kDvrB)->ID), 0);
+
+    // A logout removes only its own row; the last row going hides the list.
+    list->addDevice(m_devices.value(kDvrA));
+    Widget_Ftp_Upgrade::hostDialog()->show();
+    m_devices.value(kDvrA)->logout(false);
+    QCOMPARE(list->rowCount(), 1);
+    QCOMPARE(list->rowOf(m_devices.value(kDvrB)->ID), 0);
+    m_devices.value(kDvrA)->login();
+    QTRY_VERIFY(m_devices.value(kDvrA)->status() == KVDevice::LoggedIn);
+    m_distributor->updateUpgradeRow(m_devices.value(kDvrB), 0, 0, true);
+    QVERIFY(!Widget_Ftp_Upgrade::hostDialog()->isVisible());
+    QVERIFY(Widget_Ftp_Upgrade::exists());
+}
+
+void tst_UpgradePages::upgradeNowWaitsForThePopup()
+{
+    Widget_Ftp_Upgrade::setPopupOnAdd(true);
+    announce(kDvrA, 5);
+    QTRY_VERIFY(Widget_Ftp_Upgrade::exists() && Widget_Ftp_Upgrade::hostDialog()->isVisible());
+    Widget_Ftp_Upgrade *list = Widget_Ftp_Upgrade::instance();
+    QCOMPARE(list->rowCount(), 1);
+    // Start waits while the pop-up is open, so the operator can still tick the device.
+    QCOMPARE(ftpStarts(), 0);
+    tick(list, 0);
+    Widget_Ftp_Upgrade::hostDialog()->closeDialog();
+    QCOMPARE(ftpStarts(kDvrA), 1);
+
+    // With the list already on screen, an upgrade-now answer starts at once (the ticked
+    // rows only: the new device is not ticked).
+    Widget_Ftp_Upgrade::hostDialog()->show();
+    announce(kDvrB, 5);
+    QTRY_COMPARE(list->rowCount(), 2);
+    QCOMPARE(ftpStarts(kDvrB), 0);
+    QVERIFY(list->startButton()->isEnabled());
+}
+
+void tst_UpgradePages::autoUpgradeRecord()
+{
+    // The frame lists the page for recorders in the Stellwick edition.
+    setEdition(QStringLiteral("Stellwick"));
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QByteArray kept;
+    for (int k = 6; k < 88; ++k)
+        kept += char(k);
+    QVERIFY(fleet->editDevice(kDvrA, [&kept](KVSimDevice &d) {
+        QByteArray &h = d.current[556].header;
+        h.resize(88, '\0');
+        h[4] = 1;
+        h[5] = 2;
+        h.replace(6, 82, kept);
+    }));
+    auto *page = m_frame.open<AutoUpgrade>(m_devices.value(kDvrA), AutoUpgrade::CatalogueIndex);
+    QVERIFY(page);
+    QCOMPARE(page->modeCombo()->currentText(), QStringLiteral("Enable"));
+    QVERIFY(!page->checkBox()->isChecked());
+    QVERIFY(!m_frame.frame()->saveButton()->isEnabled());
+    m_frame.frame()->paramSetSlot();
+    const QByteArray set = fleet->lastSet(kDvrA, 556);
+    QCOMPARE(set.size(), 88);
+    QCOMPARE(int(set.at(4)), 1);
+    QCOMPARE(int(set.at(5)), 0);
+    QCOMPARE(set.mid(6), kept);
+
+    // Defaults count as an edit.
+    page->queryDefaultParam();
+    QTRY_VERIFY(m_frame.frame()->saveButton()->isEnabled());
+}
+
+void tst_UpgradePages::detectAnswers()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->editDevice(kDvrA, [](KVSimDevice &d) { d.alarmStatus.upgradeStatus = 1; });
+    KVDevice *device = m_devices.value(kDvrA);
+    {
+        // Elsewhere than in the Stellwick edition the session lists the device itself and the
+        // page shows nothing.
+        AutoUpgrade page(nullptr, device);
+        page.setLoginHandle(device->handle());
+        page.initControls();
+        page.detectButton()->click();
+        QCOMPARE(callCount(QStringLiteral("SimpleCmd"), QStringLiteral("command 610 value 890")),
+                 1);
+        QCOMPARE(device->upgradePage(), static_cast<KVUpgradeCheckPage *>(&page));
+        QTRY_VERIFY(Widget_Ftp_Upgrade::exists()
+                    && Widget_Ftp_Upgrade::instance()->rowCount() == 1);
+        QCoreApplication::processEvents();
+        QVERIFY(m_frame.questions.isEmpty());
+        device->setUpgradePage(nullptr);
+        Widget_Ftp_Upgrade::destroy();
+    }
+    setEdition(QStringLiteral("Stellwick"));
+    auto *page = m_frame.open<AutoUpgrade>(device, AutoUpgrade::CatalogueIndex);
+    QVERIFY(page);
+    m_frame.answer = -1;
+    page->detectButton()->click();
+    QTRY_COMPARE(m_frame.questions.size(), 1);
+    QCOMPARE(m_frame.questions.at(0).message,
+             QStringLiteral("New firmware update is available ! Do you want to upgrade?"));
+    QVERIFY(!Widget_Ftp_Upgrade::exists());
+    m_frame.answer = 0;
+    page->detectButton()->click();
+    QTRY_COMPARE(m_frame.questions.size(), 2);
+    QVERIFY(Widget_Ftp_Upgrade::exists());
+    QCOMPARE(Widget_Ftp_Upgrade::instance()->rowOf(device->ID), 0);
+    // Closing the dialog unregisters the page.
+    m_frame.dialog.reset();
+    QVERIFY(!device->upgradePage());
+    QCOMPARE(AutoUpgrade::answerText(5), QStringLiteral("The current version is the latest."));
+}
+
+int main(int argc, char **argv)
+{
+    prepareHome(QStringLiteral("vexacfgupgrade"));
+    QApplication app(argc, argv);
+    tst_UpgradePages tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_upgradepages.moc"

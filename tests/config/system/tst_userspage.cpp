@@ -1,0 +1,297 @@
+#include "CheckBox.h"
+#include "ComboBox.h"
+#include "LineEdit.h"
+#include "DragPushButton.h"
+#include "RecScheduleBox.h"
+#include "SystemPagesTestEnv.h"
+#include "UsersPage.h"
+
+#include <QGroupBox>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace ConfigTestEnv;
+using namespace SystemPagesTestEnv;
+
+namespace {
+
+const QString kList = QStringLiteral("Users DVR 40");
+const QString kLong = QStringLiteral("Users DVR long");
+const QString kTable = QStringLiteral("Users DVR table");
+
+QByteArray recordOf(const QByteArray &set, int k)
+{
+    return set.mid(k * 272, 272);
+}
+
+quint32 u32At(const QByteArray &r, int offset)
+{
+    return qFromLittleEndian<quint32>(r.constData() + offset);
+}
+
+} // namespace
+
+// The device users page in the remote configuration dialog, over the simulated fleet.
+class tst_UsersPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void nineAccountsListSevenSendAll();
+    void channelRightsBeyond32();
+    void passwordForms();
+    void tableModeListsNamedAccounts();
+    void userNameCheck_data();
+    void userNameCheck();
+    void guardRefusesWrongPassword();
+
+private:
+    UsersPage *open(const QString &device);
+
+    Frame m_frame;
+    QMap<QString, KVDevice *> m_devices;
+};
+
+void tst_UsersPage::initTestCase()
+{
+    QVERIFY(freshDatabase());
+    setEdition(QStringLiteral("tarvelon"));
+    m_frame.setUp();
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QKVAdapterRelease();
+    fleet->clearDevices();
+
+    KVSimDevice list = fleetDevice(KVSimDevice::Dvr16, kList, 7501);
+    list.info.changePassword = 1;
+    list.info.channelCount = 40;
+    list.setChannelCount(40);
+    QList<QPair<QByteArray, QByteArray>> accounts = {{"admin", "admin123"},
+                                                     {"user1", "abcdefgh"}};
+    for (int k = 2; k < 9; ++k)
+        accounts.append({"user" + QByteArray::number(k), "pw" + QByteArray::number(k)});
+    list.setAccounts(accounts);
+    fleet->addDevice(list);
+
+    KVSimDevice longForm = fleetDevice(KVSimDevice::Dvr4, kLong, 7502);
+    longForm.info.changePassword = 1;
+    longForm.info.flags228 |= 0x08;
+    longForm.setAccounts({{"admin", "admin123"}, {"user1", "a-long-password-of-20"}});
+    fleet->addDevice(longForm);
+
+    KVSimDevice table = fleetDevice(KVSimDevice::Dvr4, kTable, 7503);
+    table.setAccounts({{"admin", "admin123"}, {"", ""}, {"user7", "x"}, {"guest", "g"}});
+    fleet->addDevice(table);
+
+    fleet->resetControls();
+    fleet->setLoginDelay(1);
+    fleet->setReplyDelay(1);
+    QKVAdapterInit();
+    for (const QString &name : {kList, kLong, kTable}) {
+        KVDevice *device = loginDevice(fleet->device(name));
+        QVERIFY2(device, qPrintable(name));
+        m_devices.insert(name, device);
+    }
+}
+
+void tst_UsersPage::cleanupTestCase()
+{
+    m_frame.tearDown();
+    QKVAdapterRelease();
+    qDeleteAll(m_devices);
+    SqlConnection::closeThreadConnection();
+}
+
+void tst_UsersPage::init()
+{
+    setEdition(QStringLiteral("tarvelon"));
+    KVSimFleet::instance()->clearFaults();
+    KVSimFleet::instance()->clearJournal();
+    m_frame.clear();
+}
+
+void tst_UsersPage::cleanup()
+{
+    m_frame.dialog.reset();
+    closeToasts();
+}
+
+UsersPage *tst_UsersPage::open(const QString &device)
+{
+    return m_frame.open<UsersPage>(m_devices.value(device), UsersPage::CatalogueIndex);
+}
+
+void tst_UsersPage::nineAccountsListSevenSendAll()
+{
+    const QByteArray before = KVSimFleet::instance()->device(kList).current.value(505).items.at(8);
+    UsersPage *page = open(kList);
+    QVERIFY(page);
+    QVERIFY(page->listMode());
+    QCOMPARE(page->userList()->count(), 7);
+    QCOMPARE(page->userList()->currentRow(), 0);
+    QCOMPARE(page->userNameEdit()->text(), QStringLiteral("admin"));
+    QCOMPARE(page->records().size(), 9);
+    // The first row is the device's own account: its rights cannot be taken away here.
+    QVERIFY(!page->enabledCombo()->isEnabled());
+    QVERIFY(!page->rightsGroup()->isEnabled());
+    QVERIFY(page->userNameEdit()->isEnabled());
+
+    m_frame.frame()->paramSetSlot();
+    const QByteArray set = KVSimFleet::instance()->lastSet(kList, 505);
+    QCOMPARE(set.size(), 9 * 272);
+    QCOMPARE(recordOf(set, 8), before);
+}
+
+void tst_UsersPage::channelRightsBeyond32()
+{
+    // Preview of channel 33 and of channel 43, which the device does not have.
+    QVERIFY(KVSimFleet::instance()->editDevice(kList, [](KVSimDevice &d) {
+        QByteArray &r = d.current[505].items[0];
+        qToLittleEndian<quint32>(0x401u, r.data() + 144);
+    }));
+    UsersPage *page = open(kList);
+    QVERIFY(page);
+    RecScheduleBox *preview = page->channelStrip(UserRecord::Preview);
+    QCOMPARE(preview->buttonCount(), 40);
+    QVERIFY(preview->button(32)->isChecked());
+    QVERIFY(!preview->button(33)->isChecked());
+
+    m_frame.frame()->paramSetSlot();
+    const QByteArray first = recordOf(KVSimFleet::instance()->lastSet(kList, 505), 0);
+    QCOMPARE(u32At(first, 144), 1u);
+    for (int offset : {176, 208, 240})
+        QCOMPARE(u32At(first, offset), 0xFFu); // channels 33-40 kept, 41-64 dropped
+    for (int base : {144, 176, 208, 240}) {
+        for (int k = 1; k < 7; ++k)
+            QCOMPARE(u32At(first, base + 4 * k), 0u);
+    }
+}
+
+void tst_UsersPage::passwordForms()
+{
+    {
+        // Short form: a full 8-byte field has no terminator and still reads whole.
+        UsersPage *page = open(kList);
+        QVERIFY(page);
+        QCOMPARE(page->firstPassword(), QStringLiteral("admin123"));
+        QCOMPARE(page->passwordLimit(), 8);
+        page->userList()->setCurrentRow(1);
+        QCOMPARE(page->userNameEdit()->text(), QStringLiteral("user1"));
+        QCOMPARE(page->passwordEdit()->text(), QStringLiteral("abcdefgh"));
+        page->passwordEdit()->clear();
+        page->confirmEdit()->clear();
+        QTest::keyClicks(page->passwordEdit(), QStringLiteral("hgfedcba"));
+        QTest::keyClicks(page->confirmEdit(), QStringLiteral("hgfedcba"));
+        m_frame.frame()->paramSetSlot();
+        const QByteArray r = recordOf(KVSimFleet::instance()->lastSet(kList, 505), 1);
+        QCOMPARE(r.mid(8, 8), QByteArray("hgfedcba"));
+        QCOMPARE(r.mid(16, 8), QByteArray("hgfedcba"));
+        QCOMPARE(r.mid(24, 9), QByteArray("user1\0\0\0\0", 9));
+    }
+    {
+        // Long form: typed passwords are zero-filled in both 32-byte fields; one the operator
+        // did not touch goes back whole although the edit holds fewer characters.
+        UsersPage *page = open(kLong);
+        QVERIFY(page);
+        QCOMPARE(page->passwordLimit(), 6);
+        page->userList()->setCurrentRow(1);
+        QCOMPARE(page->userList()->currentRow(), 1);
+        m_frame.frame()->paramSetSlot();
+        QByteArray r = recordOf(KVSimFleet::instance()->lastSet(kLong, 505), 1);
+        QCOMPARE(r.mid(80, 21), QByteArray("a-long-password-of-20"));
+
+        page->passwordEdit()->clear();
+        page->confirmEdit()->clear();
+        QTest::keyClicks(page->passwordEdit(), QStringLiteral("abc"));
+        QTest::keyClicks(page->confirmEdit(), QStringLiteral("abc"));
+        m_frame.frame()->paramSetSlot();
+        r = recordOf(KVSimFleet::instance()->lastSet(kLong, 505), 1);
+        QByteArray expected("abc");
+        expected.resize(32, '\0');
+        QCOMPARE(r.mid(80, 32), expected);
+        QCOMPARE(r.mid(112, 32), expected);
+    }
+}
+
+void tst_UsersPage::tableModeListsNamedAccounts()
+{
+    UsersPage *page = open(kTable);
+    QVERIFY(page);
+    QVERIFY(!page->listMode());
+    QTableWidget *table = page->userTable();
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("admin"));
+    QCOMPARE(table->item(1, 0)->text(), QStringLiteral("2"));
+    QCOMPARE(table->item(1, 1)->text(), QStringLiteral("guest"));
+    QCOMPARE(table->item(1, 2)->text(), QStringLiteral("t1494"));
+    m_frame.frame()->paramSetSlot();
+    QCOMPARE(KVSimFleet::instance()->lastSet(kTable, 505).size(), 4 * 272);
+}
+
+void tst_UsersPage::userNameCheck_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << QString() << QStringLiteral("t742");
+    QTest::newRow("punctuation") << QStringLiteral("!!!") << QStringLiteral("t743");
+    QTest::newRow("another account's") << QStringLiteral("user2") << QStringLiteral("t744");
+}
+
+void tst_UsersPage::userNameCheck()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    UsersPage *page = open(kList);
+    QVERIFY(page);
+    page->userNameEdit()->setText(name);
+    emit page->userNameEdit()->editingFinished();
+    QCOMPARE(m_frame.questions.size(), 1);
+    QCOMPARE(m_frame.questions.at(0).titleId, 1631);
+    QCOMPARE(m_frame.questions.at(0).message, message);
+    QCOMPARE(page->userNameEdit()->text(), QStringLiteral("admin"));
+}
+
+void tst_UsersPage::guardRefusesWrongPassword()
+{
+    setEdition(QStringLiteral("Stellwick"));
+    UsersPage *page = open(kList);
+    QVERIFY(page);
+    page->passwordUseCombo()->setCurrentIndex(0);
+    KVSimFleet::instance()->clearJournal();
+    onNextModal([](QWidget *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+        auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("m_pBtnOK"));
+        QVERIFY(edit && ok);
+        edit->setText(QStringLiteral("wrong"));
+        ok->click();
+    });
+    m_frame.frame()->paramSetSlot();
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    QVERIFY(m_frame.toasts.contains(QStringLiteral(
+        "There was an error with your current password. Please re-enter your password.")));
+
+    // The right password lets the save through.
+    onNextModal([](QWidget *dialog) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"))
+            ->setText(QStringLiteral("admin123"));
+        dialog->findChild<QPushButton *>(QStringLiteral("m_pBtnOK"))->click();
+    });
+    m_frame.frame()->paramSetSlot();
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
+}
+
+int main(int argc, char **argv)
+{
+    prepareHome(QStringLiteral("vexacfgusers"));
+    QApplication app(argc, argv);
+    tst_UsersPage tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_userspage.moc"
