@@ -1,13 +1,15 @@
 #include "SystemConfigPages.h"
 
+#include "GeneralPage.h"
 #include "RemoteConfigPages.h"
 
 namespace SystemConfigPages {
 
 void registerPages(RemoteConfigPages *pages)
 {
-    // Each page of the library adds its registerPage call here as it lands.
-    Q_UNUSED(pages)
+    pages->registerPage(GeneralPage::CatalogueIndex, [](const PageContext &context) {
+        return new GeneralPage(context.frame);
+    });
 }
 
 } // namespace SystemConfigPages
