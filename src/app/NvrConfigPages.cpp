@@ -1,9 +1,12 @@
 #include "NvrConfigPages.h"
 
 #include "IPCamera.h"
+#include "MainStreamPage.h"
+#include "NvrStreamPage.h"
 #include "PageCatalogue.h"
 #include "RemoteConfigPages.h"
 #include "RemoteDeviceInfo.h"
+#include "SubStreamPage.h"
 
 namespace NvrConfigPages {
 
@@ -18,6 +21,11 @@ bool hasIpChannels(const PageContext &context)
     return facts.frameType() == 3 || (facts.frameType() == 0 && facts.hybridKind == 1);
 }
 
+bool ipChannelVariant(const PageContext &context)
+{
+    return context.record && PageCatalogue::usesIpChannelVariant(context.record->facts());
+}
+
 } // namespace
 
 void registerPages(RemoteConfigPages *pages)
@@ -25,6 +33,22 @@ void registerPages(RemoteConfigPages *pages)
     pages->registerPage(IPCamera::CatalogueIndex, [](const PageContext &context) -> ParamDlg * {
         return hasIpChannels(context) ? new IPCamera(context.frame) : nullptr;
     });
+    pages->registerPage(NvrStreamPage::catalogueIndexOf(StreamTables::Main),
+                        [](const PageContext &context) -> ParamDlg * {
+                            if (ipChannelVariant(context))
+                                return new NvrStreamPage(StreamTables::Main, context.frame);
+                            return context.record ? new MainStreamPage(context.frame) : nullptr;
+                        });
+    pages->registerPage(NvrStreamPage::catalogueIndexOf(StreamTables::Sub),
+                        [](const PageContext &context) -> ParamDlg * {
+                            if (ipChannelVariant(context))
+                                return new NvrStreamPage(StreamTables::Sub, context.frame);
+                            return context.record ? new SubStreamPage(context.frame) : nullptr;
+                        });
+    pages->registerPage(NvrStreamPage::catalogueIndexOf(StreamTables::Mobile),
+                        [](const PageContext &context) -> ParamDlg * {
+                            return new NvrStreamPage(StreamTables::Mobile, context.frame);
+                        });
 }
 
 } // namespace NvrConfigPages
