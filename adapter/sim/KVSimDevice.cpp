@@ -347,6 +347,42 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
             putU32(img.items[ch], 4, channelWord(ch));
         break;
     }
+    case 570:
+    case 571:
+    case 572: {
+        // Two resolutions per channel with the rates a page of that stream lists; the
+        // stream's own kind decides the sizes, the bitrate masks and the chosen entry.
+        const int kind = int(shape.id - 570);
+        const quint16 sizes[3][2][2] = {{{1920, 1080}, {1280, 720}},
+                                        {{704, 576}, {352, 288}},
+                                        {{352, 288}, {176, 144}}};
+        const quint32 masks[3] = {0x13FFE000u, 0x003FFFE0u, 0x0003FFF8u};
+        const int chosen[3][2] = {{21, 2048}, {16, 512}, {10, 192}};
+        const char fps = char(info.videoStandard ? 30 : 25);
+        for (int ch = 0; ch < img.items.size(); ++ch) {
+            QByteArray& item = img.items[ch];
+            putU32(item, 4, channelWord(ch));
+            item[8] = 0;
+            item[9] = char(chosen[kind][0]);
+            item[10] = char(chosen[kind][1] & 0xFF);
+            item[11] = char(chosen[kind][1] >> 8);
+            item[16] = 80;
+            item[17] = fps;
+            item[18] = 0;
+            for (int k = 0; k < 2; ++k) {
+                const int at = 20 + 12 * k;
+                item[at] = 1;
+                item[at + 1] = fps;
+                item[at + 4] = char(sizes[kind][k][0] & 0xFF);
+                item[at + 5] = char(sizes[kind][k][0] >> 8);
+                item[at + 6] = char(sizes[kind][k][1] & 0xFF);
+                item[at + 7] = char(sizes[kind][k][1] >> 8);
+                putU32(item, at + 8, masks[kind]);
+            }
+            item[116] = char(kind == 2 ? 1 : 0);
+        }
+        break;
+    }
     case 519:
         for (QByteArray& item : img.items)
             item[8] = 1;                  // recording on

@@ -255,8 +255,10 @@ int KVSimFleet::setParam(void* h, const ParamSetRequest* request)
     auto recordSize = [&](const void* p) -> int {
         if (id != 524)
             return int(shape->headerSize);
+        // A device of the new layout may report a larger size word; the record is still
+        // the 152 bytes the client asked for.
         const quint32 size = readU32(p);
-        return size == 152 || size == 72 ? int(size) : -1;
+        return size == 72 ? 72 : size >= 152 ? 152 : -1;
     };
     KVSimParamImage img = d->current.value(id);
     QByteArray raw;

@@ -1,13 +1,54 @@
 #include "NvrConfigPages.h"
 
+#include "IPCamera.h"
+#include "MainStreamPage.h"
+#include "NvrStreamPage.h"
+#include "PageCatalogue.h"
 #include "RemoteConfigPages.h"
+#include "RemoteDeviceInfo.h"
+#include "SubStreamPage.h"
 
 namespace NvrConfigPages {
 
+namespace {
+
+// Network recorders and hybrid recorders: the devices with IP channels behind them.
+bool hasIpChannels(const PageContext &context)
+{
+    if (!context.record)
+        return false;
+    const DeviceFacts facts = context.record->facts();
+    return facts.frameType() == 3 || (facts.frameType() == 0 && facts.hybridKind == 1);
+}
+
+bool ipChannelVariant(const PageContext &context)
+{
+    return context.record && PageCatalogue::usesIpChannelVariant(context.record->facts());
+}
+
+} // namespace
+
 void registerPages(RemoteConfigPages *pages)
 {
-    // Each page of the library adds its registerPage call here as it lands.
-    Q_UNUSED(pages)
+    pages->registerPage(IPCamera::CatalogueIndex, [](const PageContext &context) -> ParamDlg * {
+        return hasIpChannels(context) ? new IPCamera(context.frame) : nullptr;
+    });
+    pages->registerPage(NvrStreamPage::catalogueIndexOf(StreamTables::Main),
+                        [](const PageContext &context) -> ParamDlg * {
+                            if (ipChannelVariant(context))
+                                return new NvrStreamPage(StreamTables::Main, context.frame);
+                            return context.record ? new MainStreamPage(context.frame) : nullptr;
+                        });
+    pages->registerPage(NvrStreamPage::catalogueIndexOf(StreamTables::Sub),
+                        [](const PageContext &context) -> ParamDlg * {
+                            if (ipChannelVariant(context))
+                                return new NvrStreamPage(StreamTables::Sub, context.frame);
+                            return context.record ? new SubStreamPage(context.frame) : nullptr;
+                        });
+    pages->registerPage(NvrStreamPage::catalogueIndexOf(StreamTables::Mobile),
+                        [](const PageContext &context) -> ParamDlg * {
+                            return new NvrStreamPage(StreamTables::Mobile, context.frame);
+                        });
 }
 
 } // namespace NvrConfigPages

@@ -2,6 +2,7 @@
 
 #include "AutoUpgrade.h"
 #include "FirmwareUpdatePage.h"
+#include "GeneralPage.h"
 #include "MaintainPage.h"
 #include "RemoteConfigPages.h"
 #include "UsersPage.h"
@@ -10,7 +11,9 @@ namespace SystemConfigPages {
 
 void registerPages(RemoteConfigPages *pages)
 {
-    // Each page of the library adds its registerPage call here as it lands.
+    pages->registerPage(GeneralPage::CatalogueIndex, [](const PageContext &context) {
+        return new GeneralPage(context.frame);
+    });
     pages->registerPage(UsersPage::CatalogueIndex, [](const PageContext &context) {
         return new UsersPage(context.frame);
     });

@@ -6,6 +6,7 @@
 #include "LineEdit.h"
 #include "LivePage.h"
 #include "MainStreamPage.h"
+#include "SubStreamPage.h"
 #include "PushButton.h"
 #include "RecParaPage.h"
 #include "RecScheduleBox.h"
@@ -150,8 +151,11 @@ void tst_RecordPages::catalogueGivesRecorderPages()
     for (int index : {0, 5, 8}) {
         if (frame->pageButton(index))
             frame->pageButton(index)->click();
-        QVERIFY(!frame->page(index));
     }
+    // The network recorder's live page is not the recorder's; its stream pages are its own.
+    QVERIFY(!frame->page(0));
+    QVERIFY(!qobject_cast<MainStreamPage *>(frame->page(5)));
+    QVERIFY(!qobject_cast<SubStreamPage *>(frame->page(8)));
     frame->pageButton(RecParaPage::CatalogueIndex)->click();
     QVERIFY(qobject_cast<RecParaPage *>(frame->page(RecParaPage::CatalogueIndex)));
 }

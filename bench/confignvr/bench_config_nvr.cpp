@@ -1,0 +1,117 @@
+// The NVR configuration pages of a logged-in 64-channel NVR over the simulated fleet: the
+// median time of an IP-channel page query with its table rebuilt, and of a stream page's
+// channel switch (store the shown channel, show the next).
+#include "IPCamera.h"
+#include "KVDevice.h"
+#include "KVSimFleet.h"
+#include "KvComboBox.h"
+#include "Model_ServiceLocator.h"
+#include "ModelTestEnv.h"
+#include "NvrStreamPage.h"
+#include "QKVAdapter.h"
+#include "RemoteConfigDialogBase.h"
+#include "RemoteConfigPages.h"
+#include "RemoteSetWidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+double median(QVector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    ModelTestEnv::prepareHome(QStringLiteral("vexabenchcfgnvr"));
+    QApplication app(argc, argv);
+    if (!ModelTestEnv::freshDatabase()) {
+        std::fprintf(stderr, "no database\n");
+        return 1;
+    }
+    RemoteConfigPages pages;
+    Model_ServiceLocator::setRemoteConfigPages(&pages);
+    pages.registerPage(IPCamera::CatalogueIndex,
+                       [](const PageContext &c) { return new IPCamera(c.frame); });
+    pages.registerPage(5, [](const PageContext &c) {
+        return new NvrStreamPage(StreamTables::Main, c.frame);
+    });
+
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->clearDevices();
+    KVSimDevice nvr = KVSimDevice::build(KVSimDevice::Nvr32, QStringLiteral("Bench NVR 64"),
+                                         QStringLiteral("192.168.77.91"), 7511,
+                                         QStringLiteral("00:1A:7E:00:05:11"));
+    nvr.setChannelCount(64);
+    fleet->addDevice(nvr);
+    fleet->setLoginDelay(1);
+    fleet->setReplyDelay(0);
+    QKVAdapterInit();
+
+    KVDevice device;
+    device.Name = nvr.name;
+    device.Address = nvr.address;
+    device.Port = nvr.port;
+    device.User = QStringLiteral("admin");
+    device.Password = QStringLiteral("admin123");
+    device.ChannelNum = 64;
+    device.login();
+    if (!waitFor([&device] { return device.status() == KVDevice::LoggedIn
+                                 && device.hasChannelStatus()
+                                 && device.channelStatus().value(0).state == 2; },
+                 10000)) {
+        std::fprintf(stderr, "the NVR did not log in\n");
+        return 1;
+    }
+
+    RemoteConfigDialogBase dialog(&device);
+    dialog.show();
+    RemoteSetWidget *frame = dialog.frame();
+    frame->pageButton(IPCamera::CatalogueIndex)->click();
+    auto *ipPage = qobject_cast<IPCamera *>(frame->page(IPCamera::CatalogueIndex));
+    frame->pageButton(5)->click();
+    auto *stream = qobject_cast<NvrStreamPage *>(frame->page(5));
+    if (!ipPage || !stream || stream->channelCombo()->count() < 2) {
+        std::fprintf(stderr, "the pages did not open\n");
+        return 1;
+    }
+
+    QVector<double> loads;
+    for (int run = 0; run < 21; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        ipPage->queryParam();
+        loads.append(timer.nsecsElapsed() / 1e6);
+    }
+    QVector<double> switches;
+    for (int run = 0; run < 41; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        stream->channelCombo()->setCurrentIndex(run % 2);
+        switches.append(timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("ip channel page load 64ch: %.2f ms\n", median(loads));
+    std::printf("stream channel switch: %.3f ms\n", median(switches));
+    QKVAdapterRelease();
+    Model_ServiceLocator::setRemoteConfigPages(nullptr);
+    return 0;
+}

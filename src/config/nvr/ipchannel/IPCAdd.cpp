@@ -1,0 +1,89 @@
+#include "IPCAdd.h"
+
+#include "IpChannelResult.h"
+#include "IpChannelRules.h"
+#include "LanguageTable.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace IpChannel;
+
+IPCAdd::IPCAdd(QWidget *parent)
+    : Widget_DialogBase(parent)
+{
+    setFixedSize(364, 217);
+    auto *form = new QFormLayout;
+    form->setVerticalSpacing(10);
+    auto row = [this, form](const char *name, int textId, QWidget *field) {
+        auto *label = new QLabel(getText(textId), this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setMinimumWidth(150);
+        field->setMinimumSize(180, 23);
+        form->addRow(label, field);
+    };
+    m_pEditIP = new QLineEdit(this);
+    m_pEditIP->setObjectName(QStringLiteral("m_pEditIP"));
+    m_pEditPort = new QLineEdit(this);
+    m_pEditPort->setObjectName(QStringLiteral("m_pEditPort"));
+    m_pComProtocol = new QComboBox(this);
+    m_pComProtocol->setObjectName(QStringLiteral("m_pComProtocol"));
+    m_pComProtocol->addItem(getText(1706), 0);
+    m_pComProtocol->addItem(getText(1707), 1);
+    m_pEditName = new QLineEdit(this);
+    m_pEditName->setObjectName(QStringLiteral("m_pEditName"));
+    m_pEditName->setMaxLength(35);
+    m_pEditPwd = new QLineEdit(this);
+    m_pEditPwd->setObjectName(QStringLiteral("m_pEditPwd"));
+    m_pEditPwd->setMaxLength(35);
+    m_pEditPwd->setEchoMode(QLineEdit::Password);
+    row("m_pLabIP", 175, m_pEditIP);
+    row("m_pLabPort", 176, m_pEditPort);
+    row("m_pLabProtocol", 184, m_pComProtocol);
+    row("m_pLabName", 45, m_pEditName);
+    row("m_pLabPwd", 46, m_pEditPwd);
+    m_pBtnOK = new QPushButton(getText(1495), this);
+    m_pBtnOK->setObjectName(QStringLiteral("m_pBtnOK"));
+    m_pBtnCancel = new QPushButton(getText(1496), this);
+    m_pBtnCancel->setObjectName(QStringLiteral("m_pBtnCancel"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_pBtnOK);
+    buttons->addWidget(m_pBtnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    connect(m_pBtnOK, &QPushButton::clicked, this, &IPCAdd::OnClickOk);
+    connect(m_pBtnCancel, &QPushButton::clicked, this, &IPCAdd::OnClickCancel);
+}
+
+void IPCAdd::OnClickOk()
+{
+    const QString typed = m_pEditIP->text().trimmed();
+    const QString address = storedAddress(typed);
+    if (address.isEmpty()) {
+        // Neither an IPv4 address nor a name the recorder could resolve.
+        m_pEditIP->setFocus();
+        m_pEditIP->selectAll();
+        return;
+    }
+    qDebug() << (isIpv4(typed) ? "This is IP" : "This is a host name");
+    ByteRecord record(RecordSize);
+    record.setText(Address, AddressWidth, address);
+    record.setU32(Port, m_pEditPort->text().trimmed().toUInt());
+    record.setU8(Protocol, quint8(qMax(0, m_pComProtocol->currentIndex())));
+    record.setText(User, TextWidth, m_pEditName->text());
+    record.setText(Password, TextWidth, m_pEditPwd->text());
+    emit doneRequest(ResultAccepted, new IpChannelResult(record));
+}
+
+void IPCAdd::OnClickCancel()
+{
+    emit doneRequest(ResultCancelled, nullptr);
+}

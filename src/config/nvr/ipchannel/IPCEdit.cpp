@@ -1,0 +1,151 @@
+#include "IPCEdit.h"
+
+#include "IpChannelResult.h"
+#include "IpChannelRules.h"
+#include "LanguageTable.h"
+#include "Model_ServiceLocator.h"
+#include "RemoteConfigPages.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace IpChannel;
+
+IPCEdit::IPCEdit(const ByteRecord &record, QWidget *parent)
+    : Widget_DialogBase(parent)
+    , m_record(record)
+{
+    setFixedSize(358, 355);
+    auto *form = new QFormLayout;
+    form->setVerticalSpacing(10);
+    auto row = [this, form](const char *name, int textId, QWidget *field, bool shown) {
+        auto *label = new QLabel(getText(textId), this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setMinimumWidth(150);
+        field->setMinimumSize(180, 23);
+        if (shown) {
+            form->addRow(label, field);
+        } else {
+            label->hide();
+            field->hide();
+        }
+    };
+    auto edit = [this](const char *name) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        return e;
+    };
+    m_pEditChannel = edit("m_pEditChannel");
+    m_pEditChannel->setReadOnly(true);
+    m_pEditChAlias = edit("m_pEditChAlias");
+    m_pEditChAlias->setMaxLength(35);
+    m_pComAliasPos = new QComboBox(this);
+    m_pComAliasPos->setObjectName(QStringLiteral("m_pComAliasPos"));
+    for (int id : {197, 198, 199, 200, 201})
+        m_pComAliasPos->addItem(getText(id));
+    m_pEditIP = edit("m_pEditIP");
+    m_pEditNetmask = edit("m_pEditNetmask");
+    m_pEditPort = edit("m_pEditPort");
+    m_pEditPort->setValidator(new QIntValidator(0, 65535, m_pEditPort));
+    m_pComProtocol = new QComboBox(this);
+    m_pComProtocol->setObjectName(QStringLiteral("m_pComProtocol"));
+    const int protocolIds[9] = {191, 1822, 1823, 1824, 195, 1825, 1826, 1827, 1830};
+    for (int value = 0; value < 9; ++value)
+        m_pComProtocol->addItem(getText(protocolIds[value]), value);
+    m_pEditUser = edit("m_pEditUser");
+    m_pEditUser->setMaxLength(35);
+    m_pEditPwd = edit("m_pEditPwd");
+    m_pEditPwd->setMaxLength(35);
+    m_pEditPwd->setEchoMode(QLineEdit::Password);
+    row("m_pLabChannel", 1489, m_pEditChannel, true);
+    row("m_pLabChAlias", 189, m_pEditChAlias, false);
+    row("m_pLabAliasPos", 190, m_pComAliasPos, false);
+    row("m_pLabIP", 175, m_pEditIP, true);
+    row("m_pLabNetmask", 181, m_pEditNetmask, true);
+    row("m_pLabPort", 176, m_pEditPort, true);
+    row("m_pLabProtocol", 184, m_pComProtocol, true);
+    row("m_pLabName", 45, m_pEditUser, true);
+    row("m_pLabPwd", 46, m_pEditPwd, true);
+
+    m_pEditChannel->setText(getText(1487)
+                            + QString::number(1 + channelOfSelector(m_record.u32(Selector))));
+    m_pEditChAlias->setText(m_record.text(Alias, TextWidth));
+    m_pComAliasPos->setCurrentIndex(m_record.u8(AliasPosition) < 5 ? m_record.u8(AliasPosition)
+                                                                    : 0);
+    m_pEditIP->setText(m_record.text(Address, AddressWidth));
+    m_pEditNetmask->setText(maskText(m_record));
+    m_pEditPort->setText(QString::number(m_record.u32(Port)));
+    const int protocol = m_pComProtocol->findData(int(m_record.u8(Protocol)));
+    m_pComProtocol->setCurrentIndex(protocol < 0 ? 0 : protocol);
+    m_pEditUser->setText(m_record.text(User, TextWidth));
+    m_pEditPwd->setText(m_record.text(Password, TextWidth));
+    // Only a protocol the operator picks is written back.
+    connect(m_pComProtocol, &QComboBox::activated, this, [this] { m_protocolChosen = true; });
+
+    m_pBtnOK = new QPushButton(getText(1495), this);
+    m_pBtnOK->setObjectName(QStringLiteral("m_pBtnOK"));
+    m_pBtnCancel = new QPushButton(getText(1496), this);
+    m_pBtnCancel->setObjectName(QStringLiteral("m_pBtnCancel"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_pBtnOK);
+    buttons->addWidget(m_pBtnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    connect(m_pBtnOK, &QPushButton::clicked, this, &IPCEdit::OnClickOk);
+    connect(m_pBtnCancel, &QPushButton::clicked, this, &IPCEdit::OnClickCancel);
+}
+
+void IPCEdit::OnClickOk()
+{
+    ByteRecord record = m_record;
+    record.setText(Alias, TextWidth, m_pEditChAlias->text());
+    record.setU8(AliasPosition, quint8(qMax(0, m_pComAliasPos->currentIndex())));
+
+    const QString typed = m_pEditIP->text().trimmed();
+    const QString address = storedAddress(typed);
+    if (address.isEmpty()) {
+        m_pEditIP->setFocus();
+        m_pEditIP->selectAll();
+        return;
+    }
+    if (isIpv4(address)) {
+        const quint32 own = m_record.u32(Selector);
+        for (const ByteRecord &other : std::as_const(m_records)) {
+            if (other.u32(Selector) == own)
+                continue;
+            const QString text = other.text(Address, AddressWidth);
+            if (isIpv4(text) && normalizeIpv4(text) == address) {
+                if (RemoteConfigPages *pages = Model_ServiceLocator::getRemoteConfigPages())
+                    pages->showToast(getText(1766));
+                return;
+            }
+        }
+    }
+    quint8 mask[4] = {};
+    if (!parseMask(m_pEditNetmask->text(), mask)) {
+        m_pEditNetmask->setFocus();
+        return;
+    }
+    record.setText(Address, AddressWidth, address);
+    for (int k = 0; k < 4; ++k)
+        record.setU8(Mask + k, mask[k]);
+    record.setU32(Port, m_pEditPort->text().trimmed().toUInt());
+    if (m_protocolChosen)
+        record.setU8(Protocol, quint8(m_pComProtocol->currentData().toInt()));
+    record.setText(User, TextWidth, m_pEditUser->text());
+    record.setText(Password, TextWidth, m_pEditPwd->text());
+    emit doneRequest(ResultAccepted, new IpChannelResult(record));
+}
+
+void IPCEdit::OnClickCancel()
+{
+    emit doneRequest(ResultCancelled, nullptr);
+}

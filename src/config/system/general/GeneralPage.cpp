@@ -1,0 +1,571 @@
+#include "GeneralPage.h"
+
+#include "AppNames.h"
+#include "CheckBox.h"
+#include "ComboBox.h"
+#include "DateEdit.h"
+#include "GeneralRules.h"
+#include "GroupBox.h"
+#include "KVConfig.h"
+#include "LanguageTable.h"
+#include "Model_ServiceLocator.h"
+#include "PageProtocol.h"
+#include "PageQuestion.h"
+#include "QKVAdapter.h"
+#include "TimeEdit.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace GeneralRules;
+using R = GeneralRecord;
+
+namespace {
+
+enum Row { DateRow, TimeRow, DateFormatRow, TimeFormatRow, RegionRow, VideoRow, Choice135Row,
+           Choice154Row, Choice1821Row };
+const int kRowLabels[9] = {128, 129, 131, 132, 133, 134, 135, 154, 1821};
+const char *const kDateFormats[3] = {"MM/dd/yyyy", "yyyy-MM-dd", "dd/MM/yyyy"};
+
+QString timeServerHost(int value)
+{
+    // Installation constants: an edition ships its own hosts in "default.ini".
+    static const char *const fallback[4] = {"time.windows.com", "time.nist.gov",
+                                            "pool.ntp.org", ""};
+    const QSettings ini(QDir(programDir()).filePath(QStringLiteral("default.ini")),
+                        QSettings::IniFormat);
+    const QString key = QStringLiteral("installation/ntp_host_%1").arg(value);
+    return ini.value(key, QString::fromLatin1(fallback[value])).toString();
+}
+
+QString zoneName(int value)
+{
+    static const int minutes[34] = {-720, -660, -600, -540, -480, -420, -360, -300, -270,
+                                    -240, -210, -180, -120, -60, 0, 60, 120, 180, 210, 240,
+                                    270, 300, 330, 345, 360, 390, 420, 480, 540, 570, 600,
+                                    660, 720, 780};
+    const int m = minutes[value];
+    if (m == 0)
+        return QStringLiteral("GMT");
+    return QStringLiteral("GMT%1%2:%3")
+        .arg(m < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(qAbs(m) / 60, 2, 10, QLatin1Char('0'))
+        .arg(qAbs(m) % 60, 2, 10, QLatin1Char('0'));
+}
+
+void fill(ComboBox *combo, std::initializer_list<int> ids)
+{
+    combo->clear();
+    for (int id : ids)
+        combo->addItem(getText(id));
+}
+
+void fillRange(ComboBox *combo, int first, int count)
+{
+    combo->clear();
+    for (int k = 0; k < count; ++k)
+        combo->addItem(getText(first + k));
+}
+
+// A device value with no list entry shows no selection.
+void showPosition(ComboBox *combo, int position)
+{
+    combo->setCurrentIndex(position >= 0 && position < combo->count() ? position : -1);
+}
+
+template <typename Edit, typename Value>
+void setQuietly(Edit *edit, void (Edit::*setter)(Value), Value value)
+{
+    const QSignalBlocker blocker(edit);
+    (edit->*setter)(value);
+}
+
+} // namespace
+
+GeneralPage::GeneralPage(QWidget *parent)
+    : ParamDlg(parent)
+{
+    setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
+    m_pInfo->setText(getText(127));
+    buildControls();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (DateEdit *edit : {m_pDate, m_pStartDate, m_pEndDate})
+        setQuietly<QDateTimeEdit, QDate>(edit, &QDateTimeEdit::setDate, now.date());
+    for (TimeEdit *edit : {m_pTime, m_pWeekStartTime, m_pWeekEndTime, m_pDateStartTime,
+                           m_pDateEndTime})
+        setQuietly<QDateTimeEdit, QTime>(edit, &QDateTimeEdit::setTime, now.time());
+    m_clock.start();
+    m_elapsedMs = [this] { return m_clock.elapsed(); };
+    m_clockBase = now;
+    m_baseElapsedMs = 0;
+    m_pTick = new QTimer(this);
+    m_pTick->setInterval(1000);
+    connect(m_pTick, &QTimer::timeout, this, &GeneralPage::timeAdd);
+    m_pTick->start();
+    connect(m_pDate, &QDateTimeEdit::dateChanged, this, &GeneralPage::clockEdited);
+    connect(m_pTime, &QDateTimeEdit::timeChanged, this, &GeneralPage::clockEdited);
+}
+
+void GeneralPage::buildControls()
+{
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(20);
+    grid->setVerticalSpacing(8);
+    m_pDate = new DateEdit(this);
+    m_pDate->setCalendarPopup(true);
+    m_pTime = new TimeEdit(this);
+    m_pDateFormat = new ComboBox(this);
+    m_pTimeFormat = new ComboBox(this);
+    m_pRegion = new QLineEdit(this);
+    m_pRegion->setReadOnly(true);
+    m_pVideo = new QLineEdit(this);
+    m_pVideo->setReadOnly(true);
+    m_pChoice135 = new ComboBox(this);
+    m_pChoice154 = new ComboBox(this);
+    m_pChoice1821 = new ComboBox(this);
+    QWidget *fields[9] = {m_pDate, m_pTime, m_pDateFormat, m_pTimeFormat, m_pRegion,
+                          m_pVideo, m_pChoice135, m_pChoice154, m_pChoice1821};
+    for (int row = 0; row < 9; ++row) {
+        m_pRowLabels[row] = new QLabel(getText(kRowLabels[row]), this);
+        m_pRowLabels[row]->setFixedSize(120, 23);
+        fields[row]->setFixedSize(120, 23);
+        grid->addWidget(m_pRowLabels[row], row, 0);
+        grid->addWidget(fields[row], row, 1);
+    }
+    m_pMeridiem = new QLineEdit(this);
+    m_pMeridiem->setReadOnly(true);
+    m_pMeridiem->setFixedSize(40, 23);
+    m_pMeridiem->hide();
+    m_pPcClock = new QPushButton(getText(130), this);
+    m_pPcClock->setFixedHeight(23);
+    grid->addWidget(m_pMeridiem, TimeRow, 2);
+    grid->addWidget(m_pPcClock, TimeRow, 3);
+    grid->setColumnStretch(4, 1);
+
+    m_pDst = new GroupBox(this);
+    m_pDst->setTitle(getText(136));
+    auto *dst = new QGridLayout(m_pDst);
+    m_pDstChoice = new ComboBox(m_pDst);
+    m_pRule = new ComboBox(m_pDst);
+    dst->addWidget(new QLabel(getText(137), m_pDst), 0, 0);
+    dst->addWidget(m_pDstChoice, 0, 1);
+    dst->addWidget(new QLabel(getText(138), m_pDst), 0, 2);
+    dst->addWidget(m_pRule, 0, 3);
+    m_pWeekGroup = new QGroupBox(getText(139), m_pDst);
+    auto *week = new QGridLayout(m_pWeekGroup);
+    for (int k = 0; k < 6; ++k) {
+        m_pWeekRule[k] = new ComboBox(m_pWeekGroup);
+        week->addWidget(m_pWeekRule[k], k / 3, 1 + k % 3);
+    }
+    m_pWeekStartTime = new TimeEdit(m_pWeekGroup);
+    m_pWeekEndTime = new TimeEdit(m_pWeekGroup);
+    week->addWidget(new QLabel(getText(140), m_pWeekGroup), 0, 0);
+    week->addWidget(m_pWeekStartTime, 0, 4);
+    week->addWidget(new QLabel(getText(141), m_pWeekGroup), 1, 0);
+    week->addWidget(m_pWeekEndTime, 1, 4);
+    m_pDateGroup = new QGroupBox(getText(142), m_pDst);
+    auto *byDate = new QGridLayout(m_pDateGroup);
+    m_pStartDate = new DateEdit(m_pDateGroup);
+    m_pEndDate = new DateEdit(m_pDateGroup);
+    m_pDateStartTime = new TimeEdit(m_pDateGroup);
+    m_pDateEndTime = new TimeEdit(m_pDateGroup);
+    byDate->addWidget(new QLabel(getText(140), m_pDateGroup), 0, 0);
+    byDate->addWidget(m_pStartDate, 0, 1);
+    byDate->addWidget(m_pDateStartTime, 0, 2);
+    byDate->addWidget(new QLabel(getText(141), m_pDateGroup), 1, 0);
+    byDate->addWidget(m_pEndDate, 1, 1);
+    byDate->addWidget(m_pDateEndTime, 1, 2);
+    dst->addWidget(m_pWeekGroup, 1, 0, 1, 4);
+    dst->addWidget(m_pDateGroup, 2, 0, 1, 4);
+
+    m_pNtp = new GroupBox(this);
+    m_pNtp->setTitle(getText(143));
+    auto *ntp = new QGridLayout(m_pNtp);
+    m_pServer = new ComboBox(m_pNtp);
+    m_pServer->setFixedSize(180, 23);
+    m_pZone = new ComboBox(m_pNtp);
+    m_pZone->setFixedSize(180, 23);
+    ntp->addWidget(new QLabel(getText(144), m_pNtp), 0, 0);
+    ntp->addWidget(m_pServer, 0, 1);
+    ntp->addWidget(new QLabel(getText(145), m_pNtp), 1, 0);
+    ntp->addWidget(m_pZone, 1, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(m_pInfo);
+    layout->addLayout(grid);
+    layout->addWidget(m_pDst);
+    layout->addWidget(m_pNtp);
+    layout->addStretch();
+}
+
+TimeEdit *GeneralPage::ruleTimeEdit(bool byDate, bool end) const
+{
+    if (byDate)
+        return end ? m_pDateEndTime : m_pDateStartTime;
+    return end ? m_pWeekEndTime : m_pWeekStartTime;
+}
+
+void GeneralPage::setElapsedSource(std::function<qint64()> elapsedMs)
+{
+    m_elapsedMs = std::move(elapsedMs);
+    m_baseElapsedMs = m_elapsedMs();
+}
+
+bool GeneralPage::nvrOrHybrid() const
+{
+    const int hybrid = m_pDeviceInfo ? m_pDeviceInfo->facts().hybridKind : 0;
+    return m_deviceType == 3 || hybrid == 1;
+}
+
+bool GeneralPage::ownServerList() const
+{
+    const KVConfig *c = Model_ServiceLocator::getConfig();
+    return c && c->isCastrow() && !c->isBrenlow();
+}
+
+bool GeneralPage::trosk() const
+{
+    const KVConfig *c = Model_ServiceLocator::getConfig();
+    return c && c->isTrosk();
+}
+
+void GeneralPage::setRowShown(QLabel *label, QWidget *field, bool shown)
+{
+    label->setVisible(shown);
+    field->setVisible(shown);
+}
+
+void GeneralPage::initControls()
+{
+    const KVConfig *config = Model_ServiceLocator::getConfig();
+    fill(m_pDateFormat, {146, 147, 148});
+    fill(m_pTimeFormat, {1524, 1523});
+    if (m_deviceType == 3)
+        fill(m_pChoice135, {1492, 1509, 1512, 1513, 1515, 1516});
+    else if (config && config->isMordane())
+        fill(m_pChoice135, {1509, 1512, 1513, 1515, 1518, 1492});
+    else
+        fill(m_pChoice135, {1509, 1512, 1513, 1515, 1516, 1492});
+    fill(m_pChoice154, {1493, 1494});
+    fill(m_pChoice1821, {1493, 1494});
+    fill(m_pDstChoice, {1520, 1521});
+    fill(m_pRule, {139, 142});
+    for (int k = 0; k < 6; ++k) {
+        switch (k % 3) {
+        case 0: fillRange(m_pWeekRule[k], 1553, 12); break;
+        case 1: fill(m_pWeekRule[k], {149, 150, 151, 1767, 152}); break;
+        default: fillRange(m_pWeekRule[k], 1532, 7); break;
+        }
+    }
+    m_pServer->clear();
+    const bool own = ownServerList();
+    for (int position = 0; position < 3; ++position) {
+        const int value = timeServerValue(position, own);
+        m_pServer->addItem(QCoreApplication::translate("GeneralPage",
+                                                       qPrintable(timeServerHost(value))));
+    }
+    m_pZone->clear();
+    for (int value = 0; value < 34; ++value)
+        m_pZone->addItem(zoneName(value));
+
+    const QDate first = trosk() ? QDate(1000, 1, 1) : QDate(2000, 1, 1);
+    for (DateEdit *edit : {m_pDate, m_pStartDate, m_pEndDate}) {
+        const QSignalBlocker blocker(edit);
+        edit->setDateRange(first, QDate(2036, 12, 31));
+    }
+    const bool camera = m_deviceType == 4;
+    setRowShown(m_pRowLabels[RegionRow], m_pRegion, !camera);
+    setRowShown(m_pRowLabels[VideoRow], m_pVideo, !camera);
+    setRowShown(m_pRowLabels[Choice135Row], m_pChoice135, !camera);
+    setRowShown(m_pRowLabels[Choice154Row], m_pChoice154, m_modelByte == 2);
+    setRowShown(m_pRowLabels[Choice1821Row], m_pChoice1821, false);
+    m_pDst->setVisible(!trosk());
+    m_pWeekGroup->setEnabled(true);
+    m_pDateGroup->setEnabled(false);
+    {
+        const QSignalBlocker blocker(m_pDateFormat);
+        m_pDateFormat->setCurrentIndex(0);
+    }
+    OnCbnSelchangeDateformat();
+
+    connect(m_pPcClock, &QPushButton::clicked, this, &GeneralPage::OnBnClickedButtonPc,
+            Qt::UniqueConnection);
+    connect(m_pRule, &QComboBox::currentIndexChanged, this,
+            &GeneralPage::OnCbnSelchangeDstmode, Qt::UniqueConnection);
+    connect(m_pDst, &QGroupBox::clicked, this, &GeneralPage::OnBnClickedCheckDst,
+            Qt::UniqueConnection);
+    connect(m_pTimeFormat, &QComboBox::currentIndexChanged, this,
+            &GeneralPage::OnCbnSelchangeTimeformat, Qt::UniqueConnection);
+    connect(m_pDateFormat, &QComboBox::currentIndexChanged, this,
+            &GeneralPage::OnCbnSelchangeDateformat, Qt::UniqueConnection);
+}
+
+int GeneralPage::queryParam()
+{
+    return query(false);
+}
+
+int GeneralPage::queryDefaultParam()
+{
+    const int result = query(true);
+    if (result == 0) {
+        // Loaded defaults are saved like an edit.
+        QCoreApplication::postEvent(this,
+                                    new QEvent(QEvent::Type(RemoteConfig::PageModifiedEventType)));
+    }
+    return result;
+}
+
+int GeneralPage::query(bool defaults)
+{
+    m_record.clear();
+    m_record.answer().setU32(0, R::NewSize);
+    ParamQueryExRequest request;
+    request.paramId = R::ParamId;
+    request.header = m_record.answer().data();
+    request.headerSize = R::NewSize;
+    const int result = defaults ? QKVAdapterQueryDefaultParamEx(m_loginHandle, &request)
+                                : QKVAdapterQueryParamEx(m_loginHandle, &request);
+    if (result != 0) {
+        setEnabled(false);
+        return result;
+    }
+    m_record.takeAnswer();
+    qDebug() << (m_record.oldLayout() ? "Old" : "New") << m_record.timeBlock().u32(0)
+             << m_record.networkTime().u32(0) << m_record.sizeWord();
+    showRecord();
+    RemoteConfig::setPageReady(true);
+    setEnabled(true);
+    return 0;
+}
+
+void GeneralPage::showRecord()
+{
+    const ByteRecord &t = m_record.timeBlock();
+    const ByteRecord &n = m_record.networkTime();
+    m_pRegion->setText(getText(regionTextId(m_record.regionValue())));
+    m_pVideo->setText(getText(m_record.videoValue() == 0 ? 1483 : 1484));
+    showPosition(m_pChoice135, m_record.choice135());
+    showPosition(m_pChoice154, m_record.choice154());
+    showPosition(m_pChoice1821, m_record.choice1821());
+
+    m_pNtp->setChecked(n.u8(R::NEnabled) != 0);
+    showPosition(m_pServer, timeServerPosition(n.u8(R::NServer), ownServerList()));
+    showPosition(m_pZone, n.u8(R::NZone));
+
+    const int timeFormat = m_record.timeFormat(nvrOrHybrid());
+    if (m_pTimeFormat->currentIndex() == timeFormat)
+        OnCbnSelchangeTimeformat();
+    else
+        showPosition(m_pTimeFormat, timeFormat);
+    showPosition(m_pDateFormat, m_record.dateFormat(nvrOrHybrid()));
+
+    m_pDst->setChecked(t.u8(R::TDst) != 0);
+    showPosition(m_pDstChoice, t.u8(R::TDstChoice));
+    showPosition(m_pRule, t.u8(R::TDstRule));
+    for (int k = 0; k < 6; ++k)
+        showPosition(m_pWeekRule[k], t.u8(R::TWeekRule + k));
+
+    const int year = qint16(2000 + qint16(t.u16(R::TYear)));
+    const int f[6] = {year, t.u8(R::TMonth), t.u8(R::TDay), t.u8(R::THour),
+                      t.u8(R::TMinute), t.u8(R::TSecond)};
+    if (trosk() || dateTimePlausible(f[0], f[1], f[2], f[3], f[4], f[5])) {
+        const QDateTime clock(QDate(f[0], f[1], f[2]), QTime(f[3], f[4], f[5]));
+        if (clock.isValid())
+            setClock(clock);
+    }
+    for (bool end : {false, true}) {
+        const int y = 2000 + t.u8(end ? R::TEndYear : R::TStartYear);
+        const int mo = t.u8(end ? R::TEndMonth : R::TStartMonth);
+        const int d = t.u8((end ? R::TEndMonth : R::TStartMonth) + 1);
+        const int base = end ? R::TEndHour : R::TStartHour;
+        const int h = t.u8(base), mi = t.u8(base + 1), s = t.u8(base + 2);
+        if (!trosk() && !dateTimePlausible(y, mo, d, h, mi, s))
+            continue;
+        const QDate date(y, mo, d);
+        const QTime time(h, mi, s);
+        if (date.isValid())
+            setQuietly<QDateTimeEdit, QDate>(ruleDateEdit(end), &QDateTimeEdit::setDate, date);
+        if (time.isValid()) {
+            ruleTimeEdit(true, end)->setTime(time);
+            ruleTimeEdit(false, end)->setTime(time);
+        }
+    }
+}
+
+void GeneralPage::setClock(const QDateTime &deviceClock)
+{
+    m_clockBase = deviceClock;
+    m_baseElapsedMs = m_elapsedMs();
+    timeAdd();
+}
+
+QDateTime GeneralPage::shownClock() const
+{
+    return m_clockBase.addMSecs(m_elapsedMs() - m_baseElapsedMs);
+}
+
+void GeneralPage::timeAdd()
+{
+    const QDateTime now = shownClock();
+    QDate date = now.date();
+    if (trosk()) {
+        const PersianDate p = toPersian(date.year(), date.month(), date.day());
+        date = QDate(p.year, p.month, p.day);
+    }
+    if (date.isValid())
+        setQuietly<QDateTimeEdit, QDate>(m_pDate, &QDateTimeEdit::setDate, date);
+    setQuietly<QDateTimeEdit, QTime>(m_pTime, &QDateTimeEdit::setTime, now.time());
+}
+
+void GeneralPage::clockEdited()
+{
+    // The operator set the clock: it runs on from the value he entered.
+    QDate date = m_pDate->date();
+    if (trosk())
+        date = fromPersian({date.year(), date.month(), date.day()});
+    if (!date.isValid())
+        date = shownClock().date();
+    m_clockBase = QDateTime(date, m_pTime->time());
+    m_baseElapsedMs = m_elapsedMs();
+}
+
+int GeneralPage::setParam()
+{
+    timeAdd();
+    ByteRecord &t = m_record.timeBlock();
+    ByteRecord &n = m_record.networkTime();
+    const bool own = ownServerList();
+    n.setU8(R::NEnabled, m_pNtp->isChecked() ? 1 : 0);
+    if (m_pServer->currentIndex() >= 0)
+        n.setU8(R::NServer, quint8(timeServerValue(m_pServer->currentIndex(), own)));
+    if (m_pZone->currentIndex() >= 0)
+        n.setU8(R::NZone, quint8(m_pZone->currentIndex()));
+
+    const int rule = m_pRule->currentIndex();
+    if (rule == 1
+        && dateRuleRefused(m_pStartDate->date(), m_pDateStartTime->time(), m_pEndDate->date(),
+                           m_pDateEndTime->time())) {
+        if (PageQuestion::ask(1631, getText(153), this) != 0) {
+            setQuietly<QDateTimeEdit, QDate>(m_pEndDate, &QDateTimeEdit::setDate,
+                                             m_pStartDate->date());
+            m_pDateEndTime->setTime(m_pDateStartTime->time());
+        }
+        return 1;
+    }
+
+    const QDateTime clock = shownClock();
+    t.setU16(R::TYear, quint16(qint16(clock.date().year() - 2000)));
+    t.setU8(R::TMonth, quint8(clock.date().month()));
+    t.setU8(R::TDay, quint8(clock.date().day()));
+    t.setU8(R::THour, quint8(clock.time().hour()));
+    t.setU8(R::TMinute, quint8(clock.time().minute()));
+    t.setU8(R::TSecond, quint8(clock.time().second()));
+
+    if (m_pTimeFormat->currentIndex() >= 0)
+        m_record.setTimeFormat(nvrOrHybrid(), quint8(m_pTimeFormat->currentIndex()));
+    if (m_pDateFormat->currentIndex() >= 0)
+        m_record.setDateFormat(nvrOrHybrid(), quint8(m_pDateFormat->currentIndex()));
+
+    t.setU8(R::TDst, m_pDst->isChecked() ? 1 : 0);
+    if (m_pDstChoice->currentIndex() >= 0)
+        t.setU8(R::TDstChoice, quint8(m_pDstChoice->currentIndex()));
+    if (rule >= 0)
+        t.setU8(R::TDstRule, quint8(rule));
+    if (rule == 0) {
+        for (int k = 0; k < 6; ++k) {
+            if (m_pWeekRule[k]->currentIndex() >= 0)
+                t.setU8(R::TWeekRule + k, quint8(m_pWeekRule[k]->currentIndex()));
+        }
+    } else if (rule == 1) {
+        for (bool end : {false, true}) {
+            const QDate d = ruleDateEdit(end)->date();
+            const int at = end ? R::TEndYear : R::TStartYear;
+            t.setU8(at, quint8(d.year() - 2000));
+            t.setU8(at + 1, quint8(d.month()));
+            t.setU8(at + 2, quint8(d.day()));
+        }
+    }
+    if (rule == 0 || rule == 1) {
+        for (bool end : {false, true}) {
+            const QTime time = ruleTimeEdit(rule == 1, end)->time();
+            const int at = end ? R::TEndHour : R::TStartHour;
+            t.setU8(at, quint8(time.hour()));
+            t.setU8(at + 1, quint8(time.minute()));
+            t.setU8(at + 2, quint8(time.second()));
+        }
+    }
+
+    if (m_pChoice135->currentIndex() >= 0)
+        m_record.setChoice135(quint8(m_pChoice135->currentIndex()));
+    if (m_pChoice154->currentIndex() >= 0)
+        m_record.setChoice154(quint8(m_pChoice154->currentIndex()));
+    if (m_pChoice1821->currentIndex() >= 0)
+        m_record.setChoice1821(quint8(m_pChoice1821->currentIndex()));
+
+    const ByteRecord out = m_record.encode();
+    qDebug() << (m_record.oldLayout() ? "Old SetParam" : "new SetParam") << out.u32(0);
+    ParamSetRequest request;
+    request.paramId = R::ParamId;
+    request.header = out.constData();
+    return QKVAdapterSetParam(m_loginHandle, &request);
+}
+
+void GeneralPage::OnBnClickedButtonPc()
+{
+    setClock(QDateTime::currentDateTime());
+    setParam();
+}
+
+void GeneralPage::OnCbnSelchangeDstmode()
+{
+    const bool byWeek = m_pRule->currentIndex() == 0;
+    m_pWeekGroup->setEnabled(byWeek);
+    m_pDateGroup->setEnabled(!byWeek);
+}
+
+void GeneralPage::OnBnClickedCheckDst()
+{
+    if (m_pDst->isChecked())
+        OnCbnSelchangeDstmode();
+}
+
+void GeneralPage::OnCbnSelchangeTimeformat()
+{
+    update();
+    if (m_pTimeFormat->currentIndex() == 1) {
+        m_pMeridiem->setText(getText(m_pTime->time().hour() <= 12 ? 1485 : 1486));
+        m_pMeridiem->show();
+        m_pTime->setDisplayFormat(QStringLiteral("hh:mm:ss a"));
+    } else {
+        m_pMeridiem->hide();
+        m_pTime->setDisplayFormat(QStringLiteral("hh:mm:ss"));
+    }
+}
+
+void GeneralPage::OnCbnSelchangeDateformat()
+{
+    update();
+    const int position = m_pDateFormat->currentIndex();
+    if (position < 0 || position > 2)
+        return;
+    const QString format = QString::fromLatin1(kDateFormats[position]);
+    for (DateEdit *edit : {m_pDate, m_pStartDate, m_pEndDate})
+        edit->setDisplayFormat(format);
+}
+
+void GeneralPage::OnDtnDatetimechangeTime()
+{
+    OnCbnSelchangeTimeformat();
+}

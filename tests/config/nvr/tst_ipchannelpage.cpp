@@ -1,0 +1,395 @@
+#include "ConfigTestEnv.h"
+#include "Dialog_Base.h"
+#include "IPCAdd.h"
+#include "IPCAddQuick.h"
+#include "IPCEdit.h"
+#include "IPCamera.h"
+#include "IpChannelRules.h"
+#include "KVActionHooks.h"
+#include "Model_ServiceLocator.h"
+#include "PageQuestion.h"
+#include "RemoteConfigDialogBase.h"
+#include "RemoteConfigPages.h"
+#include "RemoteConfigSetup.h"
+#include "RemoteSetWidget.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace ConfigTestEnv;
+using namespace IpChannel;
+
+namespace {
+
+const QString kNvr = QStringLiteral("Campus NVR 64");
+const QString kHybrid = QStringLiteral("Shop Hybrid 16");
+
+ByteRecord recordAt(const QByteArray &bytes, int k)
+{
+    return ByteRecord::fromBytes(bytes.mid(k * RecordSize, RecordSize));
+}
+
+} // namespace
+
+// The IP-channel page, its dialogs and the quick add over the simulated fleet, opened the way
+// the running client does it.
+class tst_IpChannelPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void tableShowsCameraRows();
+    void hybridRowsFollowAnalogChannels();
+    void poeRowsRefuseActions();
+    void addNormalisesAddressOnHighChannel();
+    void editKeepsHostNameAndRefusesDuplicate();
+    void refusedWriteIsReported();
+    void removeCheckedRows();
+    void quickAddPlacesCameras();
+
+private:
+    IPCamera *openPage(const QString &device);
+    void setCamera(const QString &device, int channel, const QByteArray &address);
+    // Runs the next dialog with `script`; returns what the dialog ended with (-2: still open).
+    void answerDialog(std::function<void(QWidget *content)> script);
+
+    std::unique_ptr<RemoteConfigPages> m_pages;
+    QMap<QString, KVDevice *> m_devices;
+    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
+    std::function<void(QWidget *)> m_script;
+    int m_dialogs = 0;
+    int m_lastDialogResult = 0;
+    int m_answer = 0;
+};
+
+void tst_IpChannelPage::initTestCase()
+{
+    QVERIFY(freshDatabase());
+    setEdition(QStringLiteral("tarvelon"));
+    m_pages.reset(new RemoteConfigPages);
+    Model_ServiceLocator::setRemoteConfigPages(m_pages.get());
+    RemoteConfigSetup::registerPages(m_pages.get());
+    PageQuestion::setHandler([this](int, const QString &) { return m_answer; });
+    IPCamera::setDialogRunner([this](Dialog_Base &dialog) {
+        ++m_dialogs;
+        dialog.setResult(-2);
+        dialog.show();
+        if (m_script)
+            m_script(dialog.contentWidget());
+        m_lastDialogResult = dialog.result();
+        return dialog.result();
+    });
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QKVAdapterRelease();
+    fleet->clearDevices();
+    KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kNvr, 7421);
+    nvr.setChannelCount(64);
+    fleet->addDevice(nvr);
+    fleet->addDevice(fleetDevice(KVSimDevice::Hybrid, kHybrid, 7422));
+    fleet->resetControls();
+    fleet->setLoginDelay(1);
+    fleet->setReplyDelay(1);
+    QKVAdapterInit();
+    for (const QString &name : {kNvr, kHybrid}) {
+        KVDevice *device = loginDevice(fleet->device(name));
+        QVERIFY2(device, qPrintable(name));
+        m_devices.insert(name, device);
+    }
+}
+
+void tst_IpChannelPage::cleanupTestCase()
+{
+    IPCamera::setDialogRunner(nullptr);
+    PageQuestion::setHandler(nullptr);
+    KVActionHooks::reset();
+    QKVAdapterRelease();
+    qDeleteAll(m_devices);
+    Model_ServiceLocator::setRemoteConfigPages(nullptr);
+    m_pages.reset();
+    SqlConnection::closeThreadConnection();
+}
+
+void tst_IpChannelPage::init()
+{
+    KVSimFleet::instance()->clearFaults();
+    KVSimFleet::instance()->clearJournal();
+    m_script = nullptr;
+    m_dialogs = 0;
+    m_answer = 0;
+}
+
+void tst_IpChannelPage::cleanup()
+{
+    m_dialog.reset();
+}
+
+IPCamera *tst_IpChannelPage::openPage(const QString &device)
+{
+    m_dialog.reset(new RemoteConfigDialogBase(m_devices.value(device)));
+    m_dialog->show();
+    RemoteSetWidget *frame = m_dialog->frame();
+    if (!frame->isButtonListed(IPCamera::CatalogueIndex))
+        return nullptr;
+    frame->pageButton(IPCamera::CatalogueIndex)->click();
+    return qobject_cast<IPCamera *>(frame->page(IPCamera::CatalogueIndex));
+}
+
+void tst_IpChannelPage::setCamera(const QString &device, int channel, const QByteArray &address)
+{
+    QVERIFY(KVSimFleet::instance()->editDevice(device, [&](KVSimDevice &d) {
+        QByteArray &item = d.current[530].items[channel];
+        item[90] = address.isEmpty() ? 0 : 1;
+        QByteArray field = address;
+        field.resize(64, '\0');
+        item.replace(328, 64, field);
+        d.channels[channel].state = address.isEmpty() ? 0 : 2;
+    }));
+}
+
+void tst_IpChannelPage::answerDialog(std::function<void(QWidget *)> script)
+{
+    m_script = std::move(script);
+}
+
+void tst_IpChannelPage::tableShowsCameraRows()
+{
+    setCamera(kNvr, 9, "10.1.1.9");
+    setCamera(kNvr, 11, "");
+    IPCamera *page = openPage(kNvr);
+    QVERIFY(page);
+    QVERIFY(page->isEnabled());
+    QTableWidget *table = page->table();
+    QCOMPARE(table->rowCount(), 64);
+    QVERIFY(page->rowHasCamera(9));
+    QCOMPARE(table->item(9, 5)->text(), QStringLiteral("10.1.1.9"));
+    QVERIFY(table->item(9, 3));
+    QVERIFY(table->item(9, 4));
+    QCOMPARE(table->item(9, 1)->text(), QStringLiteral("t148710"));
+    QVERIFY(!page->rowHasCamera(11));
+    QVERIFY(!table->item(11, 3));
+    QVERIFY(!table->item(11, 5));
+    // Column 3 of a row without a camera starts nothing.
+    page->OnCellClicked(11, 3);
+    QCOMPARE(m_dialogs, 0);
+    // The page never counts as modified.
+    QVERIFY(!RemoteConfig::pageModified(IPCamera::CatalogueIndex));
+}
+
+void tst_IpChannelPage::hybridRowsFollowAnalogChannels()
+{
+    const int analog = KVSimFleet::instance()->device(kHybrid).info.analogCount;
+    setCamera(kHybrid, analog, "");
+    IPCamera *page = openPage(kHybrid);
+    QVERIFY(page);
+    QCOMPARE(page->analogCount(), analog);
+    QCOMPARE(page->table()->item(0, 1)->text(), QStringLiteral("t14871"));
+    answerDialog([](QWidget *content) {
+        auto *add = qobject_cast<IPCAdd *>(content);
+        QVERIFY(add);
+        add->addressEdit()->setText(QStringLiteral("10.2.0.1"));
+        add->okButton()->click();
+    });
+    KVSimFleet::instance()->clearJournal();
+    page->OnCellClicked(0, 2);
+    QCOMPARE(m_dialogs, 1);
+    const ByteRecord sent = ByteRecord::fromBytes(
+        KVSimFleet::instance()->lastSet(kHybrid, ParamId));
+    QCOMPARE(sent.u32(Selector), selectorWord(analog));
+    QCOMPARE(sent.u8(InUse), quint8(1));
+    QVERIFY(page->rowHasCamera(0));
+}
+
+void tst_IpChannelPage::poeRowsRefuseActions()
+{
+    QSignalSpy toasts(m_pages.get(), &RemoteConfigPages::toastShown);
+    IPCamera *page = openPage(kNvr);
+    QVERIFY(page);
+    QVERIFY(page->poePortCount() > 0);
+    QCOMPARE(page->records().first().u8(PoeUnlock), quint8(0));
+    KVSimFleet::instance()->clearJournal();
+    const bool camera = page->rowHasCamera(1);
+    page->OnCellClicked(1, 2);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.at(0).at(0).toString(),
+             camera ? QStringLiteral("POE you cant delete IPC")
+                    : QStringLiteral("POE you cant add IPC"));
+    QCOMPARE(m_dialogs, 0);
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+}
+
+void tst_IpChannelPage::addNormalisesAddressOnHighChannel()
+{
+    setCamera(kNvr, 33, "");
+    IPCamera *page = openPage(kNvr);
+    QVERIFY(page);
+    answerDialog([](QWidget *content) {
+        auto *add = qobject_cast<IPCAdd *>(content);
+        add->addressEdit()->setText(QStringLiteral("192.168.001.010"));
+        add->portEdit()->setText(QStringLiteral("8000"));
+        add->okButton()->click();
+    });
+    page->OnCellClicked(33, 2);
+    const ByteRecord sent = ByteRecord::fromBytes(KVSimFleet::instance()->lastSet(kNvr, ParamId));
+    QCOMPARE(sent.size(), int(RecordSize));
+    QCOMPARE(sent.u32(Selector), 0xFFFF0021u);
+    QCOMPARE(sent.text(Address, AddressWidth), QStringLiteral("192.168.1.10"));
+    QCOMPARE(sent.u32(Port), 8000u);
+    QCOMPARE(page->table()->item(33, 5)->text(), QStringLiteral("192.168.1.10"));
+
+    // An address that is neither IPv4 nor a name keeps the dialog open and sends nothing.
+    setCamera(kNvr, 34, "");
+    page->refrush();
+    KVSimFleet::instance()->clearJournal();
+    answerDialog([](QWidget *content) {
+        auto *add = qobject_cast<IPCAdd *>(content);
+        add->addressEdit()->setText(QStringLiteral("10.0.0.300"));
+        add->okButton()->click();
+    });
+    page->OnCellClicked(34, 2);
+    QCOMPARE(m_lastDialogResult, -2);
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+}
+
+void tst_IpChannelPage::editKeepsHostNameAndRefusesDuplicate()
+{
+    setCamera(kNvr, 20, "cam.local");
+    setCamera(kNvr, 21, "10.9.9.21");
+    IPCamera *page = openPage(kNvr);
+    QVERIFY(page);
+    answerDialog([](QWidget *content) {
+        auto *edit = qobject_cast<IPCEdit *>(content);
+        QVERIFY(edit);
+        QCOMPARE(edit->channelEdit()->text(), QStringLiteral("t148721"));
+        edit->portEdit()->setText(QStringLiteral("8554"));
+        edit->okButton()->click();
+    });
+    const quint8 protocolBefore = page->records().at(20).u8(Protocol);
+    page->OnCellClicked(20, 3);
+    ByteRecord sent = ByteRecord::fromBytes(KVSimFleet::instance()->lastSet(kNvr, ParamId));
+    QCOMPARE(sent.text(Address, AddressWidth), QStringLiteral("cam.local"));
+    QCOMPARE(sent.u32(Port), 8554u);
+    QCOMPARE(sent.u8(Protocol), protocolBefore);
+
+    // Another channel's address, written with leading zeros, is a duplicate.
+    QSignalSpy toasts(m_pages.get(), &RemoteConfigPages::toastShown);
+    KVSimFleet::instance()->clearJournal();
+    answerDialog([](QWidget *content) {
+        auto *edit = qobject_cast<IPCEdit *>(content);
+        edit->addressEdit()->setText(QStringLiteral("010.009.009.021"));
+        edit->okButton()->click();
+    });
+    page->OnCellClicked(20, 3);
+    QCOMPARE(m_lastDialogResult, -2);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("t1766"));
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+}
+
+void tst_IpChannelPage::refusedWriteIsReported()
+{
+    setCamera(kNvr, 12, "10.1.1.12");
+    IPCamera *page = openPage(kNvr);
+    QVERIFY(page);
+    const QByteArray before = page->records().at(12).bytes();
+    KVSimFleet::instance()->failOperation(QStringLiteral("SetParam"), 7, kNvr, ParamId);
+    QSignalSpy toasts(m_pages.get(), &RemoteConfigPages::toastShown);
+    KVSimFleet::instance()->clearJournal();
+    page->OnCellClicked(12, 2);   // remove, confirmed
+    QCOMPARE(toasts.size(), 1);
+    QVERIFY(toasts.at(0).at(0).toString().startsWith(QStringLiteral("t648 ")));
+    QVERIFY(toasts.at(0).at(0).toString().endsWith(QStringLiteral(" t650")));
+    QCOMPARE(page->records().at(12).bytes(), before);
+    QCOMPARE(callCount(QStringLiteral("QueryParam"), QStringLiteral("param 530")), 0);
+
+    // A cancelled confirmation sends nothing.
+    m_answer = -1;
+    KVSimFleet::instance()->clearJournal();
+    page->OnCellClicked(12, 2);
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+}
+
+void tst_IpChannelPage::removeCheckedRows()
+{
+    for (int ch = 40; ch <= 45; ++ch)
+        setCamera(kNvr, ch, QByteArray("10.4.0.") + QByteArray::number(ch));
+    IPCamera *page = openPage(kNvr);
+    QVERIFY(page);
+    // POE rows are passed over silently.
+    for (int row : {2, 40, 41, 42, 43, 44, 45})
+        page->table()->item(row, 0)->setCheckState(Qt::Checked);
+    KVSimFleet::instance()->clearJournal();
+    page->deleteButton()->click();
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kNvr, ParamId);
+    QCOMPARE(sent.size(), 6 * int(RecordSize));
+    for (int k = 0; k < 6; ++k) {
+        const ByteRecord r = recordAt(sent, k);
+        QCOMPARE(r.u32(Selector), selectorWord(40 + k));
+        QCOMPARE(r.u8(InUse), quint8(0));
+    }
+    QVERIFY(!page->rowHasCamera(40));
+    // Nothing checked: nothing sent.
+    KVSimFleet::instance()->clearJournal();
+    page->deleteButton()->click();
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+}
+
+void tst_IpChannelPage::quickAddPlacesCameras()
+{
+    for (int ch = 0; ch < 12; ++ch)
+        setCamera(kNvr, ch, ch == 8 ? QByteArray("10.5.0.8") : QByteArray());
+    IPCamera *page = openPage(kNvr);
+    QVERIFY(page);
+    answerDialog([](QWidget *content) {
+        auto *quick = qobject_cast<IPCAddQuick *>(content);
+        QVERIFY(quick);
+        QCOMPARE(quick->userEdit()->text(), QStringLiteral("pivra"));
+        QTRY_VERIFY(quick->addButton()->isEnabled());
+        QCOMPARE(callCount(QStringLiteral("QueryTemporaryParam"), QStringLiteral("param 310")),
+                 1);
+        QCOMPARE(quick->results().size(), 3);
+        QCOMPARE(quick->table()->item(0, 2)->text(), QStringLiteral("192.168.077.150"));
+        for (int row = 0; row < 3; ++row)
+            quick->setChecked(row, true);
+        quick->passwordEdit()->setText(QStringLiteral("cam-pass"));
+        quick->addButton()->click();
+    });
+    KVSimFleet::instance()->clearJournal();
+    page->quickAddButton()->click();
+    QCOMPARE(m_lastDialogResult, 0);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kNvr, ParamId);
+    QCOMPARE(sent.size(), 3 * int(RecordSize));
+    // The first camera hangs on POE port 0; the others take the first free rows past the
+    // POE ports (row 8 has a camera).
+    const quint32 expected[3] = {selectorWord(0), selectorWord(9), selectorWord(10)};
+    for (int k = 0; k < 3; ++k) {
+        const ByteRecord r = recordAt(sent, k);
+        QCOMPARE(r.u32(Selector), expected[k]);
+        QCOMPARE(r.text(Address, AddressWidth), QStringLiteral("192.168.77.%1").arg(150 + k));
+        QCOMPARE(r.text(User, TextWidth), QStringLiteral("pivra"));
+        QCOMPARE(r.text(Password, TextWidth), QStringLiteral("cam-pass"));
+        QCOMPARE(r.u8(InUse), quint8(1));
+    }
+    QTRY_VERIFY(page->rowHasCamera(9));
+    QVERIFY(page->rowHasCamera(10));
+}
+
+int main(int argc, char **argv)
+{
+    prepareHome(QStringLiteral("vexacfgipchannel"));
+    QApplication app(argc, argv);
+    tst_IpChannelPage tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_ipchannelpage.moc"

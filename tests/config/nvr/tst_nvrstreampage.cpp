@@ -1,0 +1,232 @@
+#include "CheckBox.h"
+#include "ComboBox.h"
+#include "ConfigTestEnv.h"
+#include "CopyWidget.h"
+#include "KVActionHooks.h"
+#include "KvComboBox.h"
+#include "LineEdit.h"
+#include "Model_ServiceLocator.h"
+#include "NvrStreamPage.h"
+#include "PageQuestion.h"
+#include "RemoteConfigDialogBase.h"
+#include "RemoteConfigPages.h"
+#include "RemoteConfigSetup.h"
+#include "RemoteSetWidget.h"
+
+#include <QCheckBox>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using namespace ConfigTestEnv;
+
+namespace {
+
+const QString kNvr = QStringLiteral("Campus NVR 32");
+
+ByteRecord recordAt(const QByteArray &bytes, int k)
+{
+    return ByteRecord::fromBytes(bytes.mid(k * NvrStreamPage::RecordSize,
+                                           NvrStreamPage::RecordSize));
+}
+
+} // namespace
+
+// The NVR stream pages over the simulated fleet, opened the way the running client does it.
+class tst_NvrStreamPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void listsConnectedChannels();
+    void customBitrateIsClamped();
+    void copyRaisedBitrate();
+    void shortAnswerSavesNothing();
+    void mobilePageFollowsEnable();
+
+private:
+    NvrStreamPage *openPage(int index);
+
+    std::unique_ptr<RemoteConfigPages> m_pages;
+    KVDevice *m_device = nullptr;
+    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
+};
+
+void tst_NvrStreamPage::initTestCase()
+{
+    QVERIFY(freshDatabase());
+    setEdition(QStringLiteral("tarvelon"));
+    m_pages.reset(new RemoteConfigPages);
+    Model_ServiceLocator::setRemoteConfigPages(m_pages.get());
+    RemoteConfigSetup::registerPages(m_pages.get());
+    PageQuestion::setHandler([](int, const QString &) { return 0; });
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QKVAdapterRelease();
+    fleet->clearDevices();
+    KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kNvr, 7431);
+    // A connected channel without a sub stream.
+    nvr.channels[5].ability &= ~0x2u;
+    for (KVChannelStatus &s : nvr.channels)
+        s.ability |= 0x4;
+    fleet->addDevice(nvr);
+    fleet->resetControls();
+    fleet->setLoginDelay(1);
+    fleet->setReplyDelay(1);
+    QKVAdapterInit();
+    m_device = loginDevice(fleet->device(kNvr));
+    QVERIFY(m_device);
+    // The channel list arrives after the login.
+    // The channel list arrives after the login.
+    QTRY_VERIFY(m_device->hasChannelStatus() && m_device->channelStatus().value(0).state == 2);
+}
+
+void tst_NvrStreamPage::cleanupTestCase()
+{
+    PageQuestion::setHandler(nullptr);
+    KVActionHooks::reset();
+    QKVAdapterRelease();
+    delete m_device;
+    Model_ServiceLocator::setRemoteConfigPages(nullptr);
+    m_pages.reset();
+    SqlConnection::closeThreadConnection();
+}
+
+void tst_NvrStreamPage::init()
+{
+    KVSimFleet::instance()->clearFaults();
+    KVSimFleet::instance()->clearJournal();
+}
+
+void tst_NvrStreamPage::cleanup()
+{
+    m_dialog.reset();
+}
+
+NvrStreamPage *tst_NvrStreamPage::openPage(int index)
+{
+    m_dialog.reset(new RemoteConfigDialogBase(m_device));
+    m_dialog->show();
+    RemoteSetWidget *frame = m_dialog->frame();
+    if (!frame->isButtonListed(index))
+        return nullptr;
+    frame->pageButton(index)->click();
+    return qobject_cast<NvrStreamPage *>(frame->page(index));
+}
+
+void tst_NvrStreamPage::listsConnectedChannels()
+{
+    NvrStreamPage *page = openPage(8);
+    QVERIFY(page);
+    QCOMPARE(page->kind(), StreamTables::Sub);
+    // Channels 0-15 have cameras; 16-31 wait for one and are not listed.
+    QCOMPARE(page->channelCombo()->count(), 16);
+    QCOMPARE(page->channelCombo()->itemText(4), QStringLiteral("t14875"));
+    QCOMPARE(page->shownChannel(), 0);
+    QCOMPARE(page->resolutionCombo()->currentText(), QStringLiteral("704x576"));
+    QCOMPARE(page->bitrateCombo()->currentText(), QStringLiteral("512"));
+    // Channel 5 has no sub stream: the list goes back and a toast says why.
+    QSignalSpy toasts(m_pages.get(), &RemoteConfigPages::toastShown);
+    page->channelCombo()->setCurrentIndex(5);
+    QCOMPARE(page->channelCombo()->currentIndex(), 0);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("t14876 t1752"));
+    QVERIFY(!RemoteConfig::pageModified(8));
+}
+
+void tst_NvrStreamPage::customBitrateIsClamped()
+{
+    NvrStreamPage *page = openPage(5);
+    QVERIFY(page);
+    QCOMPARE(page->customMinimum(), 512);
+    QCOMPARE(page->customMaximum(), 8192);
+    page->bitrateModeCombo()->setCurrentIndex(1);
+    QVERIFY(!page->bitrateEdit()->isHidden());
+    QCOMPARE(page->rangeLabel()->text(), QStringLiteral("512~8192Kbps"));
+    struct Case { QString typed; int stored; };
+    for (const Case &c : {Case{QStringLiteral("9000"), 8192}, Case{QStringLiteral("10"), 512},
+                          Case{QString(), 512}, Case{QStringLiteral("3000"), 3000}}) {
+        page->bitrateEdit()->setText(c.typed);
+        page->storeChannel();
+        QCOMPARE(int(page->records().at(0).u16(10)), c.stored);
+        QCOMPARE(page->bitrateEdit()->text(), QString::number(c.stored));
+    }
+    QCOMPARE(int(page->records().at(0).u8(8)), 1);
+}
+
+// Channel 2's main bitrate raised and copied to channel 3; Save writes every channel.
+void tst_NvrStreamPage::copyRaisedBitrate()
+{
+    NvrStreamPage *page = openPage(5);
+    QVERIFY(page);
+    page->channelCombo()->setCurrentIndex(2);
+    QCOMPARE(page->shownChannel(), 2);
+    const int row = page->bitrateCombo()->findText(QStringLiteral("4096"));
+    QVERIFY(row >= 0);
+    page->bitrateCombo()->setCurrentIndex(row);
+    const QByteArray before4 = page->records().at(4).bytes();
+    page->copyButton()->click();
+    CopyWidget *copy = page->copyWindow();
+    QVERIFY(copy);
+    QVERIFY(!copy->channelBoxes[2]->isEnabled());
+    QVERIFY(!copy->channelBoxes[20]->isEnabled());
+    copy->channelBoxes[3]->setChecked(true);
+    copy->okButton->click();
+    QTRY_VERIFY(RemoteConfig::pageModified(5));
+    QCOMPARE(int(page->records().at(3).u16(10)), 4096);
+    QCOMPARE(int(page->records().at(3).u8(9)), 22);
+    QCOMPARE(page->records().at(4).bytes(), before4);
+
+    KVSimFleet::instance()->clearJournal();
+    m_dialog->frame()->paramSetSlot();
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kNvr, 570);
+    QCOMPARE(sent.size(), 32 * int(NvrStreamPage::RecordSize));
+    QCOMPARE(int(recordAt(sent, 2).u16(10)), 4096);
+    QCOMPARE(int(recordAt(sent, 3).u16(10)), 4096);
+    QCOMPARE(int(recordAt(sent, 1).u16(10)), 2048);
+    // Refresh shows what the device keeps.
+    m_dialog->frame()->brush();
+    page->channelCombo()->setCurrentIndex(3);
+    QCOMPARE(page->bitrateCombo()->currentText(), QStringLiteral("4096"));
+}
+
+void tst_NvrStreamPage::shortAnswerSavesNothing()
+{
+    QVERIFY(KVSimFleet::instance()->editDevice(kNvr, [](KVSimDevice &d) {
+        d.current[571].items.resize(31);
+    }));
+    NvrStreamPage *page = openPage(8);
+    QVERIFY(page);
+    QCOMPARE(page->records().size(), 31);
+    KVSimFleet::instance()->clearJournal();
+    QCOMPARE(page->setParam(), 1);
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    KVSimFleet::instance()->editDevice(kNvr, [](KVSimDevice &d) { d.resetParameter(571); });
+}
+
+void tst_NvrStreamPage::mobilePageFollowsEnable()
+{
+    NvrStreamPage *page = openPage(9);
+    QVERIFY(page);
+    QVERIFY(page->enableBox()->isChecked());
+    QVERIFY(page->channelCombo()->isEnabled());
+    page->enableBox()->click();
+    QVERIFY(!page->channelCombo()->isEnabled());
+    page->storeChannel();
+    QCOMPARE(int(page->records().at(0).u8(116)), 0);
+}
+
+int main(int argc, char **argv)
+{
+    prepareHome(QStringLiteral("vexacfgstream"));
+    QApplication app(argc, argv);
+    tst_NvrStreamPage tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_nvrstreampage.moc"
