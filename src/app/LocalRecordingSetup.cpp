@@ -22,10 +22,6 @@ void LocalRecordingSetup::start(Window_Main *window)
         if (KVTreeModel *t = KVTreeModel::existing())
             t->recordVideoFilePathChange();
     });
-    KVLocalRecordTreeHooks::installFileCounter([](const QStringList &paths) {
-        KVTreeModel *t = KVTreeModel::existing();
-        return t ? t->countFilesInLists(paths) : 0;
-    });
     // The local playback ruler fits itself to the day lists the tree holds.
     LocalTimeRuler_label::setSpanSource([](QTime *start, QTime *end) {
         if (KVTreeModel *t = KVTreeModel::existing()) {

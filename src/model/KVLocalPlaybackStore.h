@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QList>
 #include <QModelIndex>
+#include <QStringList>
 
 class KVGroup;
 class KVGroupChannel;
@@ -51,4 +52,7 @@ public:
     virtual int fileSlotOfChannel(const KVGroupChannel *channel) = 0;
     // The 296-byte file-list entries of a slot's day list; empty when it has none.
     virtual QByteArray buildFileListRecords(int slot, int *count) = 0;
+    // How many entries of the windows' day lists are among the paths (the file manager warns
+    // before deleting them).
+    virtual int countFilesInLists(const QStringList &paths) const = 0;
 };

@@ -12,11 +12,6 @@ KVLocalRecordTreeHooks::Refresh &refresh()
     static KVLocalRecordTreeHooks::Refresh r;
     return r;
 }
-KVLocalRecordTreeHooks::FileCounter &fileCounter()
-{
-    static KVLocalRecordTreeHooks::FileCounter counter;
-    return counter;
-}
 } // namespace
 
 void KVLocalRecordTreeHooks::install(OpenQuery localPlaybackOpen, Refresh recordPathChanged)
@@ -28,17 +23,6 @@ void KVLocalRecordTreeHooks::install(OpenQuery localPlaybackOpen, Refresh record
 void KVLocalRecordTreeHooks::reset()
 {
     install({}, {});
-    fileCounter() = nullptr;
-}
-
-void KVLocalRecordTreeHooks::installFileCounter(FileCounter counter)
-{
-    fileCounter() = std::move(counter);
-}
-
-int KVLocalRecordTreeHooks::countFilesInLists(const QStringList &paths)
-{
-    return fileCounter() ? fileCounter()(paths) : 0;
 }
 
 bool KVLocalRecordTreeHooks::isLocalPlaybackOpen()

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QStringList>
-
 #include <functional>
 
 // What the client settings ask of local recording and local playback, which sit above the
@@ -19,10 +17,4 @@ public:
 
     static bool isLocalPlaybackOpen();
     static void recordPathChanged();
-
-    // How many of the given files stand in the local playback windows' file lists (the file
-    // manager warns before deleting them); 0 until local recording installs it.
-    using FileCounter = std::function<int(const QStringList &paths)>;
-    static void installFileCounter(FileCounter counter);
-    static int countFilesInLists(const QStringList &paths);
 };

@@ -1,5 +1,6 @@
 // The record time bars over a store of hand-made day lists: what the grabbed bars show, the
 // seek a double-click asks for, and the order after two bars are exchanged.
+#include "DayListStore.h"
 #include "KVLocalPlaybackStore.h"
 #include "LocalRecTimeLabel.h"
 #include "NumberedLanguage.h"
@@ -12,39 +13,6 @@
 
 namespace {
 const QDate kDay(2026, 3, 9);
-
-// Day lists by window; nothing else of the store is used by the bars.
-class ListStore : public KVLocalPlaybackStore
-{
-public:
-    QHash<int, QList<LocalFileSpan *> *> lists;
-    QAbstractItemModel *model() override { return nullptr; }
-    QList<KVGroup *> groups() const override { return {}; }
-    QList<KVGroupChannel *> checkedChannels() const override { return {}; }
-    QList<QDate> recordDaysOfChannel(const KVGroupChannel *) override { return {}; }
-    void buildAllDayFileLists(const QDate &) override {}
-    void buildDayFileList(const KVGroupChannel *, const QDate &, int) override {}
-    void clearFileLists() override {}
-    QList<LocalFileSpan *> *fileSpansOfWindow(int window) const override
-    {
-        return lists.value(window);
-    }
-    void setWindowSlot(int, int) override {}
-    void rebindWindow(const KVGroupChannel *, int) override {}
-    void exchangeWindowSlots(int, int) override {}
-    bool uncheckChannelOfWindow(int, KVGroupChannel *) override { return false; }
-    bool addCheckedChannel(KVGroupChannel *) override { return false; }
-    void clearChecks() override {}
-    int nodeType(const QModelIndex &) const override { return 0; }
-    QModelIndex indexForItem(KVGroupChannel *) const override { return {}; }
-    void setLocalPlaybackOpen(bool) override {}
-    int fileSlotOfChannel(const KVGroupChannel *) override { return -1; }
-    QByteArray buildFileListRecords(int, int *count) override
-    {
-        *count = 0;
-        return {};
-    }
-};
 
 LocalFileSpan *span(const QTime &from, const QDateTime &to)
 {
@@ -62,7 +30,7 @@ class TestLocalTimeBars : public QObject
 {
     Q_OBJECT
 
-    ListStore m_store;
+    DayListStore m_store;
     QList<LocalFileSpan *> m_late;
     QList<LocalFileSpan *> m_early;
 

@@ -6,7 +6,7 @@
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
 #include "KVConfig.h"
-#include "KVLocalRecordTreeHooks.h"
+#include "KVLocalPlaybackStore.h"
 #include "KVMediaFiles.h"
 #include "KVPictureView.h"
 #include "KvComboBox.h"
@@ -327,9 +327,11 @@ void FileSearchWidget::deleteSelected()
         return;
     // Files, not list entries: a file open in two windows counts once.
     int playing = 0;
-    for (const QString &f : files) {
-        if (KVLocalRecordTreeHooks::countFilesInLists({f}) > 0)
-            ++playing;
+    if (KVLocalPlaybackStore *store = KVLocalPlaybackStore::current()) {
+        for (const QString &f : files) {
+            if (store->countFilesInLists({f}) > 0)
+                ++playing;
+        }
     }
     auto *box = new Widget_ConfirmBox(deleteQuestion(int(files.size()), playing));
     Dialog_Base dialog(box, getText(108), this);

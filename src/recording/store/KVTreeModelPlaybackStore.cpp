@@ -122,3 +122,9 @@ QByteArray KVTreeModelPlaybackStore::buildFileListRecords(int slot, int *count)
     KVTreeModel *t = tree();
     return t->buildFileListRecords(t->fileSlot(slot), count);
 }
+
+int KVTreeModelPlaybackStore::countFilesInLists(const QStringList &paths) const
+{
+    KVTreeModel *t = KVTreeModel::existing();
+    return t ? t->countFilesInLists(paths) : 0;
+}

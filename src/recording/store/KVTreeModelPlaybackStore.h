@@ -27,4 +27,5 @@ public:
     void exchangeWindowSlots(int first, int second) override;
     int fileSlotOfChannel(const KVGroupChannel *channel) override;
     QByteArray buildFileListRecords(int slot, int *count) override;
+    int countFilesInLists(const QStringList &paths) const override;
 };

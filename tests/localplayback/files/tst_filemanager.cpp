@@ -11,7 +11,8 @@
 #include "KVGroupChannel.h"
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
-#include "KVLocalRecordTreeHooks.h"
+#include "DayListStore.h"
+#include "LocalFileSpan.h"
 #include "KVPictureView.h"
 #include "KVUser.h"
 #include "KvComboBox.h"
@@ -196,7 +197,7 @@ void TestFileManager::init()
     QDir().mkpath(m_videos);
     m_chooserTitles.clear();
     m_chooserAnswers.clear();
-    KVLocalRecordTreeHooks::installFileCounter(nullptr);
+    KVLocalPlaybackStore::install(nullptr);
 }
 
 void TestFileManager::cleanup()
@@ -574,12 +575,13 @@ void TestFileManager::deleteQuestionAndCompanions()
     picture(Qt::red).save(stem2 + "png", "PNG");
     picture(Qt::red).save(stem2 + "jpg", "JPG");
     // Two of the three are in playback lists, one of them in two windows.
-    KVLocalRecordTreeHooks::installFileCounter([&](const QStringList &paths) {
-        int n = 0;
-        for (const QString &p : paths)
-            n += p == v1 ? 2 : (p == v2 ? 1 : 0);
-        return n;
-    });
+    LocalFileSpan first{v1, {}, {}, nullptr};
+    LocalFileSpan second{v2, {}, {}, nullptr};
+    QList<LocalFileSpan *> window0{&first, &second};
+    QList<LocalFileSpan *> window1{&first};
+    DayListStore store;
+    store.lists = {{0, &window0}, {1, &window1}};
+    KVLocalPlaybackStore::install(&store);
 
     VideoSearchWidget search;
     search.resize(900, 700);

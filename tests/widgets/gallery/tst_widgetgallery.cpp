@@ -63,6 +63,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "DayListStore.h"
 #include "KVLocalPlaybackStore.h"
 #include "LocalTimeRuler_label.h"
 #include "widget_Localplayback_timectrl.h"
@@ -687,41 +688,6 @@ void TestWidgetGallery::localPlaybackRulerAndLayouts()
     QCOMPARE(layouts.size() / layouts.devicePixelRatio(), QSize(126, 91));
 }
 
-namespace {
-// Day lists of two windows, as the local record tree hands them to the bars.
-class GalleryPlayStore : public KVLocalPlaybackStore
-{
-public:
-    QHash<int, QList<LocalFileSpan *> *> lists;
-    QAbstractItemModel *model() override { return nullptr; }
-    QList<KVGroup *> groups() const override { return {}; }
-    QList<KVGroupChannel *> checkedChannels() const override { return {}; }
-    QList<QDate> recordDaysOfChannel(const KVGroupChannel *) override { return {}; }
-    void buildAllDayFileLists(const QDate &) override {}
-    void buildDayFileList(const KVGroupChannel *, const QDate &, int) override {}
-    void clearFileLists() override {}
-    QList<LocalFileSpan *> *fileSpansOfWindow(int window) const override
-    {
-        return lists.value(window);
-    }
-    void setWindowSlot(int, int) override {}
-    void rebindWindow(const KVGroupChannel *, int) override {}
-    void exchangeWindowSlots(int, int) override {}
-    bool uncheckChannelOfWindow(int, KVGroupChannel *) override { return false; }
-    bool addCheckedChannel(KVGroupChannel *) override { return false; }
-    void clearChecks() override {}
-    int nodeType(const QModelIndex &) const override { return 0; }
-    QModelIndex indexForItem(KVGroupChannel *) const override { return {}; }
-    void setLocalPlaybackOpen(bool) override {}
-    int fileSlotOfChannel(const KVGroupChannel *) override { return -1; }
-    QByteArray buildFileListRecords(int, int *count) override
-    {
-        *count = 0;
-        return {};
-    }
-};
-} // namespace
-
 void TestWidgetGallery::localPlaybackTimeControl()
 {
     const QDate day(2026, 3, 9);
@@ -735,7 +701,7 @@ void TestWidgetGallery::localPlaybackTimeControl()
             second << new LocalFileSpan{QStringLiteral("b.rf"), from, from.addSecs(1790),
                                         nullptr};
     }
-    GalleryPlayStore store;
+    DayListStore store;
     store.lists.insert(0, &first);
     store.lists.insert(1, &second);
     KVLocalPlaybackStore::install(&store);
