@@ -3,8 +3,8 @@
 #include "UserDataProvisioning.h"
 #include "VexaLog.h"
 #include "BackupRestore.h"
+#include "CAppUpdate.h"
 
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -85,18 +85,5 @@ QString ShutdownSequence::installerPath(const QString &installerUrl)
 
 bool ShutdownSequence::verifyInstaller(const QString &path)
 {
-    QFile digestFile(path + QStringLiteral(".sha256"));
-    if (!digestFile.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray expected =
-        digestFile.readAll().simplified().split(' ').value(0).toLower();
-    if (expected.size() != 64)
-        return false;
-    QFile installer(path);
-    if (!installer.open(QIODevice::ReadOnly))
-        return false;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&installer))
-        return false;
-    return hash.result().toHex() == expected;
+    return CAppUpdate::verifySignature(path, CAppUpdate::installedPublicKey());
 }
