@@ -29,9 +29,13 @@ int ShutdownSequence::run(int exitCode)
         backupForInstaller();
         if (verifyInstaller(installerPath(url)))
             openInstaller(url);
-        else
+        else {
+            // An installer nobody vouches for is not left behind for a later start either.
             qCWarning(lcApp) << "the downloaded installer" << installerPath(url)
                        << "failed its check and is not started";
+            QFile::remove(installerPath(url));
+            QFile::remove(installerPath(url) + QStringLiteral(".sig"));
+        }
     }
     destroyLocalObjects();
     return exitCode;

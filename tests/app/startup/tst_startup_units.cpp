@@ -162,6 +162,9 @@ void TstStartupUnits::shutdownOrder()
     QCOMPARE(s.steps, steps);
     if (installer && signedInstaller)
         QCOMPARE(s.opened, s.url);
+    // An installer failing its check is removed.
+    if (installer)
+        QCOMPARE(QFile::exists(ShutdownSequence::installerPath(s.url)), signedInstaller);
 }
 
 void TstStartupUnits::backupBeforeInstallerReplacesOlderCopies()
