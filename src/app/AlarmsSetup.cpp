@@ -90,8 +90,6 @@ void AlarmsSetup::start(Window_Main *window)
     // sets the flags.
     if (DevMsgDistributor *distributor = Model_ServiceLocator::getDevMsgDistributor())
         distributor->setAlarmSoundEnabled(KVConfig::instance()->m_alarmSound);
-    if (!window)
-        return;
-    QObject::connect(window, &Window_Main::recordStop, alarms, &Model_Alarms::stopAllLinkage,
-                     Qt::DirectConnection);
+    // Closing stops the linkage through the tree services.
+    Q_UNUSED(window);
 }

@@ -333,6 +333,15 @@ void AppStartup::showMainWindow()
     splash->finish(m_pMainWindow.get());
     delete splash;
     qCDebug(lcApp) << "start-up: main window shown";
+
+    // A super user's very first login opens the set-up wizard.
+    const KVUser *user = Model_ServiceLocator::getCurrentUser();
+    if (user && user->isSuperUser() && user->LoginTimes == 1)
+        m_pMainWindow->triggerWizardAction();
+    m_pMainWindow->enableUpgradeListPopup();
+    const KVConfig *config = KVConfig::instance();
+    if (config->isBrenlow() || config->isCastrow())
+        m_pMainWindow->startAppUpdateCheck();
 }
 
 void AppStartup::destroyMainWindow()

@@ -37,13 +37,10 @@ void LocalRecordingSetup::start(Window_Main *window)
     KVTreeServices::setRecorder(recorder);
     if (!window)
         return;
-    // Closing: the timer stops on the recorder's thread, the files close at once on this one
-    // (before the devices log out), then quitSig runs the recorder's quit with the other
-    // workers.
+    // Closing: the timer stops on the recorder's thread; the main window closes the files
+    // itself through the tree services (before the devices log out), then quitSig runs the
+    // recorder's quit with the other workers.
     QObject::connect(window, &Window_Main::recordStop, recorder, &KVLocalRecordOperator::quitWork);
-    QObject::connect(window, &Window_Main::recordStop, window, [recorder]() {
-        recorder->stopAll();
-    }, Qt::DirectConnection);
     window->workers()->addWorker(recorder, "doWork", "quitWork");
 }
 

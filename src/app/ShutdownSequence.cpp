@@ -3,8 +3,8 @@
 #include "UserDataProvisioning.h"
 #include "VexaLog.h"
 #include "BackupRestore.h"
+#include "CAppUpdate.h"
 
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -29,9 +29,13 @@ int ShutdownSequence::run(int exitCode)
         backupForInstaller();
         if (verifyInstaller(installerPath(url)))
             openInstaller(url);
-        else
+        else {
+            // An installer nobody vouches for is not left behind for a later start either.
             qCWarning(lcApp) << "the downloaded installer" << installerPath(url)
                        << "failed its check and is not started";
+            QFile::remove(installerPath(url));
+            QFile::remove(installerPath(url) + QStringLiteral(".sig"));
+        }
     }
     destroyLocalObjects();
     return exitCode;
@@ -85,18 +89,5 @@ QString ShutdownSequence::installerPath(const QString &installerUrl)
 
 bool ShutdownSequence::verifyInstaller(const QString &path)
 {
-    QFile digestFile(path + QStringLiteral(".sha256"));
-    if (!digestFile.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray expected =
-        digestFile.readAll().simplified().split(' ').value(0).toLower();
-    if (expected.size() != 64)
-        return false;
-    QFile installer(path);
-    if (!installer.open(QIODevice::ReadOnly))
-        return false;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&installer))
-        return false;
-    return hash.result().toHex() == expected;
+    return CAppUpdate::verifySignature(path, CAppUpdate::installedPublicKey());
 }

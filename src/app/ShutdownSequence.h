@@ -22,8 +22,8 @@ public:
     // The local path of a "file:///" installer location, or of a plain path.
     static QString installerPath(const QString &installerUrl);
 
-    // An installer is started only when it comes with a "<installer>.sha256" file whose
-    // SHA-256 digest (hex, first word of the file) matches the installer's contents.
+    // An installer is started only when its detached signature "<installer>.sig" verifies
+    // against the installation's update key (none set: nothing is started).
     static bool verifyInstaller(const QString &path);
 
 protected:

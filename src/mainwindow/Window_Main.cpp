@@ -2,7 +2,18 @@
 
 #include "VexaLog.h"
 
+#include "About.h"
+#include "CAppUpdate.h"
+#include "CAppUpdateProgress.h"
+#include "ContactUs.h"
 #include "Dialog_Base.h"
+#include "KVMainMenu.h"
+#include "KVTreeServices.h"
+#include "KVUserTable.h"
+#include "KvItemDelegate.h"
+#include "SqlConnection.h"
+#include "UserSettings.h"
+#include "Widget_Menu_OpenLog.h"
 #include "DevMsgDistributor.h"
 #include "KVActionHooks.h"
 #include "KVConfig.h"
@@ -37,9 +48,16 @@
 #include "Widget_StatusWidget.h"
 #include "WorkerThreadSet.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QThread>
 
@@ -51,6 +69,22 @@ const int TileKinds[Widget_ControlPanel::TileCount] = {
     KVPageKind::MainView, KVPageKind::Playback, KVPageKind::Log, KVPageKind::Account,
     KVPageKind::Device, -1, KVPageKind::Import, KVPageKind::File, KVPageKind::Emap,
     KVPageKind::LocalPlayback, KVPageKind::LocalRecordSchedule, KVPageKind::AlarmConfig};
+
+Window_Main::DialogRunner &dialogRunner()
+{
+    static Window_Main::DialogRunner runner;
+    return runner;
+}
+}
+
+void Window_Main::setDialogRunner(DialogRunner runner)
+{
+    dialogRunner() = std::move(runner);
+}
+
+int Window_Main::runDialog(Dialog_Base &dialog)
+{
+    return dialogRunner() ? dialogRunner()(dialog) : dialog.exec();
 }
 
 Window_Main::Window_Main(QWidget *parent)
@@ -97,6 +131,8 @@ void Window_Main::createToolDialogsAndWorkers()
     // The picture viewer lives as long as the main window, hidden until the menu shows it.
     m_pPictureViewer = new Widget_Menu_OpenPicture(nullptr, nullptr);
     m_pPictureDialog = new Dialog_Base(m_pPictureViewer, getText(1317), this);
+    // The frame would fit itself to the viewer's own size hint at every show.
+    m_pPictureDialog->layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
     m_pPictureDialog->setFixedSize(800, 600);
     m_pPictureDialog->hide();
     // One record player in the process, without parent: it outlives any window.
@@ -150,7 +186,38 @@ void Window_Main::createDock()
 
 void Window_Main::createMenuBar()
 {
-    // The main menu goes into the title bar (insertTitleBarWidget) once it exists.
+    m_pMainMenu = new KVMainMenu(this, *KVConfig::instance());
+}
+
+void Window_Main::connectMenu()
+{
+    KVMainMenu *menu = m_pMainMenu;
+    using E = KVMainMenu;
+    const auto on = [this, menu](KVMainMenu::Entry entry, void (Window_Main::*slot)()) {
+        connect(menu->action(entry), &QAction::triggered, this, slot);
+    };
+    on(E::OpenPicture, &Window_Main::openPictureResponse);
+    on(E::OpenVideo, &Window_Main::openVideoResponse);
+    on(E::OpenLog, &Window_Main::openLogFileResponse);
+    on(E::Exit, &Window_Main::CloseButtonClicked);
+    on(E::Lock, &Window_Main::LockButtonClicked);
+    on(E::SwitchUser, &Window_Main::switchUserResponse);
+    on(E::LocalSettings, &Window_Main::systemConfigureationResponse);
+    on(E::ImportConfiguration, &Window_Main::importConfigurationResponse);
+    on(E::ExportConfiguration, &Window_Main::ExportConfigurationResponse);
+    on(E::AlarmConfiguration, &Window_Main::AlarmConfigResponse);
+    on(E::ControlPanel, &Window_Main::controlpanelResponse);
+    on(E::LiveView, &Window_Main::mainviewResponse);
+    on(E::RemotePlayback, &Window_Main::playbackResponse);
+    on(E::LocalRecordSchedule, &Window_Main::localRecordSchedule);
+    on(E::LocalPlayback, &Window_Main::localplayBackResponse);
+    on(E::Emap, &Window_Main::eMapResponse);
+    on(E::Accounts, &Window_Main::accountResponse);
+    on(E::ImportDevices, &Window_Main::importResponse);
+    on(E::Wizard, &Window_Main::openwizardResponse);
+    on(E::Manual, &Window_Main::openmanualResponse);
+    on(E::About, &Window_Main::openaboutResponse);
+    on(E::Contact, &Window_Main::openContactUsResponse);
 }
 
 namespace {
@@ -379,6 +446,7 @@ void Window_Main::restoreWindow(const WindowStatus &record)
 void Window_Main::createConnections()
 {
     connect(this, &Window_Base::closeWindowRequest, this, &Window_Main::closeResponse);
+    connectMenu();
     Widget_ControlPanel *panel = m_pControlPanel;
     connect(panel, &Widget_ControlPanel::mainviewRequest, this, &Window_Main::mainviewResponse);
     connect(panel, &Widget_ControlPanel::playbackRequest, this, &Window_Main::playbackResponse);
@@ -427,6 +495,23 @@ void Window_Main::refreshCommands()
                              : isCommandAvailable(TileKinds[i]);
         m_pControlPanel->tile(i)->setEnabled(available);
     }
+    // A menu entry whose page kind or action is not registered stays disabled.
+    using E = KVMainMenu;
+    using H = KVActionHooks::Window;
+    const std::pair<E::Entry, int> pages[] = {
+        {E::AlarmConfiguration, KVPageKind::AlarmConfig}, {E::LiveView, KVPageKind::MainView},
+        {E::RemotePlayback, KVPageKind::Playback},
+        {E::LocalRecordSchedule, KVPageKind::LocalRecordSchedule},
+        {E::LocalPlayback, KVPageKind::LocalPlayback}, {E::Emap, KVPageKind::Emap},
+        {E::Accounts, KVPageKind::Account}, {E::ImportDevices, KVPageKind::Import}};
+    for (const auto &[entry, kind] : pages)
+        m_pMainMenu->action(entry)->setEnabled(isCommandAvailable(kind));
+    const std::pair<E::Entry, H> hooks[] = {
+        {E::SwitchUser, H::SwitchUser}, {E::LocalSettings, H::OpenLocalSettingsFromMenu},
+        {E::Wizard, KVConfig::instance()->isStellwick() ? H::OpenWizardModeless : H::OpenWizard}};
+    for (const auto &[entry, hook] : hooks)
+        m_pMainMenu->action(entry)->setEnabled(KVActionHooks::available(hook));
+    m_pMainMenu->action(E::Lock)->setEnabled(KVPageRegistry::hasLockContent());
 }
 
 QString Window_Main::tabText(const KVPageKind &kind, bool byCommand)
@@ -656,26 +741,305 @@ void Window_Main::stopWorkersResponse()
     m_pWorkers->quitAll(WorkerQuitTimeoutMs);
 }
 
+int Window_Main::closeQuestionId(bool liveVideo, bool playbackPlaying, bool localPlaying)
+{
+    if (liveVideo && playbackPlaying)
+        return 1300;
+    if (liveVideo)
+        return 1298;
+    if (playbackPlaying)
+        return 1301;
+    if (localPlaying)
+        return 1302;
+    return 1304;
+}
+
 void Window_Main::closeEvent(QCloseEvent *event)
 {
-    if (m_bAskBeforeClose && !m_bQuitSent) {
-        Dialog_Base dialog(new Widget_ConfirmBox(getText(1304)), getText(1630), this);
-        if (dialog.exec() != 0) {
+    // A second close after the shutdown ran (the process ending) has nothing left to stop.
+    if (m_bQuitSent) {
+        event->accept();
+        return;
+    }
+    QList<Widget_MainView *> livePages;
+    QWidget *playback = nullptr;
+    QWidget *localPlayback = nullptr;
+    for (QWidget *page : std::as_const(pageList)) {
+        const QString name = page->objectName();
+        if (name == QLatin1String("mainview")) {
+            auto *live = qobject_cast<Widget_MainView *>(page);
+            if (live && live->hasOpenedVideo())
+                livePages.append(live);
+        } else if (name == QLatin1String("playback")) {
+            playback = page;
+        } else if (name == QLatin1String("localplayback")) {
+            localPlayback = page;
+        }
+    }
+    // The map's pop-up videos go even when the operator then keeps the client open.
+    KVActionHooks::run(KVActionHooks::Window::CloseMapVideos, this);
+    const bool playbackPlaying = playback && ShellPageAccess::isMediaRunning(playback);
+    const bool localPlaying = localPlayback && ShellPageAccess::isMediaRunning(localPlayback);
+
+    if (m_bAskBeforeClose) {
+        const int textId = closeQuestionId(!livePages.isEmpty(), playbackPlaying, localPlaying);
+        Dialog_Base dialog(new Widget_ConfirmBox(getText(textId)), getText(1630));
+        if (runDialog(dialog) != 0) {
             event->ignore();
             return;
         }
     }
-    if (!m_bQuitSent) {
-        saveSession();
-        emit recordStop();
-    }
+
+    // The session first, so the grids are stored as the operator left them.
+    saveSession();
+    for (Widget_MainView *live : std::as_const(livePages))
+        live->stopAllVideos();
+    if (playbackPlaying)
+        ShellPageAccess::stopMedia(playback);
+    if (localPlaying)
+        ShellPageAccess::stopMedia(localPlayback);
+    emit recordStop();
+    KVTreeServices::stopAllRecording();
+    KVTreeServices::stopAllLinkage();
     if (KVDevicesModel *devices = Model_ServiceLocator::getDevicesModel()) {
         for (KVDevice *device : devices->devices())
             device->logout(false);
     }
-    if (!m_bQuitSent) {
-        m_bQuitSent = true;
-        emit quitSig();
-    }
+    m_bQuitSent = true;
+    emit quitSig();
     event->accept();
+}
+
+void Window_Main::openPictureResponse()
+{
+    m_pPictureDialog->show();
+    m_pPictureDialog->raise();
+}
+
+void Window_Main::openVideoResponse()
+{
+    openVideoFile(QString(), 0);
+}
+
+void Window_Main::openLogFileResponse()
+{
+    Dialog_Base dialog(new Widget_Menu_OpenLog(nullptr), getText(1343));
+    runDialog(dialog);
+}
+
+void Window_Main::switchUserResponse()
+{
+    int users = 0;
+    {
+        SqlConnection conn;
+        users = KVUserTable::userCount(conn);
+    }
+    if (users > 1 && KVActionHooks::run(KVActionHooks::Window::SwitchUser, this))
+        return;
+    if (users <= 1) {
+        if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
+            toasts->showText(getText(1344));
+    }
+}
+
+void Window_Main::openwizardResponse()
+{
+    // One edition keeps the wizard open beside the client; the others wait for it.
+    KVActionHooks::run(KVConfig::instance()->isStellwick()
+                           ? KVActionHooks::Window::OpenWizardModeless
+                           : KVActionHooks::Window::OpenWizard,
+                       this);
+}
+
+QUrl Window_Main::manualUrl(const QString &companyName, bool havisk, const QString &appFilePath)
+{
+    if (companyName == QLatin1String("Pellimar"))
+        return QUrl();
+    QString path = QDir::fromNativeSeparators(appFilePath);
+    path = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+    path += havisk ? QStringLiteral("QT_Vexa-Surveillance_client.pdf")
+                   : QStringLiteral("USER_MANUAL_EN.pdf");
+    return QUrl::fromLocalFile(path);
+}
+
+void Window_Main::openmanualResponse()
+{
+    const KVConfig *config = KVConfig::instance();
+    const QUrl url = manualUrl(config->m_companyName, config->isHavisk(),
+                               QCoreApplication::applicationFilePath());
+    if (!url.isEmpty())
+        QDesktopServices::openUrl(url);
+}
+
+void Window_Main::openaboutResponse()
+{
+    Dialog_Base dialog(new About(nullptr), getText(1340));
+    dialog.activateWindow();
+    runDialog(dialog);
+}
+
+void Window_Main::openContactUsResponse()
+{
+    Dialog_Base dialog(new ContactUs(nullptr), getText(2091));
+    dialog.activateWindow();
+    runDialog(dialog);
+}
+
+void Window_Main::systemConfigureationResponse()
+{
+    KVActionHooks::run(KVActionHooks::Window::OpenLocalSettingsFromMenu, this);
+}
+
+void Window_Main::configurationFileDialog(int filterId, int titleId)
+{
+    auto *files = new QFileDialog(nullptr);
+    files->setNameFilter(getText(filterId));
+    files->setItemDelegate(new KvItemDelegate(files));
+    // No format is defined for these files: the choice only ends the dialog.
+    Dialog_Base dialog(files, getText(titleId));
+    runDialog(dialog);
+}
+
+void Window_Main::importConfigurationResponse()
+{
+    configurationFileDialog(1348, 1349);
+}
+
+void Window_Main::ExportConfigurationResponse()
+{
+    configurationFileDialog(1350, 1351);
+}
+
+void Window_Main::addLocalRecordSavepathRes()
+{
+    if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
+        toasts->showText(getText(1342));
+}
+
+void Window_Main::DirFullShowMsg()
+{
+    if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
+        toasts->showText(getText(1347));
+}
+
+void Window_Main::configChangedResponse(QString key, QVariant value)
+{
+    if (key == QLatin1String("mainwindow/fullscreen") && value.toBool())
+        fullScreenAction()->trigger();
+}
+
+void Window_Main::triggerWizardAction()
+{
+    m_pMainMenu->action(KVMainMenu::Wizard)->activate(QAction::Trigger);
+}
+
+void Window_Main::enableUpgradeListPopup()
+{
+    KVActionHooks::run(KVActionHooks::Window::EnableUpgradePopup, this);
+}
+
+void Window_Main::startAppUpdateCheck()
+{
+    CAppUpdate *update = CAppUpdate::instance();
+    if (!update)
+        return;
+    connect(update, &CAppUpdate::updateCommandRequest, this,
+            &Window_Main::updateCommandResponse);
+    connect(update, &CAppUpdate::downloadAppFinishRequest, this,
+            &Window_Main::downloadAppFinishResponse);
+    connect(update, &CAppUpdate::downloadFailedRequest, this,
+            &Window_Main::updateFailedResponse);
+    connect(this, &Window_Main::updateOrNotRequest, update, &CAppUpdate::updateOrNotResponse);
+    // A no or a cancel also ends a transfer that is running now: the queued answer would only
+    // reach the update's thread after it.
+    connect(this, &Window_Main::updateOrNotRequest, update, [update](bool yes) {
+        if (!yes)
+            update->requestStop();
+    }, Qt::DirectConnection);
+    const QString iniPath = QFileInfo(userSettingsFileName()).absolutePath()
+        + QStringLiteral("/VexaUpdateCfg.ini");
+    const CAppUpdate::ServerLogin login = CAppUpdate::serverLogin(iniPath);
+    update->setParameters(login.server, login.user, login.password,
+                          KVConfig::instance()->m_version, iniPath, 21);
+    auto *thread = new QThread;
+    connect(thread, &QThread::started, update, &CAppUpdate::StartUpdate);
+    connect(thread, &QThread::finished, update, &QObject::deleteLater);
+    // The client's end stops a transfer and lets the thread go.
+    connect(qApp, &QCoreApplication::aboutToQuit, thread, [thread, update]() {
+        update->requestStop();
+        thread->quit();
+        thread->wait(5000);
+    });
+    update->moveToThread(thread);
+    thread->start(QThread::InheritPriority);
+}
+
+void Window_Main::updateCommandResponse(int nMsg)
+{
+    if (nMsg != -1) {
+        if (m_pUpdateDialog) {
+            if (auto *progress =
+                    qobject_cast<CAppUpdateProgress *>(m_pUpdateDialog->contentWidget()))
+                progress->setProgress(nMsg);
+        }
+        return;
+    }
+    const QString question =
+        QStringLiteral("%1<br>%2</br><br><font color=red>%3</font></br>")
+            .arg(getText(1354), getText(1355), getText(1356));
+    bool yes = false;
+    {
+        Dialog_Base dialog(new Widget_ConfirmBox(question), getText(1353));
+        yes = runDialog(dialog) == 0;
+    }
+    emit updateOrNotRequest(yes);
+    if (!yes)
+        return;
+    auto *dialog = new Dialog_Base(new CAppUpdateProgress(nullptr), getText(1665));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &Dialog_Base::sendCloseReq, this, &Window_Main::closeUpdateResponse);
+    m_pUpdateDialog = dialog;
+    dialog->show();
+}
+
+Dialog_Base *Window_Main::updateProgressDialog() const
+{
+    return m_pUpdateDialog;
+}
+
+void Window_Main::closeUpdateResponse()
+{
+    m_pUpdateDialog = nullptr;
+    emit updateOrNotRequest(false);
+}
+
+void Window_Main::updateFailedResponse()
+{
+    if (Dialog_Base *dialog = m_pUpdateDialog) {
+        // Closed by us, not cancelled by the operator: the check has stopped already.
+        m_pUpdateDialog = nullptr;
+        disconnect(dialog, nullptr, this, nullptr);
+        dialog->close();
+    }
+    if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
+        toasts->showText(getText(4000));
+}
+
+void Window_Main::downloadAppFinishResponse(QString strAppName)
+{
+    if (Dialog_Base *dialog = m_pUpdateDialog) {
+        // Not a cancel: that would delete the finished installer.
+        m_pUpdateDialog = nullptr;
+        disconnect(dialog, nullptr, this, nullptr);
+        dialog->hide();
+        dialog->close();
+    }
+    m_bAskBeforeClose = false;
+    QString path = strAppName;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!path.startsWith(QLatin1Char('/')))
+        path.prepend(QLatin1Char('/'));
+    // "file://" and an absolute path: "file:///..." with "/" only.
+    KVConfig::instance()->m_installerUrl = QStringLiteral("file://") + path;
+    close();
 }

@@ -5,8 +5,13 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QUrl>
+#include <QVariant>
+
+#include <functional>
 
 class Dialog_Base;
+class KVMainMenu;
 class KvDockWidget;
 class WorkerThreadSet;
 class Widget_ControlPanel;
@@ -56,6 +61,26 @@ public:
 
     // Whether closing asks the operator first (on by default).
     void setAskBeforeClose(bool ask) { m_bAskBeforeClose = ask; }
+    bool askBeforeClose() const { return m_bAskBeforeClose; }
+
+    // Runs the window's modal dialogs (the close question, the command dialogs); exec() unless
+    // a test answers them.
+    using DialogRunner = std::function<int(Dialog_Base &dialog)>;
+    static void setDialogRunner(DialogRunner runner);
+
+    KVMainMenu *mainMenu() const { return m_pMainMenu; }
+    // The dialog of the running installer download; null when none is shown.
+    Dialog_Base *updateProgressDialog() const;
+
+    // Called by start-up once the window is shown.
+    void triggerWizardAction();
+    void enableUpgradeListPopup();
+    void startAppUpdateCheck();
+
+    // The user manual's location beside the program; empty for the edition that ships none.
+    static QUrl manualUrl(const QString &companyName, bool havisk, const QString &appFilePath);
+    // Which question closing asks (text id), from what runs.
+    static int closeQuestionId(bool liveVideo, bool playbackPlaying, bool localPlaying);
 
     // Opens or shows the page of that view type, as its command does. Returns the page, or
     // null when the kind is not registered or nothing could be shown.
@@ -90,9 +115,15 @@ signals:
     // Emitted once when the window closes; returns after every worker ran its quit slot (or
     // the wait for the workers ran out).
     void quitSig();
+    // The operator's answer to the update offer (true: download the installer).
+    void updateOrNotRequest(bool update);
 
 public slots:
     void ShowMessage(QString drive);
+    void openPictureResponse();
+    void addLocalRecordSavepathRes();
+    // The installer download ended without the installer.
+    void updateFailedResponse();
 
 private slots:
     void controlpanelResponse();
@@ -117,6 +148,21 @@ private slots:
     void btnMaxClicked();
     void btnHideClicked(bool status);
     void btnAlarmSoundClicked(bool bopen);
+    void openVideoResponse();
+    void openLogFileResponse();
+    void switchUserResponse();
+    void openwizardResponse();
+    void openmanualResponse();
+    void openaboutResponse();
+    void openContactUsResponse();
+    void systemConfigureationResponse();
+    void importConfigurationResponse();
+    void ExportConfigurationResponse();
+    void DirFullShowMsg();
+    void configChangedResponse(QString key, QVariant value);
+    void updateCommandResponse(int nMsg);
+    void downloadAppFinishResponse(QString strAppName);
+    void closeUpdateResponse();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -127,6 +173,9 @@ private:
     void createToolDialogsAndWorkers();
     void createChrome();
     void createMenuBar();
+    void connectMenu();
+    int runDialog(Dialog_Base &dialog);
+    void configurationFileDialog(int filterId, int titleId);
     void createDock();
     // Rebuilds the windows of the session file; without one, the first-start layout.
     void restoreSession();
@@ -143,6 +192,8 @@ private:
     Widget_StatusWidget *m_pStatusWidget = nullptr;
     Dialog_Base *m_pPictureDialog = nullptr;
     Widget_Menu_OpenPicture *m_pPictureViewer = nullptr;
+    KVMainMenu *m_pMainMenu = nullptr;
+    QPointer<Dialog_Base> m_pUpdateDialog;
     // One page per single-instance kind, by view type; only used while the page list holds it.
     QHash<int, QPointer<QWidget>> m_singlePages;
     bool m_bQuitSent = false;

@@ -29,7 +29,13 @@ public:
         OpenMapVideo,       // E-map pop-up video
     };
     enum class Window {
-        OpenLocalSettings, // client settings dialog (control panel tile, system menu)
+        OpenLocalSettings, // client settings dialog (control panel tile)
+        OpenLocalSettingsFromMenu, // the same dialog, titled as the system menu's entry
+        SwitchUser,        // accounts: the login form for another user
+        OpenWizard,        // devices: the set-up wizard (modal; the parent is the main window)
+        OpenWizardModeless, // devices: the same wizard left open beside the main window
+        EnableUpgradePopup, // firmware upgrade: its list pops up when a device joins it
+        CloseMapVideos,    // E-map: closes the map's pop-up live videos
     };
 
     static void install(Device action, DeviceAction handler);

@@ -113,6 +113,18 @@ void KVTreeServices::deleteStrategies()
         g_recorder->deleteStrategies();
 }
 
+void KVTreeServices::stopAllRecording()
+{
+    if (g_recorder)
+        g_recorder->stopAll();
+}
+
+void KVTreeServices::stopAllLinkage()
+{
+    if (g_alarms)
+        g_alarms->stopAllLinkage();
+}
+
 void KVTreeServices::addAlarm(KVGroupDevice *groupDevice, const void *alarmRecord, int alarmType)
 {
     if (g_alarms)

@@ -26,6 +26,8 @@ public:
     virtual void dropDeviceRecords(KVDevice *device) = 0;
     virtual void stopLinkedDeviceRecords(qint64 virtualChannelId) = 0;
     virtual void deleteStrategies() = 0;
+    // Stops every local recording and its preview, closing their files (the client closes).
+    virtual void stopAll() {}
 };
 
 class KVAlarmService
@@ -36,6 +38,8 @@ public:
     virtual void stopDeviceLinkage(KVDevice *device) = 0;
     virtual void stopSourceDeviceLinkage(qint64 virtualChannelId) = 0;
     virtual void stopChannelLinkage(KVGroupChannel *channel) = 0;
+    // Stops every running alarm action (the client closes).
+    virtual void stopAllLinkage() {}
 };
 
 // What the group tree tells the E-map: a channel left the tree, so a hot spot showing it must
@@ -76,6 +80,8 @@ public:
     static void dropDeviceRecords(KVDevice *device);
     static void stopLinkedDeviceRecords(qint64 virtualChannelId);
     static void deleteStrategies();
+    static void stopAllRecording();
+    static void stopAllLinkage();
     static void addAlarm(KVGroupDevice *groupDevice, const void *alarmRecord, int alarmType);
     static void stopDeviceLinkage(KVDevice *device);
     static void stopSourceDeviceLinkage(qint64 virtualChannelId);

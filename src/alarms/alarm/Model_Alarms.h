@@ -46,7 +46,7 @@ public:
     void stopChannelLinkage(KVGroupChannel *channel) override;
 
     void addAlarm(KVGroupDevice *groupDevice, const KVAlarmRecord &record, int alarmType);
-    void stopAllLinkage();
+    void stopAllLinkage() override;
     void clearAllAlarms();
     void setShownAlarmTypes(const QVector<int> &types);
     QVector<int> shownAlarmTypes() const { return m_shownTypes; }

@@ -57,15 +57,16 @@ const ButtonSpec Buttons[] = {
     {"soundBtn", 1080, "playback-sound_off", true}};
 
 Widget_Menu_OpenVideo *s_drawing = nullptr;
+} // namespace
 
-int zoomDrawCallback(QPainter *dc, int, int, void *user, int, int)
+int Widget_Menu_OpenVideo::zoomDrawCallback(QPainter *dc, int, int, void *user, int, int)
 {
+    // Called while the engine paints a frame on the surface: the rectangle goes over it.
     auto *player = static_cast<Widget_Menu_OpenVideo *>(user);
-    if (dc && player == s_drawing)
-        QMetaObject::invokeMethod(player, "update");
+    if (dc && player && player == s_drawing && player->m_bDragging)
+        player->drawSelection(dc);
     return 0;
 }
-} // namespace
 
 Widget_Menu_OpenVideo::Widget_Menu_OpenVideo(void *data, QWidget *parent)
     : Widget_DialogBase(data, parent)

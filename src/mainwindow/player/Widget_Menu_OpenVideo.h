@@ -55,6 +55,10 @@ public:
     QToolButton *button(const char *objectName) const;
     quint64 rangeStartUs() const { return m_rangeStart; }
     quint64 durationUs() const { return m_duration; }
+    bool isZoomOn() const { return m_bZoom; }
+    // The adapter's draw hook while zoom is on: draws the rectangle being dragged.
+    static int zoomDrawCallback(QPainter *dc, int width, int height, void *user, int left,
+                                int top);
 
 public slots:
     void closeRsp();

@@ -60,7 +60,7 @@ public:
     void setStrategyStreamType(KVLocalRecordStrategy *strategy, quint16 type);
     // The main window closes: the week rows are written, every file and stream is closed and
     // nothing starts any more.
-    void stopAll();
+    void stopAll() override;
 
     // -2, -1 or 0 for the strategy at the recorder's clock.
     int scheduleStateOf(const KVLocalRecordStrategy *strategy) const;

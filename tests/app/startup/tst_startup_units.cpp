@@ -2,7 +2,9 @@
 #include "KVConfig.h"
 #include "LanguageChoice.h"
 #include "ShutdownSequence.h"
+#include "UpdateTestKey.h"
 #include "UserSettings.h"
+#include "AppNames.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -148,16 +150,21 @@ void TstStartupUnits::shutdownOrder()
     if (installer) {
         const QString path = dir.filePath(QStringLiteral("setup.run"));
         writeFile(path, "installer");
+        UpdateTestKey key;
+        programDirOverride() = dir.path();
+        writeFile(dir.filePath(QStringLiteral("default.ini")),
+                  "[installation]\nupdate_public_key=" + key.publicBase64() + "\n");
         if (signedInstaller)
-            writeFile(path + ".sha256",
-                      QCryptographicHash::hash("installer", QCryptographicHash::Sha256).toHex()
-                          + "  setup.run\n");
+            writeFile(path + ".sig", key.sign("installer"));
         s.url = QStringLiteral("file:///") + path;
     }
     QCOMPARE(s.run(code), code);
     QCOMPARE(s.steps, steps);
     if (installer && signedInstaller)
         QCOMPARE(s.opened, s.url);
+    // An installer failing its check is removed.
+    if (installer)
+        QCOMPARE(QFile::exists(ShutdownSequence::installerPath(s.url)), signedInstaller);
 }
 
 void TstStartupUnits::backupBeforeInstallerReplacesOlderCopies()
@@ -185,12 +192,20 @@ void TstStartupUnits::installerCheck()
     const QString path = dir.filePath(QStringLiteral("setup.run"));
     writeFile(path, "payload");
     QCOMPARE(ShutdownSequence::installerPath(QStringLiteral("file:///") + path), path);
+    UpdateTestKey key;
+    UpdateTestKey otherKey;
+    programDirOverride() = dir.path();
+    // Without a key in the installation nothing is started, signed or not.
+    writeFile(path + ".sig", key.sign("payload"));
     QVERIFY(!ShutdownSequence::verifyInstaller(path));
-    writeFile(path + ".sha256", QByteArray(64, 'a'));
-    QVERIFY(!ShutdownSequence::verifyInstaller(path));
-    writeFile(path + ".sha256",
-              QCryptographicHash::hash("payload", QCryptographicHash::Sha256).toHex().toUpper());
+    writeFile(dir.filePath(QStringLiteral("default.ini")),
+              "[installation]\nupdate_public_key=" + key.publicBase64() + "\n");
     QVERIFY(ShutdownSequence::verifyInstaller(path));
+    QFile::remove(path + ".sig");
+    QVERIFY(!ShutdownSequence::verifyInstaller(path));
+    writeFile(path + ".sig", otherKey.sign("payload"));
+    QVERIFY(!ShutdownSequence::verifyInstaller(path));
+    writeFile(path + ".sig", key.sign("payload"));
     writeFile(path, "payload changed");
     QVERIFY(!ShutdownSequence::verifyInstaller(path));
 }

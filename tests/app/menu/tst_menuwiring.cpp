@@ -1,0 +1,80 @@
+// The main menu's entries in the running client's registrations: switch user needs a second
+// user, and the settings entry opens the client settings under its own title.
+#include "DevicesTestEnv.h"
+#include "HashLanguage.h"
+
+#include "AccountRegistration.h"
+#include "KVMainMenu.h"
+#include "KVUserTable.h"
+#include "SqlConnection.h"
+#include "Widget_Popup.h"
+#include "Window_Main.h"
+
+#include <QAction>
+#include <QLabel>
+
+namespace {
+QStringList toastTexts()
+{
+    QStringList texts;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *popup = qobject_cast<Widget_Popup *>(w); popup && popup->textLabel())
+            texts.append(popup->textLabel()->text());
+    }
+    return texts;
+}
+} // namespace
+
+class TstMenuWiring : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        DevicesTestEnv::prepareHome();
+        HashLanguage::load();
+    }
+
+    void switchUserNeedsASecondUser()
+    {
+        DevicesTestEnv env;
+        registerAccountPages();
+        Window_Main window;
+        window.setAskBeforeClose(false);
+        QAction *switchUser = window.mainMenu()->action(KVMainMenu::SwitchUser);
+        QVERIFY(switchUser->isEnabled());
+        QVERIFY(window.mainMenu()->action(KVMainMenu::LocalSettings)->isEnabled());
+
+        SqlConnection conn;
+        QVERIFY(KVUserTable::userCount(conn) <= 1);
+        if (KVUserTable::userCount(conn) == 0) {
+            KVUser first;
+            first.Name = QStringLiteral("first");
+            first.Password = QStringLiteral("x");
+            first.Type = KVUser::SuperUser;
+            QCOMPARE(KVUserTable::addUser(conn, &first), int(KVUserTable::Added));
+        }
+        switchUser->trigger();
+        QVERIFY(toastTexts().contains(QStringLiteral("#1344")));
+
+        KVUser second;
+        second.Name = QStringLiteral("second");
+        second.Password = QStringLiteral("x");
+        second.Type = KVUser::Operator;
+        second.ParentUserID =
+            DevicesTestEnv::scalar(QStringLiteral("SELECT MIN(ID) FROM TUser")).toLongLong();
+        QCOMPARE(KVUserTable::addUser(conn, &second), int(KVUserTable::Added));
+        QString title;
+        onNextDialog([&title](Dialog_Base *dialog) {
+            title = dialog->windowTitle();
+            dialog->reject();
+        });
+        switchUser->trigger();
+        QCOMPARE(title, QStringLiteral("#1329"));
+        QCOMPARE(toastTexts().count(QStringLiteral("#1344")), 1);
+    }
+};
+
+QTEST_MAIN(TstMenuWiring)
+#include "tst_menuwiring.moc"

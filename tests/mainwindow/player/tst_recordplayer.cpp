@@ -1,0 +1,206 @@
+// The record player on real record files written from the media engine's camera loop and
+// played by the simulated fleet's local player: open, play, pause, the speed ladder, seeking,
+// the end of the file, and the zoom rectangle drawn while it is dragged.
+#include "../../adapter/PlaybackTestSupport.h"
+#include "../../support/NumberedLanguage.h"
+
+#include "Widget_Menu_OpenVideo.h"
+#include "Widget_Video.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+QStringList journalArgs(const QString &operation)
+{
+    QStringList args;
+    for (const KVSimFleet::JournalEntry &e : KVSimFleet::instance()->journal()) {
+        if (e.operation == operation)
+            args.append(e.arguments);
+    }
+    return args;
+}
+
+QList<int> modesSent()
+{
+    QList<int> modes;
+    static const QRegularExpression mode(QStringLiteral("mode (\\d+)"));
+    for (const QString &a : journalArgs(QStringLiteral("SetPlayMode")))
+        modes.append(mode.match(a).captured(1).toInt());
+    return modes;
+}
+
+void sendMouse(QWidget *w, QEvent::Type type, const QPoint &pos)
+{
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+bool isRed(const QImage &image, const QPoint &p)
+{
+    const QColor c = image.pixelColor(p);
+    return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+}
+
+} // namespace
+
+class TstRecordPlayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void playsPausesSeeksAndEnds();
+    void zoomRectangleFollowsTheDrag();
+
+private:
+    // Opens the file and waits until its first picture is on the surface.
+    void openAndShowFirstFrame(Widget_Menu_OpenVideo &player);
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    const qint64 m_firstUs = yesterdayUs() + 9 * 3600 * kSecondUs;
+};
+
+void TstRecordPlayer::initTestCase()
+{
+    NumberedLanguage::load();
+    m_path = m_dir.filePath(QStringLiteral("Gate_CH1_5_1_2_20151201083005.rf"));
+    QVERIFY(writeRecord(m_path, m_firstUs, 4));
+}
+
+void TstRecordPlayer::init()
+{
+    resetFleet();
+    KVSimFleet::instance()->setManualPlayClock(true);
+}
+
+void TstRecordPlayer::openAndShowFirstFrame(Widget_Menu_OpenVideo &player)
+{
+    player.resize(900, 600);
+    player.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&player));
+    player.openFile(m_path, 0);
+    QVERIFY(player.isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(runClockUntil([&player]() {
+        for (const KVSimFleet::PlayInfo &p : KVSimFleet::instance()->plays()) {
+            if (p.kind == QLatin1String("file") && p.painted > 0)
+                return true;
+        }
+        return false;
+    }, 20), kWaitMs);
+}
+
+void TstRecordPlayer::playsPausesSeeksAndEnds()
+{
+    Widget_Menu_OpenVideo player(nullptr, nullptr);
+    openAndShowFirstFrame(player);
+    // The same file again keeps one row.
+    player.openFile(m_path, 0);
+    QCOMPARE(player.list()->count(), 1);
+    QCOMPARE(player.mode(), int(Widget_Menu_OpenVideo::Play));
+    QCOMPARE(player.rangeStartUs(), quint64(m_firstUs));
+    QVERIFY(player.durationUs() >= quint64(3 * kSecondUs));
+    QVERIFY(!player.button("playBtn")->isEnabled());
+    QVERIFY(player.button("pauseBtn")->isEnabled());
+
+    // The label counts up on the refresh timer.
+    const QString total = Widget_Menu_OpenVideo::timeText(0, player.durationUs()).mid(9);
+    KVSimFleet::instance()->advancePlayClock(2100);
+    QTRY_VERIFY_WITH_TIMEOUT(player.timeLabel()->text().startsWith(QStringLiteral("00:00:02")),
+                             kWaitMs);
+    QVERIFY(player.timeLabel()->text().endsWith(total));
+    QVERIFY(player.slider()->value() > 0);
+
+    player.pause();
+    QCOMPARE(player.mode(), int(Widget_Menu_OpenVideo::Pause));
+    QVERIFY(!player.refreshTimer()->isActive());
+    QVERIFY(player.button("playBtn")->isEnabled());
+
+    // From play: slower, then faster; the top of the ladder is sent again.
+    player.play();
+    const int before = modesSent().size();
+    player.slow();
+    player.fast();
+    for (int i = 0; i < 4; ++i)
+        player.fast();
+    QCOMPARE(modesSent().mid(before), (QList<int>{4, 16, 17, 18, 19, 19}));
+    QCOMPARE(player.speedLabel()->text(), Widget_Menu_OpenVideo::speedText(19));
+    player.play();
+
+    // Releasing the slider at half seeks to the middle of the file's range.
+    player.slider()->setValue(player.slider()->maximum() / 2);
+    QVERIFY(QMetaObject::invokeMethod(&player, "videoSliderReleased"));
+    const QString seek = journalArgs(QStringLiteral("SetPlayTimePos")).last();
+    const quint64 middle = player.rangeStartUs() + player.durationUs() / 2;
+    QVERIFY2(seek.endsWith(QStringLiteral("time %1").arg(middle)), qPrintable(seek));
+
+    // Played to its end, the player stops and can start again.
+    QVERIFY(runClockUntil([&player]() {
+        QCoreApplication::processEvents();
+        return player.mode() == Widget_Menu_OpenVideo::Stopped;
+    }));
+    QVERIFY(!player.isOpen());
+    QCOMPARE(player.timeLabel()->text(), QStringLiteral("00:00:00/00:00:00"));
+    QVERIFY(player.button("playBtn")->isEnabled());
+    QVERIFY(!player.button("pauseBtn")->isEnabled());
+    QCOMPARE(journalArgs(QStringLiteral("PlayEnded")).size(), 1);
+}
+
+void TstRecordPlayer::zoomRectangleFollowsTheDrag()
+{
+    Widget_Menu_OpenVideo player(nullptr, nullptr);
+    openAndShowFirstFrame(player);
+    player.pause();
+    QWidget *surface = player.surface();
+    player.zoom();
+    QVERIFY(player.isZoomOn());
+
+    const QPoint press(20, 20);
+    const QPoint corner(140, 100);
+    sendMouse(surface, QEvent::MouseButtonPress, press);
+    // Under 4 px in both directions the rectangle does not start.
+    sendMouse(surface, QEvent::MouseMove, press + QPoint(3, 3));
+    QImage image = surface->grab().toImage();
+    QVERIFY(!isRed(image, QPoint(20, 22)));
+    sendMouse(surface, QEvent::MouseMove, corner);
+    image = surface->grab().toImage();
+    QVERIFY(isRed(image, QPoint(20, 60)));   // left edge
+    QVERIFY(isRed(image, QPoint(80, 20)));   // top edge
+    // The outline lies on the right column or just past it, as the painter strokes it.
+    QVERIFY(isRed(image, QPoint(140, 60)) || isRed(image, QPoint(141, 60)));
+    QVERIFY(!isRed(image, QPoint(80, 60)));  // inside: the picture, not filled
+
+    sendMouse(surface, QEvent::MouseButtonRelease, corner);
+    QVERIFY(!isRed(surface->grab().toImage(), QPoint(20, 60)));
+    const QStringList areas = journalArgs(QStringLiteral("SetViewArea"));
+    QVERIFY(!areas.isEmpty());
+    QVERIFY2(areas.last().contains(QStringLiteral("rect 20 20 140 100 size %1x%2")
+                                       .arg(surface->width())
+                                       .arg(surface->height())),
+             qPrintable(areas.last()));
+
+    // A click without a rectangle returns to the whole picture.
+    sendMouse(surface, QEvent::MouseButtonPress, press);
+    sendMouse(surface, QEvent::MouseButtonRelease, press);
+    const QStringList whole = journalArgs(QStringLiteral("SetViewArea"));
+    QCOMPARE(whole.size(), areas.size() + 1);
+    QVERIFY2(whole.last().contains(QStringLiteral("size 0x0")), qPrintable(whole.last()));
+
+    player.stop();
+    QVERIFY(!player.isZoomOn());
+}
+
+QTEST_MAIN(TstRecordPlayer)
+#include "tst_recordplayer.moc"
