@@ -3,6 +3,7 @@
 #include "AppNames.h"
 #include "CSingleApp.h"
 #include "DevicePages.h"
+#include "StartupLogin.h"
 #include "Dialog_Base.h"
 #include "ExitLogRecorder.h"
 #include "KVConfig.h"
@@ -135,7 +136,11 @@ bool AppStartup::startUp(int *exitCode)
     m_pRegistry = std::make_unique<Model_ServiceLocator>();
     m_pRegistry->initBaseModels();
     KVRegistryNotices::setNameHandler(&Widget_Device_Group_Input::ask);
-    DevicePages::install();
+    DevicePages::install([this](Dialog_Base &dialog) {
+        if (m_bTerminating)
+            return -1;
+        return m_dialogRunner ? m_dialogRunner(dialog) : dialog.exec();
+    });
     registerAccountPages();
     deleteExpiredLogs();
 
@@ -331,6 +336,9 @@ void AppStartup::showMainWindow()
     splash->finish(m_pMainWindow.get());
     delete splash;
     qCDebug(lcApp) << "start-up: main window shown";
+    DevicePages::openWizardOnFirstLogin(
+        StartupLogin::isFirstSuperLogin(Model_ServiceLocator::getCurrentUser()),
+        m_pMainWindow.get());
 }
 
 void AppStartup::destroyMainWindow()

@@ -30,6 +30,7 @@ public:
     };
     enum class Window {
         OpenLocalSettings, // client settings dialog (control panel tile, system menu)
+        OpenAddDeviceWizard, // devices: the add-device wizard (main menu, first login)
     };
 
     static void install(Device action, DeviceAction handler);
