@@ -17,6 +17,7 @@
 #include "Model_MsgHelper.h"
 #include "Model_ServiceLocator.h"
 #include "QKVAdapter.h"
+#include "SqlConnection.h"
 #include "Widget_Device_Add_Virtual.h"
 #include "Widget_Device_Item.h"
 #include "Widget_Device_Items.h"
@@ -127,8 +128,11 @@ bool Widget_Wizard_ImportGroup::importDevicesFrom(const QString &path)
         return false;
     }
     KVDevicesModel *model = KVDevicesModel::current();
-    if (model && !read.isEmpty())
+    if (model && !read.isEmpty()) {
+        // One commit for the whole list instead of one per device.
+        SqlTransaction transaction;
         model->addDevices(read);
+    }
     // Those the model refused (already registered) are still ours.
     const QList<KVDevice *> registered = model ? model->devices() : QList<KVDevice *>();
     for (KVDevice *d : std::as_const(read)) {
