@@ -3,6 +3,7 @@
 #include "AppNames.h"
 #include "CSingleApp.h"
 #include "DevicePages.h"
+#include "StartupLogin.h"
 #include "Dialog_Base.h"
 #include "ExitLogRecorder.h"
 #include "KVConfig.h"
@@ -22,7 +23,6 @@
 #include "QKVAdapter.h"
 #include "TerminationSignals.h"
 #include "UserDataProvisioning.h"
-#include "UpgradeListSetup.h"
 #include "UserSettings.h"
 #include "VexaLog.h"
 #include "Widget_Device_Group_Input.h"
@@ -136,7 +136,11 @@ bool AppStartup::startUp(int *exitCode)
     m_pRegistry = std::make_unique<Model_ServiceLocator>();
     m_pRegistry->initBaseModels();
     KVRegistryNotices::setNameHandler(&Widget_Device_Group_Input::ask);
-    DevicePages::install();
+    DevicePages::install([this](Dialog_Base &dialog) {
+        if (m_bTerminating)
+            return -1;
+        return m_dialogRunner ? m_dialogRunner(dialog) : dialog.exec();
+    });
     registerAccountPages();
     deleteExpiredLogs();
 
@@ -328,16 +332,15 @@ void AppStartup::showMainWindow()
     m_pMainWindow->setWindowIcon(QIcon(windowIconPath()));
     m_pMainWindow->setWindowTitle(appName());
     m_pMainWindow->show();
-    UpgradeListSetup::enablePopup(m_pMainWindow.get());
 
     splash->finish(m_pMainWindow.get());
     delete splash;
     qCDebug(lcApp) << "start-up: main window shown";
 
     // A super user's very first login opens the set-up wizard.
-    const KVUser *user = Model_ServiceLocator::getCurrentUser();
-    if (user && user->isSuperUser() && user->LoginTimes == 1)
-        m_pMainWindow->triggerWizardAction();
+    DevicePages::openWizardOnFirstLogin(
+        StartupLogin::isFirstSuperLogin(Model_ServiceLocator::getCurrentUser()),
+        m_pMainWindow.get());
     m_pMainWindow->enableUpgradeListPopup();
     const KVConfig *config = KVConfig::instance();
     if (config->isBrenlow() || config->isCastrow())

@@ -4,9 +4,12 @@
 #include "KVPageRegistry.h"
 #include "Widget_ChangePwd.h"
 #include "Widget_DeviceManagement.h"
+#include "Widget_Wizard.h"
 #include "Widget_Wizard_ImportGroup.h"
 
-void DevicePages::install()
+#include <QTimer>
+
+void DevicePages::install(const std::function<int(Dialog_Base &)> &runModal)
 {
     KVPageKind device;
     device.viewType = 6;
@@ -36,6 +39,12 @@ void DevicePages::install()
 
     // Live view and playback ask for the change before they use a device that still has its
     // factory-default password; the outcome is reported with their texts.
+    // One opener for the main menu's wizard action and the super user's first login.
+    // The wizard itself stays beside the client or waits for it, by edition.
+    for (auto action : {KVActionHooks::Window::OpenWizard,
+                        KVActionHooks::Window::OpenWizardModeless}) {
+        KVActionHooks::install(action, [runModal](QWidget *) { Widget_Wizard::open(runModal); });
+    }
     KVActionHooks::install(KVActionHooks::Device::ChangeDefaultPassword,
                            [](KVDevice *target, QWidget *) {
                                Widget_ChangePwd::changeAndStore(target, 1040, 1041, 1042);
@@ -44,4 +53,15 @@ void DevicePages::install()
                            [](KVDevice *target, QWidget *) {
                                Widget_ChangePwd::changeAndStore(target, 573, 574, 575);
                            });
+}
+
+bool DevicePages::openWizardOnFirstLogin(bool firstSuperLogin, QObject *context)
+{
+    if (!firstSuperLogin || !KVActionHooks::available(KVActionHooks::Window::OpenWizard))
+        return false;
+    // From the event loop: start-up has returned and the main window is up behind it.
+    QTimer::singleShot(0, context, [] {
+        KVActionHooks::run(KVActionHooks::Window::OpenWizard, nullptr);
+    });
+    return true;
 }

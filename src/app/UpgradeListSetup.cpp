@@ -1,8 +1,8 @@
 #include "UpgradeListSetup.h"
 
+#include "KVActionHooks.h"
 #include "KVSessionServices.h"
 #include "Widget_Ftp_Upgrade.h"
-#include "Window_Main.h"
 
 namespace UpgradeListSetup {
 
@@ -13,15 +13,9 @@ void install()
             return nullptr;
         return Widget_Ftp_Upgrade::instance();
     });
-}
-
-void enablePopup(Window_Main *window)
-{
-    if (!window)
-        return;
-    QObject::connect(window, &Window_Main::upgradeListPopupEnabled, window,
-                     [] { Widget_Ftp_Upgrade::setPopupOnAdd(true); }, Qt::UniqueConnection);
-    window->enableUpgradeListPopup();
+    // The main window switches the list's pop-up on once it shows.
+    KVActionHooks::install(KVActionHooks::Window::EnableUpgradePopup,
+                           [](QWidget *) { Widget_Ftp_Upgrade::setPopupOnAdd(true); });
 }
 
 } // namespace UpgradeListSetup

@@ -55,10 +55,6 @@ public:
     // Brings up the record player with the file, from startUs on (0: from the start).
     static void openVideoFile(const QString &path, qint64 startUs);
 
-    // Run once by the start-up after the window is shown: from then on devices announcing an
-    // FTP firmware upgrade pop the upgrade list up (src/app connects the signal to the list).
-    void enableUpgradeListPopup() { emit upgradeListPopupEnabled(); }
-
     // Whether closing asks the operator first (on by default).
     void setAskBeforeClose(bool ask) { m_bAskBeforeClose = ask; }
     bool askBeforeClose() const { return m_bAskBeforeClose; }
@@ -106,7 +102,6 @@ public:
     static QPoint firstStartPosition(const QSize &screenSize);
 
 signals:
-    void upgradeListPopupEnabled();
     // The record player is asked to play the file (it connects here).
     void openVideoFileRequested(const QString &path, qint64 startUs);
     // Emitted once when the window closes, before the devices log out: local recording closes

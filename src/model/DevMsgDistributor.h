@@ -3,6 +3,7 @@
 #include "KVAlarmRecord.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QMultiHash>
@@ -75,6 +76,17 @@ public:
     void startScreenSwitch(int ms);
     void stopScreenSwitch();
 
+    // ---- device status report: every asked device answers 614 and 616
+    // Starts a collection for that many devices (those asked, i.e. with a session).
+    void setReportDeviceCount(int count);
+    void collectReportReply(KVDevice *device, int code, const QByteArray &payload);
+    bool statusReportComplete() const { return m_statusReportAll; }
+    bool lastReportComplete() const { return m_lastReportAll; }
+    // Writes "<file/report>/Drisk_yyyyMMdd_hhmmss.txt" with a line per listed device (those that
+    // did not answer as offline) and clears both flags. The path, or empty when nothing was
+    // collected or the file could not be written.
+    QString writeStatusReport(const QList<KVDevice *> &listed);
+
     // The sound player; the distributor owns it. Tests put a recording double here.
     void setSoundPlayer(KVAlarmSoundPlayer *player);
 
@@ -91,6 +103,8 @@ signals:
     void screenSwitchRemainTick(int remain);
     void syncAllScreenSwitchRequest();
     void closeSoundRequest();
+    void StatusReportAllGet();
+    void LastReportAllGet();
 
 private slots:
     void processAlarmCache();
@@ -116,4 +130,11 @@ private:
     int m_switchRemaining = 0;
     std::unique_ptr<KVAlarmSoundPlayer> m_soundPlayer;
     bool m_soundsEnabled = false;
+    // The report collection; devices are only compared, never read, through these keys.
+    int m_reportDeviceCount = 0;
+    bool m_reportPending = false;
+    QList<const KVDevice *> m_statusReplies;
+    QHash<const KVDevice *, QByteArray> m_lastReplies;
+    bool m_statusReportAll = false;
+    bool m_lastReportAll = false;
 };

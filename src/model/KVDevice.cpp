@@ -529,6 +529,14 @@ void KVDevice::handleNotification(int code, const QByteArray &payload)
     case 610:
     case 614:
         onAlarmStatus(payload);
+        if (code == 614) {
+            if (DevMsgDistributor *d = distributor())
+                d->collectReportReply(this, code, payload);
+        }
+        break;
+    case 616:
+        if (DevMsgDistributor *d = distributor())
+            d->collectReportReply(this, code, payload);
         break;
     case 611:
         onChannelList(payload);
@@ -1034,7 +1042,10 @@ void KVDevice::syncVirtualChannels(KVDevice *edited)
 void KVDevice::dropNewVirtualChannels()
 {
     for (int i = m_virtualChannels.size() - 1; i >= 0; --i) {
-        if (m_virtualChannels.at(i)->m_newMark)
+        // The channel now belongs to the registered device; the mark goes with the move.
+        if (m_virtualChannels.at(i)->m_newMark) {
+            m_virtualChannels.at(i)->m_newMark = false;
             m_virtualChannels.removeAt(i);
+        }
     }
 }

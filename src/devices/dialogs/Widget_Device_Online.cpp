@@ -5,7 +5,9 @@
 #include "KVAdapterRecords.h"
 #include "KVConfig.h"
 #include "KVDevice.h"
+#include "Dialog_Base.h"
 #include "KVDevicesModel.h"
+#include "KVNetworkChange.h"
 #include "KVOnlineDevicesModel.h"
 #include "KVRegistryNotices.h"
 #include "KVSdkEvent.h"
@@ -14,6 +16,7 @@
 #include "Model_ServiceLocator.h"
 #include "QKVAdapter.h"
 #include "QLineDelegate.h"
+#include "widget_device_modify.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -37,6 +40,8 @@ Widget_Device_Online::Widget_Device_Online(int searchParam, QWidget *parent)
     connect(m_pBtnSelect, &QPushButton::clicked, this, &Widget_Device_Online::select);
     connect(m_pTable, &QAbstractItemView::clicked, this,
             &Widget_Device_Online::selectionChangedResponse);
+    connect(m_pTable, &QAbstractItemView::doubleClicked, this,
+            &Widget_Device_Online::ModifyDeviceInfo);
     refresh();
 }
 
@@ -220,14 +225,7 @@ void Widget_Device_Online::selectionChangedResponse(const QModelIndex &index)
     KVDevice *device = found ? found->deviceAt(index) : nullptr;
     if (!device)
         return;
-    const FoundDeviceInfo *match = nullptr;
-    for (const FoundDeviceInfo *info : std::as_const(m_foundDevices)) {
-        if (info->ip == device->Address && info->port == device->Port
-            && info->channelCount == qint32(device->ChannelNum)) {
-            match = info;
-            break;
-        }
-    }
+    const FoundDeviceInfo *match = recordOf(index);
     if (!match)
         return;
     m_pChannelNum->setText(QString::number(match->channelCount));
@@ -272,4 +270,63 @@ void Widget_Device_Online::select()
 void Widget_Device_Online::exitOnLineDevice()
 {
     emit doneRequest(ResultConfirmed, nullptr);
+}
+
+FoundDeviceInfo *Widget_Device_Online::recordOf(const QModelIndex &index) const
+{
+    KVOnlineDevicesModel *found = Model_ServiceLocator::getOnlineDevicesModel();
+    KVDevice *device = found && index.isValid() ? found->deviceAt(index) : nullptr;
+    if (!device)
+        return nullptr;
+    for (FoundDeviceInfo *info : m_foundDevices) {
+        if (info->ip == device->Address && info->port == device->Port
+            && info->channelCount == qint32(device->ChannelNum))
+            return info;
+    }
+    return nullptr;
+}
+
+void Widget_Device_Online::ModifyDeviceInfo(const QModelIndex &index)
+{
+    if (!index.isValid() || !index.model() || !KVConfig::instance()->isHavisk())
+        return;
+    FoundDeviceInfo *record = recordOf(index);
+    if (!record)
+        return;
+    m_modifyCopy = *record;
+    m_modifyOldIp = record->ip;
+    auto *content = new widget_device_modify(nullptr, record);
+    Dialog_Base frame(content, getText(937));
+    connect(content, &widget_device_modify::ModifyClicked, this,
+            &Widget_Device_Online::sendModifyInfo);
+    m_pModifyContent = content;
+    m_pModifyFrame = &frame;
+    frame.activateWindow();
+    frame.raise();
+    const int result = frame.exec();
+    m_pModifyContent = nullptr;
+    m_pModifyFrame = nullptr;
+    // After an accepted change the record is gone with the old search; after a refused one it
+    // gets its values from before the dialog back.
+    if (result == -1 && m_modifyFailed && m_foundDevices.contains(record))
+        *record = m_modifyCopy;
+}
+
+void Widget_Device_Online::sendModifyInfo(void *RspInfo)
+{
+    auto *record = static_cast<FoundDeviceInfo *>(RspInfo);
+    if (!record)
+        return;
+    const DeviceNetworkInfo info = KVNetworkChange::request(*record, m_modifyOldIp);
+    if (QKVAdapterSetNewDevInfo(&info) == 0) {
+        m_modifyFailed = true;
+        KVRegistryNotices::showTextId(1776);
+        return;
+    }
+    m_modifyFailed = false;
+    // The dialog goes first: the new search deletes the record it shows.
+    if (m_pModifyFrame)
+        m_pModifyFrame->closeDialog(-1);
+    refresh();
+    KVRegistryNotices::showTextId(649);
 }

@@ -13,6 +13,8 @@ class QLabel;
 class QLineEdit;
 class QModelIndex;
 class QPushButton;
+class Dialog_Base;
+class widget_device_modify;
 
 // Finds recorders and cameras on the local network through the adapter, lists them in the
 // process-wide found-devices model and hands the rows the operator picks to its opener
@@ -41,12 +43,17 @@ public:
     QLineEdit *ipField() const { return m_pEdtIP; }
     QLineEdit *deviceNameField() const { return m_pDevName; }
     QLineEdit *channelField() const { return m_pChannelNum; }
+    // The network dialog while it is open (Havisk edition), else null.
+    widget_device_modify *modifyContent() const { return m_pModifyContent; }
+    bool lastChangeFailed() const { return m_modifyFailed; }
 
 private slots:
     void refresh();
     void exitOnLineDevice();
     void select();
     void selectionChangedResponse(const QModelIndex &index);
+    void ModifyDeviceInfo(const QModelIndex &index);
+    void sendModifyInfo(void *RspInfo);
 
 protected:
     void customEvent(QEvent *event) override;
@@ -57,10 +64,17 @@ private:
     void attachModel();
     void searchEnded();
     void addResult(const LanSearchResult &result);
+    FoundDeviceInfo *recordOf(const QModelIndex &index) const;
 
     int m_searchParam = -1;
     QList<FoundDeviceInfo *> m_foundDevices;
     QItemSelectionModel *m_pSelection = nullptr;
+    // The network dialog: its record's values when it opened, the record's address then.
+    FoundDeviceInfo m_modifyCopy;
+    QString m_modifyOldIp;
+    widget_device_modify *m_pModifyContent = nullptr;
+    Dialog_Base *m_pModifyFrame = nullptr;
+    bool m_modifyFailed = false;
 
     KvTableView *m_pTable = nullptr;
     QPushButton *m_pBtnRefresh = nullptr;

@@ -1,5 +1,6 @@
 #include "Widget_Wizard_ImportGroup.h"
 
+#include "DevMsgDistributor.h"
 #include "DeviceRegistration.h"
 #include "GroupView.h"
 #include "KVCurUserRight.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -61,7 +63,11 @@ Widget_Wizard_ImportGroup::Widget_Wizard_ImportGroup(QWidget *parent)
     if (groups && groups->groups().isEmpty())
         groups->addGroup(getText(1215));
 
+    m_reportTimer = new QTimer(this);
     m_deviceItems = new Widget_Device_Items;
+    // Queued: the builder opens after the item's click handling has returned.
+    connect(m_deviceItems, &Widget_Device_Items::modifyVirtualDevRequest, this,
+            &Widget_Wizard_ImportGroup::modifyVirtualDeviceRequest, Qt::QueuedConnection);
     m_deviceItems->setObjectName(QStringLiteral("deviceitems"));
     m_deviceScrollArea->setWidget(m_deviceItems);
     m_groupView = new GroupView;
@@ -74,6 +80,7 @@ Widget_Wizard_ImportGroup::Widget_Wizard_ImportGroup(QWidget *parent)
     m_groupSelection = m_groupView->selectionModel();
     m_pModifyGroupBtn->setEnabled(false);
     m_pDeleteGroupBtn->setEnabled(false);
+    m_pSortGroupBtn->hide();
     if (KVDevicesModel *devices = Model_ServiceLocator::getDevicesModel())
         m_deviceItems->addDevices(devices->devices());
     applyRights();
@@ -102,6 +109,25 @@ Widget_Wizard_ImportGroup::Widget_Wizard_ImportGroup(QWidget *parent)
     }
     connect(m_groupView, &QAbstractItemView::clicked, this,
             &Widget_Wizard_ImportGroup::treeItemGroupDevMapToRealDev);
+    connect(m_pAddVirtualDevBtn, &QPushButton::clicked, this,
+            &Widget_Wizard_ImportGroup::addVirtualDevice);
+    connect(m_pExportDevice, &QPushButton::clicked, this,
+            &Widget_Wizard_ImportGroup::exportDevice);
+    connect(m_pImportDevice, &QPushButton::clicked, this,
+            &Widget_Wizard_ImportGroup::importDevice);
+    connect(m_pExportReport, &QPushButton::clicked, this,
+            &Widget_Wizard_ImportGroup::ExportReport);
+    connect(m_pSort, &QPushButton::clicked, this, &Widget_Wizard_ImportGroup::SortClicked);
+    connect(m_pSortGroupBtn, &QPushButton::clicked, this,
+            &Widget_Wizard_ImportGroup::GroupSortClicked);
+    connect(m_reportTimer, &QTimer::timeout, this, &Widget_Wizard_ImportGroup::OnTimeOut);
+    if (DevMsgDistributor *dist = DevMsgDistributor::current()) {
+        connect(dist, &DevMsgDistributor::StatusReportAllGet, this,
+                &Widget_Wizard_ImportGroup::StopTimer);
+        connect(dist, &DevMsgDistributor::LastReportAllGet, this,
+                &Widget_Wizard_ImportGroup::StopTimer);
+    }
+    applyEdition();
 }
 
 void Widget_Wizard_ImportGroup::setupForm()
@@ -116,6 +142,9 @@ void Widget_Wizard_ImportGroup::setupForm()
     left->addWidget(heading(1199, this));
     auto *row = new QHBoxLayout;
     row->addStretch();
+    m_pAddVirtualDevBtn = button(1200, QStringLiteral("add"), QStringLiteral("pushbutton"),
+                                 this);
+    m_pAddVirtualDevBtn->setFixedWidth(150);
     m_pAddDevBtn = button(1201, QStringLiteral("add"), QStringLiteral("pushbutton"), this);
     m_pAddDevBtn->setFixedWidth(150);
     m_pShowOnlineDev = button(1202, QStringLiteral("add-online-device"),
@@ -125,7 +154,8 @@ void Widget_Wizard_ImportGroup::setupForm()
     m_pAllHideBtn = button(-1, QStringLiteral("doubel_up"), QStringLiteral("AllHideBtn"), this);
     m_pAllShowBtn->setMaximumWidth(25);
     m_pAllHideBtn->setMaximumWidth(25);
-    for (QPushButton *b : {m_pAddDevBtn, m_pShowOnlineDev, m_pAllShowBtn, m_pAllHideBtn})
+    for (QPushButton *b :
+         {m_pAddVirtualDevBtn, m_pAddDevBtn, m_pShowOnlineDev, m_pAllShowBtn, m_pAllHideBtn})
         row->addWidget(b);
     left->addLayout(row);
     m_deviceScrollArea = new QScrollArea(this);
@@ -143,6 +173,12 @@ void Widget_Wizard_ImportGroup::setupForm()
         b->setFixedWidth(140);
         middle->addWidget(b);
     }
+    m_pExportDevice = button(2088, QString(), QStringLiteral("m_pExportDevice"), this);
+    m_pImportDevice = button(2089, QString(), QStringLiteral("m_pImportDevice"), this);
+    m_pExportReport = button(2090, QString(), QStringLiteral("m_pExportReport"), this);
+    m_pSort = button(2131, QString(), QStringLiteral("m_pSort"), this);
+    for (QPushButton *b : {m_pExportDevice, m_pImportDevice, m_pExportReport, m_pSort})
+        middle->addWidget(b);
     middle->addStretch();
     outer->addLayout(middle);
 
@@ -164,6 +200,8 @@ void Widget_Wizard_ImportGroup::setupForm()
         b->setMaximumWidth(100);
         groupButtons->addWidget(b);
     }
+    m_pSortGroupBtn = button(2131, QString(), QStringLiteral("SortGroup_Btn"), rightColumn);
+    groupButtons->addWidget(m_pSortGroupBtn);
     groupButtons->addStretch();
     groupLayout->addLayout(groupButtons);
     outer->addWidget(rightColumn, 2);
@@ -173,7 +211,10 @@ void Widget_Wizard_ImportGroup::applyRights()
 {
     const bool devices = canManage(false);
     const bool groups = canManage(true);
+    m_pAddVirtualDevBtn->setEnabled(devices);
     m_pAddDevBtn->setEnabled(devices);
+    m_pExportDevice->setEnabled(devices);
+    m_pImportDevice->setEnabled(devices);
     m_pShowOnlineDev->setEnabled(devices);
     for (QPushButton *b : {m_pAddGroupBtn, m_pModifyGroupBtn, m_pDeleteGroupBtn, m_pImportBtn,
                            m_pImporAllBtn})
@@ -273,15 +314,18 @@ void Widget_Wizard_ImportGroup::importAll()
         KVRegistryNotices::showTextId(1210);
         return;
     }
-    if (groups) {
-        for (Widget_Device_Item *item : m_deviceItems->items()) {
-            if (!target.isValid())
-                break;
-            if (item->device())
-                groups->addDeviceAtIndex(item->device(), target);
-        }
+    if (!groups || !target.isValid()) {
+        KVRegistryNotices::showTextId(1209);
+        return;
     }
-    KVRegistryNotices::showTextId(1211);
+    bool added = false;
+    for (Widget_Device_Item *item : m_deviceItems->items()) {
+        if (item->device() && groups->addDeviceAtIndex(item->device(), target) == 1)
+            added = true;
+    }
+    // Said only when something went in: the model reports its own refusals.
+    if (added)
+        KVRegistryNotices::showTextId(1211);
 }
 
 void Widget_Wizard_ImportGroup::treeItemGroupDevMapToRealDev(const QModelIndex &index)

@@ -11,6 +11,7 @@ class QItemSelectionModel;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 class Widget_Device_Items;
 
@@ -36,6 +37,18 @@ public:
     QPushButton *addGroupButton() const { return m_pAddGroupBtn; }
     QPushButton *modifyGroupButton() const { return m_pModifyGroupBtn; }
     QPushButton *deleteGroupButton() const { return m_pDeleteGroupBtn; }
+    QPushButton *addVirtualButton() const { return m_pAddVirtualDevBtn; }
+    QPushButton *exportButton() const { return m_pExportDevice; }
+    QPushButton *importFileButton() const { return m_pImportDevice; }
+    QPushButton *reportButton() const { return m_pExportReport; }
+    QPushButton *sortButton() const { return m_pSort; }
+    QPushButton *sortGroupButton() const { return m_pSortGroupBtn; }
+    QTimer *reportTimer() const { return m_reportTimer; }
+
+    // Registers the devices of a device list file; false when it cannot be read.
+    bool importDevicesFrom(const QString &path);
+    // The export file: "<file/video>/Device.xml".
+    static QString exportPath();
 
 private slots:
     void refresh(QList<KVDevice *> updateList, int flag);
@@ -49,8 +62,22 @@ private slots:
                                   const QItemSelection &deselected);
     void treeItemGroupDevMapToRealDev(const QModelIndex &index);
     void curuserChangeRes();
+    void addVirtualDevice();
+    void modifyVirtualDeviceRequest();
+    void exportDevice();
+    void importDevice();
+    void ExportReport();
+    void OnTimeOut();
+    void StopTimer();
+    void SortClicked();
+    void GroupSortClicked();
 
 private:
+    void applyEdition();
+    bool mayManageFiles() const;
+    QList<KVDevice *> listedDevices() const;
+    void finishReport();
+
     void setupForm();
     void applyRights();
 
@@ -69,4 +96,15 @@ private:
     QPushButton *m_pAddGroupBtn = nullptr;
     QPushButton *m_pModifyGroupBtn = nullptr;
     QPushButton *m_pDeleteGroupBtn = nullptr;
+    QPushButton *m_pAddVirtualDevBtn = nullptr;
+    QPushButton *m_pExportDevice = nullptr;
+    QPushButton *m_pImportDevice = nullptr;
+    QPushButton *m_pExportReport = nullptr;
+    QPushButton *m_pSort = nullptr;
+    QPushButton *m_pSortGroupBtn = nullptr;
+    QTimer *m_reportTimer = nullptr;
+    // Ticks of the report timer since the request; replies still missing after the last one
+    // are given up.
+    int m_reportTicks = 0;
+    bool m_modifyVirtual = false;
 };

@@ -439,12 +439,12 @@ void Widget_Device_Item::updateFromDevice(KVDevice *edited)
     m_pDevice->removeMarkedVirtualChannels();
     m_pDevice->syncVirtualChannels(edited);
     refreshItem();
-    if (!m_pDevice->m_pendingName.isEmpty()) {
+    if (m_pDevice->m_renameMark && !m_pDevice->m_pendingName.isEmpty()) {
         m_pDevice->applyPendingName();
-        m_pName->setText(QStringLiteral("%1(%2)")
-                             .arg(m_pDevice->m_pendingName)
-                             .arg(m_pDevice->ChannelNum));
+        m_pName->setText(QStringLiteral("%1(%2)").arg(m_pDevice->Name).arg(m_pDevice->ChannelNum));
     }
+    m_pDevice->m_renameMark = false;
+    m_pDevice->m_pendingName.clear();
 }
 
 bool Widget_Device_Item::dependsOnDevices(const QList<KVDevice *> &devices)

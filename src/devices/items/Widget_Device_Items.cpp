@@ -1,5 +1,7 @@
 #include "Widget_Device_Items.h"
 
+#include "SqlConnection.h"
+
 #include "VexaLog.h"
 
 #include "DevMsgDistributor.h"
@@ -256,6 +258,10 @@ void Widget_Device_Items::applyVirtualDevices(QList<KVDevice *> &devices)
     KVDevicesModel *model = KVDevicesModel::current();
     if (!model)
         return;
+    // Removals, additions, merges and renames of one builder run are written as one
+    // transaction on this thread's connection (the model's own transactions nest inside it):
+    // one commit, and no other connection sees half of the run.
+    SqlTransaction transaction;
     for (KVDevice *d : model->devices()) {
         if (d->IsVirtualDevice && d->m_deleteMark) {
             removeItemById(d->ID);

@@ -2,6 +2,7 @@
 
 #include "Dialog_Base.h"
 #include "KVDevice.h"
+#include "KVDeviceInput.h"
 #include "KVDevicesModel.h"
 #include "LanguageTable.h"
 #include "Widget_Device_Add.h"
@@ -48,7 +49,9 @@ void DeviceRegistration::addFound(int searchTitleId, int addTitleId)
             KVDevice *found = chosen.first();
             add->setBatchMode(false);
             add->focusFirstField();
-            add->setAddressText(found->Address);
+            // Registered by P2P ID when the search dialog's login type says so.
+            const bool byP2p = online->m_loginType == 0 && !found->m_foundDeviceId.isEmpty();
+            add->setAddressText(byP2p ? found->m_foundDeviceId : found->Address);
             add->setPortValue(found->Port);
             add->setChannelCount(int(found->ChannelNum));
             add->disableAddress();
@@ -56,6 +59,10 @@ void DeviceRegistration::addFound(int searchTitleId, int addTitleId)
             add->focusName();
             add->setFactoryType(found->FactoryType, true);
             if (addFrame.exec() == ResultAccepted) {
+                // The working device carries the address and the ID type the dialog derived
+                // from it.
+                if (auto *working = qobject_cast<KVDevice *>(addFrame.resultObject()))
+                    *found = *working;
                 found->Name = add->nameText();
                 found->User = add->userNameText();
                 found->Password = add->passwordText();
@@ -74,7 +81,12 @@ void DeviceRegistration::addFound(int searchTitleId, int addTitleId)
                 for (KVDevice *found : chosen) {
                     found->User = add->userNameText();
                     found->Password = add->passwordText();
+                    // The name keeps the IP address also when the P2P ID is the address.
                     found->Name += found->Address + QLatin1Char(':') + QString::number(found->Port);
+                    if (online->m_loginType == 0 && !found->m_foundDeviceId.isEmpty()) {
+                        found->Address = found->m_foundDeviceId;
+                        found->IDType = KVDeviceInput::idTypeOf(found->Address);
+                    }
                     auto *device = new KVDevice;
                     *device = *found;
                     batch.append(device);

@@ -1,0 +1,115 @@
+// The import page over a registry of 256 devices with 16 channels each (4096 channels): how
+// long the page takes to open, the virtual device builder to open, and an XML device list of
+// 256 further devices to be read and registered.
+#include "BenchHome.h"
+#include "KVDeviceListFile.h"
+#include "KVDevice.h"
+#include "KVDevicesModel.h"
+#include "KVUser.h"
+#include "Model_ServiceLocator.h"
+#include "SqlConnection.h"
+#include "Widget_Device_Add_Virtual.h"
+#include "Widget_Wizard_ImportGroup.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+static bool fill(int devices, int channelsPerDevice)
+{
+    SqlConnection conn;
+    QSqlQuery q(conn.database());
+    if (!q.exec(QStringLiteral("BEGIN")))
+        return false;
+    for (int d = 0; d < devices; ++d) {
+        q.prepare(QStringLiteral(
+            "INSERT INTO TDevice (Name, Address, DeviceID, IDType, Port, User, Password, "
+            "ChannelNum, IsVirtualDevice, FactoryType) VALUES (?, ?, '', 0, 80, 'admin', '', ?, "
+            "0, 0)"));
+        q.addBindValue(QStringLiteral("Recorder %1").arg(d + 1));
+        q.addBindValue(QStringLiteral("10.1.%1.%2").arg(d / 250).arg(d % 250 + 1));
+        q.addBindValue(channelsPerDevice);
+        if (!q.exec())
+            return false;
+    }
+    return q.exec(QStringLiteral("COMMIT"));
+}
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    BenchHome::prepare(home);
+    QApplication app(argc, argv);
+    BenchHome::freshUserDatabase();
+
+    const int deviceCount = 256;
+    const int channelsPerDevice = 16;
+    if (!fill(deviceCount, channelsPerDevice)) {
+        std::fprintf(stderr, "could not prepare the database\n");
+        return 1;
+    }
+    auto *user = new KVUser;
+    user->ID = 1;
+    user->Type = KVUser::SuperUser;
+    Model_ServiceLocator::setCurrentUser(user);
+    // No adapter is started: the sessions fail at once and take no part in the figures.
+    auto registry = std::make_unique<Model_ServiceLocator>();
+    registry->initBaseModels();
+    registry->initModels();
+    KVDevicesModel *devices = Model_ServiceLocator::getDevicesModel();
+    if (!devices || devices->rowCount() != deviceCount) {
+        std::fprintf(stderr, "loaded %d devices\n", devices ? devices->rowCount() : -1);
+        return 1;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    auto page = std::make_unique<Widget_Wizard_ImportGroup>();
+    page->resize(985, 700);
+    page->show();
+    QCoreApplication::processEvents();
+    std::printf("import page open: %.1f ms\n", timer.nsecsElapsed() / 1e6);
+
+    timer.restart();
+    {
+        Widget_Device_Add_Virtual builder;
+        builder.show();
+        QCoreApplication::processEvents();
+        std::printf("virtual builder open: %.1f ms\n", timer.nsecsElapsed() / 1e6);
+    }
+
+    // A list of 256 devices not yet registered, as an export of another installation.
+    QList<KVDevice *> others;
+    for (int d = 0; d < deviceCount; ++d) {
+        auto *o = new KVDevice;
+        o->Name = QStringLiteral("Imported %1").arg(d + 1);
+        o->Address = QStringLiteral("10.2.%1.%2").arg(d / 250).arg(d % 250 + 1);
+        o->Port = 9000;
+        o->User = QStringLiteral("admin");
+        o->Password = QStringLiteral("secret");
+        others.append(o);
+    }
+    const QString path = home.filePath(QStringLiteral("Device.xml"));
+    const bool written = KVDeviceListFile::write(path, others);
+    qDeleteAll(others);
+    if (!written) {
+        std::fprintf(stderr, "could not write the device list\n");
+        return 1;
+    }
+    timer.restart();
+    const bool read = page->importDevicesFrom(path);
+    QCoreApplication::processEvents();
+    std::printf("XML import: %.1f ms\n", timer.nsecsElapsed() / 1e6);
+    if (!read || devices->rowCount() != 2 * deviceCount) {
+        std::fprintf(stderr, "imported to %d devices\n", devices->rowCount());
+        return 1;
+    }
+    page.reset();
+    registry.reset();
+    Model_ServiceLocator::setCurrentUser(nullptr);
+    return 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "KVAdapterRecords.h"
+
+#include <QString>
+
+struct FoundDeviceInfo;
+
+// The checks and the request record of a found device's network change, without a form.
+class KVNetworkChange
+{
+public:
+    // Four numbers 0-255 with any leading zeros, separated by dots; the whole text.
+    static bool isAddress(const QString &text);
+    // A port text the change accepts: a number 0-65535.
+    static bool isPort(const QString &text);
+    // The dotted text as four bytes, first number first; missing or bad parts give 0.
+    static void addressBytes(const QString &text, quint8 out[4]);
+    // The request for the adapter: the record's new settings, the address it had before.
+    static DeviceNetworkInfo request(const FoundDeviceInfo &record, const QString &oldIp);
+};

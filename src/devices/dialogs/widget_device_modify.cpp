@@ -1,0 +1,94 @@
+#include "widget_device_modify.h"
+
+#include "FoundDeviceInfo.h"
+#include "KVNetworkChange.h"
+#include "KVRegistryNotices.h"
+#include "LanguageTable.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+widget_device_modify::widget_device_modify(QWidget *parent, FoundDeviceInfo *info)
+    : Widget_DialogBase(parent), m_pInfo(info)
+{
+    setObjectName(QStringLiteral("widget_device_modify"));
+    resize(288, 341);
+    setMinimumSize(288, 341);
+    auto *outer = new QVBoxLayout(this);
+    outer->setObjectName(QStringLiteral("verticalLayout_4"));
+    auto *form = new QFormLayout;
+    form->setObjectName(QStringLiteral("formLayout"));
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setVerticalSpacing(20);
+    form->setContentsMargins(0, 5, 0, 0);
+    auto field = [this, form](int textId, QLineEdit **edit, const QString &value) {
+        *edit = new QLineEdit(value, this);
+        (*edit)->setObjectName(QStringLiteral("lineedit"));
+        form->addRow(new QLabel(getText(textId), this), *edit);
+    };
+    field(948, &m_EditIP, info ? info->ip : QString());
+    field(357, &m_EditGateWay, info ? info->gateway : QString());
+    field(356, &m_EditNetMask, info ? info->netMask : QString());
+    field(354, &m_EditWebPort, info ? info->webPort : QString());
+    field(353, &m_EditMediaPort, info ? QString::number(info->port) : QString());
+    field(950, &m_EditName, QString());
+    field(951, &m_EditPwd, QString());
+    m_EditPwd->setEchoMode(QLineEdit::Password);
+    m_EditGateWay->setEnabled(false);
+    m_EditNetMask->setEnabled(false);
+    m_EditIP->setEnabled(info && info->addressMode == 2);
+    outer->addLayout(form);
+    auto *row = new QHBoxLayout;
+    row->setObjectName(QStringLiteral("horizontalLayout_2"));
+    row->addStretch();
+    m_btnModify = new QPushButton(getText(1628), this);
+    m_btnCancel = new QPushButton(getText(1496), this);
+    for (QPushButton *b : {m_btnModify, m_btnCancel}) {
+        b->setMinimumSize(80, 20);
+        b->setObjectName(QStringLiteral("pushbutton"));
+        row->addWidget(b);
+    }
+    outer->addLayout(row);
+    connect(m_btnModify, &QPushButton::clicked, this, &widget_device_modify::Modify);
+    connect(m_btnCancel, &QPushButton::clicked, this, &widget_device_modify::cancel);
+}
+
+void widget_device_modify::Modify()
+{
+    if (!m_pInfo)
+        return;
+    const struct
+    {
+        QLineEdit *edit;
+        int textId;
+    } addresses[] = {{m_EditIP, 1777}, {m_EditGateWay, 1778}, {m_EditNetMask, 1779}};
+    for (const auto &a : addresses) {
+        if (!KVNetworkChange::isAddress(a.edit->text())) {
+            KVRegistryNotices::showTextId(a.textId);
+            return;
+        }
+    }
+    // A port outside 16 bits would reach the device as another port.
+    if (!KVNetworkChange::isPort(m_EditWebPort->text())
+        || !KVNetworkChange::isPort(m_EditMediaPort->text())) {
+        KVRegistryNotices::showTextId(4262);
+        return;
+    }
+    m_pInfo->ip = m_EditIP->text();
+    m_pInfo->gateway = m_EditGateWay->text();
+    m_pInfo->netMask = m_EditNetMask->text();
+    m_pInfo->webPort = m_EditWebPort->text();
+    m_pInfo->port = quint16(m_EditMediaPort->text().toInt());
+    m_pInfo->user = m_EditName->text();
+    m_pInfo->password = m_EditPwd->text();
+    emit ModifyClicked(m_pInfo);
+}
+
+void widget_device_modify::cancel()
+{
+    emit doneRequest(ResultType(-1), nullptr);
+}

@@ -1,0 +1,228 @@
+// The import page's actions beyond grouping: virtual devices, the device list file, the status
+// report and the sorting buttons.
+
+#include "Widget_Wizard_ImportGroup.h"
+
+#include "DevMsgDistributor.h"
+#include "Dialog_Base.h"
+#include "GroupView.h"
+#include "KVConfig.h"
+#include "KVCurUserRight.h"
+#include "KVDevice.h"
+#include "KVDeviceListFile.h"
+#include "KVDevicesModel.h"
+#include "KVRegistryNotices.h"
+#include "KVVirtualDeviceList.h"
+#include "LanguageTable.h"
+#include "Model_MsgHelper.h"
+#include "Model_ServiceLocator.h"
+#include "QKVAdapter.h"
+#include "SqlConnection.h"
+#include "Widget_Device_Add_Virtual.h"
+#include "Widget_Device_Item.h"
+#include "Widget_Device_Items.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+constexpr int ReportIntervalMs = 5000;
+// Six ticks (30 s) without all replies: the report is written from what arrived.
+constexpr int ReportTicks = 6;
+constexpr int CmdReportStatus = 614;
+constexpr int CmdReportLast = 616;
+constexpr int CmdValue = 890;
+} // namespace
+
+void Widget_Wizard_ImportGroup::applyEdition()
+{
+    KVConfig *config = KVConfig::instance();
+    m_pExportDevice->setVisible(config->isDrisk() || config->isZdravin());
+    m_pImportDevice->setVisible(config->isDrisk() || config->isZdravin());
+    m_pExportReport->setVisible(config->isDrisk());
+    m_pSort->setVisible(config->isZdravin());
+    m_pSortGroupBtn->setVisible(config->isZdravin() || config->isQzarn());
+    m_pAddVirtualDevBtn->setVisible(config->isCastrow() || config->isBrenlow());
+}
+
+bool Widget_Wizard_ImportGroup::mayManageFiles() const
+{
+    const KVCurUserRight *right = Model_ServiceLocator::getCurUserRight();
+    if (right && right->canManageDevices())
+        return true;
+    KVRegistryNotices::showTextId(941);
+    return false;
+}
+
+QList<KVDevice *> Widget_Wizard_ImportGroup::listedDevices() const
+{
+    QList<KVDevice *> list;
+    for (Widget_Device_Item *item : m_deviceItems->items()) {
+        if (item->device())
+            list.append(item->device());
+    }
+    return list;
+}
+
+void Widget_Wizard_ImportGroup::addVirtualDevice()
+{
+    KVDevicesModel *model = KVDevicesModel::current();
+    int titleId = 1214;
+    if (!m_modifyVirtual) {
+        bool anySource = false;
+        for (const KVDevice *d : model ? model->devices() : QList<KVDevice *>())
+            anySource = anySource || (!d->IsVirtualDevice && d->ChannelNum > 0);
+        if (!anySource) {
+            KVRegistryNotices::showTextId(1213);
+            return;
+        }
+        titleId = 1200;
+    }
+    auto *content = new Widget_Device_Add_Virtual;
+    Dialog_Base frame(content, getText(titleId));
+    frame.activateWindow();
+    frame.raise();
+    const int result = frame.exec();
+    m_modifyVirtual = false;
+    auto *list = qobject_cast<KVVirtualDeviceList *>(frame.resultObject());
+    if (result != ResultAccepted || !list)
+        return;
+    m_deviceItems->applyVirtualDevices(list->devices);
+    // What the list did not take over is ours to delete.
+    qDeleteAll(list->devices);
+    delete list;
+}
+
+void Widget_Wizard_ImportGroup::modifyVirtualDeviceRequest()
+{
+    m_modifyVirtual = true;
+    addVirtualDevice();
+}
+
+QString Widget_Wizard_ImportGroup::exportPath()
+{
+    return KVConfig::instance()->videoDir() + QStringLiteral("/Device.xml");
+}
+
+void Widget_Wizard_ImportGroup::exportDevice()
+{
+    if (!mayManageFiles())
+        return;
+    const QString path = exportPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!KVDeviceListFile::write(path, listedDevices())) {
+        KVRegistryNotices::showText(getText(4260).arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
+        toasts->showMessage(path, 3);
+}
+
+bool Widget_Wizard_ImportGroup::importDevicesFrom(const QString &path)
+{
+    QList<KVDevice *> read;
+    if (!KVDeviceListFile::read(path, &read)) {
+        KVRegistryNotices::showText(getText(4261).arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    KVDevicesModel *model = KVDevicesModel::current();
+    if (model && !read.isEmpty()) {
+        // One commit for the whole list instead of one per device.
+        SqlTransaction transaction;
+        model->addDevices(read);
+    }
+    // Those the model refused (already registered) are still ours.
+    const QList<KVDevice *> registered = model ? model->devices() : QList<KVDevice *>();
+    for (KVDevice *d : std::as_const(read)) {
+        if (!registered.contains(d))
+            delete d;
+    }
+    return true;
+}
+
+void Widget_Wizard_ImportGroup::importDevice()
+{
+    if (!mayManageFiles())
+        return;
+    auto *dialog = new QFileDialog;
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(QStringLiteral("*.xml"));
+    dialog->setDirectory(QDir::homePath());
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    Dialog_Base frame(dialog, QString());
+    if (frame.exec() != 1 || dialog->selectedFiles().isEmpty())
+        return;
+    importDevicesFrom(dialog->selectedFiles().first());
+}
+
+void Widget_Wizard_ImportGroup::ExportReport()
+{
+    const KVCurUserRight *right = Model_ServiceLocator::getCurUserRight();
+    if (!right || !right->canGetReport()) {
+        KVRegistryNotices::showText(QStringLiteral("You have no permition!"));
+        return;
+    }
+    DevMsgDistributor *dist = DevMsgDistributor::current();
+    if (!dist)
+        return;
+    // Only sessions can answer; the others appear in the report as offline.
+    int asked = 0;
+    for (KVDevice *d : listedDevices()) {
+        // A handle alone may be a login still trying: it would never answer.
+        if (!d->handle() || d->status() != KVDevice::LoggedIn)
+            continue;
+        QKVAdapterSimpleCmd(d->handle(), CmdReportStatus, CmdValue, nullptr, 0);
+        QKVAdapterSimpleCmd(d->handle(), CmdReportLast, CmdValue, nullptr, 0);
+        ++asked;
+    }
+    dist->setReportDeviceCount(asked);
+    m_reportTicks = 0;
+    if (asked == 0) {
+        finishReport();
+        return;
+    }
+    m_reportTimer->start(ReportIntervalMs);
+}
+
+void Widget_Wizard_ImportGroup::finishReport()
+{
+    m_reportTimer->stop();
+    DevMsgDistributor *dist = DevMsgDistributor::current();
+    if (!dist)
+        return;
+    const QString path = dist->writeStatusReport(listedDevices());
+    if (path.isEmpty())
+        return;
+    if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
+        toasts->showMessage(path, 3);
+}
+
+void Widget_Wizard_ImportGroup::OnTimeOut()
+{
+    DevMsgDistributor *dist = DevMsgDistributor::current();
+    ++m_reportTicks;
+    if ((dist && dist->statusReportComplete() && dist->lastReportComplete())
+        || m_reportTicks >= ReportTicks)
+        finishReport();
+}
+
+void Widget_Wizard_ImportGroup::StopTimer()
+{
+    DevMsgDistributor *dist = DevMsgDistributor::current();
+    if (m_reportTimer->isActive() && dist && dist->statusReportComplete()
+        && dist->lastReportComplete())
+        finishReport();
+}
+
+void Widget_Wizard_ImportGroup::SortClicked()
+{
+    m_deviceItems->sortByName();
+    update();
+}
+
+void Widget_Wizard_ImportGroup::GroupSortClicked()
+{
+    m_groupView->sortGroups();
+}

@@ -1,0 +1,240 @@
+#include "DevicesTestEnv.h"
+
+#include "DevMsgDistributor.h"
+#include "KVDeviceInput.h"
+#include "KVDeviceListFile.h"
+#include "LanguageTable.h"
+#include "Widget_Device_Item.h"
+#include "Widget_Device_Items.h"
+#include "Widget_Wizard_ImportGroup.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) >= 0;
+}
+
+int reportCommands(const DevicesTestEnv &env, int command)
+{
+    int n = 0;
+    const QString tag = QStringLiteral(" command %1 value 890 ").arg(command);
+    for (const auto &call : env.fleet->calls(QStringLiteral("SimpleCmd")))
+        n += call.arguments.contains(tag) ? 1 : 0;
+    return n;
+}
+} // namespace
+
+class TestImportFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void editionsShowTheirButtons()
+    {
+        DevicesTestEnv env;
+        struct Case
+        {
+            const char *edition;
+            bool files, report, sort, sortGroups, virtualDevices;
+        };
+        const Case cases[] = {{"tarvelon", false, false, false, false, false},
+                              {"DRISK", true, true, false, false, false},
+                              {"ZDRAVIN", true, false, true, true, false},
+                              {"QZARN", false, false, false, true, false},
+                              {"Castrow", false, false, false, false, true}};
+        for (const Case &c : cases) {
+            DevicesTestEnv::setEdition(c.edition);
+            Widget_Wizard_ImportGroup page;
+            QCOMPARE(!page.exportButton()->isHidden(), c.files);
+            QCOMPARE(!page.importFileButton()->isHidden(), c.files);
+            QCOMPARE(!page.reportButton()->isHidden(), c.report);
+            QCOMPARE(!page.sortButton()->isHidden(), c.sort);
+            QCOMPARE(!page.sortGroupButton()->isHidden(), c.sortGroups);
+            QCOMPARE(!page.addVirtualButton()->isHidden(), c.virtualDevices);
+        }
+    }
+
+    void exportWritesTheListedDevicesOwnerOnly()
+    {
+        DevicesTestEnv env;
+        DevicesTestEnv::setEdition("DRISK");
+        env.registerDevice("B <&> \"quoted\"", "10.7.0.2", 9000);
+        env.registerDevice("A", "10.7.0.1");
+        env.registerDevice("C", "P2PXYZ0001", 34567);
+        Widget_Wizard_ImportGroup page;
+        const QString path = Widget_Wizard_ImportGroup::exportPath();
+        QFile::remove(path);
+        page.exportButton()->click();
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther
+                                             | QFileDevice::WriteGroup
+                                             | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QDomDocument doc;
+        QVERIFY(doc.setContent(&file));
+        QCOMPARE(doc.documentElement().tagName(), QString("tree"));
+        const QDomNodeList entries = doc.documentElement().childNodes();
+        QCOMPARE(entries.size(), 3);
+        const QDomElement first = entries.at(0).toElement();
+        QCOMPARE(first.tagName(), QString("NO"));
+        QCOMPARE(first.attribute("DeviceName"), QString("B <&> \"quoted\""));
+        QCOMPARE(first.attribute("MediaPort"), QString("9000"));
+        QCOMPARE(first.attribute("Password"), QString("admin123"));
+        QCOMPARE(entries.at(1).toElement().attribute("IP"), QString("10.7.0.1"));
+
+        // Sorted by name, the list is exported in its new order.
+        page.sortButton()->click();
+        file.close();
+        page.exportButton()->click();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(doc.setContent(&file));
+        QCOMPARE(doc.documentElement().firstChildElement().attribute("DeviceName"),
+                 QString("A"));
+
+        // A folder in the way of the file: the failure is said.
+        QFile::remove(path);
+        QVERIFY(QDir().mkpath(path));
+        page.exportButton()->click();
+        QCOMPARE(env.lastToast(), getText(4260).arg(QDir::toNativeSeparators(path)));
+        QVERIFY(QDir(path).removeRecursively());
+    }
+
+    void withoutTheRightNoFileMoves()
+    {
+        DevicesTestEnv env(KVUser::Operator);
+        DevicesTestEnv::setEdition("DRISK");
+        Widget_Wizard_ImportGroup page;
+        QVERIFY(!page.exportButton()->isEnabled());
+        QVERIFY(!page.importFileButton()->isEnabled());
+        const QString path = Widget_Wizard_ImportGroup::exportPath();
+        QFile::remove(path);
+        QMetaObject::invokeMethod(&page, "exportDevice");
+        QCOMPARE(env.lastToast(), getText(941));
+        QVERIFY(!QFile::exists(path));
+        QMetaObject::invokeMethod(&page, "importDevice");
+        QCOMPARE(env.toasts.count(getText(941)), 2);
+    }
+
+    void importRegistersEachAddressOnce()
+    {
+        DevicesTestEnv env;
+        env.registerDevice("Known", "10.7.1.1", 7070);
+        Widget_Wizard_ImportGroup page;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("chosen.xml");
+        // Any root and element names; an entry without IP is no device.
+        QVERIFY(writeFile(path,
+                          "<list>\n"
+                          " <NO DeviceName=\"One\" IP=\"10.7.1.2\" MediaPort=\"9000\" "
+                          "UserName=\"u\" Password=\"p\"/>\n"
+                          " <X DeviceName=\"Twin\" IP=\"10.7.1.2\" MediaPort=\"9000\"/>\n"
+                          " <NO DeviceName=\"OtherPort\" IP=\"10.7.1.1\" MediaPort=\"7071\"/>\n"
+                          " <NO DeviceName=\"Known again\" IP=\"10.7.1.1\" MediaPort=\"7070\"/>\n"
+                          " <NO DeviceName=\"Cloud\" IP=\"P2PXYZ0002\" MediaPort=\"bad\"/>\n"
+                          " <NO DeviceName=\"NoAddress\"/>\n"
+                          "</list>\n"));
+        QVERIFY(page.importDevicesFrom(path));
+        QStringList names;
+        for (KVDevice *d : env.devices()->devices())
+            names << d->Name;
+        QCOMPARE(names, QStringList({"Known", "One", "OtherPort", "Cloud"}));
+        KVDevice *one = env.devices()->deviceAt(1);
+        QCOMPARE(one->Port, quint16(9000));
+        QCOMPARE(one->User, QString("u"));
+        QCOMPARE(one->Password, QString("p"));
+        KVDevice *cloud = env.devices()->deviceAt(3);
+        QCOMPARE(cloud->Port, quint16(0));
+        QCOMPARE(cloud->IDType, KVDeviceInput::idTypeOf("P2PXYZ0002"));
+        QCOMPARE(page.deviceItems()->items().size(), 4);
+
+        // Not XML, or no file: said, nothing registered.
+        QVERIFY(writeFile(path, "not xml <"));
+        QVERIFY(!page.importDevicesFrom(path));
+        QCOMPARE(env.lastToast(), getText(4261).arg(QDir::toNativeSeparators(path)));
+        QVERIFY(!page.importDevicesFrom(dir.filePath("missing.xml")));
+        QCOMPARE(env.devices()->devices().size(), 4);
+    }
+
+    void anExportReadsBackTheSameDevices()
+    {
+        DevicesTestEnv env;
+        KVDevice *a = env.registerDevice("A", "10.7.2.1", 9000);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Device.xml");
+        QVERIFY(KVDeviceListFile::write(path, {a}));
+        QList<KVDevice *> read;
+        QVERIFY(KVDeviceListFile::read(path, &read));
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read.first()->Name, a->Name);
+        QCOMPARE(read.first()->Address, a->Address);
+        QCOMPARE(read.first()->Port, a->Port);
+        QCOMPARE(read.first()->User, a->User);
+        QCOMPARE(read.first()->Password, a->Password);
+        qDeleteAll(read);
+    }
+
+    void reportAsksSessionsAndListsEveryDevice()
+    {
+        DevicesTestEnv env;
+        DevicesTestEnv::setEdition("DRISK");
+        env.addSim(KVSimDevice::Dvr4, "North", "192.168.77.81");
+        env.addSim(KVSimDevice::Dvr4, "South", "192.168.77.82");
+        KVDevice *north = env.registerDevice("North", "192.168.77.81");
+        KVDevice *south = env.registerDevice("South", "192.168.77.82");
+        env.registerDevice("Away", "192.168.77.83");
+        QTRY_COMPARE(north->status(), int(KVDevice::LoggedIn));
+        QTRY_COMPARE(south->status(), int(KVDevice::LoggedIn));
+        Widget_Wizard_ImportGroup page;
+        QDir reports(KVConfig::instance()->reportDir());
+        reports.removeRecursively();
+
+        // The sessions ask 614 for themselves too: only the report's own requests count.
+        const int before614 = reportCommands(env, 614);
+        page.reportButton()->click();
+        QCOMPARE(reportCommands(env, 614) - before614, 2);
+        QCOMPARE(reportCommands(env, 616), 2);
+        QVERIFY(page.reportTimer()->isActive());
+        QTRY_VERIFY(!page.reportTimer()->isActive());
+        const QStringList files = reports.entryList({"Drisk_*.txt"}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(QRegularExpression("^Drisk_\\d{8}_\\d{6}\\.txt$").match(files.first()).hasMatch());
+        QFile file(reports.filePath(files.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines.at(1).startsWith("North\t192.168.77.81\t7070\tonline\t4\t"));
+        QVERIFY(lines.at(2).startsWith("South\t192.168.77.82\t7070\tonline\t4\t"));
+        QCOMPARE(lines.at(3), QString("Away\t192.168.77.83\t7070\toffline\t4\t0\t0"));
+        // The flags were cleared with the writing.
+        QVERIFY(!DevMsgDistributor::current()->statusReportComplete());
+        QVERIFY(!DevMsgDistributor::current()->lastReportComplete());
+    }
+
+    void reportWithoutTheRightSendsNothing()
+    {
+        DevicesTestEnv env(KVUser::Operator);
+        DevicesTestEnv::setEdition("DRISK");
+        env.addSim(KVSimDevice::Dvr4, "North", "192.168.77.81");
+        KVDevice *north = env.registerDevice("North", "192.168.77.81");
+        QTRY_COMPARE(north->status(), int(KVDevice::LoggedIn));
+        Widget_Wizard_ImportGroup page;
+        page.reportButton()->click();
+        QCOMPARE(env.lastToast(), QString("You have no permition!"));
+        QCOMPARE(reportCommands(env, 616), 0);
+        QVERIFY(!page.reportTimer()->isActive());
+    }
+};
+
+DEVICES_TEST_MAIN(TestImportFiles)
+#include "tst_importfiles.moc"

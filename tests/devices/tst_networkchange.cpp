@@ -1,0 +1,171 @@
+#include "DevicesTestEnv.h"
+
+#include "FoundDeviceInfo.h"
+#include "KVNetworkChange.h"
+#include "KVOnlineDevicesModel.h"
+#include "KvTableView.h"
+#include "LanguageTable.h"
+#include "Widget_Device_Online.h"
+#include "widget_device_modify.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <cstring>
+
+namespace {
+QByteArray bytes(const quint8 *b)
+{
+    return QByteArray(reinterpret_cast<const char *>(b), 4);
+}
+} // namespace
+
+class TestNetworkChange : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void addressCheck_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("leading zeros") << "192.168.001.010" << true;
+        QTest::newRow("plain") << "10.0.0.255" << true;
+        QTest::newRow("256") << "256.1.1.1" << false;
+        QTest::newRow("three parts") << "1.2.3" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("trailing text") << "1.2.3.4x" << false;
+        QTest::newRow("leading text") << "x1.2.3.4" << false;
+    }
+    void addressCheck()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(KVNetworkChange::isAddress(text), valid);
+    }
+
+    void requestRecordCutsAndPacks()
+    {
+        FoundDeviceInfo r;
+        r.ip = "192.168.001.010";
+        r.netMask = "255.255.255.0";
+        r.gateway = "192.168.1.1";
+        r.extraAddress1 = "1.2";
+        r.port = 9000;
+        r.webPort = "8080";
+        r.user = "administrator-long";
+        r.password = "a-very-long-password";
+        r.mac = "00:1A:7E:00:00:01";
+        r.passThrough1 = -7;
+        const DeviceNetworkInfo info = KVNetworkChange::request(r, "10.0.0.5");
+        QCOMPARE(QByteArray(info.tag), QByteArray(KV_NETWORK_INFO_TAG));
+        QCOMPARE(bytes(info.newIp), QByteArray("\xC0\xA8\x01\x0A", 4));
+        QCOMPARE(bytes(info.oldIp), QByteArray("\x0A\x00\x00\x05", 4));
+        QCOMPARE(bytes(info.extra1), QByteArray("\x01\x02\x00\x00", 4));
+        QCOMPARE(info.mediaPort, quint16(9000));
+        QCOMPARE(info.webPort, quint16(8080));
+        QCOMPARE(QByteArray(info.user, sizeof(info.user)), QByteArray("administra"));
+        QCOMPARE(QByteArray(info.password, sizeof(info.password)), QByteArray("a-very-long-pa"));
+        QCOMPARE(info.passThrough1, -7);
+        QCOMPARE(QByteArray(info.mac), QByteArray("00:1A:7E:00:00:01"));
+    }
+
+    // Without address mode 2 only the ports and the account change: the address goes out as
+    // it was.
+    void fixedAddressKeepsTheAddress()
+    {
+        DevicesTestEnv env;
+        FoundDeviceInfo r;
+        r.ip = "10.0.0.5";
+        r.gateway = "10.0.0.1";
+        r.netMask = "255.0.0.0";
+        r.webPort = "80";
+        r.port = 7070;
+        r.addressMode = 0;
+        widget_device_modify modify(nullptr, &r);
+        QVERIFY(!modify.ipField()->isEnabled());
+        QSignalSpy sent(&modify, &widget_device_modify::ModifyClicked);
+        modify.mediaPortField()->setText("7071");
+        modify.modifyButton()->click();
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(r.port, quint16(7071));
+        const DeviceNetworkInfo info = KVNetworkChange::request(r, "10.0.0.5");
+        QCOMPARE(bytes(info.oldIp), bytes(info.newIp));
+    }
+
+    void changeFromTheSearchDialog()
+    {
+        DevicesTestEnv env;
+        DevicesTestEnv::setEdition("Havisk");
+        env.addSim(KVSimDevice::Dvr4, "A", "192.168.77.91");
+        Widget_Device_Online online(-1);
+        QTRY_VERIFY(online.refreshButton()->isEnabled());
+        KVOnlineDevicesModel *found = Model_ServiceLocator::getOnlineDevicesModel();
+        QCOMPARE(found->rowCount(), 1);
+
+        // Bad input first: nothing is sent. Then a refusal, then Cancel.
+        env.fleet->setAcceptNetworkChange(false);
+        onNextDialog([&](Dialog_Base *frame) {
+            auto *modify = contentOf<widget_device_modify>(frame);
+            QVERIFY(modify);
+            QVERIFY(modify->ipField()->isEnabled());
+            QVERIFY(!modify->gatewayField()->isEnabled());
+            for (const char *bad : {"256.1.1.1", "1.2.3", ""}) {
+                modify->ipField()->setText(bad);
+                modify->modifyButton()->click();
+                QCOMPARE(env.lastToast(), getText(1777));
+            }
+            modify->ipField()->setText("192.168.77.92");
+            modify->mediaPortField()->setText("70000");
+            modify->modifyButton()->click();
+            QCOMPARE(env.lastToast(), getText(4262));
+            QCOMPARE(env.calls("SetNewDevInfo"), 0);
+            modify->mediaPortField()->setText("7071");
+            modify->nameField()->setText("admin");
+            modify->passwordField()->setText("admin123");
+            modify->modifyButton()->click();
+            QCOMPARE(env.calls("SetNewDevInfo"), 1);
+            QCOMPARE(env.lastToast(), getText(1776));
+            QCOMPARE(online.foundDevices().first()->ip, QString("192.168.77.92"));
+            modify->cancelButton()->click();
+        });
+        emit online.table()->doubleClicked(found->index(0, 0));
+        QVERIFY(online.lastChangeFailed());
+        QCOMPARE(online.foundDevices().first()->ip, QString("192.168.77.91"));
+        QCOMPARE(online.foundDevices().first()->port, quint16(7070));
+
+        // Accepted: the dialog closes and a new search shows the new address.
+        env.fleet->setAcceptNetworkChange(true);
+        onNextDialog([&](Dialog_Base *frame) {
+            auto *modify = contentOf<widget_device_modify>(frame);
+            modify->ipField()->setText("192.168.077.092");
+            modify->nameField()->setText("admin");
+            modify->passwordField()->setText("admin123");
+            modify->modifyButton()->click();
+        });
+        emit online.table()->doubleClicked(found->index(0, 0));
+        QCOMPARE(env.lastToast(), getText(649));
+        QVERIFY(!online.lastChangeFailed());
+        QVERIFY(!online.modifyContent());
+        const auto sent = env.fleet->calls("SetNewDevInfo");
+        QVERIFY(sent.last().arguments.contains("new 192.168.77.92"));
+        QTRY_COMPARE(online.foundDevices().size(), 1);
+        QTRY_COMPARE(found->index(0, 2).data().toString(), QString("192.168.77.92"));
+    }
+
+    void onlyHaviskOpensTheDialog()
+    {
+        DevicesTestEnv env;
+        env.addSim(KVSimDevice::Dvr4, "A", "192.168.77.91");
+        Widget_Device_Online online(-1);
+        QTRY_VERIFY(online.refreshButton()->isEnabled());
+        emit online.table()->doubleClicked(
+            Model_ServiceLocator::getOnlineDevicesModel()->index(0, 0));
+        QVERIFY(!online.modifyContent());
+        QCOMPARE(env.calls("SetNewDevInfo"), 0);
+    }
+};
+
+DEVICES_TEST_MAIN(TestNetworkChange)
+#include "tst_networkchange.moc"
