@@ -4,7 +4,7 @@
 #include "KVPageRegistry.h"
 #include "KvScrollArea.h"
 #include "LanguageTable.h"
-#include "MimeData.h"
+#include "TabMimeData.h"
 #include "ShellPageAccess.h"
 #include "TabBar.h"
 #include "Widget_Cpu.h"
@@ -402,7 +402,7 @@ Window_Base *Window_Base::trustedSource(const QDropEvent *event, TabDragData *re
 {
     Window_Base *source = activeDragSource();
     DragRecord address = nullptr;
-    if (!source || !MimeData<DragRecord>::value(event->mimeData(),
+    if (!source || !TabMimeData<DragRecord>::value(event->mimeData(),
                                                 QString::fromLatin1(TabDragFormat), &address))
         return nullptr;
     // Only the record of the window that started this drag is read.
@@ -510,7 +510,7 @@ bool Window_Base::tabBarMouseMove(QMouseEvent *event)
     const QPixmap shot = page->grab();
     if (!shot.isNull())
         drag->setPixmap(shot.scaledToHeight(400, Qt::FastTransformation));
-    drag->setMimeData(new MimeData<DragRecord>(QString::fromLatin1(TabDragFormat),
+    drag->setMimeData(new TabMimeData<DragRecord>(QString::fromLatin1(TabDragFormat),
                                                &m_tabDragData));
     m_pTabWidget->removeTab(index, false);
     if (m_bDetached && m_pTabBar->count() == 0)

@@ -7,7 +7,7 @@
 #include "KVSessionServices.h"
 #include "KVSimFleet.h"
 #include "KVToolButton.h"
-#include "MimeData.h"
+#include "TabMimeData.h"
 #include "ShellPageAccess.h"
 #include "ToolButton.h"
 #include "Widget_ControlPanel.h"
@@ -378,8 +378,8 @@ void TstShellWindows::foreignDropsAreRefused()
     const int tabs = target->count();
     // An address that names a real record, but no drag of ours runs.
     Window_Base::TabDragData record{log, QIcon(), QStringLiteral("forged")};
-    MimeData<Window_Base::TabDragData *> data(QString::fromLatin1(Window_Base::TabDragFormat),
-                                              &record);
+    TabMimeData<Window_Base::TabDragData *> data(QString::fromLatin1(Window_Base::TabDragFormat),
+                                                 &record);
     const QPoint at(target->tabRect(0).center());
     QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &enter);

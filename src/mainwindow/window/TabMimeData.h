@@ -11,12 +11,12 @@
 // format. The bytes mean something only inside the running process: a receiver checks where a
 // drag came from before it trusts them.
 template <typename T>
-class MimeData : public QMimeData
+class TabMimeData : public QMimeData
 {
     static_assert(std::is_trivially_copyable<T>::value, "raw bytes only");
 
 public:
-    MimeData(const QString &format, const T &value)
+    TabMimeData(const QString &format, const T &value)
     {
         setData(format, QByteArray(reinterpret_cast<const char *>(&value), int(sizeof(T))));
     }
