@@ -1,20 +1,13 @@
+#include "CameraPageFixture.h"
 #include "CheckBox.h"
 #include "ComboBox.h"
-#include "ConfigTestEnv.h"
 #include "ImageControl.h"
-#include "KVActionHooks.h"
-#include "Model_ServiceLocator.h"
-#include "RemoteConfigDialogBase.h"
-#include "RemoteConfigPages.h"
-#include "RemoteConfigSetup.h"
-#include "RemoteSetWidget.h"
 #include "Slider.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <memory>
-
+using namespace CameraPageFixture;
 using namespace ConfigTestEnv;
 
 namespace {
@@ -63,23 +56,11 @@ private slots:
 private:
     ImageControl *openPage(const QString &device);
 
-    std::unique_ptr<RemoteConfigPages> m_pages;
-    QMap<QString, KVDevice *> m_devices;
-    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
+    ConfigPageFixture::Fixture m_env;
 };
 
 void tst_ImageControl::initTestCase()
 {
-    QVERIFY(freshDatabase());
-    setEdition(QStringLiteral("tarvelon"));
-    m_pages.reset(new RemoteConfigPages);
-    Model_ServiceLocator::setRemoteConfigPages(m_pages.get());
-    RemoteConfigSetup::registerPages(m_pages.get());
-    RemoteConfigSetup::installOpener(m_pages.get());
-
-    KVSimFleet *fleet = KVSimFleet::instance();
-    QKVAdapterRelease();
-    fleet->clearDevices();
     KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kNvr, 7501);
     // Channels 0 and 2 offer image settings; 0 lacks a sub stream; 3 has no camera.
     nvr.channels[0].ability = 0x1 | 0x800;
@@ -87,29 +68,13 @@ void tst_ImageControl::initTestCase()
     nvr.channels[2].ability = 0x1 | 0x2 | 0x800;
     nvr.channels[2].encodeOptions = 0;
     nvr.channels[3].state = 0;
-    fleet->addDevice(nvr);
-    fleet->addDevice(fleetDevice(KVSimDevice::IpCamera, kCamera, 7502));
-    fleet->addDevice(fleetDevice(KVSimDevice::OtherCamera, kOther, 7503));
-    fleet->resetControls();
-    fleet->setLoginDelay(1);
-    fleet->setReplyDelay(1);
-    QKVAdapterInit();
-    for (const QString &name : {kNvr, kCamera, kOther}) {
-        KVDevice *device = loginDevice(fleet->device(name));
-        QVERIFY2(device, qPrintable(name));
-        m_devices.insert(name, device);
-    }
+    QVERIFY(m_env.start({nvr, fleetDevice(KVSimDevice::IpCamera, kCamera, 7502),
+                         fleetDevice(KVSimDevice::OtherCamera, kOther, 7503)}));
 }
 
 void tst_ImageControl::cleanupTestCase()
 {
-    m_dialog.reset();
-    KVActionHooks::reset();
-    QKVAdapterRelease();
-    qDeleteAll(m_devices);
-    Model_ServiceLocator::setRemoteConfigPages(nullptr);
-    m_pages.reset();
-    SqlConnection::closeThreadConnection();
+    m_env.stop();
 }
 
 void tst_ImageControl::init()
@@ -127,19 +92,13 @@ void tst_ImageControl::init()
 
 void tst_ImageControl::cleanup()
 {
-    m_dialog.reset();
+    m_env.dialog.reset();
     closeToasts();
 }
 
 ImageControl *tst_ImageControl::openPage(const QString &device)
 {
-    m_dialog.reset(new RemoteConfigDialogBase(m_devices.value(device)));
-    m_dialog->show();
-    RemoteSetWidget *frame = m_dialog->frame();
-    if (!frame->isButtonListed(ImageControl::CatalogueIndex))
-        return nullptr;
-    frame->pageButton(ImageControl::CatalogueIndex)->click();
-    return qobject_cast<ImageControl *>(frame->page(ImageControl::CatalogueIndex));
+    return openListedPage<ImageControl>(m_env, device);
 }
 
 void tst_ImageControl::recorderListsChannelsAndRefuses()
@@ -156,7 +115,7 @@ void tst_ImageControl::recorderListsChannelsAndRefuses()
     QCOMPARE(channels->currentData().toInt(), 0);
     QCOMPARE(page->channelMask(), quint64(0x5));
 
-    QSignalSpy toasts(m_pages.get(), &RemoteConfigPages::toastShown);
+    QSignalSpy toasts(m_env.pages.get(), &RemoteConfigPages::toastShown);
     channels->setCurrentIndex(channels->findData(1));
     QCOMPARE(toasts.size(), 1);
     QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("t14872 t1752"));
@@ -264,7 +223,7 @@ void tst_ImageControl::immediateSaveRule()
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 587")), 1);
     QVERIFY(!page->slider(ImageControl::WdrLevelField)->isHidden());
     QCOMPARE(quint8(fleet->lastSet(kNvr, 587)[18]), quint8(1));
-    QCOMPARE(m_dialog->frame()->statusText().left(4), QStringLiteral("t613"));
+    QCOMPARE(m_env.dialog->frame()->statusText().left(4), QStringLiteral("t613"));
     page->flip(ImageControl::AngleFlipField)->click();
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 587")), 2);
 }
@@ -273,7 +232,7 @@ void tst_ImageControl::defaultsMarkModified()
 {
     ImageControl *page = openPage(kNvr);
     QVERIFY(page);
-    RemoteSetWidget *frame = m_dialog->frame();
+    RemoteSetWidget *frame = m_env.dialog->frame();
     QVERIFY(!frame->saveButton()->isEnabled());
     frame->defaultParameter();
     QCOMPARE(callCount(QStringLiteral("QueryDefaultParamEx"), QStringLiteral("param 587")), 1);
@@ -314,7 +273,7 @@ void tst_ImageControl::previewStreamsAndStops()
     QCOMPARE(callCount(QStringLiteral("StartPreview"),
                        QStringLiteral("channel 2 stream 1 mode 8")), 1);
     QCOMPARE(callCount(QStringLiteral("PlayRegisterDrawFun")), 0);
-    m_dialog->frame()->stopPreview();
+    m_env.dialog->frame()->stopPreview();
     QVERIFY(!page->previewRunning());
     QCOMPARE(callCount(QStringLiteral("StopPreview")), 2);
 

@@ -1,16 +1,10 @@
+#include "CameraPageFixture.h"
 #include "CheckBox.h"
 #include "ComboBox.h"
-#include "ConfigTestEnv.h"
 #include "GroupBox.h"
-#include "KVActionHooks.h"
 #include "KvComboBox.h"
-#include "Model_ServiceLocator.h"
 #include "OSCPage.h"
 #include "PEAPage.h"
-#include "RemoteConfigDialogBase.h"
-#include "RemoteConfigPages.h"
-#include "RemoteConfigSetup.h"
-#include "RemoteSetWidget.h"
 #include "RuleGeometry.h"
 
 #include <QPainter>
@@ -18,8 +12,7 @@
 #include <QMouseEvent>
 #include <QtTest>
 
-#include <memory>
-
+using namespace CameraPageFixture;
 using namespace ConfigTestEnv;
 
 namespace {
@@ -44,15 +37,6 @@ void putArea(QByteArray &record, int rule, int area, QVector<int> v)
 {
     for (int k = 0; k < 4; ++k)
         qToLittleEndian<qint16>(qint16(v[k]), record.data() + 40 + 32 * rule + 8 * area + 2 * k);
-}
-
-void mouse(QWidget *w, QEvent::Type type, QPoint at)
-{
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-    QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
 }
 
 void drag(QWidget *w, QPoint from, QPoint to)
@@ -86,47 +70,19 @@ private slots:
 private:
     OSCPage *openPage(const QString &device);
 
-    std::unique_ptr<RemoteConfigPages> m_pages;
-    QMap<QString, KVDevice *> m_devices;
-    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
+    ConfigPageFixture::Fixture m_env;
 };
 
 void tst_OSCPage::initTestCase()
 {
-    QVERIFY(freshDatabase());
-    setEdition(QStringLiteral("tarvelon"));
-    m_pages.reset(new RemoteConfigPages);
-    Model_ServiceLocator::setRemoteConfigPages(m_pages.get());
-    RemoteConfigSetup::registerPages(m_pages.get());
-    RemoteConfigSetup::installOpener(m_pages.get());
-
-    KVSimFleet *fleet = KVSimFleet::instance();
-    QKVAdapterRelease();
-    fleet->clearDevices();
     KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kNvr, 7701);
     nvr.info.flags230 |= 0x40;
-    fleet->addDevice(nvr);
-    fleet->addDevice(fleetDevice(KVSimDevice::IpCamera, kCamera, 7702));
-    fleet->resetControls();
-    fleet->setLoginDelay(1);
-    fleet->setReplyDelay(1);
-    QKVAdapterInit();
-    for (const QString &name : {kNvr, kCamera}) {
-        KVDevice *device = loginDevice(fleet->device(name));
-        QVERIFY2(device, qPrintable(name));
-        m_devices.insert(name, device);
-    }
+    QVERIFY(m_env.start({nvr, fleetDevice(KVSimDevice::IpCamera, kCamera, 7702)}));
 }
 
 void tst_OSCPage::cleanupTestCase()
 {
-    m_dialog.reset();
-    KVActionHooks::reset();
-    QKVAdapterRelease();
-    qDeleteAll(m_devices);
-    Model_ServiceLocator::setRemoteConfigPages(nullptr);
-    m_pages.reset();
-    SqlConnection::closeThreadConnection();
+    m_env.stop();
 }
 
 void tst_OSCPage::init()
@@ -145,18 +101,12 @@ void tst_OSCPage::init()
 
 void tst_OSCPage::cleanup()
 {
-    m_dialog.reset();
+    m_env.dialog.reset();
 }
 
 OSCPage *tst_OSCPage::openPage(const QString &device)
 {
-    m_dialog.reset(new RemoteConfigDialogBase(m_devices.value(device)));
-    m_dialog->show();
-    RemoteSetWidget *frame = m_dialog->frame();
-    if (!frame->isButtonListed(OSCPage::CatalogueIndex))
-        return nullptr;
-    frame->pageButton(OSCPage::CatalogueIndex)->click();
-    return qobject_cast<OSCPage *>(frame->page(OSCPage::CatalogueIndex));
+    return openListedPage<OSCPage>(m_env, device);
 }
 
 void tst_OSCPage::areasRoundOnceAndPassRulesThrough()
@@ -255,9 +205,7 @@ void tst_OSCPage::ruleChangeSelectsItsAreas()
 
 void tst_OSCPage::previewMovesFromPerimeterPage()
 {
-    m_dialog.reset(new RemoteConfigDialogBase(m_devices.value(kNvr)));
-    m_dialog->show();
-    RemoteSetWidget *frame = m_dialog->frame();
+    RemoteSetWidget *frame = m_env.open(kNvr);
     frame->pageButton(PEAPage::CatalogueIndex)->click();
     auto *pea = qobject_cast<PEAPage *>(frame->page(PEAPage::CatalogueIndex));
     QVERIFY(pea && pea->previewRunning());

@@ -1,24 +1,17 @@
+#include "CameraPageFixture.h"
 #include "ComboBox.h"
-#include "ConfigTestEnv.h"
 #include "CopyWidget.h"
 #include "GroupBox.h"
 #include "ImageControl.h"
-#include "KVActionHooks.h"
 #include "KvComboBox.h"
-#include "Model_ServiceLocator.h"
 #include "PEAPage.h"
-#include "RemoteConfigDialogBase.h"
-#include "RemoteConfigPages.h"
-#include "RemoteConfigSetup.h"
-#include "RemoteSetWidget.h"
 #include "RuleGeometry.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QtTest>
 
-#include <memory>
-
+using namespace CameraPageFixture;
 using namespace ConfigTestEnv;
 
 namespace {
@@ -35,15 +28,6 @@ qint16 i16(const QByteArray &bytes, int offset)
 void setI16(QByteArray &bytes, int offset, int value)
 {
     qToLittleEndian<qint16>(qint16(value), bytes.data() + offset);
-}
-
-void mouse(QWidget *w, QEvent::Type type, QPoint at)
-{
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-    QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
 }
 
 void drag(QWidget *w, QPoint from, const QList<QPoint> &moves)
@@ -90,53 +74,24 @@ private slots:
 private:
     PEAPage *openPage(const QString &device);
 
-    std::unique_ptr<RemoteConfigPages> m_pages;
-    QMap<QString, KVDevice *> m_devices;
-    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
+    ConfigPageFixture::Fixture m_env;
 };
 
 void tst_PEAPage::initTestCase()
 {
-    QVERIFY(freshDatabase());
-    setEdition(QStringLiteral("tarvelon"));
-    m_pages.reset(new RemoteConfigPages);
-    Model_ServiceLocator::setRemoteConfigPages(m_pages.get());
-    RemoteConfigSetup::registerPages(m_pages.get());
-    RemoteConfigSetup::installOpener(m_pages.get());
-
-    KVSimFleet *fleet = KVSimFleet::instance();
-    QKVAdapterRelease();
-    fleet->clearDevices();
     KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kNvr, 7601);
     nvr.info.flags230 |= 0x40;
     nvr.channels[0].ability = 0x1 | 0x2 | 0x800;
     nvr.channels[1].ability = 0x1;
     nvr.channels[1].state = 2;
-    fleet->addDevice(nvr);
     KVSimDevice dvr = fleetDevice(KVSimDevice::Dvr16, kDvr, 7602);
     dvr.info.flags230 |= 0x40;
-    fleet->addDevice(dvr);
-    fleet->addDevice(fleetDevice(KVSimDevice::IpCamera, kCamera, 7603));
-    fleet->resetControls();
-    fleet->setLoginDelay(1);
-    fleet->setReplyDelay(1);
-    QKVAdapterInit();
-    for (const QString &name : {kNvr, kDvr, kCamera}) {
-        KVDevice *device = loginDevice(fleet->device(name));
-        QVERIFY2(device, qPrintable(name));
-        m_devices.insert(name, device);
-    }
+    QVERIFY(m_env.start({nvr, dvr, fleetDevice(KVSimDevice::IpCamera, kCamera, 7603)}));
 }
 
 void tst_PEAPage::cleanupTestCase()
 {
-    m_dialog.reset();
-    KVActionHooks::reset();
-    QKVAdapterRelease();
-    qDeleteAll(m_devices);
-    Model_ServiceLocator::setRemoteConfigPages(nullptr);
-    m_pages.reset();
-    SqlConnection::closeThreadConnection();
+    m_env.stop();
 }
 
 void tst_PEAPage::init()
@@ -150,18 +105,12 @@ void tst_PEAPage::init()
 
 void tst_PEAPage::cleanup()
 {
-    m_dialog.reset();
+    m_env.dialog.reset();
 }
 
 PEAPage *tst_PEAPage::openPage(const QString &device)
 {
-    m_dialog.reset(new RemoteConfigDialogBase(m_devices.value(device)));
-    m_dialog->show();
-    RemoteSetWidget *frame = m_dialog->frame();
-    if (!frame->isButtonListed(PEAPage::CatalogueIndex))
-        return nullptr;
-    frame->pageButton(PEAPage::CatalogueIndex)->click();
-    return qobject_cast<PEAPage *>(frame->page(PEAPage::CatalogueIndex));
+    return openListedPage<PEAPage>(m_env, device);
 }
 
 void tst_PEAPage::previewFollowsPagesAndChannels()
@@ -179,14 +128,14 @@ void tst_PEAPage::previewFollowsPagesAndChannels()
     QCOMPARE(callCount(QStringLiteral("StartPreview"),
                        QStringLiteral("channel 1 stream 0 mode 7")), 1);
     // Another page stops it; closing the dialog does not stop it twice.
-    m_dialog->frame()->pageButton(ImageControl::CatalogueIndex)->click();
+    m_env.dialog->frame()->pageButton(ImageControl::CatalogueIndex)->click();
     QVERIFY(!page->previewRunning());
     QCOMPARE(callCount(QStringLiteral("StopPreview")), 2);
-    m_dialog->frame()->pageButton(PEAPage::CatalogueIndex)->click();
+    m_env.dialog->frame()->pageButton(PEAPage::CatalogueIndex)->click();
     QVERIFY(page->previewRunning());
     // Coming back stopped the image page's preview.
     QCOMPARE(callCount(QStringLiteral("StopPreview")), 3);
-    m_dialog->frame()->stopPreview();
+    m_env.dialog->frame()->stopPreview();
     QCOMPARE(callCount(QStringLiteral("StopPreview")), 4);
 
     page = openPage(kDvr);
@@ -394,7 +343,7 @@ void tst_PEAPage::cameraLineSurvivesReopen()
     QVERIFY(page && page->previewRunning());
     page->enableBox()->setChecked(true);
     drag(page->videoPanel(), {100, 100}, {{200, 150}});
-    m_dialog->frame()->paramSetSlot();
+    m_env.dialog->frame()->paramSetSlot();
     const QByteArray r0 = KVSimFleet::instance()->device(kCamera).current[PEAPage::ParamId]
                               .items.value(0);
     QCOMPARE(QVector<int>({i16(r0, 32), i16(r0, 34), i16(r0, 36), i16(r0, 38)}),
