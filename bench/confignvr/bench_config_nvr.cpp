@@ -50,8 +50,7 @@ int main(int argc, char *argv[])
     }
     RemoteConfigPages pages;
     Model_ServiceLocator::setRemoteConfigPages(&pages);
-    pages.registerPage(IPCamera::CatalogueIndex,
-                       [](const PageContext &c) { return new IPCamera(c.frame); });
+    pages.registerPage<IPCamera>();
     pages.registerPage(5, [](const PageContext &c) {
         return new NvrStreamPage(StreamTables::Main, c.frame);
     });

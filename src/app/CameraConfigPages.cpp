@@ -9,15 +9,9 @@ namespace CameraConfigPages {
 
 void registerPages(RemoteConfigPages *pages)
 {
-    pages->registerPage(ImageControl::CatalogueIndex, [](const PageContext &context) {
-        return new ImageControl(context.frame);
-    });
-    pages->registerPage(PEAPage::CatalogueIndex, [](const PageContext &context) {
-        return new PEAPage(context.frame);
-    });
-    pages->registerPage(OSCPage::CatalogueIndex, [](const PageContext &context) {
-        return new OSCPage(context.frame);
-    });
+    pages->registerPage<ImageControl>();
+    pages->registerPage<PEAPage>();
+    pages->registerPage<OSCPage>();
 }
 
 } // namespace CameraConfigPages

@@ -47,9 +47,7 @@ void registerPages(RemoteConfigPages *pages)
     pages->registerPage(LivePage::CatalogueIndex, [](const PageContext &context) -> ParamDlg * {
         return recorderClass(context) ? new LivePage(context.frame) : nullptr;
     });
-    pages->registerPage(RecParaPage::CatalogueIndex, [](const PageContext &context) {
-        return new RecParaPage(context.frame);
-    });
+    pages->registerPage<RecParaPage>();
     pages->registerPage(SchedulePage::CatalogueIndex,
                         [](const PageContext &context) -> ParamDlg * {
                             return recorderSchedule(context) ? new SchedulePage(context.frame)
@@ -65,9 +63,7 @@ void registerPages(RemoteConfigPages *pages)
                             return recorderClass(context) ? new SubStreamPage(context.frame)
                                                           : nullptr;
                         });
-    pages->registerPage(NetworkPage::CatalogueIndex, [](const PageContext &context) {
-        return new NetworkPage(context.frame);
-    });
+    pages->registerPage<NetworkPage>();
     GeneralConfigPages::registerPages(pages);
     // Later registrations replace earlier ones for the same index.
     NvrConfigPages::registerPages(pages);

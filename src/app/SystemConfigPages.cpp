@@ -11,18 +11,10 @@ namespace SystemConfigPages {
 
 void registerPages(RemoteConfigPages *pages)
 {
-    pages->registerPage(GeneralPage::CatalogueIndex, [](const PageContext &context) {
-        return new GeneralPage(context.frame);
-    });
-    pages->registerPage(UsersPage::CatalogueIndex, [](const PageContext &context) {
-        return new UsersPage(context.frame);
-    });
-    pages->registerPage(FirmwareUpdatePage::CatalogueIndex, [](const PageContext &context) {
-        return new FirmwareUpdatePage(context.frame);
-    });
-    pages->registerPage(MaintainPage::CatalogueIndex, [](const PageContext &context) {
-        return new MaintainPage(context.frame);
-    });
+    pages->registerPage<GeneralPage>();
+    pages->registerPage<UsersPage>();
+    pages->registerPage<FirmwareUpdatePage>();
+    pages->registerPage<MaintainPage>();
     pages->registerPage(AutoUpgrade::CatalogueIndex, [](const PageContext &context) {
         return new AutoUpgrade(context.frame, context.device);
     });

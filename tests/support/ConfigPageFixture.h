@@ -1,8 +1,8 @@
 #pragma once
 
 // The configuration pages over the simulated fleet, registered and opened the way the running
-// client does it: the fixture keeps the registry, the logged-in devices, the open dialog and
-// the questions the pages asked.
+// client does it: the fixture keeps the registry, the logged-in devices, the open dialog, the
+// questions the pages asked and the toasts they showed.
 
 #include "ConfigTestEnv.h"
 #include "KVActionHooks.h"
@@ -39,9 +39,11 @@ public:
         Model_ServiceLocator::setRemoteConfigPages(pages.get());
         RemoteConfigSetup::registerPages(pages.get());
         RemoteConfigSetup::installOpener(pages.get());
+        QObject::connect(pages.get(), &RemoteConfigPages::toastShown,
+                         [this](const QString &text) { toasts << text; });
         PageQuestion::setHandler([this](int titleId, const QString &message) {
             questions.append({titleId, message});
-            return 0;
+            return answer;
         });
         KVSimFleet *fleet = KVSimFleet::instance();
         QKVAdapterRelease();
@@ -54,8 +56,10 @@ public:
         QKVAdapterInit();
         for (const KVSimDevice &p : profiles) {
             KVDevice *device = ConfigTestEnv::loginDevice(fleet->device(p.name));
-            if (!device)
+            if (!device) {
+                qWarning("%s did not log in", qPrintable(p.name));
                 return false;
+            }
             devices.insert(p.name, device);
         }
         return true;
@@ -78,8 +82,11 @@ public:
     {
         dialog.reset();
         KVSimFleet::instance()->clearFaults();
+        KVSimFleet::instance()->clearTestScripts();
         KVSimFleet::instance()->clearJournal();
         questions.clear();
+        toasts.clear();
+        answer = 0;
     }
 
     RemoteSetWidget *open(const QString &device)
@@ -100,12 +107,34 @@ public:
         return qobject_cast<Page *>(frame->page(index));
     }
 
+    // Opens the device's dialog and the page, or null when the dialog does not list it.
+    template <class Page>
+    Page *openListedPage(const QString &device, int index = Page::CatalogueIndex)
+    {
+        RemoteSetWidget *frame = open(device);
+        if (!frame->isButtonListed(index))
+            return nullptr;
+        frame->pageButton(index)->click();
+        return qobject_cast<Page *>(frame->page(index));
+    }
+
+    QStringList questionTexts() const
+    {
+        QStringList texts;
+        for (const Question &q : questions)
+            texts << q.message;
+        return texts;
+    }
+
     RemoteSetWidget *frame() const { return dialog ? dialog->frame() : nullptr; }
 
     std::unique_ptr<RemoteConfigPages> pages;
     QMap<QString, KVDevice *> devices;
     std::unique_ptr<RemoteConfigDialogBase> dialog;
     QList<Question> questions;
+    // What every question is answered.
+    int answer = 0;
+    QStringList toasts;
 };
 
 inline quint32 u32(const QByteArray &bytes, int offset)

@@ -2,21 +2,14 @@
 #include "CloudStoragePage.h"
 #include "CloudStorage_And_EmailPage.h"
 #include "ComboBox.h"
-#include "ConfigTestEnv.h"
+#include "ConfigPageFixture.h"
 #include "Confirm_Widget.h"
-#include "Model_ServiceLocator.h"
 #include "RecScheduleBox.h"
-#include "RemoteConfigDialogBase.h"
-#include "RemoteConfigPages.h"
-#include "RemoteConfigSetup.h"
-#include "RemoteSetWidget.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QtTest>
-
-#include <memory>
 
 using namespace ConfigTestEnv;
 
@@ -69,9 +62,7 @@ private slots:
 private:
     CloudStorage_And_EmailPage *openPage(const QString &device);
 
-    std::unique_ptr<RemoteConfigPages> m_pages;
-    QMap<QString, KVDevice *> m_devices;
-    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
+    ConfigPageFixture::Fixture m_fixture;
     QStringList m_opened;
     QStringList m_confirmations;
     bool m_confirm = true;
@@ -79,31 +70,13 @@ private:
 
 void tst_CloudPages::initTestCase()
 {
-    QVERIFY(freshDatabase());
-    setEdition(QStringLiteral("tarvelon"));
-    m_pages.reset(new RemoteConfigPages);
-    Model_ServiceLocator::setRemoteConfigPages(m_pages.get());
-    RemoteConfigSetup::registerPages(m_pages.get());
     QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
     QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
     Confirm_Widget::setHandler([this](const QString &message) {
         m_confirmations << message;
         return m_confirm;
     });
-    KVSimFleet *fleet = KVSimFleet::instance();
-    QKVAdapterRelease();
-    fleet->clearDevices();
-    fleet->addDevice(cloudDevice(kCloud5, 7451, 5));
-    fleet->addDevice(cloudDevice(kCloud40, 7452, 40));
-    fleet->resetControls();
-    fleet->setLoginDelay(1);
-    fleet->setReplyDelay(1);
-    QKVAdapterInit();
-    for (const QString &name : {kCloud5, kCloud40}) {
-        KVDevice *device = loginDevice(fleet->device(name));
-        QVERIFY2(device, qPrintable(name));
-        m_devices.insert(name, device);
-    }
+    QVERIFY(m_fixture.start({cloudDevice(kCloud5, 7451, 5), cloudDevice(kCloud40, 7452, 40)}));
 }
 
 void tst_CloudPages::cleanupTestCase()
@@ -111,18 +84,12 @@ void tst_CloudPages::cleanupTestCase()
     Confirm_Widget::setHandler(nullptr);
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QKVAdapterRelease();
-    qDeleteAll(m_devices);
-    Model_ServiceLocator::setRemoteConfigPages(nullptr);
-    m_pages.reset();
-    SqlConnection::closeThreadConnection();
+    m_fixture.stop();
 }
 
 void tst_CloudPages::init()
 {
-    KVSimFleet::instance()->clearFaults();
-    KVSimFleet::instance()->clearTestScripts();
-    KVSimFleet::instance()->clearJournal();
+    m_fixture.reset();
     m_opened.clear();
     m_confirmations.clear();
     m_confirm = true;
@@ -130,20 +97,13 @@ void tst_CloudPages::init()
 
 void tst_CloudPages::cleanup()
 {
-    m_dialog.reset();
+    m_fixture.dialog.reset();
     closeToasts();
 }
 
 CloudStorage_And_EmailPage *tst_CloudPages::openPage(const QString &device)
 {
-    m_dialog.reset(new RemoteConfigDialogBase(m_devices.value(device)));
-    m_dialog->show();
-    RemoteSetWidget *frame = m_dialog->frame();
-    if (!frame->isButtonListed(CloudStorage_And_EmailPage::CatalogueIndex))
-        return nullptr;
-    frame->pageButton(CloudStorage_And_EmailPage::CatalogueIndex)->click();
-    return qobject_cast<CloudStorage_And_EmailPage *>(
-        frame->page(CloudStorage_And_EmailPage::CatalogueIndex));
+    return m_fixture.openListedPage<CloudStorage_And_EmailPage>(device);
 }
 
 void tst_CloudPages::channelCheck()
@@ -153,7 +113,7 @@ void tst_CloudPages::channelCheck()
     CloudStoragePage *page = container->storagePage();
     QCOMPARE(page->cloudKind(), 3);
     page->channelStrip()->setCheckedMask32(0x1F);
-    QSignalSpy toasts(m_pages.get(), &RemoteConfigPages::toastShown);
+    QSignalSpy toasts(m_fixture.pages.get(), &RemoteConfigPages::toastShown);
     QCOMPARE(container->setParam(), 1);
     QCOMPARE(toasts.size(), 1);
     QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("t1770"));
@@ -202,8 +162,8 @@ void tst_CloudPages::activationOpensWebAddressOnly()
     auto *container = openPage(kCloud5);
     QVERIFY(container);
     container->storagePage()->activateButton()->click();
-    QCOMPARE(m_dialog->frame()->statusText(), QStringLiteral("t662"));
-    QTRY_COMPARE(m_dialog->frame()->statusText(), QStringLiteral("t1704"));
+    QCOMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t662"));
+    QTRY_COMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t1704"));
     QCOMPARE(m_opened, opened ? QStringList{address} : QStringList());
     QVERIFY(container->storagePage()->isEnabled());
 }
@@ -219,7 +179,7 @@ void tst_CloudPages::upgradeSteps()
 
     // The fleet answers step 1 with phase 1, status 2: the device asks for a second yes.
     m_confirm = true;
-    QSignalSpy toasts(m_pages.get(), &RemoteConfigPages::toastShown);
+    QSignalSpy toasts(m_fixture.pages.get(), &RemoteConfigPages::toastShown);
     container->storagePage()->upgradeButton()->click();
     QCOMPARE(callCount(QStringLiteral("RemoteTest"), QStringLiteral("test 337 data 32")), 1);
     QTRY_COMPARE(callCount(QStringLiteral("RemoteTest"), QStringLiteral("test 337")), 2);

@@ -1,19 +1,11 @@
 #include "ComboBox.h"
-#include "ConfigTestEnv.h"
+#include "ConfigPageFixture.h"
 #include "DDNSPage.h"
 #include "DdnsProviders.h"
 #include "GroupBox.h"
-#include "Model_ServiceLocator.h"
-#include "PageQuestion.h"
-#include "RemoteConfigDialogBase.h"
-#include "RemoteConfigPages.h"
-#include "RemoteConfigSetup.h"
-#include "RemoteSetWidget.h"
 
 #include <QSignalSpy>
 #include <QtTest>
-
-#include <memory>
 
 using namespace ConfigTestEnv;
 
@@ -36,7 +28,7 @@ class tst_DdnsPage : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
+    void cleanupTestCase() { m_fixture.stop(); }
     void init();
     void cleanup();
 
@@ -51,71 +43,32 @@ private slots:
 private:
     DDNSPage *openPage();
 
-    std::unique_ptr<RemoteConfigPages> m_pages;
-    KVDevice *m_device = nullptr;
-    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
-    QStringList m_questions;
+    ConfigPageFixture::Fixture m_fixture;
 };
 
 void tst_DdnsPage::initTestCase()
 {
-    QVERIFY(freshDatabase());
-    setEdition(QStringLiteral("tarvelon"));
-    m_pages.reset(new RemoteConfigPages);
-    Model_ServiceLocator::setRemoteConfigPages(m_pages.get());
-    RemoteConfigSetup::registerPages(m_pages.get());
-    PageQuestion::setHandler([this](int, const QString &message) {
-        m_questions << message;
-        return 0;
-    });
-    KVSimFleet *fleet = KVSimFleet::instance();
-    QKVAdapterRelease();
-    fleet->clearDevices();
-    fleet->addDevice(fleetDevice(KVSimDevice::Dvr16, kDvr, 7431));
-    fleet->resetControls();
-    fleet->setLoginDelay(1);
-    fleet->setReplyDelay(1);
-    QKVAdapterInit();
-    m_device = loginDevice(fleet->device(kDvr));
-    QVERIFY(m_device);
-}
-
-void tst_DdnsPage::cleanupTestCase()
-{
-    PageQuestion::setHandler(nullptr);
-    QKVAdapterRelease();
-    delete m_device;
-    Model_ServiceLocator::setRemoteConfigPages(nullptr);
-    m_pages.reset();
-    SqlConnection::closeThreadConnection();
+    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Dvr16, kDvr, 7431)}));
 }
 
 void tst_DdnsPage::init()
 {
-    KVSimFleet *fleet = KVSimFleet::instance();
-    fleet->clearFaults();
-    fleet->clearTestScripts();
-    fleet->clearJournal();
-    QVERIFY(fleet->editDevice(kDvr, [](KVSimDevice &d) { d.resetParameter(512); }));
-    m_questions.clear();
+    m_fixture.reset();
+    QVERIFY(KVSimFleet::instance()->editDevice(kDvr, [](KVSimDevice &d) {
+        d.resetParameter(512);
+    }));
 }
 
 void tst_DdnsPage::cleanup()
 {
-    m_dialog.reset();
+    m_fixture.dialog.reset();
     closeToasts();
     setEdition(QStringLiteral("tarvelon"));
 }
 
 DDNSPage *tst_DdnsPage::openPage()
 {
-    m_dialog.reset(new RemoteConfigDialogBase(m_device));
-    m_dialog->show();
-    RemoteSetWidget *frame = m_dialog->frame();
-    if (!frame->isButtonListed(DDNSPage::CatalogueIndex))
-        return nullptr;
-    frame->pageButton(DDNSPage::CatalogueIndex)->click();
-    return qobject_cast<DDNSPage *>(frame->page(DDNSPage::CatalogueIndex));
+    return m_fixture.openListedPage<DDNSPage>(kDvr);
 }
 
 void tst_DdnsPage::providerList_data()
@@ -190,7 +143,7 @@ void tst_DdnsPage::idLinkSavesDeviceIdOnly()
     KVSimFleet::instance()->clearJournal();
     QCOMPARE(page->setParam(), 1);
     // (The numbered test texts stop below this page's own text ids.)
-    QCOMPARE(m_questions, QStringList{getText(4140)});
+    QCOMPARE(m_fixture.questionTexts(), QStringList{getText(4140)});
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
 }
 
@@ -204,11 +157,11 @@ void tst_DdnsPage::testSendsSuffixedHost()
     QVERIFY(!page->suffixLabel()->isHidden());
     // Host and suffix together must fit the test block's 35-byte host field.
     page->edit(DDNSPage::Host)->setText(QString(36 - suffix.size(), QLatin1Char('h')));
-    QSignalSpy toasts(m_pages.get(), &RemoteConfigPages::toastShown);
+    QSignalSpy toasts(m_fixture.pages.get(), &RemoteConfigPages::toastShown);
     page->ddnsTestButton()->click();
     QCOMPARE(toasts.size(), 1);
     QCOMPARE(toasts.at(0).at(0).toString(), getText(4141));
-    QCOMPARE(m_dialog->frame()->statusText(), QStringLiteral("t658"));
+    QCOMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t658"));
     QCOMPARE(callCount(QStringLiteral("RemoteTest")), 0);
     // Without a suffix provider the same host is tested as it stands.
     setProvider(page, 12);
@@ -227,11 +180,11 @@ void tst_DdnsPage::testResult()
     DDNSPage *page = openPage();
     QVERIFY(page);
     page->ddnsTestButton()->click();
-    QCOMPARE(m_dialog->frame()->statusText(), QStringLiteral("t661"));
+    QCOMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t661"));
     QVERIFY(!page->isEnabled());
-    QTRY_COMPARE(m_dialog->frame()->statusText(), QStringLiteral("t1689"));
+    QTRY_COMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t1689"));
     QVERIFY(page->isEnabled());
-    m_dialog.reset();
+    m_fixture.dialog.reset();
     QCOMPARE(callCount(QStringLiteral("RemoteTestStop"), QStringLiteral("test 302")), 1);
 }
 
@@ -241,7 +194,7 @@ void tst_DdnsPage::getIdNeedsIdOrPassword()
     DDNSPage *page = openPage();
     QVERIFY(page);
     setProvider(page, DdnsProviders::HaviskProvider);
-    QSignalSpy toasts(m_pages.get(), &RemoteConfigPages::toastShown);
+    QSignalSpy toasts(m_fixture.pages.get(), &RemoteConfigPages::toastShown);
     page->getIdButton()->click();
     // No device ID and no password of the first user: nothing to identify the device with.
     QCOMPARE(toasts.size(), 1);
@@ -252,12 +205,12 @@ void tst_DdnsPage::getIdNeedsIdOrPassword()
         d.current[512].header.replace(120, 12, QByteArray("HV-7\0\0\0\0\0\0\0\0", 12));
         d.p2pId = QStringLiteral("HV-NEW-1");
     }));
-    m_dialog->frame()->brush();
+    m_fixture.dialog->frame()->brush();
     setProvider(page, DdnsProviders::HaviskProvider);
     page->getIdButton()->click();
     QCOMPARE(callCount(QStringLiteral("RemoteTest"), QStringLiteral("test 403")), 1);
     QTRY_COMPARE(page->edit(DDNSPage::Host)->text(), QStringLiteral("HV-NEW-1"));
-    QTRY_COMPARE(m_dialog->frame()->statusText(), QStringLiteral("t1774"));
+    QTRY_COMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t1774"));
 }
 
 int main(int argc, char **argv)

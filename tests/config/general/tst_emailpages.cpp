@@ -1,23 +1,16 @@
 #include "ComboBox.h"
-#include "ConfigTestEnv.h"
+#include "ConfigPageFixture.h"
 #include "CopyWidget.h"
 #include "EmailPage.h"
 #include "EmailSchedulePage.h"
 #include "Email_And_EmailSchedulePage.h"
 #include "KvComboBox.h"
-#include "Model_ServiceLocator.h"
 #include "RecScheduleBox.h"
-#include "RemoteConfigDialogBase.h"
-#include "RemoteConfigPages.h"
-#include "RemoteConfigSetup.h"
-#include "RemoteSetWidget.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QSignalSpy>
 #include <QtTest>
-
-#include <memory>
 
 using namespace ConfigTestEnv;
 
@@ -53,8 +46,8 @@ class tst_EmailPages : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
-    void init();
+    void cleanupTestCase() { m_fixture.stop(); }
+    void init() { m_fixture.reset(); }
     void cleanup();
 
     void relayModeKeepsLoadedFields();
@@ -71,75 +64,31 @@ private slots:
 private:
     Email_And_EmailSchedulePage *openPage(const QString &device);
 
-    std::unique_ptr<RemoteConfigPages> m_pages;
-    QMap<QString, KVDevice *> m_devices;
-    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
+    ConfigPageFixture::Fixture m_fixture;
 };
 
 void tst_EmailPages::initTestCase()
 {
-    QVERIFY(freshDatabase());
-    setEdition(QStringLiteral("tarvelon"));
-    m_pages.reset(new RemoteConfigPages);
-    Model_ServiceLocator::setRemoteConfigPages(m_pages.get());
-    RemoteConfigSetup::registerPages(m_pages.get());
-    KVSimFleet *fleet = KVSimFleet::instance();
-    QKVAdapterRelease();
-    fleet->clearDevices();
-    fleet->addDevice(fleetDevice(KVSimDevice::Dvr16, kDvr, 7421));
-    // The 4-channel recorder's model byte gives it this library's schedule page.
-    fleet->addDevice(fleetDevice(KVSimDevice::Dvr4, kDvr4, 7424));
     KVSimDevice big = fleetDevice(KVSimDevice::Dvr4, kDvr17, 7422);
     big.setChannelCount(17);
     big.resetParameters();
-    fleet->addDevice(big);
     KVSimDevice coded = fleetDevice(KVSimDevice::Dvr16, kCoded, 7423);
     reinterpret_cast<quint8 *>(&coded.info)[232] |= 0x01;
-    fleet->addDevice(coded);
-    fleet->resetControls();
-    fleet->setLoginDelay(1);
-    fleet->setReplyDelay(1);
-    QKVAdapterInit();
-    for (const QString &name : {kDvr, kDvr4, kDvr17, kCoded}) {
-        KVDevice *device = loginDevice(fleet->device(name));
-        QVERIFY2(device, qPrintable(name));
-        m_devices.insert(name, device);
-    }
-}
-
-void tst_EmailPages::cleanupTestCase()
-{
-    QKVAdapterRelease();
-    qDeleteAll(m_devices);
-    Model_ServiceLocator::setRemoteConfigPages(nullptr);
-    m_pages.reset();
-    SqlConnection::closeThreadConnection();
-}
-
-void tst_EmailPages::init()
-{
-    KVSimFleet::instance()->clearFaults();
-    KVSimFleet::instance()->clearTestScripts();
-    KVSimFleet::instance()->clearJournal();
+    // The 4-channel recorder's model byte gives it this library's schedule page.
+    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Dvr16, kDvr, 7421),
+                             fleetDevice(KVSimDevice::Dvr4, kDvr4, 7424), big, coded}));
 }
 
 void tst_EmailPages::cleanup()
 {
-    m_dialog.reset();
+    m_fixture.dialog.reset();
     closeToasts();
     setEdition(QStringLiteral("tarvelon"));
 }
 
 Email_And_EmailSchedulePage *tst_EmailPages::openPage(const QString &device)
 {
-    m_dialog.reset(new RemoteConfigDialogBase(m_devices.value(device)));
-    m_dialog->show();
-    RemoteSetWidget *frame = m_dialog->frame();
-    if (!frame->isButtonListed(Email_And_EmailSchedulePage::CatalogueIndex))
-        return nullptr;
-    frame->pageButton(Email_And_EmailSchedulePage::CatalogueIndex)->click();
-    return qobject_cast<Email_And_EmailSchedulePage *>(
-        frame->page(Email_And_EmailSchedulePage::CatalogueIndex));
+    return m_fixture.openListedPage<Email_And_EmailSchedulePage>(device);
 }
 
 void tst_EmailPages::relayModeKeepsLoadedFields()
@@ -190,9 +139,9 @@ void tst_EmailPages::receiversFollowByte240()
             d.current[514].header[224] = 1;
         }));
         fleet->setInfoByte(kDvr, 240, quint8(field << 2));
-        m_devices.value(kDvr)->logout(true);
-        m_devices.value(kDvr)->login();
-        QTRY_COMPARE(m_devices.value(kDvr)->status(), KVDevice::LoggedIn);
+        m_fixture.devices.value(kDvr)->logout(true);
+        m_fixture.devices.value(kDvr)->login();
+        QTRY_COMPARE(m_fixture.devices.value(kDvr)->status(), KVDevice::LoggedIn);
         auto *container = openPage(kDvr);
         QVERIFY(container);
         EmailPage *page = container->emailPage();
@@ -232,11 +181,11 @@ void tst_EmailPages::testRefusals()
         page->portEdit()->clear();
     else
         page->fieldEdit(EmailPage::Field(field))->clear();
-    QSignalSpy toasts(m_pages.get(), &RemoteConfigPages::toastShown);
+    QSignalSpy toasts(m_fixture.pages.get(), &RemoteConfigPages::toastShown);
     page->testButton()->click();
     QCOMPARE(toasts.size(), 1);
     QCOMPARE(toasts.at(0).at(0).toString(), toast);
-    QCOMPARE(m_dialog->frame()->statusText(), QStringLiteral("t658"));
+    QCOMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t658"));
     QCOMPARE(callCount(QStringLiteral("RemoteTest")), 0);
     QVERIFY(page->isEnabled());
     QVERIFY(!page->testState()->resultPending);
@@ -264,17 +213,17 @@ void tst_EmailPages::testResultText()
     QVERIFY(container);
     EmailPage *page = container->emailPage();
     page->testButton()->click();
-    QCOMPARE(m_dialog->frame()->statusText(), QStringLiteral("t657"));
+    QCOMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t657"));
     QVERIFY(!page->isEnabled());
     QVERIFY(page->testState()->running);
-    QTRY_COMPARE(m_dialog->frame()->statusText(), status);
+    QTRY_COMPARE(m_fixture.dialog->frame()->statusText(), status);
     QVERIFY(page->isEnabled());
     QVERIFY(!page->testState()->resultPending);
     const auto tests = fleet->calls(QStringLiteral("RemoteTest"));
     QCOMPARE(tests.size(), 1);
     QVERIFY(tests.at(0).arguments.contains(QStringLiteral("test 301 data 164 timeout 60000")));
     // The accepted test is stopped again when the dialog closes.
-    m_dialog.reset();
+    m_fixture.dialog.reset();
     QCOMPARE(callCount(QStringLiteral("RemoteTestStop"), QStringLiteral("test 301")), 1);
 }
 
@@ -293,8 +242,8 @@ void tst_EmailPages::pendingTestBlocksQuery()
     QCOMPARE(callCount(QStringLiteral("QueryParamEx"), QStringLiteral("param 514")), 0);
 
     // A dialog opened while the test runs re-attaches to it and waits for its result.
-    m_dialog.reset(new RemoteConfigDialogBase(m_devices.value(kDvr)));
-    RemoteSetWidget *frame = m_dialog->frame();
+    m_fixture.dialog.reset(new RemoteConfigDialogBase(m_fixture.devices.value(kDvr)));
+    RemoteSetWidget *frame = m_fixture.dialog->frame();
     frame->pageButton(Email_And_EmailSchedulePage::CatalogueIndex)->click();
     auto *again = qobject_cast<Email_And_EmailSchedulePage *>(
         frame->page(Email_And_EmailSchedulePage::CatalogueIndex));
@@ -327,7 +276,7 @@ void tst_EmailPages::scheduleLargeLayout()
     schedule->channelCombo()->setCurrentIndex(16);
     QCOMPARE(schedule->strip(EmailSchedulePage::Kind1)->checkedMask()[0], 0x0003FF00u);
     schedule->strip(EmailSchedulePage::Kind1)->setCheckedMask32(0x1);
-    m_dialog->frame()->paramSetSlot();
+    m_fixture.dialog->frame()->paramSetSlot();
     const QByteArray sent = fleet->lastSet(kDvr17, 528);
     QCOMPARE(sent.size(), 3112);
     QCOMPARE(sent.mid(4, 1024), small);

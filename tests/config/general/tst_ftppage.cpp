@@ -1,16 +1,9 @@
 #include "CheckBox.h"
 #include "ComboBox.h"
-#include "ConfigTestEnv.h"
+#include "ConfigPageFixture.h"
 #include "FTPPage.h"
-#include "Model_ServiceLocator.h"
-#include "RemoteConfigDialogBase.h"
-#include "RemoteConfigPages.h"
-#include "RemoteConfigSetup.h"
-#include "RemoteSetWidget.h"
 
 #include <QtTest>
-
-#include <memory>
 
 using namespace ConfigTestEnv;
 
@@ -38,9 +31,9 @@ class tst_FtpPage : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
+    void cleanupTestCase() { m_fixture.stop(); }
+    void init() { m_fixture.reset(); }
+    void cleanup() { m_fixture.dialog.reset(); }
 
     void enableSwitchesFields();
     void textsRoundTrip();
@@ -52,65 +45,19 @@ private slots:
 private:
     FTPPage *openPage(const QString &device);
 
-    std::unique_ptr<RemoteConfigPages> m_pages;
-    QMap<QString, KVDevice *> m_devices;
-    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
+    ConfigPageFixture::Fixture m_fixture;
 };
 
 void tst_FtpPage::initTestCase()
 {
-    QVERIFY(freshDatabase());
-    setEdition(QStringLiteral("tarvelon"));
-    m_pages.reset(new RemoteConfigPages);
-    Model_ServiceLocator::setRemoteConfigPages(m_pages.get());
-    RemoteConfigSetup::registerPages(m_pages.get());
-    KVSimFleet *fleet = KVSimFleet::instance();
-    QKVAdapterRelease();
-    fleet->clearDevices();
-    fleet->addDevice(fleetDevice(KVSimDevice::Dvr4, kDvr, 7441));
-    fleet->addDevice(fleetDevice(KVSimDevice::Nvr32, kNvr, 7442));
-    fleet->addDevice(fleetDevice(KVSimDevice::IpCamera, kCamera, 7443));
-    fleet->resetControls();
-    fleet->setLoginDelay(1);
-    fleet->setReplyDelay(1);
-    QKVAdapterInit();
-    for (const QString &name : {kDvr, kNvr, kCamera}) {
-        KVDevice *device = loginDevice(fleet->device(name));
-        QVERIFY2(device, qPrintable(name));
-        m_devices.insert(name, device);
-    }
-}
-
-void tst_FtpPage::cleanupTestCase()
-{
-    QKVAdapterRelease();
-    qDeleteAll(m_devices);
-    Model_ServiceLocator::setRemoteConfigPages(nullptr);
-    m_pages.reset();
-    SqlConnection::closeThreadConnection();
-}
-
-void tst_FtpPage::init()
-{
-    KVSimFleet::instance()->clearFaults();
-    KVSimFleet::instance()->clearTestScripts();
-    KVSimFleet::instance()->clearJournal();
-}
-
-void tst_FtpPage::cleanup()
-{
-    m_dialog.reset();
+    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Dvr4, kDvr, 7441),
+                             fleetDevice(KVSimDevice::Nvr32, kNvr, 7442),
+                             fleetDevice(KVSimDevice::IpCamera, kCamera, 7443)}));
 }
 
 FTPPage *tst_FtpPage::openPage(const QString &device)
 {
-    m_dialog.reset(new RemoteConfigDialogBase(m_devices.value(device)));
-    m_dialog->show();
-    RemoteSetWidget *frame = m_dialog->frame();
-    if (!frame->isButtonListed(FTPPage::CatalogueIndex))
-        return nullptr;
-    frame->pageButton(FTPPage::CatalogueIndex)->click();
-    return qobject_cast<FTPPage *>(frame->page(FTPPage::CatalogueIndex));
+    return m_fixture.openListedPage<FTPPage>(device);
 }
 
 void tst_FtpPage::enableSwitchesFields()
@@ -162,7 +109,7 @@ void tst_FtpPage::emptyUserRefusesTest()
     QVERIFY(page);
     page->edit(FTPPage::User)->clear();
     page->ftpTestButton()->click();
-    QCOMPARE(m_dialog->frame()->statusText(), QStringLiteral("t658"));
+    QCOMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t658"));
     QCOMPARE(callCount(QStringLiteral("RemoteTest")), 0);
     QVERIFY(page->isEnabled());
 }
@@ -186,12 +133,12 @@ void tst_FtpPage::testOutcome()
     QVERIFY(page);
     page->enableCombo()->setCurrentIndex(1);
     page->ftpTestButton()->click();
-    QCOMPARE(m_dialog->frame()->statusText(), QStringLiteral("t663"));
+    QCOMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t663"));
     QVERIFY(!page->isEnabled());
-    QTRY_COMPARE(m_dialog->frame()->statusText(), status);
+    QTRY_COMPARE(m_fixture.dialog->frame()->statusText(), status);
     QVERIFY(page->isEnabled());
     QCOMPARE(callCount(QStringLiteral("RemoteTest"), QStringLiteral("test 323 data 128")), 1);
-    m_dialog.reset();
+    m_fixture.dialog.reset();
     QCOMPARE(callCount(QStringLiteral("RemoteTestStop"), QStringLiteral("test 323")), 1);
 }
 

@@ -1,18 +1,9 @@
 #include "ComboBox.h"
-#include "ConfigTestEnv.h"
-#include "KVActionHooks.h"
-#include "Model_ServiceLocator.h"
+#include "ConfigPageFixture.h"
 #include "NetworkPage.h"
-#include "PageQuestion.h"
-#include "RemoteConfigDialogBase.h"
-#include "RemoteConfigPages.h"
-#include "RemoteConfigSetup.h"
-#include "RemoteSetWidget.h"
 
 #include <QTimer>
 #include <QtTest>
-
-#include <memory>
 
 using namespace ConfigTestEnv;
 using namespace NetworkRules;
@@ -21,12 +12,6 @@ namespace {
 
 const QString kDvr = QStringLiteral("Net DVR 16");
 const QString kDvr4 = QStringLiteral("Net DVR 4");
-
-struct Question
-{
-    int titleId;
-    QString message;
-};
 
 } // namespace
 
@@ -38,9 +23,9 @@ class tst_NetworkPage : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
+    void cleanupTestCase() { m_fixture.stop(); }
+    void init() { m_fixture.reset(); }
+    void cleanup() { m_fixture.dialog.reset(); }
 
     void modeSwitchesRows();
     void saveRefusals_data();
@@ -53,73 +38,18 @@ private:
     NetworkPage *openNetworkPage(const QString &device);
     void selectMode(NetworkPage *page, int mode);
 
-    std::unique_ptr<RemoteConfigPages> m_pages;
-    QMap<QString, KVDevice *> m_devices;
-    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
-    QList<Question> m_questions;
+    ConfigPageFixture::Fixture m_fixture;
 };
 
 void tst_NetworkPage::initTestCase()
 {
-    QVERIFY(freshDatabase());
-    setEdition(QStringLiteral("tarvelon"));
-    m_pages.reset(new RemoteConfigPages);
-    Model_ServiceLocator::setRemoteConfigPages(m_pages.get());
-    RemoteConfigSetup::registerPages(m_pages.get());
-    RemoteConfigSetup::installOpener(m_pages.get());
-    PageQuestion::setHandler([this](int titleId, const QString &message) {
-        m_questions.append({titleId, message});
-        return 0;
-    });
-
-    KVSimFleet *fleet = KVSimFleet::instance();
-    QKVAdapterRelease();
-    fleet->clearDevices();
-    fleet->addDevice(fleetDevice(KVSimDevice::Dvr16, kDvr, 7401));
-    fleet->addDevice(fleetDevice(KVSimDevice::Dvr4, kDvr4, 7402));
-    fleet->resetControls();
-    fleet->setLoginDelay(1);
-    fleet->setReplyDelay(1);
-    QKVAdapterInit();
-    for (const QString &name : {kDvr, kDvr4}) {
-        KVDevice *device = loginDevice(fleet->device(name));
-        QVERIFY2(device, qPrintable(name));
-        m_devices.insert(name, device);
-    }
-}
-
-void tst_NetworkPage::cleanupTestCase()
-{
-    PageQuestion::setHandler(nullptr);
-    KVActionHooks::reset();
-    QKVAdapterRelease();
-    qDeleteAll(m_devices);
-    Model_ServiceLocator::setRemoteConfigPages(nullptr);
-    m_pages.reset();
-    SqlConnection::closeThreadConnection();
-}
-
-void tst_NetworkPage::init()
-{
-    KVSimFleet::instance()->clearFaults();
-    KVSimFleet::instance()->clearJournal();
-    m_questions.clear();
-}
-
-void tst_NetworkPage::cleanup()
-{
-    m_dialog.reset();
+    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Dvr16, kDvr, 7401),
+                             fleetDevice(KVSimDevice::Dvr4, kDvr4, 7402)}));
 }
 
 NetworkPage *tst_NetworkPage::openNetworkPage(const QString &device)
 {
-    m_dialog.reset(new RemoteConfigDialogBase(m_devices.value(device)));
-    m_dialog->show();
-    RemoteSetWidget *frame = m_dialog->frame();
-    if (!frame->isButtonListed(NetworkPage::CatalogueIndex))
-        return nullptr;
-    frame->pageButton(NetworkPage::CatalogueIndex)->click();
-    return qobject_cast<NetworkPage *>(frame->page(NetworkPage::CatalogueIndex));
+    return m_fixture.openListedPage<NetworkPage>(device);
 }
 
 void tst_NetworkPage::selectMode(NetworkPage *page, int mode)
@@ -174,13 +104,13 @@ void tst_NetworkPage::saveRefusals()
     page->rowEdit(Ip)->setText(QStringLiteral("192.168.77.12"));
     page->rowEdit(row)->setText(text);
     KVSimFleet::instance()->clearJournal();
-    m_dialog->frame()->paramSetSlot();
-    QCOMPARE(m_questions.size(), 1);
-    QCOMPARE(m_questions.at(0).titleId, 1632);
-    QCOMPARE(m_questions.at(0).message, message);
+    m_fixture.dialog->frame()->paramSetSlot();
+    QCOMPARE(m_fixture.questions.size(), 1);
+    QCOMPARE(m_fixture.questions.at(0).titleId, 1632);
+    QCOMPARE(m_fixture.questions.at(0).message, message);
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
-    QCOMPARE(m_dialog->frame()->statusText(), QStringLiteral("t613 t650"));
-    QVERIFY(m_dialog->frame()->saveButton()->isEnabled());
+    QCOMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t613 t650"));
+    QVERIFY(m_fixture.dialog->frame()->saveButton()->isEnabled());
 }
 
 void tst_NetworkPage::savedRecordKeepsForeignBytes()
@@ -202,33 +132,33 @@ void tst_NetworkPage::savedRecordKeepsForeignBytes()
     QCOMPARE(page->rowEdit(PppoeUser)->text(), QStringLiteral("ninechars"));
     page->rowEdit(PppoeUser)->setText(QStringLiteral("abc"));
     page->rowEdit(Mode3Text1)->setText(QStringLiteral("apn"));
-    m_dialog->frame()->paramSetSlot();
-    QVERIFY2(m_questions.isEmpty(), qPrintable(m_questions.value(0).message));
-    QCOMPARE(m_dialog->frame()->statusText(), QStringLiteral("t613 t351 t651,t652"));
+    m_fixture.dialog->frame()->paramSetSlot();
+    QVERIFY2(m_fixture.questions.isEmpty(), qPrintable(m_fixture.questions.value(0).message));
+    QCOMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t613 t351 t651,t652"));
     const QByteArray sent = fleet->lastSet(kDvr4, 511);
     QCOMPARE(sent.size(), 272);
     QCOMPARE(sent.mid(36, 36), QByteArray("abc") + QByteArray(33, '\0'));
     QCOMPARE(sent.mid(108, 4), QByteArray("apn\0", 4));
     QCOMPARE(sent.mid(252, 20), pattern);
-    QTRY_COMPARE(m_dialog->frame()->statusText(), QStringLiteral("t613 t649"));
+    QTRY_COMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t613 t649"));
 }
 
 void tst_NetworkPage::defaultsCountAsEdit()
 {
     NetworkPage *page = openNetworkPage(kDvr);
     QVERIFY(page);
-    QVERIFY(!m_dialog->frame()->saveButton()->isEnabled());
-    m_dialog->frame()->defaultParameter();
+    QVERIFY(!m_fixture.dialog->frame()->saveButton()->isEnabled());
+    m_fixture.dialog->frame()->defaultParameter();
     QCOMPARE(callCount(QStringLiteral("QueryDefaultParamEx"), QStringLiteral("param 511")), 1);
-    QTRY_VERIFY(m_dialog->frame()->saveButton()->isEnabled());
+    QTRY_VERIFY(m_fixture.dialog->frame()->saveButton()->isEnabled());
     QVERIFY(RemoteConfig::pageModified(NetworkPage::CatalogueIndex));
 
     // A failed query disables the page and leaves it to be queried again.
     KVSimFleet::instance()->failOperation(QStringLiteral("QueryParamEx"), 5, kDvr, 511);
-    m_dialog->frame()->brush();
+    m_fixture.dialog->frame()->brush();
     QVERIFY(!page->isEnabled());
-    QCOMPARE(m_dialog->frame()->statusText(), QStringLiteral("t612 t351 t650"));
-    QVERIFY(m_dialog->frame()->needsFirstQuery(NetworkPage::CatalogueIndex));
+    QCOMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t612 t351 t650"));
+    QVERIFY(m_fixture.dialog->frame()->needsFirstQuery(NetworkPage::CatalogueIndex));
 }
 
 // As an operator does it: the device action opens the dialog, the network page's media port
@@ -236,10 +166,10 @@ void tst_NetworkPage::defaultsCountAsEdit()
 void tst_NetworkPage::operatorChangesMediaPort()
 {
     QVERIFY(KVActionHooks::available(KVActionHooks::Device::OpenRemoteConfig));
-    KVDevice *device = m_devices.value(kDvr);
+    KVDevice *device = m_fixture.devices.value(kDvr);
     bool saved = false;
     QTimer::singleShot(0, this, [&] {
-        RemoteConfigDialogBase *dialog = m_pages->openDialog();
+        RemoteConfigDialogBase *dialog = m_fixture.pages->openDialog();
         QVERIFY(dialog);
         RemoteSetWidget *frame = dialog->frame();
         frame->pageButton(NetworkPage::CatalogueIndex)->click();
@@ -256,15 +186,15 @@ void tst_NetworkPage::operatorChangesMediaPort()
     });
     KVActionHooks::run(KVActionHooks::Device::OpenRemoteConfig, device, nullptr);
     QVERIFY(saved);
-    QVERIFY(m_questions.isEmpty());
+    QVERIFY(m_fixture.questions.isEmpty());
 
     QString shown;
     QTimer::singleShot(0, this, [&] {
-        RemoteSetWidget *frame = m_pages->openDialog()->frame();
+        RemoteSetWidget *frame = m_fixture.pages->openDialog()->frame();
         frame->pageButton(NetworkPage::CatalogueIndex)->click();
         auto *page = qobject_cast<NetworkPage *>(frame->page(NetworkPage::CatalogueIndex));
         shown = page ? page->rowEdit(MediaPort)->text() : QString();
-        m_pages->openDialog()->reject();
+        m_fixture.pages->openDialog()->reject();
     });
     KVActionHooks::run(KVActionHooks::Device::OpenRemoteConfig, device, nullptr);
     QCOMPARE(shown, QStringLiteral("9001"));

@@ -1,19 +1,10 @@
 #include "ComboBox.h"
-#include "ConfigTestEnv.h"
-#include "KVActionHooks.h"
+#include "ConfigPageFixture.h"
 #include "MobilePage.h"
-#include "Model_ServiceLocator.h"
-#include "PageQuestion.h"
 #include "RTSPPage.h"
-#include "RemoteConfigDialogBase.h"
-#include "RemoteConfigPages.h"
-#include "RemoteConfigSetup.h"
-#include "RemoteSetWidget.h"
 #include "SystemID.h"
 
 #include <QtTest>
-
-#include <memory>
 
 using namespace ConfigTestEnv;
 
@@ -32,8 +23,8 @@ class tst_ServicePages : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
-    void init();
+    void cleanupTestCase() { m_fixture.stop(); }
+    void init() { m_fixture.reset(); }
     void cleanup();
 
     void mobileLoadsAndSaves();
@@ -50,74 +41,37 @@ private:
     template<class Page>
     Page *openPage(const QString &device);
 
-    std::unique_ptr<RemoteConfigPages> m_pages;
-    QMap<QString, KVDevice *> m_devices;
-    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
-    QStringList m_questions;
+    // The questions asked, as "t<title>: <message>".
+    QStringList questions() const;
+
+    ConfigPageFixture::Fixture m_fixture;
 };
 
 void tst_ServicePages::initTestCase()
 {
-    QVERIFY(freshDatabase());
-    setEdition(QStringLiteral("tarvelon"));
-    m_pages.reset(new RemoteConfigPages);
-    Model_ServiceLocator::setRemoteConfigPages(m_pages.get());
-    RemoteConfigSetup::registerPages(m_pages.get());
-    PageQuestion::setHandler([this](int titleId, const QString &message) {
-        m_questions.append(QStringLiteral("t%1: %2").arg(titleId).arg(message));
-        return 0;
-    });
-    KVSimFleet *fleet = KVSimFleet::instance();
-    QKVAdapterRelease();
-    fleet->clearDevices();
     KVSimDevice dvr = fleetDevice(KVSimDevice::Dvr16, kDvr, 7411);
     dvr.info.flags229 |= 0x20; // lists the system ID page
-    fleet->addDevice(dvr);
-    fleet->addDevice(fleetDevice(KVSimDevice::IpCamera, kCamera, 7412));
-    fleet->resetControls();
-    fleet->setLoginDelay(1);
-    fleet->setReplyDelay(1);
-    QKVAdapterInit();
-    for (const QString &name : {kDvr, kCamera}) {
-        KVDevice *device = loginDevice(fleet->device(name));
-        QVERIFY2(device, qPrintable(name));
-        m_devices.insert(name, device);
-    }
-}
-
-void tst_ServicePages::cleanupTestCase()
-{
-    PageQuestion::setHandler(nullptr);
-    QKVAdapterRelease();
-    qDeleteAll(m_devices);
-    Model_ServiceLocator::setRemoteConfigPages(nullptr);
-    m_pages.reset();
-    SqlConnection::closeThreadConnection();
-}
-
-void tst_ServicePages::init()
-{
-    KVSimFleet::instance()->clearFaults();
-    KVSimFleet::instance()->clearJournal();
-    m_questions.clear();
+    QVERIFY(m_fixture.start({dvr, fleetDevice(KVSimDevice::IpCamera, kCamera, 7412)}));
 }
 
 void tst_ServicePages::cleanup()
 {
-    m_dialog.reset();
+    m_fixture.dialog.reset();
     setEdition(QStringLiteral("tarvelon"));
 }
 
 template<class Page>
 Page *tst_ServicePages::openPage(const QString &device)
 {
-    m_dialog.reset(new RemoteConfigDialogBase(m_devices.value(device)));
-    m_dialog->show();
-    RemoteSetWidget *frame = m_dialog->frame();
-    if (!frame->isButtonListed(Page::CatalogueIndex))
-        return nullptr;
-    frame->pageButton(Page::CatalogueIndex)->click();
-    return qobject_cast<Page *>(frame->page(Page::CatalogueIndex));
+    return m_fixture.openListedPage<Page>(device);
+}
+
+QStringList tst_ServicePages::questions() const
+{
+    QStringList texts;
+    for (const ConfigPageFixture::Question &q : m_fixture.questions)
+        texts << QStringLiteral("t%1: %2").arg(q.titleId).arg(q.message);
+    return texts;
 }
 
 void tst_ServicePages::mobileLoadsAndSaves()
@@ -173,7 +127,7 @@ void tst_ServicePages::mobileRefusals()
     page->userEdit()->setText(user);
     page->portEdit()->setText(port);
     QCOMPARE(page->setParam(), 1);
-    QCOMPARE(m_questions, QStringList{question});
+    QCOMPARE(questions(), QStringList{question});
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
 }
 
@@ -259,13 +213,13 @@ void tst_ServicePages::rtspSave()
     page->edit(RTSPPage::Port)->setText(port);
     page->edit(RTSPPage::Password)->setText(password);
     page->edit(RTSPPage::User)->setText(QString(40, QChar(0x00E9))); // 80 bytes in UTF-8
-    m_dialog->frame()->paramSetSlot();
+    m_fixture.dialog->frame()->paramSetSlot();
     if (!question.isEmpty()) {
-        QCOMPARE(m_questions, QStringList{question});
+        QCOMPARE(questions(), QStringList{question});
         QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
         return;
     }
-    QVERIFY2(m_questions.isEmpty(), qPrintable(m_questions.value(0)));
+    QVERIFY2(questions().isEmpty(), qPrintable(questions().value(0)));
     const QByteArray sent = fleet->lastSet(kDvr, 548);
     QCOMPARE(sent.size(), 84);
     QCOMPARE(sent.mid(48, 7), QByteArray("abcdef\0", 7));
@@ -284,7 +238,7 @@ void tst_ServicePages::rtspCameraHidesAccount()
     QCOMPARE(page->hintLabel()->text(), QStringLiteral("t2001"));
     page->edit(RTSPPage::Password)->setText(QStringLiteral("x"));
     QCOMPARE(page->setParam(), 0);
-    QVERIFY(m_questions.isEmpty());
+    QVERIFY(questions().isEmpty());
 }
 
 int main(int argc, char **argv)

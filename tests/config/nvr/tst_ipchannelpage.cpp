@@ -1,17 +1,10 @@
-#include "ConfigTestEnv.h"
+#include "ConfigPageFixture.h"
 #include "Dialog_Base.h"
 #include "IPCAdd.h"
 #include "IPCAddQuick.h"
 #include "IPCEdit.h"
 #include "IPCamera.h"
 #include "IpChannelRules.h"
-#include "KVActionHooks.h"
-#include "Model_ServiceLocator.h"
-#include "PageQuestion.h"
-#include "RemoteConfigDialogBase.h"
-#include "RemoteConfigPages.h"
-#include "RemoteConfigSetup.h"
-#include "RemoteSetWidget.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -63,23 +56,14 @@ private:
     // Runs the next dialog with `script`; returns what the dialog ended with (-2: still open).
     void answerDialog(std::function<void(QWidget *content)> script);
 
-    std::unique_ptr<RemoteConfigPages> m_pages;
-    QMap<QString, KVDevice *> m_devices;
-    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
+    ConfigPageFixture::Fixture m_fixture;
     std::function<void(QWidget *)> m_script;
     int m_dialogs = 0;
     int m_lastDialogResult = 0;
-    int m_answer = 0;
 };
 
 void tst_IpChannelPage::initTestCase()
 {
-    QVERIFY(freshDatabase());
-    setEdition(QStringLiteral("tarvelon"));
-    m_pages.reset(new RemoteConfigPages);
-    Model_ServiceLocator::setRemoteConfigPages(m_pages.get());
-    RemoteConfigSetup::registerPages(m_pages.get());
-    PageQuestion::setHandler([this](int, const QString &) { return m_answer; });
     IPCamera::setDialogRunner([this](Dialog_Base &dialog) {
         ++m_dialogs;
         dialog.setResult(-2);
@@ -89,59 +73,32 @@ void tst_IpChannelPage::initTestCase()
         m_lastDialogResult = dialog.result();
         return dialog.result();
     });
-    KVSimFleet *fleet = KVSimFleet::instance();
-    QKVAdapterRelease();
-    fleet->clearDevices();
     KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kNvr, 7421);
     nvr.setChannelCount(64);
-    fleet->addDevice(nvr);
-    fleet->addDevice(fleetDevice(KVSimDevice::Hybrid, kHybrid, 7422));
-    fleet->resetControls();
-    fleet->setLoginDelay(1);
-    fleet->setReplyDelay(1);
-    QKVAdapterInit();
-    for (const QString &name : {kNvr, kHybrid}) {
-        KVDevice *device = loginDevice(fleet->device(name));
-        QVERIFY2(device, qPrintable(name));
-        m_devices.insert(name, device);
-    }
+    QVERIFY(m_fixture.start({nvr, fleetDevice(KVSimDevice::Hybrid, kHybrid, 7422)}));
 }
 
 void tst_IpChannelPage::cleanupTestCase()
 {
     IPCamera::setDialogRunner(nullptr);
-    PageQuestion::setHandler(nullptr);
-    KVActionHooks::reset();
-    QKVAdapterRelease();
-    qDeleteAll(m_devices);
-    Model_ServiceLocator::setRemoteConfigPages(nullptr);
-    m_pages.reset();
-    SqlConnection::closeThreadConnection();
+    m_fixture.stop();
 }
 
 void tst_IpChannelPage::init()
 {
-    KVSimFleet::instance()->clearFaults();
-    KVSimFleet::instance()->clearJournal();
+    m_fixture.reset();
     m_script = nullptr;
     m_dialogs = 0;
-    m_answer = 0;
 }
 
 void tst_IpChannelPage::cleanup()
 {
-    m_dialog.reset();
+    m_fixture.dialog.reset();
 }
 
 IPCamera *tst_IpChannelPage::openPage(const QString &device)
 {
-    m_dialog.reset(new RemoteConfigDialogBase(m_devices.value(device)));
-    m_dialog->show();
-    RemoteSetWidget *frame = m_dialog->frame();
-    if (!frame->isButtonListed(IPCamera::CatalogueIndex))
-        return nullptr;
-    frame->pageButton(IPCamera::CatalogueIndex)->click();
-    return qobject_cast<IPCamera *>(frame->page(IPCamera::CatalogueIndex));
+    return m_fixture.openListedPage<IPCamera>(device);
 }
 
 void tst_IpChannelPage::setCamera(const QString &device, int channel, const QByteArray &address)
@@ -211,7 +168,7 @@ void tst_IpChannelPage::hybridRowsFollowAnalogChannels()
 
 void tst_IpChannelPage::poeRowsRefuseActions()
 {
-    QSignalSpy toasts(m_pages.get(), &RemoteConfigPages::toastShown);
+    QSignalSpy toasts(m_fixture.pages.get(), &RemoteConfigPages::toastShown);
     IPCamera *page = openPage(kNvr);
     QVERIFY(page);
     QVERIFY(page->poePortCount() > 0);
@@ -281,7 +238,7 @@ void tst_IpChannelPage::editKeepsHostNameAndRefusesDuplicate()
     QCOMPARE(sent.u8(Protocol), protocolBefore);
 
     // Another channel's address, written with leading zeros, is a duplicate.
-    QSignalSpy toasts(m_pages.get(), &RemoteConfigPages::toastShown);
+    QSignalSpy toasts(m_fixture.pages.get(), &RemoteConfigPages::toastShown);
     KVSimFleet::instance()->clearJournal();
     answerDialog([](QWidget *content) {
         auto *edit = qobject_cast<IPCEdit *>(content);
@@ -302,7 +259,7 @@ void tst_IpChannelPage::refusedWriteIsReported()
     QVERIFY(page);
     const QByteArray before = page->records().at(12).bytes();
     KVSimFleet::instance()->failOperation(QStringLiteral("SetParam"), 7, kNvr, ParamId);
-    QSignalSpy toasts(m_pages.get(), &RemoteConfigPages::toastShown);
+    QSignalSpy toasts(m_fixture.pages.get(), &RemoteConfigPages::toastShown);
     KVSimFleet::instance()->clearJournal();
     page->OnCellClicked(12, 2);   // remove, confirmed
     QCOMPARE(toasts.size(), 1);
@@ -312,7 +269,7 @@ void tst_IpChannelPage::refusedWriteIsReported()
     QCOMPARE(callCount(QStringLiteral("QueryParam"), QStringLiteral("param 530")), 0);
 
     // A cancelled confirmation sends nothing.
-    m_answer = -1;
+    m_fixture.answer = -1;
     KVSimFleet::instance()->clearJournal();
     page->OnCellClicked(12, 2);
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);

@@ -1,23 +1,14 @@
 #include "CheckBox.h"
 #include "ComboBox.h"
-#include "ConfigTestEnv.h"
+#include "ConfigPageFixture.h"
 #include "CopyWidget.h"
-#include "KVActionHooks.h"
 #include "KvComboBox.h"
 #include "LineEdit.h"
-#include "Model_ServiceLocator.h"
 #include "NvrStreamPage.h"
-#include "PageQuestion.h"
-#include "RemoteConfigDialogBase.h"
-#include "RemoteConfigPages.h"
-#include "RemoteConfigSetup.h"
-#include "RemoteSetWidget.h"
 
 #include <QCheckBox>
 #include <QSignalSpy>
 #include <QtTest>
-
-#include <memory>
 
 using namespace ConfigTestEnv;
 
@@ -40,9 +31,9 @@ class tst_NvrStreamPage : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
+    void cleanupTestCase() { m_fixture.stop(); }
+    void init() { m_fixture.reset(); }
+    void cleanup() { m_fixture.dialog.reset(); }
 
     void listsConnectedChannels();
     void customBitrateIsClamped();
@@ -53,70 +44,25 @@ private slots:
 private:
     NvrStreamPage *openPage(int index);
 
-    std::unique_ptr<RemoteConfigPages> m_pages;
-    KVDevice *m_device = nullptr;
-    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
+    ConfigPageFixture::Fixture m_fixture;
 };
 
 void tst_NvrStreamPage::initTestCase()
 {
-    QVERIFY(freshDatabase());
-    setEdition(QStringLiteral("tarvelon"));
-    m_pages.reset(new RemoteConfigPages);
-    Model_ServiceLocator::setRemoteConfigPages(m_pages.get());
-    RemoteConfigSetup::registerPages(m_pages.get());
-    PageQuestion::setHandler([](int, const QString &) { return 0; });
-    KVSimFleet *fleet = KVSimFleet::instance();
-    QKVAdapterRelease();
-    fleet->clearDevices();
     KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kNvr, 7431);
     // A connected channel without a sub stream.
     nvr.channels[5].ability &= ~0x2u;
     for (KVChannelStatus &s : nvr.channels)
         s.ability |= 0x4;
-    fleet->addDevice(nvr);
-    fleet->resetControls();
-    fleet->setLoginDelay(1);
-    fleet->setReplyDelay(1);
-    QKVAdapterInit();
-    m_device = loginDevice(fleet->device(kNvr));
-    QVERIFY(m_device);
+    QVERIFY(m_fixture.start({nvr}));
+    KVDevice *device = m_fixture.devices.value(kNvr);
     // The channel list arrives after the login.
-    // The channel list arrives after the login.
-    QTRY_VERIFY(m_device->hasChannelStatus() && m_device->channelStatus().value(0).state == 2);
-}
-
-void tst_NvrStreamPage::cleanupTestCase()
-{
-    PageQuestion::setHandler(nullptr);
-    KVActionHooks::reset();
-    QKVAdapterRelease();
-    delete m_device;
-    Model_ServiceLocator::setRemoteConfigPages(nullptr);
-    m_pages.reset();
-    SqlConnection::closeThreadConnection();
-}
-
-void tst_NvrStreamPage::init()
-{
-    KVSimFleet::instance()->clearFaults();
-    KVSimFleet::instance()->clearJournal();
-}
-
-void tst_NvrStreamPage::cleanup()
-{
-    m_dialog.reset();
+    QTRY_VERIFY(device->hasChannelStatus() && device->channelStatus().value(0).state == 2);
 }
 
 NvrStreamPage *tst_NvrStreamPage::openPage(int index)
 {
-    m_dialog.reset(new RemoteConfigDialogBase(m_device));
-    m_dialog->show();
-    RemoteSetWidget *frame = m_dialog->frame();
-    if (!frame->isButtonListed(index))
-        return nullptr;
-    frame->pageButton(index)->click();
-    return qobject_cast<NvrStreamPage *>(frame->page(index));
+    return m_fixture.openListedPage<NvrStreamPage>(kNvr, index);
 }
 
 void tst_NvrStreamPage::listsConnectedChannels()
@@ -131,7 +77,7 @@ void tst_NvrStreamPage::listsConnectedChannels()
     QCOMPARE(page->resolutionCombo()->currentText(), QStringLiteral("704x576"));
     QCOMPARE(page->bitrateCombo()->currentText(), QStringLiteral("512"));
     // Channel 5 has no sub stream: the list goes back and a toast says why.
-    QSignalSpy toasts(m_pages.get(), &RemoteConfigPages::toastShown);
+    QSignalSpy toasts(m_fixture.pages.get(), &RemoteConfigPages::toastShown);
     page->channelCombo()->setCurrentIndex(5);
     QCOMPARE(page->channelCombo()->currentIndex(), 0);
     QCOMPARE(toasts.size(), 1);
@@ -183,14 +129,14 @@ void tst_NvrStreamPage::copyRaisedBitrate()
     QCOMPARE(page->records().at(4).bytes(), before4);
 
     KVSimFleet::instance()->clearJournal();
-    m_dialog->frame()->paramSetSlot();
+    m_fixture.dialog->frame()->paramSetSlot();
     const QByteArray sent = KVSimFleet::instance()->lastSet(kNvr, 570);
     QCOMPARE(sent.size(), 32 * int(NvrStreamPage::RecordSize));
     QCOMPARE(int(recordAt(sent, 2).u16(10)), 4096);
     QCOMPARE(int(recordAt(sent, 3).u16(10)), 4096);
     QCOMPARE(int(recordAt(sent, 1).u16(10)), 2048);
     // Refresh shows what the device keeps.
-    m_dialog->frame()->brush();
+    m_fixture.dialog->frame()->brush();
     page->channelCombo()->setCurrentIndex(3);
     QCOMPARE(page->bitrateCombo()->currentText(), QStringLiteral("4096"));
 }

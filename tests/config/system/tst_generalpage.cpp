@@ -1,20 +1,11 @@
 #include "ComboBox.h"
-#include "ConfigTestEnv.h"
+#include "ConfigPageFixture.h"
 #include "DateEdit.h"
 #include "GeneralPage.h"
 #include "GroupBox.h"
-#include "KVActionHooks.h"
-#include "Model_ServiceLocator.h"
-#include "PageQuestion.h"
-#include "RemoteConfigDialogBase.h"
-#include "RemoteConfigPages.h"
-#include "RemoteConfigSetup.h"
-#include "RemoteSetWidget.h"
 #include "TimeEdit.h"
 
 #include <QtTest>
-
-#include <memory>
 
 using namespace ConfigTestEnv;
 
@@ -38,9 +29,9 @@ class tst_GeneralPage : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
+    void cleanupTestCase() { m_fixture.stop(); }
+    void init() { m_fixture.reset(); }
+    void cleanup() { m_fixture.dialog.reset(); }
 
     void layoutBySizeWord_data();
     void layoutBySizeWord();
@@ -53,74 +44,18 @@ private:
     GeneralPage *openPage(const QString &device);
     void setHeader(const QString &device, const QByteArray &header);
 
-    std::unique_ptr<RemoteConfigPages> m_pages;
-    QMap<QString, KVDevice *> m_devices;
-    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
-    QList<QPair<int, QString>> m_questions;
-    int m_answer = 0;
+    ConfigPageFixture::Fixture m_fixture;
 };
 
 void tst_GeneralPage::initTestCase()
 {
-    QVERIFY(freshDatabase());
-    setEdition(QStringLiteral("tarvelon"));
-    m_pages.reset(new RemoteConfigPages);
-    Model_ServiceLocator::setRemoteConfigPages(m_pages.get());
-    RemoteConfigSetup::registerPages(m_pages.get());
-    RemoteConfigSetup::installOpener(m_pages.get());
-    PageQuestion::setHandler([this](int titleId, const QString &message) {
-        m_questions.append({titleId, message});
-        return m_answer;
-    });
-    KVSimFleet *fleet = KVSimFleet::instance();
-    QKVAdapterRelease();
-    fleet->clearDevices();
-    fleet->addDevice(fleetDevice(KVSimDevice::Dvr16, kDvr, 7411));
-    fleet->addDevice(fleetDevice(KVSimDevice::Nvr32, kNvr, 7412));
-    fleet->resetControls();
-    fleet->setLoginDelay(1);
-    fleet->setReplyDelay(1);
-    QKVAdapterInit();
-    for (const QString &name : {kDvr, kNvr}) {
-        KVDevice *device = loginDevice(fleet->device(name));
-        QVERIFY2(device, qPrintable(name));
-        m_devices.insert(name, device);
-    }
-}
-
-void tst_GeneralPage::cleanupTestCase()
-{
-    PageQuestion::setHandler(nullptr);
-    KVActionHooks::reset();
-    QKVAdapterRelease();
-    qDeleteAll(m_devices);
-    Model_ServiceLocator::setRemoteConfigPages(nullptr);
-    m_pages.reset();
-    SqlConnection::closeThreadConnection();
-}
-
-void tst_GeneralPage::init()
-{
-    KVSimFleet::instance()->clearFaults();
-    KVSimFleet::instance()->clearJournal();
-    m_questions.clear();
-    m_answer = 0;
-}
-
-void tst_GeneralPage::cleanup()
-{
-    m_dialog.reset();
+    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Dvr16, kDvr, 7411),
+                             fleetDevice(KVSimDevice::Nvr32, kNvr, 7412)}));
 }
 
 GeneralPage *tst_GeneralPage::openPage(const QString &device)
 {
-    m_dialog.reset(new RemoteConfigDialogBase(m_devices.value(device)));
-    m_dialog->show();
-    RemoteSetWidget *frame = m_dialog->frame();
-    if (!frame->isButtonListed(GeneralPage::CatalogueIndex))
-        return nullptr;
-    frame->pageButton(GeneralPage::CatalogueIndex)->click();
-    return qobject_cast<GeneralPage *>(frame->page(GeneralPage::CatalogueIndex));
+    return m_fixture.openListedPage<GeneralPage>(device);
 }
 
 void tst_GeneralPage::setHeader(const QString &device, const QByteArray &header)
@@ -169,7 +104,7 @@ void tst_GeneralPage::layoutBySizeWord()
     page->choice135Combo()->setCurrentIndex(3);
     page->choice154Combo()->setCurrentIndex(1);
     page->dateFormatCombo()->setCurrentIndex(2);
-    m_dialog->frame()->paramSetSlot();
+    m_fixture.dialog->frame()->paramSetSlot();
     const QByteArray sent = KVSimFleet::instance()->lastSet(kDvr, 524);
     QCOMPARE(sent.size(), size);
     QCOMPARE(u32At(sent, 0), quint32(sizeWord));
@@ -208,7 +143,7 @@ void tst_GeneralPage::nvrFormatsLiveInTail()
     QCOMPARE(page->timeFormatCombo()->currentIndex(), 1);
     QVERIFY(!page->meridiemEdit()->isHidden());
     page->timeFormatCombo()->setCurrentIndex(0);
-    m_dialog->frame()->paramSetSlot();
+    m_fixture.dialog->frame()->paramSetSlot();
     const QByteArray sent = KVSimFleet::instance()->lastSet(kNvr, 524);
     QCOMPARE(int(sent[77]), 0);
     QCOMPARE(int(sent[76]), 1);
@@ -229,16 +164,16 @@ void tst_GeneralPage::dateRuleAcrossYearIsRefused()
     page->ruleTimeEdit(true, false)->setTime(QTime(2, 0));
     page->ruleTimeEdit(true, true)->setTime(QTime(2, 0));
     KVSimFleet::instance()->clearJournal();
-    m_answer = -1;
-    m_dialog->frame()->paramSetSlot();
-    QCOMPARE(m_questions.size(), 1);
-    QCOMPARE(m_questions.at(0).first, 1631);
-    QCOMPARE(m_questions.at(0).second, QStringLiteral("t153"));
+    m_fixture.answer = -1;
+    m_fixture.dialog->frame()->paramSetSlot();
+    QCOMPARE(m_fixture.questions.size(), 1);
+    QCOMPARE(m_fixture.questions.at(0).titleId, 1631);
+    QCOMPARE(m_fixture.questions.at(0).message, QStringLiteral("t153"));
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
     // Cancel puts the end on the start, which is then accepted.
     QCOMPARE(page->ruleDateEdit(true)->date(), QDate(2026, 11, 1));
-    m_dialog->frame()->paramSetSlot();
-    QCOMPARE(m_questions.size(), 1);
+    m_fixture.dialog->frame()->paramSetSlot();
+    QCOMPARE(m_fixture.questions.size(), 1);
     QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
     const QByteArray sent = KVSimFleet::instance()->lastSet(kDvr, 524);
     QCOMPARE(int(sent[4 + 16]), 1);
@@ -254,9 +189,7 @@ void tst_GeneralPage::clockRollsOverMidnight()
         d.setClockFromFields(2026, 12, 14, 23, 59, 58);
     }));
     qint64 elapsedMs = 0;
-    m_dialog.reset(new RemoteConfigDialogBase(m_devices.value(kDvr)));
-    m_dialog->show();
-    RemoteSetWidget *frame = m_dialog->frame();
+    RemoteSetWidget *frame = m_fixture.open(kDvr);
     frame->pageButton(GeneralPage::CatalogueIndex)->click();
     auto *page = qobject_cast<GeneralPage *>(frame->page(GeneralPage::CatalogueIndex));
     QVERIFY(page);
@@ -281,9 +214,9 @@ void tst_GeneralPage::defaultsCountAsEdit()
 {
     GeneralPage *page = openPage(kDvr);
     QVERIFY(page);
-    QVERIFY(!m_dialog->frame()->saveButton()->isEnabled());
-    m_dialog->frame()->defaultParameter();
-    QTRY_VERIFY(m_dialog->frame()->saveButton()->isEnabled());
+    QVERIFY(!m_fixture.dialog->frame()->saveButton()->isEnabled());
+    m_fixture.dialog->frame()->defaultParameter();
+    QTRY_VERIFY(m_fixture.dialog->frame()->saveButton()->isEnabled());
     QCOMPARE(callCount(QStringLiteral("QueryDefaultParamEx"), QStringLiteral("param 524")), 1);
 }
 

@@ -1,4 +1,5 @@
 #include "ComboBox.h"
+#include "ConfigPageFixture.h"
 #include "MaintainPage.h"
 #include "SystemPagesTestEnv.h"
 #include "TimeEdit.h"
@@ -36,7 +37,7 @@ class tst_MaintainPage : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
+    void cleanupTestCase() { m_fixture.stop(); }
     void init();
     void cleanup();
 
@@ -50,56 +51,29 @@ private slots:
 private:
     MaintainPage *open(const QString &device);
 
-    Frame m_frame;
-    QMap<QString, KVDevice *> m_devices;
+    ConfigPageFixture::Fixture m_fixture;
 };
 
 void tst_MaintainPage::initTestCase()
 {
-    QVERIFY(freshDatabase());
-    setEdition(QStringLiteral("tarvelon"));
-    m_frame.setUp();
-    KVSimFleet *fleet = KVSimFleet::instance();
-    QKVAdapterRelease();
-    fleet->clearDevices();
-    fleet->addDevice(fleetDevice(KVSimDevice::Nvr32, kNvr, 7701));
-    fleet->addDevice(fleetDevice(KVSimDevice::Dvr16, kDvr, 7702));
-    fleet->addDevice(fleetDevice(KVSimDevice::IpCamera, kCamera, 7703));
-    fleet->resetControls();
-    fleet->setLoginDelay(1);
-    fleet->setReplyDelay(1);
-    QKVAdapterInit();
-    for (const QString &name : {kNvr, kDvr, kCamera}) {
-        KVDevice *device = loginDevice(fleet->device(name));
-        QVERIFY2(device, qPrintable(name));
-        m_devices.insert(name, device);
-    }
-}
-
-void tst_MaintainPage::cleanupTestCase()
-{
-    m_frame.tearDown();
-    QKVAdapterRelease();
-    qDeleteAll(m_devices);
-    SqlConnection::closeThreadConnection();
+    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Nvr32, kNvr, 7701),
+                             fleetDevice(KVSimDevice::Dvr16, kDvr, 7702),
+                             fleetDevice(KVSimDevice::IpCamera, kCamera, 7703)}));
 }
 
 void tst_MaintainPage::init()
 {
-    KVSimFleet::instance()->clearFaults();
-    KVSimFleet::instance()->clearTestScripts();
-    KVSimFleet::instance()->clearJournal();
-    m_frame.clear();
+    m_fixture.reset();
 }
 
 void tst_MaintainPage::cleanup()
 {
-    m_frame.dialog.reset();
+    m_fixture.dialog.reset();
 }
 
 MaintainPage *tst_MaintainPage::open(const QString &device)
 {
-    return m_frame.open<MaintainPage>(m_devices.value(device), MaintainPage::CatalogueIndex);
+    return m_fixture.openListedPage<MaintainPage>(device);
 }
 
 void tst_MaintainPage::dayOfMonth_data()
@@ -130,7 +104,7 @@ void tst_MaintainPage::dayOfMonth()
     page->queryParam();
     QCOMPARE(page->dayCombo()->currentText(), shown);
     page->dayCombo()->setCurrentIndex(page->dayCombo()->findText(QStringLiteral("15")));
-    m_frame.frame()->paramSetSlot();
+    m_fixture.frame()->paramSetSlot();
     QCOMPARE(int(KVSimFleet::instance()->lastSet(device, 525).at(10)), saved);
 }
 
@@ -148,7 +122,7 @@ void tst_MaintainPage::twelveHourTime()
     QCOMPARE(page->timeEdit()->time().hour(), 6);
     QCOMPARE(page->meridiemCombo()->currentIndex(), 1);
     QVERIFY(page->meridiemCombo()->isVisible());
-    m_frame.frame()->paramSetSlot();
+    m_fixture.frame()->paramSetSlot();
     const QByteArray set = KVSimFleet::instance()->lastSet(kDvr, 525);
     QCOMPARE(int(set.at(4)), 18);
     QCOMPARE(int(set.at(5)), 30);
@@ -190,7 +164,7 @@ void tst_MaintainPage::namedEntries()
     QCOMPARE(entries->itemText(2), QStringLiteral("t15012"));
     QCOMPARE(entries->currentData().toInt(), 3);
     entries->setCurrentIndex(1);
-    m_frame.frame()->paramSetSlot();
+    m_fixture.frame()->paramSetSlot();
     QCOMPARE(int(KVSimFleet::instance()->lastSet(kDvr, 525).at(11)), 1);
 
     // Without the entry choice the entry byte goes back untouched.
@@ -198,7 +172,7 @@ void tst_MaintainPage::namedEntries()
     page = open(kNvr);
     QVERIFY(page);
     QVERIFY(!page->entryCombo()->isVisible());
-    m_frame.frame()->paramSetSlot();
+    m_fixture.frame()->paramSetSlot();
     QCOMPARE(int(KVSimFleet::instance()->lastSet(kNvr, 525).at(11)), 6);
 }
 
@@ -228,12 +202,12 @@ void tst_MaintainPage::rebootAfterPassword()
     QCOMPARE(firstPrompt, QStringLiteral("t308"));
     QCOMPARE(afterWrong, QStringLiteral("t309"));
     QVERIFY(keptOpen);
-    QCOMPARE(m_frame.questions.size(), 1);
-    QCOMPARE(m_frame.questions.at(0).message, QStringLiteral("t304"));
+    QCOMPARE(m_fixture.questions.size(), 1);
+    QCOMPARE(m_fixture.questions.at(0).message, QStringLiteral("t304"));
     QCOMPARE(callCount(QStringLiteral("RemoteTest"), QStringLiteral("test 303")), 1);
     QVERIFY(page->rebootState().running);
     QVERIFY(!page->isEnabled());
-    QCOMPARE(m_frame.frame()->statusText(), QStringLiteral("t303"));
+    QCOMPARE(m_fixture.frame()->statusText(), QStringLiteral("t303"));
     QTRY_VERIFY(page->isEnabled());
     QCOMPARE(page->rebootState().text, QStringLiteral("Rebooting"));
 
@@ -244,7 +218,7 @@ void tst_MaintainPage::rebootAfterPassword()
     });
     page->rebootButton()->click();
     QCOMPARE(callCount(QStringLiteral("RemoteTest")), 0);
-    QCOMPARE(m_frame.frame()->statusText(), QStringLiteral("t307"));
+    QCOMPARE(m_fixture.frame()->statusText(), QStringLiteral("t307"));
 }
 
 int main(int argc, char **argv)

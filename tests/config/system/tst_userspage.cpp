@@ -3,6 +3,7 @@
 #include "LineEdit.h"
 #include "DragPushButton.h"
 #include "RecScheduleBox.h"
+#include "ConfigPageFixture.h"
 #include "SystemPagesTestEnv.h"
 #include "UsersPage.h"
 
@@ -39,7 +40,7 @@ class tst_UsersPage : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
+    void cleanupTestCase() { m_fixture.stop(); }
     void init();
     void cleanup();
 
@@ -54,19 +55,11 @@ private slots:
 private:
     UsersPage *open(const QString &device);
 
-    Frame m_frame;
-    QMap<QString, KVDevice *> m_devices;
+    ConfigPageFixture::Fixture m_fixture;
 };
 
 void tst_UsersPage::initTestCase()
 {
-    QVERIFY(freshDatabase());
-    setEdition(QStringLiteral("tarvelon"));
-    m_frame.setUp();
-    KVSimFleet *fleet = KVSimFleet::instance();
-    QKVAdapterRelease();
-    fleet->clearDevices();
-
     KVSimDevice list = fleetDevice(KVSimDevice::Dvr16, kList, 7501);
     list.info.changePassword = 1;
     list.info.channelCount = 40;
@@ -76,54 +69,33 @@ void tst_UsersPage::initTestCase()
     for (int k = 2; k < 9; ++k)
         accounts.append({"user" + QByteArray::number(k), "pw" + QByteArray::number(k)});
     list.setAccounts(accounts);
-    fleet->addDevice(list);
 
     KVSimDevice longForm = fleetDevice(KVSimDevice::Dvr4, kLong, 7502);
     longForm.info.changePassword = 1;
     longForm.info.flags228 |= 0x08;
     longForm.setAccounts({{"admin", "admin123"}, {"user1", "a-long-password-of-20"}});
-    fleet->addDevice(longForm);
 
     KVSimDevice table = fleetDevice(KVSimDevice::Dvr4, kTable, 7503);
     table.setAccounts({{"admin", "admin123"}, {"", ""}, {"user7", "x"}, {"guest", "g"}});
-    fleet->addDevice(table);
 
-    fleet->resetControls();
-    fleet->setLoginDelay(1);
-    fleet->setReplyDelay(1);
-    QKVAdapterInit();
-    for (const QString &name : {kList, kLong, kTable}) {
-        KVDevice *device = loginDevice(fleet->device(name));
-        QVERIFY2(device, qPrintable(name));
-        m_devices.insert(name, device);
-    }
-}
-
-void tst_UsersPage::cleanupTestCase()
-{
-    m_frame.tearDown();
-    QKVAdapterRelease();
-    qDeleteAll(m_devices);
-    SqlConnection::closeThreadConnection();
+    QVERIFY(m_fixture.start({list, longForm, table}));
 }
 
 void tst_UsersPage::init()
 {
     setEdition(QStringLiteral("tarvelon"));
-    KVSimFleet::instance()->clearFaults();
-    KVSimFleet::instance()->clearJournal();
-    m_frame.clear();
+    m_fixture.reset();
 }
 
 void tst_UsersPage::cleanup()
 {
-    m_frame.dialog.reset();
+    m_fixture.dialog.reset();
     closeToasts();
 }
 
 UsersPage *tst_UsersPage::open(const QString &device)
 {
-    return m_frame.open<UsersPage>(m_devices.value(device), UsersPage::CatalogueIndex);
+    return m_fixture.openListedPage<UsersPage>(device);
 }
 
 void tst_UsersPage::nineAccountsListSevenSendAll()
@@ -141,7 +113,7 @@ void tst_UsersPage::nineAccountsListSevenSendAll()
     QVERIFY(!page->rightsGroup()->isEnabled());
     QVERIFY(page->userNameEdit()->isEnabled());
 
-    m_frame.frame()->paramSetSlot();
+    m_fixture.frame()->paramSetSlot();
     const QByteArray set = KVSimFleet::instance()->lastSet(kList, 505);
     QCOMPARE(set.size(), 9 * 272);
     QCOMPARE(recordOf(set, 8), before);
@@ -161,7 +133,7 @@ void tst_UsersPage::channelRightsBeyond32()
     QVERIFY(preview->button(32)->isChecked());
     QVERIFY(!preview->button(33)->isChecked());
 
-    m_frame.frame()->paramSetSlot();
+    m_fixture.frame()->paramSetSlot();
     const QByteArray first = recordOf(KVSimFleet::instance()->lastSet(kList, 505), 0);
     QCOMPARE(u32At(first, 144), 1u);
     for (int offset : {176, 208, 240})
@@ -187,7 +159,7 @@ void tst_UsersPage::passwordForms()
         page->confirmEdit()->clear();
         QTest::keyClicks(page->passwordEdit(), QStringLiteral("hgfedcba"));
         QTest::keyClicks(page->confirmEdit(), QStringLiteral("hgfedcba"));
-        m_frame.frame()->paramSetSlot();
+        m_fixture.frame()->paramSetSlot();
         const QByteArray r = recordOf(KVSimFleet::instance()->lastSet(kList, 505), 1);
         QCOMPARE(r.mid(8, 8), QByteArray("hgfedcba"));
         QCOMPARE(r.mid(16, 8), QByteArray("hgfedcba"));
@@ -201,7 +173,7 @@ void tst_UsersPage::passwordForms()
         QCOMPARE(page->passwordLimit(), 6);
         page->userList()->setCurrentRow(1);
         QCOMPARE(page->userList()->currentRow(), 1);
-        m_frame.frame()->paramSetSlot();
+        m_fixture.frame()->paramSetSlot();
         QByteArray r = recordOf(KVSimFleet::instance()->lastSet(kLong, 505), 1);
         QCOMPARE(r.mid(80, 21), QByteArray("a-long-password-of-20"));
 
@@ -209,7 +181,7 @@ void tst_UsersPage::passwordForms()
         page->confirmEdit()->clear();
         QTest::keyClicks(page->passwordEdit(), QStringLiteral("abc"));
         QTest::keyClicks(page->confirmEdit(), QStringLiteral("abc"));
-        m_frame.frame()->paramSetSlot();
+        m_fixture.frame()->paramSetSlot();
         r = recordOf(KVSimFleet::instance()->lastSet(kLong, 505), 1);
         QByteArray expected("abc");
         expected.resize(32, '\0');
@@ -230,7 +202,7 @@ void tst_UsersPage::tableModeListsNamedAccounts()
     QCOMPARE(table->item(1, 0)->text(), QStringLiteral("2"));
     QCOMPARE(table->item(1, 1)->text(), QStringLiteral("guest"));
     QCOMPARE(table->item(1, 2)->text(), QStringLiteral("t1494"));
-    m_frame.frame()->paramSetSlot();
+    m_fixture.frame()->paramSetSlot();
     QCOMPARE(KVSimFleet::instance()->lastSet(kTable, 505).size(), 4 * 272);
 }
 
@@ -251,9 +223,9 @@ void tst_UsersPage::userNameCheck()
     QVERIFY(page);
     page->userNameEdit()->setText(name);
     emit page->userNameEdit()->editingFinished();
-    QCOMPARE(m_frame.questions.size(), 1);
-    QCOMPARE(m_frame.questions.at(0).titleId, 1631);
-    QCOMPARE(m_frame.questions.at(0).message, message);
+    QCOMPARE(m_fixture.questions.size(), 1);
+    QCOMPARE(m_fixture.questions.at(0).titleId, 1631);
+    QCOMPARE(m_fixture.questions.at(0).message, message);
     QCOMPARE(page->userNameEdit()->text(), QStringLiteral("admin"));
 }
 
@@ -271,9 +243,9 @@ void tst_UsersPage::guardRefusesWrongPassword()
         edit->setText(QStringLiteral("wrong"));
         ok->click();
     });
-    m_frame.frame()->paramSetSlot();
+    m_fixture.frame()->paramSetSlot();
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
-    QVERIFY(m_frame.toasts.contains(QStringLiteral(
+    QVERIFY(m_fixture.toasts.contains(QStringLiteral(
         "There was an error with your current password. Please re-enter your password.")));
 
     // The right password lets the save through.
@@ -282,7 +254,7 @@ void tst_UsersPage::guardRefusesWrongPassword()
             ->setText(QStringLiteral("admin123"));
         dialog->findChild<QPushButton *>(QStringLiteral("m_pBtnOK"))->click();
     });
-    m_frame.frame()->paramSetSlot();
+    m_fixture.frame()->paramSetSlot();
     QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
 }
 

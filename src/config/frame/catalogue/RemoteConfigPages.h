@@ -37,6 +37,14 @@ public:
 
     // Replaces any factory of that index; an index outside 0..54 is ignored.
     void registerPage(int index, Factory factory);
+    // A page that needs nothing but its frame, at its own catalogue index.
+    template <class Page>
+    void registerPage()
+    {
+        registerPage(Page::CatalogueIndex, [](const PageContext &context) -> ParamDlg * {
+            return new Page(context.frame);
+        });
+    }
     void clear();
     bool isRegistered(int index) const;
     // The new page, or null when the index has no factory.

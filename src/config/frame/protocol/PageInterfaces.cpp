@@ -1,6 +1,9 @@
 #include "PageInterfaces.h"
 
 #include "KVSdkEvent.h"
+#include "QKVAdapter.h"
+
+#include <QWidget>
 
 #include <QtEndian>
 
@@ -22,6 +25,25 @@ void RemoteTestState::takeResult(const KVSdkEvent &event)
     } else {
         text.clear();
     }
+}
+
+int RemoteTestState::start(QWidget *page, void *loginHandle, int id, quint32 timeoutMs,
+                           const void *data, quint32 dataSize)
+{
+    resultPending = true;
+    RemoteTestRequest request;
+    request.testId = quint16(id);
+    request.data = data;
+    request.dataSize = dataSize;
+    request.timeoutMs = timeoutMs;
+    request.receiver = page;
+    request.user = page;
+    const int answer = QKVAdapterRemoteTest(loginHandle, &request);
+    if (answer != 0) {
+        running = true;
+        page->setEnabled(false);
+    }
+    return answer;
 }
 
 int remoteTestId(RemoteTestKind kind)

@@ -50,6 +50,10 @@ struct RemoteTestState
     // Takes a result event (type 1010): test id, the code and text of the result block
     // (code word at byte 0, text from byte 4) and the further value.
     void takeResult(const KVSdkEvent &event);
+    // Asks the device for the test with `data` as its block; while it runs the page waits
+    // disabled and receives the result event. The adapter's answer (0: not started).
+    int start(QWidget *page, void *loginHandle, int testId, quint32 timeoutMs,
+              const void *data = nullptr, quint32 dataSize = 0);
 };
 
 class RemoteTestHost

@@ -202,20 +202,7 @@ int CloudEmailPage::OnBtnCloudEmailTest()
     const LineEdit *receiver = m_kind == 3 ? edit(Receiver) : m_pStorageReceiver;
     block.setText(76, TextWidth, receiver ? receiver->text() : QString());
     block.setText(112, TextWidth, edit(Password)->text());
-    m_test.resultPending = true;
-    RemoteTestRequest request;
-    request.testId = 301;
-    request.data = block.constData();
-    request.dataSize = 164;
-    request.timeoutMs = 60000;
-    request.receiver = this;
-    request.user = this;
-    const int answer = QKVAdapterRemoteTest(m_loginHandle, &request);
-    if (answer != 0) {
-        m_test.running = true;
-        setEnabled(false);
-    }
-    return answer;
+    return m_test.start(this, m_loginHandle, 301, 60000, block.constData(), 164);
 }
 
 void CloudEmailPage::stopCloudEmailTest()

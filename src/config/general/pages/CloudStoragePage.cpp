@@ -238,18 +238,7 @@ int CloudStoragePage::setParam()
 
 int CloudStoragePage::OnBtnCloudStorageTest()
 {
-    m_test.resultPending = true;
-    RemoteTestRequest request;
-    request.testId = 321;
-    request.timeoutMs = 30000;
-    request.receiver = this;
-    request.user = this;
-    const int answer = QKVAdapterRemoteTest(m_loginHandle, &request);
-    if (answer != 0) {
-        m_test.running = true;
-        setEnabled(false);
-    }
-    return answer;
+    return m_test.start(this, m_loginHandle, 321, 30000);
 }
 
 int CloudStoragePage::sendUpgrade(quint8 step)
@@ -257,20 +246,7 @@ int CloudStoragePage::sendUpgrade(quint8 step)
     ByteRecord block(32);
     block.setU8(0, 1);
     block.setU8(1, step);
-    m_test.resultPending = true;
-    RemoteTestRequest request;
-    request.testId = 337;
-    request.data = block.constData();
-    request.dataSize = 32;
-    request.timeoutMs = 30000;
-    request.receiver = this;
-    request.user = this;
-    const int answer = QKVAdapterRemoteTest(m_loginHandle, &request);
-    if (answer != 0) {
-        m_test.running = true;
-        setEnabled(false);
-    }
-    return answer;
+    return m_test.start(this, m_loginHandle, 337, 30000, block.constData(), 32);
 }
 
 int CloudStoragePage::OnBtnUpgradeCloudStorage()

@@ -325,20 +325,7 @@ int DDNSPage::OnBtnDDNSTest()
     block.setText(1, TextWidth, host);
     block.setText(37, TextWidth, m_pEdits[User]->text());
     block.setText(73, TextWidth, m_pEdits[Password]->text());
-    m_ddnsTest.resultPending = true;
-    RemoteTestRequest request;
-    request.testId = 302;
-    request.data = block.constData();
-    request.dataSize = TestBlockSize;
-    request.timeoutMs = 120000;
-    request.receiver = this;
-    request.user = this;
-    const int answer = QKVAdapterRemoteTest(m_loginHandle, &request);
-    if (answer != 0) {
-        m_ddnsTest.running = true;
-        setEnabled(false);
-    }
-    return answer;
+    return m_ddnsTest.start(this, m_loginHandle, 302, 120000, block.constData(), TestBlockSize);
 }
 
 QString DDNSPage::firstUserPassword()
@@ -368,18 +355,7 @@ int DDNSPage::OnGetButtonClicked()
         showToast(1775);
         return 1;
     }
-    m_getId.resultPending = true;
-    RemoteTestRequest request;
-    request.testId = 403;
-    request.timeoutMs = 60000;
-    request.receiver = this;
-    request.user = this;
-    const int answer = QKVAdapterRemoteTest(m_loginHandle, &request);
-    if (answer != 0) {
-        m_getId.running = true;
-        setEnabled(false);
-    }
-    return answer;
+    return m_getId.start(this, m_loginHandle, 403, 60000);
 }
 
 void DDNSPage::stopDdnsTest()

@@ -295,20 +295,7 @@ int EmailPage::OnBtnEMailTest()
     block.setText(40, TextWidth, m_pFields[Sender]->text());
     block.setText(76, TextWidth, m_pFields[Receiver1]->text());
     block.setText(112, TextWidth, m_pFields[Password]->text());
-    m_test.resultPending = true;
-    RemoteTestRequest request;
-    request.testId = TestId;
-    request.data = block.constData();
-    request.dataSize = TestBlockSize;
-    request.timeoutMs = 60000;
-    request.receiver = this;
-    request.user = this;
-    const int answer = QKVAdapterRemoteTest(m_loginHandle, &request);
-    if (answer != 0) {
-        m_test.running = true;
-        setEnabled(false);
-    }
-    return answer;
+    return m_test.start(this, m_loginHandle, TestId, 60000, block.constData(), TestBlockSize);
 }
 
 void EmailPage::stopEmailTest()

@@ -245,20 +245,7 @@ int FTPPage::startFtpTest()
     block.setU32(36, port);
     putTestText(&block, 40, m_pEdits[User]->text());
     putTestText(&block, 76, m_pEdits[Password]->text());
-    m_test.resultPending = true;
-    RemoteTestRequest request;
-    request.testId = TestId;
-    request.data = block.constData();
-    request.dataSize = TestBlockSize;
-    request.timeoutMs = 120000;
-    request.receiver = this;
-    request.user = this;
-    const int answer = QKVAdapterRemoteTest(m_loginHandle, &request);
-    if (answer != 0) {
-        m_test.running = true;
-        setEnabled(false);
-    }
-    return answer;
+    return m_test.start(this, m_loginHandle, TestId, 120000, block.constData(), TestBlockSize);
 }
 
 void FTPPage::stopFtpTest()

@@ -359,18 +359,7 @@ int MaintainPage::OnBtnInstantReboot()
     }
     if (PageQuestion::askTitled(QString(), getText(304), this) != 0)
         return 2;
-    m_reboot.resultPending = true;
-    RemoteTestRequest request;
-    request.testId = RebootTest;
-    request.timeoutMs = 0;
-    request.receiver = this;
-    request.user = this;
-    const int result = QKVAdapterRemoteTest(m_loginHandle, &request);
-    if (result != 0) {
-        m_reboot.running = true;
-        setEnabled(false);
-    }
-    return result;
+    return m_reboot.start(this, m_loginHandle, RebootTest, 0);
 }
 
 void MaintainPage::stopRebootTest()
