@@ -186,21 +186,16 @@ int LivePage::query(bool defaults)
     m_model = modelByte();
     m_header.clear();
     m_items.clear();
-    ParamSelector selector = PageChannels::selectorFor();
-    ParamQueryRequest request;
-    request.paramId = ParamId;
-    request.selector = &selector;
-    request.headerSize = HeaderSize;
-    request.headerCallback = &LivePage::onHeader;
-    request.itemSize = ItemSize;
-    request.itemCallback = &LivePage::onItem;
-    request.user = this;
-    const int result = defaults ? QKVAdapterQueryDefaultParam(m_loginHandle, &request)
-                                : QKVAdapterQueryParam(m_loginHandle, &request);
-    if (result != 0) {
-        setEnabled(false);
+    PageChannels::RecordQuery query;
+    query.paramId = ParamId;
+    query.headerSize = HeaderSize;
+    query.header = &LivePage::onHeader;
+    query.itemSize = ItemSize;
+    query.item = &LivePage::onItem;
+    query.user = this;
+    const int result = PageChannels::queryRecords(this, m_loginHandle, query, defaults);
+    if (result != 0)
         return result;
-    }
     showChannel(qMax(0, m_pChannel->currentIndex()), false);
     RemoteConfig::setPageReady(true);
     setEnabled(true);

@@ -4,6 +4,7 @@
 
 #include "LanguageTable.h"
 #include "PageProtocol.h"
+#include "QKVAdapter.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -46,6 +47,24 @@ void placeBelow(QWidget *window, QWidget *button)
 {
     if (window && button)
         window->move(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+int queryRecords(QWidget *page, void *loginHandle, const RecordQuery &query, bool defaults)
+{
+    ParamSelector selector = selectorFor();
+    ParamQueryRequest request;
+    request.paramId = query.paramId;
+    request.selector = query.allChannels ? &selector : nullptr;
+    request.headerSize = query.headerSize;
+    request.headerCallback = query.header;
+    request.itemSize = query.itemSize;
+    request.itemCallback = query.item;
+    request.user = query.user;
+    const int result = defaults ? QKVAdapterQueryDefaultParam(loginHandle, &request)
+                                : QKVAdapterQueryParam(loginHandle, &request);
+    if (result != 0 && page)
+        page->setEnabled(false);
+    return result;
 }
 
 } // namespace PageChannels

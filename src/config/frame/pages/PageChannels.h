@@ -24,4 +24,19 @@ void postModified(QObject *page);
 // The copy window's top-left corner goes to the bottom-left corner of the button.
 void placeBelow(QWidget *window, QWidget *button);
 
+// One read of a parameter's records (or of the device's defaults for them) through the
+// callbacks (given `user`), for every channel the pages keep when `allChannels` is set. A failed
+// read disables the page. Returns the adapter's result.
+struct RecordQuery
+{
+    quint32 paramId = 0;
+    quint32 headerSize = 0;
+    QKVParamCallback header = nullptr;
+    quint32 itemSize = 0;
+    QKVParamCallback item = nullptr;
+    void *user = nullptr;
+    bool allChannels = true;
+};
+int queryRecords(QWidget *page, void *loginHandle, const RecordQuery &query, bool defaults);
+
 } // namespace PageChannels

@@ -236,21 +236,16 @@ int RecParaPage::query(bool defaults)
     m_records.clear();
     m_header.clear();
     m_header.setU32(0, HeaderSize);
-    ParamSelector selector = PageChannels::selectorFor();
-    ParamQueryRequest request;
-    request.paramId = ParamId;
-    request.selector = &selector;
-    request.headerSize = HeaderSize;
-    request.headerCallback = &RecParaPage::onHeader;
-    request.itemSize = RecordSize;
-    request.itemCallback = &RecParaPage::onChannelRecord;
-    request.user = this;
-    const int result = defaults ? QKVAdapterQueryDefaultParam(m_loginHandle, &request)
-                                : QKVAdapterQueryParam(m_loginHandle, &request);
-    if (result != 0) {
-        setEnabled(false);
+    PageChannels::RecordQuery query;
+    query.paramId = ParamId;
+    query.headerSize = HeaderSize;
+    query.header = &RecParaPage::onHeader;
+    query.itemSize = RecordSize;
+    query.item = &RecParaPage::onChannelRecord;
+    query.user = this;
+    const int result = PageChannels::queryRecords(this, m_loginHandle, query, defaults);
+    if (result != 0)
         return result;
-    }
     if (!defaults && (m_type == 3 || m_hybridKind == 1)) {
         const QSignalBlocker blocker(m_pChannel);
         const int noted = qMax(0, channelOfEntry(m_previous));

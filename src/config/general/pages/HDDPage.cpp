@@ -154,19 +154,17 @@ void HDDPage::onDisk(const void *data, void *user)
 int HDDPage::query(bool defaults)
 {
     resetTable();
-    ParamQueryRequest request;
-    request.paramId = ParamId;
-    request.headerSize = HeaderSize;
-    request.headerCallback = &HDDPage::onHeader;
-    request.itemSize = RecordSize;
-    request.itemCallback = &HDDPage::onDisk;
-    request.user = this;
-    const int result = defaults ? QKVAdapterQueryDefaultParam(m_loginHandle, &request)
-                                : QKVAdapterQueryParam(m_loginHandle, &request);
-    if (result != 0) {
-        setEnabled(false);
+    PageChannels::RecordQuery query;
+    query.paramId = ParamId;
+    query.headerSize = HeaderSize;
+    query.header = &HDDPage::onHeader;
+    query.itemSize = RecordSize;
+    query.item = &HDDPage::onDisk;
+    query.allChannels = false;
+    query.user = this;
+    const int result = PageChannels::queryRecords(this, m_loginHandle, query, defaults);
+    if (result != 0)
         return result;
-    }
     RemoteConfig::setPageReady(true);
     setEnabled(true);
     return result;

@@ -216,19 +216,14 @@ void PIZPage::onRecord(const void *data, void *user)
 int PIZPage::query(bool defaults)
 {
     m_records.clear();
-    ParamSelector selector = PageChannels::selectorFor();
-    ParamQueryRequest request;
-    request.paramId = ParamId;
-    request.selector = &selector;
-    request.itemSize = RecordSize;
-    request.itemCallback = &PIZPage::onRecord;
-    request.user = this;
-    const int result = defaults ? QKVAdapterQueryDefaultParam(m_loginHandle, &request)
-                                : QKVAdapterQueryParam(m_loginHandle, &request);
-    if (result != 0) {
-        setEnabled(false);
+    PageChannels::RecordQuery query;
+    query.paramId = ParamId;
+    query.itemSize = RecordSize;
+    query.item = &PIZPage::onRecord;
+    query.user = this;
+    const int result = PageChannels::queryRecords(this, m_loginHandle, query, defaults);
+    if (result != 0)
         return result;
-    }
     if (m_type == 3) {
         const QSignalBlocker blocker(m_pChannel);
         const int noted = qMax(0, channelOfEntry(m_pChannel->currentIndex()));
