@@ -17,23 +17,12 @@ QString KvFileNameProvider::ask(Mode mode, const QString &title, const QString &
 {
     if (g_chooser)
         return g_chooser(mode, title, nameFilter);
-    auto *chooser = new QFileDialog;
-    chooser->setOption(QFileDialog::DontUseNativeDialog, true);
-    if (mode == Save) {
-        chooser->setFileMode(QFileDialog::AnyFile);
-        chooser->setAcceptMode(QFileDialog::AcceptSave);
-    } else {
-        chooser->setFileMode(QFileDialog::ExistingFile);
-        chooser->setAcceptMode(QFileDialog::AcceptOpen);
-    }
-    if (!nameFilter.isEmpty())
-        chooser->setNameFilter(nameFilter);
-    chooser->setItemDelegate(new KvItemDelegate(chooser));
-    Dialog_Base frame(chooser, title);
-    const int result = frame.exec();
-    const QStringList chosen = chooser->selectedFiles();
-    qCDebug(lcWidgets) << "chosen files:" << chosen;
-    return result == 1 && !chosen.isEmpty() ? chosen.first() : QString();
+    Request request;
+    request.mode = mode;
+    request.title = title;
+    request.nameFilters = nameFilter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    QString chosen;
+    return runChooser(request, &chosen) ? chosen : QString();
 }
 
 void KvFileNameProvider::setChooser(Chooser chooser)
@@ -45,6 +34,11 @@ bool KvFileNameProvider::choose(const Request &request, QString *chosen)
 {
     if (g_requestChooser)
         return g_requestChooser(request, chosen);
+    return runChooser(request, chosen);
+}
+
+bool KvFileNameProvider::runChooser(const Request &request, QString *chosen)
+{
     auto *chooser = new QFileDialog;
     chooser->setOption(QFileDialog::DontUseNativeDialog, true);
     switch (request.mode) {
@@ -71,6 +65,7 @@ bool KvFileNameProvider::choose(const Request &request, QString *chosen)
     if (frame.exec() != 1)
         return false;
     const QStringList files = chooser->selectedFiles();
+    qCDebug(lcWidgets) << "chosen files:" << files;
     if (chosen)
         *chosen = files.isEmpty() ? QString() : files.first();
     return true;

@@ -31,4 +31,8 @@ public:
     // False when the operator cancelled; else `chosen` holds the answer.
     static bool choose(const Request &request, QString *chosen);
     static void setRequestChooser(RequestChooser chooser);
+
+private:
+    // The framed, non-native file dialog itself.
+    static bool runChooser(const Request &request, QString *chosen);
 };

@@ -147,7 +147,7 @@ void PIZPage::initControls()
     connect(m_pCopy, &QPushButton::clicked, this, &PIZPage::copyWindows, Qt::UniqueConnection);
 }
 
-void PIZPage::store(ByteRecord &r) const
+void PIZPage::storeLine(ByteRecord &r) const
 {
     r.setU8(kBaud, indexOf(m_pLists[Baud]));
     r.setU8(kParity, indexOf(m_pLists[Parity]));
@@ -155,11 +155,16 @@ void PIZPage::store(ByteRecord &r) const
     const QVariant code = m_pLists[Protocol]->currentData();
     if (code.isValid())
         r.setU8(kProtocol, quint8(code.toInt()));
+    r.setU8(kStopBits, indexOf(m_pLists[StopBits]));
+    r.setU8(kEnable, indexOf(m_pLists[Enable]));
+}
+
+void PIZPage::store(ByteRecord &r) const
+{
+    storeLine(r);
     // An address the list cannot show stays as the device sent it until one is picked.
     if (m_pLists[Address]->currentIndex() >= 0)
         r.setU32(kAddress, quint32(m_pLists[Address]->currentIndex() + 1));
-    r.setU8(kStopBits, indexOf(m_pLists[StopBits]));
-    r.setU8(kEnable, indexOf(m_pLists[Enable]));
     const int option = m_pLists[Option1835]->currentIndex();
     if (option >= 0)
         r.setU8(kOption, quint8((r.u8(kOption) & 0x3F) | ((option + 1) << 6)));
@@ -316,18 +321,10 @@ void PIZPage::clickCopyButtonOk()
     }
     w->collectResult();
     const int shown = channelOfEntry(m_pChannel->currentIndex());
-    const QVariant code = m_pLists[Protocol]->currentData();
+    // The address and byte 15 stay each channel's own.
     for (int j = 0; j < qMin(m_cap, int(m_records.size())); ++j) {
-        if (j == shown || !(w->resultMask[j / 32] & (1u << (j % 32))))
-            continue;
-        ByteRecord &r = m_records[j];
-        r.setU8(kBaud, indexOf(m_pLists[Baud]));
-        r.setU8(kParity, indexOf(m_pLists[Parity]));
-        r.setU8(kDataBits, indexOf(m_pLists[DataBits]));
-        if (code.isValid())
-            r.setU8(kProtocol, quint8(code.toInt()));
-        r.setU8(kStopBits, indexOf(m_pLists[StopBits]));
-        r.setU8(kEnable, indexOf(m_pLists[Enable]));
+        if (j != shown && (w->resultMask[j / 32] & (1u << (j % 32))))
+            storeLine(m_records[j]);
     }
     w->close();
 }

@@ -42,6 +42,8 @@ public slots:
 private:
     int query(bool defaults) override;
     int channelOfEntry(int entry) const;
+    // The serial line's settings, protocol and enable: what a copy hands to other channels.
+    void storeLine(ByteRecord &record) const;
     void store(ByteRecord &record) const;
     void load(const ByteRecord &record);
     static void onRecord(const void *data, void *user);
