@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <atomic>
+
 namespace {
 QAtomicPointer<LanguageTable> g_table;
+std::atomic<EmptyTextHook> g_emptyTextHook{nullptr};
 }
 
 void LanguageTable::parse(const QString &path)
@@ -80,7 +83,19 @@ void loadLanguage(const QString &path)
 QString getText(int id)
 {
     const LanguageTable *table = g_table.loadAcquire();
-    return table ? table->text(id) : QString();
+    if (!table)
+        return QString();
+    QString text = table->text(id);
+    if (text.isEmpty()) {
+        if (EmptyTextHook hook = g_emptyTextHook.load(std::memory_order_relaxed))
+            hook(id);
+    }
+    return text;
+}
+
+void setEmptyTextHook(EmptyTextHook hook)
+{
+    g_emptyTextHook.store(hook, std::memory_order_relaxed);
 }
 
 void unloadLanguage()

@@ -35,3 +35,7 @@ void loadLanguage(const QString &path);
 QString getText(int id);
 // Frees the process-wide table; lookups then yield empty strings.
 void unloadLanguage();
+// Called with the id of every lookup that finds no text while a table is loaded, so that a
+// check can list the texts a language file still lacks. Null (the default) turns it off.
+using EmptyTextHook = void (*)(int id);
+void setEmptyTextHook(EmptyTextHook hook);
