@@ -82,13 +82,16 @@ int writeForever()
             break;
         }
         default: {
+            // The counter goes on from the file's, so that every run's writes are newer than
+            // the last run's and the test can tell an old file from a new one.
             QSettings *s = getUserSettings();
-            s->setValue(QStringLiteral("killtest/counter"), i);
+            const qint64 n = s->value(QStringLiteral("killtest/counter")).toLongLong() + 1;
+            s->setValue(QStringLiteral("killtest/counter"), n);
             s->setValue(QStringLiteral("killtest/padding"), padding);
-            s->setValue(QStringLiteral("killtest/check"), i);
+            s->setValue(QStringLiteral("killtest/check"), n);
             syncUserSettings();
             if (s->status() == QSettings::NoError)
-                say("ini %lld\n", i);
+                say("ini %lld\n", n);
             break;
         }
         }
