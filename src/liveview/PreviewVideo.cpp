@@ -90,6 +90,8 @@ void PreviewVideo::setChannel(KVGroupChannel *channel)
     if (!channel)
         return;
     registerPreviewVideo(channel, this);
+    connect(channel, &KVGroupChannel::LoginSuccess, this, &PreviewVideo::resumeAfterLogin,
+            Qt::UniqueConnection);
     if (m_streamDevice && m_streamDevice->hasAnalytics()) {
         m_overlayOn = true;
         resetAnalytics();
@@ -279,6 +281,25 @@ void PreviewVideo::setMainStream(int streamType)
     m_streamType = streamType;
     if (!m_playing)
         return;
+    const bool sound = m_soundWanted;
+    const bool recording = m_recording;
+    m_switching = true;
+    stop();
+    play();
+    m_switching = false;
+    resumeAfterSwitch(recording, sound, kResumeTries);
+}
+
+// A lost connection leaves the pane bound (its channel waits offline while playing), but the
+// device's stream died with the connection and shows its last picture for ever. When the
+// device's channels announce themselves after the next login, the pane starts a new stream,
+// keeping its recording and sound as a stream switch does.
+void PreviewVideo::resumeAfterLogin(const QList<KVGroupChannel *> &channels)
+{
+    if (!m_channel || !m_preview || m_switching || !channels.contains(m_channel)
+        || sessionStatus() != KVDevice::LoggedIn) {
+        return;
+    }
     const bool sound = m_soundWanted;
     const bool recording = m_recording;
     m_switching = true;

@@ -106,6 +106,7 @@ private:
     void openAudio();
     void closeAudio();
     void resumeAfterSwitch(bool recording, bool sound, int triesLeft);
+    void resumeAfterLogin(const QList<KVGroupChannel *> &channels);
     void endZoom();
     void drawDragRectangle(QPainter *painter) const;
     void drawOverlay(QPainter *painter, int width, int height, int left, int top);

@@ -122,6 +122,7 @@ private slots:
     void zeroChannelWindows();
     void emapVariantsLeaveRegistryAndStateAlone();
     void idleScreenShowsTheEditionLogo();
+    void sessionDropResumesAfterLogin();
 
 private:
     Site login(const QString &name, quint16 port, quint32 channels);
@@ -858,6 +859,37 @@ void tst_LivePane::idleScreenShowsTheEditionLogo()
     // Playing, the stream paints; before its first picture the screen stays black.
     branded.setPlaying(true);
     QVERIFY(!lit(branded.grab().toImage()));
+}
+
+void tst_LivePane::sessionDropResumesAfterLogin()
+{
+    // A lost connection keeps the pane (its channel waits offline while playing), but the
+    // device's stream is dead: once the channels announce themselves after the next login, the
+    // pane starts a new stream instead of showing the last picture for ever.
+    KVSimFleet *fleet = KVSimFleet::instance();
+    KVGroupChannel *ch = m_camera.channel(0);
+    PreviewVideo pane(nullptr);
+    pane.resize(352, 288);
+    pane.show();
+    pane.setChannel(ch);
+    pane.play();
+    QVERIFY(pane.isPlaying());
+    const int starts = KVSimFleet::instance()->calls("StartPreview").size();
+    fleet->deviceDown(kCamera);
+    QTRY_VERIFY(m_camera.device->status() != int(KVDevice::LoggedIn));
+    QCOMPARE(findPreviewVideo(ch), &pane);
+    fleet->deviceUp(kCamera);
+    QTRY_COMPARE_WITH_TIMEOUT(m_camera.device->status(), int(KVDevice::LoggedIn), 10000);
+    ch->emitLoginSuccess();
+    QCOMPARE(fleet->calls("StartPreview").size(), starts + 1);
+    QCOMPARE(fleet->calls("StopPreview").size(), 1);
+    QVERIFY(pane.isPlaying());
+    QCOMPARE(ch->previewState(), int(KVGroupChannel::Playing));
+    int running = 0;
+    for (const KVSimFleet::StreamInfo &s : fleet->streams())
+        running += s.device == kCamera && s.running ? 1 : 0;
+    QCOMPARE(running, 1);
+    pane.stop();
 }
 
 int main(int argc, char **argv)
