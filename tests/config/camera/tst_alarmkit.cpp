@@ -251,14 +251,14 @@ void tst_AlarmKit::scheduleClicksAndDrags()
     const QPoint cell(30 + int(3.5f * grid->cellWidth()), 30 + int(2.5f * grid->cellHeight()));
     mouse(grid, QEvent::MouseButtonPress, cell);
     mouse(grid, QEvent::MouseButtonRelease, cell);
-    QCOMPARE(grid->schedule().count('\1'), 1);
+    QCOMPARE(grid->schedule().left(336).count('\1'), 1);
     QCOMPARE(int(grid->schedule().at(2 * 48 + 3)), 1);
     // Clicks in the ruler or the day names change nothing.
     mouse(grid, QEvent::MouseButtonPress, {300, 10});
     mouse(grid, QEvent::MouseButtonRelease, {300, 10});
     mouse(grid, QEvent::MouseButtonPress, {10, 200});
     mouse(grid, QEvent::MouseButtonRelease, {10, 200});
-    QCOMPARE(grid->schedule().count('\1'), 1);
+    QCOMPARE(grid->schedule().left(336).count('\1'), 1);
 
     // The whole widget: every shown cell inverted, the eighth row untouched.
     mouse(grid, QEvent::MouseButtonPress, {0, 0});

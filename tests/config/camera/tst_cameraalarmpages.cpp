@@ -355,11 +355,11 @@ void tst_CameraAlarmPages::ipFilterAddressRules()
 {
     QFETCH(QString, text);
     QFETCH(bool, valid);
-    quint8 bytes[4] = {9, 9, 9, 9};
-    QCOMPARE(IpFilterRules::parseAddress(text, bytes), valid);
+    quint8 parsed[4] = {9, 9, 9, 9};
+    QCOMPARE(IpFilterRules::parseAddress(text, parsed), valid);
     if (valid) {
         QFETCH(QByteArray, bytes);
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(bytes), 4), bytes);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(parsed), 4), bytes);
     }
 }
 
