@@ -119,7 +119,7 @@ KVSimDevice KVSimDevice::build(Model model, const QString& name, const QString& 
         i.modelByte = 2;
         i.flags230 = 0x40;             // analytics rules
         d.disks = 1;
-        d.sensors = 0;
+        d.sensors = 4;
         break;
     }
     quint32 high = 0x4B560000u | (quint32(kind) << 8);
@@ -446,12 +446,14 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
         }
         break;
     case 547:
+        // The address in bytes 8-11 (its first byte also ends the list when 0), enabled at 12.
         for (int k = 0; k < img.items.size(); ++k) {
-            img.items[k][8] = 1;                        // entry present
-            img.items[k][12] = 192;
-            img.items[k][13] = 168;
-            img.items[k][14] = 77;
-            img.items[k][15] = char(100 + k);
+            putU32(img.items[k], 4, 1u << k);
+            img.items[k][8] = char(192);
+            img.items[k][9] = char(168);
+            img.items[k][10] = 77;
+            img.items[k][11] = char(100 + k);
+            img.items[k][12] = 1;
         }
         break;
     default:

@@ -117,4 +117,5 @@ private:
     KVSimParamImage defaultImage(const KVSimParamShape& shape) const;
     // Plausible values of the network-service records (mail, DDNS, FTP, RTSP, mobile, cloud).
     void fillServiceImage(quint32 id, KVSimParamImage& img) const;
+    void fillCameraImage(quint32 id, KVSimParamImage& img) const;
 };

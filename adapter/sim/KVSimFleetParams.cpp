@@ -286,6 +286,8 @@ int KVSimFleet::setParam(void* h, const ParamSetRequest* request)
                 return done(KV_ERR_PARAM);
             img.header = QByteArray(items, n);
             raw += img.header;
+        } else if (count == 0 && shape->count == KVSimParamShape::IpFilter) {
+            img.items.clear();                  // every address deleted
         } else if (size && count > 0) {
             QVector<QByteArray> given;
             for (int k = 0; k < qMin(count, 256); ++k)

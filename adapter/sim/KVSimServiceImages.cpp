@@ -91,6 +91,86 @@ void KVSimDevice::fillServiceImage(quint32 id, KVSimParamImage& img) const
         putU32(h, 4, 1);
         break;
     default:
+        fillCameraImage(id, img);
+        break;
+    }
+}
+
+// Plausible settings of the camera pages: regions of interest, alarms, audio, lens shading
+// and the alarm kit's sensors.
+void KVSimDevice::fillCameraImage(quint32 id, KVSimParamImage& img) const
+{
+    auto set = [](QByteArray& b, int offset, int value) {
+        if (offset < b.size())
+            b[offset] = char(value);
+    };
+    switch (id) {
+    case 591:                                   // regions of interest, one record per stream
+        for (int k = 0; k < img.items.size(); ++k) {
+            QByteArray& r = img.items[k];
+            putU32(r, 0, 200);
+            putU32(r, 4, 1u << k);
+            // Region 1 of the main stream: on, level 3, the middle quarter of the picture.
+            if (k == 0) {
+                set(r, 8 + 1, 1);
+                set(r, 8 + 3, 3);
+                set(r, 8 + 4, 10);
+                putU32(r, 8 + 8, 176);
+                putU32(r, 8 + 12, 144);
+                putU32(r, 8 + 16, 352);
+                putU32(r, 8 + 20, 288);
+            }
+        }
+        break;
+    case 531:                                   // camera alarm: on, 20 s
+        if (!img.items.isEmpty()) {
+            set(img.items[0], 9, 1);
+            set(img.items[0], 10, 1);
+            set(img.items[0], 16, 2);
+            set(img.items[0], 20, 1);
+            set(img.items[0], 36, 1);
+        }
+        break;
+    case 592:                                   // lens shading: on, level "4"
+        if (!img.items.isEmpty()) {
+            putU32(img.items[0], 4, 0xFFFFFFFFu);
+            set(img.items[0], 8, 1);
+            set(img.items[0], 9, 2);
+        }
+        break;
+    case 581:                                   // audio: voice control on, G711A
+        set(img.header, 4, 1);
+        set(img.header, 5, 5);
+        set(img.header, 6, 5);
+        break;
+    case 582:                                   // alarm block: the first switch on
+        set(img.header, 9, 1);
+        break;
+    case 595: {                                 // the alarm kit's sensors
+        static const char* names[] = {"FrontDoor1", "Hall PIR", "Window", "Siren1", "Remote1"};
+        static const int kinds[] = {0, 1, 3, 4, 2};
+        for (int k = 0; k < img.items.size(); ++k) {
+            QByteArray& r = img.items[k];
+            const int n = k % 5;
+            putText(r, 4, names[n], 24);
+            set(r, 31, 1);
+            putU32(r, 32, quint32(1001 + k));
+            set(r, 36, kinds[n]);
+            if (kinds[n] == 4) {
+                for (int d = 0; d < 7; ++d) {
+                    for (int half = 16; half < 36; ++half)
+                        set(r, 40 + 48 * d + half, 1);   // 08:00 to 18:00
+                }
+            } else if (kinds[n] != 3) {
+                set(r, 40, 30);
+                set(r, 50, 1);
+                putU32(r, 44, 1);
+                putU32(r, 52, 1004);                   // the siren of the kit
+            }
+        }
+        break;
+    }
+    default:
         break;
     }
 }

@@ -1,9 +1,18 @@
 #include "CameraConfigPages.h"
 
+#include "AVDPage.h"
+#include "AlarmBlock.h"
+#include "AlarmKit.h"
+#include "IPFilter.h"
 #include "ImageControl.h"
+#include "LensShade.h"
+#include "NewIPCAlarmPage.h"
 #include "OSCPage.h"
 #include "PEAPage.h"
 #include "RemoteConfigPages.h"
+#include "RemoteDeviceInfo.h"
+#include "VideoRoi.h"
+#include "VoiceControl.h"
 
 namespace CameraConfigPages {
 
@@ -12,6 +21,21 @@ void registerPages(RemoteConfigPages *pages)
     pages->registerPage<ImageControl>();
     pages->registerPage<PEAPage>();
     pages->registerPage<OSCPage>();
+    pages->registerPage<VideoRoi>();
+    pages->registerPage<IPFilter>();
+    pages->registerPage<VoiceControl>();
+    pages->registerPage<LensShade>();
+    pages->registerPage<AVDPage>();
+    pages->registerPage<AlarmBlock>();
+    // The catalogue keeps this page's button hidden.
+    pages->registerPage<AlarmKit>();
+    // Index 16 is the IP camera's alarm page; other devices have another page there.
+    pages->registerPage(NewIPCAlarmPage::CatalogueIndex,
+                        [](const PageContext &context) -> ParamDlg * {
+                            const bool camera =
+                                context.record && context.record->facts().frameType() == 4;
+                            return camera ? new NewIPCAlarmPage(context.frame) : nullptr;
+                        });
 }
 
 } // namespace CameraConfigPages

@@ -1,0 +1,208 @@
+#include "IPFilter.h"
+
+#include "ComboBox.h"
+#include "IpFilterRules.h"
+#include "LanguageTable.h"
+#include "PageChannels.h"
+#include "PageProtocol.h"
+#include "QKVAdapter.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+IPFilter::IPFilter(QWidget *parent)
+    : ParamDlg(parent)
+{
+    setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
+    m_pInfo->setText(getText(1936));
+    m_pTable = new QTableWidget(0, 3, this);
+    m_pTable->setFixedHeight(450);
+    m_pTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    auto *label = new QLabel(getText(1937), this);
+    label->setFixedSize(80, 23);
+    m_pMode = new ComboBox(this);
+    m_pMode->setFixedSize(250, 23);
+    m_pAdd = new QPushButton(getText(1627), this);
+    m_pAdd->setFixedSize(80, 23);
+    m_pDelete = new QPushButton(getText(1629), this);
+    m_pDelete->setFixedSize(80, 23);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(0);
+    layout->addSpacing(10);
+    layout->addWidget(m_pInfo);
+    layout->addSpacing(10);
+    auto *modeRow = new QHBoxLayout;
+    modeRow->addSpacing(10);
+    modeRow->addWidget(label);
+    modeRow->addSpacing(30);
+    modeRow->addWidget(m_pMode);
+    modeRow->addStretch();
+    layout->addLayout(modeRow);
+    layout->addSpacing(10);
+    auto *buttons = new QHBoxLayout;
+    buttons->addSpacing(100);
+    buttons->addWidget(m_pAdd);
+    buttons->addSpacing(200);
+    buttons->addWidget(m_pDelete);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    layout->addSpacing(10);
+    layout->addWidget(m_pTable);
+    layout->addStretch();
+
+    connect(m_pAdd, &QPushButton::clicked, this, &IPFilter::OnBtnAddClicked);
+    connect(m_pDelete, &QPushButton::clicked, this, &IPFilter::OnBtnDelClicked);
+    connect(m_pTable, &QTableWidget::cellDoubleClicked, this, &IPFilter::OnTableItemChanged);
+    // Ticking a box or typing an address is an edit too (the fill blocks these signals).
+    connect(m_pTable, &QTableWidget::itemChanged, this, &IPFilter::OnTableItemChanged);
+}
+
+void IPFilter::initControls()
+{
+    m_pMode->clear();
+    for (int id : {1938, 1939, 1940})
+        m_pMode->addItem(getText(id));
+    m_pMode->setCurrentIndex(0);
+    m_pTable->setHorizontalHeaderLabels({getText(164), getText(355), getText(1494)});
+    m_pTable->horizontalHeader()->show();
+    m_pTable->verticalHeader()->hide();
+    m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pTable->setEditTriggers(QAbstractItemView::DoubleClicked);
+}
+
+void IPFilter::copyHeader(const void *data, void *user)
+{
+    if (data && user) {
+        static_cast<IPFilter *>(user)->m_header.assign(
+            QByteArray(static_cast<const char *>(data), IpFilterRules::HeaderSize));
+    }
+}
+
+void IPFilter::appendEntry(const void *data, void *user)
+{
+    if (data && user) {
+        static_cast<IPFilter *>(user)->m_entries.append(
+            QByteArray(static_cast<const char *>(data), IpFilterRules::EntrySize));
+    }
+}
+
+int IPFilter::queryParam()
+{
+    m_header.clear();
+    m_entries.clear();
+    ParamSelector selector = {};
+    selector.size = sizeof(ParamSelector);
+    for (quint32 &word : selector.mask)
+        word = 0xFFFFFFFFu;
+    ParamQueryRequest request;
+    request.paramId = ParamId;
+    request.selector = &selector;
+    request.headerSize = IpFilterRules::HeaderSize;
+    request.headerCallback = &IPFilter::copyHeader;
+    request.itemSize = IpFilterRules::EntrySize;
+    request.itemCallback = &IPFilter::appendEntry;
+    request.user = this;
+    const int result = QKVAdapterQueryParam(m_loginHandle, &request);
+    if (result != 0)
+        return result;
+    m_pMode->setCurrentIndex(m_header.u8(4));
+    fillTable();
+    m_queryOk = true;
+    RemoteConfig::setPageReady(true);
+    return 0;
+}
+
+void IPFilter::setRow(int row, const QString &address, bool enabled)
+{
+    auto *number = new QTableWidgetItem(QString::number(row + 1));
+    number->setTextAlignment(Qt::AlignCenter);
+    number->setFlags(Qt::ItemIsEnabled);
+    m_pTable->setItem(row, 0, number);
+    auto *text = new QTableWidgetItem(address);
+    text->setTextAlignment(Qt::AlignCenter);
+    text->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled);
+    m_pTable->setItem(row, 1, text);
+    auto *box = new QTableWidgetItem;
+    box->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    box->setCheckState(enabled ? Qt::Checked : Qt::Unchecked);
+    m_pTable->setItem(row, 2, box);
+}
+
+void IPFilter::fillTable()
+{
+    const QSignalBlocker blocker(m_pTable);
+    m_rowCount = IpFilterRules::listedCount(m_entries);
+    m_pTable->setRowCount(m_rowCount);
+    for (int i = 0; i < m_rowCount; ++i)
+        setRow(i, IpFilterRules::addressText(m_entries[i]), quint8(m_entries[i][12]) != 0);
+}
+
+void IPFilter::OnBtnAddClicked()
+{
+    {
+        const QSignalBlocker blocker(m_pTable);
+        m_pTable->insertRow(m_rowCount);
+        setRow(m_rowCount, QString(), false);
+        ++m_rowCount;
+    }
+    PageChannels::postModified(this);
+}
+
+void IPFilter::OnBtnDelClicked()
+{
+    const int row = m_pTable->currentRow();
+    if (row < 0 || row >= m_pTable->rowCount())
+        return;
+    m_pTable->removeRow(row);
+    --m_rowCount;
+    PageChannels::postModified(this);
+}
+
+void IPFilter::OnTableItemChanged()
+{
+    PageChannels::postModified(this);
+}
+
+int IPFilter::setParam()
+{
+    if (!m_loginHandle || !m_queryOk)
+        return 1;
+    // Checked before anything is sent: a zero first byte would end the device's list and
+    // drop the rows after it, and a part above 255 would be stored as another address.
+    QVector<QByteArray> entries;
+    for (int i = 0; i < m_rowCount; ++i) {
+        QTableWidgetItem *text = m_pTable->item(i, 1);
+        quint8 address[4] = {};
+        if (!IpFilterRules::parseAddress(text ? text->text() : QString(), address)) {
+            m_pTable->setCurrentCell(i, 1);
+            if (text)
+                text->setToolTip(getText(371));
+            m_pTable->setToolTip(getText(371));
+            return 1;
+        }
+        if (text)
+            text->setToolTip(QString());
+        QTableWidgetItem *box = m_pTable->item(i, 2);
+        entries.append(
+            IpFilterRules::makeEntry(i, address, box && box->checkState() == Qt::Checked));
+    }
+    m_pTable->setToolTip(QString());
+    m_entries = entries;
+    m_header.setU8(4, quint8(qMax(0, m_pMode->currentIndex())));
+    m_header.setU32(0, IpFilterRules::HeaderSize);
+    QByteArray items;
+    for (const QByteArray &e : m_entries)
+        items.append(e);
+    ParamSetRequest request;
+    request.paramId = ParamId;
+    request.header = m_header.constData();
+    request.items = items.constData();
+    request.itemCount = quint32(m_entries.size());
+    return QKVAdapterSetParam(m_loginHandle, &request);
+}

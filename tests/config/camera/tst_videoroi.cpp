@@ -1,0 +1,275 @@
+#include "CameraPageFixture.h"
+#include "ComboBox.h"
+#include "LineEdit.h"
+#include "RoiGeometry.h"
+#include "VideoRoi.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+using namespace CameraPageFixture;
+using namespace ConfigTestEnv;
+using RoiGeometry::Rect;
+
+namespace {
+
+const QString kCamera = QStringLiteral("Roi Camera");
+const QString kOther = QStringLiteral("Roi Other");
+
+// Region r of a stream record: x, y, width, height.
+QVector<qint32> box(const QByteArray &record, int region)
+{
+    const int at = VideoRoi::FirstRegion + VideoRoi::RegionSize * region;
+    QVector<qint32> out;
+    for (int k = 0; k < 4; ++k)
+        out << qint32(ConfigPageFixture::u32(record, at + 8 + 4 * k));
+    return out;
+}
+
+} // namespace
+
+// The region-of-interest page over the simulated fleet: the grid scaling, the mouse editing on
+// the live video and the saved records.
+class tst_VideoRoi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void scalingBetweenGridAndPanel_data();
+    void scalingBetweenGridAndPanel();
+    void editorDragModes();
+    void listedForTheMakersCamerasOnly();
+    void drawSaveAndReopen();
+    void valuesAndSwitching();
+    void overlayPaintsTheRegion();
+    void failedQuerySendsNothing();
+
+private:
+    void drag(VideoRoi *page, QPoint from, QPoint to);
+
+    ConfigPageFixture::Fixture m_env;
+};
+
+void tst_VideoRoi::initTestCase()
+{
+    QVERIFY(m_env.start({fleetDevice(KVSimDevice::IpCamera, kCamera, 7601),
+                         fleetDevice(KVSimDevice::OtherCamera, kOther, 7602)}));
+}
+
+void tst_VideoRoi::cleanupTestCase()
+{
+    m_env.stop();
+}
+
+void tst_VideoRoi::init()
+{
+    KVSimFleet::instance()->clearFaults();
+    KVSimFleet::instance()->clearJournal();
+    KVSimFleet::instance()->editDevice(kCamera,
+                                       [](KVSimDevice &d) { d.resetParameter(VideoRoi::ParamId); });
+}
+
+void tst_VideoRoi::cleanup()
+{
+    m_env.dialog.reset();
+    closeToasts();
+}
+
+void tst_VideoRoi::drag(VideoRoi *page, QPoint from, QPoint to)
+{
+    QWidget *panel = page->videoPanel();
+    mouse(panel, QEvent::MouseButtonPress, from);
+    mouse(panel, QEvent::MouseMove, to);
+    mouse(panel, QEvent::MouseButtonRelease, to);
+}
+
+void tst_VideoRoi::scalingBetweenGridAndPanel_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("right");
+    QTest::addColumn<int>("storedX");
+    QTest::addColumn<int>("storedWidth");
+    QTest::newRow("whole width") << 0 << 704 << 0 << 374 << 0 << 704;
+    // One grid step shows at pixel 0 and comes back as 0.
+    QTest::newRow("x = 1") << 1 << 100 << 0 << 52 << 0 << 99;
+    QTest::newRow("middle") << 176 << 352 << 93 << 279 << 174 << 351;
+    QTest::newRow("no rectangle") << 0 << 0 << 0 << -1 << 0 << 0;
+}
+
+void tst_VideoRoi::scalingBetweenGridAndPanel()
+{
+    QFETCH(int, x);
+    QFETCH(int, width);
+    const QSize panel(375, 300);
+    RoiGeometry::GridBox grid;
+    grid.x = x;
+    grid.width = width;
+    grid.height = 576;
+    const Rect shown = RoiGeometry::show(grid, panel);
+    QTEST(shown.left, "left");
+    QTEST(shown.right, "right");
+    const RoiGeometry::GridBox back = RoiGeometry::store(shown, panel);
+    QTEST(int(back.x), "storedX");
+    QTEST(int(back.width), "storedWidth");
+}
+
+void tst_VideoRoi::editorDragModes()
+{
+    const QSize panel(375, 300);
+    RoiGeometry::Editor e;
+    // Drawing up and to the left comes out the right way round.
+    QVERIFY(!e.press({200, 200}));
+    e.move({100, 150}, panel);
+    QVERIFY(e.release());
+    QCOMPARE(e.rect, (Rect{100, 150, 199, 199}));
+
+    // Presses outside a drawn rectangle do nothing; the left-edge zone drags the left edge.
+    QVERIFY(!e.press({300, 250}));
+    e.move({320, 260}, panel);
+    QCOMPARE(e.rect, (Rect{100, 150, 199, 199}));
+    QVERIFY(e.press({105, 170}));
+    QCOMPARE(e.mode, 6);
+    e.move({95, 170}, panel);
+    QCOMPARE(e.rect.left, 90);
+    QVERIFY(!e.release());
+
+    // A moved rectangle keeps its size, stops at the right edge and is cut at the left one.
+    QVERIFY(e.press({150, 175}));
+    QCOMPARE(e.mode, int(RoiGeometry::MoveDrag));
+    e.move({170, 175}, panel);
+    QCOMPARE(e.rect, (Rect{110, 150, 219, 199}));
+    e.move({400, 175}, panel);      // beyond the panel: ignored
+    QCOMPARE(e.rect.left, 110);
+    e.move({370, 175}, panel);
+    QCOMPARE(e.rect, (Rect{265, 150, 374, 199}));
+    e.release();
+
+    // A rectangle narrower than 21 pixels grabbed near both sides does not change.
+    RoiGeometry::Editor narrow;
+    narrow.rect = Rect{100, 100, 119, 150};
+    narrow.drawn = true;
+    QVERIFY(narrow.press({110, 125}));
+    QCOMPARE(narrow.mode, 10);
+    narrow.move({130, 140}, panel);
+    QCOMPARE(narrow.rect, (Rect{100, 100, 119, 150}));
+}
+
+void tst_VideoRoi::listedForTheMakersCamerasOnly()
+{
+    QVERIFY(openListedPage<VideoRoi>(m_env, kCamera));
+    QVERIFY(!openListedPage<VideoRoi>(m_env, kOther));
+}
+
+void tst_VideoRoi::drawSaveAndReopen()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    VideoRoi *page = openListedPage<VideoRoi>(m_env, kCamera);
+    QVERIFY(page);
+    QVERIFY(page->previewRunning());
+    QCOMPARE(callCount(QStringLiteral("StartPreview"), QStringLiteral("channel 0 stream 1")),
+             1);
+    QCOMPARE(page->records().size(), 3);
+    // The device's first region shows where the grid puts it.
+    QCOMPARE(page->editor().rect, (Rect{93, 75, 279, 224}));
+
+    RemoteSetWidget *frame = m_env.frame();
+    QVERIFY(!frame->saveButton()->isEnabled());
+    page->regionCombo()->setCurrentIndex(1);
+    QVERIFY(!page->editor().drawn);
+    drag(page, {0, 0}, {375, 300});
+    QTRY_VERIFY(frame->saveButton()->isEnabled());
+    page->regionCombo()->setCurrentIndex(2);
+    drag(page, {300, 250}, {200, 100});     // up and to the left
+
+    fleet->clearJournal();
+    QCOMPARE(page->setParam(), 0);
+    QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 591")), 1);
+    QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("count 3")), 1);
+    const QByteArray saved = fleet->lastSet(kCamera, VideoRoi::ParamId);
+    QCOMPARE(saved.size(), 3 * VideoRoi::RecordSize);
+    const QByteArray stream0 = saved.left(VideoRoi::RecordSize);
+    QCOMPARE(box(stream0, 1), (QVector<qint32>{0, 0, 704, 576}));
+    QCOMPARE(box(stream0, 2), (QVector<qint32>{375, 192, 187, 288}));
+    QCOMPARE(box(stream0, 0), (QVector<qint32>{174, 144, 351, 288}));
+    // The bytes the page does not own go back as the device gave them.
+    QCOMPARE(ConfigPageFixture::u32(stream0, 0), 200u);
+    QCOMPARE(saved.mid(VideoRoi::RecordSize, 4), QByteArray("\xC8\0\0\0", 4));
+
+    page = openListedPage<VideoRoi>(m_env, kCamera);
+    QVERIFY(page);
+    page->regionCombo()->setCurrentIndex(2);
+    // Each way truncates once.
+    QCOMPARE(page->editor().rect, (Rect{199, 100, 297, 249}));
+}
+
+void tst_VideoRoi::valuesAndSwitching()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    VideoRoi *page = openListedPage<VideoRoi>(m_env, kCamera);
+    QVERIFY(page);
+    QCOMPARE(page->enableCombo()->currentIndex(), 1);
+    QCOMPARE(page->levelCombo()->currentText(), QStringLiteral("3"));
+    QCOMPARE(page->valueEdit()->text(), QStringLiteral("10"));
+    page->valueEdit()->setText(QStringLiteral("300"));
+    page->levelCombo()->setCurrentIndex(5);
+    // Leaving the region stores it; the sub stream's region 0 has no rectangle.
+    page->streamCombo()->setCurrentIndex(1);
+    QVERIFY(!page->editor().drawn);
+    page->valueEdit()->setText(QStringLiteral("abc"));
+    QCOMPARE(page->setParam(), 0);
+    const QByteArray saved = fleet->lastSet(kCamera, VideoRoi::ParamId);
+    QCOMPARE(ConfigPageFixture::u8(saved, 8 + 4), quint8(44));
+    QCOMPARE(ConfigPageFixture::u8(saved, 8 + 3), quint8(6));
+    QCOMPARE(ConfigPageFixture::u8(saved, VideoRoi::RecordSize + 8 + 4), quint8(0));
+        // A level the list cannot show goes back as it came.
+    QCOMPARE(ConfigPageFixture::u8(saved, VideoRoi::RecordSize + 8 + 3), quint8(0));
+}
+
+void tst_VideoRoi::overlayPaintsTheRegion()
+{
+    VideoRoi *page = openListedPage<VideoRoi>(m_env, kCamera);
+    QVERIFY(page && page->previewRunning());
+    QImage image(375, 300, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        VideoRoi::drawRoiCallback(&painter, 375, 300, page, 0, 0);
+    }
+    const QColor inside = image.pixelColor(150, 150);
+    QVERIFY(inside.red() >= 250 && inside.green() == 0);
+    QVERIFY(inside.alpha() >= 120 && inside.alpha() <= 130);
+    QCOMPARE(image.pixelColor(20, 20).alpha(), 0);
+
+    // A stopped preview paints nothing.
+    page->stopPreview();
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        VideoRoi::drawRoiCallback(&painter, 375, 300, page, 0, 0);
+    }
+    QCOMPARE(image.pixelColor(150, 150).alpha(), 0);
+}
+
+void tst_VideoRoi::failedQuerySendsNothing()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->failOperation(QStringLiteral("QueryParam"), KV_ERR_TIMEOUT, kCamera,
+                         VideoRoi::ParamId);
+    VideoRoi *page = openListedPage<VideoRoi>(m_env, kCamera);
+    QVERIFY(page);
+    QVERIFY(!page->isEnabled());
+    QVERIFY(page->records().isEmpty());
+    QCOMPARE(page->setParam(), 1);
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+}
+
+QTEST_MAIN(tst_VideoRoi)
+#include "tst_videoroi.moc"
