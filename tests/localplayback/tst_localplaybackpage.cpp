@@ -260,8 +260,8 @@ private slots:
         const QString started = calls(QStringLiteral("StartLocalFileListPlay")).value(0);
         QCOMPARE(started.section(" id", 0, 0),
                  QStringLiteral("files 2 option 64 group 0 window 0"));
-        QVERIFY2(started.endsWith(QStringLiteral(" surface %1 entry 296").arg(hexOf(w->surface()))),
-                 qPrintable(started));
+        const QString record = QStringLiteral(" surface %1 entry 296").arg(hexOf(w->surface()));
+        QVERIFY2(started.endsWith(record), qPrintable(started));
         const KVSimFleet::PlayInfo info = KVSimFleet::instance()->play(w->playId());
         QCOMPARE(info.firstUs, qint64(MediaFileNames::dateTimeToMicroseconds(
                                    QDateTime(kDay, QTime(10, 0, 0), Qt::UTC))));
