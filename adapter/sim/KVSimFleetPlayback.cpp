@@ -326,7 +326,11 @@ void* KVSimFleet::startLocalFileListPlay(const PlayWindowRecord* window, LocalFi
     const qint64 from = source->firstUs();
     void* h = registerPlay(p, std::move(source), window->surface, from);
     list->playId = h ? p->id : 0;
-    journalCall("StartLocalFileListPlay", args + QStringLiteral(" id %1").arg(list->playId),
+    // The surface and the entry size let a caller's window record and list layout be checked.
+    journalCall("StartLocalFileListPlay",
+                args + QStringLiteral(" id %1 surface %2 entry %3")
+                           .arg(list->playId).arg(hexOf(window->surface))
+                           .arg(sizeof(FileListEntry)),
                 list->playId);
     return h;
 }

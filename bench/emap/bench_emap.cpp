@@ -3,6 +3,8 @@
 #include "BenchHome.h"
 #include "KVEMapsModel.h"
 #include "KVEmapPreview.h"
+#include "KVEmapShowWidget.h"
+#include "KVPicLable.h"
 #include "SqlConnection.h"
 #include "UserSettings.h"
 
@@ -65,14 +67,28 @@ int main(int argc, char **argv)
         conn.commit();
     }
     {
+        // The first showing decodes every plan and writes its thumbnail; a map added through
+        // the map dialog has its thumbnail written then, so every later start reads only the
+        // thumbnails: that is the grid figure.
         KVEMapsModel model;
         QElapsedTimer timer;
+        timer.start();
+        auto *first = new KVEmapPreview(nullptr, &model);
+        const double coldMs = double(timer.nsecsElapsed()) / 1e6;
+        delete first;
         timer.start();
         KVEmapPreview grid(nullptr, &model);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         if (grid.thumbnails().size() != 100)
             std::fprintf(stderr, "grid holds %d thumbnails\n", int(grid.thumbnails().size()));
+        for (KVEmapShowWidget *w : grid.thumbnails()) {
+            if (w->picLable()->pixmap().size() != QSize(200, 200)) {
+                std::fprintf(stderr, "a thumbnail is missing its picture\n");
+                break;
+            }
+        }
         std::printf("emap grid 100 maps: %.1f ms\n", ms);
+        std::printf("emap grid 100 maps, thumbnails made on first showing: %.1f ms\n", coldMs);
     }
 
     // Model: 1000 maps, 10000 hot spots over 100 channels, in a database of their own.

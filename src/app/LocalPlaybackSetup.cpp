@@ -1,8 +1,10 @@
 #include "LocalPlaybackSetup.h"
 
+#include "KVActionHooks.h"
 #include "KVLocalPlaybackStore.h"
 #include "KVPageRegistry.h"
 #include "KVTreeModelPlaybackStore.h"
+#include "Window_Main.h"
 #include "widget_local_playback.h"
 
 void LocalPlaybackSetup::install()
@@ -24,4 +26,15 @@ void LocalPlaybackSetup::install()
         return p && p->isPlaying();
     };
     KVPageRegistry::add(kind);
+
+    // Other pages open a channel's recordings here: the tab comes up (built when missing) and
+    // the channel goes to a free window.
+    KVActionHooks::install(KVActionHooks::Channel::OpenLocalPlayback, [](KVGroupChannel *channel) {
+        Window_Main *main = Window_Main::instance();
+        if (!channel || !main)
+            return;
+        QWidget *opened = main->openPage(KVPageKind::LocalPlayback);
+        if (auto *page = qobject_cast<widget_local_playback *>(opened))
+            page->openChannel(channel);
+    });
 }

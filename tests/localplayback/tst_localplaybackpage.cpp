@@ -24,6 +24,7 @@
 #include "QKVAdapter.h"
 #include "../recording/RecordingTestSupport.h"
 #include "RegistryTestEnv.h"
+#include "Widget_Local_Playback_Videos.h"
 #include "Widget_Video.h"
 #include "Widget_local_Playback_Video.h"
 #include "widget_Localplayback_timectrl.h"
@@ -37,6 +38,10 @@
 #include <QtTest>
 
 #include <memory>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 namespace {
 const QDate kDay(2026, 3, 9);
@@ -78,6 +83,37 @@ QStringList operations(const QStringList &wanted)
             out << e.operation;
     }
     return out;
+}
+
+// Video packets of a file as a foreign player reads it; -1 when it does not open as a video.
+int videoPacketCount(const QString &path, QSize *size)
+{
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return -1;
+    int count = -1;
+    const int stream = avformat_find_stream_info(format, nullptr) >= 0
+        ? av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+        : -1;
+    if (stream >= 0) {
+        const AVCodecParameters *codec = format->streams[stream]->codecpar;
+        *size = QSize(codec->width, codec->height);
+        count = 0;
+        AVPacket *packet = av_packet_alloc();
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == stream && packet->size > 0)
+                ++count;
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+    }
+    avformat_close_input(&format);
+    return count;
+}
+
+QString hexOf(const void *p)
+{
+    return QStringLiteral("0x%1").arg(quintptr(p), 0, 16);
 }
 
 QStringList filesUnder(const QString &dir)
@@ -219,8 +255,20 @@ private slots:
         QVERIFY(w->isPlayable());
         QSignalSpy status(w, &Widget_local_Playback_Video::playStatusChanged);
         w->play();
-        QCOMPARE(calls(QStringLiteral("StartLocalFileListPlay")).value(0).section(" id", 0, 0),
+        // The window record (surface, no group, 64, index) and both 296-byte entries, read
+        // at their stride: the play spans the first file's start into the second file.
+        const QString started = calls(QStringLiteral("StartLocalFileListPlay")).value(0);
+        QCOMPARE(started.section(" id", 0, 0),
                  QStringLiteral("files 2 option 64 group 0 window 0"));
+        const QString record = QStringLiteral(" surface %1 entry 296").arg(hexOf(w->surface()));
+        QVERIFY2(started.endsWith(record), qPrintable(started));
+        const KVSimFleet::PlayInfo info = KVSimFleet::instance()->play(w->playId());
+        QCOMPARE(info.firstUs, qint64(MediaFileNames::dateTimeToMicroseconds(
+                                   QDateTime(kDay, QTime(10, 0, 0), Qt::UTC))));
+        QVERIFY(info.lastUs > qint64(MediaFileNames::dateTimeToMicroseconds(
+                                  QDateTime(kDay, QTime(10, 0, 10), Qt::UTC))));
+        QVERIFY(info.lastUs <= qint64(MediaFileNames::dateTimeToMicroseconds(
+                                   QDateTime(kDay, QTime(10, 0, 18), Qt::UTC))));
         QCOMPARE(status.count(), 1);
         QVERIFY(status.at(0).at(0).toBool());
         QVERIFY(w->playId() != 0);
@@ -287,6 +335,9 @@ private slots:
         QVERIFY(w->clipPath().startsWith(m_media.filePath(QStringLiteral("video"))));
         QTRY_VERIFY(QFileInfo(w->clipPath()).size() > 0);
         QVERIFY(QFileInfo::exists(MediaFileNames::pictureNameForFile(w->clipPath())));
+        QSize clipSize;
+        QVERIFY(videoPacketCount(w->clipPath(), &clipSize) > 1);
+        QCOMPARE(clipSize, QSize(352, 288));
 
         // A stop ends a running clip before the play.
         w->record();
@@ -464,8 +515,13 @@ private slots:
                              "StartSysRecordPlay"}),
                  QStringList({"CreateSysRecordPlay", "StartLocalFileListPlay",
                               "StartLocalFileListPlay", "StartSysRecordPlay"}));
-        for (const QString &a : calls(QStringLiteral("StartLocalFileListPlay")))
-            QVERIFY(a.contains(QStringLiteral("option 128 group ")));
+        const QStringList starts = calls(QStringLiteral("StartLocalFileListPlay"));
+        for (int k = 0; k < starts.size(); ++k) {
+            QVERIFY(starts.at(k).contains(QStringLiteral("option 128 group ")));
+            QVERIFY(starts.at(k).contains(QStringLiteral(" window %1 ").arg(k)));
+            QVERIFY(starts.at(k).endsWith(
+                QStringLiteral(" surface %1 entry 296").arg(hexOf(window(k)->surface()))));
+        }
         const quint32 groupPlay = KVSimFleet::instance()->play(window(0)->playId()).groupPlayId;
         QVERIFY(groupPlay != 0);
         QCOMPARE(KVSimFleet::instance()->play(window(1)->playId()).groupPlayId, groupPlay);
@@ -490,9 +546,76 @@ private slots:
         postPlayEnd(window(1));
         QVERIFY(!m_page->hasGroup());
         QVERIFY(!m_page->isPlaying());
-        QCOMPARE(calls(QStringLiteral("DestroySysRecordPlay")).size(), 1);
+        QCOMPARE(window(0)->playId(), 0u);
+        QCOMPARE(window(1)->playId(), 0u);
+        QCOMPARE(operations({"StopSysRecordPlay", "DestroySysRecordPlay", "StopLocalPlayHandle"}),
+                 QStringList({"StopSysRecordPlay", "DestroySysRecordPlay", "StopLocalPlayHandle",
+                              "StopLocalPlayHandle"}));
         QVERIFY(m_page->synchronousBox()->isChecked());
         m_page->synchronousBox()->setChecked(false);
+    }
+
+    void fullScreenAndBack()
+    {
+        search({0});
+        window(0)->play();
+        Widget_Local_Playback_Videos *area = m_page->videoArea();
+        QWidget *stack = area->parentWidget();
+        QCursor::setPos(QPoint(100, 100));
+        m_page->FullScreen();
+        QVERIFY(m_page->isVideoAreaFullScreen());
+        QVERIFY(area->isWindow());
+        QVERIFY(!m_page->isVisible());
+        QCOMPARE(area->screen(), QGuiApplication::screenAt(QCursor::pos()));
+        QCOMPARE(window(0)->window(), area);
+        QVERIFY(window(0)->playId() != 0);
+        // Escape brings the area back into the page, the window still playing.
+        QTest::keyClick(area, Qt::Key_Escape);
+        QVERIFY(!m_page->isVideoAreaFullScreen());
+        QCOMPARE(area->parentWidget(), stack);
+        QVERIFY(m_page->isVisible());
+        QCOMPARE(window(0)->window(), m_page.get());
+        QVERIFY(window(0)->playId() != 0);
+
+        // A page closed in full screen takes its windows and shows its window again.
+        m_page->FullScreen();
+        QPointer<Widget_Local_Playback_Videos> gone(area);
+        m_page.reset();
+        QVERIFY(gone.isNull());
+    }
+
+    void openChannelFromAnotherPage()
+    {
+        // Nothing recorded today: the channel's newest day with recordings is chosen.
+        m_page->calendar()->setSelectedDate(QDate::currentDate());
+        m_page->openChannel(treeChannel(2));
+        QCOMPARE(m_page->calendar()->firstSelectedDate(), kDay);
+        QCOMPARE(window(0)->channel(), treeChannel(2));
+        QVERIFY(window(0)->playId() != 0);
+        QCOMPARE(m_page->timeControl()->recordFileCount(0), 2);
+        // The next channel takes the next free window; the first keeps playing.
+        m_page->openChannel(treeChannel(1));
+        QCOMPARE(window(1)->channel(), treeChannel(1));
+        QVERIFY(window(1)->playId() != 0);
+        QVERIFY(window(0)->playId() != 0);
+        QCOMPARE(m_page->timeControl()->recordFileCount(1), 2);
+        QVERIFY(calls(QStringLiteral("StartLocalFileListPlay")).last().contains(" window 1 "));
+        m_page->stop();
+
+        m_env.reset();
+        m_env = std::make_unique<RegistryTestEnv>(KVUser::Operator);
+        QVERIFY(NumberedLanguage::load());
+        auto *denied = new KVChannelRight;
+        denied->GroupChannelID = treeChannel(1)->ID;
+        denied->LocalPlayBack = false;
+        Model_ServiceLocator::getCurUserRight()->channelRightList().append(denied);
+        KVSimFleet::instance()->clearJournal();
+        m_page->openChannel(treeChannel(1));
+        QCOMPARE(m_toasts, QStringList{QStringLiteral("T1482")});
+        QVERIFY(calls(QStringLiteral("StartLocalFileListPlay")).isEmpty());
+        m_env.reset();
+        m_env = std::make_unique<RegistryTestEnv>();
+        QVERIFY(NumberedLanguage::load());
     }
 };
 

@@ -3,6 +3,7 @@
 #include "Dialog_Base.h"
 #include "EmapDialogRunner.h"
 #include "EmapFiles.h"
+#include "EmapThumbnailCache.h"
 #include "KVCurUserRight.h"
 #include "KVEMapsModel.h"
 #include "KVEmap.h"
@@ -196,6 +197,7 @@ void KVEmapPreview::deleteSelectedEmap()
     // Only a picture the client copied into its own folder is ever removed.
     if (!EmapFiles::removePicture(emap->Path))
         KVRegistryNotices::showTextId(467);
+    EmapThumbnailCache::remove(emap->Path);
     m_thumbnails.removeOne(w);
     m_layout->removeWidget(w);
     delete w;
@@ -210,9 +212,17 @@ void KVEmapPreview::refreshModifiedEmap(KVEmap *emap)
 {
     if (!emap || !m_model || !mayChangeMaps())
         return;
+    QString formerPath;
+    for (KVEmapShowWidget *w : std::as_const(m_thumbnails)) {
+        if (w->emap() && w->emap()->ID == emap->ID)
+            formerPath = w->emap()->Path;
+    }
     m_model->modifyEmap(emap);
     for (KVEmapShowWidget *w : std::as_const(m_thumbnails)) {
         if (w->emap() && w->emap()->ID == emap->ID) {
+            // The thumbnail of a replaced picture is of no further use.
+            if (w->emap()->Path != formerPath)
+                EmapThumbnailCache::remove(formerPath);
             w->picLable()->setPicture(200, 200);
             w->setFixedSize(200, 236);
             w->refreshName();

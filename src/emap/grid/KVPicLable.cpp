@@ -1,5 +1,6 @@
 #include "KVPicLable.h"
 
+#include "EmapThumbnailCache.h"
 #include "KVEmap.h"
 #include "KVRegistryNotices.h"
 
@@ -44,9 +45,10 @@ Decoded identify(const QString &path, int width, int height)
     return d;
 }
 
-// Runs on any thread: QImage needs no GUI thread.
+// Runs on any thread: QImage needs no GUI thread. The thumbnail is kept for the next time.
 void decode(const QString &path, int width, int height, Decoded *d)
 {
+    const QSize size(width, height);
     QImageReader reader(path);
     // Decoding straight to the thumbnail's size lets the decoder skip most of a large plan;
     // a low quality asks for its own scaling, the fast path a fast transformation allows.
@@ -63,6 +65,7 @@ void decode(const QString &path, int width, int height, Decoded *d)
     if (image.size() != QSize(width, height))
         image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     d->image = image;
+    EmapThumbnailCache::store(path, size, d->key, image);
 }
 } // namespace
 
@@ -86,6 +89,11 @@ void KVPicLable::setPictures(const QList<KVPicLable *> &labels, int width, int h
             continue;
         const QString path = label->m_emap->Path;
         Decoded *d = &work[i];
+        // A thumbnail made earlier from this version of the picture is a plain read: done
+        // here, only the pictures without one go to the decoding threads.
+        d->image = EmapThumbnailCache::load(path, QSize(width, height), d->key);
+        if (!d->image.isNull())
+            continue;
         if (labels.size() == 1)
             decode(path, width, height, d);
         else
@@ -102,7 +110,7 @@ void KVPicLable::setPictures(const QList<KVPicLable *> &labels, int width, int h
             label->m_loadedKey.clear();
             KVRegistryNotices::showTextId(d.errorText);
         } else if (!d.image.isNull()) {
-            label->setPixmap(QPixmap::fromImage(d.image));
+            label->setPixmap(QPixmap::fromImage(std::move(work[i].image)));
             label->m_loadedKey = d.key;
         }
     }

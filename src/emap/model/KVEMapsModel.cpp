@@ -8,6 +8,8 @@
 #include "KVRegistryNotices.h"
 #include "Model_ServiceLocator.h"
 
+#include <QSet>
+
 KVEMapsModel::KVEMapsModel(QObject *parent)
     : QObject(parent)
 {
@@ -22,22 +24,25 @@ KVEMapsModel::~KVEMapsModel()
 void KVEMapsModel::loadEmaps()
 {
     qDeleteAll(m_emaps);
+    m_emaps.clear();
+    m_channelEmaps.clear();
+    QList<int> channels;
     {
         KVEmapTable table;
         m_emaps = table.selectAll();
     }
-    m_channelEmaps.clear();
-    QList<int> channels;
     {
+        // The hot spots come as (channel, map) pairs in one pass, without object records.
         KVEmapObjectTable table;
-        const QList<KVEmapObject *> spots = table.selectHotSpots();
-        for (const KVEmapObject *spot : spots) {
-            if (spot->Type != KVEmapObject::HotSpot)
-                continue;
-            channels.append(int(spot->ChannelID));
-            addChannelEmap(int(spot->ChannelID), int(spot->EmapID));
+        QSet<int> seen;
+        for (const QPair<int, int> &spot : table.hotSpotChannelMaps()) {
+            addChannelEmap(spot.first, spot.second);
+            // Each channel is marked once, however many hot spots it has.
+            if (!seen.contains(spot.first)) {
+                seen.insert(spot.first);
+                channels.append(spot.first);
+            }
         }
-        qDeleteAll(spots);
     }
     if (KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel())
         groups->markHotSpotChannels(channels);

@@ -8,6 +8,8 @@
 bool EmapStatements::run(QSqlQuery &q, const QString &sql, const QVariantList &values,
                          const char *what)
 {
+    // Every reader walks its rows once: SQLite need not keep them for going back.
+    q.setForwardOnly(true);
     if (!q.prepare(sql)) {
         qCWarning(lcEmap) << what << "failed:" << q.lastError().text();
         return false;

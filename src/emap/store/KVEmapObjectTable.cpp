@@ -85,6 +85,19 @@ QList<KVEmapObject *> KVEmapObjectTable::selectHotSpots()
     return readObjects();
 }
 
+QList<QPair<int, int>> KVEmapObjectTable::hotSpotChannelMaps()
+{
+    QSqlQuery &q = query();
+    const QString sql = QStringLiteral("SELECT ChannelID, EmapID FROM TEmapObject "
+                                       "WHERE ChannelID IS NOT NULL AND Type = 0");
+    if (!EmapStatements::run(q, sql, {}, "hot spot read"))
+        return {};
+    QList<QPair<int, int>> links;
+    while (q.next())
+        links.append({int(q.value(0).toLongLong()), int(q.value(1).toLongLong())});
+    return links;
+}
+
 QList<int> KVEmapObjectTable::emapIdsOfChannel(int channelId)
 {
     QSqlQuery &q = query();

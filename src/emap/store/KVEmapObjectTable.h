@@ -3,6 +3,7 @@
 #include "SqlConnection.h"
 
 #include <QList>
+#include <QPair>
 
 class KVEmapObject;
 
@@ -18,6 +19,9 @@ public:
     // New records without parent, owned by the caller; empty on failure.
     QList<KVEmapObject *> selectByEmap(qint64 emapId);
     QList<KVEmapObject *> selectHotSpots();
+    // (ChannelID, EmapID) of every hot spot (type 0 with a channel), in the order of
+    // selectHotSpots: what the maps model indexes, without making object records.
+    QList<QPair<int, int>> hotSpotChannelMaps();
     // One entry per hot spot of the channel, so a map holding it twice is listed twice.
     QList<int> emapIdsOfChannel(int channelId);
     // One entry per row; a hot region gives 0.

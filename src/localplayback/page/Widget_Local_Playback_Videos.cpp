@@ -14,7 +14,9 @@
 #include <QDataStream>
 #include <QDragEnterEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QScreen>
 #include <QStackedWidget>
 
 Widget_Local_Playback_Videos::Widget_Local_Playback_Videos(QWidget *parent)
@@ -130,7 +132,13 @@ void Widget_Local_Playback_Videos::toggleFullScreen()
         setParent(nullptr);
         setWindowFlags(Qt::SubWindow);
         top->hide();
-        move(QCursor::pos());
+        // Full screen on the screen under the mouse, not on the one of the main window.
+        if (QScreen *screen = QGuiApplication::screenAt(QCursor::pos())) {
+            setScreen(screen);
+            setGeometry(screen->geometry());
+        } else {
+            move(QCursor::pos());
+        }
         showFullScreen();
         setFocus();
         return;

@@ -16,6 +16,7 @@
 #include "Model_ServiceLocator.h"
 #include "Widget_Local_Playback_Videos.h"
 #include "Widget_SearchBox.h"
+#include "Widget_Video.h"
 #include "Widget_local_Playback_Video.h"
 #include "Widget_local_playback_layoutMenu.h"
 #include "widget_Localplayback_timectrl.h"
@@ -31,6 +32,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 quint64 nextToken()
@@ -110,6 +113,10 @@ widget_local_playback::widget_local_playback(QWidget *parent)
 
 widget_local_playback::~widget_local_playback()
 {
+    // A full-screen area has left the page's tree and hidden the main window: bring both back
+    // so the windows go down with the page and the main window does not stay hidden.
+    if (m_area && m_area->isFullScreenShown())
+        m_area->toggleFullScreen();
     if (m_group)
         stopGroup();
     for (Widget_local_Playback_Video *w : std::as_const(m_windows))
@@ -476,6 +483,35 @@ void widget_local_playback::searchResponse(KVGroupChannel *channel, QWidget *pWi
     }
     w->setSelected(true);
     s->clearChecks();
+}
+
+void widget_local_playback::openChannel(KVGroupChannel *channel)
+{
+    KVLocalPlaybackStore *s = store();
+    if (!channel || !s)
+        return;
+    const KVCurUserRight *r = Model_ServiceLocator::getCurUserRight();
+    if (!r || !r->canLocalPlayback(channel)) {
+        LocalPlaybackNotices::showTextId(1482);
+        return;
+    }
+    // A day change clears the windows, so it is made only while the calendar may be used:
+    // nothing plays then.
+    const QList<QDate> days = s->recordDaysOfChannel(channel);
+    if (m_calendar->isEnabled() && !days.isEmpty()
+        && !days.contains(m_calendar->firstSelectedDate()))
+        m_calendar->setSelectedDate(*std::max_element(days.begin(), days.end()));
+    Widget_local_Playback_Video *target = nullptr;
+    for (Widget_local_Playback_Video *w : std::as_const(m_windows)) {
+        if (!w->channel()) {
+            target = w;
+            break;
+        }
+    }
+    if (!target)
+        target = m_curVideo ? m_curVideo : m_windows.value(0);
+    if (target)
+        searchResponse(channel, target->surface());
 }
 
 // ---------------------------------------------------------------- selection and sound

@@ -96,6 +96,9 @@ public slots:
     void OnNextScreen();
     void searchResponse(const QString &text);
     void searchResponse(KVGroupChannel *channel, QWidget *pWidget);
+    // Another page asks to play a channel here: its recordings of the chosen day (or of its
+    // newest day with recordings) go to the first free window, as if dropped there.
+    void openChannel(KVGroupChannel *channel);
     void searchRecFilesByDay();
     void searchRecFilesByMonth();
     void clearAllRecfiles();

@@ -1,0 +1,196 @@
+// The session of a busy operator: the main window and three detached windows, each with a live
+// page of 64 open cells (256 channels of one logged-in simulated recorder). Saving it when the
+// client closes, and restoring it at the next start until every cell is bound again; the 600 ms
+// the grids wait before reopening their cells is left out of the restore figure.
+#include "BenchHome.h"
+#include "KVConfig.h"
+#include "KVDevice.h"
+#include "KVGroup.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+#include "KVGroupsModel.h"
+#include "KVSessionFile.h"
+#include "KVSimFleet.h"
+#include "KVUser.h"
+#include "KVVideoScreen.h"
+#include "Model_ServiceLocator.h"
+#include "PageRegistrations.h"
+#include "PreviewVideoFrame.h"
+#include "QKVAdapter.h"
+#include "Widget_MainView.h"
+#include "Window_Main.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+constexpr int kWindows = 4;
+constexpr int kCells = 64;
+constexpr int kChannels = 16;
+constexpr qint64 kFirstChannelId = 5000;
+
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QList<KVVideoScreen *> liveGrids()
+{
+    QList<KVVideoScreen *> grids;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        for (Widget_MainView *page : w->findChildren<Widget_MainView *>())
+            grids.append(page->grid());
+    }
+    return grids;
+}
+
+int boundCells(const QList<KVVideoScreen *> &grids)
+{
+    int bound = 0;
+    for (KVVideoScreen *grid : grids) {
+        for (PreviewVideoFrame *cell : grid->cells())
+            bound += cell->channel() ? 1 : 0;
+    }
+    return bound;
+}
+
+// One window with a live page whose 64 cells show channels from the given first ID on.
+WindowStatus windowWithLivePage(bool main, int index)
+{
+    MainViewStatus grid;
+    grid.screenIndex = Widget_MainView::layoutForChannels(kCells, kCells);
+    for (int c = 0; c < kCells; ++c) {
+        StreamStatus s;
+        s.groupChannelID = kFirstChannelId + index * kCells + c;
+        s.videoIndex = c;
+        s.isCurSelected = c == 0;
+        grid.streams.append(s);
+    }
+    ViewStatus live;
+    live.viewType = 1;
+    live.order = main ? 1 : 0;
+    live.isCurView = true;
+    live.mainViews.append(grid);
+    WindowStatus w;
+    w.isMainWindow = main;
+    w.geometry = QRect(20 * index, 20 * index, 1024, 768);
+    w.maxTabIndex = main ? 1 : 0;
+    if (main)
+        w.views.append(ViewStatus()); // the control panel
+    w.views.append(live);
+    return w;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    BenchHome::prepare(home);
+    QApplication app(argc, argv);
+    BenchHome::freshUserDatabase();
+    auto *user = new KVUser;
+    user->ID = 1;
+    user->Type = KVUser::SuperUser;
+    Model_ServiceLocator::setCurrentUser(user);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->loadDefaultFleet();
+    fleet->resetControls();
+    fleet->setLoginDelay(1);
+    QKVAdapterInit();
+    auto *registry = new Model_ServiceLocator;
+    registry->initBaseModels();
+    registry->initModels();
+    registerPages();
+    KVConfig::instance()->m_liveViewStatus.setBool(true);
+
+    KVDevice device;
+    device.Name = QStringLiteral("192.168.77.12");
+    device.Address = device.Name;
+    device.Port = 7070;
+    device.User = QStringLiteral("admin");
+    device.Password = QStringLiteral("admin123");
+    device.ChannelNum = kChannels;
+    device.login();
+    for (int i = 0; i < 300 && device.status() != KVDevice::LoggedIn; ++i)
+        spin(10);
+    if (device.status() != KVDevice::LoggedIn) {
+        std::printf("error: the recorder did not log in\n");
+        return 1;
+    }
+    // 16 group devices of 16 channels on the one recorder: the 256 channels of the session.
+    KVGroup *group = Model_ServiceLocator::getGroupsModel()->addGroup(QStringLiteral("Bench"));
+    for (int d = 0; d < kWindows * kCells / kChannels; ++d) {
+        auto *node = new KVGroupDevice(&device, quint16(d), group);
+        group->groupDevices().append(node);
+        for (int no = 0; no < kChannels; ++no) {
+            auto *c = new KVGroupChannel(QStringLiteral("CH%1").arg(no + 1), quint16(no), 0,
+                                         quint16(no), node);
+            c->ID = kFirstChannelId + d * kChannels + no;
+            c->m_device = &device;
+            c->setPreviewState(KVGroupChannel::Idle, false);
+            node->groupChannels().append(c);
+        }
+    }
+
+    QList<WindowStatus> session;
+    for (int w = 0; w < kWindows; ++w)
+        session.append(windowWithLivePage(w == 0, w));
+    saveUiStatus(session);
+
+    // Restore: the windows and pages, then the grids' reopening once their timers run out.
+    QElapsedTimer timer;
+    timer.start();
+    auto *window = new Window_Main;
+    window->setAskBeforeClose(false);
+    const double buildMs = timer.nsecsElapsed() / 1e6;
+    const QList<KVVideoScreen *> grids = liveGrids();
+    // The grids' 600 ms wait is cut short: what is measured is the work, not the wait.
+    for (KVVideoScreen *grid : grids) {
+        for (QTimer *t : grid->findChildren<QTimer *>()) {
+            if (t->isActive() && t->isSingleShot() && t->interval() == 600)
+                t->start(0);
+        }
+    }
+    timer.start();
+    while (boundCells(grids) < kWindows * kCells && timer.elapsed() < 10000)
+        QCoreApplication::processEvents();
+    const double reopenMs = timer.nsecsElapsed() / 1e6;
+    const int bound = boundCells(grids);
+    if (grids.size() != kWindows || bound != kWindows * kCells) {
+        std::printf("error: %d live grids, %d cells bound\n", int(grids.size()), bound);
+        return 1;
+    }
+
+    // Save, as the close sequence does, with every cell open.
+    timer.start();
+    window->saveSession();
+    const double saveMs = timer.nsecsElapsed() / 1e6;
+    const QList<WindowStatus> saved = loadUiStatus();
+    int savedCells = 0;
+    for (const WindowStatus &w : saved) {
+        for (const ViewStatus &v : w.views) {
+            for (const MainViewStatus &m : v.mainViews)
+                savedCells += int(m.streams.size());
+        }
+    }
+    if (saved.size() != kWindows || savedCells != kWindows * kCells) {
+        std::printf("error: saved %d windows, %d cells\n", int(saved.size()), savedCells);
+        return 1;
+    }
+    std::printf("save, 4 windows and 4 x 64 cells: %.1f ms\n", saveMs);
+    std::printf("restore to all cells bound after the timer: %.1f ms\n", buildMs + reopenMs);
+    std::printf("restore, windows and pages built: %.1f ms\n", buildMs);
+
+    std::fflush(stdout);
+    // Closing 256 playing cells is the shutdown sequence's business, not this measure's (and
+    // from outside the event loop it can stall on a stream's worker): the process ends here.
+    home.remove();
+    std::_Exit(0);
+}

@@ -1,0 +1,148 @@
+// The grid's thumbnails kept beside the map pictures: made once, re-made when the picture
+// changes, a damaged entry ignored, and gone with its map.
+#include "EmapFiles.h"
+#include "EmapThumbnailCache.h"
+#include "KVEMapsModel.h"
+#include "KVEmap.h"
+#include "KVEmapPreview.h"
+#include "KVEmapShowWidget.h"
+#include "KVPicLable.h"
+#include "KVUser.h"
+#include "ModelTestEnv.h"
+#include "Model_ServiceLocator.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <QtTest>
+
+#include <memory>
+
+class tst_EmapThumbnails : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(ModelTestEnv::freshDatabase());
+        QDir(EmapFiles::folder()).removeRecursively();
+        auto *user = new KVUser;
+        user->ID = 1;
+        user->Type = KVUser::SuperUser;
+        Model_ServiceLocator::setCurrentUser(user);
+        m_model = std::make_unique<KVEMapsModel>();
+    }
+    void cleanup() { m_model.reset(); }
+
+    void madeOnceAndRemadeWhenThePictureChanges();
+    void damagedEntriesAreIgnored_data();
+    void damagedEntriesAreIgnored();
+    void deletingAMapRemovesItsThumbnail();
+
+private:
+    // A picture larger than the thumbnail, one colour, inside the E-Map folder.
+    QString picture(const QString &name, QColor colour)
+    {
+        QDir().mkpath(EmapFiles::folder());
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = EmapFiles::folder() + name;
+        image.save(path, "PNG");
+        return path;
+    }
+    static QColor shown(const KVEmapPreview &grid, int i)
+    {
+        return grid.thumbnails().at(i)->picLable()->pixmap().toImage().pixelColor(100, 100);
+    }
+    static QString entry(const QString &path)
+    {
+        return EmapThumbnailCache::entryFor(path, {200, 200});
+    }
+
+    std::unique_ptr<KVEMapsModel> m_model;
+};
+
+void tst_EmapThumbnails::madeOnceAndRemadeWhenThePictureChanges()
+{
+    const QString path = picture(QStringLiteral("floor.png"), Qt::red);
+    QVERIFY(m_model->addEmap(new KVEmap(QStringLiteral("Floor"), path)));
+    {
+        KVEmapPreview grid(nullptr, m_model.get());
+        QCOMPARE(shown(grid, 0), QColor(Qt::red));
+    }
+    QVERIFY(QFileInfo::exists(entry(path)));
+    const QDateTime made = QFileInfo(entry(path)).lastModified();
+
+    // Shown again: the entry is read, not written.
+    {
+        KVEmapPreview grid(nullptr, m_model.get());
+        QCOMPARE(shown(grid, 0), QColor(Qt::red));
+    }
+    QCOMPARE(QFileInfo(entry(path)).lastModified(), made);
+
+    // The picture replaced under the same name: the next showing makes a new thumbnail.
+    QImage blue(800, 600, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QVERIFY(blue.save(path, "PNG"));
+    KVEmapPreview grid(nullptr, m_model.get());
+    QCOMPARE(shown(grid, 0), QColor(Qt::blue));
+}
+
+void tst_EmapThumbnails::damagedEntriesAreIgnored_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("junk") << QByteArray("not a thumbnail at all");
+    QTest::newRow("header only") << QByteArray("VXTHUMB1\x00\x00\x00\x04", 12);
+    QTest::newRow("huge key length") << QByteArray("VXTHUMB1\x7f\xff\xff\xff", 12);
+}
+
+void tst_EmapThumbnails::damagedEntriesAreIgnored()
+{
+    QFETCH(QByteArray, content);
+    const QString path = picture(QStringLiteral("plan.png"), Qt::green);
+    QVERIFY(m_model->addEmap(new KVEmap(QStringLiteral("Plan"), path)));
+    { KVEmapPreview warm(nullptr, m_model.get()); }
+    // A truncated copy of a good entry, and hand-made junk.
+    QFile file(entry(path));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QByteArray good = file.readAll();
+    file.resize(0);
+    file.write(content.isEmpty() ? good.left(good.size() / 2) : content);
+    file.close();
+
+    KVEmapPreview grid(nullptr, m_model.get());
+    QCOMPARE(shown(grid, 0), QColor(Qt::green));
+    // The entry is written again, whole.
+    QCOMPARE(QFileInfo(entry(path)).size(), qint64(good.size()));
+}
+
+void tst_EmapThumbnails::deletingAMapRemovesItsThumbnail()
+{
+    const QString kept = picture(QStringLiteral("kept.png"), Qt::red);
+    const QString gone = picture(QStringLiteral("gone.png"), Qt::blue);
+    QVERIFY(m_model->addEmap(new KVEmap(QStringLiteral("Kept"), kept)));
+    QVERIFY(m_model->addEmap(new KVEmap(QStringLiteral("Gone"), gone)));
+    KVEmapPreview grid(nullptr, m_model.get());
+    QVERIFY(QFileInfo::exists(entry(gone)));
+    QTest::mouseClick(grid.thumbnails().at(1), Qt::LeftButton, {}, QPoint(100, 228));
+    QCOMPARE(grid.selected(), grid.thumbnails().at(1));
+    grid.deleteSelectedEmap();
+    QCOMPARE(grid.thumbnails().size(), 1);
+    QVERIFY(!QFileInfo::exists(gone));
+    QVERIFY(!QFileInfo::exists(entry(gone)));
+    QVERIFY(QFileInfo::exists(entry(kept)));
+}
+
+int main(int argc, char **argv)
+{
+    ModelTestEnv::prepareHome(QStringLiteral("emapthumbnails"));
+    QApplication app(argc, argv);
+    tst_EmapThumbnails test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_emapthumbnails.moc"
