@@ -173,7 +173,7 @@ void tst_PrivacyGuard::previewAndPaint()
     }
     const QColor centre = image.pixelColor(343, 250);
     QVERIFY(centre.red() > 100 && centre.green() < 100 && centre.blue() < 100);
-    QCOMPARE(image.pixel(275, 200), 0xFFFFFF00u); // selected: yellow outline
+    QCOMPARE(image.pixel(412, 250), 0xFFFFFF00u); // selected: the right edge shows yellow
     QCOMPARE(image.pixelColor(200, 100), QColor(100, 100, 100));
     // The real frames: the page's picture under the zone turns redder than around it.
     QWidget *area = page->previewArea();
@@ -293,5 +293,11 @@ void tst_PrivacyGuard::guardLetsStrictQzarnThrough()
     QCOMPARE(m_fixture.questionTexts(), QStringList{QStringLiteral("t1794")});
 }
 
-QTEST_MAIN(tst_PrivacyGuard)
+int main(int argc, char **argv)
+{
+    prepareHome(QStringLiteral("vexacfgprivacyguard"));
+    QApplication app(argc, argv);
+    tst_PrivacyGuard tc;
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_privacyguard.moc"

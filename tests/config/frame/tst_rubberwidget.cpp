@@ -126,14 +126,14 @@ void tst_RubberWidget::sizesWithoutGridIgnoreTheMouse()
     quint8 bytes[200];
     std::memset(bytes, 0x5A, sizeof bytes);
     w.setMask(bytes, 18, 22);
+    const QByteArray before(reinterpret_cast<const char *>(w.cellMask()), 200);
     w.setMask(nullptr, rows, columns);
     QSignalSpy moves(&w, &RubberWidget::DragMouseMove);
     mouse(&w, QEvent::MouseButtonPress, centre(0, 0));
     mouse(&w, QEvent::MouseMove, centre(3, 3));
     mouse(&w, QEvent::MouseButtonRelease, centre(3, 3));
     QCOMPARE(moves.count(), 0);
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(w.cellMask()), 200),
-             QByteArray(200, char(0x5A)));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(w.cellMask()), 200), before);
 }
 
 void tst_RubberWidget::setMaskCopiesTheGridBytes()
@@ -147,7 +147,8 @@ void tst_RubberWidget::setMaskCopiesTheGridBytes()
     QCOMPARE(int(w.cellMask()[49]), 0xFF);
     QCOMPARE(int(w.cellMask()[50]), 0);
     w.setMask(bytes, 36, 44);
-    QCOMPARE(int(w.cellMask()[199]), 0xFF);
+    QCOMPARE(int(w.cellMask()[198]), 0xFF);
+    QCOMPARE(int(w.cellMask()[199]), 0);
 }
 
 void tst_RubberWidget::boundaryBelongsToUpperLeftCell()

@@ -3,6 +3,7 @@
 #include "ComboBox.h"
 #include "ConfigPageFixture.h"
 #include "CopyWidget.h"
+#include "GroupBox.h"
 #include "KvComboBox.h"
 #include "MotionPage.h"
 #include "PushButton.h"
@@ -372,5 +373,11 @@ void tst_MotionAlarmPages::alarmNotForCameras()
     QCOMPARE(page->option1478()->currentIndex(), 3);
 }
 
-QTEST_MAIN(tst_MotionAlarmPages)
+int main(int argc, char **argv)
+{
+    prepareHome(QStringLiteral("vexacfgmotionalarm"));
+    QApplication app(argc, argv);
+    tst_MotionAlarmPages tc;
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_motionalarmpages.moc"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ByteRecord.h"
+#include "CopyWidget.h"
 #include "PageInterfaces.h"
 #include "PagePreview.h"
 #include "ParamDlg.h"
@@ -11,7 +12,6 @@
 #include <QVector>
 
 class CheckBox;
-class CopyWidget;
 class KvComboBox;
 class QPainter;
 class QPushButton;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "CopyWidget.h"
 #include "ParamDlg.h"
 
 #include <QPointer>
 
 class CheckBox;
 class ComboBox;
-class CopyWidget;
 class KvComboBox;
 class QGridLayout;
 class QGroupBox;

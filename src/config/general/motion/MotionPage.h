@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CopyWidget.h"
 #include "PageInterfaces.h"
 #include "PagePreview.h"
 #include "ParamDlg.h"
@@ -9,7 +10,6 @@
 
 class CheckBox;
 class ComboBox;
-class CopyWidget;
 class GroupBox;
 class KvComboBox;
 class PushButton;
