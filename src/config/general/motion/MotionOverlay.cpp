@@ -2,7 +2,6 @@
 
 #include <QFont>
 #include <QPainter>
-#include <QRegion>
 #include <QVarLengthArray>
 
 namespace MotionOverlay {
@@ -35,7 +34,7 @@ void paintGrid(QPainter &painter, int width, int height, int left, int top, int 
         const int y = int(float(j) * ch);
         painter.drawLine(left, y, width, y);
     }
-    // Truncated cells never overlap, so one region of them fills each pixel once.
+    // Truncated cells never overlap: each pixel of the chosen cells is blended once.
     QVarLengthArray<QRect, 256> cells;
     const int w = int(cw);
     const int h = int(ch);
@@ -47,10 +46,9 @@ void paintGrid(QPainter &painter, int width, int height, int left, int top, int 
         }
     }
     if (!cells.isEmpty() && w > 0 && h > 0) {
-        QRegion region;
-        region.setRects(cells.constData(), int(cells.size()));
-        painter.setClipRegion(region);
-        painter.fillRect(region.boundingRect(), QColor::fromRgba(CellColour));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(CellColour));
+        painter.drawRects(cells.constData(), int(cells.size()));
     }
     painter.restore();
 }
