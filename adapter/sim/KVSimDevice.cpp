@@ -611,15 +611,13 @@ void KVSimDevice::setChannelCount(int count)
         if (!ip)
             s.ability |= 0x4 | 0x400 | 0x800;
         if (kind == 3) {
-            // The cameras differ: privacy zones, motion detection, its picture and PTZ.
+            // The cameras differ: privacy zones, motion detection and its picture.
             if (ch % 4 != 3)
                 s.ability |= 0x40;
             if (ch % 4 != 2)
                 s.ability |= 0x80;
             if (ch % 4 != 1)
                 s.ability |= 0x100;
-            if (ch % 2 == 0)
-                s.ability |= 0x400;
         }
     }
     pea = QVector<KVPeaAnalysisMessage>(count, KVPeaAnalysisMessage());
