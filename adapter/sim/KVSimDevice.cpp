@@ -83,6 +83,7 @@ KVSimDevice KVSimDevice::build(Model model, const QString& name, const QString& 
         i.modelByte = 2;
         low = 0x20300;
         i.flags231 = 0x40;             // FTP firmware upgrade
+        i.motionGridMode = 1;          // 44-column motion grid
         break;
     case Nvr32:
         channels = 32;
@@ -96,6 +97,7 @@ KVSimDevice KVSimDevice::build(Model model, const QString& name, const QString& 
         i.hybridFlags = 0x01;
         i.flags240 = 0x02;             // alarm status by 614
         i.flags247 = 0x02 | 0x04;      // zero channel, per-channel alarm form
+        i.motionGridMode = 2;          // motion grid or areas per channel
         d.disks = 4;
         break;
     case Hybrid:
@@ -445,6 +447,37 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
             putU32(img.items[k], 16, quint32(k + 1));
         }
         break;
+    case 509:
+        // Four empty zone slots per channel; the first channel masks the picture's centre.
+        for (int k = 0; k < img.items.size(); ++k) {
+            for (int slot = 0; slot < 4; ++slot)
+                putU32(img.items[k], 12 + 24 * slot, 24);
+        }
+        if (!img.items.isEmpty()) {
+            img.items[0][8] = 1;
+            putU32(img.items[0], 16, 1);
+            putU32(img.items[0], 20, 264);
+            putU32(img.items[0], 24, 216);
+            putU32(img.items[0], 28, 176);
+            putU32(img.items[0], 32, 144);
+        }
+        break;
+    case 516:
+        fillMotion(img);
+        break;
+    case 518:
+        // Sensors: normally open, recording their own channel and triggering the output.
+        for (int k = 0; k < img.items.size(); ++k) {
+            QByteArray& item = img.items[k];
+            item[9] = 1;
+            item[20] = 1;
+            item[36] = 1;
+            if (k < 32)
+                putU32(item, 12, 1u << k);
+            else
+                putU32(item, 40, 1u << (k - 32));
+        }
+        break;
     case 547:
         // The address in bytes 8-11 (its first byte also ends the list when 0), enabled at 12.
         for (int k = 0; k < img.items.size(); ++k) {
@@ -461,6 +494,57 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
         break;
     }
     return img;
+}
+
+void KVSimDevice::fillMotion(KVSimParamImage& img) const
+{
+    // Detection on over the whole picture, recording the channel itself. Grid mode 2 recorders
+    // give even channels an 18 x 22 grid and odd ones one rectangle area in the centre.
+    const bool camera = model == IpCamera || model == OtherCamera;
+    int rows = info.videoStandard ? 10 : 12;
+    int columns = 15;
+    if (info.motionGridMode == 1) {
+        columns = 44;
+        rows = info.videoStandard ? 30 : 36;
+    } else if (info.motionGridMode == 0 && (camera || model == Nvr32)) {
+        columns = 16;
+        rows = 15;
+    } else if (info.motionGridMode >= 2 && camera) {
+        columns = 20;
+        rows = 15;
+    }
+    const bool perChannel = info.motionGridMode == 2 && !camera
+                            && (model == Nvr32 || model == Hybrid);
+    for (int ch = 0; ch < img.items.size(); ++ch) {
+        QByteArray& r = img.items[ch];
+        r[8] = 3;
+        r[9] = 1;
+        r[17] = 1;
+        if (ch < 32)
+            putU32(r, 12, 1u << ch);
+        else
+            putU32(r, 312, 1u << (ch - 32));
+        int chRows = rows;
+        int chColumns = columns;
+        if (perChannel) {
+            chRows = ch % 2 ? 200 : 18;
+            chColumns = ch % 2 ? 200 : 22;
+        }
+        r[52] = char(chRows);
+        r[53] = char(chColumns);
+        if (chRows == 200) {
+            r[72] = 1;
+            const qint16 area[4] = {176, 144, 352, 288};
+            std::memcpy(r.data() + 76, area, sizeof area);
+            for (int k = 0; k < 4; ++k)
+                r[108 + k] = 5;
+            continue;
+        }
+        const int at = info.motionGridMode == 0 ? 20 : 72;
+        const int bytes = info.motionGridMode == 0 ? 32 : 200;
+        for (int n = 0; n < chRows * chColumns && n / 8 < bytes; ++n)
+            r[at + n / 8] = char(quint8(r[at + n / 8]) | (1u << (n % 8)));
+    }
 }
 
 void KVSimDevice::writeNetwork(QByteArray& record) const
@@ -528,6 +612,15 @@ void KVSimDevice::setChannelCount(int count)
         s.ability = 0x1 | 0x2 | 0x8 | 0x10;
         if (!ip)
             s.ability |= 0x4 | 0x400 | 0x800;
+        if (kind == 3) {
+            // The cameras differ: privacy zones, motion detection and its picture.
+            if (ch % 4 != 3)
+                s.ability |= 0x40;
+            if (ch % 4 != 2)
+                s.ability |= 0x80;
+            if (ch % 4 != 1)
+                s.ability |= 0x100;
+        }
     }
     pea = QVector<KVPeaAnalysisMessage>(count, KVPeaAnalysisMessage());
     osc = QVector<KVOscAnalysisMessage>(count, KVOscAnalysisMessage());

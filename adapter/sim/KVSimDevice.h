@@ -62,6 +62,8 @@ public:
     KVChannelStateMessage stateMessage(int channel, quint32 state) const;
     // Address, mask, gateway and ports in a 272-byte network record (parameter 511).
     void writeNetwork(QByteArray& record) const;
+    // Motion records (parameter 516) of the device's grid mode.
+    void fillMotion(KVSimParamImage& img) const;
     LanSearchResult lanRecord() const;
     // The web port the device reports in parameter 511: the client sends its web request
     // there after login, so only a device on a loopback address may name one.

@@ -8,6 +8,7 @@
 #include "NetworkPage.h"
 #include "NvrConfigPages.h"
 #include "PageCatalogue.h"
+#include "PrivacyZonePage.h"
 #include "RecParaPage.h"
 #include "RemoteConfigPages.h"
 #include "RemoteDeviceInfo.h"
@@ -48,6 +49,7 @@ void registerPages(RemoteConfigPages *pages)
         return recorderClass(context) ? new LivePage(context.frame) : nullptr;
     });
     pages->registerPage<RecParaPage>();
+    pages->registerPage<PrivacyZonePage>();
     pages->registerPage(SchedulePage::CatalogueIndex,
                         [](const PageContext &context) -> ParamDlg * {
                             return recorderSchedule(context) ? new SchedulePage(context.frame)

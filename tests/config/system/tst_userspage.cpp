@@ -179,11 +179,12 @@ void tst_UsersPage::passwordForms()
 
         page->passwordEdit()->clear();
         page->confirmEdit()->clear();
-        QTest::keyClicks(page->passwordEdit(), QStringLiteral("abc"));
-        QTest::keyClicks(page->confirmEdit(), QStringLiteral("abc"));
+        // Six characters: the frame's save guard refuses shorter ones.
+        QTest::keyClicks(page->passwordEdit(), QStringLiteral("abcdef"));
+        QTest::keyClicks(page->confirmEdit(), QStringLiteral("abcdef"));
         m_fixture.frame()->paramSetSlot();
         r = recordOf(KVSimFleet::instance()->lastSet(kLong, 505), 1);
-        QByteArray expected("abc");
+        QByteArray expected("abcdef");
         expected.resize(32, '\0');
         QCOMPARE(r.mid(80, 32), expected);
         QCOMPARE(r.mid(112, 32), expected);

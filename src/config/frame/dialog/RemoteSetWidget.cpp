@@ -10,18 +10,23 @@
 #include "Model_MsgHelper.h"
 #include "Model_ServiceLocator.h"
 #include "PageCatalogue.h"
+#include "PageQuestion.h"
 #include "ParamDlg.h"
 #include "QKVAdapter.h"
 #include "RemoteConfigPages.h"
+#include "UsersSaveGuard.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
@@ -489,6 +494,72 @@ void RemoteSetWidget::activatePage(int index)
     switchPreviews(index);
 }
 
+bool RemoteSetWidget::usersSaveGuard(int index, UsersPageHooks *users)
+{
+    if (!users)
+        return false;
+    if (index != PageCatalogue::UsersIndex) {
+        setStatus(QString());
+        return false;
+    }
+    ParamDlg *usersPage = m_pPages[index];
+    if (usersPage && m_pStack->currentWidget() != usersPage && pageModified(index)) {
+        for (int k = 0; k < PageCount; ++k) {
+            if (QPushButton *button = m_pButtons[k]) {
+                const QSignalBlocker blocker(button);
+                button->setChecked(k == index);
+            }
+        }
+        m_pBtnSave->setEnabled(pageModified(index));
+        m_pStack->setCurrentWidget(usersPage);
+    }
+    KVConfig *config = m_pConfig ? m_pConfig : KVConfig::instance();
+    UsersSaveGuard::Inputs in;
+    in.deviceType = m_deviceType;
+    in.modelByte = m_record.facts().modelByte;
+    in.stellwick = config->isStellwick();
+    in.havisk = config->isHavisk();
+    in.qzarn = config->isQzarn();
+    in.generic = config->isGeneric();
+    in.mainAccount = users->mainAccountName();
+    in.recordUser = m_record.userName;
+    in.recordPassword = m_record.password;
+    in.userNameField = users->userNameField()->text();
+    in.passwordSwitch = users->passwordSwitch()->currentIndex();
+    in.filledSwitch = users->filledPasswordSwitch();
+    in.firstRecordPasswordByte = users->firstRecordPasswordByte();
+    in.newPassword = users->newPasswordField()->text();
+    in.confirmation = users->confirmationField()->text();
+    in.oldPassword = users->oldPasswordField()->text();
+    const UsersSaveGuard::Outcome outcome = UsersSaveGuard::decide(in);
+    if (!outcome.cancel) {
+        if (outcome.clearOnProceed) {
+            users->newPasswordField()->clear();
+            users->confirmationField()->clear();
+            users->newPasswordField()->setFocus();
+        }
+        setStatus(QString());
+        return false;
+    }
+    if (PageQuestion::ask(1631, getText(outcome.message), this) == 0) {
+        QLineEdit *field = outcome.focus == UsersSaveGuard::Field::OldPassword
+            ? users->oldPasswordField()
+            : outcome.focus == UsersSaveGuard::Field::Confirmation ? users->confirmationField()
+                                                                   : users->newPasswordField();
+        field->setFocus();
+        setStatus(getText(794));
+    } else {
+        if (outcome.clearPasswords) {
+            users->confirmationField()->clear();
+            users->newPasswordField()->clear();
+        }
+        if (outcome.switchOff)
+            users->passwordSwitch()->setCurrentIndex(0);
+        setStatus(QString());
+    }
+    return true;
+}
+
 PreviewPage *RemoteSetWidget::previewPage(int index) const
 {
     return dynamic_cast<PreviewPage *>(page(index));
@@ -607,7 +678,7 @@ void RemoteSetWidget::paramSetSlot()
         return;
     const bool users = index == PageCatalogue::UsersIndex;
     UsersPageHooks *hooks = users ? usersPage() : nullptr;
-    if (hooks && hooks->saveGuard()) {
+    if (hooks && usersSaveGuard(index, hooks)) {
         enableSaving(true);
         return;
     }
@@ -663,7 +734,7 @@ void RemoteSetWidget::allParamSetSlot()
     }
     if (pageModified(PageCatalogue::UsersIndex)) {
         if (UsersPageHooks *hooks = usersPage()) {
-            if (hooks->saveGuard()) {
+            if (usersSaveGuard(PageCatalogue::UsersIndex, hooks)) {
                 enableSaving(true);
                 return;
             }

@@ -71,6 +71,9 @@ public:
     // The catalogue index of the page on screen, or -1.
     int shownIndex() const;
     bool needsFirstQuery(int index) const;
+    // The password checks before the Users page (index 23) is saved, with their question:
+    // true cancels the save. Brings the Users page to the front when it holds edits.
+    bool usersSaveGuard(int index, UsersPageHooks *users);
 
 public slots:
     void brush();

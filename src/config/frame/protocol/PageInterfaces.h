@@ -5,6 +5,8 @@
 
 class KVSdkEvent;
 class QAbstractButton;
+class QComboBox;
+class QLineEdit;
 class QWidget;
 
 // Optional sides of a configuration page that the frame reaches without knowing the page's
@@ -77,13 +79,22 @@ int remoteTestId(RemoteTestKind kind);
 // The kinds whose running tests the frame stops when the dialog closes, in that order.
 QList<RemoteTestKind> stoppedAtClose();
 
-// The device's Users page as the frame's Save and Save all use it.
+// The device's Users page as the frame's Save and Save all use it. The frame's save guard
+// reads and resets the password fields through it.
 class UsersPageHooks
 {
 public:
     virtual ~UsersPageHooks() = default;
-    // The password checks run before the Users page is saved: true cancels the save.
-    virtual bool saveGuard() = 0;
+    virtual QLineEdit *userNameField() const = 0;
+    // Two entries: 1 = password in use, 0 = none.
+    virtual QComboBox *passwordSwitch() const = 0;
+    virtual QLineEdit *newPasswordField() const = 0;
+    virtual QLineEdit *confirmationField() const = 0;
+    virtual QLineEdit *oldPasswordField() const = 0;
+    // The password switch of the shown account as the page was filled.
+    virtual int filledPasswordSwitch() const = 0;
+    // The password byte of the first account record.
+    virtual int firstRecordPasswordByte() const = 0;
     // Asks for and checks the current password; false cancels the save.
     virtual bool verifyCurrentPassword() = 0;
     // Runs after every query of the Users page.

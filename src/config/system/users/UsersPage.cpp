@@ -626,10 +626,41 @@ int UsersPage::setParam()
     return QKVAdapterSetParam(m_loginHandle, &request);
 }
 
-bool UsersPage::saveGuard()
+QLineEdit *UsersPage::userNameField() const
 {
-    // The frame's own pre-save check refuses; this page has nothing to add to it.
-    return false;
+    return m_pUserName;
+}
+
+QComboBox *UsersPage::passwordSwitch() const
+{
+    return m_pPasswordUse;
+}
+
+QLineEdit *UsersPage::newPasswordField() const
+{
+    return m_pPassword;
+}
+
+QLineEdit *UsersPage::confirmationField() const
+{
+    return m_pConfirm;
+}
+
+QLineEdit *UsersPage::oldPasswordField() const
+{
+    return m_pCurrentPassword;
+}
+
+int UsersPage::filledPasswordSwitch() const
+{
+    if (m_shown >= 0 && m_shown < m_records.size())
+        return m_records.at(m_shown).u8(PasswordUse);
+    return m_firstPasswordUse;
+}
+
+int UsersPage::firstRecordPasswordByte() const
+{
+    return m_firstPasswordUse;
 }
 
 bool UsersPage::verifyCurrentPassword()

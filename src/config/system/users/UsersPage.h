@@ -38,7 +38,13 @@ public:
     void initControls() override;
 
     // ---- the frame's Users-page interface
-    bool saveGuard() override;
+    QLineEdit *userNameField() const override;
+    QComboBox *passwordSwitch() const override;
+    QLineEdit *newPasswordField() const override;
+    QLineEdit *confirmationField() const override;
+    QLineEdit *oldPasswordField() const override;
+    int filledPasswordSwitch() const override;
+    int firstRecordPasswordByte() const override;
     bool verifyCurrentPassword() override;
     void connectUserListSelection() override;
     QString mainAccountName() const override;

@@ -1,0 +1,1158 @@
+#include "MotionPage.h"
+
+#include "CheckBox.h"
+#include "ComboBox.h"
+#include "CopyWidget.h"
+#include "GroupBox.h"
+#include "KVConfig.h"
+#include "LanguageTable.h"
+#include "Model_MsgHelper.h"
+#include "Model_ServiceLocator.h"
+#include "MotionOverlay.h"
+#include "PageChannels.h"
+#include "PageProtocol.h"
+#include "PushButton.h"
+#include "QKVAdapter.h"
+#include "RecScheduleBox.h"
+#include "RemoteConfigPages.h"
+#include "RubberWidget.h"
+#include "VexaLog.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <QtEndian>
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+std::atomic<bool> s_motionPreviewRunning{false};
+
+// Record offsets.
+constexpr int kSensitivity = 8, kEnable = 9, kOption1476 = 10, kOption1477 = 11;
+constexpr int kChannels = 12, kRecordChoice = 16, kRecordEnable = 17, kOption1475 = 18;
+constexpr int kOption1472 = 19, kMask0 = 20, kRows = 52, kColumns = 53, kOutputChoice = 54;
+constexpr int kOutputOption = 55, kOutputs = 56, kMask = 72, kAreaSensitivity = 108;
+constexpr int kPush = 273, kChannelsHigh = 312;
+
+void fill(QComboBox *combo, const QList<int> &ids)
+{
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    for (int id : ids)
+        combo->addItem(getText(id));
+    combo->setCurrentIndex(0);
+}
+
+void selectIn(QComboBox *combo, int index)
+{
+    const QSignalBlocker blocker(combo);
+    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+}
+
+quint8 indexOf(const QComboBox *combo)
+{
+    return quint8(qMax(0, combo->currentIndex()));
+}
+
+quint32 word(const quint8 *r, int offset)
+{
+    quint32 v;
+    std::memcpy(&v, r + offset, 4);
+    return qFromLittleEndian(v);
+}
+
+void setWord(quint8 *r, int offset, quint32 value)
+{
+    const quint32 v = qToLittleEndian(value);
+    std::memcpy(r + offset, &v, 4);
+}
+
+QLabel *fixedLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFixedSize(115, 23);
+    return label;
+}
+
+void hideAll(std::initializer_list<QWidget *> widgets)
+{
+    for (QWidget *w : widgets)
+        w->hide();
+}
+
+ComboBox *fixedCombo(QWidget *parent, int width = 135)
+{
+    auto *combo = new ComboBox(parent);
+    combo->setObjectName(QStringLiteral("specialCombox"));
+    combo->setFixedSize(width, 23);
+    return combo;
+}
+
+} // namespace
+
+MotionPage::MotionPage(QWidget *parent)
+    : ParamDlg(parent)
+    , m_block(MaxChannels * RecordSize, '\0')
+    , m_preview(this)
+{
+    s_motionPreviewRunning = false;
+    setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
+    m_pInfo->setText(getText(347));
+
+    m_pChannel = fixedCombo(this);
+    m_pCopy = new QPushButton(getText(1490), this);
+    m_pCopy->setFixedSize(180, 23);
+    auto *channelRow = new QHBoxLayout;
+    channelRow->addWidget(fixedLabel(getText(1489), this));
+    channelRow->addWidget(m_pChannel);
+    channelRow->addSpacing(50);
+    channelRow->addWidget(m_pCopy);
+    channelRow->addStretch();
+
+    m_pMotionGroup = new GroupBox(this);
+    m_pMotionGroup->setTitle(getText(1494));
+    m_pMotionGroup->setCheckable(true);
+    m_pLeft = new QVBoxLayout;
+
+    m_pSensitivityRow = new QWidget(m_pMotionGroup);
+    auto *sensitivityLayout = new QHBoxLayout(m_pSensitivityRow);
+    sensitivityLayout->setContentsMargins(0, 0, 0, 0);
+    m_pSensitivityLabel = fixedLabel(getText(348), m_pSensitivityRow);
+    m_pSensitivity = fixedCombo(m_pSensitivityRow);
+    sensitivityLayout->addWidget(m_pSensitivityLabel);
+    sensitivityLayout->addWidget(m_pSensitivity);
+    sensitivityLayout->addStretch();
+    m_pAreaRows = new QWidget(m_pMotionGroup);
+    auto *areaLayout = new QGridLayout(m_pAreaRows);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < 4; ++i) {
+        areaLayout->addWidget(fixedLabel(getText(348) + QString::number(i + 1), m_pAreaRows),
+                              i, 0);
+        m_pArea[i] = fixedCombo(m_pAreaRows);
+        areaLayout->addWidget(m_pArea[i], i, 1);
+    }
+    m_pAreaRows->hide();
+    m_pLeft->addWidget(m_pSensitivityRow);
+
+    m_pRecordGroup = new GroupBox(m_pMotionGroup);
+    m_pRecordGroup->setTitle(getText(1469));
+    m_pRecordGroup->setCheckable(true);
+    auto *recordLayout = new QVBoxLayout(m_pRecordGroup);
+    auto *recordRow = new QHBoxLayout;
+    m_pRecordLabel = fixedLabel(getText(1470), m_pRecordGroup);
+    m_pRecordList = fixedCombo(m_pRecordGroup, 128);
+    recordRow->addWidget(m_pRecordLabel);
+    recordRow->addWidget(m_pRecordList);
+    recordRow->addStretch();
+    recordLayout->addLayout(recordRow);
+    m_pAll = new CheckBox(m_pRecordGroup);
+    m_pAll->setText(getText(1471));
+    recordLayout->addWidget(m_pAll);
+    m_pChannelGroup = new QGroupBox(m_pRecordGroup);
+    m_pChannelGroup->setFixedHeight(120);
+    auto *boxes = new QGridLayout(m_pChannelGroup);
+    boxes->setContentsMargins(4, 4, 4, 4);
+    boxes->setSpacing(2);
+    for (int i = 0; i < MaxChannels; ++i) {
+        m_pChannelBoxes[i] = new CheckBox(m_pChannelGroup);
+        m_pChannelBoxes[i]->setText(QString::number(i + 1));
+        boxes->addWidget(m_pChannelBoxes[i], i / 8, i % 8);
+    }
+    recordLayout->addWidget(m_pChannelGroup);
+    m_pLeft->addWidget(m_pRecordGroup);
+
+    m_pTrigger = new QGridLayout;
+    m_pRow0Label = fixedLabel(getText(1472), m_pMotionGroup);
+    m_pRow0 = fixedCombo(m_pMotionGroup);
+    m_pRow0Box = new CheckBox(m_pMotionGroup);
+    m_pRow0Box->setText(getText(1472));
+    m_pRow0Box->hide();
+    m_pRow1Label = fixedLabel(getText(1473), m_pMotionGroup);
+    m_pRow1 = fixedCombo(m_pMotionGroup);
+    m_pStrip = new RecScheduleBox(m_pMotionGroup, 1, false);
+    m_pStrip->setFirstNumber(1);
+    m_pStrip->setButtonSize(30, 20);
+    m_pStrip->hideCheckAll();
+    m_pStrip->setButtonsStyleSheet(
+        QStringLiteral(":checked {background-color: rgb(0, 147, 220);}"));
+    m_pStrip->hide();
+    m_pRow2Label = fixedLabel(getText(1474), m_pMotionGroup);
+    m_pRow2 = fixedCombo(m_pMotionGroup);
+    m_pBox1475 = new CheckBox(m_pMotionGroup);
+    m_pBox1475->setText(getText(1475));
+    m_pBox1476 = new CheckBox(m_pMotionGroup);
+    m_pBox1476->setText(getText(1476));
+    m_pRow4Label = fixedLabel(getText(1477), m_pMotionGroup);
+    m_pRow4 = fixedCombo(m_pMotionGroup);
+    m_pPush = new CheckBox(m_pMotionGroup);
+    m_pPush->setText(QStringLiteral("Push"));
+    m_pPush->hide();
+    m_pLeft->addLayout(m_pTrigger);
+    m_pLeft->addStretch();
+
+    m_pVideoColumn = new QWidget(m_pMotionGroup);
+    auto *videoLayout = new QVBoxLayout(m_pVideoColumn);
+    videoLayout->setContentsMargins(0, 0, 0, 0);
+    m_pVideo = new RubberWidget(m_pVideoColumn, 12, 15);
+    m_pVideo->setFixedSize(VideoWidth, VideoHeight);
+    m_pVideo->setAutoFillBackground(true);
+    QPalette palette = m_pVideo->palette();
+    palette.setColor(QPalette::Window, QColor(100, 100, 100));
+    m_pVideo->setPalette(palette);
+    videoLayout->addWidget(m_pVideo);
+    auto *buttons = new QHBoxLayout;
+    m_pSelectAll = new PushButton(m_pVideoColumn);
+    m_pSelectAll->setText(getText(349));
+    m_pSelectAll->setFixedSize(150, 23);
+    m_pClear = new PushButton(m_pVideoColumn);
+    m_pClear->setText(getText(350));
+    m_pClear->setFixedSize(150, 23);
+    buttons->addWidget(m_pSelectAll);
+    buttons->addWidget(m_pClear);
+    buttons->addStretch();
+    videoLayout->addLayout(buttons);
+    videoLayout->addStretch();
+    m_preview.setPanel(m_pVideo);
+
+    m_pMotionRow = new QHBoxLayout(m_pMotionGroup);
+    m_pMotionRow->addLayout(m_pLeft);
+    m_pMotionRow->addWidget(m_pVideoColumn);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(m_pInfo);
+    layout->addLayout(channelRow);
+    layout->addWidget(m_pMotionGroup);
+    layout->addStretch();
+
+    connect(this, &MotionPage::previewRequest, this, &MotionPage::doPreview);
+    connect(m_pVideo, &RubberWidget::DragMouseMove, this, &MotionPage::DragMouseMoveProcess);
+    m_pVideo->installEventFilter(this);
+}
+
+MotionPage::~MotionPage()
+{
+    stopPreview();
+    delete m_pCopyWindow.data();
+}
+
+bool MotionPage::motionPreviewRunning()
+{
+    return s_motionPreviewRunning;
+}
+
+int MotionPage::cappedCount() const
+{
+    return qBound(0, m_channelCount, int(MaxChannels));
+}
+
+bool MotionPage::editionLists() const
+{
+    const KVConfig *config = KVConfig::instance();
+    return m_type == 0 && (config->isHavisk() || config->isJorn());
+}
+
+bool MotionPage::shiftRule() const
+{
+    const KVConfig *config = KVConfig::instance();
+    return config->isJorn() || (config->isHavisk() && m_type != 3);
+}
+
+int MotionPage::storedOption(int index, bool shift)
+{
+    return shift && index > 0 ? index + 3 : index;
+}
+
+int MotionPage::shownOption(int value, bool shift)
+{
+    return shift && value > 0 ? value - 3 : value;
+}
+
+bool MotionPage::rectangleMode() const
+{
+    return (m_rows == 200 && m_columns == 200) || (m_rows == 201 && m_columns == 201);
+}
+
+int MotionPage::channelOfEntry(int entry) const
+{
+    if (entry < 0 || entry >= m_pChannel->count())
+        return -1;
+    const QVariant data = m_pChannel->itemData(entry);
+    return data.isValid() ? data.toInt() : entry;
+}
+
+quint8 *MotionPage::record(int channel)
+{
+    if (channel < 0 || channel >= MaxChannels)
+        return nullptr;
+    return reinterpret_cast<quint8 *>(m_block.data()) + channel * RecordSize;
+}
+
+quint8 *MotionPage::shownRecord()
+{
+    return record(channelOfEntry(m_current));
+}
+
+bool MotionPage::nvrWithoutChannels() const
+{
+    return m_type == 3 && m_channelMask == 0;
+}
+
+void MotionPage::initControls()
+{
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    m_type = m_deviceType == 6 ? 0 : m_deviceType;
+    const quint8 standard = m_pDeviceInfo ? m_pDeviceInfo->byte(167) : 0;
+    m_outputs = m_pDeviceInfo ? m_pDeviceInfo->byte(169) : 0;
+    m_hybrid = m_pDeviceInfo ? (m_pDeviceInfo->byte(244) & 0x0F) : 0;
+    m_analog = m_pDeviceInfo ? m_pDeviceInfo->byte(245) : 0;
+    const bool ipc = m_type == 4;
+    const bool ipcAbility = sdCardAbility() > 0;
+    {
+        const QSignalBlocker motion(m_pMotionGroup);
+        const QSignalBlocker record(m_pRecordGroup);
+        m_pMotionGroup->setChecked(false);
+        m_pRecordGroup->setChecked(false);
+    }
+    setAllEnable(false);
+    setRecordEnable(false);
+
+    m_gridMode = isMakerCamera() ? 1 : (m_pDeviceInfo ? m_pDeviceInfo->byte(221) : 0);
+    m_rows = 12;
+    m_columns = 15;
+    if (m_gridMode == 1) {
+        m_columns = 44;
+        m_rows = standard ? 30 : 36;
+    } else if (m_gridMode == 0) {
+        if (m_type == 3 || ipc) {
+            m_columns = 16;
+            m_rows = 15;
+        } else {
+            m_rows = standard ? 10 : 12;
+        }
+    } else if (ipc) {
+        m_columns = 20;
+        m_rows = 15;
+    }
+
+    const int count = cappedCount();
+    {
+        const QSignalBlocker blocker(m_pChannel);
+        m_pChannel->clear();
+        for (int i = 0; i < count; ++i) {
+            QString text = PageChannels::channelText(i);
+            if (m_hybrid != 0 && i >= m_analog)
+                text += QStringLiteral("-IP");
+            m_pChannel->addItem(text, i);
+        }
+        m_pChannel->setCurrentIndex(count > 0 ? 0 : -1);
+    }
+    for (int i = 0; i < MaxChannels; ++i)
+        m_pChannelBoxes[i]->setVisible(i < count);
+
+    {
+        const QSignalBlocker blocker(m_pSensitivity);
+        m_pSensitivity->clear();
+        for (int v = 8; v >= 1; --v)
+            m_pSensitivity->addItem(QString::number(v));
+        m_pSensitivity->setCurrentIndex(0);
+    }
+    for (ComboBox *area : m_pArea) {
+        const QSignalBlocker blocker(area);
+        area->clear();
+        for (int v = 11; v >= 1; --v)
+            area->addItem(QString::number(v));
+        area->setCurrentIndex(0);
+    }
+    if (editionLists())
+        fill(m_pRow0, {1492, 1502, 1503, 1504, 1505, 1506, 1507, 1508, 1509});
+    else
+        fill(m_pRow0, {1492, 1491});
+    fill(m_pRow4, {1492, 1507, 1508, 1510, 1511});
+    if (ipc)
+        fill(m_pRecordList, {1505, 1507, 1508, 1509});
+    else if (editionLists())
+        fill(m_pRecordList, {1507, 1509, 1512, 1513, 1515});
+    else
+        fill(m_pRecordList, {1509, 1512, 1513, 1515});
+
+    m_pTrigger->addWidget(m_pRow1Label, 1, 0);
+    m_pTrigger->addWidget(m_pRow1, 1, 1);
+    m_pTrigger->addWidget(m_pRow2Label, 2, 0);
+    m_pTrigger->addWidget(m_pRow2, 2, 1);
+    m_pTrigger->addWidget(m_pBox1475, 3, 0);
+    m_pTrigger->addWidget(m_pBox1476, 3, 1);
+    m_pTrigger->addWidget(m_pRow4Label, 4, 0);
+    m_pTrigger->addWidget(m_pRow4, 4, 1);
+    if (m_type == 0 || ipc) {
+        m_pTrigger->addWidget(m_pRow0Label, 0, 0);
+        m_pTrigger->addWidget(m_pRow0, 0, 1);
+        m_pRow0Box->hide();
+        if (ipc) {
+            hideAll({m_pRow0Label, m_pRow0, m_pRow4Label, m_pRow4, m_pBox1475});
+        } else {
+            m_pTrigger->addWidget(m_pPush, 5, 0);
+        }
+    } else {
+        m_pTrigger->addWidget(m_pRow0Box, 0, 0);
+        m_pRow0Box->show();
+        m_pRow0Label->hide();
+        m_pRow0->hide();
+        m_pTrigger->addWidget(m_pPush, 5, 0);
+    }
+
+    if (m_outputs <= 1) {
+        fill(m_pRow1, {1492, 1491});
+        m_pRow1->show();
+    } else {
+        m_pStrip->setButtonCount(qMin(m_outputs, 16));
+        m_pTrigger->removeWidget(m_pRow1);
+        m_pRow1->hide();
+        m_pTrigger->addWidget(m_pStrip, 1, 1);
+        m_pStrip->show();
+    }
+    if (m_outputs == 0 && !ipc) {
+        hideAll({m_pRow1Label, m_pRow1, m_pStrip, m_pRow2Label, m_pRow2});
+    } else if (ipc) {
+        m_pRow1Label->show();
+        m_pRow1->show();
+        m_pStrip->hide();
+        m_pRow2Label->hide();
+        m_pRow2->hide();
+    } else {
+        m_pRow2Label->setText(getText(1478));
+        if (editionLists())
+            fill(m_pRow2, {1507, 1509, 1512, 1513});
+        else
+            fill(m_pRow2, {1507, 1508, 1510, 1511});
+    }
+    const bool pushEnabled = m_pDeviceInfo && (m_pDeviceInfo->byte(244) & 0x80);
+    qCDebug(lcConfig) << "pServerInfo->rsp.PushEnabled = " << pushEnabled;
+    m_pPush->setVisible(KVConfig::instance()->isStellwick() && pushEnabled && !ipc);
+    if (ipc && !ipcAbility) {
+        m_pRow1Label->hide();
+        m_pRow1->hide();
+        m_pRecordGroup->hide();
+        fill(m_pRow2, {1505, 1507, 1508, 1509});
+    }
+    if (ipc && isMakerCamera()) {
+        m_pRow2Label->setText(getText(1478));
+        m_pRow2Label->show();
+        m_pRow2->show();
+    }
+    m_pVideo->setMask(nullptr, m_rows, m_columns);
+
+    connect(m_pClear, &QPushButton::clicked, this, &MotionPage::clearMaskZone);
+    connect(m_pSelectAll, &QPushButton::clicked, this, &MotionPage::selectAllZone);
+    connect(m_pMotionGroup, &QGroupBox::clicked, this, &MotionPage::setAllEnable);
+    connect(m_pRecordGroup, &QGroupBox::clicked, this, &MotionPage::setRecordEnable);
+    connect(m_pChannel, &QComboBox::currentIndexChanged, this,
+            &MotionPage::OnCbnSelchangeComboCh);
+    connect(m_pCopy, &QPushButton::clicked, this, &MotionPage::copyWindows);
+    connect(m_pAll, &QAbstractButton::clicked, this, &MotionPage::OnBnClickedCheckAll);
+    for (int i = 0; i < count; ++i) {
+        connect(m_pChannelBoxes[i], &QAbstractButton::clicked, this,
+                &MotionPage::OnBnClickedCheckCh01);
+    }
+}
+
+// ---- query and save
+
+void MotionPage::rebuildNvrList()
+{
+    const QSignalBlocker blocker(m_pChannel);
+    const int noted = qMax(0, channelOfEntry(m_pChannel->currentIndex()));
+    m_pChannel->clear();
+    m_channelMask = 0;
+    int first = -1;
+    const QVector<KVChannelStatus> *table = m_channelStatusTable;
+    for (int i = 0; i < cappedCount(); ++i) {
+        if (!table || i >= table->size() || table->at(i).state != 2)
+            continue;
+        m_pChannel->addItem(PageChannels::channelText(i), i);
+        if (table->at(i).ability & (1u << 7)) {
+            m_channelMask |= quint64(1) << i;
+            if (first < 0)
+                first = m_pChannel->count() - 1;
+        }
+    }
+    int select = -1;
+    if (m_channelMask & (quint64(1) << noted))
+        select = m_pChannel->findData(noted);
+    if (select < 0)
+        select = first;
+    m_pChannel->setCurrentIndex(select);
+}
+
+void MotionPage::rebuildHybridList()
+{
+    const QSignalBlocker blocker(m_pChannel);
+    const int noted = qMax(0, channelOfEntry(m_pChannel->currentIndex()));
+    m_pChannel->clear();
+    m_channelMask = 0;
+    int first = -1;
+    const QVector<KVChannelStatus> *table = m_channelStatusTable;
+    for (int i = 0; i < cappedCount(); ++i) {
+        if (i < m_analog) {
+            m_pChannel->addItem(PageChannels::channelText(i), i);
+            if (first < 0)
+                first = m_pChannel->count() - 1;
+            continue;
+        }
+        if (!table || i >= table->size() || table->at(i).state != 2)
+            continue;
+        m_pChannel->addItem(getText(527) + QLatin1Char(' ')
+                                + PageChannels::channelText(i - m_analog),
+                            i);
+        if (table->at(i).ability & (1u << 7)) {
+            m_channelMask |= quint64(1) << i;
+            if (first < 0)
+                first = m_pChannel->count() - 1;
+        }
+    }
+    int select = -1;
+    if (m_channelMask & (quint64(1) << noted))
+        select = m_pChannel->findData(noted);
+    if (select < 0)
+        select = first;
+    m_pChannel->setCurrentIndex(select);
+}
+
+int MotionPage::query(bool defaults)
+{
+    m_block.fill('\0');
+    ParamSelector selector = PageChannels::selectorFor();
+    ParamQueryExRequest request;
+    request.paramId = ParamId;
+    request.selector = &selector;
+    request.items = m_block.data();
+    request.itemSize = RecordSize;
+    request.itemCount = quint32(cappedCount());
+    const int result = defaults ? QKVAdapterQueryDefaultParamEx(m_loginHandle, &request)
+                                : QKVAdapterQueryParamEx(m_loginHandle, &request);
+    if (result != 0) {
+        setEnabled(false);
+        return result;
+    }
+    const bool rebuild = m_type == 3 || (!defaults && m_type == 0 && m_hybrid == 1);
+    if (rebuild) {
+        if (m_type == 3)
+            rebuildNvrList();
+        else
+            rebuildHybridList();
+        if (m_gridMode == 2) {
+            if (const quint8 *r = record(channelOfEntry(m_pChannel->currentIndex()))) {
+                m_rows = r[kRows];
+                m_columns = r[kColumns];
+            }
+        }
+    } else {
+        m_channelMask = ~quint64(0);
+        if (m_pChannel->currentIndex() < 0 && m_pChannel->count() > 0) {
+            const QSignalBlocker blocker(m_pChannel);
+            m_pChannel->setCurrentIndex(0);
+        }
+    }
+    syncChannel(m_pChannel->currentIndex(), false, true);
+    const bool none = nvrWithoutChannels();
+    m_pMotionGroup->setEnabled(!none);
+    m_pCopy->setEnabled(!none);
+    RemoteConfig::setPageReady(true);
+    const int channel = channelOfEntry(m_pChannel->currentIndex());
+    const QVector<KVChannelStatus> *table = m_channelStatusTable;
+    if (m_type == 3) {
+        const bool picture = !none && table && channel >= 0 && channel < table->size()
+            && (table->at(channel).ability & (1u << 8));
+        if (picture) {
+            setVideoColumnHidden(false);
+            emit previewRequest();
+        } else {
+            setVideoColumnHidden(true);
+        }
+    } else {
+        emit previewRequest();
+    }
+    setEnabled(true);
+    if (defaults)
+        PageChannels::postModified(this);
+    return 0;
+}
+
+int MotionPage::queryParam()
+{
+    return query(false);
+}
+
+int MotionPage::queryDefaultParam()
+{
+    return query(true);
+}
+
+int MotionPage::setParam()
+{
+    syncChannel(m_current, true, true);
+    if (!m_pDeviceInfo)
+        return 1;
+    ParamSetRequest request;
+    request.paramId = ParamId;
+    request.items = m_block.constData();
+    request.itemCount = quint32(cappedCount());
+    return QKVAdapterSetParam(m_loginHandle, &request);
+}
+
+void MotionPage::syncChannel(int listIndex, bool store, bool load)
+{
+    quint8 *r = store ? record(channelOfEntry(m_current)) : nullptr;
+    if (r) {
+        update();
+        r[kOutputChoice] = indexOf(m_pRow1);
+        r[kOutputs] = indexOf(m_pRow1);
+        if (m_outputs > 1) {
+            const quint32 mask = m_pStrip->checkedMask()[0];
+            for (int i = 0; i < qMin(m_outputs, 16); ++i)
+                r[kOutputs + i] = quint8((mask >> i) & 1u);
+        }
+        if (m_outputs > 0)
+            r[kOutputOption] = quint8(storedOption(indexOf(m_pRow2), shiftRule()));
+        r[kOption1477] = indexOf(m_pRow4);
+        r[kEnable] = m_pMotionGroup->isChecked() ? 1 : 0;
+        r[kOption1472] = m_type == 0 ? indexOf(m_pRow0) : (m_pRow0Box->isChecked() ? 1 : 0);
+        r[kRecordEnable] = m_recordOn ? 1 : 0;
+        quint32 low = 0, high = 0;
+        for (int i = 0; i < cappedCount(); ++i) {
+            if (!m_pChannelBoxes[i]->isChecked())
+                continue;
+            if (i < 32)
+                low |= 1u << i;
+            else
+                high |= 1u << (i - 32);
+        }
+        setWord(r, kChannels, low);
+        setWord(r, kChannelsHigh, high);
+        const int rows = r[kRows], columns = r[kColumns];
+        if (rows == 200 && columns == 200) {
+            for (int i = 0; i < 4; ++i)
+                r[kAreaSensitivity + i] = indexOf(m_pArea[i]);
+        } else if (rows != 200 && columns != 200 && rows != 201
+                   && RubberWidget::hasGrid(m_rows, m_columns)) {
+            if (m_gridMode == 0)
+                std::memcpy(r + kMask0, m_pVideo->cellMask(), 32);
+            else
+                std::memcpy(r + kMask, m_pVideo->cellMask(), 200);
+        }
+        r[kRecordChoice] = indexOf(m_pRecordList);
+        r[kOption1476] = m_pBox1476->isChecked() ? 1 : 0;
+        r[kSensitivity] = indexOf(m_pSensitivity);
+        r[kOption1475] = m_pBox1475->isChecked() ? 1 : 0;
+        r[kPush] = m_pPush->isChecked() ? 1 : 0;
+    }
+    const quint8 *l = load ? record(channelOfEntry(listIndex)) : nullptr;
+    if (l) {
+        const QSignalBlocker all(m_pAll);
+        m_pAll->setChecked(false);
+        for (CheckBox *box : m_pChannelBoxes) {
+            const QSignalBlocker blocker(box);
+            box->setChecked(false);
+        }
+        selectIn(m_pRow1, m_type == 3 ? l[kOutputs] : l[kOutputChoice]);
+        if (m_outputs > 1) {
+            quint32 mask = 0;
+            for (int i = 0; i < qMin(m_outputs, 16); ++i)
+                mask += quint32(l[kOutputs + i]) << i;
+            m_pStrip->setCheckedMask32(mask);
+        }
+        selectIn(m_pRow2, shownOption(l[kOutputOption], shiftRule()));
+        selectIn(m_pRow4, l[kOption1477]);
+        if (m_type == 0) {
+            selectIn(m_pRow0, l[kOption1472]);
+        } else {
+            const QSignalBlocker blocker(m_pRow0Box);
+            m_pRow0Box->setChecked(l[kOption1472] != 0);
+        }
+        m_motionOn = l[kEnable] != 0;
+        {
+            const QSignalBlocker blocker(m_pMotionGroup);
+            m_pMotionGroup->setChecked(m_motionOn);
+        }
+        {
+            const QSignalBlocker blocker(m_pRecordGroup);
+            m_pRecordGroup->setChecked(l[kRecordEnable] != 0);
+        }
+        setRecordEnable(l[kRecordEnable] != 0);
+        const quint32 low = word(l, kChannels), high = word(l, kChannelsHigh);
+        bool every = cappedCount() > 0;
+        for (int i = 0; i < cappedCount(); ++i) {
+            const bool on = i < 32 ? (low & (1u << i)) : (high & (1u << (i - 32)));
+            const QSignalBlocker blocker(m_pChannelBoxes[i]);
+            m_pChannelBoxes[i]->setChecked(on);
+            every = every && on;
+        }
+        m_pAll->setChecked(every);
+        quint8 buffer[RubberWidget::MaskBytes] = {};
+        if (m_gridMode == 0)
+            std::memcpy(buffer, l + kMask0, 32);
+        else
+            std::memcpy(buffer, l + kMask, 200);
+        {
+            QMutexLocker locker(&m_areaLock);
+            m_areaUsed = 0;
+            m_selected = 0;
+        }
+        m_pVideo->setMask(buffer, m_rows, m_columns);
+        if (m_rows == 200 || m_columns == 200 || m_rows == 201) {
+            m_pSelectAll->setText(getText(1629));
+            quint8 used = 0;
+            for (int i = 0; i < 4; ++i) {
+                if (l[kMask + i] == 1)
+                    used |= quint8(1u << i);
+            }
+            {
+                QMutexLocker locker(&m_areaLock);
+                m_areaUsed = used;
+            }
+            qCDebug(lcConfig) << "setParam" << used;
+            if (m_rows == 200 && m_columns == 200) {
+                for (int i = 0; i < 4; ++i)
+                    selectIn(m_pArea[i], l[kAreaSensitivity + i]);
+                if (!m_areaRows)
+                    showSensitivityRow(false);
+            }
+        } else {
+            m_pSelectAll->setText(getText(349));
+        }
+        selectIn(m_pRecordList, l[kRecordChoice]);
+        {
+            const QSignalBlocker b1(m_pBox1476), b2(m_pBox1475), b3(m_pPush);
+            m_pBox1476->setChecked(l[kOption1476] != 0);
+            m_pBox1475->setChecked(l[kOption1475] != 0);
+            m_pPush->setChecked(l[kPush] != 0);
+        }
+        selectIn(m_pSensitivity, l[kSensitivity]);
+        setAllEnable(m_motionOn);
+        OnBnClickedCheckCh01();
+    }
+    m_current = listIndex;
+    const bool analogOnly = m_type == 0 && m_hybrid == 1 && listIndex >= m_analog;
+    m_pSensitivity->setEnabled(!analogOnly && m_motionOn);
+}
+
+void MotionPage::showSensitivityRow(bool sensitivity)
+{
+    m_areaRows = !sensitivity;
+    if (sensitivity) {
+        m_pLeft->removeWidget(m_pAreaRows);
+        m_pAreaRows->hide();
+        m_pLeft->insertWidget(0, m_pSensitivityRow);
+        m_pSensitivityRow->show();
+    } else {
+        m_pLeft->removeWidget(m_pSensitivityRow);
+        m_pSensitivityRow->hide();
+        m_pLeft->insertWidget(0, m_pAreaRows);
+        m_pAreaRows->show();
+    }
+}
+
+void MotionPage::setVideoColumnHidden(bool hidden)
+{
+    if (hidden == m_videoHidden)
+        return;
+    m_videoHidden = hidden;
+    if (hidden) {
+        m_pMotionRow->removeWidget(m_pVideoColumn);
+        m_pVideoColumn->hide();
+    } else {
+        m_pMotionRow->addWidget(m_pVideoColumn);
+        m_pVideoColumn->show();
+    }
+}
+
+void MotionPage::toast(int channel)
+{
+    const QString text = getText(1487) + QString::number(channel + 1) + QLatin1Char(' ')
+        + getText(1752);
+    if (RemoteConfigPages *pages = Model_ServiceLocator::getRemoteConfigPages())
+        pages->showToast(text);
+    else if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
+        toasts->showText(text);
+}
+
+void MotionPage::OnCbnSelchangeComboCh()
+{
+    const int entry = m_pChannel->currentIndex();
+    const int c = channelOfEntry(entry);
+    if (c < 0)
+        return;
+    {
+        QMutexLocker locker(&m_areaLock);
+        m_areaUsed = 0;
+        m_selected = 0;
+    }
+    if (m_type != 3) {
+        stopPreview();
+        syncChannel(entry, true, true);
+        doPreview();
+        return;
+    }
+    if (!(m_channelMask & (quint64(1) << c))) {
+        {
+            const QSignalBlocker blocker(m_pChannel);
+            m_pChannel->setCurrentIndex(m_current);
+        }
+        toast(c);
+        return;
+    }
+    // The store half works on the channel shown until now, with its own grid size.
+    syncChannel(m_current, true, false);
+    if (m_gridMode == 2) {
+        const quint8 *r = record(c);
+        m_rows = r[kRows];
+        m_columns = r[kColumns];
+        const bool areas = m_rows == 200 && m_columns == 200;
+        if (areas != m_areaRows)
+            showSensitivityRow(!areas);
+    }
+    const QVector<KVChannelStatus> *table = m_channelStatusTable;
+    const bool picture = table && c < table->size() && (table->at(c).ability & (1u << 8));
+    stopPreview();
+    if (picture) {
+        setVideoColumnHidden(false);
+        doPreview();
+    } else {
+        toast(c);
+        setVideoColumnHidden(true);
+    }
+    syncChannel(entry, false, true);
+}
+
+// ---- copy and enables
+
+void MotionPage::copyWindows()
+{
+    const int count = cappedCount();
+    if (count == 0)
+        return;
+    delete m_pCopyWindow.data();
+    m_pCopyWindow = new CopyWidget(nullptr, count, CopyWidget::Channels, m_channelMask);
+    m_pCopyWindow->setAttribute(Qt::WA_DeleteOnClose);
+    m_pCopyWindow->move(m_pCopy->mapToGlobal(QPoint(m_pCopy->width(), 0)));
+    m_pCopyWindow->show();
+    const int shown = channelOfEntry(m_current);
+    if (shown >= 0 && shown < count) {
+        m_pCopyWindow->channelBoxes[shown]->setChecked(true);
+        m_pCopyWindow->channelBoxes[shown]->setEnabled(false);
+    }
+    connect(m_pCopyWindow->okButton, &QPushButton::clicked, this,
+            &MotionPage::clickCopyButtonOk);
+}
+
+void MotionPage::clickCopyButtonOk()
+{
+    CopyWidget *w = m_pCopyWindow;
+    if (!w)
+        return;
+    const int count = cappedCount();
+    const int shown = channelOfEntry(m_current);
+    bool any = false;
+    for (int i = 0; i < count; ++i)
+        any = any || (i != shown && w->isChannelChecked(i));
+    if (any)
+        PageChannels::postModified(this);
+    w->collectResult();
+    syncChannel(m_current, true, false);
+    const quint8 *source = record(shown);
+    for (int t = 0; source && t < count; ++t) {
+        if (t == shown || !(w->resultMask[t / 32] & (1u << (t % 32))))
+            continue;
+        quint8 *target = record(t);
+        const quint8 rows = target[kRows], columns = target[kColumns];
+        const quint32 low = word(target, kChannels), high = word(target, kChannelsHigh);
+        const bool keepMask = m_type == 3 && rows != m_rows && columns != m_columns;
+        quint8 mask[200];
+        const quint8 sensitivity = target[kSensitivity];
+        std::memcpy(mask, target + kMask, 200);
+        std::memcpy(target + 8, source + 8, 336);
+        target[kRows] = rows;
+        target[kColumns] = columns;
+        setWord(target, kChannels, low);
+        setWord(target, kChannelsHigh, high);
+        if (keepMask) {
+            std::memcpy(target + kMask, mask, 200);
+            target[kSensitivity] = sensitivity;
+        }
+    }
+    w->close();
+}
+
+void MotionPage::setAllEnable(bool on)
+{
+    const std::initializer_list<QWidget *> widgets = {
+        m_pSensitivityLabel, m_pSensitivity, m_pRecordGroup, m_pRow0Label, m_pRow0, m_pRow0Box,
+        m_pRow1Label, m_pRow1, m_pRow2Label, m_pRow2, m_pRow4Label, m_pRow4, m_pBox1475,
+        m_pBox1476, m_pSelectAll, m_pClear, m_pVideo};
+    for (QWidget *w : widgets)
+        w->setEnabled(on);
+    m_motionOn = on;
+}
+
+void MotionPage::setRecordEnable(bool on)
+{
+    qCDebug(lcConfig) << "setRecordEnable" << on;
+    m_pRecordLabel->setEnabled(on);
+    m_pRecordList->setEnabled(on);
+    m_pAll->setEnabled(on);
+    m_pChannelGroup->setEnabled(on);
+    m_recordOn = on;
+}
+
+void MotionPage::OnBnClickedCheckAll()
+{
+    for (int i = 0; i < cappedCount(); ++i) {
+        const QSignalBlocker blocker(m_pChannelBoxes[i]);
+        m_pChannelBoxes[i]->setChecked(m_pAll->isChecked());
+    }
+}
+
+void MotionPage::OnBnClickedCheckCh01()
+{
+    bool every = cappedCount() > 0;
+    for (int i = 0; i < cappedCount(); ++i)
+        every = every && m_pChannelBoxes[i]->isChecked();
+    const QSignalBlocker blocker(m_pAll);
+    m_pAll->setChecked(every);
+}
+
+// ---- preview, overlay and area editing
+
+void MotionPage::doPreview()
+{
+    if (m_preview.running() || !m_loginHandle || nvrWithoutChannels() || m_videoHidden)
+        return;
+    const int channel = channelOfEntry(m_pChannel->currentIndex());
+    if (channel < 0)
+        return;
+    const PagePreview::Stream stream
+        = PagePreview::analyticsStream(m_type, m_hybrid, m_channelStatusTable, channel);
+    if (m_preview.start(m_loginHandle, channel, stream, &MotionPage::motionDrawCallback))
+        s_motionPreviewRunning = true;
+}
+
+void MotionPage::stopPreview()
+{
+    if (!m_preview.running())
+        return;
+    m_preview.stop(m_loginHandle);
+    s_motionPreviewRunning = false;
+}
+
+void MotionPage::startPreviewIfStopped()
+{
+    if (!m_preview.running())
+        doPreview();
+}
+
+void MotionPage::repaintPreview()
+{
+    m_preview.repaint(m_loginHandle);
+}
+
+int MotionPage::motionDrawCallback(QPainter *dc, int width, int height, void *user, int left,
+                                   int top)
+{
+    auto *page = static_cast<MotionPage *>(static_cast<QObject *>(user));
+    if (!page || !dc)
+        return 1;
+    page->m_left = left;
+    page->m_top = top;
+    return page->drawOverlay(dc, width, height);
+}
+
+int MotionPage::drawOverlay(QPainter *dc, int width, int height)
+{
+    if (rectangleMode()) {
+        MotionOverlay::Areas areas;
+        {
+            QMutexLocker locker(&m_areaLock);
+            areas.record = shownRecord();
+            areas.used = m_areaUsed;
+            areas.selected = m_selected;
+            areas.dragging = false;
+            // Painting reads the areas under the area lock and the band under the drag lock.
+            if (areas.record)
+                MotionOverlay::paintAreas(*dc, width, height, areas);
+        }
+        QMutexLocker locker(&m_dragLock);
+        if (m_dragging) {
+            MotionOverlay::Areas band;
+            band.dragging = true;
+            band.start = m_start;
+            band.current = m_currentPoint;
+            MotionOverlay::paintAreas(*dc, width, height, band);
+        }
+        return 0;
+    }
+    MotionOverlay::paintGrid(*dc, width, height, m_left, m_top, m_rows, m_columns,
+                             m_pVideo->cellMask());
+    return 0;
+}
+
+bool MotionPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // Cells are chosen by the video area itself; here only rectangle areas are edited, so
+    // the cell bytes the areas share are never written from a grid channel.
+    if (watched != m_pVideo || !rectangleMode())
+        return false;
+    quint8 *r = shownRecord();
+    if (!r)
+        return false;
+    const int w = m_pVideo->width(), h = m_pVideo->height();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const QPoint p = static_cast<QMouseEvent *>(event)->position().toPoint();
+        for (int i = 0; i < 4; ++i) {
+            if (r[kMask + i] != 1)
+                continue;
+            int a[4];
+            MotionOverlay::areaOf(r, i, a);
+            const int x = MotionOverlay::toScreen(a[0], w, MotionOverlay::DeviceWidth);
+            const int y = MotionOverlay::toScreen(a[1], h, MotionOverlay::DeviceHeight);
+            const int aw = MotionOverlay::toScreen(a[2], w, MotionOverlay::DeviceWidth);
+            const int ah = MotionOverlay::toScreen(a[3], h, MotionOverlay::DeviceHeight);
+            if (p.x() >= x && p.x() <= x + aw && p.y() >= y && p.y() <= y + ah) {
+                PageChannels::postModified(this);
+                {
+                    QMutexLocker locker(&m_areaLock);
+                    m_selected ^= quint8(1u << i);
+                }
+                repaintPreview();
+                return false;
+            }
+        }
+        if (m_areaUsed == 15)
+            return false;
+        m_dragging = true;
+        QMutexLocker locker(&m_dragLock);
+        m_start = m_currentPoint = p;
+        return false;
+    }
+    case QEvent::MouseMove: {
+        if (!m_dragging)
+            return false;
+        const QPoint p = static_cast<QMouseEvent *>(event)->position().toPoint();
+        if (qAbs(p.x() - m_start.x()) < 4 && qAbs(p.y() - m_start.y()) < 4)
+            return false;
+        PageChannels::postModified(this);
+        {
+            QMutexLocker locker(&m_dragLock);
+            int x = p.x(), y = p.y();
+            if (x <= 0)
+                x = 0;
+            else if (x > w)
+                x = w - 1;
+            if (y <= 0)
+                y = 0;
+            else if (y > h)
+                y = h - 1;
+            m_currentPoint = QPoint(x, y);
+        }
+        m_moved = true;
+        repaintPreview();
+        return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (m_dragging && m_moved) {
+            int slot = -1;
+            for (int i = 0; i < 4 && slot < 0; ++i) {
+                if (!(m_areaUsed & (1u << i)))
+                    slot = i;
+            }
+            if (slot >= 0) {
+                QPoint a, b;
+                {
+                    QMutexLocker locker(&m_dragLock);
+                    a = m_start;
+                    b = m_currentPoint;
+                }
+                const int left = qMin(a.x(), b.x()), right = qMax(a.x(), b.x());
+                const int top = qMin(a.y(), b.y()), bottom = qMax(a.y(), b.y());
+                const int values[4] = {
+                    MotionOverlay::toDevice(left, w, MotionOverlay::DeviceWidth),
+                    MotionOverlay::toDevice(top, h, MotionOverlay::DeviceHeight),
+                    MotionOverlay::toDevice(right - left, w, MotionOverlay::DeviceWidth),
+                    MotionOverlay::toDevice(bottom - top, h, MotionOverlay::DeviceHeight)};
+                QMutexLocker locker(&m_areaLock);
+                MotionOverlay::setArea(r, slot, values);
+                r[kMask + slot] = 1;
+                m_areaUsed |= quint8(1u << slot);
+            }
+        }
+        {
+            QMutexLocker locker(&m_dragLock);
+            m_dragging = false;
+        }
+        m_moved = false;
+        repaintPreview();
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void MotionPage::clearMaskZone()
+{
+    if (!m_pVideo)
+        return;
+    if (rectangleMode()) {
+        if (quint8 *r = shownRecord()) {
+            QMutexLocker locker(&m_areaLock);
+            std::memset(r + kMask, 0, 200);
+            m_areaUsed = 0;
+            m_selected = 0;
+        }
+    } else {
+        m_pVideo->clearAll();
+    }
+    repaintPreview();
+}
+
+void MotionPage::selectAllZone()
+{
+    if (!m_pVideo)
+        return;
+    if (rectangleMode()) {
+        if (quint8 *r = shownRecord()) {
+            QMutexLocker locker(&m_areaLock);
+            quint8 used = 0;
+            for (int i = 0; i < 4; ++i) {
+                if (m_selected & (1u << i)) {
+                    r[kMask + i] = 0;
+                    std::memset(r + 76 + 8 * i, 0, 8);
+                }
+                if (r[kMask + i] == 1)
+                    used |= quint8(1u << i);
+            }
+            m_selected = 0;
+            m_areaUsed = used;
+        }
+    } else {
+        m_pVideo->selectAll();
+    }
+    repaintPreview();
+}
+
+void MotionPage::DragMouseMoveProcess()
+{
+    repaintPreview();
+}
