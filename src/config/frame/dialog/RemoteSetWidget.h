@@ -72,6 +72,13 @@ public:
     int shownIndex() const;
     bool needsFirstQuery(int index) const;
 
+    // Container pages, which show pages of their own in their own stack: whether the frame has
+    // yet to create the page of that index, binding a hosted page (kept out of the frame's
+    // stack) and activating it (Save state, first-visit query, status line).
+    bool pageCreationPending(int index) const;
+    void insertHostedPage(ParamDlg *page, int index);
+    void activateHostedPage(int index);
+
 public slots:
     void brush();
     void defaultParameter();
@@ -99,7 +106,7 @@ private:
     void addListButton(QPushButton *button, const QString &text, QWidget *panel,
                        QVBoxLayout *panelLayout);
     bool checkChannelAbility(int index, int bit, int second);
-    void insertPage(ParamDlg *page, int index);
+    void insertPage(ParamDlg *page, int index, bool intoStack = true);
     void activatePage(int index);
     void showFirstPage(int index);
     void showQueryStatus(int index);
