@@ -388,6 +388,8 @@ int ZeroChannelPage::setParam()
     if (result != 0)
         return result;
     KVDevicesModel *devices = Model_ServiceLocator::getDevicesModel();
+    if (!devices)
+        devices = KVDevicesModel::current();
     KVDevice *device = devices ? devices->deviceByHandle(m_loginHandle) : nullptr;
     if (!device)
         return 0;
