@@ -426,6 +426,38 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
             img.header[48 + w] = char(w < info.channelCount ? w : 32);
         break;
     }
+    case 573:
+        // OSD: the name at the top left and the clock at the top right of the 704 x 576 frame,
+        // both shown, dates as YYYY-MM-DD with the 24-hour clock.
+        for (int ch = 0; ch < img.items.size(); ++ch) {
+            QByteArray& item = img.items[ch];
+            const quint16 places[4] = {100, 100, 400, 32};
+            std::memcpy(item.data() + 8, places, sizeof(places));
+            putBytes(item, 16, "Camera " + QByteArray::number(ch + 1), 40);
+            item[56] = 1;
+            item[57] = 1;
+            item[58] = 0x10;
+        }
+        break;
+    case 517:
+        // Device events: each raises the alarm and drives the first output.
+        for (QByteArray& item : img.items) {
+            item[8] = 1;
+            item[9] = 1;
+            item[12] = 1;
+            item[16] = 1;
+        }
+        break;
+    case 545: {
+        // Mobile stream: 5 frames per second at a low bitrate, switched on.
+        const bool nvr = ((info.classWord >> 40) & 0xF) == 3;
+        for (QByteArray& item : img.items) {
+            putU32(item, 8, nvr ? 7 : 2);
+            item[14] = 5;
+            item[15] = 1;
+        }
+        break;
+    }
     case 503:
         img.header[6] = 1;                             // disks numbered in list order
         for (int k = 0; k < img.items.size(); ++k) {

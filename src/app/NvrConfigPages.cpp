@@ -1,12 +1,17 @@
 #include "NvrConfigPages.h"
 
 #include "IPCamera.h"
+#include "LivePage.h"
 #include "MainStreamPage.h"
+#include "NewNVRLivePage.h"
 #include "NvrStreamPage.h"
 #include "PageCatalogue.h"
 #include "RemoteConfigPages.h"
 #include "RemoteDeviceInfo.h"
+#include "RemoteSetWidget.h"
 #include "SubStreamPage.h"
+#include "VideoStreamSet.h"
+#include "ZeroChannelPage.h"
 
 namespace NvrConfigPages {
 
@@ -30,6 +35,16 @@ bool ipChannelVariant(const PageContext &context)
 
 void registerPages(RemoteConfigPages *pages)
 {
+    pages->registerPage(NewNVRLivePage::CatalogueIndex,
+                        [](const PageContext &context) -> ParamDlg * {
+                            if (ipChannelVariant(context))
+                                return new NewNVRLivePage(context.frame);
+                            return context.record ? new LivePage(context.frame) : nullptr;
+                        });
+    pages->registerPage<ZeroChannelPage>();
+    pages->registerPage(VideoStreamSet::CatalogueIndex, [](const PageContext &context) {
+        return new VideoStreamSet(qobject_cast<RemoteSetWidget *>(context.frame));
+    });
     pages->registerPage(IPCamera::CatalogueIndex, [](const PageContext &context) -> ParamDlg * {
         return hasIpChannels(context) ? new IPCamera(context.frame) : nullptr;
     });

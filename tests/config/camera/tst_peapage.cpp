@@ -323,8 +323,10 @@ void tst_PEAPage::cameraUsesZeroAsUnset()
     QVERIFY(page);
     QCOMPARE(page->unsetPoint(), 0);
     QVERIFY(page->channelCombo()->isHidden());
+    // The OSD page, shown first, previews the same stream and stops it when this page opens.
     QCOMPARE(callCount(QStringLiteral("StartPreview"),
-                       QStringLiteral("channel 0 stream 1 mode 3")), 1);
+                       QStringLiteral("channel 0 stream 1 mode 3")), 2);
+    QCOMPARE(callCount(QStringLiteral("StopPreview")), 1);
     page->enableBox()->setChecked(true);
     drag(page->videoPanel(), {0, 40}, {{0, 100}});
     const AnalysisLine line = page->lines().value(0);

@@ -153,7 +153,7 @@ void tst_RecordPages::catalogueGivesRecorderPages()
             frame->pageButton(index)->click();
     }
     // The network recorder's live page is not the recorder's; its stream pages are its own.
-    QVERIFY(!frame->page(0));
+    QVERIFY(!qobject_cast<LivePage *>(frame->page(0)));
     QVERIFY(!qobject_cast<MainStreamPage *>(frame->page(5)));
     QVERIFY(!qobject_cast<SubStreamPage *>(frame->page(8)));
     frame->pageButton(RecParaPage::CatalogueIndex)->click();

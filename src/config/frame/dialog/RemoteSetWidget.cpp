@@ -397,7 +397,26 @@ bool RemoteSetWidget::checkChannelAbility(int index, int bit, int second)
     return false;
 }
 
-void RemoteSetWidget::insertPage(ParamDlg *page, int index)
+bool RemoteSetWidget::pageCreationPending(int index) const
+{
+    return index >= 0 && index < PageCount && m_notCreated[index];
+}
+
+void RemoteSetWidget::insertHostedPage(ParamDlg *page, int index)
+{
+    if (!page || !pageCreationPending(index))
+        return;
+    insertPage(page, index, false);
+    m_notCreated[index] = false;
+}
+
+void RemoteSetWidget::activateHostedPage(int index)
+{
+    if (index >= 0 && index < PageCount)
+        activatePage(index);
+}
+
+void RemoteSetWidget::insertPage(ParamDlg *page, int index, bool intoStack)
 {
     const DeviceFacts facts = m_record.facts();
     page->setCatalogueIndex(index);
@@ -409,7 +428,8 @@ void RemoteSetWidget::insertPage(ParamDlg *page, int index)
     if (m_deviceType == 4)
         page->setIpcAbility(m_record.storagePageValue);
     page->initControls();
-    m_pStack->addWidget(page);
+    if (intoStack)
+        m_pStack->addWidget(page);
     m_pPages[index] = page;
     connectTests(page, index);
 }
@@ -474,7 +494,8 @@ void RemoteSetWidget::activatePage(int index)
     m_pSaveAllBox->setVisible(bar.saveAll);
     m_pDefaultBox->setVisible(bar.defaultButton);
     m_pBtnSave->setEnabled(pageModified(index));
-    m_pStack->setCurrentWidget(p);
+    if (m_pStack->indexOf(p) >= 0)
+        m_pStack->setCurrentWidget(p);
     if (m_firstQuery[index]) {
         setPageReady(false);
         m_statusCode = p->queryParam();

@@ -75,6 +75,13 @@ public:
     // true cancels the save. Brings the Users page to the front when it holds edits.
     bool usersSaveGuard(int index, UsersPageHooks *users);
 
+    // Container pages, which show pages of their own in their own stack: whether the frame has
+    // yet to create the page of that index, binding a hosted page (kept out of the frame's
+    // stack) and activating it (Save state, first-visit query, status line).
+    bool pageCreationPending(int index) const;
+    void insertHostedPage(ParamDlg *page, int index);
+    void activateHostedPage(int index);
+
 public slots:
     void brush();
     void defaultParameter();
@@ -102,7 +109,7 @@ private:
     void addListButton(QPushButton *button, const QString &text, QWidget *panel,
                        QVBoxLayout *panelLayout);
     bool checkChannelAbility(int index, int bit, int second);
-    void insertPage(ParamDlg *page, int index);
+    void insertPage(ParamDlg *page, int index, bool intoStack = true);
     void activatePage(int index);
     void showFirstPage(int index);
     void showQueryStatus(int index);

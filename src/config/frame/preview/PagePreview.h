@@ -33,6 +33,8 @@ public:
 
     bool running() const { return m_running; }
     quint32 playerId() const { return kvAdapterObjectId(m_handle); }
+    // The adapter's preview object while running, else null.
+    void *handle() const { return m_handle; }
     // Starts once: nothing when already running or without a login handle. A failed start
     // leaves the preview stopped without a draw callback. True when a preview was started.
     bool start(void *login, int channel, const Stream &stream, QKVDrawFun drawCallback);

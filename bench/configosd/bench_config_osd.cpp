@@ -1,0 +1,119 @@
+// The OSD and zero-channel pages of a logged-in 32-channel NVR over the simulated fleet: the
+// median time from the OSD page's preview start (leaving and entering the page) to the first
+// picture the media engine hands to the surface, and of a zero-channel split-mode switch.
+#include "ComboBox.h"
+#include "KVDevice.h"
+#include "KVSimFleet.h"
+#include "Model_ServiceLocator.h"
+#include "ModelTestEnv.h"
+#include "NewNVRLivePage.h"
+#include "QKVAdapter.h"
+#include "RemoteConfigDialogBase.h"
+#include "RemoteConfigPages.h"
+#include "RemoteSetWidget.h"
+#include "ZeroChannelPage.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+double median(QVector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    ModelTestEnv::prepareHome(QStringLiteral("vexabenchcfgosd"));
+    QApplication app(argc, argv);
+    if (!ModelTestEnv::freshDatabase()) {
+        std::fprintf(stderr, "no database\n");
+        return 1;
+    }
+    RemoteConfigPages pages;
+    Model_ServiceLocator::setRemoteConfigPages(&pages);
+    pages.registerPage<NewNVRLivePage>();
+    pages.registerPage<ZeroChannelPage>();
+
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->clearDevices();
+    const KVSimDevice nvr = KVSimDevice::build(KVSimDevice::Nvr32, QStringLiteral("Bench NVR 32"),
+                                               QStringLiteral("192.168.77.92"), 7512,
+                                               QStringLiteral("00:1A:7E:00:05:12"));
+    fleet->addDevice(nvr);
+    fleet->setLoginDelay(1);
+    fleet->setReplyDelay(0);
+    QKVAdapterInit();
+
+    KVDevice device;
+    device.Name = nvr.name;
+    device.Address = nvr.address;
+    device.Port = nvr.port;
+    device.User = QStringLiteral("admin");
+    device.Password = QStringLiteral("admin123");
+    device.ChannelNum = 33;
+    device.login();
+    if (!waitFor([&device] { return device.status() == KVDevice::LoggedIn
+                                 && device.hasChannelStatus()
+                                 && device.channelStatus().value(0).state == 2; },
+                 10000)) {
+        std::fprintf(stderr, "the NVR did not log in\n");
+        return 1;
+    }
+
+    RemoteConfigDialogBase dialog(&device);
+    dialog.show();
+    RemoteSetWidget *frame = dialog.frame();
+    frame->initPage(NewNVRLivePage::CatalogueIndex);
+    auto *live = qobject_cast<NewNVRLivePage *>(frame->page(NewNVRLivePage::CatalogueIndex));
+    frame->initPage(ZeroChannelPage::CatalogueIndex);
+    auto *zero = qobject_cast<ZeroChannelPage *>(frame->page(ZeroChannelPage::CatalogueIndex));
+    if (!live || !zero) {
+        std::fprintf(stderr, "the pages did not open\n");
+        return 1;
+    }
+
+    QVector<double> firstFrames;
+    for (int run = 0; run < 11; ++run) {
+        live->stopPreview();
+        QElapsedTimer timer;
+        timer.start();
+        live->startPreview();
+        const quint32 id = live->playerId();
+        if (!waitFor([fleet, id] { return fleet->stream(id).painted > 0; }, 5000)) {
+            std::fprintf(stderr, "no picture\n");
+            return 1;
+        }
+        firstFrames.append(timer.nsecsElapsed() / 1e6);
+    }
+    live->stopPreview();
+    QVector<double> switches;
+    for (int run = 0; run < 41; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        zero->splitCombo()->setCurrentIndex(run % 2 ? 5 : 3);
+        switches.append(timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("osd preview first frame: %.1f ms\n", median(firstFrames));
+    std::printf("zero channel layout switch: %.3f ms\n", median(switches));
+    QKVAdapterRelease();
+    Model_ServiceLocator::setRemoteConfigPages(nullptr);
+    return 0;
+}

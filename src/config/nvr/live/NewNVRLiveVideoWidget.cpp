@@ -1,0 +1,167 @@
+#include "NewNVRLiveVideoWidget.h"
+
+#include "LanguageTable.h"
+#include "LiveOsdRules.h"
+#include "MediaFileNames.h"
+#include "QKVAdapter.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *kLabelSheet = "background-color:rgb(100, 100, 100);border:1px solid red;color:white";
+
+} // namespace
+
+NewNVRLiveVideoWidget::NewNVRLiveVideoWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    setFixedSize(AreaWidth, AreaHeight);
+    m_pSurface = new QWidget(this);
+    m_pSurface->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pSurface->setAutoFillBackground(true);
+    QPalette palette = m_pSurface->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, QColor(100, 100, 100));
+        palette.setColor(group, QPalette::WindowText, Qt::black);
+    }
+    m_pSurface->setPalette(palette);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_pSurface);
+
+    m_pName = new QLabel(getText(1489), this);
+    m_pName->setFixedHeight(20);
+    m_pTime = new QLabel(this);
+    m_pTime->setFixedSize(120, 20);
+    m_pTime->setText(QDateTime::currentDateTime().toString(QStringLiteral("MM-dd-yyyy HH:mm:ss")));
+    for (QLabel *label : {m_pName, m_pTime}) {
+        label->setStyleSheet(QString::fromLatin1(kLabelSheet));
+        label->installEventFilter(this);
+        label->raise();
+    }
+    m_pTimer = new QTimer(this);
+    m_pTimer->setInterval(TickMs);
+    connect(m_pTimer, &QTimer::timeout, this, &NewNVRLiveVideoWidget::RefreshTime);
+    m_pTimer->start();
+}
+
+void NewNVRLiveVideoWidget::setName(const QString &name)
+{
+    m_pName->setText(name.isEmpty() ? getText(1489) : name);
+}
+
+void NewNVRLiveVideoWidget::writeClock(const QString &format)
+{
+    if (format.isEmpty())
+        return;
+    const QDateTime time = MediaFileNames::microsecondsToDateTime(quint64(qMax<qint64>(0, playedTimeUs())));
+    m_pTime->setText(time.toString(format));
+}
+
+void NewNVRLiveVideoWidget::setDateFormat(int index)
+{
+    m_dateIndex = index;
+    writeClock(LiveOsdRules::clockFormat(index, 0));
+}
+
+void NewNVRLiveVideoWidget::setTimeFormat(int timeIndex, int dateIndex)
+{
+    m_timeIndex = timeIndex;
+    writeClock(LiveOsdRules::immediateFormat(dateIndex, timeIndex));
+}
+
+QPoint NewNVRLiveVideoWidget::clampToArea(const QPoint &point, int labelWidth,
+                                          int labelHeight) const
+{
+    QPoint p(qMax(0, point.x()), qMax(0, point.y()));
+    p.setX(qMin(p.x(), width() - labelWidth));
+    p.setY(qMin(p.y(), height() - labelHeight));
+    return p;
+}
+
+void NewNVRLiveVideoWidget::setNamePos(const QPoint &point)
+{
+    m_namePos = clampToArea(point, m_pName->width(), m_pName->height());
+    m_pName->move(m_namePos);
+    m_nameMoved = false;
+}
+
+void NewNVRLiveVideoWidget::setTimePos(const QPoint &point)
+{
+    m_timePos = clampToArea(point, m_pTime->width(), m_pTime->height());
+    m_pTime->move(m_timePos);
+    m_timeMoved = false;
+}
+
+void NewNVRLiveVideoWidget::setPlayHandles(void *login, void *preview)
+{
+    m_login = login;
+    m_preview = preview;
+}
+
+void NewNVRLiveVideoWidget::raiseLabels()
+{
+    m_pName->raise();
+    m_pTime->raise();
+}
+
+qint64 NewNVRLiveVideoWidget::playedTimeUs() const
+{
+    if (!m_login || !m_preview)
+        return 0;
+    return QKVAdapterGetCurPlayedTime(m_login, kvAdapterObjectId(m_preview), 0, nullptr);
+}
+
+void NewNVRLiveVideoWidget::RefreshTime()
+{
+    writeClock(LiveOsdRules::clockFormat(m_dateIndex, m_timeIndex));
+}
+
+bool NewNVRLiveVideoWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *label = qobject_cast<QLabel *>(watched);
+    if (label != m_pName && label != m_pTime)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        m_pressPoint = mouse->position().toPoint();
+        label->raise();
+        m_dragging = true;
+        m_dragPos = label->pos();
+        break;
+    }
+    case QEvent::MouseMove:
+        if (m_dragging) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            const QPoint p = clampToArea(label->pos() + (mouse->position().toPoint()
+                                                         - m_pressPoint),
+                                         label->width(), label->height());
+            label->move(p);
+            m_dragPos = p;
+            if (m_preview)
+                QKVAdapterPlayNSynchroRePaint(m_login, kvAdapterObjectId(m_preview));
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (m_dragging) {
+            m_dragging = false;
+            QPoint &pos = label == m_pName ? m_namePos : m_timePos;
+            if (pos != m_dragPos) {
+                pos = m_dragPos;
+                (label == m_pName ? m_nameMoved : m_timeMoved) = true;
+                emit labelMoved();
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
