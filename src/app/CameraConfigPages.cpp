@@ -1,5 +1,6 @@
 #include "CameraConfigPages.h"
 
+#include "CapturePlan.h"
 #include "ImageControl.h"
 #include "OSCPage.h"
 #include "PEAPage.h"
@@ -12,6 +13,7 @@ void registerPages(RemoteConfigPages *pages)
     pages->registerPage<ImageControl>();
     pages->registerPage<PEAPage>();
     pages->registerPage<OSCPage>();
+    pages->registerPage<CapturePlan>();
 }
 
 } // namespace CameraConfigPages

@@ -6,6 +6,7 @@
 #include "FTPPage.h"
 #include "HDDPage.h"
 #include "MobilePage.h"
+#include "NewNVRSchedulePage.h"
 #include "PIZPage.h"
 #include "RTSPPage.h"
 #include "RemoteConfigPages.h"
@@ -16,6 +17,14 @@ namespace GeneralConfigPages {
 void registerPages(RemoteConfigPages *pages)
 {
     pages->registerPage<Email_And_EmailSchedulePage>();
+    // The e-mail page of network recorders and model-byte-2 devices switches to the NVR
+    // schedule page in e-mail mode.
+    Email_And_EmailSchedulePage::setNvrScheduleFactory(
+        [](QWidget *parent, int mode, int alarmInputs, const RemoteDeviceInfo *record,
+           quint8 modelByte) {
+            auto *page = new NewNVRSchedulePage(parent, mode, alarmInputs, record, modelByte);
+            return Email_And_EmailSchedulePage::ScheduleChild{page, page->returnButton()};
+        });
     pages->registerPage<DDNSPage>();
     pages->registerPage<FTPPage>();
     pages->registerPage<CloudStorage_And_EmailPage>();
