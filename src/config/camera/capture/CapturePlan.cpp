@@ -29,7 +29,7 @@ void CapturePlan::initControls()
 
 int CapturePlan::queryParam()
 {
-    m_records.fill('\0');
+    clearRecords();
     const int result = readRecords(ParamId, nullptr, 0, false);
     if (result != 0) {
         m_pFrame->setModified(false);

@@ -22,7 +22,7 @@ void NewDVRSchedulePage::initControls()
 
 int NewDVRSchedulePage::query(bool defaults)
 {
-    m_records.fill('\0');
+    clearRecords();
     const int result = readRecords(ParamId, nullptr, 0, defaults);
     if (result != 0) {
         m_pFrame->setModified(false);

@@ -106,7 +106,7 @@ int NewNVRSchedulePage::query(bool defaults)
 {
     if (m_mode != RecordMode && m_mode != EmailMode)
         return 1;
-    m_records.fill('\0');
+    clearRecords();
     int result = 0;
     if (m_mode == RecordMode) {
         result = readRecords(RecordParamId, nullptr, 0, defaults);

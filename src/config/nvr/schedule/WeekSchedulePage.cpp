@@ -16,11 +16,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 WeekSchedulePage::WeekSchedulePage(QWidget *parent, int recordSize, int mapOffset)
     : ParamDlg(parent)
-    , m_records(MaxRecords * recordSize, '\0')
+    , m_records(size_t(MaxRecords * recordSize), '\0')
     , m_recordSize(recordSize)
     , m_mapOffset(mapOffset)
 {
@@ -102,7 +103,17 @@ QByteArray WeekSchedulePage::record(int channel) const
 {
     if (channel < 0 || channel >= MaxRecords)
         return QByteArray();
-    return m_records.mid(channel * m_recordSize, m_recordSize);
+    return QByteArray(m_records.data() + channel * m_recordSize, m_recordSize);
+}
+
+QByteArray WeekSchedulePage::records() const
+{
+    return QByteArray(m_records.data(), int(m_records.size()));
+}
+
+void WeekSchedulePage::clearRecords()
+{
+    std::fill(m_records.begin(), m_records.end(), '\0');
 }
 
 unsigned char *WeekSchedulePage::weekMap(int channel)
@@ -156,7 +167,7 @@ int WeekSchedulePage::writeRecords(quint32 paramId, const void *header)
     ParamSetRequest request;
     request.paramId = paramId;
     request.header = header;
-    request.items = m_records.constData();
+    request.items = m_records.data();
     request.itemCount = quint32(m_recordCount);
     return QKVAdapterSetParam(m_loginHandle, &request);
 }
@@ -203,7 +214,7 @@ void WeekSchedulePage::OnClickCopyButtonOk()
     if (!targets.isEmpty() && source >= 0 && source < m_recordCount) {
         PageChannels::postModified(this);
         // The record head stays the target's own.
-        const char *from = m_records.constData() + source * m_recordSize + RecordHead;
+        const char *from = m_records.data() + source * m_recordSize + RecordHead;
         for (int target : targets) {
             std::memmove(m_records.data() + target * m_recordSize + RecordHead, from,
                          size_t(m_recordSize - RecordHead));

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QVector>
 
+#include <vector>
+
 class QComboBox;
 class QGroupBox;
 class QPushButton;
@@ -36,7 +38,8 @@ public:
     int recordCount() const { return m_recordCount; }
     int recordSize() const { return m_recordSize; }
     QByteArray record(int channel) const;
-    const QByteArray &records() const { return m_records; }
+    // Copies of the buffer; the board keeps pointers into the page's own.
+    QByteArray records() const;
 
 protected:
     // recordSize: one channel's record; mapOffset: where its week map starts.
@@ -58,7 +61,11 @@ protected:
     // Runs before the channel box's change shows `index` (the current channel still shown).
     virtual void channelChanging(int index) { Q_UNUSED(index) }
 
-    QByteArray m_records;
+    // Zero-filled, as before every read. Not an implicitly shared array: the board writes
+    // through a pointer into it, which a detach would leave behind.
+    void clearRecords();
+
+    std::vector<char> m_records;
     int m_currentChannel = -1;
     int m_recordCount = 0;
     WeekScheduleFrame *m_pFrame = nullptr;
