@@ -394,6 +394,18 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
         for (QByteArray& item : img.items) {
             for (int day = 0; day < 8; ++day)
                 putU32(item, 8 + 4 * day, day < 7 ? 0x00FFFFFFu : 0u);
+            // The week map of the newer form: normal recording in every half hour.
+            for (int cell = 348; cell < 684; ++cell)
+                item[cell] = 1;
+        }
+        break;
+    case 599:
+        // Snapshots of the first kind on working days, 08:00-18:00.
+        for (QByteArray& item : img.items) {
+            for (int day = 1; day < 6; ++day) {
+                for (int half = 16; half < 36; ++half)
+                    item[8 + day * 48 + half] = 1;
+            }
         }
         break;
     case 526: {

@@ -1,12 +1,14 @@
 // The NVR configuration pages of a logged-in 64-channel NVR over the simulated fleet: the
 // median time of an IP-channel page query with its table rebuilt, and of a stream page's
-// channel switch (store the shown channel, show the next).
+// channel switch (store the shown channel, show the next), and of a week schedule board's redraw
+// with every type in every half hour (cells painted into the board's pixmap, then the board).
 #include "IPCamera.h"
 #include "KVDevice.h"
 #include "KVSimFleet.h"
 #include "KvComboBox.h"
 #include "Model_ServiceLocator.h"
 #include "ModelTestEnv.h"
+#include "NewNvrScheduleFrame.h"
 #include "NvrStreamPage.h"
 #include "QKVAdapter.h"
 #include "RemoteConfigDialogBase.h"
@@ -108,8 +110,22 @@ int main(int argc, char *argv[])
         stream->channelCombo()->setCurrentIndex(run % 2);
         switches.append(timer.nsecsElapsed() / 1e6);
     }
+    NewNvrScheduleFrame board(nullptr, 31);
+    board.setFixedSize(WeekScheduleFrame::PageWidth, WeekScheduleFrame::PageHeight);
+    board.show();
+    QCoreApplication::processEvents();
+    QByteArray week(WeekScheduleBoard::MapSize, char(0x1F));
+    QVector<double> redraws;
+    for (int run = 0; run < 41; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        board.setScheduleData(reinterpret_cast<unsigned char *>(week.data()));
+        board.board()->repaint();
+        redraws.append(timer.nsecsElapsed() / 1e6);
+    }
     std::printf("ip channel page load 64ch: %.2f ms\n", median(loads));
     std::printf("stream channel switch: %.3f ms\n", median(switches));
+    std::printf("schedule board redraw: %.3f ms\n", median(redraws));
     QKVAdapterRelease();
     Model_ServiceLocator::setRemoteConfigPages(nullptr);
     return 0;

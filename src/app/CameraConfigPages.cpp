@@ -1,9 +1,11 @@
 #include "CameraConfigPages.h"
 
 #include "AVDPage.h"
+#include "AlarmPage.h"
 #include "AlarmBlock.h"
 #include "AlarmKit.h"
 #include "IPFilter.h"
+#include "CapturePlan.h"
 #include "ImageControl.h"
 #include "LensShade.h"
 #include "NewIPCAlarmPage.h"
@@ -29,13 +31,16 @@ void registerPages(RemoteConfigPages *pages)
     pages->registerPage<AlarmBlock>();
     // The catalogue keeps this page's button hidden.
     pages->registerPage<AlarmKit>();
-    // Index 16 is the IP camera's alarm page; other devices have another page there.
+    // Index 16 is the IP camera's alarm page; recorders keep their sensor alarm page there.
     pages->registerPage(NewIPCAlarmPage::CatalogueIndex,
                         [](const PageContext &context) -> ParamDlg * {
-                            const bool camera =
-                                context.record && context.record->facts().frameType() == 4;
-                            return camera ? new NewIPCAlarmPage(context.frame) : nullptr;
+                            if (!context.record)
+                                return nullptr;
+                            if (context.record->facts().frameType() == 4)
+                                return new NewIPCAlarmPage(context.frame);
+                            return new AlarmPage(context.frame);
                         });
+    pages->registerPage<CapturePlan>();
 }
 
 } // namespace CameraConfigPages

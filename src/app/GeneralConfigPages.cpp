@@ -1,6 +1,5 @@
 #include "GeneralConfigPages.h"
 
-#include "AlarmPage.h"
 #include "CloudStorage_And_EmailPage.h"
 #include "DDNSPage.h"
 #include "Email_And_EmailSchedulePage.h"
@@ -8,6 +7,7 @@
 #include "HDDPage.h"
 #include "MobilePage.h"
 #include "MotionPage.h"
+#include "NewNVRSchedulePage.h"
 #include "PIZPage.h"
 #include "RTSPPage.h"
 #include "RemoteConfigPages.h"
@@ -19,6 +19,14 @@ namespace GeneralConfigPages {
 void registerPages(RemoteConfigPages *pages)
 {
     pages->registerPage<Email_And_EmailSchedulePage>();
+    // The e-mail page of network recorders and model-byte-2 devices switches to the NVR
+    // schedule page in e-mail mode.
+    Email_And_EmailSchedulePage::setNvrScheduleFactory(
+        [](QWidget *parent, int mode, int alarmInputs, const RemoteDeviceInfo *record,
+           quint8 modelByte) {
+            auto *page = new NewNVRSchedulePage(parent, mode, alarmInputs, record, modelByte);
+            return Email_And_EmailSchedulePage::ScheduleChild{page, page->returnButton()};
+        });
     pages->registerPage<DDNSPage>();
     pages->registerPage<FTPPage>();
     pages->registerPage<CloudStorage_And_EmailPage>();
@@ -28,12 +36,8 @@ void registerPages(RemoteConfigPages *pages)
     pages->registerPage<HDDPage>();
     pages->registerPage<PIZPage>();
     pages->registerPage<MotionPage>();
-    // IP cameras take their own alarm page, which is not part of the client yet.
-    pages->registerPage(AlarmPage::CatalogueIndex, [](const PageContext &context) -> ParamDlg * {
-        if (!context.record || context.record->facts().frameType() == 4)
-            return nullptr;
-        return new AlarmPage(context.frame);
-    });
+    // The sensor alarm page shares index 16 with the IP camera's alarm page: the camera
+    // registrations choose between the two.
 }
 
 } // namespace GeneralConfigPages

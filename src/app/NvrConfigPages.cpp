@@ -4,11 +4,14 @@
 #include "LivePage.h"
 #include "MainStreamPage.h"
 #include "NewNVRLivePage.h"
+#include "NewDVRSchedulePage.h"
+#include "NewNVRSchedulePage.h"
 #include "NvrStreamPage.h"
 #include "PageCatalogue.h"
 #include "RemoteConfigPages.h"
 #include "RemoteDeviceInfo.h"
 #include "RemoteSetWidget.h"
+#include "SchedulePage.h"
 #include "SubStreamPage.h"
 #include "VideoStreamSet.h"
 #include "ZeroChannelPage.h"
@@ -64,6 +67,21 @@ void registerPages(RemoteConfigPages *pages)
                         [](const PageContext &context) -> ParamDlg * {
                             return new NvrStreamPage(StreamTables::Mobile, context.frame);
                         });
+    // Network recorders, model-byte-2 devices and the maker's cameras keep their record
+    // schedule as a week map; the other recorders keep the older hour rows.
+    pages->registerPage(NewNVRSchedulePage::CatalogueIndex,
+                        [](const PageContext &context) -> ParamDlg * {
+                            if (!context.record)
+                                return nullptr;
+                            const DeviceFacts facts = context.record->facts();
+                            if (!NewNVRSchedulePage::servesRecordSchedule(facts))
+                                return new SchedulePage(context.frame);
+                            return new NewNVRSchedulePage(context.frame,
+                                                          NewNVRSchedulePage::RecordMode,
+                                                          facts.alarmInCount, context.record,
+                                                          0);
+                        });
+    pages->registerPage<NewDVRSchedulePage>();
 }
 
 } // namespace NvrConfigPages
