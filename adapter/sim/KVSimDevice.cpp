@@ -456,6 +456,7 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
         break;
     default:
         fillServiceImage(shape.id, img);
+        fillPageImage(shape.id, img);
         break;
     }
     return img;

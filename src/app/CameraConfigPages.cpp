@@ -1,9 +1,22 @@
 #include "CameraConfigPages.h"
 
+#include "AnalogCh.h"
+#include "CaptureSet.h"
+#include "ChannelInfo.h"
+#include "DevLog.h"
+#include "GB28181.h"
+#include "IEEEPage.h"
 #include "ImageControl.h"
+#include "MvrPage.h"
+#include "NetInfo3G.h"
+#include "NewIPCDevLog.h"
 #include "OSCPage.h"
 #include "PEAPage.h"
+#include "PlatformPage.h"
+#include "RecordInfo.h"
 #include "RemoteConfigPages.h"
+#include "RemoteDeviceInfo.h"
+#include "SnmpBase.h"
 
 namespace CameraConfigPages {
 
@@ -12,6 +25,25 @@ void registerPages(RemoteConfigPages *pages)
     pages->registerPage<ImageControl>();
     pages->registerPage<PEAPage>();
     pages->registerPage<OSCPage>();
+    // The maker's cameras and DVRs search their log by query; other devices by parameter.
+    pages->registerPage(NewIPCDevLog::CatalogueIndex,
+                        [](const PageContext &context) -> ParamDlg * {
+                            const DeviceFacts facts = context.record ? context.record->facts()
+                                                                     : DeviceFacts();
+                            if (facts.makerCamera() || facts.frameType() == 0)
+                                return new NewIPCDevLog(context.frame);
+                            return new DevLog(context.frame);
+                        });
+    pages->registerPage<SnmpBase>();
+    pages->registerPage<GB28181>();
+    pages->registerPage<IEEEPage>();
+    pages->registerPage<AnalogCh>();
+    pages->registerPage<CaptureSet>();
+    pages->registerPage<RecordInfo>();
+    pages->registerPage<ChannelInfo>();
+    pages->registerPage<PlatformPage>();
+    pages->registerPage<MvrPage>();
+    pages->registerPage<NetInfo3G>();
 }
 
 } // namespace CameraConfigPages
