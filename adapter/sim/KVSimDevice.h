@@ -117,6 +117,4 @@ private:
     KVSimParamImage defaultImage(const KVSimParamShape& shape) const;
     // Plausible values of the network-service records (mail, DDNS, FTP, RTSP, mobile, cloud).
     void fillServiceImage(quint32 id, KVSimParamImage& img) const;
-    // Plausible values of the log, network, hybrid channel and mobile recorder page records.
-    void fillPageImage(quint32 id, KVSimParamImage& img) const;
 };

@@ -32,10 +32,11 @@ void putByte(QByteArray& b, int offset, int v)
 
 } // namespace
 
-void KVSimDevice::fillPageImage(quint32 id, KVSimParamImage& img) const
+void kvSimFillPageImage(const KVSimDevice& device, quint32 id, KVSimParamImage& img)
 {
     QByteArray& h = img.header;
-    const int analog = info.analogCount;
+    const int analog = device.info.analogCount;
+    const QVector<KVChannelStatus>& channels = device.channels;
     switch (id) {
     case 584:                                   // SNMP: v2c with traps to the office server
         putByte(h, 4, 0x02);

@@ -347,11 +347,12 @@ void tst_AdapterParams::writesActOnTheDevice()
     QCOMPARE(QKVAdapterSetParam(h, &setZero), 0);
     QCOMPARE(int(devInfo(h)[247]) & 0x02, 0);
 
-    // 1003: an install operation leaves its flag and reads back as 0.
+    // 1003: an install operation (byte 74) leaves its flag and reads back as 0; a delete
+    // (byte 73) clears it.
     QByteArray ieee(19552, '\0');
     const quint32 size = 19552;
     std::memcpy(ieee.data(), &size, 4);
-    ieee[73] = 2;
+    ieee[74] = 2;
     ParamSetRequest setIeee;
     setIeee.paramId = 1003;
     setIeee.header = ieee.constData();
@@ -359,6 +360,12 @@ void tst_AdapterParams::writesActOnTheDevice()
     QByteArray ieeeBack, unused;
     QCOMPARE(readEx(h, 1003, *KVSimParamTable::find(1003), 0, &ieeeBack, &unused), 0);
     QCOMPARE(int(ieeeBack[71]), 1);
+    QCOMPARE(int(ieeeBack[74]), 0);
+    ieee[74] = 0;
+    ieee[73] = 2;
+    QCOMPARE(QKVAdapterSetParam(h, &setIeee), 0);
+    QCOMPARE(readEx(h, 1003, *KVSimParamTable::find(1003), 0, &ieeeBack, &unused), 0);
+    QCOMPARE(int(ieeeBack[71]), 0);
     QCOMPARE(int(ieeeBack[73]), 0);
 
     // 580 then 324: the log list follows the criteria.
