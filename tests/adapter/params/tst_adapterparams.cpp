@@ -268,7 +268,8 @@ void tst_AdapterParams::bufferFormNeverWritesBeyondTheRequest()
     q.itemCount = 2;
     QCOMPARE(QKVAdapterQueryParamEx(hybrid, &q), 0);
     QCOMPARE(analog.mid(64), QByteArray(16, '\x77'));
-    QCOMPARE(analog.left(64), QByteArray(64, '\0'));
+    QCOMPARE(analog.mid(8, 9), QByteArray("Analog 1", 9));
+    QCOMPARE(analog.mid(32 + 8, 9), QByteArray("Analog 2", 9));
 
     // An older device answers 524 in its 72-byte layout inside the 152-byte buffer.
     EventRecorder d;
