@@ -225,15 +225,13 @@ void NewIPCDevLog::showLogResult(const void *block, int size)
             item->setFlags(Qt::ItemIsEnabled);
             m_pTable->setItem(i, column, item);
         }
-        auto *cell = new QWidget;
-        auto *cellLayout = new QHBoxLayout(cell);
-        cellLayout->setContentsMargins(0, 0, 0, 0);
-        auto *icon = new QLabel(cell);
+        // The label fills the cell itself and centres the icon: a row of 4000 needs no
+        // further container widget and layout each.
+        auto *icon = new QLabel;
         icon->setPixmap(infoPixmap());
         icon->setAlignment(Qt::AlignCenter);
         icon->setToolTip(r.detail);
-        cellLayout->addWidget(icon);
-        m_pTable->setCellWidget(i, 3, cell);
+        m_pTable->setCellWidget(i, 3, icon);
     }
     m_pTable->setUpdatesEnabled(true);
     const qint32 reported = size >= 4 ? *reinterpret_cast<const qint32 *>(bytes) : 0;
@@ -245,8 +243,7 @@ void NewIPCDevLog::showLogResult(const void *block, int size)
 
 QString NewIPCDevLog::detailOf(int row) const
 {
-    QWidget *cell = m_pTable->cellWidget(row, 3);
-    auto *icon = cell ? cell->findChild<QLabel *>() : nullptr;
+    auto *icon = qobject_cast<QLabel *>(m_pTable->cellWidget(row, 3));
     return icon ? icon->toolTip() : QString();
 }
 
