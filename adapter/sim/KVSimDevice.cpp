@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+// Plausible values of the log, network, hybrid channel and mobile recorder page records
+// (KVSimPageImages.cpp).
+void kvSimFillPageImage(const KVSimDevice& device, quint32 id, KVSimParamImage& img);
+
 namespace {
 
 void putU32(QByteArray& b, int offset, quint32 v)
@@ -535,6 +539,7 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
         break;
     default:
         fillServiceImage(shape.id, img);
+        kvSimFillPageImage(*this, shape.id, img);
         break;
     }
     return img;

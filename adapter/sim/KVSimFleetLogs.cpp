@@ -35,7 +35,53 @@ void KVSimFleet::ensureLogs(KVSimDevice* d)
         r.time = logTimeFromUs(now - qint64(k) * 3600 * 1000000);
         r.mainType = quint8(k % 7);
         r.logType = quint16(k % 74);
-        qstrncpy(reinterpret_cast<char*>(r.detail), "admin", 12);
+        // Detail offsets count from the record's start; detail[0] is offset 16.
+        char* detail = reinterpret_cast<char*>(r.detail);
+        const quint32 channel = quint32(k % 4);
+        switch (r.mainType) {
+        case 0:
+            qstrncpy(detail, "admin", 12);
+            qstrncpy(detail + 28, "192.168.77.5", 20);
+            break;
+        case 1:
+        case 3:
+            qstrncpy(detail, "admin", 12);
+            if (r.mainType == 1)
+                std::memcpy(detail + 12, &channel, 4);
+            else
+                qstrncpy(detail + 12, "operator", 12);
+            qstrncpy(detail + (r.mainType == 1 ? 16 : 24), "192.168.77.5", 16);
+            break;
+        case 2:
+            std::memcpy(detail, &channel, 4);
+            detail[4] = char(k % 2);
+            break;
+        case 4: {
+            qstrncpy(detail, "admin", 12);
+            std::memcpy(detail + 12, &channel, 4);
+            std::memcpy(detail + 16, &r.time, 8);
+            const qint8 end[6] = {qint8(r.time.year - 2000), qint8(r.time.month),
+                                  qint8(r.time.day), qint8(r.time.hour), qint8(r.time.minute),
+                                  qint8(qMin(59, r.time.second + 30))};
+            std::memcpy(detail + 24, end, 6);
+            const quint16 sizeMb = 128;
+            std::memcpy(detail + 30, &sizeMb, 2);
+            qstrncpy(detail + 32, "192.168.77.5", 16);
+            break;
+        }
+        case 5: {
+            qstrncpy(detail, "admin", 12);
+            const quint32 disk = 1;
+            std::memcpy(detail + 12, &disk, 4);
+            qstrncpy(detail + 16, "WD-SIM0001", 15);
+            qstrncpy(detail + 32, "192.168.77.5", 16);
+            break;
+        }
+        default:
+            qstrncpy(detail, "admin", 12);
+            qstrncpy(detail + 32, "192.168.77.5", 16);
+            break;
+        }
         d->logs.append(r);
     }
 }

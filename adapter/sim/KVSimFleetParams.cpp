@@ -442,8 +442,9 @@ void KVSimFleet::applySetEffects(KVSimDevice* d, quint32 id, KVSimParamImage& im
     }
     case 1003:
         if (image.header.size() > 74) {
-            const int install = quint8(image.header[73]);
-            const int remove = quint8(image.header[74]);
+            // Byte 73 names the file to delete, byte 74 the file to install.
+            const int remove = quint8(image.header[73]);
+            const int install = quint8(image.header[74]);
             if (install >= 1 && install <= 3)
                 image.header[70 + install - 1] = 1;
             if (remove >= 1 && remove <= 3)

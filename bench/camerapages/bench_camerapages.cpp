@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <vector>
 
+void benchDeviceLogTable();
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -39,5 +41,6 @@ int main(int argc, char **argv)
     }
     std::sort(us.begin(), us.end());
     std::printf("rule overlay paint 4 rules: %.1f us\n", us[us.size() / 2]);
+    benchDeviceLogTable();
     return 0;
 }

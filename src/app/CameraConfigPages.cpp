@@ -1,18 +1,30 @@
 #include "CameraConfigPages.h"
 
-#include "AVDPage.h"
-#include "AlarmPage.h"
 #include "AlarmBlock.h"
 #include "AlarmKit.h"
-#include "IPFilter.h"
+#include "AlarmPage.h"
+#include "AnalogCh.h"
+#include "AVDPage.h"
 #include "CapturePlan.h"
+#include "CaptureSet.h"
+#include "ChannelInfo.h"
+#include "DevLog.h"
+#include "GB28181.h"
+#include "IEEEPage.h"
 #include "ImageControl.h"
+#include "IPFilter.h"
 #include "LensShade.h"
+#include "MvrPage.h"
+#include "NetInfo3G.h"
 #include "NewIPCAlarmPage.h"
+#include "NewIPCDevLog.h"
 #include "OSCPage.h"
 #include "PEAPage.h"
+#include "PlatformPage.h"
+#include "RecordInfo.h"
 #include "RemoteConfigPages.h"
 #include "RemoteDeviceInfo.h"
+#include "SnmpBase.h"
 #include "VideoRoi.h"
 #include "VoiceControl.h"
 
@@ -41,6 +53,25 @@ void registerPages(RemoteConfigPages *pages)
                             return new AlarmPage(context.frame);
                         });
     pages->registerPage<CapturePlan>();
+    // The maker's cameras and DVRs search their log by query; other devices by parameter.
+    pages->registerPage(NewIPCDevLog::CatalogueIndex,
+                        [](const PageContext &context) -> ParamDlg * {
+                            const DeviceFacts facts = context.record ? context.record->facts()
+                                                                     : DeviceFacts();
+                            if (facts.makerCamera() || facts.frameType() == 0)
+                                return new NewIPCDevLog(context.frame);
+                            return new DevLog(context.frame);
+                        });
+    pages->registerPage<SnmpBase>();
+    pages->registerPage<GB28181>();
+    pages->registerPage<IEEEPage>();
+    pages->registerPage<AnalogCh>();
+    pages->registerPage<CaptureSet>();
+    pages->registerPage<RecordInfo>();
+    pages->registerPage<ChannelInfo>();
+    pages->registerPage<PlatformPage>();
+    pages->registerPage<MvrPage>();
+    pages->registerPage<NetInfo3G>();
 }
 
 } // namespace CameraConfigPages

@@ -268,7 +268,8 @@ void tst_AdapterParams::bufferFormNeverWritesBeyondTheRequest()
     q.itemCount = 2;
     QCOMPARE(QKVAdapterQueryParamEx(hybrid, &q), 0);
     QCOMPARE(analog.mid(64), QByteArray(16, '\x77'));
-    QCOMPARE(analog.left(64), QByteArray(64, '\0'));
+    QCOMPARE(analog.mid(8, 9), QByteArray("Analog 1", 9));
+    QCOMPARE(analog.mid(32 + 8, 9), QByteArray("Analog 2", 9));
 
     // An older device answers 524 in its 72-byte layout inside the 152-byte buffer.
     EventRecorder d;
@@ -347,11 +348,12 @@ void tst_AdapterParams::writesActOnTheDevice()
     QCOMPARE(QKVAdapterSetParam(h, &setZero), 0);
     QCOMPARE(int(devInfo(h)[247]) & 0x02, 0);
 
-    // 1003: an install operation leaves its flag and reads back as 0.
+    // 1003: an install operation (byte 74) leaves its flag and reads back as 0; a delete
+    // (byte 73) clears it.
     QByteArray ieee(19552, '\0');
     const quint32 size = 19552;
     std::memcpy(ieee.data(), &size, 4);
-    ieee[73] = 2;
+    ieee[74] = 2;
     ParamSetRequest setIeee;
     setIeee.paramId = 1003;
     setIeee.header = ieee.constData();
@@ -359,6 +361,12 @@ void tst_AdapterParams::writesActOnTheDevice()
     QByteArray ieeeBack, unused;
     QCOMPARE(readEx(h, 1003, *KVSimParamTable::find(1003), 0, &ieeeBack, &unused), 0);
     QCOMPARE(int(ieeeBack[71]), 1);
+    QCOMPARE(int(ieeeBack[74]), 0);
+    ieee[74] = 0;
+    ieee[73] = 2;
+    QCOMPARE(QKVAdapterSetParam(h, &setIeee), 0);
+    QCOMPARE(readEx(h, 1003, *KVSimParamTable::find(1003), 0, &ieeeBack, &unused), 0);
+    QCOMPARE(int(ieeeBack[71]), 0);
     QCOMPARE(int(ieeeBack[73]), 0);
 
     // 580 then 324: the log list follows the criteria.

@@ -60,6 +60,8 @@ public:
     ListTreeWidget *listTree() const { return m_pList; }
     QStackedWidget *pageStack() const { return m_pStack; }
     QString statusText() const;
+    // A page that reports its own outcome (log search, file install) writes it here.
+    void showStatus(const QString &text) { setStatus(text); }
     QPushButton *refreshButton() const { return m_pBtnRefresh; }
     QPushButton *saveButton() const { return m_pBtnSave; }
     QPushButton *saveAllButton() const { return m_pBtnSaveAll; }

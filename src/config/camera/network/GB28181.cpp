@@ -1,0 +1,120 @@
+#include "GB28181.h"
+
+#include "CheckBox.h"
+#include "DeviceRecordIo.h"
+#include "LanguageTable.h"
+#include "LineEdit.h"
+#include "PageProtocol.h"
+
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+enum { EnableAt = 4, PortAt = 264 };
+// Offset and width of the text rows (the port row has none).
+const int kTextAt[GB28181::RowCount] = {5, 69, 133, 197, 0, 268};
+const int kTextWidth[GB28181::RowCount] = {64, 64, 64, 64, 0, 128};
+
+} // namespace
+
+GB28181::GB28181(QWidget *parent)
+    : ParamDlg(parent)
+{
+    setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
+    m_pInfo->setText(QStringLiteral("GB28181"));
+    m_pEnable = new CheckBox(this);
+    m_pEnable->setText(getText(1494));
+    const char *labels[RowCount] = {"Device ID",     "Alarm Input ID",  "SIP Server ID",
+                                    "SIP Server IP", "SIP Server Port", "SIP Password"};
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(0);
+    layout->addSpacing(10);
+    layout->addWidget(m_pInfo);
+    layout->addSpacing(10);
+    layout->addWidget(m_pEnable);
+    for (int row = 0; row < RowCount; ++row) {
+        m_pLabels[row] = new QLabel(QString::fromLatin1(labels[row]), this);
+        m_pLabels[row]->setFixedSize(100, 23);
+        // A text holds its field less the terminating zero.
+        m_pEdits[row] = new LineEdit(this, row == ServerPort ? 5 : kTextWidth[row] - 1);
+        m_pEdits[row]->setFixedSize(300, 23);
+        auto *r = new QHBoxLayout;
+        r->setContentsMargins(0, 0, 0, 0);
+        r->setSpacing(0);
+        r->addWidget(m_pLabels[row]);
+        r->addSpacing(50);
+        r->addWidget(m_pEdits[row]);
+        r->addStretch();
+        layout->addSpacing(10);
+        layout->addLayout(r);
+    }
+    layout->addStretch();
+    m_pEdits[ServerIp]->setInputMask(QStringLiteral("000.000.000.000"));
+    m_pEdits[ServerPort]->setValidator(new QIntValidator(0, 65535, m_pEdits[ServerPort]));
+    m_pEdits[Password]->setEchoMode(QLineEdit::Password);
+    connect(m_pEnable, &QCheckBox::stateChanged, this, &GB28181::OnEnableChanged);
+}
+
+void GB28181::initControls()
+{
+    m_pEnable->setChecked(false);
+    OnEnableChanged();
+}
+
+void GB28181::OnEnableChanged()
+{
+    const bool on = m_pEnable->isChecked();
+    for (int row = 0; row < RowCount; ++row) {
+        m_pLabels[row]->setVisible(on);
+        m_pEdits[row]->setVisible(on);
+    }
+}
+
+int GB28181::queryParam()
+{
+    const int result = DeviceRecordIo::queryOwnSelector(m_loginHandle, ParamId, &m_record);
+    if (result != 0) {
+        setEnabled(false);
+        return result;
+    }
+    loadControls();
+    m_queried = true;
+    RemoteConfig::setPageReady(true);
+    setEnabled(true);
+    return 0;
+}
+
+void GB28181::loadControls()
+{
+    m_pEnable->setChecked(m_record.u8(EnableAt) != 0);
+    for (int row = 0; row < RowCount; ++row) {
+        if (row != ServerPort)
+            m_pEdits[row]->setText(m_record.text(kTextAt[row], kTextWidth[row]));
+    }
+    m_pEdits[ServerPort]->setText(QString::number(m_record.u32(PortAt)));
+}
+
+void GB28181::storeControls()
+{
+    m_record.clear();
+    m_record.setU32(0, RecordSize);
+    m_record.setU8(EnableAt, m_pEnable->isChecked() ? 1 : 0);
+    for (int row = 0; row < RowCount; ++row) {
+        if (row != ServerPort)
+            m_record.setText(kTextAt[row], kTextWidth[row], m_pEdits[row]->text());
+    }
+    const quint32 port = m_pEdits[ServerPort]->text().toUInt();
+    m_record.setU32(PortAt, port <= 65535 ? port : 0);
+}
+
+int GB28181::setParam()
+{
+    if (!m_queried)
+        return 1;
+    storeControls();
+    return DeviceRecordIo::setHeader(m_loginHandle, ParamId, m_record);
+}

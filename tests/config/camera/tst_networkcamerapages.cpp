@@ -1,0 +1,253 @@
+#include "CameraPageFixture.h"
+#include "CheckBox.h"
+#include "GB28181.h"
+#include "IEEEPage.h"
+#include "KvFileNameProvider.h"
+#include "LineEdit.h"
+#include "SnmpBase.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace ConfigTestEnv;
+
+namespace {
+
+const QString kCamera = QStringLiteral("Net Other Camera");
+
+QByteArray snmpRecord(quint8 versions, bool traps)
+{
+    QByteArray r(136, '\0');
+    r[0] = char(136);
+    r[4] = char(versions);
+    r[37] = char(traps ? 1 : 0);
+    return r;
+}
+
+void storeHeader(quint32 id, const QByteArray &header)
+{
+    QVERIFY(KVSimFleet::instance()->editDevice(kCamera, [id, header](KVSimDevice &d) {
+        d.current[id].header = header;
+    }));
+}
+
+} // namespace
+
+// The SNMP, GB/T 28181 and 802.1X pages of a camera of another maker over the simulated fleet.
+class tst_NetworkCameraPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void snmpRowsFollowVersionsAndTraps();
+    void snmpTextsAndAddress();
+    void snmpRefusesBadAddress_data();
+    void snmpRefusesBadAddress();
+    void gbRecordRebuiltOnSave();
+    void ieeeInstallNeedsChosenFile();
+    void ieeeInstallSendsLfTextOnce();
+    void ieeeDeleteThenPlainSave();
+    void ieeeRefusesOversizedFile();
+
+private:
+    ConfigPageFixture::Fixture m_fixture;
+    QTemporaryDir m_dir;
+    QString m_chosen;
+};
+
+void tst_NetworkCameraPages::initTestCase()
+{
+    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::OtherCamera, kCamera, 7511)}));
+    KvFileNameProvider::setRequestChooser(
+        [this](const KvFileNameProvider::Request &, QString *chosen) {
+            *chosen = m_chosen;
+            return !m_chosen.isEmpty();
+        });
+}
+
+void tst_NetworkCameraPages::cleanupTestCase()
+{
+    KvFileNameProvider::setRequestChooser(nullptr);
+    m_fixture.stop();
+}
+
+void tst_NetworkCameraPages::init()
+{
+    m_fixture.reset();
+    m_chosen.clear();
+    QVERIFY(KVSimFleet::instance()->editDevice(kCamera, [](KVSimDevice &d) {
+        for (quint32 id : {584u, 586u, 1003u})
+            d.resetParameter(id);
+    }));
+}
+
+void tst_NetworkCameraPages::cleanup()
+{
+    m_fixture.dialog.reset();
+    closeToasts();
+}
+
+void tst_NetworkCameraPages::snmpRowsFollowVersionsAndTraps()
+{
+    storeHeader(584, snmpRecord(0x02, true));
+    SnmpBase *page = m_fixture.openListedPage<SnmpBase>(kCamera);
+    QVERIFY(page);
+    for (int row = 0; row < SnmpBase::RowCount; ++row)
+        QVERIFY2(page->rowVisible(SnmpBase::Row(row)), qPrintable(QString::number(row)));
+    QVERIFY(!page->trapBox()->isHidden());
+
+    page->v2cBox()->setChecked(false);
+    QVERIFY(!page->rowVisible(SnmpBase::Community1));
+    QVERIFY(page->trapBox()->isHidden());
+    QVERIFY(!page->trapBox()->isChecked());
+    QVERIFY(!page->rowVisible(SnmpBase::TrapAddress));
+    QCOMPARE(page->setParam(), 0);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kCamera, 584);
+    QCOMPARE(ConfigPageFixture::u8(sent, 37), quint8(0));
+    QCOMPARE(ConfigPageFixture::u8(sent, 4) & 0x03, 0);
+}
+
+void tst_NetworkCameraPages::snmpTextsAndAddress()
+{
+    SnmpBase *page = m_fixture.openListedPage<SnmpBase>(kCamera);
+    QVERIFY(page);
+    QCOMPARE(page->edit(SnmpBase::TrapAddress)->text(), QStringLiteral("192.168.077.005"));
+    QCOMPARE(page->edit(SnmpBase::Community1)->byteLimit(), 15);
+    page->edit(SnmpBase::Community2)->setText(QStringLiteral("abc"));
+    page->edit(SnmpBase::TrapAddress)->setText(QStringLiteral("192.168.001.010"));
+    QCOMPARE(page->setParam(), 0);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kCamera, 584);
+    QCOMPARE(sent.mid(21, 16), QByteArray("abc") + QByteArray(13, '\0'));
+    QCOMPARE(sent.mid(54, 4), QByteArray("\xC0\xA8\x01\x0A", 4));
+}
+
+void tst_NetworkCameraPages::snmpRefusesBadAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("part above 255") << QStringLiteral("192.168.1.256");
+    QTest::newRow("three parts") << QStringLiteral("192.168.1");
+    QTest::newRow("five parts") << QStringLiteral("1.2.3.4.5");
+    QTest::newRow("letters") << QStringLiteral("192.168.a.1");
+}
+
+void tst_NetworkCameraPages::snmpRefusesBadAddress()
+{
+    QFETCH(QString, address);
+    SnmpBase *page = m_fixture.openListedPage<SnmpBase>(kCamera);
+    QVERIFY(page);
+    page->edit(SnmpBase::TrapAddress)->setText(address);
+    QCOMPARE(page->setParam(), 1);
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    QCOMPARE(page->edit(SnmpBase::TrapAddress)->toolTip(), QStringLiteral("t371"));
+}
+
+void tst_NetworkCameraPages::gbRecordRebuiltOnSave()
+{
+    GB28181 *page = m_fixture.openPage<GB28181>(kCamera, GB28181::CatalogueIndex);
+    QVERIFY(page);
+    QVERIFY(!page->enableBox()->isChecked());
+    QVERIFY(page->edit(GB28181::DeviceId)->isHidden());
+    QCOMPARE(page->edit(GB28181::DeviceId)->byteLimit(), 63);
+    QCOMPARE(page->edit(GB28181::Password)->byteLimit(), 127);
+    page->enableBox()->setChecked(true);
+    QVERIFY(!page->edit(GB28181::DeviceId)->isHidden());
+    page->edit(GB28181::DeviceId)->setText(QStringLiteral("3402"));
+    page->edit(GB28181::ServerPort)->setText(QString());
+    QCOMPARE(page->setParam(), 0);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kCamera, 586);
+    QCOMPARE(sent.size(), 396);
+    QCOMPARE(ConfigPageFixture::u8(sent, 4), quint8(1));
+    QCOMPARE(sent.mid(5, 64), QByteArray("3402") + QByteArray(60, '\0'));
+    QCOMPARE(ConfigPageFixture::u32(sent, 264), 0u);
+    QCOMPARE(sent.mid(133, 20), QByteArray("34020000002000000001"));
+}
+
+void tst_NetworkCameraPages::ieeeInstallNeedsChosenFile()
+{
+    IEEEPage *page = m_fixture.openListedPage<IEEEPage>(kCamera);
+    QVERIFY(page);
+    QCOMPARE(page->statusLabel(IEEEPage::CaCertificate)->text(), QStringLiteral("t2153"));
+    QVERIFY(page->deleteButton(IEEEPage::CaCertificate)->isEnabled());
+    QVERIFY(!page->deleteButton(IEEEPage::PrivateKey)->isEnabled());
+    page->installButton(IEEEPage::ClientCertificate)->click();
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+
+    // Cancelling the chooser keeps the path chosen before.
+    m_chosen = m_dir.filePath(QStringLiteral("a.crt"));
+    page->scanButton(IEEEPage::ClientCertificate)->click();
+    m_chosen.clear();
+    page->scanButton(IEEEPage::ClientCertificate)->click();
+    QCOMPARE(page->storedPath(IEEEPage::ClientCertificate), m_dir.filePath("a.crt"));
+}
+
+void tst_NetworkCameraPages::ieeeInstallSendsLfTextOnce()
+{
+    const QString path = m_dir.filePath(QStringLiteral("client.crt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("-----BEGIN-----\r\nABCD\r\n-----END-----\r\n");
+    file.close();
+    IEEEPage *page = m_fixture.openListedPage<IEEEPage>(kCamera);
+    QVERIFY(page);
+    m_chosen = path;
+    page->scanButton(IEEEPage::ClientCertificate)->click();
+    page->installButton(IEEEPage::ClientCertificate)->click();
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kCamera, 1003);
+    QCOMPARE(sent.size(), 19552);
+    QCOMPARE(ConfigPageFixture::u8(sent, 74), quint8(2));
+    QCOMPARE(sent.mid(80, 35), QByteArray("-----BEGIN-----\nABCD\n-----END-----\n"));
+    QCOMPARE(ConfigPageFixture::u8(sent, 80 + 35), quint8(0));
+    // The device now holds the file, and the page read that back.
+    QTRY_COMPARE(page->statusLabel(IEEEPage::ClientCertificate)->text(), QStringLiteral("t2153"));
+    QVERIFY(page->deleteButton(IEEEPage::ClientCertificate)->isEnabled());
+}
+
+void tst_NetworkCameraPages::ieeeDeleteThenPlainSave()
+{
+    IEEEPage *page = m_fixture.openListedPage<IEEEPage>(kCamera);
+    QVERIFY(page);
+    page->deleteButton(IEEEPage::CaCertificate)->click();
+    QCOMPARE(ConfigPageFixture::u8(KVSimFleet::instance()->lastSet(kCamera, 1003), 73),
+             quint8(1));
+    QCOMPARE(page->statusLabel(IEEEPage::CaCertificate)->text(), QStringLiteral("t2152"));
+    QVERIFY(!page->deleteButton(IEEEPage::CaCertificate)->isEnabled());
+    page->passwordEdit()->setText(QStringLiteral("secret"));
+    QCOMPARE(page->setParam(), 0);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kCamera, 1003);
+    QCOMPARE(ConfigPageFixture::u8(sent, 73), quint8(0));
+    QCOMPARE(ConfigPageFixture::u8(sent, 74), quint8(0));
+    QCOMPARE(sent.mid(36, 32), QByteArray("secret") + QByteArray(26, '\0'));
+}
+
+void tst_NetworkCameraPages::ieeeRefusesOversizedFile()
+{
+    const QString path = m_dir.filePath(QStringLiteral("big.crt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(IEEEPage::ContentSize, 'A'));
+    file.close();
+    IEEEPage *page = m_fixture.openListedPage<IEEEPage>(kCamera);
+    QVERIFY(page);
+    m_chosen = path;
+    page->scanButton(IEEEPage::PrivateKey)->click();
+    page->installButton(IEEEPage::PrivateKey)->click();
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    QCOMPARE(m_fixture.frame()->statusText(), QStringLiteral("t613 t650"));
+}
+
+int main(int argc, char **argv)
+{
+    prepareHome(QStringLiteral("vexacfgnetcam"));
+    QApplication app(argc, argv);
+    tst_NetworkCameraPages tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_networkcamerapages.moc"
