@@ -2,12 +2,14 @@
 
 #include "Dialog_Base.h"
 #include "EmapAlarm.h"
+#include "EmapChannelRemovals.h"
 #include "KVActionHooks.h"
 #include "KVEditEmapWidget.h"
 #include "KVGroupChannel.h"
 #include "KVPageRegistry.h"
 #include "KVPreviewVideoForEmap.h"
 #include "KVSessionServices.h"
+#include "KVTreeServices.h"
 #include "LanguageTable.h"
 #include "Model_Alarm.h"
 #include "Model_Alarms.h"
@@ -54,6 +56,10 @@ void EmapSetup::install()
                 emap->closePreviewVideo();
         }
     });
+
+    // Channels leave every map as they leave the tree, whether or not a tab is open.
+    static EmapChannelRemovals removals;
+    KVTreeServices::setMap(&removals);
 
     KVPageKind kind;
     kind.viewType = KVPageKind::Emap;

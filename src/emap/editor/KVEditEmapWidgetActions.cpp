@@ -3,6 +3,7 @@
 #include "KVEditEmapWidget.h"
 
 #include "Dialog_Base.h"
+#include "EmapChannelRemovals.h"
 #include "EmapColors.h"
 #include "EmapDialogRunner.h"
 #include "EmapDrag.h"
@@ -341,12 +342,7 @@ void KVEditEmapWidget::deleteEmapObject(const QList<int> &channelIDs)
     for (int id : channelIDs) {
         // The row of the channel is being removed from the tree: no refresh of it.
         unmarkChannel(id, false);
-        SqlConnection connection;
-        QSqlQuery &q = connection.query();
-        if (q.prepare(QStringLiteral("DELETE FROM TEmapObject WHERE Type = 0 AND ChannelID = ?"))) {
-            q.addBindValue(qint64(id));
-            q.exec();
-        }
+        EmapChannelRemovals::removeHotSpotRows(id);
         QList<Widget_emap_Object *> &objects = m_overview->objects();
         for (int i = objects.size() - 1; i >= 0; --i) {
             Widget_emap_Object *object = objects.at(i);

@@ -169,7 +169,8 @@ void Widget_emap_Object::paintIconArea()
     painter.setPen(m_color);
     const QRect r = m_iconArea->rect();
     if (m_selected) {
-        painter.drawRect(QRect(QPoint(r.left() + 10, r.top()), QPoint(r.left() + 14, r.top() + 4)));
+        painter.drawRect(
+            QRect(QPoint(r.left() + 10, r.top()), QPoint(r.left() + 14, r.top() + 4)));
         painter.drawRect(
             QRect(QPoint(r.right() - 15, r.top()), QPoint(r.right() - 11, r.top() + 4)));
         painter.drawRect(

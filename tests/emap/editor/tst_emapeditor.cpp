@@ -375,7 +375,8 @@ void tst_EmapEditor::zoomStepsThroughTheSlider()
         void (KVEditEmapWidget::*step)();
         double expected;
     };
-    const Step steps[] = {{&KVEditEmapWidget::largerres, 1.07}, {&KVEditEmapWidget::smaller, 0.93}};
+    const Step steps[] = {{&KVEditEmapWidget::largerres, 1.07},
+                          {&KVEditEmapWidget::smaller, 0.93}};
     for (const Step &s : steps) {
         m_canvas->movePanel()->slider()->setValue(100);
         (m_canvas.get()->*s.step)();
