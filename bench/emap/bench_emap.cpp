@@ -1,6 +1,7 @@
 // The E-map's two start-up costs: building the thumbnail grid of 100 large floor plans, and
 // loading 1000 maps with 10000 hot spots into the maps model.
 #include "BenchHome.h"
+#include "EditorFigures.h"
 #include "KVEMapsModel.h"
 #include "KVEmapPreview.h"
 #include "KVEmapShowWidget.h"
@@ -122,5 +123,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "model holds %d maps and %d channels\n", int(model.emaps().size()),
                      int(model.channelIndex().size()));
     std::printf("emap model load 1000 maps: %.1f ms\n", ms);
+    EditorFigures::run(home.path());
     return 0;
 }

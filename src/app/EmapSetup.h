@@ -3,7 +3,8 @@
 class QWidget;
 class KVGroupChannel;
 
-// Plugs the E-map into the client: the pop-up live video that alarm linkage and the E-map
+// Plugs the E-map into the client: the E-map tab (its session map and its alarms), and the
+// pop-up live video that alarm linkage and the E-map
 // action open. The maps model itself is made with the registry's second batch.
 namespace EmapSetup {
 void install();

@@ -41,6 +41,10 @@ struct KVPageKind
     Factory create;
     // Answers "is playing or recording" at close; empty for pages that never do.
     BusyQuery isBusy;
+    // The map a page shows, kept in the session ("emapIDIndex"), and how a restored page
+    // opens it again; empty for pages without maps.
+    std::function<int(QWidget *page)> currentMapId;
+    std::function<void(QWidget *page, int mapId)> openMap;
 };
 
 class KVPageRegistry

@@ -323,6 +323,11 @@ void Window_Main::saveSession()
             live->getMainViewStatus(state);
             view.mainViews.append(state);
         }
+        if (const KVPageKind *kind = KVPageRegistry::find(name); kind && kind->currentMapId) {
+            EmapStatus map;
+            map.emapIDIndex = kind->currentMapId(page);
+            view.emaps.append(map);
+        }
         records[windows.indexOf(page->window())].views.append(view);
     }
     saveUiStatus(records);
@@ -430,6 +435,10 @@ void Window_Main::restoreWindow(const WindowStatus &record)
         if (auto *live = qobject_cast<Widget_MainView *>(page)) {
             for (const MainViewStatus &state : view.mainViews)
                 live->setMainViewStatus(state);
+        }
+        if (kind->openMap) {
+            for (const EmapStatus &map : view.emaps)
+                kind->openMap(page, map.emapIDIndex);
         }
     }
     window->tabBar()->setCurrentIndex(current);

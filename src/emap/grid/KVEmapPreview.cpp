@@ -230,6 +230,15 @@ void KVEmapPreview::refreshModifiedEmap(KVEmap *emap)
     }
 }
 
+void KVEmapPreview::selectEmap(int emapId)
+{
+    m_selected = nullptr;
+    for (KVEmapShowWidget *w : std::as_const(m_thumbnails)) {
+        if (w->emap() && w->emap()->ID == qint64(emapId))
+            m_selected = w;
+    }
+}
+
 void KVEmapPreview::mousePressEvent(QMouseEvent *event)
 {
     QWidget *child = childAt(event->position().toPoint());

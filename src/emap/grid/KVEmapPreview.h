@@ -36,6 +36,8 @@ public:
     void deleteSelectedEmap();
     // Stores the values of a map the map dialog changed and refreshes its thumbnails.
     void refreshModifiedEmap(KVEmap *emap);
+    // Makes the thumbnail of the map the selected one (none when no thumbnail shows it).
+    void selectEmap(int emapId);
 
 signals:
     void editEmapRequest(KVPicLable *picLable, bool fromHistory);

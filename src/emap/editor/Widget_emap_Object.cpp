@@ -1,0 +1,214 @@
+#include "Widget_emap_Object.h"
+
+#include "EmapAlarm.h"
+#include "EmapColors.h"
+#include "KVEditEmapWidget.h"
+#include "KVEmapObject.h"
+#include "Model_ServiceLocator.h"
+
+#include <QEvent>
+#include <QHash>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace {
+const char *const kMarkNames[] = {"m_motion", "m_inputIO", "m_videoloss"};
+const char *const kMarkIcons[] = {"emap-alarm-motion", "emap-alarm-io", "emap-alarm-videoLoss"};
+constexpr int kBlinkMs = 500;
+
+// Hundreds of objects repaint on every pan step and blink tick: each icon is decoded once.
+QPixmap icon(const QString &name)
+{
+    static QHash<QString, QPixmap> cache;
+    auto it = cache.constFind(name);
+    if (it == cache.constEnd())
+        it = cache.insert(name, QPixmap(iconPath(name)));
+    return *it;
+}
+} // namespace
+
+Widget_emap_Object::Widget_emap_Object(KVEmapObject *record, QWidget *parent)
+    : QWidget(parent)
+    , m_record(record)
+{
+    setObjectName(QStringLiteral("Widget_emap_Object"));
+    setWindowTitle(QStringLiteral("Form"));
+    resize(100, 60);
+    setMinimumSize(100, 60);
+    setMaximumSize(101, 60);
+    m_iconArea = new QWidget(this);
+    m_iconArea->setObjectName(QStringLiteral("m_Emapobject"));
+    m_iconArea->setGeometry(0, 0, 60, 60);
+    m_iconArea->setMinimumSize(60, 60);
+    m_iconArea->setMaximumSize(60, 60);
+    for (int i = 0; i < MarkCount; ++i) {
+        m_marks[i] = new QLabel(this);
+        m_marks[i]->setObjectName(QLatin1String(kMarkNames[i]));
+        m_marks[i]->setGeometry(60, 20 * i, 20, 20);
+        m_marks[i]->hide();
+    }
+    m_color = m_record && !m_record->ColorName.isEmpty()
+                  ? EmapColors::colorOf(m_record->ColorName)
+                  : QColor(Qt::black);
+    m_text = m_record ? m_record->Name : QString();
+    setFixedWidth(60);
+    m_iconArea->installEventFilter(this);
+    m_blinkTimer = new QTimer(this);
+    connect(m_blinkTimer, &QTimer::timeout, this, &Widget_emap_Object::AlarmLightFlicke);
+    m_blinkTimer->start(kBlinkMs);
+    refreshToolTip();
+    update();
+}
+
+Widget_emap_Object::~Widget_emap_Object()
+{
+    m_blinkTimer->stop();
+    delete m_record;
+}
+
+void Widget_emap_Object::select()
+{
+    m_selected = true;
+    m_iconArea->update();
+}
+
+void Widget_emap_Object::unselect()
+{
+    m_selected = false;
+    m_iconArea->update();
+}
+
+void Widget_emap_Object::setTextColor(const QColor &color)
+{
+    m_color = color;
+    m_iconArea->update();
+}
+
+void Widget_emap_Object::setObjectText(const QString &text)
+{
+    m_text = text;
+    m_iconArea->update();
+}
+
+void Widget_emap_Object::refreshToolTip()
+{
+    m_iconArea->setToolTip(m_record ? m_record->Name : QString());
+}
+
+QString Widget_emap_Object::displayText() const
+{
+    return m_text.size() <= 8 ? m_text : m_text.left(5) + QStringLiteral("...");
+}
+
+void Widget_emap_Object::showAlarm(const EmapAlarm &alarm)
+{
+    const QString tip = QStringLiteral("AlarmTime : %1  \nAlarmType : %2\nAlarmInfo  : %3")
+                            .arg(alarm.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+                                 alarm.typeText, alarm.infoText);
+    if (alarm.kind >= 0 && alarm.kind < MarkCount) {
+        QLabel *mark = m_marks[alarm.kind];
+        mark->setPixmap(icon(QLatin1String(kMarkIcons[alarm.kind])));
+        m_markEverSet[alarm.kind] = true;
+        mark->update();
+        mark->setToolTip(tip);
+        mark->show();
+    }
+    setFixedWidth(100);
+    m_blinkTimer->start(kBlinkMs);
+    update();
+}
+
+void Widget_emap_Object::hideAlarm()
+{
+    for (QLabel *mark : m_marks)
+        mark->hide();
+    setFixedWidth(60);
+    update();
+}
+
+void Widget_emap_Object::clearAlarm()
+{
+    setFixedWidth(60);
+    for (QLabel *mark : m_marks) {
+        mark->setPixmap(QPixmap());
+        mark->update();
+        mark->hide();
+    }
+    m_blinkTimer->stop();
+}
+
+void Widget_emap_Object::AlarmLightFlicke()
+{
+    for (int i = 0; i < MarkCount; ++i) {
+        QLabel *mark = m_marks[i];
+        if (!m_markEverSet[i]) {
+            mark->setPixmap(QPixmap());
+            continue;
+        }
+        if (mark->pixmap().isNull()) {
+            mark->setPixmap(icon(QLatin1String(kMarkIcons[i])));
+            mark->setFixedSize(20, 20);
+        } else {
+            mark->setPixmap(QPixmap());
+        }
+    }
+}
+
+bool Widget_emap_Object::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_iconArea && event->type() == QEvent::Paint)
+        paintIconArea();
+    return QWidget::eventFilter(watched, event);
+}
+
+void Widget_emap_Object::paintIconArea()
+{
+    QPainter painter(m_iconArea);
+    painter.setPen(m_color);
+    const QRect r = m_iconArea->rect();
+    if (m_selected) {
+        painter.drawRect(
+            QRect(QPoint(r.left() + 10, r.top()), QPoint(r.left() + 14, r.top() + 4)));
+        painter.drawRect(
+            QRect(QPoint(r.right() - 15, r.top()), QPoint(r.right() - 11, r.top() + 4)));
+        painter.drawRect(
+            QRect(QPoint(r.left() + 10, r.bottom() - 20), QPoint(r.left() + 14, r.bottom() - 16)));
+        painter.drawRect(QRect(QPoint(r.right() - 15, r.bottom() - 20),
+                               QPoint(r.right() - 11, r.bottom() - 16)));
+    }
+    if (!m_record)
+        return;
+    QString name;
+    if (m_record->Type == KVEmapObject::HotSpot)
+        name = QStringLiteral("emap-hotspot");
+    else if (m_record->Type == KVEmapObject::HotRegion)
+        name = QStringLiteral("emap-hot-region");
+    if (!name.isEmpty())
+        painter.drawPixmap(QRect(QPoint(15, 5), QPoint(44, 34)), icon(name));
+    painter.drawText(QRect(0, 40, 60, 20), Qt::AlignHCenter | Qt::TextSingleLine, displayText());
+}
+
+void Widget_emap_Object::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || event->type() != QEvent::MouseButtonPress) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    auto *canvas = qobject_cast<KVEditEmapWidget *>(parentWidget());
+    if (canvas && !canvas->isEditMode())
+        clearAlarm();
+    emit eMapObjectPress();
+}
+
+void Widget_emap_Object::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit eMapObjectDBPress();
+}

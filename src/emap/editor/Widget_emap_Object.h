@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+struct EmapAlarm;
+class KVEmapObject;
+class QLabel;
+class QTimer;
+
+// One hot spot or hot region on the map editor: its icon, its name in its colour, corner marks
+// while selected and up to three blinking alarm marks. It owns its record and knows nothing of
+// coordinates or the database.
+class Widget_emap_Object : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Mark { MotionMark = 0, InputMark = 1, VideoLossMark = 2, MarkCount = 3 };
+
+    Widget_emap_Object(KVEmapObject *record, QWidget *parent);
+    ~Widget_emap_Object() override;
+
+    KVEmapObject *emapObject() const { return m_record; }
+    void select();
+    void unselect();
+    bool isSelected() const { return m_selected; }
+    void setTextColor(const QColor &color);
+    QColor textColor() const { return m_color; }
+    void setObjectText(const QString &text);
+    QString objectText() const { return m_text; }
+    void refreshToolTip();
+    // The shown name, cut to five characters and "..." when longer than eight.
+    QString displayText() const;
+
+    void showAlarm(const EmapAlarm &alarm);
+    // The marks go out of sight but keep blinking unseen.
+    void hideAlarm();
+    // The marks are emptied and hidden and the blinking stops.
+    void clearAlarm();
+
+    QWidget *iconArea() const { return m_iconArea; }
+    QLabel *mark(Mark which) const { return m_marks[which]; }
+    QTimer *blinkTimer() const { return m_blinkTimer; }
+
+signals:
+    void eMapObjectPress();
+    void eMapObjectDBPress();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private slots:
+    void AlarmLightFlicke();
+
+private:
+    void paintIconArea();
+
+    bool m_selected = false;
+    QWidget *m_iconArea = nullptr;
+    QLabel *m_marks[MarkCount] = {};
+    bool m_markEverSet[MarkCount] = {};
+    KVEmapObject *m_record = nullptr;
+    QTimer *m_blinkTimer = nullptr;
+    QString m_text;
+    QColor m_color;
+};
