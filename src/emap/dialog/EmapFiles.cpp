@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
 QString EmapFiles::settingsDir()
 {
@@ -74,4 +75,14 @@ EmapFiles::CopyResult EmapFiles::copyPicture(const QString &source, const QStrin
 bool EmapFiles::removePicture(const QString &path)
 {
     return insideFolder(path) && QFile::remove(path);
+}
+
+QPixmap EmapFiles::loadPicture(const QString &path)
+{
+    // An 8000 x 6000 plan decodes to 192 MB of 32-bit pixels, above Qt's 128 MB default; the
+    // picture is a file the operator chose, so the guard only needs to stop absurd sizes.
+    constexpr int kMapLimitMb = 1024;
+    if (QImageReader::allocationLimit() < kMapLimitMb)
+        QImageReader::setAllocationLimit(kMapLimitMb);
+    return QPixmap(path);
 }

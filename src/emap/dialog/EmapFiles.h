@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QString>
 
 // The "E-Map" folder of map pictures beside the user settings, and the only place the E-map
@@ -28,5 +29,8 @@ CopyResult copyPicture(const QString &source, const QString &target);
 // Removes a picture that lies inside folder(); false when it is elsewhere or cannot be
 // removed.
 bool removePicture(const QString &path);
+// The map picture at path, null when it cannot be read. Floor plans may be far larger than
+// Qt's default guard for decoded images allows.
+QPixmap loadPicture(const QString &path);
 
 } // namespace EmapFiles

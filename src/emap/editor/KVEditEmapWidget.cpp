@@ -1,5 +1,6 @@
 #include "KVEditEmapWidget.h"
 
+#include "EmapFiles.h"
 #include "Dialog_Base.h"
 #include "KVCurUserRight.h"
 #include "KVDevice.h"
@@ -101,8 +102,9 @@ void KVEditEmapWidget::loadPicture()
     if (m_openMap && m_overview->mapLabel() == m_openMap)
         m_picture = m_overview->mapPicture();
     else
-        m_picture = m_openMap && m_openMap->emap() ? QPixmap(m_openMap->emap()->Path)
-                                                   : QPixmap();
+        m_picture = m_openMap && m_openMap->emap()
+                        ? EmapFiles::loadPicture(m_openMap->emap()->Path)
+                        : QPixmap();
     if (m_picture.isNull()) {
         // Nothing to draw, zoom or pan: an empty canvas.
         m_target = QRectF();

@@ -1,5 +1,6 @@
 #include "widget_emap_thumbnails_preview.h"
 
+#include "EmapFiles.h"
 #include "KVEmap.h"
 #include "KVEmapObject.h"
 #include "KVEmapObjectTable.h"
@@ -52,7 +53,8 @@ void widget_emap_thumbnails_preview::setMap(KVPicLable *label)
     m_selected = nullptr;
     m_label = label;
     m_view = QRectF(0, 0, width(), height());
-    m_picture = label && label->emap() ? QPixmap(label->emap()->Path) : QPixmap();
+    m_picture = label && label->emap() ? EmapFiles::loadPicture(label->emap()->Path)
+                                       : QPixmap();
 }
 
 void widget_emap_thumbnails_preview::setViewRect(double w, double h, double dx, double dy)
