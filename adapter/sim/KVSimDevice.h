@@ -102,6 +102,9 @@ public:
     KVDeviceInfo info = {};
     QVector<KVChannelStatus> channels;
     KVAlarmStatusRecord alarmStatus = {};
+    // Where the device fetches its firmware on an FTP upgrade command (ftp:// on a loopback
+    // address, perhaps with a user and password); empty: it has none, and the upgrade fails.
+    QString firmwareUrl;
     QVector<KVPeaAnalysisMessage> pea;
     QVector<KVOscAnalysisMessage> osc;
     ZeroChannelSwitch zeroSwitch = {};

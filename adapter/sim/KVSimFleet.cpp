@@ -101,6 +101,9 @@ void KVSimFleet::stop()
         m_connections.clear();
         qDeleteAll(m_upgrades);
         m_upgrades.clear();
+        // The downloads end with the engine, their parent, when the worker stops.
+        m_firmwareFetch = nullptr;
+        m_firmwareFetches.clear();
         worker = m_worker;
         m_worker = nullptr;
         m_engine = nullptr;
@@ -346,11 +349,6 @@ void KVSimFleet::setUpgradeSteps(int steps, int stepMs)
     QMutexLocker lock(&m_mutex);
     m_controls.upgradeSteps = qMax(1, steps);
     m_controls.upgradeStepMs = qMax(0, stepMs);
-}
-
-void KVSimFleet::setFtpUpgradeFinalState(int state)
-{
-    setLocked(m_controls.ftpFinalState, state);
 }
 
 void KVSimFleet::setUpgradeFinalStatus(int status)

@@ -11,13 +11,16 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 
+class QFile;
 class QPainter;
 class QThread;
+class KVSimFirmwareFetch;
 class QWidget;
 class KVSdkEvent;
 class KVLiveStream;
@@ -108,7 +111,6 @@ public:
     void postPlaybackNotice(const QString& name, int code);   // 1016: 306, 307
     // A notification whose payload is shorter than its record.
     void sendMalformedPayload(const QString& name, int code, int length = 3);
-    void setFtpUpgradeFinalState(int state);
     // Off by default: a device closes (104) the sessions whose password a 505 write changed.
     void setCloseOnPasswordChange(bool on);
 
@@ -130,6 +132,8 @@ public:
     void setAcceptNetworkChange(bool accept);
     void setEnforceNetworkTag(bool enforce);
     void setUpgradeFinalStatus(int status);
+    // Devices fetching their firmware over FTP (command 320) right now.
+    int firmwareFetches() const;
     void setLogNullBlock(bool on);
 
     // ---- live streams
@@ -347,6 +351,9 @@ private:
         KVSimTokenPtr token;
         Target target;
         Connection* connection = nullptr;
+        // The firmware file, read in chunks as the device takes it in; closed by the stop.
+        std::shared_ptr<QFile> file;
+        qint64 size = 0;
     };
     struct Stream
     {
@@ -468,6 +475,11 @@ private:
     void dropSession(Connection* c, int code, QList<Outgoing>* out);
     void loginAttempt(Connection* c, int attempt);
     void answerCommand(Connection* c, int command, int value);
+    // Command 320: the device fetches its firmware (worker thread), posting 203 to `c`.
+    void fetchFirmware(Connection* c);
+    // Builds a 203 for `c` unless its session has ended; false when it has.
+    bool ftpProgress(Connection* c, const KVSimTokenPtr& token, int percent, int state,
+                     QList<Outgoing>* out);
     void postLater(Connection* c, int ms, int type, qint32 code, const QByteArray& payload);
     void finishTest(Connection* c, int testId, int generation, bool timedOut);
     void applySetEffects(KVSimDevice* d, quint32 id, KVSimParamImage& image);
@@ -529,6 +541,9 @@ private:
     QElapsedTimer m_scriptClock;
     QList<Connection*> m_connections;
     QList<Upgrade*> m_upgrades;
+    // Made on the worker thread at the first FTP upgrade, a child of the engine.
+    KVSimFirmwareFetch* m_firmwareFetch = nullptr;
+    QSet<QString> m_firmwareFetches;       // devices fetching now
     QList<Stream*> m_streams;
     QList<Talk*> m_talks;
     QList<Play*> m_plays;
@@ -553,7 +568,6 @@ private:
         int upgradeSteps = 4;
         int upgradeStepMs = 30;
         int upgradeFinal = 390;
-        int ftpFinalState = 0;
         bool acceptNetworkChange = true;
         bool enforceNetworkTag = false;
         bool logNullBlock = false;

@@ -1,4 +1,5 @@
 #include "KVSimFleetFile.h"
+#include "KVSimFirmwareFetch.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -102,6 +103,25 @@ bool KVSimFleetFile::parse(const QByteArray& content, QString* error)
                 || value > 255)
                 return failDevice(QStringLiteral("bad info byte %1").arg(it.key()));
             reinterpret_cast<quint8*>(&d.info)[offset] = quint8(value);
+        }
+        // {"url": "ftp://127.0.0.1:2121/fw.sw", "check": 1}: the firmware the device fetches
+        // on an FTP upgrade and its answer to the upgrade check (1, new firmware, by default).
+        if (o.contains(QStringLiteral("firmware"))) {
+            const QJsonValue entry = o.value(QStringLiteral("firmware"));
+            if (!entry.isObject())
+                return failDevice(QStringLiteral("firmware is not an object"));
+            const QJsonValue check = entry.toObject().value(QStringLiteral("check"));
+            const QString url = entry.toObject().value(QStringLiteral("url")).toString();
+            // The reason never repeats the URL: it may hold the server's password.
+            const QString problem = KVSimFirmwareFetch::urlProblem(url);
+            if (!problem.isEmpty())
+                return failDevice(QStringLiteral("firmware url: %1").arg(problem));
+            if (!check.isUndefined() && (!check.isDouble() || check.toDouble() < 0
+                                         || check.toDouble() > 255
+                                         || check.toDouble() != check.toInt()))
+                return failDevice(QStringLiteral("firmware check is not a byte"));
+            d.firmwareUrl = url;
+            d.alarmStatus.upgradeStatus = quint8(check.toInt(1));
         }
         if (o.contains(QStringLiteral("channels")))
             d.setChannelCount(o.value(QStringLiteral("channels")).toInt());

@@ -171,8 +171,10 @@ int KVSimFleet::connectionStop(void* h)
         }
     }
     for (Upgrade* u : std::as_const(m_upgrades)) {
-        if (u->connection == c)
+        if (u->connection == c) {
             u->token->alive = false;
+            u->file.reset();
+        }
     }
     endMedia(c, false, &streams, nullptr);
     QList<std::function<void()>> retired;
@@ -385,18 +387,9 @@ void KVSimFleet::answerCommand(Connection* c, int command, int value)
             break;
         }
         case 0:
-            if (value == 320) {
-                // FTP upgrade: rising progress, then the final state.
-                const int steps = 4;
-                for (int k = 0; k <= steps; ++k) {
-                    KVFtpUpgradeProgress p = {};
-                    p.percent = quint8(k * 100 / steps);
-                    p.state = k < steps ? 1 : quint8(m_controls.ftpFinalState);
-                    postLater(c, k * qMax(1, m_controls.replyDelay), KVSdkEvent::DeviceNotify, 203,
-                              bytesOf(p));
-                }
-                return;
-            }
+            // FTP upgrade: the device fetches its firmware; the worker thread drives it.
+            if (value == 320)
+                schedule(0, [this, c]() { fetchFirmware(c); });
             return;
         default:
             return;

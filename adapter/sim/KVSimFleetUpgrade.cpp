@@ -1,5 +1,6 @@
 #include "KVSimFleet.h"
 #include "KVSimBytes.h"
+#include "KVSimFirmwareFetch.h"
 
 #include "KVSdkEvent.h"
 #include "QKVAdapter.h"
@@ -7,12 +8,14 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <QtEndian>
 #include <QtDebug>
 
@@ -26,6 +29,16 @@ using namespace KVSimBytes;
 
 void* KVSimFleet::startUpgrade(void* h, const RemoteUpgradeRequest* request)
 {
+    // The device takes the file in as the upgrade goes on: one it cannot read, or an empty
+    // one, is refused at once. Opened before the lock, which no disk access holds up.
+    std::shared_ptr<QFile> file;
+    if (request && request->path) {
+        const QString path = QString::fromUtf8(request->path);
+        const QFileInfo info(path);
+        file = std::make_shared<QFile>(path);
+        if (!info.isFile() || info.size() <= 0 || !file->open(QIODevice::ReadOnly))
+            file.reset();
+    }
     QMutexLocker lock(&m_mutex);
     Connection* c = liveConnection(h);
     KVSimDevice* d = loggedInDevice(c);
@@ -35,7 +48,7 @@ void* KVSimFleet::startUpgrade(void* h, const RemoteUpgradeRequest* request)
                                                            : QStringLiteral("null"))
                              .arg(request ? request->mode : -1);
     Fault f;
-    if (!d || !request || !request->path
+    if (!d || !request || !request->path || !file
         || takeFault(QStringLiteral("StartRemoteUpgrade"), d->name, -1, &f)) {
         journalLocked(QStringLiteral("StartRemoteUpgrade"), d ? d->name : QString(), args, 0);
         return nullptr;
@@ -45,6 +58,8 @@ void* KVSimFleet::startUpgrade(void* h, const RemoteUpgradeRequest* request)
     u->token = std::make_shared<KVSimToken>();
     u->target = Target(request->receiver, request->user);
     u->connection = c;
+    u->file = file;
+    u->size = file->size();
     m_upgrades.append(u);
     schedule(m_controls.upgradeStepMs, [this, u]() { upgradeStep(u, 1); });
     journalLocked(QStringLiteral("StartRemoteUpgrade"), d->name, args, u->id);
@@ -53,6 +68,21 @@ void* KVSimFleet::startUpgrade(void* h, const RemoteUpgradeRequest* request)
 
 void KVSimFleet::upgradeStep(Upgrade* u, int step)
 {
+    std::shared_ptr<QFile> file;
+    qint64 chunk = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_upgrades.contains(u) || !u->token->alive || !u->file)
+            return;
+        file = u->file;
+        chunk = (u->size + m_controls.upgradeSteps - 1) / m_controls.upgradeSteps;
+    }
+    // The stop only drops the upgrade's hold on the file, so reading it here, unlocked, is safe.
+    const qint64 done = file->pos();
+    const bool end = done >= file->size();
+    const QByteArray bytes = end ? QByteArray() : file->read(qMin(chunk, file->size() - done));
+    // A file that shrank or broke under the device fails the upgrade.
+    const bool broken = !end && bytes.isEmpty();
     QList<Outgoing> out;
     {
         QMutexLocker lock(&m_mutex);
@@ -61,16 +91,18 @@ void KVSimFleet::upgradeStep(Upgrade* u, int step)
         Connection* c = u->connection;
         if (!m_connections.contains(c) || c->state != Connection::LoggedIn)
             return;
-        const bool final = step > m_controls.upgradeSteps;
-        auto* event = new KVSdkEvent(KVSdkEvent::RemoteUpgrade,
-                                     final ? m_controls.upgradeFinal : 394, u->target.user);
-        event->value = quint32(final ? 100 : step * 100 / m_controls.upgradeSteps);
+        const bool final = end || broken;
+        const int status = broken ? 391 : end ? m_controls.upgradeFinal : 394;
+        auto* event = new KVSdkEvent(KVSdkEvent::RemoteUpgrade, status, u->target.user);
+        event->value = quint32(end ? 100 : (done + bytes.size()) * 100 / qMax<qint64>(1, u->size));
         Outgoing o;
         o.tokens = {c->token, u->token};
         o.target = u->target;
         o.event = event;
         out.append(o);
-        if (!final)
+        if (final)
+            u->file.reset();
+        else
             schedule(m_controls.upgradeStepMs, [this, u, step]() { upgradeStep(u, step + 1); });
     }
     flush(out);
@@ -84,6 +116,7 @@ int KVSimFleet::stopUpgrade(void* h, void** upgrade)
         for (Upgrade* u : std::as_const(m_upgrades)) {
             if (u == *upgrade) {
                 u->token->alive = false;
+                u->file.reset();
                 result = 0;
             }
         }
@@ -94,3 +127,80 @@ int KVSimFleet::stopUpgrade(void* h, void** upgrade)
 }
 
 // ---------------------------------------------------------------------------------------
+
+// FTP firmware upgrade
+// ---------------------------------------------------------------------------------------
+
+bool KVSimFleet::ftpProgress(Connection* c, const KVSimTokenPtr& token, int percent, int state,
+                             QList<Outgoing>* out)
+{
+    // The pointer alone could name a later connection; its token cannot.
+    if (!m_connections.contains(c) || c->token != token || c->state != Connection::LoggedIn)
+        return false;
+    if (percent >= 0) {
+        KVFtpUpgradeProgress p = {};
+        p.percent = quint8(qBound(0, percent, 100));
+        p.state = quint8(state);
+        out->append(connectionEvent(c, KVSdkEvent::DeviceNotify, 203, bytesOf(p)));
+    }
+    return true;
+}
+
+void KVSimFleet::fetchFirmware(Connection* c)
+{
+    QList<Outgoing> out;
+    KVSimFirmwareFetch* fetch = nullptr;
+    KVSimTokenPtr token;
+    QString device;
+    QUrl url;
+    {
+        QMutexLocker lock(&m_mutex);
+        KVSimDevice* d = m_connections.contains(c) ? loggedInDevice(c) : nullptr;
+        // A device already upgrading goes on with that upgrade.
+        if (!d || m_firmwareFetches.contains(d->name) || !m_engine)
+            return;
+        token = c->token;
+        // Without firmware on offer (or where the device may not go) the upgrade fails at once.
+        if (d->firmwareUrl.isEmpty() || !KVSimFirmwareFetch::urlProblem(d->firmwareUrl).isEmpty()) {
+            ftpProgress(c, token, 0, 3, &out);
+        } else {
+            if (!m_firmwareFetch)
+                m_firmwareFetch = new KVSimFirmwareFetch(m_engine);
+            fetch = m_firmwareFetch;
+            device = d->name;
+            url = QUrl(d->firmwareUrl);
+            m_firmwareFetches.insert(device);
+        }
+    }
+    flush(out);
+    if (!fetch)
+        return;
+    KVSimFirmwareFetch::Handlers handlers;
+    handlers.progress = [this, c, token](int percent) {
+        QList<Outgoing> progress;
+        bool going = false;
+        {
+            QMutexLocker lock(&m_mutex);
+            going = ftpProgress(c, token, percent, 1, &progress);
+        }
+        flush(progress);
+        return going;
+    };
+    handlers.finished = [this, c, token, device](bool ok, int percent) {
+        QList<Outgoing> end;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_firmwareFetches.remove(device);
+            ftpProgress(c, token, percent, ok ? 0 : 3, &end);
+        }
+        flush(end);
+    };
+    // The engine and its downloads outlive every task of the worker thread, this one too.
+    fetch->start(url, handlers);
+}
+
+int KVSimFleet::firmwareFetches() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_firmwareFetches.size());
+}

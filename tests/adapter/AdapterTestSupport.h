@@ -6,6 +6,7 @@
 #include "QKVAdapter.h"
 
 #include <QObject>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -115,6 +116,18 @@ inline QByteArray devInfo(KVHANDLE h)
     if (QKVAdapterGetDevInfo(h, block.data(), block.size()) != 0)
         return QByteArray();
     return block;
+}
+
+// A firmware file in `dir` for an upgrade from a file (a device refuses missing and empty ones);
+// its path as the request takes it.
+inline QByteArray firmwareFile(const QTemporaryDir& dir, int bytes = 4096)
+{
+    const QString path = dir.filePath(QStringLiteral("fw-%1.sw").arg(bytes));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QByteArray();
+    f.write(QByteArray(bytes, 'f'));
+    return path.toUtf8();
 }
 
 inline quint32 u32At(const QByteArray& b, int offset)

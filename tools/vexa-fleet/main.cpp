@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QUrl>
 
 namespace {
 
@@ -48,6 +49,10 @@ void print(QTextStream& out, const QList<KVSimDevice>& devices,
             out << ", down";
         if (d.refuseCode)
             out << ", refuses logins (" << d.refuseCode << ')';
+        // The server's password stays out of what is printed.
+        if (!d.firmwareUrl.isEmpty())
+            out << ", firmware at "
+                << QUrl(d.firmwareUrl).toDisplayString(QUrl::RemovePassword);
         out << '\n';
     }
     out << counted(scripts.size(), "script line") << '\n';

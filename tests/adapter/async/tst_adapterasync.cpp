@@ -1,6 +1,7 @@
 #include "AdapterTestSupport.h"
 
 #include <QDateTime>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -298,8 +299,11 @@ void tst_AdapterAsync::firmwareUpgrade()
     KVHANDLE h = loggedIn(&r, kDvr4);
     QVERIFY(h);
     EventRecorder page;
+    QTemporaryDir dir;
+    // 4001 bytes in 4 chunks of 1001 or fewer: the progress follows what the device read.
+    const QByteArray path = firmwareFile(dir, 4001);
     RemoteUpgradeRequest request;
-    request.path = "/tmp/firmware.bin";
+    request.path = path.constData();
     request.mode = 1;
     request.receiver = &page;
     request.user = &page;
@@ -313,6 +317,7 @@ void tst_AdapterAsync::firmwareUpgrade()
         percent = e.value;
     }
     QCOMPARE(percent, 100u);
+    QCOMPARE(page.ofType(KVSdkEvent::RemoteUpgrade).first().value, 25u);   // 1001 of 4001
     // Stop after the final status is accepted and clears the handle.
     QCOMPARE(QKVAdapterStopRemoteUpgrade(h, &upgrade), 0);
     QVERIFY(!upgrade);
@@ -333,6 +338,25 @@ void tst_AdapterAsync::firmwareUpgrade()
     QCOMPARE(int(halfway.events.size()), seen);
     QKVAdapterStopRemoteUpgrade(h, &other);
 
+    // A file the device cannot read, or an empty one, is refused at once.
+    QFile empty(dir.filePath("empty.sw"));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QFile locked(dir.filePath("locked.sw"));
+    QVERIFY(locked.open(QIODevice::WriteOnly));
+    locked.write("firmware");
+    locked.close();
+    locked.setPermissions(QFileDevice::Permissions());
+    const bool lockable = !locked.open(QIODevice::ReadOnly);   // root reads anything
+    for (const QString& refused : {empty.fileName(), dir.filePath("none.sw"), dir.path(),
+                                   QStringLiteral("/dev/zero"), locked.fileName()}) {
+        if (refused == locked.fileName() && !lockable)
+            continue;
+        const QByteArray bytes = refused.toUtf8();
+        request.path = bytes.constData();
+        QVERIFY2(!QKVAdapterStartRemoteUpgrade(h, &request), bytes.constData());
+    }
+    request.path = path.constData();
     fleet->failOperation(QStringLiteral("StartRemoteUpgrade"), 0);
     QVERIFY(!QKVAdapterStartRemoteUpgrade(h, &request));
 }

@@ -17,7 +17,8 @@ QString writeFile(const QTemporaryDir& dir, const QByteArray& text)
 const QByteArray kLabFleet = R"({"devices": [
     {"name": "Lab NVR", "model": "nvr32", "address": "10.0.0.5", "port": 9000,
      "channels": 24, "accounts": [{"user": "op", "password": "s3cret"}],
-     "info": {"173": 1, "228": "0x08"}, "lan": false},
+     "info": {"173": 1, "228": "0x08"}, "lan": false,
+     "firmware": {"url": )" "\"ftp://fw:hunter2@127.0.0.1:2121/lab/fw.sw\"" R"(, "check": 5}},
     {"name": "Lab Cam", "model": "ipc", "address": "cam.lab", "factoryType": 1}
 ]})";
 
@@ -57,6 +58,13 @@ void tst_AdapterFleet::fleetFromFile()
     QCOMPARE(int(info[173]), 1);
     QCOMPARE(int(quint8(info[228])), 0x08);
     QKVAdapterConnectionStop(other);
+    // The firmware entry: where the device fetches it and its answer to the upgrade check.
+    QCOMPARE(fleet->device("Lab NVR").firmwareUrl,
+             QStringLiteral("ftp://fw:hunter2@127.0.0.1:2121/lab/fw.sw"));
+    QVERIFY(fleet->device("Lab Cam").firmwareUrl.isEmpty());
+    QCOMPARE(QKVAdapterSimpleCmd(h, 610, 890, nullptr, 0), 0);
+    QTRY_COMPARE(r.count(KVSdkEvent::DeviceNotify, 610), 1);
+    QCOMPARE(int(quint8(r.ofType(KVSdkEvent::DeviceNotify).last().payload.at(332))), 5);
 
     // Only devices present on the LAN answer a search; the camera keeps its factory type.
     EventRecorder dialog;
@@ -86,6 +94,22 @@ void tst_AdapterFleet::badFilesKeepTheFleet_data()
     QTest::newRow("clock offset beyond any integer") << QByteArray(
         R"({"devices": [{"name": "X", "model": "dvr4", "address": "1.2.3.4",
             "clockOffsetSeconds": 1e300}]})");
+    // Firmware entries, some with a password that no error may repeat.
+    const auto firmware = [](const char* entry) {
+        return QByteArray(R"({"devices": [{"name": "X", "model": "dvr16", "address": "1.2.3.4",
+            "firmware": )") + entry + "}]}";
+    };
+    QTest::newRow("firmware not an object") << firmware("\"ftp://127.0.0.1/fw.sw\"");
+    QTest::newRow("firmware without a URL") << firmware(R"({"check": 1})");
+    QTest::newRow("firmware not FTP") << firmware("{\"url\": \"http://u:hunter2@127.0.0.1/fw\"}");
+    QTest::newRow("firmware on another machine")
+        << firmware("{\"url\": \"ftp://u:hunter2@10.0.0.9:21/fw.sw\"}");
+    QTest::newRow("firmware names a folder") << firmware("{\"url\": \"ftp://127.0.0.1/fw/\"}");
+    QTest::newRow("firmware URL malformed") << firmware("{\"url\": \"ftp://127.0.0.1:99999/a\"}");
+    QTest::newRow("firmware check above a byte")
+        << firmware("{\"url\": \"ftp://127.0.0.1/fw.sw\", \"check\": 256}");
+    QTest::newRow("firmware check not a number")
+        << firmware("{\"url\": \"ftp://127.0.0.1/fw.sw\", \"check\": \"new\"}");
     // Within the size limit, but more devices than a fleet may hold.
     QByteArray many = R"({"devices": [)";
     for (int i = 0; i < 10000; ++i)
@@ -106,6 +130,7 @@ void tst_AdapterFleet::badFilesKeepTheFleet()
     QString error;
     QVERIFY(!fleet->loadFleetFile(writeFile(dir, text), &error));
     QVERIFY(!error.isEmpty());
+    QVERIFY2(!error.contains(QLatin1String("hunter2")), qPrintable(error));
     QCOMPARE(fleet->deviceNames(), before);
 
     // Named by the environment, a bad file gives the default fleet and a warning.

@@ -215,8 +215,10 @@ void tst_AdapterLifetime::releaseEndsEverything()
     LanSearchRequest search;
     search.receiver = &r;
     QCOMPARE(QKVAdapterSearchDev(-1, &search), 0);
+    QTemporaryDir dir;
+    const QByteArray firmware = firmwareFile(dir);
     RemoteUpgradeRequest upgrade;
-    upgrade.path = "/tmp/fw.bin";
+    upgrade.path = firmware.constData();
     upgrade.receiver = &r;
     QVERIFY(QKVAdapterStartRemoteUpgrade(h, &upgrade));
     KVSimFleet::instance()->deviceDown(kDvr4Name, 103);   // queued now

@@ -260,8 +260,10 @@ void tst_AdapterRecords::startedObjectsCarryTheirIdInTheSecondWord()
     KVHANDLE a = loggedIn(&first, kDvr4);
     KVHANDLE b = connectTo(&second, kNvr32);
     QVERIFY(a && b);
+    QTemporaryDir dir;
+    const QByteArray path = firmwareFile(dir);
     RemoteUpgradeRequest request;
-    request.path = "/firmware/update.bin";
+    request.path = path.constData();
     request.mode = 1;
     request.receiver = &first;
     request.user = &first;

@@ -1,4 +1,34 @@
 #include "AdapterTestSupport.h"
+#include "FtpTestServer.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// The 203 messages received: (percent, state).
+QList<QPair<int, int>> ftpProgress(const EventRecorder& r)
+{
+    QList<QPair<int, int>> list;
+    for (const auto& e : r.ofType(KVSdkEvent::DeviceNotify)) {
+        if (e.code == 203 && e.payload.size() >= 2)
+            list.append({quint8(e.payload[0]), quint8(e.payload[1])});
+    }
+    return list;
+}
+
+bool ftpEnded(const EventRecorder& r)
+{
+    const auto list = ftpProgress(r);
+    return !list.isEmpty() && list.last().second != 1;
+}
+
+} // namespace
 
 class tst_AdapterSession : public QObject
 {
@@ -17,7 +47,11 @@ private slots:
     void nullAndStaleHandlesFail();
     void alarmsNeedSubscriptionAndComeInTheDeviceForm();
     void commandReplies();
-    void ftpUpgradeAndZeroChannelSwitch();
+    void ftpUpgradeFetchesTheFirmware();
+    void ftpUpgradeFailures_data();
+    void ftpUpgradeFailures();
+    void ftpUpgradeStopsWithTheSession();
+    void zeroChannelSwitch();
     void controlFaultsAndNotices();
 };
 
@@ -276,22 +310,116 @@ void tst_AdapterSession::commandReplies()
     QCOMPARE(camera.ofType(KVSdkEvent::DeviceNotify).at(1).payload.size(), 272);
 }
 
-void tst_AdapterSession::ftpUpgradeAndZeroChannelSwitch()
+void tst_AdapterSession::ftpUpgradeFetchesTheFirmware()
 {
-    KVSimFleet::instance()->setFtpUpgradeFinalState(3);
+    // 320 KB at 64 KB/s: long enough for several progress messages.
+    QTemporaryDir dir;
+    QVERIFY(writeBytes(dir.filePath("fw.sw"), QByteArray(320 * 1024, 'f')));
+    FtpTestServer server;
+    QVERIFY(server.start(dir.path(), 64 * 1024));
+    KVSimFleet* fleet = KVSimFleet::instance();
+    fleet->editDevice(kNvrName, [&](KVSimDevice& d) { d.firmwareUrl = server.url("fw.sw"); });
     EventRecorder r;
     KVHANDLE h = loggedIn(&r, kNvr32);
     QVERIFY(h);
     QCOMPARE(QKVAdapterSimpleCmd(h, 0, 320, nullptr, 0), 0);
-    QTRY_COMPARE(r.ofType(KVSdkEvent::DeviceNotify).size(), 5);
-    int percent = -1;
-    for (const auto& e : r.ofType(KVSdkEvent::DeviceNotify)) {
-        QCOMPARE(e.code, 203);
-        QVERIFY(int(quint8(e.payload[0])) > percent);
-        percent = quint8(e.payload[0]);
+    QTRY_COMPARE(fleet->firmwareFetches(), 1);
+    // A device already fetching goes on with that one download.
+    QCOMPARE(QKVAdapterSimpleCmd(h, 0, 320, nullptr, 0), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(ftpEnded(r), 30000);
+    QCOMPARE(fleet->firmwareFetches(), 0);
+
+    // Rising percent of the bytes received while fetching, then done at 100, once.
+    const auto progress = ftpProgress(r);
+    QVERIFY2(progress.size() >= 3, qPrintable(QString::number(progress.size())));
+    for (int k = 0; k + 1 < progress.size(); ++k) {
+        QCOMPARE(progress.at(k).second, 1);
+        QVERIFY(progress.at(k).first < 100);
+        if (k > 0)
+            QVERIFY(progress.at(k).first > progress.at(k - 1).first);
     }
-    QCOMPARE(int(r.ofType(KVSdkEvent::DeviceNotify).last().payload[1]), 3);
-    QCOMPARE(int(r.ofType(KVSdkEvent::DeviceNotify).first().payload[1]), 1);
+    QCOMPARE(progress.last(), qMakePair(100, 0));
+    QTest::qWait(50);
+    QCOMPARE(ftpProgress(r).size(), progress.size());
+    for (const KVSimFleet::JournalEntry& e : fleet->journal())
+        QVERIFY(!e.arguments.contains(QLatin1String(FtpTestServer::kPassword)));
+}
+
+void tst_AdapterSession::ftpUpgradeFailures_data()
+{
+    QTest::addColumn<QString>("file");     // on the test server; or a whole URL with "://"
+    QTest::newRow("no firmware on offer") << QString();
+    QTest::newRow("missing file") << QStringLiteral("none.sw");
+    QTest::newRow("empty file") << QStringLiteral("empty.sw");
+    QTest::newRow("wrong password") << QStringLiteral("ftp://fw:nope@127.0.0.1:%1/fw.sw");
+    QTest::newRow("not on this machine") << QStringLiteral("ftp://192.0.2.1:%1/fw.sw");
+    QTest::newRow("not FTP") << QStringLiteral("http://127.0.0.1:%1/fw.sw");
+}
+
+void tst_AdapterSession::ftpUpgradeFailures()
+{
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    QVERIFY(writeBytes(dir.filePath("fw.sw"), QByteArray(4096, 'f')));
+    QVERIFY(writeBytes(dir.filePath("empty.sw"), QByteArray()));
+    FtpTestServer server;
+    QVERIFY(server.start(dir.path()));
+    const QString url = file.contains("://") ? file.arg(server.port())
+                        : file.isEmpty()     ? QString()
+                                             : server.url(file);
+    KVSimFleet* fleet = KVSimFleet::instance();
+    fleet->editDevice(kNvrName, [&](KVSimDevice& d) { d.firmwareUrl = url; });
+    EventRecorder r;
+    KVHANDLE h = loggedIn(&r, kNvr32);
+    QVERIFY(h);
+    QCOMPARE(QKVAdapterSimpleCmd(h, 0, 320, nullptr, 0), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(ftpEnded(r), 20000);
+    QCOMPARE(ftpProgress(r).last().second, 3);
+    QCOMPARE(fleet->firmwareFetches(), 0);
+}
+
+void tst_AdapterSession::ftpUpgradeStopsWithTheSession()
+{
+    // 2 MB at 32 KB/s would take a minute.
+    QTemporaryDir dir;
+    QVERIFY(writeBytes(dir.filePath("fw.sw"), QByteArray(2048 * 1024, 'f')));
+    FtpTestServer server;
+    QVERIFY(server.start(dir.path(), 32 * 1024));
+    KVSimFleet* fleet = KVSimFleet::instance();
+    fleet->editDevice(kNvrName, [&](KVSimDevice& d) { d.firmwareUrl = server.url("fw.sw"); });
+    fleet->editDevice(kDvr4Name, [&](KVSimDevice& d) { d.firmwareUrl = server.url("fw.sw"); });
+
+    // A logout ends the download and nothing more reaches the session.
+    EventRecorder r;
+    KVHANDLE h = loggedIn(&r, kNvr32);
+    QVERIFY(h);
+    QCOMPARE(QKVAdapterSimpleCmd(h, 0, 320, nullptr, 0), 0);
+    QTRY_VERIFY(!ftpProgress(r).isEmpty());
+    QKVAdapterConnectionStop(h);
+    const int seen = int(ftpProgress(r).size());
+    QTRY_COMPARE(fleet->firmwareFetches(), 0);
+    QTest::qWait(100);
+    QCOMPARE(int(ftpProgress(r).size()), seen);
+
+    // So does the adapter's release, with a download under way.
+    EventRecorder other;
+    KVHANDLE o = loggedIn(&other, kDvr4);
+    QVERIFY(o);
+    QCOMPARE(QKVAdapterSimpleCmd(o, 0, 320, nullptr, 0), 0);
+    QTRY_COMPARE(fleet->firmwareFetches(), 1);
+    QKVAdapterRelease();
+    QCOMPARE(fleet->firmwareFetches(), 0);
+    const int before = int(other.events.size());
+    QTest::qWait(100);
+    QCOMPARE(int(other.events.size()), before);
+    QKVAdapterInit();
+}
+
+void tst_AdapterSession::zeroChannelSwitch()
+{
+    EventRecorder r;
+    KVHANDLE h = loggedIn(&r, kNvr32);
+    QVERIFY(h);
 
     // The zero-channel switch changes what the window query reports.
     ZeroChannelSwitch sw = {};

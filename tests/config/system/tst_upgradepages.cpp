@@ -4,6 +4,7 @@
 #include "DevMsgDistributor.h"
 #include "Dialog_Base.h"
 #include "FirmwareUpdatePage.h"
+#include "FtpTestServer.h"
 #include "KVSessionServices.h"
 #include "SystemPagesTestEnv.h"
 #include "UpgradeListSetup.h"
@@ -54,6 +55,12 @@ void tick(Widget_Ftp_Upgrade *list, int row, bool on = true)
     list->table()->item(row, 0)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
 }
 
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 // Firmware upgrade from a file, the FTP upgrade list and the auto-upgrade page, over the
@@ -70,11 +77,13 @@ private slots:
 
     void firmwareStartAndOutcome();
     void firmwareRefusedStart();
+    void firmwareFileTheDeviceCannotTake();
     void firmwareDestroyedMidUpgrade();
 
     void listStartsTickedDevicesOnce();
     void listRowsFollowTheirDevices();
     void upgradeNowWaitsForThePopup();
+    void listFetchesOverFtp();
 
     void autoUpgradeRecord();
     void detectAnswers();
@@ -84,11 +93,15 @@ private:
     QMap<QString, KVDevice *> m_devices;
     std::unique_ptr<DevMsgDistributor> m_distributor;
     QTemporaryDir m_dir;
+    QString m_firmware;
 };
 
 void tst_UpgradePages::initTestCase()
 {
     QVERIFY(freshDatabase());
+    // The device reads the file it is sent: a real one, in four chunks.
+    m_firmware = m_dir.filePath(QStringLiteral("fw.sw"));
+    QVERIFY(writeBytes(m_firmware, QByteArray(4000, 'f')));
     setEdition(QStringLiteral("tarvelon"));
     m_frame.setUp();
     m_distributor.reset(new DevMsgDistributor);
@@ -153,7 +166,7 @@ void tst_UpgradePages::firmwareStartAndOutcome()
     page->stopButton()->click();
     QCOMPARE(callCount(QStringLiteral("StopRemoteUpgrade")), 0);
 
-    page->setChosenPath(m_dir.filePath(QStringLiteral("fw.sw")));
+    page->setChosenPath(m_firmware);
     page->startButton()->click();
     page->startButton()->click();
     QCOMPARE(callCount(QStringLiteral("StartRemoteUpgrade")), 1);
@@ -184,13 +197,44 @@ void tst_UpgradePages::firmwareRefusedStart()
     auto *page = m_frame.open<FirmwareUpdatePage>(m_devices.value(kDvrA),
                                                   FirmwareUpdatePage::CatalogueIndex);
     QVERIFY(page);
-    page->setChosenPath(m_dir.filePath(QStringLiteral("fw.sw")));
+    page->setChosenPath(m_firmware);
     page->startButton()->click();
     QVERIFY(!page->upgradeRunning());
     QVERIFY(!page->progressBar()->isVisible());
     QVERIFY(page->statusEdit()->isVisible());
     QCOMPARE(page->statusEdit()->text(), QStringLiteral("t650"));
     QVERIFY(!page->stopButton()->isEnabled());
+}
+
+void tst_UpgradePages::firmwareFileTheDeviceCannotTake()
+{
+    // An empty or unreadable file is refused as the device would: no progress, text 650.
+    const QString empty = m_dir.filePath(QStringLiteral("empty.sw"));
+    QVERIFY(writeBytes(empty, QByteArray()));
+    auto *page = m_frame.open<FirmwareUpdatePage>(m_devices.value(kDvrA),
+                                                  FirmwareUpdatePage::CatalogueIndex);
+    QVERIFY(page);
+    for (const QString &path : {empty, m_dir.filePath(QStringLiteral("gone.sw")), m_dir.path()}) {
+        page->setChosenPath(path);
+        page->startButton()->click();
+        QVERIFY2(!page->upgradeRunning(), qPrintable(path));
+        QCOMPARE(page->statusEdit()->text(), QStringLiteral("t650"));
+        QVERIFY(!page->progressBar()->isVisible());
+    }
+    QCOMPARE(callCount(QStringLiteral("StartRemoteUpgrade")), 3);
+
+    // The real file: the bar follows the chunks the device reads, up to the outcome.
+    KVSimFleet::instance()->setUpgradeSteps(4, 1);
+    page->setChosenPath(m_firmware);
+    QSignalSpy bar(page->progressBar(), &QProgressBar::valueChanged);
+    page->startButton()->click();
+    QVERIFY(page->upgradeRunning());
+    QTRY_COMPARE(page->statusEdit()->text(), QStringLiteral("t120"));
+    // 1000 of 4000 bytes per chunk; the outcome's stop puts the bar back to 0.
+    QList<int> values;
+    for (const QList<QVariant> &v : std::as_const(bar))
+        values.append(v.at(0).toInt());
+    QCOMPARE(values, QList<int>({25, 50, 75, 100, 0}));
 }
 
 void tst_UpgradePages::firmwareDestroyedMidUpgrade()
@@ -200,7 +244,7 @@ void tst_UpgradePages::firmwareDestroyedMidUpgrade()
     auto *page = m_frame.open<FirmwareUpdatePage>(m_devices.value(kDvrA),
                                                   FirmwareUpdatePage::CatalogueIndex);
     QVERIFY(page);
-    page->setChosenPath(m_dir.filePath(QStringLiteral("fw.sw")));
+    page->setChosenPath(m_firmware);
     page->startButton()->click();
     QVERIFY(page->upgradeRunning());
     m_frame.dialog.reset();
@@ -209,7 +253,7 @@ void tst_UpgradePages::firmwareDestroyedMidUpgrade()
     page = m_frame.open<FirmwareUpdatePage>(m_devices.value(kDvrB),
                                             FirmwareUpdatePage::CatalogueIndex);
     QVERIFY(page);
-    page->setChosenPath(m_dir.filePath(QStringLiteral("fw.sw")));
+    page->setChosenPath(m_firmware);
     page->startButton()->click();
     QTRY_COMPARE(page->statusEdit()->text(), QStringLiteral("t120"));
     QCOMPARE(callCount(QStringLiteral("StopRemoteUpgrade")), 1);
@@ -243,8 +287,9 @@ void tst_UpgradePages::listStartsTickedDevicesOnce()
     QCOMPARE(ftpStarts(kDvrA), 1);
     QCOMPARE(ftpStarts(kDvrB), 1);
     QVERIFY(list->isStarted(m_devices.value(kDvrA)->ID));
-    QTRY_COMPARE(statusCell(list, 0), QStringLiteral("t649"));
-    QTRY_COMPARE(statusCell(list, 1), QStringLiteral("t649"));
+    // These devices have no firmware on offer: their upgrades fail.
+    QTRY_COMPARE(statusCell(list, 0), QStringLiteral("t650"));
+    QTRY_COMPARE(statusCell(list, 1), QStringLiteral("t650"));
     list->startButton()->click();
     QCOMPARE(ftpStarts(), 2);
     // A started row stays ticked.
@@ -331,6 +376,56 @@ void tst_UpgradePages::upgradeNowWaitsForThePopup()
     QTRY_COMPARE(list->rowCount(), 2);
     QCOMPARE(ftpStarts(kDvrB), 0);
     QVERIFY(list->startButton()->isEnabled());
+}
+
+void tst_UpgradePages::listFetchesOverFtp()
+{
+    // 256 KB at 64 KB/s: a few seconds, so the rows show the climb.
+    QTemporaryDir served;
+    QVERIFY(writeBytes(served.filePath(QStringLiteral("fw.sw")), QByteArray(256 * 1024, 'f')));
+    FtpTestServer server;
+    QVERIFY(server.start(served.path(), 64 * 1024));
+    KVSimFleet *fleet = KVSimFleet::instance();
+    for (const QString &name : {kDvrA, kDvrB})
+        fleet->editDevice(name, [&server](KVSimDevice &d) {
+            d.firmwareUrl = server.url("fw.sw");
+        });
+
+    announce(kDvrA, 1);
+    announce(kDvrB, 1);
+    QTRY_VERIFY(Widget_Ftp_Upgrade::exists() && Widget_Ftp_Upgrade::instance()->rowCount() == 2);
+    Widget_Ftp_Upgrade *list = Widget_Ftp_Upgrade::instance();
+    const int rowA = list->rowOf(m_devices.value(kDvrA)->ID);
+    const int rowB = list->rowOf(m_devices.value(kDvrB)->ID);
+    tick(list, rowA);
+    tick(list, rowB);
+    list->startButton()->click();
+    QCOMPARE(ftpStarts(kDvrA), 1);
+    QCOMPARE(ftpStarts(kDvrB), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(statusCell(list, rowA).endsWith(QLatin1Char('%')), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(statusCell(list, rowA), QStringLiteral("t649"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(statusCell(list, rowB), QStringLiteral("t649"), 30000);
+    list->startButton()->click();
+    QCOMPARE(ftpStarts(), 2);
+
+    // A logout removes only its own row; back, the device offers a file the server lacks.
+    m_devices.value(kDvrB)->logout(false);
+    QCOMPARE(list->rowCount(), 1);
+    QCOMPARE(list->rowOf(m_devices.value(kDvrA)->ID), 0);
+    QCOMPARE(statusCell(list, 0), QStringLiteral("t649"));
+    fleet->editDevice(kDvrB, [&server](KVSimDevice &d) { d.firmwareUrl = server.url("none.sw"); });
+    m_devices.value(kDvrB)->login();
+    QTRY_VERIFY(m_devices.value(kDvrB)->status() == KVDevice::LoggedIn);
+    announce(kDvrB, 1);
+    QTRY_COMPARE(list->rowCount(), 2);
+    tick(list, 1);
+    list->startButton()->click();
+    QCOMPARE(ftpStarts(kDvrB), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(statusCell(list, 1), QStringLiteral("t650"), 20000);
+    QCOMPARE(ftpStarts(), 3);
+
+    for (const QString &name : {kDvrA, kDvrB})
+        fleet->editDevice(name, [](KVSimDevice &d) { d.firmwareUrl.clear(); });
 }
 
 void tst_UpgradePages::autoUpgradeRecord()
