@@ -48,6 +48,7 @@ auth = DummyAuthorizer()
 auth.add_user('upd', 'secret', sys.argv[2], perm='elr')
 dtp = ThrottledDTPHandler
 dtp.read_limit = 256 * 1024
+dtp.write_limit = 512 * 1024
 handler = FTPHandler
 handler.authorizer = auth
 handler.dtp_handler = dtp

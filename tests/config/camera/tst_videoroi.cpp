@@ -174,7 +174,10 @@ void tst_VideoRoi::drawSaveAndReopen()
     VideoRoi *page = openListedPage<VideoRoi>(m_env, kCamera);
     QVERIFY(page);
     QVERIFY(page->previewRunning());
-    QCOMPARE(callCount(QStringLiteral("StartPreview"), QStringLiteral("channel 0 stream 1")),
+    // The dialog's first page (the OSD page) previewed the same channel and stopped when the
+    // region page opened; the region page started once.
+    QCOMPARE(callCount(QStringLiteral("StartPreview"), QStringLiteral("channel 0 stream 1"))
+                 - callCount(QStringLiteral("StopPreview")),
              1);
     QCOMPARE(page->records().size(), 3);
     // The device's first region shows where the grid puts it.

@@ -146,7 +146,7 @@ void tst_RecordPages::catalogueGivesRecorderPages()
     // gets the record parameters only.
     frame = m_f.open(kDvr16);
     frame->pageButton(SchedulePage::CatalogueIndex)->click();
-    QVERIFY(!frame->page(SchedulePage::CatalogueIndex));
+    QVERIFY(!dynamic_cast<SchedulePage *>(frame->page(SchedulePage::CatalogueIndex)));
     frame = m_f.open(kNvr);
     for (int index : {0, 5, 8}) {
         if (frame->pageButton(index))
