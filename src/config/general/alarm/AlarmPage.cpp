@@ -9,6 +9,7 @@
 #include "PageChannels.h"
 #include "PageProtocol.h"
 #include "QKVAdapter.h"
+#include "RecordFields.h"
 #include "RecScheduleBox.h"
 #include "VexaLog.h"
 
@@ -23,44 +24,13 @@
 
 #include <cstring>
 
+using namespace RecordFields;
+
 namespace {
 
 constexpr int kSize = 0, kType = 8, kOutputFlag = 9, kOption1478 = 10, kOption1477 = 11;
 constexpr int kChannels = 12, kRecordChoice = 16, kOption1475 = 17, kOption1476 = 18;
 constexpr int kOption1472 = 19, kOutputs = 20, kRecordEnable = 36, kChannelsHigh = 40;
-
-void fill(QComboBox *combo, const QList<int> &ids)
-{
-    const QSignalBlocker blocker(combo);
-    combo->clear();
-    for (int id : ids)
-        combo->addItem(getText(id));
-    combo->setCurrentIndex(0);
-}
-
-void selectIn(QComboBox *combo, int index)
-{
-    const QSignalBlocker blocker(combo);
-    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
-}
-
-quint8 indexOf(const QComboBox *combo)
-{
-    return quint8(qMax(0, combo->currentIndex()));
-}
-
-quint32 word(const quint8 *r, int offset)
-{
-    quint32 v;
-    std::memcpy(&v, r + offset, 4);
-    return qFromLittleEndian(v);
-}
-
-void setWord(quint8 *r, int offset, quint32 value)
-{
-    const quint32 v = qToLittleEndian(value);
-    std::memcpy(r + offset, &v, 4);
-}
 
 void setBoxChecked(QAbstractButton *box, bool on)
 {

@@ -49,6 +49,8 @@ public:
     void startPreviewIfStopped();
     // The process-wide flag: a motion page's preview runs.
     static bool motionPreviewRunning();
+    // A new page starts with no preview of its own running.
+    static void clearMotionPreviewRunning();
 
     void syncChannel(int listIndex, bool store, bool load);
     static int motionDrawCallback(QPainter *dc, int width, int height, void *user, int left,
