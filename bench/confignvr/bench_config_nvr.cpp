@@ -2,6 +2,7 @@
 // median time of an IP-channel page query with its table rebuilt, and of a stream page's
 // channel switch (store the shown channel, show the next), and of a week schedule board's redraw
 // with every type in every half hour (cells painted into the board's pixmap, then the board).
+#include "BenchWait.h"
 #include "IPCamera.h"
 #include "KVDevice.h"
 #include "KVSimFleet.h"
@@ -23,24 +24,8 @@
 #include <cstdio>
 #include <functional>
 
-namespace {
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-double median(QVector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
-
-} // namespace
+using BenchWait::waitFor;
+using BenchWait::median;
 
 int main(int argc, char *argv[])
 {

@@ -1,6 +1,7 @@
 // The OSD and zero-channel pages of a logged-in 32-channel NVR over the simulated fleet: the
 // median time from the OSD page's preview start (leaving and entering the page) to the first
 // picture the media engine hands to the surface, and of a zero-channel split-mode switch.
+#include "BenchWait.h"
 #include "ComboBox.h"
 #include "KVDevice.h"
 #include "KVSimFleet.h"
@@ -20,24 +21,8 @@
 #include <cstdio>
 #include <functional>
 
-namespace {
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
-double median(QVector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
-
-} // namespace
+using BenchWait::waitFor;
+using BenchWait::median;
 
 int main(int argc, char *argv[])
 {
@@ -89,6 +74,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the pages did not open\n");
         return 1;
     }
+    // The preview paints only on the page on show.
+    frame->initPage(NewNVRLivePage::CatalogueIndex);
 
     QVector<double> firstFrames;
     for (int run = 0; run < 11; ++run) {

@@ -1,6 +1,7 @@
 // Opens the remote configuration dialog of a logged-in 64-channel NVR over the simulated
 // fleet, every catalogue page registered and the first page reading a parameter from the
 // device, and reports the median time from construction to the first page shown.
+#include "BenchWait.h"
 #include "KVDevice.h"
 #include "KVSimFleet.h"
 #include "Model_ServiceLocator.h"
@@ -18,6 +19,9 @@
 #include <algorithm>
 #include <functional>
 #include <cstdio>
+
+using BenchWait::waitFor;
+using BenchWait::median;
 
 namespace {
 
@@ -45,15 +49,6 @@ public:
     int queryDefaultParam() override { return 0; }
     int setParam() override { return 0; }
 };
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 } // namespace
 

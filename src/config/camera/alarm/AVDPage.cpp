@@ -351,12 +351,7 @@ void AVDPage::OnClickBtnCopy()
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_pCopyWindow = window;
     connect(window->okButton, &QPushButton::clicked, this, &AVDPage::OnClickCopyButtonOk);
-    window->move(m_pCopy->mapToGlobal(QPoint(m_pCopy->width(), 0)));
-    window->show();
-    if (m_shown < CopyWidget::MaxChannels && window->channelBoxes[m_shown]) {
-        window->channelBoxes[m_shown]->setEnabled(false);
-        window->channelBoxes[m_shown]->setCheckable(false);
-    }
+    window->popBeside(m_pCopy, m_shown);
 }
 
 void AVDPage::OnClickCopyButtonOk()

@@ -408,12 +408,7 @@ void AnalyticsRulePage::OnClickBtnCopy()
     m_pCopyWindow = window;
     connect(window->okButton, &QPushButton::clicked, this,
             &AnalyticsRulePage::OnClickCopyButtonOk);
-    window->move(m_pCopy->mapToGlobal(QPoint(m_pCopy->width(), 0)));
-    window->show();
-    if (m_current < CopyWidget::MaxChannels && window->channelBoxes[m_current]) {
-        window->channelBoxes[m_current]->setEnabled(false);
-        window->channelBoxes[m_current]->setCheckable(false);
-    }
+    window->popBeside(m_pCopy, m_current);
 }
 
 void AnalyticsRulePage::OnClickCopyButtonOk()

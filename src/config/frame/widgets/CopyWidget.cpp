@@ -157,6 +157,13 @@ void CopyWidget::collectResult()
     }
 }
 
+void CopyWidget::popBeside(QWidget *anchor, int current)
+{
+    if (anchor)
+        move(anchor->mapToGlobal(QPoint(anchor->width(), 0)));
+    popUnder(nullptr, current);
+}
+
 void CopyWidget::popUnder(QWidget *anchor, int current)
 {
     if (anchor)

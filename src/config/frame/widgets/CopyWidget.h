@@ -28,6 +28,8 @@ public:
     // Places the window's top-left corner at the bottom-left corner of `anchor`, shows it,
     // and makes the box of `current` disabled and not checkable (when current >= 0).
     void popUnder(QWidget *anchor, int current);
+    // The same with the window's top-left at the anchor's top-right.
+    void popBeside(QWidget *anchor, int current);
 
     QWidget *centralWidget = nullptr;
     QCheckBox *checkAllBox = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ByteRecord.h"
+#include "CopyWidget.h"
 #include "PageInterfaces.h"
 #include "PagePreview.h"
 #include "ParamDlg.h"
@@ -10,7 +11,6 @@
 
 class CheckBox;
 class ComboBox;
-class CopyWidget;
 class LineEdit;
 class NewNVRLiveVideoWidget;
 class QLabel;

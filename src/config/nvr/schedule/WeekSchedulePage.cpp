@@ -193,9 +193,8 @@ void WeekSchedulePage::OnClickBtnCopy()
     delete m_pCopyWindow.data();
     m_pCopyWindow = new CopyWidget(nullptr, m_recordCount, CopyWidget::Channels, ~quint64(0));
     m_pCopyWindow->setAttribute(Qt::WA_DeleteOnClose);
-    // Beside the button, not under it: the popup's top-left at the button's top-right.
-    m_pCopyWindow->move(m_pCopy->mapToGlobal(QPoint(m_pCopy->width(), 0)));
-    m_pCopyWindow->popUnder(nullptr, m_pChannel->currentIndex());
+    // Beside the button, not under it.
+    m_pCopyWindow->popBeside(m_pCopy, m_pChannel->currentIndex());
     connect(m_pCopyWindow->okButton, &QPushButton::clicked, this,
             &WeekSchedulePage::OnClickCopyButtonOk);
 }
