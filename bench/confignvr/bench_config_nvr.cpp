@@ -95,6 +95,11 @@ int main(int argc, char *argv[])
         stream->channelCombo()->setCurrentIndex(run % 2);
         switches.append(timer.nsecsElapsed() / 1e6);
     }
+    // The simulated NVR encodes its streams on this machine, which a real one does not: the
+    // dialog closes and the device logs out before the board is timed on its own.
+    dialog.close();
+    device.logout(true);
+    waitFor([&device] { return device.status() != KVDevice::LoggedIn; }, 5000);
     NewNvrScheduleFrame board(nullptr, 31);
     board.setFixedSize(WeekScheduleFrame::PageWidth, WeekScheduleFrame::PageHeight);
     board.show();

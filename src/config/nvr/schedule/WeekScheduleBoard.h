@@ -48,6 +48,7 @@ public:
     const QPixmap &backing() const { return m_pixmap; }
     // Paints the cells and the grid into the backing pixmap again.
     void redraw();
+    void drawGrid();
 
 protected:
     // typeCount: how many of the mask's low bits the board honours (5 or 3);
@@ -65,6 +66,7 @@ private:
 
     enum { MaxTypes = 5 };
     QPixmap m_pixmap;
+    QPixmap m_grid; // the translucent grid, drawn once per size over the cells
     float m_cellWidth = 0;
     float m_rowHeight = 0;
     float m_laneHeight = 0;
