@@ -1,7 +1,8 @@
 // The motion page paints its cell grid over every video frame of the page preview; reports the
 // median time of one overlay paint of a 44 x 36 grid with every cell chosen on the 375 x 300
-// video area.
-#include "MotionOverlay.h"
+// video area: on a frame where the grid is as it was (every frame while nobody edits) and on a
+// frame right after an edit, which paints the grid again.
+#include "MotionGridLayer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,16 +20,23 @@ int main(int argc, char **argv)
     quint8 mask[200];
     std::memset(mask, 0xFF, sizeof mask);
     QImage frame(375, 300, QImage::Format_RGB32);
-    std::vector<double> us;
-    for (int round = 0; round < 2000; ++round) {
+    MotionGridLayer layer;
+    std::vector<double> steady;
+    std::vector<double> edited;
+    for (int round = 0; round < 4000; ++round) {
+        const bool edit = round % 2 == 1;
+        if (edit)
+            mask[round % 198] ^= 0x10;
         frame.fill(Qt::darkGray);
         QPainter painter(&frame);
         QElapsedTimer timer;
         timer.start();
-        MotionOverlay::paintGrid(painter, 375, 300, 0, 0, 36, 44, mask);
-        us.push_back(timer.nsecsElapsed() / 1000.0);
+        layer.paint(painter, 375, 300, 0, 0, 36, 44, mask);
+        (edit ? edited : steady).push_back(timer.nsecsElapsed() / 1000.0);
     }
-    std::sort(us.begin(), us.end());
-    std::printf("motion overlay draw: %.1f us\n", us[us.size() / 2]);
+    std::sort(steady.begin(), steady.end());
+    std::sort(edited.begin(), edited.end());
+    std::printf("motion overlay draw: %.1f us\n", steady[steady.size() / 2]);
+    std::printf("motion overlay draw after an edit: %.1f us\n", edited[edited.size() / 2]);
     return 0;
 }

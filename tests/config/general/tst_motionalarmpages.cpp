@@ -163,6 +163,17 @@ void tst_MotionAlarmPages::gridOverlayLinesAndCells()
     const QColor cell = image.pixelColor(37, 12);
     QVERIFY(cell.red() > 40 && cell.green() == 0);
     QCOMPARE(image.pixel(62, 12), 0xFF000000u);
+
+    // The grid is kept between frames: a cell chosen after a frame shows on the next one.
+    mouse(page->videoArea(), QEvent::MouseButtonPress, {55, 5});
+    mouse(page->videoArea(), QEvent::MouseButtonRelease, {55, 5});
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        MotionPage::motionDrawCallback(&painter, 375, 300, page, 0, 0);
+    }
+    QCOMPARE(image.pixelColor(62, 12), cell);
+    QCOMPARE(image.pixel(10, 275), 0xFF49936Du);
 }
 
 void tst_MotionAlarmPages::recordChannelsInBothWords()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CopyWidget.h"
+#include "MotionGridLayer.h"
 #include "PageInterfaces.h"
 #include "PagePreview.h"
 #include "ParamDlg.h"
@@ -147,6 +148,7 @@ private:
     int m_left = 0;
     int m_top = 0;
     PagePreview m_preview;
+    MotionGridLayer m_gridLayer;
 
     ComboBox *m_pChannel = nullptr;
     QPushButton *m_pCopy = nullptr;

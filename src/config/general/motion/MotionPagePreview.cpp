@@ -99,8 +99,8 @@ int MotionPage::drawOverlay(QPainter *dc, int width, int height)
         }
         return 0;
     }
-    MotionOverlay::paintGrid(*dc, width, height, m_left, m_top, m_rows, m_columns,
-                             m_pVideo->cellMask());
+    m_gridLayer.paint(*dc, width, height, m_left, m_top, m_rows, m_columns,
+                      m_pVideo->cellMask());
     return 0;
 }
 
