@@ -49,6 +49,7 @@ const EditionName kEditionNames[] = {
     {"CORDELIN", KVConfig::Cordelin, true},
     {"WYRRIN", KVConfig::Wyrrin, true},
     {"ZELMORA", KVConfig::Zelmora, true},
+    {"Nolt", KVConfig::Nolt, false},
 };
 
 QAtomicPointer<KVConfig> g_config;

@@ -41,8 +41,9 @@ public:
         Cordelin = 28,
         Wyrrin = 29,
         Zelmora = 30,
+        Nolt = 31,
     };
-    static constexpr int EditionCount = 31;
+    static constexpr int EditionCount = 32;
 
     static KVConfig *instance();
 
@@ -71,6 +72,7 @@ public:
     bool isTyvoll() const { return isEdition(Tyvoll); }
     bool isMerrowin() const { return isEdition(Merrowin); }
     bool isKostrel() const { return isEdition(Kostrel); }
+    bool isNolt() const { return isEdition(Nolt); }
     bool isDrisk() const { return isEdition(Drisk); }
     bool isPirn() const { return isEdition(Pirn); }
     bool isMarquell() const { return isEdition(Marquell); }

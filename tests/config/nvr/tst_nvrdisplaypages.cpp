@@ -237,9 +237,13 @@ void tst_NvrDisplayPages::zeroChannelWindowsAndCount()
     device->login();
     QTRY_VERIFY_WITH_TIMEOUT(device->status() == KVDevice::LoggedIn, 5000);
     QTRY_VERIFY(device->ChannelNum == 33u);
+    // The zero-channel page is listed in its own edition only.
+    ConfigTestEnv::setEdition(QStringLiteral("Nolt"));
     m_fixture.dialog.reset(new RemoteConfigDialogBase(device));
     m_fixture.dialog->show();
     RemoteSetWidget *frame = m_fixture.frame();
+    QVERIFY(!frame->pageButton(ZeroChannelPage::CatalogueIndex)->isHidden());
+    ConfigTestEnv::setEdition(QStringLiteral("tarvelon"));
     frame->initPage(ZeroChannelPage::CatalogueIndex);
     auto *page = qobject_cast<ZeroChannelPage *>(frame->page(ZeroChannelPage::CatalogueIndex));
     QVERIFY(page);

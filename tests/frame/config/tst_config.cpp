@@ -112,6 +112,7 @@ void tst_Config::editionFlags_data()
     QTest::newRow("default") << "tarvelon" << QList<int>{6};
     QTest::newRow("empty") << "" << QList<int>{6};
     QTest::newRow("no generic") << "RUVEX" << QList<int>{15};
+    QTest::newRow("zero-channel edition") << "Nolt" << QList<int>{31};
 }
 
 void tst_Config::editionFlags()

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,7 +186,7 @@ void RemoteSetWidget::buildMenu()
 
     PageCatalogue::Environment env;
     env.stellwick = stellwick;
-    env.nolt = false; // the configuration knows no such edition yet
+    env.nolt = m_pConfig && m_pConfig->isNolt();
     env.storagePageValue = m_record.storagePageValue;
     env.chineseLanguage = m_record.chineseLanguage;
     env.autoUpgrade = m_record.autoUpgrade;
@@ -242,6 +243,14 @@ void RemoteSetWidget::addListButton(QPushButton *button, const QString &text, QW
                                     QVBoxLayout *panelLayout)
 {
     button->setText(text);
+    // The buttons' 13-point face was chosen for narrower system fonts; a text that does not
+    // fit (the list's scroll bar takes part of the button) steps down until it does.
+    QFont font = button->font();
+    while (font.pointSize() > 8
+           && QFontMetrics(font).horizontalAdvance(text) > button->width() - 20) {
+        font.setPointSize(font.pointSize() - 1);
+    }
+    button->setFont(font);
     panel->hide();
     panelLayout->addWidget(button);
     button->show();

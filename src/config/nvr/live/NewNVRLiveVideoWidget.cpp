@@ -45,6 +45,12 @@ NewNVRLiveVideoWidget::NewNVRLiveVideoWidget(QWidget *parent)
         label->installEventFilter(this);
         label->raise();
     }
+    // 120 pixels held the clock in the narrower fonts the page was laid out for; here it widens
+    // to the longest clock the formats give, so the seconds are never cut off.
+    m_pTime->ensurePolished();
+    const int clockWidth =
+        m_pTime->fontMetrics().horizontalAdvance(QStringLiteral("00-00-0000 00:00:00 PM")) + 8;
+    m_pTime->setFixedSize(qMax(120, clockWidth), 20);
     m_pTimer = new QTimer(this);
     m_pTimer->setInterval(TickMs);
     connect(m_pTimer, &QTimer::timeout, this, &NewNVRLiveVideoWidget::RefreshTime);
