@@ -10,6 +10,7 @@
 #include "UpgradeListSetup.h"
 #include "Widget_Ftp_Upgrade.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTableWidget>
@@ -83,6 +84,7 @@ private slots:
     void listStartsTickedDevicesOnce();
     void listRowsFollowTheirDevices();
     void upgradeNowWaitsForThePopup();
+    void popupWaitsForAModalDialog();
     void listFetchesOverFtp();
 
     void autoUpgradeRecord();
@@ -376,6 +378,23 @@ void tst_UpgradePages::upgradeNowWaitsForThePopup()
     QTRY_COMPARE(list->rowCount(), 2);
     QCOMPARE(ftpStarts(kDvrB), 0);
     QVERIFY(list->startButton()->isEnabled());
+}
+
+void tst_UpgradePages::popupWaitsForAModalDialog()
+{
+    // The set-up wizard adds devices from a modal dialog; the list comes up once it closes.
+    Widget_Ftp_Upgrade::setPopupOnAdd(true);
+    QDialog wizard;
+    QTimer::singleShot(0, &wizard, [this, &wizard] {
+        announce(kDvrA, 5);
+        QTRY_VERIFY(Widget_Ftp_Upgrade::exists()
+                    && Widget_Ftp_Upgrade::instance()->rowCount() == 1);
+        QTest::qWait(2 * Widget_Ftp_Upgrade::ModalRetryMs);
+        QVERIFY(!Widget_Ftp_Upgrade::hostDialog()->isVisible());
+        wizard.accept();
+    });
+    wizard.exec();
+    QTRY_VERIFY(Widget_Ftp_Upgrade::hostDialog()->isVisible());
 }
 
 void tst_UpgradePages::listFetchesOverFtp()

@@ -5,12 +5,14 @@
 #include "LanguageTable.h"
 #include "QKVAdapter.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -182,11 +184,27 @@ void Widget_Ftp_Upgrade::addDevice(KVDevice *device)
     // A device that goes away takes its row with it; the list never keeps a dangling pointer.
     connect(device, &QObject::destroyed, this, [this, id] { removeRow(id); });
     if (s_popupOnAdd && s_host && s_host->isHidden()) {
-        // Shown without a modal loop: this runs inside a device session's event handler.
         m_popupOpen = true;
-        s_host->show();
-        s_host->raise();
+        if (!m_popupPending)
+            popUp();
     }
+}
+
+void Widget_Ftp_Upgrade::popUp()
+{
+    m_popupPending = false;
+    if (!s_host || !s_host->isHidden() || !m_popupOpen)
+        return;
+    // A modal dialog on screen (the set-up wizard adds devices from one) would leave the list
+    // visible but deaf to the mouse: it comes up once that dialog has closed.
+    if (QApplication::activeModalWidget()) {
+        m_popupPending = true;
+        QTimer::singleShot(ModalRetryMs, this, &Widget_Ftp_Upgrade::popUp);
+        return;
+    }
+    // Shown without a modal loop: this runs inside a device session's event handler.
+    s_host->show();
+    s_host->raise();
 }
 
 void Widget_Ftp_Upgrade::OnFtpItemCheckeChanged(int row, int column)

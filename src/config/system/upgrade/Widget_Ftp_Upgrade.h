@@ -21,7 +21,7 @@ class Widget_Ftp_Upgrade : public Widget_DialogBase, public KVUpgradeList
 {
     Q_OBJECT
 public:
-    enum { StatusColumn = 4 };
+    enum { StatusColumn = 4, ModalRetryMs = 300 };
 
     // Creates the list and its host dialog on first use.
     static Widget_Ftp_Upgrade *instance();
@@ -65,6 +65,8 @@ private:
     void removeRow(qint64 deviceId);
     void setStatusText(int row, const QString &text);
     void hostClosed();
+    // Shows the list, or waits until no modal dialog would block it.
+    void popUp();
 
     QTableWidget *m_pTable = nullptr;
     QPushButton *m_pBtnStart = nullptr;
@@ -73,5 +75,6 @@ private:
     bool m_hasHeldRow = false;
     // The pop-up an add showed is open; a Start pressed from code waits for its close.
     bool m_popupOpen = false;
+    bool m_popupPending = false;
     bool m_startOnClose = false;
 };
