@@ -437,7 +437,11 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
         }
         break;
     case 601: {
+        // Six frames a second at 512 kbps, a 2 x 2 split that does not switch.
+        img.header[41] = 6;
         img.header[43] = char((info.flags247 & 0x02) ? 1 : 0);
+        img.header[44] = 13;
+        img.header[45] = 1;
         for (int w = 0; w < 32; ++w)
             img.header[48 + w] = char(w < info.channelCount ? w : 32);
         break;
