@@ -64,6 +64,7 @@ private slots:
     void zonesLoadScaledAndSaveTruncated();
     void enableOffFreesEverySlot();
     void previewAndPaint();
+    void previewResumesAfterReconnect();
     void zoneLimitAndClear();
     void nvrChannelWithoutAbilityRefused();
 
@@ -187,6 +188,22 @@ void tst_PrivacyGuard::previewAndPaint()
     m_fixture.frame()->stopPreview();
     QVERIFY(!page->previewRunning());
     QVERIFY(!PrivacyZonePage::privacyPreviewRunning());
+}
+
+void tst_PrivacyGuard::previewResumesAfterReconnect()
+{
+    PrivacyZonePage *page = openZones(kDvr);
+    QVERIFY(page);
+    QVERIFY(page->previewRunning());
+    const int starts = callCount(QStringLiteral("StartPreview"));
+    KVDevice *device = m_fixture.devices.value(kDvr);
+    KVSimFleet::instance()->deviceDown(kDvr);
+    QTRY_VERIFY(device->status() != KVDevice::LoggedIn);
+    QVERIFY(!page->previewRunning());
+    KVSimFleet::instance()->deviceUp(kDvr);
+    QTRY_VERIFY_WITH_TIMEOUT(device->status() == KVDevice::LoggedIn, 10000);
+    QTRY_COMPARE(callCount(QStringLiteral("StartPreview")), starts + 1);
+    QVERIFY(page->previewRunning());
 }
 
 void tst_PrivacyGuard::zoneLimitAndClear()

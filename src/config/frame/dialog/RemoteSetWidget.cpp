@@ -802,6 +802,9 @@ void RemoteSetWidget::deviceConnectStatus(bool connected)
 {
     if (!connected) {
         m_pBtnRefresh->setEnabled(false);
+        // The lost connection took the page's live video with it: stopped here, the shown
+        // page starts it again when it is activated on the new connection.
+        stopPreview();
         return;
     }
     m_pBtnRefresh->setEnabled(true);
