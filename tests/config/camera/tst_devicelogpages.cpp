@@ -226,6 +226,9 @@ void tst_DeviceLogPages::details_data()
     std::memcpy(type1.data() + 16, "op", 2);
     QTest::newRow("type 1 camera channel") << type1 << true << QStringLiteral("t717:op\nt529:1\n");
     QTest::newRow("type 1 other device") << type1 << false << QStringLiteral("t717:op\n");
+    std::memcpy(type1.data() + 32, "10.0.0.9", 8);
+    QTest::newRow("type 1 address")
+        << type1 << false << QStringLiteral("t717:op\nt997:10.0.0.9\n");
 
     QByteArray type4 = rec(4);
     type4[28] = 2;
@@ -241,7 +244,7 @@ void tst_DeviceLogPages::details_data()
     type4[46] = 100;
     QTest::newRow("type 4 times and size")
         << type4 << true
-        << QStringLiteral("t529:3\nt10162026-01-02 00:00:00\nt10172026-01-02 03:00:00\n"
+        << QStringLiteral("t529:3\nt1016:2026-01-02 00:00:00\nt1017:2026-01-02 03:00:00\n"
                           "Size = 100 (M)\n");
 
     QByteArray type5 = rec(5);

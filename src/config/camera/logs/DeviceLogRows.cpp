@@ -80,6 +80,14 @@ QString labelled(int textId)
     return getText(textId) + QLatin1Char(':');
 }
 
+// Labels written straight before their value carry their colon in the language text; the
+// English ones also label fields elsewhere and have none, so it is added where missing.
+QString runIn(int textId)
+{
+    const QString text = getText(textId);
+    return text.endsWith(QLatin1Char(':')) ? text : text + QLatin1Char(':');
+}
+
 } // namespace
 
 DeviceLogTime logTime(const QDate &date, const QTime &time)
@@ -149,7 +157,7 @@ QString detailText(const char *bytes, int stride, bool ipCamera)
     switch (mainType) {
     case 0: {
         line(&out, labelled(717), r.text(16, 28));
-        line(&out, getText(997), r.text(44));
+        line(&out, runIn(997), r.text(44));
         const DeviceLogTime source = r.time(28);
         const DeviceLogTime target = r.time(36);
         if (source.year != 0)
@@ -160,7 +168,7 @@ QString detailText(const char *bytes, int stride, bool ipCamera)
     }
     case 1:
         line(&out, labelled(717), r.text(16, 28));
-        line(&out, getText(997), r.text(32));
+        line(&out, runIn(997), r.text(32));
         if (ipCamera)
             line(&out, labelled(529), QString::number(r.u32(28) + 1));
         break;
@@ -172,16 +180,16 @@ QString detailText(const char *bytes, int stride, bool ipCamera)
     case 3:
         line(&out, labelled(717), r.text(16, 28));
         line(&out, QStringLiteral("Target Name:"), r.text(28, 40));
-        line(&out, getText(997), r.text(40));
+        line(&out, runIn(997), r.text(40));
         break;
     case 4: {
         line(&out, labelled(717), r.text(16, 28));
-        line(&out, getText(997), r.text(48));
+        line(&out, runIn(997), r.text(48));
         line(&out, labelled(529), QString::number(r.u32(28) + 1));
         const DeviceLogTime start = r.time(32);
         if (start.year != 0) {
-            out += getText(1016) + timeOf(start) + QLatin1Char('\n');
-            out += getText(1017)
+            out += runIn(1016) + timeOf(start) + QLatin1Char('\n');
+            out += runIn(1017)
                    + timeText(r.s8(40) + 2000, r.s8(41), r.s8(42), r.s8(43), r.s8(44),
                               r.s8(45))
                    + QLatin1Char('\n');
@@ -192,7 +200,7 @@ QString detailText(const char *bytes, int stride, bool ipCamera)
     }
     case 5:
         line(&out, labelled(717), r.text(16, 28));
-        line(&out, getText(997), r.text(48));
+        line(&out, runIn(997), r.text(48));
         if (r.u32(28) != 0)
             out += QStringLiteral("HDD ID:") + QString::number(r.u32(28)) + QLatin1Char('\n');
         line(&out, QStringLiteral("Serior No:"), r.text(32, 47));
@@ -202,7 +210,7 @@ QString detailText(const char *bytes, int stride, bool ipCamera)
         break;
     case 6:
         line(&out, labelled(717), r.text(16, 28));
-        line(&out, getText(997), r.text(48));
+        line(&out, runIn(997), r.text(48));
         break;
     default:
         break;
