@@ -66,7 +66,7 @@ NewNVRLivePage::NewNVRLivePage(QWidget *parent)
     // The value label holds at most "128": at the 120 pixels of the other controls, a camera's
     // third grid column pushed the video past the page's right edge.
     m_pSliderValue = new QLabel(QStringLiteral("1"), this);
-    m_pSliderValue->setFixedSize(32, 23);
+    m_pSliderValue->setFixedSize(24, 23);
     m_p2130 = sized(new ComboBox(this));
     m_p234 = sized(new ComboBox(this));
     auto label = [this](int id) { return sized(new QLabel(getText(id), this)); };
