@@ -38,12 +38,19 @@ Dialog_TitleBar::Dialog_TitleBar(QWidget *parent)
 
 void Dialog_TitleBar::setTitle(const QString &title)
 {
-    m_pTitle->setText(title);
+    m_title = title;
+    // Centred in a fixed width, a long title lost both its ends; it is cut at its end instead
+    // and shown whole as the tool tip.
+    m_pTitle->ensurePolished();
+    const QString shown =
+        m_pTitle->fontMetrics().elidedText(title, Qt::ElideRight, m_pTitle->width() - 4);
+    m_pTitle->setText(shown);
+    m_pTitle->setToolTip(shown == title ? QString() : title);
 }
 
 QString Dialog_TitleBar::title() const
 {
-    return m_pTitle->text();
+    return m_title;
 }
 
 void Dialog_TitleBar::setCloseButtonVisible(bool visible)

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QPoint>
+#include <QString>
 
 class QHBoxLayout;
 class QLabel;
@@ -36,6 +37,7 @@ private:
     QHBoxLayout *m_pLayout = nullptr;
     QLabel *m_pTitle = nullptr;
     QToolButton *m_pBtnClose = nullptr;
+    QString m_title;
     bool m_dragging = false;
     QPoint m_lastPos;
     QPoint m_curPos;

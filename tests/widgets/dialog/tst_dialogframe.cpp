@@ -171,6 +171,17 @@ void TestDialogFrame::titleCentredWhenNarrow()
     bar.resize(401, 30);
     QCOMPARE(bar.titleLabel()->pos(), QPoint(100, 0));
     QCOMPARE(bar.minimumSizeHint(), QSize(0, 30));
+
+    // A title wider than the label keeps its start and is shown whole as the tool tip.
+    const QString longTitle = QStringLiteral("Alarm(192.168.77.21:7070_1 Gate Camera channel 1)");
+    bar.setTitle(longTitle);
+    QCOMPARE(bar.title(), longTitle);
+    QVERIFY(bar.titleLabel()->text().startsWith(QStringLiteral("Alarm(")));
+    QVERIFY(bar.titleLabel()->text().size() < longTitle.size());
+    QCOMPARE(bar.titleLabel()->toolTip(), longTitle);
+    bar.setTitle(QStringLiteral("Short"));
+    QCOMPARE(bar.titleLabel()->text(), QStringLiteral("Short"));
+    QVERIFY(bar.titleLabel()->toolTip().isEmpty());
 }
 
 void TestDialogFrame::dragMovesDialog()
