@@ -169,6 +169,10 @@ void Widget_AddEmap::addEmap()
         hint(m_path, 833);
         return;
     }
+    // The path field is editable: a path typed there (or a chosen one edited) is the one
+    // picture, where it used to be ignored without a word.
+    if (m_files.isEmpty() || m_files.first() != m_path->text())
+        m_files = QStringList{m_path->text()};
     const bool several = m_files.size() > 1;
     for (int i = 0; i < m_files.size(); ++i) {
         const QString &source = m_files.at(i);

@@ -101,6 +101,7 @@ private slots:
     void addNumbersSeveralPicturesInDialogOrder();
     void inputErrorsCopyNothing_data();
     void inputErrorsCopyNothing();
+    void typedPathAddsTheMap();
     void nameNeverLeavesTheFolder();
     void addingTwiceKeepsTheFirstFiles();
     void modifyForms();
@@ -222,21 +223,18 @@ void tst_EmapGrid::inputErrorsCopyNothing_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("choose");
-    QTest::addColumn<QString>("typedPath");
     QTest::addColumn<int>("hintId"); // 0: no hint
 
-    QTest::newRow("empty name") << "" << true << "" << 832;
-    QTest::newRow("taken name") << "Taken" << true << "" << 831;
-    QTest::newRow("no picture") << "Fresh" << false << "" << 833;
-    QTest::newRow("path typed by hand") << "Fresh" << false << "typed" << 0;
-    QTest::newRow("name differs in case only") << "taken" << false << "" << 833;
+    QTest::newRow("empty name") << "" << true << 832;
+    QTest::newRow("taken name") << "Taken" << true << 831;
+    QTest::newRow("no picture") << "Fresh" << false << 833;
+    QTest::newRow("name differs in case only") << "taken" << false << 833;
 }
 
 void tst_EmapGrid::inputErrorsCopyNothing()
 {
     QFETCH(QString, name);
     QFETCH(bool, choose);
-    QFETCH(QString, typedPath);
     QFETCH(int, hintId);
     QVERIFY(storedMap(QStringLiteral("Taken"), QStringLiteral("/nowhere.png")));
     const QString plan = picture(QStringLiteral("plan.png"));
@@ -246,13 +244,25 @@ void tst_EmapGrid::inputErrorsCopyNothing()
     form.nameEdit()->setText(name);
     if (choose)
         form.chooseFiles({plan});
-    if (!typedPath.isEmpty())
-        form.pathEdit()->setText(plan);
     form.okButton()->click();
     QCOMPARE(form.lastHint(), hintId ? getText(hintId) : QString());
     QVERIFY(!QDir(EmapFiles::folder()).exists() || filesBelow(EmapFiles::folder()).isEmpty());
     QCOMPARE(done.size(), 0);
     QVERIFY(form.newEmaps().isEmpty());
+}
+
+void tst_EmapGrid::typedPathAddsTheMap()
+{
+    const QString plan = picture(QStringLiteral("plan.png"));
+    Widget_AddEmap form;
+    form.setMapsModel(m_model.get());
+    QSignalSpy done(&form, &Widget_AddEmap::doneRequest);
+    form.nameEdit()->setText(QStringLiteral("Typed"));
+    form.pathEdit()->setText(plan);
+    form.okButton()->click();
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(form.newEmaps().size(), 1);
+    QCOMPARE(contents(form.newEmaps().first()->Path), contents(plan));
 }
 
 void tst_EmapGrid::nameNeverLeavesTheFolder()
