@@ -297,13 +297,18 @@ void widget_Emap::curUserChangeRes()
 
 int widget_Emap::currentMapId() const
 {
+    // The map open in the editor is the page's map whatever the history says: adding a map
+    // opens it and then records the grid as the latest visit, and the session saved at exit
+    // would have forgotten the map on screen.
+    if (!gridShown() && !m_editor->isHidden() && m_editor->openMap()
+        && m_editor->openMap()->emap()) {
+        return int(m_editor->openMap()->emap()->ID);
+    }
     const int current = m_grid->history()->current();
     if (current != KVEmapForwordAndBackup::Nowhere)
         return current;
     if (gridShown())
         return -1;
-    if (!m_editor->isHidden() && m_editor->openMap() && m_editor->openMap()->emap())
-        return int(m_editor->openMap()->emap()->ID);
     return KVEmapForwordAndBackup::Nowhere;
 }
 

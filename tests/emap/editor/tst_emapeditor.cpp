@@ -8,6 +8,7 @@
 #include "KVEMapsModel.h"
 #include "KVEditEmapWidget.h"
 #include "KVEmap.h"
+#include "KVEmapForwordAndBackup.h"
 #include "KVEmapObject.h"
 #include "KVEmapObjectTable.h"
 #include "KVEmapPreview.h"
@@ -674,6 +675,10 @@ void tst_EmapEditor::pageModesRightsAndSession()
     page.openMap(int(map->ID));
     QCOMPARE(page.currentMapId(), int(map->ID));
     QVERIFY(page.gridArea()->isHidden());
+    // Adding a map opens it and then records the grid in the history: the map on screen is
+    // still the one the session keeps.
+    page.grid()->history()->visit(KVEmapForwordAndBackup::Grid);
+    QCOMPARE(page.currentMapId(), int(map->ID));
     // Never stored: edit state inside the view-mode set.
     QVERIFY(page.mapEditor()->isEditMode());
     QVERIFY(!page.toolButton("m_pAddHotRegion")->isHidden());
