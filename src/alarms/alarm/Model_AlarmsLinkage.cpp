@@ -17,6 +17,7 @@
 #include "QKVAdapter.h"
 #include "VexaLog.h"
 
+#include <QApplication>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -275,6 +276,10 @@ void Model_Alarms::showAlarmPopup(KVGroupChannel *channel, KVAlarmConfig *config
         connect(entry->popupTimer, &QTimer::timeout, this, &Model_Alarms::onTimeoutPopup);
     }
     entry->popupTimer->start(minutesToMs(config->TriggerPopupTime));
+    // A question on screen stays above: the pop-up takes no input while it is open and would
+    // only hide its buttons.
+    if (QWidget *question = QApplication::activeModalWidget())
+        question->raise();
 }
 
 void Model_Alarms::placePopup(QWidget *popup)
