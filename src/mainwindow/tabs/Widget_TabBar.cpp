@@ -71,10 +71,13 @@ void Widget_TabBar::resizeEvent(QResizeEvent *event)
     m_lastHeight = event->size().height();
     // The bar's own width follows the row only once the layout ran.
     m_pLayout->activate();
-    if (event->size().width() < old.width())
+    if (event->size().width() < old.width()) {
         hideFromRight();
-    else if (event->size().width() > old.width())
+    } else if (event->size().width() > old.width()) {
         bringBack();
+        // The first layout of a window whose tabs were put back unseen may find too many.
+        hideFromRight();
+    }
     updateOverflowButton();
 }
 

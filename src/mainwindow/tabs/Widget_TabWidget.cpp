@@ -111,7 +111,9 @@ void Widget_TabWidget::insertTab(int index, QWidget *page, const QIcon &icon,
     m_pTabBar->setTabData(index, QVariant::fromValue<void *>(page));
     if (m_pTabBar->count() <= 1) {
         m_pTabBarFrame->overflowButton()->hide();
-    } else if (tabsWidth() >= m_pTabBar->width()) {
+    } else if (isVisible() && tabsWidth() >= m_pTabBar->width()) {
+        // A window not shown yet has no width to measure against (a restored session puts its
+        // tabs back first): the bar's own pass sorts out what does not fit once it is laid out.
         overflowPass(m_pTabBar->width(), {page});
     } else if (m_pTabBarFrame->overflowMenu()->actions().isEmpty()) {
         m_pTabBarFrame->overflowButton()->hide();

@@ -65,6 +65,7 @@ private slots:
     void viewsAreSortedBySwaps_data();
     void viewsAreSortedBySwaps();
     void windowsAndTabsSurviveARestart();
+    void manyTabsKeepTheirOrder();
     void damagedSessionStartsFresh_data();
     void damagedSessionStartsFresh();
 
@@ -131,6 +132,31 @@ void TstSession::viewsAreSortedBySwaps()
     for (const ViewStatus &v : views)
         result.append(v.order);
     QCOMPARE(result, sorted);
+}
+
+void TstSession::manyTabsKeepTheirOrder()
+{
+    // Tabs are put back before the window is shown and laid out: they must come back in their
+    // saved order, not wrapped round by an overflow pass against a width not yet known.
+    WindowStatus main;
+    main.isMainWindow = true;
+    main.geometry = QRect(10, 20, 1024, 768);
+    main.maxTabIndex = 4;
+    main.views = {view(7, 3), view(4, 4), view(0, 0), view(6, 1), view(3, 2, true)};
+    saveUiStatus({main});
+
+    auto *window = new Window_Main;
+    QStringList names;
+    for (int i = 0; i < window->tabBar()->count(); ++i)
+        names << window->tabBar()->pageAt(i)->objectName();
+    QCOMPARE(names, QStringList({window->controlPanel()->objectName(), "device", "import",
+                                 "file", "log"}));
+    QCOMPARE(window->tabBar()->currentIndex(), 2);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->tabBar()->count(), 5);
+    QCOMPARE(window->tabBar()->pageAt(4)->objectName(), QStringLiteral("log"));
+    delete window;
 }
 
 void TstSession::windowsAndTabsSurviveARestart()
