@@ -123,6 +123,5 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "model holds %d maps and %d channels\n", int(model.emaps().size()),
                      int(model.channelIndex().size()));
     std::printf("emap model load 1000 maps: %.1f ms\n", ms);
-    EditorFigures::run(home.path());
-    return 0;
+    return EditorFigures::run(home.path()) ? 0 : 1;
 }
