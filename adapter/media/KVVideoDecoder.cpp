@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -38,6 +39,9 @@ KVVideoDecoder::KVVideoDecoder(const QByteArray& extradata, int codecId)
 KVVideoDecoder::~KVVideoDecoder()
 {
     sws_freeContext(m_sws);
+    sws_freeContext(m_toRgb);
+    av_frame_free(&m_shrunk);
+    av_buffer_unref(&m_unit);
     av_packet_free(&m_packet);
     av_frame_free(&m_frame);
     av_frame_free(&m_newest);
@@ -48,12 +52,24 @@ bool KVVideoDecoder::decode(const QByteArray& unit)
 {
     if (!m_codec || unit.isEmpty())
         return false;
-    // The packet borrows the bytes: the decoder copies what it keeps.
-    m_packet->data = reinterpret_cast<uint8_t*>(const_cast<char*>(unit.constData()));
+    const size_t needed = size_t(unit.size()) + AV_INPUT_BUFFER_PADDING_SIZE;
+    // The decoder lets go of the previous unit once it is decoded; one it still holds is left
+    // to it and a new buffer taken.
+    if (!m_unit || m_unit->size < needed || !av_buffer_is_writable(m_unit)) {
+        av_buffer_unref(&m_unit);
+        m_unit = av_buffer_alloc(needed + needed / 2);
+        if (!m_unit)
+            return false;
+    }
+    std::memcpy(m_unit->data, unit.constData(), size_t(unit.size()));
+    std::memset(m_unit->data + unit.size(), 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    m_packet->buf = av_buffer_ref(m_unit);
+    if (!m_packet->buf)
+        return false;
+    m_packet->data = m_unit->data;
     m_packet->size = unit.size();
     const int sent = avcodec_send_packet(m_codec, m_packet);
-    m_packet->data = nullptr;
-    m_packet->size = 0;
+    av_packet_unref(m_packet);
     if (sent < 0)
         return false;
     bool got = false;
@@ -92,11 +108,33 @@ QImage KVVideoDecoder::scaled(const QRect& cropIn, const QSize& size)
 
     // Shrinking for a grid cell, the fast filter looks the same at a fraction of the cost.
     const bool shrinking = size.width() <= cw && size.height() <= ch;
+    const bool twoSteps = shrinking && size != QSize(cw, ch);
+    const AVPixelFormat firstFormat = twoSteps ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_RGB32;
     m_sws = sws_getCachedContext(m_sws, cw, ch, format, size.width(), size.height(),
-                                 AV_PIX_FMT_RGB32, shrinking ? SWS_FAST_BILINEAR : SWS_BILINEAR,
+                                 firstFormat, shrinking ? SWS_FAST_BILINEAR : SWS_BILINEAR,
                                  nullptr, nullptr, nullptr);
     if (!m_sws)
         return QImage();
+    if (twoSteps) {
+        m_toRgb = sws_getCachedContext(m_toRgb, size.width(), size.height(), AV_PIX_FMT_YUV420P,
+                                       size.width(), size.height(), AV_PIX_FMT_RGB32,
+                                       SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!m_toRgb)
+            return QImage();
+        if (!m_shrunk || m_shrunk->width != size.width() || m_shrunk->height != size.height()) {
+            av_frame_free(&m_shrunk);
+            m_shrunk = av_frame_alloc();
+            if (!m_shrunk)
+                return QImage();
+            m_shrunk->format = AV_PIX_FMT_YUV420P;
+            m_shrunk->width = size.width();
+            m_shrunk->height = size.height();
+            if (av_frame_get_buffer(m_shrunk, 0) < 0) {
+                av_frame_free(&m_shrunk);
+                return QImage();
+            }
+        }
+    }
     const uint8_t* src[4] = {};
     int srcStride[4] = {};
     for (int p = 0; p < 4 && m_newest->data[p]; ++p) {
@@ -123,14 +161,28 @@ QImage KVVideoDecoder::scaled(const QRect& cropIn, const QSize& size)
         }
         if (!slot)
             slot = &m_pictures[0];
-        *slot = QImage(size, QImage::Format_RGB32);
-        if (slot->isNull())
+        // libswscale's vector code writes up to eight pixels past the end of the last row for
+        // some sizes: the buffer has room for them.
+        const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
+        uchar* bits = static_cast<uchar*>(av_malloc(size_t(bytesPerLine) * size.height() + 64));
+        if (!bits)
             return QImage();
+        *slot = QImage(bits, size.width(), size.height(), bytesPerLine, QImage::Format_RGB32,
+                       [](void* p) { av_free(p); }, bits);
+        if (slot->isNull()) {
+            av_free(bits);
+            return QImage();
+        }
     }
     // Written only while this is the one reference, so nothing is copied.
     uint8_t* dst[4] = {slot->bits(), nullptr, nullptr, nullptr};
     int dstStride[4] = {int(slot->bytesPerLine()), 0, 0, 0};
-    sws_scale(m_sws, src, srcStride, 0, ch, dst, dstStride);
+    if (twoSteps) {
+        sws_scale(m_sws, src, srcStride, 0, ch, m_shrunk->data, m_shrunk->linesize);
+        sws_scale(m_toRgb, m_shrunk->data, m_shrunk->linesize, 0, size.height(), dst, dstStride);
+    } else {
+        sws_scale(m_sws, src, srcStride, 0, ch, dst, dstStride);
+    }
     return *slot;
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRect>
 
+struct AVBufferRef;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -39,7 +40,16 @@ private:
     AVFrame* m_frame = nullptr;
     AVFrame* m_newest = nullptr;
     AVPacket* m_packet = nullptr;
+    // The unit's bytes with the padding the decoder reads past their end; reused, so a packet
+    // costs a copy but no allocation (fresh allocations every frame of 64 streams kept the
+    // allocator consolidating its heap).
+    AVBufferRef* m_unit = nullptr;
+    // A shrink goes through a YUV picture of the target size and is converted to RGB at that
+    // size: libswscale's combined shrink-and-convert is several times slower for widths that
+    // are not even, and never faster.
     SwsContext* m_sws = nullptr;
+    SwsContext* m_toRgb = nullptr;
+    AVFrame* m_shrunk = nullptr;
     // Pictures handed out before: one the painter no longer holds is written again, so a
     // running stream allocates no memory per frame.
     QImage m_pictures[3];

@@ -2,7 +2,10 @@
 // ten seconds each, against the bare cost of the same work (libavcodec decoding the same
 // packets, QPainter drawing a picture of the cell's size). The simulated devices run in the
 // same process: their share, measured with the same streams received without a window, is
-// taken out of the client's cost.
+// taken out of the client's cost. The devices' H.264 loop is encoded (or read from the cache)
+// once before anything is measured: during the spans they only pace and hand over packets.
+// The machine is shared, so the bare decode is timed again beside every span rather than once
+// at the start: a load that changes between the two would otherwise show in the ratio.
 
 #include "BenchCosts.h"
 #include "KVMediaLoop.h"
@@ -95,7 +98,6 @@ int main(int argc, char** argv)
         printf("error: no H.264 loop\n");
         return 1;
     }
-    const double decodeUs = bareDecodeUs(*loop);
     const int seconds = qEnvironmentVariableIntValue("BENCH_SECONDS") > 0
                             ? qEnvironmentVariableIntValue("BENCH_SECONDS")
                             : 10;
@@ -176,7 +178,10 @@ int main(int argc, char** argv)
         window.show();
         Span shown;
         Span received;
-        if (!measure(count, cells, &shown) || !measure(count, {}, &received)) {
+        const double decodeBeforeUs = bareDecodeUs(*loop);
+        const bool started = measure(count, cells, &shown);
+        const double decodeUs = (decodeBeforeUs + bareDecodeUs(*loop)) / 2;
+        if (!started || !measure(count, {}, &received)) {
             printf("error: a stream of %d did not start\n", count);
             return 1;
         }
