@@ -26,7 +26,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 constexpr int kWindows = 4;
@@ -188,9 +187,16 @@ int main(int argc, char **argv)
     std::printf("restore to all cells bound after the timer: %.1f ms\n", buildMs + reopenMs);
     std::printf("restore, windows and pages built: %.1f ms\n", buildMs);
 
-    std::fflush(stdout);
-    // Closing 256 playing cells is the shutdown sequence's business, not this measure's (and
-    // from outside the event loop it can stall on a stream's worker): the process ends here.
-    home.remove();
-    std::_Exit(0);
+    // The ordinary teardown of 256 playing cells, outside the event loop: the main window,
+    // then the detached windows it leaves.
+    timer.start();
+    delete window;
+    QList<QWidget *> detached;
+    for (KVVideoScreen *grid : liveGrids()) {
+        if (!detached.contains(grid->window()))
+            detached.append(grid->window());
+    }
+    qDeleteAll(detached);
+    std::printf("teardown, 256 playing cells: %.1f ms\n", timer.nsecsElapsed() / 1e6);
+    return 0;
 }
