@@ -9,6 +9,7 @@
 #include "KVGroupChannel.h"
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
+#include "KVMediaLoop.h"
 #include "KVSessionFile.h"
 #include "KVSimFleet.h"
 #include "KVUser.h"
@@ -137,6 +138,12 @@ int main(int argc, char **argv)
             node->groupChannels().append(c);
         }
     }
+
+    // The simulated cameras' H.264 loops are ready before the measure (the fleet starts making
+    // them in the background): encoding them is a camera's work, not the client's, and a real
+    // camera does not do it on this machine.
+    KVMediaLoop::get(KVMediaLoop::Camera, 352, 288, 25);
+    KVMediaLoop::get(KVMediaLoop::Camera, 704, 576, 25);
 
     QList<WindowStatus> session;
     for (int w = 0; w < kWindows; ++w)
