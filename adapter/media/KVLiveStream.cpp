@@ -8,10 +8,8 @@
 #include <QThread>
 #include <QThreadPool>
 
-namespace {
-
 // One bounded pool decodes every windowed stream of the process.
-QThreadPool* decodePool()
+QThreadPool* KVLiveStream::decodePool()
 {
     static QThreadPool* pool = []() {
         auto* p = new QThreadPool;
@@ -21,8 +19,6 @@ QThreadPool* decodePool()
     }();
     return pool;
 }
-
-} // namespace
 
 KVLiveStream::KVLiveStream(const Settings& settings)
     : m_settings(settings), m_windowed(settings.widget != nullptr)
@@ -45,7 +41,7 @@ KVLiveStream::~KVLiveStream()
 
 void KVLiveStream::start()
 {
-    if (m_running || m_stopping)
+    if (m_running || m_decodeQueue->stopping)
         return;
     m_running = true;
     m_started.start();
@@ -59,11 +55,14 @@ void KVLiveStream::stop()
     if (m_source)
         KVMediaPump::instance()->remove(m_source);
     {
-        QMutexLocker lock(&m_queueMutex);
-        m_stopping = true;
-        m_queue.clear();
-        while (m_scheduled)
-            m_queueIdle.wait(&m_queueMutex);
+        // With many streams the pool runs behind: waiting for a queued job to come up would
+        // make every stop wait for a round of every other stream's decoding.
+        DecodeQueue& q = *m_decodeQueue;
+        QMutexLocker lock(&q.mutex);
+        q.stopping = true;
+        q.units.clear();
+        while (q.running)
+            q.idle.wait(&q.mutex);
     }
     {
         QMutexLocker lock(&m_mutex);
@@ -147,10 +146,10 @@ void KVLiveStream::onPacket(const KVMediaPacket& packet)
     if (!m_windowed)
         return;
     {
-        QMutexLocker lock(&m_queueMutex);
-        if (m_stopping)
+        QMutexLocker lock(&m_decodeQueue->mutex);
+        if (m_decodeQueue->stopping)
             return;
-        m_queue.append(packet.data);
+        m_decodeQueue->units.append(packet.data);
     }
     schedule();
 }
@@ -184,26 +183,44 @@ void KVLiveStream::finishCut(std::function<void()>* after)
 void KVLiveStream::schedule()
 {
     {
-        QMutexLocker lock(&m_queueMutex);
-        if (m_scheduled || m_stopping)
+        QMutexLocker lock(&m_decodeQueue->mutex);
+        if (m_decodeQueue->scheduled || m_decodeQueue->stopping)
             return;
-        m_scheduled = true;
+        m_decodeQueue->scheduled = true;
     }
-    decodePool()->start([this]() { decodeQueued(); });
+    decodePool()->start([this, queue = m_decodeQueue]() { runDecodeJob(this, queue); });
+}
+
+// The stream may be gone when a job queued before its stop comes up: the queue says so, and
+// the stream is touched only while `running` holds its stop back.
+void KVLiveStream::runDecodeJob(KVLiveStream* stream, const std::shared_ptr<DecodeQueue>& queue)
+{
+    {
+        QMutexLocker lock(&queue->mutex);
+        if (queue->stopping || queue->units.isEmpty()) {
+            queue->scheduled = false;
+            return;
+        }
+        queue->running = true;
+    }
+    stream->decodeQueued();
 }
 
 void KVLiveStream::decodeQueued()
 {
+    DecodeQueue& q = *m_decodeQueue;
     for (;;) {
         QVector<QByteArray> units;
         {
-            QMutexLocker lock(&m_queueMutex);
-            if (m_stopping || m_queue.isEmpty()) {
-                m_scheduled = false;
-                m_queueIdle.wakeAll();
+            // Cleared with the check, so a unit queued after it schedules a new job.
+            QMutexLocker lock(&q.mutex);
+            if (q.stopping || q.units.isEmpty()) {
+                q.running = false;
+                q.scheduled = false;
+                q.idle.wakeAll();
                 return;
             }
-            units.swap(m_queue);
+            units.swap(q.units);
         }
         QImage image;
         QRect target;
@@ -213,13 +230,15 @@ void KVLiveStream::decodeQueued()
             if (!m_decoder)
                 m_decoder = std::make_unique<KVVideoDecoder>(m_settings.source.loop->extradata);
             for (const QByteArray& u : std::as_const(units)) {
+                if (q.stopping)
+                    break;
                 if (m_decoder->decode(u)) {
                     ++pictures;
                     ++m_decoded;
                 }
             }
             // Behind the stream: only the newest picture is scaled, the others are dropped.
-            if (pictures > 0) {
+            if (pictures > 0 && !q.stopping) {
                 const KVFrameGeometry g = m_painter->layoutFor(m_decoder->pictureSize());
                 if (!g.target.isEmpty())
                     image = m_decoder->scaled(g.crop, g.target.size());

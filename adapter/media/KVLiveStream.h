@@ -16,6 +16,7 @@
 
 #include "KVFramePainter.h"
 class KVSoundOutput;
+class QThreadPool;
 class QWidget;
 
 // One running live stream of a simulated camera: its packet source, and for a stream with
@@ -51,8 +52,11 @@ public:
     std::function<void()> frameDrawn;
 
     void start();
-    // Waits for the stream's pump and decoder work; nothing of it runs after the return.
+    // Waits for the stream's pump and for a decode running now; nothing of the stream runs
+    // after the return. A decode still queued behind other streams' is not waited for.
     void stop();
+    // The pool that decodes every windowed stream of the process.
+    static QThreadPool* decodePool();
 
     qint64 playedUs() const;
     Stats stats() const;
@@ -112,12 +116,21 @@ private:
     qint64 m_cutBytes = 0;
     qint64 m_cutMs = 0;
 
-    // Decoding: one job at a time per stream on the shared pool.
-    QMutex m_queueMutex;
-    QWaitCondition m_queueIdle;
-    QVector<QByteArray> m_queue;
-    bool m_scheduled = false;
-    bool m_stopping = false;
+    // Decoding: one job at a time per stream on the shared pool. The queue is shared with the
+    // job, so a job still waiting in a busy pool when the stream stops needs no wait: it
+    // finds the stream stopping and ends without touching it. Only a running job is waited
+    // for, and it gives up between two units.
+    struct DecodeQueue
+    {
+        QMutex mutex;
+        QWaitCondition idle;
+        QVector<QByteArray> units;
+        bool scheduled = false;           // a job is in the pool or running
+        bool running = false;             // a job is working on the stream
+        std::atomic<bool> stopping{false};
+    };
+    static void runDecodeJob(KVLiveStream* stream, const std::shared_ptr<DecodeQueue>& queue);
+    const std::shared_ptr<DecodeQueue> m_decodeQueue = std::make_shared<DecodeQueue>();
     QMutex m_decoderMutex;
     std::unique_ptr<KVVideoDecoder> m_decoder;
     QPointer<KVFramePainter> m_painter;

@@ -98,6 +98,7 @@ struct KVMediaPump::Private
     {
         std::shared_ptr<KVPacketSource> source;
         bool emitting = false;
+        bool removing = false;            // left out of the next rounds: remove() waits
     };
     std::mutex mutex;
     std::condition_variable changed;
@@ -113,7 +114,7 @@ struct KVMediaPump::Private
             qint64 waitMs = -1;
             due.clear();
             for (Entry& e : entries) {
-                if (e.source->frozen)
+                if (e.source->frozen || e.removing)
                     continue;
                 const qint64 ms = e.source->nextDueMs();
                 if (ms <= 0) {
@@ -183,6 +184,9 @@ void KVMediaPump::remove(const std::shared_ptr<KVPacketSource>& source)
             d->changed.notify_all();
             return;
         }
+        // A pump running behind picks every source again at once: without this mark the
+        // remover could wait through round after round.
+        d->entries[at].removing = true;
         d->changed.wait(lock);
     }
 }

@@ -9,6 +9,7 @@
 #include "KVGroupChannel.h"
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
+#include "KVMediaLoop.h"
 #include "KVSessionFile.h"
 #include "KVSimFleet.h"
 #include "KVUser.h"
@@ -26,7 +27,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 constexpr int kWindows = 4;
@@ -139,6 +139,12 @@ int main(int argc, char **argv)
         }
     }
 
+    // The simulated cameras' H.264 loops are ready before the measure (the fleet starts making
+    // them in the background): encoding them is a camera's work, not the client's, and a real
+    // camera does not do it on this machine.
+    KVMediaLoop::get(KVMediaLoop::Camera, 352, 288, 25);
+    KVMediaLoop::get(KVMediaLoop::Camera, 704, 576, 25);
+
     QList<WindowStatus> session;
     for (int w = 0; w < kWindows; ++w)
         session.append(windowWithLivePage(w == 0, w));
@@ -188,9 +194,16 @@ int main(int argc, char **argv)
     std::printf("restore to all cells bound after the timer: %.1f ms\n", buildMs + reopenMs);
     std::printf("restore, windows and pages built: %.1f ms\n", buildMs);
 
-    std::fflush(stdout);
-    // Closing 256 playing cells is the shutdown sequence's business, not this measure's (and
-    // from outside the event loop it can stall on a stream's worker): the process ends here.
-    home.remove();
-    std::_Exit(0);
+    // The ordinary teardown of 256 playing cells, outside the event loop: the main window,
+    // then the detached windows it leaves.
+    timer.start();
+    delete window;
+    QList<QWidget *> detached;
+    for (KVVideoScreen *grid : liveGrids()) {
+        if (!detached.contains(grid->window()))
+            detached.append(grid->window());
+    }
+    qDeleteAll(detached);
+    std::printf("teardown, 256 playing cells: %.1f ms\n", timer.nsecsElapsed() / 1e6);
+    return 0;
 }

@@ -3,6 +3,7 @@
 #include "VexaLog.h"
 
 #include "AppNames.h"
+#include "SessionIniWriter.h"
 
 #include <QDebug>
 #include <QSettings>
@@ -68,62 +69,61 @@ QString sessionFileName()
 
 void saveUiStatus(const QList<WindowStatus> &windows)
 {
-    QScopedPointer<QSettings> s(openSession());
-    // Cleared and refilled in memory and written once: the settings library replaces the file by
-    // renaming a finished copy over it, so a crash leaves the old session or the new one, never
-    // an empty file between the two.
-    s->clear();
-    s->beginWriteArray(QStringLiteral("window_status"), int(windows.size()));
+    // The ini text the settings library writes for these keys, made here in one pass: going
+    // through it would read and parse the previous session first, lock the file beside it and
+    // merge key by key, several times the work of a session of a few hundred cells.
+    SessionIniWriter ini;
+    ini.beginArray("window_status", windows.size());
     for (int w = 0; w < windows.size(); ++w) {
         const WindowStatus &win = windows.at(w);
-        s->setArrayIndex(w);
-        s->setValue(QStringLiteral("windowGeometry"), win.geometry);
-        s->setValue(QStringLiteral("isFullScreen"), win.isFullScreen);
-        s->setValue(QStringLiteral("isCurWindow"), win.isCurWindow);
-        s->setValue(QStringLiteral("isMainWindow"), win.isMainWindow);
-        s->setValue(QStringLiteral("maxTabIndex"), win.maxTabIndex);
-        s->beginWriteArray(QStringLiteral("view_status"), int(win.views.size()));
+        ini.setArrayIndex(w);
+        ini.put("windowGeometry", win.geometry);
+        ini.put("isFullScreen", win.isFullScreen);
+        ini.put("isCurWindow", win.isCurWindow);
+        ini.put("isMainWindow", win.isMainWindow);
+        ini.put("maxTabIndex", win.maxTabIndex);
+        ini.beginArray("view_status", win.views.size());
         for (int v = 0; v < win.views.size(); ++v) {
             const ViewStatus &view = win.views.at(v);
-            s->setArrayIndex(v);
-            s->setValue(QStringLiteral("isCurView"), view.isCurView);
-            s->setValue(QStringLiteral("viewType"), view.viewType);
-            s->setValue(QStringLiteral("order"), view.order);
-            s->beginWriteArray(QStringLiteral("mainview_status"), int(view.mainViews.size()));
+            ini.setArrayIndex(v);
+            ini.put("isCurView", view.isCurView);
+            ini.put("viewType", view.viewType);
+            ini.put("order", view.order);
+            ini.beginArray("mainview_status", view.mainViews.size());
             for (int m = 0; m < view.mainViews.size(); ++m) {
                 const MainViewStatus &mv = view.mainViews.at(m);
-                s->setArrayIndex(m);
-                s->setValue(QStringLiteral("screenIndex"), mv.screenIndex);
-                s->setValue(QStringLiteral("screenBeginIndex"), mv.screenBeginIndex);
-                s->setValue(QStringLiteral("isScreenEnlarge"), mv.isScreenEnlarge);
-                s->setValue(QStringLiteral("autoSwitchInterval"), mv.autoSwitchInterval);
-                s->setValue(QStringLiteral("autoSwitchIndependent"), mv.autoSwitchIndependent);
-                s->setValue(QStringLiteral("autoSwitchIsOn"), mv.autoSwitchIsOn);
-                s->beginWriteArray(QStringLiteral("stream_status"), int(mv.streams.size()));
+                ini.setArrayIndex(m);
+                ini.put("screenIndex", mv.screenIndex);
+                ini.put("screenBeginIndex", mv.screenBeginIndex);
+                ini.put("isScreenEnlarge", mv.isScreenEnlarge);
+                ini.put("autoSwitchInterval", mv.autoSwitchInterval);
+                ini.put("autoSwitchIndependent", mv.autoSwitchIndependent);
+                ini.put("autoSwitchIsOn", mv.autoSwitchIsOn);
+                ini.beginArray("stream_status", mv.streams.size());
                 for (int c = 0; c < mv.streams.size(); ++c) {
                     const StreamStatus &st = mv.streams.at(c);
-                    s->setArrayIndex(c);
-                    s->setValue(QStringLiteral("groupChannelID"), st.groupChannelID);
-                    s->setValue(QStringLiteral("videoIndex"), st.videoIndex);
-                    s->setValue(QStringLiteral("isCurSelected"), st.isCurSelected);
-                    s->setValue(QStringLiteral("isSoundOn"), st.isSoundOn);
+                    ini.setArrayIndex(c);
+                    ini.put("groupChannelID", st.groupChannelID);
+                    ini.put("videoIndex", st.videoIndex);
+                    ini.put("isCurSelected", st.isCurSelected);
+                    ini.put("isSoundOn", st.isSoundOn);
                 }
-                s->endArray();
+                ini.endArray();
             }
-            s->endArray();
-            s->beginWriteArray(QStringLiteral("Emap_status"), int(view.emaps.size()));
+            ini.endArray();
+            ini.beginArray("Emap_status", view.emaps.size());
             for (int e = 0; e < view.emaps.size(); ++e) {
-                s->setArrayIndex(e);
-                s->setValue(QStringLiteral("emapIDIndex"), view.emaps.at(e).emapIDIndex);
+                ini.setArrayIndex(e);
+                ini.put("emapIDIndex", view.emaps.at(e).emapIDIndex);
             }
-            s->endArray();
+            ini.endArray();
         }
-        s->endArray();
+        ini.endArray();
     }
-    s->endArray();
-    s->sync();
-    if (s->status() != QSettings::NoError)
-        qCWarning(lcFrame) << "session file could not be written:" << s->fileName();
+    ini.endArray();
+    const QString path = sessionFileName();
+    if (!ini.save(path))
+        qCWarning(lcFrame) << "session file could not be written:" << path;
 }
 
 QList<WindowStatus> loadUiStatus()

@@ -76,7 +76,7 @@ PreviewRgbPanel::Row PreviewRgbPanel::addRow(const char *layoutName, const char 
     r.icon = new QToolButton(this);
     r.icon->setFixedSize(20, 20);
     r.icon->setObjectName(QStringLiteral("rgbIconButton"));
-    r.icon->setIcon(QIcon(iconPath(QLatin1String(iconName))));
+    r.icon->setIcon(iconNamed(QLatin1String(iconName)));
     r.icon->setToolTip(getText(iconTip));
     r.slider = new QSlider(Qt::Horizontal, this);
     r.slider->setFixedHeight(20);

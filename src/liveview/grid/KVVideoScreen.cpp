@@ -643,7 +643,7 @@ void KVVideoScreen::buildMenu()
 {
     m_menu = new QMenu(this);
     auto add = [this](MenuAction which, const char *icon, int textId) {
-        auto *action = m_menu->addAction(QIcon(iconPath(QString::fromLatin1(icon))),
+        auto *action = m_menu->addAction(iconNamed(QString::fromLatin1(icon)),
                                          getText(textId));
         m_actions[which] = action;
         return action;

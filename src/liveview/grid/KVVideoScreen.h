@@ -42,6 +42,8 @@ public:
     KVVideoScreenLayout *appliedLayout() const { return m_applied; }
     bool isMaximised() const;
     bool isFullScreenShown() const { return m_fullScreen; }
+    // While the cells of a saved session reopen.
+    bool isRestoring() const { return m_restoring; }
 
     // Context menu actions by role, for the views and tests that look at their states.
     enum MenuAction { StopAction, CaptureAction, RecordAction, PtzAction, PreviousAction,
@@ -159,4 +161,5 @@ private:
     QAction *m_actions[MenuActionCount] = {};
     QTimer *m_restoreTimer = nullptr;
     MainViewStatus m_pendingStatus;
+    bool m_restoring = false;
 };

@@ -22,6 +22,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace {
@@ -353,6 +354,7 @@ void KVVideoScreen::doRestorePreview()
         m_restoreTimer->stop();
     const MainViewStatus status = m_pendingStatus;
     m_pendingStatus = MainViewStatus();
+    const QScopedValueRollback<bool> restoring(m_restoring, true);
     for (const StreamStatus &stream : status.streams)
         openChannelInVideo(stream);
     // A saved page start beyond the cells (or negative) would show nothing.

@@ -467,8 +467,14 @@ void Widget_MainView::syncCurrentVideo(const QModelIndex &index)
 void Widget_MainView::doSyncCurrentTreeIndex(const QModelIndex &index)
 {
     if (index.row() >= 0 && index.column() >= 0 && index.model()) {
+        // The grid's restore selects cells before anyone looks at the tree: the device opens
+        // without the expand animation, which would draw the whole tree into a picture first.
+        const bool animated = m_tree->isAnimated();
+        if (m_grid->isRestoring())
+            m_tree->setAnimated(false);
         m_tree->setCurrentIndex(index);
         m_tree->scrollTo(index, QAbstractItemView::EnsureVisible);
+        m_tree->setAnimated(animated);
     } else {
         m_tree->clearSelection();
     }

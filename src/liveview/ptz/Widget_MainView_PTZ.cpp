@@ -39,7 +39,7 @@ QString tr(const char *text)
 
 QIcon iconOf(const char *name)
 {
-    return QIcon(iconPath(QString::fromLatin1(name)));
+    return iconNamed(QString::fromLatin1(name));
 }
 
 } // namespace

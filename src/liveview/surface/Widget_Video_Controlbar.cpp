@@ -29,7 +29,7 @@ Widget_Video_Controlbar::Widget_Video_Controlbar(QWidget *parent,
         b->setParent(this);
     }
     m_menuButton = new QToolButton(this);
-    m_menuButton->setIcon(QIcon(iconPath(QStringLiteral("menubutton"))));
+    m_menuButton->setIcon(iconNamed(QStringLiteral("menubutton")));
     m_menuButton->setIconSize(QSize(8, 8));
     m_menuButton->setObjectName(QStringLiteral("right"));
     m_menuButton->hide();

@@ -40,7 +40,7 @@ const KVCurUserRight *rights()
 
 QIcon icon(const char *name)
 {
-    return QIcon(iconPath(QString::fromLatin1(name)));
+    return iconNamed(QString::fromLatin1(name));
 }
 
 bool colourButtonOff(const KVDevice *device)

@@ -5,6 +5,7 @@
 #include "AdapterTestSupport.h"
 
 #include "KVFrameGeometry.h"
+#include "KVLiveStream.h"
 #include "KVMediaLoop.h"
 #include "KVPtzView.h"
 #include "KVRecordFile.h"
@@ -17,10 +18,14 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QWidget>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 namespace {
 
@@ -136,6 +141,7 @@ private slots:
     void switchAndNewFileRequestContinueWithoutGap();
     void killedRecordingStillPlays();
     void stoppedStreamPostsNothing();
+    void stopDoesNotWaitForABusyDecodePool();
     void lostStreamFreezes();
     void damagedLoopCacheIsRebuilt();
     void soundTalkAndPtz();
@@ -544,6 +550,54 @@ void TestAdapterMedia::stoppedStreamPostsNothing()
     // The file was closed by the stop.
     KVRecordFile info;
     QVERIFY(KVRecordFile::probe(dir.filePath("a.rf"), &info) || !QFile::exists(dir.filePath("a.rf")));
+}
+
+// With every decoding thread busy on other streams (a full grid), a stream's decode job waits
+// in the pool; its stop must not wait for that job to come up.
+void TestAdapterMedia::stopDoesNotWaitForABusyDecodePool()
+{
+    EventRecorder r;
+    KVHANDLE h = loggedIn(&r, kDvr4);
+    QWidget w;
+    w.resize(176, 144);
+    w.show();
+    QThreadPool* pool = KVLiveStream::decodePool();
+    const int threads = pool->maxThreadCount();
+    QSemaphore busy;
+    QSemaphore release;
+    std::atomic<bool> stopped{false};
+    std::thread stopper;
+    // Lets the pool and a stop still waiting go on whatever the checks found.
+    struct Cleanup
+    {
+        QSemaphore& release;
+        int threads;
+        std::thread& stopper;
+        ~Cleanup()
+        {
+            release.release(threads);
+            if (stopper.joinable())
+                stopper.join();
+        }
+    } cleanup{release, threads, stopper};
+    for (int i = 0; i < threads; ++i) {
+        pool->start([&busy, &release]() {
+            busy.release();
+            release.acquire();
+        });
+    }
+    QVERIFY(busy.tryAcquire(threads, 10000));
+
+    const Preview p = startPreview(h, 2, 1, &r, &w);
+    QVERIFY(p.object);
+    // A received unit has queued the stream's decode job behind the busy ones.
+    QTRY_VERIFY_WITH_TIMEOUT(played(p.id) > 0, 10000);
+    stopper = std::thread([&]() {
+        QKVAdapterStopPreview(h, p.object);
+        stopped = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(stopped, 5000);
+    QCOMPARE(f()->stream(p.id).decoded, 0);
 }
 
 void TestAdapterMedia::lostStreamFreezes()
