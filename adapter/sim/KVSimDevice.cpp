@@ -575,7 +575,7 @@ void KVSimDevice::fillMotion(KVSimParamImage& img) const
         r[17] = 1;
         if (ch < 32)
             putU32(r, 12, 1u << ch);
-        else
+        else if (ch < 64)
             putU32(r, 312, 1u << (ch - 32));
         int chRows = rows;
         int chColumns = columns;

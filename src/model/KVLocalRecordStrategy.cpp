@@ -2,6 +2,7 @@
 
 #include "VexaLog.h"
 
+#include "KVGroupChannel.h"
 #include "KVTreeServices.h"
 
 #include <QDebug>
@@ -28,6 +29,11 @@ KVLocalRecordStrategy::~KVLocalRecordStrategy()
 {
     QMutexLocker locker(&KVTreeServices::recorderMutex());
     liveStrategies().removeAll(this);
+    // Channels point back at their strategy: none may keep a pointer to one that is gone.
+    for (const QPointer<KVGroupChannel> &ch : std::as_const(m_channels)) {
+        if (ch && ch->m_recordStrategy == this)
+            ch->m_recordStrategy = nullptr;
+    }
 }
 
 void KVLocalRecordStrategy::addChannel(KVGroupChannel *channel)

@@ -229,10 +229,16 @@ void KVLocalRecordRunningInfoModel::channelGone(QObject *channel)
         return;
     beginRemoveRows(QModelIndex(), row, row);
     m_rows.removeAt(row);
-    auto *key = static_cast<KVGroupChannel *>(channel);
-    m_results.remove(key);
+    // A destroyed channel is a QObject by now: its entries are found by address, never cast
+    // back to a channel.
+    for (auto it = m_results.begin(); it != m_results.end(); ++it) {
+        if (static_cast<QObject *>(it.key()) == channel) {
+            m_results.erase(it);
+            break;
+        }
+    }
     for (auto it = m_byId.begin(); it != m_byId.end(); ++it) {
-        if (it.value() == key) {
+        if (static_cast<QObject *>(it.value()) == channel) {
             m_byId.erase(it);
             break;
         }
