@@ -38,6 +38,12 @@ QByteArray field(const QByteArray& b, int offset, int width)
     return nul < 0 ? f : f.left(nul);
 }
 
+// Bit n of a 32-bit mask; devices with more channels than a mask holds leave it empty.
+quint32 maskBit(int n)
+{
+    return n >= 0 && n < 32 ? 1u << n : 0u;
+}
+
 quint32 channelWord(int ch)
 {
     return ch < 32 ? (1u << ch) : 0xFFFF0000u + quint32(ch);
@@ -484,7 +490,7 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
             const quint64 total = quint64(1000) * 1024 * 1024;   // kilobytes
             const quint64 free = quint64(400 + 100 * k) * 1024 * 1024;
             const quint64 state = 1;
-            putU32(img.items[k], 4, 1u << k);          // number mask
+            putU32(img.items[k], 4, maskBit(k));       // number mask
             std::memcpy(img.items[k].data() + 8, &state, 8);
             std::memcpy(img.items[k].data() + 16, &free, 8);
             std::memcpy(img.items[k].data() + 24, &total, 8);
@@ -525,15 +531,15 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
             item[20] = 1;
             item[36] = 1;
             if (k < 32)
-                putU32(item, 12, 1u << k);
+                putU32(item, 12, maskBit(k));
             else
-                putU32(item, 40, 1u << (k - 32));
+                putU32(item, 40, maskBit(k - 32));
         }
         break;
     case 547:
         // The address in bytes 8-11 (its first byte also ends the list when 0), enabled at 12.
         for (int k = 0; k < img.items.size(); ++k) {
-            putU32(img.items[k], 4, 1u << k);
+            putU32(img.items[k], 4, maskBit(k));
             img.items[k][8] = char(192);
             img.items[k][9] = char(168);
             img.items[k][10] = 77;
@@ -574,9 +580,9 @@ void KVSimDevice::fillMotion(KVSimParamImage& img) const
         r[9] = 1;
         r[17] = 1;
         if (ch < 32)
-            putU32(r, 12, 1u << ch);
-        else if (ch < 64)
-            putU32(r, 312, 1u << (ch - 32));
+            putU32(r, 12, maskBit(ch));
+        else
+            putU32(r, 312, maskBit(ch - 32));
         int chRows = rows;
         int chColumns = columns;
         if (perChannel) {
