@@ -21,7 +21,6 @@ public:
     void put(const char *key, qint64 value);
     void put(const char *key, const QRect &value);
 
-    const QByteArray &text() const { return m_text; }
     // Replaces the file by a finished copy (a crash leaves the old file or the new one); false
     // when it could not be written.
     bool save(const QString &path) const;

@@ -21,7 +21,6 @@ void MotionGridLayer::paint(QPainter &painter, int width, int height, int left, 
         QPainter layerPainter(&m_layer);
         MotionOverlay::paintGrid(layerPainter, width, height, left, top, rows, columns, mask);
         m_key = key;
-        ++m_rebuilds;
     }
     painter.drawImage(0, 0, m_layer);
 }

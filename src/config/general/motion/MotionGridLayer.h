@@ -14,11 +14,8 @@ class MotionGridLayer
 public:
     void paint(QPainter &painter, int width, int height, int left, int top, int rows,
                int columns, const quint8 *mask);
-    // How many times the layer was painted again; tests see that an edit reaches it.
-    int rebuilds() const { return m_rebuilds; }
 
 private:
     QImage m_layer;
     QByteArray m_key;
-    int m_rebuilds = 0;
 };

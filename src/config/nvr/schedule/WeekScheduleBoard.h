@@ -48,7 +48,6 @@ public:
     const QPixmap &backing() const { return m_pixmap; }
     // Paints the cells and the grid into the backing pixmap again.
     void redraw();
-    void drawGrid();
 
 protected:
     // typeCount: how many of the mask's low bits the board honours (5 or 3);
@@ -65,6 +64,8 @@ private:
     void reportEdit();
 
     enum { MaxTypes = 5 };
+    // The grid layer for the current size.
+    void drawGrid();
     QPixmap m_pixmap;
     QPixmap m_grid; // the translucent grid, drawn once per size over the cells
     float m_cellWidth = 0;
