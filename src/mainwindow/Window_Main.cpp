@@ -973,6 +973,7 @@ void Window_Main::startAppUpdateCheck()
     auto *thread = new QThread;
     connect(thread, &QThread::started, update, &CAppUpdate::StartUpdate);
     connect(thread, &QThread::finished, update, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     // The client's end stops a transfer and lets the thread go.
     connect(qApp, &QCoreApplication::aboutToQuit, thread, [thread, update]() {
         update->requestStop();

@@ -18,9 +18,16 @@ WorkerThreadSet::WorkerThreadSet(QObject *parent)
 {
 }
 
-// The threads outlive the set on purpose: the log writer must still take the exit record after
-// the main window is gone, and the threads end with the process.
-WorkerThreadSet::~WorkerThreadSet() = default;
+// Running threads outlive the set on purpose: the log writer must still take the exit record
+// after the main window is gone, and those threads end with the process. A thread that has
+// already finished is only an object now, and goes with the set.
+WorkerThreadSet::~WorkerThreadSet()
+{
+    for (const Entry &entry : std::as_const(m_entries)) {
+        if (entry.thread->isFinished())
+            delete entry.thread;
+    }
+}
 
 bool WorkerThreadSet::addWorker(QObject *worker, const char *startSlot, const char *quitSlot)
 {

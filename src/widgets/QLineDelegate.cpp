@@ -6,7 +6,7 @@
 #include <QTableView>
 
 QLineDelegate::QLineDelegate(QTableView *view)
-    : QStyledItemDelegate(nullptr)
+    : QStyledItemDelegate(view)
     , m_pView(view)
 {
     QStyleOptionViewItem opt;

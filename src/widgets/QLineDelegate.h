@@ -5,8 +5,8 @@
 
 class QTableView;
 
-// Draws only a horizontal line under each cell, in the style's grid colour. It has no Qt
-// parent: the page that creates it destroys it.
+// Draws only a horizontal line under each cell, in the style's grid colour. The view owns it,
+// so a page that hands it over and forgets it leaks nothing.
 class QLineDelegate : public QStyledItemDelegate
 {
 public:

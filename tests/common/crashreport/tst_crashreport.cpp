@@ -33,6 +33,20 @@ int crashChild(const QByteArray &how, const QByteArray &folder, const QByteArray
     return 0;
 }
 
+// Starts this program as a crashing child. Under AddressSanitizer the sanitizer claims the fatal
+// signals for its own report; the child leaves them to the crash writer, which is under test.
+void startCrashChild(QProcess &child, const QStringList &args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!asan.isEmpty())
+        asan += QLatin1Char(':');
+    asan += QStringLiteral("handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0");
+    env.insert(QStringLiteral("ASAN_OPTIONS"), asan);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), QStringList{"--crash-child"} + args);
+}
+
 } // namespace
 
 class TstCrashReport : public QObject
@@ -66,8 +80,7 @@ void TstCrashReport::crashWritesReport()
 
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--crash-child"), how, dir.path()});
+    startCrashChild(child, {how, dir.path()});
     QVERIFY(child.waitForFinished(30000));
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
@@ -110,8 +123,7 @@ void TstCrashReport::unwritableProgramFolderUsesTheFallback()
     // Missing behaves as unwritable for anyone, root included.
     const QString program = rootIgnoresRights ? dir.filePath(QStringLiteral("gone")) : readOnly;
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--crash-child"), QStringLiteral("abort"), program, logs});
+    startCrashChild(child, {QStringLiteral("abort"), program, logs});
     QVERIFY(child.waitForFinished(30000));
     QVERIFY(child.exitCode() != 0);
     const QStringList dumps = QDir(logs).entryList({QStringLiteral("*.dmp")});
@@ -130,8 +142,7 @@ void TstCrashReport::unwritableFolderStillEndsWithFailure()
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("no/such/folder"));
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--crash-child"), QStringLiteral("abort"), missing});
+    startCrashChild(child, {QStringLiteral("abort"), missing});
     QVERIFY(child.waitForFinished(30000));
     QVERIFY(child.exitCode() != 0);
     QVERIFY(child.readAllStandardError().contains("Failed to create the crash report file"));

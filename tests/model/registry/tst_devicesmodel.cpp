@@ -328,7 +328,9 @@ private slots:
         QVERIFY(RegistryTestEnv::exec("UPDATE TDevice SET FactoryType = 1"));
         {
             KVDeviceTable table;
-            QCOMPARE(table.selectAll().size(), 1);
+            const QList<KVDevice *> devices = table.selectAll();
+            qDeleteAll(devices);
+            QCOMPARE(devices.size(), 1);
         }
         QCOMPARE(RegistryTestEnv::scalar("SELECT FactoryType FROM TDevice").toInt(), 1);
     }

@@ -191,7 +191,9 @@ private slots:
         const qint64 ch2 = insertGroupChannel(dev, "ch2");
         auto admin = user(m_admin, KVUser::Administrator);
         auto op = user(m_op, KVUser::Operator);
-        QCOMPARE(admin->channelRights().size(), 2); // granted by the trigger
+        const QList<KVChannelRight *> granted = admin->channelRights(); // by the trigger
+        qDeleteAll(granted);
+        QCOMPARE(granted.size(), 2);
         QCOMPARE(op->channelRights().size(), 0);
 
         KVChannelRight opRight;

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <memory>
 
 using namespace UsersTestEnv;
 
@@ -244,7 +245,7 @@ private slots:
         QCOMPARE(changed.count(), 0);
         QCOMPARE(model.userAt(2)->Password, storedBefore);
         exec("DROP TRIGGER refuse_update");
-        QVERIFY(KVUser::authenticate("opA1", "secret1") != nullptr);
+        QVERIFY(std::unique_ptr<KVUser>(KVUser::authenticate("opA1", "secret1")) != nullptr);
 
         // A changed name finds no row: nothing is stored, the list keeps the stored name.
         edit.copyFrom(model.userAt(2));

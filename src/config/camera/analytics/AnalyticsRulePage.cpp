@@ -206,7 +206,8 @@ void AnalyticsRulePage::initControls()
         // so buttons beyond them are shown disabled.
         RecScheduleBox *old = m_pRecordStrip;
         m_pRecordStrip = strip(m_pAlarmPanel, qMax(1, channels), channels > 8);
-        m_pAlarmPanel->layout()->replaceWidget(old, m_pRecordStrip);
+        // The layout hands back the old strip's item: it is ours to free.
+        delete m_pAlarmPanel->layout()->replaceWidget(old, m_pRecordStrip);
         delete old;
         for (int i = 32; i < channels; ++i)
             m_pRecordStrip->button(i)->setEnabled(false);

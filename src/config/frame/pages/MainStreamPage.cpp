@@ -218,7 +218,10 @@ void MainStreamPage::initControls()
     m_pLevel->setCurrentIndex(0);
     if (!m_facts.levelShown) {
         // Out of the form but still loaded and stored, so the device's value survives.
-        m_pForm->takeRow(m_pLevel);
+        // The form hands the row's items back: they are ours to free.
+        const QFormLayout::TakeRowResult row = m_pForm->takeRow(m_pLevel);
+        delete row.labelItem;
+        delete row.fieldItem;
         m_pLevelLabel->hide();
         m_pLevel->hide();
     }

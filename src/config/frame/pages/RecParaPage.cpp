@@ -124,7 +124,10 @@ bool RecParaPage::list604Shown() const
 void RecParaPage::takeRow(int labelId)
 {
     ComboBox *combo = list(labelId);
-    m_pForm->takeRow(combo);
+    // The form hands the row's items back: they are ours to free.
+    const QFormLayout::TakeRowResult row = m_pForm->takeRow(combo);
+    delete row.labelItem;
+    delete row.fieldItem;
     listLabel(labelId)->hide();
     combo->hide();
 }
