@@ -38,6 +38,18 @@ KVSimFleet::KVSimFleet()
     loadConfiguredFleet();
 }
 
+// Ended plays stay listed for the journal until the fleet shuts down. A process that ends
+// without shutting it down still frees them; a play still running keeps its player to the end.
+KVSimFleet::~KVSimFleet()
+{
+    QMutexLocker lock(&m_mutex);
+    for (Play* p : std::as_const(m_plays)) {
+        if (!p->playback)
+            delete p;
+    }
+    m_plays.clear();
+}
+
 // ---------------------------------------------------------------------------------------
 // Lifecycle
 // ---------------------------------------------------------------------------------------

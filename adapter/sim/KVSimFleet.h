@@ -298,6 +298,7 @@ public:
 
 private:
     KVSimFleet();
+    ~KVSimFleet();
 
     struct Target
     {

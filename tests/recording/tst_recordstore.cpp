@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QListWidget>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTableWidget>
 
@@ -336,6 +337,7 @@ private slots:
         policy->checkDisk(false);
         QCOMPARE(index.count(), 1);
         QCOMPARE(index.records().at(0)->saveDay, QDate(2025, 12, 31));
+        QTRY_COMPARE(tree->recordFilesOf(7).size(), 1);
     }
 
     // The policy deletes on the recorder's thread while the GUI thread reads the index and the
@@ -393,7 +395,8 @@ private slots:
         KVTreeModel::setDriveProvider(drives);
         KVTreeModel *tree = KVTreeModel::instance();
         KVLocalRecordFileInfosMng index;
-        recordOn(index, tree->savePaths().at(0).path, QDate(2026, 1, 1), 1);
+        const QPointer<KVLocalRecordFileInfo> record =
+            recordOn(index, tree->savePaths().at(0).path, QDate(2026, 1, 1), 1);
         KVConfig::instance()->m_localRecordSaveIsCover.setBool(false);
         KVLocalRecordFileMng *policy = KVLocalRecordFileMng::instance();
         QSignalSpy full(policy, &KVLocalRecordFileMng::DirFullSignal);
@@ -408,6 +411,9 @@ private slots:
         policy->checkDisk(true);
         QCOMPARE(full.count(), 2);
         QCOMPARE(full.at(1).at(0).toBool(), true);
+        // Overwriting allowed again: the oldest day goes, its record with it.
+        QTRY_VERIFY(!record);
+        QCOMPARE(index.count(), 0);
     }
 
     void stateTableKeepsTreeOrderAndLastKnownSchedule()

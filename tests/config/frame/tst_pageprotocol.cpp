@@ -91,8 +91,8 @@ private slots:
 
 void tst_PageProtocol::initTestCase()
 {
-    QTemporaryDir *dir = new QTemporaryDir;
-    QFile file(dir->filePath(QStringLiteral("t.xml")));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("t.xml")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     QByteArray xml = "<language>";
     for (int n = 0; n < 2800; ++n)
