@@ -24,7 +24,7 @@ WorkerThreadSet::WorkerThreadSet(QObject *parent)
 WorkerThreadSet::~WorkerThreadSet()
 {
     for (const Entry &entry : std::as_const(m_entries)) {
-        if (entry.thread->isFinished())
+        if (entry.thread && entry.thread->isFinished())
             delete entry.thread;
     }
 }
@@ -61,7 +61,7 @@ bool WorkerThreadSet::quitAll(int timeoutMs)
     auto done = std::make_shared<QSemaphore>(0);
     int asked = 0;
     for (const Entry &entry : std::as_const(m_entries)) {
-        if (!entry.thread->isRunning())
+        if (!entry.thread || !entry.thread->isRunning())
             continue;
         const QByteArray slot = entry.quitSlot;
         QObject *worker = entry.worker;
@@ -96,7 +96,9 @@ bool WorkerThreadSet::quitAll(int timeoutMs)
 QList<QThread *> WorkerThreadSet::threads() const
 {
     QList<QThread *> list;
-    for (const Entry &entry : m_entries)
-        list.append(entry.thread);
+    for (const Entry &entry : m_entries) {
+        if (entry.thread)
+            list.append(entry.thread);
+    }
     return list;
 }

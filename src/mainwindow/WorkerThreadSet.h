@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 class QThread;
 
@@ -31,7 +32,7 @@ private:
     struct Entry
     {
         QObject *worker;
-        QThread *thread;
+        QPointer<QThread> thread; // a caller may delete a thread it stopped itself
         QByteArray quitSlot;
     };
     QList<Entry> m_entries;

@@ -8,6 +8,14 @@
 
 namespace {
 
+// A real fault, not a raised signal. In sanitized builds the undefined-behaviour checker would
+// stop the null store before it faults, so this one function is left out of it.
+__attribute__((no_sanitize("undefined"))) void storeThroughNull()
+{
+    volatile int *p = nullptr;
+    *p = 42;
+}
+
 // Runs in the child process: installs the writer and dies the requested way.
 int crashChild(const QByteArray &how, const QByteArray &folder, const QByteArray &fallback)
 {
@@ -15,10 +23,7 @@ int crashChild(const QByteArray &how, const QByteArray &folder, const QByteArray
     if (!fallback.isEmpty())
         MiniDumper::setFallbackFolder(fallback.constData());
     if (how == "segv-thread") {
-        std::thread t([] {
-            volatile int *p = nullptr;
-            *p = 42;
-        });
+        std::thread t(storeThroughNull);
         t.join();
     } else if (how == "abort") {
         std::abort();
