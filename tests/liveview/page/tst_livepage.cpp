@@ -31,6 +31,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtEndian>
@@ -130,6 +133,7 @@ private slots:
     void dropsOpenTheDraggedNode();
     void restoreReopensSavedCells();
     void sequenceMenu();
+    void sequenceRestoredBeforeTheMenuIsOpened();
     void streamCommands();
     void deviceTimeInBothLayouts();
     void twoWayTalkToggles();
@@ -482,6 +486,43 @@ void tst_LivePage::sequenceMenu()
     QCOMPARE(menu->soleInterval(), 1);
     QVERIFY(menu->isSoleRunning());
     menu->stopAllAutoSwitch();
+}
+
+void tst_LivePage::sequenceRestoredBeforeTheMenuIsOpened()
+{
+    LiveEnv env;
+    ScreenSwitchCtrlMenu::resetGlobal();
+    Widget_MainView page;
+    ScreenSwitchCtrlMenu *menu = page.sequenceMenu();
+    QSignalSpy remain(menu, &ScreenSwitchCtrlMenu::updateRemainTicksRequest);
+
+    // A page synced with a global sequence that is off: the label is cleared once, and the
+    // menu shows the sync mode with the page's own controls at rest.
+    MainViewStatus synced;
+    synced.autoSwitchInterval = 3;
+    synced.autoSwitchIndependent = 0;
+    page.setMainViewStatus(synced);
+    QVERIFY(!menu->isIndependent());
+    QCOMPARE(remain.count(), 1);
+    menu->show();
+    QVERIFY(menu->syncButton()->isChecked());
+    QVERIFY(!menu->soleSlider()->isEnabled());
+    QVERIFY(!menu->soleStopButton()->isEnabled());
+    menu->hide();
+
+    // Back to an independent running sequence: the running state is in the form.
+    MainViewStatus running;
+    running.autoSwitchInterval = 2;
+    running.autoSwitchIndependent = 1;
+    running.autoSwitchIsOn = 1;
+    page.setMainViewStatus(running);
+    QVERIFY(menu->isSoleRunning());
+    QVERIFY(menu->independentButton()->isChecked());
+    QCOMPARE(menu->soleSlider()->value(), 2);
+    QCOMPARE(menu->soleApplyButton()->text(), QStringLiteral("#701"));
+    QVERIFY(menu->soleStopButton()->isEnabled());
+    menu->stopAllAutoSwitch();
+    QVERIFY(!menu->soleStopButton()->isEnabled());
 }
 
 void tst_LivePage::streamCommands()
