@@ -56,6 +56,10 @@ MainViewTree::MainViewTree(QWidget *parent)
     m_token = QRandomGenerator::global()->generate64() | 1u;
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
+    // Every row is a 24 px icon and a line of text. Without the promise the view measures a
+    // row again at each change of its channel's state: hundreds of times, in every live page,
+    // while a session reopens its cells.
+    setUniformRowHeights(true);
 
     m_groupMenu = new QMenu(this);
     auto *groupActions = new QActionGroup(this);
