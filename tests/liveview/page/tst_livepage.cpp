@@ -225,6 +225,13 @@ void tst_LivePage::layoutMenuHasNoLimit()
 {
     LiveEnv env;
     Widget_MainView page;
+    // Opened from the bar, the menu comes up with its buttons in place.
+    page.button("m_pBtnLayout")->click();
+    QVERIFY(page.layoutMenu()->isVisible());
+    QCOMPARE(int(page.layoutMenu()->findChildren<QToolButton *>().size()),
+             int(Widget_MainView_LayoutMenu::ButtonCount));
+    QVERIFY(page.layoutMenu()->button(0)->isVisible());
+    page.layoutMenu()->hide();
     page.ChangeScreenLayout(65);
     QCOMPARE(page.layoutIndex(), 1);
     page.ChangeScreenLayout(10);
