@@ -9,6 +9,7 @@
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
 #include "LanguageTable.h"
+#include "MainViewTreeHeader.h"
 #include "Model_ServiceLocator.h"
 
 #include <QActionGroup>
@@ -54,6 +55,7 @@ MainViewTree::MainViewTree(QWidget *parent)
     : QTreeView(parent)
 {
     m_token = QRandomGenerator::global()->generate64() | 1u;
+    setHeader(new MainViewTreeHeader(this));
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
     // Every row is a 24 px icon and a line of text. Without the promise the view measures a

@@ -28,6 +28,7 @@
 #include "DevicePages.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -123,6 +124,7 @@ private slots:
     void cleanup();
 
     void groupAndDeviceMenusFollowTheNodes();
+    void treeColumnFollowsNamesNotStates();
     void layoutChoiceForChannelCounts_data();
     void layoutChoiceForChannelCounts();
     void layoutMenuHasNoLimit();
@@ -196,6 +198,30 @@ void tst_LivePage::groupAndDeviceMenusFollowTheNodes()
 
     // An empty area shows no menu.
     QVERIFY(!tree.prepareMenu(QModelIndex()));
+}
+
+void tst_LivePage::treeColumnFollowsNamesNotStates()
+{
+    LiveEnv env;
+    MainViewTree tree;
+    tree.setModel(env.groups);
+    tree.resize(200, 400);
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    tree.expandAll();
+    const int before = tree.header()->sectionSize(0);
+    QVERIFY(before > 0);
+
+    // A state change swaps icons of one size: the column is not measured again, so a name
+    // changed behind the model's back does not show in the width yet.
+    KVGroupChannel *channel = env.channels().first();
+    channel->Name = QString(60, QLatin1Char('W'));
+    channel->setPreviewState(KVGroupChannel::Playing, true);
+    QCOMPARE(tree.header()->sectionSize(0), before);
+    // A change of the row as a whole measures it: the column takes the long name.
+    env.groups->refreshNode(channel);
+    QTRY_VERIFY(tree.header()->sectionSize(0) > before);
+    channel->setPreviewState(KVGroupChannel::Idle, true);
 }
 
 void tst_LivePage::layoutChoiceForChannelCounts_data()
