@@ -82,7 +82,6 @@ ScreenSwitchCtrlMenu::ScreenSwitchCtrlMenu(QWidget *parent)
     setWindowFlags(Qt::Popup);
     resize(331, 239);
     setObjectName(QStringLiteral("screenSwitchCtrlMenu"));
-    setStyleSheet(QString::fromLatin1(kStyle));
     m_distributor = Model_ServiceLocator::getDevMsgDistributor();
     m_soleTimer = new QTimer(this);
     if (DevMsgDistributor *d = m_distributor) {
@@ -109,6 +108,8 @@ void ScreenSwitchCtrlMenu::ensureForm()
 {
     if (m_tabs)
         return;
+    // The sheet styles the form alone: an empty menu has no use for it yet.
+    setStyleSheet(QString::fromLatin1(kStyle));
     buildForm();
     connect(m_soleApply, &QPushButton::clicked, this,
             &ScreenSwitchCtrlMenu::doSoleApplyBtnClicked);
