@@ -6,6 +6,7 @@
 
 #include "DevMsgDistributor.h"
 #include "KVChannelRight.h"
+#include "KVConfig.h"
 #include "KVCurUserRight.h"
 #include "KVGroup.h"
 #include "KVGroupChannel.h"
@@ -25,6 +26,7 @@
 #include "Widget_MainView.h"
 #include "Widget_MainView_Date.h"
 #include "Widget_MainView_LayoutMenu.h"
+#include "Widget_MainView_PTZ.h"
 #include "DevicePages.h"
 
 #include <QAction>
@@ -125,6 +127,7 @@ private slots:
 
     void groupAndDeviceMenusFollowTheNodes();
     void treeColumnFollowsNamesNotStates();
+    void dockedPtzPanelUnderOneEdition();
     void layoutChoiceForChannelCounts_data();
     void layoutChoiceForChannelCounts();
     void layoutMenuHasNoLimit();
@@ -222,6 +225,33 @@ void tst_LivePage::treeColumnFollowsNamesNotStates()
     env.groups->refreshNode(channel);
     QTRY_VERIFY(tree.header()->sectionSize(0) > before);
     channel->setPreviewState(KVGroupChannel::Idle, true);
+}
+
+void tst_LivePage::dockedPtzPanelUnderOneEdition()
+{
+    LiveEnv env;
+    {
+        // The other editions show no PTZ panel until one is asked for: none is built.
+        Widget_MainView page;
+        QVERIFY(!page.findChild<Widget_MainView_PTZ *>());
+    }
+    KVConfig::instance()->m_editionFlags[KVConfig::Stellwick] = 1;
+    Widget_MainView page;
+    page.resize(900, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *ptz = page.findChild<Widget_MainView_PTZ *>(QStringLiteral("m_pPtz"));
+    QVERIFY(ptz);
+    QCOMPARE(page.ptzPanel(), ptz);
+    QVERIFY(ptz->isVisible());
+    QVERIFY(ptz->geometry().top() > page.tree()->geometry().top());
+    QCOMPARE(ptz->geometry().left(), page.tree()->geometry().left());
+    // It goes and comes with the tree.
+    page.showGroupList();
+    QVERIFY(!ptz->isVisible());
+    page.showGroupList();
+    QVERIFY(ptz->isVisible());
+    KVConfig::instance()->m_editionFlags[KVConfig::Stellwick] = 0;
 }
 
 void tst_LivePage::layoutChoiceForChannelCounts_data()
