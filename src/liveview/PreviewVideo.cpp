@@ -12,9 +12,7 @@
 #include "LiveViewLog.h"
 #include "VideoScreen.h"
 
-#include <QHBoxLayout>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cstring>
 
@@ -38,16 +36,16 @@ PreviewVideo::PreviewVideo(KVLiveCell *owner, QWidget *parent)
     : QWidget(parent)
     , m_owner(owner)
 {
+    // Placed by hand rather than by a layout: a grid holds hundreds of panes, and a layout each
+    // is two more objects to build and to run at every show.
     m_screen = new VideoScreen(this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto *inner = new QHBoxLayout;
-    inner->setContentsMargins(0, 0, 0, 0);
-    inner->setSpacing(0);
-    inner->addWidget(m_screen);
-    outer->addLayout(inner);
     m_screen->installEventFilter(this);
+}
+
+void PreviewVideo::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_screen->setGeometry(rect());
 }
 
 // Whoever destroys a pane stops it first; the registry must still never name a dead pane.

@@ -69,6 +69,10 @@ public:
     void playForEmap();
     void stopForEmap();
 
+    // The surface fills the pane, which asks for no room of its own.
+    QSize sizeHint() const override { return QSize(0, 0); }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+
     static int zoomDrawCallback(QPainter *dc, int width, int height, void *user, int left,
                                 int top);
     static int analyticsDrawCallback(QPainter *dc, int width, int height, void *user, int left,
@@ -96,6 +100,7 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void customEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void bind(KVGroupChannel *channel, bool withStreamDevice);

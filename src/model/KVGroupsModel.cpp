@@ -526,7 +526,9 @@ void KVGroupsModel::refreshChannelRow(KVGroupDevice *groupDevice, KVGroupChannel
     if (row < 0)
         return;
     const QModelIndex idx = createIndex(row, 0, channel);
-    emit dataChanged(idx, idx);
+    // A channel's states show only as its icons: saying so spares the views and headers that
+    // size themselves on text a measure of the row at every change.
+    emit dataChanged(idx, idx, {Qt::DecorationRole, LiveIconRole, MapIconRole});
 }
 
 void KVGroupsModel::refreshGroupDeviceRows(KVGroup *, KVGroupDevice *groupDevice)

@@ -17,6 +17,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 
 #include <cstring>
@@ -76,6 +77,26 @@ OsdTextRecord PreviewVideoFrame::osdRecord(int slot) const
         return blank;
     }
     return m_osd[slot];
+}
+
+void PreviewVideoFrame::setEdge(const QColor &edge, const QColor &fill)
+{
+    if (edge == m_edge && fill == m_fill)
+        return;
+    m_edge = edge;
+    m_fill = fill;
+    update();
+}
+
+void PreviewVideoFrame::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRect r = rect();
+    if (m_fill.isValid())
+        painter.fillRect(r.adjusted(1, 1, -1, -1), m_fill);
+    painter.setPen(m_edge);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(r.adjusted(0, 0, -1, -1));
 }
 
 void PreviewVideoFrame::placePane()

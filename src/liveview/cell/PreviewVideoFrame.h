@@ -3,6 +3,7 @@
 #include "KVAdapterRecords.h"
 #include "KVLiveCell.h"
 
+#include <QColor>
 #include <QFrame>
 #include <QPoint>
 #include <QPointer>
@@ -35,6 +36,13 @@ public:
     // Binds and plays the channel (stopping the cell that shows it now), or stops the cell.
     void setChannel(KVGroupChannel *channel);
     PreviewVideo *pane() const { return m_pane; }
+    // The 1 px edge the grid marks its selection with, and the fill inside it (none by default:
+    // the grid's black shows where the pane does not cover the cell). The cell paints them
+    // itself: a style sheet per cell would make every cell of a restored session a polish of
+    // its own.
+    void setEdge(const QColor &edge, const QColor &fill = QColor());
+    QColor edgeColour() const { return m_edge; }
+    QColor fillColour() const { return m_fill; }
     // The last text sent for an OSD slot (0-6).
     OsdTextRecord osdRecord(int slot) const;
 
@@ -59,6 +67,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     // Runs the drag modally; tests replace it to see the drag without a drag loop.
@@ -88,4 +97,6 @@ private:
     QPointer<KVGroupChannel> m_channel;
     PreviewVideo *m_pane = nullptr;
     QPoint m_pressPos;
+    QColor m_edge = Qt::black;
+    QColor m_fill;
 };

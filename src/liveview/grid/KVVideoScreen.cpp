@@ -35,11 +35,12 @@ constexpr int kPageTextId = 580;
 constexpr int kPageReportByte = 220;
 constexpr quint16 kPageReportTest = 402;
 
-const char kSelectedStyle[] = ".PreviewVideoFrame { border:1px solid rgb(255,255,0); }";
-const char kSelectedSendraStyle[] = ".PreviewVideoFrame { border:1px solid rgb(255,153,0); }";
-const char kUnselectedStyle[] = ".PreviewVideoFrame { border: 1px solid rgb(0, 0, 0); }";
-const char kClearedStyle[] =
-    "PreviewVideoFrame {background-color: rgb(78,76,87);border: 1px solid rgb(0, 0, 0);}";
+// The cells' edges: yellow (orange under one edition) for the selected cell, black for the
+// others, and a grey fill for the cell whose selection was cleared.
+const QColor kSelectedEdge(255, 255, 0);
+const QColor kSelectedSendraEdge(255, 153, 0);
+const QColor kPlainEdge(0, 0, 0);
+const QColor kClearedFill(78, 76, 87);
 
 QSet<const QObject *> &liveGrids()
 {
@@ -104,7 +105,6 @@ PreviewVideoFrame *KVVideoScreen::createCell()
 {
     auto *cell = new PreviewVideoFrame(this);
     cell->hide();
-    cell->setStyleSheet(QString::fromLatin1(kUnselectedStyle));
     connect(cell->pane(), &PreviewVideo::maximiseOrRestoreRequest, this,
             [this]() { maxmizeOrRestoreVideo(true); });
     connect(cell, &PreviewVideoFrame::videoStatusChanged, this,
@@ -252,7 +252,7 @@ void KVVideoScreen::setSelectedVideo(PreviewVideoFrame *cell)
         return;
     if (!cell) {
         if (PreviewVideoFrame *previous = m_selected) {
-            previous->setStyleSheet(QString::fromLatin1(kClearedStyle));
+            previous->setEdge(kPlainEdge, kClearedFill);
             previous->setSoundSwitchVideo(false);
         }
         m_selected = nullptr;
@@ -270,7 +270,7 @@ void KVVideoScreen::setSelectedVideo(PreviewVideoFrame *cell)
     }
     PreviewVideoFrame *previous = m_selected;
     if (previous)
-        previous->setStyleSheet(QString::fromLatin1(kUnselectedStyle));
+        previous->setEdge(kPlainEdge);
     m_barManager->setSelectedVideo(cell);
     if (previous)
         previous->setSoundSwitchVideo(false);
@@ -279,9 +279,7 @@ void KVVideoScreen::setSelectedVideo(PreviewVideoFrame *cell)
     syncGroupTree();
     emit curVideoStatusChanged(cell);
     updatePageInfo();
-    cell->setStyleSheet(QString::fromLatin1(KVConfig::instance()->isSendra()
-                                                ? kSelectedSendraStyle
-                                                : kSelectedStyle));
+    cell->setEdge(KVConfig::instance()->isSendra() ? kSelectedSendraEdge : kSelectedEdge);
     if (!cell->isVisible() && m_applied) {
         m_pageStart = pageOf(int(m_cells.indexOf(cell))) * cellsPerPage();
         restoreLayout(m_pageStart);

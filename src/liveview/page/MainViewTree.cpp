@@ -9,6 +9,7 @@
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
 #include "LanguageTable.h"
+#include "MainViewTreeHeader.h"
 #include "Model_ServiceLocator.h"
 
 #include <QActionGroup>
@@ -54,8 +55,13 @@ MainViewTree::MainViewTree(QWidget *parent)
     : QTreeView(parent)
 {
     m_token = QRandomGenerator::global()->generate64() | 1u;
+    setHeader(new MainViewTreeHeader(this));
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
+    // Every row is a 24 px icon and a line of text. Without the promise the view measures a
+    // row again at each change of its channel's state: hundreds of times, in every live page,
+    // while a session reopens its cells.
+    setUniformRowHeights(true);
 
     m_groupMenu = new QMenu(this);
     auto *groupActions = new QActionGroup(this);

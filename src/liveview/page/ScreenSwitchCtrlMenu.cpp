@@ -79,9 +79,11 @@ QPushButton *smallButton(QWidget *parent, const char *name, int textId)
 ScreenSwitchCtrlMenu::ScreenSwitchCtrlMenu(QWidget *parent)
     : QFrame(parent)
 {
+    setWindowFlags(Qt::Popup);
+    resize(331, 239);
+    setObjectName(QStringLiteral("screenSwitchCtrlMenu"));
     m_distributor = Model_ServiceLocator::getDevMsgDistributor();
     m_soleTimer = new QTimer(this);
-    buildForm();
     if (DevMsgDistributor *d = m_distributor) {
         connect(d, &DevMsgDistributor::multiScreenSwitchRequest, this,
                 &ScreenSwitchCtrlMenu::processGlobalScreenSwitch);
@@ -91,6 +93,24 @@ ScreenSwitchCtrlMenu::ScreenSwitchCtrlMenu(QWidget *parent)
                 &ScreenSwitchCtrlMenu::processGlobalRemainTicks);
     }
     connect(m_soleTimer, &QTimer::timeout, this, &ScreenSwitchCtrlMenu::processSoleScreenSwitch);
+}
+
+ScreenSwitchCtrlMenu::~ScreenSwitchCtrlMenu() = default;
+
+void ScreenSwitchCtrlMenu::setVisible(bool visible)
+{
+    if (visible)
+        ensureForm();
+    QFrame::setVisible(visible);
+}
+
+void ScreenSwitchCtrlMenu::ensureForm()
+{
+    if (m_tabs)
+        return;
+    // The sheet styles the form alone: an empty menu has no use for it yet.
+    setStyleSheet(QString::fromLatin1(kStyle));
+    buildForm();
     connect(m_soleApply, &QPushButton::clicked, this,
             &ScreenSwitchCtrlMenu::doSoleApplyBtnClicked);
     connect(m_globalApply, &QPushButton::clicked, this,
@@ -101,16 +121,71 @@ ScreenSwitchCtrlMenu::ScreenSwitchCtrlMenu(QWidget *parent)
     connect(m_soleSync, &QRadioButton::toggled, this, &ScreenSwitchCtrlMenu::setSyncWithGlobal);
     connect(m_soleIndependent, &QRadioButton::toggled, this,
             &ScreenSwitchCtrlMenu::setIndependent);
+    syncForm();
 }
 
-ScreenSwitchCtrlMenu::~ScreenSwitchCtrlMenu() = default;
+QTabWidget *ScreenSwitchCtrlMenu::tabWidget()
+{
+    ensureForm();
+    return m_tabs;
+}
+
+QRadioButton *ScreenSwitchCtrlMenu::independentButton()
+{
+    ensureForm();
+    return m_soleIndependent;
+}
+
+QRadioButton *ScreenSwitchCtrlMenu::syncButton()
+{
+    ensureForm();
+    return m_soleSync;
+}
+
+QSlider *ScreenSwitchCtrlMenu::soleSlider()
+{
+    ensureForm();
+    return m_soleSlider;
+}
+
+QPushButton *ScreenSwitchCtrlMenu::soleApplyButton()
+{
+    ensureForm();
+    return m_soleApply;
+}
+
+QPushButton *ScreenSwitchCtrlMenu::soleStopButton()
+{
+    ensureForm();
+    return m_soleStop;
+}
+
+QSlider *ScreenSwitchCtrlMenu::globalSlider()
+{
+    ensureForm();
+    return m_globalSlider;
+}
+
+QCheckBox *ScreenSwitchCtrlMenu::forceSyncBox()
+{
+    ensureForm();
+    return m_forceSync;
+}
+
+QPushButton *ScreenSwitchCtrlMenu::globalApplyButton()
+{
+    ensureForm();
+    return m_globalApply;
+}
+
+QPushButton *ScreenSwitchCtrlMenu::globalStopButton()
+{
+    ensureForm();
+    return m_globalStop;
+}
 
 void ScreenSwitchCtrlMenu::buildForm()
 {
-    setWindowFlags(Qt::Popup);
-    resize(331, 239);
-    setObjectName(QStringLiteral("screenSwitchCtrlMenu"));
-    setStyleSheet(QString::fromLatin1(kStyle));
     auto *outer = new QVBoxLayout(this);
 
     auto *title = new QHBoxLayout;
@@ -228,6 +303,8 @@ void ScreenSwitchCtrlMenu::startSole(int position)
     m_reload = m_remaining = intervalSeconds(position);
     m_soleTimer->start(1000);
     m_soleRunning = true;
+    if (!m_tabs)
+        return;
     m_soleApply->setText(getText(701));
     m_soleStop->setEnabled(true);
 }
@@ -260,8 +337,10 @@ void ScreenSwitchCtrlMenu::doSoleStopBtnClicked()
         return;
     m_soleTimer->stop();
     m_soleRunning = false;
-    m_soleApply->setText(getText(697));
-    m_soleStop->setEnabled(false);
+    if (m_tabs) {
+        m_soleApply->setText(getText(697));
+        m_soleStop->setEnabled(false);
+    }
     emit updateRemainTicksRequest(QString());
 }
 
@@ -294,34 +373,31 @@ void ScreenSwitchCtrlMenu::setSyncWithGlobal(bool on)
         m_soleTimer->stop();
         m_soleRunning = false;
     }
-    if (!m_soleSync->isChecked())
+    if (m_tabs && !m_soleSync->isChecked())
         m_soleSync->setChecked(true);
     m_independent = false;
-    m_soleSlider->setValue(global().interval);
-    if (global().on) {
-        m_soleApply->setText(getText(701));
-    } else {
-        m_soleApply->setText(getText(697));
-        emit updateRemainTicksRequest(QString());
+    if (m_tabs) {
+        m_soleSlider->setValue(global().interval);
+        m_soleApply->setText(getText(global().on ? 701 : 697));
     }
+    if (!global().on)
+        emit updateRemainTicksRequest(QString());
 }
 
 void ScreenSwitchCtrlMenu::setIndependent(bool on)
 {
     if (!on)
         return;
-    if (!m_soleIndependent->isChecked())
+    if (m_tabs && !m_soleIndependent->isChecked())
         m_soleIndependent->setChecked(true);
     m_independent = true;
-    m_soleSlider->setValue(m_soleInterval);
-    if (m_soleRunning) {
-        m_soleApply->setText(getText(701));
-        m_soleStop->setEnabled(true);
-    } else {
-        m_soleApply->setText(getText(697));
-        m_soleStop->setEnabled(false);
-        emit updateRemainTicksRequest(QString());
+    if (m_tabs) {
+        m_soleSlider->setValue(m_soleInterval);
+        m_soleApply->setText(getText(m_soleRunning ? 701 : 697));
+        m_soleStop->setEnabled(m_soleRunning);
     }
+    if (!m_soleRunning)
+        emit updateRemainTicksRequest(QString());
 }
 
 void ScreenSwitchCtrlMenu::processGlobalScreenSwitch()
@@ -344,10 +420,12 @@ void ScreenSwitchCtrlMenu::doGlobalStopBtnClicked()
     if (DevMsgDistributor *d = m_distributor)
         d->stopScreenSwitch();
     global().on = false;
-    m_globalApply->setText(getText(697));
-    m_globalStop->setEnabled(false);
-    if (!m_independent)
-        m_soleApply->setText(getText(697));
+    if (m_tabs) {
+        m_globalApply->setText(getText(697));
+        m_globalStop->setEnabled(false);
+        if (!m_independent)
+            m_soleApply->setText(getText(697));
+    }
     writeGlobalSettings();
 }
 
@@ -363,6 +441,11 @@ void ScreenSwitchCtrlMenu::stopAllAutoSwitch()
 void ScreenSwitchCtrlMenu::showEvent(QShowEvent *event)
 {
     QFrame::showEvent(event);
+    syncForm();
+}
+
+void ScreenSwitchCtrlMenu::syncForm()
+{
     m_globalSlider->setValue(global().interval);
     m_forceSync->setChecked(global().forceSync);
     m_globalApply->setText(getText(global().on ? 701 : 697));
@@ -406,19 +489,30 @@ void ScreenSwitchCtrlMenu::setAutoSwitchStatus(int interval, bool independent, b
         if (g.on) {
             if (DevMsgDistributor *d = m_distributor)
                 d->startScreenSwitch(intervalSeconds(g.interval) * 1000);
-            m_globalApply->setText(getText(701));
-            m_globalStop->setEnabled(true);
+            if (m_tabs) {
+                m_globalApply->setText(getText(701));
+                m_globalStop->setEnabled(true);
+            }
         }
     }
+    // The mode the radio buttons show: without the form, the slots their toggles would run
+    // are run here.
+    const bool shownIndependent = m_independent;
     m_soleInterval = intervalSeconds(interval) ? interval : 1;
     m_independent = independent;
     m_soleRunning = running;
     if (independent) {
-        m_soleIndependent->setChecked(true);
+        if (m_tabs)
+            m_soleIndependent->setChecked(true);
+        else if (!shownIndependent)
+            setIndependent(true);
         if (running)
             startSole(m_soleInterval);
     } else {
         m_soleRunning = false;
-        m_soleSync->setChecked(true);
+        if (m_tabs)
+            m_soleSync->setChecked(true);
+        else if (shownIndependent)
+            setSyncWithGlobal(true);
     }
 }

@@ -16,7 +16,9 @@ struct MainViewStatus;
 // The live page's sequence pop-up: the page steps its grid to the next page of cells every N
 // seconds, either on its own timer (independent) or on the process-wide tick the device message
 // distributor keeps (synced with the global sequence). The global settings are shared by every
-// page's menu and kept in the client settings.
+// page's menu and kept in the client settings. The state lives in the menu itself; its form is
+// built when the menu is first shown or one of its controls asked for, since most pages never
+// open it.
 class ScreenSwitchCtrlMenu : public QFrame
 {
     Q_OBJECT
@@ -40,16 +42,19 @@ public:
     // Forgets the process-wide state (tests).
     static void resetGlobal();
 
-    QTabWidget *tabWidget() const { return m_tabs; }
-    QRadioButton *independentButton() const { return m_soleIndependent; }
-    QRadioButton *syncButton() const { return m_soleSync; }
-    QSlider *soleSlider() const { return m_soleSlider; }
-    QPushButton *soleApplyButton() const { return m_soleApply; }
-    QPushButton *soleStopButton() const { return m_soleStop; }
-    QSlider *globalSlider() const { return m_globalSlider; }
-    QCheckBox *forceSyncBox() const { return m_forceSync; }
-    QPushButton *globalApplyButton() const { return m_globalApply; }
-    QPushButton *globalStopButton() const { return m_globalStop; }
+    // The form's controls, built on first use.
+    QTabWidget *tabWidget();
+    QRadioButton *independentButton();
+    QRadioButton *syncButton();
+    QSlider *soleSlider();
+    QPushButton *soleApplyButton();
+    QPushButton *soleStopButton();
+    QSlider *globalSlider();
+    QCheckBox *forceSyncBox();
+    QPushButton *globalApplyButton();
+    QPushButton *globalStopButton();
+
+    void setVisible(bool visible) override;
 
 signals:
     void autoSwitchScreenRequest();
@@ -71,7 +76,10 @@ private slots:
     void doSyncWithGlobal();
 
 private:
+    void ensureForm();
     void buildForm();
+    // Puts the state into the form's controls.
+    void syncForm();
     void startSole(int position);
     void writeGlobalSettings() const;
     static QString remainText(int seconds);

@@ -112,13 +112,6 @@ Widget_MainView::Widget_MainView(QWidget *parent)
     connect(m_sequenceMenu, &ScreenSwitchCtrlMenu::updateRemainTicksRequest, m_remainLabel,
             &QLabel::setText);
     connect(m_videoMode, &QToolButton::clicked, this, &Widget_MainView::doSwitchAllStreamMode);
-    VideoControlBarManager *bar = m_grid->controlBarManager();
-    connect(m_ptz, &Widget_MainView_PTZ::ptzNormalCtrlReq, bar,
-            &VideoControlBarManager::ptzNormalCtrl);
-    connect(m_ptz, &Widget_MainView_PTZ::ptzPresetCtrlReq, bar,
-            &VideoControlBarManager::ptzPresetCtrl);
-    connect(m_ptz, &Widget_MainView_PTZ::ptzCruiseCtrlReq, bar,
-            &VideoControlBarManager::ptzCruiseCtrl);
     applyEdition();
 }
 
@@ -141,6 +134,25 @@ QToolButton *Widget_MainView::addBarButton(const char *name, const char *icon, i
     button->setProperty("formName", QString::fromLatin1(name));
     m_bar->layout()->addWidget(button);
     return button;
+}
+
+Widget_MainView_PTZ *Widget_MainView::ptzPanel()
+{
+    if (m_ptz)
+        return m_ptz;
+    m_ptz = new Widget_MainView_PTZ(this);
+    m_ptz->setObjectName(QStringLiteral("m_pPtz"));
+    m_ptz->setFixedWidth(200);
+    m_ptz->hide();
+    m_leftColumn->addWidget(m_ptz);
+    VideoControlBarManager *bar = m_grid->controlBarManager();
+    connect(m_ptz, &Widget_MainView_PTZ::ptzNormalCtrlReq, bar,
+            &VideoControlBarManager::ptzNormalCtrl);
+    connect(m_ptz, &Widget_MainView_PTZ::ptzPresetCtrlReq, bar,
+            &VideoControlBarManager::ptzPresetCtrl);
+    connect(m_ptz, &Widget_MainView_PTZ::ptzCruiseCtrlReq, bar,
+            &VideoControlBarManager::ptzCruiseCtrl);
+    return m_ptz;
 }
 
 QToolButton *Widget_MainView::button(const char *objectName) const
@@ -175,9 +187,9 @@ void Widget_MainView::buildForm()
     upper->setObjectName(QStringLiteral("horizontalLayout"));
     upper->setSpacing(0);
     upper->setSizeConstraint(QLayout::SetMaximumSize);
-    auto *left = new QVBoxLayout;
-    left->setObjectName(QStringLiteral("verticalLayout_2"));
-    left->setSpacing(0);
+    m_leftColumn = new QVBoxLayout;
+    m_leftColumn->setObjectName(QStringLiteral("verticalLayout_2"));
+    m_leftColumn->setSpacing(0);
 
     m_tree = new MainViewTree(this);
     m_tree->setObjectName(QStringLiteral("m_pGroupTree"));
@@ -192,12 +204,8 @@ void Widget_MainView::buildForm()
     m_tree->setAnimated(true);
     m_tree->setFocusPolicy(Qt::NoFocus);
     m_tree->setItemDelegate(new KvItemDelegate(m_tree));
-    m_ptz = new Widget_MainView_PTZ(this);
-    m_ptz->setObjectName(QStringLiteral("m_pPtz"));
-    m_ptz->setFixedWidth(200);
-    left->addWidget(m_tree);
-    left->addWidget(m_ptz);
-    upper->addLayout(left);
+    m_leftColumn->addWidget(m_tree);
+    upper->addLayout(m_leftColumn);
 
     m_btnShow = new QPushButton(this);
     m_btnShow->setObjectName(QStringLiteral("showorhide"));
@@ -280,11 +288,10 @@ void Widget_MainView::applyEdition()
         for (QToolButton *b : buttons)
             b->setToolTip(getText(b->property("toolTipId").toInt()));
         m_infoLabel->setText(getText(1039));
-        m_ptz->hide();
         m_videoMode->hide();
     } else {
         setIcon(m_btnStopAll, "mainview-play");
-        m_ptz->show();
+        ptzPanel()->show();
         m_videoMode->show();
     }
 }
@@ -425,12 +432,12 @@ void Widget_MainView::showGroupList()
         m_btnShow->setIcon(iconNamed(QStringLiteral("hide")));
         m_tree->show();
         if (stellwick)
-            m_ptz->show();
+            ptzPanel()->show();
     } else {
         m_btnShow->setIcon(iconNamed(QStringLiteral("show")));
         m_tree->hide();
         if (stellwick)
-            m_ptz->hide();
+            ptzPanel()->hide();
     }
 }
 
@@ -533,7 +540,7 @@ void Widget_MainView::doCurVideoStatusChanged(PreviewVideoFrame *cell)
         if (KVGroupDevice *node = channel->groupDevice())
             ptz = node->channelPermitted(KVGroupDevice::PtzControl, channel);
     }
-    m_ptz->setPtzControlEnabled(ptz);
+    ptzPanel()->setPtzControlEnabled(ptz);
     m_ptz->setEnabled(ptz);
 }
 

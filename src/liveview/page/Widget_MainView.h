@@ -20,6 +20,7 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 class ScreenSwitchCtrlMenu;
 class Widget_MainView_Date;
 class Widget_MainView_LayoutMenu;
@@ -66,7 +67,8 @@ public:
     Widget_MainView_LayoutMenu *layoutMenu() const { return m_layoutMenu; }
     ScreenSwitchCtrlMenu *sequenceMenu() const { return m_sequenceMenu; }
     Widget_MainView_Date *datePanel() const { return m_date; }
-    Widget_MainView_PTZ *ptzPanel() const { return m_ptz; }
+    // The docked PTZ panel under the tree; only one edition shows it, so it is built on first use.
+    Widget_MainView_PTZ *ptzPanel();
     QToolButton *button(const char *objectName) const;
     QPushButton *showButton() const { return m_btnShow; }
     QLabel *remainLabel() const { return m_remainLabel; }
@@ -143,6 +145,7 @@ private:
     Widget_MainView_Date *m_date = nullptr;
     QPushButton *m_btnShow = nullptr;
     QStackedWidget *m_stack = nullptr;
+    QVBoxLayout *m_leftColumn = nullptr;
     QFrame *m_bar = nullptr;
     QLabel *m_remainLabel = nullptr;
     QLabel *m_infoLabel = nullptr;

@@ -36,6 +36,26 @@ Widget_MainView_LayoutMenu::Widget_MainView_LayoutMenu(QWidget *parent)
 {
     setObjectName(QStringLiteral("Widget_MainView_LayoutMenu"));
     setFixedSize(255, 140);
+    setWindowFlags(Qt::Popup);
+}
+
+QToolButton *Widget_MainView_LayoutMenu::button(int index)
+{
+    ensureButtons();
+    return m_buttons[index];
+}
+
+void Widget_MainView_LayoutMenu::setVisible(bool visible)
+{
+    if (visible)
+        ensureButtons();
+    QFrame::setVisible(visible);
+}
+
+void Widget_MainView_LayoutMenu::ensureButtons()
+{
+    if (m_buttons[0])
+        return;
     auto *grid = new QGridLayout(this);
     grid->setObjectName(QStringLiteral("gridLayout"));
     grid->setSpacing(0);
@@ -52,5 +72,4 @@ Widget_MainView_LayoutMenu::Widget_MainView_LayoutMenu(QWidget *parent)
         connect(button, &QToolButton::clicked, this, [this, i]() { emit currentIndexChanged(i); });
         m_buttons[i] = button;
     }
-    setWindowFlags(Qt::Popup);
 }

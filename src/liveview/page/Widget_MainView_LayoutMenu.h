@@ -5,7 +5,8 @@
 class QToolButton;
 
 // The live page's pop-up of the 18 grid layouts; a click reports the layout's index and leaves
-// the menu open, so the grid changes under it.
+// the menu open, so the grid changes under it. The buttons are made when the menu is first
+// shown or one of them asked for: every live page has the menu, few pages ever open it.
 class Widget_MainView_LayoutMenu : public QFrame
 {
     Q_OBJECT
@@ -14,11 +15,14 @@ public:
 
     explicit Widget_MainView_LayoutMenu(QWidget *parent = nullptr);
 
-    QToolButton *button(int index) const { return m_buttons[index]; }
+    QToolButton *button(int index);
+    void setVisible(bool visible) override;
 
 signals:
     void currentIndexChanged(int index);
 
 private:
+    void ensureButtons();
+
     QToolButton *m_buttons[ButtonCount] = {};
 };

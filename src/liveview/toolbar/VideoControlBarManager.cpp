@@ -91,6 +91,23 @@ VideoControlBarManager::VideoControlBarManager(QWidget *grid)
     connect(m_buttons[Sound], &QToolButton::clicked, this,
             &VideoControlBarManager::doOpenOrCloseSound);
 
+}
+
+VideoControlBarManager::~VideoControlBarManager()
+{
+    delete m_rgbPanel;
+}
+
+Widget_MainView_PTZ *VideoControlBarManager::ptzPanel()
+{
+    ptzDialog();
+    return m_ptzPanel;
+}
+
+Dialog_Base *VideoControlBarManager::ptzDialog()
+{
+    if (m_ptzDialog)
+        return m_ptzDialog;
     m_ptzPanel = new Widget_MainView_PTZ(nullptr);
     m_ptzDialog = new Dialog_Base(m_ptzPanel, getText(753), this);
     m_ptzDialog->move(600, 300);
@@ -101,7 +118,13 @@ VideoControlBarManager::VideoControlBarManager(QWidget *grid)
             &VideoControlBarManager::ptzPresetCtrl);
     connect(m_ptzPanel, &Widget_MainView_PTZ::ptzCruiseCtrlReq, this,
             &VideoControlBarManager::ptzCruiseCtrl);
+    return m_ptzDialog;
+}
 
+PreviewRgbPanel *VideoControlBarManager::rgbPanel()
+{
+    if (m_rgbPanel)
+        return m_rgbPanel;
     m_rgbPanel = new PreviewRgbPanel(nullptr);
     m_rgbPanel->setObjectName(QStringLiteral("rgbPanel"));
     m_rgbPanel->setFixedSize(230, 170);
@@ -110,11 +133,7 @@ VideoControlBarManager::VideoControlBarManager(QWidget *grid)
             &VideoControlBarManager::doRgbRefresh);
     connect(m_rgbPanel, &PreviewRgbPanel::resetRgbRequest, this,
             &VideoControlBarManager::doRgbResetDefault);
-}
-
-VideoControlBarManager::~VideoControlBarManager()
-{
-    delete m_rgbPanel;
+    return m_rgbPanel;
 }
 
 QToolButton *VideoControlBarManager::makeButton(int tipId, const char *iconName, QSize iconSize)
@@ -147,7 +166,8 @@ void VideoControlBarManager::placeBar(PreviewVideoFrame *cell)
 
 void VideoControlBarManager::hidePtzDialog()
 {
-    m_ptzDialog->hide();
+    if (m_ptzDialog)
+        m_ptzDialog->hide();
 }
 
 bool VideoControlBarManager::stillOverCell(const QRect &cellRect, const QPoint &pos)
@@ -387,9 +407,10 @@ void VideoControlBarManager::openPtzPanel()
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
-    m_ptzDialog->adjustSize();
-    m_ptzDialog->move(ptzDialogPosition(window, m_ptzDialog->height(), available));
-    m_ptzDialog->show();
+    Dialog_Base *dialog = ptzDialog();
+    dialog->adjustSize();
+    dialog->move(ptzDialogPosition(window, dialog->height(), available));
+    dialog->show();
 }
 
 int VideoControlBarManager::sendPtz(int command, quint32 word1, quint32 word2)
@@ -420,10 +441,11 @@ void VideoControlBarManager::ptzPresetCtrl(quint32 index, quint32 command)
 {
     if (sendPtz(int(command), index + 1, 0) < 0)
         return;
+    // The mark belongs to the bar's own panel even while nobody has opened it yet.
     if (command == Widget_MainView_PTZ::SetPreset)
-        m_ptzPanel->markPresetSet();
+        ptzPanel()->markPresetSet();
     else if (command == Widget_MainView_PTZ::ClearPreset)
-        m_ptzPanel->markPresetCleared();
+        ptzPanel()->markPresetCleared();
 }
 
 void VideoControlBarManager::ptzCruiseCtrl(quint32 action, quint32 cruiseNo)
@@ -436,29 +458,30 @@ void VideoControlBarManager::ptzCruiseCtrl(quint32 action, quint32 cruiseNo)
 
 void VideoControlBarManager::showRgbPanel()
 {
+    PreviewRgbPanel *panel = rgbPanel();
     const QPoint barTopLeft = m_bar->mapToGlobal(QPoint(0, 0));
     int x = barTopLeft.x() + m_bar->width();
     QScreen *screen = QGuiApplication::screenAt(barTopLeft);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const int desktopWidth = screen ? screen->virtualGeometry().right() + 1 : 0;
-    if (desktopWidth < x + m_rgbPanel->width()) {
-        x = barTopLeft.x() - m_rgbPanel->width();
+    if (desktopWidth < x + panel->width()) {
+        x = barTopLeft.x() - panel->width();
         if (x < 0)
             x = barTopLeft.x();
     }
-    const int y = barTopLeft.y() + m_bar->height() - m_rgbPanel->height();
-    m_rgbPanel->setCell(m_current);
-    m_rgbPanel->move(x, y);
-    m_rgbPanel->show();
-    m_rgbPanel->setInfoText(getText(758));
+    const int y = barTopLeft.y() + m_bar->height() - panel->height();
+    panel->setCell(m_current);
+    panel->move(x, y);
+    panel->show();
+    panel->setInfoText(getText(758));
     if (m_current && m_current->pane()->channel()) {
         quint8 colour = 0, brightness = 0, contrast = 0, saturation = 0, mode = 0;
         m_current->pane()->getRgbParam(&colour, &brightness, &contrast, &saturation, &mode);
         qCDebug(lcLiveView) << "vColor" << colour << "vBrigthtness" << brightness << "vContrast"
                             << contrast << "vSaturation" << saturation;
-        m_rgbPanel->setRgbValues(colour, brightness, contrast, saturation, mode);
-        m_rgbPanel->setInfoText(getText(759));
+        panel->setRgbValues(colour, brightness, contrast, saturation, mode);
+        panel->setInfoText(getText(759));
     }
     emit setVideoSelRequest(m_current);
 }

@@ -14,8 +14,9 @@ class Widget_Video_Controlbar;
 // The tool bar that floats over the bottom edge of the live cell under the mouse in one grid.
 // It follows the mouse through an event filter on every cell, keeps its buttons in step with
 // the cell's channel, the user's rights and the channel's abilities, and carries the buttons
-// out. It also owns the PTZ dialog and the colour panel; its PTZ slots turn the requests of
-// any PTZ panel into device commands for the grid's selected cell.
+// out. It also owns the PTZ dialog and the colour panel, built the first time they are wanted
+// (a restored session makes hundreds of grids' worth of them otherwise); its PTZ slots turn the
+// requests of any PTZ panel into device commands for the grid's selected cell.
 class VideoControlBarManager : public QWidget
 {
     Q_OBJECT
@@ -30,9 +31,10 @@ public:
     QToolButton *button(Button which) const { return m_buttons[which]; }
     PreviewVideoFrame *currentCell() const { return m_current; }
     PreviewVideoFrame *selectedCell() const { return m_selected; }
-    Widget_MainView_PTZ *ptzPanel() const { return m_ptzPanel; }
-    Dialog_Base *ptzDialog() const { return m_ptzDialog; }
-    PreviewRgbPanel *rgbPanel() const { return m_rgbPanel; }
+    // The pop-ups, built on first use.
+    Widget_MainView_PTZ *ptzPanel();
+    Dialog_Base *ptzDialog();
+    PreviewRgbPanel *rgbPanel();
 
     void hideControlBar();
     void placeBar(PreviewVideoFrame *cell);

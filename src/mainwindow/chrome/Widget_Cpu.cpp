@@ -20,8 +20,6 @@ Widget_Cpu::Widget_Cpu(QWidget *parent)
     setupForm();
     m_pLbCpu->setText(getText(936));
     xytimerUpDate();
-    m_pToolTip = new KvCpuToolTip(this);
-    m_pToolTip->hide();
     setReader(std::make_unique<KVProcStatReader>());
     m_pLbTime->setStyleSheet(QStringLiteral("QLabel{font:14px;}"));
     m_pLbDate->setStyleSheet(QStringLiteral("QLabel{font:11px;}"));
@@ -101,25 +99,36 @@ void Widget_Cpu::cpuUpDate()
     m_pBar->update();
 }
 
+KvCpuToolTip *Widget_Cpu::toolTipPanel()
+{
+    if (!m_pToolTip) {
+        m_pToolTip = new KvCpuToolTip(this);
+        m_pToolTip->hide();
+    }
+    return m_pToolTip;
+}
+
 void Widget_Cpu::enterEvent(QEnterEvent *event)
 {
+    KvCpuToolTip *panel = toolTipPanel();
     const QPoint g = mapToGlobal(QPoint(0, 0));
-    m_pToolTip->setGeometry(g.x() - 5, g.y() + height(), width() + 5, m_pToolTip->height());
+    panel->setGeometry(g.x() - 5, g.y() + height(), width() + 5, panel->height());
     if (KVUser *user = Model_ServiceLocator::getCurrentUser()) {
-        m_pToolTip->m_pLbName->setText(user->Name);
-        m_pToolTip->m_pLbType->setText(user->typeName());
-        m_pToolTip->m_pLbTime->setText(user->LastLoginTime);
+        panel->m_pLbName->setText(user->Name);
+        panel->m_pLbType->setText(user->typeName());
+        panel->m_pLbTime->setText(user->LastLoginTime);
     } else {
-        m_pToolTip->m_pLbName->clear();
-        m_pToolTip->m_pLbType->clear();
-        m_pToolTip->m_pLbTime->clear();
+        panel->m_pLbName->clear();
+        panel->m_pLbType->clear();
+        panel->m_pLbTime->clear();
     }
-    m_pToolTip->show();
+    panel->show();
     QFrame::enterEvent(event);
 }
 
 void Widget_Cpu::leaveEvent(QEvent *event)
 {
-    m_pToolTip->hide();
+    if (m_pToolTip)
+        m_pToolTip->hide();
     QFrame::leaveEvent(event);
 }

@@ -30,7 +30,8 @@ public:
     QLabel *timeLabel() const { return m_pLbTime; }
     QLabel *dateLabel() const { return m_pLbDate; }
     myProgressBar1 *bar() const { return m_pBar; }
-    KvCpuToolTip *toolTipPanel() const { return m_pToolTip; }
+    // The panel under the meter, made when the mouse first comes: every window has a meter.
+    KvCpuToolTip *toolTipPanel();
 
 public slots:
     void xytimerUpDate();

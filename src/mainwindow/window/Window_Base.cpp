@@ -92,7 +92,7 @@ Window_Base::Window_Base(QWidget *parent)
     m_pScrollArea->setWidgetResizable(true);
     m_pScrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pScrollArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_pScrollArea->setStyleSheet(QStringLiteral(".KvScrollArea { border: none; }"));
+    m_pScrollArea->setFrameShape(QFrame::NoFrame);
 
     m_pTopLayout = new QVBoxLayout(this);
     m_pTopLayout->setContentsMargins(0, 0, 0, 0);

@@ -23,6 +23,7 @@
 #include "QKVAdapter.h"
 
 #include <QAction>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
@@ -256,17 +257,27 @@ void tst_VideoGrid::selectionStylesAndSetLayout()
 
     sendMouse(first, QEvent::MouseButtonPress, Qt::LeftButton);
     QCOMPARE(grid.selectedVideo(), first);
-    QVERIFY(first->styleSheet().contains(QLatin1String("rgb(255,255,0)")));
+    QCOMPARE(first->edgeColour(), QColor(255, 255, 0));
     QCOMPARE(status.last().at(0).value<PreviewVideoFrame *>(), first);
+    // What the user sees: the edge drawn on the cell's outer pixels, the grid's black inside.
+    QImage shot = first->grab().toImage();
+    QCOMPARE(shot.pixelColor(0, 0), QColor(255, 255, 0));
+    QCOMPARE(shot.pixelColor(shot.width() - 1, shot.height() / 2), QColor(255, 255, 0));
+    QCOMPARE(shot.pixelColor(shot.width() / 2, shot.height() - 1), QColor(255, 255, 0));
 
     KVConfig::instance()->m_editionFlags[KVConfig::Sendra] = 1;
     grid.setSelectedVideo(second);
-    QVERIFY(second->styleSheet().contains(QLatin1String("rgb(255,153,0)")));
-    QVERIFY(first->styleSheet().contains(QLatin1String("rgb(0, 0, 0)")));
+    QCOMPARE(second->edgeColour(), QColor(255, 153, 0));
+    QCOMPARE(first->edgeColour(), QColor(0, 0, 0));
+    QCOMPARE(first->grab().toImage().pixelColor(0, 0), QColor(0, 0, 0));
 
     grid.setSelectedVideo(nullptr);
     QVERIFY(!grid.selectedVideo());
-    QVERIFY(second->styleSheet().contains(QLatin1String("rgb(78,76,87)")));
+    QCOMPARE(second->edgeColour(), QColor(0, 0, 0));
+    QCOMPARE(second->fillColour(), QColor(78, 76, 87));
+    shot = second->grab().toImage();
+    QCOMPARE(shot.pixelColor(0, 0), QColor(0, 0, 0));
+    QCOMPARE(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(78, 76, 87));
     QVERIFY(!status.last().at(0).value<PreviewVideoFrame *>());
 
     // Selecting a cell of another page turns to it; setLayout goes back and takes cell 0.

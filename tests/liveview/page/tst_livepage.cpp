@@ -6,6 +6,7 @@
 
 #include "DevMsgDistributor.h"
 #include "KVChannelRight.h"
+#include "KVConfig.h"
 #include "KVCurUserRight.h"
 #include "KVGroup.h"
 #include "KVGroupChannel.h"
@@ -25,12 +26,17 @@
 #include "Widget_MainView.h"
 #include "Widget_MainView_Date.h"
 #include "Widget_MainView_LayoutMenu.h"
+#include "Widget_MainView_PTZ.h"
 #include "DevicePages.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtEndian>
@@ -120,6 +126,8 @@ private slots:
     void cleanup();
 
     void groupAndDeviceMenusFollowTheNodes();
+    void treeColumnFollowsNamesNotStates();
+    void dockedPtzPanelUnderOneEdition();
     void layoutChoiceForChannelCounts_data();
     void layoutChoiceForChannelCounts();
     void layoutMenuHasNoLimit();
@@ -130,6 +138,7 @@ private slots:
     void dropsOpenTheDraggedNode();
     void restoreReopensSavedCells();
     void sequenceMenu();
+    void sequenceRestoredBeforeTheMenuIsOpened();
     void streamCommands();
     void deviceTimeInBothLayouts();
     void twoWayTalkToggles();
@@ -194,6 +203,57 @@ void tst_LivePage::groupAndDeviceMenusFollowTheNodes()
     QVERIFY(!tree.prepareMenu(QModelIndex()));
 }
 
+void tst_LivePage::treeColumnFollowsNamesNotStates()
+{
+    LiveEnv env;
+    MainViewTree tree;
+    tree.setModel(env.groups);
+    tree.resize(200, 400);
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    tree.expandAll();
+    const int before = tree.header()->sectionSize(0);
+    QVERIFY(before > 0);
+
+    // A state change swaps icons of one size: the column is not measured again, so a name
+    // changed behind the model's back does not show in the width yet.
+    KVGroupChannel *channel = env.channels().first();
+    channel->Name = QString(60, QLatin1Char('W'));
+    channel->setPreviewState(KVGroupChannel::Playing, true);
+    QCOMPARE(tree.header()->sectionSize(0), before);
+    // A change of the row as a whole measures it: the column takes the long name.
+    env.groups->refreshNode(channel);
+    QTRY_VERIFY(tree.header()->sectionSize(0) > before);
+    channel->setPreviewState(KVGroupChannel::Idle, true);
+}
+
+void tst_LivePage::dockedPtzPanelUnderOneEdition()
+{
+    LiveEnv env;
+    {
+        // The other editions show no PTZ panel until one is asked for: none is built.
+        Widget_MainView page;
+        QVERIFY(!page.findChild<Widget_MainView_PTZ *>());
+    }
+    KVConfig::instance()->m_editionFlags[KVConfig::Stellwick] = 1;
+    Widget_MainView page;
+    page.resize(900, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *ptz = page.findChild<Widget_MainView_PTZ *>(QStringLiteral("m_pPtz"));
+    QVERIFY(ptz);
+    QCOMPARE(page.ptzPanel(), ptz);
+    QVERIFY(ptz->isVisible());
+    QVERIFY(ptz->geometry().top() > page.tree()->geometry().top());
+    QCOMPARE(ptz->geometry().left(), page.tree()->geometry().left());
+    // It goes and comes with the tree.
+    page.showGroupList();
+    QVERIFY(!ptz->isVisible());
+    page.showGroupList();
+    QVERIFY(ptz->isVisible());
+    KVConfig::instance()->m_editionFlags[KVConfig::Stellwick] = 0;
+}
+
 void tst_LivePage::layoutChoiceForChannelCounts_data()
 {
     QTest::addColumn<int>("channels");
@@ -221,6 +281,13 @@ void tst_LivePage::layoutMenuHasNoLimit()
 {
     LiveEnv env;
     Widget_MainView page;
+    // Opened from the bar, the menu comes up with its buttons in place.
+    page.button("m_pBtnLayout")->click();
+    QVERIFY(page.layoutMenu()->isVisible());
+    QCOMPARE(int(page.layoutMenu()->findChildren<QToolButton *>().size()),
+             int(Widget_MainView_LayoutMenu::ButtonCount));
+    QVERIFY(page.layoutMenu()->button(0)->isVisible());
+    page.layoutMenu()->hide();
     page.ChangeScreenLayout(65);
     QCOMPARE(page.layoutIndex(), 1);
     page.ChangeScreenLayout(10);
@@ -482,6 +549,43 @@ void tst_LivePage::sequenceMenu()
     QCOMPARE(menu->soleInterval(), 1);
     QVERIFY(menu->isSoleRunning());
     menu->stopAllAutoSwitch();
+}
+
+void tst_LivePage::sequenceRestoredBeforeTheMenuIsOpened()
+{
+    LiveEnv env;
+    ScreenSwitchCtrlMenu::resetGlobal();
+    Widget_MainView page;
+    ScreenSwitchCtrlMenu *menu = page.sequenceMenu();
+    QSignalSpy remain(menu, &ScreenSwitchCtrlMenu::updateRemainTicksRequest);
+
+    // A page synced with a global sequence that is off: the label is cleared once, and the
+    // menu shows the sync mode with the page's own controls at rest.
+    MainViewStatus synced;
+    synced.autoSwitchInterval = 3;
+    synced.autoSwitchIndependent = 0;
+    page.setMainViewStatus(synced);
+    QVERIFY(!menu->isIndependent());
+    QCOMPARE(remain.count(), 1);
+    menu->show();
+    QVERIFY(menu->syncButton()->isChecked());
+    QVERIFY(!menu->soleSlider()->isEnabled());
+    QVERIFY(!menu->soleStopButton()->isEnabled());
+    menu->hide();
+
+    // Back to an independent running sequence: the running state is in the form.
+    MainViewStatus running;
+    running.autoSwitchInterval = 2;
+    running.autoSwitchIndependent = 1;
+    running.autoSwitchIsOn = 1;
+    page.setMainViewStatus(running);
+    QVERIFY(menu->isSoleRunning());
+    QVERIFY(menu->independentButton()->isChecked());
+    QCOMPARE(menu->soleSlider()->value(), 2);
+    QCOMPARE(menu->soleApplyButton()->text(), QStringLiteral("#701"));
+    QVERIFY(menu->soleStopButton()->isEnabled());
+    menu->stopAllAutoSwitch();
+    QVERIFY(!menu->soleStopButton()->isEnabled());
 }
 
 void tst_LivePage::streamCommands()

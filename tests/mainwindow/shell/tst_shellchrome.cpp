@@ -2,6 +2,7 @@
 #include "KVConfig.h"
 #include "KVCpuTimesReader.h"
 #include "KVToolButton.h"
+#include "KvCpuToolTip.h"
 #include "ToolButton.h"
 #include "Widget_ControlPanel.h"
 #include "Widget_Cpu.h"
@@ -9,6 +10,8 @@
 #include "Window_Base.h"
 #include "myProgressBar1.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -209,6 +212,17 @@ void TstShellChrome::clockAndBarShapes()
                 .match(cpu.dateLabel()->text()).hasMatch());
     QCOMPARE(cpu.size(), QSize(180, 38));
     QCOMPARE(cpu.bar()->sizeHint(), QSize(70, 8));
+
+    // The panel under the meter comes with the mouse, as wide as the meter, and goes with it.
+    cpu.show();
+    const QPointF inside(5, 5);
+    QEnterEvent enter(inside, inside, cpu.mapToGlobal(inside));
+    QApplication::sendEvent(&cpu, &enter);
+    QVERIFY(cpu.toolTipPanel()->isVisible());
+    QCOMPARE(cpu.toolTipPanel()->width(), 185);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&cpu, &leave);
+    QVERIFY(!cpu.toolTipPanel()->isVisible());
 
     QCOMPARE(myProgressBar1::scaleLines(70),
              (QList<int>{7, 14, 21, 28, 35, 42, 49, 56, 63, 70}));
