@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -94,6 +95,13 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     BenchHome::prepare(home);
     QApplication app(argc, argv);
+    // Styled as the client is: re-styling the cells and pages is part of a restore's work.
+    QFile sheet(QStringLiteral(":/qss/res/gray1/Tarvelon_gray1.qss"));
+    if (!sheet.open(QIODevice::ReadOnly)) {
+        std::printf("error: the style sheet is missing\n");
+        return 1;
+    }
+    app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
     BenchHome::freshUserDatabase();
     auto *user = new KVUser;
     user->ID = 1;
