@@ -397,12 +397,14 @@ void Window_Main::restoreWindow(const WindowStatus &record)
         topLeft = primary ? clampedPosition(topLeft, primary->availableGeometry()) : QPoint();
     }
     window->setGeometry(QRect(topLeft, window->size()));
-    if (record.isFullScreen)
-        window->showFullScreenResponse();
-    else if (record.geometry.size() == QSize(1280, 1024))
+    // A full-screen window takes its saved size first: leaving full screen returns to it, not
+    // to the size of a window never laid out.
+    if (record.geometry.size() == QSize(1280, 1024))
         window->show12801024Response();
     else
         window->show1024768Response();
+    if (record.isFullScreen)
+        window->showFullScreenResponse();
     // The main window is shown by the start-up once it is complete.
     if (window != this)
         window->show();

@@ -43,7 +43,9 @@ const char kStyle[] =
     "QSlider::handle:horizontal{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,"
     "stop:0 #b4b4b4,stop:1 #8f8f8f);border:1px solid #5c5c5c;width:8px;height:10px;"
     "margin:-5px 0;border-radius:3px;}"
-    "QRadioButton,QCheckBox{color:white;outline:none;}";
+    // Radio and check texts keep the palette's colour: the menu is light under the client's
+    // sheet, and white text on it could not be read.
+    "QRadioButton,QCheckBox{outline:none;}";
 
 const int kMarkTexts[5] = {1508, 1510, 1512, 1514, 1515};
 

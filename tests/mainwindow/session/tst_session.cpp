@@ -66,6 +66,7 @@ private slots:
     void viewsAreSortedBySwaps();
     void windowsAndTabsSurviveARestart();
     void manyTabsKeepTheirOrder();
+    void fullScreenWindowLeavesToItsSavedSize();
     void damagedSessionStartsFresh_data();
     void damagedSessionStartsFresh();
 
@@ -213,6 +214,30 @@ void TstSession::windowsAndTabsSurviveARestart()
     };
     QCOMPARE(summary(saved.at(0)), QStringLiteral("4@1* 0@0"));
     QCOMPARE(summary(saved.at(1)), QStringLiteral("3@0 6@1* 7@2"));
+    delete window;
+}
+
+void TstSession::fullScreenWindowLeavesToItsSavedSize()
+{
+    WindowStatus main;
+    main.isMainWindow = true;
+    main.geometry = QRect(10, 20, 1024, 768);
+    main.views = {view(0, 0, true)};
+    WindowStatus detached;
+    detached.geometry = QRect(40, 30, 1280, 1024);
+    detached.isFullScreen = true;
+    detached.views = {view(4, 0, true)};
+    saveUiStatus({main, detached});
+
+    auto *window = new Window_Main;
+    const QList<Window_Base *> others = detachedWindows();
+    QCOMPARE(others.size(), 1);
+    Window_Base *other = others.first();
+    QVERIFY(other->isFullScreenMarked());
+    QTRY_VERIFY(other->isFullScreen());
+    other->showFullScreenResponse(); // the same action again leaves full screen
+    QVERIFY(!other->isFullScreenMarked());
+    QTRY_COMPARE(other->size(), QSize(1280, 1024));
     delete window;
 }
 
