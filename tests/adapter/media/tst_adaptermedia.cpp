@@ -5,6 +5,7 @@
 #include "AdapterTestSupport.h"
 
 #include "KVFrameGeometry.h"
+#include "KVFramePainter.h"
 #include "KVLiveStream.h"
 #include "KVMediaLoop.h"
 #include "KVPtzView.h"
@@ -129,6 +130,7 @@ private slots:
     void cleanupTestCase() { QKVAdapterRelease(); }
 
     void previewPaintsDecodedPicturesWithOsdAndCallback();
+    void paintersOfAGridShareTheirWakeUps();
     void frameGeometry_data();
     void frameGeometry();
     void viewAreaAndDisplayScaleChangeThePicture();
@@ -196,6 +198,57 @@ void TestAdapterMedia::previewPaintsDecodedPicturesWithOsdAndCallback()
     QCOMPARE(QKVAdapterStopPreview(h, p.object), 0);
     const KVSimFleet::StreamInfo info = KVSimFleet::instance()->stream(p.id);
     QVERIFY(info.decoded >= info.painted);
+}
+
+// Pictures from a decoder thread for a grid of painters, faster than the queue's turn: every
+// widget shows its own picture, and a painter deleted with a picture still queued is neither
+// called nor leaves its widget opaque.
+void TestAdapterMedia::paintersOfAGridShareTheirWakeUps()
+{
+    QWidget window;
+    QList<QWidget*> cells;
+    QList<KVFramePainter*> painters;
+    for (int k = 0; k < 6; ++k) {
+        auto* cell = new QWidget(&window);
+        cell->setGeometry(k * 40, 0, 40, 30);
+        cells.append(cell);
+        painters.append(new KVFramePainter(cell));
+    }
+    window.resize(240, 30);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto colourOf = [](int k, int round) { return QColor::fromHsv(k * 50, 255, 100 + round); };
+    // Rounds of pictures, each round for every painter at once.
+    auto presentAll = [&](int round, int count) {
+        std::thread decoder([&]() {
+            for (int k = 0; k < count; ++k) {
+                QImage image(40, 30, QImage::Format_RGB32);
+                image.fill(colourOf(k, round));
+                painters[k]->present(image, QRect(0, 0, 40, 30));
+            }
+        });
+        decoder.join();
+    };
+    for (int round = 0; round < 20; ++round) {
+        presentAll(round, 6);
+        QCoreApplication::processEvents();
+    }
+    for (int k = 0; k < 6; ++k) {
+        const QColor want = colourOf(k, 19);
+        QTRY_COMPARE(cells[k]->grab().toImage().pixelColor(20, 15).rgb(), want.rgb());
+        QVERIFY(cells[k]->testAttribute(Qt::WA_OpaquePaintEvent));
+        QVERIFY(painters[k]->painted() > 0);
+        QCOMPARE(painters[k]->painted() + painters[k]->dropped(), qint64(20));
+    }
+
+    // The last painter's picture is queued; the painter goes before the queue is taken.
+    presentAll(20, 6);
+    delete painters.takeLast();
+    QVERIFY(!cells[5]->testAttribute(Qt::WA_OpaquePaintEvent));
+    for (int k = 0; k < 5; ++k)
+        QTRY_COMPARE(cells[k]->grab().toImage().pixelColor(20, 15).rgb(),
+                     colourOf(k, 20).rgb());
+    qDeleteAll(painters);
 }
 
 void TestAdapterMedia::frameGeometry_data()
