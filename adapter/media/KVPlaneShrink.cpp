@@ -1,6 +1,7 @@
 #include "KVPlaneShrink.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
