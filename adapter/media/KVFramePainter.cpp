@@ -1,4 +1,5 @@
 #include "KVFramePainter.h"
+#include "KVRepaintQueue.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -8,13 +9,19 @@ KVFramePainter::KVFramePainter(QWidget* widget) : m_widget(widget)
     if (widget) {
         m_windowSize = widget->size();
         widget->installEventFilter(this);
+        m_repaints = KVRepaintQueue::forCurrentThread();
     }
 }
 
 KVFramePainter::~KVFramePainter()
 {
+    if (m_repaints)
+        m_repaints->remove(this);
     if (m_widget) {
         m_widget->removeEventFilter(this);
+        // The widget paints itself again, perhaps not all of it.
+        if (m_madeOpaque)
+            m_widget->setAttribute(Qt::WA_OpaquePaintEvent, false);
         m_widget->update();
     }
 }
@@ -39,16 +46,17 @@ void KVFramePainter::present(const QImage& image, const QRect& target, qint64 fr
         m_imageUs = frameUs;
         m_unpainted = true;
     }
-    // One queued update at a time; a call queued to a deleted painter is discarded.
-    if (!m_updatePending.exchange(true)) {
-        QMetaObject::invokeMethod(
-            this,
-            [this]() {
-                m_updatePending = false;
-                if (m_widget)
-                    m_widget->update();
-            },
-            Qt::QueuedConnection);
+    // In the queue once at a time; a deleted painter leaves it.
+    if (m_repaints && !m_updatePending.exchange(true))
+        m_repaints->add(this);
+}
+
+void KVFramePainter::pictureArrived()
+{
+    m_updatePending = false;
+    if (m_widget) {
+        markOpaque();
+        m_widget->update();
     }
 }
 
@@ -104,6 +112,16 @@ KVFramePainter::DrawFun KVFramePainter::drawFun() const
 {
     QMutexLocker lock(&m_drawMutex);
     return m_drawFun;
+}
+
+void KVFramePainter::markOpaque()
+{
+    // Every paint with a picture fills all of the widget (black beside a picture that keeps
+    // its aspect), so the parent's background under it would only be painted over.
+    if (m_madeOpaque || m_widget->testAttribute(Qt::WA_OpaquePaintEvent))
+        return;
+    m_widget->setAttribute(Qt::WA_OpaquePaintEvent, true);
+    m_madeOpaque = true;
 }
 
 bool KVFramePainter::repaint()

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class KVRepaintQueue;
 class QPainter;
 
 // Shows decoded pictures in a widget it does not own. Decoder threads hand in the newest
@@ -56,6 +57,8 @@ public:
     DrawFun drawFun() const;
     // Asks for a repaint; false when there is no widget.
     bool repaint();
+    // A picture came in since the last call: the widget is asked to repaint.
+    void pictureArrived();
     // Runs after every drawn frame (the stream posts its coalesced 1018 from it).
     std::function<void()> frameDrawn;
 
@@ -64,8 +67,11 @@ protected:
 
 private:
     void paint();
+    // Once a picture covers the widget, Qt need not paint what lies under it first.
+    void markOpaque();
 
     QPointer<QWidget> m_widget;
+    std::shared_ptr<KVRepaintQueue> m_repaints;
     mutable QMutex m_mutex;
     QSize m_windowSize;
     KVFrameGeometry::View m_view;
@@ -79,6 +85,7 @@ private:
     std::atomic<qint64> m_painted{0};
     std::atomic<qint64> m_dropped{0};
     bool m_inPaint = false;
+    bool m_madeOpaque = false;        // the widget was not opaque before the first picture
     bool m_osdUsed[7] = {};
     OsdTextRecord m_osd[7] = {};
     mutable QMutex m_drawMutex;       // held while the callback runs

@@ -109,12 +109,18 @@ QImage KVVideoDecoder::scaled(const QRect& cropIn, const QSize& size)
     // Shrinking for a grid cell, the fast filter looks the same at a fraction of the cost.
     const bool shrinking = size.width() <= cw && size.height() <= ch;
     const bool twoSteps = shrinking && size != QSize(cw, ch);
-    const AVPixelFormat firstFormat = twoSteps ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_RGB32;
-    m_sws = sws_getCachedContext(m_sws, cw, ch, format, size.width(), size.height(),
-                                 firstFormat, shrinking ? SWS_FAST_BILINEAR : SWS_BILINEAR,
-                                 nullptr, nullptr, nullptr);
-    if (!m_sws)
-        return QImage();
+    // Past a quarter of the size libswscale's two-tap filter skips most of the picture and
+    // costs less than the box passes, which read all of it.
+    const bool ownShrink = twoSteps && format == AV_PIX_FMT_YUV420P
+                           && cw < 4 * size.width() && ch < 4 * size.height();
+    if (!ownShrink) {
+        const AVPixelFormat firstFormat = twoSteps ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_RGB32;
+        m_sws = sws_getCachedContext(m_sws, cw, ch, format, size.width(), size.height(),
+                                     firstFormat, shrinking ? SWS_FAST_BILINEAR : SWS_BILINEAR,
+                                     nullptr, nullptr, nullptr);
+        if (!m_sws)
+            return QImage();
+    }
     if (twoSteps) {
         m_toRgb = sws_getCachedContext(m_toRgb, size.width(), size.height(), AV_PIX_FMT_YUV420P,
                                        size.width(), size.height(), AV_PIX_FMT_RGB32,
@@ -177,7 +183,15 @@ QImage KVVideoDecoder::scaled(const QRect& cropIn, const QSize& size)
     // Written only while this is the one reference, so nothing is copied.
     uint8_t* dst[4] = {slot->bits(), nullptr, nullptr, nullptr};
     int dstStride[4] = {int(slot->bytesPerLine()), 0, 0, 0};
-    if (twoSteps) {
+    if (ownShrink) {
+        m_shrinkLuma.prepare(QSize(cw, ch), size);
+        m_shrinkChroma.prepare(QSize(cw / 2, ch / 2),
+                               QSize((size.width() + 1) / 2, (size.height() + 1) / 2));
+        m_shrinkLuma.run(src[0], srcStride[0], m_shrunk->data[0], m_shrunk->linesize[0]);
+        for (int p = 1; p < 3; ++p)
+            m_shrinkChroma.run(src[p], srcStride[p], m_shrunk->data[p], m_shrunk->linesize[p]);
+        sws_scale(m_toRgb, m_shrunk->data, m_shrunk->linesize, 0, size.height(), dst, dstStride);
+    } else if (twoSteps) {
         sws_scale(m_sws, src, srcStride, 0, ch, m_shrunk->data, m_shrunk->linesize);
         sws_scale(m_toRgb, m_shrunk->data, m_shrunk->linesize, 0, size.height(), dst, dstStride);
     } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KVPlaneShrink.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -50,6 +52,10 @@ private:
     SwsContext* m_sws = nullptr;
     SwsContext* m_toRgb = nullptr;
     AVFrame* m_shrunk = nullptr;
+    // For 4:2:0 pictures less than four times the target size (a sub stream in a grid cell)
+    // the shrink to that YUV picture is done here instead, at a fraction of libswscale's cost.
+    KVPlaneShrink m_shrinkLuma;
+    KVPlaneShrink m_shrinkChroma;
     // Pictures handed out before: one the painter no longer holds is written again, so a
     // running stream allocates no memory per frame.
     QImage m_pictures[3];

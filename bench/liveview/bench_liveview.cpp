@@ -161,7 +161,17 @@ int main(int argc, char** argv)
         return true;
     };
 
-    for (int count : {16, 36, 64}) {
+    // BENCH_COUNTS (e.g. "64") runs only some of the grids, for profiling one of them.
+    QList<int> counts = {16, 36, 64};
+    const QByteArray only = qgetenv("BENCH_COUNTS");
+    if (!only.isEmpty()) {
+        counts.clear();
+        for (const QByteArray& c : only.split(',')) {
+            if (c.toInt() == 16 || c.toInt() == 36 || c.toInt() == 64)
+                counts.append(c.toInt());
+        }
+    }
+    for (int count : std::as_const(counts)) {
         const int side = count == 16 ? 4 : (count == 36 ? 6 : 8);
         const QSize cell(1280 / side, 960 / side);
         QWidget window;

@@ -5,8 +5,10 @@
 #include "AdapterTestSupport.h"
 
 #include "KVFrameGeometry.h"
+#include "KVFramePainter.h"
 #include "KVLiveStream.h"
 #include "KVMediaLoop.h"
+#include "KVPlaneShrink.h"
 #include "KVPtzView.h"
 #include "KVRecordFile.h"
 #include "KVVideoDecoder.h"
@@ -129,6 +131,9 @@ private slots:
     void cleanupTestCase() { QKVAdapterRelease(); }
 
     void previewPaintsDecodedPicturesWithOsdAndCallback();
+    void paintersOfAGridShareTheirWakeUps();
+    void planeShrinkFollowsTheBoxAndTwoTapFilter_data();
+    void planeShrinkFollowsTheBoxAndTwoTapFilter();
     void frameGeometry_data();
     void frameGeometry();
     void viewAreaAndDisplayScaleChangeThePicture();
@@ -196,6 +201,144 @@ void TestAdapterMedia::previewPaintsDecodedPicturesWithOsdAndCallback()
     QCOMPARE(QKVAdapterStopPreview(h, p.object), 0);
     const KVSimFleet::StreamInfo info = KVSimFleet::instance()->stream(p.id);
     QVERIFY(info.decoded >= info.painted);
+}
+
+// Pictures from a decoder thread for a grid of painters, faster than the queue's turn: every
+// widget shows its own picture, and a painter deleted with a picture still queued is neither
+// called nor leaves its widget opaque.
+void TestAdapterMedia::paintersOfAGridShareTheirWakeUps()
+{
+    QWidget window;
+    QList<QWidget*> cells;
+    QList<KVFramePainter*> painters;
+    for (int k = 0; k < 6; ++k) {
+        auto* cell = new QWidget(&window);
+        cell->setGeometry(k * 40, 0, 40, 30);
+        cells.append(cell);
+        painters.append(new KVFramePainter(cell));
+    }
+    window.resize(240, 30);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto colourOf = [](int k, int round) { return QColor::fromHsv(k * 50, 255, 100 + round); };
+    // Rounds of pictures, each round for every painter at once.
+    auto presentAll = [&](int round, int count) {
+        std::thread decoder([&]() {
+            for (int k = 0; k < count; ++k) {
+                QImage image(40, 30, QImage::Format_RGB32);
+                image.fill(colourOf(k, round));
+                painters[k]->present(image, QRect(0, 0, 40, 30));
+            }
+        });
+        decoder.join();
+    };
+    for (int round = 0; round < 20; ++round) {
+        presentAll(round, 6);
+        QCoreApplication::processEvents();
+    }
+    for (int k = 0; k < 6; ++k) {
+        const QColor want = colourOf(k, 19);
+        QTRY_COMPARE(cells[k]->grab().toImage().pixelColor(20, 15).rgb(), want.rgb());
+        QVERIFY(cells[k]->testAttribute(Qt::WA_OpaquePaintEvent));
+        QVERIFY(painters[k]->painted() > 0);
+        QCOMPARE(painters[k]->painted() + painters[k]->dropped(), qint64(20));
+    }
+
+    // The last painter's picture is queued; the painter goes before the queue is taken.
+    presentAll(20, 6);
+    delete painters.takeLast();
+    QVERIFY(!cells[5]->testAttribute(Qt::WA_OpaquePaintEvent));
+    for (int k = 0; k < 5; ++k)
+        QTRY_COMPARE(cells[k]->grab().toImage().pixelColor(20, 15).rgb(),
+                     colourOf(k, 20).rgb());
+    qDeleteAll(painters);
+}
+
+void TestAdapterMedia::planeShrinkFollowsTheBoxAndTwoTapFilter_data()
+{
+    QTest::addColumn<QSize>("from");
+    QTest::addColumn<QSize>("to");
+    QTest::newRow("sub stream, 8 x 8 cell") << QSize(352, 288) << QSize(160, 120);
+    QTest::newRow("sub stream, 6 x 6 cell") << QSize(352, 288) << QSize(213, 160);
+    QTest::newRow("sub stream, 4 x 4 cell") << QSize(352, 288) << QSize(320, 240);
+    QTest::newRow("its chroma, odd size") << QSize(176, 144) << QSize(107, 80);
+    QTest::newRow("halved across only") << QSize(352, 288) << QSize(170, 280);
+    QTest::newRow("halved down only") << QSize(100, 288) << QSize(97, 140);
+    QTest::newRow("twice halved") << QSize(704, 576) << QSize(160, 120);
+    QTest::newRow("one pixel less") << QSize(352, 288) << QSize(351, 287);
+    QTest::newRow("to one sample") << QSize(5, 3) << QSize(1, 1);
+    QTest::newRow("from one column") << QSize(1, 40) << QSize(1, 17);
+}
+
+// Against a plain reference of the same filter (box averages while at least twice the size,
+// then two taps at the exact positions): noise makes any misplaced sample show.
+void TestAdapterMedia::planeShrinkFollowsTheBoxAndTwoTapFilter()
+{
+    QFETCH(QSize, from);
+    QFETCH(QSize, to);
+    const int stride = from.width() + 24;
+    QByteArray plane(stride * from.height(), '\0');
+    quint32 seed = 7;
+    for (char& c : plane) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 24);
+    }
+    std::vector<double> ref(size_t(from.width() * from.height()));
+    QSize size = from;
+    for (int y = 0; y < from.height(); ++y) {
+        for (int x = 0; x < from.width(); ++x)
+            ref[size_t(y * from.width() + x)] = quint8(plane[y * stride + x]);
+    }
+    for (;;) {
+        const bool inX = size.width() / 2 >= to.width();
+        const bool inY = size.height() / 2 >= to.height();
+        if (!inX && !inY)
+            break;
+        const QSize half(inX ? size.width() / 2 : size.width(),
+                         inY ? size.height() / 2 : size.height());
+        std::vector<double> next(size_t(half.width() * half.height()));
+        for (int y = 0; y < half.height(); ++y) {
+            for (int x = 0; x < half.width(); ++x) {
+                double sum = 0;
+                for (int dy = 0; dy <= int(inY); ++dy) {
+                    for (int dx = 0; dx <= int(inX); ++dx) {
+                        const int sy = (inY ? 2 * y : y) + dy;
+                        const int sx = (inX ? 2 * x : x) + dx;
+                        sum += ref[size_t(sy * size.width() + sx)];
+                    }
+                }
+                next[size_t(y * half.width() + x)] = qRound(sum / ((1 + inX) * (1 + inY)));
+            }
+        }
+        ref.swap(next);
+        size = half;
+    }
+    auto at = [](int i, int n, int m) {
+        return qBound(0.0, (i + 0.5) * n / m - 0.5, double(qMax(0, n - 1)));
+    };
+    QByteArray out(to.width() * to.height(), '\0');
+    KVPlaneShrink shrink;
+    shrink.prepare(from, to);
+    shrink.run(reinterpret_cast<const uint8_t*>(plane.constData()), stride,
+               reinterpret_cast<uint8_t*>(out.data()), to.width());
+    int worst = 0;
+    for (int y = 0; y < to.height(); ++y) {
+        const double sy = at(y, size.height(), to.height());
+        const int y0 = qMin(int(sy), qMax(0, size.height() - 2));
+        const int y1 = qMin(y0 + 1, size.height() - 1);
+        for (int x = 0; x < to.width(); ++x) {
+            const double sx = at(x, size.width(), to.width());
+            const int x0 = qMin(int(sx), qMax(0, size.width() - 2));
+            const int x1 = qMin(x0 + 1, size.width() - 1);
+            auto v = [&](int yy, int xx) { return ref[size_t(yy * size.width() + xx)]; };
+            const double top = v(y0, x0) + (v(y0, x1) - v(y0, x0)) * (sx - x0);
+            const double bottom = v(y1, x0) + (v(y1, x1) - v(y1, x0)) * (sx - x0);
+            const double want = top + (bottom - top) * (sy - y0);
+            worst = qMax(worst, qAbs(quint8(out[y * to.width() + x]) - qRound(want)));
+        }
+    }
+    // Weights in 64ths and two roundings.
+    QVERIFY2(worst <= 4, qPrintable(QString::number(worst)));
 }
 
 void TestAdapterMedia::frameGeometry_data()
