@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -115,6 +116,23 @@ bool carrySequences(QSqlQuery &oldQ, QSqlQuery &newQ, const QStringList &copied)
     return true;
 }
 
+// A key as the settings library stores it: runs of separators collapsed, none at either end. A
+// damaged backup may spell an installation key another way ("a//b", "/a/b"); compared as
+// written, such a spelling slips past the installation's keys and, stored, overwrites them.
+QString storedKey(const QString &key)
+{
+    QString out;
+    out.reserve(key.size());
+    for (const QChar c : key) {
+        if (c == u'/' && (out.isEmpty() || out.endsWith(u'/')))
+            continue;
+        out.append(c);
+    }
+    if (out.endsWith(u'/'))
+        out.chop(1);
+    return out;
+}
+
 } // namespace
 
 bool saveBackupCopies(const QStringList &paths, const QString &backupDir,
@@ -163,7 +181,7 @@ IniMerge mergeIni(const QString &newIni, const QString &oldIni)
 
     const QString languageKey = QStringLiteral("function-customize/LanguageCurrent");
     const QString maskKey = QStringLiteral("function-customize/LanguageMask");
-    QStringList oldKeys = old.allKeys();
+    const QStringList oldKeys = old.allKeys();
     const QStringList newKeys = fresh.allKeys();
 
     if (old.contains(languageKey) && fresh.contains(languageKey)) {
@@ -172,10 +190,13 @@ IniMerge mergeIni(const QString &newIni, const QString &oldIni)
         if (oldCode & mask)
             fresh.setValue(languageKey, oldCode);
     }
+    QSet<QString> installed;
     for (const QString &k : newKeys)
-        oldKeys.removeAll(k);
-    for (const QString &k : std::as_const(oldKeys))
-        fresh.setValue(k, old.value(k));
+        installed.insert(storedKey(k));
+    for (const QString &k : std::as_const(oldKeys)) {
+        if (!installed.contains(storedKey(k)))
+            fresh.setValue(k, old.value(k));
+    }
     fresh.sync();
     if (fresh.status() != QSettings::NoError) {
         qCDebug(lcFrame) << "merged settings could not be written:" << newIni;

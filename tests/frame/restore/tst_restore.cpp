@@ -162,6 +162,11 @@ void tst_Restore::mergeIni_data()
         << fc + "version=2.0\n" << "gen/autologin" << "true";
     QTest::newRow("installation key wins") << QByteArray("[gen]\nautologin=true\n")
         << QByteArray("[gen]\nautologin=false\n") << "gen/autologin" << "false";
+    // A damaged backup spelling the section with extra separators is still the same key.
+    QTest::newRow("installation key wins, odd spellings")
+        << QByteArray("[/function-customize/\nversion=1.0\n[gen//]\nautologin=true\n")
+        << fc + "version=2.0\n[gen]\nautologin=false\n" << "function-customize/version"
+        << "2.0";
     QTest::newRow("new key stays") << QByteArray("[gen]\nautologin=true\n")
         << fc + "version=2.0\n" << "function-customize/version" << "2.0";
     QTest::newRow("nested operator key")
