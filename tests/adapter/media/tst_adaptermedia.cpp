@@ -25,6 +25,8 @@
 #include <QThreadPool>
 #include <QWidget>
 
+#include <memory>
+
 #include <atomic>
 #include <csignal>
 #include <thread>
@@ -706,8 +708,10 @@ void TestAdapterMedia::stopDoesNotWaitForABusyDecodePool()
     w.show();
     QThreadPool* pool = KVLiveStream::decodePool();
     const int threads = pool->maxThreadCount();
-    QSemaphore busy;
-    QSemaphore release;
+    // The pool's jobs hold the semaphores themselves: a job let go at the end may still be
+    // inside acquire() when this function has returned and its stack is used again.
+    const auto busy = std::make_shared<QSemaphore>();
+    const auto release = std::make_shared<QSemaphore>();
     std::atomic<bool> stopped{false};
     std::thread stopper;
     // Lets the pool and a stop still waiting go on whatever the checks found.
@@ -722,14 +726,14 @@ void TestAdapterMedia::stopDoesNotWaitForABusyDecodePool()
             if (stopper.joinable())
                 stopper.join();
         }
-    } cleanup{release, threads, stopper};
+    } cleanup{*release, threads, stopper};
     for (int i = 0; i < threads; ++i) {
-        pool->start([&busy, &release]() {
-            busy.release();
-            release.acquire();
+        pool->start([busy, release]() {
+            busy->release();
+            release->acquire();
         });
     }
-    QVERIFY(busy.tryAcquire(threads, 10000));
+    QVERIFY(busy->tryAcquire(threads, 10000));
 
     const Preview p = startPreview(h, 2, 1, &r, &w);
     QVERIFY(p.object);
