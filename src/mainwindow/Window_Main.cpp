@@ -173,10 +173,11 @@ void Window_Main::createChrome()
 
 void Window_Main::createDock()
 {
-    m_pStatusBar = new Widget_StatusBar(false, true, nullptr);
-    m_pStatusWidget = new Widget_StatusWidget(this);
     m_pDock = new KvDockWidget(this);
     m_pDock->setObjectName(QStringLiteral("alarm"));
+    // Made in the dock: moved into it, they would be styled a second time.
+    m_pStatusBar = new Widget_StatusBar(false, true, m_pDock);
+    m_pStatusWidget = new Widget_StatusWidget(m_pDock);
     m_pDock->setTopWidget(m_pStatusBar);
     m_pDock->setContentWidget(m_pStatusWidget);
     m_pStatusWidget->setColumnWidth();
