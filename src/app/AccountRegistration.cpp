@@ -17,8 +17,8 @@ void registerAccountPages()
     kind.objectName = QStringLiteral("account");
     kind.textId = 1310;
     kind.iconName = QStringLiteral("account");
-    kind.create = [](QWidget *ownerWindow) -> QWidget * {
-        auto *page = new Widget_AccountManagement(ownerWindow);
+    kind.create = [](QWidget *parent) -> QWidget * {
+        auto *page = new Widget_AccountManagement(parent);
         page->setObjectName(QStringLiteral("account"));
         return page;
     };

@@ -17,8 +17,8 @@ void DevicePages::install(const std::function<int(Dialog_Base &)> &runModal)
     device.textId = 1311;
     device.iconName = QStringLiteral("device");
     device.maxInstances = 1;
-    device.create = [](QWidget *ownerWindow) -> QWidget * {
-        auto *page = new Widget_DeviceManagement(ownerWindow);
+    device.create = [](QWidget *parent) -> QWidget * {
+        auto *page = new Widget_DeviceManagement(parent);
         page->setObjectName(QStringLiteral("device"));
         return page;
     };
@@ -30,8 +30,8 @@ void DevicePages::install(const std::function<int(Dialog_Base &)> &runModal)
     import.textId = 1308;
     import.iconName = QStringLiteral("importgroup");
     import.maxInstances = 1;
-    import.create = [](QWidget *ownerWindow) -> QWidget * {
-        auto *page = new Widget_Wizard_ImportGroup(ownerWindow);
+    import.create = [](QWidget *parent) -> QWidget * {
+        auto *page = new Widget_Wizard_ImportGroup(parent);
         page->setObjectName(QStringLiteral("import"));
         return page;
     };

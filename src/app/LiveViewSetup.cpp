@@ -20,8 +20,8 @@ void LiveViewSetup::install()
     live.iconName = QStringLiteral("mainview");
     // The main window decides how many (up to four, one per window).
     live.maxInstances = 0;
-    live.create = [](QWidget *ownerWindow) -> QWidget * {
-        return new Widget_MainView(ownerWindow);
+    live.create = [](QWidget *parent) -> QWidget * {
+        return new Widget_MainView(parent);
     };
     live.isBusy = [](QWidget *page) {
         auto *view = qobject_cast<Widget_MainView *>(page);

@@ -10,7 +10,6 @@
 #include "PreviewVideoRegistry.h"
 #include "QKVAdapter.h"
 #include "LiveViewLog.h"
-#include "VideoScreen.h"
 
 #include <QTimer>
 
@@ -33,19 +32,9 @@ DevMsgDistributor *distributor()
 } // namespace
 
 PreviewVideo::PreviewVideo(KVLiveCell *owner, QWidget *parent)
-    : QWidget(parent)
+    : VideoScreen(parent)
     , m_owner(owner)
 {
-    // Placed by hand rather than by a layout: a grid holds hundreds of panes, and a layout each
-    // is two more objects to build and to run at every show.
-    m_screen = new VideoScreen(this);
-    m_screen->installEventFilter(this);
-}
-
-void PreviewVideo::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    m_screen->setGeometry(rect());
 }
 
 // Whoever destroys a pane stops it first; the registry must still never name a dead pane.
@@ -134,19 +123,19 @@ void PreviewVideo::startStream(int channel, int code, int mode, bool withOverlay
     request.user = this;
     request.mode = quint32(mode);
     PreviewWindow window;
-    window.widget = m_screen;
+    window.widget = this;
     m_preview = QKVAdapterStartPreview(m_connection, &request, &window);
     if (m_preview && withOverlay && m_overlayOn) {
         QKVAdapterPlayRegisterDrawFun(m_connection, playerHandle(), &analyticsDrawCallback, this,
-                                      m_screen);
+                                      this);
     }
     if (m_preview) {
-        m_screen->setHandles(m_connection, m_preview);
-        m_screen->setPlaying(true);
+        setHandles(m_connection, m_preview);
+        setPlaying(true);
         m_playing = true;
     }
     m_switching = false;
-    m_screen->update();
+    update();
 }
 
 void PreviewVideo::play()
@@ -210,15 +199,15 @@ void PreviewVideo::stop()
         m_playing = m_recording = m_zoomOn = m_dragging = false;
         m_soundWanted = m_soundOpen = false;
         m_viewArea = PaneRules::Area();
-        m_screen->setPlaying(false);
-        m_screen->setHandles(m_connection, nullptr);
-        m_screen->unsetCursor();
+        setPlaying(false);
+        setHandles(m_connection, nullptr);
+        unsetCursor();
         if (DevMsgDistributor *d = distributor())
             disconnect(d, &DevMsgDistributor::closeSoundRequest, this,
                        &PreviewVideo::closeSoundSwitchVideo);
     } else {
-        m_screen->setPlaying(false);
-        m_screen->update();
+        setPlaying(false);
+        update();
         if (m_recording)
             record();
         if (m_zoomOn)
@@ -248,8 +237,8 @@ void PreviewVideo::stopForEmap()
         unbind();
         return;
     }
-    m_screen->setPlaying(false);
-    m_screen->update();
+    setPlaying(false);
+    update();
     if (m_recording)
         record();
     if (m_zoomOn)
@@ -268,8 +257,8 @@ void PreviewVideo::releaseStream()
         QKVAdapterStopPreview(m_connection, m_preview);
     m_playing = false;
     m_preview = nullptr;
-    m_screen->setPlaying(false);
-    m_screen->setHandles(m_connection, nullptr);
+    setPlaying(false);
+    setHandles(m_connection, nullptr);
 }
 
 void PreviewVideo::setMainStream(int streamType)

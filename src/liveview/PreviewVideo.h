@@ -3,11 +3,11 @@
 #include "KVAdapterRecords.h"
 #include "KVInAnalysis.h"
 #include "PaneRules.h"
+#include "VideoScreen.h"
 
 #include <QPointer>
 #include <QString>
 #include <QVector>
-#include <QWidget>
 
 class KVDevice;
 class KVGroupChannel;
@@ -15,13 +15,14 @@ class KVGroupDevice;
 class KVLiveCell;
 class QPainter;
 class QTimer;
-class VideoScreen;
 
-// The single-channel live pane: binds one group channel, plays its live stream into its
-// VideoScreen through the device adapter and offers what acts on a running stream (snapshot,
-// manual recording, sound, stream switch, colour, display scale, digital zoom, the analytics
-// overlay and the zero channel's window switch). The adapter's results come back as events.
-class PreviewVideo : public QWidget
+// The single-channel live pane: binds one group channel, plays its live stream into itself
+// through the device adapter and offers what acts on a running stream (snapshot, manual
+// recording, sound, stream switch, colour, display scale, digital zoom, the analytics overlay
+// and the zero channel's window switch). The adapter's results come back as events. The pane
+// is its own video surface rather than the holder of one: a grid holds hundreds of panes, and
+// every widget in them is one more to style, lay out and show.
+class PreviewVideo : public VideoScreen
 {
     Q_OBJECT
 public:
@@ -32,7 +33,8 @@ public:
     void setChannel(KVGroupChannel *channel);
     KVLiveCell *ownerFrame() const { return m_owner; }
     KVGroupChannel *channel() const { return m_channel; }
-    VideoScreen *videoScreen() const { return m_screen; }
+    // The surface the stream is painted on: the pane itself.
+    VideoScreen *videoScreen() { return this; }
 
     bool isPlaying() const { return m_playing; }
     bool isRecording() const { return m_recording; }
@@ -98,9 +100,8 @@ signals:
     void maximiseOrRestoreRequest();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
     void customEvent(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void bind(KVGroupChannel *channel, bool withStreamDevice);
@@ -113,6 +114,8 @@ private:
     void resumeAfterSwitch(bool recording, bool sound, int triesLeft);
     void resumeAfterLogin(const QList<KVGroupChannel *> &channels);
     void endZoom();
+    // The mouse on the picture: the rectangle of the digital zoom.
+    void trackZoomDrag(QEvent *event);
     void drawDragRectangle(QPainter *painter) const;
     void drawOverlay(QPainter *painter, int width, int height, int left, int top);
     void handleZeroChannelReply(const QByteArray &reply);
@@ -122,7 +125,6 @@ private:
 
     PaneRules::Area m_drag;
     PaneRules::Area m_viewArea;
-    VideoScreen *m_screen = nullptr;
     KVGroupDevice *m_groupDevice = nullptr;
     KVGroupChannel *m_channel = nullptr;
     KVLiveCell *m_owner = nullptr;

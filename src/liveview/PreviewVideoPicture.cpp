@@ -12,7 +12,6 @@
 #include "QKVAdapter.h"
 #include "QRGBImageEvent.h"
 #include "LiveViewLog.h"
-#include "VideoScreen.h"
 
 #include <QCursor>
 #include <QMouseEvent>
@@ -61,11 +60,11 @@ void PreviewVideo::zoom()
         return;
     if (!m_zoomOn) {
         if (QKVAdapterPlayRegisterDrawFun(m_connection, playerHandle(), &zoomDrawCallback, this,
-                                          m_screen)
+                                          this)
             != 0)
             return;
         const QPixmap cursor(iconPath(QStringLiteral("playback-zoomout")));
-        m_screen->setCursor(QCursor(cursor));
+        setCursor(QCursor(cursor));
         m_zoomOn = true;
         m_viewArea = PaneRules::Area();
         return;
@@ -77,20 +76,25 @@ void PreviewVideo::endZoom()
 {
     QKVAdapterPlayRegisterDrawFun(m_connection, playerHandle(),
                                   m_overlayOn ? &analyticsDrawCallback : nullptr, this,
-                                  m_screen);
+                                  this);
     KVViewAreaRect whole = {0, 0, 0, 0};
     QKVAdapterSetViewArea(m_connection, playerHandle(), &whole, 0, 0, 0);
     m_viewArea = PaneRules::Area();
     m_drag = PaneRules::Area();
     m_dragging = false;
-    m_screen->unsetCursor();
+    unsetCursor();
     m_zoomOn = false;
 }
 
-bool PreviewVideo::eventFilter(QObject *watched, QEvent *event)
+bool PreviewVideo::event(QEvent *event)
 {
-    if (watched != m_screen)
-        return QWidget::eventFilter(watched, event);
+    trackZoomDrag(event);
+    // The mouse goes on to the cell, which selects itself and starts its drags.
+    return VideoScreen::event(event);
+}
+
+void PreviewVideo::trackZoomDrag(QEvent *event)
+{
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
@@ -116,7 +120,7 @@ bool PreviewVideo::eventFilter(QObject *watched, QEvent *event)
         m_drag.y1 = m_dragStartY;
         m_drag.x2 = m_dragX;
         m_drag.y2 = m_dragY;
-        m_screen->update();
+        update();
         break;
     }
     case QEvent::MouseButtonRelease: {
@@ -127,8 +131,8 @@ bool PreviewVideo::eventFilter(QObject *watched, QEvent *event)
             break;
         }
         const PaneRules::Area drag = PaneRules::normalised(m_drag);
-        const int w = m_screen->width();
-        const int h = m_screen->height();
+        const int w = width();
+        const int h = height();
         PaneRules::Area next;
         if (PaneRules::nextViewArea(m_viewArea, drag, w, h, &next)) {
             m_viewArea = next;
@@ -137,13 +141,12 @@ bool PreviewVideo::eventFilter(QObject *watched, QEvent *event)
         }
         m_drag = PaneRules::Area();
         m_dragging = false;
-        m_screen->update();
+        update();
         break;
     }
     default:
         break;
     }
-    return QWidget::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -255,7 +258,7 @@ void PreviewVideo::customEvent(QEvent *event)
         // a drawn frame again, so an unconditional repaint here would never stop: only a drag
         // in progress asks for one.
         if (m_factoryType == 1 && m_dragging)
-            m_screen->update();
+            update();
         break;
     case KVSdkEvent::RemoteTestResult: {
         auto *e = static_cast<KVSdkEvent *>(event);

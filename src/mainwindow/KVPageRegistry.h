@@ -14,7 +14,9 @@ class QWidget;
 // which window hosts it and stop its media before its tab or window closes.
 struct KVPageKind
 {
-    using Factory = std::function<QWidget *(QWidget *ownerWindow)>;
+    // Builds the page as a child of parent: the shell passes the page stack of the window that
+    // will show it and names that window the page's owner right after.
+    using Factory = std::function<QWidget *(QWidget *parent)>;
     using BusyQuery = std::function<bool(QWidget *page)>;
 
     // The page kinds of the session file, by view type.

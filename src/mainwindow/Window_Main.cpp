@@ -59,6 +59,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QThread>
 
 #include <algorithm>
@@ -172,10 +173,11 @@ void Window_Main::createChrome()
 
 void Window_Main::createDock()
 {
-    m_pStatusBar = new Widget_StatusBar(false, true, nullptr);
-    m_pStatusWidget = new Widget_StatusWidget(this);
     m_pDock = new KvDockWidget(this);
     m_pDock->setObjectName(QStringLiteral("alarm"));
+    // Made in the dock: moved into it, they would be styled a second time.
+    m_pStatusBar = new Widget_StatusBar(false, true, m_pDock);
+    m_pStatusWidget = new Widget_StatusWidget(m_pDock);
     m_pDock->setTopWidget(m_pStatusBar);
     m_pDock->setContentWidget(m_pStatusWidget);
     m_pStatusWidget->setColumnWidth();
@@ -383,7 +385,7 @@ void Window_Main::restoreWindow(const WindowStatus &record)
     sortViewsByOrder(views);
     Window_Base *window = this;
     if (!record.isMainWindow) {
-        window = new Window_Base(nullptr);
+        window = new Window_Base(nullptr, DetachedFlags);
         window->makeDetached();
     }
     // A saved place on no screen (a screen removed since, or a damaged file) would leave the
@@ -423,10 +425,9 @@ void Window_Main::restoreWindow(const WindowStatus &record)
             qCDebug(lcMainWindow) << "session: no page kind" << view.viewType << "- skipped";
             continue;
         }
-        QWidget *page = createPage(*kind);
+        QWidget *page = createPage(*kind, window);
         if (!page)
             continue;
-        ShellPageAccess::setOwner(page, window);
         if (kind->viewType != KVPageKind::MainView)
             m_singlePages.insert(kind->viewType, page);
         const QString text = tabText(*kind, false);
@@ -534,16 +535,18 @@ QString Window_Main::tabText(const KVPageKind &kind, bool byCommand)
     return getText(kind.textId);
 }
 
-QWidget *Window_Main::createPage(const KVPageKind &kind)
+QWidget *Window_Main::createPage(const KVPageKind &kind, Window_Base *window)
 {
-    QWidget *page = kind.create ? kind.create(this) : nullptr;
+    if (!window)
+        window = this;
+    // Built where its tab will show it: a page moved there later is styled a second time under
+    // the application's style sheet, every cell of a live grid included.
+    QWidget *page = kind.create ? kind.create(window->tabWidget()->stack()) : nullptr;
     if (!page)
         return nullptr;
     page->setObjectName(kind.objectName);
-    // The page's constructor keeps its parent as owner; the shell says so too, for pages that
-    // leave their owner to the shell.
-    if (!ShellPageAccess::owner(page))
-        ShellPageAccess::setOwner(page, this);
+    // Pages take their parent for their owner; the owner is the window, not its page stack.
+    ShellPageAccess::setOwner(page, window);
     pageList.append(page);
     // A page deleted behind the shell's back must not stay listed.
     connect(page, &QObject::destroyed, this, [this, page]() { pageList.removeAll(page); });

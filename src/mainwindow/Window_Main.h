@@ -85,9 +85,10 @@ public:
     static bool isCommandAvailable(int viewType);
     // Enables the control panel's tiles for the kinds registered now.
     void refreshCommands();
-    // Builds a page of a registered kind, lists it and gives it this window as owner; the
-    // session restore builds its pages through it too.
-    QWidget *createPage(const KVPageKind &kind);
+    // Builds a page of a registered kind in the page stack of the window that will show it
+    // (this one by default), gives it that window as owner and lists it; the session restore
+    // builds its pages through it too.
+    QWidget *createPage(const KVPageKind &kind, Window_Base *window = nullptr);
     // The tab text of a kind (the playback text depends on the edition).
     static QString tabText(const KVPageKind &kind, bool byCommand = true);
 

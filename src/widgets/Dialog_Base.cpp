@@ -12,6 +12,9 @@
 Dialog_Base::Dialog_Base(QWidget *content, const QString &title, QWidget *parent)
     : QDialog(parent)
 {
+    // Set once and before any child: setting them later re-parents the dialog, and under the
+    // application's style sheet that styles every widget in it again.
+    setWindowFlags(frameFlags(true));
     m_pTitleBar = new Dialog_TitleBar;
     m_pContent = content;
     m_pTitleBar->setParent(this);
@@ -45,7 +48,6 @@ Dialog_Base::Dialog_Base(QWidget *content, const QString &title, QWidget *parent
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    setWindowFlags(frameFlags(false));
     setObjectName(QStringLiteral("dialog_base"));
     setWindowIcon(QIcon(windowIconPath()));
 
@@ -61,7 +63,6 @@ Dialog_Base::Dialog_Base(QWidget *content, const QString &title, QWidget *parent
         fileDialog->setVisible(true);
     }
 
-    setWindowFlags(frameFlags(true));
     m_closeLocked = false;
 }
 

@@ -41,7 +41,7 @@ bool allowed(Right right, const KVGroupChannel *channel)
 } // namespace
 
 PreviewVideoFrame::PreviewVideoFrame(QWidget *parent)
-    : QFrame(parent)
+    : QWidget(parent)
 {
     setAcceptDrops(true);
     std::memset(m_osd, 0, sizeof m_osd);
@@ -245,7 +245,7 @@ void PreviewVideoFrame::setAlarmOsd(int code, bool on, int slot, int state)
 
 void PreviewVideoFrame::resizeEvent(QResizeEvent *event)
 {
-    QFrame::resizeEvent(event);
+    QWidget::resizeEvent(event);
     placePane();
     if (!KVConfig::instance()->isFellspar())
         return;

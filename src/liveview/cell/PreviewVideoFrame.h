@@ -4,9 +4,9 @@
 #include "KVLiveCell.h"
 
 #include <QColor>
-#include <QFrame>
 #include <QPoint>
 #include <QPointer>
+#include <QWidget>
 
 class KVGroupChannel;
 class PreviewVideo;
@@ -15,8 +15,10 @@ class QDrag;
 // One cell of a live grid: the channel it shows and the pane that plays it. It binds and
 // unbinds channels with a log row for each real start and stop, checks rights before snapshots
 // and manual recording, shows alarm letters on the picture, and lets the user drag a cell onto
-// another cell to swap their contents (the grid does the swap on switchVideoFrame).
-class PreviewVideoFrame : public QFrame, public KVLiveCell
+// another cell to swap their contents (the grid does the swap on switchVideoFrame). A plain
+// widget, not a frame: it paints its own edge, and a frame asks the style sheet for its frame
+// as it is made, before the polish asks again.
+class PreviewVideoFrame : public QWidget, public KVLiveCell
 {
     Q_OBJECT
 public:

@@ -70,11 +70,11 @@ Widget_MainView::Widget_MainView(QWidget *parent)
         m_tree->setModel(model);
     connect(m_btnShow, &QPushButton::clicked, this, &Widget_MainView::showGroupList);
     connectTreeMenus();
-    m_date = new Widget_MainView_Date;
+    m_date = new Widget_MainView_Date(m_bar);
     static_cast<QHBoxLayout *>(m_bar->layout())->insertWidget(0, m_date);
     m_cellCounts = QVector<int>(std::begin(kCellCounts), std::end(kCellCounts));
 
-    m_grid = new KVVideoScreen;
+    m_grid = new KVVideoScreen(m_stack);
     m_stack->addWidget(m_grid);
     m_grid->setLayout(*KVVideoScreenLayoutManager::instance()->layoutAt(m_layoutIndex));
 

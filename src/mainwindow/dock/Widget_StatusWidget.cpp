@@ -25,8 +25,9 @@ Widget_StatusWidget::Widget_StatusWidget(QWidget *parent)
 {
     m_pStack = new QStackedWidget(this);
     m_pBottom = new Widget_StatusBottom(this);
-    m_pAlarmTable = new KVAlarmTableView(this);
-    m_pEventTable = new KVAlarmTableView(this);
+    // Made in the stack that shows them: moved there later, they would be styled twice.
+    m_pAlarmTable = new KVAlarmTableView(m_pStack);
+    m_pEventTable = new KVAlarmTableView(m_pStack);
 
     const KVAlarmDockServices &services = KVAlarmDockServices::get();
     if (services.alarmTable)

@@ -57,10 +57,12 @@ QPointer<Window_Base> &activeDragSource()
 }
 }
 
-Window_Base::Window_Base(QWidget *parent)
+Window_Base::Window_Base(QWidget *parent, Qt::WindowFlags flags)
     : QFrame(parent)
 {
-    setWindowFlags(Qt::FramelessWindowHint);
+    // Before any child exists: changing the flags later re-parents the window, and under the
+    // application's style sheet that styles every widget in it again.
+    setWindowFlags(flags);
 
     m_pSizeMenu = new QMenu(this);
     m_pSizeGroup = new QActionGroup(this);
@@ -74,12 +76,15 @@ Window_Base::Window_Base(QWidget *parent)
     m_pSizeMenu->addAction(m_pAct1280);
     m_pSizeMenu->addAction(m_pActFullScreen);
 
-    m_pTitleBar = new Widget_TitleBar;
-    m_pTabWidget = new Widget_TabWidget;
+    // Each widget is made in its final parent, for the same reason: the scroll area measures
+    // (and so styles) its content as soon as it gets it.
+    m_pScrollArea = new KvScrollArea(this);
+    m_pInnerFrame = new QFrame(m_pScrollArea->viewport());
+    m_pTitleBar = new Widget_TitleBar(m_pInnerFrame);
+    m_pTabWidget = new Widget_TabWidget(m_pInnerFrame);
     m_pTabBar = m_pTabWidget->tabBar();
     m_pTabBar->installEventFilter(this);
 
-    m_pInnerFrame = new QFrame;
     m_pInnerLayout = new QVBoxLayout(m_pInnerFrame);
     m_pInnerLayout->setSpacing(0);
     // Room at the bottom for the main window's collapsed alarm dock.
@@ -87,7 +92,6 @@ Window_Base::Window_Base(QWidget *parent)
     m_pInnerLayout->addWidget(m_pTitleBar);
     m_pInnerLayout->addWidget(m_pTabWidget, 1);
 
-    m_pScrollArea = new KvScrollArea;
     m_pScrollArea->setWidget(m_pInnerFrame);
     m_pScrollArea->setWidgetResizable(true);
     m_pScrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -153,8 +157,8 @@ void Window_Base::makeDetached()
 {
     setGeometry(QRect(QCursor::pos(), QSize(1024, 768)));
     setAttribute(Qt::WA_DeleteOnClose);
-    // A tool window: no task-bar entry, but the window manager still manages it.
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    // Nothing to do for a window built with these flags.
+    setWindowFlags(DetachedFlags);
     m_pInnerLayout->setContentsMargins(0, 0, 0, 0);
     m_bDetached = true;
     m_pTitleBar->minButton()->hide();
@@ -527,7 +531,7 @@ bool Window_Base::tabBarMouseMove(QMouseEvent *event)
     // Nobody took the tab: it opens a window of its own under the cursor.
     if (!g_mainWindow || !g_mainWindow->pageList.contains(record.page) || !record.page)
         return true;
-    auto *window = new Window_Base;
+    auto *window = new Window_Base(nullptr, DetachedFlags);
     window->makeDetached();
     ShellPageAccess::setOwner(record.page, window);
     window->addTab(record.page, record.icon, record.text);

@@ -41,7 +41,12 @@ public:
     static constexpr int TabSpace1280 = 1050;
     static const char *const TabDragFormat;
 
-    explicit Window_Base(QWidget *parent = nullptr);
+    // A detached window is a tool window: no task-bar entry, but the window manager still
+    // manages it. Built with these flags, it is not re-parented when it is made detached.
+    static constexpr Qt::WindowFlags DetachedFlags = Qt::Tool | Qt::FramelessWindowHint;
+
+    explicit Window_Base(QWidget *parent = nullptr,
+                         Qt::WindowFlags flags = Qt::FramelessWindowHint);
     ~Window_Base() override;
 
     void addTab(QWidget *page, const QIcon &icon, const QString &text);
