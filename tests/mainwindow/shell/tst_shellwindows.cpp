@@ -294,6 +294,11 @@ void TstShellWindows::tabDroppedNowhereGetsItsOwnWindow()
     QVERIFY(!(window->windowFlags() & Qt::X11BypassWindowManagerHint));
     QVERIFY(!window->titleBar()->minButton()->isVisible());
     QVERIFY(!window->tabWidget()->tabBarFrame()->cornerWidget()->isVisible());
+    // Its tab row shows, above the page.
+    QTRY_VERIFY(window->tabBar()->isVisible());
+    QTRY_VERIFY(window->tabBar()->height() > 0);
+    QVERIFY(window->tabBar()->mapTo(window, QPoint(0, 0)).y()
+            < log->mapTo(window, QPoint(0, 0)).y());
     QVERIFY(window->size1024Action()->isChecked());
     QVERIFY(!window->size1024Action()->isEnabled());
     QVERIFY(window->size1280Action()->isEnabled());
