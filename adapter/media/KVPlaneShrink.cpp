@@ -7,8 +7,6 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define KV_SHRINK_SSSE3 1
-#elif defined(__SSE2__)
-#include <emmintrin.h>
 #endif
 
 namespace {

@@ -384,10 +384,8 @@ void Window_Main::restoreWindow(const WindowStatus &record)
     QList<ViewStatus> views = record.views;
     sortViewsByOrder(views);
     Window_Base *window = this;
-    if (!record.isMainWindow) {
-        window = new Window_Base(nullptr, DetachedFlags);
-        window->makeDetached();
-    }
+    if (!record.isMainWindow)
+        window = newDetached();
     // A saved place on no screen (a screen removed since, or a damaged file) would leave the
     // window out of sight: it comes back onto the primary screen.
     QPoint topLeft = record.geometry.topLeft();

@@ -305,10 +305,7 @@ void ScreenSwitchCtrlMenu::startSole(int position)
     m_reload = m_remaining = intervalSeconds(position);
     m_soleTimer->start(1000);
     m_soleRunning = true;
-    if (!m_tabs)
-        return;
-    m_soleApply->setText(getText(701));
-    m_soleStop->setEnabled(true);
+    refreshForm();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -339,10 +336,7 @@ void ScreenSwitchCtrlMenu::doSoleStopBtnClicked()
         return;
     m_soleTimer->stop();
     m_soleRunning = false;
-    if (m_tabs) {
-        m_soleApply->setText(getText(697));
-        m_soleStop->setEnabled(false);
-    }
+    refreshForm();
     emit updateRemainTicksRequest(QString());
 }
 
@@ -357,8 +351,7 @@ void ScreenSwitchCtrlMenu::doGlobalApplyBtnClicked()
     writeGlobalSettings();
     if (DevMsgDistributor *d = m_distributor)
         d->startScreenSwitch(intervalSeconds(global().interval) * 1000);
-    m_globalApply->setText(getText(701));
-    m_globalStop->setEnabled(true);
+    refreshForm();
 }
 
 void ScreenSwitchCtrlMenu::doSyncWithGlobal()
@@ -375,13 +368,8 @@ void ScreenSwitchCtrlMenu::setSyncWithGlobal(bool on)
         m_soleTimer->stop();
         m_soleRunning = false;
     }
-    if (m_tabs && !m_soleSync->isChecked())
-        m_soleSync->setChecked(true);
     m_independent = false;
-    if (m_tabs) {
-        m_soleSlider->setValue(global().interval);
-        m_soleApply->setText(getText(global().on ? 701 : 697));
-    }
+    refreshForm();
     if (!global().on)
         emit updateRemainTicksRequest(QString());
 }
@@ -390,14 +378,8 @@ void ScreenSwitchCtrlMenu::setIndependent(bool on)
 {
     if (!on)
         return;
-    if (m_tabs && !m_soleIndependent->isChecked())
-        m_soleIndependent->setChecked(true);
     m_independent = true;
-    if (m_tabs) {
-        m_soleSlider->setValue(m_soleInterval);
-        m_soleApply->setText(getText(m_soleRunning ? 701 : 697));
-        m_soleStop->setEnabled(m_soleRunning);
-    }
+    refreshForm();
     if (!m_soleRunning)
         emit updateRemainTicksRequest(QString());
 }
@@ -422,12 +404,7 @@ void ScreenSwitchCtrlMenu::doGlobalStopBtnClicked()
     if (DevMsgDistributor *d = m_distributor)
         d->stopScreenSwitch();
     global().on = false;
-    if (m_tabs) {
-        m_globalApply->setText(getText(697));
-        m_globalStop->setEnabled(false);
-        if (!m_independent)
-            m_soleApply->setText(getText(697));
-    }
+    refreshForm();
     writeGlobalSettings();
 }
 
@@ -450,6 +427,17 @@ void ScreenSwitchCtrlMenu::syncForm()
 {
     m_globalSlider->setValue(global().interval);
     m_forceSync->setChecked(global().forceSync);
+    showState();
+}
+
+void ScreenSwitchCtrlMenu::refreshForm()
+{
+    if (m_tabs)
+        showState();
+}
+
+void ScreenSwitchCtrlMenu::showState()
+{
     m_globalApply->setText(getText(global().on ? 701 : 697));
     m_globalStop->setEnabled(global().on);
     m_soleSlider->setValue(m_soleInterval);
@@ -491,30 +479,22 @@ void ScreenSwitchCtrlMenu::setAutoSwitchStatus(int interval, bool independent, b
         if (g.on) {
             if (DevMsgDistributor *d = m_distributor)
                 d->startScreenSwitch(intervalSeconds(g.interval) * 1000);
-            if (m_tabs) {
-                m_globalApply->setText(getText(701));
-                m_globalStop->setEnabled(true);
-            }
         }
     }
-    // The mode the radio buttons show: without the form, the slots their toggles would run
-    // are run here.
-    const bool shownIndependent = m_independent;
+    const bool wasIndependent = m_independent;
     m_soleInterval = intervalSeconds(interval) ? interval : 1;
     m_independent = independent;
     m_soleRunning = running;
     if (independent) {
-        if (m_tabs)
-            m_soleIndependent->setChecked(true);
-        else if (!shownIndependent)
+        // As a click on the radio button would.
+        if (!wasIndependent)
             setIndependent(true);
         if (running)
             startSole(m_soleInterval);
     } else {
         m_soleRunning = false;
-        if (m_tabs)
-            m_soleSync->setChecked(true);
-        else if (shownIndependent)
+        if (wasIndependent)
             setSyncWithGlobal(true);
     }
+    refreshForm();
 }

@@ -78,8 +78,11 @@ private slots:
 private:
     void ensureForm();
     void buildForm();
-    // Puts the state into the form's controls.
+    // Puts the state into the form's controls: all of them when it is shown, the ones that
+    // follow the sequences' state whenever that changes.
     void syncForm();
+    void refreshForm();
+    void showState();
     void startSole(int position);
     void writeGlobalSettings() const;
     static QString remainText(int seconds);

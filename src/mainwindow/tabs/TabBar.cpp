@@ -20,6 +20,14 @@ TabBar::TabBar(QWidget *parent)
     m_pDropMark->hide();
 }
 
+void TabBar::tabInserted(int index)
+{
+    QTabBar::tabInserted(index);
+    // A bar not shown yet does not tell its layout that it grew: a row measured while the bar
+    // was empty (a window built for its first tab) would keep no height.
+    updateGeometry();
+}
+
 void TabBar::showDropMark(int index)
 {
     if (index == -2) {

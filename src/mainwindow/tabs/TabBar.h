@@ -19,6 +19,9 @@ public:
     QWidget *pageAt(int index) const;
     int indexOfPage(const QWidget *page) const;
 
+protected:
+    void tabInserted(int index) override;
+
 private:
     QWidget *m_pDropMark = nullptr;
 };

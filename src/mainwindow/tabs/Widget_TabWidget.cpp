@@ -109,9 +109,6 @@ void Widget_TabWidget::insertTab(int index, QWidget *page, const QIcon &icon,
     const QSignalBlocker block(m_pTabBar);
     index = m_pTabBar->insertTab(index, icon, text);
     m_pTabBar->setTabData(index, QVariant::fromValue<void *>(page));
-    // A bar not shown yet does not tell its layout that it grew, and a row measured while it was
-    // empty would keep no height in a window made for this tab.
-    m_pTabBar->updateGeometry();
     if (m_pTabBar->count() <= 1) {
         m_pTabBarFrame->overflowButton()->hide();
     } else if (isVisible() && tabsWidth() >= m_pTabBar->width()) {

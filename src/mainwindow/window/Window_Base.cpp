@@ -166,6 +166,13 @@ void Window_Base::makeDetached()
     selectSizeAction(m_pAct1024);
 }
 
+Window_Base *Window_Base::newDetached()
+{
+    auto *window = new Window_Base(nullptr, DetachedFlags);
+    window->makeDetached();
+    return window;
+}
+
 void Window_Base::selectSizeAction(QAction *action)
 {
     for (QAction *a : {m_pActFullScreen, m_pAct1024, m_pAct1280}) {
@@ -531,8 +538,7 @@ bool Window_Base::tabBarMouseMove(QMouseEvent *event)
     // Nobody took the tab: it opens a window of its own under the cursor.
     if (!g_mainWindow || !g_mainWindow->pageList.contains(record.page) || !record.page)
         return true;
-    auto *window = new Window_Base(nullptr, DetachedFlags);
-    window->makeDetached();
+    Window_Base *window = newDetached();
     ShellPageAccess::setOwner(record.page, window);
     window->addTab(record.page, record.icon, record.text);
     window->move(clampedPosition(window->pos(), availableUnderCursor()));

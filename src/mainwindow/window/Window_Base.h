@@ -53,6 +53,8 @@ public:
     void addHiddenTab(QWidget *page, const QIcon &icon, const QString &text);
     // Turns a freshly built window into a detached window.
     void makeDetached();
+    // A new detached window, built with its flags from the start.
+    static Window_Base *newDetached();
     void selectSizeAction(QAction *action);
     void insertTitleBarWidget(QWidget *widget);
 
