@@ -29,6 +29,8 @@
 
 #include <cstdio>
 
+#include <sys/resource.h>
+
 namespace {
 constexpr int kWindows = 4;
 constexpr int kCells = 64;
@@ -50,6 +52,16 @@ QList<KVVideoScreen *> liveGrids()
             grids.append(page->grid());
     }
     return grids;
+}
+
+// Pages of fresh memory the calling thread has touched so far. On a virtual machine each one
+// can cost several microseconds, and a restore touches thousands (windows' backing stores,
+// widgets): the count tells a slow machine from more work.
+long threadPageFaults()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
 }
 
 int boundCells(const QList<KVVideoScreen *> &grids)
@@ -160,6 +172,7 @@ int main(int argc, char **argv)
 
     // Restore: the windows and pages, then the grids' reopening once their timers run out.
     QElapsedTimer timer;
+    const long faultsBefore = threadPageFaults();
     timer.start();
     auto *window = new Window_Main;
     window->setAskBeforeClose(false);
@@ -176,6 +189,7 @@ int main(int argc, char **argv)
     while (boundCells(grids) < kWindows * kCells && timer.elapsed() < 10000)
         QCoreApplication::processEvents();
     const double reopenMs = timer.nsecsElapsed() / 1e6;
+    const long restoreFaults = threadPageFaults() - faultsBefore;
     const int bound = boundCells(grids);
     if (grids.size() != kWindows || bound != kWindows * kCells) {
         std::printf("error: %d live grids, %d cells bound\n", int(grids.size()), bound);
@@ -201,6 +215,7 @@ int main(int argc, char **argv)
     std::printf("save, 4 windows and 4 x 64 cells: %.1f ms\n", saveMs);
     std::printf("restore to all cells bound after the timer: %.1f ms\n", buildMs + reopenMs);
     std::printf("restore, windows and pages built: %.1f ms\n", buildMs);
+    std::printf("restore, fresh pages touched by the GUI thread: %ld pages\n", restoreFaults);
 
     // The ordinary teardown of 256 playing cells, outside the event loop: the main window,
     // then the detached windows it leaves.
