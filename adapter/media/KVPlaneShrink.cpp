@@ -51,26 +51,22 @@ void KVPlaneShrink::prepare(const QSize& from, const QSize& to)
         return;
     m_from = from;
     m_to = to;
-    m_halvings.clear();
+    m_passes.clear();
+    // The passes write into the two buffers by turns.
+    size_t needed[2] = {0, 0};
     QSize reduced = from;
     for (;;) {
         const bool inX = reduced.width() / 2 >= to.width();
         const bool inY = reduced.height() / 2 >= to.height();
         if (!inX && !inY)
             break;
-        m_halvings.emplace_back(inX, inY);
         reduced = QSize(inX ? reduced.width() / 2 : reduced.width(),
                         inY ? reduced.height() / 2 : reduced.height());
+        const size_t k = m_passes.size() % 2;
+        needed[k] = std::max(needed[k], size_t(reduced.width()) * size_t(reduced.height()));
+        m_passes.push_back({inX, inY, reduced});
     }
     m_reduced = reduced;
-    // The passes write into the two buffers by turns.
-    size_t needed[2] = {0, 0};
-    QSize size = from;
-    for (size_t k = 0; k < m_halvings.size(); ++k) {
-        size = QSize(m_halvings[k].first ? size.width() / 2 : size.width(),
-                     m_halvings[k].second ? size.height() / 2 : size.height());
-        needed[k % 2] = std::max(needed[k % 2], size_t(size.width()) * size_t(size.height()));
-    }
     for (int k = 0; k < 2; ++k)
         m_halved[k].assign(needed[k], 0);
 
@@ -226,16 +222,12 @@ void KVPlaneShrink::run(const uint8_t* src, int srcStride, uint8_t* dst, int dst
 {
     const uint8_t* plane = src;
     int stride = srcStride;
-    QSize size = m_from;
-    for (size_t k = 0; k < m_halvings.size(); ++k) {
-        const bool inX = m_halvings[k].first;
-        const bool inY = m_halvings[k].second;
-        size = QSize(inX ? size.width() / 2 : size.width(),
-                     inY ? size.height() / 2 : size.height());
+    for (size_t k = 0; k < m_passes.size(); ++k) {
+        const Pass& pass = m_passes[k];
         uint8_t* out = m_halved[k % 2].data();
-        halve(plane, stride, size, inX, inY, out);
+        halve(plane, stride, pass.size, pass.inX, pass.inY, out);
         plane = out;
-        stride = size.width();
+        stride = pass.size.width();
     }
     const int rw = m_reduced.width();
     uint8_t* line = m_line.data();

@@ -40,8 +40,14 @@ private:
 
     QSize m_from;
     QSize m_to;
-    // The box passes: whether each halves across, down.
-    std::vector<std::pair<bool, bool>> m_halvings;
+    // A box pass: whether it halves across, down, and the plane it leaves.
+    struct Pass
+    {
+        bool inX = false;
+        bool inY = false;
+        QSize size;
+    };
+    std::vector<Pass> m_passes;
     QSize m_reduced;                     // the plane after them
     std::vector<uint8_t> m_halved[2];
     std::vector<int> m_row;              // per output row, the upper source row

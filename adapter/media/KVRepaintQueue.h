@@ -9,7 +9,6 @@
 #include <memory>
 
 class KVFramePainter;
-class QThread;
 
 // The painters of one thread that have a new picture to show. A decoder thread wakes that
 // thread only when no wake-up is on its way, and the thread then asks every queued painter's

@@ -167,8 +167,9 @@ int main(int argc, char** argv)
     if (!only.isEmpty()) {
         counts.clear();
         for (const QByteArray& c : only.split(',')) {
-            if (c.toInt() == 16 || c.toInt() == 36 || c.toInt() == 64)
-                counts.append(c.toInt());
+            const int n = c.toInt();
+            if (n == 16 || n == 36 || n == 64)
+                counts.append(n);
         }
     }
     for (int count : std::as_const(counts)) {

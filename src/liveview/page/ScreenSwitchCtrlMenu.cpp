@@ -126,66 +126,6 @@ void ScreenSwitchCtrlMenu::ensureForm()
     syncForm();
 }
 
-QTabWidget *ScreenSwitchCtrlMenu::tabWidget()
-{
-    ensureForm();
-    return m_tabs;
-}
-
-QRadioButton *ScreenSwitchCtrlMenu::independentButton()
-{
-    ensureForm();
-    return m_soleIndependent;
-}
-
-QRadioButton *ScreenSwitchCtrlMenu::syncButton()
-{
-    ensureForm();
-    return m_soleSync;
-}
-
-QSlider *ScreenSwitchCtrlMenu::soleSlider()
-{
-    ensureForm();
-    return m_soleSlider;
-}
-
-QPushButton *ScreenSwitchCtrlMenu::soleApplyButton()
-{
-    ensureForm();
-    return m_soleApply;
-}
-
-QPushButton *ScreenSwitchCtrlMenu::soleStopButton()
-{
-    ensureForm();
-    return m_soleStop;
-}
-
-QSlider *ScreenSwitchCtrlMenu::globalSlider()
-{
-    ensureForm();
-    return m_globalSlider;
-}
-
-QCheckBox *ScreenSwitchCtrlMenu::forceSyncBox()
-{
-    ensureForm();
-    return m_forceSync;
-}
-
-QPushButton *ScreenSwitchCtrlMenu::globalApplyButton()
-{
-    ensureForm();
-    return m_globalApply;
-}
-
-QPushButton *ScreenSwitchCtrlMenu::globalStopButton()
-{
-    ensureForm();
-    return m_globalStop;
-}
-
 void ScreenSwitchCtrlMenu::buildForm()
 {
     auto *outer = new QVBoxLayout(this);

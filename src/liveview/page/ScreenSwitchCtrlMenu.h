@@ -43,16 +43,16 @@ public:
     static void resetGlobal();
 
     // The form's controls, built on first use.
-    QTabWidget *tabWidget();
-    QRadioButton *independentButton();
-    QRadioButton *syncButton();
-    QSlider *soleSlider();
-    QPushButton *soleApplyButton();
-    QPushButton *soleStopButton();
-    QSlider *globalSlider();
-    QCheckBox *forceSyncBox();
-    QPushButton *globalApplyButton();
-    QPushButton *globalStopButton();
+    QTabWidget *tabWidget() { return built(m_tabs); }
+    QRadioButton *independentButton() { return built(m_soleIndependent); }
+    QRadioButton *syncButton() { return built(m_soleSync); }
+    QSlider *soleSlider() { return built(m_soleSlider); }
+    QPushButton *soleApplyButton() { return built(m_soleApply); }
+    QPushButton *soleStopButton() { return built(m_soleStop); }
+    QSlider *globalSlider() { return built(m_globalSlider); }
+    QCheckBox *forceSyncBox() { return built(m_forceSync); }
+    QPushButton *globalApplyButton() { return built(m_globalApply); }
+    QPushButton *globalStopButton() { return built(m_globalStop); }
 
     void setVisible(bool visible) override;
 
@@ -77,6 +77,14 @@ private slots:
 
 private:
     void ensureForm();
+    // The control the member names once the form is built: the member is read after the
+    // build, through the reference.
+    template <typename T>
+    T *built(T *const &control)
+    {
+        ensureForm();
+        return control;
+    }
     void buildForm();
     // Puts the state into the form's controls: all of them when it is shown, the ones that
     // follow the sequences' state whenever that changes.

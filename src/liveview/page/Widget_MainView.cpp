@@ -145,13 +145,7 @@ Widget_MainView_PTZ *Widget_MainView::ptzPanel()
     m_ptz->setFixedWidth(200);
     m_ptz->hide();
     m_leftColumn->addWidget(m_ptz);
-    VideoControlBarManager *bar = m_grid->controlBarManager();
-    connect(m_ptz, &Widget_MainView_PTZ::ptzNormalCtrlReq, bar,
-            &VideoControlBarManager::ptzNormalCtrl);
-    connect(m_ptz, &Widget_MainView_PTZ::ptzPresetCtrlReq, bar,
-            &VideoControlBarManager::ptzPresetCtrl);
-    connect(m_ptz, &Widget_MainView_PTZ::ptzCruiseCtrlReq, bar,
-            &VideoControlBarManager::ptzCruiseCtrl);
+    m_grid->controlBarManager()->servePtzPanel(m_ptz);
     return m_ptz;
 }
 

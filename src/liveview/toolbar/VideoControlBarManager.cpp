@@ -112,13 +112,18 @@ Dialog_Base *VideoControlBarManager::ptzDialog()
     m_ptzDialog = new Dialog_Base(m_ptzPanel, getText(753), this);
     m_ptzDialog->move(600, 300);
     m_ptzDialog->hide();
-    connect(m_ptzPanel, &Widget_MainView_PTZ::ptzNormalCtrlReq, this,
-            &VideoControlBarManager::ptzNormalCtrl);
-    connect(m_ptzPanel, &Widget_MainView_PTZ::ptzPresetCtrlReq, this,
-            &VideoControlBarManager::ptzPresetCtrl);
-    connect(m_ptzPanel, &Widget_MainView_PTZ::ptzCruiseCtrlReq, this,
-            &VideoControlBarManager::ptzCruiseCtrl);
+    servePtzPanel(m_ptzPanel);
     return m_ptzDialog;
+}
+
+void VideoControlBarManager::servePtzPanel(Widget_MainView_PTZ *panel)
+{
+    connect(panel, &Widget_MainView_PTZ::ptzNormalCtrlReq, this,
+            &VideoControlBarManager::ptzNormalCtrl);
+    connect(panel, &Widget_MainView_PTZ::ptzPresetCtrlReq, this,
+            &VideoControlBarManager::ptzPresetCtrl);
+    connect(panel, &Widget_MainView_PTZ::ptzCruiseCtrlReq, this,
+            &VideoControlBarManager::ptzCruiseCtrl);
 }
 
 PreviewRgbPanel *VideoControlBarManager::rgbPanel()

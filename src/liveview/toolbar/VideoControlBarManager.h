@@ -39,6 +39,9 @@ public:
     void hideControlBar();
     void placeBar(PreviewVideoFrame *cell);
     void hidePtzDialog();
+    // Sends a PTZ panel's commands (the bar's own, or the live page's docked one) to the
+    // selected cell.
+    void servePtzPanel(Widget_MainView_PTZ *panel);
 
     // Where the PTZ dialog goes: its lower left corner on the window's lower left corner,
     // clamped into the available area less 3 px at the right and the bottom.
