@@ -11,6 +11,7 @@
 #include "KVMediaLoop.h"
 #include "KVSimFleet.h"
 #include "QKVAdapter.h"
+#include "StartupHeap.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -63,6 +64,8 @@ void print(const char* figure, int count, double value, const char* unit)
 
 int main(int argc, char** argv)
 {
+    // The client's heap set-up: the start-up room, then the steady thresholds the grids run on.
+    StartupHeap::reserve();
     QApplication app(argc, argv);
     KVSimFleet* fleet = KVSimFleet::instance();
     fleet->loadDefaultFleet();
@@ -92,6 +95,7 @@ int main(int argc, char** argv)
         }
     }
     wait(200);
+    StartupHeap::settle();
 
     const auto loop = KVMediaLoop::get(KVMediaLoop::Camera, 352, 288, 25);
     if (!loop) {

@@ -18,6 +18,7 @@
 #include "PageRegistrations.h"
 #include "PreviewVideoFrame.h"
 #include "QKVAdapter.h"
+#include "StartupHeap.h"
 #include "Widget_MainView.h"
 #include "Window_Main.h"
 
@@ -104,6 +105,8 @@ WindowStatus windowWithLivePage(bool main, int index)
 
 int main(int argc, char **argv)
 {
+    // As the client does at its start: the restore is the start-up burst the room is for.
+    StartupHeap::reserve();
     QTemporaryDir home;
     BenchHome::prepare(home);
     QApplication app(argc, argv);

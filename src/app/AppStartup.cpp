@@ -21,6 +21,7 @@
 #include "PageRegistrations.h"
 #include "AccountRegistration.h"
 #include "QKVAdapter.h"
+#include "StartupHeap.h"
 #include "TerminationSignals.h"
 #include "UserDataProvisioning.h"
 #include "UserSettings.h"
@@ -336,6 +337,9 @@ void AppStartup::showMainWindow()
     splash->finish(m_pMainWindow.get());
     delete splash;
     qCDebug(lcApp) << "start-up: main window shown";
+    // The restored cells reopen 600 ms after the window is built; a few seconds on, the burst
+    // of start-up allocations is over.
+    QTimer::singleShot(5000, m_pApp.get(), [] { StartupHeap::settle(); });
 
     // A super user's very first login opens the set-up wizard.
     DevicePages::openWizardOnFirstLogin(

@@ -1,0 +1,19 @@
+#pragma once
+
+// At start the client builds its windows, pages and cells in one burst: tens of megabytes of
+// fresh heap on the GUI thread. Each fresh page is a fault, and on a virtual machine a fault
+// leaves the guest: a restore of four 64-cell windows spent a third of its time there. The
+// heap's start-up room is therefore taken in one piece and backed by large pages, which cuts
+// the faults about tenfold. Once the start-up is over, the allocator's usual thresholds return
+// and the room it did not need is given back.
+class StartupHeap
+{
+public:
+    // First thing in main, before any window exists. Does nothing where the system offers no
+    // large pages for the asking; the heap then works as before.
+    static void reserve();
+    // When the start-up burst is over. Does nothing without reserve(), or a second time.
+    static void settle();
+    // Whether reserve() got large pages for the heap.
+    static bool reserved();
+};
