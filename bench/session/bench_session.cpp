@@ -12,6 +12,7 @@
 #include "KVMediaLoop.h"
 #include "KVSessionFile.h"
 #include "KVSimFleet.h"
+#include "KVSkin.h"
 #include "KVUser.h"
 #include "KVVideoScreen.h"
 #include "Model_ServiceLocator.h"
@@ -24,7 +25,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -111,12 +111,10 @@ int main(int argc, char **argv)
     BenchHome::prepare(home);
     QApplication app(argc, argv);
     // Styled as the client is: re-styling the cells and pages is part of a restore's work.
-    QFile sheet(QStringLiteral(":/qss/res/gray1/Tarvelon_gray1.qss"));
-    if (!sheet.open(QIODevice::ReadOnly)) {
+    if (!KVSkin::apply(&app)) {
         std::printf("error: the style sheet is missing\n");
         return 1;
     }
-    app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
     BenchHome::freshUserDatabase();
     auto *user = new KVUser;
     user->ID = 1;

@@ -9,6 +9,7 @@
 #include "KVConfig.h"
 #include "KVGroupsModel.h"
 #include "KVSecretBox.h"
+#include "KVSkin.h"
 #include "KVLogTimer.h"
 #include "KvProxyStyle.h"
 #include "KVRegistryNotices.h"
@@ -265,13 +266,8 @@ void AppStartup::loadLanguageFiles()
 
 void AppStartup::applyStyleSheet()
 {
-    QFile sheet(QStringLiteral(":/qss/res/gray1/Tarvelon_gray1.qss"));
-    QString styleSheet;
-    if (sheet.open(QIODevice::ReadOnly))
-        styleSheet = QString::fromUtf8(sheet.readAll());
-    else
+    if (!KVSkin::apply(m_pApp.get()))
         qCDebug(lcApp) << "style sheet not found; the client runs unstyled";
-    m_pApp->setStyleSheet(styleSheet);
 }
 
 bool AppStartup::login()

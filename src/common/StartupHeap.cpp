@@ -1,8 +1,10 @@
 #include "StartupHeap.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -13,6 +15,10 @@ constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
 // Enough for the windows and cells of a large session; what is never touched costs address
 // space only.
 constexpr int kRoom = 128 << 20;
+// Faulted in ahead on a helper thread while the client opens its database and logs in, so that
+// the GUI thread's first windows find their pages ready. What start-up does not use goes back
+// when it settles.
+constexpr std::uintptr_t kPrefault = std::uintptr_t(64) << 20;
 // The allocator's own ceiling for serving blocks from the heap rather than from their own
 // mappings: backing stores and picture buffers then come from the large-page room too.
 constexpr int kOwnMappingFrom = 32 << 20;
@@ -46,6 +52,12 @@ void StartupHeap::reserve()
         return;
     // Refused where large pages are off: the room then just saves the heap's growth calls.
     g_reserved = madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE) == 0;
+    // Writes nothing: the pages come in with their contents, whatever malloc has put there by
+    // then. Where the kernel does not know the request, the GUI thread just takes the faults.
+    const std::uintptr_t length = std::min(to - from, kPrefault);
+    std::thread([from, length] {
+        madvise(reinterpret_cast<void *>(from), length, MADV_POPULATE_WRITE);
+    }).detach();
 }
 
 void StartupHeap::settle()

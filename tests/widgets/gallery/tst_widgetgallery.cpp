@@ -6,6 +6,7 @@
 #include "AppNames.h"
 #include "Dialog_Base.h"
 #include "Dialog_TitleBar.h"
+#include "KVSkin.h"
 #include "KVConfig.h"
 #include "KVDevice.h"
 #include "KVGroupChannel.h"
@@ -147,9 +148,7 @@ void TestWidgetGallery::initTestCase()
     windowIconPath() = QStringLiteral(VEXA_PROGRAM_DIR "/window.png");
     loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
     KVConfig::instance()->setEdition(QStringLiteral("tarvelon"), QStringLiteral("1.0.0"), false);
-    QFile qss(QStringLiteral(":/qss/res/gray1/Tarvelon_gray1.qss"));
-    QVERIFY(qss.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(qss.readAll()));
+    QVERIFY(KVSkin::apply(qApp));
     m_outDir = qEnvironmentVariable("VEXA_GALLERY_DIR");
     if (!m_outDir.isEmpty())
         QDir().mkpath(m_outDir);

@@ -6,6 +6,7 @@
 #include "KvComboBox.h"
 #include "KvFileComboBox.h"
 #include "KvItemDelegate.h"
+#include "KVSkin.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
 #include "Widget_SearchBox.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -53,6 +55,7 @@ private slots:
     void aboutEditions();
 
     void resourcesPresent();
+    void skinColoursText();
 
 private:
     // Makes the next chooser the combo box opens accept `path`, or cancel it when empty.
@@ -238,9 +241,7 @@ void TestWidgetKit::fileComboOpensOnLeftPressOnly()
 void TestWidgetKit::comboShowsTenItems()
 {
     // The application style sheet decides how a combo box pops up.
-    QFile qss(QStringLiteral(":/qss/res/gray1/Tarvelon_gray1.qss"));
-    QVERIFY(qss.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(qss.readAll()));
+    QVERIFY(KVSkin::apply(qApp));
     KvComboBox combo;
     for (int i = 0; i < 25; ++i)
         combo.addItem(QStringLiteral("Item %1").arg(i));
@@ -377,9 +378,7 @@ void TestWidgetKit::aboutEditions()
 void TestWidgetKit::resourcesPresent()
 {
     // Every program that links the widgets carries the style sheet and the icons the kit uses.
-    QFile qss(QStringLiteral(":/qss/res/gray1/Tarvelon_gray1.qss"));
-    QVERIFY(qss.open(QIODevice::ReadOnly));
-    QVERIFY(qss.readAll().contains("dialog_titlebar"));
+    QVERIFY(KVSkin::styleSheet().contains(QLatin1String("dialog_titlebar")));
     for (const char *name : {"dialog-closebutton", "serch", "playback-sound_on",
                              "playback-sound_off", "playback-capture", "Start", "device",
                              "channel-preview", "mainview-layout16", "CheckBox_1"}) {
@@ -392,6 +391,34 @@ void TestWidgetKit::resourcesPresent()
     QVERIFY(!QPixmap(QStringLiteral(":/icons/res/gray/mainview_ptz_13.png")).isNull());
     QVERIFY(!QPixmap(QStringLiteral(":/icons/res/gray/mainview_ptz_16.png")).isNull());
     QVERIFY(!QPixmap(QStringLiteral(":/icons/res/gray/channel.png")).isNull());
+}
+
+void TestWidgetKit::skinColoursText()
+{
+    QVERIFY(KVSkin::apply(qApp));
+    const QColor text(0x1e, 0x1f, 0x24);
+    const QColor disabledText(0x8c, 0x8e, 0x96);
+    QWidget form;
+    auto *label = new QLabel(QStringLiteral("Name"), &form);
+    auto *button = new QPushButton(QStringLiteral("Save"), &form);
+    auto *edit = new QLineEdit(&form);
+    auto *bar = new QFrame(&form);
+    bar->setObjectName(QStringLiteral("widget_titlebar")); // a rule sets its labels' colour
+    auto *title = new QLabel(QStringLiteral("Title"), bar);
+    auto *own = new QLabel(QStringLiteral("own"), &form);
+    QPalette red = own->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    own->setPalette(red);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(label->palette().color(QPalette::Active, QPalette::WindowText), text);
+    QCOMPARE(button->palette().color(QPalette::Active, QPalette::ButtonText), text);
+    QCOMPARE(edit->palette().color(QPalette::Active, QPalette::Text), text);
+    QCOMPARE(own->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::red));
+    QCOMPARE(title->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::black));
+    button->setEnabled(false);
+    QCOMPARE(button->palette().color(QPalette::Disabled, QPalette::ButtonText), disabledText);
+    qApp->setStyleSheet(QString());
 }
 
 QTEST_MAIN(TestWidgetKit)
