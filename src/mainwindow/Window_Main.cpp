@@ -92,7 +92,7 @@ Window_Main::Window_Main(QWidget *parent)
     : Window_Base(parent)
 {
     m_bAskBeforeClose = true;
-    createToolDialogsAndWorkers();
+    createWorkers();
     createChrome();
     restoreSession();
     createConnections();
@@ -127,26 +127,43 @@ Window_Main *Window_Main::instance()
     return qobject_cast<Window_Main *>(g_mainWindow.data());
 }
 
-void Window_Main::createToolDialogsAndWorkers()
+void Window_Main::createWorkers()
 {
-    // The picture viewer lives as long as the main window, hidden until the menu shows it.
-    m_pPictureViewer = new Widget_Menu_OpenPicture(nullptr, nullptr);
-    m_pPictureDialog = new Dialog_Base(m_pPictureViewer, getText(1317), this);
-    // The frame would fit itself to the viewer's own size hint at every show.
-    m_pPictureDialog->layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
-    m_pPictureDialog->setFixedSize(800, 600);
-    m_pPictureDialog->hide();
-    // One record player in the process, without parent: it outlives any window.
-    if (!g_recordPlayerDialog) {
-        auto *player = new Widget_Menu_OpenVideo(nullptr, nullptr);
-        g_recordPlayerDialog = new Dialog_Base(player, getText(1318));
-        connect(g_recordPlayerDialog, &Dialog_Base::sendCloseReq, player,
-                &Widget_Menu_OpenVideo::closeRsp);
-        g_recordPlayerDialog->hide();
-    }
     m_pWorkers = new WorkerThreadSet(this);
     connect(this, &Window_Main::quitSig, this, &Window_Main::stopWorkersResponse);
     startWorkers();
+}
+
+Dialog_Base *Window_Main::pictureDialog()
+{
+    if (!m_pPictureDialog) {
+        // The picture viewer lives as long as the main window, hidden until the menu shows it.
+        m_pPictureViewer = new Widget_Menu_OpenPicture(nullptr, nullptr);
+        m_pPictureDialog = new Dialog_Base(m_pPictureViewer, getText(1317), this);
+        // The frame would fit itself to the viewer's own size hint at every show.
+        m_pPictureDialog->layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+        m_pPictureDialog->setFixedSize(800, 600);
+        m_pPictureDialog->hide();
+    }
+    return m_pPictureDialog;
+}
+
+Widget_Menu_OpenPicture *Window_Main::pictureViewer()
+{
+    pictureDialog();
+    return m_pPictureViewer;
+}
+
+void Window_Main::createRecordPlayer()
+{
+    // One record player in the process, without parent: it outlives any window.
+    if (g_recordPlayerDialog)
+        return;
+    auto *player = new Widget_Menu_OpenVideo(nullptr, nullptr);
+    g_recordPlayerDialog = new Dialog_Base(player, getText(1318));
+    connect(g_recordPlayerDialog, &Dialog_Base::sendCloseReq, player,
+            &Widget_Menu_OpenVideo::closeRsp);
+    g_recordPlayerDialog->hide();
 }
 
 void Window_Main::startWorkers()
@@ -666,10 +683,13 @@ void Window_Main::ShowMessage(QString drive)
 
 void Window_Main::openVideoFile(const QString &path, qint64 startUs)
 {
-    if (Window_Main *window = instance())
+    Window_Main *window = instance();
+    if (window)
         emit window->openVideoFileRequested(path, startUs);
-    if (!g_recordPlayerDialog)
+    // The player comes with a main window: without one there is nowhere to play.
+    if (!window && !g_recordPlayerDialog)
         return;
+    createRecordPlayer();
     g_recordPlayerDialog->show();
     auto *player = qobject_cast<Widget_Menu_OpenVideo *>(g_recordPlayerDialog->contentWidget());
     if (player && !path.isEmpty())
@@ -824,7 +844,7 @@ void Window_Main::closeEvent(QCloseEvent *event)
 
 void Window_Main::openPictureResponse()
 {
-    m_pPictureDialog->show();
+    pictureDialog()->show();
     m_pPictureDialog->raise();
 }
 

@@ -45,8 +45,10 @@ public:
     KvDockWidget *dock() const { return m_pDock; }
     Widget_StatusBar *statusBar() const { return m_pStatusBar; }
     Widget_StatusWidget *statusWidget() const { return m_pStatusWidget; }
-    Dialog_Base *pictureDialog() const { return m_pPictureDialog; }
-    Widget_Menu_OpenPicture *pictureViewer() const { return m_pPictureViewer; }
+    // The picture viewer and the record player are built the first time they are asked for:
+    // most sessions never open them, and building them was a twentieth of a restore.
+    Dialog_Base *pictureDialog();
+    Widget_Menu_OpenPicture *pictureViewer();
 
     // Dock heights: collapsed to the status bar, and expanded with the tables.
     static constexpr int DockCollapsedHeight = 30;
@@ -166,7 +168,8 @@ protected:
     void dockReturned(QWidget *dock) override;
 
 private:
-    void createToolDialogsAndWorkers();
+    void createWorkers();
+    static void createRecordPlayer();
     void createChrome();
     void createMenuBar();
     void connectMenu();

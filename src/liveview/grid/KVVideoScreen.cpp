@@ -26,6 +26,7 @@
 #include <QSet>
 #include <QStackedWidget>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -153,6 +154,23 @@ int KVVideoScreen::restoreLayout(int start)
 {
     if (!m_applied)
         return start;
+    const QVector<KVVideoScreenLayout::Place> places = m_applied->cellPlaces();
+    const int end = start + int(places.size());
+    while (end > m_cells.size())
+        createCell();
+    const QList<PreviewVideoFrame *> page = m_cells.mid(start, places.size());
+    const QByteArray pattern = m_applied->raster() + char(m_applied->cols());
+    // The grid lays these cells out in this pattern already (the reopening of a restored grid
+    // asks again): rebuilding it would hide and show every cell for nothing.
+    const bool same = m_grid && pattern == m_gridPattern && page == m_gridCells
+                      && m_grid->count() == page.size()
+                      && std::none_of(page.cbegin(), page.cend(),
+                                      [](const PreviewVideoFrame *c) { return c->isHidden(); });
+    if (same) {
+        updatePageInfo();
+        reportPageChannels(start, end);
+        return end;
+    }
     for (PreviewVideoFrame *cell : std::as_const(m_cells))
         cell->hide();
     delete m_grid;
@@ -160,17 +178,16 @@ int KVVideoScreen::restoreLayout(int start)
     m_grid->setContentsMargins(1, 1, 1, 1);
     m_grid->setHorizontalSpacing(0);
     m_grid->setVerticalSpacing(0);
-    int i = start;
-    for (const KVVideoScreenLayout::Place &p : m_applied->cellPlaces()) {
-        while (i >= m_cells.size())
-            createCell();
-        m_grid->addWidget(m_cells.at(i), p.row, p.col, p.span, p.span);
-        ++i;
+    for (int k = 0; k < places.size(); ++k) {
+        const KVVideoScreenLayout::Place &p = places.at(k);
+        m_grid->addWidget(page.at(k), p.row, p.col, p.span, p.span);
     }
+    m_gridPattern = pattern;
+    m_gridCells = page;
     const bool normal = m_applied == m_chosen && m_applied != m_single;
     auto showPage = [&]() {
-        for (int k = start; k < i; ++k)
-            m_cells.at(k)->show();
+        for (PreviewVideoFrame *cell : page)
+            cell->show();
     };
     if (normal)
         showPage();
@@ -178,8 +195,8 @@ int KVVideoScreen::restoreLayout(int start)
     updatePageInfo();
     if (!normal)
         showPage();
-    reportPageChannels(start, i);
-    return i;
+    reportPageChannels(start, end);
+    return end;
 }
 
 void KVVideoScreen::updatePageInfo()

@@ -154,6 +154,9 @@ private:
     KVVideoScreenLayout *m_single = nullptr;
     int m_pageStart = 0;
     QGridLayout *m_grid = nullptr;
+    // What m_grid lays out: the pattern (raster and width) and the page's cells.
+    QByteArray m_gridPattern;
+    QList<PreviewVideoFrame *> m_gridCells;
     QPointer<QStackedWidget> m_stack;
     bool m_fullScreen = false;
     VideoControlBarManager *m_barManager = nullptr;
