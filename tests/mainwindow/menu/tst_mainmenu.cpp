@@ -11,6 +11,8 @@
 #include "KVPageRegistry.h"
 #include "TabBar.h"
 #include "UserSettings.h"
+#include "Widget_Menu_OpenPicture.h"
+#include "Widget_Menu_OpenVideo.h"
 #include "Window_Main.h"
 
 #include <QAction>
@@ -194,12 +196,20 @@ void TstMainMenu::commandDialogsAndManual()
                                     "QFileDialog"}));
     QCOMPARE(titles, (QStringList{"#1343", "#1340", "#2091", "#1349"}));
 
-    // One picture viewer, built with the window and kept at its size.
+    // One picture viewer, built when first opened and kept at its size.
     menu->action(KVMainMenu::OpenPicture)->trigger();
     menu->action(KVMainMenu::OpenPicture)->trigger();
     QVERIFY(window.pictureDialog()->isVisible());
     QCOMPARE(window.pictureDialog()->size(), QSize(800, 600));
+    QCOMPARE(window.findChildren<Widget_Menu_OpenPicture *>().size(), 1);
     window.pictureDialog()->hide();
+    // The record player too, one for the process.
+    menu->action(KVMainMenu::OpenVideo)->trigger();
+    QVERIFY(g_recordPlayerDialog && g_recordPlayerDialog->isVisible());
+    Dialog_Base *player = g_recordPlayerDialog;
+    menu->action(KVMainMenu::OpenVideo)->trigger();
+    QCOMPARE(g_recordPlayerDialog, player);
+    player->hide();
 
     QCOMPARE(Window_Main::manualUrl(QStringLiteral("Pellimar"), false, "/opt/v/vexa"), QUrl());
     QCOMPARE(Window_Main::manualUrl(QStringLiteral("Havisk"), true, "/opt/v/vexa"),
