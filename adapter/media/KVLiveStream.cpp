@@ -1,4 +1,5 @@
 #include "KVLiveStream.h"
+#include "KVDecodePool.h"
 #include "KVFramePainter.h"
 #include "KVSoundOutput.h"
 
@@ -6,19 +7,6 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QThread>
-#include <QThreadPool>
-
-// One bounded pool decodes every windowed stream of the process.
-QThreadPool* KVLiveStream::decodePool()
-{
-    static QThreadPool* pool = []() {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 16));
-        p->setExpiryTimeout(-1);
-        return p;
-    }();
-    return pool;
-}
 
 KVLiveStream::KVLiveStream(const Settings& settings)
     : m_settings(settings), m_windowed(settings.widget != nullptr)
@@ -188,7 +176,7 @@ void KVLiveStream::schedule()
             return;
         m_decodeQueue->scheduled = true;
     }
-    decodePool()->start([this, queue = m_decodeQueue]() { runDecodeJob(this, queue); });
+    KVDecodePool::instance()->start([this, queue = m_decodeQueue]() { runDecodeJob(this, queue); });
 }
 
 // The stream may be gone when a job queued before its stop comes up: the queue says so, and
@@ -208,53 +196,66 @@ void KVLiveStream::runDecodeJob(KVLiveStream* stream, const std::shared_ptr<Deco
 
 void KVLiveStream::decodeQueued()
 {
-    DecodeQueue& q = *m_decodeQueue;
-    for (;;) {
-        QVector<QByteArray> units;
+    // Held here: once `running` is cleared below, a stop may delete the stream.
+    const std::shared_ptr<DecodeQueue> queue = m_decodeQueue;
+    DecodeQueue& q = *queue;
+    QVector<QByteArray> units;
+    {
+        QMutexLocker lock(&q.mutex);
+        if (q.stopping || q.units.isEmpty()) {
+            q.running = false;
+            q.scheduled = false;
+            q.idle.wakeAll();
+            return;
+        }
+        units.swap(q.units);
+    }
+    QImage image;
+    QRect target;
+    int pictures = 0;
+    {
+        QMutexLocker lock(&m_decoderMutex);
+        if (!m_decoder)
+            m_decoder = std::make_unique<KVVideoDecoder>(m_settings.source.loop->extradata);
+        for (const QByteArray& u : std::as_const(units)) {
+            if (q.stopping)
+                break;
+            if (m_decoder->decode(u)) {
+                ++pictures;
+                ++m_decoded;
+            }
+        }
+        // Behind the stream: only the newest picture is scaled, the others are dropped.
+        if (pictures > 0 && !q.stopping) {
+            const KVFrameGeometry g = m_painter->layoutFor(m_decoder->pictureSize());
+            if (!g.target.isEmpty())
+                image = m_decoder->scaled(g.crop, g.target.size());
+            target = g.target;
+        }
+    }
+    if (pictures > 1)
+        m_painter->countDropped(pictures - 1);
+    if (!image.isNull()) {
         {
-            // Cleared with the check, so a unit queued after it schedules a new job.
-            QMutexLocker lock(&q.mutex);
-            if (q.stopping || q.units.isEmpty()) {
-                q.running = false;
-                q.scheduled = false;
-                q.idle.wakeAll();
-                return;
-            }
-            units.swap(q.units);
+            QMutexLocker lock(&m_mutex);
+            if (m_stats.firstPaintMs < 0)
+                m_stats.firstPaintMs = m_started.elapsed();
         }
-        QImage image;
-        QRect target;
-        int pictures = 0;
-        {
-            QMutexLocker lock(&m_decoderMutex);
-            if (!m_decoder)
-                m_decoder = std::make_unique<KVVideoDecoder>(m_settings.source.loop->extradata);
-            for (const QByteArray& u : std::as_const(units)) {
-                if (q.stopping)
-                    break;
-                if (m_decoder->decode(u)) {
-                    ++pictures;
-                    ++m_decoded;
-                }
-            }
-            // Behind the stream: only the newest picture is scaled, the others are dropped.
-            if (pictures > 0 && !q.stopping) {
-                const KVFrameGeometry g = m_painter->layoutFor(m_decoder->pictureSize());
-                if (!g.target.isEmpty())
-                    image = m_decoder->scaled(g.crop, g.target.size());
-                target = g.target;
-            }
-        }
-        if (pictures > 1)
-            m_painter->countDropped(pictures - 1);
-        if (!image.isNull()) {
-            {
-                QMutexLocker lock(&m_mutex);
-                if (m_stats.firstPaintMs < 0)
-                    m_stats.firstPaintMs = m_started.elapsed();
-            }
-            m_painter->present(image, target);
-        }
+        m_painter->present(image, target);
+    }
+    // One batch a job: units that came in meanwhile go to the back of the pool's queue, so a
+    // stream that never runs dry cannot keep a thread from the streams waiting behind it.
+    bool again = false;
+    {
+        QMutexLocker lock(&q.mutex);
+        again = !q.stopping && !q.units.isEmpty();
+        q.running = false;
+        q.scheduled = again;
+        q.idle.wakeAll();
+    }
+    if (again) {
+        KVLiveStream* stream = this; // not touched by the job once the queue says stopping
+        KVDecodePool::instance()->start([stream, queue]() { runDecodeJob(stream, queue); });
     }
 }
 

@@ -16,7 +16,6 @@
 
 #include "KVFramePainter.h"
 class KVSoundOutput;
-class QThreadPool;
 class QWidget;
 
 // One running live stream of a simulated camera: its packet source, and for a stream with
@@ -55,8 +54,6 @@ public:
     // Waits for the stream's pump and for a decode running now; nothing of the stream runs
     // after the return. A decode still queued behind other streams' is not waited for.
     void stop();
-    // The pool that decodes every windowed stream of the process.
-    static QThreadPool* decodePool();
 
     qint64 playedUs() const;
     Stats stats() const;
