@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include <malloc.h>
@@ -28,6 +30,19 @@ constexpr int kOwnMappingFrom = 32 << 20;
 constexpr int kSteadyTrim = 32 << 20;
 constexpr int kSteadyTopPad = 128 << 10;
 
+// The kernel gives large pages to a region that asks ("madvise") or to every one ("always");
+// with "never" the request is taken and nothing comes of it.
+bool largePagesOffered()
+{
+    std::FILE *f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+    if (!f)
+        return false;
+    char line[128] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    return read && std::strstr(line, "[never]") == nullptr;
+}
+
 std::atomic_bool g_tuned{false};
 std::atomic_bool g_reserved{false};
 } // namespace
@@ -50,8 +65,9 @@ void StartupHeap::reserve()
     const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(end) & ~(kLargePage - 1);
     if (probe == nullptr || to <= from)
         return;
-    // Refused where large pages are off: the room then just saves the heap's growth calls.
-    g_reserved = madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE) == 0;
+    // Where large pages are off the room just saves the heap's growth calls.
+    g_reserved = largePagesOffered()
+                 && madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE) == 0;
     // Writes nothing: the pages come in with their contents, whatever malloc has put there by
     // then. Where the kernel does not know the request, the GUI thread just takes the faults.
     const std::uintptr_t length = std::min(to - from, kPrefault);

@@ -1,11 +1,13 @@
 #include "StartupHeap.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <cstdlib>
 #include <cstring>
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 namespace {
@@ -16,15 +18,33 @@ long threadFaults()
     return usage.ru_minflt;
 }
 
-// Touches a fresh block the size of a few backing stores and returns the faults it took.
-long faultsToTouch(size_t bytes)
+// Large pages (kB) the process holds now.
+long largePagesKb()
 {
-    const long before = threadFaults();
-    auto *block = static_cast<char *>(std::malloc(bytes));
-    std::memset(block, 1, bytes);
-    const long faults = threadFaults() - before;
-    std::free(block);
-    return faults;
+    QFile smaps(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        if (line.startsWith("AnonHugePages:"))
+            return line.mid(14).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Whether the kernel gives a region that asks for large pages any now: a machine can have
+// them on and still be out of them.
+bool largePagesAvailable()
+{
+    constexpr size_t size = 8 << 20;
+    void *map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED)
+        return false;
+    const long before = largePagesKb();
+    const bool asked = madvise(map, size, MADV_HUGEPAGE) == 0;
+    std::memset(map, 1, size);
+    const bool got = asked && largePagesKb() > before;
+    munmap(map, size);
+    return got;
 }
 } // namespace
 
@@ -41,10 +61,14 @@ void tst_StartupHeap::reservedRoomTakesFewFaults()
 {
     StartupHeap::reserve();
     StartupHeap::reserve(); // a second call changes nothing
-    if (!StartupHeap::reserved())
-        QSKIP("this system gives no large pages on request");
+    if (!StartupHeap::reserved() || !largePagesAvailable())
+        QSKIP("this machine gives no large pages now");
     // 16 MB in 4 KB pages is 4096 faults; in 2 MB pages, a handful.
-    const long faults = faultsToTouch(16 << 20);
+    const long before = threadFaults();
+    auto *block = static_cast<char *>(std::malloc(16 << 20));
+    std::memset(block, 1, 16 << 20);
+    const long faults = threadFaults() - before;
+    std::free(block);
     QVERIFY2(faults < 400, qPrintable(QString::number(faults)));
 }
 
