@@ -176,7 +176,13 @@ void KVLiveStream::schedule()
             return;
         m_decodeQueue->scheduled = true;
     }
-    KVDecodePool::instance()->start([this, queue = m_decodeQueue]() { runDecodeJob(this, queue); });
+    queueDecodeJob(this, m_decodeQueue);
+}
+
+// The job holds the stream only as an address: it is not touched once the queue says stopping.
+void KVLiveStream::queueDecodeJob(KVLiveStream* stream, const std::shared_ptr<DecodeQueue>& queue)
+{
+    KVDecodePool::instance()->start([stream, queue]() { runDecodeJob(stream, queue); });
 }
 
 // The stream may be gone when a job queued before its stop comes up: the queue says so, and
@@ -253,10 +259,8 @@ void KVLiveStream::decodeQueued()
         q.scheduled = again;
         q.idle.wakeAll();
     }
-    if (again) {
-        KVLiveStream* stream = this; // not touched by the job once the queue says stopping
-        KVDecodePool::instance()->start([stream, queue]() { runDecodeJob(stream, queue); });
-    }
+    if (again)
+        queueDecodeJob(this, queue);
 }
 
 QImage KVLiveStream::currentPicture()

@@ -126,6 +126,7 @@ private:
         bool running = false;             // a job is working on the stream
         std::atomic<bool> stopping{false};
     };
+    static void queueDecodeJob(KVLiveStream* stream, const std::shared_ptr<DecodeQueue>& queue);
     static void runDecodeJob(KVLiveStream* stream, const std::shared_ptr<DecodeQueue>& queue);
     const std::shared_ptr<DecodeQueue> m_decodeQueue = std::make_shared<DecodeQueue>();
     QMutex m_decoderMutex;

@@ -4,8 +4,8 @@
 // fresh heap on the GUI thread. Each fresh page is a fault, and on a virtual machine a fault
 // leaves the guest: a restore of four 64-cell windows spent a third of its time there. The
 // heap's start-up room is therefore taken in one piece and backed by large pages, which cuts
-// the faults about tenfold. Once the start-up is over, the allocator's usual thresholds return
-// and the room it did not need is given back.
+// the faults about tenfold. Once the start-up is over, the heap keeps steady thresholds (blocks
+// up to 32 MB from the heap, 32 MB kept at its top) and gives back the room it did not need.
 class StartupHeap
 {
 public:

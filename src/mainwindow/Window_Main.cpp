@@ -138,20 +138,14 @@ Dialog_Base *Window_Main::pictureDialog()
 {
     if (!m_pPictureDialog) {
         // The picture viewer lives as long as the main window, hidden until the menu shows it.
-        m_pPictureViewer = new Widget_Menu_OpenPicture(nullptr, nullptr);
-        m_pPictureDialog = new Dialog_Base(m_pPictureViewer, getText(1317), this);
+        m_pPictureDialog = new Dialog_Base(new Widget_Menu_OpenPicture(nullptr, nullptr),
+                                           getText(1317), this);
         // The frame would fit itself to the viewer's own size hint at every show.
         m_pPictureDialog->layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
         m_pPictureDialog->setFixedSize(800, 600);
         m_pPictureDialog->hide();
     }
     return m_pPictureDialog;
-}
-
-Widget_Menu_OpenPicture *Window_Main::pictureViewer()
-{
-    pictureDialog();
-    return m_pPictureViewer;
 }
 
 void Window_Main::createRecordPlayer()
@@ -844,8 +838,9 @@ void Window_Main::closeEvent(QCloseEvent *event)
 
 void Window_Main::openPictureResponse()
 {
-    pictureDialog()->show();
-    m_pPictureDialog->raise();
+    Dialog_Base *dialog = pictureDialog();
+    dialog->show();
+    dialog->raise();
 }
 
 void Window_Main::openVideoResponse()

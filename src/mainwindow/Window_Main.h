@@ -15,7 +15,6 @@ class KVMainMenu;
 class KvDockWidget;
 class WorkerThreadSet;
 class Widget_ControlPanel;
-class Widget_Menu_OpenPicture;
 class Widget_StatusBar;
 class Widget_StatusWidget;
 struct KVPageKind;
@@ -48,7 +47,6 @@ public:
     // The picture viewer and the record player are built the first time they are asked for:
     // most sessions never open them, and building them was a twentieth of a restore.
     Dialog_Base *pictureDialog();
-    Widget_Menu_OpenPicture *pictureViewer();
 
     // Dock heights: collapsed to the status bar, and expanded with the tables.
     static constexpr int DockCollapsedHeight = 30;
@@ -190,7 +188,6 @@ private:
     Widget_StatusBar *m_pStatusBar = nullptr;
     Widget_StatusWidget *m_pStatusWidget = nullptr;
     Dialog_Base *m_pPictureDialog = nullptr;
-    Widget_Menu_OpenPicture *m_pPictureViewer = nullptr;
     KVMainMenu *m_pMainMenu = nullptr;
     QPointer<Dialog_Base> m_pUpdateDialog;
     // One page per single-instance kind, by view type; only used while the page list holds it.
