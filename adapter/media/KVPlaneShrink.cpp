@@ -242,3 +242,6 @@ void KVPlaneShrink::run(const uint8_t* src, int srcStride, uint8_t* dst, int dst
         filterRow(line, dst + ptrdiff_t(y) * dstStride);
     }
 }
+
+// Local to this file: the other sources of the library may be compiled in the same unit.
+#undef KV_SHRINK_SSSE3

@@ -1,4 +1,5 @@
 #include "KVRecordFile.h"
+#include "KVDeviceTimeBase.h"
 #include "KVRecordWriter.h"
 
 extern "C" {
@@ -67,8 +68,7 @@ bool KVRecordFile::probe(const QString& path, KVRecordFile* info, bool countFram
         // Stream times start at the first frame written, whose device time is stored.
         const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
         info->lastUs = info->firstUs
-                       + av_rescale_q(lastPts - start, stream->time_base,
-                                      AVRational{1, 1000000});
+                       + av_rescale_q(lastPts - start, stream->time_base, kvDeviceTimeBase);
     }
     avformat_close_input(&format);
     return info->frames > 0 || !countFrames;

@@ -1,4 +1,5 @@
 #include "KVRecordWriter.h"
+#include "KVDeviceTimeBase.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -15,7 +16,6 @@ extern "C" {
 #include <unistd.h>
 
 namespace {
-const AVRational microseconds = {1, 1000000};
 const int ioBufferSize = 1 << 16;
 }
 
@@ -139,9 +139,9 @@ bool KVRecordWriter::write(const KVMediaPacket& packet)
     }
     std::memcpy(pkt->data, packet.data.constData(), size_t(packet.data.size()));
     pkt->stream_index = 0;
-    pkt->pts = pkt->dts = av_rescale_q(packet.deviceUs - m_firstUs, microseconds,
+    pkt->pts = pkt->dts = av_rescale_q(packet.deviceUs - m_firstUs, kvDeviceTimeBase,
                                        stream->time_base);
-    pkt->duration = av_rescale_q(1000000 / m_video.fps, microseconds, stream->time_base);
+    pkt->duration = av_rescale_q(1000000 / m_video.fps, kvDeviceTimeBase, stream->time_base);
     if (packet.key)
         pkt->flags |= AV_PKT_FLAG_KEY;
     const int r = av_write_frame(m_format, pkt);

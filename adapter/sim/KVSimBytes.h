@@ -11,6 +11,12 @@
 #include <cstring>
 
 namespace KVSimBytes {
+// Options of a play window record.
+constexpr quint32 optionRecordPlayer = 320;
+constexpr quint32 optionProbe = 192;
+constexpr quint32 optionAlone = 64;
+constexpr quint32 optionMember = 128;
+
 // A handle as the journal writes it.
 inline QString hexOf(const void* p)
 {
@@ -58,6 +64,21 @@ inline int channelOfWord(quint32 word)
             return ch;
     }
     return -1;
+}
+
+// A little-endian word at offset; bytes that fall past the end of b are dropped.
+inline void putU32(QByteArray& b, int offset, quint32 v)
+{
+    for (int i = 0; i < 4 && offset + i < b.size(); ++i)
+        b[offset + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+// Text in a field of width bytes at offset, cut to keep a terminator, the rest zeroed; bytes
+// that fall past the end of b are dropped.
+inline void putText(QByteArray& b, int offset, const QByteArray& text, int width)
+{
+    for (int i = 0; i < width && offset + i < b.size(); ++i)
+        b[offset + i] = i < text.size() && i < width - 1 ? text[i] : '\0';
 }
 
 inline QByteArray sized(const QByteArray& bytes, int size)

@@ -11,7 +11,8 @@ void kvSimFillPageImage(const KVSimDevice& device, quint32 id, KVSimParamImage& 
 
 namespace {
 
-void putU32(QByteArray& b, int offset, quint32 v)
+// A little-endian word at offset, or nothing when the word does not fit whole.
+void putWholeU32(QByteArray& b, int offset, quint32 v)
 {
     if (offset + 4 > b.size())
         return;
@@ -19,7 +20,8 @@ void putU32(QByteArray& b, int offset, quint32 v)
         b[offset + i] = char((v >> (8 * i)) & 0xFF);
 }
 
-void putText(char* field, int width, const QByteArray& text)
+// A record's text field: text cut to keep a terminator, the rest zeroed.
+void setCharField(char* field, int width, const QByteArray& text)
 {
     std::memset(field, 0, size_t(width));
     std::memcpy(field, text.constData(), size_t(qMin(int(text.size()), width - 1)));
@@ -223,7 +225,7 @@ QByteArray KVSimDevice::makeAccount(const QByteArray& user, const QByteArray& pa
                                     bool longPasswords)
 {
     QByteArray r(272, '\0');
-    putU32(r, 0, 272);
+    putWholeU32(r, 0, 272);
     if (longPasswords) {
         putBytes(r, 80, password.left(31), 32);
         putBytes(r, 112, password.left(31), 32);
@@ -297,13 +299,13 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
     if (shape.headerSize) {
         img.header = QByteArray(int(shape.headerSize), '\0');
         if (shape.headerSizeWord)
-            putU32(img.header, 0, shape.headerSize);
+            putWholeU32(img.header, 0, shape.headerSize);
     }
     const int n = itemCount(shape);
     for (int k = 0; k < n && shape.itemSize; ++k) {
         QByteArray item(int(shape.itemSize), '\0');
         if (shape.itemSizeWord)
-            putU32(item, 0, shape.itemSize);
+            putWholeU32(item, 0, shape.itemSize);
         img.items.append(item);
     }
     switch (shape.id) {
@@ -311,11 +313,11 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
         img.items.clear();
         for (const auto& a : factoryAccounts)
             img.items.append(makeAccount(a.first, a.second, info.flags228 & 0x08));
-        putU32(img.header, 4, quint32(factoryAccounts.size()));
+        putWholeU32(img.header, 4, quint32(factoryAccounts.size()));
         break;
     case 508:
         for (int ch = 0; ch < img.items.size(); ++ch) {
-            putU32(img.items[ch], 4, channelWord(ch));
+            putWholeU32(img.items[ch], 4, channelWord(ch));
             img.items[ch][8] = 32;        // hue
             img.items[ch][9] = 32;        // brightness
             img.items[ch][10] = 32;       // contrast
@@ -334,13 +336,13 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
     case 502: {
         QByteArray& r = img.items[0];
         putBytes(r, 4, name.toUtf8().left(35), 36);
-        putU32(r, 40, 1);
+        putWholeU32(r, 40, 1);
         putBytes(r, 45, firmware.toUtf8().left(35), 36);
         putBytes(r, 81, "HW 1.2", 36);
         putBytes(r, 225, "2026-01-12", 19);
-        putU32(r, 244, info.channelCount);
-        putU32(r, 248, info.alarmInCount);
-        putU32(r, 252, info.alarmOutCount);
+        putWholeU32(r, 244, info.channelCount);
+        putWholeU32(r, 248, info.alarmInCount);
+        putWholeU32(r, 252, info.alarmOutCount);
         putBytes(r, 256, mac.toLatin1().left(35), 36);
         putBytes(r, 340, p2pId.toLatin1().left(135), 136);
         break;
@@ -350,13 +352,13 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
         // family's list offers at that frame rate.
         const char fps = char(info.videoStandard ? 30 : 25);
         for (QByteArray& item : img.items) {
-            putU32(item, 8, 17);          // bit-rate code
+            putWholeU32(item, 8, 17);          // bit-rate code
             item[12] = 0;
             item[13] = fps;
             item[15] = 10;
         }
         for (int ch = 0; ch < img.items.size(); ++ch)
-            putU32(img.items[ch], 4, channelWord(ch));
+            putWholeU32(img.items[ch], 4, channelWord(ch));
         break;
     }
     case 570:
@@ -373,7 +375,7 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
         const char fps = char(info.videoStandard ? 30 : 25);
         for (int ch = 0; ch < img.items.size(); ++ch) {
             QByteArray& item = img.items[ch];
-            putU32(item, 4, channelWord(ch));
+            putWholeU32(item, 4, channelWord(ch));
             item[8] = 0;
             item[9] = char(chosen[kind][0]);
             item[10] = char(chosen[kind][1] & 0xFF);
@@ -389,7 +391,7 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
                 item[at + 5] = char(sizes[kind][k][0] >> 8);
                 item[at + 6] = char(sizes[kind][k][1] & 0xFF);
                 item[at + 7] = char(sizes[kind][k][1] >> 8);
-                putU32(item, at + 8, masks[kind]);
+                putWholeU32(item, at + 8, masks[kind]);
             }
             item[116] = char(kind == 2 ? 1 : 0);
         }
@@ -403,7 +405,7 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
         // Every hour of every day in the first (green) row.
         for (QByteArray& item : img.items) {
             for (int day = 0; day < 8; ++day)
-                putU32(item, 8 + 4 * day, day < 7 ? 0x00FFFFFFu : 0u);
+                putWholeU32(item, 8 + 4 * day, day < 7 ? 0x00FFFFFFu : 0u);
             // The week map of the newer form: normal recording in every half hour.
             for (int cell = 348; cell < 684; ++cell)
                 item[cell] = 1;
@@ -423,8 +425,8 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
         // other channel may keep next to one faster channel.
         const int code = qBound(int(info.subRateLow), 8, int(info.subRateHigh));
         for (int ch = 0; ch < img.items.size(); ++ch) {
-            putU32(img.items[ch], 4, channelWord(ch));
-            putU32(img.items[ch], 8, quint32(code));
+            putWholeU32(img.items[ch], 4, channelWord(ch));
+            putWholeU32(img.items[ch], 8, quint32(code));
             img.items[ch][14] = char(info.videoStandard ? 6 : 5);
         }
         break;
@@ -432,12 +434,12 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
     case 524:
         if (info.modelByte < 2) {
             img.header = QByteArray(72, '\0');
-            putU32(img.header, 0, 72);
+            putWholeU32(img.header, 0, 72);
         }
         break;
     case 530:
         for (int ch = 0; ch < img.items.size(); ++ch) {
-            putU32(img.items[ch], 4, channelWord(ch));
+            putWholeU32(img.items[ch], 4, channelWord(ch));
             const bool camera = ch < channels.size() && channels[ch].state == 2;
             img.items[ch][90] = char(camera ? 1 : 0);
         }
@@ -478,7 +480,7 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
         // Mobile stream: 5 frames per second at a low bitrate, switched on.
         const bool nvr = ((info.classWord >> 40) & 0xF) == 3;
         for (QByteArray& item : img.items) {
-            putU32(item, 8, nvr ? 7 : 2);
+            putWholeU32(item, 8, nvr ? 7 : 2);
             item[14] = 5;
             item[15] = 1;
         }
@@ -490,7 +492,7 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
             const quint64 total = quint64(1000) * 1024 * 1024;   // kilobytes
             const quint64 free = quint64(400 + 100 * k) * 1024 * 1024;
             const quint64 state = 1;
-            putU32(img.items[k], 4, maskBit(k));       // number mask
+            putWholeU32(img.items[k], 4, maskBit(k));       // number mask
             std::memcpy(img.items[k].data() + 8, &state, 8);
             std::memcpy(img.items[k].data() + 16, &free, 8);
             std::memcpy(img.items[k].data() + 24, &total, 8);
@@ -502,22 +504,22 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
         for (int k = 0; k < img.items.size(); ++k) {
             img.items[k][9] = 1;
             img.items[k][13] = char(ptzChannels.contains(k) ? 1 : 0);
-            putU32(img.items[k], 16, quint32(k + 1));
+            putWholeU32(img.items[k], 16, quint32(k + 1));
         }
         break;
     case 509:
         // Four empty zone slots per channel; the first channel masks the picture's centre.
         for (int k = 0; k < img.items.size(); ++k) {
             for (int slot = 0; slot < 4; ++slot)
-                putU32(img.items[k], 12 + 24 * slot, 24);
+                putWholeU32(img.items[k], 12 + 24 * slot, 24);
         }
         if (!img.items.isEmpty()) {
             img.items[0][8] = 1;
-            putU32(img.items[0], 16, 1);
-            putU32(img.items[0], 20, 264);
-            putU32(img.items[0], 24, 216);
-            putU32(img.items[0], 28, 176);
-            putU32(img.items[0], 32, 144);
+            putWholeU32(img.items[0], 16, 1);
+            putWholeU32(img.items[0], 20, 264);
+            putWholeU32(img.items[0], 24, 216);
+            putWholeU32(img.items[0], 28, 176);
+            putWholeU32(img.items[0], 32, 144);
         }
         break;
     case 516:
@@ -531,15 +533,15 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
             item[20] = 1;
             item[36] = 1;
             if (k < 32)
-                putU32(item, 12, maskBit(k));
+                putWholeU32(item, 12, maskBit(k));
             else
-                putU32(item, 40, maskBit(k - 32));
+                putWholeU32(item, 40, maskBit(k - 32));
         }
         break;
     case 547:
         // The address in bytes 8-11 (its first byte also ends the list when 0), enabled at 12.
         for (int k = 0; k < img.items.size(); ++k) {
-            putU32(img.items[k], 4, maskBit(k));
+            putWholeU32(img.items[k], 4, maskBit(k));
             img.items[k][8] = char(192);
             img.items[k][9] = char(168);
             img.items[k][10] = 77;
@@ -580,9 +582,9 @@ void KVSimDevice::fillMotion(KVSimParamImage& img) const
         r[9] = 1;
         r[17] = 1;
         if (ch < 32)
-            putU32(r, 12, maskBit(ch));
+            putWholeU32(r, 12, maskBit(ch));
         else
-            putU32(r, 312, maskBit(ch - 32));
+            putWholeU32(r, 312, maskBit(ch - 32));
         int chRows = rows;
         int chColumns = columns;
         if (perChannel) {
@@ -620,8 +622,8 @@ void KVSimDevice::writeNetwork(QByteArray& record) const
     const char dns[4] = {8, 8, 8, 8};
     std::memcpy(record.data() + 8, mask, 4);
     std::memcpy(record.data() + 12, gateway, 4);
-    putU32(record, 16, port);
-    putU32(record, 20, reportedWebPort());
+    putWholeU32(record, 16, port);
+    putWholeU32(record, 20, reportedWebPort());
     record[24] = 2;                                    // static address
     std::memcpy(record.data() + 28, dns, 4);
 }
@@ -709,7 +711,7 @@ void KVSimDevice::setChannelCount(int count)
             r.ip[3] = quint8(150 + k);
             r.mask[0] = r.mask[1] = r.mask[2] = 255;
             r.port = 80;
-            putText(r.text32, 80, QByteArray("IPC-SIM-") + QByteArray::number(k + 1));
+            setCharField(r.text32, 80, QByteArray("IPC-SIM-") + QByteArray::number(k + 1));
             r.protocol = 0;
             r.onPoePort = k == 0 ? 1 : 0;
             r.poeChannel = k == 0 ? 0 : 0xFF;
@@ -759,16 +761,16 @@ KVChannelStateMessage KVSimDevice::stateMessage(int channel, quint32 state) cons
 LanSearchResult KVSimDevice::lanRecord() const
 {
     LanSearchResult r = {};
-    putText(r.ip, sizeof(r.ip), address.toUtf8());
-    putText(r.mask, sizeof(r.mask), "255.255.255.0");
-    putText(r.gateway, sizeof(r.gateway), "192.168.77.1");
-    putText(r.extra1, sizeof(r.extra1), "8.8.8.8");
-    putText(r.extra2, sizeof(r.extra2), "8.8.4.4");
+    setCharField(r.ip, sizeof(r.ip), address.toUtf8());
+    setCharField(r.mask, sizeof(r.mask), "255.255.255.0");
+    setCharField(r.gateway, sizeof(r.gateway), "192.168.77.1");
+    setCharField(r.extra1, sizeof(r.extra1), "8.8.8.8");
+    setCharField(r.extra2, sizeof(r.extra2), "8.8.4.4");
     r.mediaPort = port;
     r.webPort = httpPort;
     r.addressMode = 2;
-    putText(r.deviceName, sizeof(r.deviceName), name.toUtf8());
-    putText(r.firmware, sizeof(r.firmware), firmware.toUtf8());
+    setCharField(r.deviceName, sizeof(r.deviceName), name.toUtf8());
+    setCharField(r.firmware, sizeof(r.firmware), firmware.toUtf8());
     const char* type = "DVR";
     if (factoryType == 1)
         type = "TQ-DVR";
@@ -780,10 +782,10 @@ LanSearchResult KVSimDevice::lanRecord() const
         type = "IPC";
     else if (model == MobileDvr)
         type = "MDVR";
-    putText(r.typeName, sizeof(r.typeName), type);
-    putText(r.mac, sizeof(r.mac), mac.toLatin1());
+    setCharField(r.typeName, sizeof(r.typeName), type);
+    setCharField(r.mac, sizeof(r.mac), mac.toLatin1());
     r.channelCount = info.channelCount;
-    putText(r.p2pId, sizeof(r.p2pId), p2pId.toUtf8());
+    setCharField(r.p2pId, sizeof(r.p2pId), p2pId.toUtf8());
     return r;
 }
 

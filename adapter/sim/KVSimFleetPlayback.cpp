@@ -22,13 +22,11 @@
 namespace {
 
 using KVSimBytes::hexOf;
+using KVSimBytes::optionAlone;
+using KVSimBytes::optionMember;
+using KVSimBytes::optionProbe;
+using KVSimBytes::optionRecordPlayer;
 using KVSimBytes::pathField;
-
-// Options of the window record.
-const quint32 optionRecordPlayer = 320;
-const quint32 optionProbe = 192;
-const quint32 optionAlone = 64;
-const quint32 optionMember = 128;
 
 } // namespace
 

@@ -22,6 +22,7 @@
 namespace {
 
 using KVSimBytes::hexOf;
+using KVSimBytes::optionMember;
 using KVSimBytes::pathField;
 
 // Device wall-clock fields as UTC µs; -1 for fields that name no moment.
@@ -51,8 +52,6 @@ bool typeMatches(int type, qint32 mask)
 {
     return mask == -1 || (type & mask) != 0;
 }
-
-const quint32 optionMember = 128;
 
 // Download failed: not a code of the original adapter; the dialog ignores it and stays in
 // its downloading state until the operator stops it.

@@ -1,4 +1,5 @@
 #include "KVSimDevice.h"
+#include "KVSimBytes.h"
 
 #include <cstring>
 
@@ -6,22 +7,13 @@
 
 namespace {
 
-void putU32(QByteArray& b, int offset, quint32 v)
-{
-    for (int i = 0; i < 4 && offset + i < b.size(); ++i)
-        b[offset + i] = char((v >> (8 * i)) & 0xFF);
-}
+using KVSimBytes::putText;
+using KVSimBytes::putU32;
 
 void putU16(QByteArray& b, int offset, quint16 v)
 {
     for (int i = 0; i < 2 && offset + i < b.size(); ++i)
         b[offset + i] = char((v >> (8 * i)) & 0xFF);
-}
-
-void putText(QByteArray& b, int offset, const QByteArray& text, int width)
-{
-    for (int i = 0; i < width && offset + i < b.size(); ++i)
-        b[offset + i] = i < text.size() && i < width - 1 ? text[i] : '\0';
 }
 
 void putByte(QByteArray& b, int offset, int v)

@@ -1,21 +1,11 @@
 #include "KVSimDevice.h"
+#include "KVSimBytes.h"
 
 #include <cstring>
 
 namespace {
-
-void putU32(QByteArray& b, int offset, quint32 v)
-{
-    for (int i = 0; i < 4 && offset + i < b.size(); ++i)
-        b[offset + i] = char((v >> (8 * i)) & 0xFF);
-}
-
-void putText(QByteArray& b, int offset, const QByteArray& text, int width)
-{
-    for (int i = 0; i < width && offset + i < b.size(); ++i)
-        b[offset + i] = i < text.size() && i < width - 1 ? text[i] : '\0';
-}
-
+using KVSimBytes::putText;
+using KVSimBytes::putU32;
 } // namespace
 
 void KVSimDevice::fillServiceImage(quint32 id, KVSimParamImage& img) const

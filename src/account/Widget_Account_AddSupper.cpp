@@ -2,6 +2,7 @@
 
 #include "VexaLog.h"
 
+#include "KVAccountRules.h"
 #include "KVConfig.h"
 #include "KVUser.h"
 #include "KVUserSwitch.h"
@@ -20,10 +21,6 @@
 #include <QPushButton>
 #include <QToolTip>
 #include <QVBoxLayout>
-
-namespace {
-const int kMinPasswordLength = 6;
-}
 
 Widget_Account_AddSupper::Widget_Account_AddSupper(QWidget *parent, KVUsersModel *model)
     : Widget_DialogBase(parent),
@@ -128,7 +125,7 @@ void Widget_Account_AddSupper::registerResponse()
         refuse(m_pEdtPassword, 811);
         return;
     }
-    if (password.size() < kMinPasswordLength) {
+    if (password.size() < KVAccountRules::MinPasswordLength) {
         refuse(m_pEdtPassword, 809);
         return;
     }

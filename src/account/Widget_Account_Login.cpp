@@ -1,5 +1,6 @@
 #include "Widget_Account_Login.h"
 
+#include "KVAccountRules.h"
 #include "KVConfig.h"
 #include "KvComboBox.h"
 #include "KVUser.h"
@@ -18,10 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolTip>
-
-namespace {
-const int kMinPasswordLength = 6;
-}
 
 Widget_Account_Login::Widget_Account_Login(QWidget *parent, KVUsersModel *model)
     : Widget_DialogBase(parent),
@@ -127,7 +124,7 @@ void Widget_Account_Login::loginResponse()
         refuse(823);
         return;
     }
-    if (password.size() < kMinPasswordLength) {
+    if (password.size() < KVAccountRules::MinPasswordLength) {
         refuse(822);
         return;
     }

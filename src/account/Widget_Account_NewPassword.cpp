@@ -1,5 +1,6 @@
 #include "Widget_Account_NewPassword.h"
 
+#include "KVAccountRules.h"
 #include "KVUser.h"
 #include "KVUsersModel.h"
 #include "LanguageTable.h"
@@ -13,10 +14,6 @@
 #include <QPushButton>
 #include <QToolTip>
 #include <QVBoxLayout>
-
-namespace {
-const int kMinPasswordLength = 6;
-}
 
 Widget_Account_NewPassword::Widget_Account_NewPassword(const QString &builtInPassword,
                                                        QWidget *parent, KVUsersModel *model)
@@ -83,7 +80,7 @@ void Widget_Account_NewPassword::okResponse()
         refuse(m_pEdtPassword, 811);
         return;
     }
-    if (password.size() < kMinPasswordLength) {
+    if (password.size() < KVAccountRules::MinPasswordLength) {
         refuse(m_pEdtPassword, 809);
         return;
     }

@@ -1,5 +1,6 @@
 #include "BackupRestore.h"
 
+#include "SqlConnection.h"
 #include "VexaLog.h"
 
 #include <QDateTime>
@@ -23,22 +24,15 @@ constexpr qint64 kProgressRows = 5000;
 // Set only while restoreDatabase runs, on the thread that runs it.
 thread_local const RestoreProgress *t_progress = nullptr;
 
-QString quoted(const QString &identifier)
-{
-    QString s = identifier;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
 struct Column
 {
     QString name;
     QString type;
 };
 
-bool readColumns(QSqlQuery &q, const QString &table, QList<Column> *columns)
+bool readTableColumns(QSqlQuery &q, const QString &table, QList<Column> *columns)
 {
-    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)))) {
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(sqlQuoted(table)))) {
         qCDebug(lcFrame) << "restore: columns of" << table << "unreadable:" << q.lastError().text();
         return false;
     }
@@ -227,7 +221,8 @@ bool copyTableFromBackup(QSqlQuery &oldQuery, QSqlQuery &newQuery, const QString
 {
     QList<Column> oldColumns;
     QList<Column> newColumns;
-    if (!readColumns(oldQuery, table, &oldColumns) || !readColumns(newQuery, table, &newColumns))
+    if (!readTableColumns(oldQuery, table, &oldColumns)
+        || !readTableColumns(newQuery, table, &newColumns))
         return false;
 
     QStringList oldNames;
@@ -246,7 +241,7 @@ bool copyTableFromBackup(QSqlQuery &oldQuery, QSqlQuery &newQuery, const QString
                          << "is missing in the new database";
                 return false;
             }
-            quotedNames.append(quoted(n));
+            quotedNames.append(sqlQuoted(n));
         }
         columnList = QStringLiteral(" (") + quotedNames.join(QStringLiteral(", "))
             + QLatin1Char(')');
@@ -254,17 +249,17 @@ bool copyTableFromBackup(QSqlQuery &oldQuery, QSqlQuery &newQuery, const QString
 
     QStringList selectNames;
     for (const QString &n : std::as_const(oldNames))
-        selectNames.append(quoted(n));
+        selectNames.append(sqlQuoted(n));
     oldQuery.setForwardOnly(true);
     if (!exec(oldQuery, QStringLiteral("SELECT %1 FROM %2")
-                            .arg(selectNames.join(QStringLiteral(", ")), quoted(table))))
+                            .arg(selectNames.join(QStringLiteral(", ")), sqlQuoted(table))))
         return false;
 
     QStringList marks;
     for (int i = 0; i < oldColumns.size(); ++i)
         marks.append(QStringLiteral("?"));
     const QString insert = QStringLiteral("INSERT INTO %1%2 VALUES (%3)")
-                               .arg(quoted(table), columnList, marks.join(QStringLiteral(", ")));
+                               .arg(sqlQuoted(table), columnList, marks.join(QStringLiteral(", ")));
     if (!newQuery.prepare(insert)) {
         qCDebug(lcFrame) << "restore: insert into" << table << "cannot be prepared:"
                  << newQuery.lastError().text();
@@ -382,7 +377,7 @@ DatabaseRestore restoreDatabase(const QString &newDb, const QString &oldDb, QStr
                     triggers.append({newQ.value(0).toString(), newQ.value(1).toString()});
             }
             for (const auto &t : std::as_const(triggers))
-                ok = ok && exec(newQ, QStringLiteral("DROP TRIGGER %1").arg(quoted(t.first)));
+                ok = ok && exec(newQ, QStringLiteral("DROP TRIGGER %1").arg(sqlQuoted(t.first)));
 
             QStringList copied;
             for (const QString &table : std::as_const(oldTables)) {

@@ -189,3 +189,21 @@ SqlTransaction::~SqlTransaction()
     if (m_began)
         m_conn.commit();
 }
+
+QString sqlQuoted(const QString &identifier)
+{
+    QString s = identifier;
+    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+bool execLogged(QSqlQuery &q, const QLoggingCategory &(*category)(), const char *context)
+{
+    if (q.exec())
+        return true;
+    if (context)
+        qCDebug(category) << context << q.lastError().text();
+    else
+        qCDebug(category) << q.lastError().text();
+    return false;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -54,6 +55,15 @@ private:
     QSqlDatabase m_db;
     QSqlQuery m_query;
 };
+
+// An identifier for SQL text: in double quotes, inner quotes doubled. For table and column names
+// read from a database file, which a statement cannot take as bound values.
+QString sqlQuoted(const QString &identifier);
+
+// Runs a prepared statement. On failure the database's message goes to the debug log of
+// `category`, after `context` when one is given, and the result is false.
+bool execLogged(QSqlQuery &q, const QLoggingCategory &(*category)(),
+                const char *context = nullptr);
 
 // Scope guard: begins "BEGIN IMMEDIATE" on the thread's connection and ends it with "END" when it
 // began. It never rolls back: statements that succeeded inside the scope are committed. Writers

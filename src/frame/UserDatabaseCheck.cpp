@@ -1,5 +1,7 @@
 #include "UserDatabaseCheck.h"
 
+#include "SqlConnection.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -53,13 +55,6 @@ bool isDamage(const QSqlError &e)
 {
     const int code = codeOf(e);
     return code == SqliteCorrupt || code == SqliteNotADb;
-}
-
-QString quoted(const QString &identifier)
-{
-    QString s = identifier;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
 // One connection under a name of its own, closed and unregistered with the object.
@@ -126,10 +121,10 @@ struct ColumnInfo
     bool primaryKey = false;
 };
 
-QList<ColumnInfo> readColumns(QSqlQuery &q, const QString &table)
+QList<ColumnInfo> columnsOf(QSqlQuery &q, const QString &table)
 {
     QList<ColumnInfo> columns;
-    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table))))
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(sqlQuoted(table))))
         return columns;
     while (q.next())
         columns.append({q.value(1).toString(), q.value(2).toString(), q.value(3).toInt() != 0,
@@ -140,13 +135,14 @@ QList<ColumnInfo> readColumns(QSqlQuery &q, const QString &table)
 // The clause that makes `column` refer to another table, as the template declares it.
 QString referenceClause(QSqlQuery &q, const QString &table, const QString &column)
 {
-    if (!q.exec(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(quoted(table))))
+    if (!q.exec(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(sqlQuoted(table))))
         return QString();
     while (q.next()) {
         if (q.value(3).toString() != column)
             continue;
         QString clause = QStringLiteral(" REFERENCES %1(%2)")
-                             .arg(quoted(q.value(2).toString()), quoted(q.value(4).toString()));
+                             .arg(sqlQuoted(q.value(2).toString()),
+                                  sqlQuoted(q.value(4).toString()));
         const QString onDelete = q.value(6).toString();
         if (!onDelete.isEmpty() && onDelete != QLatin1String("NO ACTION"))
             clause += QStringLiteral(" ON DELETE ") + onDelete;
@@ -161,7 +157,7 @@ QString addColumnStatement(QSqlQuery &templ, const QString &table, const ColumnI
 {
     if (c.primaryKey || (c.notNull && c.defaultValue.isNull()))
         return QString();
-    QString def = quoted(c.name);
+    QString def = sqlQuoted(c.name);
     if (!c.type.isEmpty())
         def += QLatin1Char(' ') + c.type;
     if (!c.defaultValue.isNull())
@@ -169,7 +165,7 @@ QString addColumnStatement(QSqlQuery &templ, const QString &table, const ColumnI
     if (c.notNull)
         def += QStringLiteral(" NOT NULL");
     def += referenceClause(templ, table, c.name);
-    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoted(table), def);
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(sqlQuoted(table), def);
 }
 
 bool contains(const QList<CatalogueEntry> &entries, const QString &type, const QString &name)
@@ -213,9 +209,9 @@ void repairFromTemplate(QSqlDatabase db, const QString &templatePath, DatabaseCh
                 continue;
             }
             QStringList have;
-            for (const ColumnInfo &c : readColumns(q, e.name))
+            for (const ColumnInfo &c : columnsOf(q, e.name))
                 have << c.name.toLower();
-            for (const ColumnInfo &c : readColumns(tq, e.name)) {
+            for (const ColumnInfo &c : columnsOf(tq, e.name)) {
                 if (have.contains(c.name.toLower()))
                     continue;
                 const QString label = QStringLiteral("column %1.%2").arg(e.name, c.name);

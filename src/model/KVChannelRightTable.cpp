@@ -6,13 +6,13 @@
 #include "SqlConnection.h"
 
 namespace {
-bool KVChannelRight::*const kFlags[] = {
+bool KVChannelRight::*const kChannelFlags[] = {
     &KVChannelRight::LiveView,       &KVChannelRight::PTZControl,
     &KVChannelRight::Capture,        &KVChannelRight::Record,
     &KVChannelRight::Playback,       &KVChannelRight::DownloadRecord,
     &KVChannelRight::RemoteRecord,   &KVChannelRight::LocalPlayBack};
 
-const KVRightRows::Table &table()
+const KVRightRows::Table &channelRightTable()
 {
     static const KVRightRows::Table t{
         QStringLiteral("TChannelRight"), QStringLiteral("GroupChannelID"),
@@ -26,7 +26,8 @@ const KVRightRows::Table &table()
 QList<KVChannelRight *> KVChannelRightTable::channelRights(SqlConnection &conn,
                                                            const KVUser *user)
 {
-    return KVRightRows::load(conn, table(), user->ID, &KVChannelRight::GroupChannelID, kFlags);
+    return KVRightRows::load(conn, channelRightTable(), user->ID, &KVChannelRight::GroupChannelID,
+                             kChannelFlags);
 }
 
 bool KVChannelRightTable::saveRights(SqlConnection &conn, const KVUser *user,
@@ -39,6 +40,6 @@ bool KVChannelRightTable::saveRights(SqlConnection &conn, const KVUser *user,
 bool KVChannelRightTable::saveRightsRows(SqlConnection &conn, const KVUser *user,
                                          const QList<KVChannelRight *> &rights)
 {
-    return KVRightRows::saveEach(conn, table(), user->ID, rights, &KVChannelRight::GroupChannelID,
-                                 kFlags);
+    return KVRightRows::saveEach(conn, channelRightTable(), user->ID, rights,
+                                 &KVChannelRight::GroupChannelID, kChannelFlags);
 }

@@ -6,9 +6,10 @@
 #include "SqlConnection.h"
 
 namespace {
-bool KVDeviceRight::*const kFlags[] = {&KVDeviceRight::DeviceConfig, &KVDeviceRight::Dualtalk};
+bool KVDeviceRight::*const kDeviceFlags[] = {&KVDeviceRight::DeviceConfig,
+                                             &KVDeviceRight::Dualtalk};
 
-const KVRightRows::Table &table()
+const KVRightRows::Table &deviceRightTable()
 {
     static const KVRightRows::Table t{QStringLiteral("TDeviceRight"),
                                       QStringLiteral("DeviceID"),
@@ -20,7 +21,8 @@ const KVRightRows::Table &table()
 
 QList<KVDeviceRight *> KVDeviceRightTable::deviceRights(SqlConnection &conn, const KVUser *user)
 {
-    return KVRightRows::load(conn, table(), user->ID, &KVDeviceRight::DeviceID, kFlags);
+    return KVRightRows::load(conn, deviceRightTable(), user->ID, &KVDeviceRight::DeviceID,
+                             kDeviceFlags);
 }
 
 bool KVDeviceRightTable::saveRights(SqlConnection &conn, const KVUser *user,
@@ -33,6 +35,6 @@ bool KVDeviceRightTable::saveRights(SqlConnection &conn, const KVUser *user,
 bool KVDeviceRightTable::saveRightsRows(SqlConnection &conn, const KVUser *user,
                                         const QList<KVDeviceRight *> &rights)
 {
-    return KVRightRows::saveEach(conn, table(), user->ID, rights, &KVDeviceRight::DeviceID,
-                                 kFlags);
+    return KVRightRows::saveEach(conn, deviceRightTable(), user->ID, rights,
+                                 &KVDeviceRight::DeviceID, kDeviceFlags);
 }

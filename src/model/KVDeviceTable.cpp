@@ -12,14 +12,6 @@
 
 namespace {
 std::atomic_bool g_columnChecked {false};
-
-bool execLogged(QSqlQuery &q)
-{
-    if (q.exec())
-        return true;
-    qCDebug(lcModel) << q.lastError().text();
-    return false;
-}
 }
 
 KVDeviceTable::KVDeviceTable()
@@ -92,7 +84,7 @@ int KVDeviceTable::insert(KVDevice *device)
     const QString where = keyClause(device, &key);
     q.prepare(QStringLiteral("SELECT ID FROM TDevice WHERE ") + where);
     bindAll(q, key);
-    if (!execLogged(q))
+    if (!execLogged(q, lcModel))
         return Failed;
     if (q.next())
         return Duplicate;
@@ -100,7 +92,7 @@ int KVDeviceTable::insert(KVDevice *device)
         "INSERT INTO TDevice (Name, Address, DeviceID, IDType, Port, User, Password, "
         "ChannelNum, IsVirtualDevice, FactoryType) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     bindRecord(q, device);
-    if (!execLogged(q))
+    if (!execLogged(q, lcModel))
         return Failed;
     device->ID = q.lastInsertId().toLongLong();
     return Stored;
@@ -111,7 +103,7 @@ int KVDeviceTable::update(const KVDevice *device)
     QSqlQuery &q = m_conn.query();
     q.prepare(QStringLiteral("SELECT Name, DeviceID, Address, Port FROM TDevice WHERE ID = ?"));
     q.addBindValue(device->ID);
-    if (!execLogged(q) || !q.next())
+    if (!execLogged(q, lcModel) || !q.next())
         return Failed;
     bool sameKey = false;
     if (device->IsVirtualDevice)
@@ -125,7 +117,7 @@ int KVDeviceTable::update(const KVDevice *device)
         QVariantList key;
         probe.prepare(QStringLiteral("SELECT ID FROM TDevice WHERE ") + keyClause(device, &key));
         bindAll(probe, key);
-        if (!execLogged(probe))
+        if (!execLogged(probe, lcModel))
             return Failed;
         while (probe.next()) {
             if (probe.value(0).toLongLong() != device->ID)
@@ -138,7 +130,7 @@ int KVDeviceTable::update(const KVDevice *device)
         "WHERE ID = ?"));
     bindRecord(q, device);
     q.addBindValue(device->ID);
-    return execLogged(q) ? Stored : Failed;
+    return execLogged(q, lcModel) ? Stored : Failed;
 }
 
 int KVDeviceTable::rename(qint64 id, const QString &name)
@@ -147,7 +139,7 @@ int KVDeviceTable::rename(qint64 id, const QString &name)
     q.prepare(QStringLiteral("UPDATE TDevice SET Name = ? WHERE ID = ?"));
     q.addBindValue(name);
     q.addBindValue(id);
-    return execLogged(q) ? Stored : Failed;
+    return execLogged(q, lcModel) ? Stored : Failed;
 }
 
 bool KVDeviceTable::remove(const KVDevice *device)
@@ -155,7 +147,7 @@ bool KVDeviceTable::remove(const KVDevice *device)
     QSqlQuery &q = m_conn.query();
     q.prepare(QStringLiteral("DELETE FROM TDevice WHERE ID = ?"));
     q.addBindValue(device->ID);
-    return execLogged(q);
+    return execLogged(q, lcModel);
 }
 
 QList<KVDevice *> KVDeviceTable::selectAll()
@@ -165,7 +157,7 @@ QList<KVDevice *> KVDeviceTable::selectAll()
     q.prepare(QStringLiteral(
         "SELECT ID, Address, DeviceID, IDType, Port, User, Password, ChannelNum, Name, "
         "IsVirtualDevice, FactoryType FROM TDevice"));
-    if (!execLogged(q))
+    if (!execLogged(q, lcModel))
         return list;
     while (q.next()) {
         auto *d = new KVDevice;

@@ -23,21 +23,21 @@
 #include <QStringList>
 
 namespace {
-KVDevicesModel *g_current = nullptr;
+KVDevicesModel *g_currentDevicesModel = nullptr;
 }
 
 KVDevicesModel *KVDevicesModel::current()
 {
     if (KVDevicesModel *m = Model_ServiceLocator::getDevicesModel())
         return m;
-    return g_current;
+    return g_currentDevicesModel;
 }
 
 KVDevicesModel::KVDevicesModel(QObject *parent)
     : KvTableModel(parent)
 {
     qRegisterMetaType<QList<KVDevice *>>("QList<KVDevice*>");
-    g_current = this;
+    g_currentDevicesModel = this;
     reload();
     for (KVDevice *d : std::as_const(m_devices))
         connect(d, &KVDevice::updataChannelNum, this, &KVDevicesModel::updateChannelNumRes);
@@ -46,8 +46,8 @@ KVDevicesModel::KVDevicesModel(QObject *parent)
 KVDevicesModel::~KVDevicesModel()
 {
     deleteAllDevices();
-    if (g_current == this)
-        g_current = nullptr;
+    if (g_currentDevicesModel == this)
+        g_currentDevicesModel = nullptr;
 }
 
 void KVDevicesModel::deleteDevices(QList<KVDevice *> &devices)

@@ -5,17 +5,6 @@
 #include "KVGroupChannel.h"
 #include "KVGroupDevice.h"
 
-#include <QDebug>
-#include <QSqlError>
-
-static bool runStatement(QSqlQuery &q)
-{
-    if (q.exec())
-        return true;
-    qCDebug(lcModel) << q.lastError().text();
-    return false;
-}
-
 bool KVGroupChannelTable::insertChannel(KVGroupChannel *channel)
 {
     QSqlQuery &q = m_conn.query();
@@ -30,7 +19,7 @@ bool KVGroupChannelTable::insertChannel(KVGroupChannel *channel)
     q.addBindValue(int(channel->StreamProtocol));
     q.addBindValue(int(channel->OrderNum));
     q.addBindValue(qint64(channel->VirtualChID));
-    if (!runStatement(q))
+    if (!execLogged(q, lcModel))
         return false;
     channel->ID = q.lastInsertId().toLongLong();
     return true;
@@ -49,7 +38,7 @@ bool KVGroupChannelTable::updateChannel(const KVGroupChannel *channel)
     q.addBindValue(int(channel->OrderNum));
     q.addBindValue(qint64(channel->VirtualChID));
     q.addBindValue(channel->ID);
-    return runStatement(q);
+    return execLogged(q, lcModel);
 }
 
 bool KVGroupChannelTable::updateChannelNo(const KVGroupChannel *channel)
@@ -59,7 +48,7 @@ bool KVGroupChannelTable::updateChannelNo(const KVGroupChannel *channel)
     q.addBindValue(int(channel->NO));
     q.addBindValue(channel->Name);
     q.addBindValue(channel->ID);
-    return runStatement(q);
+    return execLogged(q, lcModel);
 }
 
 bool KVGroupChannelTable::deleteChannel(const KVGroupChannel *channel)
@@ -67,7 +56,7 @@ bool KVGroupChannelTable::deleteChannel(const KVGroupChannel *channel)
     QSqlQuery &q = m_conn.query();
     q.prepare(QStringLiteral("DELETE FROM TGroupChannel WHERE ID = ?"));
     q.addBindValue(channel->ID);
-    return runStatement(q);
+    return execLogged(q, lcModel);
 }
 
 QList<KVGroupChannel *> KVGroupChannelTable::selectChannels(const KVGroupDevice *groupDevice)
@@ -78,7 +67,7 @@ QList<KVGroupChannel *> KVGroupChannelTable::selectChannels(const KVGroupDevice 
         "SELECT ID, Name, GroupDeviceID, NO, StreamType, StreamContent, StreamProtocol, "
         "OrderNum, VirtualChID FROM TGroupChannel WHERE GroupDeviceID = ? ORDER BY OrderNum"));
     q.addBindValue(groupDevice->ID);
-    if (!runStatement(q))
+    if (!execLogged(q, lcModel))
         return list;
     while (q.next()) {
         auto *ch = new KVGroupChannel;

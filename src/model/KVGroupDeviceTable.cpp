@@ -5,17 +5,6 @@
 #include "KVGroup.h"
 #include "KVGroupDevice.h"
 
-#include <QDebug>
-#include <QSqlError>
-
-static bool runStatement(QSqlQuery &q)
-{
-    if (q.exec())
-        return true;
-    qCDebug(lcModel) << q.lastError().text();
-    return false;
-}
-
 bool KVGroupDeviceTable::insertGroupDevice(KVGroupDevice *groupDevice)
 {
     QSqlQuery &q = m_conn.query();
@@ -25,7 +14,7 @@ bool KVGroupDeviceTable::insertGroupDevice(KVGroupDevice *groupDevice)
     q.addBindValue(groupDevice->DeviceID);
     q.addBindValue(groupDevice->GroupID);
     q.addBindValue(int(groupDevice->OrderNum));
-    if (!runStatement(q))
+    if (!execLogged(q, lcModel))
         return false;
     groupDevice->ID = q.lastInsertId().toLongLong();
     return true;
@@ -40,7 +29,7 @@ bool KVGroupDeviceTable::updateGroupDevice(const KVGroupDevice *groupDevice)
     q.addBindValue(groupDevice->GroupID);
     q.addBindValue(int(groupDevice->OrderNum));
     q.addBindValue(groupDevice->ID);
-    return runStatement(q);
+    return execLogged(q, lcModel);
 }
 
 bool KVGroupDeviceTable::deleteGroupDevice(const KVGroupDevice *groupDevice)
@@ -48,7 +37,7 @@ bool KVGroupDeviceTable::deleteGroupDevice(const KVGroupDevice *groupDevice)
     QSqlQuery &q = m_conn.query();
     q.prepare(QStringLiteral("DELETE FROM TGroupDevice WHERE ID = ?"));
     q.addBindValue(groupDevice->ID);
-    return runStatement(q);
+    return execLogged(q, lcModel);
 }
 
 QList<KVGroupDevice *> KVGroupDeviceTable::selectGroupDevices(const KVGroup *group)
@@ -58,7 +47,7 @@ QList<KVGroupDevice *> KVGroupDeviceTable::selectGroupDevices(const KVGroup *gro
     q.prepare(QStringLiteral("SELECT ID, Name, DeviceID, GroupID, OrderNum FROM TGroupDevice "
                              "WHERE GroupID = ? ORDER BY OrderNum"));
     q.addBindValue(group->ID);
-    if (!runStatement(q))
+    if (!execLogged(q, lcModel))
         return list;
     while (q.next()) {
         auto *gd = new KVGroupDevice;

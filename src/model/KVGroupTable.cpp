@@ -4,24 +4,13 @@
 
 #include "KVGroup.h"
 
-#include <QDebug>
-#include <QSqlError>
-
-static bool runStatement(QSqlQuery &q)
-{
-    if (q.exec())
-        return true;
-    qCDebug(lcModel) << q.lastError().text();
-    return false;
-}
-
 bool KVGroupTable::insertGroup(KVGroup *group)
 {
     QSqlQuery &q = m_conn.query();
     q.prepare(QStringLiteral("INSERT INTO TGroup (Name, OrderNum) VALUES (?, ?)"));
     q.addBindValue(group->Name);
     q.addBindValue(int(group->OrderNum));
-    if (!runStatement(q))
+    if (!execLogged(q, lcModel))
         return false;
     group->ID = q.lastInsertId().toLongLong();
     return true;
@@ -34,7 +23,7 @@ bool KVGroupTable::updateGroup(const KVGroup *group)
     q.addBindValue(group->Name);
     q.addBindValue(int(group->OrderNum));
     q.addBindValue(group->ID);
-    return runStatement(q);
+    return execLogged(q, lcModel);
 }
 
 bool KVGroupTable::deleteGroup(const KVGroup *group)
@@ -42,7 +31,7 @@ bool KVGroupTable::deleteGroup(const KVGroup *group)
     QSqlQuery &q = m_conn.query();
     q.prepare(QStringLiteral("DELETE FROM TGroup WHERE ID = ?"));
     q.addBindValue(group->ID);
-    return runStatement(q);
+    return execLogged(q, lcModel);
 }
 
 QList<KVGroup *> KVGroupTable::selectGroups()
@@ -50,7 +39,7 @@ QList<KVGroup *> KVGroupTable::selectGroups()
     QList<KVGroup *> groups;
     QSqlQuery &q = m_conn.query();
     q.prepare(QStringLiteral("SELECT ID, Name, OrderNum FROM TGroup ORDER BY OrderNum"));
-    if (!runStatement(q))
+    if (!execLogged(q, lcModel))
         return groups;
     while (q.next()) {
         auto *g = new KVGroup;

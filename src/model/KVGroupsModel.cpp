@@ -32,29 +32,29 @@
 const char *const KVGroupsModel::NoCheckBox = "UnShowCheckBox";
 
 namespace {
-KVGroupsModel *g_current = nullptr;
+KVGroupsModel *g_currentGroupsModel = nullptr;
 }
 
 KVGroupsModel *KVGroupsModel::current()
 {
     if (KVGroupsModel *m = Model_ServiceLocator::getGroupsModel())
         return m;
-    return g_current;
+    return g_currentGroupsModel;
 }
 
 KVGroupsModel::KVGroupsModel(QObject *parent)
     : QAbstractItemModel(parent)
 {
     qRegisterMetaType<OBJECT_TYPE_E>("OBJECT_TYPE_E");
-    g_current = this;
+    g_currentGroupsModel = this;
     load();
 }
 
 KVGroupsModel::~KVGroupsModel()
 {
     writeBack();
-    if (g_current == this)
-        g_current = nullptr;
+    if (g_currentGroupsModel == this)
+        g_currentGroupsModel = nullptr;
 }
 
 void KVGroupsModel::load()

@@ -4,23 +4,12 @@
 
 #include "SqlConnection.h"
 
-#include <QDebug>
-#include <QSqlError>
-
-static bool execLogged(QSqlQuery &q)
-{
-    if (q.exec())
-        return true;
-    qCDebug(lcModel) << q.lastError().text();
-    return false;
-}
-
 bool KVLocalRecordScheduleTable::deleteAll()
 {
     SqlConnection conn;
     QSqlQuery &q = conn.query();
     q.prepare(QStringLiteral("DELETE FROM TLocalRecordSchedule"));
-    return execLogged(q);
+    return execLogged(q, lcModel);
 }
 
 bool KVLocalRecordScheduleTable::insert(qint64 channelId, qint64 strategyId, bool isChecked,
@@ -34,7 +23,7 @@ bool KVLocalRecordScheduleTable::insert(qint64 channelId, qint64 strategyId, boo
     q.addBindValue(strategyId);
     q.addBindValue(isChecked ? 1 : 0);
     q.addBindValue(isStart ? 1 : 0);
-    return execLogged(q);
+    return execLogged(q, lcModel);
 }
 
 QList<KVLocalRecordSchedule> KVLocalRecordScheduleTable::selectAll()
@@ -44,7 +33,7 @@ QList<KVLocalRecordSchedule> KVLocalRecordScheduleTable::selectAll()
     QSqlQuery &q = conn.query();
     q.prepare(QStringLiteral(
         "SELECT ChannelID, StrategyID, IsChecked, IsStart FROM TLocalRecordSchedule"));
-    if (!execLogged(q))
+    if (!execLogged(q, lcModel))
         return rows;
     while (q.next()) {
         KVLocalRecordSchedule r;
@@ -62,7 +51,7 @@ bool KVChannelAlarmStrategyTable::deleteAll()
     SqlConnection conn;
     QSqlQuery &q = conn.query();
     q.prepare(QStringLiteral("DELETE FROM TChannelAlarmStrategy"));
-    return execLogged(q);
+    return execLogged(q, lcModel);
 }
 
 bool KVChannelAlarmStrategyTable::insert(qint64 channelId, qint64 strategyId)
@@ -73,7 +62,7 @@ bool KVChannelAlarmStrategyTable::insert(qint64 channelId, qint64 strategyId)
         "INSERT INTO TChannelAlarmStrategy (ChannelID, StrategyID) VALUES (?, ?)"));
     q.addBindValue(channelId);
     q.addBindValue(strategyId);
-    return execLogged(q);
+    return execLogged(q, lcModel);
 }
 
 QList<KVChannelAlarmStrategy> KVChannelAlarmStrategyTable::selectAll()
@@ -82,7 +71,7 @@ QList<KVChannelAlarmStrategy> KVChannelAlarmStrategyTable::selectAll()
     SqlConnection conn;
     QSqlQuery &q = conn.query();
     q.prepare(QStringLiteral("SELECT ChannelID, StrategyID FROM TChannelAlarmStrategy"));
-    if (!execLogged(q))
+    if (!execLogged(q, lcModel))
         return rows;
     while (q.next())
         rows.append({q.value(0).toLongLong(), q.value(1).toLongLong()});

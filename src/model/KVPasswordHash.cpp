@@ -6,7 +6,7 @@
 #include <QStringList>
 
 namespace {
-const QString kPrefix = QStringLiteral("pbkdf2-sha256");
+const QString kHashPrefix = QStringLiteral("pbkdf2-sha256");
 const int kSaltBytes = 16;
 const int kKeyBytes = 32;
 const int kMaxIterations = 10000000;
@@ -40,7 +40,7 @@ Parsed parse(const QString &stored)
 {
     Parsed p;
     const QStringList parts = stored.split(QLatin1Char('$'));
-    if (parts.size() != 4 || parts.at(0) != kPrefix)
+    if (parts.size() != 4 || parts.at(0) != kHashPrefix)
         return p;
     bool ok = false;
     p.iterations = parts.at(1).toInt(&ok);
@@ -84,7 +84,7 @@ QString KVPasswordHash::hash(const QString &password)
 
 QString KVPasswordHash::hash(const QString &password, const QByteArray &salt, int iterations)
 {
-    return kPrefix + QLatin1Char('$') + QString::number(iterations) + QLatin1Char('$')
+    return kHashPrefix + QLatin1Char('$') + QString::number(iterations) + QLatin1Char('$')
         + QString::fromLatin1(salt.toBase64()) + QLatin1Char('$')
         + QString::fromLatin1(derive(password, salt, iterations).toBase64());
 }

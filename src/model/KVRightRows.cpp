@@ -10,7 +10,7 @@
 #include <QVariant>
 
 namespace {
-bool run(QSqlQuery &q, const QString &table, const char *what)
+bool runRightRowQuery(QSqlQuery &q, const QString &table, const char *what)
 {
     if (q.exec())
         return true;
@@ -36,7 +36,7 @@ bool KVRightRows::save(SqlConnection &conn, const Table &t, qint64 userId, qint6
     find.prepare(QStringLiteral("SELECT UserID FROM %1").arg(t.name) + where);
     find.addBindValue(userId);
     find.addBindValue(objectId);
-    if (!run(find, t.name, "lookup"))
+    if (!runRightRowQuery(find, t.name, "lookup"))
         return false;
 
     if (!find.next()) {
@@ -50,7 +50,7 @@ bool KVRightRows::save(SqlConnection &conn, const Table &t, qint64 userId, qint6
         ins.addBindValue(objectId);
         for (bool f : flags)
             ins.addBindValue(f ? 1 : 0);
-        return run(ins, t.name, "insert");
+        return runRightRowQuery(ins, t.name, "insert");
     }
     find.finish();
 
@@ -63,13 +63,13 @@ bool KVRightRows::save(SqlConnection &conn, const Table &t, qint64 userId, qint6
         upd.addBindValue(f ? 1 : 0);
     upd.addBindValue(userId);
     upd.addBindValue(objectId);
-    if (!run(upd, t.name, "update"))
+    if (!runRightRowQuery(upd, t.name, "update"))
         return false;
 
     QSqlQuery children(conn.database());
     children.prepare(QStringLiteral("SELECT ID FROM TUser WHERE ParentUserID = ?"));
     children.addBindValue(userId);
-    if (!run(children, t.name, "child lookup"))
+    if (!runRightRowQuery(children, t.name, "child lookup"))
         return false;
     while (children.next()) {
         const qint64 childId = children.value(0).toLongLong();
@@ -80,7 +80,7 @@ bool KVRightRows::save(SqlConnection &conn, const Table &t, qint64 userId, qint6
                         QStringLiteral(", ")), t.name) + where);
         row.addBindValue(childId);
         row.addBindValue(objectId);
-        if (!run(row, t.name, "child row lookup"))
+        if (!runRightRowQuery(row, t.name, "child row lookup"))
             return false;
         if (!row.next())
             continue;
@@ -95,7 +95,7 @@ bool KVRightRows::save(SqlConnection &conn, const Table &t, qint64 userId, qint6
             childUpd.addBindValue(f ? 1 : 0);
         childUpd.addBindValue(childId);
         childUpd.addBindValue(objectId);
-        if (!run(childUpd, t.name, "child update"))
+        if (!runRightRowQuery(childUpd, t.name, "child update"))
             return false;
     }
     return true;
@@ -107,7 +107,7 @@ QSqlQuery KVRightRows::selectOfUser(SqlConnection &conn, const Table &t, qint64 
     q.prepare(QStringLiteral("SELECT UserID, %1, %2 FROM %3 WHERE UserID = ?")
                   .arg(t.objectColumn, t.flagColumns.join(QStringLiteral(", ")), t.name));
     q.addBindValue(userId);
-    if (!run(q, t.name, "read"))
+    if (!runRightRowQuery(q, t.name, "read"))
         q.clear();
     return q;
 }

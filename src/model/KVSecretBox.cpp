@@ -19,7 +19,7 @@
 
 namespace {
 
-const char kPrefix[] = "enc1:";
+const char kSealedPrefix[] = "enc1:";
 constexpr int kKeySize = 32;
 constexpr int kNonceSize = 12;
 constexpr int kTagSize = 16;
@@ -83,7 +83,7 @@ QString KVSecretBox::keyFile()
 
 bool KVSecretBox::isSealed(const QString &stored)
 {
-    return stored.startsWith(QLatin1String(kPrefix));
+    return stored.startsWith(QLatin1String(kSealedPrefix));
 }
 
 QString KVSecretBox::seal(const QString &plain)
@@ -120,7 +120,7 @@ QString KVSecretBox::seal(const QString &plain)
         qCWarning(lcModel) << "a device password could not be sealed; it is not stored";
         return QString();
     }
-    return QLatin1String(kPrefix) + QString::fromLatin1((nonce + cipher + tag).toBase64());
+    return QLatin1String(kSealedPrefix) + QString::fromLatin1((nonce + cipher + tag).toBase64());
 }
 
 namespace {
@@ -141,7 +141,8 @@ void reportUnreadable()
 // The plain text of a sealed value under a key; false when it does not open.
 bool openWithKey(const QString &stored, const QByteArray &key, QString *plainText)
 {
-    const QByteArray raw = QByteArray::fromBase64(stored.mid(int(sizeof kPrefix) - 1).toLatin1());
+    const QByteArray raw =
+        QByteArray::fromBase64(stored.mid(int(sizeof kSealedPrefix) - 1).toLatin1());
     if (raw.size() < kNonceSize + kTagSize || key.size() != kKeySize)
         return false;
     const QByteArray nonce = raw.left(kNonceSize);

@@ -16,7 +16,7 @@ namespace {
 const char kRightColumns[] =
     "DeviceOP, GroupOP, LogOP, EmapOP, LocalRecordSchuOP, AlarmConfig, GetReportOP";
 
-bool KVUserBaseRight::*const kFlags[] = {
+bool KVUserBaseRight::*const kUserFlags[] = {
     &KVUserBaseRight::DeviceOP,          &KVUserBaseRight::GroupOP,
     &KVUserBaseRight::LogOP,             &KVUserBaseRight::EmapOP,
     &KVUserBaseRight::LocalRecordSchuOP, &KVUserBaseRight::AlarmConfig,
@@ -58,7 +58,7 @@ KVUserBaseRight *KVUserRightTable::baseRight(SqlConnection &conn, const KVUser *
     if (!q.next())
         return nullptr;
     auto *r = new KVUserBaseRight;
-    KVRightRows::readFlags(q, 0, *r, kFlags);
+    KVRightRows::readFlags(q, 0, *r, kUserFlags);
     return r;
 }
 
@@ -74,7 +74,7 @@ bool KVUserRightTable::saveRightsRows(SqlConnection &conn, const KVUser *user,
 {
     if (!user || !right)
         return false;
-    const QList<bool> flags = KVRightRows::flagsOf(*right, kFlags);
+    const QList<bool> flags = KVRightRows::flagsOf(*right, kUserFlags);
     if (!writeFlags(conn, user->ID, flags))
         return false;
 

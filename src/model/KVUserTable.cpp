@@ -15,7 +15,7 @@
 namespace {
 const char kColumns[] = "ID, Name, Password, Type, ParentUserID, LoginTimes, LastLoginTime";
 
-bool run(QSqlQuery &q, const char *what)
+bool runUserQuery(QSqlQuery &q, const char *what)
 {
     if (q.exec())
         return true;
@@ -43,7 +43,7 @@ KVUser *firstUser(SqlConnection &conn, const QString &where, const QVariant &val
     q.prepare(QStringLiteral("SELECT %1 FROM TUser WHERE %2").arg(QLatin1String(kColumns), where));
     if (value.isValid())
         q.addBindValue(value);
-    if (!run(q, what) || !q.next())
+    if (!runUserQuery(q, what) || !q.next())
         return nullptr;
     return userFromRow(q);
 }
@@ -53,7 +53,7 @@ QStringList names(SqlConnection &conn, const QString &sql, const char *what)
     QStringList out;
     QSqlQuery q(conn.database());
     q.prepare(sql);
-    if (!run(q, what))
+    if (!runUserQuery(q, what))
         return out;
     while (q.next())
         out << q.value(0).toString();
@@ -69,7 +69,7 @@ bool ensureTokenColumn(SqlConnection &conn)
         return true;
     QSqlQuery alter(conn.database());
     alter.prepare(QStringLiteral("ALTER TABLE TUser ADD COLUMN AutoLoginToken TEXT DEFAULT ''"));
-    return run(alter, "token column");
+    return runUserQuery(alter, "token column");
 }
 
 // Depth-first pre-order below one user. The IDs already visited stop a parent cycle that a
@@ -81,7 +81,7 @@ QList<KVUser *> childUsers(SqlConnection &conn, qint64 parentId, QSet<qint64> &s
     q.prepare(QStringLiteral("SELECT %1 FROM TUser WHERE ParentUserID = ?")
                   .arg(QLatin1String(kColumns)));
     q.addBindValue(parentId);
-    if (!run(q, "child lookup"))
+    if (!runUserQuery(q, "child lookup"))
         return out;
     QList<KVUser *> children;
     while (q.next())
@@ -106,7 +106,7 @@ int KVUserTable::addUser(SqlConnection &conn, KVUser *user)
     QSqlQuery q(conn.database());
     q.prepare(QStringLiteral("SELECT Name FROM TUser WHERE Name = ?"));
     q.addBindValue(user->Name);
-    if (!run(q, "name check"))
+    if (!runUserQuery(q, "name check"))
         return StatementFailed;
     if (q.next())
         return NameTaken;
@@ -127,7 +127,7 @@ int KVUserTable::addUser(SqlConnection &conn, KVUser *user)
         ins.addBindValue(user->ParentUserID);
     ins.addBindValue(user->LoginTimes);
     ins.addBindValue(user->LastLoginTime);
-    if (!run(ins, "insert"))
+    if (!runUserQuery(ins, "insert"))
         return StatementFailed;
     user->ID = ins.lastInsertId().toLongLong();
     user->Password = stored;
@@ -158,7 +158,7 @@ bool KVUserTable::updateUser(SqlConnection &conn, KVUser *user, int *matched)
     q.addBindValue(int(user->Type));
     if (user->Type != KVUser::SuperUser)
         q.addBindValue(user->ParentUserID);
-    if (!run(q, "update"))
+    if (!runUserQuery(q, "update"))
         return false;
     if (matched)
         *matched = q.numRowsAffected();
@@ -171,7 +171,7 @@ bool KVUserTable::deleteUser(SqlConnection &conn, const KVUser *user)
     QSqlQuery q(conn.database());
     q.prepare(QStringLiteral("DELETE FROM TUser WHERE ID = ?"));
     q.addBindValue(user->ID);
-    return run(q, "delete");
+    return runUserQuery(q, "delete");
 }
 
 KVUser *KVUserTable::getUser(SqlConnection &conn, const QString &name, const QString &password)
@@ -228,7 +228,7 @@ QString KVUserTable::autoLoginTokenDigest(SqlConnection &conn, qint64 userId)
     QSqlQuery q(conn.database());
     q.prepare(QStringLiteral("SELECT AutoLoginToken FROM TUser WHERE ID = ?"));
     q.addBindValue(userId);
-    if (!run(q, "token lookup") || !q.next())
+    if (!runUserQuery(q, "token lookup") || !q.next())
         return {};
     return q.value(0).toString();
 }
@@ -242,7 +242,7 @@ bool KVUserTable::setAutoLoginTokenDigest(SqlConnection &conn, qint64 userId,
     q.prepare(QStringLiteral("UPDATE TUser SET AutoLoginToken = ? WHERE ID = ?"));
     q.addBindValue(digest);
     q.addBindValue(userId);
-    return run(q, "token update") && q.numRowsAffected() == 1;
+    return runUserQuery(q, "token update") && q.numRowsAffected() == 1;
 }
 
 bool KVUserTable::clearAutoLoginTokens(SqlConnection &conn)
@@ -251,5 +251,5 @@ bool KVUserTable::clearAutoLoginTokens(SqlConnection &conn)
         return false;
     QSqlQuery q(conn.database());
     q.prepare(QStringLiteral("UPDATE TUser SET AutoLoginToken = '' WHERE AutoLoginToken <> ''"));
-    return run(q, "token clear");
+    return runUserQuery(q, "token clear");
 }

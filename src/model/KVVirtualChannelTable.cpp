@@ -10,7 +10,7 @@
 #include <QSqlError>
 #include <QVariant>
 
-static bool run(QSqlQuery &query, const char *what)
+static bool runVirtualChannelQuery(QSqlQuery &query, const char *what)
 {
     if (query.exec())
         return true;
@@ -25,7 +25,7 @@ static bool runOne(const char *sql, const QVariantList &values, const char *what
     q.prepare(QString::fromLatin1(sql));
     for (const QVariant &v : values)
         q.addBindValue(v);
-    return run(q, what);
+    return runVirtualChannelQuery(q, what);
 }
 
 bool KVVirtualChannelTable::insert(KVVirtualChannel *channel)
@@ -38,7 +38,7 @@ bool KVVirtualChannelTable::insert(KVVirtualChannel *channel)
     q.addBindValue(channel->RealDeviceID);
     q.addBindValue(channel->ChannelNo);
     q.addBindValue(channel->RowNo);
-    if (!run(q, "insert"))
+    if (!runVirtualChannelQuery(q, "insert"))
         return false;
     channel->ID = q.lastInsertId().toLongLong();
     return true;
@@ -81,7 +81,7 @@ QList<KVVirtualChannel *> KVVirtualChannelTable::selectOfDevice(const KVDevice *
     q.prepare("SELECT ID, VirtualDeviceID, RealDeviceID, ChannelNo, RowNo FROM TVirtualChannel "
               "WHERE VirtualDeviceID = ? ORDER BY RowNo ASC");
     q.addBindValue(device->ID);
-    if (!run(q, "select"))
+    if (!runVirtualChannelQuery(q, "select"))
         return result;
     while (q.next()) {
         auto *channel = new KVVirtualChannel;

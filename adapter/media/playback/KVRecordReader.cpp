@@ -1,4 +1,5 @@
 #include "KVRecordReader.h"
+#include "KVDeviceTimeBase.h"
 #include "KVRecordWriter.h"
 
 extern "C" {
@@ -13,8 +14,6 @@ extern "C" {
 #include <limits>
 
 namespace {
-const AVRational microseconds = {1, 1000000};
-
 // Files of at most this many bytes of damage between units are still read on; beyond it
 // reading stops at the last whole unit.
 const int maxReadErrors = 16;
@@ -181,7 +180,7 @@ bool KVRecordReader::next(KVMediaPacket* packet)
                            + (pts == AV_NOPTS_VALUE
                                   ? 0
                                   : av_rescale_q(pts - m_startPts, stream->time_base,
-                                                 microseconds));
+                                                 kvDeviceTimeBase));
     }
     av_packet_free(&pkt);
     return ok;
@@ -192,8 +191,9 @@ bool KVRecordReader::seek(qint64 us)
     if (!m_format)
         return false;
     AVStream* stream = m_format->streams[m_stream];
-    const int64_t ts = m_startPts + av_rescale_q(qMax<qint64>(0, us - m_firstUs), microseconds,
-                                                 stream->time_base);
+    const int64_t ts = m_startPts
+                       + av_rescale_q(qMax<qint64>(0, us - m_firstUs), kvDeviceTimeBase,
+                                      stream->time_base);
     m_eof = false;
     if (m_bsf)
         av_bsf_flush(m_bsf);

@@ -32,9 +32,23 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-using namespace AlarmConfigRules;
-
 namespace {
+
+using AlarmConfigRules::Field;
+using AlarmConfigRules::InputPopupTime;
+using AlarmConfigRules::InputRecordTime;
+using AlarmConfigRules::MaxMinutes;
+using AlarmConfigRules::MinMinutes;
+using AlarmConfigRules::MotionPopupTime;
+using AlarmConfigRules::MotionRecordTime;
+using AlarmConfigRules::NoField;
+using AlarmConfigRules::PictureCount;
+using AlarmConfigRules::Refusal;
+using AlarmConfigRules::SaveInput;
+using AlarmConfigRules::checkSave;
+using AlarmConfigRules::nextStrategyNumber;
+using AlarmConfigRules::typingTipId;
+
 // Bit of an alarm kind in a device's alarm-sound flag word, as the distributor reads it.
 quint32 soundBit(int kind)
 {

@@ -38,19 +38,10 @@ const KVCurUserRight *rights()
     return Model_ServiceLocator::getCurUserRight();
 }
 
-bool canConfigure(const KVDevice *device)
+bool mayOpenRemoteConfig(const KVDevice *device)
 {
     return rights() && rights()->canConfigureDevice(device)
            && KVActionHooks::available(KVActionHooks::Device::OpenRemoteConfig);
-}
-
-// Yes on a confirmation box titled with one text and asking another.
-bool confirmed(int textId, int titleId)
-{
-    auto *box = new Widget_ConfirmBox(getText(textId));
-    Dialog_Base frame(box, getText(titleId));
-    frame.activateWindow();
-    return frame.exec() == ResultConfirmed;
 }
 
 bool inUse(KVDevice *device)
@@ -112,6 +103,14 @@ QListWidget *Widget_Device_Item::channelList()
         m_pChannels->setFixedHeight(int(m_pDevice->ChannelNum) * EntryHeight);
     }
     return m_pChannels;
+}
+
+bool Widget_Device_Item::confirmed(int textId, int titleId)
+{
+    auto *box = new Widget_ConfirmBox(getText(textId));
+    Dialog_Base frame(box, getText(titleId));
+    frame.activateWindow();
+    return frame.exec() == ResultConfirmed;
 }
 
 bool Widget_Device_Item::channelConnected(const KVDevice *device, int channelNo,
@@ -242,7 +241,7 @@ void Widget_Device_Item::applyRights()
     M_pDelete->setEnabled(manage);
     M_pModity->setEnabled(manage);
     m_pControl->setEnabled(!m_pDevice->IsVirtualDevice && m_pDevice->status() == 0
-                           && canConfigure(m_pDevice));
+                           && mayOpenRemoteConfig(m_pDevice));
 }
 
 void Widget_Device_Item::curuserChangeRes()
@@ -258,7 +257,7 @@ void Widget_Device_Item::deviceLoginStatus(bool b)
         return;
     if (m_pDevice->IsVirtualDevice)
         return;
-    m_pControl->setEnabled(b && canConfigure(m_pDevice));
+    m_pControl->setEnabled(b && mayOpenRemoteConfig(m_pDevice));
 }
 
 void Widget_Device_Item::followLogin()
@@ -324,7 +323,7 @@ void Widget_Device_Item::modifyDevice()
     auto *edited = qobject_cast<KVDevice *>(frame.resultObject());
     if (!edited)
         return;
-    if (!canConfigure(m_pDevice)) {
+    if (!mayOpenRemoteConfig(m_pDevice)) {
         m_pControl->setEnabled(false);
     } else if (status == 0 && edited->User == m_pDevice->User
                && edited->Password == m_pDevice->Password) {
@@ -487,7 +486,7 @@ bool Widget_Device_Item::event(QEvent *event)
         return QWidget::event(event);
     if (event->type() == QEvent::Enter) {
         m_pControl->setEnabled(m_pDevice->status() == 0 && !m_pDevice->IsVirtualDevice
-                               && canConfigure(m_pDevice));
+                               && mayOpenRemoteConfig(m_pDevice));
     } else if (event->type() == QEvent::Leave) {
         disconnect(m_pDevice, &KVDevice::loginSuccessful, this,
                    &Widget_Device_Item::deviceLoginStatus);

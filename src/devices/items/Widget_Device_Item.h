@@ -51,6 +51,8 @@ public:
     // (records used: real devices of type 3 or 6, sources of virtual channels of type 3),
     // otherwise by the device being logged in.
     static bool channelConnected(const KVDevice *device, int channelNo, bool virtualSource);
+    // Yes on a confirmation box titled with one text and asking another (text IDs).
+    static bool confirmed(int textId, int titleId);
 
 signals:
     void deleteVirtualDeviceRequest(KVDevice *device);

@@ -5,11 +5,8 @@
 #include "VexaLog.h"
 
 #include "DevMsgDistributor.h"
-#include "Dialog_Base.h"
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
-#include "LanguageTable.h"
-#include "Widget_ConfirmBox.h"
 #include "Widget_Device_Item.h"
 #include "Widget_Device_Item_TitleBar.h"
 
@@ -17,16 +14,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-namespace {
-bool confirmed(int textId, int titleId)
-{
-    auto *box = new Widget_ConfirmBox(getText(textId));
-    Dialog_Base frame(box, getText(titleId));
-    frame.activateWindow();
-    return frame.exec() == ResultConfirmed;
-}
-} // namespace
 
 Widget_Device_Items::Widget_Device_Items(QWidget *parent)
     : QWidget(parent)
@@ -182,10 +169,10 @@ void Widget_Device_Items::deleteVirtualDeviceResponse(KVDevice *pDevice)
     // Queued: the device may have gone while the request waited.
     if (!pDevice || !devices || !devices->devices().contains(pDevice))
         return;
-    if (!confirmed(989, 990))
+    if (!Widget_Device_Item::confirmed(989, 990))
         return;
     const DevMsgDistributor *dist = DevMsgDistributor::current();
-    if (dist && dist->isDeviceInUse(pDevice) && !confirmed(991, 1630))
+    if (dist && dist->isDeviceInUse(pDevice) && !Widget_Device_Item::confirmed(991, 1630))
         return;
     removeItemById(pDevice->ID);
     devices->removeDevices(QList<KVDevice *>{pDevice}, false);

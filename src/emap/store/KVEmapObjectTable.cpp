@@ -6,7 +6,7 @@
 #include <QVariant>
 
 namespace {
-const char *const kColumns =
+const char *const kObjectColumns =
     "ID, CoordinateX, CoordinateY, Type, EmapID, ChannelID, LinkMapID, Name, ColorName";
 
 bool writable(const KVEmapObject *object)
@@ -70,7 +70,7 @@ bool KVEmapObjectTable::remove(const KVEmapObject *object)
 QList<KVEmapObject *> KVEmapObjectTable::selectByEmap(qint64 emapId)
 {
     const QString sql = QStringLiteral("SELECT %1 FROM TEmapObject WHERE EmapID = ?")
-                            .arg(QLatin1String(kColumns));
+                            .arg(QLatin1String(kObjectColumns));
     if (!EmapStatements::run(query(), sql, {emapId}, "map object read"))
         return {};
     return readObjects();
@@ -79,7 +79,7 @@ QList<KVEmapObject *> KVEmapObjectTable::selectByEmap(qint64 emapId)
 QList<KVEmapObject *> KVEmapObjectTable::selectHotSpots()
 {
     const QString sql = QStringLiteral("SELECT %1 FROM TEmapObject WHERE ChannelID IS NOT NULL")
-                            .arg(QLatin1String(kColumns));
+                            .arg(QLatin1String(kObjectColumns));
     if (!EmapStatements::run(query(), sql, {}, "hot spot read"))
         return {};
     return readObjects();

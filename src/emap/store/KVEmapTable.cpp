@@ -6,7 +6,7 @@
 #include <QVariant>
 
 namespace {
-const char *const kColumns = "ID, Name, Path, ZoomRate, CoordinateX, CoordinateY, Width, Height";
+const char *const kMapColumns = "ID, Name, Path, ZoomRate, CoordinateX, CoordinateY, Width, Height";
 }
 
 KVEmap *KVEmapTable::insert(KVEmap *emap)
@@ -46,7 +46,7 @@ bool KVEmapTable::remove(const KVEmap *emap)
 QList<KVEmap *> KVEmapTable::selectAll()
 {
     if (!EmapStatements::run(query(),
-                             QStringLiteral("SELECT %1 FROM TEmap").arg(QLatin1String(kColumns)),
+                             QStringLiteral("SELECT %1 FROM TEmap").arg(QLatin1String(kMapColumns)),
                              {}, "map read"))
         return {};
     return readMaps();
@@ -58,7 +58,7 @@ QList<KVEmap *> KVEmapTable::selectLinkable(int emapId)
                             "SELECT %1 FROM TEmap WHERE ID <> ? AND ID NOT IN "
                             "(SELECT LinkMapID FROM TEmapObject WHERE EmapID = ? AND Type = 1 "
                             "AND LinkMapID IS NOT NULL)")
-                            .arg(QLatin1String(kColumns));
+                            .arg(QLatin1String(kMapColumns));
     if (!EmapStatements::run(query(), sql, {emapId, emapId}, "linkable map read"))
         return {};
     return readMaps();

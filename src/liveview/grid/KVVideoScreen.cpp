@@ -49,11 +49,6 @@ QSet<const QObject *> &liveGrids()
     return grids;
 }
 
-const KVCurUserRight *rights()
-{
-    return Model_ServiceLocator::getCurUserRight();
-}
-
 } // namespace
 
 KVVideoScreen::KVVideoScreen(QWidget *parent)
@@ -696,7 +691,7 @@ bool KVVideoScreen::prepareMenu()
         m_actions[RecordAction]->setIcon(QIcon(iconPath(
             recording ? QStringLiteral("playback-record_r") : QStringLiteral("playback-record"))));
         const bool previewing = channel->previewState() == 2;
-        const KVCurUserRight *r = rights();
+        const KVCurUserRight *r = Model_ServiceLocator::getCurUserRight();
         m_actions[CaptureAction]->setEnabled(previewing && r && r->canCapture(channel));
         m_actions[RecordAction]->setEnabled(previewing && r && r->canRecord(channel));
         m_actions[PtzAction]->setEnabled(previewing && r && r->canControlPtz(channel));

@@ -29,14 +29,9 @@ namespace {
 
 constexpr int kRestoreDelayMs = 600;
 
-const KVCurUserRight *rights()
-{
-    return Model_ServiceLocator::getCurUserRight();
-}
-
 bool mayView(const KVGroupChannel *channel)
 {
-    const KVCurUserRight *r = rights();
+    const KVCurUserRight *r = Model_ServiceLocator::getCurUserRight();
     if (!r || !r->canLiveView(channel))
         return false;
     KVGroupDevice *node = channel->groupDevice();
@@ -387,7 +382,7 @@ void KVVideoScreen::openChannelInVideo(const StreamStatus &stream)
         createCell();
     connect(channel, &KVGroupChannel::LoginSuccess, this, &KVVideoScreen::openChannels,
             Qt::UniqueConnection);
-    const KVCurUserRight *r = rights();
+    const KVCurUserRight *r = Model_ServiceLocator::getCurUserRight();
     if (channel->previewState() == KVGroupChannel::Disconnected || !r || !r->canLiveView(channel))
         return;
     PreviewVideoFrame *cell = m_cells.at(stream.videoIndex);

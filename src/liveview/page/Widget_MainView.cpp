@@ -45,11 +45,6 @@ const char kInfoStyle[] =
     "stop:0.329545 rgba(211,211,211,255),stop:0.517 rgba(240,243,243,255),"
     "stop:0.755682 rgba(206,207,215,255),stop:1 rgba(152,156,175,255));}";
 
-const KVCurUserRight *rights()
-{
-    return Model_ServiceLocator::getCurUserRight();
-}
-
 // Every live page's grid, so a click or double click can reach a cell of another window.
 KVVideoScreen *gridOf(PreviewVideoFrame *cell)
 {
@@ -495,7 +490,7 @@ void Widget_MainView::doCurVideoStatusChanged(PreviewVideoFrame *cell)
 {
     KVGroupChannel *channel = cell ? cell->channel() : nullptr;
     VideoControlBarManager *bar = m_grid->controlBarManager();
-    const KVCurUserRight *r = rights();
+    const KVCurUserRight *r = Model_ServiceLocator::getCurUserRight();
     if (!KVConfig::instance()->isStellwick()) {
         if (!channel) {
             bar->hidePtzDialog();

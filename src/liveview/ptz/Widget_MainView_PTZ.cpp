@@ -10,7 +10,6 @@
 #include "widget_mainview_ptz_preset_informatiom.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,11 +30,6 @@ bool g_autoScanOn = false;
 
 constexpr int kPresetRows = 255;
 constexpr int kBlinkMs = 300;
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Widget_MainView_PTZ", text);
-}
 
 QIcon iconOf(const char *name)
 {

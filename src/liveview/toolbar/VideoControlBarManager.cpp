@@ -33,11 +33,6 @@ constexpr int kFlagsByte = 230;
 constexpr quint8 kColourOffBit = 0x20;
 constexpr int kPtzFailedTextId = 763;
 
-const KVCurUserRight *rights()
-{
-    return Model_ServiceLocator::getCurUserRight();
-}
-
 QIcon icon(const char *name)
 {
     return iconNamed(QString::fromLatin1(name));
@@ -286,7 +281,7 @@ void VideoControlBarManager::leaveCell(PreviewVideoFrame *cell)
 
 void VideoControlBarManager::applyAbilities(KVGroupChannel *channel)
 {
-    const KVCurUserRight *r = rights();
+    const KVCurUserRight *r = Model_ServiceLocator::getCurUserRight();
     if (m_buttons[Ptz] && !(r && r->canControlPtz(channel))) {
         m_buttons[Ptz]->setEnabled(false);
         return;
@@ -322,7 +317,7 @@ void VideoControlBarManager::updateButtonStatus()
     KVGroupChannel *channel = m_current ? m_current->channel() : nullptr;
     if (!channel)
         return;
-    const KVCurUserRight *r = rights();
+    const KVCurUserRight *r = Model_ServiceLocator::getCurUserRight();
     m_buttons[Capture]->setEnabled(r && r->canCapture(channel));
     m_buttons[Record]->setEnabled(r && r->canRecord(channel));
     applyAbilities(channel);
@@ -400,7 +395,7 @@ void VideoControlBarManager::openPtzPanel()
         KVPaneNotices::showTextId(761);
         return;
     }
-    const KVCurUserRight *r = rights();
+    const KVCurUserRight *r = Model_ServiceLocator::getCurUserRight();
     KVGroupDevice *groupDevice = channel->groupDevice();
     if (!(r && r->canControlPtz(channel))
         || (groupDevice && !groupDevice->channelPermitted(KVGroupDevice::PtzControl, channel))) {

@@ -15,11 +15,7 @@
 #include <QLabel>
 #include <QToolButton>
 
-using namespace LocalPlayModes;
-
 namespace {
-constexpr int kSource = 256;
-
 bool multiSoundOnStart()
 {
     const KVConfig *c = KVConfig::instance();
@@ -53,14 +49,14 @@ void widget_local_playback::setControlBarState(int mode, bool synchronous)
     bool playOn = true;
     bool pauseOn = true;
     bool restOn = true;
-    if (mode == Normal) {
+    if (mode == LocalPlayModes::Normal) {
         playOn = false;
-    } else if (mode == Stopped) {
+    } else if (mode == LocalPlayModes::Stopped) {
         pauseOn = false;
         restOn = false;
-    } else if (mode == Paused) {
+    } else if (mode == LocalPlayModes::Paused) {
         pauseOn = false;
-    } else if (!isSlowOrFast(mode)) {
+    } else if (!LocalPlayModes::isSlowOrFast(mode)) {
         known = false;
     }
     if (known) {
@@ -75,9 +71,9 @@ void widget_local_playback::setControlBarState(int mode, bool synchronous)
 void widget_local_playback::updateSpeedStatus(int mode, bool bSysPlay)
 {
     if (bSysPlay)
-        m_speedLabel->setText(label(m_playMode));
+        m_speedLabel->setText(LocalPlayModes::label(m_playMode));
     else if (m_curVideo && m_curVideo->playId() != 0)
-        m_speedLabel->setText(label(mode));
+        m_speedLabel->setText(LocalPlayModes::label(mode));
     else
         m_speedLabel->clear();
 }
@@ -91,13 +87,13 @@ void widget_local_playback::sysCheckChanged(int state)
     if (on)
         setControlBarState(m_playMode, true);
     else
-        setControlBarState(Stopped, false);
+        setControlBarState(LocalPlayModes::Stopped, false);
 }
 
 void widget_local_playback::setGroupMode(int mode)
 {
     m_playMode = mode;
-    QKVAdapterSetPlayMode(m_groupId, kvAdapterObjectId(m_group), mode, kSource,
+    QKVAdapterSetPlayMode(m_groupId, kvAdapterObjectId(m_group), mode, LocalPlayModes::Source,
                           reinterpret_cast<void *>(quintptr(qMax(m_groupWindow, 0))), 0);
     setControlBarState(m_playMode, m_synchronousActive);
 }
@@ -105,11 +101,11 @@ void widget_local_playback::setGroupMode(int mode)
 void widget_local_playback::play()
 {
     if (m_group) {
-        if (m_playMode == Normal)
+        if (m_playMode == LocalPlayModes::Normal)
             return;
-        m_playMode = Normal;
-        setControlBarState(Normal, m_synchronousActive);
-        setGroupMode(Normal);
+        m_playMode = LocalPlayModes::Normal;
+        setControlBarState(LocalPlayModes::Normal, m_synchronousActive);
+        setGroupMode(LocalPlayModes::Normal);
         return;
     }
     if (!m_syncBox->isChecked()) {
@@ -149,10 +145,10 @@ void widget_local_playback::startGroup()
     QKVAdapterStartSysRecordPlay(m_groupId, m_group, 1);
     m_pointerTimer.start();
     m_timeCtrl->setPlayPointer(0, true, true);
-    m_playMode = Normal;
+    m_playMode = LocalPlayModes::Normal;
     if (multiSoundOnStart())
         openAllChannelsSound();
-    setControlBarState(Normal, m_synchronousActive);
+    setControlBarState(LocalPlayModes::Normal, m_synchronousActive);
 }
 
 void widget_local_playback::stopGroup()
@@ -166,16 +162,16 @@ void widget_local_playback::stopGroup()
     m_group = nullptr;
     m_groupId = nullptr;
     m_groupWindow = -1;
-    m_playMode = Stopped;
+    m_playMode = LocalPlayModes::Stopped;
     m_synchronousActive = false;
-    setControlBarState(Stopped, false);
+    setControlBarState(LocalPlayModes::Stopped, false);
     m_firstWindow = 0;
 }
 
 void widget_local_playback::pause()
 {
     if (m_group) {
-        setGroupMode(Paused);
+        setGroupMode(LocalPlayModes::Paused);
         return;
     }
     for (Widget_local_Playback_Video *w : std::as_const(m_windows))
@@ -185,7 +181,7 @@ void widget_local_playback::pause()
 void widget_local_playback::fast()
 {
     if (m_group) {
-        setGroupMode(faster(m_playMode));
+        setGroupMode(LocalPlayModes::faster(m_playMode));
         return;
     }
     for (Widget_local_Playback_Video *w : std::as_const(m_windows))
@@ -195,7 +191,7 @@ void widget_local_playback::fast()
 void widget_local_playback::slow()
 {
     if (m_group) {
-        setGroupMode(slower(m_playMode));
+        setGroupMode(LocalPlayModes::slower(m_playMode));
         return;
     }
     for (Widget_local_Playback_Video *w : std::as_const(m_windows))
@@ -224,7 +220,7 @@ void widget_local_playback::changeSysPointerTimer()
     if (!m_group)
         return;
     const qint64 t = QKVAdapterGetCurPlayedTime(
-        m_groupId, kvAdapterObjectId(m_group), kSource,
+        m_groupId, kvAdapterObjectId(m_group), LocalPlayModes::Source,
         reinterpret_cast<void *>(quintptr(qMax(m_groupWindow, 0))));
     if (t == 0)
         return;

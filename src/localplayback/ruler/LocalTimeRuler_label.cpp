@@ -1,5 +1,7 @@
 #include "LocalTimeRuler_label.h"
 
+#include "LocalTimeMath.h"
+
 #include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,16 +17,8 @@ LocalTimeRuler_label::SpanSource &spanSource()
     return source;
 }
 
-// Rounded half away from zero.
-int nearest(double v)
-{
-    return int(v < 0 ? v - 0.5 : v + 0.5);
-}
-
-int secsOf(const QTime &t)
-{
-    return t.hour() * 3600 + t.minute() * 60 + t.second();
-}
+using LocalTimeMath::nearest;
+using LocalTimeMath::secsOf;
 } // namespace
 
 int LocalTimeRuler_label::stepOfZoom(int zoomIndex)

@@ -1,20 +1,15 @@
 #include "LocalRecTimeLabel.h"
 
+#include "LocalTimeMath.h"
+
 #include <QDebug>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace {
-int nearest(double v)
-{
-    return int(v < 0 ? v - 0.5 : v + 0.5);
-}
-
-int secsOf(const QTime &t)
-{
-    return t.hour() * 3600 + t.minute() * 60 + t.second();
-}
+using LocalTimeMath::nearest;
+using LocalTimeMath::secsOf;
 } // namespace
 
 LocalRecTimeLabel::LocalRecTimeLabel(QWidget *parent)

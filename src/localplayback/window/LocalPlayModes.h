@@ -12,6 +12,9 @@ int faster(int mode);
 int slower(int mode);
 // The speed label: "1/2" ... "1/16", "x 2" ... "x 32", else empty.
 QString label(int mode);
+// The source word of local playback's player calls to the adapter.
+constexpr int Source = 256;
+
 inline bool isSlowOrFast(int mode)
 {
     return (mode >= Half && mode <= Sixteenth) || (mode >= Double && mode <= Times16);

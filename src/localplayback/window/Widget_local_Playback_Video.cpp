@@ -31,13 +31,9 @@
 #include <algorithm>
 #include <cstring>
 
-using namespace LocalPlayModes;
-
 const char *const Widget_local_Playback_Video::DragFormat = "Local-preview-video-drag";
 
 namespace {
-constexpr int kSource = 256;
-
 QString slowIcon()
 {
     const KVConfig *c = KVConfig::instance();
@@ -189,8 +185,9 @@ void Widget_local_Playback_Video::play(quint32 sysPlayID)
     if (!m_channel || !store)
         return;
     if (m_playHandle) {
-        m_mode = Normal;
-        QKVAdapterSetPlayMode(m_playHandle, m_playId, Normal, kSource, nullptr, 0);
+        m_mode = LocalPlayModes::Normal;
+        QKVAdapterSetPlayMode(m_playHandle, m_playId, LocalPlayModes::Normal,
+                              LocalPlayModes::Source, nullptr, 0);
         updateControls(false);
         return;
     }
@@ -213,7 +210,7 @@ void Widget_local_Playback_Video::play(quint32 sysPlayID)
     if (!handle)
         return;
     m_playHandle = handle;
-    m_mode = Normal;
+    m_mode = LocalPlayModes::Normal;
     updateControls(false);
     setPlayable(true);
     m_playId = list.playId;
@@ -241,7 +238,8 @@ void Widget_local_Playback_Video::endClip()
         return;
     qint64 first = 0;
     qint64 last = 0;
-    if (QKVAdapterStoplocalrecord(m_playHandle, m_playId, &first, &last, kSource, 0) != 0)
+    if (QKVAdapterStoplocalrecord(m_playHandle, m_playId, &first, &last, LocalPlayModes::Source,
+                                  0) != 0)
         qDebug() << "record stop failed \n";
     // The play ends under the clip either way: the clip is closed for the user.
     m_recording = false;
@@ -261,7 +259,7 @@ void Widget_local_Playback_Video::stop()
     QKVAdapterStopLocalPlayHandle(m_playHandle);
     m_surface->setAttribute(Qt::WA_PaintOnScreen, false);
     m_surface->setPlaying(false);
-    m_mode = Stopped;
+    m_mode = LocalPlayModes::Stopped;
     m_playHandle = nullptr;
     m_playId = 0;
     m_titleTimer.stop();
@@ -277,29 +275,29 @@ void Widget_local_Playback_Video::setMode(int mode)
     if (!m_channel || m_playId == 0)
         return;
     m_mode = mode;
-    QKVAdapterSetPlayMode(m_playHandle, m_playId, mode, kSource, nullptr, 0);
+    QKVAdapterSetPlayMode(m_playHandle, m_playId, mode, LocalPlayModes::Source, nullptr, 0);
     updateControls(m_synchronous);
 }
 
 void Widget_local_Playback_Video::pause()
 {
-    setMode(Paused);
+    setMode(LocalPlayModes::Paused);
 }
 
 void Widget_local_Playback_Video::single()
 {
     if (m_playHandle)
-        setMode(SingleFrame);
+        setMode(LocalPlayModes::SingleFrame);
 }
 
 void Widget_local_Playback_Video::fast()
 {
-    setMode(faster(m_mode));
+    setMode(LocalPlayModes::faster(m_mode));
 }
 
 void Widget_local_Playback_Video::slow()
 {
-    setMode(slower(m_mode));
+    setMode(LocalPlayModes::slower(m_mode));
 }
 
 void Widget_local_Playback_Video::enableBoth(Button b, bool on)
@@ -317,30 +315,30 @@ void Widget_local_Playback_Video::updateControls(bool synchronous)
     if (synchronous) {
         for (Button b : {Play, Pause, Stop, Fast, Slow, Single})
             enableBoth(b, false);
-        if (s == Normal || isSlowOrFast(s)) {
+        if (s == LocalPlayModes::Normal || LocalPlayModes::isSlowOrFast(s)) {
             for (Button b : tools)
                 enableBoth(b, true);
-        } else if (s == Stopped || s == Paused) {
+        } else if (s == LocalPlayModes::Stopped || s == LocalPlayModes::Paused) {
             for (Button b : tools)
                 enableBoth(b, false);
         }
-    } else if (s == Normal) {
+    } else if (s == LocalPlayModes::Normal) {
         enableBoth(Play, false);
         for (Button b : transport)
             enableBoth(b, true);
         for (Button b : tools)
             enableBoth(b, true);
-    } else if (s == Stopped) {
+    } else if (s == LocalPlayModes::Stopped) {
         enableBoth(Play, m_playable);
         for (Button b : transport)
             enableBoth(b, false);
         for (Button b : tools)
             enableBoth(b, false);
-    } else if (s == Paused) {
+    } else if (s == LocalPlayModes::Paused) {
         enableBoth(Pause, false);
         for (Button b : {Play, Stop, Fast, Slow, Single, Zoom, Capture, Record, Sound})
             enableBoth(b, true);
-    } else if (isSlowOrFast(s) || s == SingleFrame) {
+    } else if (LocalPlayModes::isSlowOrFast(s) || s == LocalPlayModes::SingleFrame) {
         for (Button b : {Play, Pause, Stop, Fast, Slow, Single, Zoom, Capture, Record, Sound})
             enableBoth(b, true);
     }
@@ -352,7 +350,8 @@ void Widget_local_Playback_Video::SetTitelTime()
 {
     if (m_playId == 0 || !m_channel || !m_playHandle)
         return;
-    const qint64 t = QKVAdapterGetCurPlayedTime(m_playHandle, m_playId, kSource, nullptr);
+    const qint64 t =
+        QKVAdapterGetCurPlayedTime(m_playHandle, m_playId, LocalPlayModes::Source, nullptr);
     if (t == 0)
         return;
     const QDateTime at = KVMediaFiles::microsecondsToDateTime(quint64(t));
@@ -456,7 +455,7 @@ void Widget_local_Playback_Video::setSoundValue(int value)
 {
     if (value < 0 || value > 100 || !m_playHandle || m_playId == 0 || !m_soundWanted)
         return;
-    QKVAdapterSetPlayVolume(m_playHandle, m_playId, value, kSource, 0);
+    QKVAdapterSetPlayVolume(m_playHandle, m_playId, value, LocalPlayModes::Source, 0);
 }
 
 // ---------------------------------------------------------------- selection

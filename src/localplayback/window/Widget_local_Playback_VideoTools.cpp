@@ -5,6 +5,7 @@
 #include "KVGroupChannel.h"
 #include "KVMediaFiles.h"
 #include "LanguageTable.h"
+#include "LocalPlayModes.h"
 #include "LocalPlaybackNotices.h"
 #include "Model_ServiceLocator.h"
 #include "QKVAdapter.h"
@@ -20,8 +21,6 @@
 #include <cstring>
 
 namespace {
-constexpr int kSource = 256;
-
 QString channelRefusal(const KVGroupChannel *channel, int textId)
 {
     return getText(1489) + QString::number(channel->NO + 1) + getText(textId);
@@ -37,7 +36,8 @@ void Widget_local_Playback_Video::capture()
         LocalPlaybackNotices::show(channelRefusal(m_channel, 1250));
         return;
     }
-    const qint64 t = QKVAdapterGetCurPlayedTime(m_playHandle, m_playId, kSource, nullptr);
+    const qint64 t =
+        QKVAdapterGetCurPlayedTime(m_playHandle, m_playId, LocalPlayModes::Source, nullptr);
     if (t == 0) {
         LocalPlaybackNotices::showTextId(1251);
         return;
@@ -48,7 +48,7 @@ void Widget_local_Playback_Video::capture()
     CaptureRequest request;
     KVMediaFiles::copyUtf8(request.path, path, int(sizeof request.path));
     request.windowIndex = quint32(m_index);
-    request.source = kSource;
+    request.source = LocalPlayModes::Source;
     if (!path.isEmpty() && QKVAdapterCapture(m_playHandle, &request, 1, m_playId) == 0)
         LocalPlaybackNotices::show(path, 1);
     else
@@ -67,7 +67,8 @@ void Widget_local_Playback_Video::record()
     if (m_recording) {
         qint64 first = 0;
         qint64 last = 0;
-        if (QKVAdapterStoplocalrecord(m_playHandle, m_playId, &first, &last, kSource, 0) != 0) {
+        if (QKVAdapterStoplocalrecord(m_playHandle, m_playId, &first, &last,
+                                      LocalPlayModes::Source, 0) != 0) {
             qDebug() << "record stop failed \n";
             return;
         }
@@ -76,7 +77,8 @@ void Widget_local_Playback_Video::record()
         LocalPlaybackNotices::show(m_clipPath, 2);
         return;
     }
-    const qint64 t = QKVAdapterGetCurPlayedTime(m_playHandle, m_playId, kSource, nullptr);
+    const qint64 t =
+        QKVAdapterGetCurPlayedTime(m_playHandle, m_playId, LocalPlayModes::Source, nullptr);
     if (t == 0) {
         LocalPlaybackNotices::showTextId(1254);
         return;
@@ -86,7 +88,7 @@ void Widget_local_Playback_Video::record()
     LocalRecordRequest request;
     std::memset(&request, 0, sizeof request);
     request.fileType = 1;
-    request.source = kSource;
+    request.source = LocalPlayModes::Source;
     KVMediaFiles::copyUtf8(request.recordPath, m_clipPath, int(sizeof request.recordPath));
     KVMediaFiles::copyUtf8(request.picturePath, KVMediaFiles::pictureNameForFile(m_clipPath),
                            int(sizeof request.picturePath));

@@ -33,9 +33,12 @@
 
 Dialog_Base *g_recordPlayerDialog = nullptr;
 
-using namespace KVMediaFiles;
-
 namespace {
+
+using KVMediaFiles::copyUtf8;
+using KVMediaFiles::pictureFileNameForRecordFile;
+using KVMediaFiles::recordExtensions;
+
 constexpr int EndOfFileCode = 11;
 constexpr quint32 CapturedFrameFlag = 0x20;
 constexpr quint64 UsPerSecond = 1000000;

@@ -30,9 +30,18 @@
 #include <QTableWidget>
 #include <QTimer>
 
-using namespace DownloadSpans;
-
 namespace {
+
+using DownloadSpans::Piece;
+using DownloadSpans::fileTypeFor;
+using DownloadSpans::megabytes;
+using DownloadSpans::overlaps;
+using DownloadSpans::percentOf;
+using DownloadSpans::pieceOf;
+using DownloadSpans::timeText;
+using DownloadSpans::toDateTime;
+using DownloadSpans::toSdk;
+
 constexpr int kFileKind = 257;
 constexpr int kStatusColumn = 4;
 constexpr int kProgressCode = 295;

@@ -34,9 +34,23 @@
 
 #include <cstring>
 
-using namespace PlaybackCodes;
-
 namespace {
+
+using PlaybackCodes::FileTypeItem;
+using PlaybackCodes::Normal;
+using PlaybackCodes::Paused;
+using PlaybackCodes::SpeedStep;
+using PlaybackCodes::Stopped;
+using PlaybackCodes::barColour;
+using PlaybackCodes::fileTypeItems;
+using PlaybackCodes::fillDayRequest;
+using PlaybackCodes::fillMonthRequest;
+using PlaybackCodes::isReachable;
+using PlaybackCodes::pageFast;
+using PlaybackCodes::pageModeExtra;
+using PlaybackCodes::pageSlow;
+using PlaybackCodes::spanToEndOfDay;
+using PlaybackCodes::speedLabel;
 
 void *windowArg(int index)
 {

@@ -33,9 +33,21 @@
 #include <algorithm>
 #include <cstring>
 
-using namespace PlaybackCodes;
-
 namespace {
+
+using PlaybackCodes::AlonePlayMode;
+using PlaybackCodes::MemberPlayMode;
+using PlaybackCodes::Normal;
+using PlaybackCodes::Paused;
+using PlaybackCodes::SingleFrame;
+using PlaybackCodes::Stopped;
+using PlaybackCodes::isReachable;
+using PlaybackCodes::sdkDateTime;
+using PlaybackCodes::spanToEndOfDay;
+using PlaybackCodes::windowFast;
+using PlaybackCodes::windowFastControl;
+using PlaybackCodes::windowModeExtra;
+using PlaybackCodes::windowSlow;
 
 Widget_Playback_Video::DownloadFactory &downloadFactory()
 {

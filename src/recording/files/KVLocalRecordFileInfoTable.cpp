@@ -5,19 +5,6 @@
 #include "KVLocalRecordFileInfo.h"
 #include "SqlConnection.h"
 
-#include <QDebug>
-#include <QSqlError>
-
-namespace {
-bool run(QSqlQuery &q, const char *what = "record file index:")
-{
-    if (q.exec())
-        return true;
-    qCDebug(lcRecording) << what << q.lastError().text();
-    return false;
-}
-} // namespace
-
 bool KVLocalRecordFileInfoTable::insert(KVLocalRecordFileInfo *record)
 {
     if (!record)
@@ -32,7 +19,7 @@ bool KVLocalRecordFileInfoTable::insert(KVLocalRecordFileInfo *record)
     q.addBindValue(KVLocalRecordFileInfo::timeText(record->SaveTime));
     q.addBindValue(KVLocalRecordFileInfo::timeText(record->StartTime));
     q.addBindValue(KVLocalRecordFileInfo::timeText(record->EndTime));
-    if (!run(q))
+    if (!execLogged(q, lcRecording, "record file index:"))
         return false;
     record->ID = q.lastInsertId().toLongLong();
     return true;
@@ -49,7 +36,7 @@ bool KVLocalRecordFileInfoTable::updateTimes(const KVLocalRecordFileInfo *record
     q.addBindValue(KVLocalRecordFileInfo::timeText(record->StartTime));
     q.addBindValue(KVLocalRecordFileInfo::timeText(record->EndTime));
     q.addBindValue(record->ID);
-    return run(q);
+    return execLogged(q, lcRecording, "record file index:");
 }
 
 bool KVLocalRecordFileInfoTable::remove(const KVLocalRecordFileInfo *record)
@@ -60,7 +47,7 @@ bool KVLocalRecordFileInfoTable::remove(const KVLocalRecordFileInfo *record)
     QSqlQuery &q = conn.query();
     q.prepare(QStringLiteral("DELETE FROM TLocalRecordFileInfo WHERE ID = ?"));
     q.addBindValue(record->ID);
-    return run(q, " delete record file failure! ");
+    return execLogged(q, lcRecording, " delete record file failure! ");
 }
 
 QList<KVLocalRecordFileInfo *> KVLocalRecordFileInfoTable::loadAll()
@@ -71,7 +58,7 @@ QList<KVLocalRecordFileInfo *> KVLocalRecordFileInfoTable::loadAll()
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT ID, GroupDevId, ChannelId, filePath, SaveTime, StartTime, "
                              "EndTime FROM TLocalRecordFileInfo ORDER BY SaveTime ASC"));
-    if (!run(q))
+    if (!execLogged(q, lcRecording, "record file index:"))
         return list;
     while (q.next()) {
         auto *r = new KVLocalRecordFileInfo;

@@ -5,19 +5,6 @@
 #include "KVLocalRecordStrategy.h"
 #include "SqlConnection.h"
 
-#include <QDebug>
-#include <QSqlError>
-
-namespace {
-bool run(QSqlQuery &q)
-{
-    if (q.exec())
-        return true;
-    qCDebug(lcRecording) << "local record strategy:" << q.lastError().text();
-    return false;
-}
-} // namespace
-
 bool KVLocalRecordStrategyTable::insert(KVLocalRecordStrategy *strategy)
 {
     if (!strategy)
@@ -29,7 +16,7 @@ bool KVLocalRecordStrategyTable::insert(KVLocalRecordStrategy *strategy)
     q.addBindValue(strategy->Name);
     q.addBindValue(strategy->LocalRecordStreamType);
     q.addBindValue(strategy->SwitchFileTime);
-    if (!run(q))
+    if (!execLogged(q, lcRecording, "local record strategy:"))
         return false;
     strategy->ID = q.lastInsertId().toLongLong();
     return true;
@@ -41,7 +28,7 @@ bool KVLocalRecordStrategyTable::remove(qint64 id)
     QSqlQuery &q = conn.query();
     q.prepare(QStringLiteral("DELETE FROM TLocalRecordStrategy WHERE ID = ?"));
     q.addBindValue(id);
-    return run(q);
+    return execLogged(q, lcRecording, "local record strategy:");
 }
 
 bool KVLocalRecordStrategyTable::update(const KVLocalRecordStrategy *strategy)
@@ -56,7 +43,7 @@ bool KVLocalRecordStrategyTable::update(const KVLocalRecordStrategy *strategy)
     q.addBindValue(strategy->LocalRecordStreamType);
     q.addBindValue(strategy->SwitchFileTime);
     q.addBindValue(strategy->ID);
-    return run(q);
+    return execLogged(q, lcRecording, "local record strategy:");
 }
 
 QList<KVLocalRecordStrategy *> KVLocalRecordStrategyTable::loadAll()
@@ -66,7 +53,7 @@ QList<KVLocalRecordStrategy *> KVLocalRecordStrategyTable::loadAll()
     QSqlQuery &q = conn.query();
     q.prepare(QStringLiteral(
         "SELECT ID, Name, LocalRecordStreamType, SwitchFileTime FROM TLocalRecordStrategy"));
-    if (!run(q))
+    if (!execLogged(q, lcRecording, "local record strategy:"))
         return list;
     while (q.next()) {
         auto *s = new KVLocalRecordStrategy;

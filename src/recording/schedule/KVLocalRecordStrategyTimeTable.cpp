@@ -5,18 +5,7 @@
 #include "KVLocalRecordStrategyTime.h"
 #include "SqlConnection.h"
 
-#include <QDebug>
-#include <QSqlError>
-
 namespace {
-bool run(QSqlQuery &q)
-{
-    if (q.exec())
-        return true;
-    qCDebug(lcRecording) << "local record week row:" << q.lastError().text();
-    return false;
-}
-
 // Masks go in as 64-bit integers; SQLite keeps all 48 bits.
 qint64 stored(const QBitArray &mask)
 {
@@ -37,7 +26,7 @@ KVLocalRecordStrategyTime *KVLocalRecordStrategyTimeTable::insert(KVLocalRecordS
     q.addBindValue(stored(row->MotionRecord));
     q.addBindValue(stored(row->AlarmRecord));
     q.addBindValue(row->StrategyID);
-    if (!run(q))
+    if (!execLogged(q, lcRecording, "local record week row:"))
         return nullptr;
     row->ID = q.lastInsertId().toLongLong();
     return row;
@@ -49,7 +38,7 @@ bool KVLocalRecordStrategyTimeTable::removeOfStrategy(qint64 strategyId)
     QSqlQuery &q = conn.query();
     q.prepare(QStringLiteral("DELETE FROM TLocalRecordStrategyTime WHERE StrategyID = ?"));
     q.addBindValue(strategyId);
-    return run(q);
+    return execLogged(q, lcRecording, "local record week row:");
 }
 
 bool KVLocalRecordStrategyTimeTable::removeAll()
@@ -57,7 +46,7 @@ bool KVLocalRecordStrategyTimeTable::removeAll()
     SqlConnection conn;
     QSqlQuery &q = conn.query();
     q.prepare(QStringLiteral("DELETE FROM TLocalRecordStrategyTime"));
-    return run(q);
+    return execLogged(q, lcRecording, "local record week row:");
 }
 
 QList<KVLocalRecordStrategyTime *> KVLocalRecordStrategyTimeTable::loadAll()
@@ -67,7 +56,7 @@ QList<KVLocalRecordStrategyTime *> KVLocalRecordStrategyTimeTable::loadAll()
     QSqlQuery &q = conn.query();
     q.prepare(QStringLiteral("SELECT ID, weekDay, NomalRecord, MotionRecord, AlarmRecord, "
                              "StrategyID FROM TLocalRecordStrategyTime"));
-    if (!run(q))
+    if (!execLogged(q, lcRecording, "local record week row:"))
         return list;
     while (q.next()) {
         auto *row = new KVLocalRecordStrategyTime;

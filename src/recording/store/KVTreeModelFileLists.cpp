@@ -14,9 +14,12 @@
 
 #include <cstddef>
 
-using namespace MediaFileNames;
-
 namespace {
+
+using MediaFileNames::copyUtf8;
+using MediaFileNames::dateTimeToMicroseconds;
+using MediaFileNames::microsecondsToDateTime;
+
 constexpr quint32 kProbeOption = 192;
 
 int keyOf(qint64 id)

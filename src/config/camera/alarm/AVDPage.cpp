@@ -4,6 +4,7 @@
 #include "ComboBox.h"
 #include "CopyWidget.h"
 #include "DragPushButton.h"
+#include "FormKit.h"
 #include "GroupBox.h"
 #include "LanguageTable.h"
 #include "PageChannels.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-const QString kButtonSheet = QStringLiteral(":checked {background-color: rgb(0, 147, 220);}");
-
 // Text of detection bit n, and its place in the 2 x 4 grid.
 const int kDetectTexts[8] = {1415, 1416, 1408, 1409, 1410, 1411, 1412, 1413};
 
@@ -35,24 +34,11 @@ RecScheduleBox *makeStrip(QWidget *parent, int count, QSize button)
     box->setFirstNumber(1);
     box->setButtonSize(button.width(), button.height());
     box->hideCheckAll();
-    box->setButtonsStyleSheet(kButtonSheet);
+    box->setButtonsStyleSheet(RecScheduleBox::checkedBlueSheet());
     return box;
 }
 
-QLabel *fixedLabel(int textId, QWidget *parent, int width)
-{
-    auto *label = new QLabel(getText(textId), parent);
-    label->setFixedSize(width, 23);
-    return label;
-}
-
-void fillTexts(QComboBox *combo, std::initializer_list<int> ids)
-{
-    combo->clear();
-    for (int id : ids)
-        combo->addItem(getText(id));
-    combo->setCurrentIndex(0);
-}
+using FormKit::fillTexts;
 
 } // namespace
 
@@ -68,7 +54,7 @@ AVDPage::AVDPage(QWidget *parent)
     m_pCopy = new QPushButton(getText(1490), this);
     m_pCopy->setFixedSize(120, 23);
     auto *channelRow = new QHBoxLayout;
-    channelRow->addWidget(fixedLabel(1489, this, 115));
+    channelRow->addWidget(FormKit::fixedLabel(1489, 115, this));
     channelRow->addWidget(m_pChannel);
     channelRow->addSpacing(50);
     channelRow->addWidget(m_pCopy);
@@ -126,14 +112,14 @@ AVDPage::AVDPage(QWidget *parent)
     for (const auto &row : rows) {
         std::get<1>(row)->setFixedSize(180, 23);
         std::get<2>(row)->setText(getText(std::get<3>(row)));
-        m_pEnableGrid->addWidget(fixedLabel(std::get<0>(row), m_pEnable, 120), r, 0);
+        m_pEnableGrid->addWidget(FormKit::fixedLabel(std::get<0>(row), 120, m_pEnable), r, 0);
         m_pEnableGrid->addWidget(std::get<1>(row), r, 1);
         m_pEnableGrid->addWidget(std::get<2>(row), r, 2);
         ++r;
     }
     enableColumn->addLayout(m_pEnableGrid);
     auto *outputRow = new QHBoxLayout;
-    outputRow->addWidget(fixedLabel(1473, m_pEnable, 120));
+    outputRow->addWidget(FormKit::fixedLabel(1473, 120, m_pEnable));
     outputRow->addSpacing(30);
     m_pAlarmOutCombo = new ComboBox(m_pEnable);
     m_pAlarmOutCombo->setFixedSize(180, 23);

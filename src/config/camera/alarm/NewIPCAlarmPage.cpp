@@ -2,6 +2,7 @@
 
 #include "CheckBox.h"
 #include "ComboBox.h"
+#include "FormKit.h"
 #include "LanguageTable.h"
 #include "PageChannels.h"
 #include "PageProtocol.h"
@@ -13,13 +14,7 @@
 
 namespace {
 
-void fillTexts(QComboBox *combo, std::initializer_list<int> ids)
-{
-    combo->clear();
-    for (int id : ids)
-        combo->addItem(getText(id));
-    combo->setCurrentIndex(0);
-}
+using FormKit::fillTexts;
 
 } // namespace
 

@@ -19,8 +19,6 @@
 
 #include <cstring>
 
-using namespace AlarmKitSensor;
-
 AlarmKit::AlarmKit(QWidget *parent)
     : ParamDlg(parent)
 {
@@ -38,7 +36,7 @@ AlarmKit::AlarmKit(QWidget *parent)
 
 int AlarmKit::recordCount() const
 {
-    return int(m_records.size()) / RecordSize;
+    return int(m_records.size()) / AlarmKitSensor::RecordSize;
 }
 
 void AlarmKit::initControls()
@@ -75,7 +73,7 @@ void AlarmKit::appendSensor(const void *data, void *user)
 {
     if (data && user)
         static_cast<AlarmKit *>(user)->m_records.append(static_cast<const char *>(data),
-                                                        RecordSize);
+                                                        AlarmKitSensor::RecordSize);
 }
 
 int AlarmKit::queryParam()
@@ -83,7 +81,7 @@ int AlarmKit::queryParam()
     m_records.clear();
     ParamQueryRequest request;
     request.paramId = ParamId;
-    request.itemSize = RecordSize;
+    request.itemSize = AlarmKitSensor::RecordSize;
     request.itemCallback = &AlarmKit::appendSensor;
     request.user = this;
     const int result = QKVAdapterQueryParam(m_loginHandle, &request);
@@ -128,7 +126,7 @@ void AlarmKit::OnCellClicked(int row, int column)
 {
     if (row < 0 || column != 4 || row >= recordCount())
         return;
-    switchView(viewFor(quint8(record(row)[KindOffset])), row);
+    switchView(AlarmKitSensor::viewFor(quint8(record(row)[AlarmKitSensor::KindOffset])), row);
     PageChannels::postModified(this);
 }
 
@@ -141,46 +139,49 @@ void AlarmKit::storeEditor()
 {
     if (m_view == 0 || m_row < 0 || m_row >= recordCount())
         return;
-    ByteRecord r = ByteRecord::fromBytes(m_records.mid(m_row * RecordSize, RecordSize));
-    const int kind = r.u8(KindOffset);
-    switch (viewFor(kind)) {
+    ByteRecord r = ByteRecord::fromBytes(
+        m_records.mid(m_row * AlarmKitSensor::RecordSize, AlarmKitSensor::RecordSize));
+    const int kind = r.u8(AlarmKitSensor::KindOffset);
+    switch (AlarmKitSensor::viewFor(kind)) {
     case 3: {
-        r.setText(NameOffset, NameWidth, m_pSub3->name());
-        quint32 words[SettingsWords];
+        r.setText(AlarmKitSensor::NameOffset, AlarmKitSensor::NameWidth, m_pSub3->name());
+        quint32 words[AlarmKitSensor::SettingsWords];
         m_pSub3->settings(words);
-        for (int k = 0; k < SettingsWords; ++k)
-            r.setU32(BlockOffset + 4 * k, words[k]);
+        for (int k = 0; k < AlarmKitSensor::SettingsWords; ++k)
+            r.setU32(AlarmKitSensor::BlockOffset + 4 * k, words[k]);
         break;
     }
     case 1:
-        r.setText(NameOffset, NameWidth, m_pSub1->name());
+        r.setText(AlarmKitSensor::NameOffset, AlarmKitSensor::NameWidth, m_pSub1->name());
         break;
     case 2:
-        std::memcpy(r.data() + BlockOffset, m_pSub2->schedule().constData(), ScheduleSize);
+        std::memcpy(r.data() + AlarmKitSensor::BlockOffset, m_pSub2->schedule().constData(),
+                    AlarmKitSensor::ScheduleSize);
         break;
     default:
         return;
     }
-    std::memcpy(record(m_row), r.constData(), RecordSize);
+    std::memcpy(record(m_row), r.constData(), AlarmKitSensor::RecordSize);
 }
 
 void AlarmKit::loadEditor()
 {
     if (m_row < 0 || m_row >= recordCount())
         return;
-    const ByteRecord r = ByteRecord::fromBytes(m_records.mid(m_row * RecordSize, RecordSize));
+    const ByteRecord r = ByteRecord::fromBytes(
+        m_records.mid(m_row * AlarmKitSensor::RecordSize, AlarmKitSensor::RecordSize));
     switch (m_view) {
     case 1:
-        m_pSub1->setName(r.text(NameOffset, NameWidth));
+        m_pSub1->setName(r.text(AlarmKitSensor::NameOffset, AlarmKitSensor::NameWidth));
         break;
     case 2:
-        m_pSub2->setSchedule(r.raw(BlockOffset, ScheduleSize));
+        m_pSub2->setSchedule(r.raw(AlarmKitSensor::BlockOffset, AlarmKitSensor::ScheduleSize));
         break;
     case 3: {
-        m_pSub3->setName(r.text(NameOffset, NameWidth));
-        quint32 words[SettingsWords];
-        for (int k = 0; k < SettingsWords; ++k)
-            words[k] = r.u32(BlockOffset + 4 * k);
+        m_pSub3->setName(r.text(AlarmKitSensor::NameOffset, AlarmKitSensor::NameWidth));
+        quint32 words[AlarmKitSensor::SettingsWords];
+        for (int k = 0; k < AlarmKitSensor::SettingsWords; ++k)
+            words[k] = r.u32(AlarmKitSensor::BlockOffset + 4 * k);
         m_pSub3->setSettings(words);
         m_pSub3->setSirenList(&m_records);
         break;

@@ -14,8 +14,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-using namespace AlarmKitSensor;
-
 AlarmKitMain::AlarmKitMain(QWidget *parent)
     : ParamDlg(parent)
 {
@@ -69,7 +67,7 @@ void AlarmKitMain::initControls()
 
 int AlarmKitMain::recordCount() const
 {
-    return m_records ? int(m_records->size()) / RecordSize : 0;
+    return m_records ? int(m_records->size()) / AlarmKitSensor::RecordSize : 0;
 }
 
 void AlarmKitMain::setRecords(QByteArray *records)
@@ -81,23 +79,25 @@ void AlarmKitMain::setRecords(QByteArray *records)
         m_pTable->clearContents();
         m_pTable->setRowCount(count);
         for (int row = 0; row < count; ++row) {
-            const ByteRecord r =
-                ByteRecord::fromBytes(m_records->mid(row * RecordSize, RecordSize));
+            const ByteRecord r = ByteRecord::fromBytes(
+                m_records->mid(row * AlarmKitSensor::RecordSize, AlarmKitSensor::RecordSize));
             auto *enabled = new QTableWidgetItem;
             enabled->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-            enabled->setCheckState(r.u8(EnabledOffset) ? Qt::Checked : Qt::Unchecked);
+            enabled->setCheckState(r.u8(AlarmKitSensor::EnabledOffset) ? Qt::Checked
+                                                                       : Qt::Unchecked);
             m_pTable->setItem(row, 0, enabled);
-            const QString icon = iconName(r.u8(KindOffset));
+            const QString icon = AlarmKitSensor::iconName(r.u8(AlarmKitSensor::KindOffset));
             if (!icon.isEmpty()) {
                 auto *item = new QTableWidgetItem(iconNamed(icon), QString());
                 item->setData(Qt::UserRole, icon);
                 m_pTable->setItem(row, 1, item);
             }
-            auto *name = new QTableWidgetItem(r.text(NameOffset, NameWidth));
+            auto *name = new QTableWidgetItem(
+                r.text(AlarmKitSensor::NameOffset, AlarmKitSensor::NameWidth));
             name->setTextAlignment(Qt::AlignCenter);
             name->setFlags(Qt::ItemIsEnabled);
             m_pTable->setItem(row, 2, name);
-            auto *code = new QTableWidgetItem(QString::number(r.u32(CodeOffset)));
+            auto *code = new QTableWidgetItem(QString::number(r.u32(AlarmKitSensor::CodeOffset)));
             code->setTextAlignment(Qt::AlignCenter);
             code->setFlags(Qt::ItemIsEnabled);
             m_pTable->setItem(row, 3, code);
@@ -114,9 +114,9 @@ void AlarmKitMain::setRecords(QByteArray *records)
         m_pOption->setCurrentIndex(0);
         return;
     }
-    const char *last = m_records->constData() + (count - 1) * RecordSize;
-    m_pState->setCurrentIndex(quint8(last[KitStateOffset]));
-    m_pOption->setCurrentIndex(quint8(last[KitOptionOffset]));
+    const char *last = m_records->constData() + (count - 1) * AlarmKitSensor::RecordSize;
+    m_pState->setCurrentIndex(quint8(last[AlarmKitSensor::KitStateOffset]));
+    m_pOption->setCurrentIndex(quint8(last[AlarmKitSensor::KitOptionOffset]));
 }
 
 void AlarmKitMain::OnKitSelectorActivated()
@@ -124,11 +124,11 @@ void AlarmKitMain::OnKitSelectorActivated()
     // Kit-wide values: every sensor's record carries them.
     const int count = recordCount();
     for (int n = 0; n < count; ++n) {
-        char *r = m_records->data() + n * RecordSize;
+        char *r = m_records->data() + n * AlarmKitSensor::RecordSize;
         if (m_pState->currentIndex() >= 0)
-            r[KitStateOffset] = char(m_pState->currentIndex());
+            r[AlarmKitSensor::KitStateOffset] = char(m_pState->currentIndex());
         if (m_pOption->currentIndex() >= 0)
-            r[KitOptionOffset] = char(m_pOption->currentIndex());
+            r[AlarmKitSensor::KitOptionOffset] = char(m_pOption->currentIndex());
     }
     if (parentWidget())
         PageChannels::postModified(parentWidget());
@@ -139,7 +139,7 @@ void AlarmKitMain::OnItemChanged(int row, int column)
     if (column != 0 || row < 0 || row >= recordCount())
         return;
     QTableWidgetItem *item = m_pTable->item(row, 0);
-    m_records->data()[row * RecordSize + EnabledOffset] =
+    m_records->data()[row * AlarmKitSensor::RecordSize + AlarmKitSensor::EnabledOffset] =
         char(item && item->checkState() == Qt::Checked ? 1 : 0);
     if (parentWidget())
         PageChannels::postModified(parentWidget());

@@ -19,8 +19,6 @@
 
 namespace {
 
-const QString kButtonSheet = QStringLiteral(":checked {background-color: rgb(0, 147, 220);}");
-
 QHBoxLayout *labelRow(QWidget *parent, int textId, QWidget *control)
 {
     auto *label = new QLabel(getText(textId), parent);
@@ -92,7 +90,7 @@ void AlarmKitSub3::initControls()
     m_pStrip->setCheckAllText(getText(682));
     m_pStrip->setCheckAllWidth(35);
     m_pStrip->setFirstNumber(0);
-    m_pStrip->setButtonsStyleSheet(kButtonSheet);
+    m_pStrip->setButtonsStyleSheet(RecScheduleBox::checkedBlueSheet());
     // The record binds 32 channels: the buttons beyond them are shown, not usable.
     for (int i = StripChannels; i < m_pStrip->buttonCount(); ++i)
         m_pStrip->button(i)->setEnabled(false);

@@ -20,9 +20,14 @@
 
 #include <cstring>
 
-using namespace RuleGeometry;
-
 namespace {
+
+using RuleGeometry::GridHeight;
+using RuleGeometry::GridWidth;
+using RuleGeometry::gridToPanelRounded;
+using RuleGeometry::insideArea;
+using RuleGeometry::paintAreas;
+using RuleGeometry::panelToGridRounded;
 
 int areaOffset(int rule, int area)
 {

@@ -18,9 +18,18 @@
 
 #include <cstring>
 
-using namespace RuleGeometry;
-
 namespace {
+
+using RuleGeometry::GridHeight;
+using RuleGeometry::GridWidth;
+using RuleGeometry::PanelHeight;
+using RuleGeometry::PanelWidth;
+using RuleGeometry::gridToPanel;
+using RuleGeometry::hitsFirstPoint;
+using RuleGeometry::paintRules;
+using RuleGeometry::panelToGrid;
+using RuleGeometry::pointRotate;
+using RuleGeometry::recordable;
 
 qint16 i16At(const char *p, int offset)
 {

@@ -2,6 +2,7 @@
 
 #include "CheckBox.h"
 #include "ComboBox.h"
+#include "FormKit.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
 #include "PageChannels.h"
@@ -59,12 +60,7 @@ const SliderRow kSliderRows[] = {
     {ImageControl::DefogStrengthField, 1805, 0, 255},
 };
 
-QLabel *rowLabel(int textId, QWidget *parent)
-{
-    auto *label = new QLabel(getText(textId), parent);
-    label->setFixedSize(110, 23);
-    return label;
-}
+using FormKit::rowLabel;
 
 QWidget *makeRow(QWidget *parent, QLabel *label, QWidget *control, QLabel *value = nullptr)
 {

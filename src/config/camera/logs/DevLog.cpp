@@ -3,6 +3,7 @@
 #include "ComboBox.h"
 #include "DateEdit.h"
 #include "DeviceRecordIo.h"
+#include "FormKit.h"
 #include "FrameAccess.h"
 #include "LanguageTable.h"
 #include "PageProtocol.h"
@@ -21,14 +22,7 @@ namespace {
 
 enum { EntriesAt = 8, EntrySize = 64, TextWidth = 32 };
 
-QLabel *fixedLabel(int textId, QWidget *parent)
-{
-    auto *label = new QLabel(getText(textId), parent);
-    label->setFixedSize(100, 23);
-    return label;
-}
-
-QHBoxLayout *row(QWidget *label, QWidget *first, QWidget *second)
+QHBoxLayout *queryRow(QWidget *label, QWidget *first, QWidget *second)
 {
     auto *layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
@@ -88,9 +82,10 @@ DevLog::DevLog(QWidget *parent)
     layout->setSpacing(0);
     layout->addSpacing(10);
     layout->addWidget(m_pInfo);
-    for (QHBoxLayout *r : {row(fixedLabel(1972, this), m_pType, m_pSearch),
-                           row(fixedLabel(1973, this), m_pStartDate, m_pStartTime),
-                           row(fixedLabel(1974, this), m_pEndDate, m_pEndTime)}) {
+    for (QHBoxLayout *r :
+         {queryRow(FormKit::fixedLabel(1972, 100, this), m_pType, m_pSearch),
+          queryRow(FormKit::fixedLabel(1973, 100, this), m_pStartDate, m_pStartTime),
+          queryRow(FormKit::fixedLabel(1974, 100, this), m_pEndDate, m_pEndTime)}) {
         layout->addSpacing(10);
         layout->addLayout(r);
     }

@@ -1,5 +1,6 @@
 #include "NewIPCDevLog.h"
 
+#include "FormKit.h"
 #include "VexaLog.h"
 
 #include "ComboBox.h"
@@ -33,7 +34,7 @@ const QPixmap &infoPixmap()
     return pixmap;
 }
 
-QHBoxLayout *row(std::initializer_list<QWidget *> widgets, int gapAfterSecond = 10)
+QHBoxLayout *widgetRow(std::initializer_list<QWidget *> widgets, int gapAfterSecond = 10)
 {
     auto *layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
@@ -50,13 +51,6 @@ QHBoxLayout *row(std::initializer_list<QWidget *> widgets, int gapAfterSecond = 
     return layout;
 }
 
-QLabel *fixedLabel(int textId, QWidget *parent)
-{
-    auto *label = new QLabel(getText(textId), parent);
-    label->setFixedSize(100, 23);
-    return label;
-}
-
 } // namespace
 
 NewIPCDevLog::NewIPCDevLog(QWidget *parent)
@@ -64,10 +58,10 @@ NewIPCDevLog::NewIPCDevLog(QWidget *parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
     m_pInfo->setText(getText(1971));
-    m_pMainTypeLabel = fixedLabel(1981, this);
-    m_pSubTypeLabel = fixedLabel(1982, this);
-    m_pStartLabel = fixedLabel(1973, this);
-    m_pEndLabel = fixedLabel(1974, this);
+    m_pMainTypeLabel = FormKit::fixedLabel(1981, 100, this);
+    m_pSubTypeLabel = FormKit::fixedLabel(1982, 100, this);
+    m_pStartLabel = FormKit::fixedLabel(1973, 100, this);
+    m_pEndLabel = FormKit::fixedLabel(1974, 100, this);
     m_pSearch = new QPushButton(getText(1174), this);
     m_pSearch->setFixedSize(100, 23);
     m_pMainType = new ComboBox(this);
@@ -105,12 +99,12 @@ NewIPCDevLog::NewIPCDevLog(QWidget *parent)
     layout->setSpacing(0);
     layout->addSpacing(10);
     layout->addWidget(m_pInfo);
-    QHBoxLayout *first = row({m_pMainTypeLabel, m_pMainType});
+    QHBoxLayout *first = widgetRow({m_pMainTypeLabel, m_pMainType});
     first->insertSpacing(first->count() - 1, 100);
     first->insertWidget(first->count() - 1, m_pSearch);
-    for (QHBoxLayout *r : {first, row({m_pSubTypeLabel, m_pSubType}),
-                           row({m_pStartLabel, m_pStartDate, m_pStartTime}),
-                           row({m_pEndLabel, m_pEndDate, m_pEndTime})}) {
+    for (QHBoxLayout *r : {first, widgetRow({m_pSubTypeLabel, m_pSubType}),
+                           widgetRow({m_pStartLabel, m_pStartDate, m_pStartTime}),
+                           widgetRow({m_pEndLabel, m_pEndDate, m_pEndTime})}) {
         layout->addSpacing(10);
         layout->addLayout(r);
     }

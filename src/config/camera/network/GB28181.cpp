@@ -15,8 +15,8 @@ namespace {
 
 enum { EnableAt = 4, PortAt = 264 };
 // Offset and width of the text rows (the port row has none).
-const int kTextAt[GB28181::RowCount] = {5, 69, 133, 197, 0, 268};
-const int kTextWidth[GB28181::RowCount] = {64, 64, 64, 64, 0, 128};
+const int kRowTextAt[GB28181::RowCount] = {5, 69, 133, 197, 0, 268};
+const int kRowTextWidth[GB28181::RowCount] = {64, 64, 64, 64, 0, 128};
 
 } // namespace
 
@@ -40,7 +40,7 @@ GB28181::GB28181(QWidget *parent)
         m_pLabels[row] = new QLabel(QString::fromLatin1(labels[row]), this);
         m_pLabels[row]->setFixedSize(100, 23);
         // A text holds its field less the terminating zero.
-        m_pEdits[row] = new LineEdit(this, row == ServerPort ? 5 : kTextWidth[row] - 1);
+        m_pEdits[row] = new LineEdit(this, row == ServerPort ? 5 : kRowTextWidth[row] - 1);
         m_pEdits[row]->setFixedSize(300, 23);
         auto *r = new QHBoxLayout;
         r->setContentsMargins(0, 0, 0, 0);
@@ -93,7 +93,7 @@ void GB28181::loadControls()
     m_pEnable->setChecked(m_record.u8(EnableAt) != 0);
     for (int row = 0; row < RowCount; ++row) {
         if (row != ServerPort)
-            m_pEdits[row]->setText(m_record.text(kTextAt[row], kTextWidth[row]));
+            m_pEdits[row]->setText(m_record.text(kRowTextAt[row], kRowTextWidth[row]));
     }
     m_pEdits[ServerPort]->setText(QString::number(m_record.u32(PortAt)));
 }
@@ -105,7 +105,7 @@ void GB28181::storeControls()
     m_record.setU8(EnableAt, m_pEnable->isChecked() ? 1 : 0);
     for (int row = 0; row < RowCount; ++row) {
         if (row != ServerPort)
-            m_record.setText(kTextAt[row], kTextWidth[row], m_pEdits[row]->text());
+            m_record.setText(kRowTextAt[row], kRowTextWidth[row], m_pEdits[row]->text());
     }
     const quint32 port = m_pEdits[ServerPort]->text().toUInt();
     m_record.setU32(PortAt, port <= 65535 ? port : 0);

@@ -3,6 +3,7 @@
 #include "CheckBox.h"
 #include "ComboBox.h"
 #include "DeviceRecordIo.h"
+#include "FormKit.h"
 #include "FrameAccess.h"
 #include "FrameTexts.h"
 #include "KvFileNameProvider.h"
@@ -20,16 +21,7 @@
 
 namespace {
 
-enum { IdentityAt = 4, PasswordAt = 36, TextWidth = 32, VersionAt = 68, EnableAt = 69 };
-
-QLabel *rowLabel(int textId, QWidget *parent)
-{
-    auto *label = new QLabel(getText(textId), parent);
-    label->setFixedSize(120, 23);
-    return label;
-}
-
-QHBoxLayout *row(const QList<QPair<int, QWidget *>> &items)
+QHBoxLayout *spacedRow(const QList<QPair<int, QWidget *>> &items)
 {
     auto *layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
@@ -64,13 +56,13 @@ IEEEPage::IEEEPage(QWidget *parent)
     layout->addSpacing(6);
     layout->addWidget(m_pInfo);
     const QList<QPair<int, QWidget *>> rows[4] = {
-        {{20, rowLabel(2143, this)}, {20, m_pEnable}},
-        {{20, rowLabel(2144, this)}, {20, m_pVersion}},
-        {{20, rowLabel(2145, this)}, {20, m_pIdentity}},
-        {{20, rowLabel(1464, this)}, {20, m_pPassword}}};
+        {{20, FormKit::fixedLabel(2143, 120, this)}, {20, m_pEnable}},
+        {{20, FormKit::fixedLabel(2144, 120, this)}, {20, m_pVersion}},
+        {{20, FormKit::fixedLabel(2145, 120, this)}, {20, m_pIdentity}},
+        {{20, FormKit::fixedLabel(1464, 120, this)}, {20, m_pPassword}}};
     for (const auto &r : rows) {
         layout->addSpacing(10);
-        layout->addLayout(row(r));
+        layout->addLayout(spacedRow(r));
     }
     for (int kind = 0; kind < KindCount; ++kind) {
         m_pPath[kind] = new QLineEdit(this);
@@ -84,13 +76,13 @@ IEEEPage::IEEEPage(QWidget *parent)
         m_pStatus[kind]->setFixedSize(120, 23);
         m_pDelete[kind]->setEnabled(false);
         layout->addSpacing(kind == 0 ? 50 : 10);
-        layout->addLayout(row({{20, rowLabel(kindLabels[kind], this)},
-                               {30, m_pPath[kind]},
-                               {30, m_pScan[kind]}}));
+        layout->addLayout(spacedRow({{20, FormKit::fixedLabel(kindLabels[kind], 120, this)},
+                                     {30, m_pPath[kind]},
+                                     {30, m_pScan[kind]}}));
         layout->addSpacing(10);
-        layout->addLayout(row({{160, m_pInstall[kind]},
-                               {50, m_pDelete[kind]},
-                               {20, m_pStatus[kind]}}));
+        layout->addLayout(spacedRow({{160, m_pInstall[kind]},
+                                     {50, m_pDelete[kind]},
+                                     {20, m_pStatus[kind]}}));
     }
     layout->addStretch();
     connect(m_pScan[0], &QPushButton::clicked, this, &IEEEPage::OnCAScanClicked);

@@ -15,7 +15,7 @@
 namespace {
 
 enum { VersionAt = 4, TrapAt = 37, AddressAt = 54, Flag1At = 58, Flag2At = 59 };
-const int kTextAt[3] = {5, 21, 38};
+const int kCommunityAt[3] = {5, 21, 38};
 
 } // namespace
 
@@ -159,7 +159,7 @@ void SnmpBase::loadControls()
     m_pV2c->setChecked(versions & 0x02);
     m_pTrap->setChecked(m_record.u8(TrapAt) != 0);
     for (int k = 0; k < 3; ++k)
-        edit(Row(k))->setText(m_record.text(kTextAt[k], TextWidth));
+        edit(Row(k))->setText(m_record.text(kCommunityAt[k], TextWidth));
     edit(TrapAddress)->setText(QString::asprintf("%03d.%03d.%03d.%03d",
                                                  m_record.u8(AddressAt),
                                                  m_record.u8(AddressAt + 1),
@@ -202,7 +202,7 @@ int SnmpBase::setParam()
     m_record.setU8(VersionAt, versions);
     m_record.setU8(TrapAt, m_pTrap->isChecked() ? 1 : 0);
     for (int k = 0; k < 3; ++k)
-        m_record.setText(kTextAt[k], TextWidth, edit(Row(k))->text());
+        m_record.setText(kCommunityAt[k], TextWidth, edit(Row(k))->text());
     for (int k = 0; k < 4; ++k)
         m_record.setU8(AddressAt + k, parts[k]);
     m_record.setU8(Flag1At, m_pFlag1->isChecked() ? 1 : 0);

@@ -18,7 +18,7 @@ namespace {
 
 const QColor kRegionColour(255, 0, 0, 125);
 
-QWidget *row(QWidget *parent, int textId, QWidget *control)
+QWidget *labelledRow(QWidget *parent, int textId, QWidget *control)
 {
     auto *w = new QWidget(parent);
     auto *layout = new QHBoxLayout(w);
@@ -72,12 +72,12 @@ VideoRoi::VideoRoi(QWidget *parent)
 
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(row(this, 2082, m_pStream));
-    column->addWidget(row(this, 2083, m_pRegion));
-    column->addWidget(row(this, 2084, m_pEnable));
-    column->addWidget(row(this, 2085, m_pMode));
-    column->addWidget(row(this, 2086, m_pLevel));
-    column->addWidget(row(this, 2087, m_pValue));
+    column->addWidget(labelledRow(this, 2082, m_pStream));
+    column->addWidget(labelledRow(this, 2083, m_pRegion));
+    column->addWidget(labelledRow(this, 2084, m_pEnable));
+    column->addWidget(labelledRow(this, 2085, m_pMode));
+    column->addWidget(labelledRow(this, 2086, m_pLevel));
+    column->addWidget(labelledRow(this, 2087, m_pValue));
     column->addStretch();
 
     m_pVideo = new QWidget(this);

@@ -48,6 +48,18 @@ void RemoteConfigPages::showToast(const QString &text)
     emit toastShown(text);
 }
 
+void RemoteConfigPages::toast(const QString &text)
+{
+    if (RemoteConfigPages *pages = Model_ServiceLocator::getRemoteConfigPages())
+        pages->showToast(text);
+}
+
+void RemoteConfigPages::toast(int textId)
+{
+    if (RemoteConfigPages *pages = Model_ServiceLocator::getRemoteConfigPages())
+        pages->showToast(getText(textId));
+}
+
 int RemoteConfigPages::open(KVDevice *device, QWidget *parent)
 {
     if (m_open) {

@@ -59,6 +59,9 @@ public:
     // The remote configuration's toasts: shown by the client's toast service when there is
     // one, and reported through toastShown either way.
     void showToast(const QString &text);
+    // showToast on the installed pages (Model_ServiceLocator); nothing without them.
+    static void toast(const QString &text);
+    static void toast(int textId);
 
 signals:
     void toastShown(const QString &text);

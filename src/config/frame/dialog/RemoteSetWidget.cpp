@@ -33,8 +33,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-using namespace RemoteConfig;
-
 namespace {
 
 QWidget *boxFor(QWidget *child, const QSize &size)
@@ -61,9 +59,9 @@ RemoteSetWidget::RemoteSetWidget(QWidget *parent)
     : Widget_DialogBase(parent)
     , m_pConfig(Model_ServiceLocator::getConfig())
 {
-    setObjectName(QString::fromLatin1(frameObjectName()));
+    setObjectName(QString::fromLatin1(RemoteConfig::frameObjectName()));
     setFixedSize(866, 630);
-    resetProcessState();
+    RemoteConfig::resetProcessState();
     for (int k = 0; k < PageCount; ++k) {
         m_firstQuery[k] = true;
         m_notCreated[k] = true;
@@ -367,7 +365,7 @@ void RemoteSetWidget::initPage(int index)
     }
     bool created = false;
     if (m_notCreated[index]) {
-        setPageReady(false);
+        RemoteConfig::setPageReady(false);
         PageContext context;
         context.frame = this;
         context.record = &m_record;
@@ -459,7 +457,7 @@ void RemoteSetWidget::showFirstPage(int index)
     }
     m_pStack->setCurrentWidget(p);
     if (m_firstQuery[index]) {
-        setPageReady(false);
+        RemoteConfig::setPageReady(false);
         m_pBtnSave->setEnabled(false);
         m_statusCode = p->queryParam();
         m_firstQuery[index] = m_statusCode != 0;
@@ -502,11 +500,11 @@ void RemoteSetWidget::activatePage(int index)
     m_pSaveBox->setVisible(bar.save);
     m_pSaveAllBox->setVisible(bar.saveAll);
     m_pDefaultBox->setVisible(bar.defaultButton);
-    m_pBtnSave->setEnabled(pageModified(index));
+    m_pBtnSave->setEnabled(RemoteConfig::pageModified(index));
     if (m_pStack->indexOf(p) >= 0)
         m_pStack->setCurrentWidget(p);
     if (m_firstQuery[index]) {
-        setPageReady(false);
+        RemoteConfig::setPageReady(false);
         m_statusCode = p->queryParam();
         if (index == PageCatalogue::UsersIndex) {
             if (UsersPageHooks *users = usersPage())
@@ -518,7 +516,7 @@ void RemoteSetWidget::activatePage(int index)
         }
     } else {
         m_statusCode = 2;
-        setPageReady(true);
+        RemoteConfig::setPageReady(true);
     }
     showQueryStatus(index);
     switchPreviews(index);
@@ -533,14 +531,14 @@ bool RemoteSetWidget::usersSaveGuard(int index, UsersPageHooks *users)
         return false;
     }
     ParamDlg *usersPage = m_pPages[index];
-    if (usersPage && m_pStack->currentWidget() != usersPage && pageModified(index)) {
+    if (usersPage && m_pStack->currentWidget() != usersPage && RemoteConfig::pageModified(index)) {
         for (int k = 0; k < PageCount; ++k) {
             if (QPushButton *button = m_pButtons[k]) {
                 const QSignalBlocker blocker(button);
                 button->setChecked(k == index);
             }
         }
-        m_pBtnSave->setEnabled(pageModified(index));
+        m_pBtnSave->setEnabled(RemoteConfig::pageModified(index));
         m_pStack->setCurrentWidget(usersPage);
     }
     KVConfig *config = m_pConfig ? m_pConfig : KVConfig::instance();
@@ -674,17 +672,17 @@ void RemoteSetWidget::brush()
         if (UsersPageHooks *users = usersPage())
             users->connectUserListSelection();
     } else {
-        setPageReady(false);
+        RemoteConfig::setPageReady(false);
         result = p->queryParam();
-        setPageReady(true);
+        RemoteConfig::setPageReady(true);
     }
     m_pageTitle = p->title();
     if (result == 0) {
-        setPageModified(index, false);
+        RemoteConfig::setPageModified(index, false);
         m_firstQuery[index] = false;
         setStatus(FrameTexts::refresh(m_pageTitle, true));
         m_pBtnSave->setEnabled(false);
-        if (!anyPageModified())
+        if (!RemoteConfig::anyPageModified())
             m_pBtnSaveAll->setEnabled(false);
     } else {
         m_firstQuery[index] = true;
@@ -745,9 +743,9 @@ void RemoteSetWidget::saveTimeGet()
     if (!m_saveDone)
         return;
     const int index = shownIndex();
-    setPageModified(index, false);
+    RemoteConfig::setPageModified(index, false);
     m_pBtnSave->setEnabled(false);
-    if (otherPageModified(index))
+    if (RemoteConfig::otherPageModified(index))
         m_pBtnSaveAll->setEnabled(true);
     setStatus(FrameTexts::saveDone());
 }
@@ -756,13 +754,13 @@ void RemoteSetWidget::allParamSetSlot()
 {
     enableSaving(false);
     for (int k = 0; k < PageCount; ++k) {
-        if (pageModified(k) && m_pPages[k] && !m_pPages[k]->isDeviceConfigurable()) {
+        if (RemoteConfig::pageModified(k) && m_pPages[k] && !m_pPages[k]->isDeviceConfigurable()) {
             setStatus(getText(1482));
             enableSaving(true);
             return;
         }
     }
-    if (pageModified(PageCatalogue::UsersIndex)) {
+    if (RemoteConfig::pageModified(PageCatalogue::UsersIndex)) {
         if (UsersPageHooks *hooks = usersPage()) {
             if (usersSaveGuard(PageCatalogue::UsersIndex, hooks)) {
                 enableSaving(true);
@@ -779,8 +777,8 @@ void RemoteSetWidget::allParamSetSlot()
     }
     setStatus(FrameTexts::saveAllSent());
     for (int k = 0; k < PageCount; ++k) {
-        if (pageModified(k) && m_pPages[k] && m_pPages[k]->setParam() == 0)
-            setPageModified(k, false);
+        if (RemoteConfig::pageModified(k) && m_pPages[k] && m_pPages[k]->setParam() == 0)
+            RemoteConfig::setPageModified(k, false);
     }
     m_pSaveAllTimer->start(SaveDelayMs);
 }
@@ -788,12 +786,12 @@ void RemoteSetWidget::allParamSetSlot()
 void RemoteSetWidget::saveAllTimeGet()
 {
     m_pSaveAllTimer->stop();
-    if (!anyPageModified()) {
+    if (!RemoteConfig::anyPageModified()) {
         setStatus(FrameTexts::saveAllDone(true));
         enableSaving(false);
     } else {
         setStatus(FrameTexts::saveAllDone(false));
-        m_pBtnSave->setEnabled(pageModified(shownIndex()));
+        m_pBtnSave->setEnabled(RemoteConfig::pageModified(shownIndex()));
         m_pBtnSaveAll->setEnabled(true);
     }
 }
@@ -950,7 +948,7 @@ void RemoteSetWidget::showRemoteTestResult(int index, RemoteTestKind kind)
 
 void RemoteSetWidget::customEvent(QEvent *event)
 {
-    if (event->type() != QEvent::Type(FrameNotifyEventType)) {
+    if (event->type() != QEvent::Type(RemoteConfig::FrameNotifyEventType)) {
         Widget_DialogBase::customEvent(event);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "ComboBox.h"
 #include "CopyWidget.h"
+#include "FormKit.h"
 #include "LanguageTable.h"
 #include "LineEdit.h"
 #include "PageChannels.h"
@@ -22,24 +23,9 @@ const int kShortLimit = 8;
 const int kLongName = 40;
 const int kLongWidth = 32;
 
-void selectIn(QComboBox *combo, int index)
-{
-    if (index >= 0 && index < combo->count())
-        combo->setCurrentIndex(index);
-}
-
-void fill(QComboBox *combo, std::initializer_list<int> ids)
-{
-    combo->clear();
-    for (int id : ids)
-        combo->addItem(getText(id));
-    combo->setCurrentIndex(0);
-}
-
-quint8 indexOf(const QComboBox *combo)
-{
-    return quint8(qMax(0, combo->currentIndex()));
-}
+using FormKit::fillTexts;
+using FormKit::indexOf;
+using FormKit::selectIn;
 
 } // namespace
 
@@ -121,10 +107,10 @@ void LivePage::initControls()
     for (int ch = 0; ch < m_cap; ++ch)
         m_pChannel->addItem(PageChannels::channelText(ch));
     m_pChannel->setCurrentIndex(0);
-    fill(m_p236, {1493, 1494});
-    fill(m_p237, {1493, 1494});
-    fill(m_p233, {238, 239, 240, 241, 1497});
-    fill(m_p234, {1494, 1493});
+    fillTexts(m_p236, {1493, 1494});
+    fillTexts(m_p237, {1493, 1494});
+    fillTexts(m_p233, {238, 239, 240, 241, 1497});
+    fillTexts(m_p234, {1494, 1493});
     if (m_longNames)
         m_pName->setByteLimit(kLongWidth);
     connect(m_pChannel, &QComboBox::currentIndexChanged, this, &LivePage::comboBoxChanged,

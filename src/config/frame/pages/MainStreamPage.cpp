@@ -4,6 +4,7 @@
 
 #include "ComboBox.h"
 #include "CopyWidget.h"
+#include "FormKit.h"
 #include "LanguageTable.h"
 #include "PageChannels.h"
 #include "PageProtocol.h"
@@ -19,33 +20,15 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-using namespace MainStreamRules;
-
 namespace {
+
+using FormKit::rowLabel;
+using FormKit::rowList;
+using FormKit::selectIn;
 
 bool modeFamily(int family)
 {
     return family == 1 || family == 5 || family == 6 || family == 7;
-}
-
-void selectIn(QComboBox *combo, int index)
-{
-    if (index >= 0 && index < combo->count())
-        combo->setCurrentIndex(index);
-}
-
-QLabel *label(int textId, QWidget *parent)
-{
-    auto *l = new QLabel(getText(textId), parent);
-    l->setFixedSize(110, 23);
-    return l;
-}
-
-ComboBox *list(QWidget *parent)
-{
-    auto *c = new ComboBox(parent);
-    c->setFixedSize(140, 23);
-    return c;
 }
 
 } // namespace
@@ -56,26 +39,26 @@ MainStreamPage::MainStreamPage(QWidget *parent)
     setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
     m_pInfo->setText(getText(253));
 
-    m_pModeLabel = label(265, this);
-    m_pMode = list(this);
+    m_pModeLabel = rowLabel(265, this);
+    m_pMode = rowList(this);
     m_pChannel = new KvComboBox(this);
     m_pChannel->setFixedSize(140, 23);
     m_pCopy = new QPushButton(getText(1490), this);
     m_pCopy->setFixedSize(140, 23);
     m_pGroup = new QGroupBox(getText(254), this);
-    m_pResolution = list(m_pGroup);
-    m_pFrameRate = list(m_pGroup);
-    m_pBitRateLabel = label(258, m_pGroup);
-    m_pBitRate = list(m_pGroup);
-    m_pLevelLabel = label(255, m_pGroup);
-    m_pLevel = list(m_pGroup);
-    m_pSwitchLabel = label(264, m_pGroup);
-    m_pSwitch = list(m_pGroup);
+    m_pResolution = rowList(m_pGroup);
+    m_pFrameRate = rowList(m_pGroup);
+    m_pBitRateLabel = rowLabel(258, m_pGroup);
+    m_pBitRate = rowList(m_pGroup);
+    m_pLevelLabel = rowLabel(255, m_pGroup);
+    m_pLevel = rowList(m_pGroup);
+    m_pSwitchLabel = rowLabel(264, m_pGroup);
+    m_pSwitch = rowList(m_pGroup);
 
     m_pForm = new QFormLayout(m_pGroup);
     m_pForm->setVerticalSpacing(10);
-    m_pForm->addRow(label(255, m_pGroup), m_pResolution);
-    m_pForm->addRow(label(257, m_pGroup), m_pFrameRate);
+    m_pForm->addRow(rowLabel(255, m_pGroup), m_pResolution);
+    m_pForm->addRow(rowLabel(257, m_pGroup), m_pFrameRate);
     m_pForm->addRow(m_pBitRateLabel, m_pBitRate);
     m_pForm->addRow(m_pLevelLabel, m_pLevel);
     m_pForm->addRow(m_pSwitchLabel, m_pSwitch);
@@ -85,7 +68,7 @@ MainStreamPage::MainStreamPage(QWidget *parent)
     modeRow->addWidget(m_pMode);
     modeRow->addStretch();
     auto *channelRow = new QHBoxLayout;
-    channelRow->addWidget(label(1489, this));
+    channelRow->addWidget(rowLabel(1489, this));
     channelRow->addWidget(m_pChannel);
     channelRow->addSpacing(40);
     channelRow->addWidget(m_pCopy);
@@ -104,9 +87,9 @@ MainStreamPage::~MainStreamPage()
     delete m_pCopyWindow.data();
 }
 
-Selection MainStreamPage::selection() const
+MainStreamRules::Selection MainStreamPage::selection() const
 {
-    Selection s;
+    MainStreamRules::Selection s;
     s.resolutions = m_resEntries;
     s.r = m_pResolution->currentIndex();
     const int k = m_pMode->currentIndex();
@@ -129,9 +112,9 @@ int MainStreamPage::chosenMode() const
     return k >= 0 && k < m_modeEntries.size() ? m_modeEntries[k].code : -1;
 }
 
-Codes MainStreamPage::codesOf(int channel) const
+MainStreamRules::Codes MainStreamPage::codesOf(int channel) const
 {
-    Codes c;
+    MainStreamRules::Codes c;
     if (channel < 0 || channel >= m_records.size())
         return c;
     const ByteRecord &r = m_records[channel];
@@ -142,11 +125,11 @@ Codes MainStreamPage::codesOf(int channel) const
     return c;
 }
 
-void MainStreamPage::fillResolutions(const QVector<Entry> &entries)
+void MainStreamPage::fillResolutions(const QVector<MainStreamRules::Entry> &entries)
 {
     m_resEntries = entries;
     m_pResolution->clear();
-    for (const Entry &e : entries)
+    for (const MainStreamRules::Entry &e : entries)
         m_pResolution->addItem(e.text(), e.code);
 }
 
@@ -158,15 +141,15 @@ void MainStreamPage::fillFrameRates(const QVector<int> &values)
         m_pFrameRate->addItem(QString::number(v), v);
 }
 
-void MainStreamPage::fillBitRates(const QVector<Entry> &entries)
+void MainStreamPage::fillBitRates(const QVector<MainStreamRules::Entry> &entries)
 {
     m_bitEntries = entries;
     m_pBitRate->clear();
-    for (const Entry &e : entries)
+    for (const MainStreamRules::Entry &e : entries)
         m_pBitRate->addItem(e.text(), e.code);
 }
 
-void MainStreamPage::applyFrameRateRefill(const FrameRateRefill &refill)
+void MainStreamPage::applyFrameRateRefill(const MainStreamRules::FrameRateRefill &refill)
 {
     if (!refill.refill)
         return;
@@ -183,7 +166,8 @@ void MainStreamPage::initControls()
 {
     if (!m_pDeviceInfo)
         return;
-    m_facts = Facts::fromBlock(m_pDeviceInfo->info, Editions::current());
+    m_facts = MainStreamRules::Facts::fromBlock(m_pDeviceInfo->info,
+                                                MainStreamRules::Editions::current());
     m_recordCap = PageChannels::cappedCount(channelCount(), "main stream");
     qCDebug(lcConfig) << "m_nLoginRspResolution" << m_facts.family;
 
@@ -199,12 +183,12 @@ void MainStreamPage::initControls()
 
     m_pModeLabel->hide();
     m_pMode->hide();
-    fillResolutions(resolutionList(m_facts));
+    fillResolutions(MainStreamRules::resolutionList(m_facts));
     m_pResolution->setCurrentIndex(0);
-    const ModeList modes = modeList(m_facts);
+    const MainStreamRules::ModeList modes = MainStreamRules::modeList(m_facts);
     m_modeEntries = modes.entries;
     m_pMode->clear();
-    for (const Entry &e : modes.entries)
+    for (const MainStreamRules::Entry &e : modes.entries)
         m_pMode->addItem(e.text(), e.code);
     m_pMode->setCurrentIndex(modes.entries.isEmpty() ? -1 : 0);
     m_pModeLabel->setText(getText(modes.labelId));
@@ -230,9 +214,9 @@ void MainStreamPage::initControls()
     m_pSwitch->addItem(getText(1494));
     m_pSwitch->setCurrentIndex(0);
 
-    fillBitRates(setupBitRates(m_facts));
+    fillBitRates(MainStreamRules::setupBitRates(m_facts));
     m_pBitRate->setCurrentIndex(m_bitEntries.isEmpty() ? -1 : 0);
-    const FrameRateList rates = setupFrameRates(m_facts);
+    const MainStreamRules::FrameRateList rates = MainStreamRules::setupFrameRates(m_facts);
     m_special = rates.special;
     fillFrameRates(rates.values);
     m_pFrameRate->setCurrentIndex(rates.values.isEmpty() ? -1 : 0);
@@ -338,34 +322,36 @@ void MainStreamPage::storeShown()
     if (m_shown < 0 || m_shown >= m_records.size())
         return;
     ByteRecord &rec = m_records[m_shown];
-    const Selection s = selection();
-    const int fps = storeFrameRate(m_facts, s);
+    const MainStreamRules::Selection s = selection();
+    const int fps = MainStreamRules::storeFrameRate(m_facts, s);
     if (fps > 0)
         rec.setU8(13, quint8(fps));
     quint32 code = rec.u32(8);
-    if (storeBitRate(m_facts, s, &code))
+    if (MainStreamRules::storeBitRate(m_facts, s, &code))
         rec.setU32(8, code);
     if (m_pLevel->currentIndex() >= 0)
         rec.setU8(17, quint8(m_pLevel->currentIndex()));
     if (m_pSwitch->currentIndex() >= 0)
         rec.setU8(14, quint8(m_pSwitch->currentIndex()));
-    const ResolutionStore res = storeResolution(m_facts, s);
+    const MainStreamRules::ResolutionStore res = MainStreamRules::storeResolution(m_facts, s);
     if (res.offset >= 0)
         rec.setU8(res.offset, quint8(res.value));
 }
 
 void MainStreamPage::loadShown()
 {
-    const Codes c = codesOf(m_shown);
+    const MainStreamRules::Codes c = codesOf(m_shown);
     if (m_facts.family != 7)
-        selectIn(m_pFrameRate, loadFrameRateEntry(m_facts, selection(), c.b13));
-    const ResolutionLoad res = loadResolution(m_facts, selection(), c.b12);
+        selectIn(m_pFrameRate, MainStreamRules::loadFrameRateEntry(m_facts, selection(), c.b13));
+    const MainStreamRules::ResolutionLoad res =
+        MainStreamRules::loadResolution(m_facts, selection(), c.b12);
     if (res.modeRule)
         doChannelComboBoxMode();
     else
         selectIn(m_pResolution, res.entry);
     doChannelComboBoxMianfps();
-    selectIn(m_pBitRate, loadBitRateEntry(m_facts, selection(), codesOf(m_shown).b8));
+    selectIn(m_pBitRate,
+             MainStreamRules::loadBitRateEntry(m_facts, selection(), codesOf(m_shown).b8));
     const ByteRecord &rec = m_records[m_shown];
     selectIn(m_pLevel, rec.u8(17));
     selectIn(m_pSwitch, rec.u8(14));
@@ -391,13 +377,13 @@ bool MainStreamPage::syncChannel(int channel, bool store, bool check)
 bool MainStreamPage::checkEncodingCapacity()
 {
     const int mode = chosenMode();
-    if (!capacityApplies(m_facts, mode))
+    if (!MainStreamRules::capacityApplies(m_facts, mode))
         return true;
-    QVector<Codes> codes;
+    QVector<MainStreamRules::Codes> codes;
     for (int ch = 0; ch < m_records.size(); ++ch)
         codes.append(codesOf(ch));
-    const int capacity = capacityFor(m_facts, mode);
-    const int demand = encodingDemand(codes, m_recordCap, mode);
+    const int capacity = MainStreamRules::capacityFor(m_facts, mode);
+    const int demand = MainStreamRules::encodingDemand(codes, m_recordCap, mode);
     if (demand <= capacity)
         return true;
     PageQuestion::ask(1631,
@@ -429,7 +415,8 @@ void MainStreamPage::doChannelComboBoxChanged()
 
 void MainStreamPage::doChannelComboBoxMianfps()
 {
-    const BitRateFill fill = bitRates(m_facts, selection(), codesOf(m_shown).b8);
+    const MainStreamRules::BitRateFill fill =
+        MainStreamRules::bitRates(m_facts, selection(), codesOf(m_shown).b8);
     if (!fill.keep)
         fillBitRates(fill.entries);
     selectIn(m_pBitRate, fill.select);
@@ -437,20 +424,22 @@ void MainStreamPage::doChannelComboBoxMianfps()
 
 void MainStreamPage::doChannelComboBoxMainresolution()
 {
-    const FrameRateRefill refill = resolutionChanged(m_facts, selection(), codesOf(m_shown).b13);
+    const MainStreamRules::FrameRateRefill refill =
+        MainStreamRules::resolutionChanged(m_facts, selection(), codesOf(m_shown).b13);
     if (refill.setB13 && m_shown >= 0 && m_shown < m_records.size())
         m_records[m_shown].setU8(13, quint8(refill.b13));
     applyFrameRateRefill(refill);
-    selectIn(m_pFrameRate,
-             recordFrameRateEntry(selection(), m_pFrameRate->count(), codesOf(m_shown).b13));
-    if (clearsBitRates(m_facts))
+    selectIn(m_pFrameRate, MainStreamRules::recordFrameRateEntry(selection(), m_pFrameRate->count(),
+                                                                 codesOf(m_shown).b13));
+    if (MainStreamRules::clearsBitRates(m_facts))
         fillBitRates({});
     doChannelComboBoxMianfps();
 }
 
 void MainStreamPage::doChannelComboBoxMode()
 {
-    const ModeChange change = modeChanged(m_facts, chosenMode(), codesOf(m_shown));
+    const MainStreamRules::ModeChange change =
+        MainStreamRules::modeChanged(m_facts, chosenMode(), codesOf(m_shown));
     fillResolutions(change.resolutions);
     selectIn(m_pResolution, change.select);
     applyFrameRateRefill(change.frameRates);

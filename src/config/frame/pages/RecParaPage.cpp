@@ -4,6 +4,7 @@
 
 #include "ComboBox.h"
 #include "CopyWidget.h"
+#include "FormKit.h"
 #include "LanguageTable.h"
 #include "PageChannels.h"
 #include "PageProtocol.h"
@@ -19,10 +20,13 @@
 
 namespace {
 
+using FormKit::indexOf;
+using FormKit::selectIn;
+
 // Rows of the form in their order, by label text id.
 const int kIds[5] = {602, 603, 604, 607, 601};
 
-int slotOf(int labelId)
+int rowOfLabel(int labelId)
 {
     for (int k = 0; k < 5; ++k) {
         if (kIds[k] == labelId)
@@ -31,22 +35,11 @@ int slotOf(int labelId)
     return -1;
 }
 
-void selectIn(QComboBox *combo, int index)
-{
-    if (index >= 0 && index < combo->count())
-        combo->setCurrentIndex(index);
-}
-
-void fill(QComboBox *combo, const QStringList &texts)
+void fillEntries(QComboBox *combo, const QStringList &texts)
 {
     combo->clear();
     combo->addItems(texts);
     combo->setCurrentIndex(0);
-}
-
-quint8 indexOf(const QComboBox *combo)
-{
-    return quint8(qMax(0, combo->currentIndex()));
 }
 
 QStringList minutes(std::initializer_list<int> values)
@@ -101,13 +94,13 @@ RecParaPage::~RecParaPage()
 
 ComboBox *RecParaPage::list(int labelId) const
 {
-    const int k = slotOf(labelId);
+    const int k = rowOfLabel(labelId);
     return k < 0 ? nullptr : m_pLists[k];
 }
 
 QLabel *RecParaPage::listLabel(int labelId) const
 {
-    const int k = slotOf(labelId);
+    const int k = rowOfLabel(labelId);
     return k < 0 ? nullptr : m_pLabels[k];
 }
 
@@ -159,20 +152,20 @@ void RecParaPage::initControls()
         }
         m_pChannel->setCurrentIndex(0);
     }
-    fill(list(601), {getText(608), getText(609)});
-    fill(list(603), minutes({15, 30, 45, 60}));
+    fillEntries(list(601), {getText(608), getText(609)});
+    fillEntries(list(603), minutes({15, 30, 45, 60}));
     if (facts.byte228 & 0x20)
         takeRow(603);
-    fill(list(604), {getText(605), getText(606)});
+    fillEntries(list(604), {getText(605), getText(606)});
     if (!list604Shown())
         takeRow(604);
-    fill(list(607), {getText(1493), getText(1494)});
-    fill(list(602), {getText(1493), getText(1494)});
+    fillEntries(list(607), {getText(1493), getText(1494)});
+    fillEntries(list(602), {getText(1493), getText(1494)});
     if (m_type == 4) {
         m_pCopy->hide();
         listLabel(607)->hide();
         list(607)->hide();
-        fill(list(603), minutes({5, 10, 15}));
+        fillEntries(list(603), minutes({5, 10, 15}));
     }
     connect(m_pChannel, &QComboBox::currentIndexChanged, this,
             &RecParaPage::doChannelComboBoxChanged, Qt::UniqueConnection);

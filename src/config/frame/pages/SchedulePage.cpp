@@ -26,7 +26,7 @@ const int kMode1Red = 188;
 const int kChoice1 = 140;
 const int kChoice2 = 148;
 
-QLabel *label(int textId, QWidget *parent)
+QLabel *scheduleLabel(int textId, QWidget *parent)
 {
     auto *l = new QLabel(getText(textId), parent);
     l->setFixedSize(100, 23);
@@ -48,7 +48,7 @@ SchedulePage::SchedulePage(QWidget *parent)
     setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
     m_pInfo->setText(getText(677));
 
-    m_pModeLabel = label(678, this);
+    m_pModeLabel = scheduleLabel(678, this);
     m_pMode = choiceBox(this);
     m_pChannel = choiceBox(this);
     m_pCopy = new QPushButton(getText(1490), this);
@@ -66,7 +66,7 @@ SchedulePage::SchedulePage(QWidget *parent)
     static const int labels[3] = {681, 683, 684};
     auto *groupLayout = new QVBoxLayout(group);
     auto *weekRow = new QHBoxLayout;
-    weekRow->addWidget(label(680, group));
+    weekRow->addWidget(scheduleLabel(680, group));
     weekRow->addWidget(m_pWeek);
     weekRow->addSpacing(20);
     weekRow->addWidget(m_pDayCopy);
@@ -89,7 +89,7 @@ SchedulePage::SchedulePage(QWidget *parent)
         auto *h = new QHBoxLayout(m_pRows[row]);
         h->setContentsMargins(0, 0, 0, 0);
         h->addWidget(sample);
-        h->addWidget(label(labels[row], m_pRows[row]));
+        h->addWidget(scheduleLabel(labels[row], m_pRows[row]));
         h->addWidget(strip);
         h->addStretch();
         groupLayout->addWidget(m_pRows[row]);
@@ -103,7 +103,7 @@ SchedulePage::SchedulePage(QWidget *parent)
             m_pChoices[n]->addItem(getText(id));
         auto *h = new QHBoxLayout(m_pModeRows[n]);
         h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(label(choiceLabels[n], m_pModeRows[n]));
+        h->addWidget(scheduleLabel(choiceLabels[n], m_pModeRows[n]));
         h->addWidget(m_pChoices[n]);
         h->addStretch();
         groupLayout->addWidget(m_pModeRows[n]);
@@ -114,7 +114,7 @@ SchedulePage::SchedulePage(QWidget *parent)
     modeRow->addWidget(m_pMode);
     modeRow->addStretch();
     auto *channelRow = new QHBoxLayout;
-    channelRow->addWidget(label(1489, this));
+    channelRow->addWidget(scheduleLabel(1489, this));
     channelRow->addWidget(m_pChannel);
     channelRow->addSpacing(20);
     channelRow->addWidget(m_pCopy);

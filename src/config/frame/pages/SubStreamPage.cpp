@@ -2,6 +2,7 @@
 
 #include "ComboBox.h"
 #include "CopyWidget.h"
+#include "FormKit.h"
 #include "KVConfig.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
@@ -20,29 +21,11 @@
 #include <cstring>
 #include <QtEndian>
 
-using namespace SubStreamRules;
-
 namespace {
 
-QLabel *label(int textId, QWidget *parent)
-{
-    auto *l = new QLabel(getText(textId), parent);
-    l->setFixedSize(110, 23);
-    return l;
-}
-
-ComboBox *list(QWidget *parent)
-{
-    auto *c = new ComboBox(parent);
-    c->setFixedSize(140, 23);
-    return c;
-}
-
-void selectIn(QComboBox *combo, int index)
-{
-    if (index >= 0 && index < combo->count())
-        combo->setCurrentIndex(index);
-}
+using FormKit::rowLabel;
+using FormKit::rowList;
+using FormKit::selectIn;
 
 } // namespace
 
@@ -56,25 +39,25 @@ SubStreamPage::SubStreamPage(QWidget *parent)
     m_pCopy = new QPushButton(getText(1490), this);
     m_pCopy->setFixedSize(140, 23);
     auto *group = new QGroupBox(getText(704), this);
-    m_pChoiceLabel = label(705, group);
-    m_pChoice = list(group);
-    m_pResolutionLabel = label(709, group);
-    m_pResolution = list(group);
-    m_pFrameRateLabel = label(706, group);
-    m_pFrameRate = list(group);
-    m_pBitRate = list(group);
-    m_pSwitchLabel = label(708, group);
-    m_pSwitch = list(group);
+    m_pChoiceLabel = rowLabel(705, group);
+    m_pChoice = rowList(group);
+    m_pResolutionLabel = rowLabel(709, group);
+    m_pResolution = rowList(group);
+    m_pFrameRateLabel = rowLabel(706, group);
+    m_pFrameRate = rowList(group);
+    m_pBitRate = rowList(group);
+    m_pSwitchLabel = rowLabel(708, group);
+    m_pSwitch = rowList(group);
     auto *form = new QFormLayout(group);
     form->setVerticalSpacing(10);
     form->addRow(m_pChoiceLabel, m_pChoice);
     form->addRow(m_pResolutionLabel, m_pResolution);
     form->addRow(m_pFrameRateLabel, m_pFrameRate);
-    form->addRow(label(707, group), m_pBitRate);
+    form->addRow(rowLabel(707, group), m_pBitRate);
     form->addRow(m_pSwitchLabel, m_pSwitch);
 
     auto *channelRow = new QHBoxLayout;
-    channelRow->addWidget(label(1489, this));
+    channelRow->addWidget(rowLabel(1489, this));
     channelRow->addWidget(m_pChannel);
     channelRow->addSpacing(40);
     channelRow->addWidget(m_pCopy);
@@ -106,11 +89,11 @@ ByteRecord SubStreamPage::record(int channel) const
     return ByteRecord::fromBytes(m_buffer.mid(channel * RecordSize, RecordSize));
 }
 
-void SubStreamPage::fillBitRates(const QVector<Entry> &entries)
+void SubStreamPage::fillBitRates(const QVector<SubStreamRules::Entry> &entries)
 {
     m_bitEntries = entries;
     m_pBitRate->clear();
-    for (const Entry &e : entries)
+    for (const SubStreamRules::Entry &e : entries)
         m_pBitRate->addItem(e.text, e.code);
 }
 
@@ -119,8 +102,9 @@ void SubStreamPage::initControls()
     if (!m_pDeviceInfo)
         return;
     KVConfig *config = Model_ServiceLocator::getConfig();
-    m_facts = Facts::fromBlock(m_pDeviceInfo->info, config && config->isMordane(),
-                               config && config->isStellwick());
+    m_facts = SubStreamRules::Facts::fromBlock(m_pDeviceInfo->info,
+                                               config && config->isMordane(),
+                                               config && config->isStellwick());
     m_recordCount = PageChannels::cappedCount(channelCount(), "sub stream");
     if (m_facts.fixedRates()) {
         m_pChoiceLabel->hide();
@@ -158,7 +142,7 @@ void SubStreamPage::initControls()
     for (int f = 1; f <= m_maxFrameRate; ++f)
         m_pFrameRate->addItem(QString::number(f));
     m_pFrameRate->setCurrentIndex(0);
-    fillBitRates(plainBitRates(m_facts));
+    fillBitRates(SubStreamRules::plainBitRates(m_facts));
     m_pBitRate->setCurrentIndex(m_bitEntries.isEmpty() ? -1 : 0);
 
     connect(m_pChannel, &QComboBox::currentIndexChanged, this,
@@ -179,13 +163,15 @@ void SubStreamPage::syncChannel(int channel, bool store)
         if (quint8 *r = recordAt(m_shown)) {
             if (m_pSwitch->currentIndex() >= 0)
                 r[15] = quint8(m_pSwitch->currentIndex());
-            const int code = storeBitRate(m_facts, m_bitEntries, m_pBitRate->currentIndex(),
-                                          qFromLittleEndian<qint32>(r + 8));
+            const int code = SubStreamRules::storeBitRate(m_facts, m_bitEntries,
+                                                          m_pBitRate->currentIndex(),
+                                                          qFromLittleEndian<qint32>(r + 8));
             qToLittleEndian<qint32>(code, r + 8);
             if (!m_facts.fixedRates() && m_pChoice->currentIndex() >= 0)
                 r[12] = quint8(m_pChoice->currentIndex());
             if (m_pFrameRate->currentIndex() >= 0)
-                r[14] = quint8(frameRateCode(m_facts, m_pFrameRate->currentIndex()));
+                r[14] = quint8(
+                    SubStreamRules::frameRateCode(m_facts, m_pFrameRate->currentIndex()));
         }
     }
     m_shown = channel;
@@ -195,17 +181,17 @@ void SubStreamPage::syncChannel(int channel, bool store)
     selectIn(m_pSwitch, r[15]);
     if (!m_facts.fixedRates())
         selectIn(m_pChoice, r[12]);
-    selectIn(m_pFrameRate, frameRateEntry(m_facts, r[14]));
+    selectIn(m_pFrameRate, SubStreamRules::frameRateEntry(m_facts, r[14]));
     selectIn(m_pResolution, 0);
     m_frameRateCode = r[14];
     const int code = qFromLittleEndian<qint32>(r + 8);
     if (m_facts.specialModel()) {
-        fillBitRates(specialBitRates());
-        selectIn(m_pBitRate, bitRateEntry(m_facts, m_bitEntries, code));
+        fillBitRates(SubStreamRules::specialBitRates());
+        selectIn(m_pBitRate, SubStreamRules::bitRateEntry(m_facts, m_bitEntries, code));
     } else {
         if (m_facts.rateByFrameRate)
-            fillBitRates(rangeBitRates(m_facts.ntsc, r[14]));
-        selectIn(m_pBitRate, bitRateEntry(m_facts, m_bitEntries, code));
+            fillBitRates(SubStreamRules::rangeBitRates(m_facts.ntsc, r[14]));
+        selectIn(m_pBitRate, SubStreamRules::bitRateEntry(m_facts, m_bitEntries, code));
     }
     if (m_facts.fixedRates()) {
         m_pSwitchLabel->show();
@@ -222,16 +208,16 @@ void SubStreamPage::OnCbnSelchangeComboSubfps()
 {
     if (m_facts.specialModel() || m_pFrameRate->currentIndex() < 0)
         return;
-    m_frameRateCode = frameRateCode(m_facts, m_pFrameRate->currentIndex());
+    m_frameRateCode = SubStreamRules::frameRateCode(m_facts, m_pFrameRate->currentIndex());
     if (m_facts.rateByFrameRate) {
-        fillBitRates(rangeBitRates(m_facts.ntsc, m_frameRateCode));
+        fillBitRates(SubStreamRules::rangeBitRates(m_facts.ntsc, m_frameRateCode));
         selectIn(m_pBitRate, 0);
         return;
     }
-    if (!lowersOthers(m_facts, m_frameRateCode))
+    if (!SubStreamRules::lowersOthers(m_facts, m_frameRateCode))
         return;
     // Only one channel may run above the limit: the others come down to it.
-    const int limit = frameRateLimit(m_facts);
+    const int limit = SubStreamRules::frameRateLimit(m_facts);
     const int selected = m_pChannel->currentIndex();
     for (int ch = 0; ch < m_recordCount; ++ch) {
         quint8 *r = recordAt(ch);
@@ -289,7 +275,7 @@ bool SubStreamPage::checkEncodingCapacity()
         codes.append(recordAt(ch)[14]);
         sum += codes.last();
     }
-    if (capacityPasses(codes, m_recordCount))
+    if (SubStreamRules::capacityPasses(codes, m_recordCount))
         return true;
     const int allowed = 10 * m_recordCount;
     PageQuestion::ask(1631,

@@ -156,6 +156,11 @@ void RecScheduleBox::setButtonsStyleSheet(const QString &sheet)
         b->setStyleSheet(sheet);
 }
 
+QString RecScheduleBox::checkedBlueSheet()
+{
+    return QStringLiteral(":checked {background-color: rgb(0, 147, 220);}");
+}
+
 void RecScheduleBox::setCheckedMask32(quint32 bits)
 {
     if (m_buttons.size() > 32)

@@ -31,6 +31,8 @@ public:
     void setCheckAllWidth(int w);
     void hideCheckAll();
     void setButtonsStyleSheet(const QString &sheet);
+    // The sheet most strips get: a checked button is blue.
+    static QString checkedBlueSheet();
     void setCheckedMask32(quint32 bits);
     void setCheckedMask(const quint32 *words);
     // Valid until the next call.

@@ -17,7 +17,7 @@ void flip(quint8 *mask, int n)
 }
 
 // The smallest k in 1..count with k * size >= v, minus one; -1 outside.
-int slotOf(float v, float size, int count)
+int cellIndexAt(float v, float size, int count)
 {
     if (v < 0)
         return -1;
@@ -72,12 +72,12 @@ bool RubberWidget::cellSet(int cell) const
 
 int RubberWidget::rowOf(int y) const
 {
-    return slotOf(float(y), float(height()) / float(m_rows), m_rows);
+    return cellIndexAt(float(y), float(height()) / float(m_rows), m_rows);
 }
 
 int RubberWidget::columnOf(int x) const
 {
-    return slotOf(float(x), float(width()) / float(m_columns), m_columns);
+    return cellIndexAt(float(x), float(width()) / float(m_columns), m_columns);
 }
 
 int RubberWidget::cellAt(const QPoint &point) const

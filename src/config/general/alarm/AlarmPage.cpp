@@ -24,9 +24,13 @@
 
 #include <cstring>
 
-using namespace RecordFields;
-
 namespace {
+
+using RecordFields::fill;
+using RecordFields::indexOf;
+using RecordFields::selectIn;
+using RecordFields::setWord;
+using RecordFields::word;
 
 constexpr int kSize = 0, kType = 8, kOutputFlag = 9, kOption1478 = 10, kOption1477 = 11;
 constexpr int kChannels = 12, kRecordChoice = 16, kOption1475 = 17, kOption1476 = 18;

@@ -35,10 +35,13 @@
 #include <atomic>
 #include <cstring>
 
-using namespace MotionRecord;
-using namespace RecordFields;
-
 namespace {
+
+using RecordFields::fill;
+using RecordFields::indexOf;
+using RecordFields::selectIn;
+using RecordFields::setWord;
+using RecordFields::word;
 
 QLabel *fixedLabel(const QString &text, QWidget *parent)
 {
@@ -512,8 +515,8 @@ int MotionPage::query(bool defaults)
             rebuildHybridList();
         if (m_gridMode == 2) {
             if (const quint8 *r = record(channelOfEntry(m_pChannel->currentIndex()))) {
-                m_rows = r[kRows];
-                m_columns = r[kColumns];
+                m_rows = r[MotionRecord::kRows];
+                m_columns = r[MotionRecord::kColumns];
             }
         }
     } else {
@@ -575,19 +578,20 @@ void MotionPage::syncChannel(int listIndex, bool store, bool load)
     quint8 *r = store ? record(channelOfEntry(m_current)) : nullptr;
     if (r) {
         update();
-        r[kOutputChoice] = indexOf(m_pRow1);
-        r[kOutputs] = indexOf(m_pRow1);
+        r[MotionRecord::kOutputChoice] = indexOf(m_pRow1);
+        r[MotionRecord::kOutputs] = indexOf(m_pRow1);
         if (m_outputs > 1) {
             const quint32 mask = m_pStrip->checkedMask()[0];
             for (int i = 0; i < qMin(m_outputs, 16); ++i)
-                r[kOutputs + i] = quint8((mask >> i) & 1u);
+                r[MotionRecord::kOutputs + i] = quint8((mask >> i) & 1u);
         }
         if (m_outputs > 0)
-            r[kOutputOption] = quint8(storedOption(indexOf(m_pRow2), shiftRule()));
-        r[kOption1477] = indexOf(m_pRow4);
-        r[kEnable] = m_pMotionGroup->isChecked() ? 1 : 0;
-        r[kOption1472] = m_type == 0 ? indexOf(m_pRow0) : (m_pRow0Box->isChecked() ? 1 : 0);
-        r[kRecordEnable] = m_recordOn ? 1 : 0;
+            r[MotionRecord::kOutputOption] = quint8(storedOption(indexOf(m_pRow2), shiftRule()));
+        r[MotionRecord::kOption1477] = indexOf(m_pRow4);
+        r[MotionRecord::kEnable] = m_pMotionGroup->isChecked() ? 1 : 0;
+        r[MotionRecord::kOption1472] =
+            m_type == 0 ? indexOf(m_pRow0) : (m_pRow0Box->isChecked() ? 1 : 0);
+        r[MotionRecord::kRecordEnable] = m_recordOn ? 1 : 0;
         quint32 low = 0, high = 0;
         for (int i = 0; i < cappedCount(); ++i) {
             if (!m_pChannelBoxes[i]->isChecked())
@@ -597,24 +601,24 @@ void MotionPage::syncChannel(int listIndex, bool store, bool load)
             else
                 high |= 1u << (i - 32);
         }
-        setWord(r, kChannels, low);
-        setWord(r, kChannelsHigh, high);
-        const int rows = r[kRows], columns = r[kColumns];
+        setWord(r, MotionRecord::kChannels, low);
+        setWord(r, MotionRecord::kChannelsHigh, high);
+        const int rows = r[MotionRecord::kRows], columns = r[MotionRecord::kColumns];
         if (rows == 200 && columns == 200) {
             for (int i = 0; i < 4; ++i)
-                r[kAreaSensitivity + i] = indexOf(m_pArea[i]);
+                r[MotionRecord::kAreaSensitivity + i] = indexOf(m_pArea[i]);
         } else if (rows != 200 && columns != 200 && rows != 201
                    && RubberWidget::hasGrid(m_rows, m_columns)) {
             if (m_gridMode == 0)
-                std::memcpy(r + kMask0, m_pVideo->cellMask(), 32);
+                std::memcpy(r + MotionRecord::kMask0, m_pVideo->cellMask(), 32);
             else
-                std::memcpy(r + kMask, m_pVideo->cellMask(), 200);
+                std::memcpy(r + MotionRecord::kMask, m_pVideo->cellMask(), 200);
         }
-        r[kRecordChoice] = indexOf(m_pRecordList);
-        r[kOption1476] = m_pBox1476->isChecked() ? 1 : 0;
-        r[kSensitivity] = indexOf(m_pSensitivity);
-        r[kOption1475] = m_pBox1475->isChecked() ? 1 : 0;
-        r[kPush] = m_pPush->isChecked() ? 1 : 0;
+        r[MotionRecord::kRecordChoice] = indexOf(m_pRecordList);
+        r[MotionRecord::kOption1476] = m_pBox1476->isChecked() ? 1 : 0;
+        r[MotionRecord::kSensitivity] = indexOf(m_pSensitivity);
+        r[MotionRecord::kOption1475] = m_pBox1475->isChecked() ? 1 : 0;
+        r[MotionRecord::kPush] = m_pPush->isChecked() ? 1 : 0;
     }
     const quint8 *l = load ? record(channelOfEntry(listIndex)) : nullptr;
     if (l) {
@@ -624,32 +628,33 @@ void MotionPage::syncChannel(int listIndex, bool store, bool load)
             const QSignalBlocker blocker(box);
             box->setChecked(false);
         }
-        selectIn(m_pRow1, m_type == 3 ? l[kOutputs] : l[kOutputChoice]);
+        selectIn(m_pRow1, m_type == 3 ? l[MotionRecord::kOutputs] : l[MotionRecord::kOutputChoice]);
         if (m_outputs > 1) {
             quint32 mask = 0;
             for (int i = 0; i < qMin(m_outputs, 16); ++i)
-                mask += quint32(l[kOutputs + i]) << i;
+                mask += quint32(l[MotionRecord::kOutputs + i]) << i;
             m_pStrip->setCheckedMask32(mask);
         }
-        selectIn(m_pRow2, shownOption(l[kOutputOption], shiftRule()));
-        selectIn(m_pRow4, l[kOption1477]);
+        selectIn(m_pRow2, shownOption(l[MotionRecord::kOutputOption], shiftRule()));
+        selectIn(m_pRow4, l[MotionRecord::kOption1477]);
         if (m_type == 0) {
-            selectIn(m_pRow0, l[kOption1472]);
+            selectIn(m_pRow0, l[MotionRecord::kOption1472]);
         } else {
             const QSignalBlocker blocker(m_pRow0Box);
-            m_pRow0Box->setChecked(l[kOption1472] != 0);
+            m_pRow0Box->setChecked(l[MotionRecord::kOption1472] != 0);
         }
-        m_motionOn = l[kEnable] != 0;
+        m_motionOn = l[MotionRecord::kEnable] != 0;
         {
             const QSignalBlocker blocker(m_pMotionGroup);
             m_pMotionGroup->setChecked(m_motionOn);
         }
         {
             const QSignalBlocker blocker(m_pRecordGroup);
-            m_pRecordGroup->setChecked(l[kRecordEnable] != 0);
+            m_pRecordGroup->setChecked(l[MotionRecord::kRecordEnable] != 0);
         }
-        setRecordEnable(l[kRecordEnable] != 0);
-        const quint32 low = word(l, kChannels), high = word(l, kChannelsHigh);
+        setRecordEnable(l[MotionRecord::kRecordEnable] != 0);
+        const quint32 low = word(l, MotionRecord::kChannels);
+        const quint32 high = word(l, MotionRecord::kChannelsHigh);
         bool every = cappedCount() > 0;
         for (int i = 0; i < cappedCount(); ++i) {
             const bool on = i < 32 ? (low & (1u << i)) : (high & (1u << (i - 32)));
@@ -660,9 +665,9 @@ void MotionPage::syncChannel(int listIndex, bool store, bool load)
         m_pAll->setChecked(every);
         quint8 buffer[RubberWidget::MaskBytes] = {};
         if (m_gridMode == 0)
-            std::memcpy(buffer, l + kMask0, 32);
+            std::memcpy(buffer, l + MotionRecord::kMask0, 32);
         else
-            std::memcpy(buffer, l + kMask, 200);
+            std::memcpy(buffer, l + MotionRecord::kMask, 200);
         {
             QMutexLocker locker(&m_areaLock);
             m_areaUsed = 0;
@@ -673,7 +678,7 @@ void MotionPage::syncChannel(int listIndex, bool store, bool load)
             m_pSelectAll->setText(getText(1629));
             quint8 used = 0;
             for (int i = 0; i < 4; ++i) {
-                if (l[kMask + i] == 1)
+                if (l[MotionRecord::kMask + i] == 1)
                     used |= quint8(1u << i);
             }
             {
@@ -683,21 +688,21 @@ void MotionPage::syncChannel(int listIndex, bool store, bool load)
             qCDebug(lcConfig) << "setParam" << used;
             if (m_rows == 200 && m_columns == 200) {
                 for (int i = 0; i < 4; ++i)
-                    selectIn(m_pArea[i], l[kAreaSensitivity + i]);
+                    selectIn(m_pArea[i], l[MotionRecord::kAreaSensitivity + i]);
                 if (!m_areaRows)
                     showSensitivityRow(false);
             }
         } else {
             m_pSelectAll->setText(getText(349));
         }
-        selectIn(m_pRecordList, l[kRecordChoice]);
+        selectIn(m_pRecordList, l[MotionRecord::kRecordChoice]);
         {
             const QSignalBlocker b1(m_pBox1476), b2(m_pBox1475), b3(m_pPush);
-            m_pBox1476->setChecked(l[kOption1476] != 0);
-            m_pBox1475->setChecked(l[kOption1475] != 0);
-            m_pPush->setChecked(l[kPush] != 0);
+            m_pBox1476->setChecked(l[MotionRecord::kOption1476] != 0);
+            m_pBox1475->setChecked(l[MotionRecord::kOption1475] != 0);
+            m_pPush->setChecked(l[MotionRecord::kPush] != 0);
         }
-        selectIn(m_pSensitivity, l[kSensitivity]);
+        selectIn(m_pSensitivity, l[MotionRecord::kSensitivity]);
         setAllEnable(m_motionOn);
         OnBnClickedCheckCh01();
     }
@@ -775,8 +780,8 @@ void MotionPage::OnCbnSelchangeComboCh()
     syncChannel(m_current, true, false);
     if (m_gridMode == 2) {
         const quint8 *r = record(c);
-        m_rows = r[kRows];
-        m_columns = r[kColumns];
+        m_rows = r[MotionRecord::kRows];
+        m_columns = r[MotionRecord::kColumns];
         const bool areas = m_rows == 200 && m_columns == 200;
         if (areas != m_areaRows)
             showSensitivityRow(!areas);
@@ -834,20 +839,21 @@ void MotionPage::clickCopyButtonOk()
         if (t == shown || !(w->resultMask[t / 32] & (1u << (t % 32))))
             continue;
         quint8 *target = record(t);
-        const quint8 rows = target[kRows], columns = target[kColumns];
-        const quint32 low = word(target, kChannels), high = word(target, kChannelsHigh);
+        const quint8 rows = target[MotionRecord::kRows], columns = target[MotionRecord::kColumns];
+        const quint32 low = word(target, MotionRecord::kChannels);
+        const quint32 high = word(target, MotionRecord::kChannelsHigh);
         const bool keepMask = m_type == 3 && rows != m_rows && columns != m_columns;
         quint8 mask[200];
-        const quint8 sensitivity = target[kSensitivity];
-        std::memcpy(mask, target + kMask, 200);
+        const quint8 sensitivity = target[MotionRecord::kSensitivity];
+        std::memcpy(mask, target + MotionRecord::kMask, 200);
         std::memcpy(target + 8, source + 8, 336);
-        target[kRows] = rows;
-        target[kColumns] = columns;
-        setWord(target, kChannels, low);
-        setWord(target, kChannelsHigh, high);
+        target[MotionRecord::kRows] = rows;
+        target[MotionRecord::kColumns] = columns;
+        setWord(target, MotionRecord::kChannels, low);
+        setWord(target, MotionRecord::kChannelsHigh, high);
         if (keepMask) {
-            std::memcpy(target + kMask, mask, 200);
-            target[kSensitivity] = sensitivity;
+            std::memcpy(target + MotionRecord::kMask, mask, 200);
+            target[MotionRecord::kSensitivity] = sensitivity;
         }
     }
     w->close();

@@ -14,8 +14,6 @@
 
 #include <atomic>
 
-using namespace MotionRecord;
-
 namespace {
 std::atomic<bool> s_motionPreviewRunning{false};
 } // namespace
@@ -118,7 +116,7 @@ bool MotionPage::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress: {
         const QPoint p = static_cast<QMouseEvent *>(event)->position().toPoint();
         for (int i = 0; i < 4; ++i) {
-            if (r[kMask + i] != 1)
+            if (r[MotionRecord::kMask + i] != 1)
                 continue;
             int a[4];
             MotionOverlay::areaOf(r, i, a);
@@ -190,7 +188,7 @@ bool MotionPage::eventFilter(QObject *watched, QEvent *event)
                     MotionOverlay::toDevice(bottom - top, h, MotionOverlay::DeviceHeight)};
                 QMutexLocker locker(&m_areaLock);
                 MotionOverlay::setArea(r, slot, values);
-                r[kMask + slot] = 1;
+                r[MotionRecord::kMask + slot] = 1;
                 m_areaUsed |= quint8(1u << slot);
             }
         }
@@ -214,7 +212,7 @@ void MotionPage::clearMaskZone()
     if (rectangleMode()) {
         if (quint8 *r = shownRecord()) {
             QMutexLocker locker(&m_areaLock);
-            std::memset(r + kMask, 0, 200);
+            std::memset(r + MotionRecord::kMask, 0, 200);
             m_areaUsed = 0;
             m_selected = 0;
         }
@@ -234,10 +232,10 @@ void MotionPage::selectAllZone()
             quint8 used = 0;
             for (int i = 0; i < 4; ++i) {
                 if (m_selected & (1u << i)) {
-                    r[kMask + i] = 0;
+                    r[MotionRecord::kMask + i] = 0;
                     std::memset(r + 76 + 8 * i, 0, 8);
                 }
-                if (r[kMask + i] == 1)
+                if (r[MotionRecord::kMask + i] == 1)
                     used |= quint8(1u << i);
             }
             m_selected = 0;

@@ -19,19 +19,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-enum { ServerAt = 4, SenderAt = 40, PasswordAt = 76, ReceiverAt = 112, PortAt = 220,
-       SslAt = 224, ModeAt = 225, TextWidth = 36 };
-
-void showToast(int textId)
-{
-    if (RemoteConfigPages *pages = Model_ServiceLocator::getRemoteConfigPages())
-        pages->showToast(getText(textId));
-}
-
-} // namespace
-
 CloudEmailPage::CloudEmailPage(QWidget *parent)
     : ParamDlg(parent)
 {
@@ -175,16 +162,16 @@ int CloudEmailPage::OnBtnCloudEmailTest()
     const bool relay = m_pMode->currentIndex() == 2;
     if (!relay) {
         if (edit(Port)->text().isEmpty()) {
-            showToast(23);
+            RemoteConfigPages::toast(23);
             return 1;
         }
         if (edit(Server)->text().isEmpty()) {
-            showToast(24);
+            RemoteConfigPages::toast(24);
             return 1;
         }
     }
     if (edit(Sender)->text().isEmpty()) {
-        showToast(25);
+        RemoteConfigPages::toast(25);
         return 1;
     }
     ByteRecord block(164);

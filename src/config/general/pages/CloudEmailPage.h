@@ -18,6 +18,9 @@ public:
     enum { ContainerIndex = 19, KindExParam = 564, KindExSize = 240, PlainParam = 552,
            PlainSize = 228 };
     enum Row { Mode, Ssl, Port, Server, Sender, Password, Receiver, RowCount };
+    // Where the record keeps its fields.
+    enum { ServerAt = 4, SenderAt = 40, PasswordAt = 76, ReceiverAt = 112, PortAt = 220,
+           SslAt = 224, ModeAt = 225, TextWidth = 36 };
 
     explicit CloudEmailPage(QWidget *parent = nullptr);
 

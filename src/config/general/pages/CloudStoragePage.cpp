@@ -28,12 +28,6 @@ enum { ExEnable = 388, ExType = 389, ExOption28 = 390, ExOption29 = 391, ExText3
 // Record 551.
 enum { Channels = 4, Text30 = 8, Option28 = 24, Enable = 25, Option29 = 26, Receiver = 32 };
 
-void showToast(int textId)
-{
-    if (RemoteConfigPages *pages = Model_ServiceLocator::getRemoteConfigPages())
-        pages->showToast(getText(textId));
-}
-
 } // namespace
 
 CloudStoragePage::CloudStoragePage(QWidget *parent)
@@ -210,7 +204,7 @@ int CloudStoragePage::setParam()
     if (m_kind == 3) {
         const int hybrid = m_pDeviceInfo ? m_pDeviceInfo->facts().hybridKind : 0;
         if (qPopulationCount(mask[0]) > 4 && m_pOption28->currentIndex() == 0 && hybrid == 0) {
-            showToast(1770);
+            RemoteConfigPages::toast(1770);
             return 1;
         }
         m_recordEx.setU8(ExEnable, quint8(qMax(0, m_pEnable->currentIndex())));
@@ -282,13 +276,13 @@ void CloudStoragePage::customEvent(QEvent *event)
             if (Confirm_Widget::confirm(getText(2134), this))
                 sendUpgrade(2);
         } else if (phase == 1 && status == 3) {
-            showToast(2135);
+            RemoteConfigPages::toast(2135);
         } else if ((phase == 1 || phase == 2) && status == 4) {
-            showToast(2136);
+            RemoteConfigPages::toast(2136);
         } else if (phase == 2 && status == 6) {
-            showToast(2137);
+            RemoteConfigPages::toast(2137);
         } else if (phase == 2 && status == 7) {
-            showToast(2138);
+            RemoteConfigPages::toast(2138);
         }
     }
     RemoteConfig::notifyFrame(this);

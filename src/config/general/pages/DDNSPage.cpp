@@ -27,10 +27,8 @@
 
 namespace {
 
-enum { HostAt = 4, UserAt = 40, PasswordAt = 76, MaskAt = 112, ProviderAt = 116, EnableAt = 117,
-       IdStateAt = 118, DeviceIdAt = 120, DeviceIdWidth = 12, SecondIdAt = 132,
-       SecondIdWidth = 44, TextWidth = 36, UsersHeader = 48, UserRecord = 272,
-       GetIdCodeAt = 36, TooLongId = 4140, TooLongHost = 4141 };
+enum { UsersHeader = 48, UserRecord = 272, GetIdCodeAt = 36, TooLongId = 4140,
+       TooLongHost = 4141 };
 
 struct UserQuery
 {
@@ -61,12 +59,6 @@ int languageCurrent()
 {
     UserSettingsLocker lock;
     return getUserSettings()->value(QStringLiteral("function-customize/LanguageCurrent")).toInt();
-}
-
-void showToast(int textId)
-{
-    if (RemoteConfigPages *pages = Model_ServiceLocator::getRemoteConfigPages())
-        pages->showToast(getText(textId));
 }
 
 } // namespace
@@ -317,7 +309,7 @@ int DDNSPage::OnBtnDDNSTest()
         host += m_pSuffix->text();
     // The test block's host field holds 35 bytes: a longer name would be tested cut.
     if (host.toUtf8().size() > TextWidth - 1) {
-        showToast(TooLongHost);
+        RemoteConfigPages::toast(TooLongHost);
         return 1;
     }
     ByteRecord block(TestBlockSize);
@@ -352,7 +344,7 @@ int DDNSPage::OnGetButtonClicked()
 {
     const QString id = m_record.text(DeviceIdAt, DeviceIdWidth);
     if (id.isEmpty() && firstUserPassword().isEmpty()) {
-        showToast(1775);
+        RemoteConfigPages::toast(1775);
         return 1;
     }
     return m_getId.start(this, m_loginHandle, 403, 60000);

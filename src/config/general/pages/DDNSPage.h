@@ -19,6 +19,10 @@ class DDNSPage : public ParamDlg, public RemoteTestHost
 public:
     enum { CatalogueIndex = 12, ParamId = 512, RecordSize = 176, TestBlockSize = 124 };
     enum Row { Host, User, Password, SecondId, IdState, RowCount };
+    // Where the record keeps its fields.
+    enum { HostAt = 4, UserAt = 40, PasswordAt = 76, MaskAt = 112, ProviderAt = 116,
+           EnableAt = 117, IdStateAt = 118, DeviceIdAt = 120, DeviceIdWidth = 12,
+           SecondIdAt = 132, SecondIdWidth = 44, TextWidth = 36 };
 
     explicit DDNSPage(QWidget *parent = nullptr);
 

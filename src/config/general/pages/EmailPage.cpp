@@ -23,7 +23,6 @@
 
 namespace {
 
-enum { TextWidth = 36, PortAt = 220, ModeAt = 224, SslAt = 225, OptionAt = 226 };
 const int kFieldAt[EmailPage::FieldCount] = {4, 40, 76, 112, 148, 184};
 
 QLabel *makeLabel(const QString &text, QWidget *parent)
@@ -31,12 +30,6 @@ QLabel *makeLabel(const QString &text, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setFixedSize(135, 23);
     return label;
-}
-
-void showToast(int textId)
-{
-    if (RemoteConfigPages *pages = Model_ServiceLocator::getRemoteConfigPages())
-        pages->showToast(getText(textId));
 }
 
 // The device class words of recorders that have an e-mail schedule without reporting it.
@@ -274,16 +267,16 @@ int EmailPage::OnBtnEMailTest()
 {
     if (m_pMode->currentIndex() != 2) {
         if (m_pPort->text().isEmpty()) {
-            showToast(23);
+            RemoteConfigPages::toast(23);
             return 1;
         }
         if (m_pFields[Server]->text().isEmpty()) {
-            showToast(24);
+            RemoteConfigPages::toast(24);
             return 1;
         }
     }
     if (m_pFields[Sender]->text().isEmpty()) {
-        showToast(25);
+        RemoteConfigPages::toast(25);
         return 1;
     }
     ByteRecord block(TestBlockSize);

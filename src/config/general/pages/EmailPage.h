@@ -19,6 +19,8 @@ class EmailPage : public ParamDlg
 public:
     enum { ParamId = 514, RecordSize = 228, TestId = 301, TestBlockSize = 164 };
     enum Field { Server, Sender, Password, Receiver1, Receiver2, Receiver3, FieldCount };
+    // Where the record keeps its fields.
+    enum { TextWidth = 36, PortAt = 220, ModeAt = 224, SslAt = 225, OptionAt = 226 };
 
     explicit EmailPage(QWidget *parent = nullptr);
 

@@ -22,9 +22,6 @@
 
 namespace {
 
-enum { ServerAt = 4, UserAt = 20, PasswordAt = 84, PortAt = 148, EnableAt = 152,
-       NumberAt = 156, TextAt = 160, OptionsAt = 9, TestField = 36 };
-
 // Field offset and width of the text rows in the record.
 struct TextField
 {
@@ -36,13 +33,13 @@ TextField textField(FTPPage::Row row)
 {
     switch (row) {
     case FTPPage::Server:
-        return {ServerAt, 16};
+        return {FTPPage::ServerAt, 16};
     case FTPPage::User:
-        return {UserAt, 64};
+        return {FTPPage::UserAt, 64};
     case FTPPage::Password:
-        return {PasswordAt, 64};
+        return {FTPPage::PasswordAt, 64};
     case FTPPage::Text:
-        return {TextAt, 96};
+        return {FTPPage::TextAt, 96};
     default:
         return {0, 0};
     }
@@ -51,7 +48,7 @@ TextField textField(FTPPage::Row row)
 // A test field takes up to 36 bytes, without terminator when the text fills it.
 void putTestText(ByteRecord *block, int offset, const QString &text)
 {
-    const QByteArray bytes = ByteRecord::utf8Prefix(text, TestField);
+    const QByteArray bytes = ByteRecord::utf8Prefix(text, FTPPage::TestField);
     std::memcpy(block->data() + offset, bytes.constData(), size_t(bytes.size()));
 }
 

@@ -19,6 +19,9 @@ public:
     enum { CatalogueIndex = 14, ParamId = 549, RecordSize = 256, CameraItemSize = 12,
            TestId = 323, TestBlockSize = 128 };
     enum Row { Server, Port, User, Password, Number, Text, RowCount };
+    // Where the record keeps its fields.
+    enum { ServerAt = 4, UserAt = 20, PasswordAt = 84, PortAt = 148, EnableAt = 152,
+           NumberAt = 156, TextAt = 160, OptionsAt = 9, TestField = 36 };
 
     explicit FTPPage(QWidget *parent = nullptr);
 

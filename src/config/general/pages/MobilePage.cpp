@@ -1,5 +1,6 @@
 #include "MobilePage.h"
 
+#include "FormKit.h"
 #include "KVConfig.h"
 #include "LanguageTable.h"
 #include "LineEdit.h"
@@ -17,15 +18,7 @@
 
 namespace {
 
-enum { UserAt = 4, PasswordAt = 40, PortAt = 76, TextWidth = 36 };
-
-QLabel *rowLabel(int textId, QWidget *parent)
-{
-    auto *label = new QLabel(getText(textId), parent);
-    label->setFixedSize(110, 23);
-    return label;
-}
-
+using FormKit::rowLabel;
 } // namespace
 
 MobilePage::MobilePage(QWidget *parent)

@@ -11,6 +11,8 @@ class MobilePage : public ParamDlg
     Q_OBJECT
 public:
     enum { CatalogueIndex = 11, ParamId = 527, RecordSize = 84 };
+    // Where the record keeps its fields.
+    enum { UserAt = 4, PasswordAt = 40, PortAt = 76, TextWidth = 36 };
 
     explicit MobilePage(QWidget *parent = nullptr);
 

@@ -18,16 +18,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-using namespace NetworkRules;
-
 namespace {
 
-const int kLabelIds[RowCount] = {353, 354, 366, 358, 359, 364, 365, 358,
-                                 359, 355, 356, 357, 360, 361, 362, 363};
+const int kRowLabelIds[NetworkRules::RowCount] = {353, 354, 366, 358, 359, 364, 365, 358,
+                                                  359, 355, 356, 357, 360, 361, 362, 363};
 
 bool isAddressRow(int row)
 {
-    return row >= Ip && row <= Dns2;
+    return row >= NetworkRules::Ip && row <= NetworkRules::Dns2;
 }
 
 } // namespace
@@ -51,27 +49,29 @@ NetworkPage::NetworkPage(QWidget *parent)
     m_pMode->setFixedSize(180, 23);
     grid->addWidget(m_pModeLabel, 0, 0);
     grid->addWidget(m_pMode, 0, 1);
-    for (int row = 0; row < RowCount; ++row) {
-        QString text = getText(kLabelIds[row]);
-        if (stellwick && row == MediaPort)
+    for (int row = 0; row < NetworkRules::RowCount; ++row) {
+        QString text = getText(kRowLabelIds[row]);
+        if (stellwick && row == NetworkRules::MediaPort)
             text = QStringLiteral("Media Port");
-        else if (stellwick && row == WebPort)
+        else if (stellwick && row == NetworkRules::WebPort)
             text = QStringLiteral("Web port");
         auto *label = new QLabel(text, this);
         label->setFixedSize(120, 23);
         QWidget *control = nullptr;
-        if (row == Switch1 || row == Switch2) {
+        if (row == NetworkRules::Switch1 || row == NetworkRules::Switch2) {
             control = new ComboBox(this);
         } else {
-            const bool textRow = row >= PppoeUser && row <= Mode3Password;
+            const bool textRow =
+                row >= NetworkRules::PppoeUser && row <= NetworkRules::Mode3Password;
             auto *edit = new LineEdit(this, textRow ? 32 : 1000);
-            if (row == PppoePassword || row == Mode3Password)
+            if (row == NetworkRules::PppoePassword || row == NetworkRules::Mode3Password)
                 edit->setEchoMode(QLineEdit::Password);
             if (isAddressRow(row))
                 edit->setInputMask(QStringLiteral("000.000.000.000"));
-            if (row == MediaPort || row == WebPort) {
+            if (row == NetworkRules::MediaPort || row == NetworkRules::WebPort) {
                 edit->setMaxLength(5);
-                edit->setText(row == MediaPort ? QStringLiteral("9000") : QStringLiteral("80"));
+                edit->setText(row == NetworkRules::MediaPort ? QStringLiteral("9000")
+                                                             : QStringLiteral("80"));
             }
             control = edit;
         }
@@ -81,7 +81,7 @@ NetworkPage::NetworkPage(QWidget *parent)
         grid->addWidget(label, row + 1, 0);
         grid->addWidget(control, row + 1, 1);
     }
-    setRowVisible(Extra, false);
+    setRowVisible(NetworkRules::Extra, false);
 
     auto *rows = new QHBoxLayout;
     rows->addSpacing(40);
@@ -99,18 +99,20 @@ NetworkPage::NetworkPage(QWidget *parent)
 
 LineEdit *NetworkPage::rowEdit(int row) const
 {
-    return row >= 0 && row < RowCount ? qobject_cast<LineEdit *>(m_pControls[row]) : nullptr;
+    return row >= 0 && row < NetworkRules::RowCount ? qobject_cast<LineEdit *>(m_pControls[row])
+                                                    : nullptr;
 }
 
 ComboBox *NetworkPage::switchCombo(int row) const
 {
-    return row == Switch1 || row == Switch2 ? qobject_cast<ComboBox *>(m_pControls[row])
-                                            : nullptr;
+    return row == NetworkRules::Switch1 || row == NetworkRules::Switch2
+               ? qobject_cast<ComboBox *>(m_pControls[row])
+               : nullptr;
 }
 
 NetworkRules::Editions NetworkPage::editions() const
 {
-    Editions e;
+    NetworkRules::Editions e;
     if (KVConfig *c = Model_ServiceLocator::getConfig()) {
         e.castrow = c->isCastrow();
         e.brenlow = c->isBrenlow();
@@ -141,20 +143,20 @@ int NetworkPage::currentMode() const
 
 void NetworkPage::initControls()
 {
-    const Editions e = editions();
+    const NetworkRules::Editions e = editions();
     const DeviceFacts facts = m_pDeviceInfo ? m_pDeviceInfo->facts() : DeviceFacts();
-    rowEdit(Extra)->setText(QStringLiteral("0"));
+    rowEdit(NetworkRules::Extra)->setText(QStringLiteral("0"));
     m_type = m_deviceType;
     m_byte223 = facts.byte223 != 0;
-    rowEdit(MediaPort)->setMaxLength(5);
-    rowEdit(WebPort)->setMaxLength(5);
+    rowEdit(NetworkRules::MediaPort)->setMaxLength(5);
+    rowEdit(NetworkRules::WebPort)->setMaxLength(5);
     if (e.castrow) {
         // This edition's ports are fixed: shown, not editable.
-        setRowEnabled(MediaPort, false);
-        setRowEnabled(WebPort, false);
+        setRowEnabled(NetworkRules::MediaPort, false);
+        setRowEnabled(NetworkRules::WebPort, false);
     }
     m_setup = NetworkRules::setup(facts, m_type, e);
-    for (int row = Ip; row <= Dns2; ++row)
+    for (int row = NetworkRules::Ip; row <= NetworkRules::Dns2; ++row)
         rowEdit(row)->setText(QStringLiteral("0.0.0.0"));
 
     static const int modeTexts[] = {368, 369, 370, 367};
@@ -165,7 +167,7 @@ void NetworkPage::initControls()
     m_pMode->setCurrentIndex(0);
     doChannelComboBoxMode();
 
-    for (int row : {int(Switch1), int(Switch2)}) {
+    for (int row : {int(NetworkRules::Switch1), int(NetworkRules::Switch2)}) {
         ComboBox *combo = switchCombo(row);
         combo->clear();
         combo->addItem(getText(1493));
@@ -173,39 +175,40 @@ void NetworkPage::initControls()
         combo->setCurrentIndex(0);
     }
     // The set-up shows the rows of table A (the list starts on DHCP).
-    RowTable a = m_setup.a;
+    NetworkRules::RowTable a = m_setup.a;
     if (m_type == 4)
-        a[Extra] = true;
-    for (int row = 0; row < RowCount; ++row)
-        setRowVisible(row, a[size_t(row)] && (row != Extra || !m_byte223 || m_type == 4));
+        a[NetworkRules::Extra] = true;
+    for (int row = 0; row < NetworkRules::RowCount; ++row)
+        setRowVisible(row, a[size_t(row)]
+                               && (row != NetworkRules::Extra || !m_byte223 || m_type == 4));
     connect(m_pMode, &QComboBox::currentIndexChanged, this,
             &NetworkPage::doChannelComboBoxMode, Qt::UniqueConnection);
-    connect(rowEdit(MediaPort), &QLineEdit::textEdited, this, &NetworkPage::OnEnChangeEditPort,
-            Qt::UniqueConnection);
+    connect(rowEdit(NetworkRules::MediaPort), &QLineEdit::textEdited, this,
+            &NetworkPage::OnEnChangeEditPort, Qt::UniqueConnection);
 }
 
 void NetworkPage::doChannelComboBoxMode()
 {
     const int mode = currentMode();
-    RowTable visible = {};
+    NetworkRules::RowTable visible = {};
     if (NetworkRules::rowsForMode(m_setup, mode, &visible)) {
-        for (int row = 0; row <= Dns2; ++row) {
+        for (int row = 0; row <= NetworkRules::Dns2; ++row) {
             bool shown = visible[size_t(row)];
             // The extra-value row stays hidden on devices that report byte 223 (cameras
             // excepted).
-            if (row == Extra && m_byte223 && m_type != 4)
+            if (row == NetworkRules::Extra && m_byte223 && m_type != 4)
                 shown = false;
             setRowVisible(row, shown);
         }
-        for (int row : {int(Switch1), int(Switch2)}) {
+        for (int row : {int(NetworkRules::Switch1), int(NetworkRules::Switch2)}) {
             if (m_setup.a[size_t(row)])
                 setRowVisible(row, true);
         }
     }
-    for (int row = Ip; row <= Dns1; ++row) {
-        const Enable e = NetworkRules::enableForMode(mode, row);
-        if (e != Enable::Keep)
-            setRowEnabled(row, e == Enable::On);
+    for (int row = NetworkRules::Ip; row <= NetworkRules::Dns1; ++row) {
+        const NetworkRules::Enable e = NetworkRules::enableForMode(mode, row);
+        if (e != NetworkRules::Enable::Keep)
+            setRowEnabled(row, e == NetworkRules::Enable::On);
     }
 }
 
@@ -238,34 +241,34 @@ int NetworkPage::query(bool defaults)
 
 void NetworkPage::showSettings(const NetworkSettings &s)
 {
-    rowEdit(Ip)->setText(addressText(s.ip));
-    rowEdit(Mask)->setText(addressText(s.mask));
-    rowEdit(Gateway)->setText(addressText(s.gateway));
-    rowEdit(Dns1)->setText(addressText(s.dns1));
-    rowEdit(Dns2)->setText(addressText(s.dns2));
-    rowEdit(MediaPort)->setText(QString::number(s.mediaPort));
-    rowEdit(WebPort)->setText(QString::number(s.webPort));
-    rowEdit(Extra)->setText(QString::number(s.extraValue));
+    rowEdit(NetworkRules::Ip)->setText(NetworkRules::addressText(s.ip));
+    rowEdit(NetworkRules::Mask)->setText(NetworkRules::addressText(s.mask));
+    rowEdit(NetworkRules::Gateway)->setText(NetworkRules::addressText(s.gateway));
+    rowEdit(NetworkRules::Dns1)->setText(NetworkRules::addressText(s.dns1));
+    rowEdit(NetworkRules::Dns2)->setText(NetworkRules::addressText(s.dns2));
+    rowEdit(NetworkRules::MediaPort)->setText(QString::number(s.mediaPort));
+    rowEdit(NetworkRules::WebPort)->setText(QString::number(s.webPort));
+    rowEdit(NetworkRules::Extra)->setText(QString::number(s.extraValue));
     {
         // Selecting the mode here is the program's doing; the rows follow below.
         const QSignalBlocker blocker(m_pMode);
         if (editions().castrow) {
-            m_pMode->setCurrentIndex(castrowPosition(s.ipMode));
+            m_pMode->setCurrentIndex(NetworkRules::castrowPosition(s.ipMode));
         } else {
             const int position = m_pMode->findData(int(s.ipMode));
             if (position >= 0)
                 m_pMode->setCurrentIndex(position);
         }
     }
-    switchCombo(Switch1)->setCurrentIndex(s.switch1);
-    rowEdit(PppoeUser)->setText(s.pppoeUser);
-    rowEdit(PppoePassword)->setText(s.pppoePassword);
-    rowEdit(Mode3Text1)->setText(s.mode3Text1);
-    rowEdit(Mode3Text2)->setText(s.mode3Text2);
-    rowEdit(Mode3User)->setText(s.mode3User);
-    rowEdit(Mode3Password)->setText(s.mode3Password);
+    switchCombo(NetworkRules::Switch1)->setCurrentIndex(s.switch1);
+    rowEdit(NetworkRules::PppoeUser)->setText(s.pppoeUser);
+    rowEdit(NetworkRules::PppoePassword)->setText(s.pppoePassword);
+    rowEdit(NetworkRules::Mode3Text1)->setText(s.mode3Text1);
+    rowEdit(NetworkRules::Mode3Text2)->setText(s.mode3Text2);
+    rowEdit(NetworkRules::Mode3User)->setText(s.mode3User);
+    rowEdit(NetworkRules::Mode3Password)->setText(s.mode3Password);
     if (editions().havisk)
-        switchCombo(Switch2)->setCurrentIndex(s.switch2);
+        switchCombo(NetworkRules::Switch2)->setCurrentIndex(s.switch2);
 }
 
 int NetworkPage::queryParam()
@@ -291,18 +294,18 @@ int NetworkPage::setParam()
                                  QString::number(current.webPort),
                                  QString::number(current.extraValue)};
     QStringList texts;
-    RowTable checked = {};
-    for (int row = 0; row < RowCount; ++row) {
+    NetworkRules::RowTable checked = {};
+    for (int row = 0; row < NetworkRules::RowCount; ++row) {
         LineEdit *edit = rowEdit(row);
         texts << (edit ? edit->text() : QString());
         // Rows the operator can neither see nor change are not his to correct, and a number
         // the device itself reported (a web port of 0 means none) goes back as it came.
         checked[size_t(row)] = edit && !m_pControls[row]->isHidden()
             && m_pControls[row]->isEnabled();
-        if (row <= Extra && texts.last().trimmed() == unchanged[row])
+        if (row <= NetworkRules::Extra && texts.last().trimmed() == unchanged[row])
             checked[size_t(row)] = false;
     }
-    const Refusal refusal = NetworkRules::checkSave(currentMode(), texts, checked);
+    const NetworkRules::Refusal refusal = NetworkRules::checkSave(currentMode(), texts, checked);
     if (refusal.messageId == 371) {
         PageQuestion::ask(1632, getText(371), this);
         return 1;
@@ -315,31 +318,32 @@ int NetworkPage::setParam()
         return 1;
     }
 
-    const Editions e = editions();
+    const NetworkRules::Editions e = editions();
     NetworkSettings s = NetworkSettings::decode(m_record, e.havisk);
     auto address = [&texts](int row) {
-        const std::array<int, 4> g = addressGroups(texts.at(row));
+        const std::array<int, 4> g = NetworkRules::addressGroups(texts.at(row));
         return NetworkSettings::Address{quint8(g[0]), quint8(g[1]), quint8(g[2]),
                                         quint8(g[3])};
     };
-    s.ip = address(Ip);
-    s.mask = address(Mask);
-    s.gateway = address(Gateway);
-    s.dns1 = address(Dns1);
-    s.dns2 = address(Dns2);
-    s.mediaPort = texts.at(MediaPort).trimmed().toUInt();
-    s.webPort = texts.at(WebPort).trimmed().toUInt();
-    s.extraValue = quint16(texts.at(Extra).trimmed().toUInt());
-    s.ipMode = quint8(e.castrow ? castrowMode(m_pMode->currentIndex()) : currentMode());
-    s.switch1 = quint8(switchCombo(Switch1)->currentIndex());
+    s.ip = address(NetworkRules::Ip);
+    s.mask = address(NetworkRules::Mask);
+    s.gateway = address(NetworkRules::Gateway);
+    s.dns1 = address(NetworkRules::Dns1);
+    s.dns2 = address(NetworkRules::Dns2);
+    s.mediaPort = texts.at(NetworkRules::MediaPort).trimmed().toUInt();
+    s.webPort = texts.at(NetworkRules::WebPort).trimmed().toUInt();
+    s.extraValue = quint16(texts.at(NetworkRules::Extra).trimmed().toUInt());
+    s.ipMode = quint8(e.castrow ? NetworkRules::castrowMode(m_pMode->currentIndex())
+                                : currentMode());
+    s.switch1 = quint8(switchCombo(NetworkRules::Switch1)->currentIndex());
     if (e.havisk)
-        s.switch2 = quint8(switchCombo(Switch2)->currentIndex());
-    s.pppoeUser = texts.at(PppoeUser);
-    s.pppoePassword = texts.at(PppoePassword);
-    s.mode3Text1 = texts.at(Mode3Text1);
-    s.mode3Text2 = texts.at(Mode3Text2);
-    s.mode3User = texts.at(Mode3User);
-    s.mode3Password = texts.at(Mode3Password);
+        s.switch2 = quint8(switchCombo(NetworkRules::Switch2)->currentIndex());
+    s.pppoeUser = texts.at(NetworkRules::PppoeUser);
+    s.pppoePassword = texts.at(NetworkRules::PppoePassword);
+    s.mode3Text1 = texts.at(NetworkRules::Mode3Text1);
+    s.mode3Text2 = texts.at(NetworkRules::Mode3Text2);
+    s.mode3User = texts.at(NetworkRules::Mode3User);
+    s.mode3Password = texts.at(NetworkRules::Mode3Password);
     s.encode(m_record, e.havisk);
 
     ParamSetRequest request;

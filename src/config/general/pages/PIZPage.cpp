@@ -2,6 +2,7 @@
 
 #include "ComboBox.h"
 #include "CopyWidget.h"
+#include "FormKit.h"
 #include "KvComboBox.h"
 #include "LanguageTable.h"
 #include "Model_MsgHelper.h"
@@ -22,27 +23,15 @@
 
 namespace {
 
-const int kLabelIds[PIZPage::ListCount] = {1835, 373, 374, 375, 376, 377, 378, 379};
+const int kListLabelIds[PIZPage::ListCount] = {1835, 373, 374, 375, 376, 377, 378, 379};
 // Record offsets of the lists that hold an index.
-constexpr int kBaud = 9, kDataBits = 10, kStopBits = 11, kParity = 12, kEnable = 13;
+constexpr int kBaud = 9, kDataBits = 10, kStopBits = 11, kParity = 12, kLineEnable = 13;
 constexpr int kProtocol = 8, kOption = 15, kAddress = 16;
 
-void fill(QComboBox *combo, const QList<int> &ids)
-{
-    combo->clear();
-    for (int id : ids)
-        combo->addItem(getText(id));
-    combo->setCurrentIndex(0);
-}
-
-void selectIn(QComboBox *combo, int index)
+// Selects the entry, or none when the record holds an index the list does not have.
+void selectOrClear(QComboBox *combo, int index)
 {
     combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
-}
-
-quint8 indexOf(const QComboBox *combo)
-{
-    return quint8(qMax(0, combo->currentIndex()));
 }
 
 void toast(const QString &text)
@@ -75,7 +64,7 @@ PIZPage::PIZPage(QWidget *parent)
     channelRow->addStretch();
     form->addRow(new QLabel(getText(1489), this), channelRow);
     for (int k = 0; k < ListCount; ++k) {
-        m_pLabels[k] = new QLabel(getText(kLabelIds[k]), this);
+        m_pLabels[k] = new QLabel(getText(kListLabelIds[k]), this);
         m_pLists[k] = new ComboBox(this);
         m_pLists[k]->setFixedSize(160, 23);
         form->addRow(m_pLabels[k], m_pLists[k]);
@@ -129,12 +118,12 @@ void PIZPage::initControls()
     if (byte247 & 0x08)
         protocol->addItem(QStringLiteral("COAX"), 3);
     protocol->setCurrentIndex(0);
-    fill(m_pLists[Baud], {382, 383, 384, 385});
-    fill(m_pLists[DataBits], {391, 390, 389, 388});
-    fill(m_pLists[StopBits], {386, 387});
-    fill(m_pLists[Parity], {392, 393, 394, 395, 396});
-    fill(m_pLists[Enable], {1493, 1494});
-    fill(m_pLists[Option1835], {1836, 1837});
+    FormKit::fillTexts(m_pLists[Baud], {382, 383, 384, 385});
+    FormKit::fillTexts(m_pLists[DataBits], {391, 390, 389, 388});
+    FormKit::fillTexts(m_pLists[StopBits], {386, 387});
+    FormKit::fillTexts(m_pLists[Parity], {392, 393, 394, 395, 396});
+    FormKit::fillTexts(m_pLists[Enable], {1493, 1494});
+    FormKit::fillTexts(m_pLists[Option1835], {1836, 1837});
     m_pLists[Address]->clear();
     for (int a = 1; a <= 255; ++a)
         m_pLists[Address]->addItem(QString::number(a));
@@ -149,14 +138,14 @@ void PIZPage::initControls()
 
 void PIZPage::storeLine(ByteRecord &r) const
 {
-    r.setU8(kBaud, indexOf(m_pLists[Baud]));
-    r.setU8(kParity, indexOf(m_pLists[Parity]));
-    r.setU8(kDataBits, indexOf(m_pLists[DataBits]));
+    r.setU8(kBaud, FormKit::indexOf(m_pLists[Baud]));
+    r.setU8(kParity, FormKit::indexOf(m_pLists[Parity]));
+    r.setU8(kDataBits, FormKit::indexOf(m_pLists[DataBits]));
     const QVariant code = m_pLists[Protocol]->currentData();
     if (code.isValid())
         r.setU8(kProtocol, quint8(code.toInt()));
-    r.setU8(kStopBits, indexOf(m_pLists[StopBits]));
-    r.setU8(kEnable, indexOf(m_pLists[Enable]));
+    r.setU8(kStopBits, FormKit::indexOf(m_pLists[StopBits]));
+    r.setU8(kLineEnable, FormKit::indexOf(m_pLists[Enable]));
 }
 
 void PIZPage::store(ByteRecord &r) const
@@ -172,17 +161,17 @@ void PIZPage::store(ByteRecord &r) const
 
 void PIZPage::load(const ByteRecord &r)
 {
-    selectIn(m_pLists[Baud], r.u8(kBaud));
-    selectIn(m_pLists[Parity], r.u8(kParity));
-    selectIn(m_pLists[DataBits], r.u8(kDataBits));
+    selectOrClear(m_pLists[Baud], r.u8(kBaud));
+    selectOrClear(m_pLists[Parity], r.u8(kParity));
+    selectOrClear(m_pLists[DataBits], r.u8(kDataBits));
     const int protocol = m_pLists[Protocol]->findData(int(r.u8(kProtocol)));
     if (protocol >= 0)
         m_pLists[Protocol]->setCurrentIndex(protocol);
     const quint32 address = r.u32(kAddress);
     m_pLists[Address]->setCurrentIndex(address >= 1 && address <= 255 ? int(address) - 1 : -1);
-    selectIn(m_pLists[StopBits], r.u8(kStopBits));
-    selectIn(m_pLists[Enable], r.u8(kEnable));
-    selectIn(m_pLists[Option1835], (r.u8(kOption) >> 6) - 1);
+    selectOrClear(m_pLists[StopBits], r.u8(kStopBits));
+    selectOrClear(m_pLists[Enable], r.u8(kLineEnable));
+    selectOrClear(m_pLists[Option1835], (r.u8(kOption) >> 6) - 1);
 }
 
 void PIZPage::doChannelComboBoxChanged()
@@ -272,7 +261,7 @@ bool PIZPage::addressesClash(const QVector<ByteRecord> &records)
     QSet<quint32> seen;
     for (const ByteRecord &r : records) {
         const quint32 address = r.u32(kAddress);
-        if (r.u8(kEnable) != 1 || address < 1 || address > 255)
+        if (r.u8(kLineEnable) != 1 || address < 1 || address > 255)
             continue;
         if (seen.contains(address))
             return true;

@@ -19,13 +19,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-
-enum { PortAt = 4, AuthAt = 8, EnableAt = 12, UserAt = 16, PasswordAt = 48, TextWidth = 32,
-       CheckflagAt = 80, TextChars = 31 };
-
-} // namespace
-
 RTSPPage::RTSPPage(QWidget *parent)
     : ParamDlg(parent)
 {

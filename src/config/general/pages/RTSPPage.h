@@ -15,6 +15,9 @@ class RTSPPage : public ParamDlg
 public:
     enum { CatalogueIndex = 13, ParamId = 548, RecordSize = 84 };
     enum Row { Enable, Auth, Port, User, Password, RowCount };
+    // Where the record keeps its fields.
+    enum { PortAt = 4, AuthAt = 8, EnableAt = 12, UserAt = 16, PasswordAt = 48, TextWidth = 32,
+           CheckflagAt = 80, TextChars = 31 };
 
     explicit RTSPPage(QWidget *parent = nullptr);
 

@@ -13,7 +13,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using namespace IpChannel;
+namespace {
+using IpChannel::Address;
+using IpChannel::AddressWidth;
+using IpChannel::Password;
+using IpChannel::Port;
+using IpChannel::Protocol;
+using IpChannel::RecordSize;
+using IpChannel::TextWidth;
+using IpChannel::User;
+using IpChannel::isIpv4;
+using IpChannel::storedAddress;
+} // namespace
 
 IPCAdd::IPCAdd(QWidget *parent)
     : Widget_DialogBase(parent)

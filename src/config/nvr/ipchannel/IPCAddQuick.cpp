@@ -1,5 +1,6 @@
 #include "IPCAddQuick.h"
 
+#include "FormKit.h"
 #include "IpChannelRules.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
@@ -20,29 +21,35 @@
 
 #include <cstring>
 
-using namespace IpChannel;
+namespace {
+using IpChannel::Address;
+using IpChannel::AddressWidth;
+using IpChannel::InUse;
+using IpChannel::Mask;
+using IpChannel::ParamId;
+using IpChannel::Password;
+using IpChannel::PoeUnlock;
+using IpChannel::Port;
+using IpChannel::Protocol;
+using IpChannel::RecordSize;
+using IpChannel::Selector;
+using IpChannel::Size;
+using IpChannel::TextWidth;
+using IpChannel::User;
+using IpChannel::normalizeIpv4;
+using IpChannel::selectorWord;
+} // namespace
 
 const char *const IPCAddQuick::DefaultCameraUser = "pivra";
 
 namespace {
 
-QTableWidgetItem *centred(const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignCenter);
-    return item;
-}
+using FormKit::centred;
 
 QString octets(const ByteRecord &r, int at)
 {
     return QString::asprintf("%03d.%03d.%03d.%03d", r.u8(at), r.u8(at + 1), r.u8(at + 2),
                              r.u8(at + 3));
-}
-
-void showToast(const QString &text)
-{
-    if (RemoteConfigPages *pages = Model_ServiceLocator::getRemoteConfigPages())
-        pages->showToast(text);
 }
 
 } // namespace
@@ -313,7 +320,7 @@ void IPCAddQuick::OnAddClicked()
     int unplaced = 0;
     const QList<ByteRecord> records = buildRecords(&unplaced);
     if (unplaced > 0)
-        showToast(getText(4040).arg(unplaced));
+        RemoteConfigPages::toast(getText(4040).arg(unplaced));
     if (records.isEmpty()) {
         emit doneRequest(ResultConfirmed, nullptr);
         return;
@@ -329,8 +336,8 @@ void IPCAddQuick::OnAddClicked()
     if (result != 0) {
         // The channels stay free for another try.
         m_hasCamera = before;
-        showToast(getText(648) + QLatin1Char(' ') + getText(180) + QLatin1Char(' ')
-                  + getText(650));
+        RemoteConfigPages::toast(getText(648) + QLatin1Char(' ') + getText(180)
+                                 + QLatin1Char(' ') + getText(650));
         return;
     }
     emit doneRequest(ResultConfirmed, nullptr);

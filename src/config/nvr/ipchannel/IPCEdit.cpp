@@ -15,7 +15,25 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using namespace IpChannel;
+namespace {
+using IpChannel::Address;
+using IpChannel::AddressWidth;
+using IpChannel::Alias;
+using IpChannel::AliasPosition;
+using IpChannel::Mask;
+using IpChannel::Password;
+using IpChannel::Port;
+using IpChannel::Protocol;
+using IpChannel::Selector;
+using IpChannel::TextWidth;
+using IpChannel::User;
+using IpChannel::channelOfSelector;
+using IpChannel::isIpv4;
+using IpChannel::maskText;
+using IpChannel::normalizeIpv4;
+using IpChannel::parseMask;
+using IpChannel::storedAddress;
+} // namespace
 
 IPCEdit::IPCEdit(const ByteRecord &record, QWidget *parent)
     : Widget_DialogBase(parent)

@@ -1,6 +1,7 @@
 #include "IPCamera.h"
 
 #include "Dialog_Base.h"
+#include "FormKit.h"
 #include "IPCAdd.h"
 #include "IPCAddQuick.h"
 #include "IPCEdit.h"
@@ -24,9 +25,26 @@
 
 #include <cstring>
 
-using namespace IpChannel;
-
 namespace {
+
+using IpChannel::Address;
+using IpChannel::AddressWidth;
+using IpChannel::Column11Text;
+using IpChannel::Column12Text;
+using IpChannel::Column8Text;
+using IpChannel::Column9Text;
+using IpChannel::InUse;
+using IpChannel::ParamId;
+using IpChannel::PoeUnlock;
+using IpChannel::Port;
+using IpChannel::RecordSize;
+using IpChannel::Selector;
+using IpChannel::Size;
+using IpChannel::TextWidth;
+using IpChannel::maskText;
+using IpChannel::poeLocked;
+using IpChannel::protocolTextId;
+using IpChannel::selectorWord;
 
 enum Icon { AddIcon, DeleteIcon, EditIcon, OnIcon, OffIcon };
 
@@ -36,18 +54,7 @@ IPCamera::DialogRunner &dialogRunner()
     return runner;
 }
 
-void showToast(const QString &text)
-{
-    if (RemoteConfigPages *pages = Model_ServiceLocator::getRemoteConfigPages())
-        pages->showToast(text);
-}
-
-QTableWidgetItem *centred(const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignCenter);
-    return item;
-}
+using FormKit::centred;
 
 } // namespace
 
@@ -293,7 +300,7 @@ void IPCamera::tableReponse(OPERATION_FLAG flag, int nRow)
     if (poeLocked(nRow, m_poePorts, m_records)) {
         static const char *const refusals[3] = {"POE you cant add IPC", "POE you cant delete IPC",
                                                 "POE you cant edit IPC"};
-        showToast(QString::fromLatin1(refusals[flag]));
+        RemoteConfigPages::toast(QString::fromLatin1(refusals[flag]));
         return;
     }
     const ByteRecord current = m_records.at(recordIndex(nRow));
@@ -365,7 +372,8 @@ void IPCamera::reportRefusal()
         if (QPushButton *button = frame->pageButton(CatalogueIndex))
             section = button->text();
     }
-    showToast(getText(648) + QLatin1Char(' ') + section + QLatin1Char(' ') + getText(650));
+    RemoteConfigPages::toast(getText(648) + QLatin1Char(' ') + section + QLatin1Char(' ')
+                             + getText(650));
 }
 
 void IPCamera::OnDeleteClicked()

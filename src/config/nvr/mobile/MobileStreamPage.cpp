@@ -2,6 +2,7 @@
 
 #include "ComboBox.h"
 #include "CopyWidget.h"
+#include "FormKit.h"
 #include "KvComboBox.h"
 #include "LanguageTable.h"
 #include "PageProtocol.h"
@@ -19,19 +20,8 @@
 
 namespace {
 
-QLabel *rowLabel(int textId, QWidget *parent)
-{
-    auto *label = new QLabel(getText(textId), parent);
-    label->setFixedSize(110, 23);
-    return label;
-}
-
-ComboBox *rowList(QWidget *parent)
-{
-    auto *list = new ComboBox(parent);
-    list->setFixedSize(140, 23);
-    return list;
-}
+using FormKit::rowLabel;
+using FormKit::rowList;
 
 } // namespace
 

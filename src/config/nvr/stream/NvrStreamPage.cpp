@@ -21,9 +21,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using namespace StreamTables;
-
 namespace {
+
+using StreamTables::Kind;
+using StreamTables::Main;
+using StreamTables::Mobile;
+using StreamTables::bitrateValues;
+using StreamTables::defaultBitrate;
+using StreamTables::mode2Bitrates;
+using StreamTables::mode2Bounds;
+using StreamTables::offeredBitrates;
+using StreamTables::rangeText;
 
 enum Byte {
     BMode = 8, BIndex = 9, BKbps = 10, BRateCtrl = 12, BLevel = 13, BSwitch = 14,

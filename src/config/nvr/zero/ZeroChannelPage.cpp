@@ -19,9 +19,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using namespace ZeroChannelRules;
-
 namespace {
+
+using ZeroChannelRules::Cell;
+using ZeroChannelRules::FillerCount;
+using ZeroChannelRules::NoChannel;
+using ZeroChannelRules::WindowCount;
+using ZeroChannelRules::bitrateRange;
+using ZeroChannelRules::bitrateValue;
+using ZeroChannelRules::firstRowTexts;
+using ZeroChannelRules::modeNames;
+using ZeroChannelRules::pageCells;
 
 QLabel *formLabel(const QString &text, QWidget *parent)
 {

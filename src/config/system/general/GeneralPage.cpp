@@ -27,7 +27,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-using namespace GeneralRules;
+namespace {
+using GeneralRules::PersianDate;
+using GeneralRules::dateRuleRefused;
+using GeneralRules::dateTimePlausible;
+using GeneralRules::fromPersian;
+using GeneralRules::regionTextId;
+using GeneralRules::timeServerPosition;
+using GeneralRules::timeServerValue;
+using GeneralRules::toPersian;
+} // namespace
 using R = GeneralRecord;
 
 namespace {

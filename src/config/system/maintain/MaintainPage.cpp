@@ -25,11 +25,6 @@
 
 namespace {
 
-KVConfig *config()
-{
-    return Model_ServiceLocator::getConfig();
-}
-
 QHBoxLayout *row()
 {
     auto *layout = new QHBoxLayout;
@@ -103,7 +98,7 @@ MaintainPage::MaintainPage(QWidget *parent)
 
     m_pReboot = new QPushButton(getText(297), this);
     m_pReboot->setFixedSize(150, 23);
-    KVConfig *c = config();
+    KVConfig *c = Model_ServiceLocator::getConfig();
     m_pReboot->setVisible(c && (c->isDunmar() || c->isRuvex() || c->isDrisk()));
 
     auto *layout = new QVBoxLayout(this);
@@ -193,7 +188,7 @@ void MaintainPage::fillEntries()
     const QSignalBlocker blocker(m_pEntry);
     m_pEntry->clear();
     m_pEntry->addItem(getText(1492), 0);
-    KVConfig *c = config();
+    KVConfig *c = Model_ServiceLocator::getConfig();
     if (c && (c->isJorn() || c->isHavisk() || c->isMordane())) {
         m_pEntry->addItem(getText(1500), 1);
         m_pEntry->setCurrentIndex(m_record.u8(11) < m_pEntry->count() ? m_record.u8(11) : 0);
@@ -263,7 +258,7 @@ int MaintainPage::query(bool defaults)
     }
     m_pTime->setTime(QTime(hour % 24, m_record.u8(5) % 60, m_record.u8(6) % 60,
                            m_record.u8(7) % 1000));
-    KVConfig *c = config();
+    KVConfig *c = Model_ServiceLocator::getConfig();
     if (c && c->isMordane())
         m_pEntry->setCurrentIndex(m_record.u8(11));
     if (c && c->isStellwick())

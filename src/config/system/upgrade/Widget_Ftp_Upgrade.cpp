@@ -1,6 +1,7 @@
 #include "Widget_Ftp_Upgrade.h"
 
 #include "Dialog_Base.h"
+#include "FormKit.h"
 #include "KVDevice.h"
 #include "LanguageTable.h"
 #include "QKVAdapter.h"
@@ -21,12 +22,7 @@ QPointer<Widget_Ftp_Upgrade> s_list;
 QPointer<Dialog_Base> s_host;
 bool s_popupOnAdd = false;
 
-QTableWidgetItem *centred(const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignCenter);
-    return item;
-}
+using FormKit::centred;
 
 } // namespace
 

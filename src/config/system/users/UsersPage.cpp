@@ -4,6 +4,7 @@
 #include "CheckCurrentPassword.h"
 #include "ComboBox.h"
 #include "Dialog_Base.h"
+#include "FormKit.h"
 #include "KVConfig.h"
 #include "LanguageTable.h"
 #include "LineEdit.h"
@@ -27,9 +28,24 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-using namespace UserRecord;
-
 namespace {
+
+using UserRecord::Backup;
+using UserRecord::Channel;
+using UserRecord::Enabled;
+using UserRecord::HeaderSize;
+using UserRecord::MaskWords;
+using UserRecord::PasswordUse;
+using UserRecord::Playback;
+using UserRecord::Preview;
+using UserRecord::Ptz;
+using UserRecord::Rights;
+using UserRecord::Size;
+using UserRecord::name;
+using UserRecord::password;
+using UserRecord::rightOffset;
+using UserRecord::setName;
+using UserRecord::setPassword;
 
 const char kMainAccount[] = "pivra";
 const char kWrongPassword[] =
@@ -45,24 +61,22 @@ struct RightCell
 const RightCell kRights[9] = {{727, 0, 1}, {730, 1, 0}, {731, 1, 1}, {728, 0, 2}, {726, 0, 0},
                               {729, 0, 3}, {732, 1, 2}, {733, 1, 3}, {2122, 2, 0}};
 
-KVConfig *config()
-{
-    return Model_ServiceLocator::getConfig();
-}
-
 bool stellwick()
 {
-    return config() && config()->isStellwick();
+    KVConfig *config = Model_ServiceLocator::getConfig();
+    return config && config->isStellwick();
 }
 
 bool customised()
 {
-    return config() && config()->isGeneric();
+    KVConfig *config = Model_ServiceLocator::getConfig();
+    return config && config->isGeneric();
 }
 
 bool havisk()
 {
-    return config() && config()->isHavisk();
+    KVConfig *config = Model_ServiceLocator::getConfig();
+    return config && config->isHavisk();
 }
 
 bool containsWordCharacter(const QString &text)
@@ -71,12 +85,7 @@ bool containsWordCharacter(const QString &text)
     return text.contains(word);
 }
 
-QTableWidgetItem *centred(const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignCenter);
-    return item;
-}
+using FormKit::centred;
 
 } // namespace
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <initializer_list>
+
+class ComboBox;
+class QComboBox;
+class QLabel;
+class QString;
+class QTableWidgetItem;
+class QWidget;
+
+// Form pieces that several configuration pages build alike. Rows are 23 pixels high.
+namespace FormKit {
+
+// The label of a text id, width wide.
+QLabel *fixedLabel(int textId, int width, QWidget *parent);
+// A row's label (110 wide) and list (140 wide) as most pages size them.
+QLabel *rowLabel(int textId, QWidget *parent);
+ComboBox *rowList(QWidget *parent);
+
+// Refills the list with the texts of the ids and selects the first.
+void fillTexts(QComboBox *combo, std::initializer_list<int> ids);
+// Selects the entry; an index the list does not have leaves the selection as it is.
+void selectIn(QComboBox *combo, int index);
+// The selected index as a record byte (0 when nothing is selected).
+quint8 indexOf(const QComboBox *combo);
+
+// A table cell with its text centred.
+QTableWidgetItem *centred(const QString &text);
+
+} // namespace FormKit
