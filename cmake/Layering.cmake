@@ -2,19 +2,21 @@
 # without a cycle or an upward shortcut. Runs at configure time over every library that exists.
 #
 # Ranks from the bottom. Page libraries share one rank and may not link each other, except the
-# remote configuration stack: config_nvr may link config_frame, and the other configuration
-# libraries may link both.
+# remote configuration stack: config_nvr may link config_frame, the other configuration
+# libraries may link both, and config_setup (the registrations) links them all.
 set(VEXA_LAYER_RANKS
     kvadapter=0 common=1 frame=2 widgets=3 model=4 devicetree=5 liveview=6 mainwindow=7
     playback=8 alarms=8 devices=8 account=8 recording=8 localplayback=8 emap=8
-    config_frame=8 config_nvr=8 config_general=8 config_system=8 config_camera=8
+    config_frame=8 config_nvr=8 config_general=8 config_system=8 config_camera=8 config_setup=8
     appstartup=9)
 set(VEXA_LAYER_PAGE_RANK 8)
 set(VEXA_LAYER_ALLOWED_PAGE_PAIRS
     config_nvr>config_frame
     config_general>config_frame config_general>config_nvr
     config_system>config_frame config_system>config_nvr
-    config_camera>config_frame config_camera>config_nvr)
+    config_camera>config_frame config_camera>config_nvr
+    config_setup>config_frame config_setup>config_nvr config_setup>config_general
+    config_setup>config_system config_setup>config_camera)
 
 function(vexa_layer_rank lib out)
     set(rank "")

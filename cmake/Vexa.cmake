@@ -25,9 +25,17 @@ if(VEXA_LLD)
     add_link_options(-fuse-ld=lld)
 endif()
 
+option(VEXA_PCH "Use the shared precompiled header" ON)
 function(vexa_use_pch target)
-    target_precompile_headers(${target} REUSE_FROM vexa_pch)
+    if(VEXA_PCH)
+        target_precompile_headers(${target} REUSE_FROM vexa_pch)
+    endif()
 endfunction()
+
+# Several source files of a target compiled as one translation unit: the headers they share are
+# read once a batch instead of once a file, which takes most of the build's time away. A file's
+# own names (anonymous namespaces, statics, macros) must therefore be unique within its library.
+set(VEXA_UNITY_BATCH_SIZE 8 CACHE STRING "Library source files compiled together (0: each alone)")
 
 # vexa_add_library(name [RECURSE] [DEPENDS libs...])
 # A static library from every source below the current folder.
@@ -53,6 +61,10 @@ function(vexa_add_library name)
         return()
     endif()
     add_library(${name} STATIC ${srcs})
+    if(VEXA_UNITY_BATCH_SIZE GREATER 0)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON
+            UNITY_BUILD_BATCH_SIZE ${VEXA_UNITY_BATCH_SIZE})
+    endif()
     # The moc step decides from its own dependency file and misses a header that a new glob
     # brought in: when the list of sources changes, its time stamp goes, so that it runs again.
     set(sourceList ${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.txt)
@@ -101,31 +113,78 @@ function(vexa_add_program name outdir)
     add_dependencies(${name} program_files)
 endfunction()
 
-# vexa_add_test(name SOURCES files... LIBS libs...)
-# One QtTest program under CTest, on the offscreen platform, run from its own scratch folder.
+# Test files compiled together in one translation unit of a test program (see vexa_add_test).
+set(VEXA_TEST_BATCH_SIZE 8 CACHE STRING "Test files compiled together (1: each alone)")
+
+# vexa_add_test(name [SOURCES files...] [LIBS libs...] [ENTRY entry] [TIMEOUT s]
+#               [INCLUDES dirs...] [DEFINITIONS defs...] [DEPENDS targets...]
+#               [ENVIRONMENT vars...])
+# One QtTest test under CTest, on the offscreen platform, run from its own scratch home.
+# The tests of one folder below tests/ (tests/config/..., tests/app/...) are built into one
+# program, tests_<folder>, compiled several files to a translation unit: each test file is an
+# entry of that program (its main renamed, see tests/support/VexaTestEntry.h), and CTest runs
+# `tests_<folder> <entry>`, one process a test. ENTRY (default: the first source's base name)
+# lets several CTest tests run one file with other ENVIRONMENT. INCLUDES, DEFINITIONS and DEPENDS
+# apply to the folder's program.
 function(vexa_add_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES})
-    vexa_add_program(${name} tests)
-    # QtTest stays out of the shared header set: it defines a per-folder macro.
-    target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
-    target_compile_definitions(${name} PRIVATE VEXA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    # Fixtures that tests of several layers share (throw-away homes, database environments).
-    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
-    if(NOT VEXA_SANITIZE)
-        # A failing check names its file and line itself; the symbols stay for backtraces.
-        target_link_options(${name} PRIVATE -Wl,--strip-debug)
+    cmake_parse_arguments(ARG "" "TIMEOUT;ENTRY"
+        "SOURCES;LIBS;INCLUDES;DEFINITIONS;DEPENDS;ENVIRONMENT" ${ARGN})
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REGEX REPLACE "/.*" "" folder "${folder}")
+    set(program tests_${folder})
+    if(NOT TARGET ${program})
+        add_executable(${program})
+        vexa_add_program(${program} tests)
+        # QtTest stays out of the shared header set: it defines a per-folder macro.
+        target_link_libraries(${program} PRIVATE Qt6::Test vexa_testmain)
+        target_compile_definitions(${program} PRIVATE VEXA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+        # Fixtures that tests of several layers share (throw-away homes, database environments).
+        target_include_directories(${program} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+        # Even at one file a batch, the files go through the unity source, which renames main.
+        set_target_properties(${program} PROPERTIES
+            UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VEXA_TEST_BATCH_SIZE}
+            UNITY_BUILD_UNIQUE_ID VEXA_TEST_FILE_ID
+            UNITY_BUILD_CODE_BEFORE_INCLUDE
+                "#include \"VexaTestEntry.h\"\n#define main VEXA_TEST_ENTRY(VEXA_TEST_FILE_ID)"
+            UNITY_BUILD_CODE_AFTER_INCLUDE "#undef main")
+        if(NOT VEXA_SANITIZE)
+            # A failing check names its file and line itself; the symbols stay for backtraces.
+            target_link_options(${program} PRIVATE -Wl,--strip-debug)
+        endif()
     endif()
-    add_test(NAME ${name} COMMAND ${name})
+    target_sources(${program} PRIVATE ${ARG_SOURCES})
+    target_link_libraries(${program} PRIVATE ${ARG_LIBS})
+    if(ARG_INCLUDES)
+        target_include_directories(${program} PRIVATE ${ARG_INCLUDES})
+    endif()
+    if(ARG_DEFINITIONS)
+        target_compile_definitions(${program} PRIVATE ${ARG_DEFINITIONS})
+    endif()
+    if(ARG_DEPENDS)
+        add_dependencies(${program} ${ARG_DEPENDS})
+    endif()
+    if(NOT ARG_ENTRY)
+        set(first "")
+        foreach(src ${ARG_SOURCES})
+            if(src MATCHES "\\.cpp$" AND NOT first)
+                get_filename_component(first ${src} NAME_WE)
+            endif()
+        endforeach()
+        if(NOT first)
+            message(FATAL_ERROR "vexa_add_test(${name}): no .cpp source and no ENTRY")
+        endif()
+        set(ARG_ENTRY ${first})
+    endif()
+    add_test(NAME ${name} COMMAND ${program} ${ARG_ENTRY})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
     # A scratch home of its own, so no test (nor Qt's file dialog history) writes into the real one.
     set(home ${CMAKE_BINARY_DIR}/test-home/${name})
     file(MAKE_DIRECTORY ${home})
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT
-        "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;HOME=${home};VEXA_FLEET_QUIET=1")
+    set(environment QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES=qt.qpa.*=false HOME=${home}
+        VEXA_FLEET_QUIET=1 ${ARG_ENVIRONMENT})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")
 endfunction()
 
 # vexa_add_bench(name SOURCES files... LIBS libs...)

@@ -3,7 +3,9 @@
 # tested on N cores with an empty compiler cache, then built and tested again from scratch with
 # the cache that run filled.
 #
-#   tools/build-cost.sh [-n CORES] [-f FIRST_CORE] [-w WORK_DIR] [-k]
+#   tools/build-cost.sh [-n CORES] [-f FIRST_CORE] [-w WORK_DIR] [-k] [-r]
+#
+# -k keeps the work folder; -r reruns only the warm build in a work folder kept earlier.
 #
 # Prints, for each run:
 #   cold build: <s> s, <cpu> CPU-s, <n> compile steps
@@ -12,17 +14,21 @@
 # the compile database), or when a run's tests fail.
 set -euo pipefail
 
+# The whole script is read before it runs, so that editing it meanwhile changes nothing.
+main() {
 cores=2
 first=0
 work=""
 keep=0
-while getopts "n:f:w:k" opt; do
+warmOnly=0
+while getopts "n:f:w:kr" opt; do
     case $opt in
     n) cores=$OPTARG ;;
     f) first=$OPTARG ;;
     w) work=$OPTARG ;;
     k) keep=1 ;;
-    *) echo "usage: $0 [-n cores] [-f first core] [-w work dir] [-k]" >&2; exit 2 ;;
+    r) warmOnly=1; keep=1 ;;
+    *) echo "usage: $0 [-n cores] [-f first core] [-w work dir] [-k] [-r]" >&2; exit 2 ;;
     esac
 done
 
@@ -39,10 +45,12 @@ cpus="$first-$((first + cores - 1))"
 # Packages first, outside the measure: a fresh machine pays for them once, whatever the build.
 make -C "$repo" deps >/dev/null
 
-git clone -q --no-hardlinks "$repo" "$work/src"
 export CCACHE_DIR="$work/ccache"
-rm -rf "$CCACHE_DIR"
-mkdir -p "$CCACHE_DIR"
+if [ $warmOnly = 0 ]; then
+    git clone -q --no-hardlinks "$repo" "$work/src"
+    rm -rf "$CCACHE_DIR"
+    mkdir -p "$CCACHE_DIR"
+fi
 
 # Source paths compiled more than once in the build that just ran: every object the ninja log
 # names is looked up in the compile database, which gives its source.
@@ -70,7 +78,16 @@ for c in commands:
     out = os.path.normpath(os.path.join(c["directory"], out))
     if out in built:
         steps += 1
-        sources[os.path.normpath(c["file"])] += 1
+        src = os.path.normpath(os.path.join(c["directory"], c["file"]))
+        # A unity source compiles the files it includes: count those.
+        if "/Unity/unity_" in src:
+            with open(src) as unity:
+                for line in unity:
+                    name = line.split('"')[1] if line.startswith("#include \"") else ""
+                    if name.endswith((".c", ".cc", ".cpp", ".cxx")):
+                        sources[os.path.normpath(name)] += 1
+        else:
+            sources[src] += 1
 twice = sorted(s for s, n in sources.items() if n > 1)
 print(steps)
 for s in twice:
@@ -122,6 +139,11 @@ EOF
 }
 
 failed=0
-run cold
+if [ $warmOnly = 0 ]; then
+    run cold
+fi
 run warm
 exit $failed
+}
+
+main "$@"

@@ -2,6 +2,7 @@
 
 #include "LanguageTable.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>

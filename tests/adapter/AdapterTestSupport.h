@@ -84,6 +84,12 @@ inline void resetFleet()
     QKVAdapterInit();
 }
 
+// The simulated fleet the adapter talks to, as the tests script it.
+inline KVSimFleet* simFleet()
+{
+    return KVSimFleet::instance();
+}
+
 // Starts a connection to a device of the default fleet and waits for its 101.
 inline KVHANDLE connectTo(EventRecorder* receiver, const char* address,
                           const char* user = "admin", const char* password = "admin123",

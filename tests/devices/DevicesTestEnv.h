@@ -119,6 +119,12 @@ public:
     bool answer = true;
 };
 
+// The first value the statement reads, as a number.
+inline int scalarInt(const QString &sql)
+{
+    return DevicesTestEnv::scalar(sql).toInt();
+}
+
 // Runs an action on the next modal dialog frame once it is shown (the opener is blocked in its
 // exec() meanwhile). Frames already shown are passed over.
 inline void onNextDialog(const std::function<void(Dialog_Base *)> &action)

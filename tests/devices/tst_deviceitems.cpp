@@ -63,10 +63,6 @@ void forwardRemovals(DevicesTestEnv &env, Widget_Device_Items *list)
                      });
 }
 
-int count(const QString &sql)
-{
-    return DevicesTestEnv::scalar(sql).toInt();
-}
 } // namespace
 
 class TestDeviceItems : public QObject
@@ -167,7 +163,7 @@ private slots:
         KVDevice *onlyA = virtualDevice(env, "V", {{a, -1}});
         KVDevice *mixed = virtualDevice(env, "W", {{a, 0}, {b, 1}});
         QVERIFY(onlyA && mixed);
-        QCOMPARE(count("SELECT COUNT(*) FROM TVirtualChannel"), 4);
+        QCOMPARE(scalarInt("SELECT COUNT(*) FROM TVirtualChannel"), 4);
         const qint64 onlyAId = onlyA->ID;
 
         Widget_Device_Items list;
@@ -186,21 +182,22 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!itemA);
         QCOMPARE(listedNames(list), QStringList({"B", "W"}));
-        QCOMPARE(count("SELECT COUNT(*) FROM TDevice"), 2);
-        QCOMPARE(count(QString("SELECT COUNT(*) FROM TDevice WHERE ID = %1").arg(onlyAId)), 0);
-        QCOMPARE(count(QString("SELECT COUNT(*) FROM TVirtualChannel WHERE VirtualDeviceID = %1")
-                           .arg(onlyAId)),
+        QCOMPARE(scalarInt("SELECT COUNT(*) FROM TDevice"), 2);
+        QCOMPARE(scalarInt(QString("SELECT COUNT(*) FROM TDevice WHERE ID = %1").arg(onlyAId)), 0);
+        QCOMPARE(scalarInt(QString("SELECT COUNT(*) FROM TVirtualChannel "
+                                   "WHERE VirtualDeviceID = %1")
+                               .arg(onlyAId)),
                  0);
         QCOMPARE(int(mixed->ChannelNum), 1);
         QCOMPARE(list.items().at(1)->channelList()->count(), 1);
         QCOMPARE(list.items().at(1)->channelList()->item(0)->text(), getText(1489) + "(B_2)");
-        QCOMPARE(count("SELECT COUNT(*) FROM TVirtualChannel"), 1);
+        QCOMPARE(scalarInt("SELECT COUNT(*) FROM TVirtualChannel"), 1);
 
         // Removed elsewhere: the notice names a deleted device; its item goes by its ID.
         env.devices()->removeDevices({b}, true);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(listedNames(list), QStringList());
-        QCOMPARE(count("SELECT COUNT(*) FROM TDevice"), 0);
+        QCOMPARE(scalarInt("SELECT COUNT(*) FROM TDevice"), 0);
     }
 
     void remoteConfigurationAsksForThePasswordFirst()

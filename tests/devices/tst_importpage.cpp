@@ -12,7 +12,7 @@
 #include <QPushButton>
 
 namespace {
-int rows(const QString &table)
+int tableRows(const QString &table)
 {
     return DevicesTestEnv::scalar("SELECT COUNT(*) FROM " + table).toInt();
 }
@@ -32,13 +32,13 @@ private slots:
     void anEmptyTreeGetsTheDefaultGroup()
     {
         DevicesTestEnv env;
-        QCOMPARE(rows("TGroup"), 0);
+        QCOMPARE(tableRows("TGroup"), 0);
         Widget_Wizard_ImportGroup page;
-        QCOMPARE(rows("TGroup"), 1);
+        QCOMPARE(tableRows("TGroup"), 1);
         QCOMPARE(env.scalar("SELECT Name FROM TGroup").toString(), getText(1215));
         // A second page finds the group and adds none.
         Widget_Wizard_ImportGroup again;
-        QCOMPARE(rows("TGroup"), 1);
+        QCOMPARE(tableRows("TGroup"), 1);
         QVERIFY(page.importButton()->isEnabled());
         // The rights enable Modify and Delete at first; the selection decides from then on.
         QVERIFY(page.modifyGroupButton()->isEnabled());
@@ -62,7 +62,7 @@ private slots:
         // Nothing chosen: no row, the reason shown.
         page.importButton()->click();
         QCOMPARE(env.lastToast(), getText(1209));
-        QCOMPARE(rows("TGroupDevice"), 0);
+        QCOMPARE(tableRows("TGroupDevice"), 0);
 
         // One channel of the first device into the group.
         const QModelIndex group = groups->index(0, 0);
@@ -74,15 +74,15 @@ private slots:
         item->channelList()->setCurrentRow(2);
         page.importButton()->click();
         QCOMPARE(env.lastToast(), getText(1207));
-        QCOMPARE(rows("TGroupChannel"), 1);
+        QCOMPARE(tableRows("TGroupChannel"), 1);
         QCOMPARE(env.scalar("SELECT NO FROM TGroupChannel").toInt(), 2);
 
         // The whole device: its channels join the one already there.
         item->clearCurrentChannel();
         page.importButton()->click();
         QCOMPARE(env.lastToast(), getText(1208));
-        QCOMPARE(rows("TGroupDevice"), 1);
-        QCOMPARE(rows("TGroupChannel"), 4);
+        QCOMPARE(tableRows("TGroupDevice"), 1);
+        QCOMPARE(tableRows("TGroupChannel"), 4);
 
         // Import All onto a channel row is refused; onto the group it brings the second device.
         const QModelIndex channel = groups->index(0, 0, groups->index(0, 0, group));
@@ -91,12 +91,12 @@ private slots:
         const int toasts = env.toasts.size();
         page.importAllButton()->click();
         QCOMPARE(env.toasts.mid(toasts), QStringList{getText(1210)});
-        QCOMPARE(rows("TGroupDevice"), 1);
+        QCOMPARE(tableRows("TGroupDevice"), 1);
         chooseInTree(page, group);
         page.importAllButton()->click();
         QCOMPARE(env.lastToast(), getText(1211));
-        QCOMPARE(rows("TGroupDevice"), 2);
-        QCOMPARE(rows("TGroupChannel"), 8);
+        QCOMPARE(tableRows("TGroupDevice"), 2);
+        QCOMPARE(tableRows("TGroupChannel"), 8);
 
         // A click on a group device in the tree picks its item.
         page.deviceItems()->setCurrentItem(nullptr);

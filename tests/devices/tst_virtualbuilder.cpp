@@ -15,11 +15,6 @@
 #include <QTreeWidget>
 
 namespace {
-int rows(const QString &sql)
-{
-    return DevicesTestEnv::scalar(sql).toInt();
-}
-
 KVDevice *source(DevicesTestEnv &env, const QString &name, const QString &address, int channels)
 {
     KVDevice *d = env.registerDevice(name, address);
@@ -234,7 +229,7 @@ private slots:
         }
         QVERIFY(!v->m_deleteMark);
         QVERIFY(env.devices()->devices().contains(v));
-        QCOMPARE(rows("SELECT COUNT(*) FROM TVirtualChannel"), 3);
+        QCOMPARE(scalarInt("SELECT COUNT(*) FROM TVirtualChannel"), 3);
     }
 
     // The page applies a builder run: removals, additions, merges and renames.
@@ -279,9 +274,10 @@ private slots:
         KVRegistryNotices::setNameHandler(nullptr);
 
         QVERIFY(!env.devices()->deviceById(goneId));
-        QCOMPARE(rows(QString("SELECT COUNT(*) FROM TDevice WHERE ID = %1").arg(goneId)), 0);
-        QCOMPARE(rows(QString("SELECT COUNT(*) FROM TVirtualChannel WHERE VirtualDeviceID = %1")
-                          .arg(goneId)),
+        QCOMPARE(scalarInt(QString("SELECT COUNT(*) FROM TDevice WHERE ID = %1").arg(goneId)), 0);
+        QCOMPARE(scalarInt(QString("SELECT COUNT(*) FROM TVirtualChannel "
+                                   "WHERE VirtualDeviceID = %1")
+                               .arg(goneId)),
                  0);
         QCOMPARE(hall->Name, QString("Lobby"));
         QCOMPARE(env.scalar(QString("SELECT Name FROM TDevice WHERE ID = %1").arg(hall->ID))
@@ -309,8 +305,9 @@ private slots:
                 yard = d;
         QVERIFY(yard);
         QVERIFY(yard->IsVirtualDevice);
-        QCOMPARE(rows(QString("SELECT COUNT(*) FROM TVirtualChannel WHERE VirtualDeviceID = %1")
-                          .arg(yard->ID)),
+        QCOMPARE(scalarInt(QString("SELECT COUNT(*) FROM TVirtualChannel "
+                                   "WHERE VirtualDeviceID = %1")
+                               .arg(yard->ID)),
                  2);
         QVERIFY(page.deviceItems()->itemById(yard->ID));
         QVERIFY(!page.deviceItems()->itemById(goneId));

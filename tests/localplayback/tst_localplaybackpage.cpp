@@ -19,6 +19,7 @@
 #include "KVTreeModelPlaybackStore.h"
 #include "KvCalendar.h"
 #include "LocalPlaybackNotices.h"
+#include "LocalRecordDay.h"
 #include "MediaFileNames.h"
 #include "NumberedLanguage.h"
 #include "QKVAdapter.h"
@@ -44,8 +45,6 @@ extern "C" {
 }
 
 namespace {
-const QDate kDay(2026, 3, 9);
-
 bool writeRecord(const QString &path, const QDateTime &first, int seconds)
 {
     const auto loop = KVMediaLoop::get(KVMediaLoop::Camera, 352, 288, 25);

@@ -2,6 +2,7 @@
 // seek a double-click asks for, and the order after two bars are exchanged.
 #include "DayListStore.h"
 #include "KVLocalPlaybackStore.h"
+#include "LocalRecordDay.h"
 #include "LocalRecTimeLabel.h"
 #include "NumberedLanguage.h"
 #include "widget_Localplayback_AllBars.h"
@@ -12,8 +13,6 @@
 #include <QtTest>
 
 namespace {
-const QDate kDay(2026, 3, 9);
-
 LocalFileSpan *span(const QTime &from, const QDateTime &to)
 {
     return new LocalFileSpan{QStringLiteral("x.rf"), QDateTime(kDay, from, Qt::UTC), to, nullptr};

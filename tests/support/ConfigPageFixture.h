@@ -12,6 +12,9 @@
 #include "RemoteConfigPages.h"
 #include "RemoteConfigSetup.h"
 #include "RemoteSetWidget.h"
+#include "WeekScheduleBoard.h"
+#include "WeekScheduleFrame.h"
+#include "WidgetMouse.h"
 
 #include <QtTest>
 
@@ -145,6 +148,22 @@ inline quint32 u32(const QByteArray &bytes, int offset)
 inline quint8 u8(const QByteArray &bytes, int offset)
 {
     return quint8(bytes.at(offset));
+}
+
+inline qint16 i16(const QByteArray &bytes, int offset)
+{
+    return qFromLittleEndian<qint16>(bytes.constData() + offset);
+}
+
+// Drags over the half hours [first, last] of a day row, through the board's own events.
+inline void paintHalfHours(WeekScheduleFrame *frame, int row, int first, int last)
+{
+    using WidgetMouse::mouse;
+    WeekScheduleBoard *board = frame->board();
+    const int y = int((row + 0.5f) * board->rowHeight());
+    mouse(board, QEvent::MouseButtonPress, QPoint(int((first + 0.5f) * board->cellWidth()), y));
+    mouse(board, QEvent::MouseMove, QPoint(int((last + 0.5f) * board->cellWidth()), y));
+    mouse(board, QEvent::MouseButtonRelease, QPoint(int((last + 0.5f) * board->cellWidth()), y));
 }
 
 } // namespace ConfigPageFixture

@@ -81,6 +81,11 @@ inline void closeToasts()
     }
 }
 
+// Fleet device names that several page tests give their own device of that kind.
+inline const QString kNetDvr16 = QStringLiteral("Net DVR 16");
+inline const QString kCampusNvr32 = QStringLiteral("Campus NVR 32");
+inline const QString kCampusNvr64 = QStringLiteral("Campus NVR 64");
+
 // A device of the fleet under a name of its own, on a port of its own.
 inline KVSimDevice fleetDevice(KVSimDevice::Model model, const QString &name, quint16 port)
 {
@@ -123,6 +128,15 @@ inline int callCount(const QString &operation, const QString &argumentPart = QSt
     for (const KVSimFleet::JournalEntry &e : KVSimFleet::instance()->calls(operation))
         n += argumentPart.isEmpty() || e.arguments.contains(argumentPart);
     return n;
+}
+
+// A remote test's 132-byte result: the code, then the device's text.
+inline QByteArray resultBlock(qint32 code, const QByteArray &text)
+{
+    QByteArray block(132, '\0');
+    qToLittleEndian<qint32>(code, block.data());
+    block.replace(4, text.size(), text);
+    return block;
 }
 
 // A configuration page the tests script: counts its operations, writes its parameter (when it

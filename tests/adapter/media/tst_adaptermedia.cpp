@@ -34,11 +34,6 @@
 
 namespace {
 
-KVSimFleet* f()
-{
-    return KVSimFleet::instance();
-}
-
 struct Preview
 {
     void* object = nullptr;
@@ -69,7 +64,7 @@ LocalRecordRequest recordRequest(const QString& path, const QString& picture = Q
     return r;
 }
 
-qint64 played(quint32 id)
+qint64 previewPlayed(quint32 id)
 {
     return QKVAdapterGetCurPlayedTime(nullptr, id, 0, nullptr);
 }
@@ -77,7 +72,7 @@ qint64 played(quint32 id)
 // Waits until the stream's device clock moved `us` past `from`.
 bool waitPlayed(quint32 id, qint64 from, qint64 us)
 {
-    return QTest::qWaitFor([&] { return played(id) >= from + us; }, 20000);
+    return QTest::qWaitFor([&] { return previewPlayed(id) >= from + us; }, 20000);
 }
 
 int drawCalls = 0;
@@ -111,14 +106,14 @@ int recordUntilKilled(const QString& path)
     EventRecorder r;
     KVHANDLE h = loggedIn(&r, kDvr4);
     const Preview p = startPreview(h, 0, 0, &r, nullptr);
-    if (!p.object || !QTest::qWaitFor([&] { return played(p.id) > 0; }, 10000))
+    if (!p.object || !QTest::qWaitFor([&] { return previewPlayed(p.id) > 0; }, 10000))
         return 2;
     const LocalRecordRequest request = recordRequest(path);
     if (QKVAdapterStartlocalrecordEx(h, p.id, &request) != 0)
         return 3;
     QTextStream out(stdout);
     for (;;) {
-        out << "played " << played(p.id) << Qt::endl;
+        out << "played " << previewPlayed(p.id) << Qt::endl;
         QTest::qWait(50);
     }
 }
@@ -456,11 +451,11 @@ void TestAdapterMedia::refusedStarts()
     // The zero channel: channel 0, code 4, a composite picture.
     const Preview zero = startPreview(h, 0, 4, &r, nullptr);
     QVERIFY(zero.object);
-    QTRY_VERIFY_WITH_TIMEOUT(played(zero.id) > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(previewPlayed(zero.id) > 0, 10000);
     // Stale and unknown handles fail without harm.
     QVERIFY(QKVAdapterStopPreview(h, zero.object) == 0);
     QVERIFY(QKVAdapterStopPreview(h, zero.object) != 0);
-    QCOMPARE(played(zero.id), qint64(0));
+    QCOMPARE(previewPlayed(zero.id), qint64(0));
     qint64 a = 1, b = 1;
     QCOMPARE(QKVAdapterStoplocalrecord(h, zero.id, &a, &b, 0, 0), 0);
     QCOMPARE(a, qint64(0));
@@ -477,12 +472,12 @@ void TestAdapterMedia::playedTimeStartsAtZeroAndFollowsTheDeviceClock()
     KVHANDLE h = loggedIn(&r, kDvr4);
     const Preview p = startPreview(h, 0, 1, &r, nullptr);
     QVERIFY(p.object);
-    QCOMPARE(played(p.id), qint64(0));
-    QTRY_VERIFY_WITH_TIMEOUT(played(p.id) > 0, 10000);
-    const qint64 first = played(p.id);
+    QCOMPARE(previewPlayed(p.id), qint64(0));
+    QTRY_VERIFY_WITH_TIMEOUT(previewPlayed(p.id) > 0, 10000);
+    const qint64 first = previewPlayed(p.id);
     const qint64 deviceNow = f->device(kDvr4Name).nowUs();
     QVERIFY(qAbs(deviceNow - first) < 5LL * 1000000);
-    QTRY_VERIFY(played(p.id) > first);
+    QTRY_VERIFY(previewPlayed(p.id) > first);
     QKVAdapterStopPreview(h, p.object);
 }
 
@@ -509,8 +504,8 @@ void TestAdapterMedia::captureWritesPictures()
     w.show();
     const Preview p = startPreview(h, 0, 0, &r, windowed ? &w : nullptr);
     QVERIFY(p.object);
-    QTRY_VERIFY_WITH_TIMEOUT(played(p.id) > 0
-                                 && (!windowed || f()->stream(p.id).painted > 0), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(previewPlayed(p.id) > 0
+                                 && (!windowed || simFleet()->stream(p.id).painted > 0), 10000);
     CaptureRequest c;
     const QString path = dir.filePath(name);
     qstrncpy(c.path, path.toUtf8().constData(), sizeof c.path);
@@ -556,7 +551,7 @@ void TestAdapterMedia::recordFileHoldsTheStream()
     KVHANDLE h = loggedIn(&r, kDvr4);
     const Preview p = startPreview(h, 0, 0, &r, nullptr);
     QVERIFY(p.object);
-    QTRY_VERIFY_WITH_TIMEOUT(played(p.id) > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(previewPlayed(p.id) > 0, 10000);
     const QString path = dir.filePath(name);
     // A Windows-style separator is accepted.
     QString requested = path;
@@ -564,8 +559,8 @@ void TestAdapterMedia::recordFileHoldsTheStream()
     const LocalRecordRequest request = recordRequest(requested, dir.filePath("thumb.jpg"));
     QCOMPARE(QKVAdapterStartlocalrecordEx(h, p.id, &request), 0);
     QVERIFY(QFile::exists(path));
-    QVERIFY(f()->stream(p.id).recording);
-    const qint64 from = played(p.id);
+    QVERIFY(simFleet()->stream(p.id).recording);
+    const qint64 from = previewPlayed(p.id);
     QVERIFY(waitPlayed(p.id, from, seconds * 1000000LL));
     qint64 first = 0, last = 0;
     QCOMPARE(QKVAdapterStoplocalrecord(h, p.id, &first, &last, 0, 0), 0);
@@ -599,26 +594,26 @@ void TestAdapterMedia::switchAndNewFileRequestContinueWithoutGap()
     KVHANDLE h = loggedIn(&r, kDvr4);
     const Preview p = startPreview(h, 1, 0, &r, nullptr);
     QVERIFY(p.object);
-    QTRY_VERIFY_WITH_TIMEOUT(played(p.id) > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(previewPlayed(p.id) > 0, 10000);
     const LocalRecordRequest a = recordRequest(dir.filePath("a.rf"));
     QCOMPARE(QKVAdapterStartlocalrecordEx(h, p.id, &a), 0);
-    QVERIFY(waitPlayed(p.id, played(p.id), 600000));
+    QVERIFY(waitPlayed(p.id, previewPlayed(p.id), 600000));
 
     SwitchRecordRequest sw = {};
     qstrncpy(sw.path, dir.filePath("b.rf").toUtf8().constData(), sizeof sw.path);
     QCOMPARE(QKVAdapterSwitchRecordFile(h, p.id, &sw), 0);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("b.rf")), 5000);
-    QVERIFY(waitPlayed(p.id, played(p.id), 1200000));
+    QVERIFY(waitPlayed(p.id, previewPlayed(p.id), 1200000));
 
     // The recorder's cycle: 1012, stop (times of the closed file), a new file at once.
-    f()->forceNewRecordFile(p.id);
+    simFleet()->forceNewRecordFile(p.id);
     QTRY_VERIFY_WITH_TIMEOUT(r.count(KVSdkEvent::NewRecordFile, 0) == 1, 5000);
     QCOMPARE(r.ofType(KVSdkEvent::NewRecordFile).first().user, p.object);
     qint64 bFirst = 0, bLast = 0;
     QCOMPARE(QKVAdapterStoplocalrecord(h, p.id, &bFirst, &bLast, 0, 0), 0);
     const LocalRecordRequest c = recordRequest(dir.filePath("c.rf"));
     QCOMPARE(QKVAdapterStartlocalrecordEx(h, p.id, &c), 0);
-    QVERIFY(waitPlayed(p.id, played(p.id), 500000));
+    QVERIFY(waitPlayed(p.id, previewPlayed(p.id), 500000));
     qint64 cFirst = 0, cLast = 0;
     QCOMPARE(QKVAdapterStoplocalrecord(h, p.id, &cFirst, &cLast, 0, 0), 0);
 
@@ -633,7 +628,7 @@ void TestAdapterMedia::switchAndNewFileRequestContinueWithoutGap()
     QCOMPARE(fc.lastUs, cLast);
 
     // The size rule asks for new files by itself.
-    f()->setRecordFileRule(0, 500);
+    simFleet()->setRecordFileRule(0, 500);
     const LocalRecordRequest d = recordRequest(dir.filePath("d.rf"));
     QCOMPARE(QKVAdapterStartlocalrecordEx(h, p.id, &d), 0);
     QTRY_VERIFY_WITH_TIMEOUT(r.count(KVSdkEvent::NewRecordFile, 0) == 2, 5000);
@@ -686,13 +681,13 @@ void TestAdapterMedia::stoppedStreamPostsNothing()
     QTRY_VERIFY_WITH_TIMEOUT(r.count(KVSdkEvent::FrameDrawn, 0) > 0, 10000);
     const LocalRecordRequest a = recordRequest(dir.filePath("a.rf"));
     QCOMPARE(QKVAdapterStartlocalrecordEx(h, p.id, &a), 0);
-    f()->setRecordFileRule(1, 0);    // a 1012 at every key frame
+    simFleet()->setRecordFileRule(1, 0);    // a 1012 at every key frame
     QCOMPARE(QKVAdapterStopPreview(h, p.object), 0);
     const int events = r.events.size();
-    const qint64 painted = f()->stream(p.id).painted;
+    const qint64 painted = simFleet()->stream(p.id).painted;
     QTest::qWait(1300);
     QCOMPARE(r.events.size(), events);
-    QCOMPARE(f()->stream(p.id).painted, painted);
+    QCOMPARE(simFleet()->stream(p.id).painted, painted);
     // The file was closed by the stop.
     KVRecordFile info;
     QVERIFY(KVRecordFile::probe(dir.filePath("a.rf"), &info) || !QFile::exists(dir.filePath("a.rf")));
@@ -740,13 +735,13 @@ void TestAdapterMedia::stopDoesNotWaitForABusyDecodePool()
     const Preview p = startPreview(h, 2, 1, &r, &w);
     QVERIFY(p.object);
     // A received unit has queued the stream's decode job behind the busy ones.
-    QTRY_VERIFY_WITH_TIMEOUT(played(p.id) > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(previewPlayed(p.id) > 0, 10000);
     stopper = std::thread([&]() {
         QKVAdapterStopPreview(h, p.object);
         stopped = true;
     });
     QTRY_VERIFY_WITH_TIMEOUT(stopped, 5000);
-    QCOMPARE(f()->stream(p.id).decoded, 0);
+    QCOMPARE(simFleet()->stream(p.id).decoded, 0);
 }
 
 void TestAdapterMedia::lostStreamFreezes()
@@ -755,17 +750,17 @@ void TestAdapterMedia::lostStreamFreezes()
     KVHANDLE h = loggedIn(&r, kDvr4);
     const Preview a = startPreview(h, 0, 1, &r, nullptr);
     const Preview b = startPreview(h, 1, 1, &r, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(played(a.id) > 0 && played(b.id) > 0, 10000);
-    f()->loseStream(a.id);
-    const qint64 frozen = played(a.id);
-    QVERIFY(waitPlayed(b.id, played(b.id), 400000));
-    QCOMPARE(played(a.id), frozen);
+    QTRY_VERIFY_WITH_TIMEOUT(previewPlayed(a.id) > 0 && previewPlayed(b.id) > 0, 10000);
+    simFleet()->loseStream(a.id);
+    const qint64 frozen = previewPlayed(a.id);
+    QVERIFY(waitPlayed(b.id, previewPlayed(b.id), 400000));
+    QCOMPARE(previewPlayed(a.id), frozen);
     // A device going down freezes the rest; they stay frozen after it returns.
-    f()->deviceDown(kDvr4Name);
-    const qint64 bFrozen = played(b.id);
-    f()->deviceUp(kDvr4Name);
+    simFleet()->deviceDown(kDvr4Name);
+    const qint64 bFrozen = previewPlayed(b.id);
+    simFleet()->deviceUp(kDvr4Name);
     QTRY_VERIFY_WITH_TIMEOUT(r.count(KVSdkEvent::Connection, 101) >= 2, 5000);
-    QCOMPARE(played(b.id), bFrozen);
+    QCOMPARE(previewPlayed(b.id), bFrozen);
     QCOMPARE(QKVAdapterStopPreview(h, a.object), 0);
     QCOMPARE(QKVAdapterStopPreview(h, b.object), 0);
 }
@@ -801,11 +796,11 @@ void TestAdapterMedia::soundTalkAndPtz()
     const Preview p = startPreview(h, 0, 0, &r, nullptr);
     QVERIFY(p.object);
     QKVAdapterPlayOpenSound(h, p.id, 0, 0);
-    QVERIFY(f()->stream(p.id).soundOn);
+    QVERIFY(simFleet()->stream(p.id).soundOn);
     QKVAdapterSetPlayVolume(h, p.id, 35, 1, 0);
-    QCOMPARE(f()->stream(p.id).volume, 35);
+    QCOMPARE(simFleet()->stream(p.id).volume, 35);
     QKVAdapterPlayCloseSound(h, p.id, 0, 0);
-    QVERIFY(!f()->stream(p.id).soundOn);
+    QVERIFY(!simFleet()->stream(p.id).soundOn);
     QKVAdapterStopPreview(h, p.object);
 
     // Talk: a handle on devices that offer it, 1011/350 when the device ends it.
@@ -814,14 +809,14 @@ void TestAdapterMedia::soundTalkAndPtz()
     const quint32 talk = QKVAdapterStartDualtalk(h, &t);
     QVERIFY(talk != 0);
     QCOMPARE(QKVAdapterStartDualtalk(h, &t), quint32(0));     // one at a time
-    f()->endTalk(kDvr4Name);
+    simFleet()->endTalk(kDvr4Name);
     QTRY_COMPARE(talker.count(KVSdkEvent::DualTalk, 350), 1);
     QCOMPARE(talker.ofType(KVSdkEvent::DualTalk).first().user, static_cast<void*>(&talker));
     QCOMPARE(QKVAdapterStopDualtalk(h, talk), 0);
     const quint32 second = QKVAdapterStartDualtalk(h, &t);
     QVERIFY(second != 0 && second != talk);
     QCOMPARE(QKVAdapterStopDualtalk(h, second), 0);
-    f()->endTalk(kDvr4Name);
+    simFleet()->endTalk(kDvr4Name);
     QTest::qWait(50);
     QCOMPARE(talker.count(KVSdkEvent::DualTalk, 350), 1);
     EventRecorder cr;
@@ -829,7 +824,7 @@ void TestAdapterMedia::soundTalkAndPtz()
     QCOMPARE(QKVAdapterStartDualtalk(camera, &t), quint32(0));  // the camera has no talk
 
     // PTZ: the camera's view moves while a direction is held and returns to a preset.
-    const auto view = f()->ptzView(kCameraName, 0);
+    const auto view = simFleet()->ptzView(kCameraName, 0);
     QVERIFY(view);
     PtzControlRequest ptz = {0, 0, 0};
     QCOMPARE(QKVAdapterPTZControl(camera, 91, &(ptz = {0, 1, 0})), 0);
@@ -847,9 +842,9 @@ void TestAdapterMedia::soundTalkAndPtz()
     view->current(&moved, &zoom);
     QCOMPARE(zoom, 1.0);
     QCOMPARE(moved, QPointF(0.5, 0.5));
-    f()->failOperation(QStringLiteral("PTZControl"), 1, kCameraName, 4, true);
+    simFleet()->failOperation(QStringLiteral("PTZControl"), 1, kCameraName, 4, true);
     QCOMPARE(QKVAdapterPTZControl(camera, 4, &(ptz = {0, 0, 100})), 1);
-    QCOMPARE(f()->calls(QStringLiteral("PTZControl")).size(), 7);
+    QCOMPARE(simFleet()->calls(QStringLiteral("PTZControl")).size(), 7);
 }
 
 int main(int argc, char** argv)

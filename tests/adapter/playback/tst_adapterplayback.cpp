@@ -22,11 +22,6 @@ extern "C" {
 
 namespace {
 
-KVSimFleet* f()
-{
-    return KVSimFleet::instance();
-}
-
 struct LocalPlay
 {
     void* handle = nullptr;
@@ -49,7 +44,7 @@ LocalPlay openFile(const QString& path, QObject* receiver, QWidget* surface, int
     return p;
 }
 
-qint64 played(const LocalPlay& p)
+qint64 localPlayed(const LocalPlay& p)
 {
     return QKVAdapterGetCurPlayedTime(p.handle, p.id, 256, nullptr);
 }
@@ -77,10 +72,10 @@ private slots:
     void init()
     {
         resetFleet();
-        f()->setManualPlayClock(false);
+        simFleet()->setManualPlayClock(false);
         QVERIFY(m_dir.isValid());
     }
-    void cleanup() { f()->setManualPlayClock(false); }
+    void cleanup() { simFleet()->setManualPlayClock(false); }
     void cleanupTestCase() { QKVAdapterRelease(); }
 
     void liveRecordingPlaysOnItsOwnTimes();
@@ -140,26 +135,26 @@ void TestAdapterPlayback::liveRecordingPlaysOnItsOwnTimes()
     QVERIFY(p.handle);
     QVERIFY(p.id != 0);
     QCOMPARE(range(p), qMakePair(first, last));
-    QVERIFY(QTest::qWaitFor([&] { return played(p) > first; }, kWaitMs));
-    const qint64 during = played(p);
+    QVERIFY(QTest::qWaitFor([&] { return localPlayed(p) > first; }, kWaitMs));
+    const qint64 during = localPlayed(p);
     QVERIFY(during >= first && during <= last);
     QVERIFY(QTest::qWaitFor([&] { return player0.count(KVSdkEvent::PlayInfo, 11) == 1; },
                             kWaitMs));
-    QCOMPARE(played(p), last);
+    QCOMPARE(localPlayed(p), last);
     QTRY_VERIFY_WITH_TIMEOUT(playInfo(p.id).painted > 0, kWaitMs);
     QCOMPARE(QKVAdapterStopLocalPlayHandle(p.handle), 0);
     QCOMPARE(player0.count(KVSdkEvent::PlayInfo, 11), 1);
     QVERIFY(QKVAdapterStopLocalPlayHandle(p.handle) != 0);     // stale handle: refused
 
     // Kind 1: the range in seconds from the start, played time in µs from the start.
-    f()->setManualPlayClock(true);
+    simFleet()->setManualPlayClock(true);
     const LocalPlay k1 = openFile(path("live.rf"), &player0, &surface, 1);
     QVERIFY(k1.handle);
     QCOMPARE(range(k1), qMakePair(qint64(0), (last - first + 500000) / 1000000));
     QVERIFY(firstShown(k1));
-    QCOMPARE(played(k1), qint64(0));
+    QCOMPARE(localPlayed(k1), qint64(0));
     QKVAdapterSetPlayTimePos(k1.handle, k1.id, 1000000);
-    QTRY_COMPARE_WITH_TIMEOUT(played(k1), qint64(1000000), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(localPlayed(k1), qint64(1000000), kWaitMs);
     QKVAdapterStopLocalPlayHandle(k1.handle);
 }
 
@@ -188,7 +183,7 @@ void TestAdapterPlayback::speedModes()
     QFETCH(qint64, expectedUs);
     const qint64 first = 1700000000LL * kSecondUs;
     QVERIFY(writeRecord(path("speed.rf"), first, 20));
-    f()->setManualPlayClock(true);
+    simFleet()->setManualPlayClock(true);
     EventRecorder r;
     QWidget surface;
     surface.resize(176, 144);
@@ -196,19 +191,19 @@ void TestAdapterPlayback::speedModes()
     const LocalPlay p = openFile(path("speed.rf"), &r, &surface);
     QVERIFY(p.handle);
     QVERIFY(firstShown(p));
-    QCOMPARE(played(p), first);
+    QCOMPARE(localPlayed(p), first);
 
     QCOMPARE(QKVAdapterSetPlayMode(p.handle, p.id, mode, 256, nullptr, 0), 0);
-    f()->advancePlayClock(advanceMs);
+    simFleet()->advancePlayClock(advanceMs);
     if (expectedUs > 0) {
-        QTRY_COMPARE_WITH_TIMEOUT(played(p), first + expectedUs, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(localPlayed(p), first + expectedUs, kWaitMs);
     } else if (expectedUs == 0) {
         QCOMPARE(playInfo(p.id).clockUs, first);
         QTest::qWait(50);
-        QCOMPARE(played(p), first);
+        QCOMPARE(localPlayed(p), first);
     } else {
         // x16 for 0.5 s: 8 s on; what is shown is a key frame (whole seconds) on the way.
-        QTRY_COMPARE_WITH_TIMEOUT(played(p), first + 8 * kSecondUs, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(localPlayed(p), first + 8 * kSecondUs, kWaitMs);
         QVERIFY(playInfo(p.id).skipped > 0);
     }
     QCOMPARE(r.count(KVSdkEvent::PlayInfo, 11), 0);
@@ -221,7 +216,7 @@ void TestAdapterPlayback::seekShowsTheFrameOfThatMoment()
 {
     const qint64 first = 1700000000LL * kSecondUs;
     QVERIFY(writeRecord(path("seek.avi"), first, 12));
-    f()->setManualPlayClock(true);
+    simFleet()->setManualPlayClock(true);
     EventRecorder r;
     QWidget surface;
     surface.resize(352, 288);
@@ -233,7 +228,7 @@ void TestAdapterPlayback::seekShowsTheFrameOfThatMoment()
 
     const int frame = 5 * 25 + 13;                  // mid-second: 12 frames after a key frame
     QCOMPARE(QKVAdapterSetPlayTimePosEx(p.handle, p.id, first + frame * kFrameUs), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(played(p), first + frame * kFrameUs, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(localPlayed(p), first + frame * kFrameUs, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(playInfo(p.id).paintedFrameUs, first + frame * kFrameUs, kWaitMs);
     CaptureRequest capture;
     qstrncpy(capture.path, path("seek.png").toUtf8().constData(), sizeof capture.path);
@@ -244,11 +239,11 @@ void TestAdapterPlayback::seekShowsTheFrameOfThatMoment()
 
     for (int k = 1; k <= 3; ++k) {
         QKVAdapterSetPlayMode(p.handle, p.id, 48, 256, nullptr, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(played(p), first + (frame + k) * kFrameUs, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(localPlayed(p), first + (frame + k) * kFrameUs, kWaitMs);
     }
-    f()->advancePlayClock(1000);
+    simFleet()->advancePlayClock(1000);
     QTest::qWait(50);
-    QCOMPARE(played(p), first + (frame + 3) * kFrameUs);
+    QCOMPARE(localPlayed(p), first + (frame + 3) * kFrameUs);
     QKVAdapterStopLocalPlayHandle(p.handle);
 }
 
@@ -262,7 +257,7 @@ void TestAdapterPlayback::fileListSkipsGapsAndEndsOnce()
     QVERIFY(writeRecord(path("b.rf"), t0 + 3600 * kSecondUs, 3));
     QVERIFY(writeRecord(path("c.avi"), t0 + 7200 * kSecondUs, 2));
     const qint64 bStart = t0 + 3601 * kSecondUs + 12 * kFrameUs;
-    f()->setManualPlayClock(true);
+    simFleet()->setManualPlayClock(true);
 
     auto* entries = new FileListEntry[3]();
     const QStringList names = {path("a.rf"), path("b.rf"), path("c.avi")};
@@ -309,7 +304,7 @@ void TestAdapterPlayback::fileListSkipsGapsAndEndsOnce()
     QVERIFY(inA && inB && inC);
     QCOMPARE(QKVAdapterGetCurPlayedTime(handle, list.playId, 256, nullptr),
              t0 + 7202 * kSecondUs - kFrameUs);
-    f()->advancePlayClock(2000);
+    simFleet()->advancePlayClock(2000);
     QTest::qWait(50);
     QCOMPARE(window.count(KVSdkEvent::PlayInfo, 11), 1);
     QCOMPARE(QKVAdapterStopLocalPlayHandle(handle), 0);
@@ -380,7 +375,7 @@ void TestAdapterPlayback::damagedFiles()
     QVERIFY(QFile::exists(path("damaged.png")));
     QKVAdapterSetPlayMode(p.handle, p.id, 17, 256, nullptr, 0);
     QVERIFY(QTest::qWaitFor([&] { return r.count(KVSdkEvent::PlayInfo, 11) == 1; }, kWaitMs));
-    QCOMPARE(played(p), times.second);
+    QCOMPARE(localPlayed(p), times.second);
     QKVAdapterStopLocalPlayHandle(p.handle);
     QFile::remove(path("damaged.png"));
 }
@@ -393,7 +388,7 @@ void TestAdapterPlayback::groupMembersStayAlignedAfterASeek()
     const qint64 t0 = 1700000000LL * kSecondUs;
     QVERIFY(writeRecord(path("g1.rf"), t0, 10));
     QVERIFY(writeRecord(path("g2.avi"), t0 + 2 * kSecondUs, 10));
-    f()->setManualPlayClock(true);
+    simFleet()->setManualPlayClock(true);
     EventRecorder page;
     SysPlayContext pair;
     pair.receiver = &page;
@@ -430,23 +425,23 @@ void TestAdapterPlayback::groupMembersStayAlignedAfterASeek()
     const LocalPlay b = member(path("g2.avi"), t0 + 2 * kSecondUs, &w2, &s2);
     QVERIFY(a.handle && b.handle);
     QVERIFY(firstShown(a) && firstShown(b));
-    f()->advancePlayClock(1000);
+    simFleet()->advancePlayClock(1000);
     QTest::qWait(50);
-    QCOMPARE(played(a), t0);                         // waiting for the group
+    QCOMPARE(localPlayed(a), t0);                         // waiting for the group
 
     QKVAdapterStartSysRecordPlay(groupId, group, 1);
     QKVAdapterStopSysRecordPlay(groupId, group, 1);
     const qint64 target = t0 + 4 * kSecondUs + 7 * kFrameUs;
     QKVAdapterSetPlayTimePosEx(a.handle, a.id, target);
     QKVAdapterSetPlayTimePosEx(b.handle, b.id, target);
-    QTRY_COMPARE_WITH_TIMEOUT(played(a), target, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(played(b), target, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(localPlayed(a), target, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(localPlayed(b), target, kWaitMs);
     QKVAdapterStartSysRecordPlay(groupId, group, 1);
     QKVAdapterSetPlayMode(groupId, groupPlay, 16, 256, nullptr, 0);
-    f()->advancePlayClock(700);
-    QTRY_COMPARE_WITH_TIMEOUT(played(a), target + 1400000, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(played(b), target + 1400000, kWaitMs);
-    QVERIFY(qAbs(played(a) - played(b)) <= kFrameUs);
+    simFleet()->advancePlayClock(700);
+    QTRY_COMPARE_WITH_TIMEOUT(localPlayed(a), target + 1400000, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(localPlayed(b), target + 1400000, kWaitMs);
+    QVERIFY(qAbs(localPlayed(a) - localPlayed(b)) <= kFrameUs);
     QCOMPARE(QKVAdapterGetCurPlayedTime(groupId, groupPlay, 256, nullptr), target + 1400000);
 
     QKVAdapterStopSysRecordPlay(groupId, group, 1);
@@ -477,7 +472,7 @@ void TestAdapterPlayback::pictureProbeClipAndCapture()
     QCOMPARE(playInfo(probe.id).shown, qint64(0));
     QKVAdapterStopLocalPlayHandle(probe.handle);
 
-    f()->setManualPlayClock(true);
+    simFleet()->setManualPlayClock(true);
     EventRecorder r;
     QWidget surface;
     surface.resize(176, 144);
@@ -490,8 +485,8 @@ void TestAdapterPlayback::pictureProbeClipAndCapture()
     qstrncpy(clip.picturePath, path("clip.png").toUtf8().constData(), sizeof clip.picturePath);
     QCOMPARE(QKVAdapterStartlocalrecordEx(p.handle, p.id, &clip), 0);
     QVERIFY(playInfo(p.id).clipping);
-    f()->advancePlayClock(3000);
-    QTRY_COMPARE_WITH_TIMEOUT(played(p), first + 3 * kSecondUs, kWaitMs);
+    simFleet()->advancePlayClock(3000);
+    QTRY_COMPARE_WITH_TIMEOUT(localPlayed(p), first + 3 * kSecondUs, kWaitMs);
     qint64 a = 0, b = 0;
     QCOMPARE(QKVAdapterStoplocalrecord(p.handle, p.id, &a, &b, 256, 0), 0);
     QCOMPARE(a, first + kSecondUs);                  // from the next key frame on

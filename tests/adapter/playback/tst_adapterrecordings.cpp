@@ -13,11 +13,6 @@
 
 namespace {
 
-KVSimFleet* f()
-{
-    return KVSimFleet::instance();
-}
-
 // A catalogue that is easy to reason about: four recordings a day of the given types.
 KVSimRecordCatalogue catalogue(QList<int> types, bool gaps = true, int perDay = 4)
 {
@@ -68,7 +63,7 @@ NetPlay startNetPlay(KVHANDLE h, int channel, qint64 dayUs, QObject* window, QWi
     return p;
 }
 
-qint64 played(KVHANDLE h, quint32 id)
+qint64 netPlayed(KVHANDLE h, quint32 id)
 {
     return QKVAdapterGetCurPlayedTime(h, id, 1, nullptr);
 }
@@ -83,14 +78,14 @@ private slots:
     void init()
     {
         resetFleet();
-        f()->setManualPlayClock(false);
+        simFleet()->setManualPlayClock(false);
         QVERIFY(m_dir.isValid());
         // A folder of its own per case: the tests count the files in it.
         m_case = QStringLiteral("%1-%2").arg(QTest::currentTestFunction(),
                                              QTest::currentDataTag());
         QVERIFY(QDir(folder()).mkpath(m_case));
     }
-    void cleanup() { f()->setManualPlayClock(false); }
+    void cleanup() { simFleet()->setManualPlayClock(false); }
     void cleanupTestCase() { QKVAdapterRelease(); }
 
     void catalogueFollowsTheFleetFile();
@@ -124,11 +119,11 @@ void TestAdapterRecordings::catalogueFollowsTheFleetFile()
         "start": "%1T10:00:00", "end": "%1T10:05:00", "type": 256}]}}]})")
                   .arg(day.toString(Qt::ISODate)).toUtf8());
     out.close();
-    QVERIFY(f()->loadFleetFile(fleet));
+    QVERIFY(simFleet()->loadFleetFile(fleet));
     const qint64 dayUs = yesterdayUs();
-    const auto first = f()->recordSegments(QStringLiteral("Lab"), 1, dayUs);
-    QVERIFY(f()->loadFleetFile(fleet));
-    const auto again = f()->recordSegments(QStringLiteral("Lab"), 1, dayUs);
+    const auto first = simFleet()->recordSegments(QStringLiteral("Lab"), 1, dayUs);
+    QVERIFY(simFleet()->loadFleetFile(fleet));
+    const auto again = simFleet()->recordSegments(QStringLiteral("Lab"), 1, dayUs);
     QCOMPARE(first.size(), 6);
     QCOMPARE(again.size(), first.size());
     int added = 0;
@@ -145,10 +140,12 @@ void TestAdapterRecordings::catalogueFollowsTheFleetFile()
         QVERIFY(first[k].type == 2 || first[k].type == 8 || first[k].type == 256);
     }
     QCOMPARE(added, 1);
-    QCOMPARE(f()->recordSegments(QStringLiteral("Lab"), 1, dayUs - 2 * 86400 * kSecondUs).size(),
+    QCOMPARE(simFleet()
+                 ->recordSegments(QStringLiteral("Lab"), 1, dayUs - 2 * 86400 * kSecondUs)
+                 .size(),
              0);
     // The other channel has its own recordings.
-    QVERIFY(f()->recordSegments(QStringLiteral("Lab"), 0, dayUs).size() == 5);
+    QVERIFY(simFleet()->recordSegments(QStringLiteral("Lab"), 0, dayUs).size() == 5);
 }
 
 void TestAdapterRecordings::daySearchDeliversTheCatalogueInsideTheCall_data()
@@ -166,7 +163,7 @@ void TestAdapterRecordings::daySearchDeliversTheCatalogueInsideTheCall_data()
 void TestAdapterRecordings::daySearchDeliversTheCatalogueInsideTheCall()
 {
     QFETCH(qint32, mask);
-    f()->setRecordCatalogue(kDvr4Name, catalogue({1, 2, 8, 16, 32, 64, 256}, true, 24));
+    simFleet()->setRecordCatalogue(kDvr4Name, catalogue({1, 2, 8, 16, 32, 64, 256}, true, 24));
     EventRecorder r;
     KVHANDLE h = loggedIn(&r, kDvr4);
     QVERIFY(h);
@@ -176,7 +173,7 @@ void TestAdapterRecordings::daySearchDeliversTheCatalogueInsideTheCall()
     QKVAdapterQueryRecord(h, &q, 0);
     const auto received = page.ofType(KVSdkEvent::DaySegment);
     QList<KVSimRecordSegment> expected;
-    for (const KVSimRecordSegment& s : f()->recordSegments(kDvr4Name, 2, dayUs)) {
+    for (const KVSimRecordSegment& s : simFleet()->recordSegments(kDvr4Name, 2, dayUs)) {
         if (mask == -1 || (s.type & mask))
             expected.append(s);
     }
@@ -199,7 +196,7 @@ void TestAdapterRecordings::daySearchDeliversTheCatalogueInsideTheCall()
 // channels: the kept days only.
 void TestAdapterRecordings::monthSearchPostsEachRecordedDay()
 {
-    f()->setRecordCatalogue(kDvr4Name, catalogue({1}));
+    simFleet()->setRecordCatalogue(kDvr4Name, catalogue({1}));
     EventRecorder r;
     KVHANDLE h = loggedIn(&r, kDvr4);
     QVERIFY(h);
@@ -236,8 +233,8 @@ void TestAdapterRecordings::netPlaySkipsGapsAndEnds()
     const qint64 day = yesterdayUs();
     c.added = {{0, day + 8 * 3600 * kSecondUs, day + 8 * 3600 * kSecondUs + 3 * kSecondUs, 1},
                {0, day + 15 * 3600 * kSecondUs, day + 15 * 3600 * kSecondUs + 2 * kSecondUs, 2}};
-    f()->setRecordCatalogue(kDvr4Name, c);
-    f()->setManualPlayClock(true);
+    simFleet()->setRecordCatalogue(kDvr4Name, c);
+    simFleet()->setManualPlayClock(true);
     EventRecorder r;
     KVHANDLE h = loggedIn(&r, kDvr4);
     QVERIFY(h);
@@ -248,10 +245,10 @@ void TestAdapterRecordings::netPlaySkipsGapsAndEnds()
     const NetPlay p = startNetPlay(h, 0, day, &window, &surface);
     QVERIFY(p.object);
     QVERIFY(p.id != 0);
-    QTRY_COMPARE_WITH_TIMEOUT(played(h, p.id), c.added[0].startUs, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(netPlayed(h, p.id), c.added[0].startUs, kWaitMs);
     QSet<qint64> seen;
     QVERIFY(runClockUntil([&] {
-        seen.insert(played(h, p.id));
+        seen.insert(netPlayed(h, p.id));
         return window.count(KVSdkEvent::PlayInfo, 11) > 0;
     }));
     for (qint64 t : std::as_const(seen)) {
@@ -259,8 +256,8 @@ void TestAdapterRecordings::netPlaySkipsGapsAndEnds()
         QVERIFY((t >= c.added[0].startUs && t <= c.added[0].endUs)
                 || (t >= c.added[1].startUs && t <= c.added[1].endUs));
     }
-    QCOMPARE(played(h, p.id), c.added[1].endUs);
-    QTRY_VERIFY_WITH_TIMEOUT(f()->play(p.id).painted > 0, kWaitMs);
+    QCOMPARE(netPlayed(h, p.id), c.added[1].endUs);
+    QTRY_VERIFY_WITH_TIMEOUT(simFleet()->play(p.id).painted > 0, kWaitMs);
 
     // Seek back into the first recording; fast control and its extra value are kept.
     RecordTimeSpan span;
@@ -269,14 +266,14 @@ void TestAdapterRecordings::netPlaySkipsGapsAndEnds()
     QKVAdapterReqRecordPlayCtrol(h, p.object, 2);
     QKVAdapterSetPlayMode(h, p.id, 16, 1, nullptr, 2000);
     QCOMPARE(QKVAdapterReposRecordData(h, p.object, &span), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(played(h, p.id), c.added[0].startUs + kSecondUs, kWaitMs);
-    QCOMPARE(f()->play(p.id).control, 2);
-    QCOMPARE(f()->play(p.id).extra, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(netPlayed(h, p.id), c.added[0].startUs + kSecondUs, kWaitMs);
+    QCOMPARE(simFleet()->play(p.id).control, 2);
+    QCOMPARE(simFleet()->play(p.id).extra, 2000);
 
-    f()->failPlay(p.id);
+    simFleet()->failPlay(p.id);
     QTRY_COMPARE_WITH_TIMEOUT(window.count(KVSdkEvent::PlayInfo, 306), 1, kWaitMs);
     QCOMPARE(QKVAdapterStopNetRecordPlay(h, p.object, 0), 0);
-    f()->failPlay(p.id);
+    simFleet()->failPlay(p.id);
     QTest::qWait(50);
     QCOMPARE(window.count(KVSdkEvent::PlayInfo, 306), 1);
     QCOMPARE(window.count(KVSdkEvent::PlayInfo, 11), 1);
@@ -294,8 +291,8 @@ void TestAdapterRecordings::remoteGroupSeeksAndEndsTogether()
     const qint64 day = yesterdayUs();
     const qint64 at = day + 9 * 3600 * kSecondUs;
     c.added = {{0, at, at + 4 * kSecondUs, 1}, {1, at + kSecondUs, at + 4 * kSecondUs, 1}};
-    f()->setRecordCatalogue(kDvr4Name, c);
-    f()->setManualPlayClock(true);
+    simFleet()->setRecordCatalogue(kDvr4Name, c);
+    simFleet()->setManualPlayClock(true);
     EventRecorder r;
     KVHANDLE h = loggedIn(&r, kDvr4);
     QVERIFY(h);
@@ -315,21 +312,21 @@ void TestAdapterRecordings::remoteGroupSeeksAndEndsTogether()
     const NetPlay a = startNetPlay(h, 0, day, &w1, &s1, sync);
     const NetPlay b = startNetPlay(h, 1, day, &w2, &s2, sync);
     QVERIFY(a.object && b.object);
-    QTRY_COMPARE_WITH_TIMEOUT(played(h, a.id), at, kWaitMs);
-    f()->advancePlayClock(500);
+    QTRY_COMPARE_WITH_TIMEOUT(netPlayed(h, a.id), at, kWaitMs);
+    simFleet()->advancePlayClock(500);
     QTest::qWait(30);
-    QCOMPARE(played(h, a.id), at);                   // waits for the group
+    QCOMPARE(netPlayed(h, a.id), at);                   // waits for the group
     QKVAdapterStartSysRecordPlay(h, group, 0);
-    f()->advancePlayClock(1520);
-    QTRY_COMPARE_WITH_TIMEOUT(played(h, a.id), at + 1520000, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(played(h, b.id), at + 1520000, kWaitMs);
+    simFleet()->advancePlayClock(1520);
+    QTRY_COMPARE_WITH_TIMEOUT(netPlayed(h, a.id), at + 1520000, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(netPlayed(h, b.id), at + 1520000, kWaitMs);
 
     RecordTimeSpan span;
     span.start = sdkTime(at + 3 * kSecondUs);
     span.end = sdkTime(at + 4 * kSecondUs);
     QCOMPARE(QKVAdapterReposRecordData(h, group, &span), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(played(h, a.id), at + 3 * kSecondUs, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(played(h, b.id), at + 3 * kSecondUs, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(netPlayed(h, a.id), at + 3 * kSecondUs, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(netPlayed(h, b.id), at + 3 * kSecondUs, kWaitMs);
     QCOMPARE(QKVAdapterGetCurPlayedTime(h, sync, 1, nullptr), at + 3 * kSecondUs);
     QVERIFY(runClockUntil([&] { return page.count(KVSdkEvent::PlayInfo, 11) > 0; }));
     QTRY_COMPARE_WITH_TIMEOUT(w1.count(KVSdkEvent::PlayInfo, 11), 1, kWaitMs);
@@ -350,8 +347,8 @@ void TestAdapterRecordings::downloadByTimeWritesFilesThePlayerOpens()
     const qint64 day = yesterdayUs();
     const qint64 at = day + 11 * 3600 * kSecondUs;
     c.added = {{3, at, at + 4 * kSecondUs, 1}, {3, at + 60 * kSecondUs, at + 63 * kSecondUs, 1}};
-    f()->setRecordCatalogue(kDvr4Name, c);
-    f()->setDownloadSpeed(40);
+    simFleet()->setRecordCatalogue(kDvr4Name, c);
+    simFleet()->setDownloadSpeed(40);
     EventRecorder r;
     KVHANDLE h = loggedIn(&r, kDvr4);
     QVERIFY(h);
@@ -436,10 +433,10 @@ void TestAdapterRecordings::cancelledOrFailedDownloadLeavesNothing()
     const qint64 day = yesterdayUs();
     const qint64 at = day + 13 * 3600 * kSecondUs;
     c.added = {{0, at, at + 60 * kSecondUs, 1}};
-    f()->setRecordCatalogue(kDvr4Name, c);
-    f()->setDownloadSpeed(fail ? 0 : 8);
+    simFleet()->setRecordCatalogue(kDvr4Name, c);
+    simFleet()->setDownloadSpeed(fail ? 0 : 8);
     if (fail)
-        f()->failDownloads(30);
+        simFleet()->failDownloads(30);
     EventRecorder r;
     KVHANDLE h = loggedIn(&r, kDvr4);
     QVERIFY(h);
@@ -460,7 +457,7 @@ void TestAdapterRecordings::cancelledOrFailedDownloadLeavesNothing()
     QVERIFY(download);
     if (fail) {
         QTRY_COMPARE_WITH_TIMEOUT(dialog.count(KVSdkEvent::Download, 291), 1, kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(f()->runningDownloads(), 0, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(simFleet()->runningDownloads(), 0, kWaitMs);
     } else {
         QVERIFY(QTest::qWaitFor([&] { return dialog.count(KVSdkEvent::Download, 295) > 0; },
                                 kWaitMs));

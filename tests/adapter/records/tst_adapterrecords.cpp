@@ -244,6 +244,9 @@ void tst_AdapterRecords::wireLayout_data()
     FIELD(RecordQueryRequest, receiver, 60 + (sizeof(void*) == 8 ? 4 : 0));
 }
 
+#undef FIELD
+#undef SIZE
+
 void tst_AdapterRecords::wireLayout()
 {
     QFETCH(int, actual);

@@ -1,6 +1,7 @@
 // The alarm dock of the main window on the real alarm model: the status bar's states, the
 // filters, the picture and record columns, the dock's geometry and tab, and the viewers.
 #include "../../alarms/AlarmFixture.h"
+#include "ToastTexts.h"
 
 #include "AlarmsSetup.h"
 #include "KVAlarmDockServices.h"
@@ -52,16 +53,6 @@ struct DockFixture : AlarmFixture
     }
     Model_Events events;
 };
-
-QStringList toastTexts()
-{
-    QStringList texts;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *popup = qobject_cast<Widget_Popup *>(w); popup && popup->textLabel())
-            texts.append(popup->textLabel()->text());
-    }
-    return texts;
-}
 } // namespace
 
 class tst_AlarmDock : public QObject

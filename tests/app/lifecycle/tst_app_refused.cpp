@@ -13,19 +13,19 @@
 #include <QTimer>
 
 #include <csignal>
-
-#ifndef CORRUPT_DATABASE
-#define CORRUPT_DATABASE 0
-#endif
-#ifndef BY_SIGNAL
-#define BY_SIGNAL 0
-#endif
+#include <cstdio>
 
 namespace {
 int count(const QString &dbPath, const QString &sql)
 {
     return wholerun::rows(dbPath, sql).value(0).value(0, -1).toInt();
 }
+
+// One program, one case a run: VEXA_REFUSAL names it (login, registration, corrupt-database,
+// signal), since start-up runs once a process.
+bool WITH_SUPER_USER = false;
+bool CORRUPT_DATABASE = false;
+bool BY_SIGNAL = false;
 } // namespace
 
 // The operator says no at the first dialog of start-up: the client ends with 0 before any main
@@ -116,6 +116,15 @@ void TstAppRefused::refusalEndsCleanlyWithZero()
 
 int main(int argc, char **argv)
 {
+    const QByteArray refusal = qgetenv("VEXA_REFUSAL");
+    WITH_SUPER_USER = refusal == "login" || refusal == "signal";
+    CORRUPT_DATABASE = refusal == "corrupt-database";
+    BY_SIGNAL = refusal == "signal";
+    if (!WITH_SUPER_USER && !CORRUPT_DATABASE && refusal != "registration") {
+        std::fprintf(stderr, "VEXA_REFUSAL must name login, registration, corrupt-database "
+                             "or signal\n");
+        return 2;
+    }
     return wholerun::runInThrowAwayHome<TstAppRefused>(argc, argv);
 }
 

@@ -2,6 +2,7 @@
 // user, and the settings entry opens the client settings under its own title.
 #include "DevicesTestEnv.h"
 #include "HashLanguage.h"
+#include "ToastTexts.h"
 
 #include "AccountRegistration.h"
 #include "KVMainMenu.h"
@@ -12,18 +13,6 @@
 
 #include <QAction>
 #include <QLabel>
-
-namespace {
-QStringList toastTexts()
-{
-    QStringList texts;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *popup = qobject_cast<Widget_Popup *>(w); popup && popup->textLabel())
-            texts.append(popup->textLabel()->text());
-    }
-    return texts;
-}
-} // namespace
 
 class TstMenuWiring : public QObject
 {

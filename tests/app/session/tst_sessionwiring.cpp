@@ -113,12 +113,12 @@ void TstSessionWiring::liveGridLayoutSurvivesARestart()
     live.isCurView = true;
     live.mainViews.append(grid);
     ViewStatus panel;
-    WindowStatus main;
-    main.isMainWindow = true;
-    main.geometry = QRect(0, 0, 1024, 768);
-    main.maxTabIndex = 1;
-    main.views = {panel, live};
-    saveUiStatus({main});
+    WindowStatus mainStatus;
+    mainStatus.isMainWindow = true;
+    mainStatus.geometry = QRect(0, 0, 1024, 768);
+    mainStatus.maxTabIndex = 1;
+    mainStatus.views = {panel, live};
+    saveUiStatus({mainStatus});
 
     Window_Main window;
     QCOMPARE(window.tabBar()->count(), 2);

@@ -12,14 +12,6 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
-
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
@@ -149,13 +141,13 @@ void TstStartupUnits::shutdownOrder()
     RecordingShutdown s;
     if (installer) {
         const QString path = dir.filePath(QStringLiteral("setup.run"));
-        writeFile(path, "installer");
+        writeTestFile(path, "installer");
         UpdateTestKey key;
         programDirOverride() = dir.path();
-        writeFile(dir.filePath(QStringLiteral("default.ini")),
-                  "[installation]\nupdate_public_key=" + key.publicBase64() + "\n");
+        writeTestFile(dir.filePath(QStringLiteral("default.ini")),
+                      "[installation]\nupdate_public_key=" + key.publicBase64() + "\n");
         if (signedInstaller)
-            writeFile(path + ".sig", key.sign("installer"));
+            writeTestFile(path + ".sig", key.sign("installer"));
         s.url = QStringLiteral("file:///") + path;
     }
     QCOMPARE(s.run(code), code);
@@ -172,16 +164,16 @@ void TstStartupUnits::backupBeforeInstallerReplacesOlderCopies()
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("cfg/vexa.ini"));
     const QString db = dir.filePath(QStringLiteral("cfg/vexa.db"));
-    writeFile(ini, "current ini");
-    writeFile(db, "current db");
+    writeTestFile(ini, "current ini");
+    writeTestFile(db, "current db");
     const QString backup = dir.filePath(QStringLiteral("data/backup"));
-    writeFile(backup + QStringLiteral("/vexa.ini"), "older ini");
+    writeTestFile(backup + QStringLiteral("/vexa.ini"), "older ini");
     QVERIFY(ShutdownSequence::backupUserFiles(ini, db, backup));
     QCOMPARE(readFile(backup + QStringLiteral("/vexa.ini")), QByteArray("current ini"));
     QCOMPARE(readFile(backup + QStringLiteral("/vexa.db")), QByteArray("current db"));
     // A missing database is skipped, the ini is still copied.
     QVERIFY(QFile::remove(db));
-    writeFile(ini, "newer ini");
+    writeTestFile(ini, "newer ini");
     QVERIFY(ShutdownSequence::backupUserFiles(ini, db, backup));
     QCOMPARE(readFile(backup + QStringLiteral("/vexa.ini")), QByteArray("newer ini"));
 }
@@ -190,23 +182,23 @@ void TstStartupUnits::installerCheck()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("setup.run"));
-    writeFile(path, "payload");
+    writeTestFile(path, "payload");
     QCOMPARE(ShutdownSequence::installerPath(QStringLiteral("file:///") + path), path);
     UpdateTestKey key;
     UpdateTestKey otherKey;
     programDirOverride() = dir.path();
     // Without a key in the installation nothing is started, signed or not.
-    writeFile(path + ".sig", key.sign("payload"));
+    writeTestFile(path + ".sig", key.sign("payload"));
     QVERIFY(!ShutdownSequence::verifyInstaller(path));
-    writeFile(dir.filePath(QStringLiteral("default.ini")),
-              "[installation]\nupdate_public_key=" + key.publicBase64() + "\n");
+    writeTestFile(dir.filePath(QStringLiteral("default.ini")),
+                  "[installation]\nupdate_public_key=" + key.publicBase64() + "\n");
     QVERIFY(ShutdownSequence::verifyInstaller(path));
     QFile::remove(path + ".sig");
     QVERIFY(!ShutdownSequence::verifyInstaller(path));
-    writeFile(path + ".sig", otherKey.sign("payload"));
+    writeTestFile(path + ".sig", otherKey.sign("payload"));
     QVERIFY(!ShutdownSequence::verifyInstaller(path));
-    writeFile(path + ".sig", key.sign("payload"));
-    writeFile(path, "payload changed");
+    writeTestFile(path + ".sig", key.sign("payload"));
+    writeTestFile(path, "payload changed");
     QVERIFY(!ShutdownSequence::verifyInstaller(path));
 }
 

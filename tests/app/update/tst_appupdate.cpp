@@ -2,6 +2,7 @@
 // version comparison, the operator's answer, the signed installer download and its failures.
 #include "../../support/AppTestHome.h"
 #include "../../support/HashLanguage.h"
+#include "../../support/ToastTexts.h"
 #include "../../support/UpdateTestKey.h"
 
 #include "AppNames.h"
@@ -30,14 +31,6 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 // The FTP server, throttled so that a download lasts long enough to be watched and cut.
 const char ServerScript[] = R"(
 import sys
@@ -56,16 +49,6 @@ handler.passive_ports = None
 server = FTPServer(('127.0.0.1', int(sys.argv[1])), handler)
 server.serve_forever()
 )";
-
-QStringList toastTexts()
-{
-    QStringList texts;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *popup = qobject_cast<Widget_Popup *>(w); popup && popup->textLabel())
-            texts.append(popup->textLabel()->text());
-    }
-    return texts;
-}
 
 // The check's thread ends and takes the check with it, so the next main window gets a new one.
 void endUpdateThread(QPointer<CAppUpdate> &update)
@@ -133,8 +116,8 @@ void TstAppUpdate::initTestCase()
     m_registry->initBaseModels();
     HashLanguage::load({}, 4100);
     programDirOverride() = m_program.path();
-    writeFile(m_program.filePath(QStringLiteral("default.ini")),
-              "[installation]\nupdate_public_key=" + m_key.publicBase64() + "\n");
+    writeTestFile(m_program.filePath(QStringLiteral("default.ini")),
+                  "[installation]\nupdate_public_key=" + m_key.publicBase64() + "\n");
     startServer();
 }
 
@@ -203,9 +186,9 @@ QString TstAppUpdate::localIni() const
 
 void TstAppUpdate::writeLocalIni(const QString &version)
 {
-    writeFile(localIni(), QStringLiteral("[Version_Info]\nversion=%1\nserver_path=pub\n"
-                                         "[Update_Server]\naddress=127.0.0.1\nuser=upd\n"
-                                         "password=secret\n")
+    writeTestFile(localIni(), QStringLiteral("[Version_Info]\nversion=%1\nserver_path=pub\n"
+                                             "[Update_Server]\naddress=127.0.0.1\nuser=upd\n"
+                                             "password=secret\n")
                               .arg(version)
                               .toUtf8());
 }
@@ -214,13 +197,13 @@ void TstAppUpdate::publish(const QString &version, const QString &appName,
                            const QByteArray &installer, const QByteArray &signature)
 {
     const QString folder = m_serverRoot.filePath(QStringLiteral("pub/Windows"));
-    writeFile(folder + QStringLiteral("/VexaUpdateCfg.ini"),
-              QStringLiteral("[Version_Info]\nversion=%1\napp_file_name=%2\nserver_path=pub\n")
-                  .arg(version, appName)
-                  .toUtf8());
-    writeFile(folder + QLatin1Char('/') + appName, installer);
+    writeTestFile(folder + QStringLiteral("/VexaUpdateCfg.ini"),
+                  QStringLiteral("[Version_Info]\nversion=%1\napp_file_name=%2\nserver_path=pub\n")
+                      .arg(version, appName)
+                      .toUtf8());
+    writeTestFile(folder + QLatin1Char('/') + appName, installer);
     if (!signature.isNull())
-        writeFile(folder + QLatin1Char('/') + appName + QStringLiteral(".sig"), signature);
+        writeTestFile(folder + QLatin1Char('/') + appName + QStringLiteral(".sig"), signature);
 }
 
 QStringList TstAppUpdate::tempUpdateFolders() const
@@ -365,8 +348,8 @@ void TstAppUpdate::downloadFailures()
             signature == 0 ? QByteArray() : signature == 1 ? bad : signed_);
     if (appName != published) {
         // The server ini names a file outside the folder.
-        writeFile(m_serverRoot.filePath(QStringLiteral("pub/Windows/VexaUpdateCfg.ini")),
-                  "[Version_Info]\nversion=2.0.0\napp_file_name=../x\nserver_path=pub\n");
+        writeTestFile(m_serverRoot.filePath(QStringLiteral("pub/Windows/VexaUpdateCfg.ini")),
+                      "[Version_Info]\nversion=2.0.0\napp_file_name=../x\nserver_path=pub\n");
     }
     Window_Main window;
     window.setAskBeforeClose(false);

@@ -1,6 +1,7 @@
 // Every text the main window's pages ask for when they open exists in the English language file
 // (the page tests load numbered texts, so an unworded label passes them and shows up empty).
 #include "DevicesTestEnv.h"
+#include "WordingFixture.h"
 
 #include "AccountRegistration.h"
 #include "DevicePages.h"
@@ -9,14 +10,6 @@
 #include "Window_Main.h"
 
 #include <QSet>
-
-namespace {
-QSet<int> g_emptyIds;
-void noteEmpty(int id)
-{
-    g_emptyIds.insert(id);
-}
-} // namespace
 
 class TstPageWording : public QObject
 {

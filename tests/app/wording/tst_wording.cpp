@@ -9,6 +9,7 @@
 #include "RemoteConfigPages.h"
 #include "RemoteConfigSetup.h"
 #include "RemoteSetWidget.h"
+#include "WordingFixture.h"
 
 #include <QPushButton>
 #include <QSet>
@@ -17,14 +18,6 @@
 #include <memory>
 
 using namespace ConfigTestEnv;
-
-namespace {
-QSet<int> g_emptyIds;
-void noteEmpty(int id)
-{
-    g_emptyIds.insert(id);
-}
-} // namespace
 
 class tst_Wording : public QObject
 {

@@ -4,6 +4,7 @@
 // when the device's catalogue lists it, and the mouse is sent to a page's video panel.
 
 #include "ConfigPageFixture.h"
+#include "WidgetMouse.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -21,14 +22,6 @@ Page *openListedPage(ConfigPageFixture::Fixture &env, const QString &device)
     return qobject_cast<Page *>(frame->page(Page::CatalogueIndex));
 }
 
-// A left-button event; the button is held except on release.
-inline void mouse(QWidget *w, QEvent::Type type, QPoint at)
-{
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-    QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
+using WidgetMouse::mouse;
 
 } // namespace CameraPageFixture

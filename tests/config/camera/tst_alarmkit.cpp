@@ -25,7 +25,7 @@ using ConfigPageFixture::u8;
 
 namespace {
 
-const QString kCamera = QStringLiteral("Kit Camera");
+const QString kKitCamera = QStringLiteral("Kit Camera");
 
 QByteArray sensor(const char *name, int kind, quint32 code, quint32 linked = 0)
 {
@@ -62,7 +62,7 @@ QVector<QByteArray> kit()
     return list;
 }
 
-QByteArray recordOf(const QByteArray &all, int n)
+QByteArray sensorRecordOf(const QByteArray &all, int n)
 {
     return all.mid(n * AlarmKitSensor::RecordSize, AlarmKitSensor::RecordSize);
 }
@@ -97,7 +97,7 @@ private:
 
 void tst_AlarmKit::initTestCase()
 {
-    QVERIFY(m_env.start({fleetDevice(KVSimDevice::IpCamera, kCamera, 7621)}));
+    QVERIFY(m_env.start({fleetDevice(KVSimDevice::IpCamera, kKitCamera, 7621)}));
 }
 
 void tst_AlarmKit::cleanupTestCase()
@@ -120,14 +120,14 @@ void tst_AlarmKit::cleanup()
 
 void tst_AlarmKit::setKit(const QVector<QByteArray> &list)
 {
-    KVSimFleet::instance()->editDevice(kCamera, [&](KVSimDevice &d) {
+    KVSimFleet::instance()->editDevice(kKitCamera, [&](KVSimDevice &d) {
         d.current[AlarmKit::ParamId].items = list;
     });
 }
 
 AlarmKit *tst_AlarmKit::openKit()
 {
-    RemoteSetWidget *frame = m_env.open(kCamera);
+    RemoteSetWidget *frame = m_env.open(kKitCamera);
     if (frame->isButtonListed(AlarmKit::CatalogueIndex) || !frame->pageButton(43))
         return nullptr;
     frame->pageButton(AlarmKit::CatalogueIndex)->click();
@@ -181,14 +181,14 @@ void tst_AlarmKit::renameKeepsOtherRecords()
 
     QCOMPARE(page->setParam(), 0);
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("count 5")), 1);
-    const QByteArray saved = fleet->lastSet(kCamera, AlarmKit::ParamId);
+    const QByteArray saved = fleet->lastSet(kKitCamera, AlarmKit::ParamId);
     const QVector<QByteArray> sent = kit();
     QByteArray first = sent[0];
     first.replace(4, 24, QByteArray("Back") + QByteArray(20, '\0'));
-    QCOMPARE(recordOf(saved, 0), first);
-    QCOMPARE(recordOf(saved, 2).mid(4, 24), QByteArray(22, 'x') + QByteArray(2, '\0'));
+    QCOMPARE(sensorRecordOf(saved, 0), first);
+    QCOMPARE(sensorRecordOf(saved, 2).mid(4, 24), QByteArray(22, 'x') + QByteArray(2, '\0'));
     for (int n : {1, 3, 4})
-        QCOMPARE(recordOf(saved, n), sent[n]);
+        QCOMPARE(sensorRecordOf(saved, n), sent[n]);
 }
 
 void tst_AlarmKit::detectorSettingsAndSirens()
@@ -213,13 +213,13 @@ void tst_AlarmKit::detectorSettingsAndSirens()
     QCOMPARE(editor->sirenCombo()->currentText(), getText(AlarmKitSub3::ExtraSirenText));
     editor->valueEdit()->setText(QStringLiteral("abc"));
     QCOMPARE(page->setParam(), 0);
-    const QByteArray saved = fleet->lastSet(kCamera, AlarmKit::ParamId);
-    const QByteArray door = recordOf(saved, 0);
+    const QByteArray saved = fleet->lastSet(kKitCamera, AlarmKit::ParamId);
+    const QByteArray door = sensorRecordOf(saved, 0);
     QCOMPARE(qFromLittleEndian<quint16>(door.constData() + 40), quint16(4464));
     QCOMPARE(u32(door, 52), 1004u);
     QCOMPARE(door.mid(56, 8), kit()[0].mid(56, 8));
     QCOMPARE(u32(door, 44), 0x1u);
-    const QByteArray pir = recordOf(saved, 1);
+    const QByteArray pir = sensorRecordOf(saved, 1);
     QCOMPARE(qFromLittleEndian<quint16>(pir.constData() + 40), quint16(0));
     QCOMPARE(u32(pir, 52), 5555u);
     QCOMPARE(pir.mid(42, 10), kit()[1].mid(42, 2) + QByteArray("\1\0\0\0", 4)
@@ -232,7 +232,7 @@ void tst_AlarmKit::detectorSettingsAndSirens()
     page->OnCellClicked(0, 4);
     QCOMPARE(page->detectorEditor()->sirenCombo()->count(), 1);
     QCOMPARE(page->setParam(), 0);
-    QCOMPARE(u32(fleet->lastSet(kCamera, AlarmKit::ParamId), 52), 1234u);
+    QCOMPARE(u32(fleet->lastSet(kKitCamera, AlarmKit::ParamId), 52), 1234u);
 }
 
 void tst_AlarmKit::scheduleClicksAndDrags()
@@ -269,7 +269,7 @@ void tst_AlarmKit::scheduleClicksAndDrags()
     page->exitButton()->click();
 
     QCOMPARE(page->setParam(), 0);
-    const QByteArray siren = recordOf(fleet->lastSet(kCamera, AlarmKit::ParamId), 3);
+    const QByteArray siren = sensorRecordOf(fleet->lastSet(kKitCamera, AlarmKit::ParamId), 3);
     QByteArray expected = QByteArray(336, '\1');
     expected[2 * 48 + 3] = 0;
     QCOMPARE(siren.mid(40, 336), expected);
@@ -289,12 +289,12 @@ void tst_AlarmKit::kitSelectorsAndEnabledBoxes()
     option->setCurrentIndex(2);
     emit option->activated(2);
     QCOMPARE(page->setParam(), 0);
-    const QByteArray saved = fleet->lastSet(kCamera, AlarmKit::ParamId);
-    QCOMPARE(u8(recordOf(saved, 1), 31), quint8(0));
-    QCOMPARE(u8(recordOf(saved, 0), 31), quint8(1));
+    const QByteArray saved = fleet->lastSet(kKitCamera, AlarmKit::ParamId);
+    QCOMPARE(u8(sensorRecordOf(saved, 1), 31), quint8(0));
+    QCOMPARE(u8(sensorRecordOf(saved, 0), 31), quint8(1));
     for (int n = 0; n < 5; ++n) {
-        QCOMPARE(u8(recordOf(saved, n), 29), quint8(2));
-        QCOMPARE(u8(recordOf(saved, n), 28), quint8(1));
+        QCOMPARE(u8(sensorRecordOf(saved, n), 29), quint8(2));
+        QCOMPARE(u8(sensorRecordOf(saved, n), 28), quint8(1));
     }
 }
 
@@ -321,7 +321,7 @@ void tst_AlarmKit::refreshAndEmptyList()
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("count 0")), 1);
 
     // After a failed query nothing is sent.
-    fleet->failOperation(QStringLiteral("QueryParam"), KV_ERR_TIMEOUT, kCamera,
+    fleet->failOperation(QStringLiteral("QueryParam"), KV_ERR_TIMEOUT, kKitCamera,
                          AlarmKit::ParamId);
     QVERIFY(page->queryParam() != 0);
     QVERIFY(!page->isEnabled());

@@ -29,9 +29,9 @@ using ConfigPageFixture::u8;
 
 namespace {
 
-const QString kCamera = QStringLiteral("Alarm Camera");
-const QString kOther = QStringLiteral("Alarm Other");
-const QString kDvr = QStringLiteral("Alarm Dvr");
+const QString kAlarmCamera = QStringLiteral("Alarm Camera");
+const QString kAlarmOther = QStringLiteral("Alarm Other");
+const QString kAlarmDvr = QStringLiteral("Alarm Dvr");
 
 // A record whose bytes no control owns are recognisable: byte k holds 0x40 + k.
 QByteArray patterned(int size, std::initializer_list<std::pair<int, int>> fields)
@@ -93,10 +93,10 @@ private:
 
 void tst_CameraAlarmPages::initTestCase()
 {
-    KVSimDevice dvr = fleetDevice(KVSimDevice::Dvr4, kDvr, 7611);
+    KVSimDevice dvr = fleetDevice(KVSimDevice::Dvr4, kAlarmDvr, 7611);
     dvr.info.flags230 = 0x40; // analytics
-    QVERIFY(m_env.start({fleetDevice(KVSimDevice::IpCamera, kCamera, 7612),
-                         fleetDevice(KVSimDevice::OtherCamera, kOther, 7613), dvr}));
+    QVERIFY(m_env.start({fleetDevice(KVSimDevice::IpCamera, kAlarmCamera, 7612),
+                         fleetDevice(KVSimDevice::OtherCamera, kAlarmOther, 7613), dvr}));
 }
 
 void tst_CameraAlarmPages::cleanupTestCase()
@@ -109,7 +109,7 @@ void tst_CameraAlarmPages::init()
     KVSimFleet *fleet = KVSimFleet::instance();
     fleet->clearFaults();
     fleet->clearJournal();
-    for (const QString &name : {kCamera, kOther, kDvr}) {
+    for (const QString &name : {kAlarmCamera, kAlarmOther, kAlarmDvr}) {
         fleet->editDevice(name, [](KVSimDevice &d) {
             for (quint32 id : {567u, 592u, 531u, 582u, 581u, 547u})
                 d.resetParameter(id);
@@ -126,7 +126,7 @@ void tst_CameraAlarmPages::cleanup()
 void tst_CameraAlarmPages::abnormalVideoLoadsStoresAndCarriesHiddenBits()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    QVERIFY(fleet->editDevice(kDvr, [](KVSimDevice &d) {
+    QVERIFY(fleet->editDevice(kAlarmDvr, [](KVSimDevice &d) {
         QByteArray r = patterned(AVDPage::RecordSize, {{8, 1}, {9, 0}, {10, 2}, {11, 3}});
         qToLittleEndian<quint32>(0xF5, r.data() + 12);
         r[16] = 1, r[17] = 0, r[18] = 1, r[19] = 0;
@@ -134,7 +134,7 @@ void tst_CameraAlarmPages::abnormalVideoLoadsStoresAndCarriesHiddenBits()
         r[24] = 1, r[25] = 2, r[26] = 0, r[27] = 1, r[28] = 1;
         d.current[567].items[0] = r;
     }));
-    AVDPage *page = openListedPage<AVDPage>(m_env, kDvr);
+    AVDPage *page = openListedPage<AVDPage>(m_env, kAlarmDvr);
     QVERIFY(page);
     QCOMPARE(page->channelCombo()->count(), 4);
     // A recorder: the last four detections are hidden, the four outputs form a strip.
@@ -156,7 +156,7 @@ void tst_CameraAlarmPages::abnormalVideoLoadsStoresAndCarriesHiddenBits()
     fleet->clearJournal();
     QCOMPARE(page->setParam(), 0);
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("count 4")), 1);
-    const QByteArray saved = fleet->lastSet(kDvr, AVDPage::ParamId).left(AVDPage::RecordSize);
+    const QByteArray saved = fleet->lastSet(kAlarmDvr, AVDPage::ParamId).left(AVDPage::RecordSize);
     QCOMPARE(u8(saved, 9), quint8(1));          // sensitivity 0 is saved as 1
     QCOMPARE(u32(saved, 12), 0xF7u);            // hidden bits 4-7 as they came
     QCOMPARE(saved.mid(16, 4), QByteArray("\1\0\1\0", 4));
@@ -169,7 +169,7 @@ void tst_CameraAlarmPages::abnormalVideoLoadsStoresAndCarriesHiddenBits()
 void tst_CameraAlarmPages::abnormalVideoCopyKeepsChannelMasks()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    QVERIFY(fleet->editDevice(kDvr, [](KVSimDevice &d) {
+    QVERIFY(fleet->editDevice(kAlarmDvr, [](KVSimDevice &d) {
         for (int ch = 0; ch < 4; ++ch) {
             QByteArray r(AVDPage::RecordSize, '\0');
             qToLittleEndian<quint32>(1u << ch, r.data() + 20);
@@ -177,7 +177,7 @@ void tst_CameraAlarmPages::abnormalVideoCopyKeepsChannelMasks()
             d.current[567].items[ch] = r;
         }
     }));
-    AVDPage *page = openListedPage<AVDPage>(m_env, kDvr);
+    AVDPage *page = openListedPage<AVDPage>(m_env, kAlarmDvr);
     QVERIFY(page);
     page->sensitivity()->setValue(5);
     page->copyButton()->click();
@@ -197,10 +197,10 @@ void tst_CameraAlarmPages::abnormalVideoCopyKeepsChannelMasks()
 void tst_CameraAlarmPages::lensShadingLevelsAndSave()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    QVERIFY(fleet->editDevice(kCamera, [](KVSimDevice &d) {
+    QVERIFY(fleet->editDevice(kAlarmCamera, [](KVSimDevice &d) {
         d.current[592].items[0] = patterned(LensShade::RecordSize, {{8, 0}, {9, 5}, {10, 1}});
     }));
-    LensShade *page = openListedPage<LensShade>(m_env, kCamera);
+    LensShade *page = openListedPage<LensShade>(m_env, kAlarmCamera);
     QVERIFY(page);
     QCOMPARE(page->levelCombo()->currentText(), QStringLiteral("1"));
     QCOMPARE(page->secondCombo()->currentIndex(), 1);
@@ -209,7 +209,7 @@ void tst_CameraAlarmPages::lensShadingLevelsAndSave()
     QVERIFY(!page->secondCombo()->isEnabled());
     QCOMPARE(page->setParam(), 0);
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("count 1")), 1);
-    QByteArray saved = fleet->lastSet(kCamera, LensShade::ParamId);
+    QByteArray saved = fleet->lastSet(kAlarmCamera, LensShade::ParamId);
     QCOMPARE(u32(saved, 0), 72u);
     QCOMPARE(u32(saved, 4), 0xFFFFFFFFu);
     QCOMPARE(saved.mid(8, 3), QByteArray("\0\5\1", 3));
@@ -220,7 +220,7 @@ void tst_CameraAlarmPages::lensShadingLevelsAndSave()
     page->levelCombo()->setCurrentIndex(0);
     QCOMPARE(page->levelCombo()->currentText(), QStringLiteral("6"));
     QCOMPARE(page->setParam(), 0);
-    saved = fleet->lastSet(kCamera, LensShade::ParamId);
+    saved = fleet->lastSet(kAlarmCamera, LensShade::ParamId);
     QCOMPARE(saved.mid(8, 2), QByteArray("\1\0", 2));
 }
 
@@ -230,8 +230,9 @@ void tst_CameraAlarmPages::cameraAlarmRowAndEcho()
     const QByteArray device =
         patterned(NewIPCAlarmPage::RecordSize,
                   {{8, 2}, {9, 1}, {10, 3}, {16, 2}, {18, 0}, {20, 1}, {36, 0}});
-    QVERIFY(fleet->editDevice(kCamera, [&](KVSimDevice &d) { d.current[531].items[0] = device; }));
-    NewIPCAlarmPage *page = openListedPage<NewIPCAlarmPage>(m_env, kCamera);
+    QVERIFY(fleet->editDevice(kAlarmCamera,
+                              [&](KVSimDevice &d) { d.current[531].items[0] = device; }));
+    NewIPCAlarmPage *page = openListedPage<NewIPCAlarmPage>(m_env, kAlarmCamera);
     QVERIFY(page);
     QCOMPARE(callCount(QStringLiteral("QueryParamEx"), QStringLiteral("param 531")), 1);
     QVERIFY(page->selector(1470)->isHidden());
@@ -246,7 +247,7 @@ void tst_CameraAlarmPages::cameraAlarmRowAndEcho()
     page->checkBox(1476)->setChecked(true);
 
     QCOMPARE(page->setParam(), 0);
-    const QByteArray saved = fleet->lastSet(kCamera, NewIPCAlarmPage::ParamId);
+    const QByteArray saved = fleet->lastSet(kAlarmCamera, NewIPCAlarmPage::ParamId);
     QCOMPARE(saved.size(), 72);
     QCOMPARE(u32(saved, 0), 72u);
     QCOMPARE(u8(saved, 16), quint8(3));         // saved while its row is hidden
@@ -259,7 +260,7 @@ void tst_CameraAlarmPages::cameraAlarmRowAndEcho()
     QCOMPARE(saved, expected);
 
     // Other devices have another alarm page at this index.
-    QVERIFY(!openListedPage<NewIPCAlarmPage>(m_env, kDvr));
+    QVERIFY(!openListedPage<NewIPCAlarmPage>(m_env, kAlarmDvr));
 }
 
 void tst_CameraAlarmPages::alarmBlockSwitchesAndHiddenBoxes()
@@ -268,9 +269,9 @@ void tst_CameraAlarmPages::alarmBlockSwitchesAndHiddenBoxes()
     const QByteArray device =
         patterned(AlarmBlock::RecordSize, {{0, 60}, {1, 0}, {2, 0}, {3, 0}, {9, 1}, {10, 0},
                                            {16, 1}, {17, 1}, {18, 1}});
-    for (const QString &name : {kOther, kDvr})
+    for (const QString &name : {kAlarmOther, kAlarmDvr})
         fleet->editDevice(name, [&](KVSimDevice &d) { d.current[582].header = device; });
-    AlarmBlock *page = openListedPage<AlarmBlock>(m_env, kOther);
+    AlarmBlock *page = openListedPage<AlarmBlock>(m_env, kAlarmOther);
     QVERIFY(page);
     QVERIFY(!page->selector()->isHidden());
     for (int id : {1933, 1473, 1935})
@@ -278,20 +279,20 @@ void tst_CameraAlarmPages::alarmBlockSwitchesAndHiddenBoxes()
     page->checkBox(1934)->setChecked(true);
     QVERIFY(page->selector()->isHidden());
     QCOMPARE(page->setParam(), 0);
-    QByteArray saved = fleet->lastSet(kOther, AlarmBlock::ParamId);
+    QByteArray saved = fleet->lastSet(kAlarmOther, AlarmBlock::ParamId);
     QCOMPARE(saved.mid(9, 2), QByteArray("\0\1", 2));
     QCOMPARE(saved.mid(16, 3), QByteArray("\1\0\0", 3));
     QCOMPARE(saved.left(9), device.left(9));
     QCOMPARE(saved.mid(19), device.mid(19));
 
     // Not a camera: two switches are hidden, and saved as they were loaded.
-    page = openAny<AlarmBlock>(m_env, kDvr);
+    page = openAny<AlarmBlock>(m_env, kAlarmDvr);
     QVERIFY(page);
     QVERIFY(page->checkBox(1473)->isHidden());
     QVERIFY(page->checkBox(1935)->isHidden());
     page->checkBox(1933)->setChecked(false);
     QCOMPARE(page->setParam(), 0);
-    saved = fleet->lastSet(kDvr, AlarmBlock::ParamId);
+    saved = fleet->lastSet(kAlarmDvr, AlarmBlock::ParamId);
     QCOMPARE(saved.mid(9, 2), QByteArray("\0\0", 2));
     QCOMPARE(saved.mid(16, 3), QByteArray("\1\1\1", 3));
 }
@@ -299,10 +300,10 @@ void tst_CameraAlarmPages::alarmBlockSwitchesAndHiddenBoxes()
 void tst_CameraAlarmPages::audioCodecLists()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    QVERIFY(fleet->editDevice(kCamera, [](KVSimDevice &d) {
+    QVERIFY(fleet->editDevice(kAlarmCamera, [](KVSimDevice &d) {
         d.current[581].header = patterned(24, {{4, 0}, {5, 3}, {6, 7}, {7, 4}, {9, 9}});
     }));
-    VoiceControl *page = openListedPage<VoiceControl>(m_env, kCamera);
+    VoiceControl *page = openListedPage<VoiceControl>(m_env, kAlarmCamera);
     QVERIFY(page);
     QCOMPARE(page->codecCombo()->currentText(), QStringLiteral("G726 24k"));
     QVERIFY(page->rateCombo()->isHidden());
@@ -314,14 +315,14 @@ void tst_CameraAlarmPages::audioCodecLists()
     page->voiceBox()->click();
     QVERIFY(page->levelCombo(1984)->isEnabled());
     QCOMPARE(page->setParam(), 0);
-    const QByteArray saved = fleet->lastSet(kCamera, VoiceControl::ParamId);
+    const QByteArray saved = fleet->lastSet(kAlarmCamera, VoiceControl::ParamId);
     QCOMPARE(saved.mid(4, 6), QByteArray("\1\3\7\4\x48\x09", 6));
     QCOMPARE(saved.mid(10), patterned(24, {}).mid(10));
 
-    QVERIFY(fleet->editDevice(kOther, [](KVSimDevice &d) {
+    QVERIFY(fleet->editDevice(kAlarmOther, [](KVSimDevice &d) {
         d.current[581].header = patterned(24, {{4, 1}, {7, 2}, {9, 3}});
     }));
-    page = openListedPage<VoiceControl>(m_env, kOther);
+    page = openListedPage<VoiceControl>(m_env, kAlarmOther);
     QVERIFY(page);
     QVERIFY(!page->rateCombo()->isHidden());
     QCOMPARE(page->codecCombo()->currentText(), QStringLiteral("G726"));
@@ -370,12 +371,12 @@ void tst_CameraAlarmPages::ipFilterListAndSave()
     QCOMPARE(u32(IpFilterRules::makeEntry(3, address, true), 4), 8u);
 
     KVSimFleet *fleet = KVSimFleet::instance();
-    QVERIFY(fleet->editDevice(kCamera, [](KVSimDevice &d) {
+    QVERIFY(fleet->editDevice(kAlarmCamera, [](KVSimDevice &d) {
         d.current[547].header[4] = 2;
         d.current[547].items = {ipEntry(10, 0, 0, 1, true), ipEntry(10, 0, 0, 2, false),
                                 ipEntry(0, 0, 0, 0, true), ipEntry(10, 0, 0, 9, true)};
     }));
-    IPFilter *page = openListedPage<IPFilter>(m_env, kCamera);
+    IPFilter *page = openListedPage<IPFilter>(m_env, kAlarmCamera);
     QVERIFY(page);
     QTableWidget *table = page->table();
     QCOMPARE(table->rowCount(), 2);
@@ -386,7 +387,7 @@ void tst_CameraAlarmPages::ipFilterListAndSave()
 
     QCOMPARE(page->setParam(), 0);
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("count 2")), 1);
-    QByteArray saved = fleet->lastSet(kCamera, IPFilter::ParamId);
+    QByteArray saved = fleet->lastSet(kAlarmCamera, IPFilter::ParamId);
     QCOMPARE(saved.size(), 8 + 2 * 16);
     QCOMPARE(u32(saved, 0), 8u);
     QCOMPARE(u8(saved, 4), quint8(2));
@@ -407,7 +408,7 @@ void tst_CameraAlarmPages::ipFilterListAndSave()
     table->setCurrentCell(0, 1);
     page->deleteButton()->click();
     QCOMPARE(page->setParam(), 0);
-    saved = fleet->lastSet(kCamera, IPFilter::ParamId);
+    saved = fleet->lastSet(kAlarmCamera, IPFilter::ParamId);
     QCOMPARE(saved.size(), 8 + 2 * 16);
     QCOMPARE(saved.mid(8 + 4, 9), QByteArray("\1\0\0\0\x0A\0\0\x02\0", 9));
     QCOMPARE(saved.mid(24 + 4, 9), QByteArray("\2\0\0\0\1\2\0\0\0", 9));
@@ -416,7 +417,7 @@ void tst_CameraAlarmPages::ipFilterListAndSave()
 void tst_CameraAlarmPages::ipFilterRefusesBadAddresses()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    IPFilter *page = openListedPage<IPFilter>(m_env, kCamera);
+    IPFilter *page = openListedPage<IPFilter>(m_env, kAlarmCamera);
     QVERIFY(page);
     QTableWidget *table = page->table();
     QCOMPARE(table->rowCount(), 2);               // the fleet's two addresses
@@ -436,21 +437,21 @@ void tst_CameraAlarmPages::ipFilterRefusesBadAddresses()
 void tst_CameraAlarmPages::failedQueriesSendNothing()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    fleet->failOperation(QStringLiteral("QueryParam"), KV_ERR_TIMEOUT, kCamera,
+    fleet->failOperation(QStringLiteral("QueryParam"), KV_ERR_TIMEOUT, kAlarmCamera,
                          LensShade::ParamId);
-    LensShade *lens = openListedPage<LensShade>(m_env, kCamera);
+    LensShade *lens = openListedPage<LensShade>(m_env, kAlarmCamera);
     QVERIFY(lens);
     QVERIFY(lens->isEnabled());                   // stays enabled, as the others of its kind
     QCOMPARE(lens->setParam(), 1);
-    fleet->failOperation(QStringLiteral("QueryParamEx"), KV_ERR_TIMEOUT, kCamera,
+    fleet->failOperation(QStringLiteral("QueryParamEx"), KV_ERR_TIMEOUT, kAlarmCamera,
                          NewIPCAlarmPage::ParamId);
-    NewIPCAlarmPage *alarm = openListedPage<NewIPCAlarmPage>(m_env, kCamera);
+    NewIPCAlarmPage *alarm = openListedPage<NewIPCAlarmPage>(m_env, kAlarmCamera);
     QVERIFY(alarm);
     QVERIFY(!alarm->isEnabled());
     QCOMPARE(alarm->setParam(), 1);
-    fleet->failOperation(QStringLiteral("QueryParam"), KV_ERR_TIMEOUT, kCamera,
+    fleet->failOperation(QStringLiteral("QueryParam"), KV_ERR_TIMEOUT, kAlarmCamera,
                          VoiceControl::ParamId);
-    VoiceControl *audio = openListedPage<VoiceControl>(m_env, kCamera);
+    VoiceControl *audio = openListedPage<VoiceControl>(m_env, kAlarmCamera);
     QVERIFY(audio);
     QCOMPARE(audio->setParam(), 1);
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);

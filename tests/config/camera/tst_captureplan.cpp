@@ -12,27 +12,18 @@
 #include <QtTest>
 
 using namespace ConfigTestEnv;
-using CameraPageFixture::mouse;
+using ConfigPageFixture::paintHalfHours;
 
 namespace {
 
-const QString kHybrid = QStringLiteral("Depot hybrid");
+const QString kDepotHybrid = QStringLiteral("Depot hybrid");
 
-void fillPattern(QVector<QByteArray> &items)
+void fillPlanPattern(QVector<QByteArray> &items)
 {
     for (int ch = 0; ch < items.size(); ++ch) {
         for (int k = 0; k < items[ch].size(); ++k)
             items[ch][k] = char((ch * 29 + k * 5 + 3) & 0xFF);
     }
-}
-
-void paint(WeekScheduleFrame *frame, int row, int first, int last)
-{
-    WeekScheduleBoard *board = frame->board();
-    const int y = int((row + 0.5f) * board->rowHeight());
-    mouse(board, QEvent::MouseButtonPress, QPoint(int((first + 0.5f) * board->cellWidth()), y));
-    mouse(board, QEvent::MouseMove, QPoint(int((last + 0.5f) * board->cellWidth()), y));
-    mouse(board, QEvent::MouseButtonRelease, QPoint(int((last + 0.5f) * board->cellWidth()), y));
 }
 
 } // namespace
@@ -60,11 +51,11 @@ private:
 
 void tst_CapturePlan::initTestCase()
 {
-    KVSimDevice hybrid = fleetDevice(KVSimDevice::Hybrid, kHybrid, 7461);
+    KVSimDevice hybrid = fleetDevice(KVSimDevice::Hybrid, kDepotHybrid, 7461);
     hybrid.info.analogCount = 4;
     hybrid.setChannelCount(8);
     hybrid.resetParameters();
-    fillPattern(hybrid.current[599].items);
+    fillPlanPattern(hybrid.current[599].items);
     m_599 = hybrid.current[599].items;
     QVERIFY(m_fixture.start({hybrid}));
 }
@@ -72,14 +63,14 @@ void tst_CapturePlan::initTestCase()
 void tst_CapturePlan::init()
 {
     m_fixture.reset();
-    QVERIFY(KVSimFleet::instance()->editDevice(kHybrid, [this](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kDepotHybrid, [this](KVSimDevice &d) {
         d.current[599].items = m_599;
     }));
 }
 
 void tst_CapturePlan::namesAnalogThenIpChannels()
 {
-    auto *page = CameraPageFixture::openListedPage<CapturePlan>(m_fixture, kHybrid);
+    auto *page = CameraPageFixture::openListedPage<CapturePlan>(m_fixture, kDepotHybrid);
     QVERIFY(page);
     QComboBox *box = page->channelCombo();
     QCOMPARE(box->count(), 8);
@@ -100,11 +91,11 @@ void tst_CapturePlan::namesAnalogThenIpChannels()
 
 void tst_CapturePlan::kindDragTogglesOnlyItsBit()
 {
-    auto *page = CameraPageFixture::openListedPage<CapturePlan>(m_fixture, kHybrid);
+    auto *page = CameraPageFixture::openListedPage<CapturePlan>(m_fixture, kDepotHybrid);
     QVERIFY(page);
     page->typeButton(1)->click();
     const QByteArray before = page->record(0);
-    paint(page->scheduleFrame(), 2, 0, 47);
+    paintHalfHours(page->scheduleFrame(), 2, 0, 47);
     QTRY_VERIFY(RemoteConfig::pageModified(CapturePlan::CatalogueIndex));
     const QByteArray after = page->record(0);
     for (int k = 0; k < CapturePlan::RecordSize; ++k) {
@@ -115,7 +106,7 @@ void tst_CapturePlan::kindDragTogglesOnlyItsBit()
 
 void tst_CapturePlan::copyCarriesTheWholeBlock()
 {
-    auto *page = CameraPageFixture::openListedPage<CapturePlan>(m_fixture, kHybrid);
+    auto *page = CameraPageFixture::openListedPage<CapturePlan>(m_fixture, kDepotHybrid);
     QVERIFY(page);
     page->channelCombo()->setCurrentIndex(1);
     page->copyButton()->click();
@@ -124,7 +115,7 @@ void tst_CapturePlan::copyCarriesTheWholeBlock()
     page->copyWindow()->okButton->click();
     QTRY_VERIFY(RemoteConfig::pageModified(CapturePlan::CatalogueIndex));
     QCOMPARE(page->setParam(), 0);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kHybrid, 599);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kDepotHybrid, 599);
     QCOMPARE(sent.size(), 8 * 392);
     for (int ch = 0; ch < 8; ++ch) {
         QByteArray expected = m_599[ch];
@@ -138,18 +129,18 @@ void tst_CapturePlan::copyCarriesTheWholeBlock()
 // records hold the bits.
 void tst_CapturePlan::operatorPaintsCopiesAndSaves()
 {
-    auto *page = CameraPageFixture::openListedPage<CapturePlan>(m_fixture, kHybrid);
+    auto *page = CameraPageFixture::openListedPage<CapturePlan>(m_fixture, kDepotHybrid);
     QVERIFY(page);
     page->channelCombo()->setCurrentIndex(1);
-    paint(page->scheduleFrame(), 1, 16, 19);
+    paintHalfHours(page->scheduleFrame(), 1, 16, 19);
     page->copyButton()->click();
     page->copyWindow()->channelBoxes[2]->setChecked(true);
     page->copyWindow()->okButton->click();
     QTRY_VERIFY(m_fixture.frame()->saveButton()->isEnabled());
     m_fixture.frame()->saveButton()->click();
-    QTRY_VERIFY(!KVSimFleet::instance()->lastSet(kHybrid, 599).isEmpty());
+    QTRY_VERIFY(!KVSimFleet::instance()->lastSet(kDepotHybrid, 599).isEmpty());
     QByteArray stored;
-    QVERIFY(KVSimFleet::instance()->editDevice(kHybrid, [&stored](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kDepotHybrid, [&stored](KVSimDevice &d) {
         stored = d.current[599].items.value(1) + d.current[599].items.value(2);
     }));
     for (int half = 16; half <= 19; ++half) {

@@ -16,9 +16,9 @@ using namespace ConfigTestEnv;
 
 namespace {
 
-const QString kCamera = QStringLiteral("Log Camera");
-const QString kDvr = QStringLiteral("Log DVR");
-const QString kOther = QStringLiteral("Log Other Camera");
+const QString kLogCamera = QStringLiteral("Log Camera");
+const QString kLogDvr = QStringLiteral("Log DVR");
+const QString kLogOther = QStringLiteral("Log Other Camera");
 
 void setSpan(NewIPCDevLog *page, const QDateTime &start, const QDateTime &end)
 {
@@ -29,7 +29,7 @@ void setSpan(NewIPCDevLog *page, const QDateTime &start, const QDateTime &end)
 }
 
 // A result block of `n` records of `stride` bytes, each of main type `mainType`.
-QByteArray block(int n, int stride, int mainType = 0, int declared = -1)
+QByteArray logBlock(int n, int stride, int mainType = 0, int declared = -1)
 {
     QByteArray b(8 + n * stride, '\0');
     qToLittleEndian<qint32>(declared < 0 ? n : declared, b.data());
@@ -79,9 +79,9 @@ private:
 
 void tst_DeviceLogPages::initTestCase()
 {
-    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::IpCamera, kCamera, 7501),
-                             fleetDevice(KVSimDevice::Dvr16, kDvr, 7502),
-                             fleetDevice(KVSimDevice::OtherCamera, kOther, 7503)}));
+    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::IpCamera, kLogCamera, 7501),
+                             fleetDevice(KVSimDevice::Dvr16, kLogDvr, 7502),
+                             fleetDevice(KVSimDevice::OtherCamera, kLogOther, 7503)}));
 }
 
 void tst_DeviceLogPages::cleanup()
@@ -92,14 +92,14 @@ void tst_DeviceLogPages::cleanup()
 
 void tst_DeviceLogPages::pageClassByDevice()
 {
-    QVERIFY(m_fixture.openListedPage<NewIPCDevLog>(kCamera));
-    QVERIFY(m_fixture.openListedPage<NewIPCDevLog>(kDvr));
-    QVERIFY(m_fixture.openListedPage<DevLog>(kOther));
+    QVERIFY(m_fixture.openListedPage<NewIPCDevLog>(kLogCamera));
+    QVERIFY(m_fixture.openListedPage<NewIPCDevLog>(kLogDvr));
+    QVERIFY(m_fixture.openListedPage<DevLog>(kLogOther));
 }
 
 void tst_DeviceLogPages::searchSendsTypesAndRefusesReversedTimes()
 {
-    NewIPCDevLog *page = m_fixture.openListedPage<NewIPCDevLog>(kCamera);
+    NewIPCDevLog *page = m_fixture.openListedPage<NewIPCDevLog>(kLogCamera);
     QVERIFY(page);
     QVERIFY(page->subTypeCombo()->isHidden());
     const QDateTime end(QDate(2026, 3, 2), QTime(10, 0, 0));
@@ -128,7 +128,7 @@ void tst_DeviceLogPages::searchSendsTypesAndRefusesReversedTimes()
 
 void tst_DeviceLogPages::otherDevicesHaveNoSubTypes()
 {
-    NewIPCDevLog *page = m_fixture.openListedPage<NewIPCDevLog>(kDvr);
+    NewIPCDevLog *page = m_fixture.openListedPage<NewIPCDevLog>(kLogDvr);
     QVERIFY(page);
     QStringList items;
     for (int k = 0; k < page->mainTypeCombo()->count(); ++k)
@@ -142,7 +142,7 @@ void tst_DeviceLogPages::otherDevicesHaveNoSubTypes()
 
 void tst_DeviceLogPages::resultFillsRowsWithDetails()
 {
-    NewIPCDevLog *page = m_fixture.openListedPage<NewIPCDevLog>(kCamera);
+    NewIPCDevLog *page = m_fixture.openListedPage<NewIPCDevLog>(kLogCamera);
     QVERIFY(page);
     const QDateTime now = QDateTime::currentDateTime();
     setSpan(page, now.addDays(-2), now.addDays(1));
@@ -159,7 +159,7 @@ void tst_DeviceLogPages::resultFillsRowsWithDetails()
 
 void tst_DeviceLogPages::fourThousandRecords()
 {
-    QVERIFY(KVSimFleet::instance()->editDevice(kCamera, [](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kLogCamera, [](KVSimDevice &d) {
         d.logs.clear();
         DeviceLogRecord r = {};
         r.time = DeviceLogRows::logTime(QDate(2026, 2, 1), QTime(12, 0, 0));
@@ -167,7 +167,7 @@ void tst_DeviceLogPages::fourThousandRecords()
         for (int k = 0; k < 4100; ++k)
             d.logs.append(r);
     }));
-    NewIPCDevLog *page = m_fixture.openListedPage<NewIPCDevLog>(kCamera);
+    NewIPCDevLog *page = m_fixture.openListedPage<NewIPCDevLog>(kLogCamera);
     QVERIFY(page);
     setSpan(page, QDateTime(QDate(2026, 2, 1), QTime(0, 0)),
             QDateTime(QDate(2026, 2, 1), QTime(23, 0)));
@@ -176,15 +176,16 @@ void tst_DeviceLogPages::fourThousandRecords()
     QCOMPARE(page->table()->item(3999, 0)->text(), QStringLiteral("4000"));
     QCOMPARE(m_fixture.frame()->statusText(),
              QStringLiteral("Log'count > 4000,only show front of 4000 records."));
-    QVERIFY(KVSimFleet::instance()->editDevice(kCamera, [](KVSimDevice &d) { d.logs.clear(); }));
+    QVERIFY(KVSimFleet::instance()->editDevice(kLogCamera,
+                                               [](KVSimDevice &d) { d.logs.clear(); }));
 }
 
 void tst_DeviceLogPages::refusedSearchKeepsPageUsable()
 {
-    NewIPCDevLog *page = m_fixture.openListedPage<NewIPCDevLog>(kCamera);
+    NewIPCDevLog *page = m_fixture.openListedPage<NewIPCDevLog>(kLogCamera);
     QVERIFY(page);
-    page->showLogResult(block(3, 64).constData(), 8 + 3 * 64);
-    KVSimFleet::instance()->failOperation(QStringLiteral("QueryLog"), 0, kCamera);
+    page->showLogResult(logBlock(3, 64).constData(), 8 + 3 * 64);
+    KVSimFleet::instance()->failOperation(QStringLiteral("QueryLog"), 0, kLogCamera);
     page->searchButton()->click();
     QVERIFY(page->isEnabled());
     QCOMPARE(page->table()->rowCount(), 3);
@@ -270,13 +271,13 @@ void tst_DeviceLogPages::craftedBlockStaysInside()
 {
     // Declares 5000 records of 16 bytes but holds ten: only the ten are read, and no record
     // of that stride has room for its details.
-    const QByteArray b = block(10, 16, 4, 5000);
+    const QByteArray b = logBlock(10, 16, 4, 5000);
     QCOMPARE(DeviceLogRows::recordCount(b.constData(), b.size()), 10);
     const QStringList types(74, QStringLiteral("x"));
     QCOMPARE(DeviceLogRows::row(b.constData(), b.size(), 9, true, types).detail,
              QStringLiteral("No Info"));
-    QCOMPARE(DeviceLogRows::recordCount(block(3, 8).constData(), 8 + 24), 0);
-    QByteArray farCode = block(1, 64);
+    QCOMPARE(DeviceLogRows::recordCount(logBlock(3, 8).constData(), 8 + 24), 0);
+    QByteArray farCode = logBlock(1, 64);
     farCode[8 + 12] = char(200);
     QCOMPARE(DeviceLogRows::row(farCode.constData(), farCode.size(), 0, true, types).type,
              QString());
@@ -284,14 +285,14 @@ void tst_DeviceLogPages::craftedBlockStaysInside()
 
 void tst_DeviceLogPages::oldLogSearchWritesCriteriaThenReads()
 {
-    DevLog *page = m_fixture.openListedPage<DevLog>(kOther);
+    DevLog *page = m_fixture.openListedPage<DevLog>(kLogOther);
     QVERIFY(page);
     KVSimFleet::instance()->clearJournal();
     page->typeCombo()->setCurrentIndex(3);
     page->startDate()->setDate(QDate(2015, 12, 1));
     page->startTime()->setTime(QTime(8, 30, 0));
     page->searchButton()->click();
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kOther, 580);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kLogOther, 580);
     QCOMPARE(sent.size(), 56);
     const QList<QPair<int, quint32>> expected = {{52, 3}, {4, 115}, {8, 12}, {12, 1},
                                                  {16, 8}, {20, 30}, {24, 0}};
@@ -303,7 +304,7 @@ void tst_DeviceLogPages::oldLogSearchWritesCriteriaThenReads()
 
 void tst_DeviceLogPages::oldLogListEndsAtEmptyEntry()
 {
-    QVERIFY(KVSimFleet::instance()->editDevice(kOther, [](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kLogOther, [](KVSimDevice &d) {
         DeviceLogList list = {};
         list.size = sizeof(list);
         for (int k = 0; k < 12; ++k) {
@@ -313,7 +314,7 @@ void tst_DeviceLogPages::oldLogListEndsAtEmptyEntry()
         qstrncpy(list.entries[13][0], "after the end", 32);
         d.current[324].header = QByteArray(reinterpret_cast<const char *>(&list), sizeof(list));
     }));
-    DevLog *page = m_fixture.openListedPage<DevLog>(kOther);
+    DevLog *page = m_fixture.openListedPage<DevLog>(kLogOther);
     QVERIFY(page);
     QCOMPARE(page->table()->rowCount(), 12);
     QCOMPARE(page->table()->item(11, 0)->text(), QStringLiteral("12"));
@@ -322,10 +323,10 @@ void tst_DeviceLogPages::oldLogListEndsAtEmptyEntry()
 
 void tst_DeviceLogPages::oldLogFailedWriteReadsNothing()
 {
-    DevLog *page = m_fixture.openListedPage<DevLog>(kOther);
+    DevLog *page = m_fixture.openListedPage<DevLog>(kLogOther);
     QVERIFY(page);
     KVSimFleet::instance()->clearJournal();
-    KVSimFleet::instance()->failOperation(QStringLiteral("SetParam"), 7, kOther, 580);
+    KVSimFleet::instance()->failOperation(QStringLiteral("SetParam"), 7, kLogOther, 580);
     page->searchButton()->click();
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 580")), 1);
     QCOMPARE(callCount(QStringLiteral("QueryParamEx"), QStringLiteral("param 324")), 0);

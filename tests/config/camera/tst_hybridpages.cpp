@@ -18,11 +18,11 @@ using namespace ConfigTestEnv;
 
 namespace {
 
-const QString kHybrid = QStringLiteral("Hybrid 4+4");
+const QString kHybrid4Plus4 = QStringLiteral("Hybrid 4+4");
 
 KVSimDevice hybrid()
 {
-    KVSimDevice d = fleetDevice(KVSimDevice::Hybrid, kHybrid, 7521);
+    KVSimDevice d = fleetDevice(KVSimDevice::Hybrid, kHybrid4Plus4, 7521);
     d.info.analogCount = 4;
     d.setChannelCount(8);
     return d;
@@ -68,7 +68,7 @@ void tst_HybridPages::initTestCase()
 void tst_HybridPages::init()
 {
     m_fixture.reset();
-    QVERIFY(KVSimFleet::instance()->editDevice(kHybrid, [](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kHybrid4Plus4, [](KVSimDevice &d) {
         for (quint32 id : {597u, 598u, 701u, 702u})
             d.resetParameter(id);
     }));
@@ -81,7 +81,7 @@ void tst_HybridPages::cleanup()
 
 void tst_HybridPages::captureChannelNames()
 {
-    CaptureSet *page = m_fixture.openListedPage<CaptureSet>(kHybrid);
+    CaptureSet *page = m_fixture.openListedPage<CaptureSet>(kHybrid4Plus4);
     QVERIFY(page);
     QStringList names;
     for (int k = 0; k < page->channelCombo()->count(); ++k)
@@ -92,7 +92,7 @@ void tst_HybridPages::captureChannelNames()
 
 void tst_HybridPages::captureEditSurvivesSwitchAndCopy()
 {
-    CaptureSet *page = m_fixture.openListedPage<CaptureSet>(kHybrid);
+    CaptureSet *page = m_fixture.openListedPage<CaptureSet>(kHybrid4Plus4);
     QVERIFY(page);
     const QByteArray targetHead = page->record(2).left(8);
     page->settingBox(0)->setCurrentIndex(0);
@@ -116,7 +116,7 @@ void tst_HybridPages::captureEditSurvivesSwitchAndCopy()
     QCOMPARE(quint8(page->record(2).at(10)), quint8(1));
 
     QCOMPARE(page->setParam(), 0);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kHybrid, 598);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kHybrid4Plus4, 598);
     QCOMPARE(sent.size(), 8 * 16);
     QCOMPARE(quint8(sent.at(12)), quint8(5));
     QCOMPARE(quint8(sent.at(2 * 16 + 12)), quint8(5));
@@ -125,10 +125,10 @@ void tst_HybridPages::captureEditSurvivesSwitchAndCopy()
 
 void tst_HybridPages::captureShortListDisablesBoxes()
 {
-    QVERIFY(KVSimFleet::instance()->editDevice(kHybrid, [](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kHybrid4Plus4, [](KVSimDevice &d) {
         d.current[598].items.resize(5);
     }));
-    CaptureSet *page = m_fixture.openListedPage<CaptureSet>(kHybrid);
+    CaptureSet *page = m_fixture.openListedPage<CaptureSet>(kHybrid4Plus4);
     QVERIFY(page);
     QVERIFY(page->settingBox(0)->isEnabled());
     page->channelCombo()->setCurrentIndex(6);
@@ -143,7 +143,7 @@ void tst_HybridPages::captureShortListDisablesBoxes()
 
 void tst_HybridPages::analogSendsAllRecords()
 {
-    AnalogCh *page = m_fixture.openListedPage<AnalogCh>(kHybrid);
+    AnalogCh *page = m_fixture.openListedPage<AnalogCh>(kHybrid4Plus4);
     QVERIFY(page);
     QVERIFY(!page->channelBox(3)->isHidden());
     QVERIFY(page->channelBox(4)->isHidden());
@@ -156,7 +156,7 @@ void tst_HybridPages::analogSendsAllRecords()
     QVERIFY(!page->channelBox(4)->isChecked());
     QCOMPARE(page->table()->item(3, 2)->text(), QStringLiteral("t1493"));
     QCOMPARE(page->setParam(), 0);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kHybrid, 597);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kHybrid4Plus4, 597);
     QCOMPARE(sent.size(), 64 * 32);
     QCOMPARE(quint8(sent.at(3 * 32 + 28)), quint8(1));
     QCOMPARE(sent.mid(3 * 32 + 8, 8), QByteArray("Analog 4"));
@@ -165,7 +165,7 @@ void tst_HybridPages::analogSendsAllRecords()
 
 void tst_HybridPages::recordInfoRowsAndNames()
 {
-    RecordInfo *page = m_fixture.openListedPage<RecordInfo>(kHybrid);
+    RecordInfo *page = m_fixture.openListedPage<RecordInfo>(kHybrid4Plus4);
     QVERIFY(page);
     QCOMPARE(page->table()->rowCount(), 8);
     QCOMPARE(page->table()->item(4, 0)->text(), QStringLiteral("IPt14871"));
@@ -180,7 +180,7 @@ void tst_HybridPages::recordInfoRowsAndNames()
 
 void tst_HybridPages::channelInfoCells()
 {
-    ChannelInfo *page = m_fixture.openListedPage<ChannelInfo>(kHybrid);
+    ChannelInfo *page = m_fixture.openListedPage<ChannelInfo>(kHybrid4Plus4);
     QVERIFY(page);
     QByteArray analog = channelRecord(96, true);
     QByteArray ip = channelRecord(96, true);

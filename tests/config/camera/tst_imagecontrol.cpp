@@ -9,12 +9,13 @@
 
 using namespace CameraPageFixture;
 using namespace ConfigTestEnv;
+using ConfigPageFixture::u32;
 
 namespace {
 
-const QString kNvr = QStringLiteral("Image NVR");
-const QString kCamera = QStringLiteral("Image Camera");
-const QString kOther = QStringLiteral("Image Other");
+const QString kImageNvr = QStringLiteral("Image NVR");
+const QString kImageCamera = QStringLiteral("Image Camera");
+const QString kImageOther = QStringLiteral("Image Other");
 
 QByteArray imageRecord(std::initializer_list<std::pair<int, int>> fields)
 {
@@ -24,11 +25,6 @@ QByteArray imageRecord(std::initializer_list<std::pair<int, int>> fields)
     for (const auto &f : fields)
         r[f.first] = char(f.second);
     return r;
-}
-
-quint32 u32At(const QByteArray &bytes, int offset)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + offset);
 }
 
 } // namespace
@@ -61,15 +57,15 @@ private:
 
 void tst_ImageControl::initTestCase()
 {
-    KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kNvr, 7501);
+    KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kImageNvr, 7501);
     // Channels 0 and 2 offer image settings; 0 lacks a sub stream; 3 has no camera.
     nvr.channels[0].ability = 0x1 | 0x800;
     nvr.channels[1].ability = 0x1 | 0x2;
     nvr.channels[2].ability = 0x1 | 0x2 | 0x800;
     nvr.channels[2].encodeOptions = 0;
     nvr.channels[3].state = 0;
-    QVERIFY(m_env.start({nvr, fleetDevice(KVSimDevice::IpCamera, kCamera, 7502),
-                         fleetDevice(KVSimDevice::OtherCamera, kOther, 7503)}));
+    QVERIFY(m_env.start({nvr, fleetDevice(KVSimDevice::IpCamera, kImageCamera, 7502),
+                         fleetDevice(KVSimDevice::OtherCamera, kImageOther, 7503)}));
 }
 
 void tst_ImageControl::cleanupTestCase()
@@ -82,7 +78,7 @@ void tst_ImageControl::init()
     KVSimFleet *fleet = KVSimFleet::instance();
     fleet->clearFaults();
     fleet->clearJournal();
-    for (const QString &name : {kNvr, kCamera, kOther}) {
+    for (const QString &name : {kImageNvr, kImageCamera, kImageOther}) {
         fleet->editDevice(name, [](KVSimDevice &d) {
             d.resetParameter(ImageControl::RecorderParamId);
             d.resetParameter(ImageControl::OtherCameraParamId);
@@ -103,7 +99,7 @@ ImageControl *tst_ImageControl::openPage(const QString &device)
 
 void tst_ImageControl::recorderListsChannelsAndRefuses()
 {
-    ImageControl *page = openPage(kNvr);
+    ImageControl *page = openPage(kImageNvr);
     QVERIFY(page);
     QCOMPARE(page->form(), ImageControl::Recorder);
     QCOMPARE(callCount(QStringLiteral("QueryParamEx"), QStringLiteral("param 587")), 1);
@@ -135,11 +131,11 @@ void tst_ImageControl::recorderSaveAndShutter()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
     // Channel 0: shutter 0 with the unset byte, level 0 and a delay beyond the slider.
-    QVERIFY(fleet->editDevice(kNvr, [](KVSimDevice &d) {
+    QVERIFY(fleet->editDevice(kImageNvr, [](KVSimDevice &d) {
         d.current[587].items[0] = imageRecord({{32, 1}, {17, 0}, {9, 40}, {16, 7}});
         d.current[587].items[2] = imageRecord({{28, 3}});
     }));
-    ImageControl *page = openPage(kNvr);
+    ImageControl *page = openPage(kImageNvr);
     QVERIFY(page);
     QCOMPARE(page->shutterCombo()->currentIndex(), -1);
     QCOMPARE(page->slider(ImageControl::DelayField)->value(), 36);
@@ -152,24 +148,24 @@ void tst_ImageControl::recorderSaveAndShutter()
     QCOMPARE(page->setParam(), 0);
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 587")), 1);
     QVERIFY(callCount(QStringLiteral("SetParam"), QStringLiteral("count 32")) == 1);
-    const QByteArray saved = fleet->lastSet(kNvr, 587);
+    const QByteArray saved = fleet->lastSet(kImageNvr, 587);
     QVERIFY(saved.size() >= 3 * ImageControl::RecordSize);
     const QByteArray ch0 = saved.left(ImageControl::RecordSize);
-    QCOMPARE(u32At(ch0, 28), 6u);            // item 5, counted from 1
+    QCOMPARE(u32(ch0, 28), 6u);            // item 5, counted from 1
     QCOMPARE(quint8(ch0[17]), quint8(1));    // level 0 shows and saves as 1
     QCOMPARE(quint8(ch0[9]), quint8(36));
     QCOMPARE(quint8(ch0[16]), quint8(255));  // no item: stored as 255
     QCOMPARE(ch0.mid(35), imageRecord({}).mid(35));
-    QCOMPARE(u32At(saved.mid(2 * ImageControl::RecordSize), 28), 3u);
+    QCOMPARE(u32(saved.mid(2 * ImageControl::RecordSize), 28), 3u);
 }
 
 void tst_ImageControl::cameraFormsAndValueLimits()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    QVERIFY(fleet->editDevice(kCamera, [](KVSimDevice &d) {
+    QVERIFY(fleet->editDevice(kImageCamera, [](KVSimDevice &d) {
         d.current[587].items[0] = imageRecord({{28, 4}, {13, 2}, {33, 2}, {12, 1}});
     }));
-    ImageControl *page = openPage(kCamera);
+    ImageControl *page = openPage(kImageCamera);
     QVERIFY(page);
     QCOMPARE(page->form(), ImageControl::MakerCamera);
     QCOMPARE(page->shutterCombo()->currentIndex(), 4);
@@ -180,14 +176,14 @@ void tst_ImageControl::cameraFormsAndValueLimits()
     fleet->clearJournal();
     QCOMPARE(page->setParam(), 0);
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 587")), 1);
-    QCOMPARE(u32At(fleet->lastSet(kCamera, 587), 28), 5u); // 0-based on cameras
+    QCOMPARE(u32(fleet->lastSet(kImageCamera, 587), 28), 5u); // 0-based on cameras
 
     // The other maker's camera: 583 with a 24-byte selector, no rotation or defog rows, but
     // their bytes go back as read.
-    QVERIFY(fleet->editDevice(kOther, [](KVSimDevice &d) {
+    QVERIFY(fleet->editDevice(kImageOther, [](KVSimDevice &d) {
         d.current[583].header = imageRecord({{13, 3}, {33, 1}, {34, 77}});
     }));
-    page = openPage(kOther);
+    page = openPage(kImageOther);
     QVERIFY(page);
     QCOMPARE(page->form(), ImageControl::OtherCamera);
     QVERIFY(page->combo(ImageControl::RotationField)->isHidden());
@@ -196,7 +192,7 @@ void tst_ImageControl::cameraFormsAndValueLimits()
     QCOMPARE(callCount(QStringLiteral("QueryParam"), QStringLiteral("header 104")), 1);
     fleet->clearJournal();
     QCOMPARE(page->setParam(), 0);
-    const QByteArray saved = fleet->lastSet(kOther, 583);
+    const QByteArray saved = fleet->lastSet(kImageOther, 583);
     QCOMPARE(quint8(saved[13]), quint8(3));
     QCOMPARE(quint8(saved[33]), quint8(1));
     QCOMPARE(quint8(saved[34]), quint8(77));
@@ -205,11 +201,11 @@ void tst_ImageControl::cameraFormsAndValueLimits()
 void tst_ImageControl::immediateSaveRule()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    QVERIFY(fleet->editDevice(kNvr, [](KVSimDevice &d) {
+    QVERIFY(fleet->editDevice(kImageNvr, [](KVSimDevice &d) {
         d.current[587].items[0] = imageRecord({{13, 1}, {18, 0}});
         d.current[587].items[2] = imageRecord({{13, 3}, {18, 1}});
     }));
-    ImageControl *page = openPage(kNvr);
+    ImageControl *page = openPage(kImageNvr);
     QVERIFY(page);
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
     // Loading a channel with another rotation and WDR saves nothing.
@@ -222,7 +218,7 @@ void tst_ImageControl::immediateSaveRule()
     wdr->setCurrentIndex(1);
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 587")), 1);
     QVERIFY(!page->slider(ImageControl::WdrLevelField)->isHidden());
-    QCOMPARE(quint8(fleet->lastSet(kNvr, 587)[18]), quint8(1));
+    QCOMPARE(quint8(fleet->lastSet(kImageNvr, 587)[18]), quint8(1));
     QCOMPARE(m_env.dialog->frame()->statusText().left(4), QStringLiteral("t613"));
     page->flip(ImageControl::AngleFlipField)->click();
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 587")), 2);
@@ -230,7 +226,7 @@ void tst_ImageControl::immediateSaveRule()
 
 void tst_ImageControl::defaultsMarkModified()
 {
-    ImageControl *page = openPage(kNvr);
+    ImageControl *page = openPage(kImageNvr);
     QVERIFY(page);
     RemoteSetWidget *frame = m_env.dialog->frame();
     QVERIFY(!frame->saveButton()->isEnabled());
@@ -238,7 +234,7 @@ void tst_ImageControl::defaultsMarkModified()
     QCOMPARE(callCount(QStringLiteral("QueryDefaultParamEx"), QStringLiteral("param 587")), 1);
     QTRY_VERIFY(frame->saveButton()->isEnabled());
 
-    page = openPage(kCamera);
+    page = openPage(kImageCamera);
     QVERIFY(page);
     QCOMPARE(page->queryDefaultParam(), 0);
     QCOMPARE(callCount(QStringLiteral("QueryDefaultParam"), QStringLiteral("param 587")), 1);
@@ -248,8 +244,8 @@ void tst_ImageControl::defaultsMarkModified()
 void tst_ImageControl::failedQueryBlocksSave()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    fleet->failOperation(QStringLiteral("QueryParamEx"), KV_ERR_TIMEOUT, kNvr, 587);
-    ImageControl *page = openPage(kNvr);
+    fleet->failOperation(QStringLiteral("QueryParamEx"), KV_ERR_TIMEOUT, kImageNvr, 587);
+    ImageControl *page = openPage(kImageNvr);
     QVERIFY(page);
     QVERIFY(!page->isEnabled());
     QVERIFY(!page->previewRunning());
@@ -260,7 +256,7 @@ void tst_ImageControl::failedQueryBlocksSave()
 
 void tst_ImageControl::previewStreamsAndStops()
 {
-    ImageControl *page = openPage(kNvr);
+    ImageControl *page = openPage(kImageNvr);
     QVERIFY(page);
     QVERIFY(page->previewRunning());
     // Channel 0 has no sub stream: main stream, mode 7; one start although the page asked
@@ -278,8 +274,8 @@ void tst_ImageControl::previewStreamsAndStops()
     QCOMPARE(callCount(QStringLiteral("StopPreview")), 2);
 
     // A failed start leaves the page stopped.
-    KVSimFleet::instance()->failOperation(QStringLiteral("StartPreview"), 1, kCamera);
-    page = openPage(kCamera);
+    KVSimFleet::instance()->failOperation(QStringLiteral("StartPreview"), 1, kImageCamera);
+    page = openPage(kImageCamera);
     QVERIFY(page);
     QVERIFY(page->isEnabled());
     QVERIFY(!page->previewRunning());

@@ -15,7 +15,7 @@ using namespace ConfigTestEnv;
 
 namespace {
 
-const QString kCamera = QStringLiteral("Net Other Camera");
+const QString kNetOtherCamera = QStringLiteral("Net Other Camera");
 
 QByteArray snmpRecord(quint8 versions, bool traps)
 {
@@ -28,7 +28,7 @@ QByteArray snmpRecord(quint8 versions, bool traps)
 
 void storeHeader(quint32 id, const QByteArray &header)
 {
-    QVERIFY(KVSimFleet::instance()->editDevice(kCamera, [id, header](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kNetOtherCamera, [id, header](KVSimDevice &d) {
         d.current[id].header = header;
     }));
 }
@@ -64,7 +64,7 @@ private:
 
 void tst_NetworkCameraPages::initTestCase()
 {
-    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::OtherCamera, kCamera, 7511)}));
+    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::OtherCamera, kNetOtherCamera, 7511)}));
     KvFileNameProvider::setRequestChooser(
         [this](const KvFileNameProvider::Request &, QString *chosen) {
             *chosen = m_chosen;
@@ -82,7 +82,7 @@ void tst_NetworkCameraPages::init()
 {
     m_fixture.reset();
     m_chosen.clear();
-    QVERIFY(KVSimFleet::instance()->editDevice(kCamera, [](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kNetOtherCamera, [](KVSimDevice &d) {
         for (quint32 id : {584u, 586u, 1003u})
             d.resetParameter(id);
     }));
@@ -97,7 +97,7 @@ void tst_NetworkCameraPages::cleanup()
 void tst_NetworkCameraPages::snmpRowsFollowVersionsAndTraps()
 {
     storeHeader(584, snmpRecord(0x02, true));
-    SnmpBase *page = m_fixture.openListedPage<SnmpBase>(kCamera);
+    SnmpBase *page = m_fixture.openListedPage<SnmpBase>(kNetOtherCamera);
     QVERIFY(page);
     for (int row = 0; row < SnmpBase::RowCount; ++row)
         QVERIFY2(page->rowVisible(SnmpBase::Row(row)), qPrintable(QString::number(row)));
@@ -109,21 +109,21 @@ void tst_NetworkCameraPages::snmpRowsFollowVersionsAndTraps()
     QVERIFY(!page->trapBox()->isChecked());
     QVERIFY(!page->rowVisible(SnmpBase::TrapAddress));
     QCOMPARE(page->setParam(), 0);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kCamera, 584);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kNetOtherCamera, 584);
     QCOMPARE(ConfigPageFixture::u8(sent, 37), quint8(0));
     QCOMPARE(ConfigPageFixture::u8(sent, 4) & 0x03, 0);
 }
 
 void tst_NetworkCameraPages::snmpTextsAndAddress()
 {
-    SnmpBase *page = m_fixture.openListedPage<SnmpBase>(kCamera);
+    SnmpBase *page = m_fixture.openListedPage<SnmpBase>(kNetOtherCamera);
     QVERIFY(page);
     QCOMPARE(page->edit(SnmpBase::TrapAddress)->text(), QStringLiteral("192.168.077.005"));
     QCOMPARE(page->edit(SnmpBase::Community1)->byteLimit(), 15);
     page->edit(SnmpBase::Community2)->setText(QStringLiteral("abc"));
     page->edit(SnmpBase::TrapAddress)->setText(QStringLiteral("192.168.001.010"));
     QCOMPARE(page->setParam(), 0);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kCamera, 584);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kNetOtherCamera, 584);
     QCOMPARE(sent.mid(21, 16), QByteArray("abc") + QByteArray(13, '\0'));
     QCOMPARE(sent.mid(54, 4), QByteArray("\xC0\xA8\x01\x0A", 4));
 }
@@ -140,7 +140,7 @@ void tst_NetworkCameraPages::snmpRefusesBadAddress_data()
 void tst_NetworkCameraPages::snmpRefusesBadAddress()
 {
     QFETCH(QString, address);
-    SnmpBase *page = m_fixture.openListedPage<SnmpBase>(kCamera);
+    SnmpBase *page = m_fixture.openListedPage<SnmpBase>(kNetOtherCamera);
     QVERIFY(page);
     page->edit(SnmpBase::TrapAddress)->setText(address);
     QCOMPARE(page->setParam(), 1);
@@ -150,7 +150,7 @@ void tst_NetworkCameraPages::snmpRefusesBadAddress()
 
 void tst_NetworkCameraPages::gbRecordRebuiltOnSave()
 {
-    GB28181 *page = m_fixture.openPage<GB28181>(kCamera, GB28181::CatalogueIndex);
+    GB28181 *page = m_fixture.openPage<GB28181>(kNetOtherCamera, GB28181::CatalogueIndex);
     QVERIFY(page);
     QVERIFY(!page->enableBox()->isChecked());
     QVERIFY(page->edit(GB28181::DeviceId)->isHidden());
@@ -161,7 +161,7 @@ void tst_NetworkCameraPages::gbRecordRebuiltOnSave()
     page->edit(GB28181::DeviceId)->setText(QStringLiteral("3402"));
     page->edit(GB28181::ServerPort)->setText(QString());
     QCOMPARE(page->setParam(), 0);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kCamera, 586);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kNetOtherCamera, 586);
     QCOMPARE(sent.size(), 396);
     QCOMPARE(ConfigPageFixture::u8(sent, 4), quint8(1));
     QCOMPARE(sent.mid(5, 64), QByteArray("3402") + QByteArray(60, '\0'));
@@ -171,7 +171,7 @@ void tst_NetworkCameraPages::gbRecordRebuiltOnSave()
 
 void tst_NetworkCameraPages::ieeeInstallNeedsChosenFile()
 {
-    IEEEPage *page = m_fixture.openListedPage<IEEEPage>(kCamera);
+    IEEEPage *page = m_fixture.openListedPage<IEEEPage>(kNetOtherCamera);
     QVERIFY(page);
     QCOMPARE(page->statusLabel(IEEEPage::CaCertificate)->text(), QStringLiteral("t2153"));
     QVERIFY(page->deleteButton(IEEEPage::CaCertificate)->isEnabled());
@@ -194,12 +194,12 @@ void tst_NetworkCameraPages::ieeeInstallSendsLfTextOnce()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("-----BEGIN-----\r\nABCD\r\n-----END-----\r\n");
     file.close();
-    IEEEPage *page = m_fixture.openListedPage<IEEEPage>(kCamera);
+    IEEEPage *page = m_fixture.openListedPage<IEEEPage>(kNetOtherCamera);
     QVERIFY(page);
     m_chosen = path;
     page->scanButton(IEEEPage::ClientCertificate)->click();
     page->installButton(IEEEPage::ClientCertificate)->click();
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kCamera, 1003);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kNetOtherCamera, 1003);
     QCOMPARE(sent.size(), 19552);
     QCOMPARE(ConfigPageFixture::u8(sent, 74), quint8(2));
     QCOMPARE(sent.mid(80, 35), QByteArray("-----BEGIN-----\nABCD\n-----END-----\n"));
@@ -211,16 +211,16 @@ void tst_NetworkCameraPages::ieeeInstallSendsLfTextOnce()
 
 void tst_NetworkCameraPages::ieeeDeleteThenPlainSave()
 {
-    IEEEPage *page = m_fixture.openListedPage<IEEEPage>(kCamera);
+    IEEEPage *page = m_fixture.openListedPage<IEEEPage>(kNetOtherCamera);
     QVERIFY(page);
     page->deleteButton(IEEEPage::CaCertificate)->click();
-    QCOMPARE(ConfigPageFixture::u8(KVSimFleet::instance()->lastSet(kCamera, 1003), 73),
+    QCOMPARE(ConfigPageFixture::u8(KVSimFleet::instance()->lastSet(kNetOtherCamera, 1003), 73),
              quint8(1));
     QCOMPARE(page->statusLabel(IEEEPage::CaCertificate)->text(), QStringLiteral("t2152"));
     QVERIFY(!page->deleteButton(IEEEPage::CaCertificate)->isEnabled());
     page->passwordEdit()->setText(QStringLiteral("secret"));
     QCOMPARE(page->setParam(), 0);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kCamera, 1003);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kNetOtherCamera, 1003);
     QCOMPARE(ConfigPageFixture::u8(sent, 73), quint8(0));
     QCOMPARE(ConfigPageFixture::u8(sent, 74), quint8(0));
     QCOMPARE(sent.mid(36, 32), QByteArray("secret") + QByteArray(26, '\0'));
@@ -233,7 +233,7 @@ void tst_NetworkCameraPages::ieeeRefusesOversizedFile()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(IEEEPage::ContentSize, 'A'));
     file.close();
-    IEEEPage *page = m_fixture.openListedPage<IEEEPage>(kCamera);
+    IEEEPage *page = m_fixture.openListedPage<IEEEPage>(kNetOtherCamera);
     QVERIFY(page);
     m_chosen = path;
     page->scanButton(IEEEPage::PrivateKey)->click();

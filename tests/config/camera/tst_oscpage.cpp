@@ -17,8 +17,8 @@ using namespace ConfigTestEnv;
 
 namespace {
 
-const QString kNvr = QStringLiteral("Areas NVR");
-const QString kCamera = QStringLiteral("Areas Camera");
+const QString kAreasNvr = QStringLiteral("Areas NVR");
+const QString kAreasCamera = QStringLiteral("Areas Camera");
 
 QVector<int> values(const AnalysisArea &a)
 {
@@ -39,7 +39,7 @@ void putArea(QByteArray &record, int rule, int area, QVector<int> v)
         qToLittleEndian<qint16>(qint16(v[k]), record.data() + 40 + 32 * rule + 8 * area + 2 * k);
 }
 
-void drag(QWidget *w, QPoint from, QPoint to)
+void dragOrClick(QWidget *w, QPoint from, QPoint to)
 {
     mouse(w, QEvent::MouseButtonPress, from);
     if (to != from)
@@ -75,9 +75,9 @@ private:
 
 void tst_OSCPage::initTestCase()
 {
-    KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kNvr, 7701);
+    KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kAreasNvr, 7701);
     nvr.info.flags230 |= 0x40;
-    QVERIFY(m_env.start({nvr, fleetDevice(KVSimDevice::IpCamera, kCamera, 7702)}));
+    QVERIFY(m_env.start({nvr, fleetDevice(KVSimDevice::IpCamera, kAreasCamera, 7702)}));
 }
 
 void tst_OSCPage::cleanupTestCase()
@@ -89,7 +89,7 @@ void tst_OSCPage::init()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
     fleet->clearFaults();
-    for (const QString &name : {kNvr, kCamera}) {
+    for (const QString &name : {kAreasNvr, kAreasCamera}) {
         fleet->editDevice(name, [](KVSimDevice &d) {
             QByteArray &r0 = d.current[OSCPage::ParamId].items[0];
             r0.fill('\0', OSCPage::RecordSize);
@@ -112,7 +112,7 @@ OSCPage *tst_OSCPage::openPage(const QString &device)
 void tst_OSCPage::areasRoundOnceAndPassRulesThrough()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    QVERIFY(fleet->editDevice(kNvr, [](KVSimDevice &d) {
+    QVERIFY(fleet->editDevice(kAreasNvr, [](KVSimDevice &d) {
         QByteArray &r0 = d.current[OSCPage::ParamId].items[0];
         r0[24] = char(0x21); // rules 1 and 6 on
         r0[32] = 0x03;
@@ -121,12 +121,12 @@ void tst_OSCPage::areasRoundOnceAndPassRulesThrough()
         putArea(r0, 0, 1, {0, 0, 0, 0});
         putArea(r0, 5, 2, {100, 100, 200, 200});
     }));
-    OSCPage *page = openPage(kNvr);
+    OSCPage *page = openPage(kAreasNvr);
     QVERIFY(page);
     QCOMPARE(values(page->area(0, 0)), QVector<int>({53, 52, 107, 104}));
     QCOMPARE(int(page->presentMask(0)), 0x01); // four zeros read as absent
     QCOMPARE(page->setParam(), 0);
-    const QByteArray r0 = fleet->lastSet(kNvr, OSCPage::ParamId).left(OSCPage::RecordSize);
+    const QByteArray r0 = fleet->lastSet(kAreasNvr, OSCPage::ParamId).left(OSCPage::RecordSize);
     QCOMPARE(savedArea(r0, 0, 0), QVector<int>({99, 100, 201, 200}));
     QCOMPARE(savedArea(r0, 0, 1), QVector<int>({-1, -1, -1, -1}));
     QCOMPARE(savedArea(r0, 5, 2), QVector<int>({99, 100, 201, 200}));
@@ -137,29 +137,29 @@ void tst_OSCPage::areasRoundOnceAndPassRulesThrough()
 void tst_OSCPage::drawAndSelectAreas()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    QVERIFY(fleet->editDevice(kNvr, [](KVSimDevice &d) {
+    QVERIFY(fleet->editDevice(kAreasNvr, [](KVSimDevice &d) {
         QByteArray &r0 = d.current[OSCPage::ParamId].items[0];
         r0[8] = 1;
         r0[32] = 0x03; // areas 1 and 2 in use
     }));
-    OSCPage *page = openPage(kNvr);
+    OSCPage *page = openPage(kAreasNvr);
     QVERIFY(page);
     QVERIFY(page->enableBox()->isChecked());
     QWidget *video = page->videoPanel();
-    drag(video, {300, 200}, {302, 202}); // inside the threshold
+    dragOrClick(video, {300, 200}, {302, 202}); // inside the threshold
     QCOMPARE(int(page->presentMask(0)), 0);
-    drag(video, {300, 200}, {100, 50});
+    dragOrClick(video, {300, 200}, {100, 50});
     QCOMPARE(values(page->area(0, 0)), QVector<int>({100, 50, 300, 200}));
     QTRY_VERIFY(RemoteConfig::pageModified(OSCPage::CatalogueIndex));
-    drag(video, {300, 100}, {300, 100}); // the right edge is outside
+    dragOrClick(video, {300, 100}, {300, 100}); // the right edge is outside
     QCOMPARE(int(page->selectedMask(0)), 0);
-    drag(video, {299, 100}, {299, 100});
+    dragOrClick(video, {299, 100}, {299, 100});
     QCOMPARE(int(page->selectedMask(0)), 0x01);
 
     // The band stays on the panel.
-    drag(video, {20, 20}, {400, 320});
+    dragOrClick(video, {20, 20}, {400, 320});
     QCOMPARE(values(page->area(0, 1)), QVector<int>({20, 20, 374, 299}));
-    drag(video, {10, 250}, {40, 280}); // both slots in use: nothing
+    dragOrClick(video, {10, 250}, {40, 280}); // both slots in use: nothing
     QCOMPARE(int(page->presentMask(0)), 0x03);
 
     // Painted in red while selected; area 2 unticked disappears from the video but is saved.
@@ -173,7 +173,7 @@ void tst_OSCPage::drawAndSelectAreas()
     QCOMPARE(image.pixel(200, 50), 0xFFFF0000u);
     QCOMPARE(image.pixel(374, 150), 0xFF000000u);
     QCOMPARE(page->setParam(), 0);
-    const QByteArray r0 = fleet->lastSet(kNvr, OSCPage::ParamId).left(OSCPage::RecordSize);
+    const QByteArray r0 = fleet->lastSet(kAreasNvr, OSCPage::ParamId).left(OSCPage::RecordSize);
     QCOMPARE(savedArea(r0, 0, 1)[0], RuleGeometry::panelToGridRounded(20, 375, 704));
     QCOMPARE(int(r0[32]), 0x01);
 
@@ -184,7 +184,7 @@ void tst_OSCPage::drawAndSelectAreas()
 
 void tst_OSCPage::ruleChangeSelectsItsAreas()
 {
-    QVERIFY(KVSimFleet::instance()->editDevice(kNvr, [](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kAreasNvr, [](KVSimDevice &d) {
         QByteArray &r0 = d.current[OSCPage::ParamId].items[0];
         r0[8] = 1; // the group box, and the boxes in it, enabled
         r0[32] = 0x01;
@@ -192,7 +192,7 @@ void tst_OSCPage::ruleChangeSelectsItsAreas()
         putArea(r0, 2, 1, {10, 10, 50, 50});
         putArea(r0, 2, 2, {60, 60, 90, 90});
     }));
-    OSCPage *page = openPage(kNvr);
+    OSCPage *page = openPage(kAreasNvr);
     QVERIFY(page);
     page->areaBox(3)->click();
     page->ruleCombo()->setCurrentIndex(2);
@@ -205,7 +205,7 @@ void tst_OSCPage::ruleChangeSelectsItsAreas()
 
 void tst_OSCPage::previewMovesFromPerimeterPage()
 {
-    RemoteSetWidget *frame = m_env.open(kNvr);
+    RemoteSetWidget *frame = m_env.open(kAreasNvr);
     frame->pageButton(PEAPage::CatalogueIndex)->click();
     auto *pea = qobject_cast<PEAPage *>(frame->page(PEAPage::CatalogueIndex));
     QVERIFY(pea && pea->previewRunning());
@@ -224,12 +224,12 @@ void tst_OSCPage::previewMovesFromPerimeterPage()
 
 void tst_OSCPage::cameraSceneFromAlarmPanel()
 {
-    OSCPage *page = openPage(kCamera);
+    OSCPage *page = openPage(kAreasCamera);
     QVERIFY(page);
     QVERIFY(page->ruleSceneCombo()->isHidden());
     page->sceneCombo()->setCurrentIndex(1);
     QCOMPARE(page->setParam(), 0);
-    QCOMPARE(int(KVSimFleet::instance()->lastSet(kCamera, OSCPage::ParamId)[26]), 1);
+    QCOMPARE(int(KVSimFleet::instance()->lastSet(kAreasCamera, OSCPage::ParamId)[26]), 1);
 }
 
 int main(int argc, char **argv)

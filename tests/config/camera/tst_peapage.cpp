@@ -13,24 +13,20 @@
 
 using namespace CameraPageFixture;
 using namespace ConfigTestEnv;
+using ConfigPageFixture::i16;
 
 namespace {
 
-const QString kNvr = QStringLiteral("Rules NVR");
-const QString kDvr = QStringLiteral("Rules DVR");
-const QString kCamera = QStringLiteral("Rules Camera");
-
-qint16 i16(const QByteArray &bytes, int offset)
-{
-    return qFromLittleEndian<qint16>(bytes.constData() + offset);
-}
+const QString kRulesNvr = QStringLiteral("Rules NVR");
+const QString kRulesDvr = QStringLiteral("Rules DVR");
+const QString kRulesCamera = QStringLiteral("Rules Camera");
 
 void setI16(QByteArray &bytes, int offset, int value)
 {
     qToLittleEndian<qint16>(qint16(value), bytes.data() + offset);
 }
 
-void drag(QWidget *w, QPoint from, const QList<QPoint> &moves)
+void dragThrough(QWidget *w, QPoint from, const QList<QPoint> &moves)
 {
     mouse(w, QEvent::MouseButtonPress, from);
     for (const QPoint &p : moves)
@@ -79,14 +75,14 @@ private:
 
 void tst_PEAPage::initTestCase()
 {
-    KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kNvr, 7601);
+    KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kRulesNvr, 7601);
     nvr.info.flags230 |= 0x40;
     nvr.channels[0].ability = 0x1 | 0x2 | 0x800;
     nvr.channels[1].ability = 0x1;
     nvr.channels[1].state = 2;
-    KVSimDevice dvr = fleetDevice(KVSimDevice::Dvr16, kDvr, 7602);
+    KVSimDevice dvr = fleetDevice(KVSimDevice::Dvr16, kRulesDvr, 7602);
     dvr.info.flags230 |= 0x40;
-    QVERIFY(m_env.start({nvr, dvr, fleetDevice(KVSimDevice::IpCamera, kCamera, 7603)}));
+    QVERIFY(m_env.start({nvr, dvr, fleetDevice(KVSimDevice::IpCamera, kRulesCamera, 7603)}));
 }
 
 void tst_PEAPage::cleanupTestCase()
@@ -98,7 +94,7 @@ void tst_PEAPage::init()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
     fleet->clearFaults();
-    for (const QString &name : {kNvr, kDvr, kCamera})
+    for (const QString &name : {kRulesNvr, kRulesDvr, kRulesCamera})
         fleet->editDevice(name, [](KVSimDevice &d) { d.resetParameter(PEAPage::ParamId); });
     fleet->clearJournal();
 }
@@ -115,7 +111,7 @@ PEAPage *tst_PEAPage::openPage(const QString &device)
 
 void tst_PEAPage::previewFollowsPagesAndChannels()
 {
-    PEAPage *page = openPage(kNvr);
+    PEAPage *page = openPage(kRulesNvr);
     QVERIFY(page);
     QVERIFY(page->previewRunning());
     QCOMPARE(callCount(QStringLiteral("StartPreview")), 1);
@@ -138,7 +134,7 @@ void tst_PEAPage::previewFollowsPagesAndChannels()
     m_env.dialog->frame()->stopPreview();
     QCOMPARE(callCount(QStringLiteral("StopPreview")), 4);
 
-    page = openPage(kDvr);
+    page = openPage(kRulesDvr);
     QVERIFY(page);
     QCOMPARE(callCount(QStringLiteral("StartPreview"),
                        QStringLiteral("channel 0 stream 1 mode 3")), 1);
@@ -147,8 +143,9 @@ void tst_PEAPage::previewFollowsPagesAndChannels()
 void tst_PEAPage::failedQueryStartsNothingAndSavesNothing()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    fleet->failOperation(QStringLiteral("QueryParamEx"), KV_ERR_TIMEOUT, kNvr, PEAPage::ParamId);
-    PEAPage *page = openPage(kNvr);
+    fleet->failOperation(QStringLiteral("QueryParamEx"), KV_ERR_TIMEOUT, kRulesNvr,
+                         PEAPage::ParamId);
+    PEAPage *page = openPage(kRulesNvr);
     QVERIFY(page);
     QVERIFY(!page->isEnabled());
     QCOMPARE(callCount(QStringLiteral("StartPreview")), 0);
@@ -157,8 +154,8 @@ void tst_PEAPage::failedQueryStartsNothingAndSavesNothing()
 
     // A failed start registers no callback.
     fleet->clearFaults();
-    fleet->failOperation(QStringLiteral("StartPreview"), 1, kNvr);
-    page = openPage(kNvr);
+    fleet->failOperation(QStringLiteral("StartPreview"), 1, kRulesNvr);
+    page = openPage(kRulesNvr);
     QVERIFY(page->isEnabled());
     QVERIFY(!page->previewRunning());
     QCOMPARE(callCount(QStringLiteral("PlayRegisterDrawFun")), 0);
@@ -167,7 +164,7 @@ void tst_PEAPage::failedQueryStartsNothingAndSavesNothing()
 void tst_PEAPage::loadAndSaveKeepTruncationAndEnableRule()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    QVERIFY(fleet->editDevice(kNvr, [](KVSimDevice &d) {
+    QVERIFY(fleet->editDevice(kRulesNvr, [](KVSimDevice &d) {
         QByteArray &r0 = d.current[PEAPage::ParamId].items[0];
         r0.fill(char(0xFF), 288);
         for (int k = 0; k < 8; ++k)
@@ -182,7 +179,7 @@ void tst_PEAPage::loadAndSaveKeepTruncationAndEnableRule()
         QByteArray &r1 = d.current[PEAPage::ParamId].items[1];
         r1[8] = 1;
     }));
-    PEAPage *page = openPage(kNvr);
+    PEAPage *page = openPage(kRulesNvr);
     QVERIFY(page);
     QVERIFY(page->enableBox()->isChecked()); // channel 2 has analytics on
     const AnalysisLine line = page->lines().value(0);
@@ -193,7 +190,7 @@ void tst_PEAPage::loadAndSaveKeepTruncationAndEnableRule()
     fleet->clearJournal();
     QCOMPARE(page->setParam(), 0);
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 566")), 1);
-    const QByteArray saved = fleet->lastSet(kNvr, PEAPage::ParamId);
+    const QByteArray saved = fleet->lastSet(kRulesNvr, PEAPage::ParamId);
     const QByteArray r0 = saved.left(288);
     QCOMPARE(r0.left(8), QByteArray("\x10\x11\x12\x13\x14\x15\x16\x17", 8));
     QCOMPARE(int(r0[8]), 1);
@@ -205,14 +202,14 @@ void tst_PEAPage::loadAndSaveKeepTruncationAndEnableRule()
 
 void tst_PEAPage::drawLineAndPerimeter()
 {
-    clearRules(kNvr);
-    PEAPage *page = openPage(kNvr);
+    clearRules(kRulesNvr);
+    PEAPage *page = openPage(kRulesNvr);
     QVERIFY(page);
     page->enableBox()->setChecked(true);
     QWidget *video = page->videoPanel();
-    drag(video, {10, 10}, {{12, 12}});
+    dragThrough(video, {10, 10}, {{12, 12}});
     QVERIFY(page->lines().isEmpty());
-    drag(video, {10, 10}, {{50, 50}, {100, 100}});
+    dragThrough(video, {10, 10}, {{50, 50}, {100, 100}});
     const AnalysisLine line = page->lines().value(0);
     QCOMPARE(QVector<int>({line.v[0], line.v[1], line.v[2], line.v[3], line.v[4], line.v[5]}),
              QVector<int>({10, 10, 100, 100, 55, 55}));
@@ -224,11 +221,11 @@ void tst_PEAPage::drawLineAndPerimeter()
     page->ruleTypeCombo()->setCurrentIndex(1);
     QVERIFY(!page->twoWayCombo()->isEnabled());
     // Three moves and the release: five points.
-    drag(video, {200, 20}, {{210, 30}, {220, 40}, {230, 50}});
+    dragThrough(video, {200, 20}, {{210, 30}, {220, 40}, {230, 50}});
     QCOMPARE(int(page->drawnRules()), 1);
     KVSimFleet *fleet = KVSimFleet::instance();
     QCOMPARE(page->setParam(), 0);
-    QByteArray r0 = fleet->lastSet(kNvr, PEAPage::ParamId).left(288);
+    QByteArray r0 = fleet->lastSet(kRulesNvr, PEAPage::ParamId).left(288);
     QCOMPARE(QVector<int>({i16(r0, 32), i16(r0, 34), i16(r0, 36), i16(r0, 38)}),
              QVector<int>({18, 19, 187, 192}));
     QCOMPARE(r0.mid(64, 32), QByteArray(32, char(0xFF)));
@@ -242,29 +239,29 @@ void tst_PEAPage::drawLineAndPerimeter()
     QList<QPoint> seven;
     for (int k = 1; k <= 9; ++k)
         seven << QPoint(200 + 10 * k, 20 + 5 * k);
-    drag(video, {200, 20}, seven);
+    dragThrough(video, {200, 20}, seven);
     // Seven moves closed it; the eighth and ninth went to rule 3, a line.
     QCOMPARE(int(page->drawnRules()), 0x07);
     QVERIFY(page->lines().contains(2));
     QCOMPARE(page->setParam(), 0);
-    r0 = fleet->lastSet(kNvr, PEAPage::ParamId).left(288);
+    r0 = fleet->lastSet(kRulesNvr, PEAPage::ParamId).left(288);
     QCOMPARE(int(i16(r0, 64 + 28)), RuleGeometry::panelToGrid(270, 375, 704));
     QCOMPARE(int(i16(r0, 64 + 30)), RuleGeometry::panelToGrid(55, 300, 576));
 }
 
 void tst_PEAPage::selectAndClear()
 {
-    clearRules(kNvr);
-    PEAPage *page = openPage(kNvr);
+    clearRules(kRulesNvr);
+    PEAPage *page = openPage(kRulesNvr);
     QVERIFY(page);
     page->enableBox()->setChecked(true);
     QWidget *video = page->videoPanel();
-    drag(video, {10, 10}, {{100, 100}});
-    drag(video, {10, 150}, {{100, 200}});
+    dragThrough(video, {10, 10}, {{100, 100}});
+    dragThrough(video, {10, 150}, {{100, 200}});
     QCOMPARE(page->lines().size(), 2);
-    drag(video, {10 + 3, 10}, {});
+    dragThrough(video, {10 + 3, 10}, {});
     QCOMPARE(int(page->selectedRules()), 0);
-    drag(video, {10 + 2, 10 - 3}, {});
+    dragThrough(video, {10 + 2, 10 - 3}, {});
     QCOMPARE(int(page->selectedRules()), 0x01);
 
     // The selected rule paints red in the callback's picture.
@@ -281,21 +278,21 @@ void tst_PEAPage::selectAndClear()
     QVERIFY(!page->lines().contains(0));
     QVERIFY(page->lines().contains(1));
     QCOMPARE(int(page->drawnRules()), 0x02);
-    drag(video, {200, 200}, {{300, 250}});
+    dragThrough(video, {200, 200}, {{300, 250}});
     QVERIFY(page->lines().contains(0)); // the cleared rule is drawn again first
 }
 
 void tst_PEAPage::copyKeepsTargetsRecording()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    QVERIFY(fleet->editDevice(kNvr, [](KVSimDevice &d) {
+    QVERIFY(fleet->editDevice(kRulesNvr, [](KVSimDevice &d) {
         QVector<QByteArray> &items = d.current[PEAPage::ParamId].items;
         items[0][9] = 3;
         items[0][16] = 0x05;
         items[1][16] = 0x0A;
         items[3][16] = 0x30;
     }));
-    PEAPage *page = openPage(kNvr);
+    PEAPage *page = openPage(kRulesNvr);
     QVERIFY(page);
     page->copyButton()->click();
     CopyWidget *window = page->copyWindow();
@@ -306,7 +303,7 @@ void tst_PEAPage::copyKeepsTargetsRecording()
     window->okButton->click();
     QTRY_VERIFY(!page->copyWindow());
     QCOMPARE(page->setParam(), 0);
-    const QByteArray saved = fleet->lastSet(kNvr, PEAPage::ParamId);
+    const QByteArray saved = fleet->lastSet(kRulesNvr, PEAPage::ParamId);
     QCOMPARE(int(saved[288 + 9]), 3);
     QCOMPARE(int(saved[3 * 288 + 9]), 3);
     QCOMPARE(int(saved[288 + 16]), 0x0A);
@@ -316,10 +313,10 @@ void tst_PEAPage::copyKeepsTargetsRecording()
 
 void tst_PEAPage::cameraUsesZeroAsUnset()
 {
-    QVERIFY(KVSimFleet::instance()->editDevice(kCamera, [](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kRulesCamera, [](KVSimDevice &d) {
         d.current[PEAPage::ParamId].items[0].fill('\0', 288);
     }));
-    PEAPage *page = openPage(kCamera);
+    PEAPage *page = openPage(kRulesCamera);
     QVERIFY(page);
     QCOMPARE(page->unsetPoint(), 0);
     QVERIFY(page->channelCombo()->isHidden());
@@ -328,29 +325,30 @@ void tst_PEAPage::cameraUsesZeroAsUnset()
                        QStringLiteral("channel 0 stream 1 mode 3")), 2);
     QCOMPARE(callCount(QStringLiteral("StopPreview")), 1);
     page->enableBox()->setChecked(true);
-    drag(page->videoPanel(), {0, 40}, {{0, 100}});
+    dragThrough(page->videoPanel(), {0, 40}, {{0, 100}});
     const AnalysisLine line = page->lines().value(0);
     QCOMPARE(int(line.v[0]), 1); // x = 0 would read as unset
     QCOMPARE(page->setParam(), 0);
-    const QByteArray r0 = KVSimFleet::instance()->lastSet(kCamera, PEAPage::ParamId).left(288);
+    const QByteArray r0 =
+        KVSimFleet::instance()->lastSet(kRulesCamera, PEAPage::ParamId).left(288);
     QCOMPARE(r0.mid(64), QByteArray(224, '\0'));
 }
 
 void tst_PEAPage::cameraLineSurvivesReopen()
 {
-    QVERIFY(KVSimFleet::instance()->editDevice(kCamera, [](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kRulesCamera, [](KVSimDevice &d) {
         d.current[PEAPage::ParamId].items[0].fill('\0', 288);
     }));
-    PEAPage *page = openPage(kCamera);
+    PEAPage *page = openPage(kRulesCamera);
     QVERIFY(page && page->previewRunning());
     page->enableBox()->setChecked(true);
-    drag(page->videoPanel(), {100, 100}, {{200, 150}});
+    dragThrough(page->videoPanel(), {100, 100}, {{200, 150}});
     m_env.dialog->frame()->paramSetSlot();
-    const QByteArray r0 = KVSimFleet::instance()->device(kCamera).current[PEAPage::ParamId]
+    const QByteArray r0 = KVSimFleet::instance()->device(kRulesCamera).current[PEAPage::ParamId]
                               .items.value(0);
     QCOMPARE(QVector<int>({i16(r0, 32), i16(r0, 34), i16(r0, 36), i16(r0, 38)}),
              QVector<int>({187, 192, 375, 288}));
-    page = openPage(kCamera);
+    page = openPage(kRulesCamera);
     QVERIFY(page);
     QVERIFY(page->enableBox()->isChecked());
     const AnalysisLine line = page->lines().value(0);

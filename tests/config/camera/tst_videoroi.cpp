@@ -14,8 +14,8 @@ using RoiGeometry::Rect;
 
 namespace {
 
-const QString kCamera = QStringLiteral("Roi Camera");
-const QString kOther = QStringLiteral("Roi Other");
+const QString kRoiCamera = QStringLiteral("Roi Camera");
+const QString kRoiOther = QStringLiteral("Roi Other");
 
 // Region r of a stream record: x, y, width, height.
 QVector<qint32> box(const QByteArray &record, int region)
@@ -58,8 +58,8 @@ private:
 
 void tst_VideoRoi::initTestCase()
 {
-    QVERIFY(m_env.start({fleetDevice(KVSimDevice::IpCamera, kCamera, 7601),
-                         fleetDevice(KVSimDevice::OtherCamera, kOther, 7602)}));
+    QVERIFY(m_env.start({fleetDevice(KVSimDevice::IpCamera, kRoiCamera, 7601),
+                         fleetDevice(KVSimDevice::OtherCamera, kRoiOther, 7602)}));
 }
 
 void tst_VideoRoi::cleanupTestCase()
@@ -71,7 +71,7 @@ void tst_VideoRoi::init()
 {
     KVSimFleet::instance()->clearFaults();
     KVSimFleet::instance()->clearJournal();
-    KVSimFleet::instance()->editDevice(kCamera,
+    KVSimFleet::instance()->editDevice(kRoiCamera,
                                        [](KVSimDevice &d) { d.resetParameter(VideoRoi::ParamId); });
 }
 
@@ -164,14 +164,14 @@ void tst_VideoRoi::editorDragModes()
 
 void tst_VideoRoi::listedForTheMakersCamerasOnly()
 {
-    QVERIFY(openListedPage<VideoRoi>(m_env, kCamera));
-    QVERIFY(!openListedPage<VideoRoi>(m_env, kOther));
+    QVERIFY(openListedPage<VideoRoi>(m_env, kRoiCamera));
+    QVERIFY(!openListedPage<VideoRoi>(m_env, kRoiOther));
 }
 
 void tst_VideoRoi::drawSaveAndReopen()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    VideoRoi *page = openListedPage<VideoRoi>(m_env, kCamera);
+    VideoRoi *page = openListedPage<VideoRoi>(m_env, kRoiCamera);
     QVERIFY(page);
     QVERIFY(page->previewRunning());
     // The dialog's first page (the OSD page) previewed the same channel and stopped when the
@@ -196,7 +196,7 @@ void tst_VideoRoi::drawSaveAndReopen()
     QCOMPARE(page->setParam(), 0);
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 591")), 1);
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("count 3")), 1);
-    const QByteArray saved = fleet->lastSet(kCamera, VideoRoi::ParamId);
+    const QByteArray saved = fleet->lastSet(kRoiCamera, VideoRoi::ParamId);
     QCOMPARE(saved.size(), 3 * VideoRoi::RecordSize);
     const QByteArray stream0 = saved.left(VideoRoi::RecordSize);
     QCOMPARE(box(stream0, 1), (QVector<qint32>{0, 0, 704, 576}));
@@ -206,7 +206,7 @@ void tst_VideoRoi::drawSaveAndReopen()
     QCOMPARE(ConfigPageFixture::u32(stream0, 0), 200u);
     QCOMPARE(saved.mid(VideoRoi::RecordSize, 4), QByteArray("\xC8\0\0\0", 4));
 
-    page = openListedPage<VideoRoi>(m_env, kCamera);
+    page = openListedPage<VideoRoi>(m_env, kRoiCamera);
     QVERIFY(page);
     page->regionCombo()->setCurrentIndex(2);
     // Each way truncates once.
@@ -216,7 +216,7 @@ void tst_VideoRoi::drawSaveAndReopen()
 void tst_VideoRoi::valuesAndSwitching()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    VideoRoi *page = openListedPage<VideoRoi>(m_env, kCamera);
+    VideoRoi *page = openListedPage<VideoRoi>(m_env, kRoiCamera);
     QVERIFY(page);
     QCOMPARE(page->enableCombo()->currentIndex(), 1);
     QCOMPARE(page->levelCombo()->currentText(), QStringLiteral("3"));
@@ -228,7 +228,7 @@ void tst_VideoRoi::valuesAndSwitching()
     QVERIFY(!page->editor().drawn);
     page->valueEdit()->setText(QStringLiteral("abc"));
     QCOMPARE(page->setParam(), 0);
-    const QByteArray saved = fleet->lastSet(kCamera, VideoRoi::ParamId);
+    const QByteArray saved = fleet->lastSet(kRoiCamera, VideoRoi::ParamId);
     QCOMPARE(ConfigPageFixture::u8(saved, 8 + 4), quint8(44));
     QCOMPARE(ConfigPageFixture::u8(saved, 8 + 3), quint8(6));
     QCOMPARE(ConfigPageFixture::u8(saved, VideoRoi::RecordSize + 8 + 4), quint8(0));
@@ -238,7 +238,7 @@ void tst_VideoRoi::valuesAndSwitching()
 
 void tst_VideoRoi::overlayPaintsTheRegion()
 {
-    VideoRoi *page = openListedPage<VideoRoi>(m_env, kCamera);
+    VideoRoi *page = openListedPage<VideoRoi>(m_env, kRoiCamera);
     QVERIFY(page && page->previewRunning());
     QImage image(375, 300, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -264,9 +264,9 @@ void tst_VideoRoi::overlayPaintsTheRegion()
 void tst_VideoRoi::failedQuerySendsNothing()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    fleet->failOperation(QStringLiteral("QueryParam"), KV_ERR_TIMEOUT, kCamera,
+    fleet->failOperation(QStringLiteral("QueryParam"), KV_ERR_TIMEOUT, kRoiCamera,
                          VideoRoi::ParamId);
-    VideoRoi *page = openListedPage<VideoRoi>(m_env, kCamera);
+    VideoRoi *page = openListedPage<VideoRoi>(m_env, kRoiCamera);
     QVERIFY(page);
     QVERIFY(!page->isEnabled());
     QVERIFY(page->records().isEmpty());

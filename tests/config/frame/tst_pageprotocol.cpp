@@ -17,10 +17,10 @@
 namespace {
 
 // A page that counts the PageModifiedEvents it receives.
-class CountingPage : public QWidget
+class EditCountingPage : public QWidget
 {
 public:
-    CountingPage() { setObjectName(QStringLiteral("pageWidget")); }
+    EditCountingPage() { setObjectName(QStringLiteral("pageWidget")); }
     int edits = 0;
 
 protected:
@@ -49,7 +49,7 @@ QSet<int> listed(const QVector<PageCatalogue::Placement> &menu)
     return out;
 }
 
-KVDeviceInfo block(int type, int hybridKind = 0)
+KVDeviceInfo infoBlock(int type, int hybridKind = 0)
 {
     KVDeviceInfo b = {};
     b.classWord = quint64(type) << 40;
@@ -198,7 +198,7 @@ void tst_PageProtocol::catalogueMenus()
     QFETCH(int, hybridKind);
     QFETCH(int, storage);
     QFETCH(QList<int>, expected);
-    KVDeviceInfo b = block(type, hybridKind);
+    KVDeviceInfo b = infoBlock(type, hybridKind);
     if (type == 4)
         b.alarmInCount = 0;
     PageCatalogue::Environment env;
@@ -275,7 +275,7 @@ void tst_PageProtocol::titleUpToColon()
 
 void tst_PageProtocol::programChangesPostNothing()
 {
-    CountingPage page;
+    EditCountingPage page;
     auto *combo = new ComboBox(&page);
     combo->addItems({QStringLiteral("a"), QStringLiteral("b")});
     auto *edit = new LineEdit(&page, 31);
@@ -296,7 +296,7 @@ void tst_PageProtocol::programChangesPostNothing()
 
 void tst_PageProtocol::operatorChangesPostOnce()
 {
-    CountingPage page;
+    EditCountingPage page;
     auto *combo = new ComboBox(&page);
     combo->addItems({QStringLiteral("a"), QStringLiteral("b")});
     auto *edit = new LineEdit(&page, 31);
@@ -331,7 +331,7 @@ void tst_PageProtocol::operatorChangesPostOnce()
 
 void tst_PageProtocol::sliderFollowsPointerOnly()
 {
-    CountingPage page;
+    EditCountingPage page;
     auto *slider = new Slider(Qt::Horizontal, &page);
     RemoteConfig::setPageReady(false);
     slider->setValue(5);
@@ -346,7 +346,7 @@ void tst_PageProtocol::sliderFollowsPointerOnly()
 
 void tst_PageProtocol::lineEditByteLimit()
 {
-    CountingPage page;
+    EditCountingPage page;
     auto *edit = new LineEdit(&page, 8);
     page.show();
     RemoteConfig::setPageReady(true);
@@ -388,7 +388,7 @@ void tst_PageProtocol::receiverDepth()
     QFETCH(int, levels);
     QFETCH(bool, frameBetween);
     QFETCH(int, edits);
-    CountingPage page;
+    EditCountingPage page;
     QWidget *parent = chain(&page, levels);
     if (frameBetween)
         parent->setObjectName(QStringLiteral("remotesetWidget"));

@@ -12,27 +12,13 @@
 
 using namespace ConfigPageFixture;
 using namespace ConfigTestEnv;
+using WidgetMouse::drag;
+using WidgetMouse::mouse;
 
 namespace {
 
-const QString kDvr = QStringLiteral("Zone DVR");
-const QString kNvr = QStringLiteral("Zone NVR");
-
-void mouse(QWidget *w, QEvent::Type type, QPoint at)
-{
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-    QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
-
-void drag(QWidget *w, QPoint from, QPoint to)
-{
-    mouse(w, QEvent::MouseButtonPress, from);
-    mouse(w, QEvent::MouseMove, to);
-    mouse(w, QEvent::MouseButtonRelease, to);
-}
+const QString kZoneDvr = QStringLiteral("Zone DVR");
+const QString kZoneNvr = QStringLiteral("Zone NVR");
 
 qint32 i32(const QByteArray &bytes, int offset)
 {
@@ -80,9 +66,9 @@ private:
 
 void tst_PrivacyGuard::initTestCase()
 {
-    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Dvr4, kDvr, 7471),
-                             fleetDevice(KVSimDevice::Nvr32, kNvr, 7472)}));
-    QTRY_COMPARE(m_fixture.devices.value(kNvr)->channelState(0), 2);
+    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Dvr4, kZoneDvr, 7471),
+                             fleetDevice(KVSimDevice::Nvr32, kZoneNvr, 7472)}));
+    QTRY_COMPARE(m_fixture.devices.value(kZoneNvr)->channelState(0), 2);
 }
 
 PrivacyZonePage *tst_PrivacyGuard::openZones(const QString &device)
@@ -100,14 +86,14 @@ UsersPage *tst_PrivacyGuard::openUsers(const QString &device)
 
 void tst_PrivacyGuard::zonesLoadScaledAndSaveTruncated()
 {
-    KVSimFleet::instance()->editDevice(kDvr, [](KVSimDevice &d) {
+    KVSimFleet::instance()->editDevice(kZoneDvr, [](KVSimDevice &d) {
         QByteArray &r = d.current[PrivacyZonePage::ParamId].items[0];
         r[8] = 1;
         const qint32 zone[6] = {24, 1, 352, 288, 176, 144};
         for (int k = 0; k < 6; ++k)
             qToLittleEndian<qint32>(zone[k], r.data() + 12 + 4 * k);
     });
-    PrivacyZonePage *page = openZones(kDvr);
+    PrivacyZonePage *page = openZones(kZoneDvr);
     QVERIFY(page);
     QCOMPARE(page->shapes().size(), 1);
     const PrivacyZonePage::ZoneShape s = page->shapes().first();
@@ -122,7 +108,7 @@ void tst_PrivacyGuard::zonesLoadScaledAndSaveTruncated()
     drag(page->previewArea(), {0, 0}, {560, 420});
     QCOMPARE(page->shapes().size(), 1);
     QCOMPARE(page->setParam(), 0);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kDvr, PrivacyZonePage::ParamId);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kZoneDvr, PrivacyZonePage::ParamId);
     QCOMPARE(sent.size(), 4 * PrivacyZonePage::RecordSize);
     QCOMPARE(slot0(sent), (QList<qint32>{24, 1, 0, 0, 704, 576}));
     QCOMPARE(i32(sent, 12 + 24 + 4), 0);
@@ -131,14 +117,14 @@ void tst_PrivacyGuard::zonesLoadScaledAndSaveTruncated()
 
 void tst_PrivacyGuard::enableOffFreesEverySlot()
 {
-    PrivacyZonePage *page = openZones(kDvr);
+    PrivacyZonePage *page = openZones(kZoneDvr);
     QVERIFY(page);
     page->clearButton()->click();
     drag(page->previewArea(), {10, 10}, {100, 100});
     drag(page->previewArea(), {200, 10}, {300, 100});
     page->enableBox()->setChecked(false);
     QCOMPARE(page->setParam(), 0);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kDvr, PrivacyZonePage::ParamId);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kZoneDvr, PrivacyZonePage::ParamId);
     for (int k = 0; k < 4; ++k)
         QCOMPARE(i32(sent, 12 + 24 * k + 4), 0);
     // Reloaded from what was saved: no zones.
@@ -148,14 +134,14 @@ void tst_PrivacyGuard::enableOffFreesEverySlot()
 
 void tst_PrivacyGuard::previewAndPaint()
 {
-    KVSimFleet::instance()->editDevice(kDvr, [](KVSimDevice &d) {
+    KVSimFleet::instance()->editDevice(kZoneDvr, [](KVSimDevice &d) {
         QByteArray &r = d.current[PrivacyZonePage::ParamId].items[0];
         r[8] = 1;
         const qint32 zone[6] = {24, 1, 352, 288, 176, 144};
         for (int k = 0; k < 6; ++k)
             qToLittleEndian<qint32>(zone[k], r.data() + 12 + 4 * k);
     });
-    PrivacyZonePage *page = openZones(kDvr);
+    PrivacyZonePage *page = openZones(kZoneDvr);
     QVERIFY(page);
     QVERIFY(page->previewRunning());
     QCOMPARE(callCount(QStringLiteral("StartPreview"),
@@ -192,15 +178,15 @@ void tst_PrivacyGuard::previewAndPaint()
 
 void tst_PrivacyGuard::previewResumesAfterReconnect()
 {
-    PrivacyZonePage *page = openZones(kDvr);
+    PrivacyZonePage *page = openZones(kZoneDvr);
     QVERIFY(page);
     QVERIFY(page->previewRunning());
     const int starts = callCount(QStringLiteral("StartPreview"));
-    KVDevice *device = m_fixture.devices.value(kDvr);
-    KVSimFleet::instance()->deviceDown(kDvr);
+    KVDevice *device = m_fixture.devices.value(kZoneDvr);
+    KVSimFleet::instance()->deviceDown(kZoneDvr);
     QTRY_VERIFY(device->status() != KVDevice::LoggedIn);
     QVERIFY(!page->previewRunning());
-    KVSimFleet::instance()->deviceUp(kDvr);
+    KVSimFleet::instance()->deviceUp(kZoneDvr);
     QTRY_VERIFY_WITH_TIMEOUT(device->status() == KVDevice::LoggedIn, 10000);
     QTRY_COMPARE(callCount(QStringLiteral("StartPreview")), starts + 1);
     QVERIFY(page->previewRunning());
@@ -208,7 +194,7 @@ void tst_PrivacyGuard::previewResumesAfterReconnect()
 
 void tst_PrivacyGuard::zoneLimitAndClear()
 {
-    PrivacyZonePage *page = openZones(kDvr);
+    PrivacyZonePage *page = openZones(kZoneDvr);
     QVERIFY(page);
     page->clearButton()->click();
     for (int k = 0; k < 4; ++k)
@@ -229,7 +215,7 @@ void tst_PrivacyGuard::zoneLimitAndClear()
 
 void tst_PrivacyGuard::nvrChannelWithoutAbilityRefused()
 {
-    PrivacyZonePage *page = openZones(kNvr);
+    PrivacyZonePage *page = openZones(kZoneNvr);
     QVERIFY(page);
     KvComboBox *list = page->channelCombo();
     // Channel 4 (index 3) lacks the privacy ability in the fleet.
@@ -257,7 +243,7 @@ void tst_PrivacyGuard::guardRefuses()
     QFETCH(QString, password);
     QFETCH(int, answer);
     QFETCH(QString, message);
-    UsersPage *page = openUsers(kDvr);
+    UsersPage *page = openUsers(kZoneDvr);
     QVERIFY(page);
     QTRY_VERIFY(page->isEnabled());
     RemoteSetWidget *frame = m_fixture.frame();
@@ -290,7 +276,7 @@ void tst_PrivacyGuard::guardRefuses()
 void tst_PrivacyGuard::guardLetsStrictQzarnThrough()
 {
     setEdition(QStringLiteral("QZARN"));
-    UsersPage *page = openUsers(kNvr);
+    UsersPage *page = openUsers(kZoneNvr);
     QVERIFY(page);
     QTRY_VERIFY(page->isEnabled());
     page->passwordSwitch()->setCurrentIndex(1);
@@ -300,7 +286,7 @@ void tst_PrivacyGuard::guardLetsStrictQzarnThrough()
     QVERIFY(m_fixture.questions.isEmpty());
     // Outside Qzarn the same strict NVR refuses seven of eight.
     setEdition(QStringLiteral("tarvelon"));
-    page = openUsers(kNvr);
+    page = openUsers(kZoneNvr);
     QTRY_VERIFY(page->isEnabled());
     page->passwordSwitch()->setCurrentIndex(1);
     page->newPasswordField()->setText(QStringLiteral("abcdefg"));

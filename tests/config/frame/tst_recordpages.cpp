@@ -22,16 +22,16 @@ using namespace ConfigPageFixture;
 
 namespace {
 
-const QString kDvr4 = QStringLiteral("Record DVR 4");
-const QString kDvr16 = QStringLiteral("Record DVR 16");
-const QString kNvr = QStringLiteral("Record NVR");
+const QString kRecordDvr4 = QStringLiteral("Record DVR 4");
+const QString kRecordDvr16 = QStringLiteral("Record DVR 16");
+const QString kRecordNvr = QStringLiteral("Record NVR");
 const QString kQuiet = QStringLiteral("Record DVR quiet");
 const QString kUser = QStringLiteral("Record DVR user");
 
 KVSimDevice nvr()
 {
     // Channels 2 and 5 have no camera.
-    KVSimDevice d = fleetDevice(KVSimDevice::Nvr32, kNvr, 7623);
+    KVSimDevice d = fleetDevice(KVSimDevice::Nvr32, kRecordNvr, 7623);
     d.channels[1].state = 0;
     d.channels[4].state = 0;
     d.resetParameters();
@@ -119,8 +119,8 @@ private:
 
 void tst_RecordPages::initTestCase()
 {
-    QVERIFY(m_f.start({fleetDevice(KVSimDevice::Dvr4, kDvr4, 7621),
-                       fleetDevice(KVSimDevice::Dvr16, kDvr16, 7622), nvr(), quiet(),
+    QVERIFY(m_f.start({fleetDevice(KVSimDevice::Dvr4, kRecordDvr4, 7621),
+                       fleetDevice(KVSimDevice::Dvr16, kRecordDvr16, 7622), nvr(), quiet(),
                        fleetDevice(KVSimDevice::Dvr4, kUser, 7625)}));
 }
 
@@ -137,17 +137,17 @@ void tst_RecordPages::init()
 void tst_RecordPages::catalogueGivesRecorderPages()
 {
     // The recorder gets all five; the dialog starts on its live page.
-    RemoteSetWidget *frame = m_f.open(kDvr4);
+    RemoteSetWidget *frame = m_f.open(kRecordDvr4);
     for (int index : {0, 3, 4, 5, 8})
         QVERIFY2(frame->isButtonListed(index) || index == 8, qPrintable(QString::number(index)));
     QVERIFY(qobject_cast<LivePage *>(frame->page(LivePage::CatalogueIndex)));
     QCOMPARE(callCount(QStringLiteral("QueryParam"), QStringLiteral("param 501")), 1);
     // The 16-channel recorder keeps the NVR schedule (model byte 2); the network recorder
     // gets the record parameters only.
-    frame = m_f.open(kDvr16);
+    frame = m_f.open(kRecordDvr16);
     frame->pageButton(SchedulePage::CatalogueIndex)->click();
     QVERIFY(!dynamic_cast<SchedulePage *>(frame->page(SchedulePage::CatalogueIndex)));
-    frame = m_f.open(kNvr);
+    frame = m_f.open(kRecordNvr);
     for (int index : {0, 5, 8}) {
         if (frame->pageButton(index))
             frame->pageButton(index)->click();
@@ -180,7 +180,7 @@ void tst_RecordPages::liveLongNameFillsItsField()
 
 void tst_RecordPages::liveNameFollowsChannelSwitch()
 {
-    auto *page = m_f.openPage<LivePage>(kDvr4, LivePage::CatalogueIndex);
+    auto *page = m_f.openPage<LivePage>(kRecordDvr4, LivePage::CatalogueIndex);
     QVERIFY(page);
     QVERIFY(!page->longNames());
     QCOMPARE(page->nameEdit()->text(), QStringLiteral("CH1"));
@@ -189,7 +189,7 @@ void tst_RecordPages::liveNameFollowsChannelSwitch()
     QCOMPARE(page->nameEdit()->text(), QStringLiteral("CH2"));
     page->choice(234)->setCurrentIndex(1);
     m_f.frame()->paramSetSlot();
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kDvr4, 501);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kRecordDvr4, 501);
     QCOMPARE(sent.mid(8 + 12, 20), QByteArray("Gate1234") + QByteArray(12, '\0'));
     QCOMPARE(u8(sent, 8 + 104 + 9), quint8(1));
     QCOMPARE(u8(sent, 8 + 9), quint8(0));
@@ -197,10 +197,10 @@ void tst_RecordPages::liveNameFollowsChannelSwitch()
 
 void tst_RecordPages::liveRefusesShortItemList()
 {
-    QVERIFY(KVSimFleet::instance()->editDevice(kDvr4, [](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kRecordDvr4, [](KVSimDevice &d) {
         d.current[501].items.resize(3);
     }));
-    auto *page = m_f.openPage<LivePage>(kDvr4, LivePage::CatalogueIndex);
+    auto *page = m_f.openPage<LivePage>(kRecordDvr4, LivePage::CatalogueIndex);
     QVERIFY(page);
     QCOMPARE(page->items().size(), 3);
     page->copyButton()->click();
@@ -208,14 +208,14 @@ void tst_RecordPages::liveRefusesShortItemList()
     m_f.frame()->paramSetSlot();
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
     QCOMPARE(m_f.frame()->statusText(), QStringLiteral("t613 t650"));
-    QVERIFY(KVSimFleet::instance()->editDevice(kDvr4, [](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kRecordDvr4, [](KVSimDevice &d) {
         d.resetParameter(501);
     }));
 }
 
 void tst_RecordPages::liveCopyChangesOnlyDisplayBytes()
 {
-    auto *page = m_f.openPage<LivePage>(kDvr16, LivePage::CatalogueIndex);
+    auto *page = m_f.openPage<LivePage>(kRecordDvr16, LivePage::CatalogueIndex);
     QVERIFY(page);
     page->choice(233)->setCurrentIndex(2);
     page->choice(234)->setCurrentIndex(1);
@@ -234,7 +234,7 @@ void tst_RecordPages::liveCopyChangesOnlyDisplayBytes()
 
 void tst_RecordPages::recordParamsListUsableChannels()
 {
-    auto *page = m_f.openPage<RecParaPage>(kNvr, RecParaPage::CatalogueIndex);
+    auto *page = m_f.openPage<RecParaPage>(kRecordNvr, RecParaPage::CatalogueIndex);
     QVERIFY(page);
     KvComboBox *list = page->channelCombo();
     QCOMPARE(list->itemText(0), QStringLiteral("t14871"));
@@ -248,7 +248,7 @@ void tst_RecordPages::recordParamsListUsableChannels()
     page->list(602)->setCurrentIndex(0);
     page->list(604)->setCurrentIndex(1);
     m_f.frame()->paramSetSlot();
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kNvr, 519);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kRecordNvr, 519);
     QCOMPARE(sent.size(), 8 + 32 * 12);
     QCOMPARE(u8(sent, 8 + 3 * 12 + 8), quint8(0));
     QCOMPARE(u8(sent, 8 + 3 * 12 + 9), quint8(1));
@@ -260,7 +260,7 @@ void tst_RecordPages::recordParamsListUsableChannels()
 
 void tst_RecordPages::recordParamsDeviceWideOnRecorder()
 {
-    auto *page = m_f.openPage<RecParaPage>(kDvr4, RecParaPage::CatalogueIndex);
+    auto *page = m_f.openPage<RecParaPage>(kRecordDvr4, RecParaPage::CatalogueIndex);
     QVERIFY(page);
     QVERIFY(!page->perChannel607());
     // The stream recorded is not a setting of this recorder: its bytes go back as they came.
@@ -276,7 +276,7 @@ void tst_RecordPages::recordParamsDeviceWideOnRecorder()
     w->channelBoxes[3]->setChecked(true);
     w->okButton->click();
     m_f.frame()->paramSetSlot();
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kDvr4, 519);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kRecordDvr4, 519);
     QCOMPARE(sent.size(), 8 + 4 * 12);
     QCOMPARE(u8(sent, 4), quint8(1));
     QCOMPARE(u8(sent, 6), quint8(1));
@@ -289,7 +289,7 @@ void tst_RecordPages::recordParamsDeviceWideOnRecorder()
 
 void tst_RecordPages::scheduleWorkingHours()
 {
-    auto *page = m_f.openPage<SchedulePage>(kDvr4, SchedulePage::CatalogueIndex);
+    auto *page = m_f.openPage<SchedulePage>(kRecordDvr4, SchedulePage::CatalogueIndex);
     QVERIFY(page);
     QVERIFY(page->rowWidget(SchedulePage::Red)->isVisibleTo(page));
     QVERIFY(page->modeLabel()->isHidden());
@@ -307,7 +307,7 @@ void tst_RecordPages::scheduleWorkingHours()
     page->weekCombo()->setCurrentIndex(0);
     QCOMPARE(green->checkedMask()[0], 0x0003FF00u);
     m_f.frame()->paramSetSlot();
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kDvr4, 520);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kRecordDvr4, 520);
     QCOMPARE(sent.size(), 4 * 732);
     QCOMPARE(u32(sent, 8), 0x0003FF00u);
     QCOMPARE(u32(sent, 12), 0x00FFFFFFu);
@@ -365,7 +365,7 @@ void tst_RecordPages::scheduleWithoutAlarmInputs()
 void tst_RecordPages::scheduleSecondForm()
 {
     // Channel 2 offers the second form and uses it.
-    QVERIFY(KVSimFleet::instance()->editDevice(kDvr4, [](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kRecordDvr4, [](KVSimDevice &d) {
         QByteArray &r = d.current[520].items[1];
         r[136] = 1;
         r[137] = 1;
@@ -373,7 +373,7 @@ void tst_RecordPages::scheduleSecondForm()
         r[148] = 1;
         r[156] = char(0x0F);
     }));
-    auto *page = m_f.openPage<SchedulePage>(kDvr4, SchedulePage::CatalogueIndex);
+    auto *page = m_f.openPage<SchedulePage>(kRecordDvr4, SchedulePage::CatalogueIndex);
     QVERIFY(page);
     page->channelCombo()->setCurrentIndex(1);
     QVERIFY(page->modeLabel()->isVisibleTo(page));
@@ -388,7 +388,7 @@ void tst_RecordPages::scheduleSecondForm()
     QVERIFY(!page->modeRowWidget(0)->isVisibleTo(page));
     QCOMPARE(page->record(2).bytes(), before);
     QVERIFY(!RemoteConfig::pageModified(SchedulePage::CatalogueIndex));
-    QVERIFY(KVSimFleet::instance()->editDevice(kDvr4, [](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kRecordDvr4, [](KVSimDevice &d) {
         d.resetParameter(520);
     }));
 }
@@ -418,12 +418,13 @@ void tst_RecordPages::operatorSetsScheduleAndFrameRate()
         QTRY_COMPARE(frame->statusText(), QStringLiteral("t613 t649"));
 
         frame->pageButton(MainStreamPage::CatalogueIndex)->click();
-        auto *main = qobject_cast<MainStreamPage *>(frame->page(MainStreamPage::CatalogueIndex));
-        QVERIFY(main);
-        QCOMPARE(main->frameRateCombo()->currentText(), QStringLiteral("25"));
+        auto *mainPage =
+            qobject_cast<MainStreamPage *>(frame->page(MainStreamPage::CatalogueIndex));
+        QVERIFY(mainPage);
+        QCOMPARE(mainPage->frameRateCombo()->currentText(), QStringLiteral("25"));
         for (int k = 0; k < 5; ++k)
-            QTest::keyClick(main->frameRateCombo(), Qt::Key_Up);
-        QCOMPARE(main->frameRateCombo()->currentText(), QStringLiteral("20"));
+            QTest::keyClick(mainPage->frameRateCombo(), Qt::Key_Up);
+        QCOMPARE(mainPage->frameRateCombo()->currentText(), QStringLiteral("20"));
         QTRY_VERIFY(frame->saveButton()->isEnabled());
         frame->saveButton()->click();
         QTRY_COMPARE(frame->statusText(), QStringLiteral("t613 t649"));
@@ -445,8 +446,9 @@ void tst_RecordPages::operatorSetsScheduleAndFrameRate()
             hours << schedule->strip(SchedulePage::Green)->checkedMask()[0];
         }
         frame->pageButton(MainStreamPage::CatalogueIndex)->click();
-        auto *main = qobject_cast<MainStreamPage *>(frame->page(MainStreamPage::CatalogueIndex));
-        frameRate = main ? main->frameRateCombo()->currentText() : QString();
+        auto *mainPage =
+            qobject_cast<MainStreamPage *>(frame->page(MainStreamPage::CatalogueIndex));
+        frameRate = mainPage ? mainPage->frameRateCombo()->currentText() : QString();
         m_f.pages->openDialog()->reject();
     });
     KVActionHooks::run(KVActionHooks::Device::OpenRemoteConfig, device, nullptr);

@@ -18,19 +18,11 @@ using namespace ConfigTestEnv;
 
 namespace {
 
-const QString kDvr = QStringLiteral("Frame DVR");
+const QString kFrameDvr = QStringLiteral("Frame DVR");
 const QString kDvr6 = QStringLiteral("Frame DVR type 6");
-const QString kHybrid = QStringLiteral("Frame Hybrid");
-const QString kNvr = QStringLiteral("Frame NVR");
+const QString kFrameHybrid = QStringLiteral("Frame Hybrid");
+const QString kFrameNvr = QStringLiteral("Frame NVR");
 const QString kLocked = QStringLiteral("Frame DVR locked");
-
-QByteArray resultBlock(qint32 code, const QByteArray &text)
-{
-    QByteArray block(132, '\0');
-    qToLittleEndian<qint32>(code, block.data());
-    std::memcpy(block.data() + 4, text.constData(), size_t(text.size()));
-    return block;
-}
 
 void plainRecorder(KVSimDevice &d)
 {
@@ -107,13 +99,13 @@ void tst_RemoteConfigFrame::initTestCase()
     KVSimFleet *fleet = KVSimFleet::instance();
     QKVAdapterRelease();
     fleet->clearDevices();
-    KVSimDevice dvr = fleetDevice(KVSimDevice::Dvr4, kDvr, 7301);
+    KVSimDevice dvr = fleetDevice(KVSimDevice::Dvr4, kFrameDvr, 7301);
     plainRecorder(dvr);
     KVSimDevice dvr6 = fleetDevice(KVSimDevice::Dvr4, kDvr6, 7302);
     plainRecorder(dvr6);
     setDeviceType(dvr6, 6);
-    KVSimDevice hybrid = fleetDevice(KVSimDevice::Hybrid, kHybrid, 7303);
-    KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kNvr, 7304);
+    KVSimDevice hybrid = fleetDevice(KVSimDevice::Hybrid, kFrameHybrid, 7303);
+    KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kFrameNvr, 7304);
     for (KVChannelStatus &s : nvr.channels)
         s.ability &= ~(1u << 6);
     KVSimDevice locked = fleetDevice(KVSimDevice::Dvr4, kLocked, 7305);
@@ -125,12 +117,12 @@ void tst_RemoteConfigFrame::initTestCase()
     fleet->setLoginDelay(1);
     fleet->setReplyDelay(1);
     QKVAdapterInit();
-    for (const QString &name : {kDvr, kDvr6, kHybrid, kNvr, kLocked}) {
+    for (const QString &name : {kFrameDvr, kDvr6, kFrameHybrid, kFrameNvr, kLocked}) {
         KVDevice *device = loginDevice(fleet->device(name));
         QVERIFY2(device, qPrintable(name));
         m_devices.insert(name, device);
     }
-    QTRY_VERIFY(m_devices.value(kNvr)->hasChannelStatus());
+    QTRY_VERIFY(m_devices.value(kFrameNvr)->hasChannelStatus());
 }
 
 void tst_RemoteConfigFrame::cleanupTestCase()
@@ -178,7 +170,7 @@ FakePage *tst_RemoteConfigFrame::createPage(RemoteSetWidget *frame, int index)
 void tst_RemoteConfigFrame::recorderMenuAndFirstPage_data()
 {
     QTest::addColumn<QString>("device");
-    QTest::newRow("type 0") << kDvr;
+    QTest::newRow("type 0") << kFrameDvr;
     QTest::newRow("type 6") << kDvr6;
 }
 
@@ -224,7 +216,7 @@ void tst_RemoteConfigFrame::recorderMenuAndFirstPage()
 
 void tst_RemoteConfigFrame::hybridStartsOnIpCameraPage()
 {
-    RemoteSetWidget *frame = openDialog(kHybrid)->frame();
+    RemoteSetWidget *frame = openDialog(kFrameHybrid)->frame();
     QVERIFY(!frame->page(0));
     FakePage *cameras = fake(frame, 1);
     QVERIFY(cameras);
@@ -239,7 +231,7 @@ void tst_RemoteConfigFrame::hybridStartsOnIpCameraPage()
 
 void tst_RemoteConfigFrame::nvrPageNeedsAConnectedChannelWithTheAbility()
 {
-    RemoteSetWidget *frame = openDialog(kNvr)->frame();
+    RemoteSetWidget *frame = openDialog(kFrameNvr)->frame();
     QCOMPARE(frame->deviceType(), 3);
     KVSimFleet::instance()->clearJournal();
     frame->pageButton(2)->click();
@@ -267,7 +259,7 @@ void tst_RemoteConfigFrame::saveOutcomes()
     QFETCH(int, answer);
     QFETCH(QString, status);
     QFETCH(bool, saveEnabled);
-    RemoteSetWidget *frame = openDialog(kDvr)->frame();
+    RemoteSetWidget *frame = openDialog(kFrameDvr)->frame();
     FakePage *live = fake(frame, 0);
     live->setResult = answer;
     frame->pageButton(0)->click(); // clears the status line
@@ -291,7 +283,7 @@ void tst_RemoteConfigFrame::saveOutcomes()
 void tst_RemoteConfigFrame::saveAllInCatalogueOrder()
 {
     m_paramIds = {{3, 519}, {6, 511}, {15, 516}};
-    RemoteSetWidget *frame = openDialog(kDvr)->frame();
+    RemoteSetWidget *frame = openDialog(kFrameDvr)->frame();
     for (int k : {15, 6, 3}) {
         FakePage *page = createPage(frame, k);
         QVERIFY(page);
@@ -299,7 +291,7 @@ void tst_RemoteConfigFrame::saveAllInCatalogueOrder()
         QTRY_VERIFY(RemoteConfig::pageModified(k));
     }
     KVSimFleet *fleet = KVSimFleet::instance();
-    fleet->failOperation(QStringLiteral("SetParam"), 7, kDvr, 511);
+    fleet->failOperation(QStringLiteral("SetParam"), 7, kFrameDvr, 511);
     fleet->clearJournal();
     QTRY_VERIFY(frame->saveAllButton()->isEnabled());
     frame->saveAllButton()->click();
@@ -336,7 +328,7 @@ void tst_RemoteConfigFrame::saveRefusedWithoutConfigurationRight()
 
 void tst_RemoteConfigFrame::kitEditMarksItsPage()
 {
-    RemoteSetWidget *frame = openDialog(kDvr)->frame();
+    RemoteSetWidget *frame = openDialog(kFrameDvr)->frame();
     FakePage *network = createPage(frame, 6);
     QVERIFY(network);
     QVERIFY(!frame->saveButton()->isEnabled());
@@ -359,7 +351,7 @@ void tst_RemoteConfigFrame::closeStopsPreviewsThenTests()
     for (int id : {301, 403, 323})
         fleet->setTestResult(id, resultBlock(0, "late"), 0, 60000);
     fleet->setTestResult(321, resultBlock(1, "late"), 0, 1500);
-    RemoteConfigDialogBase *dialog = openDialog(kDvr);
+    RemoteConfigDialogBase *dialog = openDialog(kFrameDvr);
     RemoteSetWidget *frame = dialog->frame();
     FakePage *mail = createPage(frame, 10);
     mail->buttons.value(int(RemoteTestKind::Email))->click();
@@ -398,7 +390,7 @@ void tst_RemoteConfigFrame::testOutcomesInStatusLine()
     fleet->setTestStartAnswer(301, 801);
     fleet->setTestStartAnswer(323, 3);
     fleet->setTestResult(323, resultBlock(2, "refused"), 0, 1);
-    RemoteSetWidget *frame = openDialog(kDvr)->frame();
+    RemoteSetWidget *frame = openDialog(kFrameDvr)->frame();
 
     FakePage *ddns = createPage(frame, 12);
     ddns->buttons.value(int(RemoteTestKind::DdnsTest))->click();
@@ -430,7 +422,7 @@ void tst_RemoteConfigFrame::testOutcomesInStatusLine()
 
 void tst_RemoteConfigFrame::openerOneAtATimeAndMissingInformation()
 {
-    KVDevice *dvr = m_devices.value(kDvr);
+    KVDevice *dvr = m_devices.value(kFrameDvr);
     int second = 0;
     bool sawDialog = false;
     QTimer::singleShot(0, this, [&] {

@@ -1,4 +1,5 @@
 #include "RubberWidget.h"
+#include "WidgetMouse.h"
 
 #include <QApplication>
 #include <cstring>
@@ -6,16 +7,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-namespace {
+using WidgetMouse::mouse;
 
-void mouse(QWidget *w, QEvent::Type type, QPoint at)
-{
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-    QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
+namespace {
 
 // Centre of a cell of 10 x 10 pixels.
 QPoint centre(int row, int column)

@@ -14,8 +14,8 @@ using namespace ConfigPageFixture;
 
 namespace {
 
-const QString kDvr4 = QStringLiteral("Stream DVR 4");
-const QString kDvr16 = QStringLiteral("Stream DVR 16");
+const QString kStreamDvr4 = QStringLiteral("Stream DVR 4");
+const QString kStreamDvr16 = QStringLiteral("Stream DVR 16");
 const QString kTight = QStringLiteral("Stream DVR tight");
 const QString kModes = QStringLiteral("Stream DVR modes");
 const QString kSub = QStringLiteral("Stream DVR sub");
@@ -93,9 +93,9 @@ private:
 
 void tst_StreamPages::initTestCase()
 {
-    QVERIFY(m_f.start({fleetDevice(KVSimDevice::Dvr4, kDvr4, 7611),
-                       fleetDevice(KVSimDevice::Dvr16, kDvr16, 7612), tight(), modes(), sub(),
-                       wide()}));
+    QVERIFY(m_f.start({fleetDevice(KVSimDevice::Dvr4, kStreamDvr4, 7611),
+                       fleetDevice(KVSimDevice::Dvr16, kStreamDvr16, 7612), tight(), modes(),
+                       sub(), wide()}));
 }
 
 void tst_StreamPages::cleanupTestCase()
@@ -112,10 +112,10 @@ void tst_StreamPages::untouchedSaveSendsTheDevicesBytes_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<int>("index");
-    QTest::newRow("main, default family") << kDvr4 << int(MainStreamPage::CatalogueIndex);
-    QTest::newRow("main, family 1") << kDvr16 << int(MainStreamPage::CatalogueIndex);
-    QTest::newRow("sub, 4 channels") << kDvr4 << int(SubStreamPage::CatalogueIndex);
-    QTest::newRow("sub, 16 channels") << kDvr16 << int(SubStreamPage::CatalogueIndex);
+    QTest::newRow("main, default family") << kStreamDvr4 << int(MainStreamPage::CatalogueIndex);
+    QTest::newRow("main, family 1") << kStreamDvr16 << int(MainStreamPage::CatalogueIndex);
+    QTest::newRow("sub, 4 channels") << kStreamDvr4 << int(SubStreamPage::CatalogueIndex);
+    QTest::newRow("sub, 16 channels") << kStreamDvr16 << int(SubStreamPage::CatalogueIndex);
 }
 
 void tst_StreamPages::untouchedSaveSendsTheDevicesBytes()
@@ -141,7 +141,7 @@ void tst_StreamPages::untouchedSaveSendsTheDevicesBytes()
 
 void tst_StreamPages::mainCopyKeepsChannelWords()
 {
-    QVERIFY(KVSimFleet::instance()->editDevice(kDvr16, [](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kStreamDvr16, [](KVSimDevice &d) {
         for (int ch = 0; ch < d.current[507].items.size(); ++ch) {
             QByteArray &r = d.current[507].items[ch];
             setU32(r, 0, 0xA0 + ch);
@@ -149,7 +149,7 @@ void tst_StreamPages::mainCopyKeepsChannelWords()
             r[16] = char(0x40 + ch);
         }
     }));
-    auto *page = m_f.openPage<MainStreamPage>(kDvr16, MainStreamPage::CatalogueIndex);
+    auto *page = m_f.openPage<MainStreamPage>(kStreamDvr16, MainStreamPage::CatalogueIndex);
     QVERIFY(page);
     page->levelCombo()->setCurrentIndex(3);
     page->copyButton()->click();
@@ -215,7 +215,7 @@ void tst_StreamPages::mainModeChangeConvertsEveryRecord()
 
 void tst_StreamPages::mainChannelSwitchStoresShownChannel()
 {
-    auto *page = m_f.openPage<MainStreamPage>(kDvr4, MainStreamPage::CatalogueIndex);
+    auto *page = m_f.openPage<MainStreamPage>(kStreamDvr4, MainStreamPage::CatalogueIndex);
     QVERIFY(page);
     QCOMPARE(page->frameRateCombo()->count(), 25);
     QCOMPARE(page->bitRateCombo()->currentText(), QStringLiteral("1024"));
@@ -256,22 +256,22 @@ void tst_StreamPages::subRatesFollowFrameRate()
 
 void tst_StreamPages::subModeZeroLowersOthers()
 {
-    QVERIFY(KVSimFleet::instance()->editDevice(kDvr4, [](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kStreamDvr4, [](KVSimDevice &d) {
         for (int ch = 1; ch < d.current[526].items.size(); ++ch)
             d.current[526].items[ch][14] = char(9);
     }));
-    auto *page = m_f.openPage<SubStreamPage>(kDvr4, SubStreamPage::CatalogueIndex);
+    auto *page = m_f.openPage<SubStreamPage>(kStreamDvr4, SubStreamPage::CatalogueIndex);
     QVERIFY(page);
     QCOMPARE(page->maxFrameRate(), 25);
     QCOMPARE(page->frameRateCombo()->currentText(), QStringLiteral("5"));
     page->frameRateCombo()->setCurrentIndex(7);
     m_f.frame()->paramSetSlot();
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kDvr4, 526);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kStreamDvr4, 526);
     QCOMPARE(sent.size(), 4 * 24);
     QCOMPARE(u8(sent, 14), quint8(8));
     for (int ch = 1; ch < 4; ++ch)
         QCOMPARE(u8(sent, 24 * ch + 14), quint8(5));
-    QVERIFY(KVSimFleet::instance()->editDevice(kDvr4, [](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kStreamDvr4, [](KVSimDevice &d) {
         d.resetParameter(526);
     }));
 }
@@ -306,15 +306,16 @@ void tst_StreamPages::subKeepsAtMost64Records()
     QCOMPARE(KVSimFleet::instance()->lastSet(kWide, 526).size(), 64 * 24);
     // The main stream asks for the first 64 channels and keeps as many records.
     m_f.frame()->pageButton(MainStreamPage::CatalogueIndex)->click();
-    auto *main = qobject_cast<MainStreamPage *>(m_f.frame()->page(MainStreamPage::CatalogueIndex));
-    QVERIFY(main);
-    QCOMPARE(main->records().size(), 64);
+    auto *mainPage =
+        qobject_cast<MainStreamPage *>(m_f.frame()->page(MainStreamPage::CatalogueIndex));
+    QVERIFY(mainPage);
+    QCOMPARE(mainPage->records().size(), 64);
 }
 
 void tst_StreamPages::defaultsCountAsEdit()
 {
     for (int index : {int(MainStreamPage::CatalogueIndex), int(SubStreamPage::CatalogueIndex)}) {
-        RemoteSetWidget *frame = m_f.open(kDvr4);
+        RemoteSetWidget *frame = m_f.open(kStreamDvr4);
         frame->pageButton(index)->click();
         QVERIFY(!frame->saveButton()->isEnabled());
         frame->defaultParameter();
@@ -324,7 +325,7 @@ void tst_StreamPages::defaultsCountAsEdit()
         KVSimFleet::instance()->failOperation(
             index == MainStreamPage::CatalogueIndex ? QStringLiteral("QueryParam")
                                                     : QStringLiteral("QueryParamEx"),
-            5, kDvr4, index == MainStreamPage::CatalogueIndex ? 507 : 526);
+            5, kStreamDvr4, index == MainStreamPage::CatalogueIndex ? 507 : 526);
         frame->brush();
         QVERIFY(!frame->page(index)->isEnabled());
         KVSimFleet::instance()->clearFaults();

@@ -11,7 +11,7 @@ using namespace ConfigTestEnv;
 
 namespace {
 
-const QString kDvr = QStringLiteral("Ddns DVR");
+const QString kDdnsDvr = QStringLiteral("Ddns DVR");
 
 void setProvider(DDNSPage *page, int provider)
 {
@@ -48,13 +48,13 @@ private:
 
 void tst_DdnsPage::initTestCase()
 {
-    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Dvr16, kDvr, 7431)}));
+    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Dvr16, kDdnsDvr, 7431)}));
 }
 
 void tst_DdnsPage::init()
 {
     m_fixture.reset();
-    QVERIFY(KVSimFleet::instance()->editDevice(kDvr, [](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kDdnsDvr, [](KVSimDevice &d) {
         d.resetParameter(512);
     }));
 }
@@ -68,7 +68,7 @@ void tst_DdnsPage::cleanup()
 
 DDNSPage *tst_DdnsPage::openPage()
 {
-    return m_fixture.openListedPage<DDNSPage>(kDvr);
+    return m_fixture.openListedPage<DDNSPage>(kDdnsDvr);
 }
 
 void tst_DdnsPage::providerList_data()
@@ -83,7 +83,7 @@ void tst_DdnsPage::providerList()
 {
     QFETCH(int, stored);
     QFETCH(int, shown);
-    QVERIFY(KVSimFleet::instance()->editDevice(kDvr, [stored](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kDdnsDvr, [stored](KVSimDevice &d) {
         QByteArray &h = d.current[512].header;
         qToLittleEndian<quint32>((1u << 4) | (1u << 12), h.data() + 112);
         h[116] = char(stored);
@@ -97,13 +97,13 @@ void tst_DdnsPage::providerList()
     QVERIFY(page->enableBox()->isChecked());
     QVERIFY(page->ddnsTestButton()->isEnabled());
     QCOMPARE(page->setParam(), 0);
-    QCOMPARE(quint8(KVSimFleet::instance()->lastSet(kDvr, 512).at(116)), quint8(shown));
+    QCOMPARE(quint8(KVSimFleet::instance()->lastSet(kDdnsDvr, 512).at(116)), quint8(shown));
 }
 
 void tst_DdnsPage::idProviderHostMode()
 {
     setEdition(QStringLiteral("Havisk"));
-    QVERIFY(KVSimFleet::instance()->editDevice(kDvr, [](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kDdnsDvr, [](KVSimDevice &d) {
         d.current[512].header.replace(120, 12, QByteArray("HV-0042\0\0\0\0\0", 12));
     }));
     DDNSPage *page = openPage();
@@ -128,12 +128,12 @@ void tst_DdnsPage::idLinkSavesDeviceIdOnly()
 {
     DDNSPage *page = openPage();
     QVERIFY(page);
-    const QByteArray before = KVSimFleet::instance()->device(kDvr).current[512].header;
+    const QByteArray before = KVSimFleet::instance()->device(kDdnsDvr).current[512].header;
     setProvider(page, DdnsProviders::IdLinkProvider);
     QVERIFY(page->edit(DDNSPage::Host)->isReadOnly());
     page->edit(DDNSPage::Host)->setText(QStringLiteral("ID-12345"));
     QCOMPARE(page->setParam(), 0);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kDvr, 512);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kDdnsDvr, 512);
     QCOMPARE(sent.mid(120, 12), QByteArray("ID-12345\0\0\0\0", 12));
     QCOMPARE(sent.mid(4, 108), before.mid(4, 108));
     QCOMPARE(quint8(sent.at(116)), quint8(18));
@@ -201,7 +201,7 @@ void tst_DdnsPage::getIdNeedsIdOrPassword()
     QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("t1775"));
     QCOMPARE(callCount(QStringLiteral("RemoteTest")), 0);
 
-    QVERIFY(KVSimFleet::instance()->editDevice(kDvr, [](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kDdnsDvr, [](KVSimDevice &d) {
         d.current[512].header.replace(120, 12, QByteArray("HV-7\0\0\0\0\0\0\0\0", 12));
         d.p2pId = QStringLiteral("HV-NEW-1");
     }));

@@ -16,8 +16,8 @@ using namespace ConfigTestEnv;
 
 namespace {
 
-const QString kDvr = QStringLiteral("Mail DVR 16");
-const QString kDvr4 = QStringLiteral("Mail DVR 4");
+const QString kMailDvr16 = QStringLiteral("Mail DVR 16");
+const QString kMailDvr4 = QStringLiteral("Mail DVR 4");
 const QString kDvr17 = QStringLiteral("Mail DVR 17");
 const QString kCoded = QStringLiteral("Mail DVR coded");
 
@@ -26,14 +26,6 @@ QByteArray text36(const QByteArray &text)
     QByteArray field = text;
     field.resize(36, '\0');
     return field;
-}
-
-QByteArray resultBlock(qint32 code, const QByteArray &text)
-{
-    QByteArray block(132, '\0');
-    qToLittleEndian<qint32>(code, block.data());
-    block.replace(4, text.size(), text);
-    return block;
 }
 
 } // namespace
@@ -75,8 +67,8 @@ void tst_EmailPages::initTestCase()
     KVSimDevice coded = fleetDevice(KVSimDevice::Dvr16, kCoded, 7423);
     reinterpret_cast<quint8 *>(&coded.info)[232] |= 0x01;
     // The 4-channel recorder's model byte gives it this library's schedule page.
-    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Dvr16, kDvr, 7421),
-                             fleetDevice(KVSimDevice::Dvr4, kDvr4, 7424), big, coded}));
+    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Dvr16, kMailDvr16, 7421),
+                             fleetDevice(KVSimDevice::Dvr4, kMailDvr4, 7424), big, coded}));
 }
 
 void tst_EmailPages::cleanup()
@@ -94,13 +86,13 @@ Email_And_EmailSchedulePage *tst_EmailPages::openPage(const QString &device)
 void tst_EmailPages::relayModeKeepsLoadedFields()
 {
     setEdition(QStringLiteral("Castrow"));
-    QVERIFY(KVSimFleet::instance()->editDevice(kDvr, [](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kMailDvr16, [](KVSimDevice &d) {
         QByteArray &h = d.current[514].header;
         h.replace(76, 36, text36("secret"));
         h.replace(148, 36, text36("second@mail.test"));
         h[224] = 2;
     }));
-    auto *container = openPage(kDvr);
+    auto *container = openPage(kMailDvr16);
     QVERIFY(container);
     EmailPage *page = container->emailPage();
     QCOMPARE(page->modeCombo()->count(), 3);
@@ -134,15 +126,15 @@ void tst_EmailPages::receiversFollowByte240()
     setEdition(QStringLiteral("Brenlow"));
     KVSimFleet *fleet = KVSimFleet::instance();
     for (quint8 field : {quint8(1), quint8(2)}) {
-        QVERIFY(fleet->editDevice(kDvr, [](KVSimDevice &d) {
+        QVERIFY(fleet->editDevice(kMailDvr16, [](KVSimDevice &d) {
             d.current[514].header.replace(148, 36, text36("two@mail.test"));
             d.current[514].header[224] = 1;
         }));
-        fleet->setInfoByte(kDvr, 240, quint8(field << 2));
-        m_fixture.devices.value(kDvr)->logout(true);
-        m_fixture.devices.value(kDvr)->login();
-        QTRY_COMPARE(m_fixture.devices.value(kDvr)->status(), KVDevice::LoggedIn);
-        auto *container = openPage(kDvr);
+        fleet->setInfoByte(kMailDvr16, 240, quint8(field << 2));
+        m_fixture.devices.value(kMailDvr16)->logout(true);
+        m_fixture.devices.value(kMailDvr16)->login();
+        QTRY_COMPARE(m_fixture.devices.value(kMailDvr16)->status(), KVDevice::LoggedIn);
+        auto *container = openPage(kMailDvr16);
         QVERIFY(container);
         EmailPage *page = container->emailPage();
         LineEdit *second = page->fieldEdit(EmailPage::Receiver2);
@@ -151,11 +143,11 @@ void tst_EmailPages::receiversFollowByte240()
         QCOMPARE(second->isReadOnly(), field != 1);
         second->setText(QStringLiteral("new@mail.test"));
         QCOMPARE(page->setParam(), 0);
-        const QByteArray sent = fleet->lastSet(kDvr, 514);
+        const QByteArray sent = fleet->lastSet(kMailDvr16, 514);
         QCOMPARE(sent.mid(148, 36),
                  text36(field == 1 ? "new@mail.test" : "two@mail.test"));
     }
-    fleet->setInfoByte(kDvr, 240, 0);
+    fleet->setInfoByte(kMailDvr16, 240, 0);
 }
 
 void tst_EmailPages::testRefusals_data()
@@ -171,10 +163,10 @@ void tst_EmailPages::testRefusals()
 {
     QFETCH(int, field);
     QFETCH(QString, toast);
-    QVERIFY(KVSimFleet::instance()->editDevice(kDvr, [](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kMailDvr16, [](KVSimDevice &d) {
         d.current[514].header[224] = 1;
     }));
-    auto *container = openPage(kDvr);
+    auto *container = openPage(kMailDvr16);
     QVERIFY(container);
     EmailPage *page = container->emailPage();
     if (field < 0)
@@ -196,7 +188,7 @@ void tst_EmailPages::testResultText_data()
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("status");
     QTest::newRow("coded device") << kCoded << QStringLiteral("t1671");
-    QTest::newRow("device text") << kDvr << QStringLiteral("Authentication failed");
+    QTest::newRow("device text") << kMailDvr16 << QStringLiteral("Authentication failed");
 }
 
 void tst_EmailPages::testResultText()
@@ -230,10 +222,10 @@ void tst_EmailPages::testResultText()
 void tst_EmailPages::pendingTestBlocksQuery()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    QVERIFY(fleet->editDevice(kDvr, [](KVSimDevice &d) { d.current[514].header[224] = 1; }));
+    QVERIFY(fleet->editDevice(kMailDvr16, [](KVSimDevice &d) { d.current[514].header[224] = 1; }));
     fleet->setTestStartAnswer(301, 3);
     fleet->setTestResult(301, resultBlock(0, "OK"), 0, 60000);
-    auto *container = openPage(kDvr);
+    auto *container = openPage(kMailDvr16);
     QVERIFY(container);
     container->emailPage()->testButton()->click();
     QVERIFY(container->emailPage()->testState()->resultPending);
@@ -242,7 +234,7 @@ void tst_EmailPages::pendingTestBlocksQuery()
     QCOMPARE(callCount(QStringLiteral("QueryParamEx"), QStringLiteral("param 514")), 0);
 
     // A dialog opened while the test runs re-attaches to it and waits for its result.
-    m_fixture.dialog.reset(new RemoteConfigDialogBase(m_fixture.devices.value(kDvr)));
+    m_fixture.dialog.reset(new RemoteConfigDialogBase(m_fixture.devices.value(kMailDvr16)));
     RemoteSetWidget *frame = m_fixture.dialog->frame();
     frame->pageButton(Email_And_EmailSchedulePage::CatalogueIndex)->click();
     auto *again = qobject_cast<Email_And_EmailSchedulePage *>(
@@ -286,7 +278,7 @@ void tst_EmailPages::scheduleLargeLayout()
 
 void tst_EmailPages::scheduleCopies()
 {
-    auto *container = openPage(kDvr4);
+    auto *container = openPage(kMailDvr4);
     QVERIFY(container);
     auto *schedule = qobject_cast<EmailSchedulePage *>(container->scheduleChild());
     QVERIFY(schedule);
@@ -321,7 +313,7 @@ void tst_EmailPages::scheduleCopies()
     week->weekdayBoxes[3]->setChecked(true);
     week->okButton->click();
     QCOMPARE(container->setParam(), 0);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kDvr4, 528);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kMailDvr4, 528);
     auto word = [&sent, small](EmailSchedulePage::Kind kind, int channel, int slot) {
         return qFromLittleEndian<quint32>(
             sent.constData() + EmailSchedulePage::maskOffset(kind, channel, slot, small));
@@ -336,7 +328,7 @@ void tst_EmailPages::scheduleCopies()
 
 void tst_EmailPages::scheduleSavedOnlyAfterVisit()
 {
-    auto *container = openPage(kDvr4);
+    auto *container = openPage(kMailDvr4);
     QVERIFY(container);
     QVERIFY(container->scheduleChild());
     QCOMPARE(callCount(QStringLiteral("QueryParamEx"), QStringLiteral("param 528")), 1);

@@ -9,17 +9,9 @@ using namespace ConfigTestEnv;
 
 namespace {
 
-const QString kDvr = QStringLiteral("Ftp DVR");
-const QString kNvr = QStringLiteral("Ftp NVR");
-const QString kCamera = QStringLiteral("Ftp Camera");
-
-QByteArray resultBlock(qint32 code, const QByteArray &text)
-{
-    QByteArray block(132, '\0');
-    qToLittleEndian<qint32>(code, block.data());
-    block.replace(4, text.size(), text);
-    return block;
-}
+const QString kFtpDvr = QStringLiteral("Ftp DVR");
+const QString kFtpNvr = QStringLiteral("Ftp NVR");
+const QString kFtpCamera = QStringLiteral("Ftp Camera");
 
 } // namespace
 
@@ -50,9 +42,9 @@ private:
 
 void tst_FtpPage::initTestCase()
 {
-    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Dvr4, kDvr, 7441),
-                             fleetDevice(KVSimDevice::Nvr32, kNvr, 7442),
-                             fleetDevice(KVSimDevice::IpCamera, kCamera, 7443)}));
+    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Dvr4, kFtpDvr, 7441),
+                             fleetDevice(KVSimDevice::Nvr32, kFtpNvr, 7442),
+                             fleetDevice(KVSimDevice::IpCamera, kFtpCamera, 7443)}));
 }
 
 FTPPage *tst_FtpPage::openPage(const QString &device)
@@ -65,7 +57,7 @@ void tst_FtpPage::enableSwitchesFields()
     FTPPage fresh;
     QCOMPARE(fresh.edit(FTPPage::Port)->text(), QStringLiteral("21"));
 
-    FTPPage *page = openPage(kDvr);
+    FTPPage *page = openPage(kFtpDvr);
     QVERIFY(page);
     QCOMPARE(page->enableCombo()->currentIndex(), 1);
     QCOMPARE(page->edit(FTPPage::Server)->text(), QStringLiteral("ftp.store.test"));
@@ -82,30 +74,30 @@ void tst_FtpPage::enableSwitchesFields()
 void tst_FtpPage::textsRoundTrip()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    QVERIFY(fleet->editDevice(kDvr, [](KVSimDevice &d) {
+    QVERIFY(fleet->editDevice(kFtpDvr, [](KVSimDevice &d) {
         d.current[549].header.replace(244, 12, QByteArray(12, char(0x5A)));
     }));
-    FTPPage *page = openPage(kDvr);
+    FTPPage *page = openPage(kFtpDvr);
     QVERIFY(page);
     page->edit(FTPPage::User)->setText(QStringLiteral("Jörg"));
     page->edit(FTPPage::Password)->setText(QString(63, QLatin1Char('p')));
     page->edit(FTPPage::Text)->setText(QString(48, QChar(0x00FC))); // 96 bytes in UTF-8
     QCOMPARE(page->setParam(), 0);
-    const QByteArray sent = fleet->lastSet(kDvr, 549);
+    const QByteArray sent = fleet->lastSet(kFtpDvr, 549);
     QCOMPARE(sent.size(), 256);
     QCOMPARE(sent.mid(20, 6), QByteArray("J\xC3\xB6rg\0", 6));
     QCOMPARE(sent.mid(84, 64), QByteArray(63, 'p') + QByteArray(1, '\0'));
     // Cut at a character boundary within 95 bytes; the page's record is rebuilt whole.
     QCOMPARE(sent.mid(160, 96), QString(47, QChar(0x00FC)).toUtf8() + QByteArray(2, '\0'));
 
-    FTPPage *again = openPage(kDvr);
+    FTPPage *again = openPage(kFtpDvr);
     QVERIFY(again);
     QCOMPARE(again->edit(FTPPage::User)->text(), QStringLiteral("Jörg"));
 }
 
 void tst_FtpPage::emptyUserRefusesTest()
 {
-    FTPPage *page = openPage(kDvr);
+    FTPPage *page = openPage(kFtpDvr);
     QVERIFY(page);
     page->edit(FTPPage::User)->clear();
     page->ftpTestButton()->click();
@@ -118,8 +110,8 @@ void tst_FtpPage::testOutcome_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("status");
-    QTest::newRow("recorder's code") << kDvr << QStringLiteral("t1757");
-    QTest::newRow("network recorder's text") << kNvr << QStringLiteral("Login refused");
+    QTest::newRow("recorder's code") << kFtpDvr << QStringLiteral("t1757");
+    QTest::newRow("network recorder's text") << kFtpNvr << QStringLiteral("Login refused");
 }
 
 void tst_FtpPage::testOutcome()
@@ -144,7 +136,7 @@ void tst_FtpPage::testOutcome()
 
 void tst_FtpPage::cameraOptions()
 {
-    FTPPage *page = openPage(kCamera);
+    FTPPage *page = openPage(kFtpCamera);
     QVERIFY(page);
     QVERIFY(page->ftpTestButton()->isHidden());
     QVERIFY(page->edit(FTPPage::Text)->isHidden());
@@ -152,7 +144,7 @@ void tst_FtpPage::cameraOptions()
     QVERIFY(!page->cameraOption(1)->isChecked());
     page->cameraOption(1)->setChecked(true);
     QCOMPARE(page->setParam(), 0);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kCamera, 549);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kFtpCamera, 549);
     QCOMPARE(sent.size(), 256 + 12);
     QCOMPARE(int(sent.at(256 + 9)), 6);
 }

@@ -16,33 +16,14 @@
 
 using namespace ConfigPageFixture;
 using namespace ConfigTestEnv;
+using WidgetMouse::drag;
+using WidgetMouse::mouse;
 
 namespace {
 
-const QString kDvr = QStringLiteral("Motion DVR 4");
+const QString kMotionDvr4 = QStringLiteral("Motion DVR 4");
 const QString kDvr64 = QStringLiteral("Motion DVR 64");
-const QString kNvr = QStringLiteral("Motion NVR 32");
-
-void mouse(QWidget *w, QEvent::Type type, QPoint at)
-{
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-    QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
-
-void drag(QWidget *w, QPoint from, QPoint to)
-{
-    mouse(w, QEvent::MouseButtonPress, from);
-    mouse(w, QEvent::MouseMove, to);
-    mouse(w, QEvent::MouseButtonRelease, to);
-}
-
-qint16 i16(const QByteArray &bytes, int offset)
-{
-    return qFromLittleEndian<qint16>(bytes.constData() + offset);
-}
+const QString kMotionNvr32 = QStringLiteral("Motion NVR 32");
 
 QByteArray shownRecord(MotionPage *page, int channel)
 {
@@ -96,14 +77,14 @@ void tst_MotionAlarmPages::initTestCase()
     dvr64.resetParameters();
     KVSimDevice camera = fleetDevice(KVSimDevice::IpCamera, QStringLiteral("Motion Camera"),
                                      7484);
-    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Dvr4, kDvr, 7481), dvr64,
-                             fleetDevice(KVSimDevice::Nvr32, kNvr, 7483), camera}));
-    QTRY_COMPARE(m_fixture.devices.value(kNvr)->channelState(3), 2);
+    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Dvr4, kMotionDvr4, 7481), dvr64,
+                             fleetDevice(KVSimDevice::Nvr32, kMotionNvr32, 7483), camera}));
+    QTRY_COMPARE(m_fixture.devices.value(kMotionNvr32)->channelState(3), 2);
 }
 
 void tst_MotionAlarmPages::dvrCellsSaveAndReload()
 {
-    MotionPage *page = openPage<MotionPage>(kDvr);
+    MotionPage *page = openPage<MotionPage>(kMotionDvr4);
     QVERIFY(page);
     QCOMPARE(page->channelCombo()->count(), 4);
     QVERIFY(!page->channelBox(4)->isVisibleTo(page));
@@ -124,7 +105,7 @@ void tst_MotionAlarmPages::dvrCellsSaveAndReload()
     page->channelCombo()->setCurrentIndex(0);
     QCOMPARE(page->setParam(), 0);
     QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kDvr, MotionPage::ParamId);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kMotionDvr4, MotionPage::ParamId);
     QCOMPARE(sent.size(), 4 * MotionPage::RecordSize);
     QCOMPARE(u8(sent, 20), quint8(0x02));
     QCOMPARE(u8(sent, 22), quint8(0x01));
@@ -138,7 +119,7 @@ void tst_MotionAlarmPages::dvrCellsSaveAndReload()
 
 void tst_MotionAlarmPages::gridOverlayLinesAndCells()
 {
-    MotionPage *page = openPage<MotionPage>(kDvr);
+    MotionPage *page = openPage<MotionPage>(kMotionDvr4);
     QVERIFY(page);
     page->clearButton()->click();
     mouse(page->videoArea(), QEvent::MouseButtonPress, {30, 5});
@@ -208,7 +189,7 @@ void tst_MotionAlarmPages::jornOutputOptionShifted()
     QFETCH(int, index);
     QFETCH(int, stored);
     setEdition(QStringLiteral("JORN"));
-    MotionPage *page = openPage<MotionPage>(kDvr);
+    MotionPage *page = openPage<MotionPage>(kMotionDvr4);
     QVERIFY(page);
     QStringList texts;
     for (int k = 0; k < page->row2Combo()->count(); ++k)
@@ -216,7 +197,7 @@ void tst_MotionAlarmPages::jornOutputOptionShifted()
     QCOMPARE(texts, (QStringList{"t1507", "t1509", "t1512", "t1513"}));
     page->row2Combo()->setCurrentIndex(index);
     QCOMPARE(page->setParam(), 0);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kDvr, MotionPage::ParamId);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kMotionDvr4, MotionPage::ParamId);
     QCOMPARE(int(u8(sent, 55)), stored);
     QCOMPARE(page->queryParam(), 0);
     QCOMPARE(page->row2Combo()->currentIndex(), index);
@@ -224,7 +205,7 @@ void tst_MotionAlarmPages::jornOutputOptionShifted()
 
 void tst_MotionAlarmPages::nvrRectangleAreas()
 {
-    MotionPage *page = openPage<MotionPage>(kNvr);
+    MotionPage *page = openPage<MotionPage>(kMotionNvr32);
     QVERIFY(page);
     QCOMPARE(page->gridMode(), 2);
     QCOMPARE(page->rows(), 18);
@@ -274,7 +255,7 @@ void tst_MotionAlarmPages::nvrRectangleAreas()
 
 void tst_MotionAlarmPages::nvrChannelWithoutPictureHidesVideo()
 {
-    MotionPage *page = openPage<MotionPage>(kNvr);
+    MotionPage *page = openPage<MotionPage>(kMotionNvr32);
     QVERIFY(page);
     // Channel 2 detects motion but cannot show its picture; channel 3 has no motion detection.
     page->channelCombo()->setCurrentIndex(page->channelCombo()->findData(1));
@@ -370,14 +351,14 @@ void tst_MotionAlarmPages::alarmNotForCameras()
 {
     QVERIFY(!m_fixture.openListedPage<AlarmPage>(QStringLiteral("Motion Camera")));
     setEdition(QStringLiteral("Havisk"));
-    AlarmPage *page = openPage<AlarmPage>(kDvr);
+    AlarmPage *page = openPage<AlarmPage>(kMotionDvr4);
     QVERIFY(page);
     page->option1478()->setCurrentIndex(2);
     QCOMPARE(page->setParam(), 0);
-    QByteArray sent = KVSimFleet::instance()->lastSet(kDvr, AlarmPage::ParamId);
+    QByteArray sent = KVSimFleet::instance()->lastSet(kMotionDvr4, AlarmPage::ParamId);
     QCOMPARE(int(u8(sent, 10)), 5);
     QCOMPARE(page->buzzerCombo()->count(), 9);
-    KVSimFleet::instance()->editDevice(kDvr, [](KVSimDevice &d) {
+    KVSimFleet::instance()->editDevice(kMotionDvr4, [](KVSimDevice &d) {
         d.current[AlarmPage::ParamId].items[0][10] = 6;
     });
     QCOMPARE(page->queryParam(), 0);

@@ -10,8 +10,7 @@ using namespace NetworkRules;
 
 namespace {
 
-const QString kDvr = QStringLiteral("Net DVR 16");
-const QString kDvr4 = QStringLiteral("Net DVR 4");
+const QString kNetDvr4 = QStringLiteral("Net DVR 4");
 
 } // namespace
 
@@ -43,8 +42,8 @@ private:
 
 void tst_NetworkPage::initTestCase()
 {
-    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Dvr16, kDvr, 7401),
-                             fleetDevice(KVSimDevice::Dvr4, kDvr4, 7402)}));
+    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Dvr16, kNetDvr16, 7401),
+                             fleetDevice(KVSimDevice::Dvr4, kNetDvr4, 7402)}));
 }
 
 NetworkPage *tst_NetworkPage::openNetworkPage(const QString &device)
@@ -59,7 +58,7 @@ void tst_NetworkPage::selectMode(NetworkPage *page, int mode)
 
 void tst_NetworkPage::modeSwitchesRows()
 {
-    NetworkPage *page = openNetworkPage(kDvr);
+    NetworkPage *page = openNetworkPage(kNetDvr16);
     QVERIFY(page);
     QVERIFY(page->isEnabled());
     QCOMPARE(callCount(QStringLiteral("QueryParamEx"), QStringLiteral("param 511")), 1);
@@ -72,7 +71,7 @@ void tst_NetworkPage::modeSwitchesRows()
     QVERIFY(page->rowControl(Dns2)->isEnabled());
     selectMode(page, 1);
     QVERIFY(!page->rowControl(PppoeUser)->isHidden());
-    QVERIFY(page->rowControl(Mask)->isHidden());
+    QVERIFY(page->rowControl(NetworkRules::Mask)->isHidden());
     QVERIFY(!page->rowControl(Ip)->isEnabled());
     QVERIFY(page->rowControl(Dns1)->isEnabled());
     // The program's own selection is no edit.
@@ -98,7 +97,7 @@ void tst_NetworkPage::saveRefusals()
     QFETCH(int, row);
     QFETCH(QString, text);
     QFETCH(QString, message);
-    NetworkPage *page = openNetworkPage(kDvr);
+    NetworkPage *page = openNetworkPage(kNetDvr16);
     QVERIFY(page);
     selectMode(page, 2);
     page->rowEdit(Ip)->setText(QStringLiteral("192.168.77.12"));
@@ -119,7 +118,7 @@ void tst_NetworkPage::savedRecordKeepsForeignBytes()
     QByteArray pattern;
     for (int k = 0; k < 20; ++k)
         pattern += char(0xB0 + k);
-    QVERIFY(fleet->editDevice(kDvr4, [&pattern](KVSimDevice &d) {
+    QVERIFY(fleet->editDevice(kNetDvr4, [&pattern](KVSimDevice &d) {
         QByteArray &h = d.current[511].header;
         h.resize(272, '\0');
         QByteArray user("ninechars");
@@ -127,7 +126,7 @@ void tst_NetworkPage::savedRecordKeepsForeignBytes()
         h.replace(36, 36, user);
         h.replace(252, 20, pattern);
     }));
-    NetworkPage *page = openNetworkPage(kDvr4);
+    NetworkPage *page = openNetworkPage(kNetDvr4);
     QVERIFY(page);
     QCOMPARE(page->rowEdit(PppoeUser)->text(), QStringLiteral("ninechars"));
     page->rowEdit(PppoeUser)->setText(QStringLiteral("abc"));
@@ -135,7 +134,7 @@ void tst_NetworkPage::savedRecordKeepsForeignBytes()
     m_fixture.dialog->frame()->paramSetSlot();
     QVERIFY2(m_fixture.questions.isEmpty(), qPrintable(m_fixture.questions.value(0).message));
     QCOMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t613 t351 t651,t652"));
-    const QByteArray sent = fleet->lastSet(kDvr4, 511);
+    const QByteArray sent = fleet->lastSet(kNetDvr4, 511);
     QCOMPARE(sent.size(), 272);
     QCOMPARE(sent.mid(36, 36), QByteArray("abc") + QByteArray(33, '\0'));
     QCOMPARE(sent.mid(108, 4), QByteArray("apn\0", 4));
@@ -145,7 +144,7 @@ void tst_NetworkPage::savedRecordKeepsForeignBytes()
 
 void tst_NetworkPage::defaultsCountAsEdit()
 {
-    NetworkPage *page = openNetworkPage(kDvr);
+    NetworkPage *page = openNetworkPage(kNetDvr16);
     QVERIFY(page);
     QVERIFY(!m_fixture.dialog->frame()->saveButton()->isEnabled());
     m_fixture.dialog->frame()->defaultParameter();
@@ -154,7 +153,7 @@ void tst_NetworkPage::defaultsCountAsEdit()
     QVERIFY(RemoteConfig::pageModified(NetworkPage::CatalogueIndex));
 
     // A failed query disables the page and leaves it to be queried again.
-    KVSimFleet::instance()->failOperation(QStringLiteral("QueryParamEx"), 5, kDvr, 511);
+    KVSimFleet::instance()->failOperation(QStringLiteral("QueryParamEx"), 5, kNetDvr16, 511);
     m_fixture.dialog->frame()->brush();
     QVERIFY(!page->isEnabled());
     QCOMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t612 t351 t650"));
@@ -166,7 +165,7 @@ void tst_NetworkPage::defaultsCountAsEdit()
 void tst_NetworkPage::operatorChangesMediaPort()
 {
     QVERIFY(KVActionHooks::available(KVActionHooks::Device::OpenRemoteConfig));
-    KVDevice *device = m_fixture.devices.value(kDvr);
+    KVDevice *device = m_fixture.devices.value(kNetDvr16);
     bool saved = false;
     QTimer::singleShot(0, this, [&] {
         RemoteConfigDialogBase *dialog = m_fixture.pages->openDialog();

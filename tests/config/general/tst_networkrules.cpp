@@ -120,7 +120,7 @@ void tst_NetworkRules::mode3Offer()
     QFETCH(int, byte229);
     QFETCH(bool, castrow);
     QFETCH(bool, offered);
-    Editions e;
+    NetworkRules::Editions e;
     e.castrow = castrow;
     QCOMPARE(NetworkRules::mode3Offered(facts(modelHalf, low, quint8(byte229)), e), offered);
 }
@@ -146,7 +146,7 @@ void tst_NetworkRules::modeLists()
     QFETCH(int, byte240);
     QFETCH(bool, castrow);
     QFETCH(QVector<int>, modes);
-    Editions e;
+    NetworkRules::Editions e;
     e.castrow = castrow;
     const Setup s = NetworkRules::setup(facts(0, 0, quint8(byte229), quint8(byte240)), type, e);
     QCOMPARE(s.modes, modes);
@@ -161,17 +161,17 @@ void tst_NetworkRules::modeLists()
 void tst_NetworkRules::rowsAndEnableStates()
 {
     DeviceFacts f;
-    Editions e;
+    NetworkRules::Editions e;
     const Setup recorder = NetworkRules::setup(f, 0, e);
     RowTable rows = {};
     QVERIFY(NetworkRules::rowsForMode(recorder, 1, &rows));
     QVERIFY(rows[PppoeUser] && rows[PppoePassword]);
-    QVERIFY(!rows[Mask]);
+    QVERIFY(!rows[NetworkRules::Mask]);
     QVERIFY(!NetworkRules::rowsForMode(recorder, 7, &rows));
     QVERIFY(recorder.extraRowShown);
     const Setup camera = NetworkRules::setup(f, 4, e);
     QVERIFY(NetworkRules::rowsForMode(camera, 1, &rows));
-    QVERIFY(rows[Mask] && rows[Extra]);
+    QVERIFY(rows[NetworkRules::Mask] && rows[Extra]);
     f.modelByte = 2;
     QVERIFY(!NetworkRules::setup(f, 0, e).extraRowShown);
     e.havisk = true;
@@ -181,8 +181,8 @@ void tst_NetworkRules::rowsAndEnableStates()
     QVERIFY(NetworkRules::enableForMode(1, Gateway) == Enable::Off);
     QVERIFY(NetworkRules::enableForMode(1, Dns1) == Enable::On);
     QVERIFY(NetworkRules::enableForMode(0, Dns2) == Enable::Keep);
-    QVERIFY(NetworkRules::enableForMode(2, Mask) == Enable::On);
-    QVERIFY(NetworkRules::enableForMode(3, Mask) == Enable::Off);
+    QVERIFY(NetworkRules::enableForMode(2, NetworkRules::Mask) == Enable::On);
+    QVERIFY(NetworkRules::enableForMode(3, NetworkRules::Mask) == Enable::Off);
 }
 
 void tst_NetworkRules::addresses()
@@ -206,8 +206,10 @@ void tst_NetworkRules::saveChecks_data()
     QTest::newRow("static 0.0.0.1") << 2 << int(Ip) << QStringLiteral("0.0.0.1") << true << 0;
     QTest::newRow("static 255.255.255.254") << 2 << int(Ip) << QStringLiteral("255.255.255.254") << true << 0;
     QTest::newRow("DHCP 0.0.0.0") << 0 << int(Ip) << QStringLiteral("0.0.0.0") << false << 0;
-    QTest::newRow("group 300") << 2 << int(Mask) << QStringLiteral("255.300.0.0") << true << 371;
-    QTest::newRow("group 300, read-only") << 0 << int(Mask) << QStringLiteral("255.300.0.0") << false << 0;
+    QTest::newRow("group 300")
+        << 2 << int(NetworkRules::Mask) << QStringLiteral("255.300.0.0") << true << 371;
+    QTest::newRow("group 300, read-only")
+        << 0 << int(NetworkRules::Mask) << QStringLiteral("255.300.0.0") << false << 0;
     QTest::newRow("port 99999") << 2 << int(MediaPort) << QStringLiteral("99999") << true << 2700;
     QTest::newRow("port 0") << 2 << int(WebPort) << QStringLiteral("0") << true << 2700;
     QTest::newRow("fixed port 0") << 2 << int(WebPort) << QStringLiteral("0") << false << 0;

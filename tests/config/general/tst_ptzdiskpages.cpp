@@ -16,8 +16,8 @@ using namespace ConfigTestEnv;
 
 namespace {
 
-const QString kDvr = QStringLiteral("Ptz DVR 4");
-const QString kNvr = QStringLiteral("Ptz NVR 32");
+const QString kPtzDvr4 = QStringLiteral("Ptz DVR 4");
+const QString kPtzNvr32 = QStringLiteral("Ptz NVR 32");
 
 void putU64(QByteArray &bytes, int offset, quint64 value)
 {
@@ -51,21 +51,21 @@ private:
 void tst_PtzDiskPages::initTestCase()
 {
     // PTZ control on the NVR's channels 2 and 3 only.
-    KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kNvr, 7452);
+    KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kPtzNvr32, 7452);
     for (int ch = 0; ch < nvr.channels.size(); ++ch) {
         if (ch == 1 || ch == 2)
             nvr.channels[ch].ability |= 1024u;
         else
             nvr.channels[ch].ability &= ~1024u;
     }
-    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Dvr4, kDvr, 7451), nvr}));
+    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Dvr4, kPtzDvr4, 7451), nvr}));
     // The NVR's channel list arrives after the log-in.
-    QTRY_COMPARE(m_fixture.devices.value(kNvr)->channelState(1), 2);
+    QTRY_COMPARE(m_fixture.devices.value(kPtzNvr32)->channelState(1), 2);
 }
 
 void tst_PtzDiskPages::diskTableAndOverwrite()
 {
-    KVSimFleet::instance()->editDevice(kDvr, [](KVSimDevice &d) {
+    KVSimFleet::instance()->editDevice(kPtzDvr4, [](KVSimDevice &d) {
         KVSimParamImage &img = d.current[HDDPage::ParamId];
         img.header[4] = 3;
         img.header[6] = 0;
@@ -82,7 +82,7 @@ void tst_PtzDiskPages::diskTableAndOverwrite()
         putU64(img.items[2], 24, 524288);
         putU64(img.items[2], 32, 12);
     });
-    auto *page = m_fixture.openPage<HDDPage>(kDvr, HDDPage::CatalogueIndex);
+    auto *page = m_fixture.openPage<HDDPage>(kPtzDvr4, HDDPage::CatalogueIndex);
     QVERIFY(page);
     QTRY_VERIFY(page->isEnabled());
     QTableWidget *table = page->table();
@@ -98,7 +98,7 @@ void tst_PtzDiskPages::diskTableAndOverwrite()
     // Entry 3 of the plain list is text 1522; only it goes back, in an otherwise zero header.
     QCOMPARE(page->overwriteCombo()->currentText(), QStringLiteral("t1522"));
     QCOMPARE(page->setParam(), 0);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kDvr, HDDPage::ParamId);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kPtzDvr4, HDDPage::ParamId);
     QCOMPARE(sent.size(), HDDPage::HeaderSize);
     QByteArray expected(HDDPage::HeaderSize, '\0');
     qToLittleEndian<quint32>(528, expected.data());
@@ -139,7 +139,7 @@ void tst_PtzDiskPages::overwriteLists()
 
 void tst_PtzDiskPages::ptzChannelSwitchKeepsEdits()
 {
-    auto *page = m_fixture.openPage<PIZPage>(kDvr, PIZPage::CatalogueIndex);
+    auto *page = m_fixture.openPage<PIZPage>(kPtzDvr4, PIZPage::CatalogueIndex);
     QVERIFY(page);
     QTRY_VERIFY(page->isEnabled());
     QCOMPARE(page->channelCombo()->count(), 4);
@@ -152,7 +152,7 @@ void tst_PtzDiskPages::ptzChannelSwitchKeepsEdits()
     page->channelCombo()->setCurrentIndex(0);
     QCOMPARE(page->list(PIZPage::Address)->currentText(), QStringLiteral("12"));
     QCOMPARE(page->setParam(), 0);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kDvr, PIZPage::ParamId);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kPtzDvr4, PIZPage::ParamId);
     QCOMPARE(sent.size(), 4 * PIZPage::RecordSize);
     QCOMPARE(u32(sent, 16), 12u);
     QCOMPARE(u8(sent, 9), quint8(3));
@@ -162,7 +162,7 @@ void tst_PtzDiskPages::ptzChannelSwitchKeepsEdits()
 void tst_PtzDiskPages::ptzAddressClashReloads()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    auto *page = m_fixture.openPage<PIZPage>(kDvr, PIZPage::CatalogueIndex);
+    auto *page = m_fixture.openPage<PIZPage>(kPtzDvr4, PIZPage::CatalogueIndex);
     QVERIFY(page);
     QTRY_VERIFY(page->isEnabled());
     // Channels 1 and 2 both at address 5, both enabled.
@@ -203,7 +203,7 @@ void tst_PtzDiskPages::ptzAddressClashReloads()
 
 void tst_PtzDiskPages::ptzCopyLeavesAddress()
 {
-    auto *page = m_fixture.openPage<PIZPage>(kDvr, PIZPage::CatalogueIndex);
+    auto *page = m_fixture.openPage<PIZPage>(kPtzDvr4, PIZPage::CatalogueIndex);
     QVERIFY(page);
     QTRY_VERIFY(page->isEnabled());
     page->list(PIZPage::Baud)->setCurrentIndex(3);
@@ -225,7 +225,7 @@ void tst_PtzDiskPages::ptzCopyLeavesAddress()
 
 void tst_PtzDiskPages::ptzNvrChannelsAndOption()
 {
-    auto *page = m_fixture.openPage<PIZPage>(kNvr, PIZPage::CatalogueIndex);
+    auto *page = m_fixture.openPage<PIZPage>(kPtzNvr32, PIZPage::CatalogueIndex);
     QVERIFY(page);
     QTRY_VERIFY(page->isEnabled());
     QVERIFY(page->list(PIZPage::Option1835)->isVisible());
@@ -241,7 +241,7 @@ void tst_PtzDiskPages::ptzNvrChannelsAndOption()
     QCOMPARE(toasts.size(), 1);
     QCOMPARE(toasts.first().first().toString(), QStringLiteral("t14871 t1752"));
     QCOMPARE(page->setParam(), 0);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kNvr, PIZPage::ParamId);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kPtzNvr32, PIZPage::ParamId);
     QCOMPARE(u8(sent, PIZPage::RecordSize + 15) >> 6, 2);
     QCOMPARE(u8(sent, 15), quint8(0));
 }

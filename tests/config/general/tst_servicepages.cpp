@@ -10,8 +10,7 @@ using namespace ConfigTestEnv;
 
 namespace {
 
-const QString kDvr = QStringLiteral("Net DVR 16");
-const QString kCamera = QStringLiteral("Net Camera");
+const QString kNetCamera = QStringLiteral("Net Camera");
 
 } // namespace
 
@@ -49,9 +48,9 @@ private:
 
 void tst_ServicePages::initTestCase()
 {
-    KVSimDevice dvr = fleetDevice(KVSimDevice::Dvr16, kDvr, 7411);
+    KVSimDevice dvr = fleetDevice(KVSimDevice::Dvr16, kNetDvr16, 7411);
     dvr.info.flags229 |= 0x20; // lists the system ID page
-    QVERIFY(m_fixture.start({dvr, fleetDevice(KVSimDevice::IpCamera, kCamera, 7412)}));
+    QVERIFY(m_fixture.start({dvr, fleetDevice(KVSimDevice::IpCamera, kNetCamera, 7412)}));
 }
 
 void tst_ServicePages::cleanup()
@@ -77,10 +76,10 @@ QStringList tst_ServicePages::questions() const
 void tst_ServicePages::mobileLoadsAndSaves()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    QVERIFY(fleet->editDevice(kDvr, [](KVSimDevice &d) {
+    QVERIFY(fleet->editDevice(kNetDvr16, [](KVSimDevice &d) {
         d.current[527].header.replace(80, 4, QByteArray("\x11\x22\x33\x44", 4));
     }));
-    auto *page = openPage<MobilePage>(kDvr);
+    auto *page = openPage<MobilePage>(kNetDvr16);
     QVERIFY(page);
     QCOMPARE(page->userEdit()->text(), QStringLiteral("guest"));
     QCOMPARE(page->passwordEdit()->text(), QStringLiteral("guest123"));
@@ -92,7 +91,7 @@ void tst_ServicePages::mobileLoadsAndSaves()
     page->userEdit()->setText(QStringLiteral("Jörg"));
     page->portEdit()->setText(QStringLiteral("7001"));
     QCOMPARE(page->setParam(), 0);
-    const QByteArray sent = fleet->lastSet(kDvr, 527);
+    const QByteArray sent = fleet->lastSet(kNetDvr16, 527);
     QCOMPARE(sent.size(), 84);
     QCOMPARE(sent.mid(4, 6), QByteArray("J\xC3\xB6rg\0", 6));
     QCOMPARE(qFromLittleEndian<qint32>(sent.constData() + 76), 7001);
@@ -122,7 +121,7 @@ void tst_ServicePages::mobileRefusals()
     QFETCH(QString, user);
     QFETCH(QString, port);
     QFETCH(QString, question);
-    auto *page = openPage<MobilePage>(kDvr);
+    auto *page = openPage<MobilePage>(kNetDvr16);
     QVERIFY(page);
     page->userEdit()->setText(user);
     page->portEdit()->setText(port);
@@ -135,13 +134,13 @@ void tst_ServicePages::mobilePortFixedInCastrow()
 {
     setEdition(QStringLiteral("Castrow"));
     QVERIFY(KVConfig::instance()->isCastrow());
-    auto *page = openPage<MobilePage>(kDvr);
+    auto *page = openPage<MobilePage>(kNetDvr16);
     QVERIFY(page);
     QVERIFY(!page->portEdit()->isEnabled());
     // A fixed port goes back as the device reported it, unchecked.
     const qint32 shown = page->portEdit()->text().toInt();
     QCOMPARE(page->setParam(), 0);
-    QCOMPARE(qFromLittleEndian<qint32>(KVSimFleet::instance()->lastSet(kDvr, 527).constData()
+    QCOMPARE(qFromLittleEndian<qint32>(KVSimFleet::instance()->lastSet(kNetDvr16, 527).constData()
                                        + 76),
              shown);
 }
@@ -152,11 +151,11 @@ void tst_ServicePages::systemId()
     QByteArray tail;
     for (int k = 0; k < 16; ++k)
         tail += char(0xA0 + k);
-    QVERIFY(fleet->editDevice(kDvr, [&tail](KVSimDevice &d) {
+    QVERIFY(fleet->editDevice(kNetDvr16, [&tail](KVSimDevice &d) {
         d.current[558].header.replace(4, 4, QByteArray("\x07\0\0\0", 4));
         d.current[558].header.replace(8, 16, tail);
     }));
-    auto *page = openPage<SystemID>(kDvr);
+    auto *page = openPage<SystemID>(kNetDvr16);
     QVERIFY(page);
     QCOMPARE(page->idEdit()->text(), QStringLiteral("7"));
     page->idEdit()->clear();
@@ -164,14 +163,14 @@ void tst_ServicePages::systemId()
     QCOMPARE(page->idEdit()->text(), QStringLiteral("100"));
     page->idEdit()->clear();
     QCOMPARE(page->setParam(), 0);
-    const QByteArray sent = fleet->lastSet(kDvr, 558);
+    const QByteArray sent = fleet->lastSet(kNetDvr16, 558);
     QCOMPARE(sent.mid(4, 4), QByteArray(4, '\0'));
     QCOMPARE(sent.mid(8, 16), tail);
 }
 
 void tst_ServicePages::rtspEnableSwitchesRows()
 {
-    auto *page = openPage<RTSPPage>(kDvr);
+    auto *page = openPage<RTSPPage>(kNetDvr16);
     QVERIFY(page);
     QCOMPARE(page->enableCombo()->currentIndex(), 1);
     QCOMPARE(page->authCombo()->currentIndex(), 1);
@@ -205,10 +204,10 @@ void tst_ServicePages::rtspSave()
     QFETCH(QString, password);
     QFETCH(QString, question);
     KVSimFleet *fleet = KVSimFleet::instance();
-    QVERIFY(fleet->editDevice(kDvr, [](KVSimDevice &d) {
+    QVERIFY(fleet->editDevice(kNetDvr16, [](KVSimDevice &d) {
         d.current[548].header.replace(80, 4, QByteArray("\x05\x06\x07\x08", 4));
     }));
-    auto *page = openPage<RTSPPage>(kDvr);
+    auto *page = openPage<RTSPPage>(kNetDvr16);
     QVERIFY(page);
     page->edit(RTSPPage::Port)->setText(port);
     page->edit(RTSPPage::Password)->setText(password);
@@ -220,7 +219,7 @@ void tst_ServicePages::rtspSave()
         return;
     }
     QVERIFY2(questions().isEmpty(), qPrintable(questions().value(0)));
-    const QByteArray sent = fleet->lastSet(kDvr, 548);
+    const QByteArray sent = fleet->lastSet(kNetDvr16, 548);
     QCOMPARE(sent.size(), 84);
     QCOMPARE(sent.mid(48, 7), QByteArray("abcdef\0", 7));
     // 31 characters typed at most; cut on a character boundary within 31 bytes.
@@ -230,7 +229,7 @@ void tst_ServicePages::rtspSave()
 
 void tst_ServicePages::rtspCameraHidesAccount()
 {
-    auto *page = openPage<RTSPPage>(kCamera);
+    auto *page = openPage<RTSPPage>(kNetCamera);
     QVERIFY(page);
     QVERIFY(page->authCombo()->isHidden());
     QVERIFY(page->edit(RTSPPage::User)->isHidden());

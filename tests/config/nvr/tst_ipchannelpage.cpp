@@ -19,10 +19,9 @@ using namespace IpChannel;
 
 namespace {
 
-const QString kNvr = QStringLiteral("Campus NVR 64");
-const QString kHybrid = QStringLiteral("Shop Hybrid 16");
+const QString kShopHybrid16 = QStringLiteral("Shop Hybrid 16");
 
-ByteRecord recordAt(const QByteArray &bytes, int k)
+ByteRecord ipChannelRecordAt(const QByteArray &bytes, int k)
 {
     return ByteRecord::fromBytes(bytes.mid(k * RecordSize, RecordSize));
 }
@@ -73,9 +72,9 @@ void tst_IpChannelPage::initTestCase()
         m_lastDialogResult = dialog.result();
         return dialog.result();
     });
-    KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kNvr, 7421);
+    KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kCampusNvr64, 7421);
     nvr.setChannelCount(64);
-    QVERIFY(m_fixture.start({nvr, fleetDevice(KVSimDevice::Hybrid, kHybrid, 7422)}));
+    QVERIFY(m_fixture.start({nvr, fleetDevice(KVSimDevice::Hybrid, kShopHybrid16, 7422)}));
 }
 
 void tst_IpChannelPage::cleanupTestCase()
@@ -120,9 +119,9 @@ void tst_IpChannelPage::answerDialog(std::function<void(QWidget *)> script)
 
 void tst_IpChannelPage::tableShowsCameraRows()
 {
-    setCamera(kNvr, 9, "10.1.1.9");
-    setCamera(kNvr, 11, "");
-    IPCamera *page = openPage(kNvr);
+    setCamera(kCampusNvr64, 9, "10.1.1.9");
+    setCamera(kCampusNvr64, 11, "");
+    IPCamera *page = openPage(kCampusNvr64);
     QVERIFY(page);
     QVERIFY(page->isEnabled());
     QTableWidget *table = page->table();
@@ -144,9 +143,9 @@ void tst_IpChannelPage::tableShowsCameraRows()
 
 void tst_IpChannelPage::hybridRowsFollowAnalogChannels()
 {
-    const int analog = KVSimFleet::instance()->device(kHybrid).info.analogCount;
-    setCamera(kHybrid, analog, "");
-    IPCamera *page = openPage(kHybrid);
+    const int analog = KVSimFleet::instance()->device(kShopHybrid16).info.analogCount;
+    setCamera(kShopHybrid16, analog, "");
+    IPCamera *page = openPage(kShopHybrid16);
     QVERIFY(page);
     QCOMPARE(page->analogCount(), analog);
     QCOMPARE(page->table()->item(0, 1)->text(), QStringLiteral("t14871"));
@@ -160,7 +159,7 @@ void tst_IpChannelPage::hybridRowsFollowAnalogChannels()
     page->OnCellClicked(0, 2);
     QCOMPARE(m_dialogs, 1);
     const ByteRecord sent = ByteRecord::fromBytes(
-        KVSimFleet::instance()->lastSet(kHybrid, ParamId));
+        KVSimFleet::instance()->lastSet(kShopHybrid16, ParamId));
     QCOMPARE(sent.u32(Selector), selectorWord(analog));
     QCOMPARE(sent.u8(InUse), quint8(1));
     QVERIFY(page->rowHasCamera(0));
@@ -169,7 +168,7 @@ void tst_IpChannelPage::hybridRowsFollowAnalogChannels()
 void tst_IpChannelPage::poeRowsRefuseActions()
 {
     QSignalSpy toasts(m_fixture.pages.get(), &RemoteConfigPages::toastShown);
-    IPCamera *page = openPage(kNvr);
+    IPCamera *page = openPage(kCampusNvr64);
     QVERIFY(page);
     QVERIFY(page->poePortCount() > 0);
     QCOMPARE(page->records().first().u8(PoeUnlock), quint8(0));
@@ -186,8 +185,8 @@ void tst_IpChannelPage::poeRowsRefuseActions()
 
 void tst_IpChannelPage::addNormalisesAddressOnHighChannel()
 {
-    setCamera(kNvr, 33, "");
-    IPCamera *page = openPage(kNvr);
+    setCamera(kCampusNvr64, 33, "");
+    IPCamera *page = openPage(kCampusNvr64);
     QVERIFY(page);
     answerDialog([](QWidget *content) {
         auto *add = qobject_cast<IPCAdd *>(content);
@@ -196,7 +195,8 @@ void tst_IpChannelPage::addNormalisesAddressOnHighChannel()
         add->okButton()->click();
     });
     page->OnCellClicked(33, 2);
-    const ByteRecord sent = ByteRecord::fromBytes(KVSimFleet::instance()->lastSet(kNvr, ParamId));
+    const ByteRecord sent =
+        ByteRecord::fromBytes(KVSimFleet::instance()->lastSet(kCampusNvr64, ParamId));
     QCOMPARE(sent.size(), int(RecordSize));
     QCOMPARE(sent.u32(Selector), 0xFFFF0021u);
     QCOMPARE(sent.text(Address, AddressWidth), QStringLiteral("192.168.1.10"));
@@ -204,7 +204,7 @@ void tst_IpChannelPage::addNormalisesAddressOnHighChannel()
     QCOMPARE(page->table()->item(33, 5)->text(), QStringLiteral("192.168.1.10"));
 
     // An address that is neither IPv4 nor a name keeps the dialog open and sends nothing.
-    setCamera(kNvr, 34, "");
+    setCamera(kCampusNvr64, 34, "");
     page->refrush();
     KVSimFleet::instance()->clearJournal();
     answerDialog([](QWidget *content) {
@@ -219,9 +219,9 @@ void tst_IpChannelPage::addNormalisesAddressOnHighChannel()
 
 void tst_IpChannelPage::editKeepsHostNameAndRefusesDuplicate()
 {
-    setCamera(kNvr, 20, "cam.local");
-    setCamera(kNvr, 21, "10.9.9.21");
-    IPCamera *page = openPage(kNvr);
+    setCamera(kCampusNvr64, 20, "cam.local");
+    setCamera(kCampusNvr64, 21, "10.9.9.21");
+    IPCamera *page = openPage(kCampusNvr64);
     QVERIFY(page);
     answerDialog([](QWidget *content) {
         auto *edit = qobject_cast<IPCEdit *>(content);
@@ -232,7 +232,8 @@ void tst_IpChannelPage::editKeepsHostNameAndRefusesDuplicate()
     });
     const quint8 protocolBefore = page->records().at(20).u8(Protocol);
     page->OnCellClicked(20, 3);
-    ByteRecord sent = ByteRecord::fromBytes(KVSimFleet::instance()->lastSet(kNvr, ParamId));
+    ByteRecord sent =
+        ByteRecord::fromBytes(KVSimFleet::instance()->lastSet(kCampusNvr64, ParamId));
     QCOMPARE(sent.text(Address, AddressWidth), QStringLiteral("cam.local"));
     QCOMPARE(sent.u32(Port), 8554u);
     QCOMPARE(sent.u8(Protocol), protocolBefore);
@@ -254,11 +255,11 @@ void tst_IpChannelPage::editKeepsHostNameAndRefusesDuplicate()
 
 void tst_IpChannelPage::refusedWriteIsReported()
 {
-    setCamera(kNvr, 12, "10.1.1.12");
-    IPCamera *page = openPage(kNvr);
+    setCamera(kCampusNvr64, 12, "10.1.1.12");
+    IPCamera *page = openPage(kCampusNvr64);
     QVERIFY(page);
     const QByteArray before = page->records().at(12).bytes();
-    KVSimFleet::instance()->failOperation(QStringLiteral("SetParam"), 7, kNvr, ParamId);
+    KVSimFleet::instance()->failOperation(QStringLiteral("SetParam"), 7, kCampusNvr64, ParamId);
     QSignalSpy toasts(m_fixture.pages.get(), &RemoteConfigPages::toastShown);
     KVSimFleet::instance()->clearJournal();
     page->OnCellClicked(12, 2);   // remove, confirmed
@@ -278,8 +279,8 @@ void tst_IpChannelPage::refusedWriteIsReported()
 void tst_IpChannelPage::removeCheckedRows()
 {
     for (int ch = 40; ch <= 45; ++ch)
-        setCamera(kNvr, ch, QByteArray("10.4.0.") + QByteArray::number(ch));
-    IPCamera *page = openPage(kNvr);
+        setCamera(kCampusNvr64, ch, QByteArray("10.4.0.") + QByteArray::number(ch));
+    IPCamera *page = openPage(kCampusNvr64);
     QVERIFY(page);
     // POE rows are passed over silently.
     for (int row : {2, 40, 41, 42, 43, 44, 45})
@@ -287,10 +288,10 @@ void tst_IpChannelPage::removeCheckedRows()
     KVSimFleet::instance()->clearJournal();
     page->deleteButton()->click();
     QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kNvr, ParamId);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kCampusNvr64, ParamId);
     QCOMPARE(sent.size(), 6 * int(RecordSize));
     for (int k = 0; k < 6; ++k) {
-        const ByteRecord r = recordAt(sent, k);
+        const ByteRecord r = ipChannelRecordAt(sent, k);
         QCOMPARE(r.u32(Selector), selectorWord(40 + k));
         QCOMPARE(r.u8(InUse), quint8(0));
     }
@@ -304,8 +305,8 @@ void tst_IpChannelPage::removeCheckedRows()
 void tst_IpChannelPage::quickAddPlacesCameras()
 {
     for (int ch = 0; ch < 12; ++ch)
-        setCamera(kNvr, ch, ch == 8 ? QByteArray("10.5.0.8") : QByteArray());
-    IPCamera *page = openPage(kNvr);
+        setCamera(kCampusNvr64, ch, ch == 8 ? QByteArray("10.5.0.8") : QByteArray());
+    IPCamera *page = openPage(kCampusNvr64);
     QVERIFY(page);
     answerDialog([](QWidget *content) {
         auto *quick = qobject_cast<IPCAddQuick *>(content);
@@ -324,13 +325,13 @@ void tst_IpChannelPage::quickAddPlacesCameras()
     KVSimFleet::instance()->clearJournal();
     page->quickAddButton()->click();
     QCOMPARE(m_lastDialogResult, 0);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kNvr, ParamId);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kCampusNvr64, ParamId);
     QCOMPARE(sent.size(), 3 * int(RecordSize));
     // The first camera hangs on POE port 0; the others take the first free rows past the
     // POE ports (row 8 has a camera).
     const quint32 expected[3] = {selectorWord(0), selectorWord(9), selectorWord(10)};
     for (int k = 0; k < 3; ++k) {
-        const ByteRecord r = recordAt(sent, k);
+        const ByteRecord r = ipChannelRecordAt(sent, k);
         QCOMPARE(r.u32(Selector), expected[k]);
         QCOMPARE(r.text(Address, AddressWidth), QStringLiteral("192.168.77.%1").arg(150 + k));
         QCOMPARE(r.text(User, TextWidth), QStringLiteral("pivra"));

@@ -24,20 +24,11 @@
 #include <QtTest>
 
 using namespace ConfigTestEnv;
+using WidgetMouse::mouse;
 
 namespace {
 
-const QString kNvr = QStringLiteral("Campus NVR 32");
-const QString kDvr = QStringLiteral("Depot DVR 4");
-
-void sendMouse(QWidget *target, QEvent::Type type, const QPoint &at)
-{
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton
-                                                                        : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                      buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
-}
+const QString kDepotDvr4 = QStringLiteral("Depot DVR 4");
 
 int storedChannelNum(qint64 id)
 {
@@ -78,14 +69,14 @@ private:
 
 void tst_NvrDisplayPages::initTestCase()
 {
-    KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kNvr, 7451);
+    KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kCampusNvr32, 7451);
     // A connected channel that may not be configured here.
     nvr.channels[5].ability &= ~0x8u;
     // A channel without a sub stream previews its main stream.
     nvr.channels[2].ability &= ~0x2u;
-    KVSimDevice dvr = fleetDevice(KVSimDevice::Dvr4, kDvr, 7452);
+    KVSimDevice dvr = fleetDevice(KVSimDevice::Dvr4, kDepotDvr4, 7452);
     QVERIFY(m_fixture.start({nvr, dvr}));
-    KVDevice *device = m_fixture.devices.value(kNvr);
+    KVDevice *device = m_fixture.devices.value(kCampusNvr32);
     QTRY_VERIFY(device->hasChannelStatus() && device->channelStatus().value(0).state == 2);
 }
 
@@ -108,7 +99,7 @@ void tst_NvrDisplayPages::osdRules()
 void tst_NvrDisplayPages::osdPreviewFollowsThePage()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    auto *page = m_fixture.openListedPage<NewNVRLivePage>(kNvr, 0);
+    auto *page = m_fixture.openListedPage<NewNVRLivePage>(kCampusNvr32, 0);
     QVERIFY(page);
     QVERIFY(page->previewRunning());
     KVSimFleet::StreamInfo s = fleet->stream(page->playerId());
@@ -139,7 +130,7 @@ void tst_NvrDisplayPages::osdPreviewFollowsThePage()
 
 void tst_NvrDisplayPages::osdChannelWithoutAbilityIsRefused()
 {
-    auto *page = m_fixture.openListedPage<NewNVRLivePage>(kNvr, 0);
+    auto *page = m_fixture.openListedPage<NewNVRLivePage>(kCampusNvr32, 0);
     QVERIFY(page);
     // Connected channels 0-15 are listed; channel 5 lacks the ability bit.
     QCOMPARE(page->channelCombo()->count(), 16);
@@ -154,13 +145,13 @@ void tst_NvrDisplayPages::osdChannelWithoutAbilityIsRefused()
 
 void tst_NvrDisplayPages::osdPositionsDoNotCreep()
 {
-    auto *page = m_fixture.openListedPage<NewNVRLivePage>(kNvr, 0);
+    auto *page = m_fixture.openListedPage<NewNVRLivePage>(kCampusNvr32, 0);
     QVERIFY(page);
     QCOMPARE(page->nameEdit()->text(), QStringLiteral("Camera 1"));
     QCOMPARE(page->videoWidget()->nameLabel()->pos(), QPoint(53, 52));
     QCOMPARE(page->dateCombo()->currentIndex(), 1);
     QCOMPARE(page->setParam(), 0);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kNvr, NewNVRLivePage::ParamId);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kCampusNvr32, NewNVRLivePage::ParamId);
     QCOMPARE(sent.size(), 32 * NewNVRLivePage::RecordSize);
     QCOMPARE(int(qFromLittleEndian<quint16>(sent.constData() + 8)), 100);
     QCOMPARE(int(qFromLittleEndian<quint16>(sent.constData() + 10)), 100);
@@ -169,26 +160,26 @@ void tst_NvrDisplayPages::osdPositionsDoNotCreep()
 
 void tst_NvrDisplayPages::osdDragMarksModified()
 {
-    auto *page = m_fixture.openListedPage<NewNVRLivePage>(kNvr, 0);
+    auto *page = m_fixture.openListedPage<NewNVRLivePage>(kCampusNvr32, 0);
     QVERIFY(page);
     RemoteSetWidget *frame = m_fixture.frame();
     QVERIFY(!frame->saveButton()->isEnabled());
     QLabel *name = page->videoWidget()->nameLabel();
     // A press and release without a move changes nothing.
-    sendMouse(name, QEvent::MouseButtonPress, QPoint(5, 5));
-    sendMouse(name, QEvent::MouseButtonRelease, QPoint(5, 5));
+    mouse(name, QEvent::MouseButtonPress, QPoint(5, 5));
+    mouse(name, QEvent::MouseButtonRelease, QPoint(5, 5));
     QVERIFY(!page->videoWidget()->nameMoved());
     // Dragged far to the left: stops at the edge.
-    sendMouse(name, QEvent::MouseButtonPress, QPoint(5, 5));
-    sendMouse(name, QEvent::MouseMove, QPoint(-200, 25));
-    sendMouse(name, QEvent::MouseButtonRelease, QPoint(-200, 25));
+    mouse(name, QEvent::MouseButtonPress, QPoint(5, 5));
+    mouse(name, QEvent::MouseMove, QPoint(-200, 25));
+    mouse(name, QEvent::MouseButtonRelease, QPoint(-200, 25));
     QCOMPARE(name->pos(), QPoint(0, 72));
     QTRY_VERIFY(frame->saveButton()->isEnabled());
     page->nameEdit()->setText(QStringLiteral("Gate"));
     frame->saveButton()->click();
-    QTRY_COMPARE(KVSimFleet::instance()->lastSet(kNvr, NewNVRLivePage::ParamId).mid(16, 5),
+    QTRY_COMPARE(KVSimFleet::instance()->lastSet(kCampusNvr32, NewNVRLivePage::ParamId).mid(16, 5),
                  QByteArray("Gate\0", 5));
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kNvr, NewNVRLivePage::ParamId);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kCampusNvr32, NewNVRLivePage::ParamId);
     QCOMPARE(int(qFromLittleEndian<quint16>(sent.constData() + 8)), 0);
     QCOMPARE(int(qFromLittleEndian<quint16>(sent.constData() + 10)), qRound(72 * 576 / 300.0));
     QCOMPARE(sent.mid(16, 5), QByteArray("Gate\0", 5));
@@ -232,7 +223,7 @@ void tst_NvrDisplayPages::zeroChannelWindowsAndCount()
     KVDevicesModel devices;
     if (devices.rowCount() == 0)
         devices.reload();
-    KVDevice *device = devices.deviceById(m_fixture.devices.value(kNvr)->ID);
+    KVDevice *device = devices.deviceById(m_fixture.devices.value(kCampusNvr32)->ID);
     QVERIFY(device);
     device->login();
     QTRY_VERIFY_WITH_TIMEOUT(device->status() == KVDevice::LoggedIn, 5000);
@@ -287,7 +278,7 @@ void tst_NvrDisplayPages::zeroChannelWindowsAndCount()
 
 void tst_NvrDisplayPages::mobileStreamOnNvr()
 {
-    RemoteSetWidget *frame = m_fixture.open(kNvr);
+    RemoteSetWidget *frame = m_fixture.open(kCampusNvr32);
     frame->initPage(7);
     auto *page = qobject_cast<MobileStreamPage *>(frame->page(MobileStreamPage::CatalogueIndex));
     QVERIFY(page);
@@ -307,7 +298,7 @@ void tst_NvrDisplayPages::mobileStreamOnNvr()
 
 void tst_NvrDisplayPages::mobileCopyOverBudgetReloads()
 {
-    RemoteSetWidget *frame = m_fixture.open(kDvr);
+    RemoteSetWidget *frame = m_fixture.open(kDepotDvr4);
     frame->initPage(7);
     auto *page = qobject_cast<MobileStreamPage *>(frame->page(MobileStreamPage::CatalogueIndex));
     QVERIFY(page);

@@ -18,12 +18,12 @@
 #include <QtTest>
 
 using namespace ConfigTestEnv;
+using ConfigPageFixture::paintHalfHours;
 using ConfigPageFixture::u32;
 
 namespace {
 
-const QString kNvr = QStringLiteral("Campus NVR 64");
-const QString kDvr = QStringLiteral("Quiet DVR");
+const QString kQuietDvr = QStringLiteral("Quiet DVR");
 
 // Every byte of every record differs from its neighbours and from the other channels'.
 char patternByte(int channel, int offset)
@@ -31,31 +31,12 @@ char patternByte(int channel, int offset)
     return char((channel * 53 + offset * 7 + 1) & 0xFF);
 }
 
-void fillPattern(QVector<QByteArray> &items)
+void fillSchedulePattern(QVector<QByteArray> &items)
 {
     for (int ch = 0; ch < items.size(); ++ch) {
         for (int k = 0; k < items[ch].size(); ++k)
             items[ch][k] = patternByte(ch, k);
     }
-}
-
-void mouse(QWidget *w, QEvent::Type type, QPoint at)
-{
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-    QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
-
-// Drags over the half hours [first, last] of a day row, through the board's own events.
-void paint(WeekScheduleFrame *frame, int row, int first, int last)
-{
-    WeekScheduleBoard *board = frame->board();
-    const int y = int((row + 0.5f) * board->rowHeight());
-    mouse(board, QEvent::MouseButtonPress, QPoint(int((first + 0.5f) * board->cellWidth()), y));
-    mouse(board, QEvent::MouseMove, QPoint(int((last + 0.5f) * board->cellWidth()), y));
-    mouse(board, QEvent::MouseButtonRelease, QPoint(int((last + 0.5f) * board->cellWidth()), y));
 }
 
 // Copies the shown channel to the given channels through the page's popup.
@@ -101,12 +82,12 @@ private:
 
 void tst_NvrSchedulePage::initTestCase()
 {
-    KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kNvr, 7451);
+    KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kCampusNvr64, 7451);
     nvr.info.flags230 |= 0x40;            // analytics: the analytics schedule is listed
     nvr.setChannelCount(64);
     nvr.resetParameters();
-    fillPattern(nvr.current[520].items);
-    fillPattern(nvr.current[585].items);
+    fillSchedulePattern(nvr.current[520].items);
+    fillSchedulePattern(nvr.current[585].items);
     m_520 = nvr.current[520].items;
     m_585 = nvr.current[585].items;
     // E-mail: the header has Sunday 00:30-01:30 on; channel 7 has a type-2 cell the header
@@ -116,7 +97,7 @@ void tst_NvrSchedulePage::initTestCase()
     header[4 + 2] = 1;
     nvr.current[578].items[7][8 + 100] = char(0x04 | 0x01);
     // A recorder of the older schedule, without alarm inputs.
-    KVSimDevice dvr = fleetDevice(KVSimDevice::Dvr4, kDvr, 7452);
+    KVSimDevice dvr = fleetDevice(KVSimDevice::Dvr4, kQuietDvr, 7452);
     dvr.info.modelByte = 1;
     QVERIFY(m_fixture.start({nvr, dvr}));
 }
@@ -124,13 +105,13 @@ void tst_NvrSchedulePage::initTestCase()
 void tst_NvrSchedulePage::recordModeFollowsTheDevice()
 {
     // A recorder without the newer schedule keeps the older page.
-    m_fixture.open(kDvr);
+    m_fixture.open(kQuietDvr);
     QVERIFY(!qobject_cast<NewNVRSchedulePage *>(m_fixture.frame()->page(4)));
     QVERIFY(m_fixture.frame()->pageButton(4));
     m_fixture.frame()->pageButton(4)->click();
     QVERIFY(!qobject_cast<NewNVRSchedulePage *>(m_fixture.frame()->page(4)));
 
-    auto *page = m_fixture.openListedPage<NewNVRSchedulePage>(kNvr, 4);
+    auto *page = m_fixture.openListedPage<NewNVRSchedulePage>(kCampusNvr64, 4);
     QVERIFY(page);
     QCOMPARE(page->mode(), int(NewNVRSchedulePage::RecordMode));
     // 8 alarm inputs: three types, the type-2 button shown; 3 and 4 are for ability cameras.
@@ -165,7 +146,7 @@ void tst_NvrSchedulePage::recordModeFollowsTheDevice()
 
 void tst_NvrSchedulePage::recordCopyChangesOnlyTheTarget()
 {
-    auto *page = m_fixture.openListedPage<NewNVRSchedulePage>(kNvr, 4);
+    auto *page = m_fixture.openListedPage<NewNVRSchedulePage>(kCampusNvr64, 4);
     QVERIFY(page);
     page->channelCombo()->setCurrentIndex(3);
     QCOMPARE(page->currentChannel(), 3);
@@ -175,7 +156,7 @@ void tst_NvrSchedulePage::recordCopyChangesOnlyTheTarget()
     copyTo(page, {40});
     QVERIFY(RemoteConfig::pageModified(4));
     QCOMPARE(page->setParam(), 0);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kNvr, 520);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kCampusNvr64, 520);
     QCOMPARE(sent.size(), 64 * 732);
     for (int ch = 0; ch < 64; ++ch) {
         QByteArray expected = m_520[ch];
@@ -183,7 +164,7 @@ void tst_NvrSchedulePage::recordCopyChangesOnlyTheTarget()
             expected.replace(8, 724, m_520[3].mid(8));
         QVERIFY2(sent.mid(ch * 732, 732) == expected, qPrintable(QString::number(ch)));
     }
-    QVERIFY(KVSimFleet::instance()->editDevice(kNvr, [this](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kCampusNvr64, [this](KVSimDevice &d) {
         d.current[520].items = m_520;
     }));
 }
@@ -192,12 +173,12 @@ void tst_NvrSchedulePage::recordCopyChangesOnlyTheTarget()
 // frame's Save; Refresh shows it.
 void tst_NvrSchedulePage::paintedScheduleIsSavedAndReadBack()
 {
-    auto *page = m_fixture.openListedPage<NewNVRSchedulePage>(kNvr, 4);
+    auto *page = m_fixture.openListedPage<NewNVRSchedulePage>(kCampusNvr64, 4);
     QVERIFY(page);
     page->channelCombo()->setCurrentIndex(1);
     page->typeButton(1)->click();
     const QByteArray before = page->record(1);
-    paint(page->scheduleFrame(), 1, 16, 19);
+    paintHalfHours(page->scheduleFrame(), 1, 16, 19);
     QTRY_VERIFY(RemoteConfig::pageModified(4));
     QByteArray expected = before;
     for (int half = 16; half <= 19; ++half)
@@ -205,21 +186,21 @@ void tst_NvrSchedulePage::paintedScheduleIsSavedAndReadBack()
     QCOMPARE(page->record(1), expected);
     QTRY_VERIFY(m_fixture.frame()->saveButton()->isEnabled());
     m_fixture.frame()->saveButton()->click();
-    QTRY_COMPARE(KVSimFleet::instance()->lastSet(kNvr, 520).mid(732, 732), expected);
+    QTRY_COMPARE(KVSimFleet::instance()->lastSet(kCampusNvr64, 520).mid(732, 732), expected);
     m_fixture.frame()->refreshButton()->click();
     QTRY_COMPARE(page->record(1), expected);
     QCOMPARE(page->currentChannel(), 1);
     QCOMPARE(page->scheduleFrame()->board()->scheduleData()[48 + 16] & 0x02,
              expected.at(348 + 48 + 16) & 0x02);
-    QVERIFY(KVSimFleet::instance()->editDevice(kNvr, [this](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kCampusNvr64, [this](KVSimDevice &d) {
         d.current[520].items = m_520;
     }));
 }
 
 void tst_NvrSchedulePage::failedQueryDisablesThePage()
 {
-    KVSimFleet::instance()->failOperation(QStringLiteral("QueryParamEx"), 5, kNvr, 520);
-    auto *page = m_fixture.openListedPage<NewNVRSchedulePage>(kNvr, 4);
+    KVSimFleet::instance()->failOperation(QStringLiteral("QueryParamEx"), 5, kCampusNvr64, 520);
+    auto *page = m_fixture.openListedPage<NewNVRSchedulePage>(kCampusNvr64, 4);
     QVERIFY(page);
     QVERIFY(!page->isEnabled());
     QVERIFY(!page->channelCombo()->isEnabled());
@@ -228,7 +209,7 @@ void tst_NvrSchedulePage::failedQueryDisablesThePage()
 
 void tst_NvrSchedulePage::emailTypeTwoIsDeviceWide()
 {
-    auto *container = m_fixture.openListedPage<Email_And_EmailSchedulePage>(kNvr, 10);
+    auto *container = m_fixture.openListedPage<Email_And_EmailSchedulePage>(kCampusNvr64, 10);
     QVERIFY(container);
     auto *page = qobject_cast<NewNVRSchedulePage *>(container->scheduleChild());
     QVERIFY(page);
@@ -251,7 +232,7 @@ void tst_NvrSchedulePage::emailTypeTwoIsDeviceWide()
 
     page->channelCombo()->setCurrentIndex(1);
     page->typeButton(2)->click();
-    paint(page->scheduleFrame(), 3, 10, 12);
+    paintHalfHours(page->scheduleFrame(), 3, 10, 12);
     QTRY_VERIFY(RemoteConfig::pageModified(NewNVRSchedulePage::EmailCatalogueIndex));
     page->channelCombo()->setCurrentIndex(5);
     for (int ch : {0, 1, 5, 40, 63}) {
@@ -259,9 +240,9 @@ void tst_NvrSchedulePage::emailTypeTwoIsDeviceWide()
             QCOMPARE(page->record(ch).at(8 + 3 * 48 + half) & 0x04, 0x04);
     }
     // Channel 5 shown: its type-2 cells make the header.
-    paint(page->scheduleFrame(), 0, 1, 1);
+    paintHalfHours(page->scheduleFrame(), 0, 1, 1);
     QCOMPARE(container->setParam(), 0);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kNvr, 578);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kCampusNvr64, 578);
     QCOMPARE(sent.size(), 388 + 64 * 392);
     QCOMPARE(u32(sent, 0), 388u);
     const QByteArray shown = page->record(5);
@@ -274,35 +255,35 @@ void tst_NvrSchedulePage::emailTypeTwoIsDeviceWide()
 
 void tst_NvrSchedulePage::analyticsFirstDragAfterSaveMarksThePage()
 {
-    auto *page = m_fixture.openListedPage<NewDVRSchedulePage>(kNvr);
+    auto *page = m_fixture.openListedPage<NewDVRSchedulePage>(kCampusNvr64);
     QVERIFY(page);
     QCOMPARE(page->typeButton(0)->text(), getText(643));
     QCOMPARE(page->scheduleFrame()->board()->laneCount(), 3);
-    paint(page->scheduleFrame(), 2, 4, 6);
+    paintHalfHours(page->scheduleFrame(), 2, 4, 6);
     QTRY_VERIFY(RemoteConfig::pageModified(33));
     QCOMPARE(page->setParam(), 0);
     RemoteConfig::setPageModified(33, false);
-    paint(page->scheduleFrame(), 2, 4, 6);
+    paintHalfHours(page->scheduleFrame(), 2, 4, 6);
     QTRY_VERIFY(RemoteConfig::pageModified(33));
     // The DVR board reports once until the page re-arms it.
     RemoteConfig::setPageModified(33, false);
-    paint(page->scheduleFrame(), 4, 4, 6);
+    paintHalfHours(page->scheduleFrame(), 4, 4, 6);
     QCoreApplication::processEvents();
     QVERIFY(!RemoteConfig::pageModified(33));
 }
 
 void tst_NvrSchedulePage::analyticsCopyChangesOnlyTheTarget()
 {
-    QVERIFY(KVSimFleet::instance()->editDevice(kNvr, [this](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kCampusNvr64, [this](KVSimDevice &d) {
         d.current[585].items = m_585;
     }));
-    auto *page = m_fixture.openListedPage<NewDVRSchedulePage>(kNvr);
+    auto *page = m_fixture.openListedPage<NewDVRSchedulePage>(kCampusNvr64);
     QVERIFY(page);
     QCOMPARE(page->currentChannel(), 0);
     copyTo(page, {32});
     QVERIFY(RemoteConfig::pageModified(33));
     QCOMPARE(page->setParam(), 0);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kNvr, 585);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kCampusNvr64, 585);
     QCOMPARE(sent.size(), 64 * 392);
     for (int ch = 0; ch < 64; ++ch) {
         QByteArray expected = m_585[ch];

@@ -14,9 +14,7 @@ using namespace ConfigTestEnv;
 
 namespace {
 
-const QString kNvr = QStringLiteral("Campus NVR 32");
-
-ByteRecord recordAt(const QByteArray &bytes, int k)
+ByteRecord streamRecordAt(const QByteArray &bytes, int k)
 {
     return ByteRecord::fromBytes(bytes.mid(k * NvrStreamPage::RecordSize,
                                            NvrStreamPage::RecordSize));
@@ -49,20 +47,20 @@ private:
 
 void tst_NvrStreamPage::initTestCase()
 {
-    KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kNvr, 7431);
+    KVSimDevice nvr = fleetDevice(KVSimDevice::Nvr32, kCampusNvr32, 7431);
     // A connected channel without a sub stream.
     nvr.channels[5].ability &= ~0x2u;
     for (KVChannelStatus &s : nvr.channels)
         s.ability |= 0x4;
     QVERIFY(m_fixture.start({nvr}));
-    KVDevice *device = m_fixture.devices.value(kNvr);
+    KVDevice *device = m_fixture.devices.value(kCampusNvr32);
     // The channel list arrives after the login.
     QTRY_VERIFY(device->hasChannelStatus() && device->channelStatus().value(0).state == 2);
 }
 
 NvrStreamPage *tst_NvrStreamPage::openPage(int index)
 {
-    return m_fixture.openListedPage<NvrStreamPage>(kNvr, index);
+    return m_fixture.openListedPage<NvrStreamPage>(kCampusNvr32, index);
 }
 
 void tst_NvrStreamPage::listsConnectedChannels()
@@ -130,11 +128,11 @@ void tst_NvrStreamPage::copyRaisedBitrate()
 
     KVSimFleet::instance()->clearJournal();
     m_fixture.dialog->frame()->paramSetSlot();
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kNvr, 570);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kCampusNvr32, 570);
     QCOMPARE(sent.size(), 32 * int(NvrStreamPage::RecordSize));
-    QCOMPARE(int(recordAt(sent, 2).u16(10)), 4096);
-    QCOMPARE(int(recordAt(sent, 3).u16(10)), 4096);
-    QCOMPARE(int(recordAt(sent, 1).u16(10)), 2048);
+    QCOMPARE(int(streamRecordAt(sent, 2).u16(10)), 4096);
+    QCOMPARE(int(streamRecordAt(sent, 3).u16(10)), 4096);
+    QCOMPARE(int(streamRecordAt(sent, 1).u16(10)), 2048);
     // Refresh shows what the device keeps.
     m_fixture.dialog->frame()->brush();
     page->channelCombo()->setCurrentIndex(3);
@@ -143,7 +141,7 @@ void tst_NvrStreamPage::copyRaisedBitrate()
 
 void tst_NvrStreamPage::shortAnswerSavesNothing()
 {
-    QVERIFY(KVSimFleet::instance()->editDevice(kNvr, [](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kCampusNvr32, [](KVSimDevice &d) {
         d.current[571].items.resize(31);
     }));
     NvrStreamPage *page = openPage(8);
@@ -152,7 +150,8 @@ void tst_NvrStreamPage::shortAnswerSavesNothing()
     KVSimFleet::instance()->clearJournal();
     QCOMPARE(page->setParam(), 1);
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
-    KVSimFleet::instance()->editDevice(kNvr, [](KVSimDevice &d) { d.resetParameter(571); });
+    KVSimFleet::instance()->editDevice(kCampusNvr32,
+                                       [](KVSimDevice &d) { d.resetParameter(571); });
 }
 
 void tst_NvrStreamPage::mobilePageFollowsEnable()

@@ -18,10 +18,10 @@ private slots:
 
 void tst_StreamTables::lists()
 {
-    const QList<int> main = bitrateValues(Main);
-    QCOMPARE(main.size(), 30);
-    QCOMPARE(main.at(28), 3072);
-    QCOMPARE(main.at(29), 16384);
+    const QList<int> mainRates = bitrateValues(Main);
+    QCOMPARE(mainRates.size(), 30);
+    QCOMPARE(mainRates.at(28), 3072);
+    QCOMPARE(mainRates.at(29), 16384);
     QCOMPARE(bitrateValues(Sub).size(), 24);
     QVERIFY(!bitrateValues(Sub).contains(640));
     QCOMPARE(bitrateValues(Mobile).size(), 20);

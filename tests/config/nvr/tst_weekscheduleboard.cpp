@@ -1,6 +1,7 @@
 #include "NewDVRScheduleFrame.h"
 #include "NewNvrScheduleFrame.h"
 #include "PageProtocol.h"
+#include "WidgetMouse.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -8,13 +9,16 @@
 
 #include <memory>
 
+using WidgetMouse::drag;
+using WidgetMouse::mouse;
+
 namespace {
 
 // A page as the boards see one: named "pageWidget", counting the edits reported to it.
-class CountingPage : public QWidget
+class BoardHostPage : public QWidget
 {
 public:
-    CountingPage() { setObjectName(QStringLiteral("pageWidget")); }
+    BoardHostPage() { setObjectName(QStringLiteral("pageWidget")); }
     int reports = 0;
 
 protected:
@@ -25,24 +29,6 @@ protected:
     }
 };
 
-void mouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton)
-{
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
-
-// Press, optional move, release.
-void drag(QWidget *w, QPoint from, QPoint to, bool move = true)
-{
-    mouse(w, QEvent::MouseButtonPress, from);
-    if (move)
-        mouse(w, QEvent::MouseMove, to);
-    mouse(w, QEvent::MouseButtonRelease, to);
-}
-
 // Every byte differs and carries bits of every type, so a stray flip shows anywhere.
 QByteArray patternMap()
 {
@@ -51,8 +37,6 @@ QByteArray patternMap()
         map[cell] = char((cell * 37 + 11) & 0xFF);
     return map;
 }
-
-} // namespace
 
 // The week schedule boards at the pages' size (board 520 x 270 inside a 550 x 300 frame).
 class tst_WeekScheduleBoard : public QObject
@@ -72,12 +56,14 @@ private:
     template <class Frame>
     Frame *makeFrame(int mask);
 
-    std::unique_ptr<CountingPage> m_page;
+    std::unique_ptr<BoardHostPage> m_page;
 };
+
+} // namespace
 
 void tst_WeekScheduleBoard::init()
 {
-    m_page.reset(new CountingPage);
+    m_page.reset(new BoardHostPage);
     RemoteConfig::resetProcessState();
     RemoteConfig::setPageReady(true);
 }

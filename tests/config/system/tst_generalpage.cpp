@@ -8,16 +8,9 @@
 #include <QtTest>
 
 using namespace ConfigTestEnv;
+using ConfigPageFixture::u32;
 
 namespace {
-
-const QString kDvr = QStringLiteral("Net DVR 16");
-const QString kNvr = QStringLiteral("Campus NVR 32");
-
-quint32 u32At(const QByteArray &b, int at)
-{
-    return qFromLittleEndian<quint32>(b.constData() + at);
-}
 
 } // namespace
 
@@ -49,8 +42,8 @@ private:
 
 void tst_GeneralPage::initTestCase()
 {
-    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Dvr16, kDvr, 7411),
-                             fleetDevice(KVSimDevice::Nvr32, kNvr, 7412)}));
+    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Dvr16, kNetDvr16, 7411),
+                             fleetDevice(KVSimDevice::Nvr32, kCampusNvr32, 7412)}));
 }
 
 GeneralPage *tst_GeneralPage::openPage(const QString &device)
@@ -96,20 +89,20 @@ void tst_GeneralPage::layoutBySizeWord()
     header[20] = 0;
     header[52] = 1;
     header[57] = 5;
-    setHeader(kDvr, header);
+    setHeader(kNetDvr16, header);
 
-    GeneralPage *page = openPage(kDvr);
+    GeneralPage *page = openPage(kNetDvr16);
     QVERIFY(page);
     QCOMPARE(page->record().oldLayout(), old);
     page->choice135Combo()->setCurrentIndex(3);
     page->choice154Combo()->setCurrentIndex(1);
     page->dateFormatCombo()->setCurrentIndex(2);
     m_fixture.dialog->frame()->paramSetSlot();
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kDvr, 524);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kNetDvr16, 524);
     QCOMPARE(sent.size(), size);
-    QCOMPARE(u32At(sent, 0), quint32(sizeWord));
-    QCOMPARE(u32At(sent, 4), 44u);
-    QCOMPARE(u32At(sent, 48), old ? 12u : 20u);
+    QCOMPARE(u32(sent, 0), quint32(sizeWord));
+    QCOMPARE(u32(sent, 4), 44u);
+    QCOMPARE(u32(sent, 48), old ? 12u : 20u);
     QCOMPARE(int(sent[4 + 13]), 2);                 // a recorder's date format: time block
     QCOMPARE(int(sent[old ? 66 : 74]), 3);
     QCOMPARE(int(sent[old ? 71 : 79]), 1);
@@ -136,15 +129,15 @@ void tst_GeneralPage::nvrFormatsLiveInTail()
     header[77] = 1;
     header[4 + 12] = 0;
     header[4 + 13] = 2;
-    setHeader(kNvr, header);
-    GeneralPage *page = openPage(kNvr);
+    setHeader(kCampusNvr32, header);
+    GeneralPage *page = openPage(kCampusNvr32);
     QVERIFY(page);
     QCOMPARE(page->dateFormatCombo()->currentIndex(), 1);
     QCOMPARE(page->timeFormatCombo()->currentIndex(), 1);
     QVERIFY(!page->meridiemEdit()->isHidden());
     page->timeFormatCombo()->setCurrentIndex(0);
     m_fixture.dialog->frame()->paramSetSlot();
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kNvr, 524);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kCampusNvr32, 524);
     QCOMPARE(int(sent[77]), 0);
     QCOMPARE(int(sent[76]), 1);
     QCOMPARE(int(sent[4 + 13]), 2);
@@ -153,7 +146,7 @@ void tst_GeneralPage::nvrFormatsLiveInTail()
 
 void tst_GeneralPage::dateRuleAcrossYearIsRefused()
 {
-    GeneralPage *page = openPage(kDvr);
+    GeneralPage *page = openPage(kNetDvr16);
     QVERIFY(page);
     page->dstGroup()->setChecked(true);
     page->dstRuleCombo()->setCurrentIndex(1);
@@ -175,7 +168,7 @@ void tst_GeneralPage::dateRuleAcrossYearIsRefused()
     m_fixture.dialog->frame()->paramSetSlot();
     QCOMPARE(m_fixture.questions.size(), 1);
     QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kDvr, 524);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kNetDvr16, 524);
     QCOMPARE(int(sent[4 + 16]), 1);
     QCOMPARE(int(sent[4 + 36]), 26);
     QCOMPARE(int(sent[4 + 37]), 11);
@@ -185,11 +178,11 @@ void tst_GeneralPage::dateRuleAcrossYearIsRefused()
 // The shown clock runs on from the time read, over midnight into the next day.
 void tst_GeneralPage::clockRollsOverMidnight()
 {
-    QVERIFY(KVSimFleet::instance()->editDevice(kDvr, [](KVSimDevice &d) {
+    QVERIFY(KVSimFleet::instance()->editDevice(kNetDvr16, [](KVSimDevice &d) {
         d.setClockFromFields(2026, 12, 14, 23, 59, 58);
     }));
     qint64 elapsedMs = 0;
-    RemoteSetWidget *frame = m_fixture.open(kDvr);
+    RemoteSetWidget *frame = m_fixture.open(kNetDvr16);
     frame->pageButton(GeneralPage::CatalogueIndex)->click();
     auto *page = qobject_cast<GeneralPage *>(frame->page(GeneralPage::CatalogueIndex));
     QVERIFY(page);
@@ -202,7 +195,7 @@ void tst_GeneralPage::clockRollsOverMidnight()
     page->timeAdd();
     QCOMPARE(page->dateEdit()->date(), QDate(2026, 12, 15));
     frame->paramSetSlot();
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kDvr, 524);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kNetDvr16, 524);
     QCOMPARE(qFromLittleEndian<qint16>(sent.constData() + 8), qint16(26));
     QCOMPARE(int(sent[10]), 12);
     QCOMPARE(int(sent[11]), 15);
@@ -212,7 +205,7 @@ void tst_GeneralPage::clockRollsOverMidnight()
 
 void tst_GeneralPage::defaultsCountAsEdit()
 {
-    GeneralPage *page = openPage(kDvr);
+    GeneralPage *page = openPage(kNetDvr16);
     QVERIFY(page);
     QVERIFY(!m_fixture.dialog->frame()->saveButton()->isEnabled());
     m_fixture.dialog->frame()->defaultParameter();

@@ -14,9 +14,9 @@ using namespace SystemPagesTestEnv;
 
 namespace {
 
-const QString kNvr = QStringLiteral("Maintain NVR");
-const QString kDvr = QStringLiteral("Maintain DVR");
-const QString kCamera = QStringLiteral("Maintain Camera");
+const QString kMaintainNvr = QStringLiteral("Maintain NVR");
+const QString kMaintainDvr = QStringLiteral("Maintain DVR");
+const QString kMaintainCamera = QStringLiteral("Maintain Camera");
 
 void setRecord(const QString &device, const std::function<void(QByteArray &)> &edit)
 {
@@ -56,9 +56,9 @@ private:
 
 void tst_MaintainPage::initTestCase()
 {
-    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Nvr32, kNvr, 7701),
-                             fleetDevice(KVSimDevice::Dvr16, kDvr, 7702),
-                             fleetDevice(KVSimDevice::IpCamera, kCamera, 7703)}));
+    QVERIFY(m_fixture.start({fleetDevice(KVSimDevice::Nvr32, kMaintainNvr, 7701),
+                             fleetDevice(KVSimDevice::Dvr16, kMaintainDvr, 7702),
+                             fleetDevice(KVSimDevice::IpCamera, kMaintainCamera, 7703)}));
 }
 
 void tst_MaintainPage::init()
@@ -81,8 +81,8 @@ void tst_MaintainPage::dayOfMonth_data()
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("saved");
-    QTest::newRow("NVR") << kNvr << QStringLiteral("15") << 15;
-    QTest::newRow("DVR") << kDvr << QStringLiteral("9") << 21;
+    QTest::newRow("NVR") << kMaintainNvr << QStringLiteral("15") << 15;
+    QTest::newRow("DVR") << kMaintainDvr << QStringLiteral("9") << 21;
 }
 
 void tst_MaintainPage::dayOfMonth()
@@ -110,20 +110,20 @@ void tst_MaintainPage::dayOfMonth()
 
 void tst_MaintainPage::twelveHourTime()
 {
-    setRecord(kDvr, [](QByteArray &h) {
+    setRecord(kMaintainDvr, [](QByteArray &h) {
         h[4] = 18;
         h[5] = 30;
         h[6] = 7;
         h[8] = 1;
         h[14] = 1;
     });
-    MaintainPage *page = open(kDvr);
+    MaintainPage *page = open(kMaintainDvr);
     QVERIFY(page);
     QCOMPARE(page->timeEdit()->time().hour(), 6);
     QCOMPARE(page->meridiemCombo()->currentIndex(), 1);
     QVERIFY(page->meridiemCombo()->isVisible());
     m_fixture.frame()->paramSetSlot();
-    const QByteArray set = KVSimFleet::instance()->lastSet(kDvr, 525);
+    const QByteArray set = KVSimFleet::instance()->lastSet(kMaintainDvr, 525);
     QCOMPARE(int(set.at(4)), 18);
     QCOMPARE(int(set.at(5)), 30);
     QCOMPARE(int(set.at(6)), 7); // seconds go back as they came
@@ -131,8 +131,8 @@ void tst_MaintainPage::twelveHourTime()
 
 void tst_MaintainPage::enableSwitchesSchedule()
 {
-    setRecord(kDvr, [](QByteArray &h) { h[9] = 1; h[10] = 3; });
-    MaintainPage *page = open(kDvr);
+    setRecord(kMaintainDvr, [](QByteArray &h) { h[9] = 1; h[10] = 3; });
+    MaintainPage *page = open(kMaintainDvr);
     QVERIFY(page);
     QCOMPARE(page->dayCombo()->count(), 7);
     QCOMPARE(page->dayCombo()->itemText(0), QStringLiteral("t1533"));
@@ -149,12 +149,12 @@ void tst_MaintainPage::enableSwitchesSchedule()
 
 void tst_MaintainPage::namedEntries()
 {
-    setRecord(kDvr, [](QByteArray &h) {
+    setRecord(kMaintainDvr, [](QByteArray &h) {
         h[11] = 3;
         h[12] = 0x05;
         h[13] = 1;
     });
-    MaintainPage *page = open(kDvr);
+    MaintainPage *page = open(kMaintainDvr);
     QVERIFY(page);
     ComboBox *entries = page->entryCombo();
     QVERIFY(entries->isVisible());
@@ -165,22 +165,22 @@ void tst_MaintainPage::namedEntries()
     QCOMPARE(entries->currentData().toInt(), 3);
     entries->setCurrentIndex(1);
     m_fixture.frame()->paramSetSlot();
-    QCOMPARE(int(KVSimFleet::instance()->lastSet(kDvr, 525).at(11)), 1);
+    QCOMPARE(int(KVSimFleet::instance()->lastSet(kMaintainDvr, 525).at(11)), 1);
 
     // Without the entry choice the entry byte goes back untouched.
-    setRecord(kNvr, [](QByteArray &h) { h[11] = 6; });
-    page = open(kNvr);
+    setRecord(kMaintainNvr, [](QByteArray &h) { h[11] = 6; });
+    page = open(kMaintainNvr);
     QVERIFY(page);
     QVERIFY(!page->entryCombo()->isVisible());
     m_fixture.frame()->paramSetSlot();
-    QCOMPARE(int(KVSimFleet::instance()->lastSet(kNvr, 525).at(11)), 6);
+    QCOMPARE(int(KVSimFleet::instance()->lastSet(kMaintainNvr, 525).at(11)), 6);
 }
 
 void tst_MaintainPage::rebootAfterPassword()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
     fleet->setTestResult(303, QByteArray("\0\0\0\0Rebooting\0", 14), 0, 30);
-    MaintainPage *page = open(kCamera);
+    MaintainPage *page = open(kMaintainCamera);
     QVERIFY(page);
     QVERIFY(page->rebootButton()->isVisible());
 

@@ -21,14 +21,9 @@ const QString kList = QStringLiteral("Users DVR 40");
 const QString kLong = QStringLiteral("Users DVR long");
 const QString kTable = QStringLiteral("Users DVR table");
 
-QByteArray recordOf(const QByteArray &set, int k)
+QByteArray userRecordOf(const QByteArray &set, int k)
 {
     return set.mid(k * 272, 272);
-}
-
-quint32 u32At(const QByteArray &r, int offset)
-{
-    return qFromLittleEndian<quint32>(r.constData() + offset);
 }
 
 } // namespace
@@ -116,7 +111,7 @@ void tst_UsersPage::nineAccountsListSevenSendAll()
     m_fixture.frame()->paramSetSlot();
     const QByteArray set = KVSimFleet::instance()->lastSet(kList, 505);
     QCOMPARE(set.size(), 9 * 272);
-    QCOMPARE(recordOf(set, 8), before);
+    QCOMPARE(userRecordOf(set, 8), before);
 }
 
 void tst_UsersPage::channelRightsBeyond32()
@@ -134,13 +129,13 @@ void tst_UsersPage::channelRightsBeyond32()
     QVERIFY(!preview->button(33)->isChecked());
 
     m_fixture.frame()->paramSetSlot();
-    const QByteArray first = recordOf(KVSimFleet::instance()->lastSet(kList, 505), 0);
-    QCOMPARE(u32At(first, 144), 1u);
+    const QByteArray first = userRecordOf(KVSimFleet::instance()->lastSet(kList, 505), 0);
+    QCOMPARE(u32(first, 144), 1u);
     for (int offset : {176, 208, 240})
-        QCOMPARE(u32At(first, offset), 0xFFu); // channels 33-40 kept, 41-64 dropped
+        QCOMPARE(u32(first, offset), 0xFFu); // channels 33-40 kept, 41-64 dropped
     for (int base : {144, 176, 208, 240}) {
         for (int k = 1; k < 7; ++k)
-            QCOMPARE(u32At(first, base + 4 * k), 0u);
+            QCOMPARE(u32(first, base + 4 * k), 0u);
     }
 }
 
@@ -160,7 +155,7 @@ void tst_UsersPage::passwordForms()
         QTest::keyClicks(page->passwordEdit(), QStringLiteral("hgfedcba"));
         QTest::keyClicks(page->confirmEdit(), QStringLiteral("hgfedcba"));
         m_fixture.frame()->paramSetSlot();
-        const QByteArray r = recordOf(KVSimFleet::instance()->lastSet(kList, 505), 1);
+        const QByteArray r = userRecordOf(KVSimFleet::instance()->lastSet(kList, 505), 1);
         QCOMPARE(r.mid(8, 8), QByteArray("hgfedcba"));
         QCOMPARE(r.mid(16, 8), QByteArray("hgfedcba"));
         QCOMPARE(r.mid(24, 9), QByteArray("user1\0\0\0\0", 9));
@@ -174,7 +169,7 @@ void tst_UsersPage::passwordForms()
         page->userList()->setCurrentRow(1);
         QCOMPARE(page->userList()->currentRow(), 1);
         m_fixture.frame()->paramSetSlot();
-        QByteArray r = recordOf(KVSimFleet::instance()->lastSet(kLong, 505), 1);
+        QByteArray r = userRecordOf(KVSimFleet::instance()->lastSet(kLong, 505), 1);
         QCOMPARE(r.mid(80, 21), QByteArray("a-long-password-of-20"));
 
         page->passwordEdit()->clear();
@@ -183,7 +178,7 @@ void tst_UsersPage::passwordForms()
         QTest::keyClicks(page->passwordEdit(), QStringLiteral("abcdef"));
         QTest::keyClicks(page->confirmEdit(), QStringLiteral("abcdef"));
         m_fixture.frame()->paramSetSlot();
-        r = recordOf(KVSimFleet::instance()->lastSet(kLong, 505), 1);
+        r = userRecordOf(KVSimFleet::instance()->lastSet(kLong, 505), 1);
         QByteArray expected("abcdef");
         expected.resize(32, '\0');
         QCOMPARE(r.mid(80, 32), expected);

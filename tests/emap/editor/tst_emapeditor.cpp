@@ -1,5 +1,7 @@
 // The map editor (canvas, overview, move panel, object widgets and actions) and the E-map tab,
 // over a fresh database with one group device of two channels and the running client's models.
+#include "../EmapTestEnv.h"
+
 #include "Dialog_Base.h"
 #include "EmapAlarm.h"
 #include "EmapDialogRunner.h"
@@ -51,25 +53,14 @@
 
 #include <memory>
 
+using EmapTestEnv::login;
+using EmapTestEnv::scalar;
 using ModelTestEnv::insertRow;
 using ModelTestEnv::query;
 
 namespace {
-qint64 scalar(const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery q = query(sql, values);
-    return q.next() ? q.value(0).toLongLong() : -1;
-}
-
-void login(quint8 type)
-{
-    auto *user = new KVUser;
-    user->ID = type == KVUser::SuperUser ? 1 : 2;
-    user->Type = type;
-    Model_ServiceLocator::setCurrentUser(user);
-}
-
-void mouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
+void editorMouse(QWidget *w, QEvent::Type type, QPoint pos,
+                 Qt::MouseButton button = Qt::LeftButton)
 {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
     QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, held,
@@ -327,9 +318,9 @@ void tst_EmapEditor::objectWidgetDrawsNameColourAndAlarms()
     QVERIFY(motion->isHidden());
     QVERIFY(object.blinkTimer()->isActive());
     QSignalSpy pressed(&object, &Widget_emap_Object::eMapObjectPress);
-    mouse(&object, QEvent::MouseButtonPress, QPoint(5, 5), Qt::RightButton);
+    editorMouse(&object, QEvent::MouseButtonPress, QPoint(5, 5), Qt::RightButton);
     QCOMPARE(pressed.size(), 0);
-    mouse(&object, QEvent::MouseButtonPress, QPoint(5, 5));
+    editorMouse(&object, QEvent::MouseButtonPress, QPoint(5, 5));
     QCOMPARE(pressed.size(), 1);
     QVERIFY(!object.blinkTimer()->isActive());
     QVERIFY(motion->pixmap().isNull());
@@ -341,16 +332,16 @@ void tst_EmapEditor::movePanelRepeatsWhileHeld()
     QSignalSpy up(&panel, &Widget_emap_movePanel::forwordToUp);
     QSignalSpy larger(&panel, &Widget_emap_movePanel::larger);
     QSignalSpy full(&panel, &Widget_emap_movePanel::fullScreen);
-    mouse(panel.largerButton(), QEvent::MouseButtonPress, QPoint(3, 3));
-    mouse(panel.largerButton(), QEvent::MouseButtonRelease, QPoint(3, 3));
+    editorMouse(panel.largerButton(), QEvent::MouseButtonPress, QPoint(3, 3));
+    editorMouse(panel.largerButton(), QEvent::MouseButtonRelease, QPoint(3, 3));
     QCOMPARE(larger.size(), 1);
     panel.fullButton()->click();
     QCOMPARE(full.size(), 1);
 
-    mouse(panel.upButton(), QEvent::MouseButtonPress, QPoint(3, 3));
+    editorMouse(panel.upButton(), QEvent::MouseButtonPress, QPoint(3, 3));
     QCOMPARE(up.size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(up.size() >= 4, 5000);
-    mouse(panel.upButton(), QEvent::MouseButtonRelease, QPoint(3, 3));
+    editorMouse(panel.upButton(), QEvent::MouseButtonRelease, QPoint(3, 3));
     const int held = int(up.size());
     QTest::qWait(400); // the repeat must have stopped: no signal may follow the release
     QCOMPARE(up.size(), held);
@@ -395,8 +386,8 @@ void tst_EmapEditor::zoomStepsThroughTheSlider()
     QCOMPARE(m_canvas->pictureRect(), QRectF(150, 110, 100, 80));
     QCOMPARE(m_canvas->viewRect(), QRectF(0, 0, 210, 180));
     QCOMPARE(m_canvas->sourceRect(), QRectF(0, 0, 100, 80));
-    mouse(m_canvas.get(), QEvent::MouseButtonPress, QPoint(20, 20));
-    mouse(m_canvas.get(), QEvent::MouseMove, QPoint(60, 60));
+    editorMouse(m_canvas.get(), QEvent::MouseButtonPress, QPoint(20, 20));
+    editorMouse(m_canvas.get(), QEvent::MouseMove, QPoint(60, 60));
     QCOMPARE(m_canvas->viewRect(), QRectF(0, 0, 210, 180));
 }
 
@@ -412,12 +403,12 @@ void tst_EmapEditor::fitBelowTheSliderRangeAndLargePictures()
     m_canvas->forwordToRight();
     QCOMPARE(m_canvas->viewRect().x(), 3.0);
     const QRectF before = m_canvas->viewRect();
-    mouse(m_canvas.get(), QEvent::MouseButtonPress, QPoint(390, 290));
-    mouse(m_canvas.get(), QEvent::MouseMove, QPoint(100, 100));
+    editorMouse(m_canvas.get(), QEvent::MouseButtonPress, QPoint(390, 290));
+    editorMouse(m_canvas.get(), QEvent::MouseMove, QPoint(100, 100));
     QCOMPARE(m_canvas->viewRect(), before);
     // Dragging the picture to the right moves the view to the left.
-    mouse(m_canvas.get(), QEvent::MouseButtonPress, QPoint(100, 100));
-    mouse(m_canvas.get(), QEvent::MouseMove, QPoint(120, 100));
+    editorMouse(m_canvas.get(), QEvent::MouseButtonPress, QPoint(100, 100));
+    editorMouse(m_canvas.get(), QEvent::MouseMove, QPoint(120, 100));
     QVERIFY(m_canvas->viewRect().x() < before.x());
     m_canvas->closeEmap();
     QCOMPARE(m_canvas->zoomRate(), 0.0);
@@ -476,8 +467,8 @@ void tst_EmapEditor::unloadablePictureGivesAnEmptyCanvas()
     QVERIFY(m_canvas->pictureRect().isEmpty());
     const double zoom = m_canvas->zoomRate();
     m_canvas->largerres();
-    mouse(m_canvas.get(), QEvent::MouseButtonPress, QPoint(50, 50));
-    mouse(m_canvas.get(), QEvent::MouseMove, QPoint(80, 80));
+    editorMouse(m_canvas.get(), QEvent::MouseButtonPress, QPoint(50, 50));
+    editorMouse(m_canvas.get(), QEvent::MouseMove, QPoint(80, 80));
     QCOMPARE(m_canvas->zoomRate(), zoom);
     m_canvas->resize(500, 400);
     QVERIFY(m_canvas->pictureRect().isEmpty());
@@ -581,7 +572,7 @@ void tst_EmapEditor::deletingHotSpotsKeepsMarksOfOtherMaps()
     m_canvas->showEmap(labelOf(second), 400, 300);
     m_canvas->setEditMode(true);
     Widget_emap_Object *object = m_canvas->objectWidgets().first();
-    mouse(object, QEvent::MouseButtonPress, QPoint(5, 5));
+    editorMouse(object, QEvent::MouseButtonPress, QPoint(5, 5));
     QCOMPARE(m_canvas->selectedObject(), object);
     m_canvas->deleteEmapObject();
     QCOMPARE(scalar("SELECT COUNT(*) FROM TEmapObject"), qint64(1));
@@ -589,7 +580,7 @@ void tst_EmapEditor::deletingHotSpotsKeepsMarksOfOtherMaps()
     m_canvas->closeEmap();
     m_canvas->showEmap(labelOf(first), 400, 300);
     m_canvas->setEditMode(true);
-    mouse(m_canvas->objectWidgets().first(), QEvent::MouseButtonPress, QPoint(5, 5));
+    editorMouse(m_canvas->objectWidgets().first(), QEvent::MouseButtonPress, QPoint(5, 5));
     m_canvas->deleteEmapObject();
     QCOMPARE(scalar("SELECT COUNT(*) FROM TEmapObject"), qint64(0));
     QVERIFY(!channel(0)->m_isHotSpot);

@@ -1,5 +1,7 @@
 // The map dialog's copies in the "E-Map" folder, the thumbnail grid's add, delete, modify and
 // selection, and its flow layout, against a fresh database and a scratch settings folder.
+#include "../EmapTestEnv.h"
+
 #include "Dialog_Base.h"
 #include "EmapDialogRunner.h"
 #include "EmapFiles.h"
@@ -30,22 +32,12 @@
 
 #include <memory>
 
+using EmapTestEnv::exec;
+using EmapTestEnv::login;
+using EmapTestEnv::scalar;
 using ModelTestEnv::query;
 
 namespace {
-
-qint64 scalar(const QString &sql)
-{
-    QSqlQuery q = query(sql);
-    return q.next() ? q.value(0).toLongLong() : -1;
-}
-
-bool exec(const QString &sql)
-{
-    bool ok = false;
-    query(sql, {}, &ok);
-    return ok;
-}
 
 // Every file below dir, relative to it, sorted.
 QStringList filesBelow(const QString &dir)
@@ -69,14 +61,6 @@ KVEmap *resultOf(const QSignalSpy &done)
 {
     return done.isEmpty() ? nullptr
                           : static_cast<KVEmap *>(done.last().at(1).value<QObject *>());
-}
-
-void login(quint8 type)
-{
-    auto *user = new KVUser;
-    user->ID = type == KVUser::SuperUser ? 1 : 2;
-    user->Type = type;
-    Model_ServiceLocator::setCurrentUser(user);
 }
 
 void press(QWidget *w, QPoint pos, QEvent::Type type = QEvent::MouseButtonPress)

@@ -1,5 +1,7 @@
 // Maps and their objects in the database, the maps model with its channel index, and the map
 // history, against a fresh copy of the shipped database.
+#include "../EmapTestEnv.h"
+
 #include "EmapSetup.h"
 #include "KVActionHooks.h"
 #include "KVEMapsModel.h"
@@ -24,23 +26,12 @@
 
 #include <memory>
 
+using EmapTestEnv::exec;
+using EmapTestEnv::scalar;
 using ModelTestEnv::insertRow;
 using ModelTestEnv::query;
 
 namespace {
-
-qint64 scalar(const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery q = query(sql, values);
-    return q.next() ? q.value(0).toLongLong() : -1;
-}
-
-bool exec(const QString &sql)
-{
-    bool ok = false;
-    query(sql, {}, &ok);
-    return ok;
-}
 
 qint64 addMap(const QString &name)
 {

@@ -44,7 +44,7 @@ int count(const QString &sql)
     return q.next() ? q.value(0).toInt() : -1;
 }
 
-void login(qint64 id, quint8 type)
+void loginAs(qint64 id, quint8 type)
 {
     auto *user = new KVUser;
     user->ID = id;
@@ -52,7 +52,7 @@ void login(qint64 id, quint8 type)
     Model_ServiceLocator::setCurrentUser(user);
 }
 
-void mouse(QWidget *w, QEvent::Type type, QPoint pos)
+void popupMouse(QWidget *w, QEvent::Type type, QPoint pos)
 {
     const Qt::MouseButtons buttons =
         type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
@@ -143,7 +143,7 @@ void tst_EmapPopup::initTestCase()
             QVERIFY(ok);
         }
     }
-    login(1, KVUser::SuperUser);
+    loginAs(1, KVUser::SuperUser);
     connect(KVRegistryNotices::instance(), &KVRegistryNotices::shown, this,
             [this](const QString &text) { m_toasts << text; });
     m_distributor = std::make_unique<DevMsgDistributor>();
@@ -189,7 +189,7 @@ void tst_EmapPopup::init()
     KVSimFleet::instance()->clearJournal();
     KVSimFleet::instance()->clearFaults();
     m_toasts.clear();
-    login(1, KVUser::SuperUser);
+    loginAs(1, KVUser::SuperUser);
 }
 
 void tst_EmapPopup::cleanupTestCase()
@@ -264,7 +264,7 @@ void tst_EmapPopup::barShowsThreeButtonsByRights()
     QCOMPARE(bar->captureButton()->toolTip(), getText(547));
 
     // An operator without rows on the channel may neither capture nor record.
-    login(2, KVUser::Operator);
+    loginAs(2, KVUser::Operator);
     KVPreviewVideoForEmap limited(channel(m_onlineNode, 1));
     QVERIFY(!limited.bar()->captureButton()->isEnabled());
     QVERIFY(!limited.bar()->recordButton()->isEnabled());
@@ -312,13 +312,13 @@ void tst_EmapPopup::ptzPanelChecks()
     QVERIFY(!beyond.bar()->ptzDialog()->isVisible());
 
     m_toasts.clear();
-    login(2, KVUser::Operator);
+    loginAs(2, KVUser::Operator);
     KVPreviewVideoForEmap refused(channel(m_onlineNode, 0));
     QMetaObject::invokeMethod(refused.bar(), "openPtzPanel");
     QCOMPARE(m_toasts, QStringList({getText(562)}));
 
     // A channel the device grants PTZ on opens the panel (titled 553).
-    login(1, KVUser::SuperUser);
+    loginAs(1, KVUser::SuperUser);
     m_toasts.clear();
     KVGroupChannel *ch = channel(m_onlineNode, 0);
     QVERIFY(m_onlineNode->channelAlarmState(KVGroupDevice::PtzControl, ch));
@@ -357,21 +357,21 @@ void tst_EmapPopup::clickWithoutMovementResetsTheMagnifier()
     QMetaObject::invokeMethod(popup.bar(), "doSwitchMagnifierMode");
     QVERIFY(pane->isZoomed());
     // A drag picks a rectangle and leaves the magnifier alone.
-    mouse(screen, QEvent::MouseButtonPress, QPoint(20, 20));
-    mouse(screen, QEvent::MouseMove, QPoint(120, 100));
-    mouse(screen, QEvent::MouseButtonRelease, QPoint(120, 100));
+    popupMouse(screen, QEvent::MouseButtonPress, QPoint(20, 20));
+    popupMouse(screen, QEvent::MouseMove, QPoint(120, 100));
+    popupMouse(screen, QEvent::MouseButtonRelease, QPoint(120, 100));
     QVERIFY(pane->isZoomed());
     QVERIFY(!pane->viewArea().isReset());
     // A click without movement: off and on again, so the whole picture shows once more.
-    mouse(screen, QEvent::MouseButtonPress, QPoint(50, 50));
-    mouse(screen, QEvent::MouseButtonRelease, QPoint(50, 50));
+    popupMouse(screen, QEvent::MouseButtonPress, QPoint(50, 50));
+    popupMouse(screen, QEvent::MouseButtonRelease, QPoint(50, 50));
     QVERIFY(pane->isZoomed());
     QVERIFY(pane->viewArea().isReset());
     // With the magnifier off a click changes nothing.
     QMetaObject::invokeMethod(popup.bar(), "doSwitchMagnifierMode");
     QVERIFY(!pane->isZoomed());
-    mouse(screen, QEvent::MouseButtonPress, QPoint(50, 50));
-    mouse(screen, QEvent::MouseButtonRelease, QPoint(50, 50));
+    popupMouse(screen, QEvent::MouseButtonPress, QPoint(50, 50));
+    popupMouse(screen, QEvent::MouseButtonRelease, QPoint(50, 50));
     QVERIFY(!pane->isZoomed());
 
     // The bar shows while the mouse is over the frame.

@@ -1,3 +1,5 @@
+#include "AppTestHome.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,7 +22,6 @@
 namespace {
 
 const QString kChild = QStringLiteral(KILL_CHILD);
-const QString kTemplate = QStringLiteral(VEXA_PROGRAM_DIR "/default.db");
 
 // VEXA_KILLS sets the number of kills of each test. The default keeps `make test` quick; the
 // full run is VEXA_KILLS=50 (several minutes).
@@ -31,7 +32,7 @@ int killCount()
     return ok && n > 0 ? n : 5;
 }
 
-QStringList sql(const QString &path, const QStringList &statements)
+QStringList sqlColumn(const QString &path, const QStringList &statements)
 {
     static int n = 0;
     const QString name = QStringLiteral("probe%1").arg(++n);
@@ -136,7 +137,7 @@ void tst_KillSafety::initTestCase()
     // enough log rows that the restore takes a while.
     m_backupDb = m_tmp.filePath("vexa.db");
     m_backupIni = m_tmp.filePath("vexa.ini");
-    QVERIFY(QFile::copy(kTemplate, m_backupDb));
+    QVERIFY(QFile::copy(kTemplateDatabase, m_backupDb));
     QFile::setPermissions(m_backupDb, QFile::ReadOwner | QFile::WriteOwner);
     QStringList data = {
         "INSERT INTO TUser (ID, Name, Password, Type) VALUES (1, 'super', 'x', 0)",
@@ -146,7 +147,7 @@ void tst_KillSafety::initTestCase()
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
         "INSERT INTO TSystemLog (UserID, HappenTime, LogType, Content) "
         "SELECT 1, '2026-12-01 10:00:00', 1, 'old row ' || i FROM n"};
-    QVERIFY(sql(m_backupDb, data).filter("error").isEmpty());
+    QVERIFY(sqlColumn(m_backupDb, data).filter("error").isEmpty());
     QSettings ini(m_backupIni, QSettings::IniFormat);
     ini.setValue("autoLogin/username", "adm");
     ini.setValue("operator/kept", 42);
@@ -163,7 +164,7 @@ void tst_KillSafety::firstStartAfterUpdate()
     timer.start();
     QCOMPARE(runChild("start", probe, -1).exitCode, 0);
     const int fullMs = int(timer.elapsed());
-    QCOMPARE(sql(dbPath(probe), {"SELECT count(*) FROM TSystemLog"}).value(0),
+    QCOMPARE(sqlColumn(dbPath(probe), {"SELECT count(*) FROM TSystemLog"}).value(0),
              QStringLiteral("40000"));
 
     int killedRuns = 0;
@@ -178,7 +179,7 @@ void tst_KillSafety::firstStartAfterUpdate()
         // Whatever the moment, the operator's data is somewhere whole: in the backup or already
         // in the user database.
         if (!QFile::exists(root + "/backup/vexa.db"))
-            QCOMPARE(sql(dbPath(root), {"SELECT count(*) FROM TUser"}).value(0),
+            QCOMPARE(sqlColumn(dbPath(root), {"SELECT count(*) FROM TUser"}).value(0),
                      QStringLiteral("2"));
         if (!QFile::exists(root + "/backup/vexa.ini"))
             QCOMPARE(QSettings(iniPath(root), QSettings::IniFormat).value("operator/kept")
@@ -190,10 +191,12 @@ void tst_KillSafety::firstStartAfterUpdate()
                                                     .arg(k).arg(at)
                                                     .arg(QString::fromLocal8Bit(next.output))));
         const QString db = dbPath(root);
-        QCOMPARE(sql(db, {"PRAGMA integrity_check"}), QStringList{"ok"});
-        QCOMPARE(sql(db, {"SELECT group_concat(Name) FROM TUser"}), QStringList{"super,adm"});
-        QCOMPARE(sql(db, {"SELECT group_concat(Name) FROM TDevice"}), QStringList{"gate,yard"});
-        QCOMPARE(sql(db, {"SELECT count(*) FROM TSystemLog"}), QStringList{"40000"});
+        QCOMPARE(sqlColumn(db, {"PRAGMA integrity_check"}), QStringList{"ok"});
+        QCOMPARE(sqlColumn(db, {"SELECT group_concat(Name) FROM TUser"}),
+                 QStringList{"super,adm"});
+        QCOMPARE(sqlColumn(db, {"SELECT group_concat(Name) FROM TDevice"}),
+                 QStringList{"gate,yard"});
+        QCOMPARE(sqlColumn(db, {"SELECT count(*) FROM TSystemLog"}), QStringList{"40000"});
         QSettings ini(iniPath(root), QSettings::IniFormat);
         QCOMPARE(ini.value("autoLogin/username").toString(), QStringLiteral("adm"));
         QCOMPARE(ini.value("operator/kept").toInt(), 42);
@@ -230,11 +233,11 @@ void tst_KillSafety::writesSurviveKills()
         }
 
         const QString db = dbPath(root);
-        QCOMPARE(sql(db, {"PRAGMA integrity_check"}), QStringList{"ok"});
-        const QStringList logs = sql(db, {"SELECT Content FROM TSystemLog"});
+        QCOMPARE(sqlColumn(db, {"PRAGMA integrity_check"}), QStringList{"ok"});
+        const QStringList logs = sqlColumn(db, {"SELECT Content FROM TSystemLog"});
         for (const QString &row : std::as_const(committedLogs))
             QVERIFY2(logs.contains(row), qPrintable(QString("kill %1: lost %2").arg(k).arg(row)));
-        const QStringList groups = sql(db, {"SELECT ID FROM TGroup"});
+        const QStringList groups = sqlColumn(db, {"SELECT ID FROM TGroup"});
         for (const QString &id : std::as_const(committedGroups))
             QVERIFY2(groups.contains(id), qPrintable(QString("kill %1: lost group %2")
                                                           .arg(k).arg(id)));

@@ -1,4 +1,5 @@
 #include "AppNames.h"
+#include "AppTestHome.h"
 #include "BackupRestore.h"
 #include "UserDataProvisioning.h"
 #include "UserSettings.h"
@@ -15,11 +16,9 @@
 
 namespace {
 
-const QString kTemplate = QStringLiteral(VEXA_PROGRAM_DIR "/default.db");
-
 // Runs statements on a database file through a connection of its own; rows come back as
 // "a|b|c" strings.
-QStringList sql(const QString &path, const QStringList &statements)
+QStringList sqlWithNulls(const QString &path, const QStringList &statements)
 {
     static int n = 0;
     const QString name = QStringLiteral("fixture%1").arg(++n);
@@ -48,14 +47,14 @@ QStringList sql(const QString &path, const QStringList &statements)
     return rows;
 }
 
-QString one(const QString &path, const QString &statement)
+QString oneWithNull(const QString &path, const QString &statement)
 {
-    return sql(path, {statement}).value(0);
+    return sqlWithNulls(path, {statement}).value(0);
 }
 
 bool copyFromTemplate(const QString &path)
 {
-    return copyTemplate(kTemplate, path);
+    return copyTemplate(kTemplateDatabase, path);
 }
 
 QStringList keptCopies(const QString &path)
@@ -67,7 +66,7 @@ QStringList keptCopies(const QString &path)
 // What an operator's database looks like after some use: users, a device whose rights the super
 // user reduced for the administrator, a deleted device (ID 7) that must never come back, quoted
 // texts and NULLs.
-const QStringList kOperatorData = {
+const QStringList kOperatorHistory = {
     "PRAGMA foreign_keys = ON",
     "INSERT INTO TUser (ID, Name, Password, Type) VALUES (1, 'super', 'x', 0)",
     "INSERT INTO TUser (ID, Name, Password, Type, ParentUserID) VALUES (2, 'adm', 'y', 1, 1)",
@@ -222,29 +221,33 @@ void tst_Restore::fullRestoreKeepsRightsAndIds()
     const QString newDb = path("new.db");
     QVERIFY(copyFromTemplate(oldDb));
     QVERIFY(copyFromTemplate(newDb));
-    const QStringList errors = sql(oldDb, kOperatorData).filter("error");
+    const QStringList errors = sqlWithNulls(oldDb, kOperatorHistory).filter("error");
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
 
     QVERIFY(restoreDatabaseFromBackup(newDb, oldDb, true));
     QVERIFY(!QFile::exists(oldDb));
     QVERIFY(keptCopies(oldDb).isEmpty());
 
-    QCOMPARE(sql(newDb, {"SELECT Name, ParentUserID FROM TUser ORDER BY rowid"}),
+    QCOMPARE(sqlWithNulls(newDb, {"SELECT Name, ParentUserID FROM TUser ORDER BY rowid"}),
              (QStringList{"super|0", "adm|1", "op|2"})); // NULL in an INTEGER column arrives as 0
-    QCOMPARE(one(newDb, "SELECT Name || '/' || Password FROM TDevice"),
+    QCOMPARE(oneWithNull(newDb, "SELECT Name || '/' || Password FROM TDevice"),
              QStringLiteral("It's \"the\" gate/p'w"));
-    QCOMPARE(sql(newDb, {"SELECT UserID, DeviceID, DeviceConfig, Dualtalk FROM TDeviceRight"}),
+    QCOMPARE(sqlWithNulls(newDb, {"SELECT UserID, DeviceID, DeviceConfig, Dualtalk "
+                                  "FROM TDeviceRight"}),
              QStringList{"2|1|0|1"});
-    QCOMPARE(sql(newDb, {"SELECT GroupChannelID, LiveView, PTZControl FROM TChannelRight "
-                         "ORDER BY GroupChannelID"}),
+    QCOMPARE(sqlWithNulls(newDb, {"SELECT GroupChannelID, LiveView, PTZControl FROM TChannelRight "
+                                  "ORDER BY GroupChannelID"}),
              (QStringList{"1|0|1", "2|1|1"}));
-    QCOMPARE(one(newDb, "SELECT Comment IS NULL, Comment FROM TSystemLog"), QStringLiteral("0|"));
-    QCOMPARE(one(newDb, "SELECT ZoomRate * 2 FROM TEmap"), QStringLiteral("3"));
+    QCOMPARE(oneWithNull(newDb, "SELECT Comment IS NULL, Comment FROM TSystemLog"),
+             QStringLiteral("0|"));
+    QCOMPARE(oneWithNull(newDb, "SELECT ZoomRate * 2 FROM TEmap"), QStringLiteral("3"));
 
     // The triggers are back, and the deleted device's ID stays used.
-    sql(newDb, {"INSERT INTO TDevice (Name) VALUES ('new one')"});
-    QCOMPARE(one(newDb, "SELECT ID FROM TDevice WHERE Name = 'new one'"), QStringLiteral("8"));
-    QCOMPARE(one(newDb, "SELECT count(*) FROM TDeviceRight WHERE DeviceID = 8 AND UserID = 2"),
+    sqlWithNulls(newDb, {"INSERT INTO TDevice (Name) VALUES ('new one')"});
+    QCOMPARE(oneWithNull(newDb, "SELECT ID FROM TDevice WHERE Name = 'new one'"),
+             QStringLiteral("8"));
+    QCOMPARE(oneWithNull(newDb, "SELECT count(*) FROM TDeviceRight "
+                                "WHERE DeviceID = 8 AND UserID = 2"),
              QStringLiteral("1"));
 }
 
@@ -255,7 +258,7 @@ void tst_Restore::rightsTriggersDoNotFireForCopiedRows()
     const QString oldDb = path("old.db");
     const QString newDb = path("new.db");
     QVERIFY(copyFromTemplate(newDb));
-    const QStringList errors = sql(oldDb, {
+    const QStringList errors = sqlWithNulls(oldDb, {
         "CREATE TABLE TUser (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, Password TEXT, "
         "Type INTEGER, ParentUserID INTEGER)",
         "CREATE TABLE TDevice (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, Address TEXT, "
@@ -270,11 +273,12 @@ void tst_Restore::rightsTriggersDoNotFireForCopiedRows()
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
 
     QVERIFY(restoreDatabaseFromBackup(newDb, oldDb, true));
-    QCOMPARE(sql(newDb, {"SELECT UserID, DeviceID, DeviceConfig, Dualtalk FROM TDeviceRight "
-                         "ORDER BY DeviceID"}),
+    QCOMPARE(sqlWithNulls(newDb, {"SELECT UserID, DeviceID, DeviceConfig, Dualtalk "
+                                  "FROM TDeviceRight ORDER BY DeviceID"}),
              (QStringList{"2|1|0|0", "2|2|1|0"}));
-    QCOMPARE(one(newDb, "SELECT FactoryType FROM TDevice WHERE ID = 1"), QStringLiteral("0"));
-    QCOMPARE(one(newDb, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"),
+    QCOMPARE(oneWithNull(newDb, "SELECT FactoryType FROM TDevice WHERE ID = 1"),
+             QStringLiteral("0"));
+    QCOMPARE(oneWithNull(newDb, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"),
              QStringLiteral("2"));
 }
 
@@ -284,11 +288,12 @@ void tst_Restore::newColumnTakesItsDefault()
     const QString newDb = path("new.db");
     QVERIFY(copyFromTemplate(oldDb));
     QVERIFY(copyFromTemplate(newDb));
-    sql(oldDb, {"INSERT INTO TGroup (ID, Name, OrderNum) VALUES (4, 'a', 0), (2, 'b', 1)"});
-    sql(newDb, {"ALTER TABLE TGroup ADD COLUMN Colour INTEGER DEFAULT 7"});
+    sqlWithNulls(oldDb,
+                 {"INSERT INTO TGroup (ID, Name, OrderNum) VALUES (4, 'a', 0), (2, 'b', 1)"});
+    sqlWithNulls(newDb, {"ALTER TABLE TGroup ADD COLUMN Colour INTEGER DEFAULT 7"});
     QVERIFY(restoreDatabaseFromBackup(newDb, oldDb, false));
     QVERIFY(QFile::exists(oldDb));
-    QCOMPARE(sql(newDb, {"SELECT ID, Name, Colour FROM TGroup ORDER BY OrderNum"}),
+    QCOMPARE(sqlWithNulls(newDb, {"SELECT ID, Name, Colour FROM TGroup ORDER BY OrderNum"}),
              (QStringList{"4|a|7", "2|b|7"}));
 }
 
@@ -310,21 +315,23 @@ void tst_Restore::incompatibleBackupRollsBackAndIsKept()
     const QString newDb = path("new.db");
     QVERIFY(copyFromTemplate(oldDb));
     QVERIFY(copyFromTemplate(newDb));
-    QVERIFY(sql(oldDb, kOperatorData + oldChange).filter("error").isEmpty());
-    sql(newDb, {"CREATE TABLE TClash (ID INTEGER PRIMARY KEY, N TEXT)",
-                "INSERT INTO TClash VALUES (1, 'template row')"});
+    QVERIFY(sqlWithNulls(oldDb, kOperatorHistory + oldChange).filter("error").isEmpty());
+    sqlWithNulls(newDb, {"CREATE TABLE TClash (ID INTEGER PRIMARY KEY, N TEXT)",
+                         "INSERT INTO TClash VALUES (1, 'template row')"});
 
     QVERIFY(!restoreDatabaseFromBackup(newDb, oldDb, true));
     // Nothing of the backup arrived, even the tables copied before the failure.
     for (const char *t : {"TUser", "TDevice", "TDeviceRight", "TGroupChannel", "TEmap"})
-        QCOMPARE(one(newDb, QString("SELECT count(*) FROM %1").arg(t)), QStringLiteral("0"));
-    QCOMPARE(one(newDb, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"),
+        QCOMPARE(oneWithNull(newDb, QString("SELECT count(*) FROM %1").arg(t)),
+                 QStringLiteral("0"));
+    QCOMPARE(oneWithNull(newDb, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"),
              QStringLiteral("2"));
     // The only copy of the operator's data is kept aside.
     QVERIFY(!QFile::exists(oldDb));
     const QStringList kept = keptCopies(oldDb);
     QCOMPARE(kept.size(), 1);
-    QCOMPARE(one(m_dir.filePath(kept.first()), "SELECT count(*) FROM TUser"), QStringLiteral("3"));
+    QCOMPARE(oneWithNull(m_dir.filePath(kept.first()), "SELECT count(*) FROM TUser"),
+             QStringLiteral("3"));
 }
 
 void tst_Restore::tablesNamedOldAreSkipped()
@@ -336,13 +343,13 @@ void tst_Restore::tablesNamedOldAreSkipped()
     const QStringList tables{"THoldings", "TDeviceOLD", "TPlain"};
     for (const QString &db : {oldDb, newDb})
         for (const QString &t : tables)
-            sql(db, {QString("CREATE TABLE %1 (ID INTEGER, N TEXT)").arg(t)});
+            sqlWithNulls(db, {QString("CREATE TABLE %1 (ID INTEGER, N TEXT)").arg(t)});
     for (const QString &t : tables)
-        sql(oldDb, {QString("INSERT INTO %1 VALUES (1, 'x')").arg(t)});
+        sqlWithNulls(oldDb, {QString("INSERT INTO %1 VALUES (1, 'x')").arg(t)});
     QVERIFY(restoreDatabaseFromBackup(newDb, oldDb, true));
-    QCOMPARE(one(newDb, "SELECT count(*) FROM THoldings"), QStringLiteral("0"));
-    QCOMPARE(one(newDb, "SELECT count(*) FROM TDeviceOLD"), QStringLiteral("0"));
-    QCOMPARE(one(newDb, "SELECT count(*) FROM TPlain"), QStringLiteral("1"));
+    QCOMPARE(oneWithNull(newDb, "SELECT count(*) FROM THoldings"), QStringLiteral("0"));
+    QCOMPARE(oneWithNull(newDb, "SELECT count(*) FROM TDeviceOLD"), QStringLiteral("0"));
+    QCOMPARE(oneWithNull(newDb, "SELECT count(*) FROM TPlain"), QStringLiteral("1"));
 }
 
 void tst_Restore::unreadableBackups_data()
@@ -369,9 +376,9 @@ void tst_Restore::unreadableBackups()
         f.write(content);
     }
     QVERIFY(restoreDatabaseFromBackup(newDb, oldDb, true));
-    QCOMPARE(one(newDb, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"),
+    QCOMPARE(oneWithNull(newDb, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"),
              QStringLiteral("2"));
-    QCOMPARE(one(newDb, "SELECT count(*) FROM TUser"), QStringLiteral("0"));
+    QCOMPARE(oneWithNull(newDb, "SELECT count(*) FROM TUser"), QStringLiteral("0"));
     QVERIFY(!QFile::exists(oldDb));
     QCOMPARE(keptCopies(oldDb).size(), exists ? 1 : 0);
 }
@@ -382,7 +389,7 @@ void tst_Restore::provisionFromTemplatesAndBackup()
     const QString prog = path("prog");
     QVERIFY(QDir().mkpath(prog));
     QVERIFY(QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.ini"), prog + "/default.ini"));
-    QVERIFY(QFile::copy(kTemplate, prog + "/default.db"));
+    QVERIFY(QFile::copy(kTemplateDatabase, prog + "/default.db"));
     QFile::setPermissions(prog + "/default.db", QFile::ReadOwner | QFile::ReadGroup);
     QFile::setPermissions(prog + "/default.ini", QFile::ReadOwner | QFile::ReadGroup);
 
@@ -397,7 +404,9 @@ void tst_Restore::provisionFromTemplatesAndBackup()
         old.setValue("function-customize/company_name", "old name");
     }
     QVERIFY(copyFromTemplate(backup + "/" + QFileInfo(db).fileName()));
-    QVERIFY(sql(backup + "/" + QFileInfo(db).fileName(), kOperatorData).filter("error").isEmpty());
+    QVERIFY(sqlWithNulls(backup + "/" + QFileInfo(db).fileName(), kOperatorHistory)
+                .filter("error")
+                .isEmpty());
 
     QVERIFY(provisionUserSettings(prog, backup));
     QVERIFY(provisionUserDatabase(prog, backup));
@@ -409,19 +418,19 @@ void tst_Restore::provisionFromTemplatesAndBackup()
     QCOMPARE(getUserSettings()->value("autoLogin/username").toString(), QStringLiteral("adm"));
     QCOMPARE(getUserSettings()->value("function-customize/company_name").toString(),
              QStringLiteral("tarvelon"));
-    QCOMPARE(one(db, "SELECT count(*) FROM TUser"), QStringLiteral("3"));
+    QCOMPARE(oneWithNull(db, "SELECT count(*) FROM TUser"), QStringLiteral("3"));
     QVERIFY(QDir(backup).entryList(QDir::Files).isEmpty());
 
     // Existing files are left alone.
     getUserSettings()->setValue("gen/autoopensound", true);
     syncUserSettings();
-    sql(db, {"DELETE FROM TUser WHERE ID = 3"});
+    sqlWithNulls(db, {"DELETE FROM TUser WHERE ID = 3"});
     QVERIFY(provisionUserSettings(prog, backup));
     QVERIFY(provisionUserDatabase(prog, backup));
     QCOMPARE(getUserSettings()->value("gen/autoopensound").toBool(), true);
     // Later writes of the settings object keep the file private.
     QCOMPARE(QFile::permissions(ini), ownerOnly);
-    QCOMPARE(one(db, "SELECT count(*) FROM TUser"), QStringLiteral("2"));
+    QCOMPARE(oneWithNull(db, "SELECT count(*) FROM TUser"), QStringLiteral("2"));
 }
 
 void tst_Restore::provisionAfterFailedRestore()
@@ -432,12 +441,13 @@ void tst_Restore::provisionAfterFailedRestore()
     const QString db = userDatabaseFileName();
     const QString old = backup + "/" + QFileInfo(db).fileName();
     QVERIFY(copyFromTemplate(old));
-    QVERIFY(sql(old, kOperatorData + QStringList{"ALTER TABLE TUser ADD COLUMN Legacy INTEGER"})
+    QVERIFY(sqlWithNulls(old, kOperatorHistory
+                                  + QStringList{"ALTER TABLE TUser ADD COLUMN Legacy INTEGER"})
                 .filter("error").isEmpty());
 
     // The client starts on an empty database; the backup stays where it is for the next try.
     QVERIFY(provisionUserDatabase(QStringLiteral(VEXA_PROGRAM_DIR), backup));
-    QCOMPARE(one(db, "SELECT count(*) FROM TDevice"), QStringLiteral("0"));
+    QCOMPARE(oneWithNull(db, "SELECT count(*) FROM TDevice"), QStringLiteral("0"));
     QVERIFY(QFile::exists(old));
     QVERIFY(isRestorePending(db));
 }
@@ -461,7 +471,7 @@ void tst_Restore::provisionReplacesUnreadableDatabase()
     f.close();
 
     QVERIFY(provisionUserDatabase(QStringLiteral(VEXA_PROGRAM_DIR), path("no-backup")));
-    QCOMPARE(one(db, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"),
+    QCOMPARE(oneWithNull(db, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"),
              QStringLiteral("2"));
     const QFileInfo fi(db);
     QCOMPARE(fi.dir().entryList({fi.fileName() + QStringLiteral(".damaged-*")}).size(), 1);

@@ -1,4 +1,5 @@
 #include "AppNames.h"
+#include "AppTestHome.h"
 #include "LanguageTable.h"
 #include "UserDatabaseCheck.h"
 #include "UserDataProvisioning.h"
@@ -19,9 +20,8 @@
 namespace {
 
 const QString kProg = QStringLiteral(VEXA_PROGRAM_DIR);
-const QString kTemplate = kProg + QStringLiteral("/default.db");
 
-QStringList sql(const QString &path, const QStringList &statements)
+QStringList sqlRows(const QString &path, const QStringList &statements)
 {
     static int n = 0;
     const QString name = QStringLiteral("fixture%1").arg(++n);
@@ -49,20 +49,22 @@ QStringList sql(const QString &path, const QStringList &statements)
     return rows;
 }
 
-QString one(const QString &path, const QString &statement)
+QString oneValue(const QString &path, const QString &statement)
 {
-    return sql(path, {statement}).value(0);
+    return sqlRows(path, {statement}).value(0);
 }
 
 // The structure of a database: every table, index and trigger, and every column.
 QStringList structure(const QString &path)
 {
-    QStringList out = sql(path, {"SELECT type || ' ' || name FROM sqlite_master "
-                                 "WHERE name NOT LIKE 'sqlite_%' ORDER BY 1"});
-    for (const QString &table : sql(path, {"SELECT name FROM sqlite_master WHERE type = 'table' "
-                                           "AND name NOT LIKE 'sqlite_%' ORDER BY 1"})) {
-        for (const QString &c : sql(path, {QString("SELECT name FROM pragma_table_info('%1') "
-                                                   "ORDER BY name").arg(table)}))
+    QStringList out = sqlRows(path, {"SELECT type || ' ' || name FROM sqlite_master "
+                                     "WHERE name NOT LIKE 'sqlite_%' ORDER BY 1"});
+    for (const QString &table : sqlRows(path, {"SELECT name FROM sqlite_master "
+                                               "WHERE type = 'table' "
+                                               "AND name NOT LIKE 'sqlite_%' ORDER BY 1"})) {
+        for (const QString &c :
+             sqlRows(path, {QString("SELECT name FROM pragma_table_info('%1') "
+                                    "ORDER BY name").arg(table)}))
             out << table + "." + c;
     }
     return out;
@@ -74,7 +76,7 @@ QByteArray bytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-const QStringList kOperatorData = {
+const QStringList kOperatorBasics = {
     "INSERT INTO TUser (ID, Name, Password, Type) VALUES (1, 'super', 'x', 0)",
     "INSERT INTO TUser (ID, Name, Password, Type, ParentUserID) VALUES (2, 'adm', 'y', 1, 1)",
     "INSERT INTO TDevice (ID, Name, Address, Port) VALUES (1, 'gate', '10.0.0.1', 6036)",
@@ -130,8 +132,8 @@ private:
     void makeDatabase()
     {
         QVERIFY(QDir().mkpath(QFileInfo(db()).absolutePath()));
-        QVERIFY(copyTemplate(kTemplate, db()));
-        QVERIFY(sql(db(), kOperatorData).filter("error").isEmpty());
+        QVERIFY(copyTemplate(kTemplateDatabase, db()));
+        QVERIFY(sqlRows(db(), kOperatorBasics).filter("error").isEmpty());
     }
     QTemporaryDir m_tmp;
     QDir m_dir;
@@ -232,12 +234,12 @@ void tst_StartupDb::missingStructureIsRepaired()
 {
     QFETCH(QStringList, damage);
     makeDatabase();
-    const QStringList wanted = structure(kTemplate);
+    const QStringList wanted = structure(kTemplateDatabase);
     for (const QString &s : damage) {
-        const QStringList rows = sql(db(), {s});
+        const QStringList rows = sqlRows(db(), {s});
         QVERIFY2(rows.filter("error").isEmpty(), qPrintable(rows.join(';')));
         if (!rows.isEmpty()) // a statement that names what to drop
-            QVERIFY(sql(db(), rows).filter("error").isEmpty());
+            QVERIFY(sqlRows(db(), rows).filter("error").isEmpty());
     }
     QVERIFY(structure(db()) != wanted);
 
@@ -245,9 +247,9 @@ void tst_StartupDb::missingStructureIsRepaired()
     QVERIFY(result.ok);
     QVERIFY(result.notices.isEmpty());
     QCOMPARE(structure(db()), wanted);
-    QCOMPARE(one(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
-    QCOMPARE(one(db(), "SELECT Name FROM TDevice"), QStringLiteral("gate"));
-    QCOMPARE(one(db(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+    QCOMPARE(oneValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
+    QCOMPARE(oneValue(db(), "SELECT Name FROM TDevice"), QStringLiteral("gate"));
+    QCOMPARE(oneValue(db(), "PRAGMA integrity_check"), QStringLiteral("ok"));
 }
 
 void tst_StartupDb::corruptPagesAreSetAside()
@@ -270,8 +272,8 @@ void tst_StartupDb::corruptPagesAreSetAside()
     QVERIFY(startupNoticeText(result.notices.first()).contains(kept));
     QCOMPARE(bytes(kept), damaged);
     QVERIFY(!QFile::exists(db() + "-journal"));
-    QCOMPARE(one(db(), "SELECT count(*) FROM TUser"), QStringLiteral("0"));
-    QCOMPARE(structure(db()), structure(kTemplate));
+    QCOMPARE(oneValue(db(), "SELECT count(*) FROM TUser"), QStringLiteral("0"));
+    QCOMPARE(structure(db()), structure(kTemplateDatabase));
 }
 
 void tst_StartupDb::damagedDatabaseGoesAsideWithItsCompanions()
@@ -294,8 +296,8 @@ void tst_StartupDb::damagedDatabaseGoesAsideWithItsCompanions()
 void tst_StartupDb::failedRestoreIsReportedAndRetried()
 {
     // A backup from a newer version, whose TUser has a column this version lacks.
-    QVERIFY(copyTemplate(kTemplate, backupDb()));
-    QVERIFY(sql(backupDb(), kOperatorData + QStringList{
+    QVERIFY(copyTemplate(kTemplateDatabase, backupDb()));
+    QVERIFY(sqlRows(backupDb(), kOperatorBasics + QStringList{
                                 "ALTER TABLE TUser ADD COLUMN Badge TEXT DEFAULT ''"})
                 .filter("error").isEmpty());
 
@@ -307,24 +309,26 @@ void tst_StartupDb::failedRestoreIsReportedAndRetried()
         QVERIFY2(text.contains(backupDb()) && text.contains("TUser"), qPrintable(text));
         QVERIFY(QFile::exists(backupDb()));
         QVERIFY(isRestorePending(db()));
-        QCOMPARE(one(db(), "SELECT count(*) FROM TDevice"), QStringLiteral("0"));
+        QCOMPARE(oneValue(db(), "SELECT count(*) FROM TDevice"), QStringLiteral("0"));
         if (start == 0) // the operator works on the empty database meanwhile
-            sql(db(), {"INSERT INTO TUser (Name, Password, Type) VALUES ('interim', 'p', 0)"});
+            sqlRows(db(), {"INSERT INTO TUser (Name, Password, Type) VALUES ('interim', 'p', 0)"});
     }
 
     // The restore succeeds once the backup fits (here: the column is gone).
-    QVERIFY(sql(backupDb(), {"ALTER TABLE TUser DROP COLUMN Badge"}).filter("error").isEmpty());
+    QVERIFY(sqlRows(backupDb(), {"ALTER TABLE TUser DROP COLUMN Badge"})
+                .filter("error")
+                .isEmpty());
     const ProvisioningResult result = provision();
     QVERIFY(result.ok);
     QVERIFY(result.notices.isEmpty());
-    QCOMPARE(one(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
+    QCOMPARE(oneValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
     QVERIFY(!QFile::exists(backupDb()));
     QVERIFY(!isRestorePending(db()));
     QVERIFY(!QFile::exists(restoreMarkerFileName()));
     const QStringList interim =
         QFileInfo(db()).dir().entryList({QFileInfo(db()).fileName() + ".before-restore-*"});
     QCOMPARE(interim.size(), 1);
-    QCOMPARE(one(QFileInfo(db()).dir().filePath(interim.first()), "SELECT Name FROM TUser"),
+    QCOMPARE(oneValue(QFileInfo(db()).dir().filePath(interim.first()), "SELECT Name FROM TUser"),
              QStringLiteral("interim"));
 }
 
@@ -347,8 +351,8 @@ void tst_StartupDb::interruptedRestoreResumes()
     QFETCH(bool, backupLeft);
     QVERIFY(QDir().mkpath(QFileInfo(db()).absolutePath()));
     if (backupLeft) {
-        QVERIFY(copyTemplate(kTemplate, backupDb()));
-        QVERIFY(sql(backupDb(), kOperatorData).filter("error").isEmpty());
+        QVERIFY(copyTemplate(kTemplateDatabase, backupDb()));
+        QVERIFY(sqlRows(backupDb(), kOperatorBasics).filter("error").isEmpty());
     }
     if (markerWritten) {
         QFile marker(restoreMarkerFileName());
@@ -365,8 +369,8 @@ void tst_StartupDb::interruptedRestoreResumes()
     const ProvisioningResult result = provision();
     QVERIFY(result.ok);
     QVERIFY(result.notices.isEmpty());
-    QCOMPARE(one(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
-    QCOMPARE(one(db(), "SELECT count(*) FROM TDevice"), QStringLiteral("1"));
+    QCOMPARE(oneValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
+    QCOMPARE(oneValue(db(), "SELECT count(*) FROM TDevice"), QStringLiteral("1"));
     QVERIFY(!QFile::exists(backupDb()));
     QVERIFY(!QFile::exists(restoreMarkerFileName()));
     QVERIFY(!QFile::exists(db() + ".provisioning"));

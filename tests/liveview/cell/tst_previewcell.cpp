@@ -33,10 +33,10 @@
 
 namespace {
 
-const QString kDvr = QStringLiteral("Cell DVR");
-constexpr quint16 kPort = 7611;
+const QString kCellDvr = QStringLiteral("Cell DVR");
+constexpr quint16 kCellPort = 7611;
 
-QStringList journal(const QStringList &wanted)
+QStringList cellJournal(const QStringList &wanted)
 {
     QStringList out;
     for (const KVSimFleet::JournalEntry &e : KVSimFleet::instance()->journal()) {
@@ -65,7 +65,7 @@ QStringList operationRows()
     return rows;
 }
 
-void sendMouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+void cellMouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button,
                bool *accepted = nullptr)
 {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton
@@ -174,17 +174,17 @@ void tst_PreviewCell::initTestCase()
     KVSimFleet *fleet = KVSimFleet::instance();
     QKVAdapterRelease();
     fleet->clearDevices();
-    fleet->addDevice(KVSimDevice::build(KVSimDevice::Dvr4, kDvr, QStringLiteral("127.0.0.1"),
-                                        kPort, QStringLiteral("00:1A:7E:00:06:11")));
+    fleet->addDevice(KVSimDevice::build(KVSimDevice::Dvr4, kCellDvr, QStringLiteral("127.0.0.1"),
+                                        kCellPort, QStringLiteral("00:1A:7E:00:06:11")));
     fleet->resetControls();
     fleet->setLoginDelay(1);
     QKVAdapterInit();
 
     m_device = std::make_unique<KVDevice>();
     m_device->ID = 1;
-    m_device->Name = kDvr;
+    m_device->Name = kCellDvr;
     m_device->Address = QStringLiteral("127.0.0.1");
-    m_device->Port = kPort;
+    m_device->Port = kCellPort;
     m_device->User = QStringLiteral("admin");
     m_device->Password = QStringLiteral("admin123");
     m_device->ChannelNum = 4;
@@ -256,7 +256,7 @@ void tst_PreviewCell::bindingMovesTheChannelWithOneRowEach()
     QCOMPARE(second.channel(), m_a);
     QCOMPARE(findPreviewVideo(m_a), second.pane());
     QCOMPARE(second.pane()->geometry(), QRect(1, 1, 398, 298));
-    QCOMPARE(journal({"StopPreview", "StartPreview"}).size(), 2);
+    QCOMPARE(cellJournal({"StopPreview", "StartPreview"}).size(), 2);
     QCOMPARE(secondStopped.count(), 0);
 
     // The same channel again: no row, no restart.
@@ -394,13 +394,13 @@ void tst_PreviewCell::alarmLettersReachTheDevice()
     cell.resize(400, 300);
     // Empty: nothing sent.
     cell.setAlarmOsd(191, true, 3, 1);
-    QVERIFY(journal({"SetOsdString", "RemoveOsdstring"}).isEmpty());
+    QVERIFY(cellJournal({"SetOsdString", "RemoveOsdstring"}).isEmpty());
 
     cell.setChannel(m_a);
     cell.setAlarmOsd(191, true, 3, 1);
     cell.setAlarmOsd(191, false, 3, 1);
     cell.setAlarmOsd(212, true, 7, 1);
-    QCOMPARE(journal({"SetOsdString", "RemoveOsdstring"}),
+    QCOMPARE(cellJournal({"SetOsdString", "RemoveOsdstring"}),
              QStringList({"SetOsdString slot 3 font Arial size 22 rgb 255/0/0"
                           " box (125,227)-(155,249) text M",
                           "RemoveOsdstring slot 3"}));
@@ -447,12 +447,12 @@ void tst_PreviewCell::fellsparResizePutsTheLettersAgain()
     cell.setAlarmOsd(195, true, 5, 0);
     KVSimFleet::instance()->clearJournal();
     cell.resize(380, 300);
-    QVERIFY(journal({"SetOsdString", "RemoveOsdstring"}).isEmpty());
+    QVERIFY(cellJournal({"SetOsdString", "RemoveOsdstring"}).isEmpty());
 
     KVConfig::instance()->m_editionFlags[KVConfig::Fellspar] = 1;
     cell.resize(300, 300);
     // M (its stored state), I, R, H, P, then A (still on, now with state 0), O.
-    QCOMPARE(journal({"SetOsdString", "RemoveOsdstring"}),
+    QCOMPARE(cellJournal({"SetOsdString", "RemoveOsdstring"}),
              QStringList({"SetOsdString slot 3 font Arial size 22 rgb 255/0/0"
                           " box (75,227)-(105,249) text M",
                           "RemoveOsdstring slot 2", "RemoveOsdstring slot 1",
@@ -471,21 +471,21 @@ void tst_PreviewCell::dragStartsOnlyFromAPlayingUnzoomedCell()
     bool accepted = true;
 
     // Empty: no drag; the move stays with the cell.
-    sendMouse(&cell, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton);
-    sendMouse(&cell, QEvent::MouseMove, far, Qt::LeftButton, &accepted);
+    cellMouse(&cell, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton);
+    cellMouse(&cell, QEvent::MouseMove, far, Qt::LeftButton, &accepted);
     QCOMPARE(cell.drags, 0);
     QVERIFY(accepted);
 
     cell.setChannel(m_a);
     // Other buttons pass to the grid.
-    sendMouse(&cell, QEvent::MouseButtonPress, QPoint(10, 10), Qt::RightButton, &accepted);
+    cellMouse(&cell, QEvent::MouseButtonPress, QPoint(10, 10), Qt::RightButton, &accepted);
     QVERIFY(!accepted);
-    sendMouse(&cell, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, &accepted);
+    cellMouse(&cell, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, &accepted);
     QVERIFY(accepted);
     // Below the start distance: nothing yet.
-    sendMouse(&cell, QEvent::MouseMove, QPoint(11, 10), Qt::LeftButton);
+    cellMouse(&cell, QEvent::MouseMove, QPoint(11, 10), Qt::LeftButton);
     QCOMPARE(cell.drags, 0);
-    sendMouse(&cell, QEvent::MouseMove, far, Qt::LeftButton, &accepted);
+    cellMouse(&cell, QEvent::MouseMove, far, Qt::LeftButton, &accepted);
     QCOMPARE(cell.drags, 1);
     QVERIFY(!accepted);
     QCOMPARE(cell.formats, QStringList({"preview-video-drag"}));
@@ -495,8 +495,8 @@ void tst_PreviewCell::dragStartsOnlyFromAPlayingUnzoomedCell()
 
     cell.pane()->zoom();
     QVERIFY(cell.pane()->isZoomed());
-    sendMouse(&cell, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton);
-    sendMouse(&cell, QEvent::MouseMove, far, Qt::LeftButton, &accepted);
+    cellMouse(&cell, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton);
+    cellMouse(&cell, QEvent::MouseMove, far, Qt::LeftButton, &accepted);
     QCOMPARE(cell.drags, 1);
     QVERIFY(accepted);
     cell.stop();

@@ -2,6 +2,7 @@
 // maximise (and the zero channel's query instead), full screen, cell swaps, the context menu's
 // rights and the page channel report the device journals.
 #include "HashLanguage.h"
+#include "../LiveGridProbe.h"
 #include "KVChannelRight.h"
 #include "KVConfig.h"
 #include "KVCurUserRight.h"
@@ -36,10 +37,10 @@
 
 namespace {
 
-const QString kDvr = QStringLiteral("Grid DVR");
-constexpr quint16 kPort = 7621;
+const QString kGridDvr = QStringLiteral("Grid DVR");
+constexpr quint16 kGridPort = 7621;
 
-QStringList journal(const QString &operation)
+QStringList gridJournal(const QString &operation)
 {
     QStringList out;
     for (const KVSimFleet::JournalEntry &e : KVSimFleet::instance()->calls(operation))
@@ -47,7 +48,7 @@ QStringList journal(const QString &operation)
     return out;
 }
 
-void sendMouse(QWidget *w, QEvent::Type type, Qt::MouseButton button)
+void mouseAtCentre(QWidget *w, QEvent::Type type, Qt::MouseButton button)
 {
     const QPoint pos(w->width() / 2, w->height() / 2);
     QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button,
@@ -70,16 +71,6 @@ protected:
 KVVideoScreenLayout &fourCells()
 {
     return *KVVideoScreenLayoutManager::instance()->layoutAt(1);
-}
-
-QVector<int> visibleCells(const KVVideoScreen &grid)
-{
-    QVector<int> out;
-    for (int i = 0; i < grid.cells().size(); ++i) {
-        if (grid.cells().at(i)->isVisible())
-            out << i;
-    }
-    return out;
 }
 
 } // namespace
@@ -125,18 +116,18 @@ void tst_VideoGrid::initTestCase()
     KVSimFleet *fleet = KVSimFleet::instance();
     QKVAdapterRelease();
     fleet->clearDevices();
-    fleet->addDevice(KVSimDevice::build(KVSimDevice::Dvr4, kDvr, QStringLiteral("127.0.0.1"),
-                                        kPort, QStringLiteral("00:1A:7E:00:06:21")));
+    fleet->addDevice(KVSimDevice::build(KVSimDevice::Dvr4, kGridDvr, QStringLiteral("127.0.0.1"),
+                                        kGridPort, QStringLiteral("00:1A:7E:00:06:21")));
     fleet->resetControls();
     fleet->setLoginDelay(1);
-    fleet->setInfoByte(kDvr, 220, 1);
+    fleet->setInfoByte(kGridDvr, 220, 1);
     QKVAdapterInit();
 
     m_device = std::make_unique<KVDevice>();
     m_device->ID = 1;
-    m_device->Name = kDvr;
+    m_device->Name = kGridDvr;
     m_device->Address = QStringLiteral("127.0.0.1");
-    m_device->Port = kPort;
+    m_device->Port = kGridPort;
     m_device->User = QStringLiteral("admin");
     m_device->Password = QStringLiteral("admin123");
     m_device->ChannelNum = 4;
@@ -255,7 +246,7 @@ void tst_VideoGrid::selectionStylesAndSetLayout()
     PreviewVideoFrame *first = grid.cells().at(0);
     PreviewVideoFrame *second = grid.cells().at(1);
 
-    sendMouse(first, QEvent::MouseButtonPress, Qt::LeftButton);
+    mouseAtCentre(first, QEvent::MouseButtonPress, Qt::LeftButton);
     QCOMPARE(grid.selectedVideo(), first);
     QCOMPARE(first->edgeColour(), QColor(255, 255, 0));
     QCOMPARE(status.last().at(0).value<PreviewVideoFrame *>(), first);
@@ -309,13 +300,13 @@ void tst_VideoGrid::maximiseAndRestore()
 
     // An empty cell does not grow.
     grid.setSelectedVideo(grid.cells().at(1));
-    sendMouse(grid.cells().at(1), QEvent::MouseButtonDblClick, Qt::LeftButton);
+    mouseAtCentre(grid.cells().at(1), QEvent::MouseButtonDblClick, Qt::LeftButton);
     QVERIFY(!grid.isMaximised());
 
     cell->setChannel(m_channels.at(0));
     grid.setSelectedVideo(cell);
     QCOMPARE(grid.pageStart(), 4);
-    sendMouse(cell, QEvent::MouseButtonDblClick, Qt::LeftButton);
+    mouseAtCentre(cell, QEvent::MouseButtonDblClick, Qt::LeftButton);
     QVERIFY(grid.isMaximised());
     QCOMPARE(grid.pageStart(), 6);
     QCOMPARE(visibleCells(grid), QVector<int>({6}));
@@ -344,11 +335,11 @@ void tst_VideoGrid::zeroChannelDoubleClickQueriesInstead()
     PreviewVideoFrame *cell = grid.cells().at(2);
     cell->setChannel(m_zero);
     KVSimFleet::instance()->clearJournal();
-    sendMouse(cell, QEvent::MouseButtonPress, Qt::LeftButton);
-    sendMouse(cell, QEvent::MouseButtonDblClick, Qt::LeftButton);
+    mouseAtCentre(cell, QEvent::MouseButtonPress, Qt::LeftButton);
+    mouseAtCentre(cell, QEvent::MouseButtonDblClick, Qt::LeftButton);
     QVERIFY(!grid.isMaximised());
     QCOMPARE(visibleCells(grid), QVector<int>({0, 1, 2, 3}));
-    QCOMPARE(journal(QStringLiteral("RemoteTest")).filter(QStringLiteral("test 336")).size(),
+    QCOMPARE(gridJournal(QStringLiteral("RemoteTest")).filter(QStringLiteral("test 336")).size(),
              1);
     grid.stopAllPreview();
 }
@@ -403,8 +394,8 @@ void tst_VideoGrid::swapsPositionsInOneGridAndChannelsAcrossGrids()
     QVERIFY(b->dropFrom(&data, a));
     QCOMPARE(grid.cells().at(0), b);
     QCOMPARE(grid.cells().at(3), a);
-    QVERIFY(journal(QStringLiteral("StopPreview")).isEmpty());
-    QVERIFY(journal(QStringLiteral("StartPreview")).isEmpty());
+    QVERIFY(gridJournal(QStringLiteral("StopPreview")).isEmpty());
+    QVERIFY(gridJournal(QStringLiteral("StartPreview")).isEmpty());
     QCOMPARE(a->channel(), m_channels.at(0));
     QVERIFY(a->pane()->isPlaying() && b->pane()->isPlaying());
 
@@ -451,15 +442,15 @@ void tst_VideoGrid::pageReportCarriesTheChannelMask()
 
     KVSimFleet::instance()->clearJournal();
     grid.restoreLayout();
-    QTRY_COMPARE(journal(QStringLiteral("RemoteTest")),
+    QTRY_COMPARE(gridJournal(QStringLiteral("RemoteTest")),
                  QStringList({QStringLiteral("test 402 data 36 timeout 0")}));
 
     // Byte 220 cleared: the device is not told.
-    KVSimFleet::instance()->setInfoByte(kDvr, 220, 0);
+    KVSimFleet::instance()->setInfoByte(kGridDvr, 220, 0);
     KVSimFleet::instance()->clearJournal();
     grid.restoreLayout();
-    QVERIFY(journal(QStringLiteral("RemoteTest")).isEmpty());
-    KVSimFleet::instance()->setInfoByte(kDvr, 220, 1);
+    QVERIFY(gridJournal(QStringLiteral("RemoteTest")).isEmpty());
+    KVSimFleet::instance()->setInfoByte(kGridDvr, 220, 1);
     grid.stopAllPreview();
 }
 
@@ -472,7 +463,7 @@ void tst_VideoGrid::menuFollowsRights()
     PreviewVideoFrame *cell = grid.cells().at(1);
 
     // An empty cell: the channel actions are off, the pages on.
-    sendMouse(grid.cells().at(0), QEvent::MouseButtonPress, Qt::RightButton);
+    mouseAtCentre(grid.cells().at(0), QEvent::MouseButtonPress, Qt::RightButton);
     QCOMPARE(grid.menus, 1);
     QVERIFY(!grid.menuAction(KVVideoScreen::StopAction)->isEnabled());
     QVERIFY(!grid.menuAction(KVVideoScreen::RecordAction)->isEnabled());
@@ -495,7 +486,7 @@ void tst_VideoGrid::menuFollowsRights()
     right->PTZControl = true;
     rights->channelRightList().append(right);
 
-    sendMouse(cell, QEvent::MouseButtonPress, Qt::RightButton);
+    mouseAtCentre(cell, QEvent::MouseButtonPress, Qt::RightButton);
     QCOMPARE(grid.menus, 2);
     QCOMPARE(grid.selectedVideo(), cell);
     QVERIFY(grid.menuAction(KVVideoScreen::StopAction)->isEnabled());

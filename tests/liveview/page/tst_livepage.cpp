@@ -3,6 +3,7 @@
 // saved cells, the sequence menu and the device commands as the devices journal them.
 #include "DevicesTestEnv.h"
 #include "HashLanguage.h"
+#include "../LiveGridProbe.h"
 
 #include "DevMsgDistributor.h"
 #include "KVChannelRight.h"
@@ -43,7 +44,7 @@
 
 namespace {
 
-constexpr quint16 kPort = 7731;
+constexpr quint16 kLivePort = 7731;
 
 // The client's registry, one logged-in recorder placed in a group, toasts by text.
 class LiveEnv : public DevicesTestEnv
@@ -56,11 +57,11 @@ public:
     {
         QObject::connect(KVPaneNotices::instance(), &KVPaneNotices::shown, &context,
                          [this](const QString &text) { paneToasts << text; });
-        addSim(model, name, QStringLiteral("127.0.0.1"), kPort);
+        addSim(model, name, QStringLiteral("127.0.0.1"), kLivePort);
         if (edit)
             fleet->editDevice(name, edit);
         fleet->setLoginDelay(1);
-        device = registerDevice(name, QStringLiteral("127.0.0.1"), kPort);
+        device = registerDevice(name, QStringLiteral("127.0.0.1"), kLivePort);
         QVERIFY(device);
         QTRY_COMPARE(device->status(), int(KVDevice::LoggedIn));
         groups = Model_ServiceLocator::getGroupsModel();
@@ -100,16 +101,6 @@ QList<int> shownCells(const KVVideoScreen *grid)
     QList<int> out;
     for (int i = 0; i < grid->cells().size(); ++i) {
         if (grid->cells().at(i)->channel())
-            out << i;
-    }
-    return out;
-}
-
-QList<int> visibleCells(const KVVideoScreen *grid)
-{
-    QList<int> out;
-    for (int i = 0; i < grid->cells().size(); ++i) {
-        if (grid->cells().at(i)->isVisible())
             out << i;
     }
     return out;
@@ -480,7 +471,7 @@ void tst_LivePage::restoreReopensSavedCells()
     QTRY_COMPARE(page.grid()->getOpenedVideoCount(), 1);
     QCOMPARE(page.grid()->cells().size(), 21);
     QCOMPARE(shownCells(page.grid()), QList<int>({20}));
-    QCOMPARE(visibleCells(page.grid()), QList<int>({0, 1, 2, 3}));
+    QCOMPARE(visibleCells(*page.grid()), QList<int>({0, 1, 2, 3}));
 
     // The session keeps what the grid shows.
     MainViewStatus saved;

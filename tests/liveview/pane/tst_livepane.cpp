@@ -27,12 +27,12 @@
 
 namespace {
 
-const QString kDvr = QStringLiteral("Pane DVR");
-const QString kNvr = QStringLiteral("Pane NVR");
+const QString kPaneDvr = QStringLiteral("Pane DVR");
+const QString kPaneNvr = QStringLiteral("Pane NVR");
 const QString kCamera = QStringLiteral("Pane Camera");
 
 // One logged-in device with its group device and the channels a test asks for.
-struct Site
+struct PaneSite
 {
     KVDevice *device = nullptr;
     KVGroupDevice *node = nullptr;
@@ -93,8 +93,6 @@ qint64 playedUs(PreviewVideo &pane)
     return QKVAdapterGetCurPlayedTime(pane.connectionHandle(), pane.playerHandle(), 0, nullptr);
 }
 
-} // namespace
-
 class tst_LivePane : public QObject
 {
     Q_OBJECT
@@ -125,21 +123,23 @@ private slots:
     void sessionDropResumesAfterLogin();
 
 private:
-    Site login(const QString &name, quint16 port, quint32 channels);
+    PaneSite login(const QString &name, quint16 port, quint32 channels);
     QStringList toasts() const;
 
     std::unique_ptr<RegistryTestEnv> m_env;
     std::unique_ptr<DevMsgDistributor> m_distributor;
     QTemporaryDir m_media;
-    Site m_dvr;
-    Site m_nvr;
-    Site m_camera;
+    PaneSite m_dvr;
+    PaneSite m_nvr;
+    PaneSite m_camera;
     QList<QPair<QString, int>> m_toasts;
 };
 
-Site tst_LivePane::login(const QString &name, quint16 port, quint32 channels)
+} // namespace
+
+PaneSite tst_LivePane::login(const QString &name, quint16 port, quint32 channels)
 {
-    Site s;
+    PaneSite s;
     s.device = new KVDevice;
     s.device->ID = port;
     s.device->Name = name;
@@ -176,15 +176,15 @@ void tst_LivePane::initTestCase()
     KVSimFleet *fleet = KVSimFleet::instance();
     QKVAdapterRelease();
     fleet->clearDevices();
-    fleet->addDevice(KVSimDevice::build(KVSimDevice::Dvr4, kDvr, QStringLiteral("127.0.0.1"),
+    fleet->addDevice(KVSimDevice::build(KVSimDevice::Dvr4, kPaneDvr, QStringLiteral("127.0.0.1"),
                                         7511, QStringLiteral("00:1A:7E:00:05:11")));
-    fleet->addDevice(KVSimDevice::build(KVSimDevice::Nvr32, kNvr, QStringLiteral("127.0.0.1"),
+    fleet->addDevice(KVSimDevice::build(KVSimDevice::Nvr32, kPaneNvr, QStringLiteral("127.0.0.1"),
                                         7512, QStringLiteral("00:1A:7E:00:05:12")));
     fleet->addDevice(KVSimDevice::build(KVSimDevice::IpCamera, kCamera,
                                         QStringLiteral("127.0.0.1"), 7513,
                                         QStringLiteral("00:1A:7E:00:05:13")));
     // NVR channel 1 offers no sub stream; the camera's line rule spans its whole picture.
-    fleet->editDevice(kNvr, [](KVSimDevice &d) { d.channels[1].ability &= ~0x2u; });
+    fleet->editDevice(kPaneNvr, [](KVSimDevice &d) { d.channels[1].ability &= ~0x2u; });
     fleet->editDevice(kCamera, [](KVSimDevice &d) {
         d.pea[0].rules[0][0] = 0;
         d.pea[0].rules[0][1] = 0;
@@ -196,8 +196,8 @@ void tst_LivePane::initTestCase()
     fleet->setReplyDelay(1);
     QKVAdapterInit();
 
-    m_dvr = login(kDvr, 7511, 4);
-    m_nvr = login(kNvr, 7512, 33);
+    m_dvr = login(kPaneDvr, 7511, 4);
+    m_nvr = login(kPaneNvr, 7512, 33);
     m_camera = login(kCamera, 7513, 1);
     QTRY_COMPARE(m_dvr.device->status(), int(KVDevice::LoggedIn));
     QTRY_COMPARE(m_nvr.device->status(), int(KVDevice::LoggedIn));
@@ -221,7 +221,7 @@ void tst_LivePane::init()
 
 void tst_LivePane::cleanupTestCase()
 {
-    for (Site *s : {&m_dvr, &m_nvr, &m_camera}) {
+    for (PaneSite *s : {&m_dvr, &m_nvr, &m_camera}) {
         delete s->node;
         delete s->device;
     }
@@ -277,7 +277,7 @@ void tst_LivePane::startRequests()
 
 void tst_LivePane::editionCommandComesFirst()
 {
-    KVSimFleet::instance()->setInfoByte(kDvr, 240, 3);
+    KVSimFleet::instance()->setInfoByte(kPaneDvr, 240, 3);
     KVConfig::instance()->m_editionFlags[KVConfig::Castrow] = 1;
     PreviewVideo pane(nullptr);
     pane.setChannel(m_dvr.channel(1));
@@ -288,7 +288,7 @@ void tst_LivePane::editionCommandComesFirst()
     QVERIFY(lastArguments("SimpleCmd").contains("command 614 value 890"));
 
     // Bit 1 clear: 610; no edition: no command.
-    KVSimFleet::instance()->setInfoByte(kDvr, 240, 1);
+    KVSimFleet::instance()->setInfoByte(kPaneDvr, 240, 1);
     pane.setChannel(m_dvr.channel(1));
     pane.play();
     pane.stop();
@@ -299,7 +299,7 @@ void tst_LivePane::editionCommandComesFirst()
     pane.play();
     pane.stop();
     QVERIFY(KVSimFleet::instance()->calls("SimpleCmd").isEmpty());
-    KVSimFleet::instance()->setInfoByte(kDvr, 240, 0);
+    KVSimFleet::instance()->setInfoByte(kPaneDvr, 240, 0);
 }
 
 void tst_LivePane::refusedStartAndStopLeaveNothingStale()
@@ -359,7 +359,7 @@ void tst_LivePane::registryKeepsTheShowingPane()
 void tst_LivePane::snapshotNamedByThePlayedFrame()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    fleet->editDevice(kDvr, [](KVSimDevice &d) {
+    fleet->editDevice(kPaneDvr, [](KVSimDevice &d) {
         d.setClockFromFields(2024, 5, 1, 10, 0, 0);
         d.clockOffsetUs += 400000;
     });
@@ -388,7 +388,7 @@ void tst_LivePane::snapshotNamedByThePlayedFrame()
     QImageReader reader(path);
     QVERIFY(!reader.read().isNull());
     pane.stop();
-    fleet->editDevice(kDvr, [](KVSimDevice &d) { d.clockOffsetUs = 0; });
+    fleet->editDevice(kPaneDvr, [](KVSimDevice &d) { d.clockOffsetUs = 0; });
 
     // Nothing played yet: no capture, no toast; a recording says why it cannot start.
     fleet->setFirstFrameDelay(60000);
@@ -604,7 +604,7 @@ void tst_LivePane::soundFollowsOtherPanes()
 void tst_LivePane::colourParameter()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    fleet->editDevice(kNvr, [](KVSimDevice &d) {
+    fleet->editDevice(kPaneNvr, [](KVSimDevice &d) {
         QByteArray &item = d.current[508].items[5];
         item[8] = char(11);
         item[9] = char(22);
@@ -621,25 +621,25 @@ void tst_LivePane::colourParameter()
     QVERIFY(m_toasts.isEmpty());
 
     // A recorder with more than 32 channels takes channel 40 by the set's own encoding.
-    fleet->editDevice(kNvr, [](KVSimDevice &d) {
+    fleet->editDevice(kPaneNvr, [](KVSimDevice &d) {
         d.setChannelCount(48);
         d.resetParameter(508);
     });
     pane.setChannel(m_nvr.channel(40));
     pane.setRgbParam(1, 2, 3, 4, true);
-    fleet->editDevice(kNvr, [](KVSimDevice &d) {
+    fleet->editDevice(kPaneNvr, [](KVSimDevice &d) {
         d.setChannelCount(32);
         d.resetParameter(508);
     });
-    const QByteArray set = fleet->lastSet(kNvr, 508);
+    const QByteArray set = fleet->lastSet(kPaneNvr, 508);
     QCOMPARE(set.size(), 16);
     QCOMPARE(qFromLittleEndian<quint32>(set.constData() + 4), 0xFFFF0028u);
     QCOMPARE(int(set[12]), 1);
 
-    fleet->failOperation("QueryParam", 1, kNvr, 508, true);
+    fleet->failOperation("QueryParam", 1, kPaneNvr, 508, true);
     pane.getRgbParam(&c, &b, &k, &s, &mode);
     QCOMPARE(toasts(), QStringList{"#424"});
-    fleet->failOperation("SetParam", 13, kNvr, 508, true);
+    fleet->failOperation("SetParam", 13, kPaneNvr, 508, true);
     pane.setRgbParam(1, 2, 3, 4, false);
     QCOMPARE(toasts(), QStringList{"#424"});
     pane.stop();
@@ -777,7 +777,7 @@ void tst_LivePane::zeroChannelWindows()
         QTRY_COMPARE(fleet->calls("RemoteTestResult").size(), before + 1);
     };
     auto sent = [&]() {
-        const KVSimDevice d = fleet->device(kNvr);
+        const KVSimDevice d = fleet->device(kPaneNvr);
         return QByteArray(reinterpret_cast<const char *>(&d.zeroSwitch), 7).toHex(' ');
     };
     QWidget *screen = pane.videoScreen();

@@ -38,10 +38,10 @@
 
 namespace {
 
-const QString kDvr = QStringLiteral("Bar DVR");
-const QString kNvr = QStringLiteral("Bar NVR");
+const QString kBarDvr = QStringLiteral("Bar DVR");
+const QString kBarNvr = QStringLiteral("Bar NVR");
 
-struct Site
+struct BarSite
 {
     KVDevice *device = nullptr;
     KVGroupDevice *node = nullptr;
@@ -71,8 +71,6 @@ void leave(QWidget *w, QPoint globalPos)
     QApplication::sendEvent(w, &e);
 }
 
-} // namespace
-
 class tst_ControlBar : public QObject
 {
     Q_OBJECT
@@ -92,19 +90,21 @@ private slots:
     void dialogPlacement();
 
 private:
-    Site login(const QString &name, quint16 port, quint32 channels);
+    BarSite login(const QString &name, quint16 port, quint32 channels);
     void setRight(qint64 channelId, bool ptz);
 
     std::unique_ptr<RegistryTestEnv> m_env;
     std::unique_ptr<DevMsgDistributor> m_distributor;
-    Site m_dvr;
-    Site m_nvr;
+    BarSite m_dvr;
+    BarSite m_nvr;
     QStringList m_toasts;
 };
 
-Site tst_ControlBar::login(const QString &name, quint16 port, quint32 channels)
+} // namespace
+
+BarSite tst_ControlBar::login(const QString &name, quint16 port, quint32 channels)
 {
-    Site s;
+    BarSite s;
     s.device = new KVDevice;
     s.device->ID = port;
     s.device->Name = name;
@@ -153,18 +153,18 @@ void tst_ControlBar::initTestCase()
     KVSimFleet *fleet = KVSimFleet::instance();
     QKVAdapterRelease();
     fleet->clearDevices();
-    fleet->addDevice(KVSimDevice::build(KVSimDevice::Dvr4, kDvr, QStringLiteral("127.0.0.1"),
+    fleet->addDevice(KVSimDevice::build(KVSimDevice::Dvr4, kBarDvr, QStringLiteral("127.0.0.1"),
                                         7631, QStringLiteral("00:1A:7E:00:06:31")));
-    fleet->addDevice(KVSimDevice::build(KVSimDevice::Nvr32, kNvr, QStringLiteral("127.0.0.1"),
+    fleet->addDevice(KVSimDevice::build(KVSimDevice::Nvr32, kBarNvr, QStringLiteral("127.0.0.1"),
                                         7632, QStringLiteral("00:1A:7E:00:06:32")));
     // NVR channel 1 pans and tilts but offers no colour adjustment.
-    fleet->editDevice(kNvr, [](KVSimDevice &d) { d.channels[1].ability = 0x1 | 0x400; });
+    fleet->editDevice(kBarNvr, [](KVSimDevice &d) { d.channels[1].ability = 0x1 | 0x400; });
     fleet->resetControls();
     fleet->setLoginDelay(1);
     fleet->setReplyDelay(1);
     QKVAdapterInit();
-    m_dvr = login(kDvr, 7631, 4);
-    m_nvr = login(kNvr, 7632, 33);
+    m_dvr = login(kBarDvr, 7631, 4);
+    m_nvr = login(kBarNvr, 7632, 33);
     QTRY_COMPARE(m_dvr.device->status(), int(KVDevice::LoggedIn));
     QTRY_COMPARE(m_nvr.device->status(), int(KVDevice::LoggedIn));
     QTRY_VERIFY(m_nvr.device->channelState(1) == 2);
@@ -222,7 +222,7 @@ void tst_ControlBar::ptzCommandsCarryTheSelectedChannel()
     Widget_MainView_PTZ docked;
     connect(&docked, &Widget_MainView_PTZ::ptzPresetCtrlReq, bar,
             &VideoControlBarManager::ptzPresetCtrl);
-    KVSimFleet::instance()->failOperation(QStringLiteral("PTZControl"), 1, kDvr, 91, true);
+    KVSimFleet::instance()->failOperation(QStringLiteral("PTZControl"), 1, kBarDvr, 91, true);
     docked.presetedit();
     QCOMPARE(m_toasts, QStringList({"#763"}));
     QVERIFY(!table->item(0, 1) || table->item(0, 1)->text().isEmpty());
@@ -336,7 +336,7 @@ void tst_ControlBar::colourDefaultsWriteAndReadBack()
 
     KVSimFleet::instance()->clearJournal();
     emit bar->rgbPanel()->resetRgbRequest();
-    const QByteArray set = KVSimFleet::instance()->lastSet(kNvr, 508);
+    const QByteArray set = KVSimFleet::instance()->lastSet(kBarNvr, 508);
     QCOMPARE(set.size(), 16);
     QCOMPARE(int(set[12]), 1);
     QCOMPARE(set.mid(8, 4), QByteArray(4, '\0'));

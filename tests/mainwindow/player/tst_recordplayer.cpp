@@ -3,6 +3,7 @@
 // the end of the file, and the zoom rectangle drawn while it is dragged.
 #include "../../adapter/PlaybackTestSupport.h"
 #include "../../support/NumberedLanguage.h"
+#include "../../support/WidgetMouse.h"
 
 #include "Widget_Menu_OpenVideo.h"
 #include "Widget_Video.h"
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+
+using WidgetMouse::mouse;
 
 namespace {
 
@@ -35,15 +38,6 @@ QList<int> modesSent()
     for (const QString &a : journalArgs(QStringLiteral("SetPlayMode")))
         modes.append(mode.match(a).captured(1).toInt());
     return modes;
-}
-
-void sendMouse(QWidget *w, QEvent::Type type, const QPoint &pos)
-{
-    const Qt::MouseButtons buttons =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton, buttons,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &event);
 }
 
 bool isRed(const QImage &image, const QPoint &p)
@@ -169,12 +163,12 @@ void TstRecordPlayer::zoomRectangleFollowsTheDrag()
 
     const QPoint press(20, 20);
     const QPoint corner(140, 100);
-    sendMouse(surface, QEvent::MouseButtonPress, press);
+    mouse(surface, QEvent::MouseButtonPress, press);
     // Under 4 px in both directions the rectangle does not start.
-    sendMouse(surface, QEvent::MouseMove, press + QPoint(3, 3));
+    mouse(surface, QEvent::MouseMove, press + QPoint(3, 3));
     QImage image = surface->grab().toImage();
     QVERIFY(!isRed(image, QPoint(20, 22)));
-    sendMouse(surface, QEvent::MouseMove, corner);
+    mouse(surface, QEvent::MouseMove, corner);
     image = surface->grab().toImage();
     QVERIFY(isRed(image, QPoint(20, 60)));   // left edge
     QVERIFY(isRed(image, QPoint(80, 20)));   // top edge
@@ -182,7 +176,7 @@ void TstRecordPlayer::zoomRectangleFollowsTheDrag()
     QVERIFY(isRed(image, QPoint(140, 60)) || isRed(image, QPoint(141, 60)));
     QVERIFY(!isRed(image, QPoint(80, 60)));  // inside: the picture, not filled
 
-    sendMouse(surface, QEvent::MouseButtonRelease, corner);
+    mouse(surface, QEvent::MouseButtonRelease, corner);
     QVERIFY(!isRed(surface->grab().toImage(), QPoint(20, 60)));
     const QStringList areas = journalArgs(QStringLiteral("SetViewArea"));
     QVERIFY(!areas.isEmpty());
@@ -192,8 +186,8 @@ void TstRecordPlayer::zoomRectangleFollowsTheDrag()
              qPrintable(areas.last()));
 
     // A click without a rectangle returns to the whole picture.
-    sendMouse(surface, QEvent::MouseButtonPress, press);
-    sendMouse(surface, QEvent::MouseButtonRelease, press);
+    mouse(surface, QEvent::MouseButtonPress, press);
+    mouse(surface, QEvent::MouseButtonRelease, press);
     const QStringList whole = journalArgs(QStringLiteral("SetViewArea"));
     QCOMPARE(whole.size(), areas.size() + 1);
     QVERIFY2(whole.last().contains(QStringLiteral("size 0x0")), qPrintable(whole.last()));

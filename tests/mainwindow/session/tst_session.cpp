@@ -40,7 +40,7 @@ ViewStatus view(int viewType, int order, bool current = false)
     return v;
 }
 
-QList<Window_Base *> detachedWindows()
+QList<Window_Base *> detachedShells()
 {
     QList<Window_Base *> out;
     for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -94,7 +94,7 @@ void TstSession::init()
 
 void TstSession::cleanup()
 {
-    qDeleteAll(detachedWindows());
+    qDeleteAll(detachedShells());
 }
 
 void TstSession::firstStartShowsTheControlPanelCentred()
@@ -105,7 +105,7 @@ void TstSession::firstStartShowsTheControlPanelCentred()
     QCOMPARE(window.pos(), Window_Main::firstStartPosition(screen));
     QCOMPARE(window.tabBar()->count(), 1);
     QCOMPARE(window.tabBar()->pageAt(0), static_cast<QWidget *>(window.controlPanel()));
-    QVERIFY(detachedWindows().isEmpty());
+    QVERIFY(detachedShells().isEmpty());
     // On the 800 x 600 test screen the left edge lies off screen; the top edge never does.
     QCOMPARE(Window_Main::firstStartPosition(QSize(800, 600)), QPoint(-112, 0));
     QCOMPARE(Window_Main::firstStartPosition(QSize(1920, 1080)), QPoint(448, 156));
@@ -139,12 +139,12 @@ void TstSession::manyTabsKeepTheirOrder()
 {
     // Tabs are put back before the window is shown and laid out: they must come back in their
     // saved order, not wrapped round by an overflow pass against a width not yet known.
-    WindowStatus main;
-    main.isMainWindow = true;
-    main.geometry = QRect(10, 20, 1024, 768);
-    main.maxTabIndex = 4;
-    main.views = {view(7, 3), view(4, 4), view(0, 0), view(6, 1), view(3, 2, true)};
-    saveUiStatus({main});
+    WindowStatus mainStatus;
+    mainStatus.isMainWindow = true;
+    mainStatus.geometry = QRect(10, 20, 1024, 768);
+    mainStatus.maxTabIndex = 4;
+    mainStatus.views = {view(7, 3), view(4, 4), view(0, 0), view(6, 1), view(3, 2, true)};
+    saveUiStatus({mainStatus});
 
     auto *window = new Window_Main;
     QStringList names;
@@ -162,24 +162,24 @@ void TstSession::manyTabsKeepTheirOrder()
 
 void TstSession::windowsAndTabsSurviveARestart()
 {
-    WindowStatus main;
-    main.isMainWindow = true;
-    main.geometry = QRect(10, 20, 1024, 768);
-    main.maxTabIndex = 1;
-    main.views = {view(4, 1, true), view(0, 0)};
+    WindowStatus mainStatus;
+    mainStatus.isMainWindow = true;
+    mainStatus.geometry = QRect(10, 20, 1024, 768);
+    mainStatus.maxTabIndex = 1;
+    mainStatus.views = {view(4, 1, true), view(0, 0)};
     WindowStatus detached;
     detached.geometry = QRect(40, 30, 1280, 1024);
     detached.maxTabIndex = 1;
     // The file page lay in the overflow menu; the device page was the current tab.
     detached.views = {view(7, 2), view(6, 1, true), view(3, 0)};
-    saveUiStatus({main, detached});
+    saveUiStatus({mainStatus, detached});
 
     auto *window = new Window_Main;
     QCOMPARE(window->tabBar()->count(), 2);
     QCOMPARE(window->tabBar()->pageAt(0), static_cast<QWidget *>(window->controlPanel()));
     QCOMPARE(window->tabBar()->pageAt(1)->objectName(), QStringLiteral("log"));
     QCOMPARE(window->tabBar()->currentIndex(), 1);
-    const QList<Window_Base *> others = detachedWindows();
+    const QList<Window_Base *> others = detachedShells();
     QCOMPARE(others.size(), 1);
     Window_Base *other = others.first();
     QCOMPARE(other->pos(), QPoint(40, 30));
@@ -219,18 +219,18 @@ void TstSession::windowsAndTabsSurviveARestart()
 
 void TstSession::fullScreenWindowLeavesToItsSavedSize()
 {
-    WindowStatus main;
-    main.isMainWindow = true;
-    main.geometry = QRect(10, 20, 1024, 768);
-    main.views = {view(0, 0, true)};
+    WindowStatus mainStatus;
+    mainStatus.isMainWindow = true;
+    mainStatus.geometry = QRect(10, 20, 1024, 768);
+    mainStatus.views = {view(0, 0, true)};
     WindowStatus detached;
     detached.geometry = QRect(40, 30, 1280, 1024);
     detached.isFullScreen = true;
     detached.views = {view(4, 0, true)};
-    saveUiStatus({main, detached});
+    saveUiStatus({mainStatus, detached});
 
     auto *window = new Window_Main;
-    const QList<Window_Base *> others = detachedWindows();
+    const QList<Window_Base *> others = detachedShells();
     QCOMPARE(others.size(), 1);
     Window_Base *other = others.first();
     QVERIFY(other->isFullScreenMarked());
@@ -275,7 +275,7 @@ void TstSession::damagedSessionStartsFresh()
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QVERIFY(window.pos().y() >= screen.top() && window.pos().y() <= screen.bottom());
     QVERIFY(window.pos().x() <= screen.right());
-    QVERIFY(detachedWindows().isEmpty());
+    QVERIFY(detachedShells().isEmpty());
 }
 
 QTEST_MAIN(TstSession)

@@ -46,8 +46,8 @@ void setEdition(const QString &company)
 }
 
 // The screen position stays where the mouse is, whatever the window did meanwhile.
-void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &screen, Qt::MouseButton button,
-               Qt::MouseButtons buttons)
+void mouseAtScreen(QWidget *widget, QEvent::Type type, const QPoint &screen,
+                   Qt::MouseButton button, Qt::MouseButtons buttons)
 {
     QMouseEvent event(type, QPointF(widget->mapFromGlobal(screen)), QPointF(screen), button,
                       buttons, Qt::NoModifier);
@@ -91,23 +91,23 @@ void TstShellChrome::titleBarDragMovesTheWindowByTheMouseMovement()
     const QPoint start = window.pos();
     const QPoint at = bar->mapToGlobal(QPoint(50, 10));
 
-    sendMouse(bar, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-    sendMouse(bar, QEvent::MouseMove, at + QPoint(10, 5), Qt::NoButton, Qt::LeftButton);
-    sendMouse(bar, QEvent::MouseMove, at + QPoint(30, 20), Qt::NoButton, Qt::LeftButton);
-    sendMouse(bar, QEvent::MouseButtonRelease, at + QPoint(30, 20), Qt::LeftButton,
-              Qt::NoButton);
+    mouseAtScreen(bar, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    mouseAtScreen(bar, QEvent::MouseMove, at + QPoint(10, 5), Qt::NoButton, Qt::LeftButton);
+    mouseAtScreen(bar, QEvent::MouseMove, at + QPoint(30, 20), Qt::NoButton, Qt::LeftButton);
+    mouseAtScreen(bar, QEvent::MouseButtonRelease, at + QPoint(30, 20), Qt::LeftButton,
+                  Qt::NoButton);
     QCOMPARE(window.pos(), start + QPoint(30, 20));
 
     // A right press starts no drag, and a right release ends none.
     const QPoint moved = window.pos();
-    sendMouse(bar, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
-    sendMouse(bar, QEvent::MouseMove, at + QPoint(40, 40), Qt::NoButton, Qt::RightButton);
+    mouseAtScreen(bar, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    mouseAtScreen(bar, QEvent::MouseMove, at + QPoint(40, 40), Qt::NoButton, Qt::RightButton);
     QCOMPARE(window.pos(), moved);
-    sendMouse(bar, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-    sendMouse(bar, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::LeftButton);
-    sendMouse(bar, QEvent::MouseMove, at + QPoint(5, 5), Qt::NoButton, Qt::LeftButton);
+    mouseAtScreen(bar, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    mouseAtScreen(bar, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::LeftButton);
+    mouseAtScreen(bar, QEvent::MouseMove, at + QPoint(5, 5), Qt::NoButton, Qt::LeftButton);
     QCOMPARE(window.pos(), moved + QPoint(5, 5));
-    sendMouse(bar, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    mouseAtScreen(bar, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
 
     QSignalSpy max(bar, &Widget_TitleBar::maxWindowRequest);
     QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(50, 10));

@@ -68,15 +68,15 @@ private:
 };
 
 namespace {
-void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &local, Qt::MouseButton button,
-               Qt::MouseButtons buttons)
+void mouseAtLocal(QWidget *widget, QEvent::Type type, const QPoint &local, Qt::MouseButton button,
+                  Qt::MouseButtons buttons)
 {
     QMouseEvent event(type, QPointF(local), QPointF(widget->mapToGlobal(local)), button,
                       buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &event);
 }
 
-QList<Window_Base *> detachedWindows()
+QList<Window_Base *> visibleDetachedWindows()
 {
     QList<Window_Base *> list;
     for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -152,7 +152,7 @@ void TstShellWindows::init()
 void TstShellWindows::cleanup()
 {
     Window_Base::setDragRunner(nullptr);
-    for (Window_Base *window : detachedWindows())
+    for (Window_Base *window : visibleDetachedWindows())
         delete window;
     delete m_main;
     m_main = nullptr;
@@ -165,11 +165,11 @@ void TstShellWindows::dragOut(Window_Base *window, QWidget *page)
     const int index = bar->indexOfPage(page);
     QVERIFY(index >= 0);
     const QPoint at = bar->tabRect(index).center();
-    sendMouse(bar, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    mouseAtLocal(bar, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     // Inside the bar nothing starts.
-    sendMouse(bar, QEvent::MouseMove, at + QPoint(3, 0), Qt::NoButton, Qt::LeftButton);
-    sendMouse(bar, QEvent::MouseMove, QPoint(at.x(), bar->height() + 80), Qt::NoButton,
-              Qt::LeftButton);
+    mouseAtLocal(bar, QEvent::MouseMove, at + QPoint(3, 0), Qt::NoButton, Qt::LeftButton);
+    mouseAtLocal(bar, QEvent::MouseMove, QPoint(at.x(), bar->height() + 80), Qt::NoButton,
+                 Qt::LeftButton);
 }
 
 void TstShellWindows::singlePagesAreReusedUntilTheirTabCloses()
@@ -203,8 +203,8 @@ void TstShellWindows::singlePagesAreReusedUntilTheirTabCloses()
     QWidget *playback = m_main->openPage(KVPageKind::Playback);
     Window_Base::setDragRunner([](QDrag *) { return Qt::IgnoreAction; });
     dragOut(m_main, playback);
-    QCOMPARE(detachedWindows().size(), 1);
-    Window_Base *detached = detachedWindows().first();
+    QCOMPARE(visibleDetachedWindows().size(), 1);
+    Window_Base *detached = visibleDetachedWindows().first();
     QWidget *other = m_main->openPage(KVPageKind::LocalPlayback);
     ShellPageAccess::setOwner(other, detached);
     m_main->tabWidget()->removeTab(m_main->tabBar()->indexOfPage(other), false);
@@ -281,7 +281,7 @@ void TstShellWindows::tabDroppedNowhereGetsItsOwnWindow()
     QCOMPARE(drags, 1);
     QCOMPARE(shot.height(), 400);
     QCOMPARE(m_main->tabBar()->indexOfPage(log), -1);
-    const QList<Window_Base *> windows = detachedWindows();
+    const QList<Window_Base *> windows = visibleDetachedWindows();
     QCOMPARE(windows.size(), 1);
     Window_Base *window = windows.first();
     QCOMPARE(window->size(), QSize(1024, 768));
@@ -306,8 +306,8 @@ void TstShellWindows::tabDroppedNowhereGetsItsOwnWindow()
 
     // The only tab of a detached window may leave: the window closes, a new one opens.
     dragOut(window, log);
-    QTRY_VERIFY(!detachedWindows().contains(window));
-    QCOMPARE(detachedWindows().size(), 1);
+    QTRY_VERIFY(!visibleDetachedWindows().contains(window));
+    QCOMPARE(visibleDetachedWindows().size(), 1);
     QVERIFY(m_main->pageList.contains(log));
     QCOMPARE(ShellPageAccess::owner(live), m_main);
 }
@@ -325,7 +325,7 @@ void TstShellWindows::fixedTabsNeverLeaveTheMainWindow()
     dragOut(m_main, m_main->controlPanel());
     QCOMPARE(drags, 0);
     QCOMPARE(m_main->tabBar()->count(), 2);
-    QVERIFY(detachedWindows().isEmpty());
+    QVERIFY(visibleDetachedWindows().isEmpty());
 
     // The only tab of the main window stays too, whatever its page.
     auto *window = new Window_Base;
@@ -345,7 +345,7 @@ void TstShellWindows::tabDraggedBackBecomesATabAgain()
     QWidget *playback = m_main->openPage(KVPageKind::Playback);
     Window_Base::setDragRunner([](QDrag *) { return Qt::IgnoreAction; });
     dragOut(m_main, log);
-    Window_Base *window = detachedWindows().first();
+    Window_Base *window = visibleDetachedWindows().first();
     m_main->tabWidget()->removeTab(m_main->tabBar()->indexOfPage(playback), false);
     window->addTab(playback, {}, QStringLiteral("playback"));
     ShellPageAccess::setOwner(playback, window);
@@ -373,7 +373,7 @@ void TstShellWindows::tabDraggedBackBecomesATabAgain()
     QCOMPARE(m_main->tabWidget()->stack()->currentWidget(), log);
     QVERIFY(!target->dropMark()->isVisible());
     QCOMPARE(window->tabBar()->count(), 1);
-    QCOMPARE(detachedWindows().size(), 1);
+    QCOMPARE(visibleDetachedWindows().size(), 1);
 }
 
 void TstShellWindows::foreignDropsAreRefused()
@@ -403,7 +403,7 @@ void TstShellWindows::foreignDropsAreRefused()
     });
     dragOut(m_main, log);
     QCOMPARE(target->indexOfPage(log), -1);
-    QVERIFY(detachedWindows().isEmpty());
+    QVERIFY(visibleDetachedWindows().isEmpty());
     delete log;
 }
 
@@ -414,7 +414,7 @@ void TstShellWindows::closingADetachedWindowStopsItsMedia()
     auto *log = m_main->openPage(KVPageKind::Log);
     Window_Base::setDragRunner([](QDrag *) { return Qt::IgnoreAction; });
     dragOut(m_main, live);
-    Window_Base *window = detachedWindows().first();
+    Window_Base *window = visibleDetachedWindows().first();
     for (QWidget *page : QList<QWidget *>{local, log}) {
         m_main->tabWidget()->removeTab(m_main->tabBar()->indexOfPage(page), false);
         ShellPageAccess::setOwner(page, window);
@@ -459,7 +459,7 @@ void TstShellWindows::closingADetachedWindowStopsItsMedia()
     auto *extra = m_main->openPage(KVPageKind::Log);
     Q_UNUSED(extra);
     dragOut(m_main, again);
-    window = detachedWindows().first();
+    window = visibleDetachedWindows().first();
     again->setPlaying(true);
     {
         QuestionAnswerer answer(true);
@@ -477,7 +477,7 @@ void TstShellWindows::lastTabGoneBringsBackAHiddenOne()
     QWidget *playback = m_main->openPage(KVPageKind::Playback);
     Window_Base::setDragRunner([](QDrag *) { return Qt::IgnoreAction; });
     dragOut(m_main, log);
-    Window_Base *window = detachedWindows().first();
+    Window_Base *window = visibleDetachedWindows().first();
     m_main->tabWidget()->removeTab(m_main->tabBar()->indexOfPage(playback), false);
     ShellPageAccess::setOwner(playback, window);
     window->addHiddenTab(playback, {}, QStringLiteral("playback"));
@@ -490,7 +490,7 @@ void TstShellWindows::lastTabGoneBringsBackAHiddenOne()
 
     window->tabWidget()->removeTab(0);
     QVERIFY(m_main->pageList.isEmpty());
-    QTRY_VERIFY(detachedWindows().isEmpty());
+    QTRY_VERIFY(visibleDetachedWindows().isEmpty());
 }
 
 void TstShellWindows::sizesAndFullScreen()
@@ -577,7 +577,7 @@ void TstShellWindows::droppingDeviceStopsCellsInDetachedWindows()
     m_main->openPage(KVPageKind::Log);
     Window_Base::setDragRunner([](QDrag *) { return Qt::IgnoreAction; });
     dragOut(m_main, live);
-    QCOMPARE(detachedWindows().size(), 1);
+    QCOMPARE(visibleDetachedWindows().size(), 1);
     live->openVideo(2, &channel);
 
     DevMsgDistributor distributor;

@@ -11,16 +11,21 @@
 
 namespace SessionTestEnv {
 
-using ModelTestEnv::freshDatabase;
 using ModelTestEnv::insertRow;
 using ModelTestEnv::tempDir;
 
-inline void prepareHome()
+// Named apart from the users tests' helpers, whose environment the same program holds.
+inline void prepareSessionHome()
 {
     ModelTestEnv::prepareHome(QStringLiteral("vexasession"));
 }
 
-inline bool exec(const QString &sql, const QVariantList &values = {})
+inline bool freshSessionDatabase()
+{
+    return ModelTestEnv::freshDatabase();
+}
+
+inline bool execOk(const QString &sql, const QVariantList &values = {})
 {
     bool ok = false;
     ModelTestEnv::query(sql, values, &ok);

@@ -64,22 +64,22 @@ private slots:
 
 void tst_ClientFleet::initTestCase()
 {
-    QVERIFY(freshDatabase());
+    QVERIFY(freshSessionDatabase());
     setEdition(QStringLiteral("tarvelon"));
-    QVERIFY(exec("INSERT INTO TDevice (Name, Address, Port, User, Password, ChannelNum) "
-                 "VALUES (?, '127.0.0.1', ?, 'admin', 'admin123', 4)",
-                 {kGate, kGatePort}));
+    QVERIFY(execOk("INSERT INTO TDevice (Name, Address, Port, User, Password, ChannelNum) "
+                   "VALUES (?, '127.0.0.1', ?, 'admin', 'admin123', 4)",
+                   {kGate, kGatePort}));
     // The signed-in operator exists in the database, as after a real login: log rows refer to it.
-    QVERIFY(exec("INSERT INTO TUser (ID, Name, Password, Type) VALUES (1, 'boss', '', ?)",
-                 {int(KVUser::SuperUser)}));
-    QVERIFY(exec("INSERT INTO TGroup (Name, OrderNum) VALUES ('site', 0)"));
-    QVERIFY(exec("INSERT INTO TGroupDevice (Name, DeviceID, GroupID, OrderNum) "
-                 "VALUES (?, 1, 1, 0)",
-                 {kGate}));
+    QVERIFY(execOk("INSERT INTO TUser (ID, Name, Password, Type) VALUES (1, 'boss', '', ?)",
+                   {int(KVUser::SuperUser)}));
+    QVERIFY(execOk("INSERT INTO TGroup (Name, OrderNum) VALUES ('site', 0)"));
+    QVERIFY(execOk("INSERT INTO TGroupDevice (Name, DeviceID, GroupID, OrderNum) "
+                   "VALUES (?, 1, 1, 0)",
+                   {kGate}));
     for (int n = 0; n < 4; ++n) {
-        QVERIFY(exec("INSERT INTO TGroupChannel (Name, GroupDeviceID, \"NO\", OrderNum) "
-                     "VALUES (?, 1, ?, ?)",
-                     {QStringLiteral("Gate %1").arg(n), n, n}));
+        QVERIFY(execOk("INSERT INTO TGroupChannel (Name, GroupDeviceID, \"NO\", OrderNum) "
+                       "VALUES (?, 1, ?, ?)",
+                       {QStringLiteral("Gate %1").arg(n), n, n}));
     }
 
     KVSimFleet *fleet = KVSimFleet::instance();
@@ -159,7 +159,7 @@ void tst_ClientFleet::refusedDeviceComesOnlineWithoutRestart()
 
 int main(int argc, char **argv)
 {
-    prepareHome();
+    prepareSessionHome();
     QApplication app(argc, argv);
     tst_ClientFleet tc;
     return QTest::qExec(&tc, argc, argv);

@@ -339,8 +339,8 @@ void tst_DevicePayload::virtualChannels()
 
 void tst_DevicePayload::virtualChannelRows()
 {
-    QVERIFY(freshDatabase());
-    QVERIFY(exec("INSERT INTO TDevice (ID, Name, IsVirtualDevice) VALUES (9, 'wall', 1)"));
+    QVERIFY(freshSessionDatabase());
+    QVERIFY(execOk("INSERT INTO TDevice (ID, Name, IsVirtualDevice) VALUES (9, 'wall', 1)"));
     KVDevice source;
     source.ID = 3;
     source.ChannelNum = 4;
@@ -356,8 +356,8 @@ void tst_DevicePayload::virtualChannelRows()
     QVERIFY(idOf3 > 0 && idOf1 > 0 && idOf3 != idOf1);
 
     // One row the database refuses fails the whole call, and the others are still stored.
-    QVERIFY(exec("CREATE TRIGGER refuse_zero BEFORE INSERT ON TVirtualChannel "
-                 "WHEN NEW.ChannelNo = 0 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    QVERIFY(execOk("CREATE TRIGGER refuse_zero BEFORE INSERT ON TVirtualChannel "
+                   "WHEN NEW.ChannelNo = 0 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     KVDevice partly;
     partly.ID = 9;
     partly.IsVirtualDevice = true;
@@ -367,8 +367,8 @@ void tst_DevicePayload::virtualChannelRows()
     QVERIFY(!KVVirtualChannelTable::insertAllOfDevice(&partly));
     QVERIFY(partly.virtualChannelAt(0)->ID <= 0);
     QVERIFY(partly.virtualChannelAt(1)->ID > 0);
-    QVERIFY(exec("DROP TRIGGER refuse_zero"));
-    QVERIFY(exec("DELETE FROM TVirtualChannel WHERE ID = ?", {partly.virtualChannelAt(1)->ID}));
+    QVERIFY(execOk("DROP TRIGGER refuse_zero"));
+    QVERIFY(execOk("DELETE FROM TVirtualChannel WHERE ID = ?", {partly.virtualChannelAt(1)->ID}));
 
     KVDevice loaded;
     loaded.ID = 9;
@@ -413,7 +413,7 @@ void tst_DevicePayload::virtualChannelRows()
 
 int main(int argc, char **argv)
 {
-    prepareHome();
+    prepareSessionHome();
     QCoreApplication app(argc, argv);
     tst_DevicePayload t;
     return QTest::qExec(&t, argc, argv);

@@ -56,8 +56,6 @@ protected:
     }
 };
 
-} // namespace
-
 // A session against the simulated fleet, from login to loss, refusal and end, with the group
 // tree, the distributor and recording stand-ins of the alarm model and the local recorder.
 class tst_DeviceSession : public QObject
@@ -101,6 +99,8 @@ private:
     qint64 m_group = 0;
 };
 
+} // namespace
+
 void tst_DeviceSession::initTestCase()
 {
     QVERIFY(m_web.listen(QHostAddress::LocalHost));
@@ -109,7 +109,7 @@ void tst_DeviceSession::initTestCase()
 
 void tst_DeviceSession::init()
 {
-    QVERIFY(freshDatabase());
+    QVERIFY(freshSessionDatabase());
     setEdition(QStringLiteral("tarvelon"));
     KVSimFleet *fleet = KVSimFleet::instance();
     QKVAdapterRelease();
@@ -694,7 +694,7 @@ void tst_DeviceSession::playbackNotices()
 
 int main(int argc, char **argv)
 {
-    prepareHome();
+    prepareSessionHome();
     QGuiApplication app(argc, argv);
     tst_DeviceSession t;
     return QTest::qExec(&t, argc, argv);

@@ -63,7 +63,7 @@ void tst_MsgDistributor::initTestCase()
 
 void tst_MsgDistributor::init()
 {
-    QVERIFY(freshDatabase());
+    QVERIFY(freshSessionDatabase());
     setEdition(QStringLiteral("tarvelon"));
     const QString device =
         "INSERT INTO TDevice (Name, Address, Port, User, Password, ChannelNum) "
@@ -462,7 +462,7 @@ void tst_MsgDistributor::screenSoundClosesTheOthers()
 
 int main(int argc, char **argv)
 {
-    prepareHome();
+    prepareSessionHome();
     QGuiApplication app(argc, argv);
     tst_MsgDistributor t;
     return QTest::qExec(&t, argc, argv);

@@ -15,7 +15,7 @@ using namespace UsersTestEnv;
 
 namespace {
 // The live grid's cell as the distributor sees it: records that it was told to stop.
-class FakeCell : public KVLiveCell
+class StopCountingCell : public KVLiveCell
 {
 public:
     KVGroupChannel *shown = nullptr;
@@ -31,8 +31,6 @@ public:
     }
     void setAlarmOsd(int, bool, int, int) override {}
 };
-} // namespace
-
 class TestUserSwitch : public QObject
 {
     Q_OBJECT
@@ -83,7 +81,7 @@ private slots:
                     if (ch->ID == channelId)
                         channel = ch;
         QVERIFY(channel);
-        FakeCell cell;
+        StopCountingCell cell;
         cell.shown = channel;
         channel->setPreviewState(KVGroupChannel::Playing, false);
         KVSessionServices::setCellLookup([&cell](KVGroupChannel *ch) {
@@ -115,6 +113,8 @@ private slots:
         Model_ServiceLocator::setCurrentUser(nullptr);
     }
 };
+
+} // namespace
 
 USERS_TEST_MAIN(TestUserSwitch)
 #include "tst_userswitch.moc"

@@ -1,6 +1,8 @@
 // The record download dialog of a playback window against the simulated fleet: what it asks
 // of the adapter (the fleet's journal), the statuses it keeps in the ruler row, the toasts and
 // the files it leaves.
+#include "../RecordDay.h"
+
 #include "DevMsgDistributor.h"
 #include "DownloadSpans.h"
 #include "HashLanguage.h"
@@ -40,21 +42,11 @@
 
 namespace {
 
-const QString kDvr = QStringLiteral("Download DVR");
-constexpr quint16 kDvrPort = 7621;
+const QString kDownloadDvr = QStringLiteral("Download DVR");
+constexpr quint16 kDownloadPort = 7621;
 constexpr quint32 kHundredMb = 104857600;
 
-QDate recordDay()
-{
-    return QDateTime::currentDateTimeUtc().date().addDays(-1);
-}
-
-qint64 usAt(const QDate &day, const QTime &t)
-{
-    return QDateTime(day, t, Qt::UTC).toMSecsSinceEpoch() * 1000;
-}
-
-KVSimRecordSegment segment(int channel, QTime from, QTime to, quint32 bytes = 4096)
+KVSimRecordSegment sizedSegment(int channel, QTime from, QTime to, quint32 bytes = 4096)
 {
     KVSimRecordSegment s;
     s.channel = channel;
@@ -229,8 +221,9 @@ void tst_FileDownload::initTestCase()
     KVSimFleet *fleet = KVSimFleet::instance();
     QKVAdapterRelease();
     fleet->clearDevices();
-    KVSimDevice d = KVSimDevice::build(KVSimDevice::Dvr4, kDvr, QStringLiteral("127.0.0.1"),
-                                       kDvrPort, QStringLiteral("00:1A:7E:00:07:21"));
+    KVSimDevice d = KVSimDevice::build(KVSimDevice::Dvr4, kDownloadDvr,
+                                       QStringLiteral("127.0.0.1"), kDownloadPort,
+                                       QStringLiteral("00:1A:7E:00:07:21"));
     KVSimRecordCatalogue catalogue;
     catalogue.segmentsPerDay = 0;
     d.recordings = catalogue;
@@ -238,30 +231,35 @@ void tst_FileDownload::initTestCase()
     fleet->resetControls();
     fleet->setLoginDelay(1);
     fleet->setReplyDelay(1);
-    for (int minute : {0, 10, 20})
-        fleet->addRecordSegment(kDvr, segment(1, QTime(1, minute), QTime(1, minute, 4)));
-    fleet->addRecordSegment(kDvr, segment(3, QTime(2, 0), QTime(2, 0, 8)));
-    fleet->addRecordSegment(kDvr, segment(2, QTime(9, 30), QTime(10, 30), kHundredMb));
-    fleet->addRecordSegment(kDvr, segment(2, QTime(10, 30), QTime(10, 45), kHundredMb));
-    fleet->addRecordSegment(kDvr, segment(2, QTime(10, 45), QTime(11, 45), kHundredMb));
+    for (int minute : {0, 10, 20}) {
+        fleet->addRecordSegment(kDownloadDvr,
+                                sizedSegment(1, QTime(1, minute), QTime(1, minute, 4)));
+    }
+    fleet->addRecordSegment(kDownloadDvr, sizedSegment(3, QTime(2, 0), QTime(2, 0, 8)));
+    fleet->addRecordSegment(kDownloadDvr,
+                            sizedSegment(2, QTime(9, 30), QTime(10, 30), kHundredMb));
+    fleet->addRecordSegment(kDownloadDvr,
+                            sizedSegment(2, QTime(10, 30), QTime(10, 45), kHundredMb));
+    fleet->addRecordSegment(kDownloadDvr,
+                            sizedSegment(2, QTime(10, 45), QTime(11, 45), kHundredMb));
     QKVAdapterInit();
 
     const qint64 group =
         ModelTestEnv::insertRow("INSERT INTO TGroup (Name, OrderNum) VALUES ('site', 0)", {});
     m_device = new KVDevice;
-    m_device->Name = kDvr;
+    m_device->Name = kDownloadDvr;
     m_device->Address = QStringLiteral("127.0.0.1");
-    m_device->Port = kDvrPort;
+    m_device->Port = kDownloadPort;
     m_device->User = QStringLiteral("admin");
     m_device->Password = QStringLiteral("admin123");
     m_device->ChannelNum = 4;
     m_device->ID = ModelTestEnv::insertRow(
         "INSERT INTO TDevice (Name, Address, Port, User, Password, ChannelNum) "
         "VALUES (?, '127.0.0.1', ?, 'admin', 'admin123', 4)",
-        {kDvr, kDvrPort});
+        {kDownloadDvr, kDownloadPort});
     const qint64 gd = ModelTestEnv::insertRow(
         "INSERT INTO TGroupDevice (Name, DeviceID, GroupID, OrderNum) VALUES (?, ?, ?, 0)",
-        {kDvr, m_device->ID, group});
+        {kDownloadDvr, m_device->ID, group});
     for (int n = 0; n < 4; ++n) {
         ModelTestEnv::insertRow("INSERT INTO TGroupChannel (Name, GroupDeviceID, \"NO\", "
                                 "OrderNum) VALUES (?, ?, ?, ?)",
@@ -294,7 +292,7 @@ void tst_FileDownload::init()
     fleet->clearJournal();
     fleet->clearFaults();
     fleet->setDownloadSpeed(0);
-    fleet->setInfoByte(kDvr, 284, 1);
+    fleet->setInfoByte(kDownloadDvr, 284, 1);
     m_toasts.clear();
     m_env->toasts.clear();
 }
@@ -375,7 +373,7 @@ void tst_FileDownload::byTimePageFollowsTheDevice()
     Widget_Playback_Video *w = searchAndOpen(1);
     QVERIFY(w);
     for (int ability : {0, 1}) {
-        KVSimFleet::instance()->setInfoByte(kDvr, 284, quint8(ability));
+        KVSimFleet::instance()->setInfoByte(kDownloadDvr, 284, quint8(ability));
         Widget_Playback_FileDownload *d = dialogOf(w);
         QVERIFY(d);
         QCOMPARE(pushButton(d, "downdateButton")->isHidden(), ability == 0);
@@ -422,7 +420,7 @@ void tst_FileDownload::byFilesDownloadsTheWaitingRows()
     QCOMPARE(row(w).at(0).downloadStatus, 3);
     QTRY_VERIFY(!d->isDownloading());
 
-    const KVSimRecordSegment s = segment(1, QTime(1, 20), QTime(1, 20, 4));
+    const KVSimRecordSegment s = sizedSegment(1, QTime(1, 20), QTime(1, 20, 4));
     const QStringList files = recordFiles();
     QCOMPARE(files.size(), 1);
     const QString path = files.first();
@@ -605,8 +603,8 @@ void tst_FileDownload::spanErrors()
 
 void tst_FileDownload::refusedMultiSpanStart()
 {
-    KVSimFleet::instance()->failOperation(QStringLiteral("StartDownloadRecordEx"), 0, kDvr, -1,
-                                          true);
+    KVSimFleet::instance()->failOperation(QStringLiteral("StartDownloadRecordEx"), 0,
+                                          kDownloadDvr, -1, true);
     Widget_Playback_Video *w = searchAndOpen(2);
     QVERIFY(w);
     Widget_Playback_FileDownload *d = dialogOf(w);
@@ -637,7 +635,7 @@ void tst_FileDownload::devicePlaybackNoticeStopsDownloads()
     table(d)->item(0, 0)->setCheckState(Qt::Checked);
     d->download();
     QTRY_VERIFY(d->hasDownload());
-    KVSimFleet::instance()->postPlaybackNotice(kDvr, 307);
+    KVSimFleet::instance()->postPlaybackNotice(kDownloadDvr, 307);
     QTRY_VERIFY(!m_page->isPlaying());
     QVERIFY(m_env->toasts.contains(QStringLiteral("#1765")));
     QVERIFY(!d->isDownloading());

@@ -1,6 +1,8 @@
 // The remote playback page and its windows against the simulated fleet: what they ask of the
 // adapter (read back from the fleet's journal), the toasts (by text id), the operation-log rows
 // and the files they leave.
+#include "../RecordDay.h"
+
 #include "DevMsgDistributor.h"
 #include "HashLanguage.h"
 #include "KVConfig.h"
@@ -40,23 +42,12 @@
 
 namespace {
 
-const QString kDvr = QStringLiteral("Playback DVR");
+const QString kPlaybackDvr = QStringLiteral("Playback DVR");
 const QString kOther = QStringLiteral("Playback DVR 2");
-constexpr quint16 kDvrPort = 7611;
+constexpr quint16 kPlaybackPort = 7611;
 constexpr quint16 kOtherPort = 7612;
 
-// Yesterday on the device clock (the fleet's devices run without an offset).
-QDate recordDay()
-{
-    return QDateTime::currentDateTimeUtc().date().addDays(-1);
-}
-
-qint64 usAt(const QDate &day, const QTime &t)
-{
-    return QDateTime(day, t, Qt::UTC).toMSecsSinceEpoch() * 1000;
-}
-
-KVSimRecordSegment segment(int channel, QTime from, QTime to, int type = 1)
+KVSimRecordSegment typedSegment(int channel, QTime from, QTime to, int type = 1)
 {
     KVSimRecordSegment s;
     s.channel = channel;
@@ -210,7 +201,8 @@ void tst_PlaybackPage::initTestCase()
     KVSimFleet *fleet = KVSimFleet::instance();
     QKVAdapterRelease();
     fleet->clearDevices();
-    for (const auto &[name, port] : {qMakePair(kDvr, kDvrPort), qMakePair(kOther, kOtherPort)}) {
+    for (const auto &[name, port] :
+         {qMakePair(kPlaybackDvr, kPlaybackPort), qMakePair(kOther, kOtherPort)}) {
         const QString mac = QStringLiteral("00:1A:7E:00:06:%1").arg(port % 100);
         KVSimDevice d = KVSimDevice::build(KVSimDevice::Dvr4, name, QStringLiteral("127.0.0.1"),
                                            port, mac);
@@ -223,16 +215,16 @@ void tst_PlaybackPage::initTestCase()
     fleet->setLoginDelay(1);
     fleet->setReplyDelay(1);
     // The account may not play back channel 0 of the first recorder.
-    fleet->setInfoByte(kDvr, 128, 0x0e);
-    fleet->addRecordSegment(kDvr, segment(1, QTime(1, 0), QTime(1, 30)));
-    fleet->addRecordSegment(kDvr, segment(2, QTime(2, 0), QTime(2, 20), 2));
-    fleet->addRecordSegment(kDvr, segment(2, QTime(3, 0), QTime(3, 20)));
-    fleet->addRecordSegment(kOther, segment(1, QTime(1, 0), QTime(1, 30)));
+    fleet->setInfoByte(kPlaybackDvr, 128, 0x0e);
+    fleet->addRecordSegment(kPlaybackDvr, typedSegment(1, QTime(1, 0), QTime(1, 30)));
+    fleet->addRecordSegment(kPlaybackDvr, typedSegment(2, QTime(2, 0), QTime(2, 20), 2));
+    fleet->addRecordSegment(kPlaybackDvr, typedSegment(2, QTime(3, 0), QTime(3, 20)));
+    fleet->addRecordSegment(kOther, typedSegment(1, QTime(1, 0), QTime(1, 30)));
     QKVAdapterInit();
 
     m_group = ModelTestEnv::insertRow("INSERT INTO TGroup (Name, OrderNum) VALUES ('site', 0)",
                                       {});
-    KVDevice *dvr = addDevice(kDvr, kDvrPort);
+    KVDevice *dvr = addDevice(kPlaybackDvr, kPlaybackPort);
     KVDevice *other = addDevice(kOther, kOtherPort);
     m_model = std::make_unique<KVGroupsModel>();
     for (KVGroupDevice *g : m_model->groups().at(0)->groupDevices()) {
@@ -266,7 +258,7 @@ void tst_PlaybackPage::init()
     KVSessionServices::setPageSource([page]() { return QList<QObject *>{page}; });
     KVSimFleet::instance()->clearJournal();
     KVSimFleet::instance()->clearFaults();
-    KVSimFleet::instance()->setInfoByte(kDvr, 282, 0);
+    KVSimFleet::instance()->setInfoByte(kPlaybackDvr, 282, 0);
     m_toasts.clear();
     m_env->toasts.clear();
     m_opLog.clear();
@@ -403,7 +395,7 @@ void tst_PlaybackPage::playAloneJournalAndLog()
 
 void tst_PlaybackPage::fastControlOfOptionOne()
 {
-    KVSimFleet::instance()->setInfoByte(kDvr, 282, 1);
+    KVSimFleet::instance()->setInfoByte(kPlaybackDvr, 282, 1);
     search({channel(m_devices.at(0), 2)});
     Widget_Playback_Video *w = m_page->window(0);
     w->play(0);
@@ -480,7 +472,8 @@ void tst_PlaybackPage::clipStopFailureKeepsRecording()
                                                         1, nullptr) != 0, 20000);
     w->record();
     QVERIFY(w->isRecording());
-    KVSimFleet::instance()->failOperation(QStringLiteral("Stoplocalrecord"), 1, kDvr, -1, true);
+    KVSimFleet::instance()->failOperation(QStringLiteral("Stoplocalrecord"), 1, kPlaybackDvr, -1,
+                                          true);
     m_toasts.clear();
     w->record();
     QVERIFY(w->isRecording());
@@ -704,7 +697,7 @@ void tst_PlaybackPage::devicePlaybackNoticeStopsThePage()
     search({channel(m_devices.at(0), 2)});
     m_page->window(0)->play(0);
     QVERIFY(m_page->isPlaying());
-    KVSimFleet::instance()->postPlaybackNotice(kDvr, 307);
+    KVSimFleet::instance()->postPlaybackNotice(kPlaybackDvr, 307);
     QTRY_VERIFY(!m_page->isPlaying());
     QVERIFY(m_env->toasts.contains(QStringLiteral("#1765")));
 }
