@@ -1,22 +1,8 @@
-# Every target links the same Qt set so that one precompiled header serves them all.
+# Every target links the same Qt set.
 add_library(vexa_qt INTERFACE)
 target_link_libraries(vexa_qt INTERFACE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network
     Qt6::Xml Qt6::Multimedia Qt6::Svg Qt6::SvgWidgets Qt6::DBus)
 target_compile_options(vexa_qt INTERFACE -Wall -Wextra -Wno-unused-parameter)
-
-# One precompiled header of what most files of the tree include, built once and reused by every
-# target. Whole modules (<QtWidgets> and the like, 370 MB precompiled) cost more to load on each
-# compile step than they save; this set is about half that and measured faster than both the
-# whole modules and no header at all. Every file still includes what it uses.
-add_library(vexa_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
-target_link_libraries(vexa_pch PUBLIC vexa_qt)
-target_precompile_headers(vexa_pch PRIVATE
-    <QObject> <QString> <QStringList> <QList> <QVector> <QHash> <QMap> <QSet> <QByteArray>
-    <QVariant> <QDateTime> <QMutex> <QPointer> <QDebug> <QFile> <QFileInfo> <QDir> <QTimer>
-    <QThread> <QSettings> <QElapsedTimer> <QSqlQuery> <QSqlDatabase> <QSqlError>
-    <QAbstractItemModel> <QImage> <QIcon> <QPainter> <QMouseEvent>
-    <QApplication> <QWidget> <QFrame> <QLabel> <QPushButton> <QToolButton> <QLineEdit>
-    <QCheckBox> <QComboBox> <QMenu> <QHeaderView> <QVBoxLayout> <QHBoxLayout>)
 
 # lld links the test programs, each carrying the libraries' debug information, several times
 # faster than the default linker.
@@ -24,13 +10,6 @@ find_program(VEXA_LLD ld.lld)
 if(VEXA_LLD)
     add_link_options(-fuse-ld=lld)
 endif()
-
-option(VEXA_PCH "Use the shared precompiled header" ON)
-function(vexa_use_pch target)
-    if(VEXA_PCH)
-        target_precompile_headers(${target} REUSE_FROM vexa_pch)
-    endif()
-endfunction()
 
 # Several source files of a target compiled as one translation unit: the headers they share are
 # read once a batch instead of once a file, which takes most of the build's time away. A file's
@@ -79,7 +58,6 @@ function(vexa_add_library name)
     endif()
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC vexa_qt ${ARG_DEPENDS})
-    vexa_use_pch(${name})
 endfunction()
 
 # Puts every direct subfolder of the calling folder on a library's include path, so a library
@@ -103,13 +81,12 @@ function(vexa_include_subfolders name)
     endif()
 endfunction()
 
-# What every test and benchmark program shares: its output folder, the Qt set, the shared
-# precompiled header and the program directory's files.
+# What every test and benchmark program shares: its output folder, the Qt set and the program
+# directory's files.
 function(vexa_add_program name outdir)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${outdir})
     target_link_libraries(${name} PRIVATE vexa_qt)
     target_compile_definitions(${name} PRIVATE VEXA_PROGRAM_DIR="${VEXA_PROGRAM_DIR}")
-    vexa_use_pch(${name})
     add_dependencies(${name} program_files)
 endfunction()
 
@@ -135,7 +112,6 @@ function(vexa_add_test name)
     if(NOT TARGET ${program})
         add_executable(${program})
         vexa_add_program(${program} tests)
-        # QtTest stays out of the shared header set: it defines a per-folder macro.
         target_link_libraries(${program} PRIVATE Qt6::Test vexa_testmain)
         target_compile_definitions(${program} PRIVATE VEXA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
         # Fixtures that tests of several layers share (throw-away homes, database environments).

@@ -14,6 +14,8 @@
 #include "RemoteDeviceInfo.h"
 #include "SystemID.h"
 
+#include <QPushButton>
+
 namespace GeneralConfigPages {
 
 void registerPages(RemoteConfigPages *pages)

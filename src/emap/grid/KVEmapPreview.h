@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 class KVEMapsModel;
@@ -10,7 +11,6 @@ class KVEmapForwordAndBackup;
 class KVEmapShowWidget;
 class KVFlowlayout;
 class KVPicLable;
-class QPushButton;
 
 // Every map as a thumbnail in a flowing grid: add maps through the map dialog, select, open,
 // delete and modify them, mark the maps of a channel. It owns the page's map history.

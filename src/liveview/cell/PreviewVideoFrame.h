@@ -11,6 +11,7 @@
 class KVGroupChannel;
 class PreviewVideo;
 class QDrag;
+class QMimeData;
 
 // One cell of a live grid: the channel it shows and the pane that plays it. It binds and
 // unbinds channels with a log row for each real start and stop, checks rights before snapshots

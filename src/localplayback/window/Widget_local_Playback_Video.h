@@ -14,6 +14,7 @@
 
 class QAction;
 class QMenu;
+class QMimeData;
 class QPainter;
 class QToolButton;
 class Widget_LocalVideo_Controlbar;

@@ -36,6 +36,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>

@@ -5,6 +5,7 @@
 #include "LineEdit.h"
 #include "PageProtocol.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
