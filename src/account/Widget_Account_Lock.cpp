@@ -35,6 +35,8 @@ Widget_Account_Lock::Widget_Account_Lock(QWidget *parent, KVUsersModel *model)
     connect(m_pBtnLogin, &QPushButton::clicked, this, &Widget_Account_Lock::login);
     m_pBtnLogin->setObjectName(QStringLiteral("pushbutton"));
     m_pEdtPassword->setObjectName(QStringLiteral("lineedit"));
+    // Whoever opens the dialog gives the focus to the content: it must land in the password.
+    setFocusProxy(m_pEdtPassword);
     label->setText(getText(814));
     label_2->setText(getText(817));
     m_pBtnLogin->setText(getText(818));

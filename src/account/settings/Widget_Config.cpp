@@ -5,7 +5,7 @@
 #include "KVLocalRecordTreeHooks.h"
 #include "KVLogTimer.h"
 #include "KVRegistryNotices.h"
-#include "KVUser.h"
+#include "Widget_Account_Login.h"
 #include "KvItemDelegate.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
@@ -39,8 +39,9 @@ const PageTexts kPages[] = {{"config-general", 880, 872, 875},
                             {"config-alarmsound", 882, 878, 879}};
 } // namespace
 
-Widget_Config::Widget_Config(QWidget *parent)
-    : Widget_DialogBase(parent)
+Widget_Config::Widget_Config(QWidget *parent, KVUsersModel *users)
+    : Widget_DialogBase(parent),
+      m_pUsers(users ? users : Model_ServiceLocator::getUsersModel())
 {
     setupForm();
     m_pGeneral = new Widget_Config_General(configstackedWidget);
@@ -151,9 +152,15 @@ bool Widget_Config::writeSettings()
     UserSettingsLocker lock;
     c->m_languageCurrent.setUInt(m_pGeneral->getLanguage());
     c->m_logKeepingTime.setInt(m_pGeneral->getLogKeepingTime());
-    const KVUser *current = Model_ServiceLocator::getCurrentUser();
-    c->m_autoLoginUserName.setString(m_pGeneral->isAutoLoginChecked() && current ? current->Name
-                                                                                 : QString());
+    // The start-up logs in silently only with a token: the tick issues one as the login dialog
+    // does, and no tick withdraws it. Without the accounts nothing can be issued.
+    if (m_pUsers) {
+        Widget_Account_Login::storeAutoLogin(*c, *m_pUsers, m_pGeneral->isAutoLoginChecked());
+    } else {
+        c->m_autoLoginUserName.setString(QString());
+        c->m_autoLoginToken.setString(QString());
+        c->m_autoLogin.setBool(false);
+    }
     c->m_enableMultiSound.setBool(m_pGeneral->isMultiSoundChecked());
     c->m_autoOpenSound.setBool(m_pGeneral->isAutoOpenSoundChecked());
     c->m_liveViewStatus.setBool(m_pGeneral->isLiveViewStatusChecked());

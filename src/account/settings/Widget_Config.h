@@ -5,6 +5,7 @@
 #include <functional>
 
 class KVAlarmSoundPlayer;
+class KVUsersModel;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -20,7 +21,8 @@ class Widget_Config : public Widget_DialogBase
 {
     Q_OBJECT
 public:
-    explicit Widget_Config(QWidget *parent = nullptr);
+    // users: the accounts that issue the automatic login's token (default: the registry's).
+    explicit Widget_Config(QWidget *parent = nullptr, KVUsersModel *users = nullptr);
 
     // How a save with multi-channel audio off closes the live sounds; by default through the
     // device message distributor. Tests replace it.
@@ -53,6 +55,7 @@ private:
     bool writeSettings();
 
     CloseSound m_closeSound;
+    KVUsersModel *m_pUsers = nullptr;
     Widget_Config_General *m_pGeneral = nullptr;
     Widget_Config_File *m_pFile = nullptr;
     widget_config_alarmsound *m_pAlarmSound = nullptr;

@@ -61,10 +61,12 @@ private slots:
         QCOMPARE(closes, 0);
     }
 
-    void saveWritesTheFifteenKeys()
+    // The fifteen keys of the pages, and the automatic login's flag and token: without them a
+    // ticked box would log nobody in at the next start.
+    void saveWritesThePagesKeys()
     {
         AccountWorld w;
-        Widget_Config dialog;
+        Widget_Config dialog(nullptr, w.users.get());
         int closes = 0;
         dialog.setCloseSoundHandler([&] { ++closes; });
         QSignalSpy paths(&dialog, &Widget_Config::recordFilePathSwitchReq);
@@ -76,10 +78,11 @@ private slots:
                                "gen/autoopensound", "gen/liveviewstatus", "file/video",
                                "file/DiskFree", "file/IsSetDiskFree", "file/picture",
                                "file/RecordType", "file/report", "sound/motiondetection",
-                               "sound/videoexception", "sound/alarminput"};
+                               "sound/videoexception", "sound/alarminput", "gen/autologin",
+                               "autoLogin/token"};
         for (const QString &key : keys)
             QVERIFY2(hasKey(key), qPrintable(key));
-        for (const QString &key : QStringList{"gen/autologin", "sound/deviceexception", "file/log"})
+        for (const QString &key : QStringList{"sound/deviceexception", "file/log"})
             QVERIFY2(!hasKey(key), qPrintable(key));
         QCOMPARE(value("file/DiskFree").toInt(), 500);
         QCOMPARE(value("autoLogin/username").toString(), QString("root"));
@@ -100,14 +103,36 @@ private slots:
         AccountWorld w;
         KVConfig::instance()->m_autoLogin.setBool(true);
         {
-            Widget_Config dialog;
+            Widget_Config dialog(nullptr, w.users.get());
             QVERIFY(!dialog.generalPage()->isAutoLoginChecked());
         }
         KVConfig::instance()->m_autoLoginUserName.setString("ops");
-        Widget_Config dialog;
+        Widget_Config dialog(nullptr, w.users.get());
         QVERIFY(dialog.generalPage()->isAutoLoginChecked());
         dialog.saveButton()->click();
         QCOMPARE(value("autoLogin/username").toString(), QString("root"));
+    }
+
+    // The tick works as the login dialog's: what it stores logs the user in at the next start,
+    // and clearing it withdraws that.
+    void theAutoLoginTickIssuesAWorkingToken()
+    {
+        AccountWorld w;
+        Widget_Config dialog(nullptr, w.users.get());
+        dialog.generalPage()->autoLoginBox()->setChecked(true);
+        dialog.saveButton()->click();
+        KVConfig *config = KVConfig::instance();
+        const QString token = config->m_autoLoginToken.stringValue();
+        QVERIFY(!token.isEmpty());
+        QVERIFY(config->m_autoLogin.boolValue());
+        QCOMPARE(config->m_autoLoginUserName.stringValue(), QString("root"));
+        QVERIFY(w.users->loginByName("root", token));
+
+        dialog.generalPage()->autoLoginBox()->setChecked(false);
+        dialog.saveButton()->click();
+        QVERIFY(config->m_autoLoginToken.stringValue().isEmpty());
+        QVERIFY(!config->m_autoLogin.boolValue());
+        QVERIFY(!w.users->loginByName("root", token));
     }
 
     void savingRunsTheLogRetentionAtOnce()

@@ -1,5 +1,6 @@
 // The main menu's entries in the running client's registrations: switch user needs a second
-// user, and the settings entry opens the client settings under its own title.
+// user, the settings entry opens the client settings under its own title, and the lock opens
+// with the password field ready for typing.
 #include "DevicesTestEnv.h"
 #include "HashLanguage.h"
 #include "ToastTexts.h"
@@ -8,11 +9,16 @@
 #include "KVMainMenu.h"
 #include "KVUserTable.h"
 #include "SqlConnection.h"
+#include "Widget_Account_Lock.h"
+#include "Widget_TitleBar.h"
 #include "Widget_Popup.h"
 #include "Window_Main.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
 
 class TstMenuWiring : public QObject
 {
@@ -62,6 +68,33 @@ private slots:
         switchUser->trigger();
         QCOMPARE(title, QStringLiteral("#1329"));
         QCOMPARE(toastTexts().count(QStringLiteral("#1344")), 1);
+    }
+
+
+    // The lock the window opens takes typing in its password field at once.
+    void lockOpensWithThePasswordFocused()
+    {
+        DevicesTestEnv env;
+        registerAccountPages();
+        Window_Main window;
+        window.setAskBeforeClose(false);
+        window.show();
+        bool opened = false;
+        QString focused;
+        onNextDialog([&](Dialog_Base *dialog) {
+            auto *lock = dialog->findChild<Widget_Account_Lock *>();
+            opened = lock;
+            QWidget *focus = QApplication::focusWidget();
+            focused = !focus ? QStringLiteral("nothing")
+                             : focus == (lock ? lock->passwordEdit() : nullptr)
+                                 ? QStringLiteral("password")
+                                 : focus->objectName();
+            dialog->setRefuseClose(false);
+            dialog->reject();
+        });
+        window.titleBar()->lockButton()->click();
+        QVERIFY(opened);
+        QCOMPARE(focused, QStringLiteral("password"));
     }
 };
 
