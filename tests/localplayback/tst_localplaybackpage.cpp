@@ -417,13 +417,20 @@ private slots:
         for (int n = 0; n < 3; ++n)
             QCOMPARE(channelRow(n).data(KVTreeModel::kCheckRole).toInt(), 0);
 
-        // While a window plays, a search changes nothing.
+        // While a window plays, a search changes nothing: no window loses its channel, its
+        // list or its bar.
         window(0)->play();
         tick(2);
         KVSimFleet::instance()->clearJournal();
         m_page->searchButton()->click();
         QVERIFY(window(0)->playId() != 0);
         QVERIFY(m_page->searchButton()->isEnabled());
+        for (int n : {0, 2}) {
+            QCOMPARE(window(n)->channel(), treeChannel(n));
+            QCOMPARE(m_page->timeControl()->recordFileCount(n), 2);
+            QVERIFY(KVLocalPlaybackStore::current()->fileSpansOfWindow(n));
+        }
+        QVERIFY(m_tree->checkedChannels().contains(treeChannel(2)));
         m_page->stop();
         m_env.reset();
         m_env = std::make_unique<RegistryTestEnv>();

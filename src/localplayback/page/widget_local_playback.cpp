@@ -391,16 +391,16 @@ void widget_local_playback::searchRecFilesByDay()
         }
     } done{m_searchButton, splash};
 
+    // While anything plays nothing is searched: the playing windows keep their lists and the
+    // others their bindings and bars, so the check comes before the results are cleared.
+    if (isPlaying())
+        return;
     clearAllRecfiles();
     KVLocalPlaybackStore *s = store();
     const QList<KVGroupChannel *> channels = s ? s->checkedChannels() : QList<KVGroupChannel *>();
     if (channels.isEmpty() || channels.size() > kWindowCount) {
         LocalPlaybackNotices::showTextId(1400);
         return;
-    }
-    for (const Widget_local_Playback_Video *w : std::as_const(m_windows)) {
-        if (w->playId() != 0)
-            return;
     }
     for (int i = 0; i < m_windows.size(); ++i) {
         m_timeCtrl->clearRecordTimes(i);
