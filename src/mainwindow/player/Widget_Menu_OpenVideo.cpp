@@ -355,8 +355,9 @@ void Widget_Menu_OpenVideo::play(quint64 startUs)
     m_port = file.port;
     m_pPlayingRow = row;
     m_rangeStart = m_rangeEnd = m_duration = 0;
-    if (m_kind == 0)
-        readRange();
+    // Both kinds report their range as soon as they are open; a marked file waiting for a
+    // played time of 0 would never learn its length once frames flow.
+    readRange();
     if (startUs != 0)
         QKVAdapterSetPlayTimePos(m_handle, m_port, startUs);
     m_mode = Play;

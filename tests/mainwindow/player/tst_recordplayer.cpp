@@ -56,14 +56,16 @@ private slots:
     void initTestCase();
     void init();
     void playsPausesSeeksAndEnds();
+    void markedFileShowsItsLengthAndSeeks();
     void zoomRectangleFollowsTheDrag();
 
 private:
     // Opens the file and waits until its first picture is on the surface.
-    void openAndShowFirstFrame(Widget_Menu_OpenVideo &player);
+    void openAndShowFirstFrame(Widget_Menu_OpenVideo &player, const QString &path = QString());
 
     QTemporaryDir m_dir;
     QString m_path;
+    QString m_markedPath;
     const qint64 m_firstUs = yesterdayUs() + 9 * 3600 * kSecondUs;
 };
 
@@ -72,6 +74,9 @@ void TstRecordPlayer::initTestCase()
     NumberedLanguage::load();
     m_path = m_dir.filePath(QStringLiteral("Gate_CH1_5_1_2_20151201083005.rf"));
     QVERIFY(writeRecord(m_path, m_firstUs, 4));
+    // A device of record flag 1 marks its files; the adapter gives their times from the start.
+    m_markedPath = m_dir.filePath(QStringLiteral("Gate_CH1_5_1_2_20151201083006.rm.rf"));
+    QVERIFY(writeRecord(m_markedPath, m_firstUs, 4));
 }
 
 void TstRecordPlayer::init()
@@ -80,12 +85,12 @@ void TstRecordPlayer::init()
     KVSimFleet::instance()->setManualPlayClock(true);
 }
 
-void TstRecordPlayer::openAndShowFirstFrame(Widget_Menu_OpenVideo &player)
+void TstRecordPlayer::openAndShowFirstFrame(Widget_Menu_OpenVideo &player, const QString &path)
 {
     player.resize(900, 600);
     player.show();
     QVERIFY(QTest::qWaitForWindowExposed(&player));
-    player.openFile(m_path, 0);
+    player.openFile(path.isEmpty() ? m_path : path, 0);
     QVERIFY(player.isOpen());
     QTRY_VERIFY_WITH_TIMEOUT(runClockUntil([&player]() {
         for (const KVSimFleet::PlayInfo &p : KVSimFleet::instance()->plays()) {
@@ -150,6 +155,36 @@ void TstRecordPlayer::playsPausesSeeksAndEnds()
     QVERIFY(player.button("playBtn")->isEnabled());
     QVERIFY(!player.button("pauseBtn")->isEnabled());
     QCOMPARE(journalArgs(QStringLiteral("PlayEnded")).size(), 1);
+}
+
+// A marked file has its length from the start: the total shows, the slider moves with the play
+// and a seek lands in the middle of the file, not at its start.
+void TstRecordPlayer::markedFileShowsItsLengthAndSeeks()
+{
+    Widget_Menu_OpenVideo player(nullptr, nullptr);
+    openAndShowFirstFrame(player, m_markedPath);
+    QCOMPARE(Widget_Menu_OpenVideo::fileKind(m_markedPath), 1);
+    QCOMPARE(player.rangeStartUs(), quint64(0));
+    QVERIFY(player.durationUs() >= quint64(3 * kSecondUs));
+    const QString total = Widget_Menu_OpenVideo::timeText(0, player.durationUs()).mid(9);
+    QVERIFY(total != QStringLiteral("00:00:00"));
+
+    KVSimFleet::instance()->advancePlayClock(1100);
+    QTRY_VERIFY_WITH_TIMEOUT(player.timeLabel()->text().startsWith(QStringLiteral("00:00:01")),
+                             kWaitMs);
+    QVERIFY(player.timeLabel()->text().endsWith(total));
+    QVERIFY(player.slider()->value() > 0);
+
+    player.slider()->setValue(player.slider()->maximum() / 2);
+    QVERIFY(QMetaObject::invokeMethod(&player, "videoSliderReleased"));
+    const QString seek = journalArgs(QStringLiteral("SetPlayTimePos")).last();
+    QVERIFY2(seek.endsWith(QStringLiteral("time %1").arg(player.durationUs() / 2)),
+             qPrintable(seek));
+    // Playing on from the middle, the label says so.
+    KVSimFleet::instance()->advancePlayClock(100);
+    QTRY_VERIFY_WITH_TIMEOUT(player.timeLabel()->text().startsWith(QStringLiteral("00:00:02")),
+                             kWaitMs);
+    player.stop();
 }
 
 void TstRecordPlayer::zoomRectangleFollowsTheDrag()
