@@ -418,8 +418,13 @@ bool KVLiveStream::savePicture(const QImage& image, const QString& path)
         format = "PNG";
     else if (suffix == QLatin1String("bmp"))
         format = "BMP";
-    if (image.save(path, format.constData()))
+    // Pictures are the owner's alone, like the client's settings.
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                  QFile::ReadOwner | QFile::WriteOwner)
+        && image.save(&file, format.constData()))
         return true;
+    file.close();
     QFile::remove(path);
     return false;
 }

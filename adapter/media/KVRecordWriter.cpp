@@ -39,8 +39,9 @@ bool KVRecordWriter::open(const QString& path, const Video& video, Container con
     close();
     if (video.width <= 0 || video.height <= 0 || video.fps <= 0)
         return false;
+    // Recordings are the owner's alone, like the client's settings.
     const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     AVFormatContext* format = nullptr;

@@ -139,8 +139,8 @@ bool fillIndex(const QString &root, int files, QDate *someDay)
             return false;
         f.close();
         q.prepare(QStringLiteral("INSERT INTO TLocalRecordFileInfo (GroupDevId, ChannelId, "
-                                 "filePath, SaveTime, StartTime, EndTime) VALUES (1, ?, ?, ?, ?, "
-                                 "?)"));
+                                 "filePath, SaveTime, StartTime, EndTime, TimeBase) VALUES (1, ?, "
+                                 "?, ?, ?, ?, 'UTC')"));
         const QString t = QDateTime(day, QTime(0, 0).addSecs(i % perDay * 60))
                               .toString(QStringLiteral("yyyyMMdd hh:mm:ss"));
         q.addBindValue(i % 64);

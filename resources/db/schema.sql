@@ -238,7 +238,9 @@ CREATE TABLE TLocalRecordFileInfo (
     filePath TEXT,
     SaveTime TEXT,
     StartTime TEXT DEFAULT '',
-    EndTime TEXT DEFAULT ''
+    EndTime TEXT DEFAULT '',
+    -- 'UTC': the three times are UTC; '' (rows of older versions): local time, converted once.
+    TimeBase TEXT DEFAULT ''
 );
 CREATE INDEX IX_TLocalRecordFileInfo_SaveTime ON TLocalRecordFileInfo(SaveTime);
 

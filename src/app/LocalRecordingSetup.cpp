@@ -41,6 +41,9 @@ void LocalRecordingSetup::start(Window_Main *window)
     // itself through the tree services (before the devices log out), then quitSig runs the
     // recorder's quit with the other workers.
     QObject::connect(window, &Window_Main::recordStop, recorder, &KVLocalRecordOperator::quitWork);
+    // From the recorder's thread: the toast is shown on the window's.
+    QObject::connect(recorder, &KVLocalRecordOperator::addLocalRecordSavepath, window,
+                     &Window_Main::addLocalRecordSavepathRes, Qt::QueuedConnection);
     window->workers()->addWorker(recorder, "doWork", "quitWork");
 }
 

@@ -3,6 +3,7 @@
 #include "VexaLog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
@@ -30,6 +31,15 @@ QString bareName(const QString &fileNameOrPath)
     if (name.size() >= 4 && name.at(name.size() - 4) == QLatin1Char('_'))
         name.chop(4);
     return name;
+}
+
+// UTF-8 bytes left for the names of a file folder/<names><tail><suffix> within the limits of
+// one name and of a path; a picture named after the file replaces its extension with "png".
+int roomForNames(const QString &folder, const QString &tail, const QString &suffix)
+{
+    const int suffixRoom = qMax(int(suffix.toUtf8().size()) + 1, 4);
+    const int fixed = int(tail.toUtf8().size()) + suffixRoom;
+    return qMin(kMaxNameBytes - fixed, kMaxPathBytes - int(folder.toUtf8().size()) - 1 - fixed);
 }
 
 // Removes the last "_" field and returns it.
@@ -106,6 +116,12 @@ void collectDayEntries(QStringList &out, const QStringList &baseFolders, const Q
 QString uniqueTimestamp(const QDateTime &dateTime)
 {
     QMutexLocker lock(&s_stampMutex);
+    // Stamps compare as instants (callers name in UTC and in local time) and are written in
+    // the caller's own spec.
+    const bool utc = dateTime.timeSpec() == Qt::UTC;
+    const auto text = [utc](const QDateTime &t) {
+        return (utc ? t.toUTC() : t.toLocalTime()).toString(kStampFormat);
+    };
     QDateTime dt = dateTime;
     dt.setTime(QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
     if (s_lastStamp.isValid() && dt < s_lastStamp)
@@ -118,13 +134,13 @@ QString uniqueTimestamp(const QDateTime &dateTime)
     if (s_lastStamp.isValid() && dt == s_lastStamp) {
         ++s_counter;
         if (s_counter == 0)
-            return dt.toString(kStampFormat);
-        return dt.toString(kStampFormat) + QLatin1Char('_')
+            return text(dt);
+        return text(dt) + QLatin1Char('_')
                + QStringLiteral("%1").arg(s_counter, 3, 10, QLatin1Char('0'));
     }
     s_counter = 0;
     s_lastStamp = dt;
-    return dt.toString(kStampFormat);
+    return text(dt);
 }
 
 void resetTimestampGenerator()
@@ -161,26 +177,98 @@ QString dayFolder(const QString &baseFolder, const QDateTime &dateTime)
     while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
         base.chop(1);
     const QString folder = base + QLatin1Char('/') + dateTime.toString(QStringLiteral("yyyyMMdd"));
-    if (!QDir().mkpath(folder)) {
+    if (!makeOwnerOnlyPath(folder)) {
         qCDebug(lcCommon) << "cannot create the media folder" << folder;
         return {};
     }
     return folder;
 }
 
+QString fitUtf8(const QString &text, int maxBytes)
+{
+    int bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size()
+                               ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                               : char32_t(text.at(i).unicode());
+        const int width = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (bytes + width > maxBytes)
+            break;
+        bytes += width;
+        i += c >= 0x10000 ? 2 : 1;
+    }
+    return text.left(i);
+}
+
+bool makeOwnerOnlyPath(const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    if (QFileInfo(clean).isDir())
+        return true;
+    // The missing folders, outermost first.
+    QStringList missing;
+    for (QString at = clean; !QFileInfo::exists(at); at = QFileInfo(at).absolutePath()) {
+        missing.prepend(at);
+        if (at == QFileInfo(at).absolutePath())
+            break;
+    }
+    const QFile::Permissions ownerOnly =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    for (const QString &dir : std::as_const(missing)) {
+        // Another thread may make the same folder at the same time: one made is no failure.
+        if (!QDir().mkdir(dir, ownerOnly) && !QFileInfo(dir).isDir())
+            return false;
+    }
+    return QFileInfo(clean).isDir();
+}
+
+bool saveOwnerOnly(const QImage &image, const QString &path, const char *format, int quality)
+{
+    if (image.isNull() || path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                   QFile::ReadOwner | QFile::WriteOwner)) {
+        return false;
+    }
+    if (image.save(&file, format, quality))
+        return true;
+    file.close();
+    QFile::remove(path);
+    return false;
+}
+
 QString stemPath(const QString &baseFolder, const QDateTime &dateTime, const QString &deviceName,
                  const QString &channelText, int mediaType, qint64 groupDeviceId,
-                 qint64 groupChannelId)
+                 qint64 groupChannelId, const QString &suffix)
 {
     const QString folder = dayFolder(baseFolder, dateTime);
     if (folder.isEmpty())
         return {};
-    const QString stem = deviceName + QLatin1Char('_') + channelText + QLatin1Char('_')
-                         + QString::number(mediaType) + QLatin1Char('_')
+    // Everything but the two names: they give way, so that a name cut at a limit never loses
+    // what tells two files apart (channel IDs and stamp) nor its extension.
+    const QString tail = QLatin1Char('_') + QString::number(mediaType) + QLatin1Char('_')
                          + QString::number(groupDeviceId) + QLatin1Char('_')
                          + QString::number(groupChannelId) + QLatin1Char('_')
                          + uniqueTimestamp(dateTime);
-    return folder + QLatin1Char('/') + sanitizeStem(stem);
+    const int room = roomForNames(folder, tail, suffix) - 1;  // the '_' between the names
+    QString device = sanitizeStem(deviceName);
+    QString channel = sanitizeStem(channelText);
+    const int deviceBytes = int(device.toUtf8().size());
+    const int channelBytes = int(channel.toUtf8().size());
+    if (deviceBytes + channelBytes > room) {
+        if (room < 0) {
+            qCDebug(lcCommon) << "no media file name fits in" << folder;
+            return {};
+        }
+        const int channelKeep = qMin(channelBytes, qMax(room / 2, room - deviceBytes));
+        channel = fitUtf8(channel, channelKeep);
+        device = fitUtf8(device, room - int(channel.toUtf8().size()));
+    }
+    return folder + QLatin1Char('/') + sanitizeStem(device + QLatin1Char('_') + channel + tail);
 }
 
 QString recordSuffix(int factoryType, int recordType)
@@ -218,9 +306,13 @@ QString pictureFileNameForRecordFile(const QString &recordPath, const QString &p
     const QString folder = dayFolder(pictureBase, now);
     if (folder.isEmpty())
         return {};
-    const QString stem = name + QStringLiteral("_512_") + deviceId + QLatin1Char('_') + channelId
+    const QString tail = QStringLiteral("_512_") + deviceId + QLatin1Char('_') + channelId
                          + QLatin1Char('_') + uniqueTimestamp(now);
-    return folder + QLatin1Char('/') + sanitizeStem(stem) + QStringLiteral(".png");
+    const QString suffix = QStringLiteral(".png");
+    const int room = roomForNames(folder, tail, suffix);
+    if (room < 0)
+        return {};
+    return folder + QLatin1Char('/') + sanitizeStem(fitUtf8(name, room) + tail) + suffix;
 }
 
 QStringList pictureExtensions()
@@ -337,6 +429,19 @@ uint64_t dateTimeToMicroseconds(const QDateTime &dateTime)
 {
     const QDateTime utc(dateTime.date(), dateTime.time(), Qt::UTC);
     return uint64_t(utc.toSecsSinceEpoch()) * 1000000ULL - 500000ULL;
+}
+
+QDateTime deviceTimeToInstant(qint64 microseconds)
+{
+    const QDateTime fields = microsecondsToDateTime(uint64_t(qMax<qint64>(microseconds, 0)));
+    return QDateTime(fields.date(), fields.time(), Qt::LocalTime).toUTC();
+}
+
+qint64 instantToDeviceTime(const QDateTime &instant)
+{
+    if (!instant.isValid())
+        return 0;
+    return qint64(dateTimeToMicroseconds(instant.toLocalTime()));
 }
 
 void copyUtf8(char *field, const QString &text, int size)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QImage>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -29,7 +30,8 @@ enum MediaType {
     AlarmSnapshot = 262144,
 };
 
-// "yyyyMMddhhmmss", or "yyyyMMddhhmmss_zzz" for the 2nd to 1000th name within one second.
+// "yyyyMMddhhmmss", or "yyyyMMddhhmmss_zzz" for the 2nd to 1000th name within one second, in
+// the time spec of the date-time given (UTC for local recordings, local time for the rest).
 // Never goes backwards; shared by every thread of the process.
 QString uniqueTimestamp(const QDateTime &dateTime);
 // Forgets the last stamp (tests only).
@@ -45,10 +47,28 @@ QString channelField(int channelNo);
 // base + "/yyyyMMdd", created when missing; empty when base is empty or the folder can't be made.
 QString dayFolder(const QString &baseFolder, const QDateTime &dateTime);
 
-// dayFolder + "/" + sanitized stem; empty when the day folder is not available.
+// Media files and the folders made for them are the owner's alone, like the settings: folders
+// are made 0700 (each one missing on the way), files written 0600.
+bool makeOwnerOnlyPath(const QString &folder);
+// Writes the picture (format as QImage::save takes it) into a new owner-only file.
+bool saveOwnerOnly(const QImage &image, const QString &path, const char *format,
+                   int quality = -1);
+
+// The limits a media file's name keeps to: the file system's for one name, and the adapter's
+// path fields (260 bytes with their terminating zero) for the whole path, both in UTF-8 bytes.
+constexpr int kMaxNameBytes = 255;
+constexpr int kMaxPathBytes = 259;
+
+// dayFolder + "/" + sanitized stem; empty when the day folder is not available. suffix is what
+// the caller appends (room is kept for it and for the picture named after the file). A device
+// name or channel text too long for the limits is shortened, the device name first; the type,
+// the IDs and the stamp stay whole. Empty when even that cannot fit (a base folder too deep).
 QString stemPath(const QString &baseFolder, const QDateTime &dateTime, const QString &deviceName,
                  const QString &channelText, int mediaType, qint64 groupDeviceId,
-                 qint64 groupChannelId);
+                 qint64 groupChannelId, const QString &suffix = QString());
+
+// The longest head of the text whose UTF-8 form has at most maxBytes bytes (whole characters).
+QString fitUtf8(const QString &text, int maxBytes);
 
 // ".rm" for devices of factory type 1, then ".rf" (record type 0), ".avi" (1) or nothing.
 QString recordSuffix(int factoryType, int recordType);
@@ -91,6 +111,13 @@ QString existingPictureFor(const QString &path);
 // Adapter time: microseconds since 1970 of the date-time fields taken as UTC.
 QDateTime microsecondsToDateTime(uint64_t microseconds);
 uint64_t dateTimeToMicroseconds(const QDateTime &dateTime);
+
+// Local recording's one time base. A device time is the device's wall clock, the local time's
+// fields counted as if they were UTC; the record index and the local record file names hold
+// the instant it stands for, in UTC, and the screen shows that instant in local time. These two
+// convert at the adapter's edge (an instant of any time spec is taken as the instant it is).
+QDateTime deviceTimeToInstant(qint64 microseconds);
+qint64 instantToDeviceTime(const QDateTime &instant);
 
 // Copies text as UTF-8 into a fixed zero-terminated field; a null field or empty text leaves
 // the field as it is.

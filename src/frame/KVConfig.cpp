@@ -8,6 +8,7 @@
 #include <QAtomicPointer>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -85,7 +86,12 @@ KVConfig::KVConfig()
     // "report" stays a path only: whoever writes a report creates it.
     const QStringList created{m_pictureDir, m_videoDir, m_configDir, m_logDir, m_alarmConfigDir};
     for (const QString &dir : created) {
-        if (!QDir().mkdir(dir) && !QDir(dir).exists())
+        // The media folders are the owner's alone, like the media files in them.
+        const bool media = dir == m_pictureDir || dir == m_videoDir;
+        const bool made = media ? QDir().mkdir(dir, QFile::ReadOwner | QFile::WriteOwner
+                                                        | QFile::ExeOwner)
+                                : QDir().mkdir(dir);
+        if (!made && !QDir(dir).exists())
             qCDebug(lcFrame) << "data sub-folder could not be created:" << dir;
     }
 

@@ -68,6 +68,8 @@ bool SessionIniWriter::save(const QString &path) const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // The windows and views of the operator are theirs alone, like the settings beside them.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(m_text);
     return file.commit();
 }

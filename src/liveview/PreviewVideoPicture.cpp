@@ -284,7 +284,7 @@ void PreviewVideo::handleImage(QEvent *event)
     const QString path = KVMediaFiles::newPictureFileName(m_channel, MediaFileNames::LiveSnapshot);
     if (path.isEmpty())
         return;
-    if (!picture.isNull() && picture.save(path, "PNG", 100))
+    if (!picture.isNull() && MediaFileNames::saveOwnerOnly(picture.toImage(), path, "PNG", 100))
         KVPaneNotices::show(path, 1);
     else
         KVPaneNotices::showTextId(417);

@@ -49,13 +49,26 @@ QString recordSuffixFor(const KVGroupChannel *channel)
 }
 
 QString stemIn(const QString &base, const QDateTime &dateTime, const KVGroupChannel *channel,
-               const QString &channelText, int mediaType)
+               const QString &channelText, int mediaType, const QString &suffix)
 {
     const KVGroupDevice *gd = groupDeviceOf(channel);
     if (!channel || !gd)
         return {};
     return MediaFileNames::stemPath(base, dateTime, gd->Name, channelText, mediaType, gd->ID,
-                                    channel->ID);
+                                    channel->ID, suffix);
+}
+
+// The stem of a file of the kind in the picture or video folder, room kept for its suffix.
+QString stemInMediaFolder(const QDateTime &dateTime, const KVGroupChannel *channel,
+                          int mediaType, const QString &suffix)
+{
+    const QString base = baseFolder(mediaType);
+    if (base.isEmpty()) {
+        toast(74);
+        return {};
+    }
+    return stemIn(base, dateTime, channel,
+                  MediaFileNames::channelField(channel ? channel->NO : 0), mediaType, suffix);
 }
 
 } // namespace
@@ -89,13 +102,7 @@ QString localRecordDayFolder(const QDateTime &dateTime)
 
 QString mediaFileStem(const QDateTime &dateTime, const KVGroupChannel *channel, int mediaType)
 {
-    const QString base = baseFolder(mediaType);
-    if (base.isEmpty()) {
-        toast(74);
-        return {};
-    }
-    return stemIn(base, dateTime, channel, MediaFileNames::channelField(channel ? channel->NO : 0),
-                  mediaType);
+    return stemInMediaFolder(dateTime, channel, mediaType, QString());
 }
 
 QString newMediaFileStem(const KVGroupChannel *channel, int mediaType)
@@ -114,20 +121,20 @@ QString namedMediaFileStem(const QDateTime &dateTime, const KVGroupChannel *chan
     }
     if (base.isEmpty() || !channel)
         return {};
-    return stemIn(base, dateTime, channel, channel->Name, mediaType);
+    return stemIn(base, dateTime, channel, channel->Name, mediaType, recordSuffixFor(channel));
 }
 
 QString newPictureFileName(const KVGroupChannel *channel, int mediaType)
 {
-    const QString stem = newMediaFileStem(channel, mediaType);
-    return stem.isEmpty() ? QString() : stem + QStringLiteral(".png");
+    return pictureFileNameAt(QDateTime::currentDateTime(), channel, mediaType);
 }
 
 QString pictureFileNameAt(const QDateTime &dateTime, const KVGroupChannel *channel,
                           int mediaType)
 {
-    const QString stem = mediaFileStem(dateTime, channel, mediaType);
-    return stem.isEmpty() ? QString() : stem + QStringLiteral(".png");
+    const QString suffix = QStringLiteral(".png");
+    const QString stem = stemInMediaFolder(dateTime, channel, mediaType, suffix);
+    return stem.isEmpty() ? QString() : stem + suffix;
 }
 
 QString newRecordFileName(const KVGroupChannel *channel, int mediaType)
@@ -137,10 +144,11 @@ QString newRecordFileName(const KVGroupChannel *channel, int mediaType)
 
 QString recordFileNameAt(const QDateTime &dateTime, const KVGroupChannel *channel, int mediaType)
 {
-    const QString stem = mediaFileStem(dateTime, channel, mediaType);
+    const QString suffix = recordSuffixFor(channel);
+    const QString stem = stemInMediaFolder(dateTime, channel, mediaType, suffix);
     if (stem.isEmpty())
         return {};
-    return MediaFileNames::nativeSeparators(stem) + recordSuffixFor(channel);
+    return MediaFileNames::nativeSeparators(stem) + suffix;
 }
 
 QString localRecordFileName(const QDateTime &dateTime, const KVGroupChannel *channel,

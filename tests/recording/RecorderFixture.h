@@ -22,26 +22,29 @@
 
 // A logged-in four-channel recorder in a group, one fake drive, a strategy that covers every
 // half hour of every day with channels 0 and 1 on it, the state table and a recorder driven
-// tick by tick on the test's thread.
+// tick by tick on the test's thread. A name, more channels (up to 16) and more of them on the
+// strategy may be asked for.
 struct RecorderFixture
 {
-    explicit RecorderFixture(int driveCount = 1)
+    explicit RecorderFixture(int driveCount = 1, const QString &name = QStringLiteral("Shop"),
+                             int channelCount = 4, int recorded = 2)
     {
         fleet->clearDevices();
-        fleet->addDevice(KVSimDevice::build(KVSimDevice::Dvr4, QStringLiteral("Shop"),
-                                            QStringLiteral("127.0.0.1"), 7361,
+        fleet->addDevice(KVSimDevice::build(channelCount > 4 ? KVSimDevice::Dvr16
+                                                             : KVSimDevice::Dvr4,
+                                            name, QStringLiteral("127.0.0.1"), 7361,
                                             QStringLiteral("00:1A:7E:00:09:61")));
         fleet->resetControls();
         fleet->setLoginDelay(1);
         fleet->setRetryInterval(40);
         QKVAdapterInit();
         shop = new KVDevice;
-        shop->Name = "Shop";
+        shop->Name = name;
         shop->Address = "127.0.0.1";
         shop->Port = 7361;
         shop->User = "admin";
         shop->Password = "admin123";
-        shop->ChannelNum = 4;
+        shop->ChannelNum = channelCount;
         devices.addDevice(shop, false);
         groups.addGroup("G");
         groups.addDeviceAtIndex(shop, groups.index(0, 0));
@@ -57,7 +60,7 @@ struct RecorderFixture
         row->NomalRecord = KVLocalRecordStrategyTime::halfHourMaskFromNumber(
             (quint64(1) << 48) - 1);
         manager->addStrategyTime(row);
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < recorded; ++i) {
             KVGroupChannel *ch = channel(i);
             ch->m_recordStrategy = strategy;
             strategy->addChannel(ch);

@@ -51,12 +51,28 @@ public:
     {
         return dir.filePath(QStringLiteral("data/localRecordFile/"));
     }
+    // A stand-in mount table: the scratch folder and every drive not taken away, each with
+    // the device its folder really lies on.
+    QHash<QString, quint64> mountTable() const override
+    {
+        QHash<QString, quint64> table;
+        quint64 id = 0;
+        if (deviceIdOf(dir.path(), &id))
+            table.insert(dir.path(), id);
+        for (const QString &root : roots) {
+            if (!unmounted.contains(root) && deviceIdOf(root, &id))
+                table.insert(root, id);
+        }
+        return table;
+    }
 
     QTemporaryDir dir;
     QStringList roots;
     QString system;
     QHash<QString, qint64> free;
     QSet<QString> unmeasurable;
+    // Drives whose mount point is left empty on the disk below.
+    QSet<QString> unmounted;
     mutable int measures = 0;
 };
 

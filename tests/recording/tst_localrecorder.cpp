@@ -16,12 +16,29 @@
 #include "KVRecordFile.h"
 #include "KVSimFleet.h"
 #include "KVTreeServices.h"
+#include "MediaFileNames.h"
 #include "QKVAdapter.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QScopeGuard>
+#include <QSignalSpy>
+
+namespace {
+// Nobody but the owner may read, write or enter it.
+bool ownerOnly(const QString &path)
+{
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                      | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    return QFileInfo::exists(path) && !(QFile::permissions(path) & others);
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+} // namespace
 
 class TestLocalRecorder : public QObject
 {
@@ -81,6 +98,123 @@ private slots:
         QVERIFY(KVRecordFile::probe(path, &info));
         QVERIFY(info.frames > 0);
         QVERIFY(files.at(0)->timesKnown);
+        // The recording and the folders made for it are the owner's alone.
+        QVERIFY(ownerOnly(path));
+        QVERIFY(ownerOnly(folder));
+        QVERIFY(ownerOnly(f.drive + "/localRecordFile"));
+    }
+
+    // A device name far past the file system's limits: every channel still gets a file of its
+    // own, with its IDs, its stamp and its extension, within the limits of a name and a path.
+    void longNamesKeepEveryChannelApart()
+    {
+        RegistryTestEnv env;
+        const QString name = QString(200, QLatin1Char('N')) + QString(100, QChar(0x5F71));
+        RecorderFixture f(1, name, 16, 12);
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        QVERIFY(f.tickUntil([&] {
+            for (int i = 0; i < 12; ++i) {
+                if (!f.recorder->isRecording(f.channel(i)))
+                    return false;
+            }
+            return true;
+        }, 20000));
+        const QList<KVLocalRecordFileInfo *> files = f.index.records();
+        QCOMPARE(files.size(), 12);
+        QSet<QString> paths;
+        QSet<qint64> channels;
+        for (const KVLocalRecordFileInfo *file : files) {
+            const QString path = file->filePath;
+            paths << path;
+            channels << file->ChannelId;
+            QVERIFY2(path.toUtf8().size() <= MediaFileNames::kMaxPathBytes, qPrintable(path));
+            const QString fileName = QFileInfo(path).fileName();
+            QVERIFY(fileName.toUtf8().size() <= MediaFileNames::kMaxNameBytes);
+            QVERIFY2(fileName.endsWith(QStringLiteral(".rf")), qPrintable(fileName));
+            QVERIFY(fileName.contains(QStringLiteral("_%1_").arg(file->ChannelId)));
+            QVERIFY(MediaFileNames::stampOf(path).isValid());
+            QVERIFY(fileName.startsWith(QStringLiteral("NNNN")));
+            QVERIFY(QFileInfo::exists(path));
+        }
+        QCOMPARE(paths.size(), 12);
+        QCOMPARE(channels.size(), 12);
+    }
+
+    // With loop recording off, a drive ticked again after every one was excluded brings
+    // recording back within one pass; meanwhile the recorder said once that no save path could
+    // be used.
+    void recordingResumesOnceADriveIsUsableAgain()
+    {
+        RegistryTestEnv env;
+        RecorderFixture f;
+        KVConfig::instance()->m_localRecordSaveIsCover.setBool(false);
+        QSignalSpy refused(f.recorder, &KVLocalRecordOperator::addLocalRecordSavepath);
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        QVERIFY(f.tickUntil([&] { return f.recorder->isRecording(f.channel(0)); }));
+        QCOMPARE(refused.count(), 0);
+
+        KVTreeModel *tree = KVTreeModel::instance();
+        tree->setSavePathState(0, Qt::Unchecked);
+        for (int i = 0; i < 5; ++i)
+            f.recorder->tick();
+        QVERIFY(f.recorder->isResting());
+        QVERIFY(!f.recorder->isStreaming(f.channel(0)));
+        QCOMPARE(refused.count(), 1);
+
+        tree->setSavePathState(0, Qt::Checked);
+        f.recorder->tick();
+        QVERIFY(!f.recorder->isResting());
+        QVERIFY(f.recorder->isStreaming(f.channel(0)));
+        QVERIFY(f.tickUntil([&] { return f.recorder->isRecording(f.channel(0)); }));
+        QCOMPARE(refused.count(), 1);
+    }
+
+    // A drive taken away leaves its mount point empty on the disk below: nothing is measured or
+    // written there, recording moves on (or rests, saying so) and the drive's recordings stay
+    // in the index; mounted again, it is used again.
+    void anUnmountedDriveIsNeverWrittenThrough()
+    {
+        RegistryTestEnv env;
+        RecorderFixture f(2);
+        QSignalSpy refused(f.recorder, &KVLocalRecordOperator::addLocalRecordSavepath);
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        QVERIFY(f.tickUntil([&] { return f.recorder->isRecording(f.channel(0)); }));
+        const auto filesOn = [&f](const QString &drive) {
+            int n = 0;
+            for (const KVLocalRecordFileInfo *file : f.index.records())
+                n += file->filePath.startsWith(drive + "/") ? 1 : 0;
+            return n;
+        };
+        const int onFirst = filesOn(f.drive);
+        QVERIFY(onFirst > 0);
+
+        const QString away = f.drive + "-away";
+        QVERIFY(QDir().rename(f.drive, away));
+        QVERIFY(QDir().mkpath(f.drive));
+        f.drives->unmounted << f.drive;
+        QVERIFY(f.tickUntil([&] {
+            return filesOn(f.drive2) > 0 && f.recorder->isRecording(f.channel(0));
+        }));
+        for (int i = 0; i < 5; ++i)
+            f.recorder->tick();
+        QCOMPARE(entriesOf(f.drive), QStringList());
+        QCOMPARE(filesOn(f.drive), onFirst);
+
+        KVTreeModel *tree = KVTreeModel::instance();
+        tree->setSavePathState(1, Qt::Unchecked);
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isResting() && !f.recorder->isStreaming(f.channel(0));
+        }));
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(entriesOf(f.drive), QStringList());
+        QCOMPARE(filesOn(f.drive), onFirst);
+
+        QVERIFY(QDir().rmdir(f.drive));
+        QVERIFY(QDir().rename(away, f.drive));
+        f.drives->unmounted.remove(f.drive);
+        QVERIFY(f.tickUntil([&] {
+            return filesOn(f.drive) > onFirst && f.recorder->isRecording(f.channel(0));
+        }));
     }
 
     void newFilesByLengthMidnightAndRequest()

@@ -17,6 +17,8 @@
 
 #include <QThread>
 
+#include <sys/sysmacros.h>
+
 #include <atomic>
 
 #include <QFile>
@@ -228,6 +230,35 @@ private slots:
         QCOMPARE(table.rowCount(), 2);
         QCOMPARE(table.item(1, 3)->text(), QString("2.93"));
         QCOMPARE(table.horizontalHeaderItem(1)->text(), getText(538));
+    }
+
+    // Which file system a save folder lies on comes from the mount table: the kernel's lines
+    // are read with their escapes and stacked mounts, and a drive that is not in the table is
+    // not there, whatever its mount point holds.
+    void mountTableDecidesWhereADriveIs()
+    {
+        const QHash<QString, quint64> table = KVStorageDriveProvider::parseMountInfo(
+            "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+            "40 22 8:17 / /media/usb\\040disk rw - vfat /dev/sdb1 rw\n"
+            "41 40 8:33 / /media/usb\\040disk rw - ext4 /dev/sdc1 rw\n"
+            "short line\n"
+            "42 22 x:y / /bad rw - ext4 /dev/sdd1 rw\n");
+        QCOMPARE(table.size(), 2);
+        QCOMPARE(table.value("/"), quint64(makedev(8, 1)));
+        QCOMPARE(table.value("/media/usb disk"), quint64(makedev(8, 33)));
+
+        const KVStorageDriveProvider real;
+        QVERIFY(real.mountTable().contains("/"));
+        QVERIFY(real.isOnDrive(QDir::homePath(), real.mountRootOf(QDir::homePath())));
+
+        FakeDrives drives;
+        const QString d = drives.addDrive("d", 50000);
+        QVERIFY(drives.isOnDrive(d + "/localRecordFile/not/made/yet", d));
+        QCOMPARE(drives.mountRootOf(d + "/localRecordFile"), d);
+        QCOMPARE(drives.mountRootOf(drives.fallbackFolder()), drives.dir.path());
+        drives.unmounted << d;
+        QVERIFY(!drives.isOnDrive(d + "/localRecordFile/", d));
+        QVERIFY(!drives.isOnDrive(d, d));
     }
 
     void oneDiskRecordsIntoTheDataFolder()

@@ -523,7 +523,7 @@ void Widget_local_Playback_Video::customEvent(QEvent *event)
             KVMediaFiles::newPictureFileName(m_channel, MediaFileNames::PlaybackSnapshot);
         if (path.isEmpty())
             return;
-        if (e->GetImage().save(path, "PNG", 100))
+        if (MediaFileNames::saveOwnerOnly(e->GetImage(), path, "PNG", 100))
             LocalPlaybackNotices::show(path, 1);
         else
             LocalPlaybackNotices::showTextId(1252);

@@ -622,7 +622,7 @@ void Widget_Menu_OpenVideo::customEvent(QEvent *event)
         if (path.isEmpty())
             return;
         Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper();
-        const bool saved = QPixmap::fromImage(image->GetImage()).save(path, "PNG", 100);
+        const bool saved = MediaFileNames::saveOwnerOnly(image->GetImage(), path, "PNG", 100);
         if (toasts) {
             if (saved)
                 toasts->showMessage(path, 1);

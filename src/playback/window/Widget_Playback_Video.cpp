@@ -826,7 +826,7 @@ void Widget_Playback_Video::customEvent(QEvent *event)
             const QString path =
                 KVMediaFiles::newPictureFileName(m_channel, MediaFileNames::PlaybackSnapshot);
             if (!path.isEmpty()) {
-                if (picture.save(path, "PNG", 100))
+                if (MediaFileNames::saveOwnerOnly(picture.toImage(), path, "PNG", 100))
                     PlaybackNotices::show(path, 1);
                 else
                     PlaybackNotices::showTextId(1170);

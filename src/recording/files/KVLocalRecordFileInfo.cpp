@@ -13,10 +13,10 @@ KVLocalRecordFileInfo::~KVLocalRecordFileInfo() = default;
 
 QString KVLocalRecordFileInfo::timeText(const QDateTime &time)
 {
-    return time.isValid() ? time.toString(kFormat) : QString();
+    return time.isValid() ? time.toUTC().toString(kFormat) : QString();
 }
 
-QDateTime KVLocalRecordFileInfo::timeFromText(const QString &text)
+QDateTime KVLocalRecordFileInfo::timeFromText(const QString &text, Qt::TimeSpec spec)
 {
     // Read by hand: the index loads a row per record file at every start, and a general date
     // parser costs more than everything else of the load together.
@@ -43,11 +43,13 @@ QDateTime KVLocalRecordFileInfo::timeFromText(const QString &text)
     const QTime time(number(8, 2), number(10, 2), number(12, 2));
     if (!date.isValid() || !time.isValid())
         return QDateTime();
-    return QDateTime(date, time);
+    if (spec == Qt::LocalTime)
+        return QDateTime(date, time, Qt::LocalTime).toUTC();
+    return QDateTime(date, time, Qt::UTC);
 }
 
 void KVLocalRecordFileInfo::setSaveTime(const QDateTime &time)
 {
-    SaveTime = time;
-    saveDay = time.date();
+    SaveTime = time.isValid() ? time.toUTC() : QDateTime();
+    saveDay = time.isValid() ? time.toLocalTime().date() : QDate();
 }

@@ -13,10 +13,14 @@ public:
     explicit KVLocalRecordFileInfo(QObject *parent = nullptr);
     ~KVLocalRecordFileInfo() override;
 
-    // "yyyyMMdd hh:mm:ss"; a null time is the empty text.
+    // The index's time base: "yyyyMMdd hh:mm:ss" of the time in UTC; a null time is the empty
+    // text. The times below are held as UTC instants and shown in local time.
+    static constexpr const char *kTimeBase = "UTC";
     static QString timeText(const QDateTime &time);
-    static QDateTime timeFromText(const QString &text);
-    // SaveTime and its day, which the disk policy and the day lists compare often.
+    // Reads timeText back (invalid when malformed); with spec LocalTime, a row written before
+    // the index declared its time base, which held local wall-clock times.
+    static QDateTime timeFromText(const QString &text, Qt::TimeSpec spec = Qt::UTC);
+    // SaveTime and its local day, which the disk policy compares often.
     void setSaveTime(const QDateTime &time);
 
     qint64 ID = -1;
@@ -24,7 +28,7 @@ public:
     qint64 ChannelId = 0;
     QString filePath;
     QDateTime SaveTime;
-    QDate saveDay;
+    QDate saveDay;         // the local date of SaveTime
     QDateTime StartTime;
     QDateTime EndTime;
     bool timesKnown = false;

@@ -5,6 +5,48 @@
 #include "KVLocalRecordFileInfo.h"
 #include "SqlConnection.h"
 
+#include <algorithm>
+
+namespace {
+// Databases made before the index declared its time base lack the column; it is added the first
+// time the index loads (start-up's repair adds it too).
+bool ensureTimeBaseColumn(SqlConnection &conn)
+{
+    QSqlQuery probe(conn.database());
+    if (probe.exec(QStringLiteral("SELECT TimeBase FROM TLocalRecordFileInfo LIMIT 0")))
+        return true;
+    QSqlQuery alter(conn.database());
+    alter.prepare(
+        QStringLiteral("ALTER TABLE TLocalRecordFileInfo ADD COLUMN TimeBase TEXT DEFAULT ''"));
+    return execLogged(alter, lcRecording, "record file index:");
+}
+
+// Rows of the old time base were read as local time; they are written back in UTC, once, in
+// one transaction (all or none: a half-converted table would be read twice).
+void storeConverted(const QList<KVLocalRecordFileInfo *> &records)
+{
+    SqlConnection conn;
+    if (!conn.beginTransaction())
+        return;
+    QSqlQuery &q = conn.query();
+    q.prepare(QStringLiteral("UPDATE TLocalRecordFileInfo SET SaveTime = ?, StartTime = ?, "
+                             "EndTime = ?, TimeBase = ? WHERE ID = ?"));
+    for (const KVLocalRecordFileInfo *r : records) {
+        q.addBindValue(KVLocalRecordFileInfo::timeText(r->SaveTime));
+        q.addBindValue(KVLocalRecordFileInfo::timeText(r->StartTime));
+        q.addBindValue(KVLocalRecordFileInfo::timeText(r->EndTime));
+        q.addBindValue(QLatin1String(KVLocalRecordFileInfo::kTimeBase));
+        q.addBindValue(r->ID);
+        if (!execLogged(q, lcRecording, "record file index: time base:")) {
+            conn.rollback();
+            return;
+        }
+    }
+    if (conn.commit())
+        qCDebug(lcRecording) << "record file index:" << records.size() << "rows now in UTC";
+}
+} // namespace
+
 bool KVLocalRecordFileInfoTable::insert(KVLocalRecordFileInfo *record)
 {
     if (!record)
@@ -12,13 +54,15 @@ bool KVLocalRecordFileInfoTable::insert(KVLocalRecordFileInfo *record)
     SqlConnection conn;
     QSqlQuery &q = conn.query();
     q.prepare(QStringLiteral("INSERT INTO TLocalRecordFileInfo (GroupDevId, ChannelId, filePath, "
-                             "SaveTime, StartTime, EndTime) VALUES (?, ?, ?, ?, ?, ?)"));
+                             "SaveTime, StartTime, EndTime, TimeBase) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?)"));
     q.addBindValue(record->GroupDevId);
     q.addBindValue(record->ChannelId);
     q.addBindValue(record->filePath);
     q.addBindValue(KVLocalRecordFileInfo::timeText(record->SaveTime));
     q.addBindValue(KVLocalRecordFileInfo::timeText(record->StartTime));
     q.addBindValue(KVLocalRecordFileInfo::timeText(record->EndTime));
+    q.addBindValue(QLatin1String(KVLocalRecordFileInfo::kTimeBase));
     if (!execLogged(q, lcRecording, "record file index:"))
         return false;
     record->ID = q.lastInsertId().toLongLong();
@@ -53,24 +97,44 @@ bool KVLocalRecordFileInfoTable::remove(const KVLocalRecordFileInfo *record)
 QList<KVLocalRecordFileInfo *> KVLocalRecordFileInfoTable::loadAll()
 {
     QList<KVLocalRecordFileInfo *> list;
-    SqlConnection conn;
-    QSqlQuery &q = conn.query();
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT ID, GroupDevId, ChannelId, filePath, SaveTime, StartTime, "
-                             "EndTime FROM TLocalRecordFileInfo ORDER BY SaveTime ASC"));
-    if (!execLogged(q, lcRecording, "record file index:"))
-        return list;
-    while (q.next()) {
-        auto *r = new KVLocalRecordFileInfo;
-        r->ID = q.value(0).toLongLong();
-        r->GroupDevId = q.value(1).toLongLong();
-        r->ChannelId = q.value(2).toLongLong();
-        r->filePath = q.value(3).toString();
-        r->setSaveTime(KVLocalRecordFileInfo::timeFromText(q.value(4).toString()));
-        r->StartTime = KVLocalRecordFileInfo::timeFromText(q.value(5).toString());
-        r->EndTime = KVLocalRecordFileInfo::timeFromText(q.value(6).toString());
-        r->timesKnown = r->StartTime.isValid() && r->EndTime.isValid();
-        list.append(r);
+    QList<KVLocalRecordFileInfo *> converted;
+    bool declared = false;
+    {
+        SqlConnection conn;
+        declared = ensureTimeBaseColumn(conn);
+        QSqlQuery &q = conn.query();
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT ID, GroupDevId, ChannelId, filePath, SaveTime, StartTime, "
+                                 "EndTime%1 FROM TLocalRecordFileInfo ORDER BY SaveTime ASC")
+                      .arg(declared ? QStringLiteral(", TimeBase") : QString()));
+        if (!execLogged(q, lcRecording, "record file index:"))
+            return list;
+        const QString utc = QLatin1String(KVLocalRecordFileInfo::kTimeBase);
+        while (q.next()) {
+            auto *r = new KVLocalRecordFileInfo;
+            r->ID = q.value(0).toLongLong();
+            r->GroupDevId = q.value(1).toLongLong();
+            r->ChannelId = q.value(2).toLongLong();
+            r->filePath = q.value(3).toString();
+            const bool legacy = !declared || q.value(7).toString() != utc;
+            const Qt::TimeSpec spec = legacy ? Qt::LocalTime : Qt::UTC;
+            r->setSaveTime(KVLocalRecordFileInfo::timeFromText(q.value(4).toString(), spec));
+            r->StartTime = KVLocalRecordFileInfo::timeFromText(q.value(5).toString(), spec);
+            r->EndTime = KVLocalRecordFileInfo::timeFromText(q.value(6).toString(), spec);
+            r->timesKnown = r->StartTime.isValid() && r->EndTime.isValid();
+            list.append(r);
+            if (legacy)
+                converted.append(r);
+        }
+    }
+    if (!converted.isEmpty()) {
+        // Old and new rows sorted by their texts in two zones: the instants decide.
+        std::stable_sort(list.begin(), list.end(),
+                         [](const KVLocalRecordFileInfo *a, const KVLocalRecordFileInfo *b) {
+                             return a->SaveTime < b->SaveTime;
+                         });
+        if (declared)
+            storeConverted(converted);
     }
     return list;
 }

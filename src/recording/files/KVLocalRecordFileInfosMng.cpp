@@ -159,8 +159,8 @@ void KVLocalRecordFileInfosMng::setTimes(KVLocalRecordFileInfo *record, qint64 s
         record->writing = false;
         if (startUs <= 0 || endUs <= 0)
             return;
-        record->StartTime = MediaFileNames::microsecondsToDateTime(uint64_t(startUs));
-        record->EndTime = MediaFileNames::microsecondsToDateTime(uint64_t(endUs));
+        record->StartTime = MediaFileNames::deviceTimeToInstant(startUs);
+        record->EndTime = MediaFileNames::deviceTimeToInstant(endUs);
         record->timesKnown = true;
     }
     storeTimes(record);

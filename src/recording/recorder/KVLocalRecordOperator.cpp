@@ -13,6 +13,7 @@
 #include "KVRecordClock.h"
 #include "KVRecordScheModelManager.h"
 #include "KVTreeModel.h"
+#include "MediaFileNames.h"
 #include "QKVAdapter.h"
 
 #include <QDebug>
@@ -117,6 +118,7 @@ void KVLocalRecordOperator::tick()
         return;
     if (KVTreeModel::instance()->noUsableSavePath()) {
         m_stopFlag = true;
+        refuseSavePath();
         return;
     }
     QMutexLocker lock(&KVTreeServices::scheduleMutex());
@@ -259,13 +261,15 @@ void KVLocalRecordOperator::startRecordFile(KVGroupChannel *channel)
         report(channel, 4);
         return;
     }
-    const QDateTime start = KVMediaFiles::microsecondsToDateTime(uint64_t(t));
+    // Named, and placed in its day folder, by the instant in UTC: the index's time base.
+    const QDateTime start = MediaFileNames::deviceTimeToInstant(t);
     // On this platform the path keeps its own separators: a back-slashed one would be one file
     // name in the current folder.
     const QString name =
         KVMediaFiles::localRecordFileName(start, channel, kScheduledRecordingType);
     if (name.isEmpty()) {
         report(channel, 6);
+        refuseSavePath();
         return;
     }
     LocalRecordRequest request{};
@@ -280,6 +284,7 @@ void KVLocalRecordOperator::startRecordFile(KVGroupChannel *channel)
     }
     m_retryAt.remove(channel);
     m_recordResults.insert(channel, 0);
+    m_savePathRefused = false;
     report(channel, 0);
     KVLocalRecordFileInfo *record = nullptr;
     if (KVLocalRecordFileInfosMng *index = KVLocalRecordFileInfosMng::current()) {
@@ -571,6 +576,14 @@ bool KVLocalRecordOperator::isStreaming(const KVGroupChannel *channel) const
 bool KVLocalRecordOperator::isRecording(const KVGroupChannel *channel) const
 {
     return m_recordResults.contains(const_cast<KVGroupChannel *>(channel));
+}
+
+void KVLocalRecordOperator::refuseSavePath()
+{
+    if (m_savePathRefused)
+        return;
+    m_savePathRefused = true;
+    emit addLocalRecordSavepath();
 }
 
 void KVLocalRecordOperator::report(KVGroupChannel *channel, int status, int scheduleState)

@@ -82,6 +82,9 @@ public slots:
 signals:
     void localRecordStatusChanegeReq(qint64 channelId, LocalRecordResults results);
     void addRecordFileReq(KVLocalRecordFileInfo *file);
+    // No save path could be used: recording rests for want of one, or a file could not be
+    // named in it. Once, until a file starts again.
+    void addLocalRecordSavepath();
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -110,9 +113,12 @@ private:
     void stopChannels(const QList<KVGroupChannel *> &channels, bool leaveStrategy);
     void report(KVGroupChannel *channel, int status, int scheduleState);
     void report(KVGroupChannel *channel, int status) { report(channel, status, m_lastScheduleState); }
+    void refuseSavePath();
 
     std::atomic<bool> m_stopFlag{false};
     std::atomic<bool> m_closed{false};
+    // addLocalRecordSavepath() was emitted and no file has started since.
+    bool m_savePathRefused = false;
     int m_timerId = 0;
     QHash<int, QList<WeekMask>> m_strategyTimes;
     // Open streams, and the connection handle each was opened with.

@@ -56,11 +56,19 @@ bool KVLocalRecordFileMng::freeSpaceMB(int row, qint64 *freeMB) const
 
 void KVLocalRecordFileMng::checkDisk(bool resting)
 {
+    // A drive that went away may be back: only paths found offline are asked again.
+    KVTreeModel::instance()->refreshOfflinePaths();
     if (!resting) {
         checkCurrentPath();
         return;
     }
-    if (noUsableSavePath() && overwriteAllowed()) {
+    if (!noUsableSavePath()) {
+        // A save path is usable again (a drive ticked again, mounted again, or room made):
+        // recording goes on, whatever the loop setting.
+        emit DirFullSignal(true);
+        return;
+    }
+    if (overwriteAllowed()) {
         checkCurrentPath();
         emit DirFullSignal(true);
     }
@@ -101,9 +109,14 @@ void KVLocalRecordFileMng::checkCurrentPath()
         return;
     qint64 free = 0;
     // A drive that cannot be measured is not taken for a full one: nothing is marked and
-    // nothing is deleted on its account.
-    if (!freeSpaceMB(current, &free))
+    // nothing is deleted on its account. One that is not there any more is left for the next
+    // usable path.
+    if (!freeSpaceMB(current, &free)) {
+        const QList<SavePathInfo> paths = tree->savePaths();
+        if (current < paths.size() && !paths.at(current).online)
+            moveTo(nextUsablePathIndex());
         return;
+    }
     if (free >= KVTreeModel::kReserveMB) {
         tree->setSavePathFlag(current, 1);
         return;
@@ -123,15 +136,16 @@ int KVLocalRecordFileMng::nextUsablePathIndex()
     bool usable = false;
     bool full = false;
     for (const SavePathInfo &p : paths) {
-        usable = usable || p.flag == 1;
-        full = full || p.flag == 0;
+        usable = usable || p.usable();
+        full = full || (p.flag == 0 && p.online);
     }
     if (!usable && full) {
         deleteOldestDay();
         tree->removeEmptyDayFolders();
     }
-    for (int i = 0; i < tree->savePathCount(); ++i) {
-        if (tree->savePathFlag(i) == 1)
+    const QList<SavePathInfo> now = tree->savePaths();
+    for (int i = 0; i < now.size(); ++i) {
+        if (now.at(i).usable())
             return i;
     }
     return -1;
@@ -155,7 +169,7 @@ bool KVLocalRecordFileMng::deleteOldestDay()
             if (r->writing)
                 continue;
             const int row = tree->savePathIndexOf(r->filePath);
-            if (row < 0 || paths.at(row).flag != 0)
+            if (row < 0 || paths.at(row).flag != 0 || !paths.at(row).online)
                 continue;
             if (!day.isValid() || r->saveDay < day)
                 day = r->saveDay;
@@ -166,7 +180,7 @@ bool KVLocalRecordFileMng::deleteOldestDay()
             if (r->writing || r->saveDay != day)
                 continue;
             const int row = tree->savePathIndexOf(r->filePath);
-            if (row < 0 || paths.at(row).flag != 0)
+            if (row < 0 || paths.at(row).flag != 0 || !paths.at(row).online)
                 continue;
             candidates.append(r);
             if (!rows.contains(row))

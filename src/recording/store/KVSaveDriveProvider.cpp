@@ -3,8 +3,134 @@
 #include "KVConfig.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace {
+// The kernel writes a space, tab, newline and back slash of a mount point as \ooo.
+QString unescapeMountPoint(const QByteArray &field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (int i = 0; i < field.size(); ++i) {
+        if (field.at(i) == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out.append(char(code));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field.at(i));
+    }
+    return QFile::decodeName(out);
+}
+
+QString withoutTrailingSlash(const QString &path)
+{
+    QString p = QDir::cleanPath(path);
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p;
+}
+} // namespace
+
+bool KVSaveDriveProvider::deviceIdOf(const QString &path, quint64 *id)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    if (id)
+        *id = quint64(st.st_dev);
+    return true;
+}
+
+QString KVSaveDriveProvider::mountRootOf(const QString &path) const
+{
+    const QString clean = withoutTrailingSlash(path);
+    QString best;
+    const QHash<QString, quint64> table = mountTable();
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        const QString root = withoutTrailingSlash(it.key());
+        const bool holds = clean == root || root == QLatin1String("/")
+                           || clean.startsWith(root + QLatin1Char('/'));
+        if (holds && root.size() > best.size())
+            best = root;
+    }
+    return best;
+}
+
+bool KVSaveDriveProvider::isOnDrive(const QString &folder, const QString &mountRoot) const
+{
+    if (folder.isEmpty() || mountRoot.isEmpty())
+        return false;
+    const QString root = withoutTrailingSlash(mountRoot);
+    const QHash<QString, quint64> table = mountTable();
+    quint64 expected = 0;
+    bool mounted = false;
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        if (withoutTrailingSlash(it.key()) == root) {
+            expected = it.value();
+            mounted = true;
+        }
+    }
+    if (!mounted)
+        return false;
+    // A folder not made yet counts by the folder above it, but never by one above the root:
+    // that would be the disk the drive was mounted on.
+    QString probe = withoutTrailingSlash(folder);
+    quint64 id = 0;
+    while (!deviceIdOf(probe, &id)) {
+        if (probe == root || probe.size() <= root.size())
+            return false;
+        probe = QFileInfo(probe).absolutePath();
+    }
+    return id == expected;
+}
+
+QHash<QString, quint64> KVStorageDriveProvider::parseMountInfo(const QByteArray &text)
+{
+    // "36 35 98:0 /mnt1 /mnt/parent rw,noatime master:1 - ext3 /dev/root rw,errors=continue":
+    // the third field is the device, the fifth the mount point. A later line for the same
+    // point is the mount on top.
+    QHash<QString, quint64> table;
+    for (const QByteArray &line : text.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 5)
+            continue;
+        const QList<QByteArray> numbers = fields.at(2).split(':');
+        if (numbers.size() != 2)
+            continue;
+        bool majorOk = false;
+        bool minorOk = false;
+        const unsigned major = numbers.at(0).toUInt(&majorOk);
+        const unsigned minor = numbers.at(1).toUInt(&minorOk);
+        if (!majorOk || !minorOk)
+            continue;
+        table.insert(unescapeMountPoint(fields.at(4)), quint64(makedev(major, minor)));
+    }
+    return table;
+}
+
+QHash<QString, quint64> KVStorageDriveProvider::mountTable() const
+{
+    QFile file(QStringLiteral("/proc/self/mountinfo"));
+    if (file.open(QIODevice::ReadOnly))
+        return parseMountInfo(file.readAll());
+    // No kernel table: the volumes Qt lists, each by the device of its root.
+    QHash<QString, quint64> table;
+    for (const QStorageInfo &v : QStorageInfo::mountedVolumes()) {
+        quint64 id = 0;
+        if (deviceIdOf(v.rootPath(), &id))
+            table.insert(v.rootPath(), id);
+    }
+    return table;
+}
 
 bool KVStorageDriveProvider::isLocalDisk(const QByteArray &fileSystemType,
                                          const QByteArray &device)

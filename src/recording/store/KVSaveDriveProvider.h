@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,18 @@ public:
     // The record folder used when no drive qualifies: the data folder's own, so that a machine
     // with one disk records out of the box.
     virtual QString fallbackFolder() const = 0;
+    // The file systems mounted now: each mount point with the id of its device (st_dev).
+    virtual QHash<QString, quint64> mountTable() const = 0;
+
+    // Whether the folder lies on the file system mounted at mountRoot: that root is in the mount
+    // table and the folder (or, while it is missing, the nearest folder above it, no higher than
+    // the root) has the device id the table gives. An empty mount point left on the disk that
+    // held it when its drive went away is not that drive.
+    bool isOnDrive(const QString &folder, const QString &mountRoot) const;
+    // The mount point of the table that holds the path (the longest that is a prefix of it).
+    QString mountRootOf(const QString &path) const;
+    // The device id of the file system holding the path itself; false when it does not exist.
+    static bool deviceIdOf(const QString &path, quint64 *id);
 };
 
 // The real drives: QStorageInfo's mounted volumes.
@@ -31,7 +44,11 @@ public:
     QString systemRoot() const override;
     bool measure(const QString &path, qint64 *totalMB, qint64 *freeMB) const override;
     QString fallbackFolder() const override;
+    // From the kernel's table of this process's mounts.
+    QHash<QString, quint64> mountTable() const override;
 
+    // Parses the lines of /proc/self/mountinfo: mount point -> device id (major:minor).
+    static QHash<QString, quint64> parseMountInfo(const QByteArray &text);
     // Whether a volume of this file system type and device counts as a local disk.
     static bool isLocalDisk(const QByteArray &fileSystemType, const QByteArray &device);
 };

@@ -89,7 +89,7 @@ KVTreeModel::KVTreeModel()
     // New record files are named in the current save path; the recorder's thread asks too.
     KVMediaFiles::setLocalRecordSavePathProvider([]() {
         KVTreeModel *tree = KVTreeModel::existing();
-        return tree ? tree->currentSavePath() : QString();
+        return tree ? tree->recordingSavePath() : QString();
     });
     m_groupIcon = QIcon(iconPath(QStringLiteral("addgroup")));
     m_deviceIcon = QIcon(iconPath(QStringLiteral("device")));
@@ -163,7 +163,8 @@ void KVTreeModel::scanSaveDrives()
             QMutexLocker lock(&KVRecordStoreLock::mutex());
             path = m_savePathInfos.at(i).path;
         }
-        if (!driveProvider()->measure(path, &total, &free))
+        // A drive that is not there keeps what was last measured of it.
+        if (!refreshOnline(i) || !driveProvider()->measure(path, &total, &free))
             continue;
         QMutexLocker lock(&KVRecordStoreLock::mutex());
         SavePathInfo &info = m_savePathInfos[i];
@@ -179,8 +180,11 @@ void KVTreeModel::firstScan()
     const QString system = QDir::cleanPath(drives->systemRoot());
     QVector<SavePathInfo> found;
     QStringList toasts;
-    const auto take = [&](const QString &folder, const QString &drive) {
-        if (!QDir().mkpath(folder)) {
+    const auto take = [&](const QString &folder, const QString &drive, const QString &mountRoot) {
+        // The folder is made only on the drive itself, never on the disk below its mount point.
+        if (!drives->isOnDrive(folder, mountRoot))
+            return;
+        if (!MediaFileNames::makeOwnerOnlyPath(folder)) {
             toasts << getText(535) + folder + getText(536);
             return;
         }
@@ -191,6 +195,7 @@ void KVTreeModel::firstScan()
         SavePathInfo info;
         info.path = withSlash(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
         info.drive = drive;
+        info.mountRoot = mountRoot;
         applyMeasure(info, total, free);
         info.flag = free > kReserveMB ? 1 : 0;
         found.append(info);
@@ -199,12 +204,13 @@ void KVTreeModel::firstScan()
         const QString clean = QDir::cleanPath(root);
         if (clean.isEmpty() || !QDir::isAbsolutePath(clean) || clean == system)
             continue;
-        take(withSlash(clean) + QStringLiteral("localRecordFile/"), clean);
+        take(withSlash(clean) + QStringLiteral("localRecordFile/"), clean, clean);
     }
     if (found.isEmpty()) {
         const QString fallback = drives->fallbackFolder();
         if (QDir::isAbsolutePath(fallback))
-            take(withSlash(QDir::cleanPath(fallback)), QDir::cleanPath(fallback));
+            take(withSlash(QDir::cleanPath(fallback)), QDir::cleanPath(fallback),
+                 drives->mountRootOf(fallback));
     }
     {
         QMutexLocker lock(&KVRecordStoreLock::mutex());
@@ -329,7 +335,7 @@ int KVTreeModel::currentSavePathIndex()
     if (m_curSavePathInfoIndex != -1)
         return m_curSavePathInfoIndex;
     for (int i = 0; i < m_savePathInfos.size(); ++i) {
-        if (m_savePathInfos.at(i).flag == 1) {
+        if (m_savePathInfos.at(i).usable()) {
             m_curSavePathInfoIndex = i;
             return i;
         }
@@ -344,11 +350,20 @@ QString KVTreeModel::currentSavePath()
     return i >= 0 && i < m_savePathInfos.size() ? m_savePathInfos.at(i).path : QString();
 }
 
+QString KVTreeModel::recordingSavePath()
+{
+    const int i = currentSavePathIndex();
+    if (i < 0 || !refreshOnline(i))
+        return QString();
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    return i < m_savePathInfos.size() ? m_savePathInfos.at(i).path : QString();
+}
+
 bool KVTreeModel::noUsableSavePath() const
 {
     QMutexLocker lock(&KVRecordStoreLock::mutex());
     for (const SavePathInfo &info : m_savePathInfos) {
-        if (info.flag == 1)
+        if (info.usable())
             return false;
     }
     return true;
@@ -440,8 +455,43 @@ int KVTreeModel::savePathIndexOf(const QString &filePath) const
     return -1;
 }
 
-bool KVTreeModel::measureFree(int row, qint64 *freeMB) const
+bool KVTreeModel::refreshOnline(int row)
 {
+    QString path;
+    QString mountRoot;
+    {
+        QMutexLocker lock(&KVRecordStoreLock::mutex());
+        if (row < 0 || row >= m_savePathInfos.size())
+            return false;
+        path = m_savePathInfos.at(row).path;
+        mountRoot = m_savePathInfos.at(row).mountRoot;
+    }
+    const bool online = driveProvider()->isOnDrive(path, mountRoot);
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    if (row >= m_savePathInfos.size())
+        return false;
+    SavePathInfo &info = m_savePathInfos[row];
+    if (info.online != online)
+        qCDebug(lcRecording) << "save path" << info.path
+                             << (online ? "is on its drive again" : "is not on its drive");
+    info.online = online;
+    return online;
+}
+
+void KVTreeModel::refreshOfflinePaths()
+{
+    const QList<SavePathInfo> list = savePaths();
+    for (int i = 0; i < list.size(); ++i) {
+        // Measured again once back: its flag may be stale from the time it was away.
+        if (!list.at(i).online && refreshOnline(i))
+            remeasure(i);
+    }
+}
+
+bool KVTreeModel::measureFree(int row, qint64 *freeMB)
+{
+    if (!refreshOnline(row))
+        return false;
     QString path;
     {
         QMutexLocker lock(&KVRecordStoreLock::mutex());
@@ -464,7 +514,7 @@ bool KVTreeModel::remeasure(int row, qint64 *freeMB)
     }
     qint64 total = 0;
     qint64 free = 0;
-    if (!driveProvider()->measure(path, &total, &free))
+    if (!refreshOnline(row) || !driveProvider()->measure(path, &total, &free))
         return false;
     QMutexLocker lock(&KVRecordStoreLock::mutex());
     if (row >= m_savePathInfos.size())

@@ -30,10 +30,15 @@ struct SavePathInfo
     QString path;          // the record folder, absolute, ending in "/"
     QString drive;         // what the settings remember it by: the volume's root, or the
                            // folder itself for the data folder's fallback
+    QString mountRoot;     // the mount point whose file system the folder must lie on
     int flag = 1;          // 0 full, 1 usable, 2 excluded by the user
+    bool online = true;    // its drive is mounted and holds the folder (not saved)
     qint64 totalMB = 0;
     qint64 freeMB = 0;     // as measured
     qint64 usableMB = 0;   // free beyond the reserve, 0 when the drive is full
+
+    // Recording may go here: not full, not excluded, and on its own drive.
+    bool usable() const { return flag == 1 && online; }
 };
 
 // The local record tree: the process-wide object that holds the save paths of local
@@ -93,6 +98,9 @@ public:
     void setSavePathState(int row, int checkState);
     int currentSavePathIndex();
     QString currentSavePath();
+    // The current save path for a new record file: empty when its drive is not there now (the
+    // path is then marked offline, and the disk policy moves on).
+    QString recordingSavePath();
     bool noUsableSavePath() const;
     void recordFileDeleted(const QString &path);
     void removeEmptyDayFolders();
@@ -109,7 +117,11 @@ public:
     // Measures one save path again: its sizes, and flag 1 above the reserve, 0 at or below it
     // (2 stays). False when it could not be measured (nothing changes then).
     bool remeasure(int row, qint64 *freeMB = nullptr);
-    bool measureFree(int row, qint64 *freeMB) const;
+    bool measureFree(int row, qint64 *freeMB);
+    // Asks the mount table whether the path's drive holds its folder, and keeps the answer.
+    bool refreshOnline(int row);
+    // The same for every path that is offline: a drive mounted again is taken back.
+    void refreshOfflinePaths();
 
     bool localPlaybackOpen() const { return m_localPlaybackOpen; }
     void setLocalPlaybackOpen(bool open) { m_localPlaybackOpen = open; }

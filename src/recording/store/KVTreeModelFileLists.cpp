@@ -17,8 +17,8 @@
 namespace {
 
 using MediaFileNames::copyUtf8;
-using MediaFileNames::dateTimeToMicroseconds;
-using MediaFileNames::microsecondsToDateTime;
+using MediaFileNames::deviceTimeToInstant;
+using MediaFileNames::instantToDeviceTime;
 
 constexpr quint32 kProbeOption = 192;
 
@@ -51,8 +51,8 @@ bool KVTreeModel::probeFileTimes(KVLocalRecordFileInfo *file)
     if (startUs == 0 || endUs == 0)
         return false;
     // Kept in memory only: a file whose times are not known is read again next time.
-    file->StartTime = microsecondsToDateTime(uint64_t(startUs));
-    file->EndTime = microsecondsToDateTime(uint64_t(endUs));
+    file->StartTime = deviceTimeToInstant(startUs);
+    file->EndTime = deviceTimeToInstant(endUs);
     return true;
 }
 
@@ -98,17 +98,18 @@ QList<QDate> KVTreeModel::recordDaysOfChannel(const KVGroupChannel *channel)
         return days;
     const QList<KVLocalRecordFileInfo *> files = m_channelId2Path.value(keyOf(channel->ID));
     // A day counts once one of its files exists; the disk is not asked again for that day.
+    // Days are the operator's: local dates of the files' first frames.
     QSet<QDate> marked;
     for (KVLocalRecordFileInfo *file : files) {
         if (!file || file->ChannelId != channel->ID)
             continue;
-        if (file->timesKnown && marked.contains(file->StartTime.date()))
+        if (file->timesKnown && marked.contains(file->StartTime.toLocalTime().date()))
             continue;
         if (!QFileInfo::exists(file->filePath))
             continue;
         if (!file->timesKnown && !probeFileTimes(file))
             continue;
-        const QDate day = file->StartTime.date();
+        const QDate day = file->StartTime.toLocalTime().date();
         if (!marked.contains(day)) {
             marked.insert(day);
             days.append(day);
@@ -162,13 +163,17 @@ void KVTreeModel::buildDayFileList(const KVGroupChannel *channel, const QDate &d
     slot.channelId = key;
     bindWindow(window, s);
     for (KVLocalRecordFileInfo *file : files) {
-        if (!file || file->ChannelId != channel->ID || file->StartTime.date() != day
+        // The operator's day is a local date.
+        if (!file || file->ChannelId != channel->ID
+            || file->StartTime.toLocalTime().date() != day
             || !QFileInfo::exists(file->filePath))
             continue;
         if (!file->timesKnown && !probeFileTimes(file))
             continue;
-        insertFileSpan(slot.files, new LocalFileSpan{file->filePath, file->StartTime,
-                                                     file->EndTime, nullptr});
+        // The lists are what the page shows and plays: local time.
+        insertFileSpan(slot.files,
+                       new LocalFileSpan{file->filePath, file->StartTime.toLocalTime(),
+                                         file->EndTime.toLocalTime(), nullptr});
     }
 }
 
@@ -324,8 +329,8 @@ QByteArray KVTreeModel::buildFileListRecords(const LocalFileSlot *slot, int *cou
         const LocalFileSpan *span = slot->files->at(i);
         char *record = buffer.data() + i * kFileListEntrySize;
         copyUtf8(record, span->path, 260);
-        const qint64 startUs = qint64(dateTimeToMicroseconds(span->start));
-        const qint64 endUs = qint64(dateTimeToMicroseconds(span->end));
+        const qint64 startUs = instantToDeviceTime(span->start);
+        const qint64 endUs = instantToDeviceTime(span->end);
         qToLittleEndian(startUs, record + offsetof(FileListEntry, start));
         qToLittleEndian(endUs, record + offsetof(FileListEntry, end));
     }

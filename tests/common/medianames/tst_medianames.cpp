@@ -1,5 +1,7 @@
 #include "MediaFileNames.h"
 
+#include <QImage>
+#include <QSet>
 #include <QtTest>
 
 #include <thread>
@@ -27,6 +29,9 @@ private slots:
     void searchByDate();
     void searchOutsideTree();
     void emptyBaseFolderGivesNoName();
+    void longNamesFitTheLimits_data();
+    void longNamesFitTheLimits();
+    void mediaFoldersAndPicturesAreOwnerOnly();
 };
 
 static const QDateTime kSecond(QDate(2015, 12, 1), QTime(8, 30, 5, 250));
@@ -246,6 +251,77 @@ void TstMediaNames::emptyBaseFolderGivesNoName()
     QTemporaryDir dir;
     touch(dir.path() + "/file");  // a file where the day folder would go
     QVERIFY(stemPath(dir.path() + "/file", kSecond, "Gate", "CH1", 2, 1, 1).isEmpty());
+}
+
+
+void TstMediaNames::longNamesFitTheLimits_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<int>("depth");  // characters of folder added under the scratch folder
+    QTest::addColumn<bool>("fits");
+    const QString ascii300(300, QLatin1Char('N'));
+    const QString wide300(300, QChar(0x5F71));  // three bytes each in UTF-8
+    QTest::newRow("300-character device") << ascii300 << "CH1" << 0 << true;
+    QTest::newRow("300 three-byte characters") << wide300 << "CH1" << 0 << true;
+    QTest::newRow("long channel name") << "Gate" << ascii300 << 0 << true;
+    QTest::newRow("both long") << wide300 << wide300 << 0 << true;
+    QTest::newRow("deep folder") << ascii300 << "CH1" << 120 << true;
+    QTest::newRow("folder too deep") << "Gate" << "CH1" << 230 << false;
+}
+
+// Two channels of one device, or two moments, never share a name however long its names are:
+// the names give way, the type, IDs, stamp and extension stay, and the path, its name and the
+// picture named after it keep to the limits.
+void TstMediaNames::longNamesFitTheLimits()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, channel);
+    QFETCH(int, depth);
+    QFETCH(bool, fits);
+    QTemporaryDir dir;
+    const QString base = depth ? dir.filePath(QString(depth, QLatin1Char('f'))) : dir.path();
+    QVERIFY(QDir().mkpath(base));
+    const QString suffix = QStringLiteral(".rm.avi");
+    const QString a = stemPath(base, kSecond, device, channel, ScheduledRecording, 12, 40, suffix);
+    const QString b = stemPath(base, kSecond, device, channel, ScheduledRecording, 12, 41, suffix);
+    const QString c = stemPath(base, kSecond, device, channel, ScheduledRecording, 12, 40, suffix);
+    if (!fits) {
+        QVERIFY(a.isEmpty());
+        return;
+    }
+    QCOMPARE(QSet<QString>({a, b, c}).size(), 3);
+    for (const QString &stem : {a, b, c}) {
+        const QString path = stem + suffix;
+        QVERIFY(path.toUtf8().size() <= kMaxPathBytes);
+        QVERIFY(QFileInfo(path).fileName().toUtf8().size() <= kMaxNameBytes);
+        QVERIFY(pictureNameForFile(path).toUtf8().size() <= kMaxPathBytes);
+        QCOMPARE(QString::fromUtf8(path.toUtf8()), path);  // no character cut in half
+        QCOMPARE(mediaTypeOf(stem + ".avi"), int(ScheduledRecording));
+        QCOMPARE(stampOf(stem + ".avi"), QDateTime(QDate(2015, 12, 1), QTime(8, 30, 5)));
+        QVERIFY(QFileInfo(path).fileName().startsWith(device.left(1)));
+    }
+    QVERIFY(QFileInfo(a).fileName().contains(QStringLiteral("_131073_12_40_20151201083005")));
+    QVERIFY(QFileInfo(b).fileName().contains(QStringLiteral("_131073_12_41_20151201083005")));
+}
+
+void TstMediaNames::mediaFoldersAndPicturesAreOwnerOnly()
+{
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                      | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QTemporaryDir dir;
+    const QString day = dayFolder(dir.filePath(QStringLiteral("video/sub")), kSecond);
+    QVERIFY(!day.isEmpty());
+    for (const QString &folder : {dir.filePath("video"), dir.filePath("video/sub"), day})
+        QVERIFY2(!(QFile::permissions(folder) & others), qPrintable(folder));
+    const QString picture = day + QStringLiteral("/p.png");
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(saveOwnerOnly(image, picture, "PNG", 100));
+    QVERIFY(!(QFile::permissions(picture) & others));
+    QCOMPARE(QImage(picture).size(), QSize(4, 4));
+    QVERIFY(!saveOwnerOnly(QImage(), day + QStringLiteral("/none.png"), "PNG"));
+    QVERIFY(!QFileInfo::exists(day + QStringLiteral("/none.png")));
 }
 
 QTEST_GUILESS_MAIN(TstMediaNames)

@@ -77,6 +77,10 @@ void TstSessionFile::roundTrip()
     detached.isFullScreen = true;
     detached.maxTabIndex = -1;
     saveUiStatus({mainWindow(), detached});
+    // The operator's windows and views are theirs alone, like the settings beside them.
+    QCOMPARE(QFile::permissions(sessionFileName())
+                 & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+             QFile::Permissions());
 
     const QList<WindowStatus> back = loadUiStatus();
     QCOMPARE(back.size(), 2);
