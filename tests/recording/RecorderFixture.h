@@ -143,3 +143,10 @@ struct RecorderFixture
     KVLocalRecordRunningInfoModel *table = nullptr;
     KVLocalRecordOperator *recorder = nullptr;
 };
+
+// After a test that ran a recorder: the tree services forget it and local recording starts anew.
+inline void forgetRecorder()
+{
+    KVTreeServices::setRecorder(nullptr);
+    resetLocalRecording();
+}

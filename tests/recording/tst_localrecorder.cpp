@@ -46,11 +46,7 @@ class TestLocalRecorder : public QObject
 
 private slots:
     void init() { resetLocalRecording(); }
-    void cleanup()
-    {
-        KVTreeServices::setRecorder(nullptr);
-        resetLocalRecording();
-    }
+    void cleanup() { forgetRecorder(); }
 
     void recordsScheduledChannelsIntoDayFolders()
     {

@@ -103,11 +103,7 @@ class TestLocalRecordPage : public QObject
 
 private slots:
     void init() { resetLocalRecording(); }
-    void cleanup()
-    {
-        KVTreeServices::setRecorder(nullptr);
-        resetLocalRecording();
-    }
+    void cleanup() { forgetRecorder(); }
 
     // ---- schedule editor
 

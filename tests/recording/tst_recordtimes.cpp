@@ -55,11 +55,7 @@ class TestRecordTimes : public QObject
 
 private slots:
     void init() { resetLocalRecording(); }
-    void cleanup()
-    {
-        KVTreeServices::setRecorder(nullptr);
-        resetLocalRecording();
-    }
+    void cleanup() { forgetRecorder(); }
 
     // A zone named in TZ must be the one in force, or the runs away from UTC prove nothing.
     void theZoneAskedForIsInForce()

@@ -90,7 +90,10 @@ bool KVSaveDriveProvider::isOnDrive(const QString &folder, const QString &mountR
             return false;
         probe = QFileInfo(probe).absolutePath();
     }
-    return id == expected;
+    // Some file systems (btrfs subvolumes) give files another id than the table gives their
+    // mount; the mount point itself, mounted, has the files' one.
+    quint64 rootId = 0;
+    return id == expected || (deviceIdOf(root, &rootId) && id == rootId);
 }
 
 QHash<QString, quint64> KVStorageDriveProvider::parseMountInfo(const QByteArray &text)
