@@ -185,3 +185,37 @@ function(vexa_add_subdirectories)
         endif()
     endforeach()
 endfunction()
+
+# Every target's moc runs without include paths (cmake/moc-light.sh.in). Followed includes cost
+# each moc run several seconds of parsing Qt's headers, and a build from a warm compiler cache
+# still runs every moc. What moc learns from them: the extra includes Qt's headers ask for
+# (Q_MOC_INCLUDE) and which argument types are pointers to QObject classes, which it registers
+# eagerly; the meta-type array moc writes for every signal and slot argument covers both, so
+# queued connections and the test classes work the same.
+function(vexa_use_light_moc)
+    get_target_property(realMoc Qt6::moc IMPORTED_LOCATION)
+    if(NOT realMoc)
+        get_target_property(realMoc Qt6::moc LOCATION)
+    endif()
+    set(VEXA_REAL_MOC ${realMoc})
+    set(wrapper ${CMAKE_BINARY_DIR}/moc-light.sh)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/moc-light.sh.in ${wrapper} @ONLY
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+        WORLD_READ WORLD_EXECUTE)
+    set(dirs ${CMAKE_SOURCE_DIR})
+    while(dirs)
+        list(POP_FRONT dirs dir)
+        get_property(sub DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+        list(APPEND dirs ${sub})
+        get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target ${targets})
+            get_target_property(type ${target} TYPE)
+            if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT type STREQUAL "UTILITY")
+                get_target_property(automoc ${target} AUTOMOC)
+                if(automoc)
+                    set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${wrapper})
+                endif()
+            endif()
+        endforeach()
+    endwhile()
+endfunction()
