@@ -163,7 +163,9 @@ void tst_CloudPages::activationOpensWebAddressOnly()
     QVERIFY(container);
     container->storagePage()->activateButton()->click();
     QCOMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t662"));
-    QTRY_COMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t1704"));
+    // The status says the activation page is open only when it was opened.
+    QTRY_COMPARE(m_fixture.dialog->frame()->statusText(),
+                 opened ? QStringLiteral("t1704") : QStringLiteral("t672"));
     QCOMPARE(m_opened, opened ? QStringList{address} : QStringList());
     QVERIFY(container->storagePage()->isEnabled());
 }

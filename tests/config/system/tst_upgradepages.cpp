@@ -471,7 +471,7 @@ void tst_UpgradePages::autoUpgradeRecord()
     const QByteArray set = fleet->lastSet(kDvrA, 556);
     QCOMPARE(set.size(), 88);
     QCOMPARE(int(set.at(4)), 1);
-    QCOMPARE(int(set.at(5)), 0);
+    QCOMPARE(int(set.at(5)), 2); // the box shows only 1 as ticked; 2 goes back unchanged
     QCOMPARE(set.mid(6), kept);
 
     // Defaults count as an edit.

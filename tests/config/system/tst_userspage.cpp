@@ -130,9 +130,9 @@ void tst_UsersPage::channelRightsBeyond32()
 
     m_fixture.frame()->paramSetSlot();
     const QByteArray first = userRecordOf(KVSimFleet::instance()->lastSet(kList, 505), 0);
-    QCOMPARE(u32(first, 144), 1u);
+    QCOMPARE(u32(first, 144), 0x401u); // the bit of channel 43 goes back as the device sent it
     for (int offset : {176, 208, 240})
-        QCOMPARE(u32(first, offset), 0xFFu); // channels 33-40 kept, 41-64 dropped
+        QCOMPARE(u32(first, offset), 0xFFu); // channels 33-40 kept, 41-64 as sent
     for (int base : {144, 176, 208, 240}) {
         for (int k = 1; k < 7; ++k)
             QCOMPARE(u32(first, base + 4 * k), 0u);

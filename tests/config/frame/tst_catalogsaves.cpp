@@ -1,0 +1,295 @@
+#include "ConfigPageFixture.h"
+#include "FrameTexts.h"
+#include "PageCatalogue.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace ConfigTestEnv;
+
+namespace {
+
+// Every device of the built-in fleet: one of each model, and the kinds the fleet file names
+// apart (a recorder of factory type 1, one that asks for a new factory password).
+QList<KVSimDevice> wholeFleet()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    qputenv("VEXA_FLEET_QUIET", "1");
+    fleet->loadDefaultFleet();
+    QList<KVSimDevice> list;
+    for (const QString &name : fleet->deviceNames())
+        list << fleet->device(name);
+    return list;
+}
+
+struct ParamCall
+{
+    QString operation;
+    quint32 id = 0;
+};
+
+// The parameter reads and writes of the journal, in call order.
+QList<ParamCall> paramCalls(const QStringList &operations)
+{
+    static const QRegularExpression idPattern(QStringLiteral("param (\\d+)"));
+    QList<ParamCall> list;
+    for (const KVSimFleet::JournalEntry &e : KVSimFleet::instance()->journal()) {
+        if (!operations.contains(e.operation))
+            continue;
+        const QRegularExpressionMatch m = idPattern.match(e.arguments);
+        if (m.hasMatch())
+            list.append({e.operation, m.captured(1).toUInt()});
+    }
+    return list;
+}
+
+const QStringList kReads = {QStringLiteral("QueryParam"), QStringLiteral("QueryParamEx")};
+const QStringList kWrites = {QStringLiteral("SetParam")};
+
+// The next read of the parameter on the device fails.
+void failRead(const QString &device, quint32 id)
+{
+    for (const QString &op : kReads)
+        KVSimFleet::instance()->failOperation(op, 1, device, int(id), true);
+}
+
+// Records whose write is an order to the device (restore, log search, file install), not a
+// copy of what it holds.
+bool isOrder(quint32 id)
+{
+    const KVSimParamShape *shape = KVSimParamTable::find(id);
+    return !shape || !shape->readable || id == 580;
+}
+
+// Where two blocks first differ, or empty when they are equal.
+QString firstDifference(const QString &block, const QByteArray &read, const QByteArray &now)
+{
+    if (read == now)
+        return QString();
+    int k = 0;
+    while (k < read.size() && k < now.size() && read[k] == now[k])
+        ++k;
+    return QStringLiteral("%1 byte %2 of %3: read %4, now %5")
+        .arg(block).arg(k).arg(read.size())
+        .arg(QString::fromLatin1(read.mid(k, 8).toHex()),
+             QString::fromLatin1(now.mid(k, 8).toHex()));
+}
+
+// What was written differs from what was read: the first differing block, or empty.
+QString writtenDiffers(const QString &device, quint32 id)
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    const KVSimParamImage read = fleet->answered(device, id);
+    const KVSimParamImage now = fleet->device(device).current.value(id);
+    bool anyRead = !read.header.isEmpty();
+    if (anyRead) {
+        const QString diff = firstDifference(QStringLiteral("header"), read.header, now.header);
+        if (!diff.isEmpty())
+            return diff;
+    }
+    for (int k = 0; k < read.items.size(); ++k) {
+        if (read.items[k].isEmpty())
+            continue;
+        anyRead = true;
+        const QString diff = firstDifference(QStringLiteral("item %1").arg(k), read.items[k],
+                                             now.items.value(k));
+        if (!diff.isEmpty())
+            return diff;
+    }
+    return anyRead ? QString() : QStringLiteral("written without being read");
+}
+
+QString where(const QString &device, int index, quint32 id = 0)
+{
+    return QStringLiteral("%1, page %2%3").arg(device).arg(index)
+        .arg(id ? QStringLiteral(", parameter %1").arg(id) : QString());
+}
+
+} // namespace
+
+// The whole page catalogue on every device of the simulated fleet: a save without an edit
+// gives the device back exactly the bytes it sent, and a page whose read failed (at its first
+// showing or on Refresh) sends nothing.
+class tst_CatalogSaves : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { m_fixture.stop(); }
+    void init() { m_fixture.reset(); }
+
+    void plainSaveWritesBackWhatWasRead_data();
+    void plainSaveWritesBackWhatWasRead();
+    void failedReadSendsNothing_data();
+    void failedReadSendsNothing();
+
+private:
+    // The listed pages of the device with Save on their bottom bar, each with the parameters
+    // its first showing read.
+    QList<QPair<int, QList<quint32>>> savingPages(const QString &device);
+    // The page the dialog shows as it opens.
+    int firstPageIndex(const QString &device);
+    void addDeviceRows();
+
+    ConfigPageFixture::Fixture m_fixture;
+    QStringList m_devices;
+};
+
+void tst_CatalogSaves::initTestCase()
+{
+    const QList<KVSimDevice> fleet = wholeFleet();
+    QVERIFY(fleet.size() >= 7);
+    QVERIFY(m_fixture.start(fleet));
+    for (const KVSimDevice &d : fleet)
+        m_devices << d.name;
+}
+
+void tst_CatalogSaves::addDeviceRows()
+{
+    QTest::addColumn<QString>("device");
+    for (const QString &name : std::as_const(m_devices))
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+QList<QPair<int, QList<quint32>>> tst_CatalogSaves::savingPages(const QString &device)
+{
+    QList<QPair<int, QList<quint32>>> list;
+    KVSimFleet::instance()->clearJournal();
+    RemoteSetWidget *frame = m_fixture.open(device);
+    for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
+        if (!frame->isButtonListed(index))
+            continue;
+        if (!frame->page(index))
+            KVSimFleet::instance()->clearJournal();
+        frame->pageButton(index)->click();
+        if (!frame->page(index) || frame->shownIndex() != index
+            || !frame->saveContainer()->isVisibleTo(frame))
+            continue;
+        QList<quint32> ids;
+        for (const ParamCall &c : paramCalls(kReads)) {
+            if (!ids.contains(c.id))
+                ids << c.id;
+        }
+        list.append({index, ids});
+    }
+    m_fixture.dialog.reset();
+    return list;
+}
+
+int tst_CatalogSaves::firstPageIndex(const QString &device)
+{
+    RemoteSetWidget *frame = m_fixture.open(device);
+    const int index = frame->shownIndex();
+    m_fixture.dialog.reset();
+    return index;
+}
+
+void tst_CatalogSaves::plainSaveWritesBackWhatWasRead_data()
+{
+    addDeviceRows();
+}
+
+void tst_CatalogSaves::plainSaveWritesBackWhatWasRead()
+{
+    QFETCH(QString, device);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->clearJournal();
+    RemoteSetWidget *frame = m_fixture.open(device);
+    QStringList problems;
+    QList<int> visited;
+    int saved = 0;
+    for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
+        if (!frame->isButtonListed(index))
+            continue;
+        // The first page was read when the dialog opened.
+        if (!frame->page(index))
+            fleet->clearJournal();
+        frame->pageButton(index)->click();
+        if (!frame->page(index) || frame->shownIndex() != index
+            || !frame->saveContainer()->isVisibleTo(frame))
+            continue;
+        if (frame->needsFirstQuery(index)) {
+            problems << where(device, index) + QStringLiteral(": did not load");
+            continue;
+        }
+        visited << index;
+        frame->paramSetSlot();
+        for (const ParamCall &c : paramCalls(kWrites)) {
+            if (isOrder(c.id))
+                continue;
+            const QString diff = writtenDiffers(device, c.id);
+            if (!diff.isEmpty())
+                problems << where(device, index, c.id) + QStringLiteral(": ") + diff;
+            ++saved;
+        }
+    }
+    qDebug() << device << "pages saved" << visited;
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    QVERIFY2(saved > 0, qPrintable(device));
+}
+
+void tst_CatalogSaves::failedReadSendsNothing_data()
+{
+    addDeviceRows();
+}
+
+void tst_CatalogSaves::failedReadSendsNothing()
+{
+    QFETCH(QString, device);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QStringList problems;
+    const auto pages = savingPages(device);
+    for (const auto &entry : pages) {
+        const int index = entry.first;
+        for (quint32 id : entry.second) {
+            const QString at = where(device, index, id);
+            // The read fails at the page's first showing (for the first page, as the dialog
+            // opens).
+            const bool firstPage = index == firstPageIndex(device);
+            if (firstPage)
+                failRead(device, id);
+            RemoteSetWidget *frame = m_fixture.open(device);
+            fleet->clearJournal();
+            if (!firstPage) {
+                failRead(device, id);
+                frame->pageButton(index)->click();
+            }
+            fleet->clearFaults();
+            if (!frame->needsFirstQuery(index))
+                problems << at + QStringLiteral(": a failed first read counts as loaded");
+            if (frame->saveButton()->isEnabled())
+                problems << at + QStringLiteral(": Save enabled after a failed first read");
+            frame->paramSetSlot();
+            frame->allParamSetSlot();
+            if (!paramCalls(kWrites).isEmpty())
+                problems << at + QStringLiteral(": sent after a failed first read");
+
+            // A read that succeeds, then a Refresh whose read fails.
+            frame->brush();
+            if (frame->needsFirstQuery(index)) {
+                problems << at + QStringLiteral(": Refresh did not load");
+                m_fixture.dialog.reset();
+                continue;
+            }
+            failRead(device, id);
+            frame->brush();
+            fleet->clearFaults();
+            fleet->clearJournal();
+            if (frame->saveButton()->isEnabled())
+                problems << at + QStringLiteral(": Save enabled after a failed Refresh");
+            if (frame->statusText()
+                != FrameTexts::refresh(frame->page(index)->title(), false))
+                problems << at + QStringLiteral(": no failure text after a failed Refresh");
+            frame->paramSetSlot();
+            if (!paramCalls(kWrites).isEmpty())
+                problems << at + QStringLiteral(": sent after a failed Refresh");
+            m_fixture.dialog.reset();
+        }
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(tst_CatalogSaves)
+#include "tst_catalogsaves.moc"
