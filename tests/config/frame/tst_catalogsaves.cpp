@@ -1,5 +1,8 @@
+#include "AlarmPage.h"
+#include "CheckBox.h"
 #include "ConfigPageFixture.h"
 #include "FrameTexts.h"
+#include "KvComboBox.h"
 #include "PageCatalogue.h"
 
 #include <QPushButton>
@@ -124,6 +127,9 @@ private slots:
     void plainSaveWritesBackWhatWasRead();
     void failedReadSendsNothing_data();
     void failedReadSendsNothing();
+    void valueOutsideListGoesBack_data();
+    void valueOutsideListGoesBack();
+    void sensorRecordPerAlarmInput();
 
 private:
     // The listed pages of the device with Save on their bottom bar, each with the parameters
@@ -289,6 +295,74 @@ void tst_CatalogSaves::failedReadSendsNothing()
         }
     }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+}
+
+void tst_CatalogSaves::valueOutsideListGoesBack_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("paramId");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("value");
+    const QString dvr = QStringLiteral("Shop DVR 4");
+    QTest::newRow("record length 7") << dvr << 3 << 519 << 5 << QByteArray("\x07", 1);
+    QTest::newRow("e-mail mode 2") << dvr << 10 << 514 << 224 << QByteArray("\x02", 1);
+    QTest::newRow("maintenance period 9") << dvr << 29 << 525 << 9 << QByteArray("\x09", 1);
+    QTest::newRow("mobile number 2^31 + 5")
+        << QStringLiteral("Bus Recorder 4") << 46 << 538 << 44 << QByteArray("\x05\0\0\x80", 4);
+}
+
+// A value the page's controls do not offer is shown as it is and goes back unchanged.
+void tst_CatalogSaves::valueOutsideListGoesBack()
+{
+    QFETCH(QString, device);
+    QFETCH(int, index);
+    QFETCH(int, paramId);
+    QFETCH(int, offset);
+    QFETCH(QByteArray, value);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QVERIFY(fleet->editDevice(device, [&](KVSimDevice &d) {
+        d.current[quint32(paramId)].header.replace(offset, value.size(), value);
+    }));
+    RemoteSetWidget *frame = m_fixture.open(device);
+    QVERIFY(frame->isButtonListed(index));
+    frame->pageButton(index)->click();
+    QVERIFY(!frame->needsFirstQuery(index));
+    fleet->clearJournal();
+    frame->paramSetSlot();
+    QCOMPARE(paramCalls(kWrites).size(), 1);
+    QCOMPARE(fleet->device(device).current.value(quint32(paramId)).header.mid(offset, value.size()),
+             value);
+    QCOMPARE(writtenDiffers(device, quint32(paramId)), QString());
+}
+
+// A recorder with more alarm inputs than channels: every input's record is read and written.
+void tst_CatalogSaves::sensorRecordPerAlarmInput()
+{
+    const QString device = QStringLiteral("Shop DVR 4");
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QVERIFY(fleet->editDevice(device, [](KVSimDevice &d) {
+        d.info.alarmInCount = 8;
+        d.resetParameter(AlarmPage::ParamId);
+    }));
+    RemoteSetWidget *frame = m_fixture.open(device);
+    frame->pageButton(AlarmPage::CatalogueIndex)->click();
+    auto *page = qobject_cast<AlarmPage *>(frame->page(AlarmPage::CatalogueIndex));
+    QVERIFY(page);
+    QCOMPARE(page->inputCombo()->count(), 8);
+    page->inputCombo()->setCurrentIndex(5);
+    const bool before = page->recordBox()->isChecked();
+    page->recordBox()->setChecked(!before);
+    fleet->clearJournal();
+    frame->paramSetSlot();
+    QCOMPARE(paramCalls(kWrites).size(), 1);
+    const KVSimParamImage now = fleet->device(device).current.value(AlarmPage::ParamId);
+    QCOMPARE(now.items.size(), 8);
+    QCOMPARE(now.items[5].at(36) != 0, !before);
+    QVERIFY(fleet->editDevice(device, [](KVSimDevice &d) {
+        d.info.alarmInCount = 4;
+        d.resetParameter(AlarmPage::ParamId);
+    }));
 }
 
 QTEST_MAIN(tst_CatalogSaves)
