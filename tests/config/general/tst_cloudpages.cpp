@@ -56,6 +56,7 @@ private slots:
     void activationOpensWebAddressOnly_data();
     void activationOpensWebAddressOnly();
     void upgradeSteps();
+    void refusedUpgradeFreesPage();
     void emailSavedAfterVisit();
     void confirmKeys();
 
@@ -189,6 +190,17 @@ void tst_CloudPages::upgradeSteps()
     // Step 2 ends in phase 2, status 6.
     QTRY_COMPARE(toasts.size(), 1);
     QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("t2137"));
+}
+
+void tst_CloudPages::refusedUpgradeFreesPage()
+{
+    KVSimFleet::instance()->setTestStartAnswer(337, 801);
+    auto *container = openPage(kCloud5);
+    QVERIFY(container);
+    m_confirm = true;
+    container->storagePage()->upgradeButton()->click();
+    QCOMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t659"));
+    QVERIFY(container->storagePage()->isEnabled());
 }
 
 void tst_CloudPages::emailSavedAfterVisit()

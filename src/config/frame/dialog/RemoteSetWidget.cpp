@@ -917,7 +917,8 @@ void RemoteSetWidget::startRemoteTest(int index, RemoteTestKind kind)
     const FrameTexts::TestStart texts = FrameTexts::testStart(kind);
     setStatus(getText(texts.before));
     const int result = host->startRemoteTest(kind);
-    if (kind == RemoteTestKind::CloudUpgrade)
+    // An upgrade check the device refused leaves nothing to wait for either.
+    if (kind == RemoteTestKind::CloudUpgrade && result != 1 && result != 801)
         return;
     if (result == 1 || result == 801) {
         const int id = result == 1 ? texts.failed : texts.refused;
