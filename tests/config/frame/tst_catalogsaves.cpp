@@ -204,7 +204,6 @@ void tst_CatalogSaves::plainSaveWritesBackWhatWasRead()
     fleet->clearJournal();
     RemoteSetWidget *frame = m_fixture.open(device);
     QStringList problems;
-    QList<int> visited;
     int saved = 0;
     for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
         if (!frame->isButtonListed(index))
@@ -220,7 +219,6 @@ void tst_CatalogSaves::plainSaveWritesBackWhatWasRead()
             problems << where(device, index) + QStringLiteral(": did not load");
             continue;
         }
-        visited << index;
         frame->paramSetSlot();
         for (const ParamCall &c : paramCalls(kWrites)) {
             if (isOrder(c.id))
@@ -231,7 +229,6 @@ void tst_CatalogSaves::plainSaveWritesBackWhatWasRead()
             ++saved;
         }
     }
-    qDebug() << device << "pages saved" << visited;
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     QVERIFY2(saved > 0, qPrintable(device));
 }
@@ -328,9 +325,10 @@ void tst_CatalogSaves::valueOutsideListGoesBack()
     QVERIFY(frame->isButtonListed(index));
     frame->pageButton(index)->click();
     QVERIFY(!frame->needsFirstQuery(index));
-    fleet->clearJournal();
+    // The journal keeps what the device answered: the writes are counted, not cleared.
+    const int before = int(paramCalls(kWrites).size());
     frame->paramSetSlot();
-    QCOMPARE(paramCalls(kWrites).size(), 1);
+    QCOMPARE(paramCalls(kWrites).size(), before + 1);
     QCOMPARE(fleet->device(device).current.value(quint32(paramId)).header.mid(offset, value.size()),
              value);
     QCOMPARE(writtenDiffers(device, quint32(paramId)), QString());

@@ -4,6 +4,8 @@
 #include "ComboBox.h"
 #include "ConfigPageFixture.h"
 #include "Confirm_Widget.h"
+#include "EmailPage.h"
+#include "Email_And_EmailSchedulePage.h"
 #include "RecScheduleBox.h"
 
 #include <QDesktopServices>
@@ -57,6 +59,7 @@ private slots:
     void activationOpensWebAddressOnly();
     void upgradeSteps();
     void refusedUpgradeFreesPage();
+    void mailTestStaysWithItsPage();
     void emailSavedAfterVisit();
     void confirmKeys();
 
@@ -201,6 +204,43 @@ void tst_CloudPages::refusedUpgradeFreesPage()
     container->storagePage()->upgradeButton()->click();
     QCOMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t659"));
     QVERIFY(container->storagePage()->isEnabled());
+}
+
+// Test 301 serves the e-mail and the cloud e-mail page: a test the e-mail page started
+// reports to it, not to the cloud page opened while it runs.
+void tst_CloudPages::mailTestStaysWithItsPage()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QVERIFY(fleet->editDevice(kCloud5, [](KVSimDevice &d) { d.current[514].header[224] = 1; }));
+    fleet->setTestStartAnswer(301, 3);
+    fleet->setTestResult(301, resultBlock(0, "Mail sent"), 0, 300);
+    auto *mail = m_fixture.openListedPage<Email_And_EmailSchedulePage>(kCloud5);
+    QVERIFY(mail);
+    mail->emailPage()->testButton()->click();
+    QVERIFY(!mail->emailPage()->isEnabled());
+
+    RemoteSetWidget *frame = m_fixture.dialog->frame();
+    frame->pageButton(CloudStorage_And_EmailPage::CatalogueIndex)->click();
+    auto *cloud = qobject_cast<CloudStorage_And_EmailPage *>(
+        frame->page(CloudStorage_And_EmailPage::CatalogueIndex));
+    QVERIFY(cloud);
+    QVERIFY(cloud->emailPage()->isEnabled());
+    QVERIFY(!cloud->emailPage()->testState()->resultPending);
+    QTRY_VERIFY(mail->emailPage()->testState()->hasResult());
+    QVERIFY(!cloud->emailPage()->testState()->hasResult());
+    // Refresh on the cloud page is not held up by the other page's test.
+    fleet->clearJournal();
+    frame->brush();
+    QCOMPARE(callCount(QStringLiteral("QueryParamEx"), QStringLiteral("param 564")), 1);
+    QVERIFY(cloud->emailPage()->isEnabled());
+
+    // Back on the e-mail page, the next notice to the frame shows its result and frees it.
+    QCOMPARE(mail->emailPage()->testState()->text, QStringLiteral("Mail sent"));
+    frame->pageButton(Email_And_EmailSchedulePage::CatalogueIndex)->click();
+    QCoreApplication::postEvent(frame,
+                                new QEvent(QEvent::Type(RemoteConfig::FrameNotifyEventType)));
+    QTRY_COMPARE(frame->statusText(), QStringLiteral("Mail sent"));
+    QVERIFY(mail->emailPage()->isEnabled());
 }
 
 void tst_CloudPages::emailSavedAfterVisit()

@@ -659,6 +659,7 @@ void RemoteSetWidget::stopRemoteTests()
         if (state && state->running) {
             QKVAdapterRemoteTestStop(m_loginHandle, remoteTestId(kind));
             state->running = false;
+            state->underWay = false;
         }
     }
 }

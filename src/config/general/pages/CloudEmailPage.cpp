@@ -132,7 +132,7 @@ int CloudEmailPage::queryParam()
     setEnabled(true);
     RemoteConfig::setPageModified(ContainerIndex, false);
     // Test 301 is shared with the e-mail page: only a test this page started is taken over.
-    if (m_test.running && QKVAdapterGetRemoteTestNotify(m_loginHandle, this, this, 301) == 1) {
+    if (m_test.underWay && QKVAdapterGetRemoteTestNotify(m_loginHandle, this, this, 301) == 1) {
         setEnabled(false);
         m_test.resultPending = true;
     }

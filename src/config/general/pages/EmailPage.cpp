@@ -230,7 +230,7 @@ int EmailPage::query(bool defaults)
         setEnabled(true);
         KVConfig *config = Model_ServiceLocator::getConfig();
         if (!(config && config->isCastrow())
-            && m_test.running
+            && m_test.underWay
             && QKVAdapterGetRemoteTestNotify(m_loginHandle, this, this, TestId) == 1) {
             // A test this page started is still under way and reports to it now; the cloud
             // e-mail page shares the test id, so a test of its own is left to it.
