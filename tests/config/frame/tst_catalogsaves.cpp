@@ -5,6 +5,9 @@
 #include "KvComboBox.h"
 #include "PageCatalogue.h"
 
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QtTest>
@@ -103,6 +106,63 @@ QString writtenDiffers(const QString &device, quint32 id)
     return anyRead ? QString() : QStringLiteral("written without being read");
 }
 
+// The controls an operator can change on the page: its shown, enabled tick boxes, then its
+// shown, enabled lists of more than one entry (none inside a table).
+QList<QWidget *> usableControls(QWidget *page)
+{
+    const auto usable = [page](QWidget *w) {
+        for (QWidget *p = w->parentWidget(); p && p != page; p = p->parentWidget()) {
+            if (qobject_cast<QAbstractItemView *>(p))
+                return false;
+        }
+        return w->isVisibleTo(page) && w->isEnabled();
+    };
+    QList<QWidget *> list;
+    for (QCheckBox *box : page->findChildren<QCheckBox *>()) {
+        if (usable(box))
+            list << box;
+    }
+    for (QComboBox *combo : page->findChildren<QComboBox *>()) {
+        if (usable(combo) && combo->count() > 1)
+            list << combo;
+    }
+    return list;
+}
+
+// What the control shows, to compare after the dialog was opened again.
+QString shownValue(QWidget *control)
+{
+    if (auto *box = qobject_cast<QCheckBox *>(control))
+        return box->isChecked() ? QStringLiteral("ticked") : QStringLiteral("clear");
+    const auto *combo = static_cast<QComboBox *>(control);
+    return QStringLiteral("entry %1 %2").arg(combo->currentIndex()).arg(combo->currentText());
+}
+
+QString describe(const QList<QWidget *> &controls)
+{
+    QStringList names;
+    for (QWidget *w : controls) {
+        auto *box = qobject_cast<QCheckBox *>(w);
+        names << (box ? box->text() : shownValue(w));
+    }
+    return names.join(QStringLiteral(" | "));
+}
+
+// Bytes in which two parameter images differ.
+int bytesChanged(const KVSimParamImage &before, const KVSimParamImage &now)
+{
+    const auto count = [](const QByteArray &a, const QByteArray &b) {
+        int n = int(qAbs(a.size() - b.size()));
+        for (int k = 0; k < qMin(a.size(), b.size()); ++k)
+            n += a[k] != b[k] ? 1 : 0;
+        return n;
+    };
+    int n = count(before.header, now.header);
+    for (int k = 0; k < qMax(before.items.size(), now.items.size()); ++k)
+        n += count(before.items.value(k), now.items.value(k));
+    return n;
+}
+
 QString where(const QString &device, int index, quint32 id = 0)
 {
     return QStringLiteral("%1, page %2%3").arg(device).arg(index)
@@ -130,6 +190,8 @@ private slots:
     void valueOutsideListGoesBack_data();
     void valueOutsideListGoesBack();
     void sensorRecordPerAlarmInput();
+    void operatorEditKeptAlone_data();
+    void operatorEditKeptAlone();
 
 private:
     // The listed pages of the device with Save on their bottom bar, each with the parameters
@@ -329,8 +391,8 @@ void tst_CatalogSaves::valueOutsideListGoesBack()
     const int before = int(paramCalls(kWrites).size());
     frame->paramSetSlot();
     QCOMPARE(paramCalls(kWrites).size(), before + 1);
-    QCOMPARE(fleet->device(device).current.value(quint32(paramId)).header.mid(offset, value.size()),
-             value);
+    const QByteArray header = fleet->device(device).current.value(quint32(paramId)).header;
+    QCOMPARE(header.mid(offset, value.size()), value);
     QCOMPARE(writtenDiffers(device, quint32(paramId)), QString());
 }
 
@@ -361,6 +423,74 @@ void tst_CatalogSaves::sensorRecordPerAlarmInput()
         d.info.alarmInCount = 4;
         d.resetParameter(AlarmPage::ParamId);
     }));
+}
+
+void tst_CatalogSaves::operatorEditKeptAlone_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("index");
+    // Which of the page's usable controls is changed.
+    QTest::addColumn<int>("nth");
+    const QString dvr = QStringLiteral("Shop DVR 4");
+    const QString nvr = QStringLiteral("Campus NVR 32");
+    const QString hybrid = QStringLiteral("Office Hybrid 16");
+    const QString camera = QStringLiteral("Gate Camera");
+    QTest::newRow("recorder: record parameters") << dvr << 3 << 1;
+    QTest::newRow("recorder: sensor alarms") << dvr << 16 << 0;
+    QTest::newRow("NVR: maintenance") << nvr << 29 << 0;
+    QTest::newRow("NVR: network") << nvr << 6 << 0;
+    QTest::newRow("hybrid: analog channels") << hybrid << 48 << 1;
+    QTest::newRow("hybrid: disks") << hybrid << 17 << 0;
+    QTest::newRow("camera: image") << camera << 35 << 0;
+    QTest::newRow("camera: network") << camera << 6 << 0;
+}
+
+// As an operator would: change one value on a page, save, close the dialog and open it again:
+// the page shows the change, and the device holds nothing else new.
+void tst_CatalogSaves::operatorEditKeptAlone()
+{
+    QFETCH(QString, device);
+    QFETCH(int, index);
+    QFETCH(int, nth);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    const QHash<quint32, KVSimParamImage> before = fleet->device(device).current;
+    RemoteSetWidget *frame = m_fixture.open(device);
+    QVERIFY(frame->isButtonListed(index));
+    frame->pageButton(index)->click();
+    QVERIFY(!frame->needsFirstQuery(index));
+    const QList<QWidget *> controls = usableControls(frame->page(index));
+    QVERIFY2(nth < controls.size(), qPrintable(describe(controls)));
+    QWidget *control = controls.at(nth);
+    const QString was = shownValue(control);
+    if (auto *box = qobject_cast<QCheckBox *>(control)) {
+        // The pointer is over the box when it is clicked.
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QCoreApplication::sendEvent(box, &enter);
+        box->click();
+    } else {
+        // As a pick from the open list does.
+        auto *combo = static_cast<QComboBox *>(control);
+        const int next = (combo->currentIndex() + 1) % combo->count();
+        combo->setCurrentIndex(next);
+        emit combo->activated(next);
+    }
+    const QString edited = shownValue(control);
+    QVERIFY2(edited != was, qPrintable(describe(controls)));
+    QTRY_VERIFY2(frame->saveButton()->isEnabled(), qPrintable(describe(controls)));
+    frame->saveButton()->click();
+    QCOMPARE(frame->statusText(), FrameTexts::saveSent(frame->page(index)->title()));
+    m_fixture.dialog.reset();
+
+    frame = m_fixture.open(device);
+    frame->pageButton(index)->click();
+    QCOMPARE(shownValue(usableControls(frame->page(index)).value(nth)), edited);
+    m_fixture.dialog.reset();
+    const QHash<quint32, KVSimParamImage> after = fleet->device(device).current;
+    int changed = 0;
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        changed += bytesChanged(it.value(), after.value(it.key()));
+    QVERIFY2(changed >= 1 && changed <= 4, qPrintable(QString::number(changed)));
+    QVERIFY(fleet->editDevice(device, [&before](KVSimDevice &d) { d.current = before; }));
 }
 
 QTEST_MAIN(tst_CatalogSaves)
