@@ -182,6 +182,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase() { m_fixture.stop(); }
     void init() { m_fixture.reset(); }
+    void cleanup() { setEdition(QStringLiteral("tarvelon")); }
 
     void plainSaveWritesBackWhatWasRead_data();
     void plainSaveWritesBackWhatWasRead();
@@ -256,12 +257,22 @@ int tst_CatalogSaves::firstPageIndex(const QString &device)
 
 void tst_CatalogSaves::plainSaveWritesBackWhatWasRead_data()
 {
-    addDeviceRows();
+    // Every edition whose flags change what the pages show or offer.
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("edition");
+    for (const QString &edition : {QStringLiteral("tarvelon"), QStringLiteral("Castrow"),
+                                   QStringLiteral("Brenlow"), QStringLiteral("Stellwick"),
+                                   QStringLiteral("Havisk"), QStringLiteral("Nolt")}) {
+        for (const QString &name : std::as_const(m_devices))
+            QTest::newRow(qPrintable(edition + QStringLiteral(": ") + name)) << name << edition;
+    }
 }
 
 void tst_CatalogSaves::plainSaveWritesBackWhatWasRead()
 {
     QFETCH(QString, device);
+    QFETCH(QString, edition);
+    setEdition(edition);
     KVSimFleet *fleet = KVSimFleet::instance();
     fleet->clearJournal();
     RemoteSetWidget *frame = m_fixture.open(device);
