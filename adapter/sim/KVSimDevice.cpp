@@ -274,9 +274,12 @@ int KVSimDevice::itemCount(const KVSimParamShape& shape) const
     case KVSimParamShape::None:
         return 0;
     case KVSimParamShape::Channels:
-        return (model == IpCamera || model == OtherCamera) && shape.id == 587
-                   ? 1
-                   : info.channelCount;
+        if ((model == IpCamera || model == OtherCamera) && shape.id == 587)
+            return 1;
+        // A recorder keeps a sensor record for every alarm input, even past its channels.
+        if (shape.id == 518)
+            return qMax(int(info.channelCount), int(info.alarmInCount));
+        return info.channelCount;
     case KVSimParamShape::Fixed:
         return int(shape.fixedCount);
     case KVSimParamShape::Disks:
@@ -435,6 +438,8 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
         if (info.modelByte < 2) {
             img.header = QByteArray(72, '\0');
             putWholeU32(img.header, 0, 72);
+            putWholeU32(img.header, 4, 44);       // the time block's size word
+            putWholeU32(img.header, 48, 12);      // the network-time block's
         }
         break;
     case 530:

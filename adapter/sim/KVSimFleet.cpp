@@ -334,6 +334,7 @@ void KVSimFleet::resetControls()
     m_journal.clear();
     m_posted.clear();
     m_lastSet.clear();
+    m_answered.clear();
 }
 
 void KVSimFleet::setLoginDelay(int ms)
@@ -533,12 +534,32 @@ void KVSimFleet::clearJournal()
     QMutexLocker lock(&m_mutex);
     m_journal.clear();
     m_posted.clear();
+    m_answered.clear();
 }
 
 QByteArray KVSimFleet::lastSet(const QString& name, quint32 paramId) const
 {
     QMutexLocker lock(&m_mutex);
     return m_lastSet.value(qMakePair(name, paramId));
+}
+
+KVSimParamImage KVSimFleet::answered(const QString& name, quint32 paramId) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_answered.value(qMakePair(name, paramId));
+}
+
+void KVSimFleet::noteAnswer(const KVSimDevice* d, quint32 id, const QByteArray* header,
+                            int item, const QByteArray* bytes)
+{
+    KVSimParamImage& img = m_answered[qMakePair(d->name, id)];
+    if (header)
+        img.header = *header;
+    if (bytes && item >= 0 && item < 256) {
+        if (img.items.size() <= item)
+            img.items.resize(item + 1);
+        img.items[item] = *bytes;
+    }
 }
 
 quint32 KVSimFleet::nextId()

@@ -234,6 +234,9 @@ public:
     QList<PostedEvent> postedEvents() const;
     void clearJournal();
     QByteArray lastSet(const QString& name, quint32 paramId) const;
+    // What the device answered to reads of the parameter since the last clearJournal: the
+    // header last sent, and each item last sent at its index (items never read are empty).
+    KVSimParamImage answered(const QString& name, quint32 paramId) const;
 
     // ---- operations behind the adapter's calls
     void* connectionStart(int factoryType, const KVConnectionInfo* info);
@@ -449,6 +452,8 @@ private:
     void journalLocked(const QString& operation, const QString& device, const QString& args,
                        qint64 result);
     void recordEvent(const KVSdkEvent* event, QObject* receiver);
+    void noteAnswer(const KVSimDevice* d, quint32 id, const QByteArray* header, int item,
+                    const QByteArray* bytes);
 
     // Posting without the lock held.
     void deliver(const std::vector<KVSimTokenPtr>& tokens, const Target& target,
@@ -584,4 +589,5 @@ private:
     QList<JournalEntry> m_journal;
     QList<PostedEvent> m_posted;
     QHash<QPair<QString, quint32>, QByteArray> m_lastSet;
+    QHash<QPair<QString, quint32>, KVSimParamImage> m_answered;
 };

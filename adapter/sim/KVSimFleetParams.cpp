@@ -137,6 +137,7 @@ int KVSimFleet::queryParam(void* h, const ParamQueryRequest* request, bool defau
             QKVParamCallback cb = singleRecord
                 ? (request->headerCallback ? request->headerCallback : request->itemCallback)
                 : (request->itemCallback ? request->itemCallback : request->headerCallback);
+            bool answered = true;
             if (cb) {
                 calls.append(qMakePair(cb, sized(rec, qMax(int(rec.size()), want))));
             } else if (request->selector
@@ -144,17 +145,27 @@ int KVSimFleet::queryParam(void* h, const ParamQueryRequest* request, bool defau
                            || request->headerSize == quint32(rec.size()))) {
                 // A request without callbacks names the record to fill as its selector.
                 std::memcpy(request->selector, rec.constData(), size_t(rec.size()));
+            } else {
+                answered = false;
+            }
+            if (answered) {
+                if (singleRecord)
+                    noteAnswer(d, id, &rec, -1, nullptr);
+                else
+                    noteAnswer(d, id, nullptr, 0, &rec);
             }
         } else {
             if (!img.header.isEmpty() && request->headerCallback) {
                 calls.append(qMakePair(request->headerCallback,
                                        sized(img.header, qMax(int(img.header.size()),
                                                               int(request->headerSize)))));
+                noteAnswer(d, id, &img.header, -1, nullptr);
             }
             if (request->itemCallback) {
                 for (int k = 0; k < img.items.size(); ++k) {
                     if (!channelSelected(*shape, request->selector, k))
                         continue;
+                    noteAnswer(d, id, nullptr, k, &img.items[k]);
                     calls.append(qMakePair(request->itemCallback,
                                            sized(img.items[k], qMax(int(img.items[k].size()),
                                                                     int(request->itemSize)))));
@@ -198,15 +209,23 @@ int KVSimFleet::queryParamEx(void* h, const ParamQueryExRequest* request, bool d
             return done(KV_ERR_PARAM);
         std::memcpy(request->header, sized(src, int(request->headerSize)).constData(),
                     request->headerSize);
+        if (img.header.isEmpty())
+            noteAnswer(d, id, nullptr, 0, &src);
+        else
+            noteAnswer(d, id, &src, -1, nullptr);
     }
     if (request->items && request->itemSize && request->itemCount) {
         QVector<QByteArray> list;
         if (singleRecord) {
             list.append(img.header);
+            noteAnswer(d, id, &img.header, -1, nullptr);
         } else {
             for (int k = 0; k < img.items.size(); ++k) {
-                if (channelSelected(*shape, request->selector, k))
-                    list.append(img.items[k]);
+                if (!channelSelected(*shape, request->selector, k))
+                    continue;
+                if (int(list.size()) < int(request->itemCount))
+                    noteAnswer(d, id, nullptr, k, &img.items[k]);
+                list.append(img.items[k]);
             }
         }
         char* out = static_cast<char*>(request->items);

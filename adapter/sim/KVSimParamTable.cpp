@@ -73,7 +73,7 @@ const KVSimParamShape kShapes[] = {
     make(545, 0, 24, S::Channels),
     itemSized(make(547, 8, 16, S::IpFilter)),
     make(548, 84, 0, S::None),
-    make(549, 256, 12, S::Fixed, 1),
+    itemSized(make(549, 256, 12, S::Fixed, 1)),
     make(551, 140, 0, S::None),
     make(552, 228, 0, S::None),
     make(556, 88, 0, S::None),

@@ -39,7 +39,7 @@ inline void loadNumberedTexts()
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<language>\n";
-        for (int n = 0; n < 2800; ++n)
+        for (int n = 0; n < 4400; ++n)
             xml += "<string>t" + QByteArray::number(n) + "</string>\n";
         xml += "</language>\n";
         file.write(xml);
@@ -110,6 +110,7 @@ inline KVDevice *loginDevice(const KVSimDevice &profile)
     device->User = QStringLiteral("admin");
     device->Password = QStringLiteral("admin123");
     device->ChannelNum = profile.info.channelCount;
+    device->FactoryType = profile.factoryType;
     device->ID = ModelTestEnv::insertRow(
         "INSERT INTO TDevice (Name, Address, Port, User, Password, ChannelNum) "
         "VALUES (?, ?, ?, 'admin', 'admin123', ?)",

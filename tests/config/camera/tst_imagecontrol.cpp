@@ -152,9 +152,11 @@ void tst_ImageControl::recorderSaveAndShutter()
     QVERIFY(saved.size() >= 3 * ImageControl::RecordSize);
     const QByteArray ch0 = saved.left(ImageControl::RecordSize);
     QCOMPARE(u32(ch0, 28), 6u);            // item 5, counted from 1
-    QCOMPARE(quint8(ch0[17]), quint8(1));    // level 0 shows and saves as 1
-    QCOMPARE(quint8(ch0[9]), quint8(36));
-    QCOMPARE(quint8(ch0[16]), quint8(255));  // no item: stored as 255
+    QCOMPARE(quint8(ch0[17]), quint8(0));    // level 0 shows as 1 and, unedited, stays 0
+    // A delay beyond the slider and a noise value past the list, both unedited, go back as
+    // the device sent them.
+    QCOMPARE(quint8(ch0[9]), quint8(40));
+    QCOMPARE(quint8(ch0[16]), quint8(7));
     QCOMPARE(ch0.mid(35), imageRecord({}).mid(35));
     QCOMPARE(u32(saved.mid(2 * ImageControl::RecordSize), 28), 3u);
 }

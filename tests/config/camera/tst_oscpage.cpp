@@ -127,9 +127,10 @@ void tst_OSCPage::areasRoundOnceAndPassRulesThrough()
     QCOMPARE(int(page->presentMask(0)), 0x01); // four zeros read as absent
     QCOMPARE(page->setParam(), 0);
     const QByteArray r0 = fleet->lastSet(kAreasNvr, OSCPage::ParamId).left(OSCPage::RecordSize);
-    QCOMPARE(savedArea(r0, 0, 0), QVector<int>({99, 100, 201, 200}));
-    QCOMPARE(savedArea(r0, 0, 1), QVector<int>({-1, -1, -1, -1}));
-    QCOMPARE(savedArea(r0, 5, 2), QVector<int>({99, 100, 201, 200}));
+    // Areas nobody edited go back as read: no rounding through the panel, zeros stay zeros.
+    QCOMPARE(savedArea(r0, 0, 0), QVector<int>({100, 100, 200, 200}));
+    QCOMPARE(savedArea(r0, 0, 1), QVector<int>({0, 0, 0, 0}));
+    QCOMPARE(savedArea(r0, 5, 2), QVector<int>({100, 100, 200, 200}));
     QCOMPARE(int(r0[24]), 0x21);
     QCOMPARE(int(r0[37]), 0x05);
 }

@@ -192,6 +192,7 @@ void tst_VideoRoi::drawSaveAndReopen()
     page->regionCombo()->setCurrentIndex(2);
     drag(page, {300, 250}, {200, 100});     // up and to the left
 
+    const QByteArray read = fleet->device(kRoiCamera).current.value(VideoRoi::ParamId).items.value(0);
     fleet->clearJournal();
     QCOMPARE(page->setParam(), 0);
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 591")), 1);
@@ -201,7 +202,8 @@ void tst_VideoRoi::drawSaveAndReopen()
     const QByteArray stream0 = saved.left(VideoRoi::RecordSize);
     QCOMPARE(box(stream0, 1), (QVector<qint32>{0, 0, 704, 576}));
     QCOMPARE(box(stream0, 2), (QVector<qint32>{375, 192, 187, 288}));
-    QCOMPARE(box(stream0, 0), (QVector<qint32>{174, 144, 351, 288}));
+    // The region nobody edited goes back as read, not through the panel's rounding.
+    QCOMPARE(box(stream0, 0), box(read, 0));
     // The bytes the page does not own go back as the device gave them.
     QCOMPARE(ConfigPageFixture::u32(stream0, 0), 200u);
     QCOMPARE(saved.mid(VideoRoi::RecordSize, 4), QByteArray("\xC8\0\0\0", 4));

@@ -184,7 +184,7 @@ void tst_PageProtocol::catalogueMenus_data()
     QTest::newRow("DVR") << 0 << 0 << 1 << dvr;
     QTest::newRow("type 6 as DVR") << 6 << 0 << 1 << dvr;
     QTest::newRow("hybrid") << 0 << 1 << 1
-                            << QList<int>{48, 1, 35, 0, 2, 3, 4, 5, 8, 49, 50, 6, 10, 11, 12,
+                            << QList<int>{48, 1, 35, 0, 2, 3, 4, 5, 49, 50, 6, 8, 10, 11, 12,
                                           15, 16, 17, 18, 22, 23, 24, 53, 52, 26, 27, 28, 29};
     QTest::newRow("camera without storage")
         << 4 << 0 << 0
@@ -206,7 +206,7 @@ void tst_PageProtocol::catalogueMenus()
     const QVector<PageCatalogue::Placement> menu =
         PageCatalogue::menu(DeviceFacts::fromBlock(b), env);
     QCOMPARE(listed(menu), QSet<int>(expected.begin(), expected.end()));
-    // The sub stream follows the network page on recorders without IP channels.
+    // The sub stream follows the network page on recorders (hybrid ones included).
     int network = -1;
     int subStream = -1;
     for (int k = 0; k < menu.size(); ++k) {
@@ -214,7 +214,7 @@ void tst_PageProtocol::catalogueMenus()
         subStream = menu[k].index == 8 ? k : subStream;
     }
     // Type 6 is a recorder like type 0.
-    if ((type == 0 || type == 6) && hybridKind == 0) {
+    if (type == 0 || type == 6) {
         QCOMPARE(subStream, network + 1);
         QCOMPARE(menu[subStream].section, 3);
     } else {

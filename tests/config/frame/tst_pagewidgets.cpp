@@ -101,7 +101,11 @@ void tst_PageWidgets::dragTogglesEachEnteredButtonOnce()
     QCOMPARE(box.checkedMask()[0], 0x2Cu | 0x7C00u);
     send(&box, QEvent::MouseMove, 12);
     QCOMPARE(box.checkedMask()[0], 0x2Cu | 0x4C00u);
-    send(&box, QEvent::MouseButtonRelease, 12);
+    // Out of the strip at 12 and back in at 20: only 20 was entered, not 13 to 19.
+    sendAt(&box, QEvent::MouseMove, QPoint(box.width() + 50, 5));
+    send(&box, QEvent::MouseMove, 20);
+    QCOMPARE(box.checkedMask()[0], 0x2Cu | 0x4C00u | 0x100000u);
+    send(&box, QEvent::MouseButtonRelease, 20);
 
     // A press beside the buttons starts a drag that toggles the buttons then entered.
     RecScheduleBox other(nullptr, 4, false);

@@ -259,7 +259,8 @@ void tst_PrivacyGuard::guardRefuses()
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
     QVERIFY(frame->saveButton()->isEnabled());
     if (answer == 0) {
-        QCOMPARE(frame->statusText(), QStringLiteral("t794"));
+        // The status repeats the rule's message (text 794 names a password mismatch only).
+        QCOMPARE(frame->statusText(), message);
         QCOMPARE(page->newPasswordField()->text(), password);
         QCOMPARE(page->passwordSwitch()->currentIndex(), 1);
     } else {

@@ -4,6 +4,8 @@
 #include "ComboBox.h"
 #include "ConfigPageFixture.h"
 #include "Confirm_Widget.h"
+#include "EmailPage.h"
+#include "Email_And_EmailSchedulePage.h"
 #include "RecScheduleBox.h"
 
 #include <QDesktopServices>
@@ -56,6 +58,8 @@ private slots:
     void activationOpensWebAddressOnly_data();
     void activationOpensWebAddressOnly();
     void upgradeSteps();
+    void refusedUpgradeFreesPage();
+    void mailTestStaysWithItsPage();
     void emailSavedAfterVisit();
     void confirmKeys();
 
@@ -163,7 +167,9 @@ void tst_CloudPages::activationOpensWebAddressOnly()
     QVERIFY(container);
     container->storagePage()->activateButton()->click();
     QCOMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t662"));
-    QTRY_COMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t1704"));
+    // The status says the activation page is open only when it was opened.
+    QTRY_COMPARE(m_fixture.dialog->frame()->statusText(),
+                 opened ? QStringLiteral("t1704") : QStringLiteral("t672"));
     QCOMPARE(m_opened, opened ? QStringList{address} : QStringList());
     QVERIFY(container->storagePage()->isEnabled());
 }
@@ -187,6 +193,54 @@ void tst_CloudPages::upgradeSteps()
     // Step 2 ends in phase 2, status 6.
     QTRY_COMPARE(toasts.size(), 1);
     QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("t2137"));
+}
+
+void tst_CloudPages::refusedUpgradeFreesPage()
+{
+    KVSimFleet::instance()->setTestStartAnswer(337, 801);
+    auto *container = openPage(kCloud5);
+    QVERIFY(container);
+    m_confirm = true;
+    container->storagePage()->upgradeButton()->click();
+    QCOMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t659"));
+    QVERIFY(container->storagePage()->isEnabled());
+}
+
+// Test 301 serves the e-mail and the cloud e-mail page: a test the e-mail page started
+// reports to it, not to the cloud page opened while it runs.
+void tst_CloudPages::mailTestStaysWithItsPage()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QVERIFY(fleet->editDevice(kCloud5, [](KVSimDevice &d) { d.current[514].header[224] = 1; }));
+    fleet->setTestStartAnswer(301, 3);
+    fleet->setTestResult(301, resultBlock(0, "Mail sent"), 0, 300);
+    auto *mail = m_fixture.openListedPage<Email_And_EmailSchedulePage>(kCloud5);
+    QVERIFY(mail);
+    mail->emailPage()->testButton()->click();
+    QVERIFY(!mail->emailPage()->isEnabled());
+
+    RemoteSetWidget *frame = m_fixture.dialog->frame();
+    frame->pageButton(CloudStorage_And_EmailPage::CatalogueIndex)->click();
+    auto *cloud = qobject_cast<CloudStorage_And_EmailPage *>(
+        frame->page(CloudStorage_And_EmailPage::CatalogueIndex));
+    QVERIFY(cloud);
+    QVERIFY(cloud->emailPage()->isEnabled());
+    QVERIFY(!cloud->emailPage()->testState()->resultPending);
+    QTRY_VERIFY(mail->emailPage()->testState()->hasResult());
+    QVERIFY(!cloud->emailPage()->testState()->hasResult());
+    // Refresh on the cloud page is not held up by the other page's test.
+    fleet->clearJournal();
+    frame->brush();
+    QCOMPARE(callCount(QStringLiteral("QueryParamEx"), QStringLiteral("param 564")), 1);
+    QVERIFY(cloud->emailPage()->isEnabled());
+
+    // Back on the e-mail page, the next notice to the frame shows its result and frees it.
+    QCOMPARE(mail->emailPage()->testState()->text, QStringLiteral("Mail sent"));
+    frame->pageButton(Email_And_EmailSchedulePage::CatalogueIndex)->click();
+    QCoreApplication::postEvent(frame,
+                                new QEvent(QEvent::Type(RemoteConfig::FrameNotifyEventType)));
+    QTRY_COMPARE(frame->statusText(), QStringLiteral("Mail sent"));
+    QVERIFY(mail->emailPage()->isEnabled());
 }
 
 void tst_CloudPages::emailSavedAfterVisit()

@@ -233,7 +233,7 @@ void tst_EmailPages::pendingTestBlocksQuery()
     QCOMPARE(container->queryParam(), 1);
     QCOMPARE(callCount(QStringLiteral("QueryParamEx"), QStringLiteral("param 514")), 0);
 
-    // A dialog opened while the test runs re-attaches to it and waits for its result.
+    // A dialog opened after the first one closed starts free of that test.
     m_fixture.dialog.reset(new RemoteConfigDialogBase(m_fixture.devices.value(kMailDvr16)));
     RemoteSetWidget *frame = m_fixture.dialog->frame();
     frame->pageButton(Email_And_EmailSchedulePage::CatalogueIndex)->click();
@@ -243,7 +243,8 @@ void tst_EmailPages::pendingTestBlocksQuery()
     // The first dialog's close stopped its test: nothing left to re-attach to.
     QVERIFY(!again->emailPage()->testState()->resultPending);
     QVERIFY(again->emailPage()->isEnabled());
-    QCOMPARE(callCount(QStringLiteral("GetRemoteTestNotify"), QStringLiteral("test 301")), 1);
+    // A page re-attaches only to a test it started itself: the new page does not ask.
+    QCOMPARE(callCount(QStringLiteral("GetRemoteTestNotify"), QStringLiteral("test 301")), 0);
 }
 
 void tst_EmailPages::scheduleLargeLayout()

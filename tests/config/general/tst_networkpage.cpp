@@ -83,13 +83,18 @@ void tst_NetworkPage::saveRefusals_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no address") << int(Ip) << QStringLiteral("0.0.0.0") << QStringLiteral("t371");
+    // The mode chosen after typing (static: 2; DHCP: 0, which greys the address rows out).
+    QTest::addColumn<int>("mode");
+    QTest::newRow("no address") << int(Ip) << QStringLiteral("0.0.0.0") << QStringLiteral("t371")
+                                << 2;
     QTest::newRow("broadcast") << int(Ip) << QStringLiteral("255.255.255.255")
-                               << QStringLiteral("t371");
+                               << QStringLiteral("t371") << 2;
     QTest::newRow("group 300") << int(Gateway) << QStringLiteral("10.0.300.1")
-                               << QStringLiteral("t371");
+                               << QStringLiteral("t371") << 2;
+    QTest::newRow("group 300, then DHCP") << int(Ip) << QStringLiteral("192.168.1.300")
+                                          << QStringLiteral("t371") << 0;
     QTest::newRow("media port 99999") << int(MediaPort) << QStringLiteral("99999")
-                                      << QStringLiteral("t353 t2700");
+                                      << QStringLiteral("t353 t2700") << 2;
 }
 
 void tst_NetworkPage::saveRefusals()
@@ -97,11 +102,13 @@ void tst_NetworkPage::saveRefusals()
     QFETCH(int, row);
     QFETCH(QString, text);
     QFETCH(QString, message);
+    QFETCH(int, mode);
     NetworkPage *page = openNetworkPage(kNetDvr16);
     QVERIFY(page);
     selectMode(page, 2);
     page->rowEdit(Ip)->setText(QStringLiteral("192.168.77.12"));
     page->rowEdit(row)->setText(text);
+    selectMode(page, mode);
     KVSimFleet::instance()->clearJournal();
     m_fixture.dialog->frame()->paramSetSlot();
     QCOMPARE(m_fixture.questions.size(), 1);

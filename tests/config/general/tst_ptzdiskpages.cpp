@@ -69,6 +69,7 @@ void tst_PtzDiskPages::diskTableAndOverwrite()
         KVSimParamImage &img = d.current[HDDPage::ParamId];
         img.header[4] = 3;
         img.header[6] = 0;
+        img.header[100] = char(0x5A);            // a setting the page does not show
         img.items.resize(3);
         for (QByteArray &item : img.items)
             item = QByteArray(HDDPage::RecordSize, '\0');
@@ -95,15 +96,15 @@ void tst_PtzDiskPages::diskTableAndOverwrite()
     QCOMPARE(table->item(0, 3)->text(), QStringLiteral("0M"));
     QCOMPARE(table->item(1, 2)->text(), QStringLiteral("512M"));
     QCOMPARE(table->item(1, 4)->text(), QStringLiteral("12t171"));
-    // Entry 3 of the plain list is text 1522; only it goes back, in an otherwise zero header.
+    // Entry 3 of the plain list is text 1522; the header goes back as the device sent it.
     QCOMPARE(page->overwriteCombo()->currentText(), QStringLiteral("t1522"));
+    const QByteArray read =
+        KVSimFleet::instance()->device(kPtzDvr4).current.value(HDDPage::ParamId).header;
     QCOMPARE(page->setParam(), 0);
     const QByteArray sent = KVSimFleet::instance()->lastSet(kPtzDvr4, HDDPage::ParamId);
     QCOMPARE(sent.size(), HDDPage::HeaderSize);
-    QByteArray expected(HDDPage::HeaderSize, '\0');
-    qToLittleEndian<quint32>(528, expected.data());
-    expected[4] = 3;
-    QCOMPARE(sent, expected);
+    QCOMPARE(sent, read);
+    QCOMPARE(sent.at(4), char(3));
 }
 
 void tst_PtzDiskPages::overwriteLists_data()

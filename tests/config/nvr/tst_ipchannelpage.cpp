@@ -48,6 +48,7 @@ private slots:
     void refusedWriteIsReported();
     void removeCheckedRows();
     void quickAddPlacesCameras();
+    void quickAddOnFullHybrid();
 
 private:
     IPCamera *openPage(const QString &device);
@@ -340,6 +341,39 @@ void tst_IpChannelPage::quickAddPlacesCameras()
     }
     QTRY_VERIFY(page->rowHasCamera(9));
     QVERIFY(page->rowHasCamera(10));
+}
+
+// A hybrid recorder whose IP channels all have a camera: the rows past its IP channels are no
+// channels, so nothing is sent and the operator reads that no channel was free.
+void tst_IpChannelPage::quickAddOnFullHybrid()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    const KVSimDevice hybrid = fleet->device(kShopHybrid16);
+    const int analog = hybrid.info.analogCount;
+    // The recorder finds the cameras the NVR of the fleet finds.
+    const QVector<IpcSearchRecord> found = fleet->device(kCampusNvr64).ipcFound;
+    QVERIFY(fleet->editDevice(kShopHybrid16, [&](KVSimDevice &d) { d.ipcFound = found; }));
+    for (int ch = analog; ch < hybrid.info.channelCount; ++ch)
+        setCamera(kShopHybrid16, ch, QByteArray("10.6.0.") + QByteArray::number(ch));
+    IPCamera *page = openPage(kShopHybrid16);
+    QVERIFY(page);
+    QSignalSpy toasts(m_fixture.pages.get(), &RemoteConfigPages::toastShown);
+    answerDialog([](QWidget *content) {
+        auto *quick = qobject_cast<IPCAddQuick *>(content);
+        QVERIFY(quick);
+        QTRY_VERIFY(quick->addButton()->isEnabled());
+        QCOMPARE(quick->results().size(), 3);
+        quick->setChecked(0, true);
+        quick->setChecked(1, true);
+        quick->addButton()->click();
+    });
+    fleet->clearJournal();
+    page->quickAddButton()->click();
+    QCOMPARE(m_dialogs, 1);
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("t4040"));
+    QVERIFY(fleet->editDevice(kShopHybrid16, [](KVSimDevice &d) { d.ipcFound.clear(); }));
 }
 
 int main(int argc, char **argv)

@@ -79,6 +79,8 @@ void tst_SystemInfoPages::eventsOutputStrip()
     QVERIFY(page->outputCombo()->isHidden());
     QCOMPARE(page->outputStrip()->buttonCount(), 4);
     QVERIFY(page->alarmGroup()->isChecked());
+    // The strip leaves the switch empty: the row of text 1478 stays open.
+    QVERIFY(page->rowTwoCombo()->isEnabled());
     page->outputStrip()->setCheckedMask32(0x5);
     // Entry 2 edits record 0; the strip of record 2 is kept while it is away.
     page->eventCombo()->setCurrentIndex(2);

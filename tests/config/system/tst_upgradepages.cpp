@@ -471,8 +471,15 @@ void tst_UpgradePages::autoUpgradeRecord()
     const QByteArray set = fleet->lastSet(kDvrA, 556);
     QCOMPARE(set.size(), 88);
     QCOMPARE(int(set.at(4)), 1);
-    QCOMPARE(int(set.at(5)), 0);
+    QCOMPARE(int(set.at(5)), 2); // the box shows only 1 as ticked; 2 goes back unchanged
     QCOMPARE(set.mid(6), kept);
+
+    // A mode this client has no entry for is shown as it is and saved unchanged.
+    QVERIFY(fleet->editDevice(kDvrA, [](KVSimDevice &d) { d.current[556].header[4] = 2; }));
+    m_frame.frame()->brush();
+    QCOMPARE(page->modeCombo()->currentText(), QStringLiteral("t4341"));
+    m_frame.frame()->paramSetSlot();
+    QCOMPARE(int(fleet->lastSet(kDvrA, 556).at(4)), 2);
 
     // Defaults count as an edit.
     page->queryDefaultParam();

@@ -46,6 +46,7 @@ private slots:
     void userNameCheck_data();
     void userNameCheck();
     void guardRefusesWrongPassword();
+    void guardTakesLongPassword();
 
 private:
     UsersPage *open(const QString &device);
@@ -128,14 +129,17 @@ void tst_UsersPage::channelRightsBeyond32()
     QVERIFY(preview->button(32)->isChecked());
     QVERIFY(!preview->button(33)->isChecked());
 
+    const QByteArray read = KVSimFleet::instance()->device(kList).current.value(505).items[0];
     m_fixture.frame()->paramSetSlot();
     const QByteArray first = userRecordOf(KVSimFleet::instance()->lastSet(kList, 505), 0);
-    QCOMPARE(u32(first, 144), 1u);
+    QCOMPARE(u32(first, 144), 0x401u); // the bit of channel 43 goes back as the device sent it
+    // Channels 33-40 from the strips; the bits of 41-64, which the device does not have, as
+    // it sent them (all set).
     for (int offset : {176, 208, 240})
-        QCOMPARE(u32(first, offset), 0xFFu); // channels 33-40 kept, 41-64 dropped
+        QCOMPARE(u32(first, offset), 0xFFFFFFFFu);
     for (int base : {144, 176, 208, 240}) {
         for (int k = 1; k < 7; ++k)
-            QCOMPARE(u32(first, base + 4 * k), 0u);
+            QCOMPARE(u32(first, base + 4 * k), u32(read, base + 4 * k));
     }
 }
 
@@ -251,6 +255,32 @@ void tst_UsersPage::guardRefusesWrongPassword()
         dialog->findChild<QPushButton *>(QStringLiteral("m_pBtnOK"))->click();
     });
     m_fixture.frame()->paramSetSlot();
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
+}
+
+// A device that keeps passwords of up to 32 characters: its main account's correct password,
+// longer than 8 characters, lets the save through (the field once cut it to 8 and refused it).
+void tst_UsersPage::guardTakesLongPassword()
+{
+    setEdition(QStringLiteral("Stellwick"));
+    const QString longPassword = QStringLiteral("main-account-password-of-31-chr");
+    QVERIFY(KVSimFleet::instance()->editDevice(kLong, [&](KVSimDevice &d) {
+        d.setAccounts({{"admin", longPassword.toLatin1()}, {"user1", "a-long-password-of-20"}});
+    }));
+    UsersPage *page = open(kLong);
+    QVERIFY(page);
+    QCOMPARE(page->firstPassword(), longPassword);
+    page->passwordUseCombo()->setCurrentIndex(0);
+    KVSimFleet::instance()->clearJournal();
+    onNextModal([&](QWidget *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+        QVERIFY(edit);
+        QTest::keyClicks(edit, longPassword);
+        dialog->findChild<QPushButton *>(QStringLiteral("m_pBtnOK"))->click();
+    });
+    m_fixture.frame()->paramSetSlot();
+    QVERIFY(!m_fixture.toasts.contains(QStringLiteral(
+        "There was an error with your current password. Please re-enter your password.")));
     QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
 }
 

@@ -179,6 +179,7 @@ void OSCPage::loadChannel(int c)
             if (rule < 4)
                 qCDebug(lcConfig) << "SetChannelParam" << m_present[rule];
         }
+        std::memcpy(m_loadedAreas, m_areas, sizeof m_areas);
     }
     {
         const QSignalBlocker blocker(m_pRuleNumber);
@@ -217,6 +218,8 @@ void OSCPage::storeChannel(bool clearOthers)
     QMutexLocker lock(&m_areaMutex);
     for (int k = 0; k < RuleCount * AreaCount; ++k) {
         const AnalysisArea &a = m_areas[k];
+        if (std::memcmp(&a, &m_loadedAreas[k], sizeof a) == 0)
+            continue;
         char *out = r + areaOffset(k / AreaCount, k % AreaCount);
         const bool empty = a.v[0] == -1;
         const int sizes[4] = {m_panelWidth, m_panelHeight, m_panelWidth, m_panelHeight};

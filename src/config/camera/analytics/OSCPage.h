@@ -76,6 +76,9 @@ private:
     quint8 m_enabled[RuleCount] = {};
     quint8 m_selected[RuleCount] = {};
     AnalysisArea m_areas[RuleCount * AreaCount];
+    // The areas as loaded from the shown channel's record: only a changed one is written back
+    // (the panel's rounding, and an all-zero area shown as none, would change the others).
+    AnalysisArea m_loadedAreas[RuleCount * AreaCount];
 
     mutable QMutex m_bandMutex;
     QPoint m_bandStart;

@@ -106,7 +106,15 @@ void AnalogCh::OnAllClicked()
 
 int AnalogCh::setParam()
 {
-    for (int i = 0; i < analogChannels(); ++i)
-        m_records[i * RecordSize + EnabledAt] = char(m_pBoxes[i]->isChecked() ? 1 : 0);
+    // A device without analog channels has nothing of this page's to keep.
+    const int count = analogChannels();
+    if (count == 0)
+        return 0;
+    for (int i = 0; i < count; ++i) {
+        // The box shows whether the byte is non-zero: another value stays unless toggled.
+        char &enabled = m_records[i * RecordSize + EnabledAt];
+        if (m_pBoxes[i]->isChecked() != (enabled != 0))
+            enabled = char(m_pBoxes[i]->isChecked() ? 1 : 0);
+    }
     return DeviceRecordIo::setItems(m_loginHandle, ParamId, m_records.constData(), MaxChannels);
 }

@@ -502,6 +502,13 @@ void ImageControl::loadRecord(const ByteRecord &r)
     m_pLensFlip->setChecked(r.u8(LensFlipField) == 1);
     m_pAngleFlip->setChecked(r.u8(AngleFlipField) == 1);
     m_loading = false;
+    loadShutter(r);
+    m_shownEncoding = r;
+    encodeInto(m_shownEncoding);
+}
+
+void ImageControl::loadShutter(const ByteRecord &r)
+{
     const quint32 shutter = r.u32(ShutterField);
     if (form() != Recorder) {
         m_pShutter->setCurrentIndex(int(shutter));
@@ -518,7 +525,17 @@ void ImageControl::loadRecord(const ByteRecord &r)
         m_pShutter->setCurrentIndex(int(shutter) - 1);
 }
 
-void ImageControl::storeRecord(ByteRecord &r) const
+void ImageControl::storeRecord(ByteRecord &r)
+{
+    // A value the controls cannot show (past a list or a slider's range) stays as the device
+    // sent it until the operator changes that control.
+    ByteRecord edited = r;
+    encodeInto(edited);
+    r = ByteRecord::keepUnedited(r, m_shownEncoding, edited);
+    m_shownEncoding = edited;
+}
+
+void ImageControl::encodeInto(ByteRecord &r) const
 {
     for (int field = 0; field < 40; ++field) {
         if (m_combos[field])

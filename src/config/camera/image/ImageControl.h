@@ -88,7 +88,9 @@ private:
     void listRecorderChannels();
     void switchChannelRecord(int index, bool store, bool load);
     void loadRecord(const ByteRecord &record);
-    void storeRecord(ByteRecord &record) const;
+    void storeRecord(ByteRecord &record);
+    void encodeInto(ByteRecord &record) const;
+    void loadShutter(const ByteRecord &record);
     void showRotationRows(bool shown);
     void fillSceneCombo(bool threeItems);
     void immediateSave(Remembered memo, int index);
@@ -115,4 +117,6 @@ private:
     bool m_queryOk = false;
     bool m_loading = false;
     PagePreview m_preview;
+    // The shown record as the controls gave it after loading (or after the last store).
+    ByteRecord m_shownEncoding;
 };

@@ -112,9 +112,14 @@ void MobileRecordPage::initControls()
 
 quint32 MobileRecordPage::numberPattern(const QString &text)
 {
+    // The device's words are unsigned: values from 2^31 on are read as they are shown; a
+    // negative number still gives its 32-bit pattern.
     bool ok = false;
-    const qint32 value = text.trimmed().toInt(&ok, 10);
-    return ok ? quint32(value) : 0u;
+    const quint32 value = text.trimmed().toUInt(&ok, 10);
+    if (ok)
+        return value;
+    const qint32 signedValue = text.trimmed().toInt(&ok, 10);
+    return ok ? quint32(signedValue) : 0u;
 }
 
 void MobileRecordPage::writeText(ByteRecord *record, int offset, int width, const QString &text)

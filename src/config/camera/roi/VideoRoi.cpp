@@ -223,6 +223,8 @@ void VideoRoi::showRegion()
     m_editor.drawn = box.width != 0 || box.height != 0;
     m_editor.mode = RoiGeometry::NoDrag;
     m_editor.remembered = QSize(m_editor.rect.width(), m_editor.rect.height());
+    m_shownRegion = r;
+    encodeRegion(m_shownRegion);
     m_preview.repaint(m_loginHandle);
 }
 
@@ -230,7 +232,17 @@ void VideoRoi::storeRegion()
 {
     if (!hasShownRecord())
         return;
+    // The panel's rounding and the lists cannot show every value: what the operator did not
+    // change goes back as the device sent it.
     ByteRecord &r = m_records[m_stream];
+    ByteRecord edited = r;
+    encodeRegion(edited);
+    r = ByteRecord::keepUnedited(r, m_shownRegion, edited);
+    m_shownRegion = edited;
+}
+
+void VideoRoi::encodeRegion(ByteRecord &r) const
+{
     const int at = regionOffset();
     r.setU8(at + 1, quint8(qMax(0, m_pEnable->currentIndex())));
     r.setU8(at + 2, quint8(qMax(0, m_pMode->currentIndex())));

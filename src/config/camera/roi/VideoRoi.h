@@ -69,6 +69,7 @@ private:
     static void appendRoiRecord(const void *data, void *user);
     void showRegion();
     void storeRegion();
+    void encodeRegion(ByteRecord &record) const;
     bool hasShownRecord() const;
     int regionOffset() const { return FirstRegion + RegionSize * m_region; }
     QSize panelSize() const;
@@ -85,6 +86,8 @@ private:
     int m_stream = -1;
     int m_region = -1;
     RoiGeometry::Editor m_editor;
+    // The shown record with the controls written in, as shown (or as last stored).
+    ByteRecord m_shownRegion;
     bool m_queryOk = false;
     PagePreview m_preview;
 };

@@ -50,7 +50,8 @@ QVector<Placement> menu(const DeviceFacts &f, const Environment &env)
     place(3, 1, noStorage);
     place(4, 1, noStorage);
     place(5, 1, false);
-    const bool subStreamInNetwork = !ipVariant;
+    // Recorders of types 0 and 1, hybrid ones included, list it under network.
+    const bool subStreamInNetwork = type == 0 || type == 1;
     if (!subStreamInNetwork)
         place(8, 1, false);
     if (ipVariant)

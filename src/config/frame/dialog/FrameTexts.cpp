@@ -77,7 +77,8 @@ TestStart testStart(RemoteTestKind kind)
     case RemoteTestKind::CloudActivate:
         return {662, 664, 659};
     case RemoteTestKind::CloudUpgrade:
-        return {2133, 0, 0};
+        // A refused check says so rather than leaving "checking..." on screen.
+        return {2133, 658, 659};
     case RemoteTestKind::InstantReboot:
     case RemoteTestKind::DevLogSearch:
         return {};

@@ -8,6 +8,9 @@
 // remote-test answers and result codes into texts.
 namespace FrameTexts {
 
+// Save refused because the shown page's settings were not read from the device.
+enum { UnreadPageText = 4340 };
+
 // "<612> <title> <649|650>": Refresh.
 QString refresh(const QString &title, bool ok);
 // Query at activation: "<648> <button text> <649|650>".

@@ -317,6 +317,15 @@ int RemoteSetWidget::shownIndex() const
     return -1;
 }
 
+bool RemoteSetWidget::anySavablePage() const
+{
+    for (int k = 0; k < PageCount; ++k) {
+        if (RemoteConfig::pageModified(k) && holdsRead(k))
+            return true;
+    }
+    return false;
+}
+
 bool RemoteSetWidget::needsFirstQuery(int index) const
 {
     return index >= 0 && index < PageCount && m_firstQuery[index];
@@ -329,8 +338,13 @@ void RemoteSetWidget::setStatus(const QString &text)
 
 void RemoteSetWidget::enableSaving(bool on)
 {
-    m_pBtnSave->setEnabled(on);
+    m_pBtnSave->setEnabled(on && holdsRead(shownIndex()));
     m_pBtnSaveAll->setEnabled(on);
+}
+
+bool RemoteSetWidget::holdsRead(int index) const
+{
+    return page(index) && !m_firstQuery[index];
 }
 
 bool RemoteSetWidget::withLivePreview() const
@@ -419,8 +433,15 @@ void RemoteSetWidget::insertHostedPage(ParamDlg *page, int index)
 
 void RemoteSetWidget::activateHostedPage(int index)
 {
-    if (index >= 0 && index < PageCount)
-        activatePage(index);
+    if (index < 0 || index >= PageCount)
+        return;
+    const int host = shownIndex();
+    activatePage(index);
+    // The host saves and refreshes the page it shows: it holds a read exactly when that does.
+    if (host >= 0 && host != index) {
+        m_firstQuery[host] = m_firstQuery[index];
+        m_pBtnSave->setEnabled(RemoteConfig::pageModified(host) && holdsRead(host));
+    }
 }
 
 void RemoteSetWidget::insertPage(ParamDlg *page, int index, bool intoStack)
@@ -518,6 +539,8 @@ void RemoteSetWidget::activatePage(int index)
         m_statusCode = 2;
         RemoteConfig::setPageReady(true);
     }
+    if (!holdsRead(index))
+        m_pBtnSave->setEnabled(false);
     showQueryStatus(index);
     switchPreviews(index);
 }
@@ -575,7 +598,8 @@ bool RemoteSetWidget::usersSaveGuard(int index, UsersPageHooks *users)
             : outcome.focus == UsersSaveGuard::Field::Confirmation ? users->confirmationField()
                                                                    : users->newPasswordField();
         field->setFocus();
-        setStatus(getText(794));
+        // The rule's own message: text 794 speaks of mismatched passwords only.
+        setStatus(getText(outcome.message));
     } else {
         if (outcome.clearPasswords) {
             users->confirmationField()->clear();
@@ -635,6 +659,7 @@ void RemoteSetWidget::stopRemoteTests()
         if (state && state->running) {
             QKVAdapterRemoteTestStop(m_loginHandle, remoteTestId(kind));
             state->running = false;
+            state->underWay = false;
         }
     }
 }
@@ -685,8 +710,11 @@ void RemoteSetWidget::brush()
         if (!RemoteConfig::anyPageModified())
             m_pBtnSaveAll->setEnabled(false);
     } else {
+        // The controls no longer show what the device holds: nothing of them may be saved.
         m_firstQuery[index] = true;
         setStatus(FrameTexts::refresh(m_pageTitle, false));
+        m_pBtnSave->setEnabled(false);
+        m_pBtnSaveAll->setEnabled(anySavablePage());
     }
     m_pBtnRefresh->setEnabled(true);
 }
@@ -704,6 +732,14 @@ void RemoteSetWidget::paramSetSlot()
     ParamDlg *p = page(index);
     if (!p)
         return;
+    if (!holdsRead(index)) {
+        // What the page shows was not read from the device: saving it would overwrite the
+        // device's settings with whatever the controls hold.
+        m_saveDone = false;
+        setStatus(getText(FrameTexts::UnreadPageText));
+        enableSaving(true);
+        return;
+    }
     const bool users = index == PageCatalogue::UsersIndex;
     UsersPageHooks *hooks = users ? usersPage() : nullptr;
     if (hooks && usersSaveGuard(index, hooks)) {
@@ -777,7 +813,8 @@ void RemoteSetWidget::allParamSetSlot()
     }
     setStatus(FrameTexts::saveAllSent());
     for (int k = 0; k < PageCount; ++k) {
-        if (RemoteConfig::pageModified(k) && m_pPages[k] && m_pPages[k]->setParam() == 0)
+        // A page whose read failed keeps its entry: Save all then reports the failure.
+        if (RemoteConfig::pageModified(k) && holdsRead(k) && m_pPages[k]->setParam() == 0)
             RemoteConfig::setPageModified(k, false);
     }
     m_pSaveAllTimer->start(SaveDelayMs);
@@ -791,7 +828,8 @@ void RemoteSetWidget::saveAllTimeGet()
         enableSaving(false);
     } else {
         setStatus(FrameTexts::saveAllDone(false));
-        m_pBtnSave->setEnabled(RemoteConfig::pageModified(shownIndex()));
+        m_pBtnSave->setEnabled(RemoteConfig::pageModified(shownIndex())
+                               && holdsRead(shownIndex()));
         m_pBtnSaveAll->setEnabled(true);
     }
 }
@@ -880,7 +918,8 @@ void RemoteSetWidget::startRemoteTest(int index, RemoteTestKind kind)
     const FrameTexts::TestStart texts = FrameTexts::testStart(kind);
     setStatus(getText(texts.before));
     const int result = host->startRemoteTest(kind);
-    if (kind == RemoteTestKind::CloudUpgrade)
+    // An upgrade check the device refused leaves nothing to wait for either.
+    if (kind == RemoteTestKind::CloudUpgrade && result != 1 && result != 801)
         return;
     if (result == 1 || result == 801) {
         const int id = result == 1 ? texts.failed : texts.refused;
@@ -928,15 +967,19 @@ void RemoteSetWidget::showRemoteTestResult(int index, RemoteTestKind kind)
             return;
         }
         const qint8 code = qint8(state->code);
+        int textId = FrameTexts::cloudActivateResultText(code);
         if (code == 0) {
-            // The address comes from the device: only a web address is handed to the desktop.
+            // The address comes from the device: only a web address is handed to the desktop,
+            // and only then does the status say the activation page is open.
             const QUrl url(state->text);
-            if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+            if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
                 QDesktopServices::openUrl(url);
-            else
+            } else {
                 qCDebug(lcConfig) << "cloud activation: not a web address, not opened";
+                textId = FrameTexts::cloudActivateResultText(qint8(-128));
+            }
         }
-        setStatus(getText(FrameTexts::cloudActivateResultText(code)));
+        setStatus(getText(textId));
         break;
     }
     case RemoteTestKind::InstantReboot:

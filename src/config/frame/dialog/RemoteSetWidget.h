@@ -123,7 +123,11 @@ private:
     UsersPageHooks *usersPage() const;
     QWidget *testPageOf(RemoteTestHost *host, RemoteTestKind kind, int index) const;
     void setStatus(const QString &text);
+    // Save follows `on` only while the shown page holds a successful read.
     void enableSaving(bool on);
+    // The page exists and its last query succeeded: its controls show the device's values.
+    bool holdsRead(int index) const;
+    bool anySavablePage() const;
     bool withLivePreview() const;
     RemoteConfigPages *pages() const;
 

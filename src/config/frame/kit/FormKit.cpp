@@ -47,6 +47,39 @@ quint8 indexOf(const QComboBox *combo)
     return quint8(qMax(0, combo->currentIndex()));
 }
 
+namespace {
+
+// Marks the entry that stands for a value outside the list.
+constexpr int OtherValueRole = Qt::UserRole + 17;
+constexpr int OtherTextId = 4341;
+
+} // namespace
+
+void showValue(QComboBox *combo, int value)
+{
+    const int last = combo->count() - 1;
+    if (last >= 0 && combo->itemData(last, OtherValueRole).isValid())
+        combo->removeItem(last);
+    if (value >= 0 && value < combo->count()) {
+        combo->setCurrentIndex(value);
+        return;
+    }
+    combo->addItem(getText(OtherTextId).arg(value));
+    combo->setItemData(combo->count() - 1, value, OtherValueRole);
+    combo->setCurrentIndex(combo->count() - 1);
+}
+
+bool showsOtherValue(const QComboBox *combo)
+{
+    return combo->currentData(OtherValueRole).isValid();
+}
+
+int valueOf(const QComboBox *combo)
+{
+    const QVariant other = combo->currentData(OtherValueRole);
+    return other.isValid() ? other.toInt() : qMax(0, combo->currentIndex());
+}
+
 QTableWidgetItem *centred(const QString &text)
 {
     auto *item = new QTableWidgetItem(text);

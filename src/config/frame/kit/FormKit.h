@@ -27,6 +27,16 @@ void selectIn(QComboBox *combo, int index);
 // The selected index as a record byte (0 when nothing is selected).
 quint8 indexOf(const QComboBox *combo);
 
+// A record value in a list whose entries stand for 0, 1, 2, ...: a value past them (from a
+// newer device or a client of another edition) is shown as an entry "other (n)" of its own,
+// so it is neither hidden nor replaced, and the entry gives it back unchanged on save.
+void showValue(QComboBox *combo, int value);
+// The value the selected entry stands for: its position, or the value of an "other" entry
+// (0 when nothing is selected).
+int valueOf(const QComboBox *combo);
+// The selected entry is such an "other" entry.
+bool showsOtherValue(const QComboBox *combo);
+
 // A table cell with its text centred.
 QTableWidgetItem *centred(const QString &text);
 

@@ -321,7 +321,20 @@ void MainStreamPage::storeShown()
 {
     if (m_shown < 0 || m_shown >= m_records.size())
         return;
+    // A code the edition's lists do not offer (a bit rate of another edition) stays as the
+    // device sent it until the operator changes that control.
     ByteRecord &rec = m_records[m_shown];
+    ByteRecord edited = rec;
+    encodeShown(edited);
+    // A new encoding mode converts every channel's record: all of it is the page's then.
+    const int mode = modeFamily(m_facts.family) ? chosenMode() : -1;
+    const bool converting = mode >= 0 && mode != m_header.u8(4);
+    rec = converting ? edited : ByteRecord::keepUnedited(rec, m_loadedEncoding, edited);
+    m_loadedEncoding = edited;
+}
+
+void MainStreamPage::encodeShown(ByteRecord &rec) const
+{
     const MainStreamRules::Selection s = selection();
     const int fps = MainStreamRules::storeFrameRate(m_facts, s);
     if (fps > 0)
@@ -355,6 +368,8 @@ void MainStreamPage::loadShown()
     const ByteRecord &rec = m_records[m_shown];
     selectIn(m_pLevel, rec.u8(17));
     selectIn(m_pSwitch, rec.u8(14));
+    m_loadedEncoding = rec;
+    encodeShown(m_loadedEncoding);
 }
 
 bool MainStreamPage::syncChannel(int channel, bool store, bool check)

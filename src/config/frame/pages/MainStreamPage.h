@@ -56,6 +56,8 @@ private:
     // False when the capacity check failed and the page reloaded from the device.
     bool syncChannel(int channel, bool store, bool check);
     void storeShown();
+    // Writes what the controls show into `rec` (the shown channel's record).
+    void encodeShown(ByteRecord &rec) const;
     void loadShown();
     bool checkEncodingCapacity();
     void updateSwitchVisibility();
@@ -84,6 +86,9 @@ private:
 
     ByteRecord m_header{HeaderSize};
     QVector<ByteRecord> m_records;
+    // The shown channel's record as its controls encoded it when it was loaded: bytes whose
+    // encoding has not changed since go back as the device sent them.
+    ByteRecord m_loadedEncoding;
     int m_shown = 0;
     int m_recordCap = 0;
     MainStreamRules::Facts m_facts;

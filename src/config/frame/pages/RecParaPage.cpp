@@ -20,8 +20,13 @@
 
 namespace {
 
-using FormKit::indexOf;
-using FormKit::selectIn;
+using FormKit::showValue;
+
+// A list's value as its record byte; values the list does not offer come back unchanged.
+quint8 listValue(const QComboBox *combo)
+{
+    return quint8(FormKit::valueOf(combo));
+}
 
 // Rows of the form in their order, by label text id.
 const int kIds[5] = {602, 603, 604, 607, 601};
@@ -179,10 +184,10 @@ void RecParaPage::onHeader(const void *data, void *user)
     if (!page || !data)
         return;
     page->m_header.assign(QByteArray(static_cast<const char *>(data), HeaderSize));
-    selectIn(page->list(601), page->m_header.u8(4));
-    selectIn(page->list(603), page->m_header.u8(5));
+    showValue(page->list(601), page->m_header.u8(4));
+    showValue(page->list(603), page->m_header.u8(5));
     if (!(page->m_model == 2 && page->m_type == 3))
-        selectIn(page->list(607), page->m_header.u8(6));
+        showValue(page->list(607), page->m_header.u8(6));
 }
 
 void RecParaPage::onChannelRecord(const void *data, void *user)
@@ -206,22 +211,22 @@ void RecParaPage::doChannelComboBoxChanged()
         const int from = channelOfEntry(m_previous);
         if (from >= 0 && from < m_records.size()) {
             ByteRecord &r = m_records[from];
-            r.setU8(8, indexOf(list(602)));
+            r.setU8(8, listValue(list(602)));
             // Settings the page neither shows nor loads go back as the device sent them.
             if (list604Shown())
-                r.setU8(9, indexOf(list(604)));
+                r.setU8(9, listValue(list(604)));
             if (perChannel607())
-                r.setU8(10, indexOf(list(607)));
+                r.setU8(10, listValue(list(607)));
         }
     }
     const int to = channelOfEntry(n);
     if (to >= 0 && to < m_records.size()) {
         const ByteRecord &r = m_records[to];
-        selectIn(list(602), r.u8(8));
+        showValue(list(602), r.u8(8));
         if (list604Shown())
-            selectIn(list(604), r.u8(9));
+            showValue(list(604), r.u8(9));
         if (perChannel607())
-            selectIn(list(607), r.u8(10));
+            showValue(list(607), r.u8(10));
     }
     m_previous = n;
 }
@@ -288,17 +293,17 @@ int RecParaPage::setParam()
     const int channel = channelOfEntry(m_pChannel->currentIndex());
     ByteRecord *r = channel >= 0 && channel < m_records.size() ? &m_records[channel] : nullptr;
     if (r) {
-        r->setU8(8, indexOf(list(602)));
+        r->setU8(8, listValue(list(602)));
         if (list604Shown())
-            r->setU8(9, indexOf(list(604)));
+            r->setU8(9, listValue(list(604)));
     }
-    m_header.setU8(4, indexOf(list(601)));
-    m_header.setU8(5, indexOf(list(603)));
+    m_header.setU8(4, listValue(list(601)));
+    m_header.setU8(5, listValue(list(603)));
     if (perChannel607()) {
         if (r)
-            r->setU8(10, indexOf(list(607)));
+            r->setU8(10, listValue(list(607)));
     } else {
-        m_header.setU8(6, indexOf(list(607)));
+        m_header.setU8(6, listValue(list(607)));
     }
     QByteArray items;
     for (const ByteRecord &rec : std::as_const(m_records))
@@ -336,11 +341,11 @@ void RecParaPage::clickCopyButtonOk()
     for (int i = 0; i < qMin(w->channelCount, int(m_records.size())); ++i) {
         if (i == selected || !(w->resultMask[i / 32] & (1u << (i % 32))))
             continue;
-        m_records[i].setU8(8, indexOf(list(602)));
+        m_records[i].setU8(8, listValue(list(602)));
         if (list604Shown())
-            m_records[i].setU8(9, indexOf(list(604)));
+            m_records[i].setU8(9, listValue(list(604)));
         if (perChannel607())
-            m_records[i].setU8(10, indexOf(list(607)));
+            m_records[i].setU8(10, listValue(list(607)));
     }
     w->close();
 }

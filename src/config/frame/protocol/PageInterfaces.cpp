@@ -11,6 +11,7 @@
 
 void RemoteTestState::takeResult(const KVSdkEvent &event)
 {
+    underWay = false;
     testId = event.code & 0xFFFF;
     value = event.length;
     // The event owns its copy of the result block; `length` is the further value here.
@@ -41,6 +42,7 @@ int RemoteTestState::start(QWidget *page, void *loginHandle, int id, quint32 tim
     const int answer = QKVAdapterRemoteTest(loginHandle, &request);
     if (answer != 0) {
         running = true;
+        underWay = answer != 1 && answer != 801;
         page->setEnabled(false);
     }
     return answer;

@@ -43,6 +43,9 @@ struct RemoteTestState
 {
     bool resultPending = false; // set when the page starts the test, cleared by the frame
     bool running = false;       // the frame stops the test when the dialog closes
+    // This page's accepted test whose result has not arrived. Pages that share a test id
+    // re-attach only to such a test, so one page's test never reports to the other.
+    bool underWay = false;
     QString text;
     int code = 0;
     qint32 value = 0;

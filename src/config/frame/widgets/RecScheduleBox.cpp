@@ -295,6 +295,7 @@ void RecScheduleBox::mousePressEvent(QMouseEvent *event)
     m_dragging = true;
     const int i = buttonAt(event->position().toPoint());
     m_lastToggled = i;
+    m_overStrip = i >= 0;
     if (i >= 0) {
         toggleUnderLimit(i);
         syncCheckAll();
@@ -306,10 +307,13 @@ void RecScheduleBox::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_dragging) {
         const int i = buttonAt(event->position().toPoint());
+        const bool stayedOver = m_overStrip;
+        m_overStrip = i >= 0;
         if (i >= 0 && i != m_lastToggled) {
             // A quick drag reports the pointer a few buttons further on: the buttons it
-            // passed over in the strip were entered too.
-            if (!m_gridMode && m_lastToggled >= 0) {
+            // passed over in the strip were entered too. A pointer that left the strip and
+            // came back elsewhere entered none of those between.
+            if (!m_gridMode && m_lastToggled >= 0 && stayedOver) {
                 const int step = i > m_lastToggled ? 1 : -1;
                 for (int j = m_lastToggled + step; j != i; j += step)
                     toggleUnderLimit(j);

@@ -82,4 +82,6 @@ private:
     bool m_gridMode = false;
     quint32 m_mask[MaskWords] = {};
     QStyle *m_pStyle = nullptr;
+    // The last press or move of the drag was over a button.
+    bool m_overStrip = false;
 };

@@ -169,6 +169,13 @@ int AlarmPage::cappedCount() const
     return qBound(0, m_channelCount, int(MaxRecords));
 }
 
+int AlarmPage::recordCount() const
+{
+    // Every input the list offers has its record: a recorder with more alarm inputs than
+    // channels would otherwise lose the edits of its last inputs.
+    return qBound(0, qMax(m_channelCount, m_inputs), int(MaxRecords));
+}
+
 quint8 *AlarmPage::record(int index)
 {
     if (index < 0 || index >= MaxRecords)
@@ -337,7 +344,7 @@ int AlarmPage::query(bool defaults)
     request.selector = &selector;
     request.items = m_block.data();
     request.itemSize = RecordSize;
-    request.itemCount = quint32(cappedCount());
+    request.itemCount = quint32(recordCount());
     const int result = defaults ? QKVAdapterQueryDefaultParamEx(m_loginHandle, &request)
                                 : QKVAdapterQueryParamEx(m_loginHandle, &request);
     if (result == 0) {
@@ -371,7 +378,7 @@ int AlarmPage::queryDefaultParam()
 
 int AlarmPage::setParam()
 {
-    const int count = cappedCount();
+    const int count = recordCount();
     for (int i = 0; i < count; ++i)
         setWord(record(i), kSize, RecordSize);
     if (m_shown >= 0)

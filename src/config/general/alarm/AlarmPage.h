@@ -64,6 +64,8 @@ private:
     void storeShown();
     void show(int index, bool storeFirst);
     int cappedCount() const;
+    // Records read and written: one per channel or per alarm input, whichever is more.
+    int recordCount() const;
 
     int m_type = 0;
     int m_inputs = 0;

@@ -131,7 +131,8 @@ int CloudEmailPage::queryParam()
     RemoteConfig::setPageReady(true);
     setEnabled(true);
     RemoteConfig::setPageModified(ContainerIndex, false);
-    if (QKVAdapterGetRemoteTestNotify(m_loginHandle, this, this, 301) == 1) {
+    // Test 301 is shared with the e-mail page: only a test this page started is taken over.
+    if (m_test.underWay && QKVAdapterGetRemoteTestNotify(m_loginHandle, this, this, 301) == 1) {
         setEnabled(false);
         m_test.resultPending = true;
     }

@@ -1,6 +1,7 @@
 #include "EmailPage.h"
 
 #include "ComboBox.h"
+#include "FormKit.h"
 #include "InstallationValues.h"
 #include "KVConfig.h"
 #include "KVSdkEvent.h"
@@ -177,6 +178,9 @@ void EmailPage::initControls()
 
 void EmailPage::disableChose(int index)
 {
+    // A mode this edition does not offer keeps the settings open, as mode 1 does.
+    if (FormKit::showsOtherValue(m_pMode))
+        index = 1;
     if (index == 0 || index == 1) {
         m_pGroup->setEnabled(index == 1);
         m_pTest->setEnabled(index == 1);
@@ -217,17 +221,19 @@ int EmailPage::query(bool defaults)
     if (result != 0) {
         setEnabled(false);
     } else {
-        m_pMode->setCurrentIndex(m_record.u8(ModeAt));
+        FormKit::showValue(m_pMode, m_record.u8(ModeAt));
         for (int f = 0; f < FieldCount; ++f)
             m_pFields[f]->setText(m_record.text(kFieldAt[f], TextWidth));
         m_pPort->setText(QString::number(m_record.u32(PortAt)));
-        m_pSsl->setCurrentIndex(m_record.u8(SslAt));
-        m_pOption->setCurrentIndex(m_record.u8(OptionAt));
+        FormKit::showValue(m_pSsl, m_record.u8(SslAt));
+        FormKit::showValue(m_pOption, m_record.u8(OptionAt));
         setEnabled(true);
         KVConfig *config = Model_ServiceLocator::getConfig();
         if (!(config && config->isCastrow())
+            && m_test.underWay
             && QKVAdapterGetRemoteTestNotify(m_loginHandle, this, this, TestId) == 1) {
-            // A test of this device is still under way and reports to this page now.
+            // A test this page started is still under way and reports to it now; the cloud
+            // e-mail page shares the test id, so a test of its own is left to it.
             setEnabled(false);
             m_test.resultPending = true;
         }
@@ -248,7 +254,7 @@ int EmailPage::queryDefaultParam()
 
 int EmailPage::setParam()
 {
-    m_record.setU8(ModeAt, quint8(qMax(0, m_pMode->currentIndex())));
+    m_record.setU8(ModeAt, quint8(FormKit::valueOf(m_pMode)));
     for (Field f : {Server, Sender, Password, Receiver1})
         m_record.setText(kFieldAt[f], TextWidth, m_pFields[f]->text());
     if (receiversWritable()) {
@@ -258,14 +264,14 @@ int EmailPage::setParam()
     quint32 port = 0;
     ParamIo::number(m_pPort->text(), &port);
     m_record.setU32(PortAt, port);
-    m_record.setU8(SslAt, quint8(qMax(0, m_pSsl->currentIndex())));
-    m_record.setU8(OptionAt, quint8(qMax(0, m_pOption->currentIndex())));
+    m_record.setU8(SslAt, quint8(FormKit::valueOf(m_pSsl)));
+    m_record.setU8(OptionAt, quint8(FormKit::valueOf(m_pOption)));
     return ParamIo::set(m_loginHandle, ParamId, m_record);
 }
 
 int EmailPage::OnBtnEMailTest()
 {
-    if (m_pMode->currentIndex() != 2) {
+    if (m_pMode->currentIndex() != 2 || FormKit::showsOtherValue(m_pMode)) {
         if (m_pPort->text().isEmpty()) {
             RemoteConfigPages::toast(23);
             return 1;

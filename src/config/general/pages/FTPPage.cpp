@@ -2,6 +2,7 @@
 
 #include "CheckBox.h"
 #include "ComboBox.h"
+#include "FormKit.h"
 #include "KVConfig.h"
 #include "KVSdkEvent.h"
 #include "LanguageTable.h"
@@ -159,6 +160,7 @@ int FTPPage::queryParam()
 {
     if (!isCamera() && m_test.resultPending)
         return 1;
+    m_queried = false;
     m_record.clear();
     m_record.setU32(0, RecordSize);
     m_cameraItem.clear();
@@ -176,7 +178,7 @@ int FTPPage::queryParam()
         setEnabled(false);
         return result;
     }
-    m_pEnable->setCurrentIndex(m_record.u8(EnableAt));
+    FormKit::showValue(m_pEnable, int(m_record.u32(EnableAt)));
     for (Row row : {Server, User, Password, Text}) {
         const TextField f = textField(row);
         m_pEdits[row]->setText(m_record.text(f.offset, f.width));
@@ -187,7 +189,10 @@ int FTPPage::queryParam()
         const quint8 options = m_cameraItem.u8(OptionsAt);
         m_pOptions[0]->setChecked(options & 0x02);
         m_pOptions[1]->setChecked(options & 0xFC);
+        for (int k = 0; k < 2; ++k)
+            m_shownOptions[k] = m_pOptions[k]->isChecked();
     }
+    m_queried = true;
     if (QKVAdapterGetRemoteTestNotify(m_loginHandle, this, this, TestId) == 1) {
         setEnabled(false);
         m_test.resultPending = true;
@@ -200,23 +205,29 @@ int FTPPage::queryParam()
 
 int FTPPage::setParam()
 {
-    // The record is rebuilt from the controls: what the page does not show is not kept.
-    m_record.clear();
+    // The controls' fields are written into the record as read: what the page does not show
+    // goes back as the device sent it.
+    if (!m_queried)
+        return 1;
     m_record.setU32(0, RecordSize);
     quint32 value = 0;
     ParamIo::number(m_pEdits[Port]->text(), &value);
     m_record.setU32(PortAt, value);
     ParamIo::number(m_pEdits[Number]->text(), &value);
     m_record.setU32(NumberAt, value);
-    m_record.setU32(EnableAt, quint32(qMax(0, m_pEnable->currentIndex())));
+    m_record.setU32(EnableAt, quint32(FormKit::valueOf(m_pEnable)));
     for (Row row : {Server, User, Password, Text}) {
         const TextField f = textField(row);
         m_record.setText(f.offset, f.width, m_pEdits[row]->text());
     }
     if (isCamera()) {
         m_cameraItem.setU32(0, CameraItemSize);
-        m_cameraItem.setU8(OptionsAt, quint8((m_pOptions[0]->isChecked() ? 2 : 0)
-                                             + (m_pOptions[1]->isChecked() ? 4 : 0)));
+        // The boxes cannot show every option byte: it changes only when one was toggled.
+        if (m_pOptions[0]->isChecked() != m_shownOptions[0]
+            || m_pOptions[1]->isChecked() != m_shownOptions[1]) {
+            m_cameraItem.setU8(OptionsAt, quint8((m_pOptions[0]->isChecked() ? 2 : 0)
+                                                 + (m_pOptions[1]->isChecked() ? 4 : 0)));
+        }
     }
     if (!m_loginHandle || !m_pDeviceInfo)
         return 1;

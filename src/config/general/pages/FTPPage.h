@@ -63,4 +63,7 @@ private:
     ByteRecord m_record{RecordSize};
     ByteRecord m_cameraItem{CameraItemSize};
     RemoteTestState m_test;
+    // A read succeeded; the camera options as the boxes showed them after it.
+    bool m_queried = false;
+    bool m_shownOptions[2] = {};
 };

@@ -122,6 +122,8 @@ void HDDPage::onHeader(const void *data, void *user)
     if (overwrite < page->m_pOverwrite->count())
         page->m_pOverwrite->setCurrentIndex(overwrite);
     page->m_numbered = header.u8(6) != 0;
+    page->m_header = header;
+    page->m_shownOverwrite = page->m_pOverwrite->currentIndex();
 }
 
 void HDDPage::onDisk(const void *data, void *user)
@@ -154,6 +156,7 @@ void HDDPage::onDisk(const void *data, void *user)
 int HDDPage::query(bool defaults)
 {
     resetTable();
+    m_header = ByteRecord();
     PageChannels::RecordQuery query;
     query.paramId = ParamId;
     query.headerSize = HeaderSize;
@@ -185,10 +188,14 @@ int HDDPage::queryDefaultParam()
 
 int HDDPage::setParam()
 {
-    // Only the overwrite choice goes back; the rest of what the device sent stays with it.
-    ByteRecord header(HeaderSize);
+    // Only the overwrite choice changes: the rest of the header goes back as the device sent
+    // it (a zeroed header would reset the device's other disk settings).
+    if (m_header.size() != HeaderSize)
+        return 1;
+    ByteRecord header = m_header;
     header.setU32(0, HeaderSize);
-    header.setU8(4, quint8(qMax(0, m_pOverwrite->currentIndex())));
+    if (m_pOverwrite->currentIndex() != m_shownOverwrite)
+        header.setU8(4, quint8(qMax(0, m_pOverwrite->currentIndex())));
     ParamSetRequest request;
     request.paramId = ParamId;
     request.header = header.constData();

@@ -41,4 +41,7 @@ private:
     ComboBox *m_pOverwrite = nullptr;
     QTableWidget *m_pTable = nullptr;
     bool m_numbered = false;
+    // The header as the device sent it, and the overwrite entry shown for it.
+    ByteRecord m_header;
+    int m_shownOverwrite = -1;
 };

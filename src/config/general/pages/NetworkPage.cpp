@@ -305,6 +305,16 @@ int NetworkPage::setParam()
         if (row <= NetworkRules::Extra && texts.last().trimmed() == unchanged[row])
             checked[size_t(row)] = false;
     }
+    // An address the operator typed is checked even when the chosen mode greys its row out:
+    // it is still written, and a group above 255 would be stored cut to its low byte.
+    const NetworkSettings::Address read[] = {current.ip, current.mask, current.gateway,
+                                             current.dns1, current.dns2};
+    for (int row = NetworkRules::Ip; row <= NetworkRules::Dns2; ++row) {
+        const NetworkSettings::Address &a = read[row - NetworkRules::Ip];
+        const std::array<int, 4> shown = {a[0], a[1], a[2], a[3]};
+        if (NetworkRules::addressGroups(texts.at(row)) != shown)
+            checked[size_t(row)] = true;
+    }
     const NetworkRules::Refusal refusal = NetworkRules::checkSave(currentMode(), texts, checked);
     if (refusal.messageId == 371) {
         PageQuestion::ask(1632, getText(371), this);

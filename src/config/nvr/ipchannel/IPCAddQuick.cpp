@@ -243,7 +243,9 @@ void IPCAddQuick::OnCellChanged(int row, int column)
 
 int IPCAddQuick::freeRow(const ByteRecord &result)
 {
-    const int rows = qMin(m_channelCount, int(m_hasCamera.size()));
+    // Row l names channel analog count + l: on a hybrid recorder the rows end with its IP
+    // channels, and a row past them would name a channel the recorder does not have.
+    const int rows = qMin(m_channelCount - m_analogCount, int(m_hasCamera.size()));
     const bool anyRow = result.u8(151) == 1 || m_poePorts == 0;
     for (int l = anyRow ? 0 : m_poePorts; l < rows; ++l) {
         if (!m_hasCamera[l]) {

@@ -292,6 +292,7 @@ int NewNVRLivePage::query(bool defaults)
         if (isCamera() && r >= 0) {
             m_pSlider->setValue(m_records.at(r).u8(isMakerCamera() ? 62 : 60));
             m_pSliderValue->setText(QString::number(m_pSlider->value()));
+            m_shownSlider = m_pSlider->value();
         }
     }
     loadChannel();
@@ -403,7 +404,8 @@ void NewNVRLivePage::storeChannel()
         r.setU8(61, quint8(m_p234->currentIndex()));
     if (m_p2130->currentIndex() >= 0)
         r.setU8(63, quint8(m_p2130->currentIndex()));
-    if (isCamera())
+    // The slider cannot show a value outside its range: the byte changes only when it moved.
+    if (isCamera() && m_pSlider->value() != m_shownSlider)
         r.setU8(isMakerCamera() ? 62 : 60, quint8(m_pSlider->value()));
     // Only a dragged label takes its new place: converting back an untouched one would creep.
     if (m_pVideo->nameMoved()) {

@@ -202,7 +202,9 @@ void EventsPage::initControls()
 
 void EventsPage::applyRowTwoEnabled()
 {
-    const bool on = m_pOutput->currentIndex() > 0;
+    // With an output strip the switch stays empty (index -1): the row follows only a switch
+    // that is shown and off.
+    const bool on = m_pOutput->currentIndex() != 0;
     m_pRowTwoLabel->setEnabled(on);
     m_pRowTwo->setEnabled(on);
 }

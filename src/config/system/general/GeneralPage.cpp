@@ -1,5 +1,7 @@
 #include "GeneralPage.h"
 
+#include "VexaLog.h"
+
 #include "AppNames.h"
 #include "CheckBox.h"
 #include "ComboBox.h"
@@ -351,9 +353,12 @@ int GeneralPage::query(bool defaults)
         return result;
     }
     m_record.takeAnswer();
-    qDebug() << (m_record.oldLayout() ? "Old" : "New") << m_record.timeBlock().u32(0)
-             << m_record.networkTime().u32(0) << m_record.sizeWord();
+    qCDebug(lcConfig) << (m_record.oldLayout() ? "Old" : "New") << m_record.timeBlock().u32(0)
+                      << m_record.networkTime().u32(0) << m_record.sizeWord();
     showRecord();
+    m_read = m_record;
+    m_loaded = m_record;
+    controlsInto(m_loaded);
     RemoteConfig::setPageReady(true);
     setEnabled(true);
     return 0;
@@ -453,15 +458,6 @@ void GeneralPage::clockEdited()
 int GeneralPage::setParam()
 {
     timeAdd();
-    ByteRecord &t = m_record.timeBlock();
-    ByteRecord &n = m_record.networkTime();
-    const bool own = ownServerList();
-    n.setU8(R::NEnabled, m_pNtp->isChecked() ? 1 : 0);
-    if (m_pServer->currentIndex() >= 0)
-        n.setU8(R::NServer, quint8(timeServerValue(m_pServer->currentIndex(), own)));
-    if (m_pZone->currentIndex() >= 0)
-        n.setU8(R::NZone, quint8(m_pZone->currentIndex()));
-
     const int rule = m_pRule->currentIndex();
     if (rule == 1
         && dateRuleRefused(m_pStartDate->date(), m_pDateStartTime->time(), m_pEndDate->date(),
@@ -473,6 +469,30 @@ int GeneralPage::setParam()
         }
         return 1;
     }
+    controlsInto(m_record);
+    // Fields the controls cannot show as the device holds them (a rule time, date or choice
+    // outside what the edits offer) go back as they came unless the operator changed them;
+    // the running clock differs from the read one and so is written.
+    const ByteRecord out =
+        ByteRecord::keepUnedited(m_read.encode(), m_loaded.encode(), m_record.encode());
+    qCDebug(lcConfig) << (m_record.oldLayout() ? "Old SetParam" : "new SetParam") << out.u32(0);
+    ParamSetRequest request;
+    request.paramId = R::ParamId;
+    request.header = out.constData();
+    return QKVAdapterSetParam(m_loginHandle, &request);
+}
+
+void GeneralPage::controlsInto(GeneralRecord &record) const
+{
+    ByteRecord &t = record.timeBlock();
+    ByteRecord &n = record.networkTime();
+    const bool own = ownServerList();
+    n.setU8(R::NEnabled, m_pNtp->isChecked() ? 1 : 0);
+    if (m_pServer->currentIndex() >= 0)
+        n.setU8(R::NServer, quint8(timeServerValue(m_pServer->currentIndex(), own)));
+    if (m_pZone->currentIndex() >= 0)
+        n.setU8(R::NZone, quint8(m_pZone->currentIndex()));
+    const int rule = m_pRule->currentIndex();
 
     const QDateTime clock = shownClock();
     t.setU16(R::TYear, quint16(qint16(clock.date().year() - 2000)));
@@ -483,9 +503,9 @@ int GeneralPage::setParam()
     t.setU8(R::TSecond, quint8(clock.time().second()));
 
     if (m_pTimeFormat->currentIndex() >= 0)
-        m_record.setTimeFormat(nvrOrHybrid(), quint8(m_pTimeFormat->currentIndex()));
+        record.setTimeFormat(nvrOrHybrid(), quint8(m_pTimeFormat->currentIndex()));
     if (m_pDateFormat->currentIndex() >= 0)
-        m_record.setDateFormat(nvrOrHybrid(), quint8(m_pDateFormat->currentIndex()));
+        record.setDateFormat(nvrOrHybrid(), quint8(m_pDateFormat->currentIndex()));
 
     t.setU8(R::TDst, m_pDst->isChecked() ? 1 : 0);
     if (m_pDstChoice->currentIndex() >= 0)
@@ -517,18 +537,11 @@ int GeneralPage::setParam()
     }
 
     if (m_pChoice135->currentIndex() >= 0)
-        m_record.setChoice135(quint8(m_pChoice135->currentIndex()));
+        record.setChoice135(quint8(m_pChoice135->currentIndex()));
     if (m_pChoice154->currentIndex() >= 0)
-        m_record.setChoice154(quint8(m_pChoice154->currentIndex()));
+        record.setChoice154(quint8(m_pChoice154->currentIndex()));
     if (m_pChoice1821->currentIndex() >= 0)
-        m_record.setChoice1821(quint8(m_pChoice1821->currentIndex()));
-
-    const ByteRecord out = m_record.encode();
-    qDebug() << (m_record.oldLayout() ? "Old SetParam" : "new SetParam") << out.u32(0);
-    ParamSetRequest request;
-    request.paramId = R::ParamId;
-    request.header = out.constData();
-    return QKVAdapterSetParam(m_loginHandle, &request);
+        record.setChoice1821(quint8(m_pChoice1821->currentIndex()));
 }
 
 void GeneralPage::OnBnClickedButtonPc()

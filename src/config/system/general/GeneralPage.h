@@ -78,6 +78,8 @@ private:
     void showRecord();
     void setClock(const QDateTime &deviceClock);
     QDateTime shownClock() const;
+    // Writes the controls' values into the record's fields.
+    void controlsInto(GeneralRecord &record) const;
     bool nvrOrHybrid() const;
     bool ownServerList() const;
     bool trosk() const;
@@ -85,6 +87,9 @@ private:
     void setRowShown(QLabel *label, QWidget *field, bool shown);
 
     GeneralRecord m_record;
+    // The record as read, and with the controls written in right after showing it.
+    GeneralRecord m_read;
+    GeneralRecord m_loaded;
     // The device clock as read (Gregorian) and the time since, in milliseconds.
     QDateTime m_clockBase;
     QElapsedTimer m_clock;

@@ -264,6 +264,8 @@ int MaintainPage::query(bool defaults)
     if (c && c->isStellwick())
         m_pMeridiem->hide();
     disableChose(m_pEnable->currentIndex());
+    m_read = m_record;
+    m_loaded = fromControls();
     if (QKVAdapterGetRemoteTestNotify(m_loginHandle, this, this, RebootTest) == 1) {
         setEnabled(false);
         m_reboot.resultPending = true;
@@ -289,26 +291,35 @@ int MaintainPage::queryDefaultParam()
     return result;
 }
 
-int MaintainPage::setParam()
+ByteRecord MaintainPage::fromControls() const
 {
-    m_record.setU32(0, RecordSize);
-    m_record.setU8(8, quint8(qMax(0, m_pEnable->currentIndex())));
+    ByteRecord r = m_record;
+    r.setU32(0, RecordSize);
+    r.setU8(8, quint8(qMax(0, m_pEnable->currentIndex())));
     const int period = qMax(0, m_pPeriod->currentIndex());
-    m_record.setU8(9, quint8(period));
+    r.setU8(9, quint8(period));
     if (period == 1)
-        m_record.setU8(10, quint8(qMax(0, m_pDay->currentIndex())));
+        r.setU8(10, quint8(qMax(0, m_pDay->currentIndex())));
     else if (period == 2)
-        m_record.setU8(10, MaintainRules::encodeDay(m_pDay->currentText().toInt(), plainDay()));
-    if (m_record.u8(13) != 0)
-        m_record.setU8(11, quint8(m_pEntry->currentData().toInt()));
+        r.setU8(10, MaintainRules::encodeDay(m_pDay->currentText().toInt(), plainDay()));
+    if (r.u8(13) != 0)
+        r.setU8(11, quint8(m_pEntry->currentData().toInt()));
     const QTime time = m_pTime->time();
     int hour = time.hour();
-    if (m_record.u8(14) == 1)
+    if (r.u8(14) == 1)
         hour = MaintainRules::fromTwelveHour(hour, m_pMeridiem->currentIndex());
-    m_record.setU8(4, quint8(hour));
-    m_record.setU8(5, quint8(time.minute()));
-    m_record.setU8(6, quint8(time.second()));
-    m_record.setU8(7, quint8(time.msec()));
+    r.setU8(4, quint8(hour));
+    r.setU8(5, quint8(time.minute()));
+    r.setU8(6, quint8(time.second()));
+    r.setU8(7, quint8(time.msec()));
+    return r;
+}
+
+int MaintainPage::setParam()
+{
+    // The lists and the clock cannot show every value the device may hold (a period, day or
+    // entry past their lists, flag bits beside the switch): those go back as they came.
+    m_record = ByteRecord::keepUnedited(m_read, m_loaded, fromControls());
     if (!m_pDeviceInfo)
         return 1;
     ParamSetRequest request;

@@ -53,11 +53,16 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
+    // The record with the controls' values written in.
+    ByteRecord fromControls() const;
     int query(bool defaults);
     static void headerCallback(const void *data, void *user);
     void fillEntries();
 
     ByteRecord m_record{RecordSize};
+    // The device's record as read, and what the controls gave right after showing it.
+    ByteRecord m_read{RecordSize};
+    ByteRecord m_loaded{RecordSize};
     RemoteTestState m_reboot;
     QLabel *m_pEntryLabel = nullptr;
     ComboBox *m_pEnable = nullptr;

@@ -3,6 +3,7 @@
 #include "CheckBox.h"
 #include "ComboBox.h"
 #include "DevMsgDistributor.h"
+#include "FormKit.h"
 #include "KVDevice.h"
 #include "PageProtocol.h"
 #include "PageQuestion.h"
@@ -74,7 +75,8 @@ int AutoUpgrade::query(bool defaults)
     m_record = fresh;
     {
         const QSignalBlocker blocker(m_pMode);
-        m_pMode->setCurrentIndex(m_record.u8(4) ? 1 : 0);
+        // A mode this client does not name (from a newer device) is shown and kept as it is.
+        FormKit::showValue(m_pMode, m_record.u8(4));
     }
     m_pCheck->setChecked(m_record.u8(5) == 1);
     RemoteConfig::setPageReady(true);
@@ -99,8 +101,10 @@ int AutoUpgrade::queryDefaultParam()
 int AutoUpgrade::setParam()
 {
     m_record.setU32(0, RecordSize);
-    m_record.setU8(4, quint8(qMax(0, m_pMode->currentIndex())));
-    m_record.setU8(5, m_pCheck->isChecked() ? 1 : 0);
+    m_record.setU8(4, quint8(FormKit::valueOf(m_pMode)));
+    // The box shows only whether the byte is 1: another value stays unless it is toggled.
+    if (m_pCheck->isChecked() != (m_record.u8(5) == 1))
+        m_record.setU8(5, m_pCheck->isChecked() ? 1 : 0);
     if (!m_loginHandle || !m_pDeviceInfo)
         return 1;
     ParamSetRequest request;

@@ -21,7 +21,9 @@ CheckCurrentPassword::CheckCurrentPassword(QWidget *parent)
     m_pEdit->setObjectName(QStringLiteral("lineEdit"));
     m_pEdit->setMinimumSize(200, 25);
     m_pEdit->setEchoMode(QLineEdit::Password);
-    m_pEdit->setMaxLength(8);
+    // Long-form devices keep passwords of up to 32 characters; a shorter limit would cut a
+    // correct one and refuse it.
+    m_pEdit->setMaxLength(32);
     auto *row = new QHBoxLayout;
     row->setContentsMargins(5, 5, 5, 5);
     row->setSpacing(5);

@@ -48,15 +48,18 @@ void mask(const ByteRecord &record, Channel channel, quint32 words[MaskWords])
 void setMask(ByteRecord &record, Channel channel, const quint32 words[MaskWords],
              int channelCount)
 {
+    quint32 old[MaskWords];
+    mask(record, channel, old);
     quint32 kept[MaskWords];
     for (int k = 0; k < MaskWords; ++k) {
+        // Bits of channels the device does not have go back as it sent them.
         const int first = 32 * k;
-        if (channelCount <= first)
-            kept[k] = 0;
-        else if (channelCount >= first + 32)
-            kept[k] = words[k];
-        else
-            kept[k] = words[k] & ((1u << (channelCount - first)) - 1u);
+        quint32 ours = 0;
+        if (channelCount >= first + 32)
+            ours = ~0u;
+        else if (channelCount > first)
+            ours = (1u << (channelCount - first)) - 1u;
+        kept[k] = (words[k] & ours) | (old[k] & ~ours);
     }
     record.setU32(kMaskBase[channel], kept[0]);
     for (int k = 1; k < MaskWords; ++k)

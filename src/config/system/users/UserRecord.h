@@ -34,7 +34,7 @@ void setPassword(ByteRecord &record, bool longForm, bool confirmation, const QSt
 // The right byte (60..63) of a channel right.
 int rightOffset(Channel channel);
 void mask(const ByteRecord &record, Channel channel, quint32 words[MaskWords]);
-// Writes all eight words; bits of channels beyond channelCount are written as 0.
+// Writes all eight words; bits of channels beyond channelCount keep the record's values.
 void setMask(ByteRecord &record, Channel channel, const quint32 words[MaskWords],
              int channelCount);
 

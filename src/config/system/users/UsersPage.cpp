@@ -5,6 +5,7 @@
 #include "ComboBox.h"
 #include "Dialog_Base.h"
 #include "FormKit.h"
+#include "InstallationValues.h"
 #include "KVConfig.h"
 #include "LanguageTable.h"
 #include "LineEdit.h"
@@ -47,7 +48,6 @@ using UserRecord::rightOffset;
 using UserRecord::setName;
 using UserRecord::setPassword;
 
-const char kMainAccount[] = "pivra";
 const char kWrongPassword[] =
     "There was an error with your current password. Please re-enter your password.";
 
@@ -232,7 +232,8 @@ bool UsersPage::hideCurrentPasswordRow() const
 
 QString UsersPage::mainAccountName() const
 {
-    return QString::fromLatin1(kMainAccount);
+    // The installation names it: the device's own built-in account differs between makers.
+    return InstallationValues::deviceMainAccount();
 }
 
 void UsersPage::toast(const QString &text)
@@ -527,7 +528,7 @@ void UsersPage::updateControlStates()
         m_pPassword->setEnabled(false);
         m_pConfirm->setEnabled(false);
     } else {
-        m_pCurrentPassword->setEnabled(m_pUserName->text() == QLatin1String(kMainAccount));
+        m_pCurrentPassword->setEnabled(m_pUserName->text() == mainAccountName());
     }
     if (!hasDeviceUserFlag())
         m_pCurrentPassword->setEnabled(true);
@@ -560,7 +561,7 @@ bool UsersPage::storeShownAccount()
         return false;
     }
     if (nvrOutsideEditions()) {
-        if (userName == QLatin1String(kMainAccount) && use != m_firstPasswordUse
+        if (userName == mainAccountName() && use != m_firstPasswordUse
             && m_pCurrentPassword->text() != loginPassword()) {
             toast(getText(1789));
             return false;
@@ -569,7 +570,7 @@ bool UsersPage::storeShownAccount()
             toast(getText(788));
             return false;
         }
-        if (userName != QLatin1String(kMainAccount))
+        if (userName != mainAccountName())
             m_pCurrentPassword->setEnabled(false);
     }
     ByteRecord &r = m_records[m_shown];
@@ -581,7 +582,8 @@ bool UsersPage::storeShownAccount()
         setPassword(r, longForm, false, m_pPassword->text());
         setPassword(r, longForm, true, m_pConfirm->text());
     }
-    quint32 rights = 0;
+    // Bits past the nine the page shows go back as the device sent them.
+    quint32 rights = r.u32(Rights) & ~0x1FFu;
     for (int bit = 0; bit < 9; ++bit) {
         if (m_pRights[bit]->isChecked())
             rights |= 1u << bit;
@@ -685,7 +687,7 @@ bool UsersPage::verifyCurrentPassword()
             // The received password, untouched (the edit may show it cut to its limit).
             if (!m_passwordTyped)
                 return true;
-            if (m_pUserName->text() == QLatin1String(kMainAccount))
+            if (m_pUserName->text() == mainAccountName())
                 return m_pPassword->text() == m_firstPassword;
             return m_pPassword->text() == password(r, false)
                 || m_pPassword->text() == password(r, true);
@@ -713,7 +715,7 @@ void UsersPage::OnCbnSelchangeComboUsepsw()
         const int row = m_pList->currentRow();
         if (row >= 0 && row < m_records.size()
             && m_pPasswordUse->currentIndex() != m_records.at(row).u8(PasswordUse)
-            && m_pUserName->text() == QLatin1String(kMainAccount))
+            && m_pUserName->text() == mainAccountName())
             toast(getText(1828));
     }
     updateControlStates();

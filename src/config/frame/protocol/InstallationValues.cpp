@@ -19,4 +19,9 @@ QString emailRelayHost()
     return value(QStringLiteral("email_relay_host"));
 }
 
+QString deviceMainAccount()
+{
+    return value(QStringLiteral("device_main_account"));
+}
+
 } // namespace InstallationValues
