@@ -115,6 +115,16 @@ struct RecorderFixture
         return row < 0 ? QString() : table->index(row, 7).data().toString();
     }
     int calls(const QString &op) const { return int(fleet->calls(op).size()); }
+    // Ticks until channel i's stream has delivered `us` more of the device's time: a file's
+    // length is counted in frames, which a loaded machine delivers late.
+    bool tickForFrames(int i, qint64 us)
+    {
+        const auto played = [&] { return fleet->curPlayedTime(nullptr, streamOf(i), 0, nullptr); };
+        if (!tickUntil([&] { return played() > 0; }, 30000))
+            return false;
+        const qint64 from = played();
+        return tickUntil([&] { return played() >= from + us; }, 30000);
+    }
     quint32 streamOf(int i) const
     {
         for (const KVSimFleet::StreamInfo &s : fleet->streams()) {

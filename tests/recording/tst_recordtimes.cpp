@@ -205,7 +205,7 @@ private slots:
         const qint64 channelId = f.channel(0)->ID;
         // Two seconds of frames a file, so that every file has a length of its own.
         QVERIFY(f.tickUntil([&] { return f.recorder->isRecording(f.channel(0)); }));
-        QTest::qWait(2100);
+        QVERIFY(f.tickForFrames(0, 2100000));
 
         // The client closes and starts again: a new recorder, the index and the tree read back
         // from the database.
@@ -221,12 +221,12 @@ private slots:
         f.recorder = new KVLocalRecordOperator;
         KVTreeServices::setRecorder(f.recorder);
         QVERIFY(f.tickUntil([&] { return f.recorder->isRecording(f.channel(0)); }));
-        QTest::qWait(2100);
+        QVERIFY(f.tickForFrames(0, 2100000));
         // The device asks for a new file.
         const int started = f.calls("StartlocalrecordEx");
         f.fleet->forceNewRecordFile(f.streamOf(0));
         QVERIFY(f.tickUntil([&] { return f.calls("StartlocalrecordEx") > started; }));
-        QTest::qWait(2100);
+        QVERIFY(f.tickForFrames(0, 2100000));
         {
             QMutexLocker lock(&KVTreeServices::scheduleMutex());
             f.recorder->stopAll();
