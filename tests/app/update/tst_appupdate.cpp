@@ -270,7 +270,8 @@ void TstAppUpdate::sizeLimitOfTheUpdateIni()
 {
     QFETCH(QString, line);
     QFETCH(qint64, megabytes);
-    const QString path = m_home.filePath(QStringLiteral("limit.ini"));
+    // A file of its own per row: the settings library keeps what it read of a path.
+    const QString path = m_home.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".ini");
     writeTestFile(path, ("[Version_Info]\nversion=1.0.0\n" + line + "\n").toUtf8());
     CAppUpdate::IniValues values;
     QVERIFY(CAppUpdate::readUpdateIni(path, &values));
