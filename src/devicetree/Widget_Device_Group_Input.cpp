@@ -5,33 +5,70 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 Widget_Device_Group_Input::Widget_Device_Group_Input(const QString &initial, QWidget *parent)
     : Widget_DialogBase(parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    m_pEdit = new QLineEdit(initial, this);
-    layout->addWidget(m_pEdit);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_pBtnYes = new QPushButton(tr("OK"), this);
-    m_pBtnCancel = new QPushButton(tr("Cancel"), this);
+    setupForm();
+    connect(m_pBtnYes, &QPushButton::clicked, this, &Widget_Device_Group_Input::yes);
+    connect(m_pBtnCancel, &QPushButton::clicked, this, &Widget_Device_Group_Input::cancel);
+    m_pEdit->setText(initial);
+    // The style sheet styles the controls by these names.
+    m_pEdit->setObjectName(QStringLiteral("lineedit"));
     m_pBtnYes->setObjectName(QStringLiteral("pushbutton"));
     m_pBtnCancel->setObjectName(QStringLiteral("pushbutton"));
-    buttons->addWidget(m_pBtnYes);
-    buttons->addWidget(m_pBtnCancel);
+    m_pLabel->setText(getText(976));
+    m_pBtnYes->setText(getText(1498));
+    m_pBtnCancel->setText(getText(1496));
+}
+
+void Widget_Device_Group_Input::setupForm()
+{
+    setObjectName(QStringLiteral("Widget_Device_Group_Input"));
+    setFixedSize(315, 125);
+    auto *layout = new QVBoxLayout(this);
+    layout->addItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    auto *row = new QHBoxLayout;
+    row->addItem(new QSpacerItem(10, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    m_pLabel = new QLabel(this);
+    m_pLabel->setObjectName(QStringLiteral("Namelabel"));
+    QFont font = m_pLabel->font();
+    font.setFamily(QStringLiteral("Arial Unicode MS"));
+    m_pLabel->setFont(font);
+    m_pLabel->setFixedHeight(25);
+    row->addWidget(m_pLabel);
+    m_pEdit = new QLineEdit(this);
+    m_pEdit->setObjectName(QStringLiteral("InputLineEdit"));
+    m_pEdit->setFixedHeight(25);
+    m_pEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row->addWidget(m_pEdit);
+    row->addItem(new QSpacerItem(10, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    layout->addLayout(row);
+    layout->addItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    auto *buttons = new QHBoxLayout;
+    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_pBtnYes = new QPushButton(this);
+    m_pBtnYes->setObjectName(QStringLiteral("YesBtn"));
+    m_pBtnCancel = new QPushButton(this);
+    m_pBtnCancel->setObjectName(QStringLiteral("CancelBtn"));
+    for (QPushButton *button : {m_pBtnYes, m_pBtnCancel}) {
+        // Return is this content's (it passes the key on): the frame must not click a button
+        // for it a second time.
+        button->setAutoDefault(false);
+        button->setFixedWidth(75);
+        buttons->addWidget(button);
+    }
     layout->addLayout(buttons);
-    connect(m_pBtnYes, &QPushButton::clicked, this, &Widget_Device_Group_Input::yesRequest);
-    connect(m_pBtnCancel, &QPushButton::clicked, this, &Widget_Device_Group_Input::cancelRequest);
-    connect(m_pEdit, &QLineEdit::returnPressed, this, &Widget_Device_Group_Input::yesRequest);
 }
 
 void Widget_Device_Group_Input::focusNameEdit()
 {
-    m_pEdit->setFocus();
+    m_pEdit->setFocus(Qt::OtherFocusReason);
 }
 
 QString Widget_Device_Group_Input::name() const
@@ -39,23 +76,22 @@ QString Widget_Device_Group_Input::name() const
     return m_pEdit->text();
 }
 
-void Widget_Device_Group_Input::yesRequest()
+void Widget_Device_Group_Input::yes()
 {
     emit doneRequest(ResultAccepted, nullptr);
 }
 
-void Widget_Device_Group_Input::cancelRequest()
+void Widget_Device_Group_Input::cancel()
 {
     emit doneRequest(ResultCancelled, nullptr);
 }
 
 void Widget_Device_Group_Input::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return) {
-        yesRequest();
-        return;
-    }
-    Widget_DialogBase::keyPressEvent(event);
+    // The line edit passes Return on to its parent, so this is the one place that takes it.
+    if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return)
+        yes();
+    event->ignore();
 }
 
 bool Widget_Device_Group_Input::ask(int titleId, const QString &initial, QString *name)

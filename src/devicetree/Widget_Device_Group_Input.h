@@ -2,11 +2,13 @@
 
 #include "Widget_DialogBase.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
 // The one-line name dialog content of the device trees: Yes, Enter or Return end it with
-// result 1 and the entered text; Cancel ends it without a result.
+// result 1 and the entered text as typed; Cancel ends it without a result. Whether a name is
+// acceptable is the opener's to decide.
 class Widget_Device_Group_Input : public Widget_DialogBase
 {
     Q_OBJECT
@@ -20,15 +22,21 @@ public:
     void focusNameEdit();
     QString name() const;
     QLineEdit *nameEdit() const { return m_pEdit; }
+    QLabel *nameLabel() const { return m_pLabel; }
+    QPushButton *yesButton() const { return m_pBtnYes; }
+    QPushButton *cancelButton() const { return m_pBtnCancel; }
 
 private slots:
-    void yesRequest();
-    void cancelRequest();
+    void yes();
+    void cancel();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void setupForm();
+
+    QLabel *m_pLabel = nullptr;
     QLineEdit *m_pEdit = nullptr;
     QPushButton *m_pBtnYes = nullptr;
     QPushButton *m_pBtnCancel = nullptr;

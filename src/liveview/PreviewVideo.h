@@ -41,6 +41,12 @@ public:
     bool isZoomed() const { return m_zoomOn; }
     bool soundWanted() const { return m_soundWanted; }
     bool soundOpen() const { return m_soundOpen; }
+    // The sound icon every bar shows for a pane: on only while its audio really plays, so a
+    // pane whose sound another player took shows off although its sound stays wanted.
+    static const char *soundIconName(const PreviewVideo *pane)
+    {
+        return pane && pane->soundOpen() ? "playback-sound_on" : "playback-sound_off";
+    }
     bool overlayOn() const { return m_overlayOn; }
     int streamType() const { return m_streamType; }
     int factoryType() const { return m_factoryType; }

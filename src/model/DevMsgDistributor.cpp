@@ -618,11 +618,27 @@ void DevMsgDistributor::updateUpgradeRow(KVDevice *device, int state, int percen
 void DevMsgDistributor::setAlarmSoundEnabled(bool on)
 {
     m_soundsEnabled = on;
-    if (!on && m_soundPlayer)
-        m_soundPlayer->stopAll();
+    if (!on && m_soundPlayer) {
+        for (int kind : std::as_const(m_switchedSoundKinds))
+            m_soundPlayer->stop(kind);
+    }
+    if (!on)
+        m_switchedSoundKinds.clear();
 }
 
 void DevMsgDistributor::playAlarmSound(int kind)
+{
+    if (m_soundsEnabled && playSoundOfKind(kind))
+        m_switchedSoundKinds.insert(kind);
+}
+
+void DevMsgDistributor::playStrategySound(int kind)
+{
+    if (playSoundOfKind(kind))
+        m_switchedSoundKinds.remove(kind);
+}
+
+bool DevMsgDistributor::playSoundOfKind(int kind)
 {
     const KVConfig *config = KVConfig::instance();
     QString path;
@@ -637,12 +653,13 @@ void DevMsgDistributor::playAlarmSound(int kind)
         path = config->m_soundVideoException.stringValue();
         break;
     default:
-        return;
+        return false;
     }
-    if (!m_soundsEnabled || path.isEmpty() || !m_soundPlayer || !m_soundPlayer->available())
-        return;
+    if (path.isEmpty() || !m_soundPlayer || !m_soundPlayer->available())
+        return false;
     m_soundPlayer->play(kind, path);
     qCDebug(lcModel) << "alarm sound" << kind << path;
+    return true;
 }
 
 void DevMsgDistributor::openScreenSound(void *handle, quint32 streamId, int x)

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QMultiHash>
 #include <QObject>
+#include <QSet>
 #include <QVector>
 
 #include <memory>
@@ -70,7 +71,11 @@ public:
     void forgetDevice(KVDevice *device);
     void setAlarmSoundEnabled(bool on);
     bool alarmSoundEnabled() const { return m_soundsEnabled; }
+    // The per-alarm sound of a device's alarm, governed by the alarm-sound switch.
     void playAlarmSound(int kind);
+    // The sound a channel's linkage strategy asks for: the strategy's own choice, so the
+    // switch does not silence it.
+    void playStrategySound(int kind);
     void openScreenSound(void *handle, quint32 streamId, int x);
     void requestCloseSound();
     void startScreenSwitch(int ms);
@@ -111,6 +116,8 @@ private slots:
     void processScreenSwitch();
 
 private:
+    // Plays the kind's file; false when the kind has none or the platform plays no sound.
+    bool playSoundOfKind(int kind);
     struct CachedAlarm
     {
         int kind;
@@ -130,6 +137,8 @@ private:
     int m_switchRemaining = 0;
     std::unique_ptr<KVAlarmSoundPlayer> m_soundPlayer;
     bool m_soundsEnabled = false;
+    // Kinds whose last sound came through the switch; turning it off stops only these.
+    QSet<int> m_switchedSoundKinds;
     // The report collection; devices are only compared, never read, through these keys.
     int m_reportDeviceCount = 0;
     bool m_reportPending = false;

@@ -10,6 +10,7 @@
 #include "Widget_Device_Add.h"
 
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -20,6 +21,15 @@ QStringList g_messages;
 void captureMessage(QtMsgType, const QMessageLogContext &, const QString &text)
 {
     g_messages.append(text);
+}
+
+// How often the device was asked for its user accounts (parameter 505).
+int accountQueries(const KVSimFleet *fleet)
+{
+    int count = 0;
+    for (const KVSimFleet::JournalEntry &e : fleet->calls("QueryParam"))
+        count += e.arguments.contains(" param 505 ") ? 1 : 0;
+    return count;
 }
 
 // The result of an add dialog run by its Add button: the device, or null with the dialog open.
@@ -210,6 +220,12 @@ private slots:
         QTest::newRow("factory default") << "731946" << "731946" << 866;
         QTest::newRow("case differs") << "abcd" << "ABCD" << 864;
         QTest::newRow("good") << "1234" << "1234" << 0;
+        QTest::newRow("chinese") << QString::fromUtf8("密码12") << QString::fromUtf8("密码12")
+                                 << 4480;
+        // Latin-1, yet the login would send it as two UTF-8 bytes.
+        QTest::newRow("accented") << QString::fromUtf8("é1234") << QString::fromUtf8("é1234")
+                                  << 4480;
+        QTest::newRow("symbols") << "a-#!~ " << "a-#!~ " << 0;
     }
 
     void passwordEntriesAreChecked()
@@ -262,9 +278,50 @@ private slots:
         QCOMPARE(device->Password, QString("1234"));
         QCOMPARE(device->m_needChangePassword, 3);
         QVERIFY(env.scalar("SELECT Password FROM TDevice") != storedBefore);
+        // What the device keeps is what the database keeps.
+        QCOMPARE(QString::fromLatin1(sent.mid(8, 7).constData()), device->Password);
         QVERIFY(env.toasts.contains(getText(986)));
         // The device takes the new password at its next login.
         QTRY_COMPARE(device->status(), int(KVDevice::LoggedIn));
+    }
+
+    void unstorablePasswordIsRefusedBeforeTheDeviceIsAsked()
+    {
+        DevicesTestEnv env;
+        const QString name = "Gate DVR";
+        env.addSim(KVSimDevice::Dvr4, name, "192.168.77.41");
+        KVDevice *device = env.registerDevice(name, "192.168.77.41");
+        QTRY_COMPARE(device->status(), int(KVDevice::LoggedIn));
+        device->m_needChangePassword = 1;
+        const int queriesBefore = accountQueries(env.fleet);
+        int refusal = 0;
+        onNextDialog([&refusal](Dialog_Base *frame) {
+            auto *content = contentOf<Widget_ChangePwd>(frame);
+            // Chinese comes through the input method, the digits from the keys.
+            for (QLineEdit *edit : {content->newPasswordEdit(), content->confirmEdit()}) {
+                QInputMethodEvent typed;
+                typed.setCommitString(QString::fromUtf8("密码"));
+                QApplication::sendEvent(edit, &typed);
+                QTest::keyClicks(edit, "12");
+                QCOMPARE(edit->text(), QString::fromUtf8("密码12"));
+            }
+            content->okButton()->click();
+            refusal = content->lastErrorTextId();
+            QVERIFY(content->isVisible());
+            QCOMPARE(content->focusWidget(), content->newPasswordEdit());
+            content->cancelButton()->click();
+        });
+        QVERIFY(!Widget_ChangePwd::changeAndStore(device, 985, 986, 987));
+        QCOMPARE(refusal, 4480);
+        QCOMPARE(accountQueries(env.fleet), queriesBefore);
+        QVERIFY(env.fleet->lastSet(name, 505).isEmpty());
+        QCOMPARE(device->Password, QString("admin123"));
+        QCOMPARE(device->m_needChangePassword, 1);
+
+        // The plain form refuses it too, without a word to the device.
+        KVDefaultPasswordChange change;
+        QVERIFY(!change.apply(device->handle(), QString::fromUtf8("é1"), QString::fromUtf8("é1")));
+        QCOMPARE(accountQueries(env.fleet), queriesBefore);
     }
 
     void failedPasswordChangeKeepsTheDevice_data()

@@ -351,7 +351,7 @@ void Model_Alarms::playAlarmSound(const KVAlarmConfig *config, const Model_Alarm
     if (!config->TriggerSound || alarm->m_state != 1)
         return;
     if (DevMsgDistributor *distributor = DevMsgDistributor::current())
-        distributor->playAlarmSound(alarm->m_type);
+        distributor->playStrategySound(alarm->m_type);
 }
 
 void Model_Alarms::stopLinkage(KVGroupChannel *channel, ALARM_PROCESS_S *&entry)

@@ -18,10 +18,21 @@ void writePasswordField(char *field, const QByteArray &text)
 }
 } // namespace
 
+bool KVDefaultPasswordChange::deviceCanStore(const QString &password)
+{
+    for (const QChar c : password) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return false;
+    }
+    return true;
+}
+
 int KVDefaultPasswordChange::check(const QString &password, const QString &confirm)
 {
     if (password.isEmpty())
         return 865;
+    if (!deviceCanStore(password))
+        return UnstorableTextId;
     if (password == KVDevice::factoryDefaultPassword())
         return 866;
     if (password != confirm)
@@ -61,6 +72,9 @@ bool KVDefaultPasswordChange::apply(void *handle, const QString &password,
     query.itemSize = DeviceUserRecord::Size;
     query.itemCallback = &KVDefaultPasswordChange::onRecord;
     query.user = this;
+    // Refused here too, so no caller can send bytes the login would not send.
+    if (!deviceCanStore(password) || !deviceCanStore(confirm))
+        return false;
     if (QKVAdapterQueryParam(handle, &query) != 0 || m_records.isEmpty())
         return false;
     DeviceUserRecord &first = m_records.first();

@@ -12,14 +12,19 @@
 class KVDefaultPasswordChange
 {
 public:
-    enum { MaxPasswordLength = 6 };
+    enum { MaxPasswordLength = 6, UnstorableTextId = 4480 };
 
-    // 0 when the entries may be sent, else the text id of the refusal: 865 empty, 866 the
-    // factory-default password, 864 the confirmation differs.
+    // The device keeps a password as single bytes, and the login sends it as UTF-8: only
+    // printable ASCII reaches both the same, so only that is stored exactly as it was sent.
+    static bool deviceCanStore(const QString &password);
+
+    // 0 when the entries may be sent, else the text id of the refusal: 865 empty, 4480 a
+    // character the device cannot store, 866 the factory-default password, 864 the
+    // confirmation differs.
     static int check(const QString &password, const QString &confirm);
 
-    // True when the device took the new password. Fails without a handle, when the query
-    // fails, when the device reports no account or when the write fails.
+    // True when the device took the new password. Fails, sending nothing, without a handle or
+    // with a password the device cannot store; fails when the query fails, when the device reports no account or when the write fails.
     bool apply(void *handle, const QString &password, const QString &confirm);
 
     // The records of the last query, as read and then changed.

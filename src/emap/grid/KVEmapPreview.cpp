@@ -108,7 +108,6 @@ void KVEmapPreview::addEmapResponse()
 {
     if (!m_model || !mayChangeMaps())
         return;
-    QObject *origin = sender();
     auto *form = new Widget_AddEmap(this);
     form->setMapsModel(m_model);
     Dialog_Base dialog(form, getText(468));
@@ -131,8 +130,10 @@ void KVEmapPreview::addEmapResponse()
         w->setFixedSize(200, 236);
         m_thumbnails.append(w);
         w->setSelectedBorder(false);
-        if (origin && origin->parent() == this && origin->isWidgetType())
-            static_cast<QWidget *>(origin)->hide();
+        // The grid's own button stands over the first thumbnail: once a map exists it goes,
+        // whether the map came through it or through the page's Add button.
+        if (m_addButton)
+            m_addButton->hide();
         m_layout->addWidget(w);
         connect(w->picLable(), &KVPicLable::editPiclableRequest, this,
                 &KVEmapPreview::editEmapRequest);

@@ -261,10 +261,12 @@ void widget_Emap::setMode(Mode mode)
         m_pNext->setVisible(false);
     if (!grid) {
         m_editor->setEditMode(edit);
-        if (m_pMapPreview->isChecked() != view)
-            m_pMapPreview->setChecked(view);
-        if (m_pMapEdit->isChecked() != edit)
-            m_pMapEdit->setChecked(edit);
+        // The button of the current mode is the unchecked one: the checked look offers the
+        // other mode.
+        if (m_pMapPreview->isChecked() != edit)
+            m_pMapPreview->setChecked(edit);
+        if (m_pMapEdit->isChecked() != view)
+            m_pMapEdit->setChecked(view);
     }
 }
 

@@ -107,11 +107,13 @@ void PreviewRgbPanel::getRgbValues(quint8 *colour, quint8 *brightness, quint8 *c
     }
 }
 
-int PreviewRgbPanel::maximumFor(int deviceKind, int channelNumber, int analogCount, int current)
+int PreviewRgbPanel::maximumFor(int deviceKind, int channelIndex, int analogCount, int current)
 {
     switch (deviceKind) {
     // Hybrid recorders: analog channels come first and take 0-63, IP channels after them 0-255.
-    case 6: return channelNumber > analogCount ? kWideMax : kDefaultMax;
+    // The comparison is of the 1-based channel number: compared with the 0-based index, the
+    // first IP channel would get the analog range.
+    case 6: return channelIndex + 1 > analogCount ? kWideMax : kDefaultMax;
     case 3: return kWideMax;
     case 0: return kDefaultMax;
     default: return current;
@@ -125,7 +127,7 @@ void PreviewRgbPanel::setRgbValues(quint8 colour, quint8 brightness, quint8 cont
     const KVGroupChannel *channel = m_cell ? m_cell->channel() : nullptr;
     const KVDevice *device = channel ? channel->m_device.data() : nullptr;
     if (device) {
-        const int max = maximumFor(device->deviceKind(), channel->NO + 1,
+        const int max = maximumFor(device->deviceKind(), channel->NO,
                                    device->deviceInfo().analogCount,
                                    m_rows[0].slider->maximum());
         for (const Row &r : m_rows) {

@@ -32,9 +32,9 @@ public:
     void setInfoText(const QString &text);
     QString infoText() const;
 
-    // The highest value for a channel (1-based number) of a device of this kind with this
-    // many analog channels; the current maximum for kinds that do not set one.
-    static int maximumFor(int deviceKind, int channelNumber, int analogCount, int current);
+    // The highest value for a channel (its 0-based index, the channel's NO) of a device of this
+    // kind with this many analog channels; the current maximum for kinds that do not set one.
+    static int maximumFor(int deviceKind, int channelIndex, int analogCount, int current);
 
 signals:
     void refreshRgbRequest();

@@ -316,8 +316,7 @@ void Widget_MainView::updateSoundButton()
     PreviewVideoFrame *cell = m_grid->selectedVideo();
     if (!cell || !cell->channel())
         return;
-    const bool on = cell->pane() && cell->pane()->soundWanted();
-    setIcon(m_btnVolume, on ? "playback-sound_on" : "playback-sound_off");
+    setIcon(m_btnVolume, PreviewVideo::soundIconName(cell->pane()));
 }
 
 bool Widget_MainView::hasOpenedVideo() const
@@ -505,8 +504,7 @@ void Widget_MainView::doCurVideoStatusChanged(PreviewVideoFrame *cell)
         m_btnRecording->setEnabled(r && r->canRecord(channel));
         m_btnVolume->setEnabled(true);
         PreviewVideo *pane = cell->pane();
-        setIcon(m_btnVolume, pane && pane->soundWanted() ? "playback-sound_on"
-                                                         : "playback-sound_off");
+        setIcon(m_btnVolume, PreviewVideo::soundIconName(pane));
         setIcon(m_btnRecording,
                 pane && pane->isRecording() ? "playback-record_r" : "playback-record");
         if (!r || !r->canControlPtz(channel))

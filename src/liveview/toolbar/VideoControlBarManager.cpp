@@ -308,8 +308,7 @@ void VideoControlBarManager::followPane()
         return;
     m_buttons[Record]->setIcon(icon(pane->isRecording() ? "playback-record_r"
                                                         : "playback-record"));
-    m_buttons[Sound]->setIcon(icon(pane->soundOpen() ? "playback-sound_on"
-                                                     : "playback-sound_off"));
+    m_buttons[Sound]->setIcon(icon(PreviewVideo::soundIconName(pane)));
 }
 
 void VideoControlBarManager::updateButtonStatus()

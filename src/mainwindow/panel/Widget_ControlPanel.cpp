@@ -28,8 +28,9 @@ const TileSpec Tiles[Widget_ControlPanel::TileCount] = {
     {911, "playback", 924, 0, 1, &Widget_ControlPanel::playbackRequest},
     {912, "log", 925, 0, 3, &Widget_ControlPanel::logRequest},
     {913, "account", 926, 1, 0, &Widget_ControlPanel::accountRequest},
-    // Placed, so the device list can be opened from the panel and not only from the import page.
-    {914, "device", 927, 2, 3, &Widget_ControlPanel::deviceRequest},
+    // Never placed and always hidden: the import tab offers every device command (add, LAN
+    // search, modify, delete, remote configuration) on its device list.
+    {914, "device", 927, -1, 0, &Widget_ControlPanel::deviceRequest},
     {915, "system", 928, 1, 2, &Widget_ControlPanel::systemRequest},
     {916, "importgroup", 929, 0, 2, &Widget_ControlPanel::importRequest},
     {917, "filemanagement", 930, 1, 1, &Widget_ControlPanel::fileRequest},
@@ -48,6 +49,7 @@ Widget_ControlPanel::Widget_ControlPanel(QWidget *parent)
     const bool twoRows = config->isCastrow() || config->isBrenlow() || config->isStellwick();
     for (int i = 0; i < TileCount; ++i)
         m_tiles[i] = new KVToolButton(this);
+    m_tiles[TileDevice]->hide();
     if (twoRows) {
         for (int i = TileEmap; i <= TileAlarmConfig; ++i)
             m_tiles[i]->hide();

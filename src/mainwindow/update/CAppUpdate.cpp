@@ -30,10 +30,24 @@ size_t discard(char *, size_t size, size_t count, void *)
     return size * count;
 }
 
-size_t writeToFile(char *data, size_t size, size_t count, void *file)
+// The file a transfer writes, and how far it may grow.
+struct BoundedFile
 {
+    QFile *file = nullptr;
+    qint64 maxBytes = 0;
+    bool overLimit = false;
+};
+
+size_t writeToFile(char *data, size_t size, size_t count, void *target)
+{
+    auto *out = static_cast<BoundedFile *>(target);
     const qint64 bytes = qint64(size * count);
-    return static_cast<QFile *>(file)->write(data, bytes) == bytes ? size_t(bytes) : 0;
+    // A server that sends more than it announced, or more than the limit, is cut here.
+    if (out->file->size() + bytes > out->maxBytes) {
+        out->overLimit = true;
+        return 0;
+    }
+    return out->file->write(data, bytes) == bytes ? size_t(bytes) : 0;
 }
 
 } // namespace
@@ -87,6 +101,11 @@ bool CAppUpdate::readUpdateIni(const QString &path, IniValues *values)
     values->iniFileName =
         ini.value(QStringLiteral("ini_file_name"), defaults.iniFileName).toString();
     values->serverPath = ini.value(QStringLiteral("server_path"), defaults.serverPath).toString();
+    bool ok = false;
+    const qint64 maxMb = ini.value(QStringLiteral("max_app_size_mb")).toLongLong(&ok);
+    // A limit that is not a positive number of megabytes leaves the default.
+    values->maxAppSizeMb = ok && maxMb > 0 && maxMb <= 1024 * 1024 ? maxMb
+                                                                   : defaults.maxAppSizeMb;
     return true;
 }
 
@@ -137,10 +156,15 @@ bool CAppUpdate::verifySignature(const QString &installerPath, const QByteArray 
     QFile installer(installerPath);
     if (!signatureFile.open(QIODevice::ReadOnly) || !installer.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray signature = signatureFile.readAll();
-    const QByteArray data = installer.readAll();
+    const QByteArray signature = signatureFile.read(65);
     if (signature.size() != 64)
         return false;
+    const qint64 size = installer.size();
+    // The pages come from the file as the check reads them: no copy of the installer is held.
+    const uchar *data = size > 0 ? installer.map(0, size) : nullptr;
+    if (size > 0 && !data)
+        return false;
+    static const unsigned char nothing = 0;
     EVP_PKEY *pkey = EVP_PKEY_new_raw_public_key(
         EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
         size_t(key.size()));
@@ -150,8 +174,7 @@ bool CAppUpdate::verifySignature(const QString &installerPath, const QByteArray 
     const bool ok = ctx && EVP_DigestVerifyInit(ctx, nullptr, nullptr, nullptr, pkey) == 1
         && EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char *>(signature.constData()),
                             size_t(signature.size()),
-                            reinterpret_cast<const unsigned char *>(data.constData()),
-                            size_t(data.size()))
+                            data ? data : &nothing, size_t(size))
             == 1;
     EVP_MD_CTX_free(ctx);
     EVP_PKEY_free(pkey);
@@ -179,11 +202,12 @@ int CAppUpdate::progressCallback(void *self, long long, long long dlNow, long lo
 }
 
 bool CAppUpdate::transfer(const QString &remotePath, const QString &localPath,
-                          qint64 *sizeBytes, bool progress)
+                          qint64 *sizeBytes, qint64 maxBytes)
 {
     if (m_stop)
         return false;
     QFile file(localPath);
+    BoundedFile target{&file, maxBytes, false};
     if (!localPath.isEmpty()) {
         if (!file.open(QIODevice::WriteOnly))
             return false;
@@ -208,9 +232,10 @@ bool CAppUpdate::transfer(const QString &remotePath, const QString &localPath,
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discard);
     } else {
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeToFile);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &file);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
+        // Refused before the first byte when the server announces a larger file.
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
     }
-    Q_UNUSED(progress);
     const CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_OK && sizeBytes) {
         curl_off_t length = -1;
@@ -220,7 +245,9 @@ bool CAppUpdate::transfer(const QString &remotePath, const QString &localPath,
     curl_easy_cleanup(curl);
     file.close();
     // The URL carries no password; the login goes by separate options.
-    if (code != CURLE_OK)
+    if (target.overLimit || code == CURLE_FILESIZE_EXCEEDED)
+        qCDebug(lcMainWindow) << "GetFile error:" << url << "larger than" << maxBytes << "bytes";
+    else if (code != CURLE_OK)
         qCDebug(lcMainWindow) << "GetFile error:" << url << curl_easy_strerror(code);
     else
         qCDebug(lcMainWindow) << "GetFile success" << url;
@@ -254,9 +281,10 @@ void CAppUpdate::StartUpdate()
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_downloadDir = dir.path();
     m_isIni = true;
+    m_maxAppBytes = m_values.maxAppSizeMb * 1024 * 1024;
     const QString local = m_downloadDir + QLatin1Char('/') + m_values.iniFileName;
     if (!transfer(m_values.serverPath + QStringLiteral("/Windows/") + m_values.iniFileName,
-                  local, nullptr, false)) {
+                  local, nullptr, MaxSmallFileBytes)) {
         stopTransfer(true);
         return;
     }
@@ -296,20 +324,33 @@ void CAppUpdate::updateOrNotResponse(bool update)
     m_isIni = false;
     m_lastPercent = 0;
     m_appSize = -1;
-    if (!transfer(folder + m_values.appFileName, QString(), &m_appSize, false)) {
+    if (!transfer(folder + m_values.appFileName, QString(), &m_appSize, 0)) {
+        failDownload();
+        return;
+    }
+    if (m_appSize > m_maxAppBytes) {
+        qCDebug(lcMainWindow) << "update: the installer is larger than" << m_maxAppBytes
+                              << "bytes";
         failDownload();
         return;
     }
     const QString installer = m_downloadDir + QLatin1Char('/') + m_values.appFileName;
     const QString signature = installer + QStringLiteral(".sig");
-    if (!transfer(folder + m_values.appFileName, installer, nullptr, true)) {
+    // The signature first: an installer that has none is never fetched.
+    m_isIni = true;
+    if (!transfer(folder + m_values.appFileName + QStringLiteral(".sig"), signature, nullptr,
+                  MaxSmallFileBytes)) {
+        qCDebug(lcMainWindow) << "update: the installer has no signature";
+        failDownload();
+        return;
+    }
+    m_isIni = false;
+    if (!transfer(folder + m_values.appFileName, installer, nullptr, m_maxAppBytes)) {
         failDownload();
         return;
     }
     m_isIni = true;
-    if (!transfer(folder + m_values.appFileName + QStringLiteral(".sig"), signature, nullptr,
-                  false)
-        || !verifySignature(installer, installedPublicKey())) {
+    if (!verifySignature(installer, installedPublicKey())) {
         qCDebug(lcMainWindow) << "update: the installer's signature does not verify";
         failDownload();
         return;

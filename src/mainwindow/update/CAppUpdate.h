@@ -20,6 +20,14 @@ public:
         QString appFileName = QStringLiteral("Vexa-D3.exe");
         QString iniFileName = QStringLiteral("VexaUpdateCfg.ini");
         QString serverPath = QStringLiteral("Vexa-D3");
+        // "Version_Info/max_app_size_mb": the largest installer the check downloads; read
+        // from the local update ini only, so a server cannot raise it.
+        qint64 maxAppSizeMb = DefaultMaxAppSizeMb;
+    };
+    enum : qint64 {
+        DefaultMaxAppSizeMb = 512,
+        // An update ini or a signature is a few lines: anything larger is not one.
+        MaxSmallFileBytes = 64 * 1024,
     };
     struct ServerLogin
     {
@@ -47,7 +55,8 @@ public:
     // no separator.
     static bool isBareFileName(const QString &name);
     // The installer against its detached Ed25519 signature ("<installer>.sig", 64 raw bytes)
-    // and the public key (base64 of its 32 raw bytes).
+    // and the public key (base64 of its 32 raw bytes). The installer is mapped, not read into
+    // memory: Ed25519 signs the whole message at once, so it cannot be fed in pieces.
     static bool verifySignature(const QString &installerPath, const QByteArray &publicKeyBase64);
     // The public key of the installation ("installation/update_public_key" in the program
     // folder's "default.ini"); empty when none is set.
@@ -77,10 +86,11 @@ private slots:
     void compareVersionResponse();
 
 private:
-    // One blocking transfer into the file (empty: only the size); false on any failure or
-    // stop. The size comes back through sizeBytes when asked for.
+    // One blocking transfer into the file (empty: only the size); false on any failure, on a
+    // stop or when the file would grow past maxBytes (cut while it streams in). The size
+    // comes back through sizeBytes when asked for.
     bool transfer(const QString &remotePath, const QString &localPath, qint64 *sizeBytes,
-                  bool reportProgress);
+                  qint64 maxBytes);
     void stopTransfer(bool remove);
     void reportProgress(qint64 doneBytes);
     QString remoteUrl(const QString &remotePath) const;
@@ -96,6 +106,7 @@ private:
     bool m_isIni = true;
     int m_lastPercent = 0;
     qint64 m_appSize = -1;
+    qint64 m_maxAppBytes = DefaultMaxAppSizeMb * 1024 * 1024;
     QString m_downloadDir;
     QString m_downloadFile;
     std::atomic<bool> m_stop{false};

@@ -244,7 +244,6 @@ private slots:
     void soundOnlyStrategyPlaysTheKindsFile()
     {
         AlarmFixture f;
-        f.distributor.setAlarmSoundEnabled(true);
         f.strategyFor({f.channel(0)}, 2, [](KVAlarmConfig *c) { c->TriggerSound = true; });
         f.raise(0, 2);
         QCOMPARE(f.played.size(), 1);
@@ -255,14 +254,16 @@ private slots:
         QCOMPARE(f.calls("StartPreview") + f.calls("Capture"), 0);
         QCOMPARE(f.alarms.tableModel()->index(0, 6).data().toString(), QStringLiteral("T333"));
         QCOMPARE(f.alarms.tableModel()->index(0, 7).data().toString(), QStringLiteral("T334"));
-        // An end and a hidden kind play nothing; the sound switch off plays nothing.
+        // An end and a hidden kind play nothing.
         f.raise(0, 2, 0);
         f.alarms.setShownAlarmTypes({0});
         f.raise(0, 2);
         f.alarms.setShownAlarmTypes({0, 1, 2});
+        QCOMPARE(f.played.size(), 1);
+        // The strategy's Sound is its own choice: the alarm-sound switch does not silence it.
         f.distributor.setAlarmSoundEnabled(false);
         f.raise(0, 2);
-        QCOMPARE(f.played.size(), 1);
+        QCOMPARE(f.played.size(), 2);
     }
 
     void strategyChangeTakesEffectAtTheNextStart()

@@ -29,6 +29,7 @@
 #include "UserSettings.h"
 #include "Widget_AlarmConfig.h"
 
+#include <QSettings>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -104,10 +105,16 @@ private slots:
         // As the first start's restore leaves it.
         gd->setAlarmForwarding(true);
 
-        KVConfig::instance()->m_alarmSound = true;
+        // The shipped settings: the alarm-sound switch is off, and a strategy's Sound still plays.
+        QSettings shipped(QStringLiteral(VEXA_PROGRAM_DIR "/default.ini"), QSettings::IniFormat);
+        KVConfig::instance()->setEdition(
+            shipped.value(QStringLiteral("function-customize/company_name")).toString(),
+            shipped.value(QStringLiteral("function-customize/version")).toString(),
+            shipped.value(QStringLiteral("function-customize/AlarmSound"), false).toBool());
+        QVERIFY(!KVConfig::instance()->m_alarmSound);
         AlarmsSetup::start(nullptr);
         QCOMPARE(KVTreeServices::alarms(), static_cast<KVAlarmService *>(alarms));
-        QVERIFY(distributor->alarmSoundEnabled());
+        QVERIFY(!distributor->alarmSoundEnabled());
 
         KVAlarmConfigModelMng *manager = KVAlarmConfigModelMng::instance();
         KVAlarmConfigStrategy *s = manager->addStrategy(QStringLiteral("loud"));
@@ -119,7 +126,7 @@ private slots:
         QTRY_COMPARE(alarms->tableModel()->rowCount(), 1);
         QCOMPARE(alarms->tableModel()->index(0, 3).data().toString(),
                  gd->groupChannels().at(1)->Name);
-        QVERIFY2(plays >= 1, qPrintable(QStringLiteral("strategy %1 state %2 sound %3")
+        QVERIFY2(plays == 1, qPrintable(QStringLiteral("strategy %1 state %2 sound %3")
                                              .arg(gd->groupChannels().at(1)->m_alarmConfigID)
                                              .arg(alarms->tableModel()->index(0, 5).data()
                                                       .toString())

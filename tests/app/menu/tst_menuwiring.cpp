@@ -84,6 +84,8 @@ private slots:
         onNextDialog([&](Dialog_Base *dialog) {
             auto *lock = dialog->findChild<Widget_Account_Lock *>();
             opened = lock;
+            // The frame is shown before the platform makes it the active window.
+            QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; });
             QWidget *focus = QApplication::focusWidget();
             focused = !focus ? QStringLiteral("nothing")
                              : focus == (lock ? lock->passwordEdit() : nullptr)

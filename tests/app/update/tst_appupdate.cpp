@@ -75,6 +75,8 @@ private slots:
     void cleanup();
     void versionComparison_data();
     void versionComparison();
+    void sizeLimitOfTheUpdateIni_data();
+    void sizeLimitOfTheUpdateIni();
     void noLocalIniConnectsNowhere();
     void answerNoFetchesNothing();
     void downloadFailures_data();
@@ -87,7 +89,7 @@ private:
     void stopServer();
     void publish(const QString &version, const QString &appName, const QByteArray &installer,
                  const QByteArray &signature);
-    void writeLocalIni(const QString &version = QStringLiteral("1.0.0"));
+    void writeLocalIni(const QString &version = QStringLiteral("1.0.0"), int maxAppSizeMb = 0);
     QString localIni() const;
     // Starts the check in a main window and waits for its question; the runner answers.
     void runCheck(Window_Main &window, bool yes);
@@ -184,12 +186,15 @@ QString TstAppUpdate::localIni() const
         + QStringLiteral("/VexaUpdateCfg.ini");
 }
 
-void TstAppUpdate::writeLocalIni(const QString &version)
+void TstAppUpdate::writeLocalIni(const QString &version, int maxAppSizeMb)
 {
-    writeTestFile(localIni(), QStringLiteral("[Version_Info]\nversion=%1\nserver_path=pub\n"
+    const QString limit = maxAppSizeMb > 0
+        ? QStringLiteral("max_app_size_mb=%1\n").arg(maxAppSizeMb)
+        : QString();
+    writeTestFile(localIni(), QStringLiteral("[Version_Info]\nversion=%1\nserver_path=pub\n%2"
                                              "[Update_Server]\naddress=127.0.0.1\nuser=upd\n"
                                              "password=secret\n")
-                              .arg(version)
+                              .arg(version, limit)
                               .toUtf8());
 }
 
@@ -249,6 +254,29 @@ void TstAppUpdate::versionComparison()
     QFETCH(QString, offered);
     QFETCH(bool, newer);
     QCOMPARE(CAppUpdate::isServerVersionNewer(local, offered), newer);
+}
+
+void TstAppUpdate::sizeLimitOfTheUpdateIni_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<qint64>("megabytes");
+    QTest::newRow("none: the default") << "" << qint64(512);
+    QTest::newRow("set") << "max_app_size_mb=40" << qint64(40);
+    QTest::newRow("negative") << "max_app_size_mb=-3" << qint64(512);
+    QTest::newRow("not a number") << "max_app_size_mb=lots" << qint64(512);
+}
+
+void TstAppUpdate::sizeLimitOfTheUpdateIni()
+{
+    QFETCH(QString, line);
+    QFETCH(qint64, megabytes);
+    // A file of its own per row: the settings library keeps what it read of a path.
+    const QString path = m_home.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".ini");
+    writeTestFile(path, ("[Version_Info]\nversion=1.0.0\n" + line + "\n").toUtf8());
+    CAppUpdate::IniValues values;
+    QVERIFY(CAppUpdate::readUpdateIni(path, &values));
+    QCOMPARE(values.maxAppSizeMb, megabytes);
+    QFile::remove(path);
 }
 
 void TstAppUpdate::noLocalIniConnectsNowhere()
@@ -327,10 +355,13 @@ void TstAppUpdate::downloadFailures_data()
     QTest::addColumn<QString>("appName");
     QTest::addColumn<int>("signature"); // 0 none, 1 bad, 2 good
     QTest::addColumn<bool>("cutServer");
-    QTest::newRow("missing signature") << "setup.run" << 0 << false;
-    QTest::newRow("bad signature") << "setup.run" << 1 << false;
-    QTest::newRow("name leaving the folder") << "../x" << 2 << false;
-    QTest::newRow("server stopped mid-way") << "setup.run" << 2 << true;
+    QTest::addColumn<int>("maxAppSizeMb"); // 0: the default limit
+    QTest::newRow("missing signature") << "setup.run" << 0 << false << 0;
+    QTest::newRow("bad signature") << "setup.run" << 1 << false << 0;
+    QTest::newRow("name leaving the folder") << "../x" << 2 << false << 0;
+    QTest::newRow("server stopped mid-way") << "setup.run" << 2 << true << 0;
+    // Signed and announced, yet larger than the local update ini allows.
+    QTest::newRow("larger than the limit") << "setup.run" << 2 << false << 1;
 }
 
 void TstAppUpdate::downloadFailures()
@@ -338,8 +369,9 @@ void TstAppUpdate::downloadFailures()
     QFETCH(QString, appName);
     QFETCH(int, signature);
     QFETCH(bool, cutServer);
-    const QByteArray installer(cutServer ? 2 * 1024 * 1024 : 64 * 1024, 'i');
-    writeLocalIni();
+    QFETCH(int, maxAppSizeMb);
+    const QByteArray installer(cutServer || maxAppSizeMb ? 2 * 1024 * 1024 : 64 * 1024, 'i');
+    writeLocalIni(QStringLiteral("1.0.0"), maxAppSizeMb);
     const QByteArray signed_ = m_key.sign(installer);
     QByteArray bad = signed_;
     bad[0] = char(bad[0] ^ 1);

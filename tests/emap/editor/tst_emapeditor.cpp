@@ -28,6 +28,7 @@
 #include "LanguageTable.h"
 #include "ModelTestEnv.h"
 #include "Model_ServiceLocator.h"
+#include "Widget_AddEmap.h"
 #include "Widget_ConfirmBox.h"
 #include "Widget_emap_Object.h"
 #include "Widget_emap_addHotRegion.h"
@@ -107,6 +108,7 @@ private slots:
     void channelsLeavingTheTreeLoseEveryRow();
     void pageModesRightsAndSession();
     void pageDeletesTheOpenMapAndExports();
+    void firstMapFromTheBottomBarRemovesTheGridsButton();
 
 private:
     QString picture(const QString &name, QSize size);
@@ -670,12 +672,20 @@ void tst_EmapEditor::pageModesRightsAndSession()
     // still the one the session keeps.
     page.grid()->history()->visit(KVEmapForwordAndBackup::Grid);
     QCOMPARE(page.currentMapId(), int(map->ID));
-    // Never stored: edit state inside the view-mode set.
+    // Never stored: edit state inside the view-mode set, whose checks offer the edit mode
+    // (the button of the current mode is the unchecked one).
     QVERIFY(page.mapEditor()->isEditMode());
     QVERIFY(!page.toolButton("m_pAddHotRegion")->isHidden());
+    QVERIFY(!page.button("m_pMapPreview")->isChecked());
+    QVERIFY(page.button("m_pMapEdit")->isChecked());
+    page.button("m_pMapEdit")->click();
+    QVERIFY(page.mapEditor()->isEditMode());
     QVERIFY(page.button("m_pMapPreview")->isChecked());
+    QVERIFY(!page.button("m_pMapEdit")->isChecked());
     page.button("m_pMapPreview")->click();
     QVERIFY(!page.mapEditor()->isEditMode());
+    QVERIFY(!page.button("m_pMapPreview")->isChecked());
+    QVERIFY(page.button("m_pMapEdit")->isChecked());
     QVERIFY(page.toolButton("m_pAddHotRegion")->isHidden());
     QVERIFY(!page.toolButton("m_pClearAlarm")->isHidden());
     page.toolButton("m_pNext")->click();
@@ -704,6 +714,30 @@ void tst_EmapEditor::pageModesRightsAndSession()
     QVERIFY(!drop(page.mapEditor(), channel(1)->ID, page.tree(), QPoint(100, 100)));
     page.mapEditor()->addHotRegion();
     QCOMPARE(scalar("SELECT COUNT(*) FROM TEmapObject"), qint64(0));
+}
+
+void tst_EmapEditor::firstMapFromTheBottomBarRemovesTheGridsButton()
+{
+    const QString plan = picture(QStringLiteral("first.png"), QSize(80, 60));
+    widget_Emap page(nullptr);
+    page.resize(900, 700);
+    page.show();
+    QPushButton *own = page.grid()->addButton();
+    QVERIFY(own && own->isVisible());
+    EmapDialogRunner::setRunner([&](Dialog_Base *dialog) {
+        auto *form = dialog->findChild<Widget_AddEmap *>();
+        form->nameEdit()->setText(QStringLiteral("First"));
+        form->chooseFiles({plan});
+        form->okButton()->click();
+        return dialog->result();
+    });
+    QTest::mouseClick(page.toolButton("m_pAddMap"), Qt::LeftButton);
+    QCOMPARE(page.grid()->thumbnails().size(), 1);
+    QVERIFY(own->isHidden());
+    // Back on the grid the first thumbnail lies uncovered.
+    page.toolButton("m_pBackUpPicList")->click();
+    QVERIFY(!page.gridArea()->isHidden());
+    QVERIFY(own->isHidden());
 }
 
 void tst_EmapEditor::pageDeletesTheOpenMapAndExports()

@@ -78,22 +78,23 @@ void tst_RgbPanel::cleanupTestCase()
 void tst_RgbPanel::maximum_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("channelNumber");
+    QTest::addColumn<int>("channelIndex");
     QTest::addColumn<int>("expected");
-    QTest::newRow("hybrid IP channel") << 6 << 9 << 255;
-    QTest::newRow("hybrid last analog") << 6 << 8 << 63;
-    QTest::newRow("hybrid analog") << 6 << 3 << 63;
-    QTest::newRow("NVR") << 3 << 1 << 255;
+    // Eight analog channels: indexes 0-7 are analog, index 8 (channel number 9) the first IP.
+    QTest::newRow("hybrid first IP channel") << 6 << 8 << 255;
+    QTest::newRow("hybrid last analog") << 6 << 7 << 63;
+    QTest::newRow("hybrid first analog") << 6 << 0 << 63;
+    QTest::newRow("NVR") << 3 << 0 << 255;
     QTest::newRow("DVR") << 0 << 12 << 63;
-    QTest::newRow("other kind keeps") << 4 << 1 << 100;
+    QTest::newRow("other kind keeps") << 4 << 0 << 100;
 }
 
 void tst_RgbPanel::maximum()
 {
     QFETCH(int, kind);
-    QFETCH(int, channelNumber);
+    QFETCH(int, channelIndex);
     QFETCH(int, expected);
-    QCOMPARE(PreviewRgbPanel::maximumFor(kind, channelNumber, 8, 100), expected);
+    QCOMPARE(PreviewRgbPanel::maximumFor(kind, channelIndex, 8, 100), expected);
 }
 
 void tst_RgbPanel::rangesFollowTheCellsChannel()
@@ -115,7 +116,7 @@ void tst_RgbPanel::rangesFollowTheCellsChannel()
     // Channel 9 of a hybrid recorder with 8 analog channels: its first IP channel.
     auto *ip = new KVGroupChannel(QStringLiteral("IP 9"), 8, 0, 8, m_node.get());
     ip->m_device = m_device.get();
-    auto *analog = new KVGroupChannel(QStringLiteral("Analog 3"), 2, 0, 2, m_node.get());
+    auto *analog = new KVGroupChannel(QStringLiteral("Analog 8"), 7, 0, 7, m_node.get());
     analog->m_device = m_device.get();
     PreviewVideoFrame cell;
     cell.setChannel(ip);

@@ -17,10 +17,13 @@
 #include "KVPaneNotices.h"
 #include "KVPageRegistry.h"
 #include "KVSdkEvent.h"
+#include "KVSessionServices.h"
 #include "KVVideoScreen.h"
 #include "LiveViewSetup.h"
 #include "MainViewTree.h"
 #include "PreviewVideoFrame.h"
+#include "PreviewVideo.h"
+#include "VideoControlBarManager.h"
 #include "PreviewVideoRegistry.h"
 #include "ScreenSwitchCtrlMenu.h"
 #include "Widget_ChangePwd.h"
@@ -32,6 +35,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCursor>
+#include <QEnterEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +44,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -136,6 +142,7 @@ private slots:
     void deviceTimeInBothLayouts();
     void twoWayTalkToggles();
     void openAndCloseAllAndDoubleClick();
+    void soundIconsShowWhoIsHeard();
     void runningClientRegistersTheLivePage();
 };
 
@@ -698,6 +705,50 @@ void tst_LivePage::openAndCloseAllAndDoubleClick()
     QCOMPARE(page.grid()->getOpenedVideoCount(), 1);
     page.doTreeItemDoubleClicked(index);
     QVERIFY(page.grid()->isMaximised());
+    page.stopAllVideos();
+}
+
+void tst_LivePage::soundIconsShowWhoIsHeard()
+{
+    LiveEnv env;
+    KVConfig::instance()->m_enableMultiSound.setBool(false);
+    Widget_MainView page;
+    page.resize(1000, 700);
+    page.show();
+    KVVideoScreen *grid = page.grid();
+    page.openAllChannel(env.node);
+    PreviewVideoFrame *first = nullptr;
+    for (PreviewVideoFrame *cell : grid->cells()) {
+        if (cell->channel() == env.channels().at(0))
+            first = cell;
+    }
+    QVERIFY(first);
+    QTRY_VERIFY(first->pane()->isPlaying());
+    QToolButton *volume = page.button("m_pBtnVolume");
+    auto shown = [volume] { return volume->property("iconName").toString(); };
+
+    page.setObjectName(QStringLiteral("mainview"));
+    KVSessionServices::setPageSource([&page] { return QList<QObject *>{&page}; });
+    const auto forgetPage = qScopeGuard([] { KVSessionServices::setPageSource(nullptr); });
+    grid->setSelectedVideo(first);
+    page.doSoundButtonClicked();
+    QVERIFY(first->pane()->soundOpen());
+    QCOMPARE(shown(), QStringLiteral("playback-sound_on"));
+    // Another player (a playback window) takes the sound: the cell's sound stays wanted but is
+    // silent, and the bottom bar says so.
+    Model_ServiceLocator::getDevMsgDistributor()->openScreenSound(nullptr, 0, 1);
+    QVERIFY(first->pane()->soundWanted() && !first->pane()->soundOpen());
+    QCOMPARE(shown(), QStringLiteral("playback-sound_off"));
+
+    // The floating bar over the silent cell says the same.
+    VideoControlBarManager *bar = grid->controlBarManager();
+    const QPoint centre = grid->mapToGlobal(first->geometry().center());
+    QCursor::setPos(centre);
+    QEnterEvent enterFirst(first->mapFromGlobal(centre), first->mapFromGlobal(centre), centre);
+    QApplication::sendEvent(first, &enterFirst);
+    QCOMPARE(bar->currentCell(), first);
+    QCOMPARE(bar->button(VideoControlBarManager::Sound)->icon().cacheKey(),
+             iconNamed(QStringLiteral("playback-sound_off")).cacheKey());
     page.stopAllVideos();
 }
 

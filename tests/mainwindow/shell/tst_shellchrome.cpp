@@ -12,7 +12,9 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QGridLayout>
 #include <QLabel>
+#include <QSet>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -234,26 +236,40 @@ void TstShellChrome::tilesFollowTheEdition_data()
 {
     QTest::addColumn<QString>("company");
     QTest::addColumn<QList<int>>("visible");
-    const QList<int> twoRows{0, 1, 2, 3, 4, 5, 6, 7};
-    const QList<int> threeRows{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-    QTest::newRow("Castrow") << QStringLiteral("Castrow") << twoRows;
-    QTest::newRow("Brenlow") << QStringLiteral("Brenlow") << twoRows;
-    QTest::newRow("Stellwick") << QStringLiteral("Stellwick") << twoRows;
-    QTest::newRow("generic") << QStringLiteral("tarvelon") << threeRows;
+    QTest::addColumn<int>("rows");
+    // The device tile (4) is never shown nor placed, in any edition.
+    const QList<int> twoRows{0, 1, 2, 3, 5, 6, 7};
+    const QList<int> threeRows{0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11};
+    QTest::newRow("Castrow") << QStringLiteral("Castrow") << twoRows << 2;
+    QTest::newRow("Brenlow") << QStringLiteral("Brenlow") << twoRows << 2;
+    QTest::newRow("Stellwick") << QStringLiteral("Stellwick") << twoRows << 2;
+    QTest::newRow("generic") << QStringLiteral("tarvelon") << threeRows << 3;
 }
 
 void TstShellChrome::tilesFollowTheEdition()
 {
     QFETCH(QString, company);
     QFETCH(QList<int>, visible);
+    QFETCH(int, rows);
     setEdition(company);
     Widget_ControlPanel panel;
+    auto *grid = panel.findChild<QGridLayout *>();
+    QVERIFY(grid);
     QList<int> shown;
+    QSet<int> shownRows;
     for (int i = 0; i < Widget_ControlPanel::TileCount; ++i) {
-        if (panel.tile(i)->isVisibleTo(&panel))
-            shown.append(i);
+        if (!panel.tile(i)->isVisibleTo(&panel))
+            continue;
+        shown.append(i);
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        const int at = grid->indexOf(panel.tile(i));
+        QVERIFY(at >= 0);
+        grid->getItemPosition(at, &row, &column, &rowSpan, &columnSpan);
+        shownRows.insert(row);
     }
     QCOMPARE(shown, visible);
+    QCOMPARE(shownRows.size(), rows);
+    QCOMPARE(grid->indexOf(panel.tile(Widget_ControlPanel::TileDevice)), -1);
     QCOMPARE(panel.tile(Widget_ControlPanel::TileLog)->caption()->text(),
              QStringLiteral("#912"));
     QCOMPARE(panel.tile(Widget_ControlPanel::TileLog)->caption()->width(), 80);

@@ -244,8 +244,16 @@ void tst_MsgDistributor::soundsFollowKindsAndSwitch()
     m_dist->cacheAlarm(m_a.get(), 191, ordinary(2, 1));
     QCOMPARE(m_sounds.last(), QString("play 0 /snd/motion.wav"));
 
+    // A strategy's sound plays with the switch off, and turning the switch off stops only the
+    // sounds the switch let through.
+    m_dist->playStrategySound(2);
+    QCOMPARE(m_sounds.last(), QString("play 2 /snd/loss.wav"));
     m_dist->setAlarmSoundEnabled(false);
-    QCOMPARE(m_sounds.last(), QString("stop all"));
+    QCOMPARE(m_sounds.last(), QString("stop 0"));
+    m_dist->playStrategySound(0);
+    QCOMPARE(m_sounds.last(), QString("play 0 /snd/motion.wav"));
+    m_dist->cacheAlarm(m_a.get(), 191, ordinary(1, 1)); // the switch is off again: silent
+    QCOMPARE(m_sounds.count(QString("play 0 /snd/motion.wav")), 3);
 }
 
 void tst_MsgDistributor::soundKindsComeFromTheLinkage()
