@@ -32,16 +32,18 @@ inline double inMs(double value, const char *unit)
     return -1;
 }
 
-inline bool isSlow(double value, const char *unit, Kind kind)
+// A wait with a limit of its own (start-up) passes it in limitMs.
+inline bool isSlow(double value, const char *unit, Kind kind,
+                   double limitMs = userWaitLimitMs)
 {
-    return kind == Kind::UserWait && inMs(value, unit) > userWaitLimitMs;
+    return kind == Kind::UserWait && inMs(value, unit) > limitMs;
 }
 
 // The line as printed, without its line end; decimals as the figure has always been given.
 inline QByteArray line(const QString &name, double value, const char *unit, Kind kind,
-                       int decimals = 1)
+                       int decimals = 1, double limitMs = userWaitLimitMs)
 {
-    QByteArray out = isSlow(value, unit, kind) ? QByteArray("SLOW: ") : QByteArray();
+    QByteArray out = isSlow(value, unit, kind, limitMs) ? QByteArray("SLOW: ") : QByteArray();
     out += name.toUtf8();
     out += ": ";
     out += QByteArray::number(value, 'f', decimals);
@@ -51,9 +53,9 @@ inline QByteArray line(const QString &name, double value, const char *unit, Kind
 }
 
 inline void print(const QString &name, double value, const char *unit, Kind kind,
-                  int decimals = 1)
+                  int decimals = 1, double limitMs = userWaitLimitMs)
 {
-    std::printf("%s\n", line(name, value, unit, kind, decimals).constData());
+    std::printf("%s\n", line(name, value, unit, kind, decimals, limitMs).constData());
     std::fflush(stdout);
 }
 
