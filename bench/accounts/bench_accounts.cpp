@@ -3,6 +3,8 @@
 // reads the most (the operator's rights and the administrator's limits).
 #include "ModelTestEnv.h"
 
+#include "BenchFigure.h"
+
 #include "KVDevicesModel.h"
 #include "KVGroupsModel.h"
 #include "KVPasswordHash.h"
@@ -91,8 +93,8 @@ int main(int argc, char *argv[])
         if (done.count() != 1)
             return 1;
     }
-    std::printf("account editor open: %.1f ms\n", openMs);
-    std::printf("account rights save: %.1f ms\n", saveMs);
+    BenchFigure::waitMs(QStringLiteral("account editor open"), openMs);
+    BenchFigure::waitMs(QStringLiteral("account rights save"), saveMs);
     Model_ServiceLocator::setCurrentUser(nullptr);
     return 0;
 }

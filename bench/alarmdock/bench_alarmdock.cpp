@@ -1,6 +1,7 @@
 // The alarm dock's figure: a filter change in the dock with 500 alarms of the three kinds, from
 // the check box through the table rebuild and the status bar's counting of the re-inserted rows.
 #include "AlarmsSetup.h"
+#include "BenchFigure.h"
 #include "AppNames.h"
 #include "BenchHome.h"
 #include "DevMsgDistributor.h"
@@ -112,7 +113,8 @@ int main(int argc, char **argv)
         ns.append(t.nsecsElapsed());
     }
     std::sort(ns.begin(), ns.end());
-    std::printf("filter rebuild, 500 alarms: %.1f ms\n", ns.at(ns.size() / 2) / 1e6);
+    BenchFigure::print(QStringLiteral("filter rebuild, 500 alarms"),
+                       ns.at(ns.size() / 2) / 1e6, "ms", BenchFigure::Kind::UserWait, 1);
     std::fflush(stdout);
     KVAlarmDockServices::reset();
     return 0;

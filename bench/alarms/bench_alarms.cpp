@@ -1,6 +1,7 @@
 // The alarm model's figure: a burst of 4096 alarm starts, one per channel of 256 devices, each
 // channel on a strategy (sound only), through the table, the log queue and the linkage lookup.
 #include "AppNames.h"
+#include "BenchFigure.h"
 #include "BenchHome.h"
 #include "DevMsgDistributor.h"
 #include "KVAlarmConfig.h"
@@ -117,7 +118,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%d rows\n", alarms.tableModel()->rowCount());
         return 1;
     }
-    std::printf("alarm burst 4096 starts (256 devices / 4096 channels): %.1f ms\n", ns / 1e6);
+    BenchFigure::print(QStringLiteral("alarm burst 4096 starts (256 devices / 4096 channels)"),
+                       ns / 1e6, "ms", BenchFigure::Kind::UserWait, 1);
     std::fflush(stdout);
     KVAlarmConfigModelMng::destroyInstance();
     return 0;

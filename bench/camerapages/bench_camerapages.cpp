@@ -1,6 +1,7 @@
 // The analytics pages paint their rules over every video frame of the page preview; reports
 // the median time of one overlay paint of four rules (two lines, two perimeters, one of each
 // selected) on the 375 x 300 video panel.
+#include "BenchFigure.h"
 #include "RuleGeometry.h"
 
 #include <QApplication>
@@ -40,7 +41,8 @@ int main(int argc, char **argv)
         us.push_back(timer.nsecsElapsed() / 1000.0);
     }
     std::sort(us.begin(), us.end());
-    std::printf("rule overlay paint 4 rules: %.1f us\n", us[us.size() / 2]);
+    BenchFigure::print(QStringLiteral("rule overlay paint 4 rules"), us[us.size() / 2], "us",
+                       BenchFigure::Kind::Other);
     benchDeviceLogTable();
     return 0;
 }

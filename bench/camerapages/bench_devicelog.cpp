@@ -1,6 +1,9 @@
 // The device log table of newer devices: the median time to fill it from a result block of
-// 4000 records, each row with its own icon label and details.
+// 4000 records and show its first screenful, each row with its icon and details.
+#include "BenchFigure.h"
 #include "NewIPCDevLog.h"
+
+#include <QCoreApplication>
 
 #include <QElapsedTimer>
 #include <QtEndian>
@@ -30,13 +33,18 @@ void benchDeviceLogTable()
     }
     NewIPCDevLog page;
     page.initControls();
+    page.resize(800, 600);
+    page.show();
+    QCoreApplication::processEvents();
     std::vector<double> ms;
     for (int round = 0; round < 5; ++round) {
         QElapsedTimer timer;
         timer.start();
         page.showLogResult(block.constData(), block.size());
+        // The rows in view are painted.
+        QCoreApplication::processEvents();
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("device log table 4000 rows: %.1f ms\n", ms[ms.size() / 2]);
+    BenchFigure::waitMs(QStringLiteral("device log table 4000 rows"), ms[ms.size() / 2]);
 }

@@ -3,6 +3,7 @@
 // channel switch (store the shown channel, show the next), and of a week schedule board's redraw
 // with every type in every half hour (cells painted into the board's pixmap, then the board).
 #include "BenchWait.h"
+#include "BenchFigure.h"
 #include "IPCamera.h"
 #include "KVDevice.h"
 #include "KVSimFleet.h"
@@ -113,9 +114,12 @@ int main(int argc, char *argv[])
         board.board()->repaint();
         redraws.append(timer.nsecsElapsed() / 1e6);
     }
-    std::printf("ip channel page load 64ch: %.2f ms\n", median(loads));
-    std::printf("stream channel switch: %.3f ms\n", median(switches));
-    std::printf("schedule board redraw: %.3f ms\n", median(redraws));
+    BenchFigure::print(QStringLiteral("ip channel page load 64ch"),
+                       median(loads), "ms", BenchFigure::Kind::UserWait, 2);
+    BenchFigure::print(QStringLiteral("stream channel switch"),
+                       median(switches), "ms", BenchFigure::Kind::UserWait, 3);
+    BenchFigure::print(QStringLiteral("schedule board redraw"),
+                       median(redraws), "ms", BenchFigure::Kind::UserWait, 3);
     QKVAdapterRelease();
     Model_ServiceLocator::setRemoteConfigPages(nullptr);
     return 0;

@@ -2,6 +2,7 @@
 // median time from the OSD page's preview start (leaving and entering the page) to the first
 // picture the media engine hands to the surface, and of a zero-channel split-mode switch.
 #include "BenchWait.h"
+#include "BenchFigure.h"
 #include "ComboBox.h"
 #include "KVDevice.h"
 #include "KVSimFleet.h"
@@ -98,8 +99,10 @@ int main(int argc, char *argv[])
         zero->splitCombo()->setCurrentIndex(run % 2 ? 5 : 3);
         switches.append(timer.nsecsElapsed() / 1e6);
     }
-    std::printf("osd preview first frame: %.1f ms\n", median(firstFrames));
-    std::printf("zero channel layout switch: %.3f ms\n", median(switches));
+    BenchFigure::print(QStringLiteral("osd preview first frame"),
+                       median(firstFrames), "ms", BenchFigure::Kind::UserWait, 1);
+    BenchFigure::print(QStringLiteral("zero channel layout switch"),
+                       median(switches), "ms", BenchFigure::Kind::UserWait, 3);
     QKVAdapterRelease();
     Model_ServiceLocator::setRemoteConfigPages(nullptr);
     return 0;

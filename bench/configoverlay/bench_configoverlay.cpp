@@ -3,6 +3,7 @@
 // video area: on a frame where the grid is as it was (every frame while nobody edits) and on a
 // frame right after an edit, which paints the grid again.
 #include "MotionGridLayer.h"
+#include "BenchFigure.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,7 +37,9 @@ int main(int argc, char **argv)
     }
     std::sort(steady.begin(), steady.end());
     std::sort(edited.begin(), edited.end());
-    std::printf("motion overlay draw: %.1f us\n", steady[steady.size() / 2]);
-    std::printf("motion overlay draw after an edit: %.1f us\n", edited[edited.size() / 2]);
+    BenchFigure::print(QStringLiteral("motion overlay draw"),
+                       steady[steady.size() / 2], "us", BenchFigure::Kind::Other, 1);
+    BenchFigure::print(QStringLiteral("motion overlay draw after an edit"),
+                       edited[edited.size() / 2], "us", BenchFigure::Kind::Other, 1);
     return 0;
 }

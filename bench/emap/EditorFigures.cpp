@@ -4,6 +4,7 @@
 // first paint). Each figure checks that what it timed really happened and fails otherwise.
 #include "EditorFigures.h"
 
+#include "BenchFigure.h"
 #include "BenchWait.h"
 #include "KVEMapsModel.h"
 #include "KVEditEmapWidget.h"
@@ -199,7 +200,7 @@ bool panFigure(KVEditEmapWidget &canvas, KVPicLable &label)
             return false;
     }
     canvas.removeEventFilter(&counter);
-    std::printf("emap pan step 256 hot spots: %.2f ms\n", totalMs / kSteps);
+    BenchFigure::waitMs(QStringLiteral("emap pan step 256 hot spots"), totalMs / kSteps, 2);
     canvas.closeEmap();
     return true;
 }
@@ -224,7 +225,7 @@ bool openFigure(KVEditEmapWidget &canvas, KVPicLable &label)
             return false;
         canvas.closeEmap();
     }
-    std::printf("emap open map 256 objects: %.1f ms\n", BenchWait::median(ms));
+    BenchFigure::waitMs(QStringLiteral("emap open map 256 objects"), BenchWait::median(ms));
     return true;
 }
 } // namespace

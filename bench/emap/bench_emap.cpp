@@ -1,6 +1,8 @@
 // The E-map's two start-up costs: building the thumbnail grid of 100 large floor plans, and
 // loading 1000 maps with 10000 hot spots into the maps model.
+#include "BenchFigure.h"
 #include "BenchHome.h"
+#include "BenchWait.h"
 #include "EditorFigures.h"
 #include "KVEMapsModel.h"
 #include "KVEmapPreview.h"
@@ -72,14 +74,27 @@ int main(int argc, char **argv)
         // the map dialog has its thumbnail written then, so every later start reads only the
         // thumbnails: that is the grid figure.
         KVEMapsModel model;
+        const auto allShown = [](const KVEmapPreview &grid) {
+            for (KVEmapShowWidget *w : grid.thumbnails()) {
+                if (w->picLable()->isLoading())
+                    return false;
+            }
+            return true;
+        };
         QElapsedTimer timer;
         timer.start();
         auto *first = new KVEmapPreview(nullptr, &model);
+        QCoreApplication::processEvents();
         const double coldMs = double(timer.nsecsElapsed()) / 1e6;
+        BenchWait::waitFor([&] { return allShown(*first); }, 120000);
+        const double coldAllMs = double(timer.nsecsElapsed()) / 1e6;
         delete first;
         timer.start();
         KVEmapPreview grid(nullptr, &model);
+        QCoreApplication::processEvents();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
+        BenchWait::waitFor([&] { return allShown(grid); }, 60000);
+        const double allMs = double(timer.nsecsElapsed()) / 1e6;
         if (grid.thumbnails().size() != 100)
             std::fprintf(stderr, "grid holds %d thumbnails\n", int(grid.thumbnails().size()));
         for (KVEmapShowWidget *w : grid.thumbnails()) {
@@ -88,8 +103,14 @@ int main(int argc, char **argv)
                 break;
             }
         }
-        std::printf("emap grid 100 maps: %.1f ms\n", ms);
-        std::printf("emap grid 100 maps, thumbnails made on first showing: %.1f ms\n", coldMs);
+        BenchFigure::waitMs(QStringLiteral("emap grid 100 maps"), ms);
+        BenchFigure::waitMs(QStringLiteral("emap grid 100 maps, thumbnails made on first showing"),
+                            coldMs);
+        // The pictures arrive one by one while the grid is already in use.
+        BenchFigure::print(QStringLiteral("emap grid 100 maps, every thumbnail shown"), allMs,
+                           "ms", BenchFigure::Kind::Other);
+        BenchFigure::print(QStringLiteral("emap grid 100 maps, every thumbnail made"), coldAllMs,
+                           "ms", BenchFigure::Kind::Other);
     }
 
     // Model: 1000 maps, 10000 hot spots over 100 channels, in a database of their own.
@@ -122,6 +143,6 @@ int main(int argc, char **argv)
     if (model.emaps().size() != 1000 || model.channelIndex().size() != 100)
         std::fprintf(stderr, "model holds %d maps and %d channels\n", int(model.emaps().size()),
                      int(model.channelIndex().size()));
-    std::printf("emap model load 1000 maps: %.1f ms\n", ms);
+    BenchFigure::waitMs(QStringLiteral("emap model load 1000 maps"), ms);
     return EditorFigures::run(home.path()) ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // Figures of the frame's hot paths: text lookup (used for every table row), making a database
 // holder (made by every table function) and restoring a backed-up database after an update.
 #include "AppNames.h"
+#include "BenchFigure.h"
 #include "BackupRestore.h"
 #include "LanguageTable.h"
 #include "SqlConnection.h"
@@ -32,7 +33,9 @@ int main(int argc, char *argv[])
     t.start();
     for (int i = 0; i < lookups; ++i)
         chars += getText(i % 2154).size();
-    std::printf("getText: %.1f ns/lookup\n", double(t.nsecsElapsed()) / lookups);
+    BenchFigure::print(QStringLiteral("getText"),
+                       double(t.nsecsElapsed()) / lookups, "ns/lookup",
+                       BenchFigure::Kind::Other, 1);
     if (chars < 0) // keeps the loop from being optimised away
         return 2;
 
@@ -46,8 +49,9 @@ int main(int argc, char *argv[])
         SqlConnection c;
         c.query().exec(QStringLiteral("SELECT 1"));
     }
-    std::printf("SqlConnection holder with one statement: %.2f us/holder\n",
-                double(t.nsecsElapsed()) / holders / 1000.0);
+    BenchFigure::print(QStringLiteral("SqlConnection holder with one statement"),
+                       double(t.nsecsElapsed()) / holders / 1000.0, "us/holder",
+                       BenchFigure::Kind::Other, 2);
 
     // An operator's database with a large alarm log, restored into a fresh template.
     const int rows = 100000;
@@ -69,7 +73,7 @@ int main(int argc, char *argv[])
     t.restart();
     const bool ok = restoreDatabaseFromBackup(fresh, db, false);
     const double secs = t.nsecsElapsed() / 1e9;
-    std::printf("restore of %d log rows: %.0f rows/s%s\n", rows + 1, (rows + 1) / secs,
-                ok ? "" : " (failed)");
+    BenchFigure::print(QStringLiteral("restore of %1 log rows").arg(rows + 1), (rows + 1) / secs,
+                       ok ? "rows/s" : "rows/s (failed)", BenchFigure::Kind::Other, 0);
     return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // The import page over a registry of 256 devices with 16 channels each (4096 channels): how
 // long the page takes to open, the virtual device builder to open, and an XML device list of
 // 256 further devices to be read and registered.
+#include "BenchFigure.h"
 #include "BenchHome.h"
 #include "KVDeviceListFile.h"
 #include "KVDevice.h"
@@ -72,14 +73,14 @@ int main(int argc, char **argv)
     page->resize(985, 700);
     page->show();
     QCoreApplication::processEvents();
-    std::printf("import page open: %.1f ms\n", timer.nsecsElapsed() / 1e6);
+    BenchFigure::waitMs(QStringLiteral("import page open"), timer.nsecsElapsed() / 1e6);
 
     timer.restart();
     {
         Widget_Device_Add_Virtual builder;
         builder.show();
         QCoreApplication::processEvents();
-        std::printf("virtual builder open: %.1f ms\n", timer.nsecsElapsed() / 1e6);
+        BenchFigure::waitMs(QStringLiteral("virtual builder open"), timer.nsecsElapsed() / 1e6);
     }
 
     // A list of 256 devices not yet registered, as an export of another installation.
@@ -103,7 +104,7 @@ int main(int argc, char **argv)
     timer.restart();
     const bool read = page->importDevicesFrom(path);
     QCoreApplication::processEvents();
-    std::printf("XML import: %.1f ms\n", timer.nsecsElapsed() / 1e6);
+    BenchFigure::waitMs(QStringLiteral("XML import"), timer.nsecsElapsed() / 1e6);
     if (!read || devices->rowCount() != 2 * deviceCount) {
         std::fprintf(stderr, "imported to %d devices\n", devices->rowCount());
         return 1;

@@ -3,6 +3,7 @@
 // channels. The recorders share one logged-in simulated recorder, so the cost measured is the
 // client's walk and its 64 stream starts, not 256 logins.
 #include "AppNames.h"
+#include "BenchFigure.h"
 #include "KVDevice.h"
 #include "KVGroup.h"
 #include "KVGroupChannel.h"
@@ -123,8 +124,10 @@ int main(int argc, char **argv)
         grid.stopAllPreview();
         spin(20);
     }
-    printf("open all groups, 256 devices / 4096 channels: %.2f ms\n", median(openMs));
-    printf("open all groups with the grid full (walk only): %.2f ms\n", median(walkMs));
+    BenchFigure::print(QStringLiteral("open all groups, 256 devices / 4096 channels"),
+                       median(openMs), "ms", BenchFigure::Kind::UserWait, 2);
+    BenchFigure::print(QStringLiteral("open all groups with the grid full (walk only)"),
+                       median(walkMs), "ms", BenchFigure::Kind::UserWait, 2);
 
     // One group device holding all 4096 channels.
     KVGroup big;
@@ -144,7 +147,8 @@ int main(int argc, char **argv)
         tree.prepareDeviceMenu(bigNode);
         menuMs << timer.nsecsElapsed() / 1e6;
     }
-    printf("device menu, 4096 channels: %.3f ms\n", median(menuMs));
+    BenchFigure::print(QStringLiteral("device menu, 4096 channels"),
+                       median(menuMs), "ms", BenchFigure::Kind::UserWait, 3);
 
     groups.clear();
     device.logout(true);

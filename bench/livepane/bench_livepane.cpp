@@ -2,6 +2,7 @@
 // the adapter's share of the same start and stop called directly; and the time from the
 // start to the first picture painted in the pane.
 #include "AppNames.h"
+#include "BenchFigure.h"
 #include "KVDevice.h"
 #include "KVGroupChannel.h"
 #include "KVGroupDevice.h"
@@ -105,8 +106,11 @@ int main(int argc, char **argv)
         QKVAdapterStopPreview(device.handle(), preview);
         adapterUs << timer.nsecsElapsed() / 1000.0;
     }
-    printf("pane play+stop: %.1f µs\n", std::max(0.0, median(paneUs) - median(adapterUs)));
-    printf("adapter start+stop: %.1f µs\n", median(adapterUs));
+    BenchFigure::print(QStringLiteral("pane play+stop"),
+                       std::max(0.0, median(paneUs) - median(adapterUs)), "µs",
+                       BenchFigure::Kind::Other, 1);
+    BenchFigure::print(QStringLiteral("adapter start+stop"),
+                       median(adapterUs), "µs", BenchFigure::Kind::Other, 1);
 
     QList<double> first;
     for (int i = 0; i < 10; ++i) {
@@ -118,7 +122,8 @@ int main(int argc, char **argv)
         first << double(fleet->stream(id).firstPaintMs);
         pane.stop();
     }
-    printf("pane first frame: %.0f ms\n", median(first));
+    BenchFigure::print(QStringLiteral("pane first frame"),
+                       median(first), "ms", BenchFigure::Kind::UserWait, 0);
     device.logout(true);
     QKVAdapterRelease();
     return 0;

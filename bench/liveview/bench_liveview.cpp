@@ -7,6 +7,7 @@
 // The machine is shared, so the bare decode is timed again beside every span rather than once
 // at the start: a load that changes between the two would otherwise show in the ratio.
 
+#include "BenchFigure.h"
 #include "BenchCosts.h"
 #include "KVMediaLoop.h"
 #include "KVSimFleet.h"
@@ -56,8 +57,9 @@ void wait(int ms)
 
 void print(const char* figure, int count, double value, const char* unit)
 {
-    printf("%s_%d: %.2f %s\n", figure, count, value, unit);
-    fflush(stdout);
+    // Rates and CPU shares of the live streams: none is a wait.
+    BenchFigure::print(QStringLiteral("%1_%2").arg(QString::fromUtf8(figure)).arg(count), value,
+                       unit, BenchFigure::Kind::Other, 2);
 }
 
 } // namespace

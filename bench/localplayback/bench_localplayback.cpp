@@ -1,6 +1,7 @@
 // Local playback's figures: a day search with Play until the first frame shows in 16 windows,
 // and turning the page of windows while 32 of them play.
 #include "BenchHome.h"
+#include "BenchFigure.h"
 #include "KVLocalPlaybackStore.h"
 #include "KVLocalRecordFileInfo.h"
 #include "KVLocalRecordFileInfosMng.h"
@@ -42,6 +43,14 @@ public:
         return true;
     }
     QString fallbackFolder() const override { return m_root + QStringLiteral("/data/"); }
+    // The scratch folder counts as a drive mounted on the device it really lies on.
+    QHash<QString, quint64> mountTable() const override
+    {
+        quint64 id = 0;
+        if (!deviceIdOf(m_root, &id))
+            return {};
+        return {{m_root, id}};
+    }
 
 private:
     QString m_root;
@@ -198,8 +207,10 @@ int main(int argc, char **argv)
         }
         page.stop();
     }
-    std::printf("search and first frame in 16 windows: %.1f ms\n", searchMs);
-    std::printf("page switch with 32 windows playing: %.2f ms\n", switchMs);
+    BenchFigure::print(QStringLiteral("search and first frame in 16 windows"),
+                       searchMs, "ms", BenchFigure::Kind::UserWait, 1);
+    BenchFigure::print(QStringLiteral("page switch with 32 windows playing"),
+                       switchMs, "ms", BenchFigure::Kind::UserWait, 2);
     KVLocalPlaybackStore::install(nullptr);
     KVTreeModel::destroyInstance();
     QKVAdapterRelease();

@@ -2,6 +2,7 @@
 // pass over 4096 channels, loading an index of 100000 record files, listing one day of them,
 // and building the recording state table for 4096 channels.
 #include "AppNames.h"
+#include "BenchFigure.h"
 #include "BenchHome.h"
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
@@ -53,6 +54,14 @@ public:
         return true;
     }
     QString fallbackFolder() const override { return m_root + QStringLiteral("/data/"); }
+    // The scratch folder counts as a drive mounted on the device it really lies on.
+    QHash<QString, quint64> mountTable() const override
+    {
+        quint64 id = 0;
+        if (!deviceIdOf(m_root, &id))
+            return {};
+        return {{m_root, id}};
+    }
 
 private:
     QString m_root;
@@ -180,8 +189,10 @@ int treeFigures(const QTemporaryDir &home)
         recorder.tick();
         best = qMin(best, timer.nsecsElapsed() / 1e6);
     }
-    std::printf("state table load 4096 channels: %.1f ms\n", tableMs);
-    std::printf("recorder pass 4096 channels: %.3f ms\n", best);
+    BenchFigure::print(QStringLiteral("state table load 4096 channels"),
+                       tableMs, "ms", BenchFigure::Kind::UserWait, 1);
+    BenchFigure::print(QStringLiteral("recorder pass 4096 channels"),
+                       best, "ms", BenchFigure::Kind::Other, 3);
     KVLocalRecordRunningInfoModel::destroyInstance();
     KVRecordScheModelManager::destroyInstance();
     delete groups;
@@ -202,8 +213,10 @@ int indexFigures(const QTemporaryDir &home)
     const double dayMs = timer.nsecsElapsed() / 1e6;
     if (index.count() != 100000 || ofDay != 1000)
         std::fprintf(stderr, "index holds %d files, %d of the day\n", index.count(), ofDay);
-    std::printf("record index load 100000 files: %.3f s\n", loadS);
-    std::printf("record index files of one day (100000): %.2f ms\n", dayMs);
+    BenchFigure::print(QStringLiteral("record index load 100000 files"),
+                       loadS, "s", BenchFigure::Kind::Other, 3);
+    BenchFigure::print(QStringLiteral("record index files of one day (100000)"),
+                       dayMs, "ms", BenchFigure::Kind::UserWait, 2);
 
     // Local playback over the same files: 32 ticked channels (of the 64 the files spread
     // over), the lists of one day, and the days each channel has recordings on.
@@ -231,8 +244,10 @@ int indexFigures(const QTemporaryDir &home)
     const double daysMs = timer.nsecsElapsed() / 1e6;
     if (listed == 0 || marks != 32 * 100)
         std::fprintf(stderr, "day lists hold %d files, %d days marked\n", listed, marks);
-    std::printf("day lists 32 channels (100000 files): %.2f ms\n", listsMs);
-    std::printf("calendar days 32 channels (100000 files): %.2f ms\n", daysMs);
+    BenchFigure::print(QStringLiteral("day lists 32 channels (100000 files)"),
+                       listsMs, "ms", BenchFigure::Kind::UserWait, 2);
+    BenchFigure::print(QStringLiteral("calendar days 32 channels (100000 files)"),
+                       daysMs, "ms", BenchFigure::Kind::UserWait, 2);
     tree->clearFileLists();
     tree->clearChecks();
     tree->forgetRecordFiles();
@@ -311,8 +326,9 @@ int recordingFigure(const QTemporaryDir &home, int seconds)
     }
     if (files < 16)
         std::fprintf(stderr, "only %d record files were written\n", files);
-    std::printf("local recording 16 channels: frames lost: %lld frames\n",
-                static_cast<long long>(lost));
+    BenchFigure::print(QStringLiteral("local recording 16 channels: frames lost"),
+                       double(static_cast<long long>(lost)), "frames",
+                       BenchFigure::Kind::Other, 0);
     KVTreeServices::setRecorder(nullptr);
     delete recorder;
     QKVAdapterRelease();

@@ -2,6 +2,7 @@
 // and alarm logs over 30 days, 20 users, 4096 channels. Each figure is the page statement the
 // log page runs (one indexed query per page of 200 rows, names joined in).
 #include "AppNames.h"
+#include "BenchFigure.h"
 #include "KVLogBackup.h"
 #include "KVLogStruct.h"
 #include "KVLogTables.h"
@@ -155,26 +156,32 @@ int main(int argc, char **argv)
     all.from = from;
     all.to = to;
     all.code = 18;
-    std::printf("log first page all kinds: %.2f ms\n", firstPageMs(conn, all, 1));
+    BenchFigure::print(QStringLiteral("log first page all kinds"),
+                       firstPageMs(conn, all, 1), "ms", BenchFigure::Kind::UserWait, 2);
     KVLogFilter kind = all;
     kind.code = 4;
-    std::printf("log first page one kind: %.2f ms\n", firstPageMs(conn, kind, 1));
+    BenchFigure::print(QStringLiteral("log first page one kind"),
+                       firstPageMs(conn, kind, 1), "ms", BenchFigure::Kind::UserWait, 2);
     KVLogFilter viewer = all;
     viewer.viewerId = 2;
     viewer.viewerIsSuper = false;
-    std::printf("log first page non-super viewer: %.2f ms\n", firstPageMs(conn, viewer, 1));
+    BenchFigure::print(QStringLiteral("log first page non-super viewer"),
+                       firstPageMs(conn, viewer, 1), "ms", BenchFigure::Kind::UserWait, 2);
     KVLogFilter oneUser = all;
     oneUser.userId = 5;
-    std::printf("log first page one user: %.2f ms\n", firstPageMs(conn, oneUser, 1));
+    BenchFigure::print(QStringLiteral("log first page one user"),
+                       firstPageMs(conn, oneUser, 1), "ms", BenchFigure::Kind::UserWait, 2);
     KVLogFilter channel = all;
     channel.groupId = 1 + (1000 / kChannelsPerDevice + 1) % 16;
     channel.groupDeviceId = 1 + 999 / kChannelsPerDevice;
     channel.channelId = 1000;
     channel.code = 12;
-    std::printf("log first page one channel: %.2f ms\n", firstPageMs(conn, channel, 0));
+    BenchFigure::print(QStringLiteral("log first page one channel"),
+                       firstPageMs(conn, channel, 0), "ms", BenchFigure::Kind::UserWait, 2);
     KVLogFilter empty = all;
     empty.code = 11;
-    std::printf("log first page empty kind: %.2f ms\n", firstPageMs(conn, empty, 1));
+    BenchFigure::print(QStringLiteral("log first page empty kind"),
+                       firstPageMs(conn, empty, 1), "ms", BenchFigure::Kind::UserWait, 2);
 
     // Next pages: the keyset continuation of the all-kinds search.
     {
@@ -190,7 +197,8 @@ int main(int argc, char **argv)
             qDeleteAll(page);
         }
         std::sort(times.begin(), times.end());
-        std::printf("log next page: %.2f ms\n", times[times.size() / 2]);
+        BenchFigure::print(QStringLiteral("log next page"),
+                           times[times.size() / 2], "ms", BenchFigure::Kind::UserWait, 2);
     }
 
     auto *super = new KVUser;
@@ -203,7 +211,8 @@ int main(int argc, char **argv)
         model.search(nullptr, nullptr, nullptr, nullptr, 0, from, to, 1);
         for (int i = 0; i < 9; ++i)
             model.fetchMore(QModelIndex());
-        std::printf("log model memory after 10 pages: %.2f MB\n", residentMB() - before);
+        BenchFigure::print(QStringLiteral("log model memory after 10 pages"),
+                           residentMB() - before, "MB", BenchFigure::Kind::Other, 2);
 
         // The backup of one day of the alarm log.
         model.search(nullptr, nullptr, nullptr, nullptr, 0, from, from.addDays(3), 0);
@@ -213,7 +222,8 @@ int main(int argc, char **argv)
         t.start();
         if (!KVLogBackup::write(model, dir.filePath(QStringLiteral("backup.xml"))))
             std::fprintf(stderr, "backup failed\n");
-        std::printf("log backup: %.0f rows/s\n", rows / (t.nsecsElapsed() / 1e9));
+        BenchFigure::print(QStringLiteral("log backup"),
+                           rows / (t.nsecsElapsed() / 1e9), "rows/s", BenchFigure::Kind::Other, 0);
     }
     Model_ServiceLocator::setCurrentUser(nullptr);
     return 0;

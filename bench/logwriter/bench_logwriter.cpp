@@ -1,6 +1,7 @@
 // Rows per second that the log writer stores: records are queued through KVLog as the client
 // does and the writer's thread writes them; the clock runs from the first record to the flush.
 #include "AppNames.h"
+#include "BenchFigure.h"
 #include "KVLog.h"
 #include "KVLogRecordMakers.h"
 #include "KVLogWriter.h"
@@ -73,9 +74,12 @@ int main(int argc, char **argv)
         if (q.next())
             stored = q.value(0).toInt();
     }
-    std::printf("log writer: %.0f rows/s\n", stored / seconds);
-    std::printf("log queueing: %.0f records/s\n", rows / queueSeconds);
-    std::printf("log rows stored: %d rows\n", stored);
+    BenchFigure::print(QStringLiteral("log writer"),
+                       stored / seconds, "rows/s", BenchFigure::Kind::Other, 0);
+    BenchFigure::print(QStringLiteral("log queueing"),
+                       rows / queueSeconds, "records/s", BenchFigure::Kind::Other, 0);
+    BenchFigure::print(QStringLiteral("log rows stored"),
+                       double(stored), "rows", BenchFigure::Kind::Other, 0);
     thread.quit();
     thread.wait();
     return stored == rows ? 0 : 1;

@@ -2,6 +2,7 @@
 // (4096 channels): the device and group models load, every session starts against the simulated
 // fleet, and the main window is built and shown with a few registered page kinds.
 #include "AppNames.h"
+#include "BenchFigure.h"
 #include "BenchHome.h"
 #include "KVDevicesModel.h"
 #include "KVGroupsModel.h"
@@ -127,7 +128,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "main window not shown or %d devices loaded\n", devicesLoaded);
         return 1;
     }
-    std::printf("start-up to main window shown, %d devices / %d channels: %.1f ms\n",
-                deviceCount, deviceCount * channelsPerDevice, ms);
+    // Start-up has a limit of its own: the main window within 5 s.
+    BenchFigure::print(QStringLiteral("start-up to main window shown, %1 devices / %2 channels")
+                           .arg(deviceCount)
+                           .arg(deviceCount * channelsPerDevice),
+                       ms, "ms", BenchFigure::Kind::UserWait, 1, 5000);
     return 0;
 }

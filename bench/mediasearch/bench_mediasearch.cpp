@@ -1,6 +1,7 @@
 // The file manager's two costs: walking a month of day folders for one channel's pictures, and
 // making the thumbnails of one full page of pictures.
 #include "BenchHome.h"
+#include "BenchFigure.h"
 #include "KVConfig.h"
 #include "KVPictureView.h"
 #include "MediaFileNames.h"
@@ -64,7 +65,8 @@ int main(int argc, char **argv)
         searches << t.nsecsElapsed() / 1e6;
         found = int(out.size());
     }
-    printf("picture search 10000 files in 30 days: %.1f ms\n", medianMs(searches));
+    BenchFigure::print(QStringLiteral("picture search 10000 files in 30 days"),
+                       medianMs(searches), "ms", BenchFigure::Kind::UserWait, 1);
     printf("pictures found: %d\n", found);
 
     // One page of 24 camera-sized pictures.
@@ -94,6 +96,7 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    printf("thumbnail page of 24 pictures: %.1f ms\n", medianMs(pages));
+    BenchFigure::print(QStringLiteral("thumbnail page of 24 pictures"),
+                       medianMs(pages), "ms", BenchFigure::Kind::UserWait, 1);
     return 0;
 }

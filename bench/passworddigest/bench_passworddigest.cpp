@@ -1,5 +1,6 @@
 // Cost of one login's password check at the stored work factor.
 #include "KVPasswordHash.h"
+#include "BenchFigure.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,8 +17,11 @@ int main(int argc, char **argv)
     for (int i = 0; i < rounds; ++i)
         accepted += KVPasswordHash::verify(QStringLiteral("secret1"), stored) ? 1 : 0;
     const double ms = double(timer.nsecsElapsed()) / 1e6 / rounds;
-    std::printf("digest iterations: %d count\n", KVPasswordHash::iterations());
-    std::printf("password check: %.1f ms\n", ms);
-    std::printf("accepted checks: %d count\n", accepted);
+    BenchFigure::print(QStringLiteral("digest iterations"),
+                       double(KVPasswordHash::iterations()), "count", BenchFigure::Kind::Other, 0);
+    // A deliberate cost of the password digest, not a wait to bring down.
+    BenchFigure::print(QStringLiteral("password check"), ms, "ms", BenchFigure::Kind::Other, 1);
+    BenchFigure::print(QStringLiteral("accepted checks"),
+                       double(accepted), "count", BenchFigure::Kind::Other, 0);
     return accepted == rounds ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 // SetPlayTimePosEx to the first frame of that moment painted in the window.
 
 #include "BenchCosts.h"
+#include "BenchFigure.h"
 #include "KVMediaLoop.h"
 #include "KVRecordWriter.h"
 #include "KVSimFleet.h"
@@ -75,9 +76,12 @@ void measure(const char* name, const QList<quint32>& ids, int ms)
     const double seconds = wall.elapsed() / 1000.0;
     const double cpu = cpuSeconds() - cpu0;
     const double fps = (paintedTotal(ids) - painted0) / seconds;
-    printf("%s_frames_shown: %.1f frames/s\n", name, fps);
-    printf("%s_frames_shown_per_play: %.1f frames/s\n", name, fps / ids.size());
-    printf("%s_cpu: %.0f %% of one core\n", name, 100.0 * cpu / seconds);
+    BenchFigure::print(QStringLiteral("%1_frames_shown").arg(QString::fromUtf8(name)),
+                       fps, "frames/s", BenchFigure::Kind::Other, 1);
+    BenchFigure::print(QStringLiteral("%1_frames_shown_per_play").arg(QString::fromUtf8(name)),
+                       fps / ids.size(), "frames/s", BenchFigure::Kind::Other, 1);
+    BenchFigure::print(QStringLiteral("%1_cpu").arg(QString::fromUtf8(name)),
+                       100.0 * cpu / seconds, "% of one core", BenchFigure::Kind::Other, 0);
 }
 
 } // namespace
@@ -132,7 +136,8 @@ int main(int argc, char** argv)
         ids.append(file.port);
     }
     spin(500);
-    printf("plays: %d files\n", plays);
+    BenchFigure::print(QStringLiteral("plays"),
+                       double(plays), "files", BenchFigure::Kind::Other, 0);
     printf("picture: %dx%d pixels\n", loop->width, loop->height);
     measure("x1", ids, 5000);
     for (int k = 0; k < plays; ++k)
@@ -159,8 +164,10 @@ int main(int argc, char** argv)
         latencies.append(t.nsecsElapsed() / 1e6);
     }
     std::sort(latencies.begin(), latencies.end());
-    printf("seek_latency_median: %.1f ms\n", latencies[latencies.size() / 2]);
-    printf("seek_latency_worst: %.1f ms\n", latencies.last());
+    BenchFigure::print(QStringLiteral("seek_latency_median"),
+                       latencies[latencies.size() / 2], "ms", BenchFigure::Kind::UserWait, 1);
+    BenchFigure::print(QStringLiteral("seek_latency_worst"),
+                       latencies.last(), "ms", BenchFigure::Kind::UserWait, 1);
 
     for (void* h : handles)
         QKVAdapterStopLocalPlayHandle(h);

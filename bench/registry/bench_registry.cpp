@@ -3,6 +3,7 @@
 // and the memory each load took. Each size runs in a process of its own so that memory freed by
 // one load does not hide the growth of the next.
 #include "AppNames.h"
+#include "BenchFigure.h"
 #include "BenchHome.h"
 #include "KVDevicesModel.h"
 #include "KVGroupsModel.h"
@@ -137,8 +138,10 @@ static int measure(int deviceCount)
     }
     if (started != deviceCount)
         std::fprintf(stderr, "started %d sessions of %d\n", started, deviceCount);
-    std::printf("registry load %d devices: %.3f s\n", deviceCount, seconds);
-    std::printf("registry memory %d devices: %.1f MB\n", deviceCount, after - before);
+    BenchFigure::print(QStringLiteral("registry load %1 devices").arg(deviceCount),
+                       seconds, "s", BenchFigure::Kind::UserWait, 3, 5000);
+    BenchFigure::print(QStringLiteral("registry memory %1 devices").arg(deviceCount),
+                       after - before, "MB", BenchFigure::Kind::Other, 1);
     std::fflush(stdout);
     delete groups;
     delete devices;

@@ -2,6 +2,7 @@
 // fleet, every catalogue page registered and the first page reading a parameter from the
 // device, and reports the median time from construction to the first page shown.
 #include "BenchWait.h"
+#include "BenchFigure.h"
 #include "KVDevice.h"
 #include "KVSimFleet.h"
 #include "Model_ServiceLocator.h"
@@ -107,7 +108,8 @@ int main(int argc, char *argv[])
             runsMs.append(ms);
     }
     std::sort(runsMs.begin(), runsMs.end());
-    std::printf("remote config open: %.1f ms\n", runsMs.at(runsMs.size() / 2));
+    BenchFigure::print(QStringLiteral("remote config open"),
+                       runsMs.at(runsMs.size() / 2), "ms", BenchFigure::Kind::UserWait, 1);
     QKVAdapterRelease();
     Model_ServiceLocator::setRemoteConfigPages(nullptr);
     return 0;

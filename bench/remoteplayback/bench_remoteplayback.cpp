@@ -2,6 +2,7 @@
 // recordings in each of its four rows, and the page's day search of four channels that each
 // hold 1440 recordings (the adapter delivers every segment inside the search call).
 #include "KVDevice.h"
+#include "BenchFigure.h"
 #include "KVGroup.h"
 #include "KVGroupChannel.h"
 #include "KVGroupDevice.h"
@@ -151,8 +152,10 @@ int main(int argc, char **argv)
         ruler.render(&canvas);
         paints << t.nsecsElapsed() / 1e6;
     }
-    std::printf("ruler repaint 4 x 1440 records: %.2f ms\n", median(paints));
-    std::printf("day search 4 x 1440 segments: %.2f ms\n", median(searches));
+    BenchFigure::print(QStringLiteral("ruler repaint 4 x 1440 records"),
+                       median(paints), "ms", BenchFigure::Kind::UserWait, 2);
+    BenchFigure::print(QStringLiteral("day search 4 x 1440 segments"),
+                       median(searches), "ms", BenchFigure::Kind::UserWait, 2);
     page.stop();
     QKVAdapterRelease();
     return 0;

@@ -3,6 +3,7 @@
 // client closes, and restoring it at the next start until every cell is bound again; the 600 ms
 // the grids wait before reopening their cells is left out of the restore figure.
 #include "BenchHome.h"
+#include "BenchFigure.h"
 #include "KVConfig.h"
 #include "KVDevice.h"
 #include "KVGroup.h"
@@ -213,10 +214,14 @@ int main(int argc, char **argv)
         std::printf("error: saved %d windows, %d cells\n", int(saved.size()), savedCells);
         return 1;
     }
-    std::printf("save, 4 windows and 4 x 64 cells: %.1f ms\n", saveMs);
-    std::printf("restore to all cells bound after the timer: %.1f ms\n", buildMs + reopenMs);
-    std::printf("restore, windows and pages built: %.1f ms\n", buildMs);
-    std::printf("restore, fresh pages touched by the GUI thread: %ld pages\n", restoreFaults);
+    BenchFigure::print(QStringLiteral("save, 4 windows and 4 x 64 cells"),
+                       saveMs, "ms", BenchFigure::Kind::UserWait, 1);
+    BenchFigure::print(QStringLiteral("restore to all cells bound after the timer"),
+                       buildMs + reopenMs, "ms", BenchFigure::Kind::UserWait, 1);
+    BenchFigure::print(QStringLiteral("restore, windows and pages built"),
+                       buildMs, "ms", BenchFigure::Kind::UserWait, 1);
+    BenchFigure::print(QStringLiteral("restore, fresh pages touched by the GUI thread"),
+                       double(restoreFaults), "pages", BenchFigure::Kind::Other, 0);
 
     // The ordinary teardown of 256 playing cells, outside the event loop: the main window,
     // then the detached windows it leaves.
@@ -228,6 +233,7 @@ int main(int argc, char **argv)
             detached.append(grid->window());
     }
     qDeleteAll(detached);
-    std::printf("teardown, 256 playing cells: %.1f ms\n", timer.nsecsElapsed() / 1e6);
+    BenchFigure::print(QStringLiteral("teardown, 256 playing cells"),
+                       timer.nsecsElapsed() / 1e6, "ms", BenchFigure::Kind::UserWait, 1);
     return 0;
 }

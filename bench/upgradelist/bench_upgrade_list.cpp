@@ -1,6 +1,7 @@
 // The FTP firmware-upgrade list with many devices: adding 256 devices to an empty list, and
 // one status update of a listed device (the path every progress message of a device takes).
 #include "BenchHome.h"
+#include "BenchFigure.h"
 #include "KVDevice.h"
 #include "Widget_Ftp_Upgrade.h"
 
@@ -52,7 +53,9 @@ int main(int argc, char *argv[])
     const double updateUs = double(timer.nsecsElapsed()) / 1e3 / updates;
     Widget_Ftp_Upgrade::destroy();
 
-    std::printf("upgrade list add 256: %.2f ms\n", addMs[addMs.size() / 2]);
-    std::printf("upgrade list update: %.2f us\n", updateUs);
+    BenchFigure::print(QStringLiteral("upgrade list add 256"),
+                       addMs[addMs.size() / 2], "ms", BenchFigure::Kind::UserWait, 2);
+    BenchFigure::print(QStringLiteral("upgrade list update"),
+                       updateUs, "us", BenchFigure::Kind::Other, 2);
     return 0;
 }

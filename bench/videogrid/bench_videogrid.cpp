@@ -3,6 +3,7 @@
 // span (BENCH_SECONDS, 10 by default): frames dropped, and the client's CPU per painted frame
 // against the bare work of that frame (decoding its packet and one QPainter blit of the cell).
 #include "AppNames.h"
+#include "BenchFigure.h"
 #include "KVDevice.h"
 #include "KVGroupChannel.h"
 #include "KVGroupDevice.h"
@@ -136,7 +137,8 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         switchMs << timer.nsecsElapsed() / 1e6;
     }
-    printf("layout switch to 64 cells: %.2f ms\n", median(switchMs));
+    BenchFigure::print(QStringLiteral("layout switch to 64 cells"),
+                       median(switchMs), "ms", BenchFigure::Kind::UserWait, 2);
 
     for (int k = 0; k < 64; ++k)
         grid.cells().at(k)->setChannel(channels.at(k));
@@ -149,7 +151,8 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         pageMs << timer.nsecsElapsed() / 1e6;
     }
-    printf("page turn over 64 open cells: %.2f ms\n", median(pageMs));
+    BenchFigure::print(QStringLiteral("page turn over 64 open cells"),
+                       median(pageMs), "ms", BenchFigure::Kind::UserWait, 2);
 
     grid.setLayout(*all);
     spin(1000);
@@ -175,13 +178,16 @@ int main(int argc, char **argv)
     totals(&p1, &d1);
     const double blitUs = bareBlitUs(cellSize);
     const qint64 painted = p1 - p0;
-    printf("64 live cells at 25 fps: dropped frames: %lld frames\n", (long long)(d1 - d0));
-    printf("64 live cells at 25 fps: painted per cell: %.1f frames/s\n",
-           double(painted) / seconds / 64);
+    BenchFigure::print(QStringLiteral("64 live cells at 25 fps: dropped frames"),
+                       double(d1 - d0), "frames", BenchFigure::Kind::Other, 0);
+    BenchFigure::print(QStringLiteral("64 live cells at 25 fps: painted per cell"),
+                       double(painted) / seconds / 64, "frames/s", BenchFigure::Kind::Other, 1);
     // The bare work of a frame is its decode and one blit of the cell's size.
-    printf("client cost per painted frame vs bare blit: ratio: %.2f x\n",
-           painted > 0 && decodeUs + blitUs > 0 ? (cpu * 1e6 / painted) / (decodeUs + blitUs)
-                                                : 0);
+    const double ratio = painted > 0 && decodeUs + blitUs > 0
+                             ? (cpu * 1e6 / painted) / (decodeUs + blitUs)
+                             : 0;
+    BenchFigure::print(QStringLiteral("client cost per painted frame vs bare blit: ratio"), ratio,
+                       "x", BenchFigure::Kind::Other, 2);
     grid.stopAllPreview();
     for (auto &d : devices)
         d->logout(true);

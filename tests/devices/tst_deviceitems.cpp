@@ -200,6 +200,41 @@ private slots:
         QCOMPARE(scalarInt("SELECT COUNT(*) FROM TDevice"), 0);
     }
 
+    void aLongListGrowsFromTheEventLoop()
+    {
+        DevicesTestEnv env;
+        QList<KVDevice *> devices;
+        for (int k = 0; k < 100; ++k)
+            devices << plainDevice(env, QString("D%1").arg(k, 3, 10, QChar('0')),
+                                   QString("10.9.%1.%2").arg(k / 200).arg(k % 200 + 1), 2);
+        KVDevice *source = devices.first();
+        KVDevice *gone = virtualDevice(env, "V", {{source, -1}});
+        KVDevice *kept = virtualDevice(env, "W", {{devices.at(1), 0}});
+        QVERIFY(gone && kept);
+        Widget_Device_Items list;
+        forwardRemovals(env, &list);
+        list.addDevices(env.devices()->devices());
+        // The first screenful is there at once; the others wait for the event loop.
+        QVERIFY(!list.madeItems().isEmpty());
+        QVERIFY(list.waitingCount() > 0);
+        QVERIFY(list.isWaiting(gone));
+        QCOMPARE(list.madeItems().size() + list.waitingCount(), 102);
+
+        // Removed elsewhere while its virtual device waits: the virtual device that lost every
+        // channel goes as a made item's would, the one with another source stays.
+        env.devices()->removeDevices({source}, true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!env.devices()->devices().contains(gone));
+        QVERIFY(env.devices()->devices().contains(kept));
+        QStringList expected;
+        for (int k = 1; k < 100; ++k)
+            expected << devices.at(k)->Name;
+        expected << "W";
+        QTRY_COMPARE(list.waitingCount(), 0);
+        QCOMPARE(listedNames(list), expected);
+        QCOMPARE(list.deviceIds().size(), 100);
+    }
+
     void remoteConfigurationAsksForThePasswordFirst()
     {
         DevicesTestEnv env;

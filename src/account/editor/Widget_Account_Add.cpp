@@ -39,6 +39,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -209,6 +210,8 @@ void Widget_Account_Add::setupForm()
     m_pTreeGroup->setObjectName(QStringLiteral("m_pTreeGroup"));
     m_pTreeGroup->setColumnCount(1);
     m_pTreeGroup->setHeaderLabels({QStringLiteral("1")});
+    // Every row is one line: a tick of thousands of channels then costs no height measuring.
+    m_pTreeGroup->setUniformRowHeights(true);
     m_pRightsRow->addWidget(m_pListPrivilege);
     m_pRightsRow->addWidget(m_pTreeGroup);
     main->addLayout(m_pRightsRow, 1);
@@ -579,6 +582,10 @@ void Widget_Account_Add::refreshRows()
     m_pListPrivilege->item(0)->setSelected(true);
 
     showView(KVPrivilegeRows::ChannelKind);
+    // The rows' states were set from the records above: the editor's change handler, meant
+    // for the operator's clicks, would only recount them for each of thousands of channels.
+    // The tree's own handler still runs: it keeps the devices' and groups' ticks in step.
+    const QScopedValueRollback<bool> quiet(m_refreshingTree, true);
     for (QTreeWidgetItem *item : std::as_const(m_channelItems)) {
         const ChannelRightRecord *record = channelRecord(item);
         if (record->limit->LiveView) {
@@ -810,7 +817,7 @@ void Widget_Account_Add::applyRowState(Qt::CheckState state, QListWidgetItem *ro
 void Widget_Account_Add::itemChangedResponse(QTreeWidgetItem *item, int column)
 {
     Q_UNUSED(column)
-    if (!Widget_Playback_GroupTree::isChannelItem(item))
+    if (m_refreshingTree || !Widget_Playback_GroupTree::isChannelItem(item))
         return;
     QListWidgetItem *current = m_pListPrivilege->currentItem();
     const int row = rowOf(current);

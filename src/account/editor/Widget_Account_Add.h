@@ -139,4 +139,6 @@ private:
 
     QString m_lastTip;
     QWidget *m_pLastTipWidget = nullptr;
+    // Set while the tree is filled from the records, not by the operator.
+    bool m_refreshingTree = false;
 };

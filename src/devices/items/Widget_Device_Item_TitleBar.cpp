@@ -93,11 +93,18 @@ void Widget_Device_Item_TitleBar::setDeviceState(const KVDevice *device)
     const int status = device->status();
     if (status < 0 || status > 2)
         return;
+    // Three pictures for every title bar of the list: decoded and scaled once.
+    static QPixmap scaled[3];
+    static bool made[3] = {};
+    if (!made[status]) {
+        const QPixmap pixmap(iconPath(QLatin1String(states[status].icon)));
+        scaled[status] = pixmap.isNull() ? pixmap
+                                         : pixmap.scaledToHeight(states[status].height,
+                                                                 Qt::SmoothTransformation);
+        made[status] = true;
+    }
     m_stateIcon = QLatin1String(states[status].icon);
-    const QPixmap pixmap(iconPath(m_stateIcon));
-    m_pInfo->setPixmap(pixmap.isNull() ? pixmap
-                                       : pixmap.scaledToHeight(states[status].height,
-                                                               Qt::SmoothTransformation));
+    m_pInfo->setPixmap(scaled[status]);
     updateToolTip(device);
 }
 

@@ -28,13 +28,53 @@ void Widget_Device_Items::addDevice(KVDevice *device)
 {
     if (!device)
         return;
+    connect(device, &KVDevice::destroyedRequest, this, &Widget_Device_Items::deviceAnnouncedEnd,
+            Qt::UniqueConnection);
+    if (m_items.size() < FirstScreenful && m_waiting.isEmpty()) {
+        makeItem(device);
+        return;
+    }
+    m_waiting.append(device);
+    if (device->IsVirtualDevice)
+        m_waitingChannels.insert(device, int(device->virtualChannels().size()));
+    if (!m_batchQueued) {
+        m_batchQueued = true;
+        QMetaObject::invokeMethod(this, &Widget_Device_Items::makeBatch, Qt::QueuedConnection);
+    }
+}
+
+void Widget_Device_Items::makeBatch()
+{
+    m_batchQueued = false;
+    for (int k = 0; k < BatchSize && !m_waiting.isEmpty(); ++k)
+        makeItem(m_waiting.takeFirst());
+    if (!m_waiting.isEmpty()) {
+        m_batchQueued = true;
+        QMetaObject::invokeMethod(this, &Widget_Device_Items::makeBatch, Qt::QueuedConnection);
+    }
+}
+
+void Widget_Device_Items::makeWaiting() const
+{
+    auto *self = const_cast<Widget_Device_Items *>(this);
+    while (!self->m_waiting.isEmpty())
+        self->makeItem(self->m_waiting.takeFirst());
+}
+
+const QList<Widget_Device_Item *> &Widget_Device_Items::items() const
+{
+    makeWaiting();
+    return m_items;
+}
+
+void Widget_Device_Items::makeItem(KVDevice *device)
+{
+    m_waitingChannels.remove(device);
     auto *item = new Widget_Device_Item(device, this);
     connect(item, &Widget_Device_Item::deleteVirtualDeviceRequest, this,
             &Widget_Device_Items::deleteVirtualDeviceResponse, Qt::QueuedConnection);
     connect(item, &Widget_Device_Item::modifyVirtualDeviceRequest, this,
             &Widget_Device_Items::modifyVirtualDevRequest);
-    connect(device, &KVDevice::destroyedRequest, this, &Widget_Device_Items::deviceAnnouncedEnd,
-            Qt::UniqueConnection);
     m_pLayout->insertWidget(int(m_items.size()), item);
     m_items.append(item);
 }
@@ -53,6 +93,9 @@ void Widget_Device_Items::deviceAnnouncedEnd(QObject *node)
     if (!device)
         return;
     m_endedIds.insert(node, device->ID);
+    // A device whose item was never made simply leaves the queue.
+    m_waiting.removeAll(device);
+    m_waitingChannels.remove(device);
     for (Widget_Device_Item *item : std::as_const(m_items)) {
         if (item->device() == device)
             item->detach();
@@ -75,6 +118,8 @@ void Widget_Device_Items::removeItem(Widget_Device_Item *item)
 
 void Widget_Device_Items::removeAll()
 {
+    m_waiting.clear();
+    m_waitingChannels.clear();
     while (!m_items.isEmpty())
         removeItem(m_items.last());
     m_pCurrent = nullptr;
@@ -82,13 +127,13 @@ void Widget_Device_Items::removeAll()
 
 void Widget_Device_Items::showAll()
 {
-    for (Widget_Device_Item *item : std::as_const(m_items))
+    for (Widget_Device_Item *item : items())
         item->show();
 }
 
 void Widget_Device_Items::hideAll()
 {
-    for (Widget_Device_Item *item : std::as_const(m_items))
+    for (Widget_Device_Item *item : items())
         item->hide();
 }
 
@@ -103,7 +148,7 @@ void Widget_Device_Items::selectDevice(const KVDevice *device)
 QList<qint64> Widget_Device_Items::deviceIds() const
 {
     QList<qint64> ids;
-    for (const Widget_Device_Item *item : m_items) {
+    for (const Widget_Device_Item *item : items()) {
         ids.append(item->deviceId());
         qCDebug(lcDevices) << "listed device" << item->deviceId();
     }
@@ -112,7 +157,7 @@ QList<qint64> Widget_Device_Items::deviceIds() const
 
 Widget_Device_Item *Widget_Device_Items::itemById(qint64 id) const
 {
-    for (Widget_Device_Item *item : m_items) {
+    for (Widget_Device_Item *item : items()) {
         if (item->deviceId() == id)
             return item;
     }
@@ -121,8 +166,8 @@ Widget_Device_Item *Widget_Device_Items::itemById(qint64 id) const
 
 void Widget_Device_Items::removeItemAt(int position)
 {
-    if (position >= 0 && position < m_items.size())
-        removeItem(m_items.at(position));
+    if (position >= 0 && position < items().size())
+        removeItem(items().at(position));
 }
 
 void Widget_Device_Items::removeItemById(qint64 id)
@@ -132,7 +177,7 @@ void Widget_Device_Items::removeItemById(qint64 id)
 
 void Widget_Device_Items::removeItemByAddress(const QString &address, quint16 port)
 {
-    for (Widget_Device_Item *item : std::as_const(m_items)) {
+    for (Widget_Device_Item *item : items()) {
         const KVDevice *d = item->device();
         if (d && d->Address == address && d->Port == port) {
             removeItem(item);
@@ -143,7 +188,7 @@ void Widget_Device_Items::removeItemByAddress(const QString &address, quint16 po
 
 void Widget_Device_Items::removeItemByDeviceId(const QString &deviceId)
 {
-    for (Widget_Device_Item *item : std::as_const(m_items)) {
+    for (Widget_Device_Item *item : items()) {
         const KVDevice *d = item->device();
         if (d && !d->DeviceID.isEmpty() && d->DeviceID == deviceId) {
             removeItem(item);
@@ -182,8 +227,17 @@ QList<KVDevice *> Widget_Device_Items::removeDependentVirtualDevices(
     const QList<KVDevice *> &devices)
 {
     QList<KVDevice *> collected;
-    const QList<Widget_Device_Item *> items = m_items;
-    for (Widget_Device_Item *item : items) {
+    for (KVDevice *d : std::as_const(m_waiting)) {
+        if (d->IsVirtualDevice && !devices.contains(d) && m_waitingChannels.value(d) > 0
+            && d->virtualChannels().isEmpty())
+            collected.append(d);
+    }
+    for (KVDevice *d : std::as_const(collected)) {
+        m_waiting.removeAll(d);
+        m_waitingChannels.remove(d);
+    }
+    const QList<Widget_Device_Item *> listed = items();
+    for (Widget_Device_Item *item : listed) {
         KVDevice *d = item->device();
         if (!d || !d->IsVirtualDevice || devices.contains(d))
             continue;
@@ -205,7 +259,13 @@ void Widget_Device_Items::removeDevices(const QList<KVDevice *> &devices)
         const auto it = m_endedIds.constFind(d);
         if (it == m_endedIds.constEnd())
             continue;
-        removeItemById(it.value());
+        // A device whose item was still to be made has already left the queue.
+        for (Widget_Device_Item *item : std::as_const(m_items)) {
+            if (item->deviceId() == it.value()) {
+                removeItem(item);
+                break;
+            }
+        }
     }
     removeDependentVirtualDevices(devices);
     for (KVDevice *d : devices)
@@ -216,7 +276,7 @@ void Widget_Device_Items::sortByName()
 {
     QList<KVDevice *> order;
     QStringList names;
-    for (const Widget_Device_Item *item : std::as_const(m_items)) {
+    for (const Widget_Device_Item *item : items()) {
         if (item->device()) {
             order.append(item->device());
             names.append(item->device()->Name);

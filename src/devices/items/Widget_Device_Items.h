@@ -13,6 +13,9 @@ class Widget_Device_Item;
 // current selection from it. Items are removed by database ID: a removal notice of the model
 // names devices that are already deleted, so their IDs are taken when the devices announce
 // their end.
+// Items are made lazily: the first screenful at once, the rest in small batches from the event
+// loop, so a list of hundreds of devices shows at once and input is served while it grows.
+// Whatever reads or changes the list as a whole makes the waiting items first.
 class Widget_Device_Items : public QWidget
 {
     Q_OBJECT
@@ -37,7 +40,13 @@ public:
     QList<KVDevice *> removeDependentVirtualDevices(const QList<KVDevice *> &devices);
     void applyVirtualDevices(QList<KVDevice *> &devices);
 
-    const QList<Widget_Device_Item *> &items() const { return m_items; }
+    // Every item, the waiting ones made first.
+    const QList<Widget_Device_Item *> &items() const;
+    // The items made so far, without making the waiting ones.
+    const QList<Widget_Device_Item *> &madeItems() const { return m_items; }
+    // Whether the device's item is still to be made (it reads the device when it is).
+    bool isWaiting(const KVDevice *device) const { return m_waiting.contains(device); }
+    int waitingCount() const { return int(m_waiting.size()); }
     Widget_Device_Item *itemById(qint64 id) const;
     void removeItemAt(int position);
     void removeItemById(qint64 id);
@@ -55,9 +64,22 @@ private slots:
     void deviceAnnouncedEnd(QObject *node);
 
 private:
+    // About the items a tall screen shows of the list (32 pixels each).
+    enum { FirstScreenful = 30, BatchSize = 16 };
+
     void removeItem(Widget_Device_Item *item);
+    void makeItem(KVDevice *device);
+    void makeBatch();
+    // Makes every waiting item now; logically const: the listed devices stay the same.
+    void makeWaiting() const;
 
     QList<Widget_Device_Item *> m_items;
+    // Listed devices whose items are not made yet, in list order after m_items.
+    QList<KVDevice *> m_waiting;
+    // The virtual channels each waiting virtual device had when it was listed: one that has
+    // lost them all to a removal made elsewhere goes as its item would have.
+    QHash<const KVDevice *, int> m_waitingChannels;
+    bool m_batchQueued = false;
     Widget_Device_Item *m_pCurrent = nullptr;
     QVBoxLayout *m_pLayout = nullptr;
     // Database IDs of listed devices that announced their deletion, by object identity.

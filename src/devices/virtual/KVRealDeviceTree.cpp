@@ -12,6 +12,8 @@ KVRealDeviceTree::KVRealDeviceTree(QWidget *parent) : QTreeWidget(parent)
     setDragEnabled(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setIconSize(QSize(25, 25));
+    // Rows of one height: a tree of thousands of channels measures none of them.
+    setUniformRowHeights(true);
 }
 
 QString KVRealDeviceTree::channelText(const KVDevice *source, int no, bool zeroAsDigit)
@@ -36,10 +38,13 @@ bool KVRealDeviceTree::channelConnected(const KVDevice *source, int no, bool mis
 void KVRealDeviceTree::load(const QList<KVDevice *> &registered)
 {
     clear();
+    // Built apart and added in one step: the view hears of thousands of channels once.
+    QList<QTreeWidgetItem *> devices;
     for (KVDevice *d : registered) {
         if (d->IsVirtualDevice || d->ChannelNum == 0)
             continue;
-        auto *item = new QTreeWidgetItem(this, QStringList{d->Name});
+        auto *item = new QTreeWidgetItem(QStringList{d->Name});
+        devices.append(item);
         item->setData(0, Qt::UserRole, QVariant::fromValue<void *>(d));
         item->setIcon(0, iconNamed(d->status() == KVDevice::LoggedIn
                                        ? QStringLiteral("device")
@@ -52,6 +57,7 @@ void KVRealDeviceTree::load(const QList<KVDevice *> &registered)
                                               : QStringLiteral("channel-disconnect")));
         }
     }
+    addTopLevelItems(devices);
 }
 
 KVDevice *KVRealDeviceTree::deviceOf(const QTreeWidgetItem *item)

@@ -11,6 +11,9 @@ KVEmapShowWidget::KVEmapShowWidget(KVEmap *emap, QWidget *parent, bool loadPictu
     , m_emap(emap)
 {
     setObjectName(QStringLiteral("KVEmapShowWidget"));
+    // Set before the children exist, so it costs one style rather than a repolish of each;
+    // a grid of a hundred thumbnails changes a border only when the selection does.
+    setStyleSheet(borderStyle(false));
     m_picLable = new KVPicLable(emap, this);
     if (loadPicture)
         m_picLable->setPicture(200, 200);
@@ -40,6 +43,9 @@ QString KVEmapShowWidget::borderStyle(bool selected)
 
 void KVEmapShowWidget::setSelectedBorder(bool selected)
 {
+    if (selected == m_selectedBorder)
+        return;
+    m_selectedBorder = selected;
     setStyleSheet(borderStyle(selected));
 }
 

@@ -28,4 +28,5 @@ private:
     QLabel *m_nameLabel = nullptr;
     QVBoxLayout *m_layout = nullptr;
     KVEmap *m_emap = nullptr;
+    bool m_selectedBorder = false;
 };

@@ -4,12 +4,16 @@
 #include "KVEmap.h"
 #include "KVRegistryNotices.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QHash>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 
 KVPicLable::KVPicLable(KVEmap *emap, QWidget *parent)
@@ -74,46 +78,118 @@ void KVPicLable::setPicture(int width, int height)
     setPictures({this}, width, height);
 }
 
+namespace {
+// Makes the grid's pictures on threads of its own and hands them back on the GUI thread. It
+// lives as long as the application; the labels are looked up by request on the GUI thread
+// only, so a label deleted meanwhile is simply not found.
+class PictureLoader : public QObject
+{
+public:
+    static PictureLoader *instance()
+    {
+        static QPointer<PictureLoader> loader;
+        if (!loader)
+            loader = new PictureLoader(QCoreApplication::instance());
+        return loader;
+    }
+    ~PictureLoader() override
+    {
+        pool.clear();
+        pool.waitForDone();
+    }
+
+    QThreadPool pool;
+    QHash<quint64, QPointer<KVPicLable>> waiting;
+    quint64 lastRequest = 0;
+
+private:
+    explicit PictureLoader(QObject *parent)
+        : QObject(parent)
+    {
+        // Half the cores: large plans decode side by side and the GUI thread keeps its own.
+        pool.setMaxThreadCount(qMax(1, QThread::idealThreadCount() / 2));
+    }
+};
+} // namespace
+
 void KVPicLable::setPictures(const QList<KVPicLable *> &labels, int width, int height)
 {
     if (height == 0)
         height = width;
+    // One picture (the map just added or edited) is shown at once; a grid of them shows its
+    // labels at once and their pictures as they are read or decoded off the GUI thread.
+    const bool inBackground = labels.size() > 1;
     QList<Decoded> work(labels.size());
-    QThreadPool pool;
     for (int i = 0; i < labels.size(); ++i) {
         KVPicLable *label = labels.at(i);
         if (!label || !label->m_emap)
             continue;
         work[i] = identify(label->m_emap->Path, width, height);
-        if (work[i].errorText || (work[i].key == label->m_loadedKey && !label->pixmap().isNull()))
+        Decoded *d = &work[i];
+        if (d->errorText || (d->key == label->m_loadedKey && !label->pixmap().isNull())
+            || (label->m_request && d->key == label->m_requestKey))
             continue;
         const QString path = label->m_emap->Path;
-        Decoded *d = &work[i];
-        // A thumbnail made earlier from this version of the picture is a plain read: done
-        // here, only the pictures without one go to the decoding threads.
-        d->image = EmapThumbnailCache::load(path, QSize(width, height), d->key);
-        if (!d->image.isNull())
+        if (inBackground) {
+            // An unreadable file is told now, in the labels' order, like a missing one.
+            const bool cached = QFileInfo::exists(
+                EmapThumbnailCache::entryFor(path, QSize(width, height)));
+            if (!cached && !QImageReader(path).canRead())
+                d->errorText = 473;
+            else
+                label->loadInBackground(path, width, height, d->key);
             continue;
-        if (labels.size() == 1)
+        }
+        d->image = EmapThumbnailCache::load(path, QSize(width, height), d->key);
+        if (d->image.isNull())
             decode(path, width, height, d);
-        else
-            pool.start([path, width, height, d] { decode(path, width, height, d); });
     }
-    pool.waitForDone();
     // Pictures and messages in the labels' order, on the GUI thread.
     for (int i = 0; i < labels.size(); ++i) {
         KVPicLable *label = labels.at(i);
-        const Decoded &d = work.at(i);
-        if (!label || !label->m_emap)
-            continue;
-        if (d.errorText) {
-            label->m_loadedKey.clear();
-            KVRegistryNotices::showTextId(d.errorText);
-        } else if (!d.image.isNull()) {
-            label->setPixmap(QPixmap::fromImage(std::move(work[i].image)));
-            label->m_loadedKey = d.key;
-        }
+        if (label && label->m_emap)
+            label->showLoaded(work.at(i).image, work.at(i).key, work.at(i).errorText);
     }
+}
+
+void KVPicLable::showLoaded(const QImage &image, const QString &key, int errorText)
+{
+    if (errorText) {
+        m_loadedKey.clear();
+        m_request = 0;
+        KVRegistryNotices::showTextId(errorText);
+    } else if (!image.isNull()) {
+        setPixmap(QPixmap::fromImage(image));
+        m_loadedKey = key;
+        m_request = 0;
+    }
+}
+
+void KVPicLable::loadInBackground(const QString &path, int width, int height,
+                                  const QString &key)
+{
+    PictureLoader *loader = PictureLoader::instance();
+    const quint64 request = ++loader->lastRequest;
+    m_request = request;
+    m_requestKey = key;
+    loader->waiting.insert(request, QPointer<KVPicLable>(this));
+    loader->pool.start([loader, request, path, width, height, key] {
+        Decoded d;
+        d.key = key;
+        // A thumbnail made earlier is a plain read; the others are decoded and kept.
+        d.image = EmapThumbnailCache::load(path, QSize(width, height), key);
+        if (d.image.isNull())
+            decode(path, width, height, &d);
+        QMetaObject::invokeMethod(
+            loader,
+            [loader, request, d] {
+                const QPointer<KVPicLable> label = loader->waiting.take(request);
+                // A label gone, or asked again since, takes nothing from this request.
+                if (label && label->m_request == request)
+                    label->showLoaded(d.image, d.key, d.errorText);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void KVPicLable::mouseDoubleClickEvent(QMouseEvent *event)

@@ -2,10 +2,13 @@
 #include "ComboBox.h"
 #include "DateEdit.h"
 #include "DevLog.h"
+#include "DeviceLogModel.h"
 #include "DeviceLogRows.h"
 #include "NewIPCDevLog.h"
 #include "TimeEdit.h"
 
+#include <QPixmap>
+#include <QTableView>
 #include <QTableWidget>
 #include <QtEndian>
 #include <QtTest>
@@ -147,13 +150,18 @@ void tst_DeviceLogPages::resultFillsRowsWithDetails()
     const QDateTime now = QDateTime::currentDateTime();
     setSpan(page, now.addDays(-2), now.addDays(1));
     page->searchButton()->click();
-    QTRY_VERIFY(page->table()->rowCount() > 0);
-    QCOMPARE(page->table()->item(0, 0)->text(), QStringLiteral("1"));
-    QVERIFY(page->table()->item(0, 2)->text().startsWith(QLatin1Char('t')));
+    QTRY_VERIFY(page->rows()->rowCount() > 0);
+    QCOMPARE(page->rows()->index(0, 0).data().toString(), QStringLiteral("1"));
+    QVERIFY(page->rows()->index(0, 2).data().toString().startsWith(QLatin1Char('t')));
     int withDetails = 0;
-    for (int r = 0; r < page->table()->rowCount(); ++r)
+    for (int r = 0; r < page->rows()->rowCount(); ++r)
         withDetails += page->detailOf(r).contains(QStringLiteral("t717:admin"));
     QVERIFY(withDetails > 0);
+    // The icon column of the view carries the picture and the details as its tool tip.
+    const QModelIndex icon = page->rows()->index(0, DeviceLogModel::DetailColumn);
+    QVERIFY(!icon.data(Qt::DecorationRole).value<QPixmap>().isNull());
+    QCOMPARE(icon.data(Qt::ToolTipRole).toString(), page->detailOf(0));
+    QCOMPARE(page->table()->model(), page->rows());
     QCOMPARE(m_fixture.frame()->statusText(), QStringLiteral("Query Log Success"));
 }
 
@@ -172,8 +180,8 @@ void tst_DeviceLogPages::fourThousandRecords()
     setSpan(page, QDateTime(QDate(2026, 2, 1), QTime(0, 0)),
             QDateTime(QDate(2026, 2, 1), QTime(23, 0)));
     page->searchButton()->click();
-    QTRY_COMPARE(page->table()->rowCount(), 4000);
-    QCOMPARE(page->table()->item(3999, 0)->text(), QStringLiteral("4000"));
+    QTRY_COMPARE(page->rows()->rowCount(), 4000);
+    QCOMPARE(page->rows()->index(3999, 0).data().toString(), QStringLiteral("4000"));
     QCOMPARE(m_fixture.frame()->statusText(),
              QStringLiteral("Log'count > 4000,only show front of 4000 records."));
     QVERIFY(KVSimFleet::instance()->editDevice(kLogCamera,
@@ -188,12 +196,12 @@ void tst_DeviceLogPages::refusedSearchKeepsPageUsable()
     KVSimFleet::instance()->failOperation(QStringLiteral("QueryLog"), 0, kLogCamera);
     page->searchButton()->click();
     QVERIFY(page->isEnabled());
-    QCOMPARE(page->table()->rowCount(), 3);
+    QCOMPARE(page->rows()->rowCount(), 3);
     QCOMPARE(m_fixture.frame()->statusText(), QStringLiteral("t613 t650"));
 
     // A null block changes nothing either.
     page->showLogResult(nullptr, 0);
-    QCOMPARE(page->table()->rowCount(), 3);
+    QCOMPARE(page->rows()->rowCount(), 3);
     QCOMPARE(m_fixture.frame()->statusText(), QStringLiteral("t613 t650"));
 
     KVSimFleet::instance()->clearFaults();

@@ -620,7 +620,8 @@ void tst_EmapGrid::missingPictureReportedOnEveryReload()
     broken.close();
     QVERIFY(storedMap(QStringLiteral("Broken"), broken.fileName()));
     KVEmapPreview grid(nullptr, m_model.get());
-    QVERIFY(!grid.thumbnails().first()->picLable()->pixmap().isNull());
+    // The grid's pictures are made off the GUI thread and arrive a moment later.
+    QTRY_VERIFY(!grid.thumbnails().first()->picLable()->pixmap().isNull());
     m_toasts.clear();
     QVERIFY(QFile::remove(pic));
     grid.eMapPicListShow();

@@ -41,6 +41,7 @@ private slots:
     void damagedEntriesAreIgnored_data();
     void damagedEntriesAreIgnored();
     void deletingAMapRemovesItsThumbnail();
+    void aGridShowsAtOnceAndItsPicturesFollow();
 
 private:
     // A picture larger than the thumbnail, one colour, inside the E-Map folder.
@@ -127,7 +128,9 @@ void tst_EmapThumbnails::deletingAMapRemovesItsThumbnail()
     QVERIFY(m_model->addEmap(new KVEmap(QStringLiteral("Kept"), kept)));
     QVERIFY(m_model->addEmap(new KVEmap(QStringLiteral("Gone"), gone)));
     KVEmapPreview grid(nullptr, m_model.get());
-    QVERIFY(QFileInfo::exists(entry(gone)));
+    // The grid's pictures are made off the GUI thread and arrive a moment later.
+    QTRY_VERIFY(QFileInfo::exists(entry(gone)));
+    QTRY_VERIFY(!grid.thumbnails().at(1)->picLable()->isLoading());
     QTest::mouseClick(grid.thumbnails().at(1), Qt::LeftButton, {}, QPoint(100, 228));
     QCOMPARE(grid.selected(), grid.thumbnails().at(1));
     grid.deleteSelectedEmap();
@@ -135,6 +138,29 @@ void tst_EmapThumbnails::deletingAMapRemovesItsThumbnail()
     QVERIFY(!QFileInfo::exists(gone));
     QVERIFY(!QFileInfo::exists(entry(gone)));
     QVERIFY(QFileInfo::exists(entry(kept)));
+}
+
+void tst_EmapThumbnails::aGridShowsAtOnceAndItsPicturesFollow()
+{
+    const QList<QColor> colours = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    for (int i = 0; i < colours.size(); ++i) {
+        const QString path = picture(QStringLiteral("map%1.png").arg(i), colours.at(i));
+        QVERIFY(m_model->addEmap(new KVEmap(QStringLiteral("Map %1").arg(i), path)));
+    }
+    // A grid closed before its pictures arrive takes none of them and does not crash.
+    delete new KVEmapPreview(nullptr, m_model.get());
+    {
+        KVEmapPreview grid(nullptr, m_model.get());
+        QCOMPARE(grid.thumbnails().size(), colours.size());
+        for (int i = 0; i < colours.size(); ++i)
+            QTRY_COMPARE(shown(grid, i), colours.at(i));
+        for (KVEmapShowWidget *w : grid.thumbnails())
+            QVERIFY(!w->picLable()->isLoading());
+    }
+    // Shown again: every picture comes from its kept thumbnail, each to its own label.
+    KVEmapPreview again(nullptr, m_model.get());
+    for (int i = 0; i < colours.size(); ++i)
+        QTRY_COMPARE(shown(again, i), colours.at(i));
 }
 
 int main(int argc, char **argv)

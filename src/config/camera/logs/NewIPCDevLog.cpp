@@ -4,7 +4,9 @@
 #include "VexaLog.h"
 
 #include "ComboBox.h"
+#include "CentredIconDelegate.h"
 #include "DateEdit.h"
+#include "DeviceLogModel.h"
 #include "DeviceLogRows.h"
 #include "FrameAccess.h"
 #include "FrameTexts.h"
@@ -22,17 +24,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
-
-// Every row's icon shows the same picture: read once.
-const QPixmap &infoPixmap()
-{
-    static const QPixmap pixmap = iconNamed(QStringLiteral("info")).pixmap(16, 16);
-    return pixmap;
-}
 
 QHBoxLayout *widgetRow(std::initializer_list<QWidget *> widgets, int gapAfterSecond = 10)
 {
@@ -88,8 +83,11 @@ NewIPCDevLog::NewIPCDevLog(QWidget *parent)
         m_pStartTime->setTime(QTime(0, 0, 0));
         m_pEndTime->setTime(QTime(23, 59, 59));
     }
-    m_pTable = new QTableWidget(this);
-    m_pTable->setColumnCount(4);
+    m_pTable = new QTableView(this);
+    m_rows = new DeviceLogModel(m_pTable);
+    m_pTable->setModel(m_rows);
+    m_pTable->setItemDelegateForColumn(DeviceLogModel::DetailColumn,
+                                       new CentredIconDelegate(m_pTable));
     m_pTable->setFixedHeight(350);
     m_pTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_pTable->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
@@ -134,8 +132,7 @@ void NewIPCDevLog::initControls()
     }
     m_pMainType->setCurrentIndex(-1);
     m_pMainType->setCurrentIndex(m_pMainType->count() - 1);
-    m_pTable->setHorizontalHeaderLabels(
-        {getText(164), getText(1979), getText(1980), getText(1978)});
+    m_rows->setHeaderTexts({getText(164), getText(1979), getText(1980), getText(1978)});
     m_pTable->horizontalHeader()->show();
     m_pTable->verticalHeader()->hide();
     m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -204,30 +201,7 @@ void NewIPCDevLog::showLogResult(const void *block, int size)
         return;
     }
     const char *bytes = static_cast<const char *>(block);
-    const int n = DeviceLogRows::recordCount(bytes, size);
-    const bool camera = ipCamera();
-    const QSignalBlocker blocker(m_pTable);
-    m_pTable->setUpdatesEnabled(false);
-    m_pTable->setRowCount(n);
-    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
-    for (int i = 0; i < n; ++i) {
-        const DeviceLogRows::Row r = DeviceLogRows::row(bytes, size, i, camera, m_logTypes);
-        const QString texts[3] = {QString::number(i + 1), r.time, r.type};
-        for (int column = 0; column < 3; ++column) {
-            auto *item = new QTableWidgetItem(texts[column]);
-            item->setTextAlignment(centred);
-            item->setFlags(Qt::ItemIsEnabled);
-            m_pTable->setItem(i, column, item);
-        }
-        // The label fills the cell itself and centres the icon: a row of 4000 needs no
-        // further container widget and layout each.
-        auto *icon = new QLabel;
-        icon->setPixmap(infoPixmap());
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setToolTip(r.detail);
-        m_pTable->setCellWidget(i, 3, icon);
-    }
-    m_pTable->setUpdatesEnabled(true);
+    m_rows->setBlock(QByteArray(bytes, qMax(size, 0)), ipCamera(), m_logTypes);
     const qint32 reported = size >= 4 ? *reinterpret_cast<const qint32 *>(bytes) : 0;
     FrameAccess::showStatus(this, reported >= DeviceLogRows::MaxRows
                                       ? QStringLiteral("Log'count > 4000,only show front of "
@@ -237,8 +211,7 @@ void NewIPCDevLog::showLogResult(const void *block, int size)
 
 QString NewIPCDevLog::detailOf(int row) const
 {
-    auto *icon = qobject_cast<QLabel *>(m_pTable->cellWidget(row, 3));
-    return icon ? icon->toolTip() : QString();
+    return m_rows->detailOf(row);
 }
 
 QAbstractButton *NewIPCDevLog::testButton(RemoteTestKind kind) const

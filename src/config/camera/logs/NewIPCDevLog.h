@@ -10,12 +10,14 @@ class ComboBox;
 class DateEdit;
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class DeviceLogModel;
+class QTableView;
 class TimeEdit;
 
 // The device log search of the maker's cameras and of DVRs: a main type, a sub type (cameras
 // only) and a time span go to the device as one query; the entries come back later as an
-// adapter event and fill a four-column table whose icons carry each entry's details. It
+// adapter event and fill a four-column table (a view over the result, read row by row as it
+// is shown) whose icons carry each entry's details. It
 // reads no parameter and saves nothing; the frame's log-search test runs its Search.
 class NewIPCDevLog : public ParamDlg, public RemoteTestHost
 {
@@ -48,7 +50,8 @@ public:
     TimeEdit *startTime() const { return m_pStartTime; }
     TimeEdit *endTime() const { return m_pEndTime; }
     QPushButton *searchButton() const { return m_pSearch; }
-    QTableWidget *table() const { return m_pTable; }
+    QTableView *table() const { return m_pTable; }
+    DeviceLogModel *rows() const { return m_rows; }
     const DeviceLogQuery &query() const { return m_query; }
     // The tool tip of row `row`'s icon.
     QString detailOf(int row) const;
@@ -73,7 +76,8 @@ private:
     DateEdit *m_pEndDate = nullptr;
     TimeEdit *m_pStartTime = nullptr;
     TimeEdit *m_pEndTime = nullptr;
-    QTableWidget *m_pTable = nullptr;
+    QTableView *m_pTable = nullptr;
+    DeviceLogModel *m_rows = nullptr;
     DeviceLogQuery m_query = {};
     QStringList m_logTypes;
     RemoteTestState m_testState;
