@@ -50,6 +50,7 @@
 
 namespace {
 const char *const UpdateConfigName = "VexaUpdateCfg.ini";
+constexpr int TextUpdateConfigNotCopied = 4440;
 }
 
 AppStartup::AppStartup(int &argc, char **argv, const QString &programDirectory)
@@ -79,9 +80,26 @@ void AppStartup::releaseObjects()
 
 void AppStartup::fail(const QString &message)
 {
-    // No window can be trusted this early; the error output is the report.
-    std::fprintf(stderr, "%s\n", qPrintable(message));
+    // The operator has already been shown the notice that explains it; this is for the log.
+    qCWarning(lcApp).noquote() << "start-up ends:" << message;
+}
+
+void AppStartup::tell(const QString &text, bool continuing)
+{
+    qCWarning(lcApp).noquote() << (continuing ? "start-up notice:" : "start-up refused:") << text;
+    std::fprintf(stderr, "%s\n", qPrintable(text));
     std::fflush(stderr);
+    if (m_noticeRunner) {
+        m_noticeRunner(text);
+        return;
+    }
+    // A desktop user sees no error output: a refusal too is said in a window before the
+    // process ends, or the splash would just vanish.
+    m_pProgressSplash.reset();
+    if (continuing)
+        QMessageBox::warning(nullptr, appName(), text);
+    else
+        QMessageBox::critical(nullptr, appName(), text);
 }
 
 int AppStartup::run()
@@ -216,8 +234,7 @@ bool AppStartup::provision()
         const QString source = programDirectory + QLatin1Char('/')
                                + QLatin1String(UpdateConfigName);
         if (!QFileInfo::exists(target) && !copyTemplate(source, target)) {
-            fail(QStringLiteral("Cannot copy the update configuration \"%1\" to \"%2\".")
-                     .arg(source, target));
+            tell(getText(TextUpdateConfigNotCopied).arg(source, target), false);
             return false;
         }
     }
@@ -226,17 +243,8 @@ bool AppStartup::provision()
 
 void AppStartup::showNotices(const QList<StartupNotice> &notices, bool continuing)
 {
-    for (const StartupNotice &notice : notices) {
-        const QString text = startupNoticeText(notice);
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-        if (m_noticeRunner)
-            m_noticeRunner(text);
-        else if (continuing)
-            QMessageBox::warning(nullptr, appName(), text);
-        // A step that cannot go on ends start-up with its error output, like any early failure:
-        // a box there would wait for a click that no one may be able to give.
-    }
-    std::fflush(stderr);
+    for (const StartupNotice &notice : notices)
+        tell(startupNoticeText(notice), continuing);
 }
 
 void AppStartup::showProgress(const QString &text)

@@ -82,6 +82,8 @@ private:
     // that order: every way out of the process ends with it.
     void releaseObjects();
     static void fail(const QString &message);
+    // Logs `text` and shows it to the operator (a warning, or an error when start-up ends).
+    void tell(const QString &text, bool continuing);
 
     int &m_argc;
     char **m_argv;
