@@ -41,6 +41,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QTimer>
 #include <QTranslator>
@@ -51,6 +52,8 @@
 namespace {
 const char *const UpdateConfigName = "VexaUpdateCfg.ini";
 constexpr int TextUpdateConfigNotCopied = 4440;
+constexpr int TextContinueWithEmptyTables = 4443;
+constexpr int TextQuit = 4444;
 }
 
 AppStartup::AppStartup(int &argc, char **argv, const QString &programDirectory)
@@ -217,6 +220,7 @@ bool AppStartup::provision()
     ProvisioningOptions options;
     options.busyLimitMs = m_databaseBusyLimitMs;
     options.progress = [this](const QString &text) { showProgress(text); };
+    options.ask = [this](const QString &text) { return ask(text); };
     const ProvisioningResult database = provisionUserDatabaseFile(programDirectory, backup,
                                                                   options);
     m_pProgressSplash.reset();
@@ -245,6 +249,23 @@ void AppStartup::showNotices(const QList<StartupNotice> &notices, bool continuin
 {
     for (const StartupNotice &notice : notices)
         tell(startupNoticeText(notice), continuing);
+}
+
+bool AppStartup::ask(const QString &text)
+{
+    qCWarning(lcApp).noquote() << "start-up asks:" << text;
+    if (m_questionRunner)
+        return m_questionRunner(text);
+    m_pProgressSplash.reset();
+    QMessageBox box(QMessageBox::Warning, appName(), text);
+    QPushButton *goOn = box.addButton(getText(TextContinueWithEmptyTables),
+                                      QMessageBox::AcceptRole);
+    QPushButton *quit = box.addButton(getText(TextQuit), QMessageBox::RejectRole);
+    box.setDefaultButton(quit);
+    box.exec();
+    const bool answer = box.clickedButton() == goOn;
+    qCWarning(lcApp) << "the operator answered" << (answer ? "continue" : "quit");
+    return answer;
 }
 
 void AppStartup::showProgress(const QString &text)

@@ -4,6 +4,7 @@
 #include "LanguageTable.h"
 #include "UserDatabaseCheck.h"
 #include "UserSettings.h"
+#include "VexaLog.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -41,7 +42,9 @@ enum TextId {
     TextSettingsNotWritten = 2406,
     TextDatabaseNotCreated = 2407,
     TextWaitingForDatabase = 2408,
-    TextRestoringDatabase = 2409
+    TextRestoringDatabase = 2409,
+    TextDatabaseMissingTables = 4441,
+    TextDatabaseNotCopied = 4442
 };
 
 QSet<QString> readMarker()
@@ -257,11 +260,31 @@ ProvisioningResult provisionUserDatabaseFile(const QString &programDirectory,
         return fail(StartupNotice::DatabaseNotCreated, {db, templ});
 
     if (QFileInfo::exists(db) || QFileInfo(db).isSymLink()) {
-        const DatabaseCheck check =
-            checkUserDatabase(db, templ, options.busyLimitMs, [&options](int seconds) {
-                if (options.progress)
-                    options.progress(getText(TextWaitingForDatabase).arg(seconds));
-            });
+        const BusyNote busyNote = [&options](int seconds) {
+            if (options.progress)
+                options.progress(getText(TextWaitingForDatabase).arg(seconds));
+        };
+        DatabaseCheck check = checkUserDatabase(db, templ, options.busyLimitMs, busyNote);
+        if (check.state == DatabaseState::MissingCoreTables) {
+            // A table of the operator's data was renamed or dropped: recreating it empty
+            // unasked would hide the data (the users in a renamed TUser, say). A copy of the
+            // file as it is comes first, then the operator decides.
+            const QString kept = keepDatabaseCopy(db, ".missing-tables-");
+            if (kept.isEmpty())
+                return fail(StartupNotice::DatabaseNotCopied, {db});
+            qCWarning(lcFrame) << "database lacks core tables" << check.missingCore
+                               << "- copy kept as" << kept;
+            const StartupNotice question{StartupNotice::DatabaseMissingTables,
+                                         {db, check.missingCore.join(QLatin1Char('\n')), kept}};
+            if (!options.ask || !options.ask(startupNoticeText(question))) {
+                // The operator's answer is the report; the database stays as it was.
+                result.ok = false;
+                return result;
+            }
+            check = checkUserDatabase(db, templ, options.busyLimitMs, busyNote, true);
+            qCWarning(lcFrame) << "core tables recreated empty at the operator's word:"
+                               << check.repaired;
+        }
         switch (check.state) {
         case DatabaseState::Healthy:
             break;
@@ -272,6 +295,7 @@ ProvisioningResult provisionUserDatabaseFile(const QString &programDirectory,
             return fail(StartupNotice::DatabaseBusy, {db});
         case DatabaseState::Unreadable:
             return fail(StartupNotice::DatabaseUnreadable, {db, check.detail});
+        case DatabaseState::MissingCoreTables:
         case DatabaseState::Unrepairable:
             return fail(StartupNotice::DatabaseUnrepairable,
                         {db, check.unrepaired.join(QLatin1Char('\n'))});
@@ -376,7 +400,8 @@ QString startupNoticeText(const StartupNotice &notice)
     static const int ids[] = {TextDatabaseBusy,       TextDatabaseUnreadable,
                               TextDatabaseSetAside,   TextDatabaseUnrepairable,
                               TextRestoreFailed,      TextSettingsPartlyRead,
-                              TextSettingsNotWritten, TextDatabaseNotCreated};
+                              TextSettingsNotWritten, TextDatabaseNotCreated,
+                              TextDatabaseMissingTables, TextDatabaseNotCopied};
     QString text = getText(ids[notice.kind]);
     if (text.isEmpty()) {
         // Without a language file the facts still reach the operator.
