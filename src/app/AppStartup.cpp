@@ -54,6 +54,8 @@ const char *const UpdateConfigName = "VexaUpdateCfg.ini";
 constexpr int TextUpdateConfigNotCopied = 4440;
 constexpr int TextContinueWithEmptyTables = 4443;
 constexpr int TextQuit = 4444;
+constexpr int TextSocketSquatted = 4445;
+constexpr int TextAlreadyRunning = 4446;
 }
 
 AppStartup::AppStartup(int &argc, char **argv, const QString &programDirectory)
@@ -90,8 +92,6 @@ void AppStartup::fail(const QString &message)
 void AppStartup::tell(const QString &text, bool continuing)
 {
     qCWarning(lcApp).noquote() << (continuing ? "start-up notice:" : "start-up refused:") << text;
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-    std::fflush(stderr);
     if (m_noticeRunner) {
         m_noticeRunner(text);
         return;
@@ -126,7 +126,7 @@ int AppStartup::endEarly(int exitCode)
 bool AppStartup::startUp(int *exitCode)
 {
     m_pApp = std::make_unique<CSingleApp>(m_argc, m_argv);
-    if (m_pApp->isRunning()) {
+    if (m_pApp->isRunning() && m_pApp->raisedRunning()) {
         // The other instance has been asked to come forward by the probe itself.
         *exitCode = ExitNormal;
         return false;
@@ -144,6 +144,14 @@ bool AppStartup::startUp(int *exitCode)
 
     initAppNames(QCoreApplication::applicationFilePath(), programDirectory);
     readDefaultIni();
+    if (m_pApp->isRunning()) {
+        // The running client could not be reached: this start must not end without a word,
+        // worded in the language the settings choose.
+        loadLanguageFiles();
+        tell(getText(TextAlreadyRunning), false);
+        *exitCode = ExitNormal;
+        return false;
+    }
 
     // Loads the language files between the settings and the database.
     if (!provision()) {
@@ -229,6 +237,8 @@ bool AppStartup::provision()
         fail(QStringLiteral("Cannot use the database \"%1\".").arg(userDatabaseFileName()));
         return false;
     }
+    if (m_pApp->socketSquatted())
+        tell(getText(TextSocketSquatted).arg(m_pApp->serverName()), true);
     // Device passwords restored with the database open only with the key they were sealed with.
     KVSecretBox::restoreKeyFromBackup(backup, userDatabaseFileName());
     KVConfig *config = KVConfig::instance();
