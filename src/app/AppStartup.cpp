@@ -56,6 +56,7 @@ constexpr int TextContinueWithEmptyTables = 4443;
 constexpr int TextQuit = 4444;
 constexpr int TextSocketSquatted = 4445;
 constexpr int TextAlreadyRunning = 4446;
+constexpr int TextKeyKeptAside = 4448;
 }
 
 AppStartup::AppStartup(int &argc, char **argv, const QString &programDirectory)
@@ -239,6 +240,10 @@ bool AppStartup::provision()
     }
     if (m_pApp->socketSquatted())
         tell(getText(TextSocketSquatted).arg(m_pApp->serverName()), true);
+    // A damaged key is kept for the operator; a saved one may then take its place.
+    const QString keptKey = KVSecretBox::setDamagedKeyAside();
+    if (!keptKey.isEmpty())
+        tell(getText(TextKeyKeptAside).arg(KVSecretBox::keyFile(), keptKey), true);
     // Device passwords restored with the database open only with the key they were sealed with.
     KVSecretBox::restoreKeyFromBackup(backup, userDatabaseFileName());
     KVConfig *config = KVConfig::instance();

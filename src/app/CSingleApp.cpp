@@ -1,5 +1,6 @@
 #include "CSingleApp.h"
 
+#include "UserSettings.h"
 #include "VexaLog.h"
 
 #include <QCryptographicHash>
@@ -53,9 +54,9 @@ QString CSingleApp::settingsFolderFor(const QString &programDirectory, const QSt
                                 .value(QStringLiteral("function-customize/company_name"),
                                        QStringLiteral("tarvelon"))
                                 .toString();
-    const QSettings user(QSettings::IniFormat, QSettings::UserScope, company,
-                         appName + QLatin1Char('/') + appName.toLower());
-    return QFileInfo(user.fileName()).absolutePath();
+    // Worked out without opening the user's settings, which start-up looks at first.
+    return QFileInfo(userIniFileFor(company, appName + QLatin1Char('/') + appName.toLower()))
+        .absolutePath();
 }
 
 QString CSingleApp::lockFileName(const QString &settingsFolder, const QString &programName)

@@ -44,7 +44,8 @@ enum TextId {
     TextWaitingForDatabase = 2408,
     TextRestoringDatabase = 2409,
     TextDatabaseMissingTables = 4441,
-    TextDatabaseNotCopied = 4442
+    TextDatabaseNotCopied = 4442,
+    TextSettingsSetAside = 4447
 };
 
 QSet<QString> readMarker()
@@ -191,6 +192,9 @@ ProvisioningResult provisionUserSettingsFile(const QString &programDirectory,
         result.notices.append(StartupNotice{StartupNotice::SettingsNotWritten, {ini}});
         return result;
     }
+    // A settings file that could not be used was kept aside when the settings object was made.
+    for (const QString &kept : takeSettingsKeptAside())
+        result.notices.append(StartupNotice{StartupNotice::SettingsSetAside, {ini, kept}});
     QSet<QString> marker = readMarker();
     const QString backup = QDir(backupDirectory).absoluteFilePath(QFileInfo(ini).fileName());
     const bool haveBackup = QFileInfo(backup).isFile();
@@ -401,7 +405,8 @@ QString startupNoticeText(const StartupNotice &notice)
                               TextDatabaseSetAside,   TextDatabaseUnrepairable,
                               TextRestoreFailed,      TextSettingsPartlyRead,
                               TextSettingsNotWritten, TextDatabaseNotCreated,
-                              TextDatabaseMissingTables, TextDatabaseNotCopied};
+                              TextDatabaseMissingTables, TextDatabaseNotCopied,
+                              TextSettingsSetAside};
     QString text = getText(ids[notice.kind]);
     if (text.isEmpty()) {
         // Without a language file the facts still reach the operator.

@@ -30,7 +30,8 @@ struct StartupNotice
         SettingsNotWritten,   // args: settings file
         DatabaseNotCreated,   // args: database, template
         DatabaseMissingTables, // args: database, the tables (one per line), kept copy
-        DatabaseNotCopied     // args: database
+        DatabaseNotCopied,    // args: database
+        SettingsSetAside      // args: settings file, kept name
     };
     Kind kind;
     QStringList args;

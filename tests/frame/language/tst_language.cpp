@@ -5,6 +5,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
+#include <sys/stat.h>
+
 class tst_Language : public QObject
 {
     Q_OBJECT
@@ -21,6 +26,7 @@ private slots:
     void lookupsWithoutTable();
     void englishFileHasEveryId();
     void oversizedAndSpecialFilesAreRefused();
+    void fifoDoesNotHoldTheStart();
 
 private:
     QString write(const QString &name, const QByteArray &content);
@@ -160,6 +166,27 @@ void tst_Language::oversizedAndSpecialFilesAreRefused()
         table.parse(path);
         QCOMPARE(table.count(), 0);
     }
+}
+
+void tst_Language::fifoDoesNotHoldTheStart()
+{
+    // A FIFO in the language file's place: a plain open waits for a writer for ever.
+    const QString fifo = m_tmp.filePath(QStringLiteral("fifo.xml"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        loadLanguage(fifo);
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 5000);
+    if (!done) {
+        // Lets the stuck open go, so the test ends with its failure rather than hanging.
+        QFile writer(fifo);
+        if (writer.open(QIODevice::WriteOnly))
+            writer.close();
+    }
+    loader.join();
+    QCOMPARE(getText(0), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_Language)

@@ -15,6 +15,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
+#include <sys/stat.h>
+
 // What start-up does with the user files it finds: a database that is busy, unreadable, damaged
 // or missing parts, and restores from a backup that fail or were cut off by a crash.
 namespace {
@@ -116,6 +121,8 @@ private slots:
     void interruptedRestoreResumes_data();
     void interruptedRestoreResumes();
     void interruptedSettingsMergeResumes();
+    void unusableSettingsAreKeptAside_data();
+    void unusableSettingsAreKeptAside();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -475,6 +482,61 @@ void tst_StartupDb::interruptedSettingsMergeResumes()
     QCOMPARE(getUserSettings()->value("autoLogin/username").toString(), QStringLiteral("adm"));
     QVERIFY(!QFile::exists(path("backup/") + QFileInfo(ini).fileName()));
     QVERIFY(!isRestorePending(ini));
+}
+
+void tst_StartupDb::unusableSettingsAreKeptAside_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("random bytes") << "bytes";
+    QTest::newRow("fifo") << "fifo";
+}
+
+void tst_StartupDb::unusableSettingsAreKeptAside()
+{
+    QFETCH(QString, kind);
+    // Worked out as the settings library names it, without opening it.
+    const QString ini = userIniFileFor(settingsAppName());
+    QVERIFY(QDir().mkpath(QFileInfo(ini).absolutePath()));
+    QByteArray content;
+    if (kind == "bytes") {
+        for (int i = 0; i < 4096; ++i)
+            content.append(char((i * 7919 + 13) % 251));
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    } else {
+        QVERIFY(::mkfifo(QFile::encodeName(ini).constData(), 0600) == 0);
+    }
+    resetUserSettings();
+
+    std::atomic<bool> done{false};
+    ProvisioningResult result;
+    std::thread provisioning([&] {
+        result = provisionUserSettingsFile(kProg, path("backup"));
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 5000);
+    if (!done) {
+        QFile writer(ini);
+        if (writer.open(QIODevice::WriteOnly))
+            writer.close();
+    }
+    provisioning.join();
+    QCOMPARE(userSettingsFileName(), ini);
+
+    QVERIFY(result.ok);
+    QCOMPARE(kinds(result), QStringList{QString::number(StartupNotice::SettingsSetAside)});
+    const QString kept = result.notices.first().args.value(1);
+    QVERIFY(startupNoticeText(result.notices.first()).contains(kept));
+    if (kind == "bytes")
+        QCOMPARE(bytes(kept), content);
+    else
+        QVERIFY(!QFileInfo(kept).isFile() && QFileInfo::exists(kept));
+    // The client goes on with the installation's settings.
+    QVERIFY(QFileInfo(ini).isFile());
+    QCOMPARE(getUserSettings()->value("function-customize/company_name").toString(),
+             QSettings(kProg + "/default.ini", QSettings::IniFormat)
+                 .value("function-customize/company_name").toString());
 }
 
 QTEST_GUILESS_MAIN(tst_StartupDb)

@@ -2,7 +2,13 @@
 #include "KVSessionFile.h"
 #include "UserSettings.h"
 
+#include <QSettings>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -56,6 +62,7 @@ private slots:
     void missingKeysReadAsNull();
     void corruptFileIsReadAsFarAsValid();
     void garbageFileReadsEmpty();
+    void fifoReadsEmptyAtOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -175,6 +182,35 @@ void TstSessionFile::garbageFileReadsEmpty()
     QVERIFY(loadUiStatus().isEmpty());
     QFile::remove(sessionFileName());
     QVERIFY(loadUiStatus().isEmpty());
+}
+
+void TstSessionFile::fifoReadsEmptyAtOnce()
+{
+    // The file's name is worked out as the settings library names it, without opening it.
+    {
+        QSettings probe(QSettings::IniFormat, QSettings::UserScope, companyName(),
+                        statusConfigName());
+        QCOMPARE(sessionFileName(), probe.fileName());
+    }
+    QFile::remove(sessionFileName());
+    QVERIFY(::mkfifo(QFile::encodeName(sessionFileName()).constData(), 0600) == 0);
+    std::atomic<bool> done{false};
+    bool empty = false;
+    std::thread reader([&] {
+        empty = loadUiStatus().isEmpty();
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 5000);
+    if (!done) {
+        QFile writer(sessionFileName());
+        if (writer.open(QIODevice::WriteOnly))
+            writer.close();
+    }
+    reader.join();
+    QVERIFY(empty);
+    // The next save replaces it with a real file.
+    saveUiStatus({});
+    QVERIFY(QFileInfo(sessionFileName()).isFile());
 }
 
 QTEST_GUILESS_MAIN(TstSessionFile)
