@@ -12,14 +12,13 @@
 #include <QFile>
 #include <QSettings>
 #include <QStringDecoder>
-#include <QStandardPaths>
+#include <QUuid>
 
 #include <utility>
 
 namespace {
 
 QAtomicPointer<QSettings> g_settings;
-QString g_root;
 QStringList g_keptAside;
 
 QSettings *openSettings()
@@ -138,12 +137,17 @@ QString userIniFileFor(const QString &application)
 
 QString userIniFileFor(const QString &organisation, const QString &application)
 {
-    // The settings library's own user root: the generic configuration folder, unless moved.
-    const QString root = g_root.isEmpty()
-        ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        : g_root;
-    return root + QLatin1Char('/') + organisation + QLatin1Char('/') + application
-        + QStringLiteral(".ini");
+    // The settings library's own user root, wherever it was moved: asked of a name that no
+    // file has, so that nothing the user's folders hold is opened.
+    static const QString probe = QStringLiteral("vexa-probe-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString probeFile =
+        QSettings(QSettings::IniFormat, QSettings::UserScope, probe, probe).fileName();
+    const QString root = probeFile.left(probeFile.size() - (2 * probe.size() + 5));
+    // Without an application name the library uses the organisation's own file.
+    if (application.isEmpty())
+        return root + organisation + QStringLiteral(".ini");
+    return root + organisation + QLatin1Char('/') + application + QStringLiteral(".ini");
 }
 
 QStringList takeSettingsKeptAside()
@@ -155,7 +159,6 @@ QStringList takeSettingsKeptAside()
 void setUserSettingsRoot(const QString &rootDir)
 {
     UserSettingsLocker lock;
-    g_root = rootDir;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, rootDir);
     resetUserSettings();
 }

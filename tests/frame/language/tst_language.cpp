@@ -1,14 +1,10 @@
+#include "FifoGuard.h"
 #include "LanguageTable.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <atomic>
-#include <thread>
-
-#include <sys/stat.h>
 
 class tst_Language : public QObject
 {
@@ -172,20 +168,8 @@ void tst_Language::fifoDoesNotHoldTheStart()
 {
     // A FIFO in the language file's place: a plain open waits for a writer for ever.
     const QString fifo = m_tmp.filePath(QStringLiteral("fifo.xml"));
-    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
-    std::atomic<bool> done{false};
-    std::thread loader([&] {
-        loadLanguage(fifo);
-        done = true;
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 5000);
-    if (!done) {
-        // Lets the stuck open go, so the test ends with its failure rather than hanging.
-        QFile writer(fifo);
-        if (writer.open(QIODevice::WriteOnly))
-            writer.close();
-    }
-    loader.join();
+    QVERIFY(FifoGuard::make(fifo));
+    QVERIFY(FifoGuard::finishesWithin(5000, fifo, [&fifo] { loadLanguage(fifo); }));
     QCOMPARE(getText(0), QString());
 }
 

@@ -1,5 +1,6 @@
 #include "AppNames.h"
 #include "AppTestHome.h"
+#include "FifoGuard.h"
 #include "LanguageTable.h"
 #include "UserDatabaseCheck.h"
 #include "UserDataProvisioning.h"
@@ -14,11 +15,6 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <atomic>
-#include <thread>
-
-#include <sys/stat.h>
 
 // What start-up does with the user files it finds: a database that is busy, unreadable, damaged
 // or missing parts, and restores from a backup that fail or were cut off by a crash.
@@ -505,23 +501,14 @@ void tst_StartupDb::unusableSettingsAreKeptAside()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
     } else {
-        QVERIFY(::mkfifo(QFile::encodeName(ini).constData(), 0600) == 0);
+        QVERIFY(FifoGuard::make(ini));
     }
     resetUserSettings();
 
-    std::atomic<bool> done{false};
     ProvisioningResult result;
-    std::thread provisioning([&] {
+    QVERIFY(FifoGuard::finishesWithin(5000, ini, [&] {
         result = provisionUserSettingsFile(kProg, path("backup"));
-        done = true;
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 5000);
-    if (!done) {
-        QFile writer(ini);
-        if (writer.open(QIODevice::WriteOnly))
-            writer.close();
-    }
-    provisioning.join();
+    }));
     QCOMPARE(userSettingsFileName(), ini);
 
     QVERIFY(result.ok);

@@ -1,14 +1,10 @@
 #include "AppNames.h"
+#include "FifoGuard.h"
 #include "KVSessionFile.h"
 #include "UserSettings.h"
 
 #include <QSettings>
 #include <QtTest>
-
-#include <atomic>
-#include <thread>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -193,20 +189,10 @@ void TstSessionFile::fifoReadsEmptyAtOnce()
         QCOMPARE(sessionFileName(), probe.fileName());
     }
     QFile::remove(sessionFileName());
-    QVERIFY(::mkfifo(QFile::encodeName(sessionFileName()).constData(), 0600) == 0);
-    std::atomic<bool> done{false};
+    QVERIFY(FifoGuard::make(sessionFileName()));
     bool empty = false;
-    std::thread reader([&] {
-        empty = loadUiStatus().isEmpty();
-        done = true;
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 5000);
-    if (!done) {
-        QFile writer(sessionFileName());
-        if (writer.open(QIODevice::WriteOnly))
-            writer.close();
-    }
-    reader.join();
+    QVERIFY(FifoGuard::finishesWithin(5000, sessionFileName(),
+                                      [&empty] { empty = loadUiStatus().isEmpty(); }));
     QVERIFY(empty);
     // The next save replaces it with a real file.
     saveUiStatus({});
