@@ -41,6 +41,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QTimer>
 #include <QTranslator>
@@ -50,6 +51,12 @@
 
 namespace {
 const char *const UpdateConfigName = "VexaUpdateCfg.ini";
+constexpr int TextUpdateConfigNotCopied = 4440;
+constexpr int TextContinueWithEmptyTables = 4443;
+constexpr int TextQuit = 4444;
+constexpr int TextSocketSquatted = 4445;
+constexpr int TextAlreadyRunning = 4446;
+constexpr int TextKeyKeptAside = 4448;
 }
 
 AppStartup::AppStartup(int &argc, char **argv, const QString &programDirectory)
@@ -79,9 +86,24 @@ void AppStartup::releaseObjects()
 
 void AppStartup::fail(const QString &message)
 {
-    // No window can be trusted this early; the error output is the report.
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-    std::fflush(stderr);
+    // The operator has already been shown the notice that explains it; this is for the log.
+    qCWarning(lcApp).noquote() << "start-up ends:" << message;
+}
+
+void AppStartup::tell(const QString &text, bool continuing)
+{
+    qCWarning(lcApp).noquote() << (continuing ? "start-up notice:" : "start-up refused:") << text;
+    if (m_noticeRunner) {
+        m_noticeRunner(text);
+        return;
+    }
+    // A desktop user sees no error output: a refusal too is said in a window before the
+    // process ends, or the splash would just vanish.
+    m_pProgressSplash.reset();
+    if (continuing)
+        QMessageBox::warning(nullptr, appName(), text);
+    else
+        QMessageBox::critical(nullptr, appName(), text);
 }
 
 int AppStartup::run()
@@ -105,7 +127,7 @@ int AppStartup::endEarly(int exitCode)
 bool AppStartup::startUp(int *exitCode)
 {
     m_pApp = std::make_unique<CSingleApp>(m_argc, m_argv);
-    if (m_pApp->isRunning()) {
+    if (m_pApp->isRunning() && m_pApp->raisedRunning()) {
         // The other instance has been asked to come forward by the probe itself.
         *exitCode = ExitNormal;
         return false;
@@ -123,6 +145,14 @@ bool AppStartup::startUp(int *exitCode)
 
     initAppNames(QCoreApplication::applicationFilePath(), programDirectory);
     readDefaultIni();
+    if (m_pApp->isRunning()) {
+        // The running client could not be reached: this start must not end without a word,
+        // worded in the language the settings choose.
+        loadLanguageFiles();
+        tell(getText(TextAlreadyRunning), false);
+        *exitCode = ExitNormal;
+        return false;
+    }
 
     // Loads the language files between the settings and the database.
     if (!provision()) {
@@ -199,6 +229,7 @@ bool AppStartup::provision()
     ProvisioningOptions options;
     options.busyLimitMs = m_databaseBusyLimitMs;
     options.progress = [this](const QString &text) { showProgress(text); };
+    options.ask = [this](const QString &text) { return ask(text); };
     const ProvisioningResult database = provisionUserDatabaseFile(programDirectory, backup,
                                                                   options);
     m_pProgressSplash.reset();
@@ -207,6 +238,12 @@ bool AppStartup::provision()
         fail(QStringLiteral("Cannot use the database \"%1\".").arg(userDatabaseFileName()));
         return false;
     }
+    if (m_pApp->socketSquatted())
+        tell(getText(TextSocketSquatted).arg(m_pApp->serverName()), true);
+    // A damaged key is kept for the operator; a saved one may then take its place.
+    const QString keptKey = KVSecretBox::setDamagedKeyAside();
+    if (!keptKey.isEmpty())
+        tell(getText(TextKeyKeptAside).arg(KVSecretBox::keyFile(), keptKey), true);
     // Device passwords restored with the database open only with the key they were sealed with.
     KVSecretBox::restoreKeyFromBackup(backup, userDatabaseFileName());
     KVConfig *config = KVConfig::instance();
@@ -216,8 +253,7 @@ bool AppStartup::provision()
         const QString source = programDirectory + QLatin1Char('/')
                                + QLatin1String(UpdateConfigName);
         if (!QFileInfo::exists(target) && !copyTemplate(source, target)) {
-            fail(QStringLiteral("Cannot copy the update configuration \"%1\" to \"%2\".")
-                     .arg(source, target));
+            tell(getText(TextUpdateConfigNotCopied).arg(source, target), false);
             return false;
         }
     }
@@ -226,17 +262,25 @@ bool AppStartup::provision()
 
 void AppStartup::showNotices(const QList<StartupNotice> &notices, bool continuing)
 {
-    for (const StartupNotice &notice : notices) {
-        const QString text = startupNoticeText(notice);
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-        if (m_noticeRunner)
-            m_noticeRunner(text);
-        else if (continuing)
-            QMessageBox::warning(nullptr, appName(), text);
-        // A step that cannot go on ends start-up with its error output, like any early failure:
-        // a box there would wait for a click that no one may be able to give.
-    }
-    std::fflush(stderr);
+    for (const StartupNotice &notice : notices)
+        tell(startupNoticeText(notice), continuing);
+}
+
+bool AppStartup::ask(const QString &text)
+{
+    qCWarning(lcApp).noquote() << "start-up asks:" << text;
+    if (m_questionRunner)
+        return m_questionRunner(text);
+    m_pProgressSplash.reset();
+    QMessageBox box(QMessageBox::Warning, appName(), text);
+    QPushButton *goOn = box.addButton(getText(TextContinueWithEmptyTables),
+                                      QMessageBox::AcceptRole);
+    QPushButton *quit = box.addButton(getText(TextQuit), QMessageBox::RejectRole);
+    box.setDefaultButton(quit);
+    box.exec();
+    const bool answer = box.clickedButton() == goOn;
+    qCWarning(lcApp) << "the operator answered" << (answer ? "continue" : "quit");
+    return answer;
 }
 
 void AppStartup::showProgress(const QString &text)

@@ -49,6 +49,9 @@ public:
     // a warning message box); tests catch the texts here.
     using NoticeRunner = std::function<void(const QString &text)>;
     void setNoticeRunner(NoticeRunner runner) { m_noticeRunner = std::move(runner); }
+    // Answers start-up's questions (default: a message box with two buttons); true goes on.
+    using QuestionRunner = std::function<bool(const QString &text)>;
+    void setQuestionRunner(QuestionRunner runner) { m_questionRunner = std::move(runner); }
     // How long an existing database may be held by another process before start-up gives up.
     void setDatabaseBusyLimitMs(int ms) { m_databaseBusyLimitMs = ms; }
 
@@ -74,6 +77,7 @@ private:
     bool provision();
     void showNotices(const QList<StartupNotice> &notices, bool continuing);
     void showProgress(const QString &text);
+    bool ask(const QString &text);
     void loadLanguageFiles();
     void applyStyleSheet();
     bool login();
@@ -82,6 +86,8 @@ private:
     // that order: every way out of the process ends with it.
     void releaseObjects();
     static void fail(const QString &message);
+    // Logs `text` and shows it to the operator (a warning, or an error when start-up ends).
+    void tell(const QString &text, bool continuing);
 
     int &m_argc;
     char **m_argv;
@@ -95,6 +101,7 @@ private:
     QString m_defaultSuperPassword;
     StartupLogin::DialogRunner m_dialogRunner;
     NoticeRunner m_noticeRunner;
+    QuestionRunner m_questionRunner;
     int m_databaseBusyLimitMs = 30000;
     // Shown only while provisioning waits or restores, and gone before the login.
     std::unique_ptr<KvSplashScreen> m_pProgressSplash;

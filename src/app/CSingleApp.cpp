@@ -1,5 +1,6 @@
 #include "CSingleApp.h"
 
+#include "UserSettings.h"
 #include "VexaLog.h"
 
 #include <QCryptographicHash>
@@ -11,6 +12,8 @@
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QSaveFile>
 #include <QScreen>
 #include <QTextStream>
 #include <QWidget>
@@ -51,9 +54,26 @@ QString CSingleApp::settingsFolderFor(const QString &programDirectory, const QSt
                                 .value(QStringLiteral("function-customize/company_name"),
                                        QStringLiteral("tarvelon"))
                                 .toString();
-    const QSettings user(QSettings::IniFormat, QSettings::UserScope, company,
-                         appName + QLatin1Char('/') + appName.toLower());
-    return QFileInfo(user.fileName()).absolutePath();
+    // Worked out without opening the user's settings, which start-up looks at first.
+    return QFileInfo(userIniFileFor(company, appName + QLatin1Char('/') + appName.toLower()))
+        .absolutePath();
+}
+
+QString CSingleApp::lockFileName(const QString &settingsFolder, const QString &programName)
+{
+    return QDir(settingsFolder).filePath(programName + QStringLiteral(".lock"));
+}
+
+QString CSingleApp::socketNoteName(const QString &settingsFolder, const QString &programName)
+{
+    return QDir(settingsFolder).filePath(programName + QStringLiteral(".instance"));
+}
+
+bool CSingleApp::isOwnSocket(const QString &fullServerName)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(fullServerName).constData(), &st) == 0
+        && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid();
 }
 
 CSingleApp::CSingleApp(int &argc, char **argv)
@@ -61,35 +81,105 @@ CSingleApp::CSingleApp(int &argc, char **argv)
 {
     const QString path = applicationFilePath();
     const QString programName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    m_serverName = instanceKey(runtimeDirectory(), programName,
-                               settingsFolderFor(applicationDirPath(),
-                                                 QFileInfo(path).completeBaseName()),
+    const QString settingsFolder =
+        settingsFolderFor(applicationDirPath(), QFileInfo(path).completeBaseName());
+    m_serverName = instanceKey(runtimeDirectory(), programName, settingsFolder,
                                uint(::getuid()));
+    const QString noteFile = socketNoteName(settingsFolder, programName);
 
-    QLocalSocket probe;
-    probe.connectToServer(m_serverName, QIODevice::ReadWrite);
-    if (probe.waitForConnected(500)) {
+    // One client a profile: the lock lies beside the settings and the database it guards, so
+    // a desktop and an ssh session of the same user (two runtime folders) meet here.
+    QDir().mkpath(settingsFolder);
+    const QString lockPath = lockFileName(settingsFolder, programName);
+    m_pLock = std::make_unique<QLockFile>(lockPath);
+    // Stale only when its process is gone, however long a client runs.
+    m_pLock->setStaleLockTime(0);
+    if (m_pLock->tryLock(0)) {
+        QFile::setPermissions(lockPath, QFile::ReadOwner | QFile::WriteOwner);
+    } else if (m_pLock->error() == QLockFile::LockFailedError) {
         m_bRunning = true;
-        probe.close();
+        m_bRaised = askRunningToComeForward(noteFile);
         return;
+    } else {
+        // The settings folder cannot be written; start-up reports that itself.
+        qCWarning(lcApp) << "single instance: cannot take the lock" << lockPath;
     }
-
-    m_pServer = new QLocalServer(this);
-    connect(m_pServer, &QLocalServer::newConnection, this, &CSingleApp::newLocalSocketConnection);
-    bool listening = m_pServer->listen(m_serverName);
-    if (!listening && m_pServer->serverError() == QAbstractSocket::AddressInUseError) {
-        // Nobody answered above, so the entry is what a crashed instance left behind.
-        removeStaleSocket(m_serverName);
-        listening = m_pServer->listen(m_serverName);
-    }
-    if (listening)
-        qCDebug(lcApp) << "single instance: listening as" << m_serverName;
-    else
-        qCWarning(lcApp) << "single instance: cannot listen on" << m_serverName
-                         << m_pServer->errorString();
+    listen(noteFile);
 }
 
-CSingleApp::~CSingleApp() = default;
+bool CSingleApp::askRunningToComeForward(const QString &noteFile)
+{
+    // The note is ours (owner-only, in the settings folder); the socket it names is used only
+    // when it is a socket of this user, never a name someone else took.
+    const QFileInfo note(noteFile);
+    if (!note.isFile() || note.size() > 4096)
+        return false;
+    QFile f(noteFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QString name = QString::fromUtf8(f.read(4096)).trimmed();
+    if (name.isEmpty() || !isOwnSocket(name)) {
+        qCWarning(lcApp) << "single instance: the running client's socket is not usable:" << name;
+        return false;
+    }
+    QLocalSocket probe;
+    probe.connectToServer(name, QIODevice::ReadWrite);
+    if (!probe.waitForConnected(500))
+        return false;
+    probe.close();
+    return true;
+}
+
+void CSingleApp::listen(const QString &noteFile)
+{
+    m_pServer = new QLocalServer(this);
+    // Only this user may connect; a connection does nothing but bring the window forward.
+    m_pServer->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_pServer, &QLocalServer::newConnection, this, &CSingleApp::newLocalSocketConnection);
+    // Looked at before listening: the toolkit would rename its socket over whatever holds the
+    // name. This process holds the lock, so a socket of this user there is what a crashed
+    // instance left; anything else is someone else's and stays untouched.
+    struct stat st;
+    bool listening = false;
+    if (::lstat(QFile::encodeName(m_serverName).constData(), &st) == 0) {
+        if (isOwnSocket(m_serverName)) {
+            removeStaleSocket(m_serverName);
+        } else {
+            m_bSquatted = true;
+            qCWarning(lcApp) << "single instance: the socket name" << m_serverName
+                             << "is taken by another user; it is not used";
+        }
+    }
+    if (!m_bSquatted)
+        listening = m_pServer->listen(m_serverName);
+    if (!listening) {
+        if (!m_bSquatted)
+            qCWarning(lcApp) << "single instance: cannot listen on" << m_serverName
+                             << m_pServer->errorString();
+        delete m_pServer;
+        m_pServer = nullptr;
+        QFile::remove(noteFile);
+        return;
+    }
+    qCDebug(lcApp) << "single instance: listening as" << m_pServer->fullServerName();
+    QSaveFile note(noteFile);
+    if (note.open(QIODevice::WriteOnly)) {
+        note.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        note.write(m_pServer->fullServerName().toUtf8() + '\n');
+        if (note.commit()) {
+            QFile::setPermissions(noteFile, QFile::ReadOwner | QFile::WriteOwner);
+            m_noteFile = noteFile;
+        } else {
+            qCWarning(lcApp) << "single instance: cannot write" << noteFile;
+        }
+    }
+}
+
+CSingleApp::~CSingleApp()
+{
+    if (!m_noteFile.isEmpty())
+        QFile::remove(m_noteFile);
+}
 
 void CSingleApp::setMainWindow(QWidget *window)
 {

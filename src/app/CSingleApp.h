@@ -3,12 +3,17 @@
 #include <QApplication>
 #include <QPointer>
 
+#include <memory>
+
 class QLocalServer;
+class QLockFile;
 class QLocalSocket;
 class QWidget;
 
-// The application object doubles as the single-instance guard: a second start finds the first
-// one's local server and ends at once, and the first one brings its main window forward.
+// The application object doubles as the single-instance guard. A lock file in the settings
+// folder says whether a client of this profile runs, whatever the session's runtime folder; the
+// local socket only asks that client to bring its window forward. A socket name that another
+// user took is reported and never obeyed.
 class CSingleApp : public QApplication
 {
     Q_OBJECT
@@ -17,8 +22,12 @@ public:
     CSingleApp(int &argc, char **argv);
     ~CSingleApp() override;
 
-    // True when another instance answered while this one was being constructed.
+    // True when another instance of this profile holds the lock.
     bool isRunning() const { return m_bRunning; }
+    // In a second instance: whether the running one was asked to come forward.
+    bool raisedRunning() const { return m_bRaised; }
+    // The socket name is held by another user: a second start cannot bring this one forward.
+    bool socketSquatted() const { return m_bSquatted; }
     QString serverName() const { return m_serverName; }
     // The guard's server; null in a second instance.
     QLocalServer *localServer() const { return m_pServer; }
@@ -40,6 +49,12 @@ public:
     // The dialog to bring forward while there is no main window yet; null when none shows.
     static QWidget *visibleDialog();
 
+    // The lock file and the file naming the running instance's socket, in the settings folder.
+    static QString lockFileName(const QString &settingsFolder, const QString &programName);
+    static QString socketNoteName(const QString &settingsFolder, const QString &programName);
+    // True when `fullServerName` is a socket entry owned by this user.
+    static bool isOwnSocket(const QString &fullServerName);
+
     // Removes a leftover socket entry of a crashed instance; an ordinary file of the same
     // name is never touched.
     static bool removeStaleSocket(const QString &fullServerName);
@@ -50,11 +65,17 @@ public slots:
 
 private:
     static void raiseDialog(QWidget *dialog);
+    bool askRunningToComeForward(const QString &noteFile);
+    void listen(const QString &noteFile);
 
     QLocalServer *m_pServer = nullptr;
     QLocalSocket *m_pKeptSocket = nullptr;
+    std::unique_ptr<QLockFile> m_pLock;
     bool m_bRunning = false;
+    bool m_bRaised = false;
+    bool m_bSquatted = false;
     bool m_bKeepConnections = false;
     QPointer<QWidget> m_pMainWindow;
     QString m_serverName;
+    QString m_noteFile;
 };

@@ -271,10 +271,16 @@ bool copyTableFromBackup(QSqlQuery &oldQuery, QSqlQuery &newQuery, const QString
             (*t_progress)(table, rows);
         for (int i = 0; i < oldColumns.size(); ++i) {
             const QVariant v = oldQuery.value(i);
-            if (oldColumns.at(i).type == QLatin1String("INTEGER"))
-                newQuery.bindValue(i, v.isNull() ? qint64(0) : v.toLongLong());
+            const bool integer = oldColumns.at(i).type == QLatin1String("INTEGER");
+            // A NULL is bound as NULL: a 0 in a reference column points at a row that does not
+            // exist (the super user's parent), and an empty text is not the missing value.
+            if (v.isNull())
+                newQuery.bindValue(i, integer ? QVariant(QMetaType::fromType<qint64>())
+                                              : QVariant(QMetaType::fromType<QString>()));
+            else if (integer)
+                newQuery.bindValue(i, v.toLongLong());
             else
-                newQuery.bindValue(i, v.isNull() ? QString(QLatin1String("")) : v.toString());
+                newQuery.bindValue(i, v.toString());
         }
         if (!newQuery.exec()) {
             qCDebug(lcFrame) << "restore: a row of" << table << "could not be inserted:"

@@ -42,8 +42,8 @@ DatabaseRestore restoreDatabase(const QString &newDb, const QString &oldDb, QStr
 
 // Copies all rows of `table` from the old database into the new one. Every old column must exist
 // in the new table; new columns the old table lacks take their declared defaults. Values of
-// columns declared exactly INTEGER are bound as 64-bit integers (NULL becomes 0), all others as
-// text (NULL becomes the empty text). False at the first failure.
+// columns declared exactly INTEGER are bound as 64-bit integers, all others as text; NULL stays
+// NULL in every column. False at the first failure.
 bool copyTableFromBackup(QSqlQuery &oldQuery, QSqlQuery &newQuery, const QString &table);
 
 // Closes both restore connections and unregisters them. With `deleteOld`, the old file is deleted

@@ -3,7 +3,9 @@
 #include "VexaLog.h"
 
 #include "AppNames.h"
+#include "RegularFile.h"
 #include "SessionIniWriter.h"
+#include "UserSettings.h"
 
 #include <QDebug>
 #include <QSettings>
@@ -63,8 +65,8 @@ bool entryPresent(QSettings &s)
 
 QString sessionFileName()
 {
-    QScopedPointer<QSettings> s(openSession());
-    return s->fileName();
+    // Worked out, not opened: naming the file to the settings library reads it.
+    return userIniFileFor(statusConfigName());
 }
 
 void saveUiStatus(const QList<WindowStatus> &windows)
@@ -128,6 +130,12 @@ void saveUiStatus(const QList<WindowStatus> &windows)
 
 QList<WindowStatus> loadUiStatus()
 {
+    if (isSomethingElseThanAFile(sessionFileName())) {
+        // A FIFO there would hold the main window's start for ever; the next save replaces it.
+        qCWarning(lcFrame) << "session file is not a regular file, starting with the default "
+                              "arrangement:" << sessionFileName();
+        return {};
+    }
     QScopedPointer<QSettings> s(openSession());
     if (s->status() != QSettings::NoError) {
         qCWarning(lcFrame) << "session file unreadable, starting with the default arrangement:"

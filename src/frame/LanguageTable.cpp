@@ -1,10 +1,12 @@
 #include "LanguageTable.h"
 
+#include "RegularFile.h"
 #include "VexaLog.h"
 
 #include <QAtomicPointer>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 
 #include <atomic>
@@ -17,23 +19,23 @@ std::atomic<EmptyTextHook> g_emptyTextHook{nullptr};
 void LanguageTable::parse(const QString &path)
 {
     qCDebug(lcFrame) << "language file:" << path;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCDebug(lcFrame) << "language file cannot be opened, texts stay empty:"
-                         << file.errorString();
+    QFile file;
+    QString why;
+    // Looked at before it is read: a FIFO in its place would hold start-up for ever.
+    if (!openRegularFile(file, path, &why)) {
+        if (QFileInfo::exists(path))
+            qCWarning(lcFrame) << "language file" << path << "is not loaded (" << why
+                               << "); texts stay empty";
+        else
+            qCDebug(lcFrame) << "no language file" << path << "; texts stay empty";
         m_count = m_texts.size();
         return;
     }
-    // A language file is well under a megabyte; a huge one (or a device) would hold start-up
-    // for minutes and take hundreds of megabytes.
-    if (!file.isSequential() && file.size() > kMaxFileBytes) {
-        qWarning() << "language file" << path << "is larger than" << kMaxFileBytes
-                   << "bytes and is not loaded; texts stay empty";
-        m_count = m_texts.size();
-        return;
-    }
-    if (file.isSequential()) {
-        qWarning() << "language file" << path << "is not a regular file and is not loaded";
+    // A language file is well under a megabyte; a huge one would hold start-up for minutes
+    // and take hundreds of megabytes.
+    if (file.size() > kMaxFileBytes) {
+        qCWarning(lcFrame) << "language file" << path << "is larger than" << kMaxFileBytes
+                           << "bytes and is not loaded; texts stay empty";
         m_count = m_texts.size();
         return;
     }

@@ -4,6 +4,7 @@
 #include "LanguageTable.h"
 #include "UserDatabaseCheck.h"
 #include "UserSettings.h"
+#include "VexaLog.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -41,7 +42,10 @@ enum TextId {
     TextSettingsNotWritten = 2406,
     TextDatabaseNotCreated = 2407,
     TextWaitingForDatabase = 2408,
-    TextRestoringDatabase = 2409
+    TextRestoringDatabase = 2409,
+    TextDatabaseMissingTables = 4441,
+    TextDatabaseNotCopied = 4442,
+    TextSettingsSetAside = 4447
 };
 
 QSet<QString> readMarker()
@@ -188,6 +192,9 @@ ProvisioningResult provisionUserSettingsFile(const QString &programDirectory,
         result.notices.append(StartupNotice{StartupNotice::SettingsNotWritten, {ini}});
         return result;
     }
+    // A settings file that could not be used was kept aside when the settings object was made.
+    for (const QString &kept : takeSettingsKeptAside())
+        result.notices.append(StartupNotice{StartupNotice::SettingsSetAside, {ini, kept}});
     QSet<QString> marker = readMarker();
     const QString backup = QDir(backupDirectory).absoluteFilePath(QFileInfo(ini).fileName());
     const bool haveBackup = QFileInfo(backup).isFile();
@@ -257,11 +264,31 @@ ProvisioningResult provisionUserDatabaseFile(const QString &programDirectory,
         return fail(StartupNotice::DatabaseNotCreated, {db, templ});
 
     if (QFileInfo::exists(db) || QFileInfo(db).isSymLink()) {
-        const DatabaseCheck check =
-            checkUserDatabase(db, templ, options.busyLimitMs, [&options](int seconds) {
-                if (options.progress)
-                    options.progress(getText(TextWaitingForDatabase).arg(seconds));
-            });
+        const BusyNote busyNote = [&options](int seconds) {
+            if (options.progress)
+                options.progress(getText(TextWaitingForDatabase).arg(seconds));
+        };
+        DatabaseCheck check = checkUserDatabase(db, templ, options.busyLimitMs, busyNote);
+        if (check.state == DatabaseState::MissingCoreTables) {
+            // A table of the operator's data was renamed or dropped: recreating it empty
+            // unasked would hide the data (the users in a renamed TUser, say). A copy of the
+            // file as it is comes first, then the operator decides.
+            const QString kept = keepDatabaseCopy(db, ".missing-tables-");
+            if (kept.isEmpty())
+                return fail(StartupNotice::DatabaseNotCopied, {db});
+            qCWarning(lcFrame) << "database lacks core tables" << check.missingCore
+                               << "- copy kept as" << kept;
+            const StartupNotice question{StartupNotice::DatabaseMissingTables,
+                                         {db, check.missingCore.join(QLatin1Char('\n')), kept}};
+            if (!options.ask || !options.ask(startupNoticeText(question))) {
+                // The operator's answer is the report; the database stays as it was.
+                result.ok = false;
+                return result;
+            }
+            check = checkUserDatabase(db, templ, options.busyLimitMs, busyNote, true);
+            qCWarning(lcFrame) << "core tables recreated empty at the operator's word:"
+                               << check.repaired;
+        }
         switch (check.state) {
         case DatabaseState::Healthy:
             break;
@@ -272,6 +299,7 @@ ProvisioningResult provisionUserDatabaseFile(const QString &programDirectory,
             return fail(StartupNotice::DatabaseBusy, {db});
         case DatabaseState::Unreadable:
             return fail(StartupNotice::DatabaseUnreadable, {db, check.detail});
+        case DatabaseState::MissingCoreTables:
         case DatabaseState::Unrepairable:
             return fail(StartupNotice::DatabaseUnrepairable,
                         {db, check.unrepaired.join(QLatin1Char('\n'))});
@@ -376,7 +404,9 @@ QString startupNoticeText(const StartupNotice &notice)
     static const int ids[] = {TextDatabaseBusy,       TextDatabaseUnreadable,
                               TextDatabaseSetAside,   TextDatabaseUnrepairable,
                               TextRestoreFailed,      TextSettingsPartlyRead,
-                              TextSettingsNotWritten, TextDatabaseNotCreated};
+                              TextSettingsNotWritten, TextDatabaseNotCreated,
+                              TextDatabaseMissingTables, TextDatabaseNotCopied,
+                              TextSettingsSetAside};
     QString text = getText(ids[notice.kind]);
     if (text.isEmpty()) {
         // Without a language file the facts still reach the operator.

@@ -28,7 +28,10 @@ struct StartupNotice
         RestoreFailed,        // args: backup, reason
         SettingsPartlyRead,   // args: kept name of the backed-up settings
         SettingsNotWritten,   // args: settings file
-        DatabaseNotCreated    // args: database, template
+        DatabaseNotCreated,   // args: database, template
+        DatabaseMissingTables, // args: database, the tables (one per line), kept copy
+        DatabaseNotCopied,    // args: database
+        SettingsSetAside      // args: settings file, kept name
     };
     Kind kind;
     QStringList args;
@@ -46,6 +49,8 @@ struct ProvisioningOptions
     int busyLimitMs = 30000;
     // Progress to show while start-up waits or restores (already worded for the operator).
     std::function<void(const QString &)> progress;
+    // Asks the operator a question (already worded); true to go on. Without it the answer is no.
+    std::function<bool(const QString &)> ask;
 };
 
 // Settings first: the language they choose may be loaded before the database step, so that its

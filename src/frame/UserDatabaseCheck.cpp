@@ -1,6 +1,7 @@
 #include "UserDatabaseCheck.h"
 
 #include "SqlConnection.h"
+#include "VexaLog.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -177,10 +178,19 @@ bool contains(const QList<CatalogueEntry> &entries, const QString &type, const Q
     return false;
 }
 
+bool isCoreTable(const QString &name)
+{
+    for (const QString &core : coreTableNames()) {
+        if (core.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 // Adds what the template has and the database lacks, inside one transaction. A busy lock is
-// reported through `busy`.
+// reported through `busy`. Missing core tables stop it before any change unless `recreateCore`.
 void repairFromTemplate(QSqlDatabase db, const QString &templatePath, DatabaseCheck *check,
-                        bool *busy)
+                        bool *busy, bool recreateCore)
 {
     *busy = false;
     ProbeConnection templ(templatePath, true, kAttemptMs);
@@ -198,6 +208,16 @@ void repairFromTemplate(QSqlDatabase db, const QString &templatePath, DatabaseCh
     const QList<CatalogueEntry> present = readCatalogue(q, &ok);
     if (!ok)
         return;
+
+    if (!recreateCore) {
+        for (const CatalogueEntry &e : wanted) {
+            if (e.type == QLatin1String("table") && isCoreTable(e.name)
+                && !contains(present, e.type, e.name))
+                check->missingCore << e.name;
+        }
+        if (!check->missingCore.isEmpty())
+            return;
+    }
 
     QStringList statements;
     QStringList labels;
@@ -269,8 +289,24 @@ DatabaseCheck accessProblem(const QString &detail)
 
 } // namespace
 
+const QStringList &coreTableNames()
+{
+    static const QStringList names = {
+        QStringLiteral("TUser"),           QStringLiteral("TDevice"),
+        QStringLiteral("TDeviceRight"),    QStringLiteral("TChannelRight"),
+        QStringLiteral("TGroup"),          QStringLiteral("TGroupDevice"),
+        QStringLiteral("TGroupChannel"),   QStringLiteral("TSystemLog"),
+        QStringLiteral("TOperationLog"),   QStringLiteral("TAlarmLog"),
+        QStringLiteral("TAlarmConfigStrategy"), QStringLiteral("TAlarmConfig"),
+        QStringLiteral("TChannelAlarmStrategy"), QStringLiteral("TVirtualChannel"),
+        QStringLiteral("TLocalRecordStrategy"), QStringLiteral("TLocalRecordStrategyTime"),
+        QStringLiteral("TLocalRecordSchedule"), QStringLiteral("TLocalRecordFileInfo"),
+        QStringLiteral("TEmap"),           QStringLiteral("TEmapObject")};
+    return names;
+}
+
 DatabaseCheck checkUserDatabase(const QString &path, const QString &templatePath,
-                                int busyLimitMs, const BusyNote &note)
+                                int busyLimitMs, const BusyNote &note, bool recreateCoreTables)
 {
     const QFileInfo fi(path);
     if (fi.isDir())
@@ -337,9 +373,12 @@ DatabaseCheck checkUserDatabase(const QString &path, const QString &templatePath
                         return check;
                     }
                     q.finish();
-                    repairFromTemplate(probe.db(), templatePath, &check, &busy);
+                    repairFromTemplate(probe.db(), templatePath, &check, &busy,
+                                       recreateCoreTables);
                     if (!busy) {
-                        if (!check.unrepaired.isEmpty())
+                        if (!check.missingCore.isEmpty())
+                            check.state = DatabaseState::MissingCoreTables;
+                        else if (!check.unrepaired.isEmpty())
                             check.state = DatabaseState::Unrepairable;
                         else if (!check.repaired.isEmpty())
                             check.state = DatabaseState::Repaired;
@@ -362,6 +401,25 @@ DatabaseCheck checkUserDatabase(const QString &path, const QString &templatePath
             note(seconds);
         }
     }
+}
+
+QString keepDatabaseCopy(const QString &path, const char *why)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const QString kept = path + QLatin1String(why) + stamp;
+    // No connection is open: the check closed its own, so the file and its write-ahead log are
+    // the whole database.
+    for (const char *suffix : {"-wal", ""}) {
+        const QString from = path + QLatin1String(suffix);
+        if (QFileInfo::exists(from) && !QFile::copy(from, kept + QLatin1String(suffix))) {
+            qCWarning(lcFrame) << "could not copy" << from << "to"
+                               << kept + QLatin1String(suffix);
+            QFile::remove(kept + QLatin1String("-wal"));
+            QFile::remove(kept);
+            return QString();
+        }
+    }
+    return kept;
 }
 
 QString setDamagedDatabaseAside(const QString &path)

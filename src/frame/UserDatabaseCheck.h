@@ -14,7 +14,8 @@ enum class DatabaseState {
     Busy,       // another process held a lock past the wait limit
     Unreadable, // no permission, a folder in its place, or the open failed for the same reasons
     Corrupt,    // opens but fails the check (or holds no table at all)
-    Unrepairable // readable, but part of the template's structure cannot be added
+    Unrepairable, // readable, but part of the template's structure cannot be added
+    MissingCoreTables // tables that hold the operator's data are gone; nothing was changed
 };
 
 struct DatabaseCheck
@@ -23,15 +24,27 @@ struct DatabaseCheck
     QString detail;         // SQLite's message or the check's first finding
     QStringList repaired;   // "table TGroup", "column TUser.Colour", ...
     QStringList unrepaired; // the same form, what could not be added
+    QStringList missingCore; // names of the core tables the database lacks
 };
+
+// The tables every used database has had since the first version. One of them missing means
+// the operator's data went somewhere (a renamed or dropped table), not that the client is newer.
+const QStringList &coreTableNames();
 
 // Called while the check waits for a lock, with the seconds waited so far.
 using BusyNote = std::function<void(int waitedSeconds)>;
 
 // Opens `path`, waits up to `busyLimitMs` for another process's lock, runs `PRAGMA quick_check`
-// and compares the structure with `templatePath`, adding what is missing.
+// and compares the structure with `templatePath`, adding what is missing. A missing core table
+// is recreated empty only with `recreateCoreTables`; otherwise the check changes nothing and
+// reports MissingCoreTables.
 DatabaseCheck checkUserDatabase(const QString &path, const QString &templatePath,
-                                int busyLimitMs, const BusyNote &note = BusyNote());
+                                int busyLimitMs, const BusyNote &note = BusyNote(),
+                                bool recreateCoreTables = false);
+
+// Copies the database with its write-ahead log beside it, untouched, before a repair that
+// drops data. Returns the copy's name, empty when it could not be made.
+QString keepDatabaseCopy(const QString &path, const char *why);
 
 // Moves a damaged database aside with its journal, write-ahead log and shared-memory file, so
 // the kept copy stays consistent and no later file picks up its journal. Returns the kept name

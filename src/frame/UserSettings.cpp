@@ -4,23 +4,68 @@
 
 #include "AppNames.h"
 #include "PublishOnce.h"
+#include "RegularFile.h"
 
 #include <QAtomicPointer>
 #include <QDebug>
 #include <QFileInfo>
+#include <QFile>
 #include <QSettings>
+#include <QStringDecoder>
+#include <QUuid>
+
+#include <utility>
 
 namespace {
 
 QAtomicPointer<QSettings> g_settings;
+QStringList g_keptAside;
+
+QSettings *openSettings()
+{
+    return new QSettings(QSettings::IniFormat, QSettings::UserScope, companyName(),
+                         settingsAppName());
+}
+
+void keepAside(const QString &path, const char *what)
+{
+    const QString kept = keepFileAside(path, what);
+    if (!kept.isEmpty()) {
+        qCWarning(lcFrame) << "settings file" << path << "kept aside as" << kept;
+        g_keptAside.append(kept);
+    }
+}
+
+// The settings library reads nearly anything as an ini without complaint: a file with NUL
+// bytes, or one that is not UTF-8 and gave no key at all, is not one the client wrote.
+bool looksLikeText(const QString &path, bool noKeys)
+{
+    QFile f;
+    if (!openRegularFile(f, path))
+        return true; // missing: nothing to judge
+    const QByteArray content = f.readAll();
+    if (content.contains('\0'))
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(content);
+    Q_UNUSED(text);
+    return !(utf8.hasError() && noKeys);
+}
 
 QSettings *createSettings()
 {
-    auto *s = new QSettings(QSettings::IniFormat, QSettings::UserScope, companyName(),
-                            settingsAppName());
-    if (s->status() == QSettings::FormatError)
-        qCWarning(lcFrame) << "settings file is malformed, unreadable entries take their defaults:"
-                   << s->fileName();
+    // Looked at before the settings library opens it: a FIFO there would block for ever.
+    const QString path = userIniFileFor(settingsAppName());
+    if (isSomethingElseThanAFile(path))
+        keepAside(path, ".not-a-file-");
+    QSettings *s = openSettings();
+    if (s->status() == QSettings::FormatError || !looksLikeText(path, s->allKeys().isEmpty())) {
+        // Its entries would silently take their defaults: the operator's file is kept as it
+        // is instead, and the client starts from the template as on a first start.
+        delete s;
+        keepAside(path, ".unreadable-");
+        s = openSettings();
+    }
     return s;
 }
 
@@ -83,6 +128,32 @@ bool dropInstallationSection()
     s->remove(group);
     s->sync();
     return true;
+}
+
+QString userIniFileFor(const QString &application)
+{
+    return userIniFileFor(companyName(), application);
+}
+
+QString userIniFileFor(const QString &organisation, const QString &application)
+{
+    // The settings library's own user root, wherever it was moved: asked of a name that no
+    // file has, so that nothing the user's folders hold is opened.
+    static const QString probe = QStringLiteral("vexa-probe-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString probeFile =
+        QSettings(QSettings::IniFormat, QSettings::UserScope, probe, probe).fileName();
+    const QString root = probeFile.left(probeFile.size() - (2 * probe.size() + 5));
+    // Without an application name the library uses the organisation's own file.
+    if (application.isEmpty())
+        return root + organisation + QStringLiteral(".ini");
+    return root + organisation + QLatin1Char('/') + application + QStringLiteral(".ini");
+}
+
+QStringList takeSettingsKeptAside()
+{
+    UserSettingsLocker lock;
+    return std::exchange(g_keptAside, QStringList());
 }
 
 void setUserSettingsRoot(const QString &rootDir)

@@ -3,6 +3,7 @@
 #include <QMutexLocker>
 #include <QRecursiveMutex>
 #include <QString>
+#include <QStringList>
 
 class QSettings;
 
@@ -35,6 +36,17 @@ void syncUserSettings();
 // user ini copied from that file, or left by an older version, must not keep a copy. True when
 // something was removed.
 bool dropInstallationSection();
+
+// The path a user-scope ini of the organisation companyName() and `application` has, worked out
+// without opening it (the settings library reads a file as soon as it is named).
+QString userIniFileFor(const QString &application);
+// The same for another organisation (before companyName() is known).
+QString userIniFileFor(const QString &organisation, const QString &application);
+
+// The settings files that creating the settings object kept aside since the last call: a FIFO,
+// folder or device in the file's place, or a file the settings library cannot parse. Start-up
+// tells the operator about each; the client then starts from the template.
+QStringList takeSettingsKeptAside();
 
 // Points every user-scope ini of the process (settings and session file) at another root folder
 // and drops the current settings object so that the next use reopens it there. Tests use it; it

@@ -2,6 +2,7 @@
 
 #include "VexaLog.h"
 
+#include "RegularFile.h"
 #include "UserSettings.h"
 
 #include <QDebug>
@@ -30,21 +31,47 @@ QString g_keyFile;
 QByteArray g_key;
 QString g_keyLoadedFrom;
 
+// The key stored at `path`; empty with `damaged` set when something is there but holds no key.
+QByteArray readKey(const QString &path, bool *damaged)
+{
+    *damaged = false;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return QByteArray();
+    QFile file;
+    // A few dozen bytes; anything far larger or not a regular file is not a key this wrote.
+    if (!openRegularFile(file, path) || file.size() > 4096) {
+        *damaged = true;
+        return QByteArray();
+    }
+    const QByteArray key = QByteArray::fromBase64(file.readAll().trimmed());
+    if (key.size() != kKeySize) {
+        *damaged = true;
+        return QByteArray();
+    }
+    return key;
+}
+
 QByteArray loadOrCreateKey()
 {
     QMutexLocker locker(&g_mutex);
     const QString path = KVSecretBox::keyFile();
     if (!g_key.isEmpty() && g_keyLoadedFrom == path)
         return g_key;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray key = QByteArray::fromBase64(file.readAll().trimmed());
-        if (key.size() == kKeySize) {
-            g_key = key;
-            g_keyLoadedFrom = path;
-            return g_key;
-        }
-        qCWarning(lcModel) << "the device password key is damaged; a new one is made";
+    bool damaged = false;
+    const QByteArray stored = readKey(path, &damaged);
+    if (!stored.isEmpty()) {
+        g_key = stored;
+        g_keyLoadedFrom = path;
+        return g_key;
+    }
+    if (damaged) {
+        // The old key may still open passwords of a database restored later: kept, not lost.
+        const QString kept = keepFileAside(path, ".damaged-");
+        qCWarning(lcModel) << "the device password key is damaged; kept as" << kept
+                           << "and a new one is made";
+        if (kept.isEmpty())
+            return QByteArray();
     }
     QByteArray key(kKeySize, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char *>(key.data()), kKeySize) != 1)
@@ -214,6 +241,23 @@ bool KVSecretBox::anyUnreadable()
 {
     QMutexLocker locker(&g_mutex);
     return g_unreadableReported;
+}
+
+QString KVSecretBox::setDamagedKeyAside()
+{
+    QMutexLocker locker(&g_mutex);
+    const QString path = keyFile();
+    bool damaged = false;
+    readKey(path, &damaged);
+    if (!damaged)
+        return QString();
+    const QString kept = keepFileAside(path, ".damaged-");
+    qCWarning(lcModel) << "the device password key is damaged; kept as" << kept;
+    if (g_keyLoadedFrom == path) {
+        g_key.clear();
+        g_keyLoadedFrom.clear();
+    }
+    return kept;
 }
 
 QString KVSecretBox::keyFileName()

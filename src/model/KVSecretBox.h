@@ -18,6 +18,9 @@ public:
     static void setKeyFile(const QString &path);
     static QString keyFile();
     static QString keyFileName();
+    // Moves a key file that holds no key (damaged, or not a file) aside, so a new key never
+    // replaces it unseen. Returns the kept name; empty when there was nothing to keep.
+    static QString setDamagedKeyAside();
 
     // After an update that replaced the settings folder: the key saved in the backup folder
     // comes back (owner-only) when this installation has none yet and the restored database's

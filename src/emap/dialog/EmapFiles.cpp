@@ -1,12 +1,22 @@
 #include "EmapFiles.h"
 
+#include "EmapLog.h"
 #include "MediaFileNames.h"
 #include "UserSettings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QImageReader>
+
+#include <cmath>
+
+namespace {
+// The decode of one picture at import or load may take this much; the kept picture is bounded
+// far below it.
+constexpr int ImportLimitMb = 1024;
+}
 
 QString EmapFiles::settingsDir()
 {
@@ -60,16 +70,68 @@ QString EmapFiles::freePath(const QString &fileName)
     }
 }
 
-EmapFiles::CopyResult EmapFiles::copyPicture(const QString &source, const QString &target)
+QSize EmapFiles::boundedPictureSize(const QSize &size)
+{
+    if (!size.isValid() || size.isEmpty())
+        return size;
+    QSize bounded = size;
+    if (bounded.width() > MaxPictureSide || bounded.height() > MaxPictureSide)
+        bounded = size.scaled(MaxPictureSide, MaxPictureSide, Qt::KeepAspectRatio);
+    const qint64 bytes = qint64(bounded.width()) * bounded.height() * 4;
+    if (bytes > MaxPictureBytes) {
+        const double factor = std::sqrt(double(MaxPictureBytes) / double(bytes));
+        bounded = QSize(qMax(1, int(bounded.width() * factor)),
+                        qMax(1, int(bounded.height() * factor)));
+    }
+    return bounded.expandedTo(QSize(1, 1));
+}
+
+EmapFiles::CopyResult EmapFiles::copyPicture(const QString &source, const QString &target,
+                                             QSize *original, QSize *stored)
 {
     if (!QDir().mkpath(folder()))
         return CopyResult::FolderFailed;
-    if (!insideFolder(target) || !QFile::copy(source, target))
+    if (!insideFolder(target))
         return CopyResult::CopyFailed;
+    QImageReader reader(source);
+    const QSize size = reader.size();
+    const QSize bounded = boundedPictureSize(size);
+    if (original)
+        *original = size;
+    if (stored)
+        *stored = bounded;
+    CopyResult result = CopyResult::Copied;
+    if (bounded == size) {
+        if (!QFile::copy(source, target))
+            return CopyResult::CopyFailed;
+    } else {
+        // Decoded once here, at the scale kept (formats that can, decode at that scale), under
+        // the import's own memory bound, and never again at full size.
+        const int formerLimit = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(ImportLimitMb);
+        reader.setScaledSize(bounded);
+        QImage picture = reader.read();
+        QImageReader::setAllocationLimit(formerLimit);
+        if (picture.isNull()) {
+            qCWarning(lcEmap) << "map picture" << source << "of" << size
+                              << "cannot be decoded to" << bounded << ":" << reader.errorString();
+            return CopyResult::TooLarge;
+        }
+        if (picture.size() != bounded)
+            picture = picture.scaled(bounded, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (stored)
+            *stored = picture.size();
+        const QByteArray format = reader.format();
+        if (!picture.save(target, format.isEmpty() ? nullptr : format.constData())) {
+            QFile::remove(target);
+            return CopyResult::CopyFailed;
+        }
+        result = CopyResult::ScaledDown;
+    }
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                       | QFileDevice::ReadUser | QFileDevice::WriteUser
                                       | QFileDevice::ReadOther);
-    return CopyResult::Copied;
+    return result;
 }
 
 bool EmapFiles::removePicture(const QString &path)
@@ -81,8 +143,17 @@ QPixmap EmapFiles::loadPicture(const QString &path)
 {
     // An 8000 x 6000 plan decodes to 192 MB of 32-bit pixels, above Qt's 128 MB default; the
     // picture is a file the operator chose, so the guard only needs to stop absurd sizes.
-    constexpr int kMapLimitMb = 1024;
-    if (QImageReader::allocationLimit() < kMapLimitMb)
-        QImageReader::setAllocationLimit(kMapLimitMb);
-    return QPixmap(path);
+    // Pictures imported before the bounds existed are shown at the bounded size (decoded at
+    // that scale where the format allows), so the map never holds more than that.
+    if (QImageReader::allocationLimit() < ImportLimitMb)
+        QImageReader::setAllocationLimit(ImportLimitMb);
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    const QSize bounded = boundedPictureSize(size);
+    if (bounded != size)
+        reader.setScaledSize(bounded);
+    QImage picture = reader.read();
+    if (!picture.isNull() && bounded != size && picture.size() != bounded)
+        picture = picture.scaled(bounded, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return QPixmap::fromImage(std::move(picture));
 }

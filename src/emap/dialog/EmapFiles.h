@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 
 // The "E-Map" folder of map pictures beside the user settings, and the only place the E-map
@@ -22,10 +23,22 @@ QString fileNameFor(const QString &mapName, const QString &suffix);
 // the first free n from 1: an existing picture is never overwritten.
 QString freePath(const QString &fileName);
 
-enum class CopyResult { Copied, FolderFailed, CopyFailed };
+// A map picture is kept within these bounds, so that opening a map never decodes an absurd
+// floor plan (16000 x 16000 took 13 s and 1.3 GB).
+constexpr int MaxPictureSide = 8192;
+constexpr qint64 MaxPictureBytes = 256LL * 1024 * 1024; // decoded, 4 bytes a pixel
+
+// `size` shrunk (aspect kept) until no side is over MaxPictureSide and its decoded bytes are
+// within MaxPictureBytes; unchanged when it already fits or is invalid.
+QSize boundedPictureSize(const QSize &size);
+
+enum class CopyResult { Copied, ScaledDown, FolderFailed, CopyFailed, TooLarge };
 // Makes the folder when missing and copies source to target, which then gets read and write
-// for its owner and user and read for others.
-CopyResult copyPicture(const QString &source, const QString &target);
+// for its owner and user and read for others. A picture over the bounds is decoded, scaled
+// down and written in its own format instead (ScaledDown; `original` and `stored` tell the
+// sizes); one that cannot be decoded within the import's memory gives TooLarge.
+CopyResult copyPicture(const QString &source, const QString &target, QSize *original = nullptr,
+                       QSize *stored = nullptr);
 // Removes a picture that lies inside folder(); false when it is elsewhere or cannot be
 // removed.
 bool removePicture(const QString &path);

@@ -10,6 +10,7 @@
 #include "KvItemDelegate.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
+#include "RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,11 +27,49 @@
 #include <QVBoxLayout>
 
 namespace {
-// A picture is only read: one the client cannot open for reading gives no map.
+// A picture is only read: one the client cannot open for reading gives no map. Looked at
+// without blocking: a FIFO chosen by mistake would hold the dialog for ever.
 bool readable(const QString &path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly);
+    QFile f;
+    return openRegularFile(f, path);
+}
+
+constexpr int TextPictureScaledDown = 4450;
+constexpr int TextPictureTooLarge = 4451;
+
+// Copies the picture into the E-map folder and says what the operator must know; false when
+// there is no copy.
+bool copyAndTell(const QString &source, const QString &target)
+{
+    QSize original;
+    QSize stored;
+    switch (EmapFiles::copyPicture(source, target, &original, &stored)) {
+    case EmapFiles::CopyResult::FolderFailed:
+        KVRegistryNotices::showTextId(834);
+        return false;
+    case EmapFiles::CopyResult::CopyFailed:
+        KVRegistryNotices::showTextId(835);
+        return false;
+    case EmapFiles::CopyResult::TooLarge:
+        KVRegistryNotices::showText(getText(TextPictureTooLarge)
+                                        .arg(QDir::toNativeSeparators(source))
+                                        .arg(original.width())
+                                        .arg(original.height())
+                                        .arg(EmapFiles::MaxPictureSide));
+        return false;
+    case EmapFiles::CopyResult::ScaledDown:
+        KVRegistryNotices::showText(getText(TextPictureScaledDown)
+                                        .arg(QDir::toNativeSeparators(source))
+                                        .arg(original.width())
+                                        .arg(original.height())
+                                        .arg(stored.width())
+                                        .arg(stored.height()));
+        return true;
+    case EmapFiles::CopyResult::Copied:
+        return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -183,16 +222,8 @@ void Widget_AddEmap::addEmap()
         const QString mapName = several ? name + QStringLiteral("(%1)").arg(i) : name;
         const QString target =
             EmapFiles::freePath(EmapFiles::fileNameFor(mapName, QFileInfo(source).suffix()));
-        switch (EmapFiles::copyPicture(source, target)) {
-        case EmapFiles::CopyResult::FolderFailed:
-            KVRegistryNotices::showTextId(834);
+        if (!copyAndTell(source, target))
             return;
-        case EmapFiles::CopyResult::CopyFailed:
-            KVRegistryNotices::showTextId(835);
-            return;
-        case EmapFiles::CopyResult::Copied:
-            break;
-        }
         auto *emap = new KVEmap(mapName, target);
         m_newEmaps.append(emap);
         emit doneRequest(ResultAccepted, emap);
@@ -226,16 +257,8 @@ void Widget_AddEmap::modifyEmap()
     // The new copy goes to a free name first, so the map keeps a readable picture until the
     // copy is there.
     QString target = EmapFiles::freePath(fileName);
-    switch (EmapFiles::copyPicture(path, target)) {
-    case EmapFiles::CopyResult::FolderFailed:
-        KVRegistryNotices::showTextId(834);
+    if (!copyAndTell(path, target))
         return;
-    case EmapFiles::CopyResult::CopyFailed:
-        KVRegistryNotices::showTextId(835);
-        return;
-    case EmapFiles::CopyResult::Copied:
-        break;
-    }
     const bool formerGone = EmapFiles::removePicture(held->Path);
     if (replacesFormer && formerGone && QFile::rename(target, wanted))
         target = wanted;

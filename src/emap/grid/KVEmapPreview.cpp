@@ -46,6 +46,10 @@ KVEmapPreview::~KVEmapPreview()
 void KVEmapPreview::initThumbnails()
 {
     m_history = new KVEmapForwordAndBackup(m_model, this);
+    // A read that failed at start (the database held by another program) is tried again here,
+    // so the maps are not taken for none for the rest of the session.
+    if (m_model)
+        m_model->reloadIfFailed();
     if (!m_model || m_model->emaps().isEmpty())
         makeAddButton();
     buildThumbnails();

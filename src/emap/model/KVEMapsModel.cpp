@@ -8,7 +8,16 @@
 #include "KVRegistryNotices.h"
 #include "Model_ServiceLocator.h"
 
+#include "EmapLog.h"
+#include "LanguageTable.h"
+
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+constexpr int TextMapsNotRead = 4449;
+}
 
 KVEMapsModel::KVEMapsModel(QObject *parent)
     : QObject(parent)
@@ -27,9 +36,12 @@ void KVEMapsModel::loadEmaps()
     m_emaps.clear();
     m_channelEmaps.clear();
     QList<int> channels;
+    QString failure;
     {
         KVEmapTable table;
         m_emaps = table.selectAll();
+        if (table.query().lastError().isValid())
+            failure = table.query().lastError().text();
     }
     {
         // The hot spots come as (channel, map) pairs in one pass, without object records.
@@ -43,9 +55,23 @@ void KVEMapsModel::loadEmaps()
                 channels.append(spot.first);
             }
         }
+        if (failure.isEmpty() && table.query().lastError().isValid())
+            failure = table.query().lastError().text();
     }
     if (KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel())
         groups->markHotSpotChannels(channels);
+    m_loadFailed = !failure.isEmpty();
+    if (m_loadFailed) {
+        qCWarning(lcEmap) << "the maps could not be read:" << failure;
+        KVRegistryNotices::showText(getText(TextMapsNotRead).arg(failure));
+    }
+}
+
+bool KVEMapsModel::reloadIfFailed()
+{
+    if (m_loadFailed)
+        loadEmaps();
+    return !m_loadFailed;
 }
 
 bool KVEMapsModel::addEmap(KVEmap *emap)

@@ -38,9 +38,17 @@ public:
     // The channel index: channel to map identifiers, one entry per hot spot.
     const QMap<int, QList<int>> &channelIndex() const { return m_channelEmaps; }
 
+    // Reads the tables again. A read that fails (the database held by another program past
+    // the busy timeout, say) is shown as a toast and remembered, so that the maps are not taken
+    // for none for the rest of the session.
     void loadEmaps();
+    bool loadFailed() const { return m_loadFailed; }
+    // Reads again when the last read failed; the page calls it when it is opened. True when
+    // the maps are read.
+    bool reloadIfFailed();
 
 private:
+    bool m_loadFailed = false;
     QList<KVEmap *> m_emaps;
     QMap<int, QList<int>> m_channelEmaps;
 };

@@ -1,9 +1,14 @@
+#include "CSingleApp.h"
+
+#include <QLocalServer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -25,10 +30,12 @@ struct Installation
         const QString prog = dir.filePath(QStringLiteral("prog"));
         home = dir.filePath(QStringLiteral("home"));
         QDir().mkpath(prog + QStringLiteral("/Language"));
-        QDir().mkpath(home + QStringLiteral("/run"));
-        QFile::setPermissions(home + QStringLiteral("/run"), QFileDevice::ReadOwner
-                                                             | QFileDevice::WriteOwner
-                                                             | QFileDevice::ExeOwner);
+        for (const char *runtime : {"/run", "/run2"}) {
+            QDir().mkpath(home + QLatin1String(runtime));
+            QFile::setPermissions(home + QLatin1String(runtime),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner);
+        }
         exe = prog + QLatin1Char('/') + appName;
         bool ok = QFile::copy(QStringLiteral(VEXA_EXECUTABLE), exe);
         ok = ok && QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"),
@@ -44,8 +51,9 @@ struct Installation
         return ok;
     }
 
-    // traces: the start-up's debug lines on the error output (off by default).
-    void prepare(QProcess &p, bool traces = false) const
+    // traces: the start-up's debug lines on the error output (off by default). `runtime`
+    // names the session's runtime folder inside the home.
+    void prepare(QProcess &p, bool traces = false, const QString &runtime = "run") const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("QT_LOGGING_RULES"));
@@ -55,7 +63,7 @@ struct Installation
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // Without it the toolkit warns on the error output before the guard is up.
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QLatin1Char('/') + runtime);
         p.setProcessEnvironment(env);
         p.setProgram(exe);
     }
@@ -109,6 +117,8 @@ private slots:
     void provisioningFailureExitsWithMinusOne();
     void firstStartProvisionsAndSecondStartLeaves();
     void defaultLoggingIsSilent();
+    void oneClientAProfileWhateverTheRuntimeFolder();
+    void squattedSocketIsReportedNotObeyed();
 };
 
 void TstLaunch::provisioningFailureExitsWithMinusOne_data()
@@ -140,10 +150,19 @@ void TstLaunch::provisioningFailureExitsWithMinusOne()
     QProcess p;
     inst.prepare(p);
     p.start();
+    // The refusal waits in a message box; the test closes it as the operator would, through
+    // the termination request that refuses any open dialog.
+    p.setReadChannel(QProcess::StandardError);
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardError()).contains("start-up refused")
+                                 || p.state() == QProcess::NotRunning,
+                             60000);
+    QCOMPARE(p.state(), QProcess::Running);
+    p.terminate();
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 255);
-    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    const QString err = QString::fromLocal8Bit(out + p.readAllStandardError());
     QVERIFY2(err.contains(named), qPrintable(err));
     QCOMPARE(QFileInfo::exists(inst.iniPath(defaultIni)), iniMade);
     QCOMPARE(QFileInfo::exists(inst.dbPath(defaultIni)), databaseMade);
@@ -246,6 +265,68 @@ void TstLaunch::defaultLoggingIsSilent()
     QStringList lines = QString::fromLocal8Bit(err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     lines.removeIf([](const QString &l) { return l.startsWith("This plugin does not support"); });
     QCOMPARE(lines, QStringList());
+}
+
+void TstLaunch::oneClientAProfileWhateverTheRuntimeFolder()
+{
+    // A desktop session and an ssh session of the same user: two runtime folders, one profile.
+    Installation inst;
+    QVERIFY(inst.make(AutoCreateIni, true));
+    QProcess first;
+    inst.prepare(first, true, "run");
+    first.start();
+    first.setReadChannel(QProcess::StandardError);
+    QByteArray firstOutput;
+    QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAllStandardError())
+                                 .contains("single instance: listening"),
+                             60000);
+    // The lock beside the settings is the owner's alone.
+    const QFileInfo lock(inst.settingsDir() + QLatin1Char('/') + inst.appName + ".lock");
+    QVERIFY(lock.isFile());
+    QCOMPARE(int(lock.permissions() & 0x7077), int(QFile::ReadOwner | QFile::WriteOwner));
+
+    QProcess second;
+    inst.prepare(second, false, "run2");
+    second.start();
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAllStandardError()).contains("brought"),
+                             30000);
+    first.terminate();
+    QVERIFY(first.waitForFinished(30000));
+    QCOMPARE(first.exitCode(), 0);
+}
+
+void TstLaunch::squattedSocketIsReportedNotObeyed()
+{
+    // Another user of the machine took the guard's socket name first.
+    Installation inst;
+    QVERIFY(inst.make(AutoCreateIni, true));
+    const QString name = CSingleApp::instanceKey(inst.home + "/run", inst.appName,
+                                                 inst.settingsDir(), uint(::getuid()));
+    QLocalServer squatter;
+    squatter.setSocketOptions(QLocalServer::WorldAccessOption);
+    QVERIFY(squatter.listen(name));
+    QVERIFY(::chown(QFile::encodeName(name).constData(), 65534, 65534) == 0);
+
+    QProcess p;
+    inst.prepare(p);
+    p.start();
+    p.setReadChannel(QProcess::StandardError);
+    QByteArray out;
+    // The client says so (a message box, logged) and goes on; it never takes the squatter
+    // for a running client and ends silently.
+    QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardError()).contains("another user")
+                                 || p.state() == QProcess::NotRunning,
+                             60000);
+    QCOMPARE(p.state(), QProcess::Running);
+    QVERIFY(!squatter.hasPendingConnections());
+    p.terminate();
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY(!squatter.hasPendingConnections());
 }
 
 QTEST_GUILESS_MAIN(TstLaunch)

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -30,6 +31,19 @@ inline bool makeProgramDir(const QString &prog, const QByteArray &defaultIni = Q
                                  prog + QStringLiteral("/default.ini"));
     QFile ini(prog + QStringLiteral("/default.ini"));
     return ok && ini.open(QIODevice::WriteOnly) && ini.write(defaultIni) == defaultIni.size();
+}
+
+// The settings folder and database this test program's start-up uses: organisation
+// "tarvelon", application named after the executable.
+inline QString settingsFolder()
+{
+    const QString base = QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName();
+    return dir->filePath(QStringLiteral("home/.config/tarvelon/")) + base;
+}
+inline QString databasePath()
+{
+    const QString base = QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName();
+    return settingsFolder() + QLatin1Char('/') + base.toLower() + QStringLiteral(".db");
 }
 
 // The rows of a query on a database file, read over a connection of its own.

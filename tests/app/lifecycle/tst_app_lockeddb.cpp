@@ -18,10 +18,8 @@ void TstAppLockedDb::lockedDatabaseEndsStartUp()
 {
     const QString prog = wholerun::dir->filePath(QStringLiteral("prog"));
     QVERIFY(wholerun::makeProgramDir(prog));
-    const QString base = QFileInfo(QString::fromLocal8Bit(wholerun::argv[0])).completeBaseName();
-    const QString settings =
-        wholerun::dir->filePath(QStringLiteral("home/.config/tarvelon/")) + base;
-    const QString dbPath = settings + QLatin1Char('/') + base.toLower() + QStringLiteral(".db");
+    const QString settings = wholerun::settingsFolder();
+    const QString dbPath = wholerun::databasePath();
     QVERIFY(QDir().mkpath(settings));
     QVERIFY(copyTemplate(prog + QStringLiteral("/default.db"), dbPath));
     QByteArray before;

@@ -43,11 +43,8 @@ void TstAppRefused::refusalEndsCleanlyWithZero()
     const QString prog = wholerun::dir->filePath(QStringLiteral("prog"));
     QVERIFY(wholerun::makeProgramDir(prog));
 
-    // The settings folder of this program: organisation "tarvelon", application = file name.
-    const QString base = QFileInfo(QString::fromLocal8Bit(wholerun::argv[0])).completeBaseName();
-    const QString settings =
-        wholerun::dir->filePath(QStringLiteral("home/.config/tarvelon/")) + base;
-    const QString dbPath = settings + QLatin1Char('/') + base.toLower() + QStringLiteral(".db");
+    const QString settings = wholerun::settingsFolder();
+    const QString dbPath = wholerun::databasePath();
     if (WITH_SUPER_USER) {
         QDir().mkpath(settings);
         QVERIFY(copyTemplate(prog + QStringLiteral("/default.db"), dbPath));

@@ -31,6 +31,7 @@ private slots:
     void splashMessagePlacement_data();
     void splashMessagePlacement();
     void splashKeepsTheLastMessage();
+    void splashLongMessageIsReadable();
 
 private:
     CSingleApp *app() { return static_cast<CSingleApp *>(qApp); }
@@ -195,6 +196,39 @@ void TstAppObjects::splashKeepsTheLastMessage()
     }
     QVERIFY(darkRed);
     QVERIFY(!green);
+}
+
+void TstAppObjects::splashLongMessageIsReadable()
+{
+    // A short message keeps the edition's place.
+    QCOMPARE(KvSplashScreen::messageArea(QSize(501, 301), QSize(100, 18), 14, false).topLeft(),
+             QPoint(170, 211));
+    // The wait for the database, on the start picture's size: none of it is clipped.
+    const QSize splashSize(480, 280);
+    const QRect inside(QPoint(0, 0), splashSize);
+    for (bool light : {false, true}) {
+        const QRect area = KvSplashScreen::messageArea(splashSize, QSize(464, 36), 14, light);
+        QVERIFY2(inside.contains(area), qPrintable(QStringLiteral("%1 %2 %3 %4").arg(area.x())
+                                                       .arg(area.y()).arg(area.width())
+                                                       .arg(area.height())));
+    }
+
+    QTemporaryDir home;
+    homeDirOverride() = home.path();
+    KvSplashScreen splash;
+    QPixmap pix(splashSize);
+    pix.fill(QColor(60, 60, 60));
+    splash.setPixmap(pix);
+    splash.showMessage(QStringLiteral("Waiting for the database, which another program holds "
+                                      "(12 s)... /home/operator/.config/tarvelon/vexa/vexa.db"));
+    // Dark red on dark grey cannot be read: the text stands on a pale ground.
+    const QImage img = splash.grab().toImage();
+    int pale = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x)
+            pale += img.pixelColor(x, y).lightness() > 200 ? 1 : 0;
+    }
+    QVERIFY(pale > 1000);
 }
 
 int main(int argc, char **argv)

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QImage>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -83,6 +84,9 @@ private slots:
 
     void addCopiesOnePicture();
     void addNumbersSeveralPicturesInDialogOrder();
+    void picturesAreBounded_data();
+    void picturesAreBounded();
+    void hugePictureIsScaledDownWithAMessage();
     void inputErrorsCopyNothing_data();
     void inputErrorsCopyNothing();
     void typedPathAddsTheMap();
@@ -201,6 +205,53 @@ void tst_EmapGrid::addNumbersSeveralPicturesInDialogOrder()
     QCOMPARE(names, QStringList({"A(0)=A(0).jpg", "A(1)=A(1).jpg", "A(2)=A(2).jpeg"}));
     QCOMPARE(contents(EmapFiles::folder() + "A(0).jpg"), contents(c));
     QCOMPARE(contents(EmapFiles::folder() + "A(2).jpeg"), contents(b));
+}
+
+void tst_EmapGrid::picturesAreBounded_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("bounded");
+    QTest::newRow("fits") << QSize(8000, 6000) << QSize(8000, 6000);
+    QTest::newRow("the limit itself") << QSize(8192, 8192) << QSize(8192, 8192);
+    QTest::newRow("16000 square") << QSize(16000, 16000) << QSize(8192, 8192);
+    QTest::newRow("wide strip") << QSize(12000, 50) << QSize(8192, 34);
+    QTest::newRow("tall") << QSize(3000, 20000) << QSize(1228, 8192);
+    QTest::newRow("unknown") << QSize() << QSize();
+}
+
+void tst_EmapGrid::picturesAreBounded()
+{
+    QFETCH(QSize, size);
+    QFETCH(QSize, bounded);
+    const QSize got = EmapFiles::boundedPictureSize(size);
+    QCOMPARE(got, bounded);
+    if (got.isValid())
+        QVERIFY(qint64(got.width()) * got.height() * 4 <= EmapFiles::MaxPictureBytes);
+}
+
+void tst_EmapGrid::hugePictureIsScaledDownWithAMessage()
+{
+    // Wider than a map may be, cheap to make: the import keeps it bounded and says so.
+    QImage image(12000, 50, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    const QString plan = m_sources.filePath(QStringLiteral("strip.png"));
+    QVERIFY(image.save(plan));
+    const QByteArray before = contents(plan);
+    Widget_AddEmap form;
+    form.setMapsModel(m_model.get());
+    form.nameEdit()->setText(QStringLiteral("Strip"));
+    form.chooseFiles({plan});
+    form.okButton()->click();
+
+    QCOMPARE(form.newEmaps().size(), 1);
+    const QString copy = form.newEmaps().first()->Path;
+    QCOMPARE(QImageReader(copy).size(), QSize(8192, 34));
+    QCOMPARE(QImageReader(copy).format(), QByteArray("png"));
+    QCOMPARE(contents(plan), before);
+    QCOMPARE(m_toasts.size(), 1);
+    QVERIFY2(m_toasts.first().contains("12000 x 50") && m_toasts.first().contains("8192 x 34"),
+             qPrintable(m_toasts.first()));
+    QCOMPARE(EmapFiles::loadPicture(copy).size(), QSize(8192, 34));
 }
 
 void tst_EmapGrid::inputErrorsCopyNothing_data()

@@ -18,10 +18,13 @@
 #include "ModelTestEnv.h"
 #include "Model_ServiceLocator.h"
 #include "PageRegistrations.h"
+#include "SqlConnection.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QtTest>
 
 #include <memory>
@@ -95,6 +98,7 @@ private slots:
     void history_data();
     void history();
     void startUpInstallsThePopupAndTheAction();
+    void busyDatabaseIsReportedAndReadAgain();
 
 private:
     QStringList m_toasts;
@@ -476,6 +480,41 @@ void tst_EmapStore::startUpInstallsThePopupAndTheAction()
     QVERIFY(KVActionHooks::available(KVActionHooks::Channel::OpenMapVideo));
     // Without a channel nothing opens.
     QVERIFY(!EmapSetup::openMapVideo(nullptr));
+}
+
+void tst_EmapStore::busyDatabaseIsReportedAndReadAgain()
+{
+    QVERIFY(addMap(QStringLiteral("floor")) > 0);
+    SqlConnection::closeThreadConnection();
+    const int before = SqlConnection::busyTimeout();
+    const auto restore = qScopeGuard([before] {
+        SqlConnection::setBusyTimeout(before);
+        SqlConnection::closeThreadConnection();
+    });
+    SqlConnection::setBusyTimeout(100);
+    m_toasts.clear();
+    std::unique_ptr<KVEMapsModel> model;
+    {
+        // Another program writes, past the busy timeout.
+        const QString path = SqlConnection().database().databaseName();
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "writer");
+        other.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+        other.setDatabaseName(path);
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY2(q.exec("BEGIN EXCLUSIVE"), qPrintable(q.lastError().text()));
+        model = std::make_unique<KVEMapsModel>();
+        q.exec("ROLLBACK");
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("writer");
+    // Said on screen, not taken for a session without maps.
+    QVERIFY(model->loadFailed());
+    QVERIFY(model->emaps().isEmpty());
+    QCOMPARE(m_toasts.size(), 1);
+    QVERIFY2(m_toasts.first().contains("E-maps"), qPrintable(m_toasts.first()));
+    QVERIFY(model->reloadIfFailed());
+    QCOMPARE(model->emaps().size(), 1);
 }
 
 int main(int argc, char **argv)

@@ -1,3 +1,4 @@
+#include "FifoGuard.h"
 #include "LanguageTable.h"
 
 #include <QFile>
@@ -21,6 +22,7 @@ private slots:
     void lookupsWithoutTable();
     void englishFileHasEveryId();
     void oversizedAndSpecialFilesAreRefused();
+    void fifoDoesNotHoldTheStart();
 
 private:
     QString write(const QString &name, const QByteArray &content);
@@ -160,6 +162,15 @@ void tst_Language::oversizedAndSpecialFilesAreRefused()
         table.parse(path);
         QCOMPARE(table.count(), 0);
     }
+}
+
+void tst_Language::fifoDoesNotHoldTheStart()
+{
+    // A FIFO in the language file's place: a plain open waits for a writer for ever.
+    const QString fifo = m_tmp.filePath(QStringLiteral("fifo.xml"));
+    QVERIFY(FifoGuard::make(fifo));
+    QVERIFY(FifoGuard::finishesWithin(5000, fifo, [&fifo] { loadLanguage(fifo); }));
+    QCOMPARE(getText(0), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_Language)

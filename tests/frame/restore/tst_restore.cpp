@@ -228,8 +228,11 @@ void tst_Restore::fullRestoreKeepsRightsAndIds()
     QVERIFY(!QFile::exists(oldDb));
     QVERIFY(keptCopies(oldDb).isEmpty());
 
+    // NULL stays NULL, in INTEGER columns as in text ones: the super user has no parent, and
+    // the restored file holds no reference to a row that does not exist.
     QCOMPARE(sqlWithNulls(newDb, {"SELECT Name, ParentUserID FROM TUser ORDER BY rowid"}),
-             (QStringList{"super|0", "adm|1", "op|2"})); // NULL in an INTEGER column arrives as 0
+             (QStringList{"super|NULL", "adm|1", "op|2"}));
+    QCOMPARE(sqlWithNulls(newDb, {"PRAGMA foreign_key_check"}), QStringList());
     QCOMPARE(oneWithNull(newDb, "SELECT Name || '/' || Password FROM TDevice"),
              QStringLiteral("It's \"the\" gate/p'w"));
     QCOMPARE(sqlWithNulls(newDb, {"SELECT UserID, DeviceID, DeviceConfig, Dualtalk "
@@ -239,7 +242,7 @@ void tst_Restore::fullRestoreKeepsRightsAndIds()
                                   "ORDER BY GroupChannelID"}),
              (QStringList{"1|0|1", "2|1|1"}));
     QCOMPARE(oneWithNull(newDb, "SELECT Comment IS NULL, Comment FROM TSystemLog"),
-             QStringLiteral("0|"));
+             QStringLiteral("1|NULL"));
     QCOMPARE(oneWithNull(newDb, "SELECT ZoomRate * 2 FROM TEmap"), QStringLiteral("3"));
 
     // The triggers are back, and the deleted device's ID stays used.

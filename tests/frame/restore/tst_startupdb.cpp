@@ -1,5 +1,6 @@
 #include "AppNames.h"
 #include "AppTestHome.h"
+#include "FifoGuard.h"
 #include "LanguageTable.h"
 #include "UserDatabaseCheck.h"
 #include "UserDataProvisioning.h"
@@ -107,20 +108,27 @@ private slots:
     void unreadableDatabaseIsLeftAlone();
     void missingStructureIsRepaired_data();
     void missingStructureIsRepaired();
+    void missingCoreTableIsAsked_data();
+    void missingCoreTableIsAsked();
+    void newTableIsAdded();
     void corruptPagesAreSetAside();
     void damagedDatabaseGoesAsideWithItsCompanions();
     void failedRestoreIsReportedAndRetried();
     void interruptedRestoreResumes_data();
     void interruptedRestoreResumes();
     void interruptedSettingsMergeResumes();
+    void unusableSettingsAreKeptAside_data();
+    void unusableSettingsAreKeptAside();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QString db() const { return userDatabaseFileName(); }
     QString backupDb() const { return path("backup/") + QFileInfo(db()).fileName(); }
-    ProvisioningResult provision(int busyLimitMs = 30000, QStringList *progress = nullptr)
+    ProvisioningResult provision(int busyLimitMs = 30000, QStringList *progress = nullptr,
+                                 std::function<bool(const QString &)> ask = {})
     {
         ProvisioningOptions options;
+        options.ask = std::move(ask);
         options.busyLimitMs = busyLimitMs;
         options.progress = [progress](const QString &t) {
             if (progress)
@@ -222,7 +230,6 @@ void tst_StartupDb::unreadableDatabaseIsLeftAlone()
 void tst_StartupDb::missingStructureIsRepaired_data()
 {
     QTest::addColumn<QStringList>("damage");
-    QTest::newRow("table") << QStringList{"DROP TABLE TEmap"};
     QTest::newRow("column") << QStringList{"ALTER TABLE TDevice DROP COLUMN FactoryType"};
     QTest::newRow("index and trigger")
         << QStringList{"DROP INDEX IX_TUser_Parent",
@@ -250,6 +257,79 @@ void tst_StartupDb::missingStructureIsRepaired()
     QCOMPARE(oneValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
     QCOMPARE(oneValue(db(), "SELECT Name FROM TDevice"), QStringLiteral("gate"));
     QCOMPARE(oneValue(db(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+}
+
+void tst_StartupDb::missingCoreTableIsAsked_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("goOn");
+    QTest::newRow("renamed TUser, quit")
+        << "ALTER TABLE TUser RENAME TO TUserRenamed" << "TUser" << false;
+    QTest::newRow("renamed TUser, continue")
+        << "ALTER TABLE TUser RENAME TO TUserRenamed" << "TUser" << true;
+    QTest::newRow("dropped TGroupChannel, quit") << "DROP TABLE TGroupChannel"
+                                                 << "TGroupChannel" << false;
+}
+
+void tst_StartupDb::missingCoreTableIsAsked()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, table);
+    QFETCH(bool, goOn);
+    makeDatabase();
+    QVERIFY(sqlRows(db(), {damage}).isEmpty());
+    const QByteArray damaged = bytes(db());
+
+    QStringList questions;
+    const ProvisioningResult result = provision(30000, nullptr, [&](const QString &q) {
+        questions << q;
+        return goOn;
+    });
+    // The operator is asked by name, and told where the copy is.
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions.first().contains(table), qPrintable(questions.first()));
+    const QStringList copies = QFileInfo(db()).dir().entryList({"*.missing-tables-*"});
+    QCOMPARE(copies.size(), 1);
+    const QString kept = QFileInfo(db()).dir().filePath(copies.first());
+    QVERIFY2(questions.first().contains(kept), qPrintable(questions.first()));
+    QCOMPARE(bytes(kept), damaged);
+    QVERIFY(result.notices.isEmpty());
+    QCOMPARE(result.ok, goOn);
+    if (!goOn) {
+        // Nothing recreated behind the operator's back.
+        QCOMPARE(bytes(db()), damaged);
+    } else {
+        QCOMPARE(oneValue(db(), "SELECT count(*) FROM " + table), QStringLiteral("0"));
+        QCOMPARE(oneValue(db(), "SELECT group_concat(Name) FROM TUserRenamed"),
+                 QStringLiteral("super,adm"));
+    }
+    if (damage.contains("RENAME"))
+        QCOMPARE(oneValue(kept, "SELECT group_concat(Name) FROM TUserRenamed"),
+                 QStringLiteral("super,adm"));
+
+    // Without anyone to ask, the answer is no.
+    if (!goOn) {
+        const ProvisioningResult unattended = provision();
+        QVERIFY(!unattended.ok);
+        QCOMPARE(bytes(db()), damaged);
+    }
+}
+
+void tst_StartupDb::newTableIsAdded()
+{
+    // A table the template has and no core list names is new in this version: it is added
+    // from the template without a question.
+    makeDatabase();
+    const QString templ = path("newer.db");
+    QVERIFY(copyTemplate(kTemplateDatabase, templ));
+    QVERIFY(sqlRows(templ, {"CREATE TABLE TNewThing (ID INTEGER PRIMARY KEY, Name TEXT)"})
+                .isEmpty());
+    const DatabaseCheck check = checkUserDatabase(db(), templ, 1000);
+    QCOMPARE(int(check.state), int(DatabaseState::Repaired));
+    QCOMPARE(check.repaired, QStringList{"table TNewThing"});
+    QCOMPARE(oneValue(db(), "SELECT count(*) FROM TNewThing"), QStringLiteral("0"));
+    QCOMPARE(oneValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
 }
 
 void tst_StartupDb::corruptPagesAreSetAside()
@@ -398,6 +478,52 @@ void tst_StartupDb::interruptedSettingsMergeResumes()
     QCOMPARE(getUserSettings()->value("autoLogin/username").toString(), QStringLiteral("adm"));
     QVERIFY(!QFile::exists(path("backup/") + QFileInfo(ini).fileName()));
     QVERIFY(!isRestorePending(ini));
+}
+
+void tst_StartupDb::unusableSettingsAreKeptAside_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("random bytes") << "bytes";
+    QTest::newRow("fifo") << "fifo";
+}
+
+void tst_StartupDb::unusableSettingsAreKeptAside()
+{
+    QFETCH(QString, kind);
+    // Worked out as the settings library names it, without opening it.
+    const QString ini = userIniFileFor(settingsAppName());
+    QVERIFY(QDir().mkpath(QFileInfo(ini).absolutePath()));
+    QByteArray content;
+    if (kind == "bytes") {
+        for (int i = 0; i < 4096; ++i)
+            content.append(char((i * 7919 + 13) % 251));
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    } else {
+        QVERIFY(FifoGuard::make(ini));
+    }
+    resetUserSettings();
+
+    ProvisioningResult result;
+    QVERIFY(FifoGuard::finishesWithin(5000, ini, [&] {
+        result = provisionUserSettingsFile(kProg, path("backup"));
+    }));
+    QCOMPARE(userSettingsFileName(), ini);
+
+    QVERIFY(result.ok);
+    QCOMPARE(kinds(result), QStringList{QString::number(StartupNotice::SettingsSetAside)});
+    const QString kept = result.notices.first().args.value(1);
+    QVERIFY(startupNoticeText(result.notices.first()).contains(kept));
+    if (kind == "bytes")
+        QCOMPARE(bytes(kept), content);
+    else
+        QVERIFY(!QFileInfo(kept).isFile() && QFileInfo::exists(kept));
+    // The client goes on with the installation's settings.
+    QVERIFY(QFileInfo(ini).isFile());
+    QCOMPARE(getUserSettings()->value("function-customize/company_name").toString(),
+             QSettings(kProg + "/default.ini", QSettings::IniFormat)
+                 .value("function-customize/company_name").toString());
 }
 
 QTEST_GUILESS_MAIN(tst_StartupDb)

@@ -1,7 +1,9 @@
 #include "AppNames.h"
+#include "FifoGuard.h"
 #include "KVSessionFile.h"
 #include "UserSettings.h"
 
+#include <QSettings>
 #include <QtTest>
 
 namespace {
@@ -56,6 +58,7 @@ private slots:
     void missingKeysReadAsNull();
     void corruptFileIsReadAsFarAsValid();
     void garbageFileReadsEmpty();
+    void fifoReadsEmptyAtOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -179,6 +182,25 @@ void TstSessionFile::garbageFileReadsEmpty()
     QVERIFY(loadUiStatus().isEmpty());
     QFile::remove(sessionFileName());
     QVERIFY(loadUiStatus().isEmpty());
+}
+
+void TstSessionFile::fifoReadsEmptyAtOnce()
+{
+    // The file's name is worked out as the settings library names it, without opening it.
+    {
+        QSettings probe(QSettings::IniFormat, QSettings::UserScope, companyName(),
+                        statusConfigName());
+        QCOMPARE(sessionFileName(), probe.fileName());
+    }
+    QFile::remove(sessionFileName());
+    QVERIFY(FifoGuard::make(sessionFileName()));
+    bool empty = false;
+    QVERIFY(FifoGuard::finishesWithin(5000, sessionFileName(),
+                                      [&empty] { empty = loadUiStatus().isEmpty(); }));
+    QVERIFY(empty);
+    // The next save replaces it with a real file.
+    saveUiStatus({});
+    QVERIFY(QFileInfo(sessionFileName()).isFile());
 }
 
 QTEST_GUILESS_MAIN(TstSessionFile)

@@ -458,6 +458,40 @@ private slots:
         QCOMPARE(toasts.at(1).at(0).toString(), "Shop" + getText(439));
     }
 
+    void damagedKeyIsKeptAside()
+    {
+        QTemporaryDir scratch;
+        const QString key = scratch.filePath("device.key");
+        const auto resetKey = qScopeGuard([] { KVSecretBox::setKeyFile(QString()); });
+        KVSecretBox::setKeyFile(key);
+        auto write = [&key](const QByteArray &content) {
+            QFile f(key);
+            return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+        };
+        auto keptCopies = [&scratch] {
+            return QDir(scratch.path()).entryList({"device.key.damaged-*"}, QDir::Files,
+                                                  QDir::Name);
+        };
+
+        // At start-up: a damaged key is moved aside whole, and a sound one stays.
+        QVERIFY(write("not a key at all"));
+        const QString kept = KVSecretBox::setDamagedKeyAside();
+        QVERIFY(!kept.isEmpty());
+        QVERIFY(!QFileInfo::exists(key));
+        QFile keptFile(kept);
+        QVERIFY(keptFile.open(QIODevice::ReadOnly));
+        QCOMPARE(keptFile.readAll(), QByteArray("not a key at all"));
+
+        // Damaged later, while running: the new key does not replace it unseen.
+        QVERIFY(write("still not a key"));
+        const QString sealed = KVSecretBox::seal("pw");
+        QVERIFY(KVSecretBox::isSealed(sealed));
+        QCOMPARE(KVSecretBox::open(sealed), QStringLiteral("pw"));
+        QCOMPARE(keptCopies().size(), 2);
+        QCOMPARE(KVSecretBox::setDamagedKeyAside(), QString());
+        QCOMPARE(keptCopies().size(), 2);
+    }
+
     void backupCarriesThePasswordKey_data()
     {
         QTest::addColumn<bool>("withKey");

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class QFile;
+
+// Files the client reads at start-up from folders the user controls. Opening a FIFO or a device
+// in their place would block start-up for ever, so each is looked at before it is opened.
+
+// True when `path` exists and is not a regular file (after following links): a FIFO, a device,
+// a socket or a folder. A missing file or a dangling link is not "something else".
+bool isSomethingElseThanAFile(const QString &path);
+
+// Opens `path` for reading without ever blocking: the open itself does not wait for a writer,
+// and anything that is not a regular file is refused. `why` receives the reason on failure.
+bool openRegularFile(QFile &file, const QString &path, QString *why = nullptr);
+
+// Renames `path` to `path` + `what` + a time stamp and returns the new name; empty on failure.
+QString keepFileAside(const QString &path, const char *what);
