@@ -1,6 +1,6 @@
 // The client ended by SIGTERM while motion alarms arrive on every channel every 2 s and start
-// recordings and pop-ups, with one alarm of the second device still cached when the devices
-// log out: the closed linkage starts nothing then, and nothing reaches the adapter after its
+// recordings and pop-ups, with an alarm of the second device still cached when the devices log
+// out: the closed linkage starts nothing then, and nothing reaches the adapter after its
 // release (under the sanitizer build, no freed stream is read on the way out).
 #include "AppStartup.h"
 #include "DevMsgDistributor.h"
@@ -108,10 +108,14 @@ void TstAppAlarmShutdown::endsWithAlarmsArriving()
     QTRY_VERIFY_WITH_TIMEOUT(alarms->linkageCount() > 0, 20000);
     QVERIFY(alarms->popupCount() > 0);
 
-    // One alarm of the device that logs out last waits in the cache; the session ends.
-    const quint32 record[5] = {1, 1, 0, 0, 0};
-    DevMsgDistributor::current()->cacheAlarm(
-        devices->devices().last(), 191, QByteArray(reinterpret_cast<const char *>(record), 20));
+    // The session ends. An alarm of the device that logs out last arrives during the close,
+    // so it still waits in the distributor's cache when the logouts begin.
+    QObject::connect(Window_Main::instance(), &Window_Main::recordStop, devices, [devices] {
+        const quint32 record[5] = {1, 1, 0, 0, 0};
+        DevMsgDistributor::current()->cacheAlarm(
+            devices->devices().last(), 191,
+            QByteArray(reinterpret_cast<const char *>(record), 20));
+    });
     fleet->clearJournal();
     QTimer::singleShot(0, [] { std::raise(SIGTERM); });
     const int loop = QCoreApplication::exec();
