@@ -76,6 +76,21 @@ struct RegistryFleet
     void removeDevice(int i = 0) { devices.removeDevices({list.takeAt(i)}, true); }
     // Deleted from a group tree: the device stays registered and logged in.
     bool removeGroup() { return groups.removeItem(groups.index(0, 0)) == 0; }
+    // The first device, or the group, as a row of removalRows() says.
+    bool remove(bool wholeDevice)
+    {
+        if (!wholeDevice)
+            return removeGroup();
+        removeDevice();
+        return true;
+    }
+    // The two removals as the rows of a data table.
+    static void removalRows()
+    {
+        QTest::addColumn<bool>("wholeDevice");
+        QTest::newRow("device deleted from the device list") << true;
+        QTest::newRow("its group deleted from a tree") << false;
+    }
 
     int calls(const QString &op) const { return int(fleet->calls(op).size()); }
     QString lastArgs(const QString &op) const

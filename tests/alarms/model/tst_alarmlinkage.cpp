@@ -283,9 +283,7 @@ private slots:
 
     void linkageEndsWithItsChannel_data()
     {
-        QTest::addColumn<bool>("wholeDevice");
-        QTest::newRow("device deleted from the device list") << true;
-        QTest::newRow("its group deleted from a tree") << false;
+        RegistryFleet::removalRows();
     }
 
     void linkageEndsWithItsChannel()
@@ -306,10 +304,7 @@ private slots:
         QVERIFY(entry && entry->stream && entry->popupWindow);
         QPointer<Dialog_Base> popup = entry->popupWindow.data();
 
-        if (wholeDevice)
-            f.removeDevice();
-        else
-            QVERIFY(f.removeGroup());
+        QVERIFY(f.remove(wholeDevice));
         QCOMPARE(f.alarms.linkageCount(), 0);
         QCOMPARE(f.alarms.popupCount(), 0);
         QCOMPARE(closes, 1);

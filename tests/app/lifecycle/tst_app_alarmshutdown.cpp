@@ -4,7 +4,6 @@
 // release (under the sanitizer build, no freed stream is read on the way out).
 #include "AppStartup.h"
 #include "DevMsgDistributor.h"
-#include "Dialog_Base.h"
 #include "KVAlarmConfig.h"
 #include "KVAlarmConfigModelMng.h"
 #include "KVAlarmConfigStrategy.h"
@@ -18,14 +17,10 @@
 #include "KVSimScript.h"
 #include "Model_Alarms.h"
 #include "Model_ServiceLocator.h"
-#include "SqlConnection.h"
-#include "Widget_Account_NewPassword.h"
 #include "Window_Main.h"
 
 #include "WholeRunFixture.h"
 
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTimer>
 
 #include <csignal>
@@ -45,22 +40,15 @@ void TstAppAlarmShutdown::endsWithAlarmsArriving()
                                            "LanguageCurrent=1\nauto_create_super=true\n"
                                            "[installation]\ndefault_super_password=pivra\n"));
     AppStartup startup(wholerun::argc, wholerun::argv, prog);
-    startup.setDialogRunner([&](Dialog_Base &dialog) {
-        auto *content = dialog.findChild<Widget_Account_NewPassword *>();
-        if (!content || Window_Main::instance())
-            return -1;
-        // Two recorders of the built-in fleet, registered before the models load.
-        SqlConnection c;
-        QSqlQuery &q = c.query();
-        if (!q.exec(QStringLiteral(
-                "INSERT INTO TDevice (Name, Address, Port, User, Password, ChannelNum) VALUES "
-                "('Shop DVR 4', '192.168.77.11', 7070, 'admin', 'admin123', 4), "
-                "('Warehouse DVR 16', '192.168.77.12', 7070, 'admin', 'admin123', 16)")))
-            return -2;
-        content->passwordEdit()->setText(QStringLiteral("chosen-1"));
-        content->confirmEdit()->setText(QStringLiteral("chosen-1"));
-        content->okButton()->click();
-        return dialog.result();
+    // Two recorders of the built-in fleet, registered before the models load.
+    startup.setDialogRunner([](Dialog_Base &dialog) {
+        return wholerun::choosePassword(
+            dialog, {QStringLiteral("INSERT INTO TDevice (Name, Address, Port, User, Password, "
+                                    "ChannelNum) VALUES "
+                                    "('Shop DVR 4', '192.168.77.11', 7070, 'admin', "
+                                    "'admin123', 4), "
+                                    "('Warehouse DVR 16', '192.168.77.12', 7070, 'admin', "
+                                    "'admin123', 16)")});
     });
     int code = 99;
     QVERIFY(startup.startUp(&code));

@@ -22,9 +22,7 @@ private slots:
 
 void tst_RemoteConfigRemoval::followsItsDevice_data()
 {
-    QTest::addColumn<bool>("wholeDevice");
-    QTest::newRow("device deleted from the device list") << true;
-    QTest::newRow("its group deleted from a tree") << false;
+    RegistryFleet::removalRows();
 }
 
 void tst_RemoteConfigRemoval::followsItsDevice()
@@ -40,10 +38,7 @@ void tst_RemoteConfigRemoval::followsItsDevice()
     dialog->show();
     QSignalSpy rejected(dialog.data(), &QDialog::rejected);
 
-    if (wholeDevice)
-        f.removeDevice();
-    else
-        QVERIFY(f.removeGroup());
+    QVERIFY(f.remove(wholeDevice));
     QCOMPARE(rejected.count(), wholeDevice ? 1 : 0);
     QCOMPARE(dialog->isVisible(), !wholeDevice);
     QCOMPARE(dialog->frame()->device() != nullptr, !wholeDevice);

@@ -21,9 +21,7 @@ private slots:
 
 void tst_EmapPopupRemoval::closesWithItsChannel_data()
 {
-    QTest::addColumn<bool>("wholeDevice");
-    QTest::newRow("device deleted from the device list") << true;
-    QTest::newRow("its group deleted from a tree") << false;
+    RegistryFleet::removalRows();
 }
 
 void tst_EmapPopupRemoval::closesWithItsChannel()
@@ -41,10 +39,7 @@ void tst_EmapPopupRemoval::closesWithItsChannel()
     QVERIFY(frame->pane()->previewHandle());
     f.fleet->clearJournal();
 
-    if (wholeDevice)
-        f.removeDevice();
-    else
-        QVERIFY(f.removeGroup());
+    QVERIFY(f.remove(wholeDevice));
 
     // The stream was stopped while it still ran, then the holder was asked to close.
     QCOMPARE(f.calls(QStringLiteral("StopPreview")), 1);

@@ -43,9 +43,7 @@ void tst_DownloadRemoval::cleanupTestCase()
 
 void tst_DownloadRemoval::closesWithItsChannel_data()
 {
-    QTest::addColumn<bool>("wholeDevice");
-    QTest::newRow("device deleted from the device list") << true;
-    QTest::newRow("its group deleted from a tree") << false;
+    RegistryFleet::removalRows();
 }
 
 void tst_DownloadRemoval::closesWithItsChannel()
@@ -91,10 +89,7 @@ void tst_DownloadRemoval::closesWithItsChannel()
     QTRY_VERIFY(dialog->hasDownload());
     f.fleet->clearJournal();
 
-    if (wholeDevice)
-        f.removeDevice();
-    else
-        QVERIFY(f.removeGroup());
+    QVERIFY(f.remove(wholeDevice));
 
     // Stopped while it still ran, the operator told, the dialog closed.
     QCOMPARE(f.calls(QStringLiteral("StopDownloadRecord")), 1);
