@@ -72,24 +72,39 @@ struct RegistryFleet
         return groupDevice(device)->groupChannels().at(no);
     }
 
-    // Deleted from the device list: its group devices and channels go with it.
-    void removeDevice(int i = 0) { devices.removeDevices({list.takeAt(i)}, true); }
-    // Deleted from a group tree: the device stays registered and logged in.
-    bool removeGroup() { return groups.removeItem(groups.index(0, 0)) == 0; }
-    // The first device, or the group, as a row of removalRows() says.
-    bool remove(bool wholeDevice)
-    {
-        if (!wholeDevice)
-            return removeGroup();
-        removeDevice();
-        return true;
-    }
-    // The two removals as the rows of a data table.
+    // What an operator deletes under a window, as the rows of a data table.
+    enum Removal { DeviceDeleted, GroupDeviceDeleted, GroupDeleted };
     static void removalRows()
     {
-        QTest::addColumn<bool>("wholeDevice");
-        QTest::newRow("device deleted from the device list") << true;
-        QTest::newRow("its group deleted from a tree") << false;
+        QTest::addColumn<int>("removal");
+        QTest::newRow("device deleted from the device list") << int(DeviceDeleted);
+        QTest::newRow("device deleted from a group tree") << int(GroupDeviceDeleted);
+        QTest::newRow("its group deleted from a tree") << int(GroupDeleted);
+    }
+    // Only the first removal ends the device's registration (and its session).
+    static bool removesDevice(int removal) { return removal == DeviceDeleted; }
+    // The removal of a row on the first group device of the first group of these models.
+    static bool remove(int removal, KVDevicesModel &devices, KVGroupsModel &groups)
+    {
+        KVGroup *group = groups.groups().value(0);
+        KVGroupDevice *gd = group ? group->groupDevices().value(0) : nullptr;
+        if (!gd)
+            return false;
+        switch (removal) {
+        case DeviceDeleted:
+            devices.removeDevices({gd->device()}, true);
+            return true;
+        case GroupDeviceDeleted:
+            return groups.removeItem(groups.indexOfGroupDevice(gd)) == 0;
+        default:
+            return groups.removeItem(groups.indexOfGroup(group)) == 0;
+        }
+    }
+    bool remove(int removal)
+    {
+        if (removesDevice(removal))
+            list.removeFirst();
+        return remove(removal, devices, groups);
     }
 
     int calls(const QString &op) const { return int(fleet->calls(op).size()); }

@@ -288,7 +288,7 @@ private slots:
 
     void linkageEndsWithItsChannel()
     {
-        QFETCH(bool, wholeDevice);
+        QFETCH(int, removal);
         AlarmFixture f;
         QVERIFY(f.loggedIn());
         int closes = 0;
@@ -304,7 +304,7 @@ private slots:
         QVERIFY(entry && entry->stream && entry->popupWindow);
         QPointer<Dialog_Base> popup = entry->popupWindow.data();
 
-        QVERIFY(f.remove(wholeDevice));
+        QVERIFY(f.remove(removal));
         QCOMPARE(f.alarms.linkageCount(), 0);
         QCOMPARE(f.alarms.popupCount(), 0);
         QCOMPARE(closes, 1);

@@ -1,6 +1,6 @@
 // The remote configuration dialog while the registry removes what it is open for: the device
-// going closes it the way the operator would (previews, then tests, stopped); its group going
-// leaves it open, since the device stays.
+// going closes it the way the operator would (previews, then tests, stopped); its group device
+// or its group going leaves it open, since the device stays registered.
 #include "RegistryFleet.h"
 
 #include "Model_ServiceLocator.h"
@@ -27,7 +27,7 @@ void tst_RemoteConfigRemoval::followsItsDevice_data()
 
 void tst_RemoteConfigRemoval::followsItsDevice()
 {
-    QFETCH(bool, wholeDevice);
+    QFETCH(int, removal);
     RegistryFleet f;
     f.addDevices({{KVSimDevice::Dvr4, QStringLiteral("Config DVR"), 7831}});
     QVERIFY(f.loggedIn());
@@ -38,7 +38,8 @@ void tst_RemoteConfigRemoval::followsItsDevice()
     dialog->show();
     QSignalSpy rejected(dialog.data(), &QDialog::rejected);
 
-    QVERIFY(f.remove(wholeDevice));
+    const bool wholeDevice = RegistryFleet::removesDevice(removal);
+    QVERIFY(f.remove(removal));
     QCOMPARE(rejected.count(), wholeDevice ? 1 : 0);
     QCOMPARE(dialog->isVisible(), !wholeDevice);
     QCOMPARE(dialog->frame()->device() != nullptr, !wholeDevice);

@@ -26,7 +26,7 @@ void tst_EmapPopupRemoval::closesWithItsChannel_data()
 
 void tst_EmapPopupRemoval::closesWithItsChannel()
 {
-    QFETCH(bool, wholeDevice);
+    QFETCH(int, removal);
     RegistryFleet f;
     f.addDevices({{KVSimDevice::Dvr4, QStringLiteral("Map DVR"), 7811}});
     QVERIFY(f.loggedIn());
@@ -39,7 +39,7 @@ void tst_EmapPopupRemoval::closesWithItsChannel()
     QVERIFY(frame->pane()->previewHandle());
     f.fleet->clearJournal();
 
-    QVERIFY(f.remove(wholeDevice));
+    QVERIFY(f.remove(removal));
 
     // The stream was stopped while it still ran, then the holder was asked to close.
     QCOMPARE(f.calls(QStringLiteral("StopPreview")), 1);

@@ -48,7 +48,7 @@ void tst_DownloadRemoval::closesWithItsChannel_data()
 
 void tst_DownloadRemoval::closesWithItsChannel()
 {
-    QFETCH(bool, wholeDevice);
+    QFETCH(int, removal);
     const QString dvr = QStringLiteral("Removal DVR");
     RegistryFleet f;
     f.addDevices({{KVSimDevice::Dvr4, dvr, 7821}});
@@ -89,7 +89,7 @@ void tst_DownloadRemoval::closesWithItsChannel()
     QTRY_VERIFY(dialog->hasDownload());
     f.fleet->clearJournal();
 
-    QVERIFY(f.remove(wholeDevice));
+    QVERIFY(f.remove(removal));
 
     // Stopped while it still ran, the operator told, the dialog closed.
     QCOMPARE(f.calls(QStringLiteral("StopDownloadRecord")), 1);
