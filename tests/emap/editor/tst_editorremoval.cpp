@@ -19,8 +19,6 @@
 
 #include <memory>
 
-using ModelTestEnv::insertRow;
-
 class tst_EditorRemoval : public QObject
 {
     Q_OBJECT
@@ -64,17 +62,7 @@ void tst_EditorRemoval::popupAndSpotGoWithTheChannel()
     QFETCH(int, removal);
     // The running client's models over a tree of one group holding the recorder's channels.
     QVERIFY(ModelTestEnv::freshDatabase());
-    const qint64 group = insertRow("INSERT INTO TGroup (Name, OrderNum) VALUES ('site', 0)");
-    const qint64 device =
-        insertRow("INSERT INTO TDevice (Name, Address, Port, User, Password, ChannelNum) "
-                  "VALUES ('Spot DVR', '127.0.0.1', 7841, 'admin', 'admin123', 4)");
-    const qint64 gd = insertRow("INSERT INTO TGroupDevice (Name, DeviceID, GroupID, OrderNum) "
-                                "VALUES ('Spot DVR', ?, ?, 0)",
-                                {device, group});
-    for (int n = 0; n < 4; ++n)
-        insertRow("INSERT INTO TGroupChannel (Name, GroupDeviceID, \"NO\", OrderNum) "
-                  "VALUES (?, ?, ?, ?)",
-                  {QStringLiteral("Gate %1").arg(n), gd, n, n});
+    EmapTestEnv::seedTree(QStringLiteral("Spot DVR"), 7841, 4, QStringLiteral("Gate"));
     EmapTestEnv::login(KVUser::SuperUser);
     auto registry = std::make_unique<Model_ServiceLocator>();
     registry->initBaseModels();
