@@ -23,6 +23,7 @@
 #include "AccountRegistration.h"
 #include "QKVAdapter.h"
 #include "StartupHeap.h"
+#include "KVTreeServices.h"
 #include "TerminationSignals.h"
 #include "UserDataProvisioning.h"
 #include "UserSettings.h"
@@ -334,9 +335,12 @@ void AppStartup::requestTermination()
         m_pMainWindow->setAskBeforeClose(false);
     // Any dialog open (a login, or the question before closing) is refused: the start-up
     // ends as after a refusal, and the main window's own close goes on without asking.
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows) {
-        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible())
+    // Refusing one may delete others (an alarm pop-up takes its video's PTZ dialog along).
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        windows.append(w);
+    for (const QPointer<QWidget> &w : std::as_const(windows)) {
+        if (auto *dialog = qobject_cast<QDialog *>(w.data()); dialog && dialog->isVisible())
             dialog->reject();
     }
     if (m_pMainWindow) {
@@ -407,6 +411,8 @@ void AppStartup::storeExitRecord()
 void AppStartup::releaseAdapter()
 {
     if (m_bAdapterStarted) {
+        // Whatever way the event loop ended, no alarm stream or file outlives the adapter.
+        KVTreeServices::closeLinkage();
         QKVAdapterRelease();
         m_bAdapterStarted = false;
     }

@@ -5,8 +5,9 @@
 #include <cstdint>
 
 // A row of TSystemLog: logins, logouts, locking and unlocking, and the events an operator must
-// be able to find afterwards (refused logins, devices refusing the client, a full disk). The
-// comment names the account, device or folder concerned; never a password.
+// be able to find afterwards (refused logins, devices refusing the client, a full disk, devices
+// the client refuses). The comment names the account, device or folder concerned; never a
+// password.
 class KVSystemLog : public KVLogStruct
 {
     Q_OBJECT
@@ -20,7 +21,8 @@ public:
         AllTypes = 5,
         LoginFailed = 6,
         DeviceLoginFailed = 7,
-        DiskSpaceLow = 8
+        DiskSpaceLow = 8,
+        DeviceRefused = 9
     };
 
     explicit KVSystemLog(uint8_t code);

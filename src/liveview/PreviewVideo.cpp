@@ -231,8 +231,11 @@ void PreviewVideo::stop()
 void PreviewVideo::stopForEmap()
 {
     ++m_streamGeneration;
-    if (!m_channel)
+    if (!m_channel) {
+        // The channel went without a word to the pane: its stream still runs.
+        releaseStream();
         return;
+    }
     if (sessionStatus() == KVDevice::LoggedOut) {
         unbind();
         return;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "KVAdapterRecords.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
 #include "KVInAnalysis.h"
 #include "PaneRules.h"
 #include "VideoScreen.h"
@@ -10,8 +12,6 @@
 #include <QVector>
 
 class KVDevice;
-class KVGroupChannel;
-class KVGroupDevice;
 class KVLiveCell;
 class QPainter;
 class QTimer;
@@ -131,8 +131,10 @@ private:
 
     PaneRules::Area m_drag;
     PaneRules::Area m_viewArea;
-    KVGroupDevice *m_groupDevice = nullptr;
-    KVGroupChannel *m_channel = nullptr;
+    // Guards: a pane outliving its channel (a pop-up whose holder has not closed it yet) finds
+    // them null instead of reading freed nodes.
+    QPointer<KVGroupDevice> m_groupDevice;
+    QPointer<KVGroupChannel> m_channel;
     KVLiveCell *m_owner = nullptr;
     QPointer<KVDevice> m_streamDevice;
     bool m_playing = false;

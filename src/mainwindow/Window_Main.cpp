@@ -826,7 +826,9 @@ void Window_Main::closeEvent(QCloseEvent *event)
         ShellPageAccess::stopMedia(localPlayback);
     emit recordStop();
     KVTreeServices::stopAllRecording();
-    KVTreeServices::stopAllLinkage();
+    // Before the logouts: each logout hands the alarms still cached to the alarm model, whose
+    // linkage must start nothing the ending sessions would leave behind.
+    KVTreeServices::closeLinkage();
     if (KVDevicesModel *devices = Model_ServiceLocator::getDevicesModel()) {
         for (KVDevice *device : devices->devices())
             device->logout(false);

@@ -15,6 +15,8 @@ bool KVChannelRemoval::release(KVGroupChannel *channel, bool deleteRow)
 {
     if (!channel)
         return true;
+    // First, while everything it hangs on still exists: windows showing it stop and close.
+    channel->announceRemoval();
     if (DevMsgDistributor *d = DevMsgDistributor::current())
         d->closeChannel(channel);
     {

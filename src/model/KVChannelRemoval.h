@@ -9,10 +9,11 @@ class KVGroupChannel;
 class KVChannelRemoval
 {
 public:
-    // Stops the channel's views, recording and alarm linkage; takes it out of every local-record
-    // strategy, its alarm configuration and the checked list; tells the E-map; forgets the
-    // logged-in user's right on it; then deletes its row when asked (the schedule, alarm
-    // strategy and rights rows follow by cascade). The caller takes the object out of its
-    // group device's list and deletes it afterwards. False when the row delete failed.
+    // Announces the removal to the windows that show the channel; stops its views, recording
+    // and alarm linkage; takes it out of every local-record strategy, its alarm configuration
+    // and the checked list; tells the E-map; forgets the logged-in user's right on it; then
+    // deletes its row when asked (the schedule, alarm strategy and rights rows follow by
+    // cascade). The caller takes the object out of its group device's list and deletes it
+    // afterwards. False when the row delete failed.
     static bool release(KVGroupChannel *channel, bool deleteRow);
 };

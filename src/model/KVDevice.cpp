@@ -1,4 +1,5 @@
 #include "KVDevice.h"
+#include "KVDeviceLimits.h"
 
 #include "VexaLog.h"
 
@@ -416,7 +417,8 @@ void KVDevice::loginDeviceInfo()
     if (stateRecordsKept() && m_channelStatus.isEmpty()) {
         KVChannelStatus zero;
         std::memset(&zero, 0, sizeof(zero));
-        m_channelStatus = QVector<KVChannelStatus>(int(ChannelNum), zero);
+        m_channelStatus =
+            QVector<KVChannelStatus>(KVDeviceLimits::channelsKept(ChannelNum), zero);
     }
     sendCommand(CmdChannelList);
     if (m_upgradeCapable && !KVConfig::instance()->isStellwick())
@@ -632,9 +634,10 @@ void KVDevice::onChannelList(const QByteArray &payload)
     // Devices that keep no state records still report the list; it then only feeds the tree.
     QVector<KVChannelStatus> scratch;
     QVector<KVChannelStatus> &records = m_channelStatus.isEmpty() ? scratch : m_channelStatus;
+    const int kept = KVDeviceLimits::channelsKept(ChannelNum);
     if (records.isEmpty())
-        records = QVector<KVChannelStatus>(int(ChannelNum), zero);
-    const int count = qMin(records.size(), int(ChannelNum));
+        records = QVector<KVChannelStatus>(kept, zero);
+    const int count = qMin(int(records.size()), kept);
     QVector<KVChannelStatus> delivered = records.mid(0, count);
     const int filled = KVDevicePayload::channelList(payload, delivered);
     quint32 mask[8] = {};

@@ -355,6 +355,8 @@ bool KVDevicesModel::removeOne(KVDevice *device, bool complete)
     KVDeviceTable table;
     if (!table.remove(device))
         return false;
+    // Windows holding the device or its channels stop their media while it is still logged in.
+    device->announceRemoval();
     if (device->IsVirtualDevice)
         KVVirtualChannelTable::removeAllOfDevice(device);
     KVTreeServices::stopDeviceLinkage(device);

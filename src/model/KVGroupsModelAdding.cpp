@@ -6,6 +6,7 @@
 #include "KVChannelRemoval.h"
 #include "KVCurUserRight.h"
 #include "KVDevice.h"
+#include "KVDeviceLimits.h"
 #include "KVUser.h"
 #include "KVVirtualChannel.h"
 #include "KVDeviceFacts.h"
@@ -311,6 +312,11 @@ int KVGroupsModel::addDeviceToGroup(KVDevice *device, const QModelIndex &target,
     if (!device || !group)
         return 0;
     const qint64 deviceId = device->ID;
+    // A count a device announced before its first login (the LAN search) may be anything.
+    if (device->ChannelNum != 0 && !KVDeviceLimits::channelCountAccepted(device->ChannelNum)) {
+        KVDeviceLimits::refuseChannelCount(device->Name, device->ChannelNum);
+        return 0;
+    }
     const int channelNum = int(device->ChannelNum);
     KVGroupChannelTable channelTable;
     KVGroupDevice *existing = group->groupDeviceOf(deviceId);

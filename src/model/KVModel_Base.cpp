@@ -8,6 +8,11 @@ KVModel_Base::KVModel_Base(int nodeType, QObject *parent)
 
 KVModel_Base::~KVModel_Base() = default;
 
+void KVModel_Base::announceRemoval()
+{
+    emit aboutToBeRemoved();
+}
+
 bool KVModel_Base::setCheckState(int state)
 {
     m_checkState = qint8(state);

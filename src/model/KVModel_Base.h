@@ -19,11 +19,16 @@ public:
     qint8 alarmConfigCheckState() const { return m_alarmConfigCheckState; }
     void setAlarmConfigCheckState(int state) { m_alarmConfigCheckState = qint8(state); }
 
+    // The registry is about to remove this device or channel: it still exists, and a device
+    // is still logged in. Windows that show it stop their media and close (KVRemovalWatch).
+    void announceRemoval();
+
 public slots:
     virtual bool setCheckState(int state);
 
 signals:
     void destroyedRequest(QObject *node);
+    void aboutToBeRemoved();
 
 protected:
     // Deletes a node's children, last first, once their signals to this node are cut, so no

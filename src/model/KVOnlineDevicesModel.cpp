@@ -2,6 +2,7 @@
 
 #include "KVAdapterRecords.h"
 #include "KVDevice.h"
+#include "KVDeviceLimits.h"
 #include "KVDevicesModel.h"
 #include "LanguageTable.h"
 
@@ -32,18 +33,21 @@ void KVOnlineDevicesModel::retranslateHeaders()
         m_titles.append(getText(id));
 }
 
-void KVOnlineDevicesModel::addSearchResult(const LanSearchResult &record)
+bool KVOnlineDevicesModel::addSearchResult(const LanSearchResult &record)
 {
+    if (!KVDeviceLimits::channelCountAccepted(record.channelCount))
+        return false;
     beginInsertRows(QModelIndex(), m_devices.size(), m_devices.size());
     auto *d = new KVDevice;
     d->Address = QString::fromLatin1(fieldText(record.ip));
     d->Port = record.mediaPort;
-    d->ChannelNum = quint32(qMax(0, record.channelCount));
+    d->ChannelNum = quint32(record.channelCount);
     d->FactoryType = fieldText(record.typeName) == "TQ-DVR" ? 1 : 0;
     d->m_foundDeviceId = QString::fromLatin1(fieldText(record.p2pId));
     m_devices.append(d);
     m_rows.append(d);
     endInsertRows();
+    return true;
 }
 
 KVDevice *KVOnlineDevicesModel::deviceAt(const QModelIndex &index) const
@@ -68,10 +72,6 @@ void KVOnlineDevicesModel::clear()
     destroyAll();
     endResetModel();
 }
-
-
-
-
 
 QVariant KVOnlineDevicesModel::data(const QModelIndex &index, int role) const
 {

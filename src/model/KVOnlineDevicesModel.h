@@ -17,7 +17,8 @@ public:
     ~KVOnlineDevicesModel() override;
 
     void retranslateHeaders();
-    void addSearchResult(const LanSearchResult &record);
+    // False, and no row, for a record whose channel count lies outside the client's limits.
+    bool addSearchResult(const LanSearchResult &record);
     KVDevice *deviceAt(const QModelIndex &index) const;
     void clear();
     QList<KVDevice *> devices() const { return m_devices; }

@@ -125,6 +125,12 @@ void KVTreeServices::stopAllLinkage()
         g_alarms->stopAllLinkage();
 }
 
+void KVTreeServices::closeLinkage()
+{
+    if (g_alarms)
+        g_alarms->closeLinkage();
+}
+
 void KVTreeServices::addAlarm(KVGroupDevice *groupDevice, const void *alarmRecord, int alarmType)
 {
     if (g_alarms)

@@ -38,8 +38,11 @@ public:
     virtual void stopDeviceLinkage(KVDevice *device) = 0;
     virtual void stopSourceDeviceLinkage(qint64 virtualChannelId) = 0;
     virtual void stopChannelLinkage(KVGroupChannel *channel) = 0;
-    // Stops every running alarm action (the client closes).
+    // Stops every running alarm action.
     virtual void stopAllLinkage() {}
+    // The client closes: every running alarm action stops and none starts again, so nothing
+    // the linkage holds outlives the device sessions and the adapter.
+    virtual void closeLinkage() { stopAllLinkage(); }
 };
 
 // What the group tree tells the E-map: a channel left the tree, so a hot spot showing it must
@@ -82,6 +85,7 @@ public:
     static void deleteStrategies();
     static void stopAllRecording();
     static void stopAllLinkage();
+    static void closeLinkage();
     static void addAlarm(KVGroupDevice *groupDevice, const void *alarmRecord, int alarmType);
     static void stopDeviceLinkage(KVDevice *device);
     static void stopSourceDeviceLinkage(qint64 virtualChannelId);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NumberedLanguage.h"
-#include "RegistryTestEnv.h"
+#include "RegistryFleet.h"
 
 #include "ALARM_PROCESS_S.h"
 #include "Dialog_Base.h"
@@ -44,45 +44,17 @@ private:
     QStringList *m_played;
 };
 
-// Simulated devices placed in group "G" and logged in, the alarm model installed as the tree's
-// alarm service, and a strategy manager on the scratch database.
-struct AlarmFixture
+// The registry's devices logged in, the alarm model installed as the tree's alarm service, and
+// a strategy manager on the scratch database.
+struct AlarmFixture : RegistryFleet
 {
-    struct Spec
-    {
-        KVSimDevice::Model model;
-        QString name;
-        quint16 port;
-    };
-
     explicit AlarmFixture(const QList<Spec> &specs = {{KVSimDevice::Dvr4, "Shop", 7401}},
                           bool numbered = true)
     {
         if (numbered)
             NumberedLanguage::load(4000);
-        fleet->clearDevices();
-        int mac = 0x10;
-        for (const Spec &s : specs)
-            fleet->addDevice(KVSimDevice::build(
-                s.model, s.name, QStringLiteral("127.0.0.1"), s.port,
-                QStringLiteral("00:1A:7E:00:0A:%1").arg(mac++, 2, 16, QLatin1Char('0'))));
-        fleet->resetControls();
-        fleet->setLoginDelay(1);
-        QKVAdapterInit();
         distributor.setSoundPlayer(new RecordingSoundPlayer(&played));
-        groups.addGroup(QStringLiteral("G"));
-        for (const Spec &s : specs) {
-            auto *d = new KVDevice;
-            d->Name = s.name;
-            d->Address = QStringLiteral("127.0.0.1");
-            d->Port = s.port;
-            d->User = QStringLiteral("admin");
-            d->Password = QStringLiteral("admin123");
-            d->ChannelNum = KVSimFleet::instance()->device(s.name).channels.size();
-            devices.addDevice(d, false);
-            groups.addDeviceAtIndex(d, groups.index(0, 0));
-            list.append(d);
-        }
+        addDevices(specs);
         // The alarm model finds channels again by their names: a numbered language names
         // every channel alike.
         for (KVGroupDevice *gd : groups.groups().at(0)->groupDevices()) {
@@ -101,26 +73,8 @@ struct AlarmFixture
         alarms.stopAllLinkage();
         KVTreeServices::setAlarms(nullptr);
         KVAlarmConfigModelMng::destroyInstance();
-        QKVAdapterRelease();
     }
 
-    bool loggedIn()
-    {
-        for (KVDevice *d : list) {
-            if (!QTest::qWaitFor([d]() { return d->status() == KVDevice::LoggedIn; }, 10000))
-                return false;
-        }
-        return true;
-    }
-
-    KVGroupDevice *groupDevice(int i = 0) const
-    {
-        return groups.groups().at(0)->groupDevices().at(i);
-    }
-    KVGroupChannel *channel(int no, int device = 0) const
-    {
-        return groupDevice(device)->groupChannels().at(no);
-    }
     // An alarm record as the distributor drains it: channel word counted from 1.
     static KVAlarmRecord record(int channelWord, int state)
     {
@@ -170,20 +124,7 @@ struct AlarmFixture
         return config;
     }
 
-    int calls(const QString &op) const { return int(fleet->calls(op).size()); }
-    QString lastArgs(const QString &op) const
-    {
-        const auto c = fleet->calls(op);
-        return c.isEmpty() ? QString() : c.last().arguments;
-    }
-
-    RegistryTestEnv env;
-    KVSimFleet *fleet = KVSimFleet::instance();
-    DevMsgDistributor distributor;
-    KVDevicesModel devices;
-    KVGroupsModel groups;
     Model_Alarms alarms;
-    QList<KVDevice *> list;
     QStringList played;
 };
 

@@ -1,6 +1,7 @@
 #include "DevicesTestEnv.h"
 
 #include "KVAdapterRecords.h"
+#include "KVLogWriter.h"
 #include "KVOnlineDevicesModel.h"
 #include "KVSdkEvent.h"
 #include "KvTableView.h"
@@ -111,6 +112,38 @@ private slots:
         QCoreApplication::sendEvent(&online, &full);
         QCOMPARE(online.foundDevices().size(), 1);
         QCOMPARE(found()->rowCount(), 1);
+    }
+
+    void channelCountsBeyondTheLimitAreRefused_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("256, the limit") << 256 << true;
+        QTest::newRow("257") << 257 << false;
+        QTest::newRow("100,000") << 100000 << false;
+        QTest::newRow("negative") << -4 << false;
+    }
+
+    // Refused before a record or a row is made for it, with a toast and a system log row.
+    void channelCountsBeyondTheLimitAreRefused()
+    {
+        QFETCH(int, channels);
+        QFETCH(bool, listed);
+        DevicesTestEnv env;
+        // The log row names the logged-in user, whose row its key needs.
+        ModelTestEnv::query("INSERT INTO TUser (ID, Name, Type) VALUES (1, 'admin', 0)");
+        env.fleet->addLanRecord(record("192.168.77.50", channels, "DVR"));
+        Widget_Device_Online online(-1);
+        QTRY_VERIFY(online.refreshButton()->isEnabled());
+        QCOMPARE(online.foundDevices().size(), listed ? 1 : 0);
+        QCOMPARE(found()->rowCount(), listed ? 1 : 0);
+        const QString refusal = getText(4301).arg("192.168.77.50").arg(channels).arg(256);
+        QCOMPARE(env.toasts.contains(refusal), !listed);
+        KVLogWriter::instance()->wmQuit();
+        QSqlQuery rows = ModelTestEnv::query(
+            "SELECT COUNT(*) FROM TSystemLog WHERE LogType = 9 AND Comment = ?", {refusal});
+        QVERIFY(rows.next());
+        QCOMPARE(rows.value(0).toInt(), listed ? 0 : 1);
     }
 
     void selectionIsHandedToTheOpener()

@@ -32,4 +32,23 @@ inline void login(quint8 type)
     Model_ServiceLocator::setCurrentUser(user);
 }
 
+// The rows the running client's models load: group "site" holding one device at 127.0.0.1 on
+// that port, whose channels are named "<channelPrefix> <n>".
+inline void seedTree(const QString &device, int port, int channels, const QString &channelPrefix)
+{
+    const qint64 group =
+        ModelTestEnv::insertRow("INSERT INTO TGroup (Name, OrderNum) VALUES ('site', 0)");
+    const qint64 id = ModelTestEnv::insertRow(
+        "INSERT INTO TDevice (Name, Address, Port, User, Password, ChannelNum) "
+        "VALUES (?, '127.0.0.1', ?, 'admin', 'admin123', ?)",
+        {device, port, channels});
+    const qint64 gd = ModelTestEnv::insertRow(
+        "INSERT INTO TGroupDevice (Name, DeviceID, GroupID, OrderNum) VALUES (?, ?, ?, 0)",
+        {device, id, group});
+    for (int n = 0; n < channels; ++n)
+        ModelTestEnv::insertRow("INSERT INTO TGroupChannel (Name, GroupDeviceID, \"NO\", "
+                                "OrderNum) VALUES (?, ?, ?, ?)",
+                                {QStringLiteral("%1 %2").arg(channelPrefix).arg(n), gd, n, n});
+}
+
 } // namespace EmapTestEnv

@@ -47,6 +47,10 @@ public:
 
     void addAlarm(KVGroupDevice *groupDevice, const KVAlarmRecord &record, int alarmType);
     void stopAllLinkage() override;
+    // Alarms that arrive afterwards (one cached while the devices log out) are listed but run
+    // no linkage.
+    void closeLinkage() override;
+    bool isLinkageClosed() const { return m_linkageClosed; }
     void clearAllAlarms();
     void setShownAlarmTypes(const QVector<int> &types);
     QVector<int> shownAlarmTypes() const { return m_shownTypes; }
@@ -113,4 +117,5 @@ private:
     QRect m_screenRect;
     QRect m_popupRect;
     QPointer<QWidget> m_mainWindow;
+    bool m_linkageClosed = false;
 };

@@ -96,7 +96,7 @@ KVAlarmConfig *Model_Alarms::runLinkage(Model_Alarm *alarm, KVGroupChannel *chan
 {
     const qint32 changed = channel->m_alarmConfigMark;
     KVAlarmConfig *config = nullptr;
-    if (alarm->m_state == 1 && channel->m_alarmConfigID != -1) {
+    if (alarm->m_state == 1 && channel->m_alarmConfigID != -1 && !m_linkageClosed) {
         KVAlarmConfigModelMng *manager = KVAlarmConfigModelMng::instance();
         ALARM_PROCESS_S *entry = m_processes.value(channel);
         if (!entry) {
@@ -396,6 +396,12 @@ void Model_Alarms::stopWhere(Pred pred)
 void Model_Alarms::stopAllLinkage()
 {
     stopWhere([](KVGroupChannel *) { return true; });
+}
+
+void Model_Alarms::closeLinkage()
+{
+    m_linkageClosed = true;
+    stopAllLinkage();
 }
 
 void Model_Alarms::stopDeviceLinkage(KVDevice *device)

@@ -5,6 +5,7 @@
 #include "KVAdapterRecords.h"
 #include "KVConfig.h"
 #include "KVDevice.h"
+#include "KVDeviceLimits.h"
 #include "Dialog_Base.h"
 #include "KVDevicesModel.h"
 #include "KVNetworkChange.h"
@@ -204,6 +205,12 @@ void Widget_Device_Online::addResult(const LanSearchResult &result)
 {
     if (result.channelCount == 0)
         return;
+    if (!KVDeviceLimits::channelCountAccepted(result.channelCount)) {
+        // Refused before any record or row is made for it.
+        const QByteArray ip(result.ip, int(qstrnlen(result.ip, sizeof(result.ip))));
+        KVDeviceLimits::refuseChannelCount(QString::fromLatin1(ip), result.channelCount);
+        return;
+    }
     m_pBtnRefresh->setEnabled(false);
     m_pBtnSelect->setEnabled(false);
     const QByteArray typeName(result.typeName, int(qstrnlen(result.typeName,

@@ -1,7 +1,9 @@
 #include "KVPreviewVideoForEmap.h"
 
+#include "Dialog_Base.h"
 #include "KVGroupChannel.h"
 #include "KVLogEntries.h"
+#include "KVRemovalWatch.h"
 #include "KVVideoControlBar.h"
 #include "PreviewVideo.h"
 #include "VideoScreen.h"
@@ -15,6 +17,10 @@ KVPreviewVideoForEmap::KVPreviewVideoForEmap(KVGroupChannel *channel, QWidget *p
     setObjectName(QStringLiteral("KVPreviewVideoForEmap"));
     setFixedSize(400, 300);
     installEventFilter(this);
+
+    m_watch = new KVRemovalWatch(this);
+    m_watch->watchChannel(channel);
+    connect(m_watch, &KVRemovalWatch::removing, this, &KVPreviewVideoForEmap::channelRemoved);
 
     m_pane = new PreviewVideo(nullptr, this);
     m_pane->setChannelForEmap(channel);
@@ -60,11 +66,11 @@ void KVPreviewVideoForEmap::closeVideo()
         KVGroupChannel *channel = pane->channel();
         // Only a pane that had its stream logged a start worth closing.
         const bool played = pane->previewHandle() != nullptr;
-        if (channel) {
+        // A pane whose channel is already gone still has a stream to stop.
+        if (channel || played)
             pane->stopForEmap();
-            if (played)
-                logPreviewStopped(channel);
-        }
+        if (channel && played)
+            logPreviewStopped(channel);
         if (pane->videoScreen())
             pane->videoScreen()->removeEventFilter(this);
         if (layout())
@@ -73,6 +79,15 @@ void KVPreviewVideoForEmap::closeVideo()
         delete pane;
     }
     m_closed = true;
+}
+
+void KVPreviewVideoForEmap::channelRemoved()
+{
+    closeVideo();
+    // The holder hears the close request it hears from the title bar's close button.
+    auto *dialog = qobject_cast<Dialog_Base *>(window());
+    if (dialog && dialog != static_cast<QWidget *>(this))
+        dialog->closeDialog();
 }
 
 bool KVPreviewVideoForEmap::eventFilter(QObject *watched, QEvent *event)

@@ -3,11 +3,14 @@
 #include <QFrame>
 
 class KVGroupChannel;
+class KVRemovalWatch;
 class KVVideoControlBar;
 class PreviewVideo;
 
 // A 400 x 300 frame playing one channel's live video, with a control bar while the mouse is
-// over it. The map editor and the alarm console put it into a dialog of their own.
+// over it. The map editor and the alarm console put it into a dialog of their own. When the
+// registry removes the channel (its device, group device or group) the frame stops its video
+// and closes that dialog as the operator would, so its holder lets go of it.
 class KVPreviewVideoForEmap : public QFrame
 {
     Q_OBJECT
@@ -29,6 +32,9 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    void channelRemoved();
+
+    KVRemovalWatch *m_watch = nullptr;
     PreviewVideo *m_pane = nullptr;
     KVVideoControlBar *m_bar = nullptr;
     bool m_closed = false;

@@ -5,6 +5,7 @@
 #include "KVDevice.h"
 #include "KVGroupChannel.h"
 #include "KVMediaFiles.h"
+#include "KVRemovalWatch.h"
 #include "KVSdkEvent.h"
 #include "KvCheckedItemDelegate.h"
 #include "KvDateTimeEdit.h"
@@ -48,6 +49,8 @@ constexpr int kProgressCode = 295;
 constexpr int kFinishedCode = 290;
 // A new text: the device refused to start the download.
 constexpr int kStartRefusedText = 4100;
+// A new text: the channel was removed while its download ran.
+constexpr int kChannelRemovedText = 4300;
 
 QPushButton *button(QWidget *parent, const char *name, int textId, QSize size)
 {
@@ -69,9 +72,14 @@ Widget_Playback_FileDownload::Widget_Playback_FileDownload(KVGroupChannel *chann
                                                            Widget_Playback_Video *parent)
     : Widget_DialogBase(parent)
     , m_channel(channel)
-    , m_device(channel ? channel->m_device : nullptr)
+    , m_device(channel ? channel->m_device.data() : nullptr)
+    , m_channelName(channel ? channel->Name : QString())
 {
     buildForm();
+    m_watch = new KVRemovalWatch(this);
+    m_watch->watchChannel(channel);
+    connect(m_watch, &KVRemovalWatch::removing, this,
+            &Widget_Playback_FileDownload::channelRemoved);
     if (parent) {
         m_date = parent->date();
         m_ruler = parent->getTimeCtrl();
@@ -442,12 +450,17 @@ void Widget_Playback_FileDownload::removePartialFiles()
     m_targets.clear();
 }
 
+void Widget_Playback_FileDownload::stopAdapterDownload()
+{
+    QKVAdapterStopDownloadRecord(m_session, m_download);
+    m_session = nullptr;
+}
+
 void Widget_Playback_FileDownload::stopCurrent()
 {
     if (!m_download)
         return;
-    if (m_device)
-        QKVAdapterStopDownloadRecord(m_device->handle(), m_download);
+    stopAdapterDownload();
     m_download = nullptr;
     m_pieceActive = false;
     removePartialFiles();
@@ -522,7 +535,7 @@ void Widget_Playback_FileDownload::startFile(int row)
         m_table->item(row, 1)->data(Qt::UserRole).toString(),
         QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     const QString target = targetFor(start);
-    if (!list || row >= list->size() || target.isEmpty() || !m_device) {
+    if (!list || row >= list->size() || target.isEmpty() || !m_device || !m_channel) {
         setStatus(row, 0);
         return;
     }
@@ -536,7 +549,8 @@ void Widget_Playback_FileDownload::startFile(int row)
     request.file = &file;
     request.receiver = this;
     request.user = this;
-    m_download = QKVAdapterStartDownloadRecord(m_device->handle(), &request);
+    m_session = m_device->handle();
+    m_download = QKVAdapterStartDownloadRecord(m_session, &request);
     if (m_download) {
         m_targets = {target};
         setStatus(row, 2);
@@ -553,8 +567,7 @@ void Widget_Playback_FileDownload::fileFinished()
     setStatus(row, 3);
     if (row >= 0 && row < m_table->rowCount())
         m_table->item(row, 0)->setCheckState(Qt::Unchecked);
-    if (m_device)
-        QKVAdapterStopDownloadRecord(m_device->handle(), m_download);
+    stopAdapterDownload();
     m_download = nullptr;
     m_targets.clear();
     m_pieceActive = false;
@@ -657,7 +670,7 @@ void Widget_Playback_FileDownload::startSpans()
         m_currentRow = i;
         ++m_total;
     }
-    if (m_spans.isEmpty() || !m_device) {
+    if (m_spans.isEmpty() || !m_device || !m_channel) {
         refuseSpan();
         return;
     }
@@ -679,7 +692,8 @@ void Widget_Playback_FileDownload::startSpans()
     request.receiver = this;
     request.user = this;
     m_spanIndex = 0;
-    m_download = QKVAdapterStartDownloadRecordEx(m_device->handle(), &request);
+    m_session = m_device->handle();
+    m_download = QKVAdapterStartDownloadRecordEx(m_session, &request);
     if (m_download)
         return;
     // Nothing runs: the queued records go back and the dialog becomes idle again.
@@ -699,8 +713,7 @@ void Widget_Playback_FileDownload::spanFinished()
     m_bars[0]->setValue(100);
     for (int i : std::as_const(m_pieceRecords))
         setRulerStatus(i, 3);
-    if (m_device)
-        QKVAdapterStopDownloadRecord(m_device->handle(), m_download);
+    stopAdapterDownload();
     m_download = nullptr;
     m_targets.clear();
     m_pieceRecords.clear();
@@ -749,6 +762,15 @@ void Widget_Playback_FileDownload::stopdownload()
         refreshTable();
     }
     setIdle();
+}
+
+void Widget_Playback_FileDownload::channelRemoved()
+{
+    const bool running = m_runActive || m_download;
+    stopdownload();
+    if (running)
+        PlaybackNotices::show(getText(kChannelRemovedText).arg(m_channelName));
+    emit doneRequest(ResultCancelled, nullptr);
 }
 
 void Widget_Playback_FileDownload::cancel()

@@ -10,6 +10,7 @@
 
 class KVDevice;
 class KVGroupChannel;
+class KVRemovalWatch;
 class KvDateTimeEdit;
 class QCheckBox;
 class QLabel;
@@ -26,6 +27,8 @@ struct RulerRecord;
 // Downloads the recordings a playback window found, by files (one adapter download per
 // recording, one at a time) or by one time span of the searched day (one multi-span download).
 // The download statuses live in the window's ruler row, so a later dialog on the row sees them.
+// The dialog is not modal to the rest of the client: when the registry removes its channel (its
+// device, group device or group), it stops its download and closes.
 class Widget_Playback_FileDownload : public Widget_DialogBase
 {
     Q_OBJECT
@@ -74,13 +77,17 @@ private:
     void startFile(int row);
     void stopCurrent();
     void removePartialFiles();
+    void stopAdapterDownload();
+    void channelRemoved();
     void fileFinished();
     void spanFinished();
     void startSpans();
     QString targetFor(const QDateTime &start) const;
 
-    KVGroupChannel *m_channel = nullptr;
-    KVDevice *m_device = nullptr;
+    QPointer<KVGroupChannel> m_channel;
+    QPointer<KVDevice> m_device;
+    QString m_channelName;
+    KVRemovalWatch *m_watch = nullptr;
     QPointer<Widget_Playback_TimeCtrl> m_ruler;
     int m_rulerRow = 0;
     QDate m_date;
@@ -93,6 +100,8 @@ private:
     bool m_pieceActive = false;
     int m_currentRow = -1;
     void *m_download = nullptr;
+    // The session the download was started on: its stop never reads the device again.
+    void *m_session = nullptr;
     int m_total = 0;
     int m_started = 0;
 

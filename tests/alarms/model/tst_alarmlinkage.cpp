@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 
 namespace {
 // The pop-up content the E-map would make: it only counts its stops.
@@ -279,6 +280,60 @@ private slots:
         QCOMPARE(f.calls("Capture"), 1);
         QCOMPARE(f.calls("StartlocalrecordEx"), 1);
         QCOMPARE(ch->m_alarmConfigMark, 0);
+    }
+
+    void linkageEndsWithItsChannel_data()
+    {
+        RegistryFleet::removalRows();
+    }
+
+    void linkageEndsWithItsChannel()
+    {
+        QFETCH(int, removal);
+        AlarmFixture f;
+        QVERIFY(f.loggedIn());
+        int closes = 0;
+        Model_ServiceLocator::setAlarmPopupFactory(
+            [&closes](KVGroupChannel *) { return new PopupVideo(&closes); });
+        f.strategyFor({f.channel(1)}, 0, [](KVAlarmConfig *c) {
+            recordFor(c, 1);
+            c->TriggerPopup = true;
+            c->TriggerPopupTime = 1;
+        });
+        f.raise(1, 0);
+        ALARM_PROCESS_S *entry = f.alarms.linkageOf(f.channel(1));
+        QVERIFY(entry && entry->stream && entry->popupWindow);
+        QPointer<Dialog_Base> popup = entry->popupWindow.data();
+
+        QVERIFY(f.remove(removal));
+        QCOMPARE(f.alarms.linkageCount(), 0);
+        QCOMPARE(f.alarms.popupCount(), 0);
+        QCOMPARE(closes, 1);
+        QCOMPARE(f.calls("Stoplocalrecord"), 1);
+        QCOMPARE(f.calls("StopPreview"), 1);
+        QTRY_VERIFY(popup.isNull());
+    }
+
+    // The main window's close steps with an alarm of the second device still cached: the first
+    // logout hands it to the alarm model, whose closed linkage starts nothing the second
+    // logout and the adapter's release would free under it.
+    void closedLinkageStartsNothingWhileTheDevicesLogOut()
+    {
+        AlarmFixture f({{KVSimDevice::Dvr4, "Shop", 7401}, {KVSimDevice::Dvr4, "Yard", 7402}});
+        QVERIFY(f.loggedIn());
+        f.groupDevice(1)->setAlarmForwarding(true);
+        f.strategyFor({f.channel(0, 1)}, 0, [](KVAlarmConfig *c) { recordFor(c, 1); });
+        const quint32 motion[5] = {1, 1, 0, 0, 0};
+        f.distributor.cacheAlarm(f.list.at(1), 191,
+                                 QByteArray(reinterpret_cast<const char *>(motion), 20));
+
+        KVTreeServices::closeLinkage();
+        for (KVDevice *d : std::as_const(f.list))
+            d->logout(false);
+        QCOMPARE(f.alarms.alarms().size(), 1);
+        QCOMPARE(f.alarms.linkageCount(), 0);
+        QCOMPARE(f.calls("StartPreview"), 0);
+        QKVAdapterRelease();
     }
 };
 

@@ -1,6 +1,6 @@
 // Closing the main window: the question by what runs, a cancel that leaves everything running
 // (but the map's pop-up videos), and a confirmed close that saves the session before it stops
-// the live cells and logs out the devices, in that order.
+// the live cells, ends the alarm linkage and logs out the devices, in that order.
 #include "DevicesTestEnv.h"
 #include "HashLanguage.h"
 
@@ -13,6 +13,7 @@
 #include "KVPageRegistry.h"
 #include "KVSessionFile.h"
 #include "KVShellPage.h"
+#include "KVTreeServices.h"
 #include "KVVideoScreen.h"
 #include "PreviewVideoFrame.h"
 #include "LiveViewSetup.h"
@@ -45,6 +46,22 @@ public:
 
 private:
     QWidget *m_owner;
+};
+
+// Notes how many device logouts the fleet had seen when the close ended the alarm linkage.
+class LinkageProbe : public KVAlarmService
+{
+public:
+    void addAlarm(KVGroupDevice *, const void *, int) override {}
+    void stopDeviceLinkage(KVDevice *) override {}
+    void stopSourceDeviceLinkage(qint64) override {}
+    void stopChannelLinkage(KVGroupChannel *) override {}
+    void closeLinkage() override
+    {
+        const auto stops = KVSimFleet::instance()->calls(QStringLiteral("ConnectionStop"));
+        logoutsBefore = int(stops.size());
+    }
+    int logoutsBefore = -1;
 };
 
 void registerFake(int viewType, const QString &name)
@@ -146,7 +163,13 @@ void TstClosing::questionByStateAndCancel()
     env.fleet->clearJournal();
     QSignalSpy recordStop(&window, &Window_Main::recordStop);
     QSignalSpy quit(&window, &Window_Main::quitSig);
+    LinkageProbe linkage;
+    KVAlarmService *alarms = KVTreeServices::alarms();
+    KVTreeServices::setAlarms(&linkage);
     QVERIFY(window.close());
+    KVTreeServices::setAlarms(alarms);
+    // The linkage ended, refusing new work, before any device logged out.
+    QCOMPARE(linkage.logoutsBefore, 0);
     QVERIFY(QFile::exists(sessionFileName()));
     const QList<WindowStatus> saved = loadUiStatus();
     QCOMPARE(saved.size(), 1);

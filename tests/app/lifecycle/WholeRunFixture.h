@@ -1,8 +1,15 @@
 #pragma once
 
+#include "Dialog_Base.h"
+#include "SqlConnection.h"
+#include "Widget_Account_NewPassword.h"
+#include "Window_Main.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -68,6 +75,26 @@ inline QList<QVariantList> rows(const QString &dbPath, const QString &sql)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("probe"));
     return result;
+}
+
+// The answer to start-up's dialogs on a new installation with the automatic super user: the
+// password dialog gets "chosen-1" once the new database holds the statements' rows (-2 when one
+// fails); any other dialog, or one after the main window, is refused.
+inline int choosePassword(Dialog_Base &dialog, const QStringList &seedStatements)
+{
+    auto *content = dialog.findChild<Widget_Account_NewPassword *>();
+    if (!content || Window_Main::instance())
+        return -1;
+    SqlConnection c;
+    QSqlQuery &q = c.query();
+    for (const QString &sql : seedStatements) {
+        if (!q.exec(sql))
+            return -2;
+    }
+    content->passwordEdit()->setText(QStringLiteral("chosen-1"));
+    content->confirmEdit()->setText(QStringLiteral("chosen-1"));
+    content->okButton()->click();
+    return dialog.result();
 }
 
 template <typename Test>

@@ -14,13 +14,10 @@
 #include "KVGroupsModel.h"
 #include "KVPasswordHash.h"
 #include "KVSimFleet.h"
-#include "SqlConnection.h"
 #include "Widget_Account_NewPassword.h"
 
 #include "WholeRunFixture.h"
 
-#include <QLineEdit>
-#include <QPushButton>
 #include <QSettings>
 #include <QSlider>
 #include <QTimer>
@@ -62,27 +59,17 @@ void TstAppLifecycle::startsShowsTheMainWindowAndEndsInOrder()
     AppStartup startup(wholerun::argc, wholerun::argv, prog);
     QStringList asked;
     startup.setDialogRunner([&](Dialog_Base &dialog) {
-        auto *content = dialog.findChild<Widget_Account_NewPassword *>();
-        asked << (content ? QStringLiteral("password") : QStringLiteral("other"));
-        if (!content || Window_Main::instance())
-            return -1;
+        const bool password = dialog.findChild<Widget_Account_NewPassword *>();
+        asked << (password ? QStringLiteral("password") : QStringLiteral("other"));
         // The registered tree the devices model will load: two groups, one simulated device.
-        SqlConnection c;
-        QSqlQuery &q = c.query();
-        const bool seeded =
-            q.exec(QStringLiteral("INSERT INTO TDevice (Name, Address, Port, User, Password, "
-                                  "ChannelNum) VALUES ('Shop DVR 4', '192.168.77.11', 7070, "
-                                  "'admin', 'admin123', 4)"))
-            && q.exec(QStringLiteral("INSERT INTO TGroup (Name, OrderNum) VALUES ('first', 0)"))
-            && q.exec(QStringLiteral("INSERT INTO TGroup (Name, OrderNum) VALUES ('second', 1)"))
-            && q.exec(QStringLiteral("INSERT INTO TGroupDevice (Name, DeviceID, GroupID, "
-                                     "OrderNum) VALUES ('Shop DVR 4', 1, 1, 0)"));
-        if (!seeded)
-            return -2;
-        content->passwordEdit()->setText(QStringLiteral("chosen-1"));
-        content->confirmEdit()->setText(QStringLiteral("chosen-1"));
-        content->okButton()->click();
-        return dialog.result();
+        return wholerun::choosePassword(
+            dialog, {QStringLiteral("INSERT INTO TDevice (Name, Address, Port, User, Password, "
+                                    "ChannelNum) VALUES ('Shop DVR 4', '192.168.77.11', 7070, "
+                                    "'admin', 'admin123', 4)"),
+                     QStringLiteral("INSERT INTO TGroup (Name, OrderNum) VALUES ('first', 0)"),
+                     QStringLiteral("INSERT INTO TGroup (Name, OrderNum) VALUES ('second', 1)"),
+                     QStringLiteral("INSERT INTO TGroupDevice (Name, DeviceID, GroupID, "
+                                    "OrderNum) VALUES ('Shop DVR 4', 1, 1, 0)")});
     });
     int code = 99;
     QVERIFY(startup.startUp(&code));

@@ -56,7 +56,6 @@
 
 using EmapTestEnv::login;
 using EmapTestEnv::scalar;
-using ModelTestEnv::insertRow;
 using ModelTestEnv::query;
 
 namespace {
@@ -136,16 +135,7 @@ void tst_EmapEditor::init()
 {
     QVERIFY(ModelTestEnv::freshDatabase());
     QDir(EmapFiles::folder()).removeRecursively();
-    const qint64 group = insertRow("INSERT INTO TGroup (Name, OrderNum) VALUES ('site', 0)");
-    const qint64 device = insertRow("INSERT INTO TDevice (Name, Address, Port, User, Password, "
-                                    "ChannelNum) VALUES ('nvr', '127.0.0.1', 1, 'a', 'b', 2)");
-    const qint64 gd = insertRow("INSERT INTO TGroupDevice (Name, DeviceID, GroupID, OrderNum) "
-                                "VALUES ('nvr', ?, ?, 0)",
-                                {device, group});
-    for (int n = 0; n < 2; ++n)
-        insertRow("INSERT INTO TGroupChannel (Name, GroupDeviceID, \"NO\", OrderNum) "
-                  "VALUES (?, ?, ?, ?)",
-                  {QStringLiteral("Door %1").arg(n), gd, n, n});
+    EmapTestEnv::seedTree(QStringLiteral("nvr"), 1, 2, QStringLiteral("Door"));
     login(KVUser::SuperUser);
     m_registry = std::make_unique<Model_ServiceLocator>();
     m_registry->initBaseModels();

@@ -388,6 +388,32 @@ private slots:
         found.addSearchResult(record("10.0.0.6", 80, ""));
         QCOMPARE(found.index(0, 0).data().toInt(), 1);
     }
+
+    // What a device announced before its first login makes no rows beyond the client's limit.
+    void announcedChannelCountsAreBounded()
+    {
+        RegistryTestEnv env;
+        KVDevicesModel registry;
+        KVGroupsModel groups;
+        KVOnlineDevicesModel found;
+        LanSearchResult r;
+        std::memset(&r, 0, sizeof r);
+        std::strncpy(r.ip, "10.0.0.9", sizeof r.ip - 1);
+        for (int channels : {100000, 257, -1}) {
+            r.channelCount = channels;
+            QVERIFY(!found.addSearchResult(r));
+        }
+        QCOMPARE(found.rowCount(), 0);
+
+        KVDevice *huge = makeDevice("Huge", "10.0.0.9", 80);
+        huge->ChannelNum = 100000;
+        QCOMPARE(registry.addDevice(huge, false), 0);
+        KVGroup *group = groups.addGroup("G");
+        QCOMPARE(groups.addDeviceToGroup(huge, groups.indexOfGroup(group), group), 0);
+        QVERIFY(group->groupDevices().isEmpty());
+        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TGroupChannel").toInt(), 0);
+        QVERIFY(env.toasts.contains(getText(4301).arg("Huge").arg(100000).arg(256)));
+    }
 };
 
 REGISTRY_TEST_MAIN(TestDevicesModel)

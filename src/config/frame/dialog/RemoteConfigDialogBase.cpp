@@ -3,6 +3,7 @@
 #include "AppNames.h"
 #include "Dialog_TitleBar.h"
 #include "KVDevice.h"
+#include "KVRemovalWatch.h"
 #include "LanguageTable.h"
 #include "RemoteSetWidget.h"
 
@@ -43,6 +44,10 @@ RemoteConfigDialogBase::RemoteConfigDialogBase(KVDevice *device, QWidget *parent
     if (device) {
         connect(device, &KVDevice::loginSuccessful, m_pFrame,
                 &RemoteSetWidget::deviceConnectStatus);
+        // Modality blocks only the operator's input: a removal of the device closes it too.
+        auto *watch = new KVRemovalWatch(this);
+        watch->watchDevice(device);
+        connect(watch, &KVRemovalWatch::removing, this, &RemoteConfigDialogBase::reject);
     }
     connect(m_pTitleBar, &Dialog_TitleBar::closeRequest, this,
             &RemoteConfigDialogBase::doCloseDialog);

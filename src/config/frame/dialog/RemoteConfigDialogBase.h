@@ -10,7 +10,8 @@ class RemoteSetWidget;
 
 // The modal remote configuration dialog of one logged-in device: a frameless window with the
 // title bar over the frame. However it closes (the close button, Escape, reject(), its parent
-// closing or going away) it first stops the pages' previews, then their remote tests.
+// closing or going away, the registry removing its device) it first stops the pages'
+// previews, then their remote tests.
 class RemoteConfigDialogBase : public QDialog
 {
     Q_OBJECT
