@@ -515,6 +515,13 @@ void tst_LivePage::sequenceMenu()
     QVERIFY(QMetaObject::invokeMethod(menu, "processSoleScreenSwitch"));
     QCOMPARE(page.remainLabel()->text(), QStringLiteral("#702 19"));
 
+    // What Start moves is written where Start is.
+    menu->show();
+    auto *hint = menu->findChild<QLabel *>(QStringLiteral("mGlobalHint"));
+    QVERIFY(hint && hint->text() == QStringLiteral("#4500"));
+    QCOMPARE(menu->globalApplyButton()->toolTip(), QStringLiteral("#4500"));
+    menu->hide();
+
     // Global start at position 2 with force-sync pulls the page in and writes the settings.
     menu->globalSlider()->setValue(2);
     menu->forceSyncBox()->setChecked(true);
@@ -696,6 +703,16 @@ void tst_LivePage::openAndCloseAllAndDoubleClick()
     const QModelIndex index = env.groups->indexForNode(env.channels().at(1));
     page.doTreeItemDoubleClicked(index);
     QCOMPARE(page.grid()->getOpenedVideoCount(), 1);
+    // The cell names its channel; the tree says how devices and groups open.
+    PreviewVideoFrame *cell = nullptr;
+    for (PreviewVideoFrame *c : page.grid()->findChildren<PreviewVideoFrame *>()) {
+        if (c->channel() == env.channels().at(1))
+            cell = c;
+    }
+    QVERIFY(cell && cell->toolTip().contains(env.channels().at(1)->Name));
+    const QString deviceTip = MainViewTree::toolTipFor(env.groups->indexForNode(env.node));
+    QVERIFY2(deviceTip.contains(env.node->Name) && deviceTip.contains(QStringLiteral("#4503")),
+             qPrintable(deviceTip));
     page.doTreeItemDoubleClicked(index);
     QVERIFY(page.grid()->isMaximised());
     page.stopAllVideos();
