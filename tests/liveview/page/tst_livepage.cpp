@@ -141,8 +141,10 @@ private slots:
 
 void tst_LivePage::initTestCase()
 {
+    // Up to the page's hints, whose ids lie above the default count.
     HashLanguage::load({{702, QStringLiteral("#702 %1")}, {580, QStringLiteral("#580")},
-                        {477, QStringLiteral("#477 %1")}});
+                        {477, QStringLiteral("#477 %1")}},
+                       4600);
 }
 
 void tst_LivePage::cleanup()
