@@ -89,6 +89,36 @@ private slots:
     }
 
 
+    // The lock the window opens takes typing in its password field at once.
+    void lockOpensWithThePasswordFocused()
+    {
+        DevicesTestEnv env;
+        registerAccountPages();
+        Window_Main window;
+        window.setAskBeforeClose(false);
+        window.show();
+        // The window's own activation must not arrive after the lock's and take the focus.
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        bool opened = false;
+        QString focused;
+        onNextDialog([&](Dialog_Base *dialog) {
+            auto *lock = dialog->findChild<Widget_Account_Lock *>();
+            opened = lock;
+            // Shown comes before active: the focus is read once the lock is the active window.
+            const bool active = QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); });
+            QWidget *focus = active ? QApplication::focusWidget() : nullptr;
+            focused = !focus ? QStringLiteral("nothing")
+                             : focus == (lock ? lock->passwordEdit() : nullptr)
+                                 ? QStringLiteral("password")
+                                 : focus->objectName();
+            dialog->setRefuseClose(false);
+            dialog->reject();
+        });
+        window.titleBar()->lockButton()->click();
+        QVERIFY(opened);
+        QCOMPARE(focused, QStringLiteral("password"));
+    }
+
     // An operator without the log right takes over from the super user: the log tab with the
     // super user's rows closes, its tile is disabled with the reason, and the command says so.
     void switchUserClosesTheTabsTheNewUserMayNotSee()
@@ -150,32 +180,6 @@ private slots:
         QVERIFY(logTile->isEnabled());
         QVERIFY(window.openPage(KVPageKind::Log));
         KVPageRegistry::reset();
-    }
-
-    // The lock the window opens takes typing in its password field at once.
-    void lockOpensWithThePasswordFocused()
-    {
-        DevicesTestEnv env;
-        registerAccountPages();
-        Window_Main window;
-        window.setAskBeforeClose(false);
-        window.show();
-        bool opened = false;
-        QString focused;
-        onNextDialog([&](Dialog_Base *dialog) {
-            auto *lock = dialog->findChild<Widget_Account_Lock *>();
-            opened = lock;
-            QWidget *focus = QApplication::focusWidget();
-            focused = !focus ? QStringLiteral("nothing")
-                             : focus == (lock ? lock->passwordEdit() : nullptr)
-                                 ? QStringLiteral("password")
-                                 : focus->objectName();
-            dialog->setRefuseClose(false);
-            dialog->reject();
-        });
-        window.titleBar()->lockButton()->click();
-        QVERIFY(opened);
-        QCOMPARE(focused, QStringLiteral("password"));
     }
 };
 
