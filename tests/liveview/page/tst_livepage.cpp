@@ -718,6 +718,18 @@ void tst_LivePage::openAndCloseAllAndDoubleClick()
     page.doTreeItemDoubleClicked(index);
     QVERIFY(page.grid()->isMaximised());
     page.stopAllVideos();
+
+    // The keys of the bar: Page Down turns the page, F11 shows the grid full screen and takes
+    // it back.
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    QSignalSpy pages(page.grid(), &KVVideoScreen::updatePageInfoRequest);
+    // Through the window system, as a key reaches shortcuts.
+    QTest::keyClick(page.windowHandle(), Qt::Key_PageDown);
+    QTRY_VERIFY(pages.count() > 0);
+    QTest::keyClick(page.windowHandle(), Qt::Key_F11);
+    QTRY_VERIFY(page.grid()->isFullScreenShown());
+    QTest::keyClick(page.grid(), Qt::Key_F11);
+    QTRY_VERIFY(!page.grid()->isFullScreenShown());
 }
 
 void tst_LivePage::runningClientRegistersTheLivePage()
