@@ -74,6 +74,14 @@ void Widget_Account_Login::setupForm()
     m_pCbAuto->setObjectName(QStringLiteral("m_pCbAuto"));
     form->addRow(QString(), m_pCbAuto);
 
+    // A tool tip alone goes at the next mouse move or is never drawn by some window
+    // managers: the refusal also stays written above the form until the next attempt.
+    m_pLbHint = new QLabel(this);
+    m_pLbHint->setObjectName(QStringLiteral("m_pLbHint"));
+    m_pLbHint->setGeometry(30, 12, 281, 22);
+    m_pLbHint->setStyleSheet(QStringLiteral("color: #e04040;"));
+    m_pLbHint->hide();
+
     m_pBtnLogin = new QPushButton(this);
     m_pBtnLogin->setGeometry(130, 150, 75, 25);
     m_pBtnCancel = new QPushButton(this);
@@ -106,6 +114,9 @@ void Widget_Account_Login::focusUserName()
 void Widget_Account_Login::refuse(int textId)
 {
     m_lastHint = getText(textId);
+    m_pLbHint->setText(m_lastHint);
+    m_pLbHint->setToolTip(m_lastHint);
+    m_pLbHint->show();
     m_pEdtPassword->setFocus(Qt::OtherFocusReason);
     QToolTip::showText(m_pEdtPassword->mapToGlobal(QPoint(0, 0)), m_lastHint, m_pEdtPassword);
 }

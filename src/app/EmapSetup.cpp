@@ -3,6 +3,7 @@
 #include "Dialog_Base.h"
 #include "EmapAlarm.h"
 #include "EmapChannelRemovals.h"
+#include "Window_Base.h"
 #include "KVActionHooks.h"
 #include "KVEditEmapWidget.h"
 #include "KVGroupChannel.h"
@@ -15,6 +16,7 @@
 #include "Model_Alarms.h"
 #include "Model_ServiceLocator.h"
 #include "widget_Emap.h"
+#include "PopupOnTop.h"
 
 namespace {
 EmapAlarm emapAlarmOf(const Model_Alarm *alarm)
@@ -89,7 +91,6 @@ QWidget *EmapSetup::openMapVideo(KVGroupChannel *channel)
         return nullptr;
     auto *dialog = new Dialog_Base(new KVPreviewVideoForEmap(channel), getText(464));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->activateWindow();
-    dialog->show();
+    PopupOnTop::show(dialog, g_mainWindow);
     return dialog;
 }

@@ -10,6 +10,7 @@
 #include "KVMainMenu.h"
 #include "KVTreeServices.h"
 #include "KVUserTable.h"
+#include "KVUsersModel.h"
 #include "KvItemDelegate.h"
 #include "SqlConnection.h"
 #include "UserSettings.h"
@@ -47,6 +48,7 @@
 #include "Widget_StatusBar.h"
 #include "Widget_StatusWidget.h"
 #include "WorkerThreadSet.h"
+#include "PopupOnTop.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -410,26 +412,27 @@ void Window_Main::restoreWindow(const WindowStatus &record)
     window->setGeometry(QRect(topLeft, window->size()));
     // A full-screen window takes its saved size first: leaving full screen returns to it, not
     // to the size of a window never laid out.
-    if (record.geometry.size() == QSize(1280, 1024))
-        window->show12801024Response();
-    else
-        window->show1024768Response();
+    window->showSavedSize(record.geometry.size());
     if (record.isFullScreen)
         window->showFullScreenResponse();
     // The main window is shown by the start-up once it is complete.
     if (window != this)
         window->show();
 
-    int current = 0;
-    for (int k = 0; k < views.size(); ++k) {
-        const ViewStatus &view = views.at(k);
-        if (view.isCurView)
-            current = k;
+    // The current tab is found by its page, not by its place in the record: a view that is
+    // skipped (a kind not registered or not permitted) moves every later tab.
+    QWidget *currentPage = nullptr;
+    for (const ViewStatus &view : std::as_const(views)) {
         if (view.viewType == KVPageKind::ControlPanel) {
             controlpanelResponse();
+            if (view.isCurView)
+                currentPage = m_pControlPanel;
             continue;
         }
         const KVPageKind *kind = KVPageRegistry::findByViewType(view.viewType);
+        // A page of another user's session that this user may not see is not rebuilt.
+        if (kind && !kind->isPermitted())
+            continue;
         if (!kind) {
             qCDebug(lcMainWindow) << "session: no page kind" << view.viewType << "- skipped";
             continue;
@@ -437,6 +440,8 @@ void Window_Main::restoreWindow(const WindowStatus &record)
         QWidget *page = createPage(*kind, window);
         if (!page)
             continue;
+        if (view.isCurView)
+            currentPage = page;
         if (kind->viewType != KVPageKind::MainView)
             m_singlePages.insert(kind->viewType, page);
         const QString text = tabText(*kind, false);
@@ -453,7 +458,8 @@ void Window_Main::restoreWindow(const WindowStatus &record)
                 kind->openMap(page, map.emapIDIndex);
         }
     }
-    window->tabBar()->setCurrentIndex(current);
+    const int current = currentPage ? window->tabBar()->indexOfPage(currentPage) : -1;
+    window->tabBar()->setCurrentIndex(current >= 0 ? current : 0);
     // A detached window whose every page was skipped has nothing to show.
     if (window != this && window->tabBar()->count() == 0) {
         bool hosts = false;
@@ -498,6 +504,36 @@ void Window_Main::createConnections()
         connect(toasts, &Model_MsgHelper::openVideoFileRequest, this,
                 [](const QString &path, int start, int) { openVideoFile(path, start); });
     }
+    if (KVUsersModel *users = Model_ServiceLocator::getUsersModel())
+        connect(users, &KVUsersModel::curUserChangeSingal, this, &Window_Main::applyUserRights);
+    refreshCommands();
+}
+
+bool Window_Main::permittedOrSaid(const KVPageKind &kind)
+{
+    if (kind.isPermitted())
+        return true;
+    if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
+        toasts->showText(getText(1482));
+    return false;
+}
+
+void Window_Main::applyUserRights()
+{
+    const QList<QWidget *> pages = pageList;
+    for (QWidget *page : pages) {
+        const KVPageKind *kind = KVPageRegistry::find(page->objectName());
+        if (!kind || kind->isPermitted() || !pageList.contains(page))
+            continue;
+        ShellPageAccess::stopMedia(page);
+        auto *window = qobject_cast<Window_Base *>(ShellPageAccess::owner(page));
+        if (window && window->tabWidget()->hasPage(page)) {
+            window->tabWidget()->closePage(page);
+        } else {
+            pageList.removeAll(page);
+            delete page;
+        }
+    }
     refreshCommands();
 }
 
@@ -510,11 +546,19 @@ bool Window_Main::isCommandAvailable(int viewType)
 
 void Window_Main::refreshCommands()
 {
+    // A kind the logged-in user may not see keeps its tile and entry, disabled, with the
+    // reason on its tool tip: a command never does nothing without a word.
+    const auto permitted = [](int viewType) {
+        const KVPageKind *kind = KVPageRegistry::findByViewType(viewType);
+        return !kind || kind->isPermitted();
+    };
     for (int i = 0; i < Widget_ControlPanel::TileCount; ++i) {
+        const bool allowed = TileKinds[i] < 0 || permitted(TileKinds[i]);
         const bool available =
             TileKinds[i] < 0 ? KVActionHooks::available(KVActionHooks::Window::OpenLocalSettings)
                              : isCommandAvailable(TileKinds[i]);
-        m_pControlPanel->tile(i)->setEnabled(available);
+        m_pControlPanel->tile(i)->setEnabled(available && allowed);
+        m_pControlPanel->tile(i)->setToolTip(allowed ? QString() : getText(1482));
     }
     // A menu entry whose page kind or action is not registered stays disabled.
     using E = KVMainMenu;
@@ -525,8 +569,10 @@ void Window_Main::refreshCommands()
         {E::LocalRecordSchedule, KVPageKind::LocalRecordSchedule},
         {E::LocalPlayback, KVPageKind::LocalPlayback}, {E::Emap, KVPageKind::Emap},
         {E::Accounts, KVPageKind::Account}, {E::ImportDevices, KVPageKind::Import}};
-    for (const auto &[entry, kind] : pages)
-        m_pMainMenu->action(entry)->setEnabled(isCommandAvailable(kind));
+    for (const auto &[entry, kind] : pages) {
+        m_pMainMenu->action(entry)->setEnabled(isCommandAvailable(kind) && permitted(kind));
+        m_pMainMenu->action(entry)->setToolTip(permitted(kind) ? QString() : getText(1482));
+    }
     const std::pair<E::Entry, H> hooks[] = {
         {E::SwitchUser, H::SwitchUser}, {E::LocalSettings, H::OpenLocalSettingsFromMenu},
         {E::Wizard, KVConfig::instance()->isStellwick() ? H::OpenWizardModeless : H::OpenWizard}};
@@ -591,6 +637,8 @@ QWidget *Window_Main::openPage(int viewType)
 
 QWidget *Window_Main::openSingle(const KVPageKind &kind)
 {
+    if (!permittedOrSaid(kind))
+        return nullptr;
     QWidget *page = m_singlePages.value(kind.viewType);
     if (!page || !pageList.contains(page)) {
         page = createPage(kind);
@@ -684,7 +732,7 @@ void Window_Main::openVideoFile(const QString &path, qint64 startUs)
     if (!window && !g_recordPlayerDialog)
         return;
     createRecordPlayer();
-    g_recordPlayerDialog->show();
+    PopupOnTop::show(g_recordPlayerDialog, window);
     auto *player = qobject_cast<Widget_Menu_OpenVideo *>(g_recordPlayerDialog->contentWidget());
     if (player && !path.isEmpty())
         player->openFile(path, quint64(std::max<qint64>(startUs, 0)));

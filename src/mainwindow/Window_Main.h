@@ -83,8 +83,12 @@ public:
     QWidget *openPage(int viewType);
     // Whether the kind's command can run (its page kind is registered).
     static bool isCommandAvailable(int viewType);
-    // Enables the control panel's tiles for the kinds registered now.
+    // Enables the control panel's tiles and the menu's page entries for the kinds registered
+    // now and permitted to the logged-in user.
     void refreshCommands();
+    // After a change of user: closes every page the new user may not see, in every window,
+    // and follows the new rights in the commands.
+    void applyUserRights();
     // Builds a page of a registered kind in the page stack of the window that will show it
     // (this one by default), gives it that window as owner and lists it; the session restore
     // builds its pages through it too.
@@ -180,6 +184,8 @@ private:
     void createConnections();
     void startWorkers();
     QWidget *openSingle(const KVPageKind &kind);
+    // The kind may be used by the logged-in user; otherwise says so in a toast.
+    static bool permittedOrSaid(const KVPageKind &kind);
     void showPage(QWidget *page, const KVPageKind &kind);
 
     WorkerThreadSet *m_pWorkers = nullptr;

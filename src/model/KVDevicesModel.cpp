@@ -135,6 +135,9 @@ QVariant KVDevicesModel::data(const QModelIndex &index, int role) const
         default: return QVariant();
         }
     }
+    // A cut name or address shows whole when the pointer rests on it.
+    if (role == Qt::ToolTipRole && (index.column() == 1 || index.column() == 2))
+        return index.column() == 1 ? d->Name : d->Address;
     if (role != Qt::DisplayRole)
         return QVariant();
     switch (index.column()) {

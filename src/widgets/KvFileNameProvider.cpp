@@ -34,6 +34,14 @@ bool KvFileNameProvider::choose(const Request &request, QString *chosen)
 {
     if (g_requestChooser)
         return g_requestChooser(request, chosen);
+    // Whoever answers the short form (a headless run) answers this one too.
+    if (g_chooser) {
+        const QString answer =
+            g_chooser(request.mode, request.title, request.nameFilters.join(QStringLiteral(";;")));
+        if (chosen)
+            *chosen = answer;
+        return !answer.isEmpty();
+    }
     return runChooser(request, chosen);
 }
 

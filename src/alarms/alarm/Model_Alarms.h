@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QVector>
 
+class Dialog_Base;
 class KVAlarmConfig;
 class KVAlarmRecord;
 class KVGroupChannel;
@@ -99,7 +100,7 @@ private:
     void stopLocalRecord(ALARM_PROCESS_S *entry);
     void captureAlarmPicture(KVGroupChannel *channel, ALARM_PROCESS_S *entry);
     void showAlarmPopup(KVGroupChannel *channel, KVAlarmConfig *config, ALARM_PROCESS_S *entry);
-    void placePopup(QWidget *popup);
+    void placePopup(Dialog_Base *popup);
     void closePopup(ALARM_PROCESS_S *entry);
     void playAlarmSound(const KVAlarmConfig *config, const Model_Alarm *alarm);
     void stopLinkage(KVGroupChannel *channel, ALARM_PROCESS_S *&entry);

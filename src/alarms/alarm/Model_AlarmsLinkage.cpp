@@ -16,6 +16,7 @@
 #include "Model_ServiceLocator.h"
 #include "QKVAdapter.h"
 #include "VexaLog.h"
+#include "PopupOnTop.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -269,7 +270,6 @@ void Model_Alarms::showAlarmPopup(KVGroupChannel *channel, KVAlarmConfig *config
         entry->popupContent = content;
     }
     Dialog_Base *popup = entry->popupWindow;
-    popup->activateWindow();
     placePopup(popup);
     if (!entry->popupTimer) {
         entry->popupTimer = singleShotTimer();
@@ -282,7 +282,7 @@ void Model_Alarms::showAlarmPopup(KVGroupChannel *channel, KVAlarmConfig *config
         question->raise();
 }
 
-void Model_Alarms::placePopup(QWidget *popup)
+void Model_Alarms::placePopup(Dialog_Base *popup)
 {
     if (!m_mainWindow || !m_mainWindow->screen())
         return;
@@ -297,7 +297,7 @@ void Model_Alarms::placePopup(QWidget *popup)
         if (m_popupRect.width() + m_nextPopupPos.x() > screen.right())
             m_nextPopupPos = QPoint(screen.left() + PopupStepPx, PopupStepPx);
         popup->move(m_nextPopupPos);
-        popup->show();
+        PopupOnTop::show(popup, m_mainWindow);
         m_nextPopupPos += QPoint(PopupStepPx, PopupStepPx);
         return;
     }
@@ -307,7 +307,7 @@ void Model_Alarms::placePopup(QWidget *popup)
                         (screen.top() + screen.bottom()) / 2));
     m_popupRect = r;
     popup->setGeometry(r);
-    popup->show();
+    PopupOnTop::show(popup, m_mainWindow);
     m_nextPopupPos = r.topLeft() + QPoint(PopupStepPx, PopupStepPx);
 }
 

@@ -1,5 +1,6 @@
 #include "Widget_Log.h"
 
+#include "KVConfig.h"
 #include "KVCurUserRight.h"
 #include "KVGroup.h"
 #include "KVGroupChannel.h"
@@ -198,6 +199,8 @@ void Widget_Log::applyRights()
 
 void Widget_Log::curuserChangeRes()
 {
+    // The rows were found for the previous user: the new one searches again, if permitted.
+    m_pModel->setLogs({});
     applyRights();
 }
 
@@ -288,6 +291,14 @@ void Widget_Log::keyPressEvent(QKeyEvent *event)
 
 void Widget_Log::searchBtnOnClicked()
 {
+    // Asked at the moment of use: the user may have changed since the page was built.
+    const KVCurUserRight *right = Model_ServiceLocator::getCurUserRight();
+    if (!right || !right->canViewLog()) {
+        m_pModel->setLogs({});
+        if (Model_MsgHelper *msg = Model_ServiceLocator::getMsgHelper())
+            msg->showText(getText(1482));
+        return;
+    }
     // The search runs when the writer reports this row written, so it finds it.
     logLogSearch();
 }
@@ -324,9 +335,16 @@ void Widget_Log::searchLogs()
 
 void Widget_Log::backupBtnOnClicked()
 {
-    const QString chosen = KvFileNameProvider::ask(KvFileNameProvider::Save, getText(1028),
-                                                   QStringLiteral(".xml"));
-    if (chosen.isEmpty())
+    // The chooser opens in the data folder's log folder, not wherever the program was started.
+    KvFileNameProvider::Request request;
+    request.mode = KvFileNameProvider::Save;
+    request.title = getText(1028);
+    request.nameFilters = {QStringLiteral("*.xml")};
+    request.startFolder = KVConfig::instance()->m_logPath.stringValue();
+    if (request.startFolder.isEmpty())
+        request.startFolder = KVConfig::instance()->logDir();
+    QString chosen;
+    if (!KvFileNameProvider::choose(request, &chosen) || chosen.isEmpty())
         return;
     if (!KVLogBackup::write(*m_pModel, KVLogBackup::backupFileName(chosen))) {
         if (Model_MsgHelper *msg = Model_ServiceLocator::getMsgHelper())

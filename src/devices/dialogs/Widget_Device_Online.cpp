@@ -112,6 +112,8 @@ void Widget_Device_Online::setupForm()
     right->addStretch();
     auto *buttons = new QHBoxLayout;
     m_pBtnSelect = new QPushButton(getText(995), this);
+    // The name such a device gets is its address and port: the button says how to change it.
+    m_pBtnSelect->setToolTip(getText(4502));
     m_pBtnExit = new QPushButton(getText(994), this);
     buttons->addWidget(m_pBtnSelect);
     buttons->addWidget(m_pBtnExit);

@@ -20,6 +20,7 @@
 #include "Widget_emap_Object.h"
 #include "Widget_emap_movePanel.h"
 #include "widget_emap_thumbnails_preview.h"
+#include "PopupOnTop.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -509,8 +510,7 @@ void KVEditEmapWidget::ProcessEmapObjectDBPress()
     m_popup = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &Dialog_Base::sendCloseReq, this, &KVEditEmapWidget::delDialog);
-    dialog->activateWindow();
-    dialog->show();
+    PopupOnTop::show(dialog, this);
 }
 
 QRect KVEditEmapWidget::overviewCorner() const

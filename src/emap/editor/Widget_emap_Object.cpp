@@ -89,6 +89,8 @@ void Widget_emap_Object::setTextColor(const QColor &color)
 void Widget_emap_Object::setObjectText(const QString &text)
 {
     m_text = text;
+    // The spot shows eight characters at most: the whole name is its tool tip.
+    m_iconArea->setToolTip(text);
     m_iconArea->update();
 }
 

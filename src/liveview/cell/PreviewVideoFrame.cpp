@@ -4,6 +4,7 @@
 #include "KVConfig.h"
 #include "KVCurUserRight.h"
 #include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
 #include "KVLogEntries.h"
 #include "KVPaneNotices.h"
 #include "MimeData.h"
@@ -126,6 +127,9 @@ void PreviewVideoFrame::setChannel(KVGroupChannel *channel)
     m_pane->setChannel(channel);
     placePane();
     m_channel = channel;
+    // The picture carries no name: the cell names its device and channel under the pointer.
+    const KVGroupDevice *device = channel->groupDevice();
+    setToolTip(device ? device->Name + QStringLiteral(" - ") + channel->Name : channel->Name);
     m_pane->play();
     logPreviewStarted(channel);
     m_pane->show();
@@ -142,6 +146,7 @@ void PreviewVideoFrame::stop()
     if (KVGroupChannel *shown = m_channel.data())
         logPreviewStopped(shown);
     m_channel = nullptr;
+    setToolTip(QString());
     emit previewStoped(this);
 }
 

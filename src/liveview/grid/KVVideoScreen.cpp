@@ -397,7 +397,8 @@ void KVVideoScreen::dofullOrRestoreScreen()
 
 void KVVideoScreen::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && m_fullScreen)
+    // F11 brought the grid up full screen from the page's bar; it takes it back as Escape does.
+    if ((event->key() == Qt::Key_Escape || event->key() == Qt::Key_F11) && m_fullScreen)
         dofullOrRestoreScreen();
     QWidget::keyPressEvent(event);
 }

@@ -17,11 +17,13 @@
 #include <QContextMenuEvent>
 #include <QDataStream>
 #include <QDrag>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QRandomGenerator>
+#include <QToolTip>
 
 const char MainViewTree::DragFormat[] = "grouptree-drag";
 
@@ -334,4 +336,25 @@ QObject *MainViewTree::nodeFromDrag(const QMimeData *data, int *kind) const
         }
     }
     return nullptr;
+}
+
+QString MainViewTree::toolTipFor(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return QString();
+    const QString name = index.data(Qt::ToolTipRole).toString();
+    return name.isEmpty() ? getText(4503) : name + QLatin1Char('\n') + getText(4503);
+}
+
+bool MainViewTree::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString tip = toolTipFor(indexAt(help->pos()));
+        if (!tip.isEmpty()) {
+            QToolTip::showText(help->globalPos(), tip, viewport());
+            return true;
+        }
+    }
+    return QTreeView::viewportEvent(event);
 }

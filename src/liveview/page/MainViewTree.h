@@ -55,11 +55,15 @@ public:
     // The node a drag of this view carries, found by its ID in the live tree; null when the
     // data is not this view's or the node is gone.
     QObject *nodeFromDrag(const QMimeData *data, int *kind) const;
+    // The tool tip of a node: its whole name, then how its nodes open in the grid (a
+    // double-click only folds a group or device).
+    static QString toolTipFor(const QModelIndex &index);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     // Runs the drag and the menu; tests replace them to see them without their loops.
     virtual void runDrag(QDrag *drag);
     virtual void runMenu(QMenu *menu, const QPoint &globalPos);

@@ -196,6 +196,13 @@ void ScreenSwitchCtrlMenu::buildForm()
     allButtons->addWidget(m_globalApply);
     allButtons->addWidget(m_globalStop);
     allLayout->addLayout(allButtons);
+    // Start alone moves no view that keeps its own sequence: the page says so where Start is.
+    auto *hint = new QLabel(getText(4500), all);
+    hint->setObjectName(QStringLiteral("mGlobalHint"));
+    hint->setWordWrap(true);
+    allLayout->addWidget(hint);
+    m_globalApply->setToolTip(getText(4500));
+    m_forceSync->setToolTip(getText(4500));
     m_tabs->addTab(all, getText(699));
     m_tabs->setCurrentIndex(1);
     m_soleSlider->setValue(m_soleInterval);

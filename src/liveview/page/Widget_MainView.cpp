@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -236,6 +237,12 @@ void Widget_MainView::buildForm()
         addBarButton("m_pBtnAutoSwitchScreen", "auto-switch-screen", 1037, QSize(24, 24));
     m_btnVolume = addBarButton("m_pBtnVolume", "playback-sound_off", 1038, big);
     m_btnVolume->setEnabled(false);
+    // The common commands from the keyboard: they act on the page shown in the active window
+    // only, as a bar button's shortcut needs the button visible.
+    m_btnFullScreen->setShortcut(QKeySequence(Qt::Key_F11));
+    m_btnCapture->setShortcut(QKeySequence(Qt::Key_F12));
+    m_btnPrev->setShortcut(QKeySequence(Qt::Key_PageUp));
+    m_btnNext->setShortcut(QKeySequence(Qt::Key_PageDown));
     barLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
     m_remainLabel = new QLabel(m_bar);
     m_remainLabel->setObjectName(QStringLiteral("mRemainTicksLabel"));
@@ -274,8 +281,11 @@ void Widget_MainView::applyEdition()
     const bool stellwick = KVConfig::instance()->isStellwick();
     const QList<QToolButton *> buttons = m_bar->findChildren<QToolButton *>();
     if (!stellwick) {
-        for (QToolButton *b : buttons)
-            b->setToolTip(getText(b->property("toolTipId").toInt()));
+        for (QToolButton *b : buttons) {
+            const QString keys = b->shortcut().toString(QKeySequence::NativeText);
+            const QString tip = getText(b->property("toolTipId").toInt());
+            b->setToolTip(keys.isEmpty() ? tip : tip + QStringLiteral(" (") + keys + u')');
+        }
         m_infoLabel->setText(getText(1039));
         m_videoMode->hide();
     } else {

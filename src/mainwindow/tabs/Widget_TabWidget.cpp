@@ -181,6 +181,24 @@ int Widget_TabWidget::pagePosition(QWidget *page) const
     return -1;
 }
 
+void Widget_TabWidget::closePage(QWidget *page)
+{
+    if (!hasPage(page))
+        return;
+    const int index = m_pTabBar->indexOfPage(page);
+    if (index >= 0) {
+        removeTab(index, false);
+    } else {
+        if (QAction *action = actionFor(page)) {
+            m_pTabBarFrame->overflowMenu()->removeAction(action);
+            action->deleteLater();
+        }
+        m_pStack->removeWidget(page);
+        m_pTabBarFrame->updateOverflowButton();
+    }
+    emit widgetRemoved(page);
+}
+
 bool Widget_TabWidget::showFirstHiddenTab()
 {
     const QList<QAction *> actions = m_pTabBarFrame->overflowMenu()->actions();

@@ -36,6 +36,8 @@ public:
     // Tab index; for a hidden page the tab count plus its menu position; else -1.
     int pagePosition(QWidget *page) const;
     bool hasPage(QWidget *page) const;
+    // Takes the page out, with a tab or hidden, without any question, and reports it removed.
+    void closePage(QWidget *page);
     // Brings the first hidden page back as a tab; false when there is none.
     bool showFirstHiddenTab();
 

@@ -261,6 +261,24 @@ void Window_Base::show12801024Response()
     setSize(QSize(1280, 1024), TabSpace1280, m_pAct1280);
 }
 
+void Window_Base::showSavedSize(const QSize &size)
+{
+    if (size == QSize(1280, 1024)) {
+        show12801024Response();
+        return;
+    }
+    if (size == QSize(1024, 768) || size.width() < 1 || size.height() < 1) {
+        show1024768Response();
+        return;
+    }
+    QSize fitted = size;
+    if (const QScreen *room = screen())
+        fitted = fitted.boundedTo(room->availableGeometry().size());
+    fitted = fitted.expandedTo(minimumSize());
+    // The tab row keeps the same margin to the window's edge as at the fixed sizes.
+    setSize(fitted, fitted.width() - (1024 - TabSpace1024), nullptr);
+}
+
 void Window_Base::LockButtonClicked()
 {
     QWidget *content = KVPageRegistry::createLockContent();

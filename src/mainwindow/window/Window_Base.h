@@ -91,6 +91,11 @@ public slots:
     void show12801024Response();
     void showFullScreenResponse() { showMaxResponse(); }
 
+public:
+    // The size a restored session asks for: one of the two fixed sizes, or the operator's own
+    // (a dragged edge) kept as it was within the room of the window's screen.
+    void showSavedSize(const QSize &size);
+
 protected slots:
     void MaxButtonClicked();
     void showMaxResponse();

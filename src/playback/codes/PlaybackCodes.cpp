@@ -240,6 +240,14 @@ QList<FileTypeItem> fileTypeItems(const KVConfig *config, int *selected)
     }
     if (config && config->isFellspar())
         items << text(1088, 16) << text(1089, 32) << text(1090, 64) << text(1091, 112);
+    // A first search shows every recording of the day: a single type (most lists start with
+    // the normal recordings) hid the alarm recordings from operators who never changed it.
+    for (int i = 0; i < items.size(); ++i) {
+        if (items.at(i).mask == -1) {
+            first = i;
+            break;
+        }
+    }
     if (selected)
         *selected = first;
     return items;

@@ -2,6 +2,7 @@
 
 #include "KVCheckRoleDelegate.h"
 #include "KVConfig.h"
+#include "KVCurUserRight.h"
 #include "KVDevice.h"
 #include "KVGroupChannel.h"
 #include "KVGroupDevice.h"
@@ -332,6 +333,16 @@ bool Widget_Playback::settingOn(bool multi)
 
 // ---------------------------------------------------------------- searches
 
+namespace {
+// The logged-in user's Playback right on the channel, asked when the search runs: a search
+// draws the channel's recordings, which a user without the right may not see either.
+bool userMayPlayBack(const KVGroupChannel *channel)
+{
+    const KVCurUserRight *right = Model_ServiceLocator::getCurUserRight();
+    return right && right->canPlayback(channel);
+}
+} // namespace
+
 void Widget_Playback::searchRecFilesByMonth()
 {
     m_calendar->clearMarks();
@@ -343,6 +354,8 @@ void Widget_Playback::searchRecFilesByMonth()
         return;
     const QDate month = m_calendar->currentDate();
     for (KVGroupChannel *ch : channels) {
+        if (!userMayPlayBack(ch))
+            continue;
         KVDevice *d = ch->m_device;
         if (!d || !isReachable(d))
             return;
@@ -395,7 +408,7 @@ void Widget_Playback::searchRecFilesByDay()
         KVGroupDevice *groupDevice = ch->groupDevice();
         if (!groupDevice)
             continue;
-        if (!groupDevice->channelPermitted(1, ch)) {
+        if (!groupDevice->channelPermitted(1, ch) || !userMayPlayBack(ch)) {
             refusal += QString::number(ch->NO + 1) + QLatin1Char(',');
             ++refused;
             continue;
@@ -466,7 +479,8 @@ void Widget_Playback::searchResponse(KVGroupChannel *channel, QWidget *widget)
     for (QWidget *w = widget; w && !target; w = w->parentWidget())
         target = qobject_cast<Widget_Playback_Video *>(w);
     KVGroupDevice *groupDevice = channel->groupDevice();
-    if (groupDevice && !groupDevice->channelPermitted(1, channel)) {
+    if ((groupDevice && !groupDevice->channelPermitted(1, channel))
+        || !userMayPlayBack(channel)) {
         PlaybackNotices::showTextId(1482);
         return;
     }

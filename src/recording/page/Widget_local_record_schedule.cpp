@@ -167,7 +167,14 @@ void Widget_local_record_schedule::buildWeekGrid()
         m_pWeekGrid->addWidget(m_rows.at(i + 1), 3 + i, 1);
     }
     m_pWeekGrid->addWidget(m_SavePolyce, 10, 1, Qt::AlignLeft | Qt::AlignTop);
-    m_pWeekGrid->setRowStretch(10, 1);
+    // A saved schedule alone records nothing: where it is saved, the page says what else is
+    // needed.
+    auto *hint = new QLabel(getText(4501), m_pStrategyFrame);
+    hint->setObjectName(QStringLiteral("m_pScheduleHint"));
+    hint->setWordWrap(true);
+    m_SavePolyce->setToolTip(getText(4501));
+    m_pWeekGrid->addWidget(hint, 11, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
+    m_pWeekGrid->setRowStretch(11, 1);
     for (Widget_RecordSche_time *row : std::as_const(m_rows))
         row->show();
 

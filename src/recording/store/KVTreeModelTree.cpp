@@ -106,6 +106,8 @@ QVariant KVTreeModel::data(const QModelIndex &index, int role) const
     auto *channel = qobject_cast<KVGroupChannel *>(node);
     switch (role) {
     case Qt::DisplayRole:
+    // A narrow tree cuts long names: the whole name shows when the pointer rests on it.
+    case Qt::ToolTipRole:
         return group ? group->Name : device ? device->Name : channel ? channel->Name : QVariant();
     case kCheckRole:
         if (channel)

@@ -8,6 +8,7 @@
 #include "Widget_Account_Login.h"
 #include "KvComboBox.h"
 
+#include <QLabel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -115,6 +116,10 @@ private slots:
         QCOMPARE(done.count, 0);
         QCOMPARE(w.lastHint(), getText(hint));
         QVERIFY(!w.lastHint().isEmpty());
+        // The refusal stays written in the form, inside it, not only in a passing tool tip.
+        QVERIFY(!w.hintLabel()->isHidden());
+        QCOMPARE(w.hintLabel()->text(), getText(hint));
+        QVERIFY(w.rect().contains(w.hintLabel()->geometry()));
         QCOMPARE(w.passwordEdit()->text().isEmpty(), cleared || password.isEmpty());
         QVERIFY(Model_ServiceLocator::getCurrentUser() == nullptr);
         QCOMPARE(scalar("SELECT LoginTimes FROM TUser WHERE Name = 'op'").toInt(), 0);

@@ -1,3 +1,4 @@
+#include "KVConfig.h"
 #include "KVLogStruct.h"
 #include "KVLogsModel.h"
 #include "KVLogWriter.h"
@@ -163,10 +164,38 @@ private slots:
         QVERIFY(!QFile::exists(chosen + ".xml"));
     }
 
+    void backupChooserOpensInTheLogFolder()
+    {
+        auto *r = new KVLogStruct;
+        r->m_strHappenTime = QStringLiteral("t");
+        m_page->model()->setLogs({r});
+        m_page->backupButton()->setEnabled(true);
+        QString startFolder;
+        KvFileNameProvider::setRequestChooser(
+            [&](const KvFileNameProvider::Request &request, QString *) {
+                startFolder = request.startFolder;
+                return false;
+            });
+        m_page->backupButton()->click();
+        KvFileNameProvider::setRequestChooser(nullptr);
+        QVERIFY(!startFolder.isEmpty());
+        QCOMPARE(startFolder, KVConfig::instance()->m_logPath.stringValue());
+        QVERIFY(!startFolder.startsWith(QCoreApplication::applicationDirPath()));
+    }
+
     void rightsFollowTheCurrentUser()
     {
+        // The previous user's rows go with the user; a search is refused with a word.
+        auto *row = new KVLogStruct;
+        row->m_strHappenTime = QStringLiteral("t");
+        m_page->model()->setLogs({row});
         Model_ServiceLocator::setCurrentUser(user(2, KVUser::Operator));
         emit Model_ServiceLocator::getUsersModel()->curUserChangeSingal();
+        QCOMPARE(m_page->model()->rowCount(), 0);
+        m_page->searchButton()->setEnabled(true);
+        m_page->searchButton()->click();
+        QTRY_VERIFY(toastsOnScreen().contains(QStringLiteral("#1482")));
+        QCOMPARE(m_page->model()->rowCount(), 0);
         for (const char *name : {"m_pCbLogType", "m_pCbMinorType", "m_pCbUserName", "m_pCbGroup"})
             QVERIFY2(!combo(name)->isEnabled(), name);
         QVERIFY(!m_page->importButton()->isEnabled());

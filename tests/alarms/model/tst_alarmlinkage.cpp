@@ -1,6 +1,7 @@
 // The alarm linkage against the simulated fleet: the hidden recording stream and its file,
 // the picture, pop-ups and the sound.
 #include "../AlarmFixture.h"
+#include "../../support/PopupChecks.h"
 
 #include "KVConfig.h"
 #include "KVRecordFile.h"
@@ -173,6 +174,29 @@ private slots:
         QCOMPARE(f.alarms.tableModel()->index(0, 6).data().toString(),
                  QFileInfo(alarm->m_capturePath).fileName());
         QCOMPARE(f.calls("StartPreview"), 0);
+    }
+
+    // Over a full-screen main window the pop-up comes up above it, active.
+    void popupComesUpAboveAFullScreenWindow()
+    {
+        AlarmFixture f({{KVSimDevice::Dvr16, "Hall", 7406}});
+        int closes = 0;
+        Model_ServiceLocator::setAlarmPopupFactory(
+            [&closes](KVGroupChannel *) { return new PopupVideo(&closes); });
+        QWidget mainWindow;
+        mainWindow.showFullScreen();
+        QVERIFY(QTest::qWaitForWindowActive(&mainWindow));
+        f.alarms.setMainWindow(&mainWindow);
+        KVGroupChannel *channel = f.ordinaryChannels().value(0);
+        f.strategyFor({channel}, 0, [](KVAlarmConfig *c) {
+            c->TriggerPopup = true;
+            c->TriggerPopupTime = 10;
+        });
+        f.raiseOn(channel, 0);
+        ALARM_PROCESS_S *entry = f.alarms.linkageOf(channel);
+        QVERIFY(entry && entry->popupWindow);
+        verifyPopupOnTop(entry->popupWindow, &mainWindow);
+        f.alarms.stopAllLinkage();
     }
 
     void popupsCascadeAndStopAtThirtyTwo()

@@ -6,6 +6,14 @@
 #include "ToastTexts.h"
 
 #include "AccountRegistration.h"
+#include "KVPageRegistry.h"
+#include "KVToolButton.h"
+#include "KVUsersModel.h"
+#include "PageRegistrations.h"
+#include "ToolButton.h"
+#include "TabBar.h"
+#include "Widget_Account_Login.h"
+#include "Widget_ControlPanel.h"
 #include "KVMainMenu.h"
 #include "KVUserTable.h"
 #include "SqlConnection.h"
@@ -19,6 +27,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+
+namespace {
+QStringList tabNames(const Window_Main &window)
+{
+    QStringList names;
+    for (int i = 0; i < window.tabBar()->count(); ++i)
+        names << window.tabBar()->pageAt(i)->objectName();
+    return names;
+}
+} // namespace
 
 class TstMenuWiring : public QObject
 {
@@ -79,14 +97,16 @@ private slots:
         Window_Main window;
         window.setAskBeforeClose(false);
         window.show();
+        // The window's own activation must not arrive after the lock's and take the focus.
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         bool opened = false;
         QString focused;
         onNextDialog([&](Dialog_Base *dialog) {
             auto *lock = dialog->findChild<Widget_Account_Lock *>();
             opened = lock;
-            // The frame is shown before the platform makes it the active window.
-            QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; });
-            QWidget *focus = QApplication::focusWidget();
+            // Shown comes before active: the focus is read once the lock is the active window.
+            const bool active = QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); });
+            QWidget *focus = active ? QApplication::focusWidget() : nullptr;
             focused = !focus ? QStringLiteral("nothing")
                              : focus == (lock ? lock->passwordEdit() : nullptr)
                                  ? QStringLiteral("password")
@@ -97,6 +117,69 @@ private slots:
         window.titleBar()->lockButton()->click();
         QVERIFY(opened);
         QCOMPARE(focused, QStringLiteral("password"));
+    }
+
+    // An operator without the log right takes over from the super user: the log tab with the
+    // super user's rows closes, its tile is disabled with the reason, and the command says so.
+    void switchUserClosesTheTabsTheNewUserMayNotSee()
+    {
+        DevicesTestEnv env;
+        registerAccountPages();
+        registerPages();
+        {
+            SqlConnection conn;
+            KVUser boss;
+            boss.Name = QStringLiteral("boss");
+            boss.Password = QStringLiteral("secret1");
+            boss.Type = KVUser::SuperUser;
+            QCOMPARE(KVUserTable::addUser(conn, &boss), int(KVUserTable::Added));
+            KVUser watcher;
+            watcher.Name = QStringLiteral("watcher");
+            watcher.Password = QStringLiteral("secret2");
+            watcher.Type = KVUser::Operator;
+            watcher.ParentUserID = DevicesTestEnv::scalar(
+                QStringLiteral("SELECT ID FROM TUser WHERE Name = 'boss'")).toLongLong();
+            QCOMPARE(KVUserTable::addUser(conn, &watcher), int(KVUserTable::Added));
+        }
+        KVUsersModel *users = Model_ServiceLocator::getUsersModel();
+        QVERIFY(users && users->login(QStringLiteral("boss"), QStringLiteral("secret1")));
+        Window_Main window;
+        window.setAskBeforeClose(false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        KVToolButton *logTile = window.controlPanel()->tile(Widget_ControlPanel::TileLog);
+        QVERIFY(logTile->button()->isVisible() && logTile->isEnabled());
+        QTest::mouseClick(logTile->button(), Qt::LeftButton);
+        QVERIFY(tabNames(window).contains(QStringLiteral("log")));
+
+        bool switched = false;
+        onNextDialog([&switched](Dialog_Base *dialog) {
+            auto *login = contentOf<Widget_Account_Login>(dialog);
+            QVERIFY(login);
+            login->userNameBox()->setCurrentText(QStringLiteral("watcher"));
+            login->passwordEdit()->setText(QStringLiteral("secret2"));
+            QVERIFY(login->loginButton()->isVisible());
+            QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+            switched = true;
+        });
+        window.mainMenu()->action(KVMainMenu::SwitchUser)->trigger();
+        QTRY_VERIFY(switched);
+        QCOMPARE(Model_ServiceLocator::getCurrentUser()->Name, QStringLiteral("watcher"));
+        QVERIFY(!tabNames(window).contains(QStringLiteral("log")));
+        for (QWidget *page : std::as_const(window.pageList))
+            QVERIFY(page->objectName() != QLatin1String("log"));
+        QVERIFY(!logTile->isEnabled());
+        QCOMPARE(logTile->toolTip(), QStringLiteral("#1482"));
+        // Pages the operator may see stay usable.
+        QVERIFY(window.controlPanel()->tile(Widget_ControlPanel::TileFile)->isEnabled());
+        QVERIFY(!window.openPage(KVPageKind::Log));
+        QTRY_VERIFY(toastTexts().contains(QStringLiteral("#1482")));
+
+        // Back to the super user: the tile comes back.
+        QVERIFY(users->login(QStringLiteral("boss"), QStringLiteral("secret1")));
+        QVERIFY(logTile->isEnabled());
+        QVERIFY(window.openPage(KVPageKind::Log));
+        KVPageRegistry::reset();
     }
 };
 

@@ -183,6 +183,10 @@ void tst_NvrDisplayPages::osdDragMarksModified()
     QCOMPARE(int(qFromLittleEndian<quint16>(sent.constData() + 8)), 0);
     QCOMPARE(int(qFromLittleEndian<quint16>(sent.constData() + 10)), qRound(72 * 576 / 300.0));
     QCOMPARE(sent.mid(16, 5), QByteArray("Gate\0", 5));
+    // The preview shows what was saved, not what it showed before.
+    QCOMPARE(name->text(), QStringLiteral("Gate"));
+    QVERIFY(!page->videoWidget()->nameMoved());
+    QVERIFY(page->previewRunning());
 }
 
 void tst_NvrDisplayPages::zeroChannelLayouts()

@@ -9,6 +9,7 @@
 #include "SystemPagesTestEnv.h"
 #include "UpgradeListSetup.h"
 #include "Widget_Ftp_Upgrade.h"
+#include "../../support/PopupChecks.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -360,9 +361,14 @@ void tst_UpgradePages::listRowsFollowTheirDevices()
 
 void tst_UpgradePages::upgradeNowWaitsForThePopup()
 {
+    // The list comes up above a full-screen client window, active.
+    QWidget client;
+    client.showFullScreen();
+    QVERIFY(QTest::qWaitForWindowActive(&client));
     Widget_Ftp_Upgrade::setPopupOnAdd(true);
     announce(kDvrA, 5);
     QTRY_VERIFY(Widget_Ftp_Upgrade::exists() && Widget_Ftp_Upgrade::hostDialog()->isVisible());
+    verifyPopupOnTop(Widget_Ftp_Upgrade::hostDialog(), &client);
     Widget_Ftp_Upgrade *list = Widget_Ftp_Upgrade::instance();
     QCOMPARE(list->rowCount(), 1);
     // Start waits while the pop-up is open, so the operator can still tick the device.

@@ -148,8 +148,10 @@ private slots:
 
 void tst_LivePage::initTestCase()
 {
+    // Up to the page's hints, whose ids lie above the default count.
     HashLanguage::load({{702, QStringLiteral("#702 %1")}, {580, QStringLiteral("#580")},
-                        {477, QStringLiteral("#477 %1")}});
+                        {477, QStringLiteral("#477 %1")}},
+                       4600);
 }
 
 void tst_LivePage::cleanup()
@@ -522,6 +524,13 @@ void tst_LivePage::sequenceMenu()
     QVERIFY(QMetaObject::invokeMethod(menu, "processSoleScreenSwitch"));
     QCOMPARE(page.remainLabel()->text(), QStringLiteral("#702 19"));
 
+    // What Start moves is written where Start is.
+    menu->show();
+    auto *hint = menu->findChild<QLabel *>(QStringLiteral("mGlobalHint"));
+    QVERIFY(hint && hint->text() == QStringLiteral("#4500"));
+    QCOMPARE(menu->globalApplyButton()->toolTip(), QStringLiteral("#4500"));
+    menu->hide();
+
     // Global start at position 2 with force-sync pulls the page in and writes the settings.
     menu->globalSlider()->setValue(2);
     menu->forceSyncBox()->setChecked(true);
@@ -703,9 +712,31 @@ void tst_LivePage::openAndCloseAllAndDoubleClick()
     const QModelIndex index = env.groups->indexForNode(env.channels().at(1));
     page.doTreeItemDoubleClicked(index);
     QCOMPARE(page.grid()->getOpenedVideoCount(), 1);
+    // The cell names its channel; the tree says how devices and groups open.
+    PreviewVideoFrame *cell = nullptr;
+    for (PreviewVideoFrame *c : page.grid()->findChildren<PreviewVideoFrame *>()) {
+        if (c->channel() == env.channels().at(1))
+            cell = c;
+    }
+    QVERIFY(cell && cell->toolTip().contains(env.channels().at(1)->Name));
+    const QString deviceTip = MainViewTree::toolTipFor(env.groups->indexForNode(env.node));
+    QVERIFY2(deviceTip.contains(env.node->Name) && deviceTip.contains(QStringLiteral("#4503")),
+             qPrintable(deviceTip));
     page.doTreeItemDoubleClicked(index);
     QVERIFY(page.grid()->isMaximised());
     page.stopAllVideos();
+
+    // The keys of the bar: Page Down turns the page, F11 shows the grid full screen and takes
+    // it back.
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    QSignalSpy pages(page.grid(), &KVVideoScreen::updatePageInfoRequest);
+    // Through the window system, as a key reaches shortcuts.
+    QTest::keyClick(page.windowHandle(), Qt::Key_PageDown);
+    QTRY_VERIFY(pages.count() > 0);
+    QTest::keyClick(page.windowHandle(), Qt::Key_F11);
+    QTRY_VERIFY(page.grid()->isFullScreenShown());
+    QTest::keyClick(page.grid(), Qt::Key_F11);
+    QTRY_VERIFY(!page.grid()->isFullScreenShown());
 }
 
 void tst_LivePage::soundIconsShowWhoIsHeard()

@@ -2,6 +2,8 @@
 // and overflow entries, the current tab; and a damaged or hostile session file.
 #include "AppNames.h"
 #include "KVPageRegistry.h"
+#include "KVToolButton.h"
+#include "ToolButton.h"
 #include "KVSessionFile.h"
 #include "TabBar.h"
 #include "UserSettings.h"
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,6 +54,19 @@ QList<Window_Base *> detachedShells()
     return out;
 }
 
+void clickTab(TabBar *bar, int index)
+{
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+QStringList tabNames(Window_Base *window)
+{
+    QStringList names;
+    for (int i = 0; i < window->tabBar()->count(); ++i)
+        names << window->tabBar()->pageAt(i)->objectName();
+    return names;
+}
+
 } // namespace
 
 class TstSession : public QObject
@@ -67,6 +83,7 @@ private slots:
     void windowsAndTabsSurviveARestart();
     void manyTabsKeepTheirOrder();
     void fullScreenWindowLeavesToItsSavedSize();
+    void fourTabsComeBackInOrderCurrentAndSize();
     void damagedSessionStartsFresh_data();
     void damagedSessionStartsFresh();
 
@@ -238,6 +255,51 @@ void TstSession::fullScreenWindowLeavesToItsSavedSize()
     other->showFullScreenResponse(); // the same action again leaves full screen
     QVERIFY(!other->isFullScreenMarked());
     QTRY_COMPARE(other->size(), QSize(1280, 1024));
+    delete window;
+}
+
+void TstSession::fourTabsComeBackInOrderCurrentAndSize()
+{
+    // As an operator leaves it: four pages opened from the control panel's tiles, one tab
+    // dragged to another place, another tab chosen, the window's edge dragged to a size of its
+    // own that fits the screen.
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    auto *window = new Window_Main;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->setAskBeforeClose(false);
+    for (int tile : {Widget_ControlPanel::TileLog, Widget_ControlPanel::TileDevice,
+                     Widget_ControlPanel::TileFile, Widget_ControlPanel::TileImport}) {
+        clickTab(window->tabBar(), 0);
+        QWidget *button = window->controlPanel()->tile(tile)->button();
+        QVERIFY(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QCOMPARE(tabNames(window), QStringList({"controlpanel", "log", "device", "file", "import"}));
+    window->tabBar()->moveTab(4, 1);
+    clickTab(window->tabBar(), 3);
+    const QSize own = room.size() - QSize(37, 29);
+    window->resize(own);
+    QTRY_COMPARE(window->size(), own);
+    const QStringList order({"controlpanel", "import", "log", "device", "file"});
+    QCOMPARE(tabNames(window), order);
+    window->saveSession();
+    delete window;
+
+    window = new Window_Main;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(tabNames(window), order);
+    QCOMPARE(window->tabBar()->currentIndex(), 3);
+    QCOMPARE(window->tabWidget()->stack()->currentWidget()->objectName(), QStringLiteral("device"));
+    QCOMPARE(window->size(), own);
+    // A size larger than the screen comes back within it.
+    window->resize(room.size() + QSize(300, 200));
+    window->saveSession();
+    delete window;
+    window = new Window_Main;
+    QVERIFY(window->width() <= room.width() && window->height() <= room.height());
+    QCOMPARE(tabNames(window), order);
     delete window;
 }
 

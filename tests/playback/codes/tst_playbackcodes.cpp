@@ -213,16 +213,17 @@ void tst_PlaybackCodes::fileTypeItems_data()
     QTest::addColumn<bool>("fellspar");
     QTest::addColumn<QList<int>>("masks");
     QTest::addColumn<int>("selected");
-    QTest::newRow("any other") << -1 << false << QList<int>{1, 2, -1} << 0;
+    // Every list starts on its "All" item (mask -1).
+    QTest::newRow("any other") << -1 << false << QList<int>{1, 2, -1} << 2;
     QTest::newRow("stellwick") << int(KVConfig::Stellwick) << false
                                << QList<int>{1, 2, 4, 8, -1} << 4;
     QTest::newRow("brenlow") << int(KVConfig::Brenlow) << false << QList<int>{1, 8, 4, 2, -1}
-                             << 0;
+                             << 4;
     QTest::newRow("generic") << int(KVConfig::Generic) << false << QList<int>{1, 8, 4, 2, -1}
-                             << 0;
+                             << 4;
     QTest::newRow("mordane") << int(KVConfig::Mordane) << false
                              << QList<int>{-1, 1, 2, 4, 256} << 0;
-    QTest::newRow("fellspar") << -1 << true << QList<int>{1, 2, -1, 16, 32, 64, 112} << 0;
+    QTest::newRow("fellspar") << -1 << true << QList<int>{1, 2, -1, 16, 32, 64, 112} << 2;
 }
 
 void tst_PlaybackCodes::fileTypeItems()

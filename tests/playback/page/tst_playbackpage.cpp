@@ -99,6 +99,7 @@ private slots:
 
     void searchWithoutChannels();
     void refusedChannelUsesNoWindow();
+    void operatorWithoutRightsSearchesNothing();
     void monthSearchMarksDays();
     void playAloneJournalAndLog();
     void fastControlOfOptionOne();
@@ -267,6 +268,13 @@ void tst_PlaybackPage::init()
 
 void tst_PlaybackPage::cleanup()
 {
+    const KVUser *current = Model_ServiceLocator::getCurrentUser();
+    if (!current || !current->isSuperUser()) {
+        auto *super = new KVUser;
+        super->ID = 1;
+        super->Type = KVUser::SuperUser;
+        Model_ServiceLocator::setCurrentUser(super);
+    }
     m_page->stop();
     m_page.reset();
     KVSessionServices::setPageSource(nullptr);
@@ -335,6 +343,29 @@ void tst_PlaybackPage::refusedChannelUsesNoWindow()
     QCOMPARE(toasts(), QStringList{QStringLiteral("#1095")});
 }
 
+void tst_PlaybackPage::operatorWithoutRightsSearchesNothing()
+{
+    // An operator without the Playback right on any channel: the day search, the month marks
+    // and a drop draw none of the channel's recordings.
+    auto *op = new KVUser;
+    op->ID = 77;
+    op->Type = KVUser::Operator;
+    Model_ServiceLocator::setCurrentUser(op);
+    KVGroupChannel *r = channel(m_devices.at(0), 2);
+    m_page->fileTypeCombo()->setCurrentIndex(2);
+    KVSimFleet::instance()->clearJournal();
+    search({r});
+    QCOMPARE(argumentsOf(QStringLiteral("QueryRecord")).size(), 0);
+    QCOMPARE(m_page->ruler()->recordCount(0), 0);
+    QVERIFY(!m_page->window(0)->recordsFound());
+    QCOMPARE(toasts(), QStringList{QStringLiteral("3,#1482")});
+    m_toasts.clear();
+    m_page->searchResponse(r, m_page->window(1)->surface());
+    QCOMPARE(toasts(), QStringList{QStringLiteral("#1482")});
+    QCOMPARE(argumentsOf(QStringLiteral("QueryRecord")).size(), 0);
+    QVERIFY(!m_page->window(1)->playHandle());
+}
+
 void tst_PlaybackPage::monthSearchMarksDays()
 {
     auto marked = [this]() {
@@ -363,6 +394,9 @@ void tst_PlaybackPage::monthSearchMarksDays()
 void tst_PlaybackPage::playAloneJournalAndLog()
 {
     KVGroupChannel *r = channel(m_devices.at(0), 2);
+    // The page starts on "All"; the normal recordings alone are asked for here.
+    QCOMPARE(m_page->fileTypeCombo()->currentData().toInt(), -1);
+    m_page->fileTypeCombo()->setCurrentIndex(0);
     search({r});
     Widget_Playback_Video *w = m_page->window(0);
     QVERIFY(w->recordsFound());

@@ -77,6 +77,8 @@ NewNVRLivePage::NewNVRLivePage(QWidget *parent)
     m_p2130Label = label(2130);
     m_p234Label = label(234);
     m_pVideo = new NewNVRLiveVideoWidget(this);
+    // The preview's name label follows the name as it is typed.
+    connect(m_pName, &QLineEdit::textChanged, m_pVideo, &NewNVRLiveVideoWidget::setName);
 
     auto *top = new QHBoxLayout;
     top->addSpacing(6);
@@ -327,7 +329,17 @@ int NewNVRLivePage::setParam()
     request.paramId = ParamId;
     request.items = items.constData();
     request.itemCount = quint32(m_records.size());
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    const int result = QKVAdapterSetParam(m_loginHandle, &request);
+    if (result == 0) {
+        // The preview shows what was saved: its labels from the stored record, and the
+        // picture started again so that it comes with the device's new on-screen texts.
+        loadChannel();
+        if (m_preview.running()) {
+            stopPreview();
+            startPreview();
+        }
+    }
+    return result;
 }
 
 int NewNVRLivePage::recordIndexOf(int row) const

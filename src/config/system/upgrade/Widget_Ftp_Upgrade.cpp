@@ -5,6 +5,7 @@
 #include "KVDevice.h"
 #include "LanguageTable.h"
 #include "QKVAdapter.h"
+#include "PopupOnTop.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -199,8 +200,7 @@ void Widget_Ftp_Upgrade::popUp()
         return;
     }
     // Shown without a modal loop: this runs inside a device session's event handler.
-    s_host->show();
-    s_host->raise();
+    PopupOnTop::show(s_host, nullptr);
 }
 
 void Widget_Ftp_Upgrade::OnFtpItemCheckeChanged(int row, int column)

@@ -1,0 +1,31 @@
+#include "PopupOnTop.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <QWindow>
+
+void PopupOnTop::show(QWidget *popup, QWidget *anchor)
+{
+    if (!popup)
+        return;
+    QWidget *top = anchor ? anchor->window() : QApplication::activeWindow();
+    if (!top || top == popup) {
+        // Nothing active (the client lies behind another program): the first main-type window
+        // on screen, which is the one a pop-up must not hide behind.
+        top = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w != popup && w->isVisible() && w->windowType() == Qt::Window) {
+                top = w;
+                break;
+            }
+        }
+    }
+    if (top && top->windowHandle()) {
+        popup->winId();
+        if (QWindow *own = popup->windowHandle())
+            own->setTransientParent(top->windowHandle());
+    }
+    popup->show();
+    popup->raise();
+    popup->activateWindow();
+}
