@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -13,12 +14,17 @@ Widget_Device_Group_Input::Widget_Device_Group_Input(const QString &initial, QWi
     : Widget_DialogBase(parent)
 {
     auto *layout = new QVBoxLayout(this);
+    auto *row = new QHBoxLayout;
+    auto *label = new QLabel(getText(976), this);
+    label->setObjectName(QStringLiteral("Namelabel"));
     m_pEdit = new QLineEdit(initial, this);
-    layout->addWidget(m_pEdit);
+    row->addWidget(label);
+    row->addWidget(m_pEdit);
+    layout->addLayout(row);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    m_pBtnYes = new QPushButton(tr("OK"), this);
-    m_pBtnCancel = new QPushButton(tr("Cancel"), this);
+    m_pBtnYes = new QPushButton(getText(1498), this);
+    m_pBtnCancel = new QPushButton(getText(1496), this);
     m_pBtnYes->setObjectName(QStringLiteral("pushbutton"));
     m_pBtnCancel->setObjectName(QStringLiteral("pushbutton"));
     buttons->addWidget(m_pBtnYes);
