@@ -59,7 +59,7 @@ struct AlarmFixture
                           bool numbered = true)
     {
         if (numbered)
-            NumberedLanguage::load(4000);
+            NumberedLanguage::load();
         fleet->clearDevices();
         int mac = 0x10;
         for (const Spec &s : specs)

@@ -84,6 +84,9 @@ private slots:
         onNextDialog([&](Dialog_Base *dialog) {
             auto *lock = dialog->findChild<Widget_Account_Lock *>();
             opened = lock;
+            // The frame is shown before the platform activates it; on a busy machine the check
+            // can come first, and focus exists only in the active window.
+            (void)QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }, 5000);
             QWidget *focus = QApplication::focusWidget();
             focused = !focus ? QStringLiteral("nothing")
                              : focus == (lock ? lock->passwordEdit() : nullptr)

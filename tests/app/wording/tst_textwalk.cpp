@@ -1,7 +1,9 @@
 // Every text the client shows has English words: with the English file loaded, this opens every
-// tab of the main window, every dialog its main menu reaches, and every remote configuration
-// page of every model of the simulated fleet. The shared test main fails the test on the first
-// text that comes back without words; the walk itself checks that it reached what it should.
+// tab of the main window, every dialog its main menu reaches, the dialogs behind the buttons of
+// the device page and the alarm configuration, every remote configuration page of every model of
+// the simulated fleet, and the questions of the Users page's save guard. The shared test main
+// fails the test on the first text that comes back without words; the walk itself checks that
+// it reached what it should.
 #include "ConfigTestEnv.h"
 #include "DevicesTestEnv.h"
 
@@ -12,17 +14,21 @@
 #include "KvTableView.h"
 #include "KVPageRegistry.h"
 #include "Model_ServiceLocator.h"
+#include "PageQuestion.h"
 #include "PageRegistrations.h"
 #include "RemoteConfigDialogBase.h"
 #include "RemoteConfigPages.h"
 #include "RemoteConfigSetup.h"
 #include "RemoteSetWidget.h"
+#include "UsersPage.h"
 #include "Widget_DeviceManagement.h"
 #include "Window_Main.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMap>
 #include <QPointer>
 #include <QPushButton>
@@ -96,6 +102,42 @@ int showAndDecline(Dialog_Base &dialog)
 class TstTextWalk : public QObject
 {
     Q_OBJECT
+
+    // The Users page's save guard with passwords a new user might type (too short, only
+    // punctuation, a confirmation that differs): every refusal asks its question in words.
+    static bool usersGuardAsksInWords(RemoteConfigDialogBase &dialog)
+    {
+        RemoteSetWidget *frame = dialog.frame();
+        frame->pageButton(UsersPage::CatalogueIndex)->click();
+        auto *users = dialog.findChild<UsersPage *>();
+        if (!users || !QTest::qWaitFor([users] { return users->isEnabled(); }, 3000))
+            return false;
+        QStringList questions;
+        PageQuestion::setHandler([&questions](int titleId, const QString &message) {
+            questions << getText(titleId) + QLatin1Char(':') + message;
+            return -1;
+        });
+        ModalCloser closer;
+        const QList<QPair<QString, QString>> typed = {
+            {QStringLiteral("abcde"), QStringLiteral("abcde")},
+            {QStringLiteral("!!!!!!"), QStringLiteral("!!!!!!")},
+            {QStringLiteral("!!!!!!!!"), QStringLiteral("!!!!!!!!")},
+            {QStringLiteral("abcdef"), QStringLiteral("abcdeg")},
+            {QStringLiteral("abcdefgh"), QStringLiteral("abcdefgi")}};
+        for (const auto &[password, confirmation] : typed) {
+            users->passwordSwitch()->setCurrentIndex(1);
+            users->newPasswordField()->setText(password);
+            users->confirmationField()->setText(confirmation);
+            frame->saveButton()->setEnabled(true);
+            frame->saveButton()->click();
+        }
+        PageQuestion::setHandler(nullptr);
+        for (const QString &question : std::as_const(questions)) {
+            if (question.startsWith(QLatin1Char(':')) || question.endsWith(QLatin1Char(':')))
+                return false;
+        }
+        return questions.size() >= 3;
+    }
 
 private slots:
     void initTestCase()
@@ -215,6 +257,8 @@ private slots:
                 (void)QTest::qWaitFor([&] { return frame->statusText() != before; }, 300);
             }
             QVERIFY(opened > 0);
+            if (frame->isButtonListed(UsersPage::CatalogueIndex))
+                QVERIFY(usersGuardAsksInWords(dialog));
             dialog.doCloseDialog();
         }
         ConfigTestEnv::closeToasts();

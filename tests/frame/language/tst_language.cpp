@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -181,23 +182,21 @@ void tst_Language::textWithoutWordsIsWarnedOncePerId()
 
 void tst_Language::blankTextsAreNotWarned()
 {
-    QVERIFY(!BlankTexts::all().isEmpty());
-    const BlankText blank = BlankTexts::all().first();
-    QVERIFY(qstrlen(blank.reason) > 0);
-    QVERIFY(BlankTexts::contains(blank.id));
-    QVERIFY(!BlankTexts::contains(-1));
-    QByteArray xml = "<r>";
-    for (int i = 0; i <= blank.id + 1; ++i)
-        xml += i == blank.id + 1 ? "<string>x</string>" : "<string></string>";
-    loadLanguage(write("blank.xml", xml + "</r>"));
+    if (BlankTexts::all().isEmpty())
+        QSKIP("no text the client uses is meant to be blank");
+    // Every entry has its reason and is empty in the English file (a worded one would not need
+    // its entry), and looking it up warns of nothing.
+    loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
     NoWordsWarnings warnings;
-    QCOMPARE(getText(blank.id), QString());
+    QSet<int> seen;
+    for (const BlankText &b : BlankTexts::all()) {
+        QVERIFY2(qstrlen(b.reason) > 0, qPrintable(QString::number(b.id)));
+        QVERIFY2(!seen.contains(b.id), qPrintable(QString::number(b.id)));
+        seen.insert(b.id);
+        QVERIFY(BlankTexts::contains(b.id));
+        QVERIFY2(getText(b.id).isEmpty(), qPrintable(QString::number(b.id)));
+    }
     QVERIFY(warnings.ids().isEmpty());
-    // Every listed id is empty in the English file: a worded one would not need its entry.
-    LanguageTable english;
-    english.parse(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
-    for (const BlankText &b : BlankTexts::all())
-        QVERIFY2(english.text(b.id).isEmpty(), qPrintable(QString::number(b.id)));
 }
 
 void tst_Language::englishFileHasEveryId()
