@@ -10,6 +10,7 @@
 #include "AccountRegistration.h"
 #include "Dialog_Base.h"
 #include "DevicePages.h"
+#include "GeneralRules.h"
 #include "KVMainMenu.h"
 #include "KvTableView.h"
 #include "KVPageRegistry.h"
@@ -212,6 +213,15 @@ private slots:
             window.close();
         }
         Window_Main::setDialogRunner({});
+    }
+
+    // The device's menu language, shown on the general page, names one of 29 languages; the
+    // fleet's devices report only a few of them.
+    void everyDeviceMenuLanguage()
+    {
+        for (int value = 0; value <= 28; ++value)
+            QVERIFY2(!getText(GeneralRules::regionTextId(value)).isEmpty(),
+                     qPrintable(QString::number(value)));
     }
 
     void everyConfigurationPage_data()
