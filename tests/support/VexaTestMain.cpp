@@ -17,8 +17,9 @@
 
 namespace {
 
-// The handler below the text check: the default one, or QtTest's while a run is on.
-QtMessageHandler g_previousHandler = nullptr;
+// The handler below the text check: the default one, or QtTest's while a run is on. Worker
+// threads log while the main thread swaps it.
+std::atomic<QtMessageHandler> g_previousHandler{nullptr};
 // Text warnings that no test function could take (logged before or after the run, or by
 // another thread): they fail the program instead.
 std::atomic<int> g_untakenTextWarnings{0};
@@ -39,8 +40,8 @@ bool onTestThread()
 // Every test that opens a page or dialog checks its texts too: a text without words fails it.
 void checkTexts(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
+    if (const QtMessageHandler previous = g_previousHandler.load())
+        previous(type, context, message);
     if (!isNoWordsWarning(type, context, message))
         return;
     const QByteArray failure = message.toUtf8()
@@ -82,11 +83,12 @@ int VexaTestMain::exec(QObject *test, int argc, char **argv)
 {
     QTest::qInit(test, argc, argv);
     // qInit put QtTest's handler in place; the check goes above it for the run.
-    const QtMessageHandler outer = g_previousHandler;
-    g_previousHandler = qInstallMessageHandler(checkTexts);
+    const QtMessageHandler outer = g_previousHandler.load();
+    const QtMessageHandler qtTest = qInstallMessageHandler(checkTexts);
+    g_previousHandler = qtTest;
     const int result = QTest::qRun();
-    qInstallMessageHandler(g_previousHandler);
     g_previousHandler = outer;
+    qInstallMessageHandler(qtTest);
     QTest::qCleanup();
     return result;
 }
