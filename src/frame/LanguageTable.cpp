@@ -1,20 +1,44 @@
 #include "LanguageTable.h"
 
 #include "RegularFile.h"
+#include "BlankTexts.h"
 #include "VexaLog.h"
 
 #include <QAtomicPointer>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QXmlStreamReader>
-
-#include <atomic>
 
 namespace {
 QAtomicPointer<LanguageTable> g_table;
-std::atomic<EmptyTextHook> g_emptyTextHook{nullptr};
+
+// The ids already warned about for the loaded table: a page asks for its texts every time it
+// opens, and one line an id says all there is to say.
+QMutex g_warnedMutex;
+QSet<int> g_warnedIds;
+
+void warnNoWords(int id)
+{
+    if (BlankTexts::contains(id))
+        return;
+    {
+        QMutexLocker lock(&g_warnedMutex);
+        if (g_warnedIds.contains(id))
+            return;
+        g_warnedIds.insert(id);
+    }
+    qCWarning(lcFrame).noquote() << LanguageTexts::kNoWordsWarning << id;
 }
+
+void forgetWarnings()
+{
+    QMutexLocker lock(&g_warnedMutex);
+    g_warnedIds.clear();
+}
+} // namespace
 
 void LanguageTable::parse(const QString &path)
 {
@@ -80,6 +104,7 @@ void loadLanguage(const QString &path)
     auto *table = new LanguageTable;
     table->parse(path);
     delete g_table.fetchAndStoreOrdered(table);
+    forgetWarnings();
 }
 
 QString getText(int id)
@@ -88,16 +113,11 @@ QString getText(int id)
     if (!table)
         return QString();
     QString text = table->text(id);
-    if (text.isEmpty()) {
-        if (EmptyTextHook hook = g_emptyTextHook.load(std::memory_order_relaxed))
-            hook(id);
-    }
+    // A table without texts (a missing or unreadable file) was reported when it was read; a
+    // warning for every id after it would bury that line.
+    if (text.isEmpty() && table->count() > 0)
+        warnNoWords(id);
     return text;
-}
-
-void setEmptyTextHook(EmptyTextHook hook)
-{
-    g_emptyTextHook.store(hook, std::memory_order_relaxed);
 }
 
 void unloadLanguage()
@@ -107,4 +127,5 @@ void unloadLanguage()
         table->clear();
         delete table;
     }
+    forgetWarnings();
 }

@@ -31,11 +31,15 @@ private:
 // Loads a language file as the process-wide table (replacing any earlier one).
 void loadLanguage(const QString &path);
 // The text with that id from the process-wide table; empty when none is loaded or the id is out
-// of range. Lock-free: the table only changes while no other thread runs.
+// of range. While a table with texts is loaded, an id that finds no words (empty or missing) and
+// is not listed in BlankTexts is warned about once in the frame's category, with
+// kNoWordsWarning followed by the id. Lock-free on the found path: the table only changes while
+// no other thread runs.
 QString getText(int id);
 // Frees the process-wide table; lookups then yield empty strings.
 void unloadLanguage();
-// Called with the id of every lookup that finds no text while a table is loaded, so that a
-// check can list the texts a language file still lacks. Null (the default) turns it off.
-using EmptyTextHook = void (*)(int id);
-void setEmptyTextHook(EmptyTextHook hook);
+
+namespace LanguageTexts {
+// The start of the warning for a text without words; the test support fails a test on it.
+inline constexpr char kNoWordsWarning[] = "language text without words:";
+} // namespace LanguageTexts

@@ -52,7 +52,7 @@ struct AlarmFixture : RegistryFleet
                           bool numbered = true)
     {
         if (numbered)
-            NumberedLanguage::load(4000);
+            NumberedLanguage::load();
         distributor.setSoundPlayer(new RecordingSoundPlayer(&played));
         addDevices(specs);
         // The alarm model finds channels again by their names: a numbered language names

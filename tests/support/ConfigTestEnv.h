@@ -39,7 +39,7 @@ inline void loadNumberedTexts()
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<language>\n";
-        for (int n = 0; n < 4400; ++n)
+        for (int n = 0; n < 5000; ++n)
             xml += "<string>t" + QByteArray::number(n) + "</string>\n";
         xml += "</language>\n";
         file.write(xml);

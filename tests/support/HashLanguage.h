@@ -11,7 +11,7 @@
 
 namespace HashLanguage {
 
-inline void load(const QHash<int, QString> &overrides = {}, int count = 3000)
+inline void load(const QHash<int, QString> &overrides = {}, int count = 5000)
 {
     static QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("hash.xml"));

@@ -1,6 +1,7 @@
 #pragma once
 
-// A language file whose text k reads "T<k>", so tests can name the text a widget shows by id.
+// A language file whose text k reads "T<k>", so tests can name the text a widget shows by id. By
+// default it holds more ids than the English file, so no lookup comes back without words.
 
 #include "LanguageTable.h"
 
@@ -15,7 +16,7 @@ inline QString text(int id)
     return QStringLiteral("T%1").arg(id);
 }
 
-inline bool load(int count = 3000)
+inline bool load(int count = 5000)
 {
     static QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("numbered.xml"));

@@ -1,5 +1,14 @@
 #include "VexaTestEntry.h"
 
+#include "LanguageTable.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QThread>
+#include <QVarLengthArray>
+#include <QtTest>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +16,44 @@
 #include <vector>
 
 namespace {
+
+// The handler below the text check: the default one, or QtTest's while a run is on. Worker
+// threads log while the main thread swaps it.
+std::atomic<QtMessageHandler> g_previousHandler{nullptr};
+// Text warnings that no test function could take (logged before or after the run, or by
+// another thread): they fail the program instead.
+std::atomic<int> g_untakenTextWarnings{0};
+
+bool isNoWordsWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    return type == QtWarningMsg && context.category
+           && std::strcmp(context.category, "vexa.frame") == 0
+           && message.startsWith(QLatin1String(LanguageTexts::kNoWordsWarning));
+}
+
+bool onTestThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Every test that opens a page or dialog checks its texts too: a text without words fails it.
+void checkTexts(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (const QtMessageHandler previous = g_previousHandler.load())
+        previous(type, context, message);
+    if (!isNoWordsWarning(type, context, message))
+        return;
+    const QByteArray failure = message.toUtf8()
+                               + " (word it in resources/install/Language/ENU.xml, or list it "
+                                 "in src/frame/BlankTexts.cpp with the reason it stays empty)";
+    if (onTestThread() && QTest::currentTestFunction()) {
+        QTest::qFail(failure.constData(), context.file ? context.file : "ENU.xml", context.line);
+    } else {
+        ++g_untakenTextWarnings;
+        std::fprintf(stderr, "FAIL!  : %s\n", failure.constData());
+    }
+}
 
 struct Entry
 {
@@ -31,6 +78,31 @@ const Entry *find(const char *name)
 }
 
 } // namespace
+
+int VexaTestMain::exec(QObject *test, int argc, char **argv)
+{
+    QTest::qInit(test, argc, argv);
+    // qInit put QtTest's handler in place; the check goes above it for the run.
+    const QtMessageHandler outer = g_previousHandler.load();
+    const QtMessageHandler qtTest = qInstallMessageHandler(checkTexts);
+    g_previousHandler = qtTest;
+    const int result = QTest::qRun();
+    g_previousHandler = outer;
+    qInstallMessageHandler(qtTest);
+    QTest::qCleanup();
+    return result;
+}
+
+int VexaTestMain::exec(QObject *test, const QStringList &arguments)
+{
+    QList<QByteArray> bytes;
+    QVarLengthArray<char *> argv;
+    for (const QString &argument : arguments)
+        bytes.append(argument.toLocal8Bit());
+    for (QByteArray &b : bytes)
+        argv.append(b.data());
+    return exec(test, int(argv.size()), argv.data());
+}
 
 int VexaTestMain::enrol(const char *file, int (*entry)(int argc, char **argv))
 {
@@ -68,5 +140,9 @@ int main(int argc, char **argv)
         return 2;
     }
     setenv("VEXA_TEST_ENTRY", entry->name.c_str(), 1);
-    return entry->run(argc, argv);
+    g_previousHandler = qInstallMessageHandler(checkTexts);
+    const int result = entry->run(argc, argv);
+    if (result == 0 && g_untakenTextWarnings > 0)
+        return 1;
+    return result;
 }

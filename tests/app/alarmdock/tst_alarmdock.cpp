@@ -230,7 +230,7 @@ private slots:
     {
         QFETCH(QSize, picture);
         QFETCH(QSize, shown);
-        NumberedLanguage::load(4000);
+        NumberedLanguage::load();
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("X.JPG"));
         QImage image(picture, QImage::Format_RGB32);
@@ -285,7 +285,7 @@ private slots:
 
     void playerDropsAMissingFile()
     {
-        NumberedLanguage::load(4000);
+        NumberedLanguage::load();
         Model_ServiceLocator locator;
         locator.initBaseModels();
         Widget_Menu_OpenVideo player(nullptr, nullptr);

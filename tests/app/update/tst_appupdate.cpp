@@ -116,7 +116,7 @@ void TstAppUpdate::initTestCase()
     Model_ServiceLocator::setCurrentUser(user);
     m_registry = new Model_ServiceLocator(this);
     m_registry->initBaseModels();
-    HashLanguage::load({}, 4100);
+    HashLanguage::load();
     programDirOverride() = m_program.path();
     writeTestFile(m_program.filePath(QStringLiteral("default.ini")),
                   "[installation]\nupdate_public_key=" + m_key.publicBase64() + "\n");

@@ -95,7 +95,7 @@ void tst_PageProtocol::initTestCase()
     QFile file(dir.filePath(QStringLiteral("t.xml")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     QByteArray xml = "<language>";
-    for (int n = 0; n < 2800; ++n)
+    for (int n = 0; n < 5000; ++n)
         xml += "<string>t" + QByteArray::number(n) + "</string>";
     file.write(xml + "</language>");
     file.close();

@@ -10,11 +10,14 @@
 #include "KVGroupsModel.h"
 #include "KVSimFleet.h"
 #include "QKVAdapter.h"
+#include "Widget_Device_Group_Input.h"
 
 #include <QAction>
 #include <QDragMoveEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -421,6 +424,20 @@ private slots:
         QCOMPARE(fleet->calls("ConnectionStartEx").size(), 2);
         view.menuFor(gd);
         QVERIFY(!view.loginAgainAction()->isVisible());
+    }
+
+    // The name dialog of the trees words its label and buttons from the language texts.
+    void nameDialogTakesItsWordsFromTheTexts()
+    {
+        Widget_Device_Group_Input input(QStringLiteral("Lobby"));
+        auto *label = input.findChild<QLabel *>(QStringLiteral("Namelabel"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), getText(976));
+        QStringList buttons;
+        for (QPushButton *button : input.findChildren<QPushButton *>())
+            buttons << button->text();
+        QCOMPARE(buttons, QStringList({getText(1498), getText(1496)}));
+        QCOMPARE(input.name(), QStringLiteral("Lobby"));
     }
 };
 

@@ -1,10 +1,44 @@
 #include "FifoGuard.h"
+#include "BlankTexts.h"
 #include "LanguageTable.h"
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// Takes the warnings of texts without words while it lives (so the test support's check does
+// not count them as faults) and keeps their ids; every other message passes on.
+class NoWordsWarnings
+{
+public:
+    NoWordsWarnings()
+    {
+        s_ids.clear();
+        s_previous = qInstallMessageHandler(&NoWordsWarnings::take);
+    }
+    ~NoWordsWarnings() { qInstallMessageHandler(s_previous); }
+    QList<int> ids() const { return s_ids; }
+
+private:
+    static void take(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        const QString marker = QLatin1String(LanguageTexts::kNoWordsWarning);
+        if (type == QtWarningMsg && QByteArray(context.category) == "vexa.frame"
+            && message.startsWith(marker)) {
+            s_ids.append(message.mid(marker.size()).trimmed().toInt());
+            return;
+        }
+        s_previous(type, context, message);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QList<int> s_ids;
+};
+
+} // namespace
 
 class tst_Language : public QObject
 {
@@ -21,6 +55,8 @@ private slots:
     void malformedKeepsTextsBeforeTheError();
     void lookupsWithoutTable();
     void englishFileHasEveryId();
+    void textWithoutWordsIsWarnedOncePerId();
+    void blankTextsAreNotWarned();
     void oversizedAndSpecialFilesAreRefused();
     void fifoDoesNotHoldTheStart();
 
@@ -41,6 +77,7 @@ QString tst_Language::write(const QString &name, const QByteArray &content)
 
 void tst_Language::nestedElementsInDocumentOrder()
 {
+    NoWordsWarnings warnings;
     loadLanguage(write("nested.xml",
                        "<root><string>zero</string><group a=\"1\"><string>one</string>"
                        "<deeper><string>two &amp; more</string></deeper></group>"
@@ -53,6 +90,7 @@ void tst_Language::nestedElementsInDocumentOrder()
     QCOMPARE(getText(3), QString());
     QCOMPARE(getText(4), QStringLiteral(" padded "));
     QCOMPARE(getText(5), QString());
+    QCOMPARE(warnings.ids(), QList<int>({3, 5}));
 }
 
 void tst_Language::boundsOfTheTable_data()
@@ -74,7 +112,10 @@ void tst_Language::boundsOfTheTable()
     for (int i = 0; i < 10; ++i)
         xml += "<string>t" + QByteArray::number(i) + "</string>";
     loadLanguage(write("ten.xml", xml + "</r>"));
+    NoWordsWarnings warnings;
     QCOMPARE(getText(id), expected);
+    // An id the table does not hold is a text without words too.
+    QCOMPARE(warnings.ids(), expected.isEmpty() ? QList<int>{id} : QList<int>{});
 }
 
 void tst_Language::unusableFiles_data()
@@ -88,8 +129,11 @@ void tst_Language::unusableFiles_data()
 void tst_Language::unusableFiles()
 {
     QFETCH(QString, path);
+    NoWordsWarnings warnings;
     loadLanguage(path);
     QCOMPARE(getText(0), QString());
+    // The file was reported as it was read; a line for every id after it would bury that one.
+    QVERIFY(warnings.ids().isEmpty());
 }
 
 void tst_Language::malformedKeepsTextsBeforeTheError()
@@ -97,7 +141,9 @@ void tst_Language::malformedKeepsTextsBeforeTheError()
     loadLanguage(write("broken.xml", "<r><string>a</string><string>b</string><string>c</r>"));
     QCOMPARE(getText(0), QStringLiteral("a"));
     QCOMPARE(getText(1), QStringLiteral("b"));
+    NoWordsWarnings warnings;
     QCOMPARE(getText(2), QString());
+    QCOMPARE(warnings.ids(), QList<int>{2});
 
     LanguageTable table;
     table.parse(m_tmp.filePath("broken.xml"));
@@ -109,12 +155,50 @@ void tst_Language::malformedKeepsTextsBeforeTheError()
 
 void tst_Language::lookupsWithoutTable()
 {
+    NoWordsWarnings warnings;
     QCOMPARE(getText(0), QString());
     loadLanguage(write("one.xml", "<r><string>x</string></r>"));
     QCOMPARE(getText(0), QStringLiteral("x"));
     unloadLanguage();
     QCOMPARE(getText(0), QString());
     unloadLanguage(); // a second unload finds nothing to free
+    QVERIFY(warnings.ids().isEmpty());
+}
+
+void tst_Language::textWithoutWordsIsWarnedOncePerId()
+{
+    const QString path = write("gaps.xml", "<r><string>a</string><string></string></r>");
+    loadLanguage(path);
+    NoWordsWarnings warnings;
+    for (int round = 0; round < 3; ++round) {
+        QCOMPARE(getText(1), QString());
+        QCOMPARE(getText(7), QString());
+        QCOMPARE(getText(0), QStringLiteral("a"));
+    }
+    QCOMPARE(warnings.ids(), QList<int>({1, 7}));
+    // A table loaded again is checked again.
+    loadLanguage(path);
+    QCOMPARE(getText(1), QString());
+    QCOMPARE(warnings.ids(), QList<int>({1, 7, 1}));
+}
+
+void tst_Language::blankTextsAreNotWarned()
+{
+    if (BlankTexts::all().isEmpty())
+        QSKIP("no text the client uses is meant to be blank");
+    // Every entry has its reason and is empty in the English file (a worded one would not need
+    // its entry), and looking it up warns of nothing.
+    loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
+    NoWordsWarnings warnings;
+    QSet<int> seen;
+    for (const BlankText &b : BlankTexts::all()) {
+        QVERIFY2(qstrlen(b.reason) > 0, qPrintable(QString::number(b.id)));
+        QVERIFY2(!seen.contains(b.id), qPrintable(QString::number(b.id)));
+        seen.insert(b.id);
+        QVERIFY(BlankTexts::contains(b.id));
+        QVERIFY2(getText(b.id).isEmpty(), qPrintable(QString::number(b.id)));
+    }
+    QVERIFY(warnings.ids().isEmpty());
 }
 
 void tst_Language::englishFileHasEveryId()

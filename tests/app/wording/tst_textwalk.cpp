@@ -1,0 +1,281 @@
+// Every text the client shows has English words: with the English file loaded, this opens every
+// tab of the main window, every dialog its main menu reaches, the dialogs behind the buttons of
+// the device page and the alarm configuration, every remote configuration page of every model of
+// the simulated fleet, and the questions of the Users page's save guard. The shared test main
+// fails the test on the first text that comes back without words; the walk itself checks that
+// it reached what it should.
+#include "ConfigTestEnv.h"
+#include "DevicesTestEnv.h"
+
+#include "AccountRegistration.h"
+#include "Dialog_Base.h"
+#include "DevicePages.h"
+#include "GeneralRules.h"
+#include "KVMainMenu.h"
+#include "KvTableView.h"
+#include "KVPageRegistry.h"
+#include "Model_ServiceLocator.h"
+#include "PageQuestion.h"
+#include "PageRegistrations.h"
+#include "RemoteConfigDialogBase.h"
+#include "RemoteConfigPages.h"
+#include "RemoteConfigSetup.h"
+#include "RemoteSetWidget.h"
+#include "UsersPage.h"
+#include "Widget_DeviceManagement.h"
+#include "Window_Main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMap>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const char kEnglishFile[] = VEXA_SOURCE_DIR "/resources/install/Language/ENU.xml";
+
+// Closes whatever modal window is up once it has been shown and painted its texts, so an entry
+// whose dialog runs its own event loop comes back; counts the windows it closed.
+class ModalCloser : public QObject
+{
+public:
+    ModalCloser()
+    {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            ++m_closed;
+            if (auto *frame = qobject_cast<Dialog_Base *>(modal))
+                frame->setRefuseClose(false);
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        m_timer.start();
+    }
+    int closed() const { return m_closed; }
+
+private:
+    QTimer m_timer;
+    int m_closed = 0;
+};
+
+// Clicks every button of a page a user could press, each with the modal closer running, and
+// closes the frames a button left open beside the window; the number of buttons pressed.
+int pressEveryButton(QWidget *page, QWidget *window)
+{
+    int pressed = 0;
+    const QList<QPushButton *> buttons = page->findChildren<QPushButton *>();
+    for (const QPointer<QPushButton> button : buttons) {
+        if (!button || !button->isVisibleTo(window) || !button->isEnabled())
+            continue;
+        button->click();
+        ++pressed;
+        QCoreApplication::processEvents();
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top != window && top->isVisible() && qobject_cast<Dialog_Base *>(top))
+                top->close();
+        }
+    }
+    return pressed;
+}
+
+// Shows a dialog the window runs through its runner, lets it build its texts, and declines it.
+int showAndDecline(Dialog_Base &dialog)
+{
+    dialog.show();
+    QCoreApplication::processEvents();
+    return QDialog::Rejected;
+}
+
+} // namespace
+
+class TstTextWalk : public QObject
+{
+    Q_OBJECT
+
+    // The Users page's save guard with passwords a new user might type (too short, only
+    // punctuation, a confirmation that differs): every refusal asks its question in words.
+    static bool usersGuardAsksInWords(RemoteConfigDialogBase &dialog)
+    {
+        RemoteSetWidget *frame = dialog.frame();
+        frame->pageButton(UsersPage::CatalogueIndex)->click();
+        auto *users = dialog.findChild<UsersPage *>();
+        if (!users || !QTest::qWaitFor([users] { return users->isEnabled(); }, 3000))
+            return false;
+        QStringList questions;
+        PageQuestion::setHandler([&questions](int titleId, const QString &message) {
+            questions << getText(titleId) + QLatin1Char(':') + message;
+            return -1;
+        });
+        ModalCloser closer;
+        const QList<QPair<QString, QString>> typed = {
+            {QStringLiteral("abcde"), QStringLiteral("abcde")},
+            {QStringLiteral("!!!!!!"), QStringLiteral("!!!!!!")},
+            {QStringLiteral("!!!!!!!!"), QStringLiteral("!!!!!!!!")},
+            {QStringLiteral("abcdef"), QStringLiteral("abcdeg")},
+            {QStringLiteral("abcdefgh"), QStringLiteral("abcdefgi")}};
+        for (const auto &[password, confirmation] : typed) {
+            users->passwordSwitch()->setCurrentIndex(1);
+            users->newPasswordField()->setText(password);
+            users->confirmationField()->setText(confirmation);
+            frame->saveButton()->setEnabled(true);
+            frame->saveButton()->click();
+        }
+        PageQuestion::setHandler(nullptr);
+        for (const QString &question : std::as_const(questions)) {
+            if (question.startsWith(QLatin1Char(':')) || question.endsWith(QLatin1Char(':')))
+                return false;
+        }
+        return questions.size() >= 3;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        DevicesTestEnv::prepareHome();
+        loadLanguage(QString::fromUtf8(kEnglishFile));
+        QVERIFY(!getText(1313).isEmpty());
+    }
+
+    void everyTabAndMenuDialog()
+    {
+        DevicesTestEnv env;
+        DevicePages::install(&showAndDecline);
+        registerAccountPages();
+        registerPages();
+        Window_Main::setDialogRunner(&showAndDecline);
+        // A device for the device page's buttons to act on.
+        env.addSim(KVSimDevice::Nvr32, QStringLiteral("Walk NVR"), QStringLiteral("10.0.0.9"));
+        QVERIFY(env.registerDevice(QStringLiteral("Walk NVR"), QStringLiteral("10.0.0.9")));
+        {
+            Window_Main window;
+            window.setAskBeforeClose(false);
+            window.show();
+            int opened = 0;
+            int known = 0;
+            QMap<int, QPointer<QWidget>> pages;
+            for (int kind = 0; kind <= KVPageKind::AlarmConfig; ++kind) {
+                if (kind == KVPageKind::ControlPanel || KVPageRegistry::findByViewType(kind))
+                    ++known;
+                if (QWidget *page = window.openPage(kind)) {
+                    pages.insert(kind, page);
+                    ++opened;
+                }
+                QCoreApplication::processEvents();
+            }
+            QCOMPARE(opened, known);
+            QVERIFY(opened >= 10);
+
+            ModalCloser closer;
+            // The dialogs of the device page (with its device selected) and of the alarm
+            // configuration, as a user reaches them from their buttons.
+            auto *devicePage =
+                qobject_cast<Widget_DeviceManagement *>(pages.value(KVPageKind::Device).data());
+            QVERIFY(devicePage);
+            window.openPage(KVPageKind::Device);
+            devicePage->table()->selectRow(0);
+            QVERIFY(pressEveryButton(devicePage, &window) >= 4);
+            QWidget *alarmPage = pages.value(KVPageKind::AlarmConfig);
+            QVERIFY(alarmPage);
+            window.openPage(KVPageKind::AlarmConfig);
+            QVERIFY(pressEveryButton(alarmPage, &window) > 0);
+
+            int triggered = 0;
+            for (int entry = 0; entry < KVMainMenu::EntryCount; ++entry) {
+                // The exit ends the window and the manual hands a file to the desktop.
+                if (entry == KVMainMenu::Exit || entry == KVMainMenu::Manual)
+                    continue;
+                QAction *action = window.mainMenu()->action(KVMainMenu::Entry(entry));
+                if (!action->isEnabled())
+                    continue;
+                action->trigger();
+                ++triggered;
+                QCoreApplication::processEvents();
+                // Windows the entry left open beside the main one (the picture viewer).
+                for (QWidget *top : QApplication::topLevelWidgets()) {
+                    if (top != &window && top->isVisible() && qobject_cast<Dialog_Base *>(top))
+                        top->close();
+                }
+            }
+            QVERIFY(triggered >= 15);
+            QVERIFY(closer.closed() > 0);
+            window.close();
+        }
+        Window_Main::setDialogRunner({});
+    }
+
+    // The device's menu language, shown on the general page, names one of 29 languages; the
+    // fleet's devices report only a few of them.
+    void everyDeviceMenuLanguage()
+    {
+        for (int value = 0; value <= 28; ++value)
+            QVERIFY2(!getText(GeneralRules::regionTextId(value)).isEmpty(),
+                     qPrintable(QString::number(value)));
+    }
+
+    void everyConfigurationPage_data()
+    {
+        QTest::addColumn<int>("model");
+        for (int m = KVSimDevice::Dvr4; m <= KVSimDevice::OtherCamera; ++m)
+            QTest::newRow(qPrintable(KVSimDevice::modelName(KVSimDevice::Model(m)))) << m;
+    }
+
+    void everyConfigurationPage()
+    {
+        QFETCH(int, model);
+        DevicesTestEnv env;
+        DevicesTestEnv::setEdition(QStringLiteral("tarvelon"));
+        RemoteConfigPages pages;
+        Model_ServiceLocator::setRemoteConfigPages(&pages);
+        RemoteConfigSetup::registerPages(&pages);
+
+        const auto which = KVSimDevice::Model(model);
+        const QString name = KVSimDevice::modelName(which);
+        env.fleet->setLoginDelay(1);
+        env.fleet->setReplyDelay(1);
+        env.fleet->addDevice(ConfigTestEnv::fleetDevice(which, name, 7401));
+        std::unique_ptr<KVDevice> device(ConfigTestEnv::loginDevice(env.fleet->device(name)));
+        QVERIFY(device);
+        // Recorders report their channels' state soon after the login; cameras may not.
+        (void)QTest::qWaitFor([&device] { return device->hasChannelStatus(); }, 2000);
+        {
+            RemoteConfigDialogBase dialog(device.get());
+            dialog.show();
+            RemoteSetWidget *frame = dialog.frame();
+            int opened = 0;
+            for (int index = 0; index < RemoteConfig::PageCount; ++index) {
+                QPushButton *button = frame->isButtonListed(index) ? frame->pageButton(index)
+                                                                   : nullptr;
+                if (!button)
+                    continue;
+                const QString before = frame->statusText();
+                button->click();
+                ++opened;
+                // The query's answer fills lists and status lines with more texts; a page that
+                // sends no query leaves the status line as it was.
+                (void)QTest::qWaitFor([&] { return frame->statusText() != before; }, 300);
+            }
+            QVERIFY(opened > 0);
+            if (frame->isButtonListed(UsersPage::CatalogueIndex))
+                QVERIFY(usersGuardAsksInWords(dialog));
+            dialog.doCloseDialog();
+        }
+        ConfigTestEnv::closeToasts();
+        device.reset();
+        Model_ServiceLocator::setRemoteConfigPages(nullptr);
+    }
+};
+
+QTEST_MAIN(TstTextWalk)
+#include "tst_textwalk.moc"
