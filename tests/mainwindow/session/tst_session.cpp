@@ -100,6 +100,7 @@ void TstSession::initTestCase()
     setUserSettingsRoot(m_home.filePath(QStringLiteral("config")));
     registerKind(3, "import");
     registerKind(4, "log");
+    registerKind(2, "playback");
     registerKind(6, "device");
     registerKind(7, "file");
 }
@@ -268,20 +269,20 @@ void TstSession::fourTabsComeBackInOrderCurrentAndSize()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     window->setAskBeforeClose(false);
-    for (int tile : {Widget_ControlPanel::TileLog, Widget_ControlPanel::TileDevice,
+    for (int tile : {Widget_ControlPanel::TileLog, Widget_ControlPanel::TilePlayback,
                      Widget_ControlPanel::TileFile, Widget_ControlPanel::TileImport}) {
         clickTab(window->tabBar(), 0);
         QWidget *button = window->controlPanel()->tile(tile)->button();
         QVERIFY(button->isVisible());
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    QCOMPARE(tabNames(window), QStringList({"controlpanel", "log", "device", "file", "import"}));
+    QCOMPARE(tabNames(window), QStringList({"controlpanel", "log", "playback", "file", "import"}));
     window->tabBar()->moveTab(4, 1);
     clickTab(window->tabBar(), 3);
     const QSize own = room.size() - QSize(37, 29);
     window->resize(own);
     QTRY_COMPARE(window->size(), own);
-    const QStringList order({"controlpanel", "import", "log", "device", "file"});
+    const QStringList order({"controlpanel", "import", "log", "playback", "file"});
     QCOMPARE(tabNames(window), order);
     window->saveSession();
     delete window;
@@ -291,7 +292,8 @@ void TstSession::fourTabsComeBackInOrderCurrentAndSize()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(tabNames(window), order);
     QCOMPARE(window->tabBar()->currentIndex(), 3);
-    QCOMPARE(window->tabWidget()->stack()->currentWidget()->objectName(), QStringLiteral("device"));
+    QCOMPARE(window->tabWidget()->stack()->currentWidget()->objectName(),
+             QStringLiteral("playback"));
     QCOMPARE(window->size(), own);
     // A size larger than the screen comes back within it.
     window->resize(room.size() + QSize(300, 200));
