@@ -1,5 +1,6 @@
 #include "GeneralPage.h"
 
+#include "VexaLog.h"
 #include "AppNames.h"
 #include "CheckBox.h"
 #include "ComboBox.h"
@@ -351,7 +352,7 @@ int GeneralPage::query(bool defaults)
         return result;
     }
     m_record.takeAnswer();
-    qDebug() << (m_record.oldLayout() ? "Old" : "New") << m_record.timeBlock().u32(0)
+    qCDebug(lcConfig) << (m_record.oldLayout() ? "Old" : "New") << m_record.timeBlock().u32(0)
              << m_record.networkTime().u32(0) << m_record.sizeWord();
     showRecord();
     RemoteConfig::setPageReady(true);
@@ -524,7 +525,7 @@ int GeneralPage::setParam()
         m_record.setChoice1821(quint8(m_pChoice1821->currentIndex()));
 
     const ByteRecord out = m_record.encode();
-    qDebug() << (m_record.oldLayout() ? "Old SetParam" : "new SetParam") << out.u32(0);
+    qCDebug(lcConfig) << (m_record.oldLayout() ? "Old SetParam" : "new SetParam") << out.u32(0);
     ParamSetRequest request;
     request.paramId = R::ParamId;
     request.header = out.constData();
