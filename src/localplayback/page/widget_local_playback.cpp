@@ -1,6 +1,6 @@
 #include "widget_local_playback.h"
 
-#include "VexaLog.h"
+#include "LocalPlaybackLog.h"
 #include "KVConfig.h"
 #include "KVCurUserRight.h"
 #include "KVGroupChannel.h"

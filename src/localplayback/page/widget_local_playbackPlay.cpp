@@ -1,7 +1,7 @@
 // Transport of the local playback page: the windows alone, or one synchronous group.
 #include "widget_local_playback.h"
 
-#include "VexaLog.h"
+#include "LocalPlaybackLog.h"
 #include "KVAdapterRecords.h"
 #include "KVConfig.h"
 #include "KVMediaFiles.h"

@@ -1,6 +1,6 @@
 #include "LocalTimeRuler_label.h"
 
-#include "VexaLog.h"
+#include "LocalPlaybackLog.h"
 #include "LocalTimeMath.h"
 
 #include <QDebug>

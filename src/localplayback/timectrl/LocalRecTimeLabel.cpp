@@ -1,6 +1,6 @@
 #include "LocalRecTimeLabel.h"
 
-#include "VexaLog.h"
+#include "LocalPlaybackLog.h"
 #include "LocalTimeMath.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "Widget_LocalVideo_Controlbar.h"
 
-#include "VexaLog.h"
+#include "LocalPlaybackLog.h"
 #include "Model_ServiceLocator.h"
 #include "Widget_LocalVideo_Controlbar_Menu.h"
 

@@ -1,6 +1,6 @@
 #include "Widget_local_Playback_Video.h"
 
-#include "VexaLog.h"
+#include "LocalPlaybackLog.h"
 #include "DevMsgDistributor.h"
 #include "KVConfig.h"
 #include "KVGroupChannel.h"

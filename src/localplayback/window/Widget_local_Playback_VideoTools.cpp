@@ -1,7 +1,7 @@
 // Snapshot, clip recording and digital zoom of a local playback window.
 #include "Widget_local_Playback_Video.h"
 
-#include "VexaLog.h"
+#include "LocalPlaybackLog.h"
 #include "KVCurUserRight.h"
 #include "KVGroupChannel.h"
 #include "KVMediaFiles.h"

@@ -1,6 +1,6 @@
 #include "Widget_Playback_FileDownload.h"
 
-#include "VexaLog.h"
+#include "PlaybackLog.h"
 #include "DownloadSpans.h"
 #include "KVConfig.h"
 #include "KVDevice.h"

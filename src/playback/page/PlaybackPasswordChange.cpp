@@ -1,6 +1,6 @@
 #include "PlaybackPasswordChange.h"
 
-#include "VexaLog.h"
+#include "PlaybackLog.h"
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
 #include "PlaybackNotices.h"

@@ -1,6 +1,6 @@
 #include "Widget_Playback.h"
 
-#include "VexaLog.h"
+#include "PlaybackLog.h"
 #include "KVCheckRoleDelegate.h"
 #include "KVConfig.h"
 #include "KVDevice.h"

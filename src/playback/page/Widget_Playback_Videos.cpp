@@ -1,6 +1,6 @@
 #include "Widget_Playback_Videos.h"
 
-#include "VexaLog.h"
+#include "PlaybackLog.h"
 #include "KVDevice.h"
 #include "KVGroupChannel.h"
 #include "KVGroupsModel.h"

@@ -1,6 +1,6 @@
 #include "Widget_Playback_Video.h"
 
-#include "VexaLog.h"
+#include "PlaybackLog.h"
 #include "DevMsgDistributor.h"
 #include "Dialog_Base.h"
 #include "KVConfig.h"
