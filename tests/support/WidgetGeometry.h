@@ -5,6 +5,11 @@
 // off or not drawn at all.
 
 #include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
@@ -44,8 +49,8 @@ inline QString describe(const QWidget *w)
 }
 
 // Every widget under `root` that the user would see (shown, with a size) but that reaches past
-// its parent's rectangle. What scrolls inside a scroll area's viewport is larger by design, and
-// other windows (menus, pop-ups) have no parent rectangle to keep to.
+// its parent's rectangle. What scrolls inside a scroll area's viewport may be larger while its
+// scroll bar is there, and other windows (menus, pop-ups) have no parent rectangle to keep to.
 inline QStringList outsideParents(const QWidget *root)
 {
     QStringList found;
@@ -55,10 +60,59 @@ inline QStringList outsideParents(const QWidget *root)
         if (!parent || w->isWindow() || !w->isVisibleTo(root) || w->size().isEmpty())
             continue;
         if (const auto *area = qobject_cast<const QAbstractScrollArea *>(parent->parentWidget());
-            area && area->viewport() == parent)
+            area && area->viewport() == parent) {
+            // What scrolls is cut only where neither a scroll bar nor the wheel reaches it
+            // (the shell window's own area leaves the wheel to the pages).
+            const bool wheel = !area->inherits("KvScrollArea");
+            const auto reaches = [wheel](const QScrollBar *bar) {
+                return bar->isVisible() || (wheel && bar->maximum() > 0);
+            };
+            const bool cutAcross = w->width() > parent->width()
+                                   && !reaches(area->horizontalScrollBar());
+            const bool cutDown = w->height() > parent->height()
+                                 && !reaches(area->verticalScrollBar());
+            if (cutAcross || cutDown)
+                found << describe(w);
             continue;
+        }
         if (!parent->rect().contains(w->geometry()))
             found << describe(w);
+    }
+    return found;
+}
+
+// Every shown label, check box and radio button under `root` whose words need more room than
+// it has: on screen they are cut ("Backlight Compen"). Labels that wrap or show rich text lay
+// out their words otherwise.
+inline QStringList cutTexts(const QWidget *root)
+{
+    QStringList found;
+    const QList<QWidget *> all = root->findChildren<QWidget *>();
+    for (const QWidget *w : all) {
+        if (w->isWindow() || !w->isVisibleTo(root) || w->size().isEmpty())
+            continue;
+        QString text;
+        int room = 0;
+        if (const auto *label = qobject_cast<const QLabel *>(w)) {
+            if (label->wordWrap() || Qt::mightBeRichText(label->text()))
+                continue;
+            text = label->text();
+            room = label->contentsRect().width() - 2 * qMax(0, label->margin());
+            if (label->fontMetrics().horizontalAdvance(text) <= room)
+                continue;
+        } else if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w)) {
+            text = w->property("text").toString();
+            room = w->width();
+            if (text.isEmpty() || w->sizeHint().width() <= room)
+                continue;
+        } else {
+            continue;
+        }
+        if (text.trimmed().isEmpty())
+            continue;
+        found << QStringLiteral("%1 %2 \"%3\" has %4 px")
+                     .arg(QLatin1String(w->metaObject()->className()), w->objectName(), text)
+                     .arg(room);
     }
     return found;
 }
