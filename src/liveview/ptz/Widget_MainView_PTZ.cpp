@@ -124,11 +124,6 @@ void Widget_MainView_PTZ::buildForm()
     }
     m_controls.value(QStringLiteral("right_top_search"))->setProperty("iconSize", QSize(18, 18));
     m_controls.value(QStringLiteral("left_middle_middle"))->setToolTip(getText(1051));
-    // The lens rows' middle pictures name the row; the tip says it in words.
-    const std::pair<const char *, int> lensRows[] = {
-        {"right_top_search", 1078}, {"right_middle_middle", 4530}, {"right_bottom_middle", 4531}};
-    for (const auto &[name, textId] : lensRows)
-        m_controls.value(QString::fromLatin1(name))->setToolTip(getText(textId));
     connect(static_cast<QPushButton *>(m_controls.value(QStringLiteral("left_middle_middle"))),
             &QPushButton::clicked, this, &Widget_MainView_PTZ::startOrStopAutoScan);
 
