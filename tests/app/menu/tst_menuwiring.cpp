@@ -84,6 +84,9 @@ private slots:
         onNextDialog([&](Dialog_Base *dialog) {
             auto *lock = dialog->findChild<Widget_Account_Lock *>();
             opened = lock;
+            // Shown is not yet active: on a busy machine the window system's activation, which
+            // hands the focus over, may come a little after the dialog is visible.
+            (void)QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 5000);
             QWidget *focus = QApplication::focusWidget();
             focused = !focus ? QStringLiteral("nothing")
                              : focus == (lock ? lock->passwordEdit() : nullptr)
