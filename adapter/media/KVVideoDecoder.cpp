@@ -167,9 +167,12 @@ QImage KVVideoDecoder::scaled(const QRect& cropIn, const QSize& size)
         }
         if (!slot)
             slot = &m_pictures[0];
-        // libswscale's vector code writes up to eight pixels past the end of the last row for
-        // some sizes: the buffer has room for them.
-        const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
+        // libswscale's vector conversion to RGB works in blocks of sixteen pixels and, where a
+        // row has no room for a whole last block, leaves the last one to four pixels of each
+        // row unwritten: a column of stale memory at the right edge of pictures 16k + 1 to
+        // 16k + 4 wide (grid cells). Rows padded to whole blocks are written out to the width;
+        // the padding lies outside the picture. Past the last row it writes up to eight more.
+        const qsizetype bytesPerLine = qsizetype((size.width() + 15) & ~15) * 4;
         uchar* bits = static_cast<uchar*>(av_malloc(size_t(bytesPerLine) * size.height() + 64));
         if (!bits)
             return QImage();

@@ -307,8 +307,9 @@ for name, (r, c, big) in layouts.items():
 for d in ("up", "left", "right", "upperleft", "upperright", "lowerleft", "lowerright"):
     add(f"mainview_ptz_{d}", chevron(d))
 add("mainview_ptz_lower", chevron("down"))
-add("mainview_ptz_rightdown", chevron("lowerright"))
-add("mainview_ptz_rightmiddle", chevron("right"))
+# the captions of the lens rows (focus, iris) in the middle column, between their - and +
+add("mainview_ptz_rightmiddle", f'<g transform="translate(1 1)">{FOCUS}</g>')
+add("mainview_ptz_rightdown", f'<g transform="translate(1 1)">{IRIS}</g>')
 add("mainview_ptz", '<circle cx="12" cy="12" r="8.5"/>' + ''.join(
     f'<path d="{p}" fill="#e6e6e6" stroke="none"/>' for p in
     ("M12 4.5 L14 7.5 H10 Z", "M12 19.5 L14 16.5 H10 Z", "M4.5 12 L7.5 10 V14 Z", "M19.5 12 L16.5 10 V14 Z")))
@@ -352,7 +353,8 @@ add("playback-capture", PHOTO)
 add("record-default-snap", PHOTO)
 add("playback-record", f'<circle cx="12" cy="12" r="8.5"/><circle cx="12" cy="12" r="4.5" fill="{FG}" stroke="none"/>')
 add("playback-record_r", f'<circle cx="12" cy="12" r="8.5" stroke="{RED}"/><circle cx="12" cy="12" r="4.5" fill="{RED}" stroke="none"/>')
-add("playback-stop", STOP)
+# every player's Pause button asks for this name: it pauses, so it shows the pause bars
+add("playback-stop", PAUSE)
 add("playback-sound_on", SPEAKER + WAVES)
 add("playback-sound_off", SPEAKER + MUTE)
 add("AlarmSoundOn", BELL + dot(GREEN, 19, 5.5, 3))
@@ -424,6 +426,56 @@ ICONS["tabclose-hover"] = svg(f'<circle cx="8" cy="8" r="7" fill="{RED}" stroke=
                               '<line x1="5.2" y1="5.2" x2="10.8" y2="10.8" stroke="#ffffff" '
                               'stroke-width="1.6"/><line x1="10.8" y1="5.2" x2="5.2" y2="10.8" '
                               'stroke="#ffffff" stroke-width="1.6"/>', 16, 16, outline=False)
+
+# main menu entries
+DOOR = ('<path d="M13 4 H5 V20 H13"/><line x1="10" y1="12" x2="20" y2="12" stroke-width="2"/>'
+        '<polyline points="16.5,8.5 20,12 16.5,15.5" stroke-width="2"/>')
+FILM = ('<rect x="3.5" y="5" width="17" height="14" rx="1.5"/>'
+        '<line x1="7" y1="5" x2="7" y2="19"/><line x1="17" y1="5" x2="17" y2="19"/>'
+        f'<path d="M10 9.5 L14.5 12 L10 14.5 Z" fill="{FG}"/>')
+BOOK = ('<path d="M12 6.5 Q8 4 3.5 5 V18.5 Q8 17.5 12 20 Q16 17.5 20.5 18.5 V5 Q16 4 12 6.5 Z"/>'
+        '<line x1="12" y1="6.5" x2="12" y2="20"/>')
+WAND = ('<line x1="4" y1="20" x2="14" y2="10" stroke-width="2"/>'
+        f'<path d="M17 3 L18 6 L21 7 L18 8 L17 11 L16 8 L13 7 L16 6 Z" fill="{YELLOW}" '
+        'stroke="none"/>')
+SWITCH_USER = ('<circle cx="9" cy="8" r="3.2"/><path d="M3 19 Q3.8 13 9 13 Q12 13 13.5 15"/>'
+               f'<path d="M15 13.5 H21 M18.5 11 L21 13.5 L18.5 16" stroke="{BLUE}"/>'
+               f'<path d="M21 18.5 H15 M17.5 16 L15 18.5 L17.5 21" stroke="{BLUE}"/>')
+PUSHPIN = ('<path d="M9 3.5 H15 M10 3.5 V10 L7 13.5 H17 L14 10 V3.5"/>'
+           '<line x1="12" y1="13.5" x2="12" y2="20.5"/>')
+add("exit", DOOR)
+add("openpicture", PHOTO)
+add("openvideo", FILM)
+add("openlog", DOC)
+add("lockmenu", LOCK)
+add("switchuser", SWITCH_USER)
+add("mainwindow-import-out", UPLOAD)
+# the menu asks for this name with its trailing blank
+add("mainwindow-import-in ", DOWNLOAD)
+add("openwizard", WAND)
+add("openmanual", BOOK)
+add("about", INFO)
+
+# the alarm dock's bar: auto-hide on (pin loose) and off (pin in), show in a tab, expand
+add("enableautohide", f'<g transform="rotate(45 12 12)">{PUSHPIN}</g>')
+add("disableautohide", PUSHPIN)
+add("statusbarmax", '<rect x="3.5" y="7" width="17" height="13" rx="1"/>'
+                    '<path d="M3.5 7 V4.5 H10.5 V7"/>')
+add("statusbarshow", chevron("up"))
+
+# the local settings list
+add("config-general", GEAR)
+add("config-file", FOLDER)
+add("config-alarmsound", SPEAKER + WAVES)
+
+# the record player's file list
+add("add16", PLUS)
+add("minus16", MINUS)
+add("del16", TRASH)
+
+# the local playback window's menu: previous and next screen
+add("local_playback_pre", chevron("left"))
+add("local_playback_next", chevron("right"))
 
 # pictures that are not toolbar icons
 ICONS["Start"] = (

@@ -1,7 +1,9 @@
 #include "Model_ServiceLocator.h"
 
 #include "KVConfig.h"
+#include "MissingIconHook.h"
 
+#include <QFile>
 #include <QHash>
 #include <QIcon>
 #include <QPointer>
@@ -85,10 +87,22 @@ KVConfig *Model_ServiceLocator::getConfig()
     return KVConfig::instance();
 }
 
+namespace {
+MissingIconHook g_missingIconHook = nullptr;
+}
+
+void setMissingIconHook(MissingIconHook hook)
+{
+    g_missingIconHook = hook;
+}
+
 QString iconPath(const QString &name)
 {
-    return QStringLiteral(":/icons/") + QStringLiteral("res/") + QStringLiteral("gray1/") + name
-           + QStringLiteral(".png");
+    const QString path = QStringLiteral(":/icons/") + QStringLiteral("res/")
+                         + QStringLiteral("gray1/") + name + QStringLiteral(".png");
+    if (g_missingIconHook && !QFile::exists(path))
+        g_missingIconHook(name);
+    return path;
 }
 
 QIcon iconNamed(const QString &name)

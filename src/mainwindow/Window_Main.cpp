@@ -61,12 +61,21 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QThread>
 
 #include <algorithm>
 
 namespace {
+// The window's scroll area, which holds the inner frame in its viewport.
+QAbstractScrollArea *scrollAreaOfInnerFrame(const QWidget *inner)
+{
+    QWidget *viewport = inner->parentWidget();
+    return viewport ? qobject_cast<QAbstractScrollArea *>(viewport->parentWidget()) : nullptr;
+}
+
 // The page kind behind each control panel tile; -1 for the settings tile, a dialog.
 const int TileKinds[Widget_ControlPanel::TileCount] = {
     KVPageKind::MainView, KVPageKind::Playback, KVPageKind::Log, KVPageKind::Account,
@@ -197,6 +206,20 @@ void Window_Main::createDock()
     // The dock lies over the bottom edge of the window (the inner frame keeps 29 px free for
     // it); outside the top layout, so that no layout pass moves it from there.
     m_pDock->raise();
+    // A page wider than the window brings the horizontal scroll bar without a resize.
+    if (QAbstractScrollArea *area = scrollAreaOfInnerFrame(innerFrame()))
+        connect(area->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+                &Window_Main::fitToScrollArea, Qt::QueuedConnection);
+}
+
+void Window_Main::fitToScrollArea()
+{
+    // The height the scroll area shows: a horizontal scroll bar takes its share of the window,
+    // and a frame as high as the window was cut at the bottom.
+    const QAbstractScrollArea *area = scrollAreaOfInnerFrame(innerFrame());
+    innerFrame()->setFixedHeight(area ? area->viewport()->height() : height());
+    if (m_pStatusBar)
+        btnHideClicked(m_pStatusBar->isDockHidden());
 }
 
 void Window_Main::createMenuBar()
@@ -773,7 +796,15 @@ void Window_Main::btnHideClicked(bool status)
     if (m_pStatusBar->isInTab())
         return;
     const int w = width();
-    const int h = height();
+    // Above the window's horizontal scroll bar, when a page wider than the window shows it:
+    // lying over the bar, the dock left the rest of the page out of reach.
+    int h = height();
+    if (const QAbstractScrollArea *area = scrollAreaOfInnerFrame(innerFrame());
+        area && area->horizontalScrollBar()->isVisible())
+        h -= area->horizontalScrollBar()->height();
+    // The pages end where the expanded dock begins: laid over them, it hid the live grid's
+    // bottom row and tool bar and the playback page's calendar and transport bar.
+    innerFrame()->layout()->setContentsMargins(0, 0, 0, status ? 29 : DockExpandedHeight);
     if (status) {
         m_pDock->setGeometry(0, h - 31, w, DockCollapsedHeight);
         m_pDock->contentWidget()->hide();
@@ -805,9 +836,7 @@ void Window_Main::dockReturned(QWidget *dock)
 void Window_Main::resizeEvent(QResizeEvent *event)
 {
     Window_Base::resizeEvent(event);
-    innerFrame()->setFixedHeight(height());
-    if (m_pStatusBar)
-        btnHideClicked(m_pStatusBar->isDockHidden());
+    fitToScrollArea();
 }
 
 void Window_Main::stopWorkersResponse()

@@ -178,6 +178,8 @@ private:
     int runDialog(Dialog_Base &dialog);
     void configurationFileDialog(int filterId, int titleId);
     void createDock();
+    // The inner frame as high as the scroll area shows, the dock at the bottom of that.
+    void fitToScrollArea();
     // Rebuilds the windows of the session file; without one, the first-start layout.
     void restoreSession();
     void restoreWindow(const WindowStatus &record);

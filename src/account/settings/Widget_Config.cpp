@@ -98,30 +98,46 @@ void Widget_Config::setupForm()
 
     auto *right = new QVBoxLayout;
     configframe = new QFrame(this);
+    configframe->setObjectName(QStringLiteral("configframe"));
     configframe->setFixedHeight(56);
     configframe->setFrameShape(QFrame::StyledPanel);
     configframe->setFrameShadow(QFrame::Raised);
     auto *header = new QVBoxLayout(configframe);
     configlabel = new QLabel(configframe);
+    configlabel->setObjectName(QStringLiteral("configlabel"));
     configlabel->setFixedHeight(16);
+    // The header's width less its margins: a fixed 599 px ran past the frame's right edge.
     configlabel_2 = new QLabel(configframe);
-    configlabel_2->setFixedSize(599, 16);
+    configlabel_2->setObjectName(QStringLiteral("configlabel_2"));
+    configlabel_2->setFixedHeight(16);
     for (QLabel *l : {configlabel, configlabel_2}) {
         l->setStyleSheet(QStringLiteral("QLabel{ font: 13px; }"));
         header->addWidget(l);
     }
     right->addWidget(configframe);
     configstackedWidget = new QStackedWidget(this);
+    configstackedWidget->setObjectName(QStringLiteral("configstackedWidget"));
     configstackedWidget->setMinimumSize(30, 30);
     right->addWidget(configstackedWidget, 1);
     configframe_2 = new QFrame(this);
+    configframe_2->setObjectName(QStringLiteral("configframe_2"));
     configframe_2->setFixedHeight(45);
     configframe_2->setFrameShape(QFrame::StyledPanel);
     configframe_2->setFrameShadow(QFrame::Raised);
+    // Right-aligned by a layout: at fixed positions measured from the whole dialog both
+    // buttons lay past the right pane's edge, where nobody could press Save.
+    auto *buttons = new QHBoxLayout(configframe_2);
+    buttons->setContentsMargins(9, 0, 9, 0);
+    buttons->setSpacing(6);
+    buttons->addStretch(1);
     configdefaultButton = new QPushButton(configframe_2);
-    configdefaultButton->setGeometry(514, 10, 180, 25);
+    configdefaultButton->setObjectName(QStringLiteral("configdefaultButton"));
+    configdefaultButton->setFixedSize(180, 25);
+    buttons->addWidget(configdefaultButton);
     configsaveButton = new QPushButton(configframe_2);
-    configsaveButton->setGeometry(700, 10, 90, 25);
+    configsaveButton->setObjectName(QStringLiteral("configsaveButton"));
+    configsaveButton->setFixedSize(90, 25);
+    buttons->addWidget(configsaveButton);
     right->addWidget(configframe_2);
     outer->addLayout(right, 1);
 }

@@ -1,5 +1,6 @@
 #include "widget_local_playback.h"
 
+#include "LocalPlaybackLog.h"
 #include "KVConfig.h"
 #include "KVCurUserRight.h"
 #include "KVGroupChannel.h"
@@ -60,7 +61,7 @@ widget_local_playback::widget_local_playback(QWidget *parent)
     QElapsedTimer clock;
     clock.start();
     buildForm();
-    qDebug() << "startTime1" << clock.nsecsElapsed() / 1000;
+    qCDebug(lcLocalPlayback) << "startTime1" << clock.nsecsElapsed() / 1000;
     for (int i = 0; i < kWindowCount; ++i) {
         auto *w = new Widget_local_Playback_Video(this, &m_curVideo, m_timeCtrl);
         w->setIndex(i);
@@ -73,7 +74,7 @@ widget_local_playback::widget_local_playback(QWidget *parent)
     m_currentLayout = layouts->layoutAt(1);
     m_rememberedLayout = m_currentLayout;
     arrangePage(-1, 0, true);
-    qDebug() << "startTime2" << clock.nsecsElapsed() / 1000;
+    qCDebug(lcLocalPlayback) << "startTime2" << clock.nsecsElapsed() / 1000;
 
     connect(m_searchBox, &Widget_SearchBox::searchRequest, this,
             qOverload<const QString &>(&widget_local_playback::searchResponse));
@@ -108,7 +109,7 @@ widget_local_playback::widget_local_playback(QWidget *parent)
     m_btnSound->setEnabled(false);
     if (KVLocalPlaybackStore *s = store())
         s->setLocalPlaybackOpen(true);
-    qDebug() << "startTime3" << clock.nsecsElapsed() / 1000;
+    qCDebug(lcLocalPlayback) << "startTime3" << clock.nsecsElapsed() / 1000;
 }
 
 widget_local_playback::~widget_local_playback()

@@ -1,6 +1,7 @@
 // Transport of the local playback page: the windows alone, or one synchronous group.
 #include "widget_local_playback.h"
 
+#include "LocalPlaybackLog.h"
 #include "KVAdapterRecords.h"
 #include "KVConfig.h"
 #include "KVMediaFiles.h"
@@ -225,7 +226,7 @@ void widget_local_playback::changeSysPointerTimer()
     if (t == 0)
         return;
     const QDateTime dt = KVMediaFiles::microsecondsToDateTime(quint64(t));
-    qDebug() << "dateTime" << dt.toString(QStringLiteral("yyyyMMdd hh:mm:ss"));
+    qCDebug(lcLocalPlayback) << "dateTime" << dt.toString(QStringLiteral("yyyyMMdd hh:mm:ss"));
     for (Widget_local_Playback_Video *w : std::as_const(m_windows))
         w->emitPlayTime(dt);
 }

@@ -1,5 +1,6 @@
 #include "LocalTimeRuler_label.h"
 
+#include "LocalPlaybackLog.h"
 #include "LocalTimeMath.h"
 
 #include <QDebug>
@@ -171,7 +172,7 @@ void LocalTimeRuler_label::mouseMoveEvent(QMouseEvent *event)
             m_beginDateTime = t > m_beginDateTime ? QTime(0, 0, 0) : t;
         }
         m_centreTime = m_beginDateTime.addSecs(6 * m_stepSecs);
-        qDebug() << "m_beginDateTime prim" << m_beginDateTime;
+        qCDebug(lcLocalPlayback) << "m_beginDateTime prim" << m_beginDateTime;
         emit ZoomChangeSignal(m_stepSecs, m_beginDateTime);
     }
     m_lastMouseX = pos.x();

@@ -1,5 +1,6 @@
 #include "LocalRecTimeLabel.h"
 
+#include "LocalPlaybackLog.h"
 #include "LocalTimeMath.h"
 
 #include <QDebug>
@@ -167,7 +168,8 @@ void LocalRecTimeLabel::mouseReleaseEvent(QMouseEvent *event)
     const QPoint pos = event->position().toPoint();
     if (m_pressed && inside(pos)) {
         const QTime t = timeAtX(pos.x());
-        qDebug() << QDateTime(QDate::currentDate(), t).toString("yyyy-MM-dd hh:mm:ss");
+        qCDebug(lcLocalPlayback)
+            << QDateTime(QDate::currentDate(), t).toString("yyyy-MM-dd hh:mm:ss");
         emit SendChangePos(t, m_windowIndex);
     }
     m_pressed = false;

@@ -1,5 +1,6 @@
 #include "Widget_LocalVideo_Controlbar.h"
 
+#include "LocalPlaybackLog.h"
 #include "Model_ServiceLocator.h"
 #include "Widget_LocalVideo_Controlbar_Menu.h"
 
@@ -84,7 +85,7 @@ void Widget_LocalVideo_Controlbar::resizeEvent(QResizeEvent *event)
         b->hide();
         b->setParent(this);
     }
-    qDebug() << "width() = " << width();
+    qCDebug(lcLocalPlayback) << "width() = " << width();
     const Split s = splitFor(width(), int(m_left.size()), int(m_right.size()));
     for (int i = 0; i < s.leftShown; ++i) {
         m_row->addWidget(m_left.at(i));
@@ -110,7 +111,7 @@ void Widget_LocalVideo_Controlbar::resizeEvent(QResizeEvent *event)
 
 void Widget_LocalVideo_Controlbar::showMenu()
 {
-    qDebug() << m_menu->firstButtons().size() << m_menu->secondButtons().size();
+    qCDebug(lcLocalPlayback) << m_menu->firstButtons().size() << m_menu->secondButtons().size();
     m_menu->raise();
     const QPoint corner = m_menuButton->mapToGlobal(QPoint(0, 0));
     m_menu->move(corner.x() + m_menuButton->width() - m_menu->width(),

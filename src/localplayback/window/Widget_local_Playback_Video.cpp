@@ -1,5 +1,6 @@
 #include "Widget_local_Playback_Video.h"
 
+#include "LocalPlaybackLog.h"
 #include "DevMsgDistributor.h"
 #include "KVConfig.h"
 #include "KVGroupChannel.h"
@@ -240,7 +241,7 @@ void Widget_local_Playback_Video::endClip()
     qint64 last = 0;
     if (QKVAdapterStoplocalrecord(m_playHandle, m_playId, &first, &last, LocalPlayModes::Source,
                                   0) != 0)
-        qDebug() << "record stop failed \n";
+        qCDebug(lcLocalPlayback) << "record stop failed \n";
     // The play ends under the clip either way: the clip is closed for the user.
     m_recording = false;
     m_buttons[Record]->setIcon(QIcon(iconPath(QStringLiteral("playback-record"))));
@@ -508,7 +509,7 @@ void Widget_local_Playback_Video::customEvent(QEvent *event)
 {
     const int type = int(event->type());
     if (type == KVSdkEvent::PlayInfo) {
-        qDebug() << "videoStop" << "PlaybackInfoEvent";
+        qCDebug(lcLocalPlayback) << "videoStop" << "PlaybackInfoEvent";
         if (static_cast<KVSdkEvent *>(event)->code == 11) {
             if (m_synchronous)
                 emit filePlayEnd();
@@ -543,7 +544,7 @@ void Widget_local_Playback_Video::prepareMenu()
 
 void Widget_local_Playback_Video::mousePressEvent(QMouseEvent *event)
 {
-    qDebug() << "m_iWndIndex = " << m_index;
+    qCDebug(lcLocalPlayback) << "m_iWndIndex = " << m_index;
     if (event->button() == Qt::LeftButton)
         m_dragStart = event->position().toPoint();
     setSelected(true);

@@ -1,6 +1,7 @@
 // Snapshot, clip recording and digital zoom of a local playback window.
 #include "Widget_local_Playback_Video.h"
 
+#include "LocalPlaybackLog.h"
 #include "KVCurUserRight.h"
 #include "KVGroupChannel.h"
 #include "KVMediaFiles.h"
@@ -69,7 +70,7 @@ void Widget_local_Playback_Video::record()
         qint64 last = 0;
         if (QKVAdapterStoplocalrecord(m_playHandle, m_playId, &first, &last,
                                       LocalPlayModes::Source, 0) != 0) {
-            qDebug() << "record stop failed \n";
+            qCDebug(lcLocalPlayback) << "record stop failed \n";
             return;
         }
         m_recording = false;

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSpacerItem>
@@ -24,6 +25,16 @@ Widget_Cpu::Widget_Cpu(QWidget *parent)
     m_pLbTime->setStyleSheet(QStringLiteral("QLabel{font:14px;}"));
     m_pLbDate->setStyleSheet(QStringLiteral("QLabel{font:11px;}"));
     m_pLbCpu->setStyleSheet(QStringLiteral("QLabel{font:13px;}"));
+    // The form's 76 x 17 is the least room: a font whose lines are taller than 17 px (or whose
+    // digits are wider) had the time cut at top and bottom, running into the date below it.
+    const std::pair<QLabel *, QString> widest[] = {{m_pLbTime, QStringLiteral("00:00:00 ")},
+                                                   {m_pLbDate, QStringLiteral("0000-00-00")}};
+    for (const auto &[clock, sample] : widest) {
+        clock->ensurePolished();
+        const QFontMetrics metrics = clock->fontMetrics();
+        clock->setFixedSize(qMax(76, metrics.horizontalAdvance(sample)),
+                            qMax(17, metrics.height()));
+    }
 
     m_pTimer = new QTimer(this);
     m_pTimer->setInterval(1000);

@@ -28,6 +28,13 @@ void TabBar::tabInserted(int index)
     updateGeometry();
 }
 
+QSize TabBar::minimumSizeHint() const
+{
+    const QSize all = QTabBar::minimumSizeHint();
+    const int current = currentIndex();
+    return QSize(current >= 0 ? qMin(all.width(), tabRect(current).width()) : 0, all.height());
+}
+
 void TabBar::showDropMark(int index)
 {
     if (index == -2) {

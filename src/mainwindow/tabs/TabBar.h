@@ -19,6 +19,11 @@ public:
     QWidget *pageAt(int index) const;
     int indexOfPage(const QWidget *page) const;
 
+    // As narrow as the current tab: without scroll buttons QTabBar asks for all its tabs, and
+    // a window narrower than they are pushed its buttons, clock and meter off the right edge
+    // instead of letting the row hide the tabs that do not fit.
+    QSize minimumSizeHint() const override;
+
 protected:
     void tabInserted(int index) override;
 

@@ -1,5 +1,6 @@
 #include "Widget_Playback_FileDownload.h"
 
+#include "PlaybackLog.h"
 #include "DownloadSpans.h"
 #include "KVConfig.h"
 #include "KVDevice.h"
@@ -403,7 +404,7 @@ void Widget_Playback_FileDownload::selectionChanged()
     if (!target.isEmpty() && storage.isValid() && storage.isReady())
         freeMb = storage.bytesAvailable() / 1048576;
     else
-        qDebug() << "ERROR: free space query failed for" << target;
+        qCDebug(lcPlayback) << "ERROR: free space query failed for" << target;
     m_spaceValue->setText(QString::asprintf("%dM", int(freeMb)));
 }
 
@@ -512,7 +513,7 @@ void Widget_Playback_FileDownload::timeOut()
         if (tableStatus(row) != 1)
             continue;
         const QString text = m_table->item(row, 1)->data(Qt::UserRole).toString();
-        qDebug() << "startTime = " << text;
+        qCDebug(lcPlayback) << "startTime = " << text;
         const QDateTime start =
             QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         ++m_started;
@@ -661,7 +662,7 @@ void Widget_Playback_FileDownload::startSpans()
         span.start = toSdk(p.start);
         span.end = toSdk(p.end);
         span.size = quint32(qMin<quint64>(p.bytes, 0xFFFFFFFFu));
-        qDebug() << "beginTime" << timeText(r.segment.start) << "endTime"
+        qCDebug(lcPlayback) << "beginTime" << timeText(r.segment.start) << "endTime"
                  << timeText(r.segment.end) << "selStartTime" << timeText(s)
                  << (p.whole ? "whole" : "clipped");
         m_spans.append(span);

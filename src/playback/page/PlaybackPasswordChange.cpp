@@ -1,5 +1,6 @@
 #include "PlaybackPasswordChange.h"
 
+#include "PlaybackLog.h"
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
 #include "PlaybackNotices.h"
@@ -28,7 +29,7 @@ bool PlaybackPasswordChange::installed()
 
 bool PlaybackPasswordChange::run(KVDevice *device)
 {
-    qDebug() << "RemoteCfg:ChangePwd";
+    qCDebug(lcPlayback) << "RemoteCfg:ChangePwd";
     KVDevice *changed = device && handler() ? handler()(device, 1108) : nullptr;
     if (!changed) {
         PlaybackNotices::showTextId(1110);

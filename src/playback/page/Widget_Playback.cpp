@@ -1,5 +1,6 @@
 #include "Widget_Playback.h"
 
+#include "PlaybackLog.h"
 #include "KVCheckRoleDelegate.h"
 #include "KVConfig.h"
 #include "KVCurUserRight.h"
@@ -426,7 +427,7 @@ void Widget_Playback::searchRecFilesByDay()
         w->setDate(day);
         searchRecordsOfDay(ch, day);
         if (m_ruler->recordCount(m_searchWindow) > 0) {
-            qDebug() << "showVideoCtrlBAR at" << pos;
+            qCDebug(lcPlayback) << "showVideoCtrlBAR at" << pos;
             w->setRecordsFound(true);
         }
         ++m_searchWindow;

@@ -1,5 +1,6 @@
 #include "Widget_Playback_Videos.h"
 
+#include "PlaybackLog.h"
 #include "KVDevice.h"
 #include "KVGroupChannel.h"
 #include "KVGroupsModel.h"
@@ -78,7 +79,7 @@ void Widget_Playback_Videos::doFullscreen()
         m_stack->setCurrentWidget(this);
         m_stack->window()->show();
         m_fullScreen = false;
-        qDebug() << "doFullscreen FALSE";
+        qCDebug(lcPlayback) << "doFullscreen FALSE";
         return;
     }
     QWidget *host = m_stack->window();
@@ -90,7 +91,7 @@ void Widget_Playback_Videos::doFullscreen()
     showFullScreen();
     setFocus();
     m_fullScreen = true;
-    qDebug() << "doFullscreen TRUE";
+    qCDebug(lcPlayback) << "doFullscreen TRUE";
 }
 
 void Widget_Playback_Videos::keyPressEvent(QKeyEvent *event)

@@ -1,5 +1,6 @@
 #include "Widget_Playback_Video.h"
 
+#include "PlaybackLog.h"
 #include "DevMsgDistributor.h"
 #include "Dialog_Base.h"
 #include "KVConfig.h"
@@ -273,7 +274,7 @@ void Widget_Playback_Video::play(quint32 sysPlayId)
         return;
     }
     if (m_speedState != Stopped) {
-        qDebug() << "QPLAY_MODE_NORMAL";
+        qCDebug(lcPlayback) << "QPLAY_MODE_NORMAL";
         const bool wasFast = m_fastControl;
         m_speedState = Normal;
         runFastControl(Normal);
@@ -372,7 +373,7 @@ void Widget_Playback_Video::runFastControl(int state)
     if (!m_playHandle || !d || was == m_fastControl)
         return;
     if (m_fastControl) {
-        qDebug() << "QKVAdapterReqRecordPlayCtrol";
+        qCDebug(lcPlayback) << "QKVAdapterReqRecordPlayCtrol";
         if (m_playOption == 1 || m_playOption == 2)
             QKVAdapterReqRecordPlayCtrol(d->handle(), m_playHandle, m_playOption);
     } else {
@@ -387,7 +388,7 @@ void Widget_Playback_Video::reseekToPlayedTime()
         return;
     const qint64 t = QKVAdapterGetCurPlayedTime(d->handle(), playId(), 0, nullptr);
     const QDateTime at = MediaFileNames::microsecondsToDateTime(quint64(t));
-    qDebug() << "ChangePlayTime";
+    qCDebug(lcPlayback) << "ChangePlayTime";
     const RecordTimeSpan span = spanToEndOfDay(m_date, at.time());
     QKVAdapterReposRecordData(d->handle(), m_playHandle, &span);
 }
@@ -496,7 +497,7 @@ void Widget_Playback_Video::record()
         qint64 first = 0;
         qint64 last = 0;
         if (QKVAdapterStoplocalrecord(d->handle(), playId(), &first, &last, 1, 0) != 0) {
-            qDebug() << "record stop failed \n";
+            qCDebug(lcPlayback) << "record stop failed \n";
             return;
         }
         m_recording = false;
@@ -805,7 +806,7 @@ void Widget_Playback_Video::customEvent(QEvent *event)
 {
     const int type = int(event->type());
     if (type == KVSdkEvent::PlayInfo) {
-        qDebug() << "PlaybackInfoEvent";
+        qCDebug(lcPlayback) << "PlaybackInfoEvent";
         const int code = static_cast<KVSdkEvent *>(event)->code;
         if (code == 11) {
             if (m_sync)

@@ -134,7 +134,8 @@ void Widget_local_record_schedule::buildForm()
     m_pMinutesEdit->setFixedWidth(50);
     m_pMinutesEdit->setValidator(new QIntValidator(5, 60, m_pMinutesEdit));
     m_pMinutesLabel = new QLabel(this);
-    m_pMinutesLabel->setFixedWidth(115);
+    // At least the column's width; its words ("New record file every") may need more.
+    m_pMinutesLabel->setMinimumWidth(115);
     m_pUnitLabel = new QLabel(this);
 }
 

@@ -1,5 +1,7 @@
 #include "SettingsFixture.h"
+#include "WidgetGeometry.h"
 
+#include "Dialog_Base.h"
 #include "KVLogTimer.h"
 #include "KvComboBox.h"
 #include "Widget_Config.h"
@@ -16,6 +18,7 @@
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTest>
 
 using namespace SettingsFixture;
 
@@ -41,6 +44,36 @@ private slots:
         dialog.pageList()->setCurrentRow(0);
         QCOMPARE(dialog.subtitleLabel()->text(), QString("T875"));
         QCOMPARE(dialog.saveButton()->text(), QString("T870"));
+    }
+
+    // As a user saves: the Save button of the dialog on screen, found by its name, pressed
+    // with the mouse; the changed value is there when the dialog opens again.
+    void theVisibleSaveKeepsAChangeForTheNextOpening()
+    {
+        AccountWorld w;
+        KVConfig::instance()->m_diskFree.setInt(900);
+        {
+            auto *content = new Widget_Config(nullptr, w.users.get());
+            content->setCloseSoundHandler([] {});
+            Dialog_Base dialog(content, QStringLiteral("settings"));
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            const QStringList outside = WidgetGeometry::outsideParents(&dialog);
+            QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('\n'))));
+            content->pageList()->setCurrentRow(1);
+            content->filePage()->diskFreeEdit()->setText(QStringLiteral("750"));
+            auto *save = dialog.findChild<QPushButton *>(QStringLiteral("configsaveButton"));
+            QVERIFY(save);
+            QVERIFY(WidgetGeometry::visibleInside(save, &dialog));
+            auto *byDefault =
+                dialog.findChild<QPushButton *>(QStringLiteral("configdefaultButton"));
+            QVERIFY(WidgetGeometry::visibleInside(byDefault, &dialog));
+            QTest::mouseClick(save, Qt::LeftButton);
+            QCOMPARE(w.toasts, QStringList{"T874"});
+        }
+        QCOMPARE(value("file/DiskFree").toInt(), 750);
+        Widget_Config again(nullptr, w.users.get());
+        QCOMPARE(again.filePage()->diskFreeEdit()->text(), QString("750"));
     }
 
     void aThresholdBelow500WritesNothing()

@@ -130,6 +130,8 @@ private slots:
 
     void previewPaintsDecodedPicturesWithOsdAndCallback();
     void paintersOfAGridShareTheirWakeUps();
+    void scaledPicturesReachTheirRightEdge_data();
+    void scaledPicturesReachTheirRightEdge();
     void planeShrinkFollowsTheBoxAndTwoTapFilter_data();
     void planeShrinkFollowsTheBoxAndTwoTapFilter();
     void frameGeometry_data();
@@ -337,6 +339,59 @@ void TestAdapterMedia::planeShrinkFollowsTheBoxAndTwoTapFilter()
     }
     // Weights in 64ths and two roundings.
     QVERIFY2(worst <= 4, qPrintable(QString::number(worst)));
+}
+
+void TestAdapterMedia::scaledPicturesReachTheirRightEdge_data()
+{
+    QTest::addColumn<QSize>("stream");
+    QTest::addColumn<QSize>("size");
+    // Widths one to four past a multiple of sixteen, through our own shrink (sub streams) and
+    // through libswscale's (main streams into small cells).
+    QTest::newRow("sub into 161 x 86") << QSize(352, 288) << QSize(161, 86);
+    QTest::newRow("sub into 162 x 95") << QSize(352, 288) << QSize(162, 95);
+    QTest::newRow("sub into 164 x 144") << QSize(352, 288) << QSize(164, 144);
+    QTest::newRow("sub into 243 x 144") << QSize(352, 288) << QSize(243, 144);
+    QTest::newRow("main into 161 x 86") << QSize(704, 576) << QSize(161, 86);
+    QTest::newRow("sub into 170 x 86") << QSize(352, 288) << QSize(170, 86);
+}
+
+// Each column of a picture scaled for a window follows the whole picture scaled smoothly, the
+// last ones too: no column of memory the conversion never wrote.
+void TestAdapterMedia::scaledPicturesReachTheirRightEdge()
+{
+    QFETCH(QSize, stream);
+    QFETCH(QSize, size);
+    const auto loop = KVMediaLoop::get(KVMediaLoop::Camera, stream.width(), stream.height(), 25);
+    QVERIFY(loop);
+    KVVideoDecoder decoder(loop->extradata);
+    QVERIFY(decoder.decode(loop->packets[0].data));
+    const QImage whole = decoder.picture().copy();
+    const QImage reference =
+        whole.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Twice: the second picture goes into a reused buffer, the first into a new one.
+    for (int round = 0; round < 2; ++round) {
+        const QImage scaled = decoder.scaled(QRect(QPoint(0, 0), whole.size()), size).copy();
+        QCOMPARE(scaled.size(), size);
+        const auto columnDiff = [&](int x) {
+            double sum = 0;
+            for (int y = 0; y < size.height(); ++y) {
+                const QRgb a = scaled.pixel(x, y);
+                const QRgb b = reference.pixel(x, y);
+                sum += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b))
+                       + qAbs(qBlue(a) - qBlue(b));
+            }
+            return sum / size.height();
+        };
+        double inside = 0;
+        for (int x = 0; x < size.width() - 4; ++x)
+            inside = qMax(inside, columnDiff(x));
+        for (int x = size.width() - 4; x < size.width(); ++x) {
+            const double diff = columnDiff(x);
+            QVERIFY2(diff <= inside + 20,
+                     qPrintable(QStringLiteral("column %1 differs by %2, the others by %3")
+                                    .arg(x).arg(diff).arg(inside)));
+        }
+    }
 }
 
 void TestAdapterMedia::frameGeometry_data()

@@ -36,6 +36,18 @@ int drawName(QPainter* p, int width, int height, void* user, int left, int top)
     return 0;
 }
 
+// How far column x of `image` differs from column x - 1, on average over the rows.
+double columnStep(const QImage& image, int x)
+{
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb a = image.pixel(x, y);
+        const QRgb b = image.pixel(x - 1, y);
+        sum += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+    }
+    return sum / image.height();
+}
+
 } // namespace
 
 class TestMediaGrid : public QObject
@@ -47,6 +59,7 @@ public:
 
 private slots:
     void gridOfTheDefaultFleet();
+    void rightEdgeOfA64CellGrid();
 };
 
 void TestMediaGrid::gridOfTheDefaultFleet()
@@ -131,6 +144,70 @@ void TestMediaGrid::gridOfTheDefaultFleet()
     }
     QKVAdapterRelease();
     qDeleteAll(receivers);
+}
+
+// 64 cells of sub streams as an 8 x 8 grid, 161 and 162 px wide: a picture shrunk to a width
+// just past a multiple of sixteen must reach the cell's right edge, with no column of stale or
+// unwritten memory there.
+void TestMediaGrid::rightEdgeOfA64CellGrid()
+{
+    resetFleet();
+    EventRecorder r;
+    KVHANDLE h = loggedIn(&r, kDvr16);
+    QVERIFY(h);
+    QWidget window;
+    auto* grid = new QGridLayout(&window);
+    grid->setSpacing(1);
+    grid->setContentsMargins(0, 0, 0, 0);
+    QList<Cell> cells;
+    for (int k = 0; k < 64; ++k) {
+        Cell c;
+        c.widget = new QWidget;
+        grid->addWidget(c.widget, k / 8, k % 8);
+        cells.append(c);
+    }
+    window.resize(8 * 161 + 7 + 4, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (int k = 0; k < cells.size(); ++k) {
+        PreviewRequest request;
+        request.channel = quint32(k % 16);
+        request.stream = 1;
+        request.receiver = &r;
+        request.user = &r;
+        PreviewWindow w;
+        w.widget = cells[k].widget;
+        cells[k].preview = QKVAdapterStartPreview(h, &request, &w);
+        QVERIFY(cells[k].preview);
+        cells[k].id = kvAdapterObjectId(cells[k].preview);
+    }
+    for (const Cell& c : std::as_const(cells))
+        QTRY_VERIFY_WITH_TIMEOUT(KVSimFleet::instance()->stream(c.id).painted >= 3, 20000);
+    const QImage shot = window.grab().toImage();
+    QStringList junk;
+    for (int k = 0; k < cells.size(); ++k) {
+        const QWidget* cell = cells[k].widget;
+        const QImage picture =
+            shot.copy(QRect(cell->mapTo(&window, QPoint(0, 0)), cell->size()));
+        const int w = picture.width();
+        // The picture's own steps from column to column, inside the cell.
+        double inside = 0;
+        for (int x = 1; x < w - 4; ++x)
+            inside = qMax(inside, columnStep(picture, x));
+        for (int x = w - 3; x < w; ++x) {
+            const double step = columnStep(picture, x);
+            // A scene's edge may fall on the last columns; memory that no picture wrote
+            // steps far more than any edge of the picture does.
+            if (step > 2 * inside + 40)
+                junk << QStringLiteral("cell %1 (%2 px wide): column %3 steps %4, the picture "
+                                       "at most %5")
+                            .arg(k).arg(w).arg(x).arg(step, 0, 'f', 1).arg(inside, 0, 'f', 1);
+        }
+    }
+    QVERIFY2(junk.isEmpty(), qPrintable(junk.join(QLatin1Char('\n'))));
+    for (const Cell& c : std::as_const(cells))
+        QKVAdapterStopPreview(h, c.preview);
+    QKVAdapterRelease();
 }
 
 int main(int argc, char** argv)

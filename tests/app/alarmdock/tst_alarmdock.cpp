@@ -20,6 +20,7 @@
 #include "Widget_StatusBar.h"
 #include "Widget_StatusBottom.h"
 #include "Widget_StatusWidget.h"
+#include "Widget_TabWidget.h"
 #include "Window_Main.h"
 
 #include <QCheckBox>
@@ -168,8 +169,19 @@ private slots:
         window.statusBar()->hideButton()->click();
         QCOMPARE(dock->geometry(), QRect(0, 700 - 230, 1000, 230));
         QVERIFY(!dock->contentWidget()->isHidden());
+        // The expanded dock takes its room from the pages instead of covering their bottom.
+        const auto pagesEnd = [&window] {
+            QWidget *pages = window.tabWidget();
+            return pages->mapTo(&window, QPoint(0, pages->height())).y();
+        };
+        QTRY_VERIFY2(pagesEnd() <= 700 - 230, qPrintable(QString::number(pagesEnd())));
         window.resize(900, 600);
         QTRY_COMPARE(dock->geometry(), QRect(0, 600 - 230, 900, 230));
+        QTRY_VERIFY(pagesEnd() <= 600 - 230);
+        window.statusBar()->hideButton()->click();
+        QTRY_COMPARE(pagesEnd(), 600 - 29);
+        window.statusBar()->hideButton()->click();
+        QTRY_VERIFY(pagesEnd() <= 600 - 230);
 
         window.statusBar()->maxButton()->click();
         const int tab = window.tabBar()->count() - 1;

@@ -145,6 +145,8 @@ void tst_HybridPages::analogSendsAllRecords()
 {
     AnalogCh *page = m_fixture.openListedPage<AnalogCh>(kHybrid4Plus4);
     QVERIFY(page);
+    // The name column's caption is a text of its own, not two run together.
+    QCOMPARE(page->table()->horizontalHeaderItem(1)->text(), QStringLiteral("t189"));
     QVERIFY(!page->channelBox(3)->isHidden());
     QVERIFY(page->channelBox(4)->isHidden());
     QVERIFY(page->channelBox(0)->isChecked());

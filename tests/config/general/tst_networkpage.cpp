@@ -1,5 +1,6 @@
 #include "ComboBox.h"
 #include "ConfigPageFixture.h"
+#include "LineEdit.h"
 #include "NetworkPage.h"
 
 #include <QTimer>
@@ -27,6 +28,7 @@ private slots:
     void cleanup() { m_fixture.dialog.reset(); }
 
     void modeSwitchesRows();
+    void addressesShowAsWritten();
     void saveRefusals_data();
     void saveRefusals();
     void savedRecordKeepsForeignBytes();
@@ -76,6 +78,25 @@ void tst_NetworkPage::modeSwitchesRows()
     QVERIFY(page->rowControl(Dns1)->isEnabled());
     // The program's own selection is no edit.
     QVERIFY(!RemoteConfig::pageModified(NetworkPage::CatalogueIndex));
+}
+
+// The device's address shows as it is written, and typing one gives the same: no blank takes
+// the place of a third digit the number does not have.
+void tst_NetworkPage::addressesShowAsWritten()
+{
+    NetworkPage *page = openNetworkPage(kNetDvr16);
+    QVERIFY(page);
+    selectMode(page, 2);
+    QLineEdit *ip = page->rowEdit(Ip);
+    ip->setText(QStringLiteral("192.168.77.13"));
+    QCOMPARE(ip->displayText(), QStringLiteral("192.168.77.13"));
+    ip->clear();
+    QTest::keyClicks(ip, QStringLiteral("10.1.22.3"));
+    QCOMPARE(ip->displayText(), QStringLiteral("10.1.22.3"));
+    // Past 255 a number takes no further digit.
+    ip->clear();
+    QTest::keyClicks(ip, QStringLiteral("10.300"));
+    QCOMPARE(ip->displayText(), QStringLiteral("10.30"));
 }
 
 void tst_NetworkPage::saveRefusals_data()

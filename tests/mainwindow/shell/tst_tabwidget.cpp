@@ -4,6 +4,8 @@
 #include "TabBar.h"
 #include "Widget_TabBar.h"
 #include "Widget_TabWidget.h"
+#include "Widget_TitleBar.h"
+#include "WidgetGeometry.h"
 #include "Window_Base.h"
 
 #include <QMenu>
@@ -25,6 +27,7 @@ private slots:
     void fitHidesFromTheLeftSparingFixedAndCurrentTabs();
     void narrowingHidesFromTheRightAndWideningBringsBack();
     void closingBringsTheFirstHiddenTabBackWhenItFits();
+    void tenTabsLeaveTheWindowsButtonsAndClockInside();
     void dropMarkAndDropPositions();
 
 private:
@@ -252,6 +255,29 @@ void TstTabWidget::narrowingHidesFromTheRightAndWideningBringsBack()
     QTRY_VERIFY(hiddenNames(*tabs).isEmpty());
     QCOMPARE(tabNames(*tabs).size(), 5);
     QVERIFY(!tabs->tabBarFrame()->overflowButton()->isVisible());
+}
+
+// Ten tabs opened in a wide window, then the window made 1024 px wide (as leaving full screen
+// does): the tabs that no longer fit go to the overflow menu, and the title bar's buttons, the
+// clock and the meter stay inside the window instead of being pushed past its right edge.
+void TstTabWidget::tenTabsLeaveTheWindowsButtonsAndClockInside()
+{
+    Window_Base window;
+    window.setGeometry(0, 0, 1900, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (int i = 0; i < 10; ++i)
+        window.addTab(page(QStringLiteral("w%1").arg(i)), {},
+                      QStringLiteral("A long tab title %1").arg(i));
+    window.setGeometry(0, 0, 1024, 768);
+    Widget_TabWidget *tabs = window.tabWidget();
+    QTRY_VERIFY(tabs->tabBarFrame()->overflowButton()->isVisible());
+    QVERIFY(tabs->tabBar()->count() < 10);
+    QTRY_VERIFY(WidgetGeometry::visibleInside(window.titleBar()->closeButton(), &window));
+    QVERIFY(WidgetGeometry::visibleInside(window.titleBar()->maxButton(), &window));
+    QVERIFY(WidgetGeometry::visibleInside(tabs->tabBarFrame()->cornerWidget(), &window));
+    QVERIFY(WidgetGeometry::visibleInside(tabs->tabBarFrame()->overflowButton(), &window));
+    QVERIFY(WidgetGeometry::visibleInside(tabs->tabBar(), &window));
 }
 
 void TstTabWidget::closingBringsTheFirstHiddenTabBackWhenItFits()

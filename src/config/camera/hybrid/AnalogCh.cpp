@@ -52,8 +52,9 @@ int AnalogCh::analogChannels() const
 
 void AnalogCh::initControls()
 {
-    m_pTable->setHorizontalHeaderLabels(
-        {getText(1489), getText(1489) + getText(1463), getText(1131)});
+    // "Channel Name" in words of its own: the channel prefix run into the user-name caption
+    // read "CHUser Name".
+    m_pTable->setHorizontalHeaderLabels({getText(1489), getText(189), getText(1131)});
     m_pTable->horizontalHeader()->show();
     m_pTable->verticalHeader()->hide();
     m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -1,5 +1,6 @@
 #include "GB28181.h"
 
+#include "AddressInput.h"
 #include "CheckBox.h"
 #include "DeviceRecordIo.h"
 #include "LanguageTable.h"
@@ -53,7 +54,7 @@ GB28181::GB28181(QWidget *parent)
         layout->addLayout(r);
     }
     layout->addStretch();
-    m_pEdits[ServerIp]->setInputMask(QStringLiteral("000.000.000.000"));
+    AddressInput::apply(m_pEdits[ServerIp]);
     m_pEdits[ServerPort]->setValidator(new QIntValidator(0, 65535, m_pEdits[ServerPort]));
     m_pEdits[Password]->setEchoMode(QLineEdit::Password);
     connect(m_pEnable, &QCheckBox::stateChanged, this, &GB28181::OnEnableChanged);

@@ -12,7 +12,9 @@ namespace FormKit {
 QLabel *fixedLabel(int textId, int width, QWidget *parent)
 {
     auto *label = new QLabel(getText(textId), parent);
-    label->setFixedSize(width, 23);
+    // As wide as the column asks, or as its words need where they are longer: cut at the
+    // column's width they read "Backlight Compen".
+    label->setFixedSize(qMax(width, label->sizeHint().width()), 23);
     return label;
 }
 

@@ -1,5 +1,6 @@
 #include "NetworkPage.h"
 
+#include "AddressInput.h"
 #include "VexaLog.h"
 
 #include "ComboBox.h"
@@ -67,7 +68,7 @@ NetworkPage::NetworkPage(QWidget *parent)
             if (row == NetworkRules::PppoePassword || row == NetworkRules::Mode3Password)
                 edit->setEchoMode(QLineEdit::Password);
             if (isAddressRow(row))
-                edit->setInputMask(QStringLiteral("000.000.000.000"));
+                AddressInput::apply(edit);
             if (row == NetworkRules::MediaPort || row == NetworkRules::WebPort) {
                 edit->setMaxLength(5);
                 edit->setText(row == NetworkRules::MediaPort ? QStringLiteral("9000")

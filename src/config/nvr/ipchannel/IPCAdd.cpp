@@ -1,5 +1,6 @@
 #include "IPCAdd.h"
 
+#include "VexaLog.h"
 #include "IpChannelResult.h"
 #include "IpChannelRules.h"
 #include "LanguageTable.h"
@@ -84,7 +85,7 @@ void IPCAdd::OnClickOk()
         m_pEditIP->selectAll();
         return;
     }
-    qDebug() << (isIpv4(typed) ? "This is IP" : "This is a host name");
+    qCDebug(lcConfig) << (isIpv4(typed) ? "This is IP" : "This is a host name");
     ByteRecord record(RecordSize);
     record.setText(Address, AddressWidth, address);
     record.setU32(Port, m_pEditPort->text().trimmed().toUInt());

@@ -1,5 +1,6 @@
 #include "IPCAddQuick.h"
 
+#include "VexaLog.h"
 #include "FormKit.h"
 #include "IpChannelRules.h"
 #include "LanguageTable.h"
@@ -167,7 +168,7 @@ void IPCAddQuick::Refresh()
     request.itemCallback = &IPCAddQuick::itemCallback;
     request.user = this;
     const int result = QKVAdapterQueryTemporaryParam(m_loginHandle, &request);
-    qDebug() << "quickAddRet" << result;
+    qCDebug(lcConfig) << "quickAddRet" << result;
     if (result == 0) {
         fillTable();
         RemoteConfig::setPageReady(true);
@@ -221,7 +222,7 @@ void IPCAddQuick::OnCellClicked(int row, int column)
 
 void IPCAddQuick::OnCellChanged(int row, int column)
 {
-    qDebug() << "OnCellChanged";
+    qCDebug(lcConfig) << "OnCellChanged";
     if (row < 0 || column < 0 || row >= m_checked.size())
         return;
     QTableWidgetItem *item = m_pTable->item(row, column);

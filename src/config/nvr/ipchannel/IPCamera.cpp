@@ -1,5 +1,6 @@
 #include "IPCamera.h"
 
+#include "VexaLog.h"
 #include "Dialog_Base.h"
 #include "FormKit.h"
 #include "IPCAdd.h"
@@ -354,7 +355,7 @@ int IPCamera::writeRow(ByteRecord record, OPERATION_FLAG flag)
     request.itemCount = 1;
     const int result = QKVAdapterSetParam(m_loginHandle, &request);
     if (flag == OPERATION_ADD)
-        qDebug() << "ret" << result;
+        qCDebug(lcConfig) << "ret" << result;
     if (result != 0) {
         reportRefusal();
         return result;
@@ -391,7 +392,7 @@ void IPCamera::OnDeleteClicked()
         }
         const bool taken = m_checked[i] == 1 && (!poeGuard || i >= m_poePorts);
         if (taken) {
-            qDebug() << "RowChecked[i]" << i << m_checked[i];
+            qCDebug(lcConfig) << "RowChecked[i]" << i << m_checked[i];
             ByteRecord record = m_records.at(recordIndex(i));
             record.setU32(Size, RecordSize);
             record.setU32(Selector, selectorWord(recordIndex(i)));
@@ -408,7 +409,7 @@ void IPCamera::OnDeleteClicked()
     request.items = batch.constData();
     request.itemCount = quint32(count);
     const int result = QKVAdapterSetParam(m_loginHandle, &request);
-    qDebug() << "Delete ret" << result;
+    qCDebug(lcConfig) << "Delete ret" << result;
     if (result != 0) {
         reportRefusal();
         return;

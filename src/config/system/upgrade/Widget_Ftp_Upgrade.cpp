@@ -1,5 +1,6 @@
 #include "Widget_Ftp_Upgrade.h"
 
+#include "VexaLog.h"
 #include "Dialog_Base.h"
 #include "FormKit.h"
 #include "KVDevice.h"
@@ -303,7 +304,7 @@ void Widget_Ftp_Upgrade::removeRow(qint64 deviceId)
         m_popupOpen = false;
         m_startOnClose = false;
         s_host->hide();
-        qDebug() << "s_widget_ftp_upgrade is hide";
+        qCDebug(lcConfig) << "s_widget_ftp_upgrade is hide";
     }
 }
 

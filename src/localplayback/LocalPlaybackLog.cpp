@@ -1,0 +1,3 @@
+#include "LocalPlaybackLog.h"
+
+Q_LOGGING_CATEGORY(lcLocalPlayback, "vexa.localplayback", QtWarningMsg)

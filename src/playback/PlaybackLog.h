@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The remote playback logging category, "vexa.playback", off below warnings like the others.
+Q_DECLARE_LOGGING_CATEGORY(lcPlayback)
