@@ -237,8 +237,9 @@ private slots:
 
         // Local midnight closes every file; the streams stay.
         const int previews = f.calls("StartPreview");
-        clock.offsetSecs += QDateTime::currentDateTime().addSecs(clock.offsetSecs)
-                                .secsTo(QDateTime(QDate::currentDate().addDays(1), QTime(0, 0, 1)));
+        // The next midnight after the clock's time, whatever the hour the test runs at.
+        const QDateTime now = QDateTime::currentDateTime().addSecs(clock.offsetSecs);
+        clock.offsetSecs += now.secsTo(QDateTime(now.date().addDays(1), QTime(0, 0, 1)));
         QVERIFY(f.tickUntil([&] { return f.calls("StartlocalrecordEx") >= started + 2; }));
         QCOMPARE(f.calls("StartPreview"), previews);
         QVERIFY(f.rows(" WHERE StartTime <> ''") >= 4);
