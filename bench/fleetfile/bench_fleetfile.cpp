@@ -3,13 +3,10 @@
 // before the operator sees the window, in time and in resident memory.
 #include "BenchFigure.h"
 #include "BenchHome.h"
+#include "BenchMainWindow.h"
 #include "BenchResident.h"
-#include "KVDevicesModel.h"
-#include "KVGroupsModel.h"
 #include "KVSimFleet.h"
 #include "KVSimFleetFile.h"
-#include "QKVAdapter.h"
-#include "Window_Main.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,7 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <cstdio>
 
@@ -63,21 +59,16 @@ int main(int argc, char **argv)
     }
     const double loadMs = timer.nsecsElapsed() / 1e6;
     QKVAdapterInit();
-    auto *devices = new KVDevicesModel;
-    auto *groups = new KVGroupsModel;
-    auto *window = new Window_Main;
-    window->setAskBeforeClose(false);
-    window->show();
-    const bool exposed = QTest::qWaitForWindowExposed(window);
-    const double totalMs = timer.nsecsElapsed() / 1e6;
-    const double resident = BenchResident::megabytes() - residentBefore;
+    bool exposed = false;
+    double totalMs = 0;
+    double resident = 0;
+    {
+        BenchMainWindow shell;
+        exposed = shell.exposed;
+        totalMs = timer.nsecsElapsed() / 1e6;
+        resident = BenchResident::megabytes() - residentBefore;
+    }
     const int loaded = fleet->deviceNames().size();
-
-    window->close();
-    delete window;
-    QKVAdapterRelease();
-    delete groups;
-    delete devices;
     if (!exposed || loaded != deviceCount) {
         std::fprintf(stderr, "main window not shown or %d devices in the fleet\n", loaded);
         return 1;

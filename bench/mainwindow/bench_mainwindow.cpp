@@ -5,6 +5,7 @@
 #include "AppNames.h"
 #include "BenchFigure.h"
 #include "BenchHome.h"
+#include "BenchMainWindow.h"
 #include "KVDevicesModel.h"
 #include "KVGroupsModel.h"
 #include "KVPageRegistry.h"
@@ -112,20 +113,15 @@ int main(int argc, char **argv)
 
     QElapsedTimer timer;
     timer.start();
-    auto *devices = new KVDevicesModel;
-    auto *groups = new KVGroupsModel;
-    auto *window = new Window_Main;
-    window->setAskBeforeClose(false);
-    window->show();
-    const bool exposed = QTest::qWaitForWindowExposed(window);
-    const double ms = timer.nsecsElapsed() / 1e6;
-
-    const int devicesLoaded = devices->rowCount();
-    window->close();
-    delete window;
-    QKVAdapterRelease();
-    delete groups;
-    delete devices;
+    bool exposed = false;
+    double ms = 0;
+    int devicesLoaded = 0;
+    {
+        BenchMainWindow shell;
+        exposed = shell.exposed;
+        ms = timer.nsecsElapsed() / 1e6;
+        devicesLoaded = shell.devices->rowCount();
+    }
     if (!exposed || devicesLoaded != deviceCount) {
         std::fprintf(stderr, "main window not shown or %d devices loaded\n", devicesLoaded);
         return 1;
