@@ -247,7 +247,7 @@ QByteArray KVSimDevice::makeAccount(const QByteArray& user, const QByteArray& pa
 bool KVSimDevice::checkLogin(const QByteArray& user, const QByteArray& password) const
 {
     const bool longForm = info.flags228 & 0x08;
-    for (const QByteArray& a : current.value(505).items) {
+    for (const QByteArray& a : currentImage(505).items) {
         if (a.size() < 272 || a[35] == 0 || field(a, 24, 9) != user)
             continue;
         const QByteArray stored = longForm ? field(a, 80, 32) : field(a, 8, 8);
@@ -264,8 +264,9 @@ void KVSimDevice::setAccounts(const QList<QPair<QByteArray, QByteArray>>& accoun
     QVector<QByteArray> items;
     for (const auto& a : accounts)
         items.append(makeAccount(a.first, a.second, info.flags228 & 0x08));
-    current[505].items = items;
-    defaults[505].items = items;
+    currentImage(505).items = items;
+    defaultImageOf(505);
+    m_defaults[505].items = items;
 }
 
 int KVSimDevice::itemCount(const KVSimParamShape& shape) const
@@ -643,20 +644,51 @@ quint32 KVSimDevice::reportedWebPort() const
 
 void KVSimDevice::resetParameters()
 {
-    int n = 0;
-    const KVSimParamShape* shapes = KVSimParamTable::all(&n);
-    for (int k = 0; k < n; ++k)
-        resetParameter(shapes[k].id);
+    m_current.clear();
+    m_defaults.clear();
 }
 
 void KVSimDevice::resetParameter(quint32 id)
 {
-    const KVSimParamShape* shape = KVSimParamTable::find(id);
-    if (!shape)
-        return;
-    const KVSimParamImage img = defaultImage(*shape);
-    defaults[id] = img;
-    current[id] = img;
+    m_current.remove(id);
+    m_defaults.remove(id);
+}
+
+const KVSimParamImage& KVSimDevice::defaultImageOf(quint32 id) const
+{
+    auto it = m_defaults.find(id);
+    if (it == m_defaults.end()) {
+        const KVSimParamShape* shape = KVSimParamTable::find(id);
+        it = m_defaults.insert(id, shape ? defaultImage(*shape) : KVSimParamImage());
+    }
+    return *it;
+}
+
+const KVSimParamImage& KVSimDevice::currentImage(quint32 id) const
+{
+    auto it = m_current.find(id);
+    if (it == m_current.end())
+        it = m_current.insert(id, defaultImageOf(id));
+    return *it;
+}
+
+QHash<quint32, KVSimParamImage> KVSimDevice::allCurrentImages() const
+{
+    int n = 0;
+    const KVSimParamShape* shapes = KVSimParamTable::all(&n);
+    for (int k = 0; k < n; ++k)
+        currentImage(shapes[k].id);
+    return m_current;
+}
+
+void KVSimDevice::setAllCurrentImages(const QHash<quint32, KVSimParamImage>& images)
+{
+    m_current = images;
+}
+
+KVSimParamImage& KVSimDevice::currentImage(quint32 id)
+{
+    return const_cast<KVSimParamImage&>(std::as_const(*this).currentImage(id));
 }
 
 void KVSimDevice::setChannelCount(int count)
@@ -688,9 +720,12 @@ void KVSimDevice::setChannelCount(int count)
                 s.ability |= 0x100;
         }
     }
-    pea = QVector<KVPeaAnalysisMessage>(count, KVPeaAnalysisMessage());
-    osc = QVector<KVOscAnalysisMessage>(count, KVOscAnalysisMessage());
-    if (info.flags230 & 0x40 && count > 0) {
+    // Only a device with analytics rules keeps per-channel rule records (over 500 bytes a
+    // channel); the others report empty ones (see the status answers 612 and 613).
+    const bool analytics = info.flags230 & 0x40;
+    pea = QVector<KVPeaAnalysisMessage>(analytics ? count : 0, KVPeaAnalysisMessage());
+    osc = QVector<KVOscAnalysisMessage>(analytics ? count : 0, KVOscAnalysisMessage());
+    if (analytics && count > 0) {
         // One line rule and one object rectangle on the first channel.
         pea[0].hasRules = 1;
         pea[0].ruleMask = 0x01;
@@ -826,10 +861,10 @@ void KVSimDevice::noteAlarm(int code, int channel, bool on)
 
 bool KVSimDevice::touchesMotionArea(int channel, const QRectF& area) const
 {
-    const auto it = current.constFind(516);
-    if (it == current.constEnd() || channel < 0 || channel >= it->items.size())
+    const KVSimParamImage& motion = currentImage(516);
+    if (channel < 0 || channel >= motion.items.size())
         return false;
-    const QByteArray& r = it->items.at(channel);
+    const QByteArray& r = motion.items.at(channel);
     if (r.size() < 344 || r.at(9) != 1)
         return false;
     const auto u8 = [&r](int k) { return quint8(r.at(k)); };

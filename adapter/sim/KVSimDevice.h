@@ -39,7 +39,17 @@ public:
                                   bool longPasswords);
 
     int itemCount(const KVSimParamShape& shape) const;
-    // Builds the current and default images of every parameter id from the profile.
+    // The images of a parameter id: built from the profile when first asked for, so a fleet of
+    // thousands of devices holds only the images the client has touched. The current image
+    // starts as a copy of the default one.
+    KVSimParamImage& currentImage(quint32 id);
+    const KVSimParamImage& currentImage(quint32 id) const;
+    const KVSimParamImage& defaultImageOf(quint32 id) const;
+    // Every current image, each built now if it was not yet: the whole device, to compare or
+    // to put back.
+    QHash<quint32, KVSimParamImage> allCurrentImages() const;
+    void setAllCurrentImages(const QHash<quint32, KVSimParamImage>& images);
+    // Drops the images, which the profile then builds anew when they are next asked for.
     void resetParameters();
     void resetParameter(quint32 id);
     // Channel count change: information byte, channel states and per-channel images.
@@ -105,6 +115,8 @@ public:
     // Where the device fetches its firmware on an FTP upgrade command (ftp:// on a loopback
     // address, perhaps with a user and password); empty: it has none, and the upgrade fails.
     QString firmwareUrl;
+    // Analytics rule records per channel; empty on a device without analytics rules, whose
+    // channels all report empty records.
     QVector<KVPeaAnalysisMessage> pea;
     QVector<KVOscAnalysisMessage> osc;
     ZeroChannelSwitch zeroSwitch = {};
@@ -115,10 +127,11 @@ public:
     QSet<int> inputsOn;
     QSet<int> videoLost;
 
-    QHash<quint32, KVSimParamImage> current;
-    QHash<quint32, KVSimParamImage> defaults;
-
 private:
+    // Caches of the images built so far (see currentImage); const readers fill them too.
+    mutable QHash<quint32, KVSimParamImage> m_current;
+    mutable QHash<quint32, KVSimParamImage> m_defaults;
+
     KVSimParamImage defaultImage(const KVSimParamShape& shape) const;
     // Plausible values of the network-service records (mail, DDNS, FTP, RTSP, mobile, cloud).
     void fillServiceImage(quint32 id, KVSimParamImage& img) const;

@@ -7,7 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 bool KVSimFleetFile::read(const QString& path, QString* error)
@@ -43,6 +45,8 @@ bool KVSimFleetFile::parse(const QByteArray& content, QString* error)
     problems.clear();
     m_content = content;
     m_searchFrom = 0;
+    m_countedTo = 0;
+    m_linesBefore = 0;
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(content, &parseError);
     if (doc.isNull())
@@ -58,6 +62,7 @@ bool KVSimFleetFile::parse(const QByteArray& content, QString* error)
                         .arg(kMaxDevices));
 
     QList<KVSimDevice> fleet;
+    QSet<QString> names;
     for (const QJsonValue& v : list) {
         const QJsonObject o = v.toObject();
         KVSimDevice::Model model;
@@ -197,10 +202,9 @@ bool KVSimFleetFile::parse(const QByteArray& content, QString* error)
             }
             d.setAccounts(list);
         }
-        for (const KVSimDevice& other : std::as_const(fleet)) {
-            if (other.name == name)
-                return failDevice(QStringLiteral("a second device of that name"));
-        }
+        if (names.contains(name))
+            return failDevice(QStringLiteral("a second device of that name"));
+        names.insert(name);
         fleet.append(d);
     }
     devices = fleet;
@@ -232,7 +236,16 @@ bool KVSimFleetFile::parse(const QByteArray& content, QString* error)
 int KVSimFleetFile::lineAt(int offset) const
 {
     offset = qBound(0, offset, int(m_content.size()));
-    return int(m_content.left(offset).count('\n')) + 1;
+    // Devices are looked up in file order: counting on from the last offset keeps a file of
+    // thousands of devices from being counted through once per device.
+    if (offset < m_countedTo) {
+        m_countedTo = 0;
+        m_linesBefore = 0;
+    }
+    const char* data = m_content.constData();
+    m_linesBefore += int(std::count(data + m_countedTo, data + offset, '\n'));
+    m_countedTo = offset;
+    return m_linesBefore + 1;
 }
 
 int KVSimFleetFile::lineOfString(const QString& text)

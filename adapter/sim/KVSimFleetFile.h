@@ -36,4 +36,7 @@ private:
 
     QByteArray m_content;
     int m_searchFrom = 0;
+    // Where lineAt last counted to, and the line breaks before that offset.
+    mutable int m_countedTo = 0;
+    mutable int m_linesBefore = 0;
 };

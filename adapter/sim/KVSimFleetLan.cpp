@@ -119,7 +119,7 @@ int KVSimFleet::setNewDevInfo(const DeviceNetworkInfo* info)
                 d->port = info->mediaPort;
             if (info->webPort)
                 d->httpPort = info->webPort;
-            d->writeNetwork(d->current[511].header);
+            d->writeNetwork(d->currentImage(511).header);
             result = 1;
         }
     }

@@ -66,7 +66,7 @@ QList<quint32> restoreGroup(int flagByte)
 
 KVSimParamImage KVSimFleet::imageFor(KVSimDevice* d, quint32 id, bool defaults)
 {
-    KVSimParamImage img = defaults ? d->defaults.value(id) : d->current.value(id);
+    KVSimParamImage img = defaults ? d->defaultImageOf(id) : d->currentImage(id);
     // A web port written by a page or a network change would otherwise lead the client's
     // web request to a real host at the simulated address.
     if (id == 511 && img.header.size() >= 24) {
@@ -279,7 +279,7 @@ int KVSimFleet::setParam(void* h, const ParamSetRequest* request)
         const quint32 size = readU32(p);
         return size == 72 ? 72 : size >= 152 ? 152 : -1;
     };
-    KVSimParamImage img = d->current.value(id);
+    KVSimParamImage img = d->currentImage(id);
     QByteArray raw;
     if (request->header) {
         if (singleItem) {
@@ -322,7 +322,7 @@ int KVSimFleet::setParam(void* h, const ParamSetRequest* request)
                             return done(KV_ERR_PARAM);
                         img.items[ch] = g;
                         if (id == 508 && g[12] != 0) {
-                            img.items[ch] = d->defaults.value(508).items.value(ch);
+                            img.items[ch] = d->defaultImageOf(508).items.value(ch);
                         }
                     }
                 } else {
@@ -358,8 +358,8 @@ int KVSimFleet::setParam(void* h, const ParamSetRequest* request)
     QVector<qint8> statesBefore;
     for (const KVChannelStatus& st : std::as_const(d->channels))
         statesBefore.append(st.state);
-    d->current[id] = img;
-    applySetEffects(d, id, d->current[id]);
+    d->currentImage(id) = img;
+    applySetEffects(d, id, d->currentImage(id));
     m_lastSet[qMakePair(d->name, id)] = raw;
 
     // A camera added or removed on a channel is announced like any channel state change.
@@ -415,7 +415,7 @@ void KVSimFleet::applySetEffects(KVSimDevice* d, quint32 id, KVSimParamImage& im
             if (!image.header[k])
                 continue;
             for (quint32 p : restoreGroup(k))
-                d->current[p] = d->defaults.value(p);
+                d->currentImage(p) = d->defaultImageOf(p);
         }
         break;
     case 580: {
@@ -456,7 +456,7 @@ void KVSimFleet::applySetEffects(KVSimDevice* d, quint32 id, KVSimParamImage& im
             qstrncpy(list.entries[n][1], what.constData(), 32);
             ++n;
         }
-        d->current[324].header = bytesOf(list);
+        d->currentImage(324).header = bytesOf(list);
         break;
     }
     case 1003:

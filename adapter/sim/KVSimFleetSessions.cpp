@@ -367,13 +367,13 @@ void KVSimFleet::answerCommand(Connection* c, int command, int value)
             break;
         case 612:
             code = 205;
-            for (const KVPeaAnalysisMessage& m : std::as_const(d->pea))
-                payload += bytesOf(m);
+            for (int ch = 0; ch < d->channels.size(); ++ch)
+                payload += bytesOf(d->pea.value(ch));
             break;
         case 613:
             code = 206;
-            for (const KVOscAnalysisMessage& m : std::as_const(d->osc))
-                payload += bytesOf(m);
+            for (int ch = 0; ch < d->channels.size(); ++ch)
+                payload += bytesOf(d->osc.value(ch));
             break;
         case 616: {
             KVStatusReport r = {};

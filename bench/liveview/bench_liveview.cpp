@@ -8,6 +8,7 @@
 // at the start: a load that changes between the two would otherwise show in the ratio.
 
 #include "BenchFigure.h"
+#include "BenchResident.h"
 #include "BenchCosts.h"
 #include "KVMediaLoop.h"
 #include "KVSimFleet.h"
@@ -35,18 +36,6 @@ class Receiver : public QObject
 protected:
     void customEvent(QEvent*) override {}
 };
-
-double residentMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 void wait(int ms)
 {
@@ -158,7 +147,7 @@ int main(int argc, char** argv)
         span->cpuS = cpuSeconds() - cpu0;
         span->wallS = wall.elapsed() / 1000.0;
         totals(&p1, &dr1, &de1);
-        span->residentMb = residentMb();
+        span->residentMb = BenchResident::megabytes();
         for (const auto& p : std::as_const(previews))
             QKVAdapterStopPreview(p.first, p.second);
         span->painted = p1 - p0;

@@ -1,12 +1,15 @@
 // Start-up to the main window shown over a registry of 256 devices with 16 channels each
 // (4096 channels): the device and group models load, every session starts against the simulated
-// fleet, and the main window is built and shown with a few registered page kinds.
+// fleet, and the main window is built and shown with a few registered page kinds. Then the
+// same start over a session file at its own bounds: 64 windows of 64 pages.
 #include "AppNames.h"
 #include "BenchFigure.h"
 #include "BenchHome.h"
+#include "BenchMainWindow.h"
 #include "KVDevicesModel.h"
 #include "KVGroupsModel.h"
 #include "KVPageRegistry.h"
+#include "KVSessionFile.h"
 #include "KVSimFleet.h"
 #include "LanguageTable.h"
 #include "QKVAdapter.h"
@@ -110,20 +113,15 @@ int main(int argc, char **argv)
 
     QElapsedTimer timer;
     timer.start();
-    auto *devices = new KVDevicesModel;
-    auto *groups = new KVGroupsModel;
-    auto *window = new Window_Main;
-    window->setAskBeforeClose(false);
-    window->show();
-    const bool exposed = QTest::qWaitForWindowExposed(window);
-    const double ms = timer.nsecsElapsed() / 1e6;
-
-    const int devicesLoaded = devices->rowCount();
-    window->close();
-    delete window;
-    QKVAdapterRelease();
-    delete groups;
-    delete devices;
+    bool exposed = false;
+    double ms = 0;
+    int devicesLoaded = 0;
+    {
+        BenchMainWindow shell;
+        exposed = shell.exposed;
+        ms = timer.nsecsElapsed() / 1e6;
+        devicesLoaded = shell.devices->rowCount();
+    }
     if (!exposed || devicesLoaded != deviceCount) {
         std::fprintf(stderr, "main window not shown or %d devices loaded\n", devicesLoaded);
         return 1;
@@ -133,5 +131,38 @@ int main(int argc, char **argv)
                            .arg(deviceCount)
                            .arg(deviceCount * channelsPerDevice),
                        ms, "ms", BenchFigure::Kind::UserWait, 1, 5000);
+
+    QList<WindowStatus> session;
+    for (int w = 0; w < 64; ++w) {
+        WindowStatus record;
+        record.isMainWindow = w == 0;
+        record.geometry = QRect(20, 20, 1024, 768);
+        record.maxTabIndex = 63;
+        for (int k = 0; k < 64; ++k) {
+            ViewStatus view;
+            view.viewType = k % 2 ? int(KVPageKind::Log) : int(KVPageKind::Playback);
+            view.order = k;
+            record.views.append(view);
+        }
+        session.append(record);
+    }
+    saveUiStatus(session);
+    timer.restart();
+    auto *restored = new Window_Main;
+    restored->setAskBeforeClose(false);
+    restored->show();
+    const bool restoredShown = QTest::qWaitForWindowExposed(restored);
+    const double restoreMs = timer.nsecsElapsed() / 1e6;
+    const int pages = int(restored->pageList.size());
+    restored->close();
+    delete restored;
+    if (!restoredShown) {
+        std::fprintf(stderr, "main window not shown over the session\n");
+        return 1;
+    }
+    BenchFigure::print(QStringLiteral("start-up over a session of 64 windows x 64 pages (%1 "
+                                      "pages built)")
+                           .arg(pages),
+                       restoreMs, "ms", BenchFigure::Kind::UserWait, 1, 5000);
     return 0;
 }

@@ -4,6 +4,7 @@
 // one load does not hide the growth of the next.
 #include "AppNames.h"
 #include "BenchFigure.h"
+#include "BenchResident.h"
 #include "BenchHome.h"
 #include "KVDevicesModel.h"
 #include "KVGroupsModel.h"
@@ -23,19 +24,6 @@
 #include <QTextStream>
 
 #include <cstdio>
-
-static double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> lines = status.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 static bool fill(int devices, int channelsPerDevice, int groups)
 {
@@ -113,13 +101,13 @@ static int measure(int deviceCount)
     }
     QKVAdapterInit();
 
-    const double before = residentMegabytes();
+    const double before = BenchResident::megabytes();
     QElapsedTimer timer;
     timer.start();
     auto *devices = new KVDevicesModel;
     auto *groups = new KVGroupsModel;
     const double seconds = timer.nsecsElapsed() / 1e9;
-    const double after = residentMegabytes();
+    const double after = BenchResident::megabytes();
 
     int channels = 0;
     for (int g = 0; g < groups->rowCount(); ++g) {

@@ -23,6 +23,7 @@
 #include "KVGroup.h"
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
+#include "KVSessionBounds.h"
 #include "KVSessionFile.h"
 #include "KVLocalDiskInfo.h"
 #include "KVLogRecordMakers.h"
@@ -373,7 +374,12 @@ void Window_Main::saveSession()
 
 void Window_Main::restoreSession()
 {
-    const QList<WindowStatus> records = loadUiStatus();
+    QList<WindowStatus> records = loadUiStatus();
+    if (KVSessionBounds::trim(records)) {
+        qCDebug(lcMainWindow) << "session: restored in part, more pages than the shell opens";
+        if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
+            toasts->showText(getText(4570));
+    }
     bool anyView = false;
     for (const WindowStatus &record : records)
         anyView = anyView || !record.views.isEmpty();

@@ -1,5 +1,8 @@
 #include "AdapterTestSupport.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 namespace {
@@ -22,6 +25,19 @@ const QByteArray kLabFleet = R"({"devices": [
     {"name": "Lab Cam", "model": "ipc", "address": "cam.lab", "factoryType": 1}
 ]})";
 
+// The process's resident memory in kilobytes, as the kernel counts it.
+qint64 fleetResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
 
 class tst_AdapterFleet : public QObject
@@ -36,6 +52,7 @@ private slots:
     void badFilesKeepTheFleet_data();
     void badFilesKeepTheFleet();
     void specialFilesAreRefused();
+    void largeFleetHoldsLittleUntilUsed();
 };
 
 void tst_AdapterFleet::fleetFromFile()
@@ -155,4 +172,43 @@ void tst_AdapterFleet::specialFilesAreRefused()
 }
 
 QTEST_MAIN(tst_AdapterFleet)
+void tst_AdapterFleet::largeFleetHoldsLittleUntilUsed()
+{
+    // The documented maximum is 4,096 devices of 255 channels in under 1 GB: a device holds at
+    // most a quarter of a megabyte until the client asks it for something.
+    const int devices = 512;
+    QJsonArray list;
+    for (int d = 0; d < devices; ++d) {
+        list.append(QJsonObject{{"name", QStringLiteral("Rec %1").arg(d)},
+                                {"model", "nvr32"},
+                                {"address",
+                                 QStringLiteral("10.9.%1.%2").arg(d / 250).arg(d % 250)},
+                                {"channels", 255}});
+    }
+    QTemporaryDir dir;
+    const QString path =
+        writeFile(dir, QJsonDocument(QJsonObject{{"devices", list}}).toJson());
+    KVSimFleet* fleet = KVSimFleet::instance();
+    const qint64 before = fleetResidentKb();
+    QString error;
+    QVERIFY2(fleet->loadFleetFile(path, &error), qPrintable(error));
+    const qint64 grown = fleetResidentKb() - before;
+    QVERIFY(before > 0);
+    QVERIFY2(grown < devices * 256, qPrintable(QStringLiteral("%1 kB").arg(grown)));
+    QCOMPARE(fleet->deviceNames().size(), devices);
+
+    // A device of it answers as one built whole: its channels, its accounts, and an analytics
+    // rule record for every channel although it has no rules.
+    EventRecorder r;
+    KVHANDLE h = connectTo(&r, "10.9.2.11", "admin", "admin123", 0, 7070);
+    QTRY_COMPARE(r.count(KVSdkEvent::Connection, 101), 1);
+    QByteArray info(424, '\0');
+    QCOMPARE(QKVAdapterGetDevInfo(h, info.data(), 424), 0);
+    QCOMPARE(int(quint8(info[166])), 255);
+    QCOMPARE(QKVAdapterSimpleCmd(h, 612, 890, nullptr, 0), 0);
+    QTRY_COMPARE(r.count(KVSdkEvent::DeviceNotify, 205), 1);
+    QCOMPARE(r.ofType(KVSdkEvent::DeviceNotify).last().payload.size(), 255 * 264);
+    QKVAdapterConnectionStop(h);
+}
+
 #include "tst_adapterfleet.moc"

@@ -239,7 +239,7 @@ void tst_FleetScripts::motionFollowsThePicture()
     const QRectF area(0, 0, 234 / 704.0, 1.0);
     auto setArea = [&](bool enabled) {
         fleet->editDevice(yard, [&](KVSimDevice& d) {
-            QByteArray& r = d.current[516].items[0];
+            QByteArray& r = d.currentImage(516).items[0];
             r[9] = enabled ? 1 : 0;
             r[52] = char(200);
             r[53] = char(200);

@@ -121,7 +121,7 @@ void tst_AlarmKit::cleanup()
 void tst_AlarmKit::setKit(const QVector<QByteArray> &list)
 {
     KVSimFleet::instance()->editDevice(kKitCamera, [&](KVSimDevice &d) {
-        d.current[AlarmKit::ParamId].items = list;
+        d.currentImage(AlarmKit::ParamId).items = list;
     });
 }
 

@@ -132,7 +132,7 @@ void tst_CameraAlarmPages::abnormalVideoLoadsStoresAndCarriesHiddenBits()
         r[16] = 1, r[17] = 0, r[18] = 1, r[19] = 0;
         qToLittleEndian<quint32>(0x9, r.data() + 20);
         r[24] = 1, r[25] = 2, r[26] = 0, r[27] = 1, r[28] = 1;
-        d.current[567].items[0] = r;
+        d.currentImage(567).items[0] = r;
     }));
     AVDPage *page = openListedPage<AVDPage>(m_env, kAlarmDvr);
     QVERIFY(page);
@@ -174,7 +174,7 @@ void tst_CameraAlarmPages::abnormalVideoCopyKeepsChannelMasks()
             QByteArray r(AVDPage::RecordSize, '\0');
             qToLittleEndian<quint32>(1u << ch, r.data() + 20);
             r[9] = char(ch + 1);
-            d.current[567].items[ch] = r;
+            d.currentImage(567).items[ch] = r;
         }
     }));
     AVDPage *page = openListedPage<AVDPage>(m_env, kAlarmDvr);
@@ -198,7 +198,7 @@ void tst_CameraAlarmPages::lensShadingLevelsAndSave()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
     QVERIFY(fleet->editDevice(kAlarmCamera, [](KVSimDevice &d) {
-        d.current[592].items[0] = patterned(LensShade::RecordSize, {{8, 0}, {9, 5}, {10, 1}});
+        d.currentImage(592).items[0] = patterned(LensShade::RecordSize, {{8, 0}, {9, 5}, {10, 1}});
     }));
     LensShade *page = openListedPage<LensShade>(m_env, kAlarmCamera);
     QVERIFY(page);
@@ -231,7 +231,7 @@ void tst_CameraAlarmPages::cameraAlarmRowAndEcho()
         patterned(NewIPCAlarmPage::RecordSize,
                   {{8, 2}, {9, 1}, {10, 3}, {16, 2}, {18, 0}, {20, 1}, {36, 0}});
     QVERIFY(fleet->editDevice(kAlarmCamera,
-                              [&](KVSimDevice &d) { d.current[531].items[0] = device; }));
+                              [&](KVSimDevice &d) { d.currentImage(531).items[0] = device; }));
     NewIPCAlarmPage *page = openListedPage<NewIPCAlarmPage>(m_env, kAlarmCamera);
     QVERIFY(page);
     QCOMPARE(callCount(QStringLiteral("QueryParamEx"), QStringLiteral("param 531")), 1);
@@ -270,7 +270,7 @@ void tst_CameraAlarmPages::alarmBlockSwitchesAndHiddenBoxes()
         patterned(AlarmBlock::RecordSize, {{0, 60}, {1, 0}, {2, 0}, {3, 0}, {9, 1}, {10, 0},
                                            {16, 1}, {17, 1}, {18, 1}});
     for (const QString &name : {kAlarmOther, kAlarmDvr})
-        fleet->editDevice(name, [&](KVSimDevice &d) { d.current[582].header = device; });
+        fleet->editDevice(name, [&](KVSimDevice &d) { d.currentImage(582).header = device; });
     AlarmBlock *page = openListedPage<AlarmBlock>(m_env, kAlarmOther);
     QVERIFY(page);
     QVERIFY(!page->selector()->isHidden());
@@ -301,7 +301,7 @@ void tst_CameraAlarmPages::audioCodecLists()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
     QVERIFY(fleet->editDevice(kAlarmCamera, [](KVSimDevice &d) {
-        d.current[581].header = patterned(24, {{4, 0}, {5, 3}, {6, 7}, {7, 4}, {9, 9}});
+        d.currentImage(581).header = patterned(24, {{4, 0}, {5, 3}, {6, 7}, {7, 4}, {9, 9}});
     }));
     VoiceControl *page = openListedPage<VoiceControl>(m_env, kAlarmCamera);
     QVERIFY(page);
@@ -320,7 +320,7 @@ void tst_CameraAlarmPages::audioCodecLists()
     QCOMPARE(saved.mid(10), patterned(24, {}).mid(10));
 
     QVERIFY(fleet->editDevice(kAlarmOther, [](KVSimDevice &d) {
-        d.current[581].header = patterned(24, {{4, 1}, {7, 2}, {9, 3}});
+        d.currentImage(581).header = patterned(24, {{4, 1}, {7, 2}, {9, 3}});
     }));
     page = openListedPage<VoiceControl>(m_env, kAlarmOther);
     QVERIFY(page);
@@ -372,8 +372,8 @@ void tst_CameraAlarmPages::ipFilterListAndSave()
 
     KVSimFleet *fleet = KVSimFleet::instance();
     QVERIFY(fleet->editDevice(kAlarmCamera, [](KVSimDevice &d) {
-        d.current[547].header[4] = 2;
-        d.current[547].items = {ipEntry(10, 0, 0, 1, true), ipEntry(10, 0, 0, 2, false),
+        d.currentImage(547).header[4] = 2;
+        d.currentImage(547).items = {ipEntry(10, 0, 0, 1, true), ipEntry(10, 0, 0, 2, false),
                                 ipEntry(0, 0, 0, 0, true), ipEntry(10, 0, 0, 9, true)};
     }));
     IPFilter *page = openListedPage<IPFilter>(m_env, kAlarmCamera);

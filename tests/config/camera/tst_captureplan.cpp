@@ -55,8 +55,8 @@ void tst_CapturePlan::initTestCase()
     hybrid.info.analogCount = 4;
     hybrid.setChannelCount(8);
     hybrid.resetParameters();
-    fillPlanPattern(hybrid.current[599].items);
-    m_599 = hybrid.current[599].items;
+    fillPlanPattern(hybrid.currentImage(599).items);
+    m_599 = hybrid.currentImage(599).items;
     QVERIFY(m_fixture.start({hybrid}));
 }
 
@@ -64,7 +64,7 @@ void tst_CapturePlan::init()
 {
     m_fixture.reset();
     QVERIFY(KVSimFleet::instance()->editDevice(kDepotHybrid, [this](KVSimDevice &d) {
-        d.current[599].items = m_599;
+        d.currentImage(599).items = m_599;
     }));
 }
 
@@ -141,7 +141,7 @@ void tst_CapturePlan::operatorPaintsCopiesAndSaves()
     QTRY_VERIFY(!KVSimFleet::instance()->lastSet(kDepotHybrid, 599).isEmpty());
     QByteArray stored;
     QVERIFY(KVSimFleet::instance()->editDevice(kDepotHybrid, [&stored](KVSimDevice &d) {
-        stored = d.current[599].items.value(1) + d.current[599].items.value(2);
+        stored = d.currentImage(599).items.value(1) + d.currentImage(599).items.value(2);
     }));
     for (int half = 16; half <= 19; ++half) {
         const int at = 8 + 48 + half;

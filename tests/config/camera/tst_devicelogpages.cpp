@@ -320,7 +320,8 @@ void tst_DeviceLogPages::oldLogListEndsAtEmptyEntry()
             qstrncpy(list.entries[k][1], "event", 32);
         }
         qstrncpy(list.entries[13][0], "after the end", 32);
-        d.current[324].header = QByteArray(reinterpret_cast<const char *>(&list), sizeof(list));
+        d.currentImage(324).header =
+            QByteArray(reinterpret_cast<const char *>(&list), sizeof(list));
     }));
     DevLog *page = m_fixture.openListedPage<DevLog>(kLogOther);
     QVERIFY(page);

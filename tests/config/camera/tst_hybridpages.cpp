@@ -126,7 +126,7 @@ void tst_HybridPages::captureEditSurvivesSwitchAndCopy()
 void tst_HybridPages::captureShortListDisablesBoxes()
 {
     QVERIFY(KVSimFleet::instance()->editDevice(kHybrid4Plus4, [](KVSimDevice &d) {
-        d.current[598].items.resize(5);
+        d.currentImage(598).items.resize(5);
     }));
     CaptureSet *page = m_fixture.openListedPage<CaptureSet>(kHybrid4Plus4);
     QVERIFY(page);

@@ -132,8 +132,8 @@ void tst_ImageControl::recorderSaveAndShutter()
     KVSimFleet *fleet = KVSimFleet::instance();
     // Channel 0: shutter 0 with the unset byte, level 0 and a delay beyond the slider.
     QVERIFY(fleet->editDevice(kImageNvr, [](KVSimDevice &d) {
-        d.current[587].items[0] = imageRecord({{32, 1}, {17, 0}, {9, 40}, {16, 7}});
-        d.current[587].items[2] = imageRecord({{28, 3}});
+        d.currentImage(587).items[0] = imageRecord({{32, 1}, {17, 0}, {9, 40}, {16, 7}});
+        d.currentImage(587).items[2] = imageRecord({{28, 3}});
     }));
     ImageControl *page = openPage(kImageNvr);
     QVERIFY(page);
@@ -165,7 +165,7 @@ void tst_ImageControl::cameraFormsAndValueLimits()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
     QVERIFY(fleet->editDevice(kImageCamera, [](KVSimDevice &d) {
-        d.current[587].items[0] = imageRecord({{28, 4}, {13, 2}, {33, 2}, {12, 1}});
+        d.currentImage(587).items[0] = imageRecord({{28, 4}, {13, 2}, {33, 2}, {12, 1}});
     }));
     ImageControl *page = openPage(kImageCamera);
     QVERIFY(page);
@@ -183,7 +183,7 @@ void tst_ImageControl::cameraFormsAndValueLimits()
     // The other maker's camera: 583 with a 24-byte selector, no rotation or defog rows, but
     // their bytes go back as read.
     QVERIFY(fleet->editDevice(kImageOther, [](KVSimDevice &d) {
-        d.current[583].header = imageRecord({{13, 3}, {33, 1}, {34, 77}});
+        d.currentImage(583).header = imageRecord({{13, 3}, {33, 1}, {34, 77}});
     }));
     page = openPage(kImageOther);
     QVERIFY(page);
@@ -204,8 +204,8 @@ void tst_ImageControl::immediateSaveRule()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
     QVERIFY(fleet->editDevice(kImageNvr, [](KVSimDevice &d) {
-        d.current[587].items[0] = imageRecord({{13, 1}, {18, 0}});
-        d.current[587].items[2] = imageRecord({{13, 3}, {18, 1}});
+        d.currentImage(587).items[0] = imageRecord({{13, 1}, {18, 0}});
+        d.currentImage(587).items[2] = imageRecord({{13, 3}, {18, 1}});
     }));
     ImageControl *page = openPage(kImageNvr);
     QVERIFY(page);

@@ -91,7 +91,7 @@ void tst_MobilePages::fullWidthTextAndNumbers()
 void tst_MobilePages::unknownOptionSavedAsReceived()
 {
     QVERIFY(KVSimFleet::instance()->editDevice(kMobile, [](KVSimDevice &d) {
-        d.current[538].header[48] = 12;
+        d.currentImage(538).header[48] = 12;
     }));
     MvrPage *page = m_fixture.openListedPage<MvrPage>(kMobile);
     QVERIFY(page);

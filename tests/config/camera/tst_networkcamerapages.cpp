@@ -29,7 +29,7 @@ QByteArray snmpRecord(quint8 versions, bool traps)
 void storeHeader(quint32 id, const QByteArray &header)
 {
     QVERIFY(KVSimFleet::instance()->editDevice(kNetOtherCamera, [id, header](KVSimDevice &d) {
-        d.current[id].header = header;
+        d.currentImage(id).header = header;
     }));
 }
 

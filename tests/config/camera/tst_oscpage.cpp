@@ -91,7 +91,7 @@ void tst_OSCPage::init()
     fleet->clearFaults();
     for (const QString &name : {kAreasNvr, kAreasCamera}) {
         fleet->editDevice(name, [](KVSimDevice &d) {
-            QByteArray &r0 = d.current[OSCPage::ParamId].items[0];
+            QByteArray &r0 = d.currentImage(OSCPage::ParamId).items[0];
             r0.fill('\0', OSCPage::RecordSize);
             r0.replace(40, 256, QByteArray(256, char(0xFF)));
         });
@@ -113,7 +113,7 @@ void tst_OSCPage::areasRoundOnceAndPassRulesThrough()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
     QVERIFY(fleet->editDevice(kAreasNvr, [](KVSimDevice &d) {
-        QByteArray &r0 = d.current[OSCPage::ParamId].items[0];
+        QByteArray &r0 = d.currentImage(OSCPage::ParamId).items[0];
         r0[24] = char(0x21); // rules 1 and 6 on
         r0[32] = 0x03;
         r0[37] = 0x05;
@@ -139,7 +139,7 @@ void tst_OSCPage::drawAndSelectAreas()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
     QVERIFY(fleet->editDevice(kAreasNvr, [](KVSimDevice &d) {
-        QByteArray &r0 = d.current[OSCPage::ParamId].items[0];
+        QByteArray &r0 = d.currentImage(OSCPage::ParamId).items[0];
         r0[8] = 1;
         r0[32] = 0x03; // areas 1 and 2 in use
     }));
@@ -186,7 +186,7 @@ void tst_OSCPage::drawAndSelectAreas()
 void tst_OSCPage::ruleChangeSelectsItsAreas()
 {
     QVERIFY(KVSimFleet::instance()->editDevice(kAreasNvr, [](KVSimDevice &d) {
-        QByteArray &r0 = d.current[OSCPage::ParamId].items[0];
+        QByteArray &r0 = d.currentImage(OSCPage::ParamId).items[0];
         r0[8] = 1; // the group box, and the boxes in it, enabled
         r0[32] = 0x01;
         r0[34] = 0x06;

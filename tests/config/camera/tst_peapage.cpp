@@ -38,7 +38,7 @@ void dragThrough(QWidget *w, QPoint from, const QList<QPoint> &moves)
 void clearRules(const QString &device)
 {
     KVSimFleet::instance()->editDevice(device, [](KVSimDevice &d) {
-        QByteArray &r0 = d.current[PEAPage::ParamId].items[0];
+        QByteArray &r0 = d.currentImage(PEAPage::ParamId).items[0];
         r0.fill('\0', 288);
         r0.replace(32, 256, QByteArray(256, char(0xFF)));
     });
@@ -165,7 +165,7 @@ void tst_PEAPage::loadAndSaveKeepTruncationAndEnableRule()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
     QVERIFY(fleet->editDevice(kRulesNvr, [](KVSimDevice &d) {
-        QByteArray &r0 = d.current[PEAPage::ParamId].items[0];
+        QByteArray &r0 = d.currentImage(PEAPage::ParamId).items[0];
         r0.fill(char(0xFF), 288);
         for (int k = 0; k < 8; ++k)
             r0[k] = char(0x10 + k);
@@ -176,7 +176,7 @@ void tst_PEAPage::loadAndSaveKeepTruncationAndEnableRule()
         setI16(r0, 34, 100);
         setI16(r0, 36, 200);
         setI16(r0, 38, 200);
-        QByteArray &r1 = d.current[PEAPage::ParamId].items[1];
+        QByteArray &r1 = d.currentImage(PEAPage::ParamId).items[1];
         r1[8] = 1;
     }));
     PEAPage *page = openPage(kRulesNvr);
@@ -286,7 +286,7 @@ void tst_PEAPage::copyKeepsTargetsRecording()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
     QVERIFY(fleet->editDevice(kRulesNvr, [](KVSimDevice &d) {
-        QVector<QByteArray> &items = d.current[PEAPage::ParamId].items;
+        QVector<QByteArray> &items = d.currentImage(PEAPage::ParamId).items;
         items[0][9] = 3;
         items[0][16] = 0x05;
         items[1][16] = 0x0A;
@@ -314,7 +314,7 @@ void tst_PEAPage::copyKeepsTargetsRecording()
 void tst_PEAPage::cameraUsesZeroAsUnset()
 {
     QVERIFY(KVSimFleet::instance()->editDevice(kRulesCamera, [](KVSimDevice &d) {
-        d.current[PEAPage::ParamId].items[0].fill('\0', 288);
+        d.currentImage(PEAPage::ParamId).items[0].fill('\0', 288);
     }));
     PEAPage *page = openPage(kRulesCamera);
     QVERIFY(page);
@@ -337,14 +337,16 @@ void tst_PEAPage::cameraUsesZeroAsUnset()
 void tst_PEAPage::cameraLineSurvivesReopen()
 {
     QVERIFY(KVSimFleet::instance()->editDevice(kRulesCamera, [](KVSimDevice &d) {
-        d.current[PEAPage::ParamId].items[0].fill('\0', 288);
+        d.currentImage(PEAPage::ParamId).items[0].fill('\0', 288);
     }));
     PEAPage *page = openPage(kRulesCamera);
     QVERIFY(page && page->previewRunning());
     page->enableBox()->setChecked(true);
     dragThrough(page->videoPanel(), {100, 100}, {{200, 150}});
     m_env.dialog->frame()->paramSetSlot();
-    const QByteArray r0 = KVSimFleet::instance()->device(kRulesCamera).current[PEAPage::ParamId]
+    const QByteArray r0 = KVSimFleet::instance()
+                              ->device(kRulesCamera)
+                              .currentImage(PEAPage::ParamId)
                               .items.value(0);
     QCOMPARE(QVector<int>({i16(r0, 32), i16(r0, 34), i16(r0, 36), i16(r0, 38)}),
              QVector<int>({187, 192, 375, 288}));

@@ -192,7 +192,8 @@ void tst_VideoRoi::drawSaveAndReopen()
     page->regionCombo()->setCurrentIndex(2);
     drag(page, {300, 250}, {200, 100});     // up and to the left
 
-    const QByteArray read = fleet->device(kRoiCamera).current.value(VideoRoi::ParamId).items.value(0);
+    const QByteArray read =
+        fleet->device(kRoiCamera).currentImage(VideoRoi::ParamId).items.value(0);
     fleet->clearJournal();
     QCOMPARE(page->setParam(), 0);
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 591")), 1);

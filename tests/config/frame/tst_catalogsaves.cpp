@@ -87,7 +87,7 @@ QString writtenDiffers(const QString &device, quint32 id)
 {
     KVSimFleet *fleet = KVSimFleet::instance();
     const KVSimParamImage read = fleet->answered(device, id);
-    const KVSimParamImage now = fleet->device(device).current.value(id);
+    const KVSimParamImage now = fleet->device(device).currentImage(id);
     bool anyRead = !read.header.isEmpty();
     if (anyRead) {
         const QString diff = firstDifference(QStringLiteral("header"), read.header, now.header);
@@ -392,7 +392,7 @@ void tst_CatalogSaves::valueOutsideListGoesBack()
     QFETCH(QByteArray, value);
     KVSimFleet *fleet = KVSimFleet::instance();
     QVERIFY(fleet->editDevice(device, [&](KVSimDevice &d) {
-        d.current[quint32(paramId)].header.replace(offset, value.size(), value);
+        d.currentImage(quint32(paramId)).header.replace(offset, value.size(), value);
     }));
     RemoteSetWidget *frame = m_fixture.open(device);
     QVERIFY(frame->isButtonListed(index));
@@ -402,7 +402,7 @@ void tst_CatalogSaves::valueOutsideListGoesBack()
     const int before = int(paramCalls(kWrites).size());
     frame->paramSetSlot();
     QCOMPARE(paramCalls(kWrites).size(), before + 1);
-    const QByteArray header = fleet->device(device).current.value(quint32(paramId)).header;
+    const QByteArray header = fleet->device(device).currentImage(quint32(paramId)).header;
     QCOMPARE(header.mid(offset, value.size()), value);
     QCOMPARE(writtenDiffers(device, quint32(paramId)), QString());
 }
@@ -427,7 +427,7 @@ void tst_CatalogSaves::sensorRecordPerAlarmInput()
     fleet->clearJournal();
     frame->paramSetSlot();
     QCOMPARE(paramCalls(kWrites).size(), 1);
-    const KVSimParamImage now = fleet->device(device).current.value(AlarmPage::ParamId);
+    const KVSimParamImage now = fleet->device(device).currentImage(AlarmPage::ParamId);
     QCOMPARE(now.items.size(), 8);
     QCOMPARE(now.items[5].at(36) != 0, !before);
     QVERIFY(fleet->editDevice(device, [](KVSimDevice &d) {
@@ -464,7 +464,7 @@ void tst_CatalogSaves::operatorEditKeptAlone()
     QFETCH(int, index);
     QFETCH(int, nth);
     KVSimFleet *fleet = KVSimFleet::instance();
-    const QHash<quint32, KVSimParamImage> before = fleet->device(device).current;
+    const QHash<quint32, KVSimParamImage> before = fleet->device(device).allCurrentImages();
     RemoteSetWidget *frame = m_fixture.open(device);
     QVERIFY(frame->isButtonListed(index));
     frame->pageButton(index)->click();
@@ -496,12 +496,13 @@ void tst_CatalogSaves::operatorEditKeptAlone()
     frame->pageButton(index)->click();
     QCOMPARE(shownValue(usableControls(frame->page(index)).value(nth)), edited);
     m_fixture.dialog.reset();
-    const QHash<quint32, KVSimParamImage> after = fleet->device(device).current;
+    const QHash<quint32, KVSimParamImage> after = fleet->device(device).allCurrentImages();
     int changed = 0;
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         changed += bytesChanged(it.value(), after.value(it.key()));
     QVERIFY2(changed >= 1 && changed <= 4, qPrintable(QString::number(changed)));
-    QVERIFY(fleet->editDevice(device, [&before](KVSimDevice &d) { d.current = before; }));
+    QVERIFY(fleet->editDevice(device,
+                              [&before](KVSimDevice &d) { d.setAllCurrentImages(before); }));
 }
 
 QTEST_MAIN(tst_CatalogSaves)

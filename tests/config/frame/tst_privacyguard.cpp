@@ -87,7 +87,7 @@ UsersPage *tst_PrivacyGuard::openUsers(const QString &device)
 void tst_PrivacyGuard::zonesLoadScaledAndSaveTruncated()
 {
     KVSimFleet::instance()->editDevice(kZoneDvr, [](KVSimDevice &d) {
-        QByteArray &r = d.current[PrivacyZonePage::ParamId].items[0];
+        QByteArray &r = d.currentImage(PrivacyZonePage::ParamId).items[0];
         r[8] = 1;
         const qint32 zone[6] = {24, 1, 352, 288, 176, 144};
         for (int k = 0; k < 6; ++k)
@@ -135,7 +135,7 @@ void tst_PrivacyGuard::enableOffFreesEverySlot()
 void tst_PrivacyGuard::previewAndPaint()
 {
     KVSimFleet::instance()->editDevice(kZoneDvr, [](KVSimDevice &d) {
-        QByteArray &r = d.current[PrivacyZonePage::ParamId].items[0];
+        QByteArray &r = d.currentImage(PrivacyZonePage::ParamId).items[0];
         r[8] = 1;
         const qint32 zone[6] = {24, 1, 352, 288, 176, 144};
         for (int k = 0; k < 6; ++k)

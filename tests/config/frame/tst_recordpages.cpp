@@ -53,7 +53,7 @@ KVSimDevice quiet()
     d.info.flags240 |= 0x40;
     d.resetParameters();
     for (int ch = 0; ch < 4; ++ch) {
-        QByteArray &r = d.current[520].items[ch];
+        QByteArray &r = d.currentImage(520).items[ch];
         for (int k = 0; k < 8; ++k)
             r[k] = char(0x10 * (ch + 1) + k);
         for (int day = 0; day < 8; ++day)
@@ -198,7 +198,7 @@ void tst_RecordPages::liveNameFollowsChannelSwitch()
 void tst_RecordPages::liveRefusesShortItemList()
 {
     QVERIFY(KVSimFleet::instance()->editDevice(kRecordDvr4, [](KVSimDevice &d) {
-        d.current[501].items.resize(3);
+        d.currentImage(501).items.resize(3);
     }));
     auto *page = m_f.openPage<LivePage>(kRecordDvr4, LivePage::CatalogueIndex);
     QVERIFY(page);
@@ -366,7 +366,7 @@ void tst_RecordPages::scheduleSecondForm()
 {
     // Channel 2 offers the second form and uses it.
     QVERIFY(KVSimFleet::instance()->editDevice(kRecordDvr4, [](KVSimDevice &d) {
-        QByteArray &r = d.current[520].items[1];
+        QByteArray &r = d.currentImage(520).items[1];
         r[136] = 1;
         r[137] = 1;
         r[140] = 2;

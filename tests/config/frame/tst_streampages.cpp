@@ -40,7 +40,7 @@ KVSimDevice modes()
     KVSimDevice d = fleetDevice(KVSimDevice::Dvr16, kModes, 7614);
     d.info.resolutionFamily = 5;
     d.resetParameters();
-    d.current[507].header[4] = 1;
+    d.currentImage(507).header[4] = 1;
     return d;
 }
 
@@ -128,7 +128,7 @@ void tst_StreamPages::untouchedSaveSendsTheDevicesBytes()
     QVERIFY(page);
     QVERIFY(page->isEnabled());
     const quint32 id = index == MainStreamPage::CatalogueIndex ? 507 : 526;
-    const KVSimParamImage before = KVSimFleet::instance()->device(device).current.value(id);
+    const KVSimParamImage before = KVSimFleet::instance()->device(device).currentImage(id);
     frame->paramSetSlot();
     QVERIFY2(m_f.questions.isEmpty(), qPrintable(m_f.questions.value(0).message));
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param %1").arg(id)), 1);
@@ -142,8 +142,8 @@ void tst_StreamPages::untouchedSaveSendsTheDevicesBytes()
 void tst_StreamPages::mainCopyKeepsChannelWords()
 {
     QVERIFY(KVSimFleet::instance()->editDevice(kStreamDvr16, [](KVSimDevice &d) {
-        for (int ch = 0; ch < d.current[507].items.size(); ++ch) {
-            QByteArray &r = d.current[507].items[ch];
+        for (int ch = 0; ch < d.currentImage(507).items.size(); ++ch) {
+            QByteArray &r = d.currentImage(507).items[ch];
             setU32(r, 0, 0xA0 + ch);
             r[14] = char(ch % 2);
             r[16] = char(0x40 + ch);
@@ -257,8 +257,8 @@ void tst_StreamPages::subRatesFollowFrameRate()
 void tst_StreamPages::subModeZeroLowersOthers()
 {
     QVERIFY(KVSimFleet::instance()->editDevice(kStreamDvr4, [](KVSimDevice &d) {
-        for (int ch = 1; ch < d.current[526].items.size(); ++ch)
-            d.current[526].items[ch][14] = char(9);
+        for (int ch = 1; ch < d.currentImage(526).items.size(); ++ch)
+            d.currentImage(526).items[ch][14] = char(9);
     }));
     auto *page = m_f.openPage<SubStreamPage>(kStreamDvr4, SubStreamPage::CatalogueIndex);
     QVERIFY(page);
@@ -280,7 +280,7 @@ void tst_StreamPages::subCapacityRefusal()
 {
     QVERIFY(KVSimFleet::instance()->editDevice(kSub, [](KVSimDevice &d) {
         for (int ch = 0; ch < 8; ++ch)
-            d.current[526].items[ch][14] = char(ch == 3 ? 20 : 10);
+            d.currentImage(526).items[ch][14] = char(ch == 3 ? 20 : 10);
     }));
     auto *page = m_f.openPage<SubStreamPage>(kSub, SubStreamPage::CatalogueIndex);
     QVERIFY(page);

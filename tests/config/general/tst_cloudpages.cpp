@@ -133,7 +133,7 @@ void tst_CloudPages::highChannelsAt464()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
     QVERIFY(fleet->editDevice(kCloud40, [](KVSimDevice &d) {
-        qToLittleEndian<quint32>(0x81u, d.current[563].header.data() + 464);
+        qToLittleEndian<quint32>(0x81u, d.currentImage(563).header.data() + 464);
     }));
     auto *container = openPage(kCloud40);
     QVERIFY(container);
@@ -211,7 +211,8 @@ void tst_CloudPages::refusedUpgradeFreesPage()
 void tst_CloudPages::mailTestStaysWithItsPage()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    QVERIFY(fleet->editDevice(kCloud5, [](KVSimDevice &d) { d.current[514].header[224] = 1; }));
+    QVERIFY(fleet->editDevice(kCloud5,
+                              [](KVSimDevice &d) { d.currentImage(514).header[224] = 1; }));
     fleet->setTestStartAnswer(301, 3);
     fleet->setTestResult(301, resultBlock(0, "Mail sent"), 0, 300);
     auto *mail = m_fixture.openListedPage<Email_And_EmailSchedulePage>(kCloud5);

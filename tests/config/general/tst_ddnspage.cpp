@@ -84,7 +84,7 @@ void tst_DdnsPage::providerList()
     QFETCH(int, stored);
     QFETCH(int, shown);
     QVERIFY(KVSimFleet::instance()->editDevice(kDdnsDvr, [stored](KVSimDevice &d) {
-        QByteArray &h = d.current[512].header;
+        QByteArray &h = d.currentImage(512).header;
         qToLittleEndian<quint32>((1u << 4) | (1u << 12), h.data() + 112);
         h[116] = char(stored);
     }));
@@ -104,7 +104,7 @@ void tst_DdnsPage::idProviderHostMode()
 {
     setEdition(QStringLiteral("Havisk"));
     QVERIFY(KVSimFleet::instance()->editDevice(kDdnsDvr, [](KVSimDevice &d) {
-        d.current[512].header.replace(120, 12, QByteArray("HV-0042\0\0\0\0\0", 12));
+        d.currentImage(512).header.replace(120, 12, QByteArray("HV-0042\0\0\0\0\0", 12));
     }));
     DDNSPage *page = openPage();
     QVERIFY(page);
@@ -128,7 +128,7 @@ void tst_DdnsPage::idLinkSavesDeviceIdOnly()
 {
     DDNSPage *page = openPage();
     QVERIFY(page);
-    const QByteArray before = KVSimFleet::instance()->device(kDdnsDvr).current[512].header;
+    const QByteArray before = KVSimFleet::instance()->device(kDdnsDvr).currentImage(512).header;
     setProvider(page, DdnsProviders::IdLinkProvider);
     QVERIFY(page->edit(DDNSPage::Host)->isReadOnly());
     page->edit(DDNSPage::Host)->setText(QStringLiteral("ID-12345"));
@@ -202,7 +202,7 @@ void tst_DdnsPage::getIdNeedsIdOrPassword()
     QCOMPARE(callCount(QStringLiteral("RemoteTest")), 0);
 
     QVERIFY(KVSimFleet::instance()->editDevice(kDdnsDvr, [](KVSimDevice &d) {
-        d.current[512].header.replace(120, 12, QByteArray("HV-7\0\0\0\0\0\0\0\0", 12));
+        d.currentImage(512).header.replace(120, 12, QByteArray("HV-7\0\0\0\0\0\0\0\0", 12));
         d.p2pId = QStringLiteral("HV-NEW-1");
     }));
     m_fixture.dialog->frame()->brush();

@@ -87,7 +87,7 @@ void tst_EmailPages::relayModeKeepsLoadedFields()
 {
     setEdition(QStringLiteral("Castrow"));
     QVERIFY(KVSimFleet::instance()->editDevice(kMailDvr16, [](KVSimDevice &d) {
-        QByteArray &h = d.current[514].header;
+        QByteArray &h = d.currentImage(514).header;
         h.replace(76, 36, text36("secret"));
         h.replace(148, 36, text36("second@mail.test"));
         h[224] = 2;
@@ -127,8 +127,8 @@ void tst_EmailPages::receiversFollowByte240()
     KVSimFleet *fleet = KVSimFleet::instance();
     for (quint8 field : {quint8(1), quint8(2)}) {
         QVERIFY(fleet->editDevice(kMailDvr16, [](KVSimDevice &d) {
-            d.current[514].header.replace(148, 36, text36("two@mail.test"));
-            d.current[514].header[224] = 1;
+            d.currentImage(514).header.replace(148, 36, text36("two@mail.test"));
+            d.currentImage(514).header[224] = 1;
         }));
         fleet->setInfoByte(kMailDvr16, 240, quint8(field << 2));
         m_fixture.devices.value(kMailDvr16)->logout(true);
@@ -164,7 +164,7 @@ void tst_EmailPages::testRefusals()
     QFETCH(int, field);
     QFETCH(QString, toast);
     QVERIFY(KVSimFleet::instance()->editDevice(kMailDvr16, [](KVSimDevice &d) {
-        d.current[514].header[224] = 1;
+        d.currentImage(514).header[224] = 1;
     }));
     auto *container = openPage(kMailDvr16);
     QVERIFY(container);
@@ -197,7 +197,7 @@ void tst_EmailPages::testResultText()
     QFETCH(QString, status);
     KVSimFleet *fleet = KVSimFleet::instance();
     QVERIFY(fleet->editDevice(device, [](KVSimDevice &d) {
-        d.current[514].header[224] = 1;
+        d.currentImage(514).header[224] = 1;
     }));
     fleet->setTestStartAnswer(301, 3);
     fleet->setTestResult(301, resultBlock(3, "Authentication failed"));
@@ -222,7 +222,8 @@ void tst_EmailPages::testResultText()
 void tst_EmailPages::pendingTestBlocksQuery()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
-    QVERIFY(fleet->editDevice(kMailDvr16, [](KVSimDevice &d) { d.current[514].header[224] = 1; }));
+    QVERIFY(fleet->editDevice(kMailDvr16,
+                              [](KVSimDevice &d) { d.currentImage(514).header[224] = 1; }));
     fleet->setTestStartAnswer(301, 3);
     fleet->setTestResult(301, resultBlock(0, "OK"), 0, 60000);
     auto *container = openPage(kMailDvr16);
@@ -254,7 +255,7 @@ void tst_EmailPages::scheduleLargeLayout()
     for (int k = 0; k < 1024; ++k)
         small += char(k * 7);
     QVERIFY(fleet->editDevice(kDvr17, [&small](KVSimDevice &d) {
-        d.current[528].header.replace(4, 1024, small);
+        d.currentImage(528).header.replace(4, 1024, small);
     }));
     auto *container = openPage(kDvr17);
     QVERIFY(container);

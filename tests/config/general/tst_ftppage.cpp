@@ -75,7 +75,7 @@ void tst_FtpPage::textsRoundTrip()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
     QVERIFY(fleet->editDevice(kFtpDvr, [](KVSimDevice &d) {
-        d.current[549].header.replace(244, 12, QByteArray(12, char(0x5A)));
+        d.currentImage(549).header.replace(244, 12, QByteArray(12, char(0x5A)));
     }));
     FTPPage *page = openPage(kFtpDvr);
     QVERIFY(page);

@@ -359,7 +359,7 @@ void tst_MotionAlarmPages::alarmNotForCameras()
     QCOMPARE(int(u8(sent, 10)), 5);
     QCOMPARE(page->buzzerCombo()->count(), 9);
     KVSimFleet::instance()->editDevice(kMotionDvr4, [](KVSimDevice &d) {
-        d.current[AlarmPage::ParamId].items[0][10] = 6;
+        d.currentImage(AlarmPage::ParamId).items[0][10] = 6;
     });
     QCOMPARE(page->queryParam(), 0);
     QCOMPARE(page->option1478()->currentIndex(), 3);

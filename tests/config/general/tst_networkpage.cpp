@@ -147,7 +147,7 @@ void tst_NetworkPage::savedRecordKeepsForeignBytes()
     for (int k = 0; k < 20; ++k)
         pattern += char(0xB0 + k);
     QVERIFY(fleet->editDevice(kNetDvr4, [&pattern](KVSimDevice &d) {
-        QByteArray &h = d.current[511].header;
+        QByteArray &h = d.currentImage(511).header;
         h.resize(272, '\0');
         QByteArray user("ninechars");
         user.resize(36, '\0');

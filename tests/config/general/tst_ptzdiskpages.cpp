@@ -66,7 +66,7 @@ void tst_PtzDiskPages::initTestCase()
 void tst_PtzDiskPages::diskTableAndOverwrite()
 {
     KVSimFleet::instance()->editDevice(kPtzDvr4, [](KVSimDevice &d) {
-        KVSimParamImage &img = d.current[HDDPage::ParamId];
+        KVSimParamImage &img = d.currentImage(HDDPage::ParamId);
         img.header[4] = 3;
         img.header[6] = 0;
         img.header[100] = char(0x5A);            // a setting the page does not show
@@ -99,7 +99,7 @@ void tst_PtzDiskPages::diskTableAndOverwrite()
     // Entry 3 of the plain list is text 1522; the header goes back as the device sent it.
     QCOMPARE(page->overwriteCombo()->currentText(), QStringLiteral("t1522"));
     const QByteArray read =
-        KVSimFleet::instance()->device(kPtzDvr4).current.value(HDDPage::ParamId).header;
+        KVSimFleet::instance()->device(kPtzDvr4).currentImage(HDDPage::ParamId).header;
     QCOMPARE(page->setParam(), 0);
     const QByteArray sent = KVSimFleet::instance()->lastSet(kPtzDvr4, HDDPage::ParamId);
     QCOMPARE(sent.size(), HDDPage::HeaderSize);

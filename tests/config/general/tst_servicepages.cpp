@@ -77,7 +77,7 @@ void tst_ServicePages::mobileLoadsAndSaves()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
     QVERIFY(fleet->editDevice(kNetDvr16, [](KVSimDevice &d) {
-        d.current[527].header.replace(80, 4, QByteArray("\x11\x22\x33\x44", 4));
+        d.currentImage(527).header.replace(80, 4, QByteArray("\x11\x22\x33\x44", 4));
     }));
     auto *page = openPage<MobilePage>(kNetDvr16);
     QVERIFY(page);
@@ -152,8 +152,8 @@ void tst_ServicePages::systemId()
     for (int k = 0; k < 16; ++k)
         tail += char(0xA0 + k);
     QVERIFY(fleet->editDevice(kNetDvr16, [&tail](KVSimDevice &d) {
-        d.current[558].header.replace(4, 4, QByteArray("\x07\0\0\0", 4));
-        d.current[558].header.replace(8, 16, tail);
+        d.currentImage(558).header.replace(4, 4, QByteArray("\x07\0\0\0", 4));
+        d.currentImage(558).header.replace(8, 16, tail);
     }));
     auto *page = openPage<SystemID>(kNetDvr16);
     QVERIFY(page);
@@ -205,7 +205,7 @@ void tst_ServicePages::rtspSave()
     QFETCH(QString, question);
     KVSimFleet *fleet = KVSimFleet::instance();
     QVERIFY(fleet->editDevice(kNetDvr16, [](KVSimDevice &d) {
-        d.current[548].header.replace(80, 4, QByteArray("\x05\x06\x07\x08", 4));
+        d.currentImage(548).header.replace(80, 4, QByteArray("\x05\x06\x07\x08", 4));
     }));
     auto *page = openPage<RTSPPage>(kNetDvr16);
     QVERIFY(page);

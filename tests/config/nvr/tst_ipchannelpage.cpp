@@ -104,7 +104,7 @@ IPCamera *tst_IpChannelPage::openPage(const QString &device)
 void tst_IpChannelPage::setCamera(const QString &device, int channel, const QByteArray &address)
 {
     QVERIFY(KVSimFleet::instance()->editDevice(device, [&](KVSimDevice &d) {
-        QByteArray &item = d.current[530].items[channel];
+        QByteArray &item = d.currentImage(530).items[channel];
         item[90] = address.isEmpty() ? 0 : 1;
         QByteArray field = address;
         field.resize(64, '\0');

@@ -86,16 +86,16 @@ void tst_NvrSchedulePage::initTestCase()
     nvr.info.flags230 |= 0x40;            // analytics: the analytics schedule is listed
     nvr.setChannelCount(64);
     nvr.resetParameters();
-    fillSchedulePattern(nvr.current[520].items);
-    fillSchedulePattern(nvr.current[585].items);
-    m_520 = nvr.current[520].items;
-    m_585 = nvr.current[585].items;
+    fillSchedulePattern(nvr.currentImage(520).items);
+    fillSchedulePattern(nvr.currentImage(585).items);
+    m_520 = nvr.currentImage(520).items;
+    m_585 = nvr.currentImage(585).items;
     // E-mail: the header has Sunday 00:30-01:30 on; channel 7 has a type-2 cell the header
     // does not.
-    QByteArray &header = nvr.current[578].header;
+    QByteArray &header = nvr.currentImage(578).header;
     header[4 + 1] = 1;
     header[4 + 2] = 1;
-    nvr.current[578].items[7][8 + 100] = char(0x04 | 0x01);
+    nvr.currentImage(578).items[7][8 + 100] = char(0x04 | 0x01);
     // A recorder of the older schedule, without alarm inputs.
     KVSimDevice dvr = fleetDevice(KVSimDevice::Dvr4, kQuietDvr, 7452);
     dvr.info.modelByte = 1;
@@ -165,7 +165,7 @@ void tst_NvrSchedulePage::recordCopyChangesOnlyTheTarget()
         QVERIFY2(sent.mid(ch * 732, 732) == expected, qPrintable(QString::number(ch)));
     }
     QVERIFY(KVSimFleet::instance()->editDevice(kCampusNvr64, [this](KVSimDevice &d) {
-        d.current[520].items = m_520;
+        d.currentImage(520).items = m_520;
     }));
 }
 
@@ -193,7 +193,7 @@ void tst_NvrSchedulePage::paintedScheduleIsSavedAndReadBack()
     QCOMPARE(page->scheduleFrame()->board()->scheduleData()[48 + 16] & 0x02,
              expected.at(348 + 48 + 16) & 0x02);
     QVERIFY(KVSimFleet::instance()->editDevice(kCampusNvr64, [this](KVSimDevice &d) {
-        d.current[520].items = m_520;
+        d.currentImage(520).items = m_520;
     }));
 }
 
@@ -275,7 +275,7 @@ void tst_NvrSchedulePage::analyticsFirstDragAfterSaveMarksThePage()
 void tst_NvrSchedulePage::analyticsCopyChangesOnlyTheTarget()
 {
     QVERIFY(KVSimFleet::instance()->editDevice(kCampusNvr64, [this](KVSimDevice &d) {
-        d.current[585].items = m_585;
+        d.currentImage(585).items = m_585;
     }));
     auto *page = m_fixture.openListedPage<NewDVRSchedulePage>(kCampusNvr64);
     QVERIFY(page);

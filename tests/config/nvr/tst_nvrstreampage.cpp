@@ -142,7 +142,7 @@ void tst_NvrStreamPage::copyRaisedBitrate()
 void tst_NvrStreamPage::shortAnswerSavesNothing()
 {
     QVERIFY(KVSimFleet::instance()->editDevice(kCampusNvr32, [](KVSimDevice &d) {
-        d.current[571].items.resize(31);
+        d.currentImage(571).items.resize(31);
     }));
     NvrStreamPage *page = openPage(8);
     QVERIFY(page);

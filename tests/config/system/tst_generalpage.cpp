@@ -54,7 +54,7 @@ GeneralPage *tst_GeneralPage::openPage(const QString &device)
 void tst_GeneralPage::setHeader(const QString &device, const QByteArray &header)
 {
     QVERIFY(KVSimFleet::instance()->editDevice(device, [&header](KVSimDevice &d) {
-        d.current[524].header = header;
+        d.currentImage(524).header = header;
     }));
 }
 

@@ -21,7 +21,7 @@ const QString kMaintainCamera = QStringLiteral("Maintain Camera");
 void setRecord(const QString &device, const std::function<void(QByteArray &)> &edit)
 {
     KVSimFleet::instance()->editDevice(device, [&edit](KVSimDevice &d) {
-        QByteArray &h = d.current[525].header;
+        QByteArray &h = d.currentImage(525).header;
         h.fill('\0', 272);
         qToLittleEndian<quint32>(272, h.data());
         edit(h);

@@ -462,7 +462,7 @@ void tst_UpgradePages::autoUpgradeRecord()
     for (int k = 6; k < 88; ++k)
         kept += char(k);
     QVERIFY(fleet->editDevice(kDvrA, [&kept](KVSimDevice &d) {
-        QByteArray &h = d.current[556].header;
+        QByteArray &h = d.currentImage(556).header;
         h.resize(88, '\0');
         h[4] = 1;
         h[5] = 2;
@@ -481,7 +481,7 @@ void tst_UpgradePages::autoUpgradeRecord()
     QCOMPARE(set.mid(6), kept);
 
     // A mode this client has no entry for is shown as it is and saved unchanged.
-    QVERIFY(fleet->editDevice(kDvrA, [](KVSimDevice &d) { d.current[556].header[4] = 2; }));
+    QVERIFY(fleet->editDevice(kDvrA, [](KVSimDevice &d) { d.currentImage(556).header[4] = 2; }));
     m_frame.frame()->brush();
     QCOMPARE(page->modeCombo()->currentText(), QStringLiteral("t4341"));
     m_frame.frame()->paramSetSlot();

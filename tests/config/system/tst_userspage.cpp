@@ -96,7 +96,7 @@ UsersPage *tst_UsersPage::open(const QString &device)
 
 void tst_UsersPage::nineAccountsListSevenSendAll()
 {
-    const QByteArray before = KVSimFleet::instance()->device(kList).current.value(505).items.at(8);
+    const QByteArray before = KVSimFleet::instance()->device(kList).currentImage(505).items.at(8);
     UsersPage *page = open(kList);
     QVERIFY(page);
     QVERIFY(page->listMode());
@@ -119,7 +119,7 @@ void tst_UsersPage::channelRightsBeyond32()
 {
     // Preview of channel 33 and of channel 43, which the device does not have.
     QVERIFY(KVSimFleet::instance()->editDevice(kList, [](KVSimDevice &d) {
-        QByteArray &r = d.current[505].items[0];
+        QByteArray &r = d.currentImage(505).items[0];
         qToLittleEndian<quint32>(0x401u, r.data() + 144);
     }));
     UsersPage *page = open(kList);
@@ -129,7 +129,7 @@ void tst_UsersPage::channelRightsBeyond32()
     QVERIFY(preview->button(32)->isChecked());
     QVERIFY(!preview->button(33)->isChecked());
 
-    const QByteArray read = KVSimFleet::instance()->device(kList).current.value(505).items[0];
+    const QByteArray read = KVSimFleet::instance()->device(kList).currentImage(505).items[0];
     m_fixture.frame()->paramSetSlot();
     const QByteArray first = userRecordOf(KVSimFleet::instance()->lastSet(kList, 505), 0);
     QCOMPARE(u32(first, 144), 0x401u); // the bit of channel 43 goes back as the device sent it

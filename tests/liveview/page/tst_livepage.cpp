@@ -647,7 +647,7 @@ void tst_LivePage::deviceTimeInBothLayouts()
     LiveEnv env(KVSimDevice::Dvr4, KVUser::SuperUser, [](KVSimDevice &d) {
         QByteArray header(72, '\0');
         qToLittleEndian<quint32>(72, header.data());
-        d.current[524].header = header;
+        d.currentImage(524).header = header;
     });
     Widget_MainView page;
     page.setDevTimeAll(env.group);

@@ -605,7 +605,7 @@ void tst_LivePane::colourParameter()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
     fleet->editDevice(kPaneNvr, [](KVSimDevice &d) {
-        QByteArray &item = d.current[508].items[5];
+        QByteArray &item = d.currentImage(508).items[5];
         item[8] = char(11);
         item[9] = char(22);
         item[10] = char(33);

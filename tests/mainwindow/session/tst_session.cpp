@@ -4,6 +4,7 @@
 #include "KVPageRegistry.h"
 #include "KVToolButton.h"
 #include "ToolButton.h"
+#include "KVSessionBounds.h"
 #include "KVSessionFile.h"
 #include "TabBar.h"
 #include "UserSettings.h"
@@ -86,6 +87,9 @@ private slots:
     void fourTabsComeBackInOrderCurrentAndSize();
     void damagedSessionStartsFresh_data();
     void damagedSessionStartsFresh();
+    void restoreKeepsThePagesTheShellOpens_data();
+    void restoreKeepsThePagesTheShellOpens();
+    void sessionAtTheFileBoundsRestoresItsFirstPart();
 
 private:
     QTemporaryDir m_home;
@@ -340,6 +344,93 @@ void TstSession::damagedSessionStartsFresh()
     QVERIFY(window.pos().y() >= screen.top() && window.pos().y() <= screen.bottom());
     QVERIFY(window.pos().x() <= screen.right());
     QVERIFY(detachedShells().isEmpty());
+}
+
+namespace {
+
+// "4 6|1 1" is a main window of a log and a device page, then a detached window of two live
+// pages; a window starting with "m" is the main window.
+QList<WindowStatus> sessionOf(const QString &text)
+{
+    QList<WindowStatus> records;
+    for (QString window : text.split(u'|')) {
+        WindowStatus record;
+        record.isMainWindow = window.startsWith(u'm');
+        if (record.isMainWindow)
+            window.remove(0, 1);
+        for (const QString &kind : window.split(u' ', Qt::SkipEmptyParts))
+            record.views.append(view(kind.toInt(), int(record.views.size())));
+        records.append(record);
+    }
+    return records;
+}
+
+QString textOf(const QList<WindowStatus> &records)
+{
+    QStringList windows;
+    for (const WindowStatus &record : records) {
+        QStringList kinds;
+        for (const ViewStatus &v : record.views)
+            kinds << QString::number(v.viewType);
+        windows << (record.isMainWindow ? QStringLiteral("m") : QString()) + kinds.join(u' ');
+    }
+    return windows.join(u'|');
+}
+
+} // namespace
+
+void TstSession::restoreKeepsThePagesTheShellOpens_data()
+{
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("restored");
+    QTest::addColumn<bool>("trimmed");
+    QTest::newRow("within the shell's pages") << "m0 1 4|1 1 8|6" << "m0 1 4|1 1 8|6" << false;
+    QTest::newRow("fifth live page and later") << "m0 1 1|1 1|1 1 4" << "m0 1 1|1 1|4" << true;
+    QTest::newRow("second log page") << "m4 4 6|4" << "m4 6" << true;
+    QTest::newRow("E-map pages as live ones") << "m8 8 8 8 8" << "m8 8 8 8" << true;
+    QTest::newRow("control panel never counts") << "m0 0|0 0" << "m0 0|0 0" << false;
+    QTest::newRow("main window kept when emptied") << "m4|m4 6" << "m4|m6" << true;
+}
+
+void TstSession::restoreKeepsThePagesTheShellOpens()
+{
+    QFETCH(QString, saved);
+    QFETCH(QString, restored);
+    QFETCH(bool, trimmed);
+    QList<WindowStatus> records = sessionOf(saved);
+    QCOMPARE(KVSessionBounds::trim(records), trimmed);
+    QCOMPARE(textOf(records), restored);
+}
+
+void TstSession::sessionAtTheFileBoundsRestoresItsFirstPart()
+{
+    // 64 windows of 64 pages, the most the session file holds: the restore builds the first
+    // log and device pages in the first detached window and nothing of the rest.
+    WindowStatus mainStatus;
+    mainStatus.isMainWindow = true;
+    mainStatus.geometry = QRect(10, 20, 1024, 768);
+    mainStatus.views = {view(0, 0, true)};
+    QList<WindowStatus> records = {mainStatus};
+    for (int w = 1; w < 64; ++w) {
+        WindowStatus detached;
+        detached.geometry = QRect(40, 30, 1024, 768);
+        detached.maxTabIndex = 63;
+        for (int k = 0; k < 64; ++k)
+            detached.views.append(view(k % 2 ? 6 : 4, k));
+        records.append(detached);
+    }
+    saveUiStatus(records);
+    QCOMPARE(loadUiStatus().size(), 64);
+
+    auto *window = new Window_Main;
+    QStringList pages;
+    for (QWidget *page : std::as_const(window->pageList))
+        pages << page->objectName();
+    pages.removeAll(window->controlPanel()->objectName());
+    QCOMPARE(pages, QStringList({"log", "device"}));
+    QCOMPARE(detachedShells().size(), 1);
+    QCOMPARE(detachedShells().first()->tabBar()->count(), 2);
+    delete window;
 }
 
 QTEST_MAIN(TstSession)
