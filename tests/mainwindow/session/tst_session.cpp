@@ -2,9 +2,9 @@
 // and overflow entries, the current tab; and a damaged or hostile session file.
 #include "AppNames.h"
 #include "KVPageRegistry.h"
+#include "KVSessionBounds.h"
 #include "KVToolButton.h"
 #include "ToolButton.h"
-#include "KVSessionBounds.h"
 #include "KVSessionFile.h"
 #include "TabBar.h"
 #include "UserSettings.h"
