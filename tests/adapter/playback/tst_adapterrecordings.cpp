@@ -196,7 +196,9 @@ void TestAdapterRecordings::daySearchDeliversTheCatalogueInsideTheCall()
 // channels: the kept days only.
 void TestAdapterRecordings::monthSearchPostsEachRecordedDay()
 {
-    simFleet()->setRecordCatalogue(kDvr4Name, catalogue({1}));
+    // Without gaps today's first recording starts at midnight: with them it may start up to an
+    // hour and a half later, and a run just after midnight would find no recording today yet.
+    simFleet()->setRecordCatalogue(kDvr4Name, catalogue({1}, false));
     EventRecorder r;
     KVHANDLE h = loggedIn(&r, kDvr4);
     QVERIFY(h);
