@@ -3,6 +3,7 @@
 #include "LanguageTable.h"
 
 #include <QDate>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,23 @@ QLabel *dateLabel(QWidget *parent, const char *name, const char *style)
     label->setFixedSize(43, 19);
     label->setStyleSheet(QString::fromLatin1(style));
     return label;
+}
+
+// The labels keep their designed 43 px, which some names outgrow at the designed size ("Wed"
+// at 20 px in most fonts): such a name is drawn as many pixels smaller as it needs to fit.
+void setFitted(QLabel *label, const QString &text, int designedPx)
+{
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    QFont font = label->font();
+    int px = designedPx;
+    for (; px > 8; --px) {
+        font.setPixelSize(px);
+        if (QFontMetrics(font).horizontalAdvance(text) <= label->contentsRect().width())
+            break;
+    }
+    label->setStyleSheet(QStringLiteral("QLabel{font:%1px;}").arg(px));
 }
 
 } // namespace
@@ -60,10 +78,10 @@ void Widget_MainView_Date::doCheckDate()
 
 void Widget_MainView_Date::showDate(const QDate &date)
 {
-    m_year->setText(date.toString(QStringLiteral("yyyy")));
-    m_month->setText(getText(1552 + date.month()));
-    m_day->setText(date.toString(QStringLiteral("d")));
+    setFitted(m_year, date.toString(QStringLiteral("yyyy")), 15);
+    setFitted(m_month, getText(1552 + date.month()), 18);
+    setFitted(m_day, date.toString(QStringLiteral("d")), 24);
     // Monday 1533 to Saturday 1538; Sunday has the id before them.
     const int day = date.dayOfWeek();
-    m_week->setText(getText(day == 7 ? 1532 : 1532 + day));
+    setFitted(m_week, getText(day == 7 ? 1532 : 1532 + day), 20);
 }

@@ -306,7 +306,19 @@ void tst_LivePage::layoutMenuHasNoLimit()
 void tst_LivePage::datePanelNamesMonthAndWeekday()
 {
     Widget_MainView_Date panel;
+    // Every name fits its label at whatever size it needs ("#1532" outgrows 20 px).
+    const auto fit = [&panel] {
+        for (QLabel *label : {panel.yearLabel(), panel.monthLabel(), panel.dayLabel(),
+                              panel.weekLabel()}) {
+            label->ensurePolished();
+            if (label->fontMetrics().horizontalAdvance(label->text())
+                > label->contentsRect().width())
+                return false;
+        }
+        return true;
+    };
     panel.showDate(QDate(2026, 12, 13));
+    QVERIFY(fit());
     QCOMPARE(panel.yearLabel()->text(), QStringLiteral("2026"));
     QCOMPARE(panel.monthLabel()->text(), QStringLiteral("#1564"));
     QCOMPARE(panel.dayLabel()->text(), QStringLiteral("13"));
@@ -314,6 +326,7 @@ void tst_LivePage::datePanelNamesMonthAndWeekday()
     panel.showDate(QDate(2027, 1, 4));
     QCOMPARE(panel.monthLabel()->text(), QStringLiteral("#1553"));
     QCOMPARE(panel.weekLabel()->text(), QStringLiteral("#1533"));
+    QVERIFY(fit());
 }
 
 void tst_LivePage::openChannelsStopsAtTheCellLimitAndAsksForALayout()
