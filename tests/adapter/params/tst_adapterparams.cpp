@@ -1,6 +1,10 @@
 #include "AdapterTestSupport.h"
 
 #include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -103,6 +107,8 @@ private slots:
     void temporaryIpCameraSearch();
     void webPortOnlyOnLoopback_data();
     void webPortOnlyOnLoopback();
+    void webPageNamesItsLanguages_data();
+    void webPageNamesItsLanguages();
 };
 
 void tst_AdapterParams::roundTripEveryId_data()
@@ -545,6 +551,69 @@ void tst_AdapterParams::webPortOnlyOnLoopback()
         QCOMPARE(readEx(h, 511, s, 0, &network, &unused, defaults), 0);
         QCOMPARE(u32At(network, 20), reported);
     }
+}
+
+void tst_AdapterParams::webPageNamesItsLanguages_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("languages");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    const QString page = QStringLiteral("/cgi-bin/mediaport.cgi");
+    QTest::newRow("languages") << QStringLiteral("127.0.0.1") << "ENU;CHS" << page << 200;
+    QTest::newRow("markup in the languages")
+        << QStringLiteral("127.0.0.1") << "ENU</langstrs><langstrs>CHS&" << page << 200;
+    QTest::newRow("another path") << QStringLiteral("127.0.0.1") << "CHS" << "/index.html" << 404;
+    // No page is served for a device on a LAN address: it reports no web port.
+    QTest::newRow("LAN address") << QStringLiteral("192.168.77.41") << "CHS" << page << 0;
+}
+
+// A device naming web languages serves them on a loopback port of its own, as the client's
+// web request after login reads them.
+void tst_AdapterParams::webPageNamesItsLanguages()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, languages);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    KVSimDevice web = KVSimDevice::build(KVSimDevice::OtherCamera, QStringLiteral("Web Cam"),
+                                         address, 7070, QStringLiteral("00:1A:7E:00:09:02"));
+    web.webLanguages = languages;
+    KVSimFleet::instance()->addDevice(web);
+    EventRecorder r;
+    KVHANDLE h = loggedIn(&r, address.toLatin1().constData());
+    QVERIFY(h);
+    const KVSimParamShape& s = *KVSimParamTable::find(511);
+    QByteArray network, unused;
+    QCOMPARE(readEx(h, 511, s, 0, &network, &unused), 0);
+    const quint32 port = u32At(network, 20);
+    if (status == 0) {
+        QCOMPARE(port, 0u);
+        return;
+    }
+    QVERIFY(port > 0 && port <= 65535);
+    // The same port at every read.
+    QCOMPARE(readEx(h, 511, s, 0, &network, &unused), 0);
+    QCOMPARE(u32At(network, 20), port);
+
+    QNetworkAccessManager http;
+    QNetworkReply* reply = http.get(QNetworkRequest(
+        QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path))));
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    QVERIFY(done.wait(5000));
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    if (status != 200)
+        return;
+    QXmlStreamReader xml(body);
+    QStringList named;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("langstrs"))
+            named << xml.readElementText();
+    }
+    QVERIFY2(!xml.hasError(), body.constData());
+    QCOMPARE(named, QStringList{languages});
 }
 
 QTEST_MAIN(tst_AdapterParams)
