@@ -226,7 +226,7 @@ void KVSimFleet::loadDefaultFleet()
                                 QStringLiteral("00:1A:7E:00:00:23"));
     KVSimDevice depot = KVSimDevice::build(KVSimDevice::OtherCamera,
                                            QStringLiteral("Depot Camera"),
-                                           QStringLiteral("127.0.0.1"), 7070,
+                                           QStringLiteral("127.0.0.24"), 7070,
                                            QStringLiteral("00:1A:7E:00:00:24"));
     depot.webLanguages = QStringLiteral("CHS;ENU");
     fleet << depot;

@@ -17,9 +17,10 @@ quint32 KVSimFleet::webPortOf(KVSimDevice* d)
     }
     // First read, or a network change moved the port: serve the page where the device says,
     // or on a free port when that one is taken (by this page's predecessor, not yet closed).
+    const QHostAddress at = QHostAddress(d->address).isLoopback() ? QHostAddress(d->address)
+                                                                  : QHostAddress::LocalHost;
     auto* served = new KVSimWebPage(d->name);
-    if (!served->listen(QHostAddress::LocalHost, d->httpPort)
-        && !served->listen(QHostAddress::LocalHost, 0)) {
+    if (!served->listen(at, d->httpPort) && !served->listen(at, 0)) {
         qWarning().noquote() << "Simulated device" << d->name << "cannot serve its web page:"
                              << served->errorString();
         delete served;

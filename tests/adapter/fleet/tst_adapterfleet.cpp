@@ -149,7 +149,7 @@ void tst_AdapterFleet::badFilesKeepTheFleet()
                          QRegularExpression(QStringLiteral("Device fleet file .* not used")));
     fleet->loadConfiguredFleet();
     qunsetenv("VEXA_FLEET_FILE");
-    QCOMPARE(fleet->deviceNames().size(), 10);
+    QCOMPARE(fleet->deviceNames().size(), 11);
 }
 
 void tst_AdapterFleet::specialFilesAreRefused()
