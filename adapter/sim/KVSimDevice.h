@@ -78,8 +78,6 @@ public:
     // that names web languages serves its page there (on a free port when this is 0 or taken);
     // without them, the port is only reported, for a test that runs a server of its own.
     quint16 httpPort = 0;
-    // The languages its web page names ("langstrs", e.g. "ENU;CHS"); empty: no web page.
-    QString webLanguages;
     int factoryType = 0;
     Model model = Dvr4;
     QString mac;
@@ -121,6 +119,8 @@ public:
 
     QHash<quint32, KVSimParamImage> current;
     QHash<quint32, KVSimParamImage> defaults;
+    // The languages its web page names ("langstrs", e.g. "ENU;CHS"); empty: no web page.
+    QString webLanguages;
 
 private:
     KVSimParamImage defaultImage(const KVSimParamShape& shape) const;

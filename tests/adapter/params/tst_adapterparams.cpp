@@ -79,6 +79,18 @@ int readEx(KVHANDLE h, quint32 id, const KVSimParamShape& s, int count, QByteArr
     return defaults ? QKVAdapterQueryDefaultParamEx(h, &q) : QKVAdapterQueryParamEx(h, &q);
 }
 
+// Adds the device to the fleet, logs in to it and reads its network record (parameter 511);
+// null when it did not log in or the read failed.
+KVHANDLE networkAfterLogin(const KVSimDevice& device, EventRecorder* r, QByteArray* network)
+{
+    KVSimFleet::instance()->addDevice(device);
+    KVHANDLE h = loggedIn(r, device.address.toLatin1().constData());
+    QByteArray unused;
+    if (!h || readEx(h, 511, *KVSimParamTable::find(511), 0, network, &unused) != 0)
+        return nullptr;
+    return h;
+}
+
 QByteArray channelList(EventRecorder* r, KVHANDLE h)
 {
     const int before = r->count(KVSdkEvent::DeviceNotify, 611);
@@ -532,13 +544,11 @@ void tst_AdapterParams::webPortOnlyOnLoopback()
                                          7070, QStringLiteral("00:1A:7E:00:09:01"));
     web.httpPort = 8080;
     web.resetParameter(511);
-    KVSimFleet::instance()->addDevice(web);
     EventRecorder r;
-    KVHANDLE h = loggedIn(&r, address.toLatin1().constData());
+    QByteArray network, unused;
+    KVHANDLE h = networkAfterLogin(web, &r, &network);
     QVERIFY(h);
     const KVSimParamShape& s = *KVSimParamTable::find(511);
-    QByteArray network, unused;
-    QCOMPARE(readEx(h, 511, s, 0, &network, &unused), 0);
     QCOMPARE(u32At(network, 20), reported);
 
     network[20] = char(80);
@@ -579,13 +589,10 @@ void tst_AdapterParams::webPageNamesItsLanguages()
     KVSimDevice web = KVSimDevice::build(KVSimDevice::OtherCamera, QStringLiteral("Web Cam"),
                                          address, 7070, QStringLiteral("00:1A:7E:00:09:02"));
     web.webLanguages = languages;
-    KVSimFleet::instance()->addDevice(web);
     EventRecorder r;
-    KVHANDLE h = loggedIn(&r, address.toLatin1().constData());
-    QVERIFY(h);
-    const KVSimParamShape& s = *KVSimParamTable::find(511);
     QByteArray network, unused;
-    QCOMPARE(readEx(h, 511, s, 0, &network, &unused), 0);
+    KVHANDLE h = networkAfterLogin(web, &r, &network);
+    QVERIFY(h);
     const quint32 port = u32At(network, 20);
     if (status == 0) {
         QCOMPARE(port, 0u);
@@ -593,7 +600,7 @@ void tst_AdapterParams::webPageNamesItsLanguages()
     }
     QVERIFY(port > 0 && port <= 65535);
     // The same port at every read.
-    QCOMPARE(readEx(h, 511, s, 0, &network, &unused), 0);
+    QCOMPARE(readEx(h, 511, *KVSimParamTable::find(511), 0, &network, &unused), 0);
     QCOMPARE(u32At(network, 20), port);
 
     QNetworkAccessManager http;

@@ -87,12 +87,7 @@ private:
 
 void tst_FleetPages::initTestCase()
 {
-    KVSimFleet *fleet = KVSimFleet::instance();
-    qputenv("VEXA_FLEET_QUIET", "1");
-    fleet->loadDefaultFleet();
-    QList<KVSimDevice> profiles;
-    for (const QString &name : fleet->deviceNames())
-        profiles << fleet->device(name);
+    const QList<KVSimDevice> profiles = ConfigPageFixture::defaultFleetProfiles();
     QVERIFY(m_fixture.start(profiles));
     for (const KVSimDevice &d : std::as_const(profiles)) {
         m_devices << d.name;
