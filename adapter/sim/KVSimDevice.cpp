@@ -636,10 +636,13 @@ void KVSimDevice::writeNetwork(QByteArray& record) const
 
 quint32 KVSimDevice::reportedWebPort() const
 {
-    const bool loopback = QHostAddress(address).isLoopback()
-                          || address.compare(QStringLiteral("localhost"), Qt::CaseInsensitive)
-                                 == 0;
-    return loopback ? httpPort : 0;
+    return onLoopback() ? httpPort : 0;
+}
+
+bool KVSimDevice::onLoopback() const
+{
+    return QHostAddress(address).isLoopback()
+           || address.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0;
 }
 
 void KVSimDevice::resetParameters()

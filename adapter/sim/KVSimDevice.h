@@ -78,13 +78,15 @@ public:
     // The web port the device reports in parameter 511: the client sends its web request
     // there after login, so only a device on a loopback address may name one.
     quint32 reportedWebPort() const;
+    bool onLoopback() const;
 
     QString name;
     QString address;
     quint16 port = 0;
-    // Simulated devices serve no web page: a non-zero port would send the client's web request
-    // out onto a real network, so it is set only where a test runs a local server (and is
-    // reported only while the device sits on a loopback address).
+    // The web port is reported only while the device sits on a loopback address: elsewhere the
+    // client's web request would go out onto a real network. A device on a loopback address
+    // that names web languages serves its page there (on a free port when this is 0 or taken);
+    // without them, the port is only reported, for a test that runs a server of its own.
     quint16 httpPort = 0;
     int factoryType = 0;
     Model model = Dvr4;
@@ -126,6 +128,9 @@ public:
     QSet<int> motionOn;
     QSet<int> inputsOn;
     QSet<int> videoLost;
+
+    // The languages its web page names ("langstrs", e.g. "ENU;CHS"); empty: no web page.
+    QString webLanguages;
 
 private:
     // Caches of the images built so far (see currentImage); const readers fill them too.

@@ -116,6 +116,7 @@ void KVSimFleet::stop()
         // The downloads end with the engine, their parent, when the worker stops.
         m_firmwareFetch = nullptr;
         m_firmwareFetches.clear();
+        closeWebPages();
         worker = m_worker;
         m_worker = nullptr;
         m_engine = nullptr;
@@ -176,12 +177,19 @@ bool KVSimFleet::quietFleet()
 void KVSimFleet::loadDefaultFleet()
 {
     QList<KVSimDevice> fleet;
+    // The 16-channel recorder keeps a system ID and runs analytics rules (line and perimeter,
+    // abnormal video, object status, with their week schedule), as such recorders do.
+    KVSimDevice warehouse = KVSimDevice::build(KVSimDevice::Dvr16,
+                                               QStringLiteral("Warehouse DVR 16"),
+                                               QStringLiteral("192.168.77.12"), 7070,
+                                               QStringLiteral("00:1A:7E:00:00:12"));
+    warehouse.info.flags229 |= 0x20;
+    warehouse.info.flags230 |= 0x40;
+    warehouse.setChannelCount(warehouse.info.channelCount);
     fleet << KVSimDevice::build(KVSimDevice::Dvr4, QStringLiteral("Shop DVR 4"),
                                 QStringLiteral("192.168.77.11"), 7070,
                                 QStringLiteral("00:1A:7E:00:00:11"))
-          << KVSimDevice::build(KVSimDevice::Dvr16, QStringLiteral("Warehouse DVR 16"),
-                                QStringLiteral("192.168.77.12"), 7070,
-                                QStringLiteral("00:1A:7E:00:00:12"))
+          << warehouse
           << KVSimDevice::build(KVSimDevice::Nvr32, QStringLiteral("Campus NVR 32"),
                                 QStringLiteral("192.168.77.13"), 7070,
                                 QStringLiteral("00:1A:7E:00:00:13"))
@@ -195,8 +203,9 @@ void KVSimFleet::loadDefaultFleet()
                                 QStringLiteral("192.168.77.22"), 7070,
                                 QStringLiteral("00:1A:7E:00:00:22"));
     // The kinds of device the client treats apart: a recorder of factory type 1, one that asks
-    // for its factory password to be changed and reports firmware upgrades, a vehicle recorder
-    // and a camera of another maker.
+    // for its factory password to be changed and reports firmware upgrades, a vehicle recorder,
+    // a camera of another maker and one whose web page names Simplified Chinese. That one sits
+    // on the loopback address, where its page is served without leaving the machine.
     KVSimDevice branch = KVSimDevice::build(KVSimDevice::Dvr16, QStringLiteral("Branch TQ-DVR 8"),
                                             QStringLiteral("192.168.77.15"), 7070,
                                             QStringLiteral("00:1A:7E:00:00:15"));
@@ -215,6 +224,12 @@ void KVSimFleet::loadDefaultFleet()
           << KVSimDevice::build(KVSimDevice::OtherCamera, QStringLiteral("Dock Camera"),
                                 QStringLiteral("192.168.77.23"), 7070,
                                 QStringLiteral("00:1A:7E:00:00:23"));
+    KVSimDevice depot = KVSimDevice::build(KVSimDevice::OtherCamera,
+                                           QStringLiteral("Depot Camera"),
+                                           QStringLiteral("127.0.0.24"), 7070,
+                                           QStringLiteral("00:1A:7E:00:00:24"));
+    depot.webLanguages = QStringLiteral("CHS;ENU");
+    fleet << depot;
     QList<KVSimScript::Event> script;
     if (!quietFleet()) {
         for (const QString& line : KVSimScript::defaultScript()) {

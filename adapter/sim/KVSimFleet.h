@@ -21,6 +21,7 @@ class QFile;
 class QPainter;
 class QThread;
 class KVSimFirmwareFetch;
+class KVSimWebPage;
 class QWidget;
 class KVSdkEvent;
 class KVLiveStream;
@@ -490,6 +491,11 @@ private:
     void finishTest(Connection* c, int testId, int generation, bool timedOut);
     void applySetEffects(KVSimDevice* d, quint32 id, KVSimParamImage& image);
     KVSimParamImage imageFor(KVSimDevice* d, quint32 id, bool defaults);
+    // The web port the device reports (parameter 511), its page served there first when it
+    // names web languages on a loopback address (KVSimFleetWeb.cpp).
+    quint32 webPortOf(KVSimDevice* d);
+    // Stops serving every device's web page.
+    void closeWebPages();
     // The checks every parameter read makes (handle, login, known readable id, scripted
     // fault) and, when they pass, the image to answer from; `id` null = no request.
     int readTarget(void* h, const QString& operation, const quint32* id, bool defaults,
@@ -549,6 +555,8 @@ private:
     QList<Upgrade*> m_upgrades;
     // Made on the worker thread at the first FTP upgrade, a child of the engine.
     KVSimFirmwareFetch* m_firmwareFetch = nullptr;
+    // Web pages by device name; each lives on the thread that first read the device's 511.
+    QHash<QString, QPointer<KVSimWebPage>> m_webPages;
     QSet<QString> m_firmwareFetches;       // devices fetching now
     QList<Stream*> m_streams;
     QList<Talk*> m_talks;

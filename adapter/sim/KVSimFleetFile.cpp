@@ -89,6 +89,13 @@ bool KVSimFleetFile::parse(const QByteArray& content, QString* error)
                                                         QLatin1Char('0'))));
         d.factoryType = o.value(QStringLiteral("factoryType")).toInt(0);
         d.httpPort = quint16(o.value(QStringLiteral("httpPort")).toInt(0));
+        // What its web page names, served only while the device sits on a loopback address.
+        const QJsonValue languages = o.value(QStringLiteral("webLanguages"));
+        if (!languages.isUndefined()
+            && (!languages.isString() || languages.toString().size() > kMaxWebLanguages))
+            return failDevice(QStringLiteral("webLanguages is not a text of at most %1 "
+                                             "characters").arg(kMaxWebLanguages));
+        d.webLanguages = languages.toString();
         d.lanPresent = o.value(QStringLiteral("lan")).toBool(true);
         d.up = o.value(QStringLiteral("up")).toBool(true);
         d.refuseCode = o.value(QStringLiteral("refuse")).toInt(0);

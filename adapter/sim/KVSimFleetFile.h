@@ -15,11 +15,12 @@ class KVSimFleetFile
 {
 public:
     // Limits of a fleet file: its size, its devices (each device has at most 255 channels), its
-    // script lines and the clock offset of a device (ten years).
+    // script lines, the clock offset of a device (ten years) and its web page's languages.
     static constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
     static constexpr int kMaxDevices = 4096;
     static constexpr int kMaxScriptLines = 10000;
     static constexpr double kMaxClockOffsetSeconds = 10.0 * 366 * 24 * 3600;
+    static constexpr int kMaxWebLanguages = 64;
 
     // False with the reason, naming its line where there is one.
     bool read(const QString& path, QString* error);

@@ -70,7 +70,7 @@ KVSimParamImage KVSimFleet::imageFor(KVSimDevice* d, quint32 id, bool defaults)
     // A web port written by a page or a network change would otherwise lead the client's
     // web request to a real host at the simulated address.
     if (id == 511 && img.header.size() >= 24) {
-        qToLittleEndian<quint32>(d->reportedWebPort(), img.header.data() + 20);
+        qToLittleEndian<quint32>(webPortOf(d), img.header.data() + 20);
     }
     if (id == 524 && img.header.size() >= 16) {
         int f[6];

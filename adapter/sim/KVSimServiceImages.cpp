@@ -86,8 +86,8 @@ void KVSimDevice::fillServiceImage(quint32 id, KVSimParamImage& img) const
     }
 }
 
-// Plausible settings of the camera pages: regions of interest, alarms, audio, lens shading
-// and the alarm kit's sensors.
+// Plausible settings of the camera and analytics pages: regions of interest, alarms, audio,
+// lens shading, the alarm kit's sensors, the analytics rules and abnormal video.
 void KVSimDevice::fillCameraImage(quint32 id, KVSimParamImage& img) const
 {
     auto set = [](QByteArray& b, int offset, int value) {
@@ -135,6 +135,19 @@ void KVSimDevice::fillCameraImage(quint32 id, KVSimParamImage& img) const
         break;
     case 582:                                   // alarm block: the first switch on
         set(img.header, 9, 1);
+        break;
+    case 566:                                   // line and perimeter rules: none drawn
+        // A recorder keeps a point it has not got as -1, a camera as 0.
+        if (info.kind() != 4) {
+            for (QByteArray& r : img.items) {
+                for (int k = 32; k < r.size(); ++k)
+                    r[k] = char(0xFF);
+            }
+        }
+        break;
+    case 567:                                   // abnormal video: sensitivity 3 of 1-5
+        for (QByteArray& r : img.items)
+            set(r, 9, 3);
         break;
     case 595: {                                 // the alarm kit's sensors
         static const char* names[] = {"FrontDoor1", "Hall PIR", "Window", "Siren1", "Remote1"};

@@ -23,6 +23,18 @@
 
 namespace ConfigPageFixture {
 
+// Every device of the built-in default fleet, its scripts left out.
+inline QList<KVSimDevice> defaultFleetProfiles()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    qputenv("VEXA_FLEET_QUIET", "1");
+    fleet->loadDefaultFleet();
+    QList<KVSimDevice> list;
+    for (const QString &name : fleet->deviceNames())
+        list << fleet->device(name);
+    return list;
+}
+
 struct Question
 {
     int titleId;

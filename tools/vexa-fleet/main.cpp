@@ -45,6 +45,9 @@ void print(QTextStream& out, const QList<KVSimDevice>& devices,
             << " with a camera), " << counted(d.info.alarmInCount, "alarm input");
         if (d.info.changePassword)
             out << ", asks for a new password";
+        if (!d.webLanguages.isEmpty())
+            out << ", web page names " << d.webLanguages
+                << (d.onLoopback() ? "" : " (not served: not a loopback address)");
         if (!d.up)
             out << ", down";
         if (d.refuseCode)

@@ -228,14 +228,14 @@ void tst_AdapterAsync::lanSearchThenEnd()
     QCOMPARE(QKVAdapterSearchDev(-1, &request), 0);
     QTRY_VERIFY(!dialog.events.isEmpty() && dialog.events.last().nullData);
     const auto results = dialog.ofType(KVSdkEvent::LanSearch);
-    QCOMPARE(results.size(), 12);                    // ten devices, the extra record, the end
-    for (int k = 0; k < 11; ++k) {
+    QCOMPARE(results.size(), 13);                    // 11 devices, the extra record, the end
+    for (int k = 0; k < 12; ++k) {
         QCOMPARE(results[k].payload.size(), int(sizeof(LanSearchResult)));
         QCOMPARE(results[k].user, static_cast<void*>(&dialog));
     }
     QCOMPARE(ipOf(results[0].payload), QStringLiteral("192.168.77.11"));
     QCOMPARE(u32At(results[2].payload, 276), 32u);   // NVR channel count
-    QCOMPARE(u32At(results[10].payload, 276), 0u);
+    QCOMPARE(u32At(results[11].payload, 276), 0u);   // the extra record
     QCOMPARE(QKVAdapterStopSearch(-1, -1), 0);
     QCOMPARE(QKVAdapterStopSearch(-1, -1), 0);
 

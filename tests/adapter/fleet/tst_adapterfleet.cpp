@@ -22,7 +22,8 @@ const QByteArray kLabFleet = R"({"devices": [
      "channels": 24, "accounts": [{"user": "op", "password": "s3cret"}],
      "info": {"173": 1, "228": "0x08"}, "lan": false,
      "firmware": {"url": )" "\"ftp://fw:hunter2@127.0.0.1:2121/lab/fw.sw\"" R"(, "check": 5}},
-    {"name": "Lab Cam", "model": "ipc", "address": "cam.lab", "factoryType": 1}
+    {"name": "Lab Cam", "model": "ipc", "address": "cam.lab", "factoryType": 1,
+     "webLanguages": "ENU;CHS"}
 ]})";
 
 // The process's resident memory in kilobytes, as the kernel counts it.
@@ -79,6 +80,8 @@ void tst_AdapterFleet::fleetFromFile()
     QCOMPARE(fleet->device("Lab NVR").firmwareUrl,
              QStringLiteral("ftp://fw:hunter2@127.0.0.1:2121/lab/fw.sw"));
     QVERIFY(fleet->device("Lab Cam").firmwareUrl.isEmpty());
+    QCOMPARE(fleet->device("Lab Cam").webLanguages, QStringLiteral("ENU;CHS"));
+    QVERIFY(fleet->device("Lab NVR").webLanguages.isEmpty());
     QCOMPARE(QKVAdapterSimpleCmd(h, 610, 890, nullptr, 0), 0);
     QTRY_COMPARE(r.count(KVSdkEvent::DeviceNotify, 610), 1);
     QCOMPARE(int(quint8(r.ofType(KVSdkEvent::DeviceNotify).last().payload.at(332))), 5);
@@ -111,6 +114,12 @@ void tst_AdapterFleet::badFilesKeepTheFleet_data()
     QTest::newRow("clock offset beyond any integer") << QByteArray(
         R"({"devices": [{"name": "X", "model": "dvr4", "address": "1.2.3.4",
             "clockOffsetSeconds": 1e300}]})");
+    QTest::newRow("web languages not a text") << QByteArray(
+        R"({"devices": [{"name": "X", "model": "ipc", "address": "127.0.0.1",
+            "webLanguages": ["CHS"]}]})");
+    QTest::newRow("web languages too long") << QByteArray(
+        R"({"devices": [{"name": "X", "model": "ipc", "address": "127.0.0.1",
+            "webLanguages": ")" + QByteArray(65, 'C') + R"("}]})");
     // Firmware entries, some with a password that no error may repeat.
     const auto firmware = [](const char* entry) {
         return QByteArray(R"({"devices": [{"name": "X", "model": "dvr16", "address": "1.2.3.4",
@@ -157,7 +166,7 @@ void tst_AdapterFleet::badFilesKeepTheFleet()
                          QRegularExpression(QStringLiteral("Device fleet file .* not used")));
     fleet->loadConfiguredFleet();
     qunsetenv("VEXA_FLEET_FILE");
-    QCOMPARE(fleet->deviceNames().size(), 10);
+    QCOMPARE(fleet->deviceNames().size(), 11);
 }
 
 void tst_AdapterFleet::specialFilesAreRefused()

@@ -1,6 +1,10 @@
 #include "AdapterTestSupport.h"
 
 #include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -75,6 +79,18 @@ int readEx(KVHANDLE h, quint32 id, const KVSimParamShape& s, int count, QByteArr
     return defaults ? QKVAdapterQueryDefaultParamEx(h, &q) : QKVAdapterQueryParamEx(h, &q);
 }
 
+// Adds the device to the fleet, logs in to it and reads its network record (parameter 511);
+// null when it did not log in or the read failed.
+KVHANDLE networkAfterLogin(const KVSimDevice& device, EventRecorder* r, QByteArray* network)
+{
+    KVSimFleet::instance()->addDevice(device);
+    KVHANDLE h = loggedIn(r, device.address.toLatin1().constData());
+    QByteArray unused;
+    if (!h || readEx(h, 511, *KVSimParamTable::find(511), 0, network, &unused) != 0)
+        return nullptr;
+    return h;
+}
+
 QByteArray channelList(EventRecorder* r, KVHANDLE h)
 {
     const int before = r->count(KVSdkEvent::DeviceNotify, 611);
@@ -103,6 +119,8 @@ private slots:
     void temporaryIpCameraSearch();
     void webPortOnlyOnLoopback_data();
     void webPortOnlyOnLoopback();
+    void webPageNamesItsLanguages_data();
+    void webPageNamesItsLanguages();
 };
 
 void tst_AdapterParams::roundTripEveryId_data()
@@ -526,13 +544,11 @@ void tst_AdapterParams::webPortOnlyOnLoopback()
                                          7070, QStringLiteral("00:1A:7E:00:09:01"));
     web.httpPort = 8080;
     web.resetParameter(511);
-    KVSimFleet::instance()->addDevice(web);
     EventRecorder r;
-    KVHANDLE h = loggedIn(&r, address.toLatin1().constData());
+    QByteArray network, unused;
+    KVHANDLE h = networkAfterLogin(web, &r, &network);
     QVERIFY(h);
     const KVSimParamShape& s = *KVSimParamTable::find(511);
-    QByteArray network, unused;
-    QCOMPARE(readEx(h, 511, s, 0, &network, &unused), 0);
     QCOMPARE(u32At(network, 20), reported);
 
     network[20] = char(80);
@@ -545,6 +561,66 @@ void tst_AdapterParams::webPortOnlyOnLoopback()
         QCOMPARE(readEx(h, 511, s, 0, &network, &unused, defaults), 0);
         QCOMPARE(u32At(network, 20), reported);
     }
+}
+
+void tst_AdapterParams::webPageNamesItsLanguages_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("languages");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    const QString page = QStringLiteral("/cgi-bin/mediaport.cgi");
+    QTest::newRow("languages") << QStringLiteral("127.0.0.1") << "ENU;CHS" << page << 200;
+    QTest::newRow("markup in the languages")
+        << QStringLiteral("127.0.0.1") << "ENU</langstrs><langstrs>CHS&" << page << 200;
+    QTest::newRow("another path") << QStringLiteral("127.0.0.1") << "CHS" << "/index.html" << 404;
+    // No page is served for a device on a LAN address: it reports no web port.
+    QTest::newRow("LAN address") << QStringLiteral("192.168.77.41") << "CHS" << page << 0;
+}
+
+// A device naming web languages serves them on a loopback port of its own, as the client's
+// web request after login reads them.
+void tst_AdapterParams::webPageNamesItsLanguages()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, languages);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    KVSimDevice web = KVSimDevice::build(KVSimDevice::OtherCamera, QStringLiteral("Web Cam"),
+                                         address, 7070, QStringLiteral("00:1A:7E:00:09:02"));
+    web.webLanguages = languages;
+    EventRecorder r;
+    QByteArray network, unused;
+    KVHANDLE h = networkAfterLogin(web, &r, &network);
+    QVERIFY(h);
+    const quint32 port = u32At(network, 20);
+    if (status == 0) {
+        QCOMPARE(port, 0u);
+        return;
+    }
+    QVERIFY(port > 0 && port <= 65535);
+    // The same port at every read.
+    QCOMPARE(readEx(h, 511, *KVSimParamTable::find(511), 0, &network, &unused), 0);
+    QCOMPARE(u32At(network, 20), port);
+
+    QNetworkAccessManager http;
+    QNetworkReply* reply = http.get(QNetworkRequest(
+        QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path))));
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    QVERIFY(done.wait(5000));
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    if (status != 200)
+        return;
+    QXmlStreamReader xml(body);
+    QStringList named;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("langstrs"))
+            named << xml.readElementText();
+    }
+    QVERIFY2(!xml.hasError(), body.constData());
+    QCOMPARE(named, QStringList{languages});
 }
 
 QTEST_MAIN(tst_AdapterParams)

@@ -64,12 +64,18 @@ void tst_AdapterSession::infoBlockPerModel_data()
     QTest::addColumn<bool>("zeroChannel");
     QTest::addColumn<bool>("perChannelAlarms");
     QTest::addColumn<quint32>("classHigh");
+    QTest::addColumn<bool>("analytics");
 
-    QTest::newRow("4-channel DVR") << kDvr4 << 0 << 4 << 0 << false << false << 0x4B560000u;
-    QTest::newRow("16-channel DVR") << kDvr16 << 0 << 16 << 0 << false << false << 0x4B560000u;
-    QTest::newRow("32-channel NVR") << kNvr32 << 3 << 32 << 0 << true << true << 0x4B560300u;
-    QTest::newRow("hybrid") << kHybrid << 6 << 16 << 8 << false << false << 0x4B560600u;
-    QTest::newRow("IP camera") << kCamera << 4 << 1 << 0 << false << false << 0x4B560406u;
+    QTest::newRow("4-channel DVR")
+        << kDvr4 << 0 << 4 << 0 << false << false << 0x4B560000u << false;
+    // The default fleet's 16-channel recorder runs analytics rules.
+    QTest::newRow("16-channel DVR")
+        << kDvr16 << 0 << 16 << 0 << false << false << 0x4B560000u << true;
+    QTest::newRow("32-channel NVR")
+        << kNvr32 << 3 << 32 << 0 << true << true << 0x4B560300u << false;
+    QTest::newRow("hybrid") << kHybrid << 6 << 16 << 8 << false << false << 0x4B560600u << false;
+    QTest::newRow("IP camera")
+        << kCamera << 4 << 1 << 0 << false << false << 0x4B560406u << true;
 }
 
 void tst_AdapterSession::infoBlockPerModel()
@@ -81,6 +87,7 @@ void tst_AdapterSession::infoBlockPerModel()
     QFETCH(bool, zeroChannel);
     QFETCH(bool, perChannelAlarms);
     QFETCH(quint32, classHigh);
+    QFETCH(bool, analytics);
 
     EventRecorder r;
     const QByteArray a = address.toLatin1();
@@ -104,7 +111,7 @@ void tst_AdapterSession::infoBlockPerModel()
             QCOMPARE(u32At(b, 284 + 32 * k + 4 * w), 0xFFFFFFFFu);
     }
     // The analytics flag drives the 612/613 queries at login.
-    QCOMPARE(bool(byte(230) & 0x40), kind == 4);
+    QCOMPARE(bool(byte(230) & 0x40), analytics);
 }
 
 void tst_AdapterSession::loginLossAndReturnKeepTheHandle()

@@ -16,19 +16,6 @@ using namespace ConfigTestEnv;
 
 namespace {
 
-// Every device of the built-in fleet: one of each model, and the kinds the fleet file names
-// apart (a recorder of factory type 1, one that asks for a new factory password).
-QList<KVSimDevice> wholeFleet()
-{
-    KVSimFleet *fleet = KVSimFleet::instance();
-    qputenv("VEXA_FLEET_QUIET", "1");
-    fleet->loadDefaultFleet();
-    QList<KVSimDevice> list;
-    for (const QString &name : fleet->deviceNames())
-        list << fleet->device(name);
-    return list;
-}
-
 struct ParamCall
 {
     QString operation;
@@ -208,7 +195,9 @@ private:
 
 void tst_CatalogSaves::initTestCase()
 {
-    const QList<KVSimDevice> fleet = wholeFleet();
+    // One of each model, and the kinds the fleet names apart (a recorder of factory type 1,
+    // one that asks for a new factory password, ...).
+    const QList<KVSimDevice> fleet = ConfigPageFixture::defaultFleetProfiles();
     QVERIFY(fleet.size() >= 7);
     QVERIFY(m_fixture.start(fleet));
     for (const KVSimDevice &d : fleet)
