@@ -8,9 +8,11 @@
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
 #include "KVSimFleet.h"
+#include "KVUser.h"
 #include "KvCalendar.h"
 #include "KvComboBox.h"
 #include "ModelTestEnv.h"
+#include "Model_ServiceLocator.h"
 #include "QKVAdapter.h"
 #include "Widget_Playback.h"
 #include "Widget_Playback_TimeCtrl.h"
@@ -49,6 +51,11 @@ int main(int argc, char **argv)
 {
     ModelTestEnv::prepareHome(QStringLiteral("vexabench"));
     QApplication app(argc, argv);
+    // Searches ask the logged-in user's Playback right: the super user has every right.
+    auto *user = new KVUser;
+    user->ID = 1;
+    user->Type = KVUser::SuperUser;
+    Model_ServiceLocator::setCurrentUser(user);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     if (!ModelTestEnv::freshDatabase()) {
         std::fprintf(stderr, "no database\n");
