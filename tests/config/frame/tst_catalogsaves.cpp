@@ -150,6 +150,24 @@ int bytesChanged(const KVSimParamImage &before, const KVSimParamImage &now)
     return n;
 }
 
+// Shows the listed pages of the open dialog one by one and hands each that opened with Save
+// on its bottom bar to `visit`; the journal then holds what showing the page called (for the
+// page shown at opening, what the opening called).
+template<typename Visit>
+void forEachSavingPage(RemoteSetWidget *frame, Visit visit)
+{
+    for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
+        if (!frame->isButtonListed(index))
+            continue;
+        if (!frame->page(index))
+            KVSimFleet::instance()->clearJournal();
+        frame->pageButton(index)->click();
+        if (frame->page(index) && frame->shownIndex() == index
+            && frame->saveContainer()->isVisibleTo(frame))
+            visit(index);
+    }
+}
+
 QString where(const QString &device, int index, quint32 id = 0)
 {
     return QStringLiteral("%1, page %2%3").arg(device).arg(index)
@@ -215,23 +233,14 @@ QList<QPair<int, QList<quint32>>> tst_CatalogSaves::savingPages(const QString &d
 {
     QList<QPair<int, QList<quint32>>> list;
     KVSimFleet::instance()->clearJournal();
-    RemoteSetWidget *frame = m_fixture.open(device);
-    for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
-        if (!frame->isButtonListed(index))
-            continue;
-        if (!frame->page(index))
-            KVSimFleet::instance()->clearJournal();
-        frame->pageButton(index)->click();
-        if (!frame->page(index) || frame->shownIndex() != index
-            || !frame->saveContainer()->isVisibleTo(frame))
-            continue;
+    forEachSavingPage(m_fixture.open(device), [&list](int index) {
         QList<quint32> ids;
         for (const ParamCall &c : paramCalls(kReads)) {
             if (!ids.contains(c.id))
                 ids << c.id;
         }
         list.append({index, ids});
-    }
+    });
     m_fixture.dialog.reset();
     return list;
 }
@@ -267,19 +276,10 @@ void tst_CatalogSaves::plainSaveWritesBackWhatWasRead()
     RemoteSetWidget *frame = m_fixture.open(device);
     QStringList problems;
     int saved = 0;
-    for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
-        if (!frame->isButtonListed(index))
-            continue;
-        // The first page was read when the dialog opened.
-        if (!frame->page(index))
-            fleet->clearJournal();
-        frame->pageButton(index)->click();
-        if (!frame->page(index) || frame->shownIndex() != index
-            || !frame->saveContainer()->isVisibleTo(frame))
-            continue;
+    forEachSavingPage(frame, [&](int index) {
         if (frame->needsFirstQuery(index)) {
             problems << where(device, index) + QStringLiteral(": did not load");
-            continue;
+            return;
         }
         frame->paramSetSlot();
         for (const ParamCall &c : paramCalls(kWrites)) {
@@ -290,7 +290,7 @@ void tst_CatalogSaves::plainSaveWritesBackWhatWasRead()
                 problems << where(device, index, c.id) + QStringLiteral(": ") + diff;
             ++saved;
         }
-    }
+    });
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     QVERIFY2(saved > 0, qPrintable(device));
 }
@@ -306,13 +306,14 @@ void tst_CatalogSaves::failedReadSendsNothing()
     KVSimFleet *fleet = KVSimFleet::instance();
     QStringList problems;
     const auto pages = savingPages(device);
+    const int opening = firstPageIndex(device);
     for (const auto &entry : pages) {
         const int index = entry.first;
         for (quint32 id : entry.second) {
             const QString at = where(device, index, id);
             // The read fails at the page's first showing (for the first page, as the dialog
             // opens).
-            const bool firstPage = index == firstPageIndex(device);
+            const bool firstPage = index == opening;
             if (firstPage)
                 failRead(device, id);
             RemoteSetWidget *frame = m_fixture.open(device);

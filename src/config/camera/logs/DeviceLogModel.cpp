@@ -17,9 +17,8 @@ void DeviceLogModel::setBlock(const QByteArray &block, bool ipCamera,
     m_block = block;
     m_ipCamera = ipCamera;
     m_logTypes = logTypes;
-    m_rows = DeviceLogRows::recordCount(m_block.constData(), int(m_block.size()));
-    m_read = QVector<DeviceLogRows::Row>(m_rows);
-    m_isRead = QVector<bool>(m_rows, false);
+    m_read = QVector<std::optional<DeviceLogRows::Row>>(
+        DeviceLogRows::recordCount(m_block.constData(), int(m_block.size())));
     endResetModel();
 }
 
@@ -31,22 +30,21 @@ void DeviceLogModel::setHeaderTexts(const QStringList &texts)
 
 const DeviceLogRows::Row &DeviceLogModel::rowAt(int row) const
 {
-    if (!m_isRead.at(row)) {
-        m_read[row] = DeviceLogRows::row(m_block.constData(), int(m_block.size()), row,
-                                         m_ipCamera, m_logTypes);
-        m_isRead[row] = true;
-    }
-    return m_read.at(row);
+    std::optional<DeviceLogRows::Row> &entry = m_read[row];
+    if (!entry)
+        entry = DeviceLogRows::row(m_block.constData(), int(m_block.size()), row, m_ipCamera,
+                                   m_logTypes);
+    return *entry;
 }
 
 QString DeviceLogModel::detailOf(int row) const
 {
-    return row >= 0 && row < m_rows ? rowAt(row).detail : QString();
+    return row >= 0 && row < m_read.size() ? rowAt(row).detail : QString();
 }
 
 int DeviceLogModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_rows;
+    return parent.isValid() ? 0 : int(m_read.size());
 }
 
 int DeviceLogModel::columnCount(const QModelIndex &parent) const
@@ -56,7 +54,7 @@ int DeviceLogModel::columnCount(const QModelIndex &parent) const
 
 QVariant DeviceLogModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows)
+    if (!index.isValid() || index.row() >= m_read.size())
         return {};
     const int column = index.column();
     if (role == Qt::TextAlignmentRole)

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <optional>
+
 // The rows of a device log result for a table view: number, time, type and an icon whose tool
 // tip carries the entry's details. The result block is kept as it came and a row is read from
 // it only when the view asks for it, so a block of 4,000 records fills the table at once and
@@ -39,9 +41,8 @@ private:
     bool m_ipCamera = false;
     QStringList m_logTypes;
     QStringList m_headers;
-    int m_rows = 0;
-    // Rows read so far, by row; a view reads the few it shows and re-reads them often.
-    mutable QVector<DeviceLogRows::Row> m_read;
-    mutable QVector<bool> m_isRead;
+    // One entry per row of the block, filled when the row is first asked for: a view reads
+    // the few it shows and re-reads them often.
+    mutable QVector<std::optional<DeviceLogRows::Row>> m_read;
     QPixmap m_info;
 };

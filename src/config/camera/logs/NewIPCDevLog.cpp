@@ -12,7 +12,6 @@
 #include "FrameTexts.h"
 #include "KVSdkEvent.h"
 #include "LanguageTable.h"
-#include "Model_ServiceLocator.h"
 #include "PageProtocol.h"
 #include "QKVAdapter.h"
 #include "TimeEdit.h"

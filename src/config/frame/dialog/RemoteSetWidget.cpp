@@ -320,7 +320,7 @@ int RemoteSetWidget::shownIndex() const
 bool RemoteSetWidget::anySavablePage() const
 {
     for (int k = 0; k < PageCount; ++k) {
-        if (RemoteConfig::pageModified(k) && holdsRead(k))
+        if (savable(k))
             return true;
     }
     return false;
@@ -345,6 +345,11 @@ void RemoteSetWidget::enableSaving(bool on)
 bool RemoteSetWidget::holdsRead(int index) const
 {
     return page(index) && !m_firstQuery[index];
+}
+
+bool RemoteSetWidget::savable(int index) const
+{
+    return RemoteConfig::pageModified(index) && holdsRead(index);
 }
 
 bool RemoteSetWidget::withLivePreview() const
@@ -440,7 +445,7 @@ void RemoteSetWidget::activateHostedPage(int index)
     // The host saves and refreshes the page it shows: it holds a read exactly when that does.
     if (host >= 0 && host != index) {
         m_firstQuery[host] = m_firstQuery[index];
-        m_pBtnSave->setEnabled(RemoteConfig::pageModified(host) && holdsRead(host));
+        m_pBtnSave->setEnabled(savable(host));
     }
 }
 
@@ -814,7 +819,7 @@ void RemoteSetWidget::allParamSetSlot()
     setStatus(FrameTexts::saveAllSent());
     for (int k = 0; k < PageCount; ++k) {
         // A page whose read failed keeps its entry: Save all then reports the failure.
-        if (RemoteConfig::pageModified(k) && holdsRead(k) && m_pPages[k]->setParam() == 0)
+        if (savable(k) && m_pPages[k]->setParam() == 0)
             RemoteConfig::setPageModified(k, false);
     }
     m_pSaveAllTimer->start(SaveDelayMs);
@@ -828,8 +833,7 @@ void RemoteSetWidget::saveAllTimeGet()
         enableSaving(false);
     } else {
         setStatus(FrameTexts::saveAllDone(false));
-        m_pBtnSave->setEnabled(RemoteConfig::pageModified(shownIndex())
-                               && holdsRead(shownIndex()));
+        m_pBtnSave->setEnabled(savable(shownIndex()));
         m_pBtnSaveAll->setEnabled(true);
     }
 }
@@ -918,9 +922,6 @@ void RemoteSetWidget::startRemoteTest(int index, RemoteTestKind kind)
     const FrameTexts::TestStart texts = FrameTexts::testStart(kind);
     setStatus(getText(texts.before));
     const int result = host->startRemoteTest(kind);
-    // An upgrade check the device refused leaves nothing to wait for either.
-    if (kind == RemoteTestKind::CloudUpgrade && result != 1 && result != 801)
-        return;
     if (result == 1 || result == 801) {
         const int id = result == 1 ? texts.failed : texts.refused;
         if (id)

@@ -127,6 +127,8 @@ private:
     void enableSaving(bool on);
     // The page exists and its last query succeeded: its controls show the device's values.
     bool holdsRead(int index) const;
+    // The page has edits and holds a read: Save may send it.
+    bool savable(int index) const;
     bool anySavablePage() const;
     bool withLivePreview() const;
     RemoteConfigPages *pages() const;
