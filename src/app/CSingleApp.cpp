@@ -164,14 +164,13 @@ void CSingleApp::listen(const QString &noteFile)
     qCDebug(lcApp) << "single instance: listening as" << m_pServer->fullServerName();
     QSaveFile note(noteFile);
     if (note.open(QIODevice::WriteOnly)) {
+        // Set on the file being written: the commit renames it, permissions and all.
         note.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         note.write(m_pServer->fullServerName().toUtf8() + '\n');
-        if (note.commit()) {
-            QFile::setPermissions(noteFile, QFile::ReadOwner | QFile::WriteOwner);
+        if (note.commit())
             m_noteFile = noteFile;
-        } else {
+        else
             qCWarning(lcApp) << "single instance: cannot write" << noteFile;
-        }
     }
 }
 

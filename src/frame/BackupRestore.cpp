@@ -1,9 +1,9 @@
 #include "BackupRestore.h"
 
+#include "RegularFile.h"
 #include "SqlConnection.h"
 #include "VexaLog.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -156,8 +156,7 @@ bool saveBackupCopies(const QStringList &paths, const QString &backupDir,
 
 QString keptBackupName(const QString &path)
 {
-    return path + QStringLiteral(".unrestored-")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    return stampedName(path, ".unrestored-");
 }
 
 IniMerge mergeIni(const QString &newIni, const QString &oldIni)

@@ -3,12 +3,12 @@
 #include "VexaLog.h"
 
 #include "AppNames.h"
+#include "MediaFileNames.h"
 #include "PublishOnce.h"
 
 #include <QAtomicPointer>
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 
 namespace {
 
@@ -88,10 +88,9 @@ KVConfig::KVConfig()
     for (const QString &dir : created) {
         // The media folders are the owner's alone, like the media files in them.
         const bool media = dir == m_pictureDir || dir == m_videoDir;
-        const bool made = media ? QDir().mkdir(dir, QFile::ReadOwner | QFile::WriteOwner
-                                                        | QFile::ExeOwner)
-                                : QDir().mkdir(dir);
-        if (!made && !QDir(dir).exists())
+        const bool there = media ? MediaFileNames::makeOwnerOnlyPath(dir)
+                                 : QDir().mkdir(dir) || QDir(dir).exists();
+        if (!there)
             qCDebug(lcFrame) << "data sub-folder could not be created:" << dir;
     }
 

@@ -130,10 +130,10 @@ void saveUiStatus(const QList<WindowStatus> &windows)
 
 QList<WindowStatus> loadUiStatus()
 {
-    if (isSomethingElseThanAFile(sessionFileName())) {
+    if (const QString path = sessionFileName(); isSomethingElseThanAFile(path)) {
         // A FIFO there would hold the main window's start for ever; the next save replaces it.
         qCWarning(lcFrame) << "session file is not a regular file, starting with the default "
-                              "arrangement:" << sessionFileName();
+                              "arrangement:" << path;
         return {};
     }
     QScopedPointer<QSettings> s(openSession());

@@ -44,10 +44,15 @@ bool openRegularFile(QFile &file, const QString &path, QString *why)
     return true;
 }
 
+QString stampedName(const QString &path, const char *what)
+{
+    return path + QLatin1String(what)
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+}
+
 QString keepFileAside(const QString &path, const char *what)
 {
-    const QString stamped = path + QLatin1String(what)
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const QString stamped = stampedName(path, what);
     // Two in one second get a number: an earlier kept file is never overwritten.
     QString kept = stamped;
     for (int n = 1; QFileInfo(kept).exists() || QFileInfo(kept).isSymLink(); ++n)

@@ -15,5 +15,9 @@ bool isSomethingElseThanAFile(const QString &path);
 // and anything that is not a regular file is refused. `why` receives the reason on failure.
 bool openRegularFile(QFile &file, const QString &path, QString *why = nullptr);
 
-// Renames `path` to `path` + `what` + a time stamp and returns the new name; empty on failure.
+// `path` + `what` + the local time as "yyyyMMdd-hhmmss": the name a file is kept under when
+// start-up puts it aside or copies it before a change.
+QString stampedName(const QString &path, const char *what);
+
+// Renames `path` to stampedName(path, what) and returns the new name; empty on failure.
 QString keepFileAside(const QString &path, const char *what);

@@ -2,11 +2,11 @@
 
 #include "BackupRestore.h"
 #include "LanguageTable.h"
+#include "RegularFile.h"
 #include "UserDatabaseCheck.h"
 #include "UserSettings.h"
 #include "VexaLog.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -110,12 +110,6 @@ void removeDatabaseFiles(const QString &path)
 {
     for (const char *suffix : {"", "-journal", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
-}
-
-QString stamped(const QString &path, const char *what)
-{
-    return path + QLatin1String(what)
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
 }
 
 void logNotices(const ProvisioningResult &result)
@@ -352,7 +346,7 @@ ProvisioningResult provisionUserDatabaseFile(const QString &programDirectory,
     if (restore == DatabaseRestore::Restored || restore == DatabaseRestore::NothingToRestore) {
         if (QFileInfo::exists(db) && marker.contains(kDbFailed)) {
             // What the operator did on the empty database after a failed restore is kept.
-            const QString interim = stamped(db, ".before-restore-");
+            const QString interim = stampedName(db, ".before-restore-");
             if (QFile::rename(db, interim))
                 qWarning() << "the database used since a failed restore is kept as" << interim;
         }

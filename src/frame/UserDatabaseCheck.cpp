@@ -1,9 +1,9 @@
 #include "UserDatabaseCheck.h"
 
+#include "RegularFile.h"
 #include "SqlConnection.h"
 #include "VexaLog.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
@@ -405,8 +405,7 @@ DatabaseCheck checkUserDatabase(const QString &path, const QString &templatePath
 
 QString keepDatabaseCopy(const QString &path, const char *why)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    const QString kept = path + QLatin1String(why) + stamp;
+    const QString kept = stampedName(path, why);
     // No connection is open: the check closed its own, so the file and its write-ahead log are
     // the whole database.
     for (const char *suffix : {"-wal", ""}) {
@@ -424,8 +423,7 @@ QString keepDatabaseCopy(const QString &path, const char *why)
 
 QString setDamagedDatabaseAside(const QString &path)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    const QString kept = path + QStringLiteral(".damaged-") + stamp;
+    const QString kept = stampedName(path, ".damaged-");
     // The companions first: a database renamed without its hot journal could be left corrupt,
     // and a journal left behind would be rolled into the next file of that name.
     for (const char *suffix : {"-journal", "-wal", "-shm"}) {

@@ -79,6 +79,9 @@ const int TileKinds[Widget_ControlPanel::TileCount] = {
     KVPageKind::Device, -1, KVPageKind::Import, KVPageKind::File, KVPageKind::Emap,
     KVPageKind::LocalPlayback, KVPageKind::LocalRecordSchedule, KVPageKind::AlarmConfig};
 
+// "No right": the toast of a refused command and the tool tip of its disabled tile and entry.
+constexpr int TextNotPermitted = 1482;
+
 Window_Main::DialogRunner &dialogRunner()
 {
     static Window_Main::DialogRunner runner;
@@ -299,7 +302,7 @@ bool Window_Main::permittedOrSaid(const KVPageKind &kind)
     if (kind.isPermitted())
         return true;
     if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
-        toasts->showText(getText(1482));
+        toasts->showText(getText(TextNotPermitted));
     return false;
 }
 
@@ -312,12 +315,10 @@ void Window_Main::applyUserRights()
             continue;
         ShellPageAccess::stopMedia(page);
         auto *window = qobject_cast<Window_Base *>(ShellPageAccess::owner(page));
-        if (window && window->tabWidget()->hasPage(page)) {
+        if (window && window->tabWidget()->hasPage(page))
             window->tabWidget()->closePage(page);
-        } else {
-            pageList.removeAll(page);
-            delete page;
-        }
+        else
+            deletePage(page);
     }
     refreshCommands();
 }
@@ -343,7 +344,7 @@ void Window_Main::refreshCommands()
             TileKinds[i] < 0 ? KVActionHooks::available(KVActionHooks::Window::OpenLocalSettings)
                              : isCommandAvailable(TileKinds[i]);
         m_pControlPanel->tile(i)->setEnabled(available && allowed);
-        m_pControlPanel->tile(i)->setToolTip(allowed ? QString() : getText(1482));
+        m_pControlPanel->tile(i)->setToolTip(allowed ? QString() : getText(TextNotPermitted));
     }
     // A menu entry whose page kind or action is not registered stays disabled.
     using E = KVMainMenu;
@@ -355,8 +356,9 @@ void Window_Main::refreshCommands()
         {E::LocalPlayback, KVPageKind::LocalPlayback}, {E::Emap, KVPageKind::Emap},
         {E::Accounts, KVPageKind::Account}, {E::ImportDevices, KVPageKind::Import}};
     for (const auto &[entry, kind] : pages) {
-        m_pMainMenu->action(entry)->setEnabled(isCommandAvailable(kind) && permitted(kind));
-        m_pMainMenu->action(entry)->setToolTip(permitted(kind) ? QString() : getText(1482));
+        const bool allowed = permitted(kind);
+        m_pMainMenu->action(entry)->setEnabled(isCommandAvailable(kind) && allowed);
+        m_pMainMenu->action(entry)->setToolTip(allowed ? QString() : getText(TextNotPermitted));
     }
     const std::pair<E::Entry, H> hooks[] = {
         {E::SwitchUser, H::SwitchUser}, {E::LocalSettings, H::OpenLocalSettingsFromMenu},

@@ -618,12 +618,13 @@ void DevMsgDistributor::updateUpgradeRow(KVDevice *device, int state, int percen
 void DevMsgDistributor::setAlarmSoundEnabled(bool on)
 {
     m_soundsEnabled = on;
-    if (!on && m_soundPlayer) {
+    if (on)
+        return;
+    if (m_soundPlayer) {
         for (int kind : std::as_const(m_switchedSoundKinds))
             m_soundPlayer->stop(kind);
     }
-    if (!on)
-        m_switchedSoundKinds.clear();
+    m_switchedSoundKinds.clear();
 }
 
 void DevMsgDistributor::playAlarmSound(int kind)

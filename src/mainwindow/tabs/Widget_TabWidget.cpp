@@ -59,6 +59,14 @@ QAction *Widget_TabWidget::actionFor(QWidget *page) const
     return nullptr;
 }
 
+void Widget_TabWidget::dropHiddenEntry(QAction *action)
+{
+    if (!action)
+        return;
+    m_pTabBarFrame->overflowMenu()->removeAction(action);
+    action->deleteLater();
+}
+
 bool Widget_TabWidget::hasPage(QWidget *page) const
 {
     return page && m_pStack->indexOf(page) >= 0;
@@ -96,10 +104,7 @@ void Widget_TabWidget::insertTab(int index, QWidget *page, const QIcon &icon,
             m_pTabBar->setCurrentIndex(existing);
             return;
         }
-        if (QAction *action = actionFor(page)) {
-            m_pTabBarFrame->overflowMenu()->removeAction(action);
-            action->deleteLater();
-        }
+        dropHiddenEntry(actionFor(page));
     } else {
         m_pStack->addWidget(page);
     }
@@ -189,10 +194,7 @@ void Widget_TabWidget::closePage(QWidget *page)
     if (index >= 0) {
         removeTab(index, false);
     } else {
-        if (QAction *action = actionFor(page)) {
-            m_pTabBarFrame->overflowMenu()->removeAction(action);
-            action->deleteLater();
-        }
+        dropHiddenEntry(actionFor(page));
         m_pStack->removeWidget(page);
         m_pTabBarFrame->updateOverflowButton();
     }
@@ -209,8 +211,7 @@ bool Widget_TabWidget::showFirstHiddenTab()
             return true;
         }
         // An entry whose page is gone is only dropped.
-        m_pTabBarFrame->overflowMenu()->removeAction(action);
-        action->deleteLater();
+        dropHiddenEntry(action);
     }
     m_pTabBarFrame->updateOverflowButton();
     return false;
@@ -232,10 +233,9 @@ void Widget_TabWidget::showHideTab(QAction *action)
     QMenu *menu = m_pTabBarFrame->overflowMenu();
     if (data.page)
         insertTab(-1, data.page, action->icon(), action->text());
-    if (menu->actions().contains(action)) {
-        menu->removeAction(action);
-        action->deleteLater();
-    }
+    // Making the page a tab has usually dropped its entry already.
+    if (menu->actions().contains(action))
+        dropHiddenEntry(action);
     m_pTabBarFrame->updateOverflowButton();
 }
 

@@ -65,6 +65,8 @@ private:
     int tabsWidth() const;
     bool isSpared(QWidget *page, const QList<QWidget *> &spared) const;
     QAction *actionFor(QWidget *page) const;
+    // Takes a hidden page's entry out of the overflow menu and frees it; null does nothing.
+    void dropHiddenEntry(QAction *action);
 
     Widget_TabBar *m_pTabBarFrame = nullptr;
     QStackedWidget *m_pStack = nullptr;

@@ -1,13 +1,15 @@
 #include "KVSessionBounds.h"
 
 #include "KVPageRegistry.h"
+#include "Window_Main.h"
 
 #include <QHash>
 
 int KVSessionBounds::limitOf(int viewType)
 {
+    // The live-view command's own limit; E-map pages are held to the same.
     if (viewType == KVPageKind::MainView || viewType == KVPageKind::Emap)
-        return MaxPagesOfKind;
+        return Window_Main::MaxLivePages;
     return 1;
 }
 

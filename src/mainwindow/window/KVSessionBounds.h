@@ -12,8 +12,6 @@
 class KVSessionBounds
 {
 public:
-    static constexpr int MaxPagesOfKind = 4;
-
     // Trims the records in place; true when something was left out.
     static bool trim(QList<WindowStatus> &records);
     // How many pages of a viewType a restore builds.
