@@ -43,7 +43,6 @@ void Widget_Device_Group_Input::setupForm()
     m_pLabel->setFixedHeight(25);
     row->addWidget(m_pLabel);
     m_pEdit = new QLineEdit(this);
-    m_pEdit->setObjectName(QStringLiteral("InputLineEdit"));
     m_pEdit->setFixedHeight(25);
     m_pEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->addWidget(m_pEdit);
@@ -53,9 +52,7 @@ void Widget_Device_Group_Input::setupForm()
     auto *buttons = new QHBoxLayout;
     buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_pBtnYes = new QPushButton(this);
-    m_pBtnYes->setObjectName(QStringLiteral("YesBtn"));
     m_pBtnCancel = new QPushButton(this);
-    m_pBtnCancel->setObjectName(QStringLiteral("CancelBtn"));
     for (QPushButton *button : {m_pBtnYes, m_pBtnCancel}) {
         // Return is this content's (it passes the key on): the frame must not click a button
         // for it a second time.

@@ -320,7 +320,8 @@ private slots:
 
         // The plain form refuses it too, without a word to the device.
         KVDefaultPasswordChange change;
-        QVERIFY(!change.apply(device->handle(), QString::fromUtf8("é1"), QString::fromUtf8("é1")));
+        QVERIFY(!change.apply(device->handle(), QString::fromUtf8("é1"),
+                              QString::fromUtf8("é1")));
         QCOMPARE(accountQueries(env.fleet), queriesBefore);
     }
 

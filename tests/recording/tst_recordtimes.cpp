@@ -184,7 +184,8 @@ private slots:
         QCOMPARE(tree->spanStart(), QTime(9, 0));
         QCOMPARE(tree->spanEnd(), QTime(10, 10));
         int count = 0;
-        const QByteArray records = tree->buildFileListRecords(tree->slotOfChannel(&channel), &count);
+        const QByteArray records =
+            tree->buildFileListRecords(tree->slotOfChannel(&channel), &count);
         QCOMPARE(count, 2);
         QCOMPARE(qFromLittleEndian<qint64>(records.constData() + offsetof(FileListEntry, start)),
                  deviceUsAt(nine));
@@ -292,7 +293,8 @@ private slots:
 
         // The adapter plays the list from the first file to the last, never back in time.
         int count = 0;
-        const QByteArray entries = tree->buildFileListRecords(tree->slotOfChannel(&channel), &count);
+        const QByteArray entries =
+            tree->buildFileListRecords(tree->slotOfChannel(&channel), &count);
         QCOMPARE(count, 3);
         KVSimFleet *fleet = KVSimFleet::instance();
         fleet->setManualPlayClock(true);

@@ -51,7 +51,6 @@ public:
     // Alarms that arrive afterwards (one cached while the devices log out) are listed but run
     // no linkage.
     void closeLinkage() override;
-    bool isLinkageClosed() const { return m_linkageClosed; }
     void clearAllAlarms();
     void setShownAlarmTypes(const QVector<int> &types);
     QVector<int> shownAlarmTypes() const { return m_shownTypes; }

@@ -64,6 +64,9 @@ bool KVDefaultPasswordChange::apply(void *handle, const QString &password,
     m_records.clear();
     if (!handle)
         return false;
+    // Refused here too, so no caller can send bytes the login would not send.
+    if (!deviceCanStore(password) || !deviceCanStore(confirm))
+        return false;
     ParamQueryRequest query;
     query.paramId = ParamUserAccounts;
     query.selector = nullptr;
@@ -72,9 +75,6 @@ bool KVDefaultPasswordChange::apply(void *handle, const QString &password,
     query.itemSize = DeviceUserRecord::Size;
     query.itemCallback = &KVDefaultPasswordChange::onRecord;
     query.user = this;
-    // Refused here too, so no caller can send bytes the login would not send.
-    if (!deviceCanStore(password) || !deviceCanStore(confirm))
-        return false;
     if (QKVAdapterQueryParam(handle, &query) != 0 || m_records.isEmpty())
         return false;
     DeviceUserRecord &first = m_records.first();

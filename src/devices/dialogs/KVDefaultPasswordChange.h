@@ -24,7 +24,8 @@ public:
     static int check(const QString &password, const QString &confirm);
 
     // True when the device took the new password. Fails, sending nothing, without a handle or
-    // with a password the device cannot store; fails when the query fails, when the device reports no account or when the write fails.
+    // with a password the device cannot store; fails when the query fails, when the device
+    // reports no account or when the write fails.
     bool apply(void *handle, const QString &password, const QString &confirm);
 
     // The records of the last query, as read and then changed.

@@ -157,7 +157,13 @@ QList<qint64> Widget_Device_Items::deviceIds() const
 
 Widget_Device_Item *Widget_Device_Items::itemById(qint64 id) const
 {
-    for (Widget_Device_Item *item : items()) {
+    makeWaiting();
+    return madeItemById(id);
+}
+
+Widget_Device_Item *Widget_Device_Items::madeItemById(qint64 id) const
+{
+    for (Widget_Device_Item *item : m_items) {
         if (item->deviceId() == id)
             return item;
     }
@@ -260,12 +266,7 @@ void Widget_Device_Items::removeDevices(const QList<KVDevice *> &devices)
         if (it == m_endedIds.constEnd())
             continue;
         // A device whose item was still to be made has already left the queue.
-        for (Widget_Device_Item *item : std::as_const(m_items)) {
-            if (item->deviceId() == it.value()) {
-                removeItem(item);
-                break;
-            }
-        }
+        removeItem(madeItemById(it.value()));
     }
     removeDependentVirtualDevices(devices);
     for (KVDevice *d : devices)

@@ -69,6 +69,8 @@ private:
 
     void removeItem(Widget_Device_Item *item);
     void makeItem(KVDevice *device);
+    // itemById among the items made so far.
+    Widget_Device_Item *madeItemById(qint64 id) const;
     void makeBatch();
     // Makes every waiting item now; logically const: the listed devices stay the same.
     void makeWaiting() const;

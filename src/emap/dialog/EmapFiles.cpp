@@ -16,7 +16,18 @@ namespace {
 // The decode of one picture at import or load may take this much; the kept picture is bounded
 // far below it.
 constexpr int ImportLimitMb = 1024;
+
+// The reader's picture at `bounded`: decoded at that scale where the format can, scaled after
+// the read where it cannot. Null when it cannot be read.
+QImage readAtBounds(QImageReader &reader, const QSize &bounded)
+{
+    reader.setScaledSize(bounded);
+    QImage picture = reader.read();
+    if (!picture.isNull() && picture.size() != bounded)
+        picture = picture.scaled(bounded, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return picture;
 }
+} // namespace
 
 QString EmapFiles::settingsDir()
 {
@@ -109,16 +120,13 @@ EmapFiles::CopyResult EmapFiles::copyPicture(const QString &source, const QStrin
         // the import's own memory bound, and never again at full size.
         const int formerLimit = QImageReader::allocationLimit();
         QImageReader::setAllocationLimit(ImportLimitMb);
-        reader.setScaledSize(bounded);
-        QImage picture = reader.read();
+        const QImage picture = readAtBounds(reader, bounded);
         QImageReader::setAllocationLimit(formerLimit);
         if (picture.isNull()) {
             qCWarning(lcEmap) << "map picture" << source << "of" << size
                               << "cannot be decoded to" << bounded << ":" << reader.errorString();
             return CopyResult::TooLarge;
         }
-        if (picture.size() != bounded)
-            picture = picture.scaled(bounded, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (stored)
             *stored = picture.size();
         const QByteArray format = reader.format();
@@ -150,10 +158,6 @@ QPixmap EmapFiles::loadPicture(const QString &path)
     QImageReader reader(path);
     const QSize size = reader.size();
     const QSize bounded = boundedPictureSize(size);
-    if (bounded != size)
-        reader.setScaledSize(bounded);
-    QImage picture = reader.read();
-    if (!picture.isNull() && bounded != size && picture.size() != bounded)
-        picture = picture.scaled(bounded, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage picture = bounded == size ? reader.read() : readAtBounds(reader, bounded);
     return QPixmap::fromImage(std::move(picture));
 }

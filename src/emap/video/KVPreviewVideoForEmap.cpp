@@ -18,9 +18,9 @@ KVPreviewVideoForEmap::KVPreviewVideoForEmap(KVGroupChannel *channel, QWidget *p
     setFixedSize(400, 300);
     installEventFilter(this);
 
-    m_watch = new KVRemovalWatch(this);
-    m_watch->watchChannel(channel);
-    connect(m_watch, &KVRemovalWatch::removing, this, &KVPreviewVideoForEmap::channelRemoved);
+    auto *watch = new KVRemovalWatch(this);
+    watch->watchChannel(channel);
+    connect(watch, &KVRemovalWatch::removing, this, &KVPreviewVideoForEmap::channelRemoved);
 
     m_pane = new PreviewVideo(nullptr, this);
     m_pane->setChannelForEmap(channel);

@@ -3,7 +3,6 @@
 #include <QFrame>
 
 class KVGroupChannel;
-class KVRemovalWatch;
 class KVVideoControlBar;
 class PreviewVideo;
 
@@ -34,7 +33,6 @@ protected:
 private:
     void channelRemoved();
 
-    KVRemovalWatch *m_watch = nullptr;
     PreviewVideo *m_pane = nullptr;
     KVVideoControlBar *m_bar = nullptr;
     bool m_closed = false;

@@ -77,9 +77,9 @@ Widget_Playback_FileDownload::Widget_Playback_FileDownload(KVGroupChannel *chann
     , m_channelName(channel ? channel->Name : QString())
 {
     buildForm();
-    m_watch = new KVRemovalWatch(this);
-    m_watch->watchChannel(channel);
-    connect(m_watch, &KVRemovalWatch::removing, this,
+    auto *watch = new KVRemovalWatch(this);
+    watch->watchChannel(channel);
+    connect(watch, &KVRemovalWatch::removing, this,
             &Widget_Playback_FileDownload::channelRemoved);
     if (parent) {
         m_date = parent->date();

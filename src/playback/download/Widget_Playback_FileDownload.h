@@ -10,7 +10,6 @@
 
 class KVDevice;
 class KVGroupChannel;
-class KVRemovalWatch;
 class KvDateTimeEdit;
 class QCheckBox;
 class QLabel;
@@ -87,7 +86,6 @@ private:
     QPointer<KVGroupChannel> m_channel;
     QPointer<KVDevice> m_device;
     QString m_channelName;
-    KVRemovalWatch *m_watch = nullptr;
     QPointer<Widget_Playback_TimeCtrl> m_ruler;
     int m_rulerRow = 0;
     QDate m_date;

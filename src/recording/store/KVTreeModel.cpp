@@ -482,8 +482,9 @@ void KVTreeModel::refreshOfflinePaths()
 {
     const QList<SavePathInfo> list = savePaths();
     for (int i = 0; i < list.size(); ++i) {
-        // Measured again once back: its flag may be stale from the time it was away.
-        if (!list.at(i).online && refreshOnline(i))
+        // remeasure asks the mount table first, and measures a path that is back: its flag
+        // may be stale from the time it was away.
+        if (!list.at(i).online)
             remeasure(i);
     }
 }
