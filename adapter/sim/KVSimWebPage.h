@@ -14,8 +14,10 @@ class KVSimWebPage : public QTcpServer
 public:
     explicit KVSimWebPage(const QString& deviceName, QObject* parent = nullptr);
 
-    QString deviceName() const { return m_deviceName; }
+protected:
+    void incomingConnection(qintptr descriptor) override;
 
+private:
     // The XML body of the page for a device naming these languages (escaped as XML text).
     static QByteArray body(const QString& languages);
     // The whole HTTP answer to one request (its first line and headers as received).
@@ -24,9 +26,5 @@ public:
     // A request larger than this is answered with an error and the connection closed.
     static constexpr int kMaxRequestBytes = 8192;
 
-protected:
-    void incomingConnection(qintptr descriptor) override;
-
-private:
     QString m_deviceName;
 };

@@ -1,13 +1,13 @@
 // Local playback's figures: a day search with Play until the first frame shows in 16 windows,
 // and turning the page of windows while 32 of them play.
-#include "BenchHome.h"
 #include "BenchFigure.h"
+#include "BenchHome.h"
+#include "BenchScratchDrive.h"
 #include "KVLocalPlaybackStore.h"
 #include "KVLocalRecordFileInfo.h"
 #include "KVLocalRecordFileInfosMng.h"
 #include "KVMediaLoop.h"
 #include "KVRecordWriter.h"
-#include "KVSaveDriveProvider.h"
 #include "KVSimFleet.h"
 #include "KVTreeModel.h"
 #include "KVTreeModelPlaybackStore.h"
@@ -29,32 +29,6 @@
 
 namespace {
 const QDate kDay(2026, 3, 9);
-
-class ScratchDrive : public KVSaveDriveProvider
-{
-public:
-    explicit ScratchDrive(const QString &root) : m_root(root) {}
-    QStringList driveRoots() const override { return {m_root}; }
-    QString systemRoot() const override { return QStringLiteral("/"); }
-    bool measure(const QString &, qint64 *totalMB, qint64 *freeMB) const override
-    {
-        *totalMB = 1000000;
-        *freeMB = 900000;
-        return true;
-    }
-    QString fallbackFolder() const override { return m_root + QStringLiteral("/data/"); }
-    // The scratch folder counts as a drive mounted on the device it really lies on.
-    QHash<QString, quint64> mountTable() const override
-    {
-        quint64 id = 0;
-        if (!deviceIdOf(m_root, &id))
-            return {};
-        return {{m_root, id}};
-    }
-
-private:
-    QString m_root;
-};
 
 bool writeRecord(const QString &path, const QDateTime &first, int seconds)
 {
@@ -139,7 +113,7 @@ int main(int argc, char **argv)
 
     const QString root = home.filePath(QStringLiteral("drive"));
     QDir().mkpath(root);
-    KVTreeModel::setDriveProvider(std::make_shared<ScratchDrive>(root));
+    KVTreeModel::setDriveProvider(std::make_shared<BenchScratchDrive>(root));
     KVTreeModel *tree = KVTreeModel::instance();
     KVLocalPlaybackStore::install(KVTreeModelPlaybackStore::instance());
     KVLocalRecordFileInfosMng index;

@@ -4,6 +4,7 @@
 #include "AppNames.h"
 #include "BenchFigure.h"
 #include "BenchHome.h"
+#include "BenchScratchDrive.h"
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
 #include "KVGroup.h"
@@ -17,7 +18,6 @@
 #include "KVLocalRecordStrategyTime.h"
 #include "KVRecordFile.h"
 #include "KVRecordScheModelManager.h"
-#include "KVSaveDriveProvider.h"
 #include "KVSimFleet.h"
 #include "KVTreeModel.h"
 #include "KVTreeServices.h"
@@ -40,33 +40,6 @@
 #include <cstdio>
 
 namespace {
-// Everything under one scratch folder, which is also the only save drive.
-class ScratchDrive : public KVSaveDriveProvider
-{
-public:
-    explicit ScratchDrive(const QString &root) : m_root(root) {}
-    QStringList driveRoots() const override { return {m_root}; }
-    QString systemRoot() const override { return QStringLiteral("/"); }
-    bool measure(const QString &, qint64 *totalMB, qint64 *freeMB) const override
-    {
-        *totalMB = 1000000;
-        *freeMB = 900000;
-        return true;
-    }
-    QString fallbackFolder() const override { return m_root + QStringLiteral("/data/"); }
-    // The scratch folder counts as a drive mounted on the device it really lies on.
-    QHash<QString, quint64> mountTable() const override
-    {
-        quint64 id = 0;
-        if (!deviceIdOf(m_root, &id))
-            return {};
-        return {{m_root, id}};
-    }
-
-private:
-    QString m_root;
-};
-
 bool exec(QSqlQuery &q)
 {
     if (q.exec())
@@ -168,7 +141,7 @@ int treeFigures(const QTemporaryDir &home)
 {
     if (!fillTree(256))
         return 1;
-    KVTreeModel::setDriveProvider(std::make_shared<ScratchDrive>(home.filePath("drive")));
+    KVTreeModel::setDriveProvider(std::make_shared<BenchScratchDrive>(home.filePath("drive")));
     auto *groups = new KVGroupsModel;
     KVTreeModel::instance();
     KVLocalRecordFileInfosMng index;
@@ -261,7 +234,7 @@ int recordingFigure(const QTemporaryDir &home, int seconds)
     QFile::remove(userDatabaseFileName());
     copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), userDatabaseFileName());
     KVTreeModel::destroyInstance();
-    KVTreeModel::setDriveProvider(std::make_shared<ScratchDrive>(home.filePath("rec")));
+    KVTreeModel::setDriveProvider(std::make_shared<BenchScratchDrive>(home.filePath("rec")));
     KVSimFleet *fleet = KVSimFleet::instance();
     fleet->clearDevices();
     fleet->addDevice(KVSimDevice::build(KVSimDevice::Dvr16, QStringLiteral("Bench"),

@@ -16,10 +16,10 @@
 #include "PageProtocol.h"
 #include "ParamDlg.h"
 #include "QKVAdapter.h"
+#include "TestLanguageFile.h"
 #include "Widget_Popup.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QMap>
 #include <QPushButton>
@@ -35,17 +35,8 @@ using ModelTestEnv::tempDir;
 // Text n reads "t<n>".
 inline void loadNumberedTexts()
 {
-    const QString path = tempDir().filePath(QStringLiteral("numbered.xml"));
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<language>\n";
-        for (int n = 0; n < 5000; ++n)
-            xml += "<string>t" + QByteArray::number(n) + "</string>\n";
-        xml += "</language>\n";
-        file.write(xml);
-    }
-    file.close();
-    loadLanguage(path);
+    TestLanguageFile::load(tempDir().filePath(QStringLiteral("numbered.xml")),
+                           [](int n) { return QStringLiteral("t%1").arg(n); });
 }
 
 inline void prepareHome(const QString &name)

@@ -180,7 +180,6 @@ void tst_AdapterFleet::specialFilesAreRefused()
     QCOMPARE(fleet->deviceNames(), before);
 }
 
-QTEST_MAIN(tst_AdapterFleet)
 void tst_AdapterFleet::largeFleetHoldsLittleUntilUsed()
 {
     // The documented maximum is 4,096 devices of 255 channels in under 1 GB: a device holds at
@@ -220,4 +219,5 @@ void tst_AdapterFleet::largeFleetHoldsLittleUntilUsed()
     QKVAdapterConnectionStop(h);
 }
 
+QTEST_MAIN(tst_AdapterFleet)
 #include "tst_adapterfleet.moc"
