@@ -147,6 +147,10 @@ void tst_FtpPage::cameraOptions()
     const QByteArray sent = KVSimFleet::instance()->lastSet(kFtpCamera, 549);
     QCOMPARE(sent.size(), 256 + 12);
     QCOMPARE(int(sent.at(256 + 9)), 6);
+    // Taken back and saved again: the second save sends the box as it now stands.
+    page->cameraOption(1)->setChecked(false);
+    QCOMPARE(page->setParam(), 0);
+    QCOMPARE(int(KVSimFleet::instance()->lastSet(kFtpCamera, 549).at(256 + 9)), 2);
 }
 
 int main(int argc, char **argv)

@@ -10,6 +10,7 @@
 #include "MobileStreamPage.h"
 #include "NewNVRLivePage.h"
 #include "NewNVRLiveVideoWidget.h"
+#include "Slider.h"
 #include "SqlConnection.h"
 #include "ZeroChannelPage.h"
 #include "ZeroChannelRules.h"
@@ -29,6 +30,7 @@ using WidgetMouse::mouse;
 namespace {
 
 const QString kDepotDvr4 = QStringLiteral("Depot DVR 4");
+const QString kGateCamera = QStringLiteral("Gate Camera");
 
 int storedChannelNum(qint64 id)
 {
@@ -58,6 +60,7 @@ private slots:
     void osdChannelWithoutAbilityIsRefused();
     void osdPositionsDoNotCreep();
     void osdDragMarksModified();
+    void cameraSliderMovedBackIsSaved();
     void zeroChannelLayouts();
     void zeroChannelWindowsAndCount();
     void mobileStreamOnNvr();
@@ -75,7 +78,8 @@ void tst_NvrDisplayPages::initTestCase()
     // A channel without a sub stream previews its main stream.
     nvr.channels[2].ability &= ~0x2u;
     KVSimDevice dvr = fleetDevice(KVSimDevice::Dvr4, kDepotDvr4, 7452);
-    QVERIFY(m_fixture.start({nvr, dvr}));
+    KVSimDevice camera = fleetDevice(KVSimDevice::IpCamera, kGateCamera, 7453);
+    QVERIFY(m_fixture.start({nvr, dvr, camera}));
     KVDevice *device = m_fixture.devices.value(kCampusNvr32);
     QTRY_VERIFY(device->hasChannelStatus() && device->channelStatus().value(0).state == 2);
 }
@@ -156,6 +160,33 @@ void tst_NvrDisplayPages::osdPositionsDoNotCreep()
     QCOMPARE(int(qFromLittleEndian<quint16>(sent.constData() + 8)), 100);
     QCOMPARE(int(qFromLittleEndian<quint16>(sent.constData() + 10)), 100);
     QCOMPARE(int(quint8(sent.at(58))), 0x10);
+}
+
+// A camera's slider moved, saved, moved back to where it stood and saved again: the second save
+// sends the byte back as the slider shows it.
+void tst_NvrDisplayPages::cameraSliderMovedBackIsSaved()
+{
+    const QString camera = kGateCamera;
+    auto *page = m_fixture.openListedPage<NewNVRLivePage>(camera, 0);
+    QVERIFY(page);
+    Slider *slider = page->transparencySlider();
+    const int shown = slider->value();
+    const int moved = shown < slider->maximum() ? shown + 1 : shown - 1;
+    slider->setValue(moved);
+    QCOMPARE(page->setParam(), 0);
+    const QByteArray first = KVSimFleet::instance()->lastSet(camera, NewNVRLivePage::ParamId);
+    slider->setValue(shown);
+    QCOMPARE(page->setParam(), 0);
+    const QByteArray second = KVSimFleet::instance()->lastSet(camera, NewNVRLivePage::ParamId);
+    QCOMPARE(second.size(), first.size());
+    QList<int> differing;
+    for (int i = 0; i < first.size(); ++i) {
+        if (first.at(i) != second.at(i))
+            differing << i;
+    }
+    QCOMPARE(differing.size(), 1);
+    QCOMPARE(int(quint8(first.at(differing.at(0)))), moved);
+    QCOMPARE(int(quint8(second.at(differing.at(0)))), shown);
 }
 
 void tst_NvrDisplayPages::osdDragMarksModified()

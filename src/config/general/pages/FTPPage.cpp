@@ -189,8 +189,6 @@ int FTPPage::queryParam()
         const quint8 options = m_cameraItem.u8(OptionsAt);
         m_pOptions[0]->setChecked(options & 0x02);
         m_pOptions[1]->setChecked(options & 0xFC);
-        for (int k = 0; k < 2; ++k)
-            m_shownOptions[k] = m_pOptions[k]->isChecked();
     }
     m_queried = true;
     if (QKVAdapterGetRemoteTestNotify(m_loginHandle, this, this, TestId) == 1) {
@@ -222,9 +220,11 @@ int FTPPage::setParam()
     }
     if (isCamera()) {
         m_cameraItem.setU32(0, CameraItemSize);
-        // The boxes cannot show every option byte: it changes only when one was toggled.
-        if (m_pOptions[0]->isChecked() != m_shownOptions[0]
-            || m_pOptions[1]->isChecked() != m_shownOptions[1]) {
+        // The boxes cannot show every option byte: it changes only when a box differs from
+        // what the byte held (as read, or as the last save sent it).
+        const quint8 held = m_cameraItem.u8(OptionsAt);
+        if (m_pOptions[0]->isChecked() != bool(held & 0x02)
+            || m_pOptions[1]->isChecked() != bool(held & 0xFC)) {
             m_cameraItem.setU8(OptionsAt, quint8((m_pOptions[0]->isChecked() ? 2 : 0)
                                                  + (m_pOptions[1]->isChecked() ? 4 : 0)));
         }

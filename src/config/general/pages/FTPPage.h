@@ -63,7 +63,6 @@ private:
     ByteRecord m_record{RecordSize};
     ByteRecord m_cameraItem{CameraItemSize};
     RemoteTestState m_test;
-    // A read succeeded; the camera options as the boxes showed them after it.
+    // A read succeeded.
     bool m_queried = false;
-    bool m_shownOptions[2] = {};
 };

@@ -294,7 +294,6 @@ int NewNVRLivePage::query(bool defaults)
         if (isCamera() && r >= 0) {
             m_pSlider->setValue(m_records.at(r).u8(isMakerCamera() ? 62 : 60));
             m_pSliderValue->setText(QString::number(m_pSlider->value()));
-            m_shownSlider = m_pSlider->value();
         }
     }
     loadChannel();
@@ -416,9 +415,12 @@ void NewNVRLivePage::storeChannel()
         r.setU8(61, quint8(m_p234->currentIndex()));
     if (m_p2130->currentIndex() >= 0)
         r.setU8(63, quint8(m_p2130->currentIndex()));
-    // The slider cannot show a value outside its range: the byte changes only when it moved.
-    if (isCamera() && m_pSlider->value() != m_shownSlider)
-        r.setU8(isMakerCamera() ? 62 : 60, quint8(m_pSlider->value()));
+    // The slider cannot show a value outside its range: the byte changes only when the slider
+    // stands elsewhere than the byte (as read, or as the last save sent it) would put it.
+    const int sliderAt = isMakerCamera() ? 62 : 60;
+    const int held = qBound(m_pSlider->minimum(), int(r.u8(sliderAt)), m_pSlider->maximum());
+    if (isCamera() && m_pSlider->value() != held)
+        r.setU8(sliderAt, quint8(m_pSlider->value()));
     // Only a dragged label takes its new place: converting back an untouched one would creep.
     if (m_pVideo->nameMoved()) {
         const QPoint p = LiveOsdRules::toFrame(m_pVideo->namePos(), m_areaW, m_areaH);

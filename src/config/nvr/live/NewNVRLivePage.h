@@ -108,6 +108,4 @@ private:
     QLabel *m_p234Label = nullptr;
     ComboBox *m_p234 = nullptr;
     NewNVRLiveVideoWidget *m_pVideo = nullptr;
-    // The slider's value as shown for the device's byte.
-    int m_shownSlider = -1;
 };
