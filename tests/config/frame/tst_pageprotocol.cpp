@@ -8,6 +8,7 @@
 #include "PageProtocol.h"
 #include "ParamDlg.h"
 #include "Slider.h"
+#include "TestLanguageFile.h"
 #include "TimeEdit.h"
 
 #include <QCoreApplication>
@@ -92,14 +93,8 @@ private slots:
 void tst_PageProtocol::initTestCase()
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("t.xml")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QByteArray xml = "<language>";
-    for (int n = 0; n < 5000; ++n)
-        xml += "<string>t" + QByteArray::number(n) + "</string>";
-    file.write(xml + "</language>");
-    file.close();
-    loadLanguage(file.fileName());
+    QVERIFY(TestLanguageFile::load(dir.filePath(QStringLiteral("t.xml")),
+                                   [](int n) { return QStringLiteral("t%1").arg(n); }));
 }
 
 void tst_PageProtocol::init()
