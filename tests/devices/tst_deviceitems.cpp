@@ -184,45 +184,20 @@ private slots:
         QCOMPARE(list.itemModel()->rowCount(list.itemModel()->indexOf(second)), 3);
         QVERIFY(list.isItemExpanded(second));
         QCOMPARE(shown(list, second, 0).toString(), getText(1489) + "1");
-    }
 
-    void rowButtonsFollowTheItemUnderTheMouse()
-    {
-        DevicesTestEnv env;
-        QList<KVDevice *> opened;
-        KVActionHooks::install(KVActionHooks::Device::OpenRemoteConfig,
-                               [&opened](KVDevice *d, QWidget *) { opened << d; });
-        env.addSim(KVSimDevice::Dvr4, "Gate", "192.168.77.42");
-        KVDevice *gate = env.registerDevice("Gate", "192.168.77.42");
-        KVDevice *down = plainDevice(env, "Down", "10.9.9.1");
-        QTRY_COMPARE(gate->status(), int(KVDevice::LoggedIn));
-        Widget_Device_Items list;
-        list.addDevices({gate, down});
-        list.resize(400, 300);
-        list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
-        Widget_Device_Item_Buttons *buttons = list.buttons();
-        QVERIFY(!buttons->isVisible());
-
-        QTest::mouseMove(list.viewport(), rowCentre(list, list.items().at(1), -1));
-        QTRY_COMPARE(buttons->item(), list.items().at(1));
-        QVERIFY(buttons->isVisible());
-        QVERIFY(!buttons->controlButton()->isEnabled());
-        QVERIFY(buttons->deleteButton()->isEnabled());
-        QVERIFY(list.visualRect(list.itemModel()->indexOf(list.items().at(1)))
-                    .contains(buttons->geometry()));
-
-        QTest::mouseMove(list.viewport(), rowCentre(list, list.items().at(0), -1));
-        QTRY_COMPARE(buttons->item(), list.items().at(0));
-        QVERIFY(buttons->controlButton()->isEnabled());
-        QTest::mouseClick(buttons->controlButton(), Qt::LeftButton);
-        QCOMPARE(opened, QList<KVDevice *>{gate});
-
-        // Over a channel row the buttons go; the item keeps following its login.
-        list.items().at(0)->show();
-        QTest::mouseMove(list.viewport(), rowCentre(list, list.items().at(0), 0));
-        QTRY_VERIFY(!buttons->isVisible());
-        QVERIFY(!buttons->item());
+        // Keys choose as the mouse does: Down from the first header row (collapsed) reaches
+        // the second, Return closes it, Down then stays among the header rows.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rowCentre(list, first, -1));
+        QTest::keyClick(&list, Qt::Key_Down);
+        QCOMPARE(list.currentItem(), second);
+        QVERIFY(second->isSelectedLook());
+        QVERIFY(!first->isSelectedLook());
+        QTest::keyClick(&list, Qt::Key_Down);
+        QCOMPARE(second->currentChannelRow(), 0);
+        QVERIFY(!second->isSelectedLook());
+        QTest::keyClick(&list, Qt::Key_Up);
+        QTest::keyClick(&list, Qt::Key_Return);
+        QVERIFY(!list.isItemExpanded(second));
     }
 
     void sortingByCharacterCode()
@@ -316,7 +291,7 @@ private slots:
         QCOMPARE(list.itemModel()->rowCount(), 100);
     }
 
-    void remoteConfigurationAsksForThePasswordFirst()
+    void rowButtonsFollowTheMouseAndRemoteConfigurationAsksForThePasswordFirst()
     {
         DevicesTestEnv env;
         QList<KVDevice *> opened;
@@ -328,11 +303,25 @@ private slots:
         QTRY_COMPARE(gate->status(), int(KVDevice::LoggedIn));
         Widget_Device_Items list;
         list.addDevices({gate, down});
+        list.resize(400, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
         Widget_Device_Item *item = list.items().first();
-        QVERIFY(item->controlEnabled());
-        QVERIFY(!list.items().at(1)->controlEnabled());
-        list.hoverItem(item);
-        QPushButton *control = list.buttons()->controlButton();
+        Widget_Device_Item_Buttons *buttons = list.buttons();
+        QPushButton *control = buttons->controlButton();
+        QVERIFY(!buttons->isVisible());
+
+        // One set of buttons, laid over the header row under the mouse, as that item allows.
+        QTest::mouseMove(list.viewport(), rowCentre(list, list.items().at(1), -1));
+        QTRY_COMPARE(buttons->item(), list.items().at(1));
+        QVERIFY(buttons->isVisible());
+        QVERIFY(!control->isEnabled());
+        QVERIFY(buttons->deleteButton()->isEnabled());
+        QVERIFY(list.visualRect(list.itemModel()->indexOf(list.items().at(1)))
+                    .contains(buttons->geometry()));
+        QTest::mouseMove(list.viewport(), rowCentre(list, item, -1));
+        QTRY_COMPARE(buttons->item(), item);
+        QVERIFY(control->isEnabled());
 
         gate->m_needChangePassword = 1;
         onNextDialog([](Dialog_Base *frame) {
@@ -343,12 +332,21 @@ private slots:
         QCOMPARE(env.lastToast(), getText(987));
         QVERIFY(opened.isEmpty());
 
+        // The dialog took the mouse away: the buttons come back with it.
         gate->m_needChangePassword = 0;
-        control->click();
+        QTest::mouseMove(list.viewport(), rowCentre(list, item, -1) + QPoint(1, 0));
+        QTRY_VERIFY(control->isVisible());
+        QTest::mouseClick(control, Qt::LeftButton);
         QCOMPARE(opened, QList<KVDevice *>{gate});
 
         QMetaObject::invokeMethod(list.items().at(1), "deviceRemoteConfig");
         QCOMPARE(env.lastToast(), getText(984));
+
+        // Over a channel row there are no buttons.
+        item->show();
+        QTest::mouseMove(list.viewport(), rowCentre(list, item, 0));
+        QTRY_VERIFY(!buttons->isVisible());
+        QVERIFY(!buttons->item());
     }
 };
 

@@ -13,6 +13,7 @@
 #include "Widget_Device_Item_Buttons.h"
 
 #include <QDebug>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -24,6 +25,8 @@ Widget_Device_Items::Widget_Device_Items(QWidget *parent)
     setModel(m_model);
     setItemDelegate(new KVDeviceItemDelegate(this));
     setHeaderHidden(true);
+    // The host's scroll area draws the frame.
+    setFrameShape(QFrame::NoFrame);
     setRootIsDecorated(false);
     setIndentation(0);
     // Items open and close through their own actions (a double-click on the header row).
@@ -36,6 +39,10 @@ Widget_Device_Items::Widget_Device_Items(QWidget *parent)
     setMouseTracking(true);
     m_buttons = new Widget_Device_Item_Buttons(viewport());
     connect(this, &QAbstractItemView::clicked, this, &Widget_Device_Items::channelClicked);
+    connect(this, &QTreeView::expanded, this, &Widget_Device_Items::followMouse);
+    connect(this, &QTreeView::collapsed, this, &Widget_Device_Items::followMouse);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &Widget_Device_Items::followMouse);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &Widget_Device_Items::followMouse);
 }
 
 Widget_Device_Item *Widget_Device_Items::makeItem(KVDevice *device)
@@ -364,10 +371,42 @@ bool Widget_Device_Items::viewportEvent(QEvent *event)
     return QTreeView::viewportEvent(event);
 }
 
+void Widget_Device_Items::keyPressEvent(QKeyEvent *event)
+{
+    const QModelIndex before = currentIndex();
+    const bool toggle = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+                        || event->key() == Qt::Key_Space;
+    if (toggle && before.isValid() && !KVDeviceItemsModel::isChannelRow(before)) {
+        if (Widget_Device_Item *item = m_model->itemAt(before))
+            item->showDevice();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+    // The arrow keys choose as the mouse does: a header row selects its item as a whole, a
+    // channel row makes that channel current.
+    const QModelIndex now = currentIndex();
+    if (now == before || !now.isValid())
+        return;
+    if (Widget_Device_Item *item = m_model->itemAt(now)) {
+        if (KVDeviceItemsModel::isChannelRow(now))
+            item->itemClickedResponse(now.row());
+        else
+            item->selectWhole();
+    }
+}
+
 void Widget_Device_Items::scrollContentsBy(int dx, int dy)
 {
     QTreeView::scrollContentsBy(dx, dy);
-    hoverAt(viewport()->mapFromGlobal(QCursor::pos()));
+    followMouse();
+}
+
+void Widget_Device_Items::followMouse()
+{
+    if (viewport()->underMouse())
+        hoverAt(viewport()->mapFromGlobal(QCursor::pos()));
+    else
+        placeButtons();
 }
 
 void Widget_Device_Items::hoverAt(const QPoint &pos)

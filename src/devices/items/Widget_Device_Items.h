@@ -70,6 +70,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -82,6 +83,8 @@ private:
     void removeItem(Widget_Device_Item *item);
     void channelClicked(const QModelIndex &index);
     void hoverAt(const QPoint &pos);
+    // Rows moved under a resting mouse: the buttons go to the row now under it.
+    void followMouse();
     void placeButtons();
 
     KVDeviceItemsModel *m_model = nullptr;
