@@ -200,6 +200,43 @@ private slots:
         QVERIFY(!list.isItemExpanded(second));
     }
 
+    void aVirtualDeviceFollowsItsSources()
+    {
+        DevicesTestEnv env;
+        KVDevice *a = plainDevice(env, "Hall", "10.9.9.1", 4);
+        KVDevice *b = plainDevice(env, "Yard", "10.9.9.2", 4);
+        KVDevice *v = virtualDevice(env, "V", {{a, 2}, {b, 0}});
+        QVERIFY(v);
+        a->setStatus(1);
+        b->setStatus(1);
+        v->setStatus(2);
+        Widget_Device_Items list;
+        list.addDevice(v);
+        Widget_Device_Item *item = list.items().first();
+        // No source connected: filling leaves the virtual device's state alone.
+        QCOMPARE(v->status(), 2);
+        QCOMPARE(shown(list, item, 0).toString(), getText(1489) + "(Hall_3)");
+        QCOMPARE(item->channelIconNames(), QStringList({"channel-disconnect",
+                                                        "channel-disconnect"}));
+        QVERIFY(shown(list, item, -1, Qt::ToolTipRole).toString().contains("V"));
+
+        // A source logs in: its entry and the virtual device's state follow, and the view is
+        // told of the rows that changed.
+        QSignalSpy changed(list.itemModel(), &QAbstractItemModel::dataChanged);
+        a->setStatus(0);
+        item->refreshForRealDevice(a);
+        QCOMPARE(v->status(), 0);
+        QCOMPARE(shown(list, item, 0, KVDeviceItemsModel::IconNameRole).toString(),
+                 QString("channel"));
+        QCOMPARE(shown(list, item, -1, KVDeviceItemsModel::IconNameRole).toString(),
+                 QString("device"));
+        QVERIFY(!changed.isEmpty());
+        // None connected any more: refreshing for a source sets it logged out.
+        a->setStatus(2);
+        item->refreshForRealDevice(a);
+        QCOMPARE(v->status(), 1);
+    }
+
     void sortingByCharacterCode()
     {
         DevicesTestEnv env;
