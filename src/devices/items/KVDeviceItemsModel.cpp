@@ -45,6 +45,7 @@ void KVDeviceItemsModel::appendItems(const QList<Widget_Device_Item *> &items)
     const int first = int(m_items.size());
     beginInsertRows(QModelIndex(), first, first + int(items.size()) - 1);
     m_items.append(items);
+    m_rowsValid = false;
     endInsertRows();
     for (Widget_Device_Item *item : items)
         connect(item, &Widget_Device_Item::changed, this, &KVDeviceItemsModel::itemChanged);
@@ -52,12 +53,13 @@ void KVDeviceItemsModel::appendItems(const QList<Widget_Device_Item *> &items)
 
 void KVDeviceItemsModel::removeItem(Widget_Device_Item *item)
 {
-    const int row = int(m_items.indexOf(item));
+    const int row = rowOf(item);
     if (row < 0)
         return;
     disconnect(item, nullptr, this, nullptr);
     beginRemoveRows(QModelIndex(), row, row);
     m_items.removeAt(row);
+    m_rowsValid = false;
     endRemoveRows();
 }
 
@@ -67,6 +69,7 @@ void KVDeviceItemsModel::clear()
     for (Widget_Device_Item *item : std::as_const(m_items))
         disconnect(item, nullptr, this, nullptr);
     m_items.clear();
+    m_rowsValid = false;
     endResetModel();
 }
 
@@ -99,9 +102,21 @@ void KVDeviceItemsModel::itemChanged(Widget_Device_Item *item)
         emit dataChanged(index(0, 0, header), index(item->channelRows() - 1, 0, header));
 }
 
+int KVDeviceItemsModel::rowOf(const Widget_Device_Item *item) const
+{
+    if (!m_rowsValid) {
+        m_rows.clear();
+        m_rows.reserve(m_items.size());
+        for (int i = 0; i < m_items.size(); ++i)
+            m_rows.insert(m_items.at(i), i);
+        m_rowsValid = true;
+    }
+    return m_rows.value(item, -1);
+}
+
 QModelIndex KVDeviceItemsModel::indexOf(const Widget_Device_Item *item) const
 {
-    const int row = int(m_items.indexOf(const_cast<Widget_Device_Item *>(item)));
+    const int row = rowOf(item);
     return row < 0 ? QModelIndex() : createIndex(row, 0, nullptr);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QList>
 
 class Widget_Device_Item;
@@ -46,6 +47,11 @@ public:
 
 private:
     void itemChanged(Widget_Device_Item *item);
+    int rowOf(const Widget_Device_Item *item) const;
 
     QList<Widget_Device_Item *> m_items;
+    // Each item's row, made again after rows come or go: a channel row's parent is asked for
+    // often while the view lays out and draws.
+    mutable QHash<const Widget_Device_Item *, int> m_rows;
+    mutable bool m_rowsValid = false;
 };
