@@ -82,29 +82,32 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
     }
     QElapsedTimer timer;
-    timer.start();
-    {
-        // Hosted the way the import page hosts it: in a scroll area, which paints only the
-        // items in view.
+    // Hosted the way the import page hosts it: in a scroll area. One device first, then the
+    // whole registry: a view over a model costs the rows in view, not the rows listed.
+    for (const int listed : {1, deviceCount}) {
+        timer.restart();
         QScrollArea area;
         auto *list = new Widget_Device_Items;
         list->setObjectName(QStringLiteral("deviceitems"));
         area.setWidgetResizable(true);
         area.setWidget(list);
-        list->addDevices(devices.devices());
+        list->addDevices(devices.devices().mid(0, listed));
         area.resize(400, 800);
         area.show();
         QCoreApplication::processEvents();
         BenchFigure::waitMs(QStringLiteral("device item list %1 devices / %2 channels")
-                                .arg(deviceCount)
-                                .arg(deviceCount * channelsPerDevice),
+                                .arg(listed)
+                                .arg(listed * channelsPerDevice),
                             timer.nsecsElapsed() / 1e6);
-        // The rest of the items follow from the event loop, input served in between.
+        if (listed != deviceCount)
+            continue;
+        // "Show all": every channel row of the registry opened at once.
         timer.restart();
-        while (list->waitingCount() > 0)
-            QCoreApplication::processEvents();
-        BenchFigure::print(QStringLiteral("device item list, the rest made in the background"),
-                           timer.nsecsElapsed() / 1e6, "ms", BenchFigure::Kind::Other);
+        list->showAll();
+        QCoreApplication::processEvents();
+        BenchFigure::waitMs(QStringLiteral("device item list show all %1 channels")
+                                .arg(listed * channelsPerDevice),
+                            timer.nsecsElapsed() / 1e6);
     }
     timer.restart();
     {

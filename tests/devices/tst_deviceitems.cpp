@@ -5,12 +5,11 @@
 #include "LanguageTable.h"
 #include "Widget_ChangePwd.h"
 #include "Widget_ConfirmBox.h"
+#include "KVDeviceItemsModel.h"
 #include "Widget_Device_Item.h"
-#include "Widget_Device_Item_TitleBar.h"
+#include "Widget_Device_Item_Buttons.h"
 #include "Widget_Device_Items.h"
 
-#include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 
 namespace {
@@ -53,6 +52,20 @@ QStringList listedNames(const Widget_Device_Items &list)
     return names;
 }
 
+// What the view shows for an item's header row (row -1) or one of its channel rows.
+QVariant shown(const Widget_Device_Items &list, const Widget_Device_Item *item, int row,
+               int role = Qt::DisplayRole)
+{
+    const QModelIndex header = list.itemModel()->indexOf(item);
+    return (row < 0 ? header : list.itemModel()->index(row, 0, header)).data(role);
+}
+
+QPoint rowCentre(const Widget_Device_Items &list, const Widget_Device_Item *item, int row)
+{
+    const QModelIndex header = list.itemModel()->indexOf(item);
+    return list.visualRect(row < 0 ? header : list.itemModel()->index(row, 0, header)).center();
+}
+
 // The host's part: the devices model's removal notices reach the list.
 void forwardRemovals(DevicesTestEnv &env, Widget_Device_Items *list)
 {
@@ -90,13 +103,18 @@ private slots:
         QCOMPARE(icons.at(0), QString("channel"));
         QCOMPARE(icons.at(1), QString("channel-disconnect"));
         QCOMPARE(icons.at(2), QString("channel"));
-        QCOMPARE(item->titleBar()->stateIconName(), QString("device"));
-        QListWidget *channels = item->channelList();
-        QCOMPARE(channels->item(0)->text(), getText(1489) + "1");
+        QCOMPARE(shown(list, item, 2, KVDeviceItemsModel::IconNameRole).toString(),
+                 QString("channel"));
+        QCOMPARE(shown(list, item, -1, KVDeviceItemsModel::IconNameRole).toString(),
+                 QString("device"));
+        QCOMPARE(list.itemModel()->rowCount(list.itemModel()->indexOf(item)),
+                 int(nvr->ChannelNum));
+        QCOMPARE(shown(list, item, 0).toString(), getText(1489) + "1");
         QVERIFY(nvr->hasZeroChannel());
-        QCOMPARE(channels->item(channels->count() - 1)->text(), getText(1489) + "0");
-        QCOMPARE(item->titleBar()->nameLabel()->text(),
+        QCOMPARE(shown(list, item, int(nvr->ChannelNum) - 1).toString(), getText(1489) + "0");
+        QCOMPARE(shown(list, item, -1).toString(),
                  QString("%1(%2)").arg(name).arg(nvr->ChannelNum));
+        QVERIFY(shown(list, item, -1, Qt::ToolTipRole).toString().contains("192.168.77.61"));
     }
 
     void expandingSelectingAndCurrentChannel()
@@ -106,38 +124,117 @@ private slots:
         KVDevice *b = plainDevice(env, "B", "10.9.9.2", 2);
         Widget_Device_Items list;
         list.addDevices({a, b});
+        list.resize(400, 400);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
         Widget_Device_Item *first = list.items().at(0);
         Widget_Device_Item *second = list.items().at(1);
         QVERIFY(!first->isExpanded());
-        const int collapsed = first->height();
-        first->showDevice();
+        QVERIFY(!list.isItemExpanded(first));
+        const int headerHeight = list.visualRect(list.itemModel()->indexOf(first)).height();
+
+        // A double-click on the header row opens the channel rows under it, another closes them.
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, rowCentre(list, first, -1));
         QVERIFY(first->isExpanded());
-        QCOMPARE(first->height(), collapsed + 4 * 20);
+        QVERIFY(list.isItemExpanded(first));
+        QCOMPARE(list.visualRect(list.itemModel()->indexOf(second)).top(),
+                 list.visualRect(list.itemModel()->indexOf(first)).top() + headerHeight
+                     + 4 * KVDeviceItemsModel::EntryHeight);
         first->showDevice();
-        QCOMPARE(first->height(), collapsed);
-        QVERIFY(first->titleBar()->stateIconName().startsWith("device-"));
+        QVERIFY(!list.isItemExpanded(first));
+        QVERIFY(first->stateIconName().startsWith("device-"));
 
         list.selectDevice(a);
         QCOMPARE(list.currentItem(), first);
-        QVERIFY(first->titleBar()->isSelectedLook());
-        first->channelList()->setCurrentRow(1);
+        QVERIFY(first->isSelectedLook());
+        QCOMPARE(shown(list, first, -1, KVDeviceItemsModel::SelectedRole).toInt(), 1);
+        first->show();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rowCentre(list, first, 1));
         std::unique_ptr<KVGroupChannel> channel(first->currentChannel());
+        QVERIFY(channel);
         QCOMPARE(int(channel->NO), 1);
         QCOMPARE(channel->m_device, a);
+        QCOMPARE(shown(list, first, 1, KVDeviceItemsModel::SelectedRole).toInt(), 1);
+        QCOMPARE(list.currentItem(), first);
+        QVERIFY(!first->isSelectedLook());
 
         // A click on another device's channel moves the current item there.
-        second->channelList()->setCurrentRow(0);
-        emit second->channelList()->itemClicked(second->channelList()->item(0));
+        second->show();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rowCentre(list, second, 0));
         QCOMPARE(list.currentItem(), second);
-        QVERIFY(!first->titleBar()->isSelectedLook());
+        QVERIFY(!first->isSelectedLook());
         QVERIFY(!first->currentChannel());
+        // A press on a header row selects its item as a whole and takes the other's entry.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rowCentre(list, first, -1));
+        QCOMPARE(list.currentItem(), first);
+        QVERIFY(first->isSelectedLook());
+        QVERIFY(!second->currentChannel());
 
-        // A channel count that changes while collapsed keeps the item collapsed.
+        // A channel count that changes while collapsed keeps the item collapsed; while expanded
+        // the new rows show.
+        first->hide();
         a->ChannelNum = 6;
         first->refreshItem();
-        QCOMPARE(first->channelList()->count(), 6);
-        QVERIFY(!first->isExpanded());
-        QCOMPARE(first->height(), collapsed);
+        QCOMPARE(list.itemModel()->rowCount(list.itemModel()->indexOf(first)), 6);
+        QVERIFY(!list.isItemExpanded(first));
+        QCOMPARE(list.visualRect(list.itemModel()->indexOf(second)).top(),
+                 list.visualRect(list.itemModel()->indexOf(first)).top() + headerHeight);
+        b->ChannelNum = 3;
+        second->refreshItem();
+        QCOMPARE(list.itemModel()->rowCount(list.itemModel()->indexOf(second)), 3);
+        QVERIFY(list.isItemExpanded(second));
+        QCOMPARE(shown(list, second, 0).toString(), getText(1489) + "1");
+
+        // Keys choose as the mouse does: Down from the first header row (collapsed) reaches
+        // the second, Return closes it, Down then stays among the header rows.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rowCentre(list, first, -1));
+        QTest::keyClick(&list, Qt::Key_Down);
+        QCOMPARE(list.currentItem(), second);
+        QVERIFY(second->isSelectedLook());
+        QVERIFY(!first->isSelectedLook());
+        QTest::keyClick(&list, Qt::Key_Down);
+        QCOMPARE(second->currentChannelRow(), 0);
+        QVERIFY(!second->isSelectedLook());
+        QTest::keyClick(&list, Qt::Key_Up);
+        QTest::keyClick(&list, Qt::Key_Return);
+        QVERIFY(!list.isItemExpanded(second));
+    }
+
+    void aVirtualDeviceFollowsItsSources()
+    {
+        DevicesTestEnv env;
+        KVDevice *a = plainDevice(env, "Hall", "10.9.9.1", 4);
+        KVDevice *b = plainDevice(env, "Yard", "10.9.9.2", 4);
+        KVDevice *v = virtualDevice(env, "V", {{a, 2}, {b, 0}});
+        QVERIFY(v);
+        a->setStatus(1);
+        b->setStatus(1);
+        v->setStatus(2);
+        Widget_Device_Items list;
+        list.addDevice(v);
+        Widget_Device_Item *item = list.items().first();
+        // No source connected: filling leaves the virtual device's state alone.
+        QCOMPARE(v->status(), 2);
+        QCOMPARE(shown(list, item, 0).toString(), getText(1489) + "(Hall_3)");
+        QCOMPARE(item->channelIconNames(), QStringList({"channel-disconnect",
+                                                        "channel-disconnect"}));
+        QVERIFY(shown(list, item, -1, Qt::ToolTipRole).toString().contains("V"));
+
+        // A source logs in: its entry and the virtual device's state follow, and the view is
+        // told of the rows that changed.
+        QSignalSpy changed(list.itemModel(), &QAbstractItemModel::dataChanged);
+        a->setStatus(0);
+        item->refreshForRealDevice(a);
+        QCOMPARE(v->status(), 0);
+        QCOMPARE(shown(list, item, 0, KVDeviceItemsModel::IconNameRole).toString(),
+                 QString("channel"));
+        QCOMPARE(shown(list, item, -1, KVDeviceItemsModel::IconNameRole).toString(),
+                 QString("device"));
+        QVERIFY(!changed.isEmpty());
+        // None connected any more: refreshing for a source sets it logged out.
+        a->setStatus(2);
+        item->refreshForRealDevice(a);
+        QCOMPARE(v->status(), 1);
     }
 
     void sortingByCharacterCode()
@@ -170,15 +267,15 @@ private slots:
         forwardRemovals(env, &list);
         list.addDevices(env.devices()->devices());
         QCOMPARE(listedNames(list), QStringList({"A", "B", "V", "W"}));
-        QCOMPARE(list.items().at(3)->channelList()->item(0)->text(),
-                 getText(1489) + "(A_1)");
+        QCOMPARE(shown(list, list.items().at(3), 0).toString(), getText(1489) + "(A_1)");
 
         QPointer<Widget_Device_Item> itemA = list.items().first();
         onNextDialog([](Dialog_Base *frame) {
             QCOMPARE(frame->windowTitle(), getText(979));
             contentOf<Widget_ConfirmBox>(frame)->yesButton()->click();
         });
-        itemA->titleBar()->deleteButton()->click();
+        list.hoverItem(itemA);
+        list.buttons()->deleteButton()->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!itemA);
         QCOMPARE(listedNames(list), QStringList({"B", "W"}));
@@ -189,8 +286,8 @@ private slots:
                                .arg(onlyAId)),
                  0);
         QCOMPARE(int(mixed->ChannelNum), 1);
-        QCOMPARE(list.items().at(1)->channelList()->count(), 1);
-        QCOMPARE(list.items().at(1)->channelList()->item(0)->text(), getText(1489) + "(B_2)");
+        QCOMPARE(list.itemModel()->rowCount(list.itemModel()->indexOf(list.items().at(1))), 1);
+        QCOMPARE(shown(list, list.items().at(1), 0).toString(), getText(1489) + "(B_2)");
         QCOMPARE(scalarInt("SELECT COUNT(*) FROM TVirtualChannel"), 1);
 
         // Removed elsewhere: the notice names a deleted device; its item goes by its ID.
@@ -200,7 +297,7 @@ private slots:
         QCOMPARE(scalarInt("SELECT COUNT(*) FROM TDevice"), 0);
     }
 
-    void aLongListGrowsFromTheEventLoop()
+    void aLongListFollowsRemovalsMadeElsewhere()
     {
         DevicesTestEnv env;
         QList<KVDevice *> devices;
@@ -214,14 +311,10 @@ private slots:
         Widget_Device_Items list;
         forwardRemovals(env, &list);
         list.addDevices(env.devices()->devices());
-        // The first screenful is there at once; the others wait for the event loop.
-        QVERIFY(!list.madeItems().isEmpty());
-        QVERIFY(list.waitingCount() > 0);
-        QVERIFY(list.isWaiting(gone));
-        QCOMPARE(list.madeItems().size() + list.waitingCount(), 102);
+        QCOMPARE(list.itemModel()->rowCount(), 102);
 
-        // Removed elsewhere while its virtual device waits: the virtual device that lost every
-        // channel goes as a made item's would, the one with another source stays.
+        // The virtual device that lost every channel goes with its source; the one with another
+        // source stays.
         env.devices()->removeDevices({source}, true);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!env.devices()->devices().contains(gone));
@@ -230,12 +323,12 @@ private slots:
         for (int k = 1; k < 100; ++k)
             expected << devices.at(k)->Name;
         expected << "W";
-        QTRY_COMPARE(list.waitingCount(), 0);
         QCOMPARE(listedNames(list), expected);
         QCOMPARE(list.deviceIds().size(), 100);
+        QCOMPARE(list.itemModel()->rowCount(), 100);
     }
 
-    void remoteConfigurationAsksForThePasswordFirst()
+    void rowButtonsFollowTheMouseAndRemoteConfigurationAsksForThePasswordFirst()
     {
         DevicesTestEnv env;
         QList<KVDevice *> opened;
@@ -247,25 +340,50 @@ private slots:
         QTRY_COMPARE(gate->status(), int(KVDevice::LoggedIn));
         Widget_Device_Items list;
         list.addDevices({gate, down});
+        list.resize(400, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
         Widget_Device_Item *item = list.items().first();
-        QVERIFY(item->titleBar()->controlButton()->isEnabled());
-        QVERIFY(!list.items().at(1)->titleBar()->controlButton()->isEnabled());
+        Widget_Device_Item_Buttons *buttons = list.buttons();
+        QPushButton *control = buttons->controlButton();
+        QVERIFY(!buttons->isVisible());
+
+        // One set of buttons, laid over the header row under the mouse, as that item allows.
+        QTest::mouseMove(list.viewport(), rowCentre(list, list.items().at(1), -1));
+        QTRY_COMPARE(buttons->item(), list.items().at(1));
+        QVERIFY(buttons->isVisible());
+        QVERIFY(!control->isEnabled());
+        QVERIFY(buttons->deleteButton()->isEnabled());
+        QVERIFY(list.visualRect(list.itemModel()->indexOf(list.items().at(1)))
+                    .contains(buttons->geometry()));
+        QTest::mouseMove(list.viewport(), rowCentre(list, item, -1));
+        QTRY_COMPARE(buttons->item(), item);
+        QVERIFY(control->isEnabled());
 
         gate->m_needChangePassword = 1;
         onNextDialog([](Dialog_Base *frame) {
             QCOMPARE(frame->windowTitle(), getText(985));
             contentOf<Widget_ChangePwd>(frame)->cancelButton()->click();
         });
-        item->titleBar()->controlButton()->click();
+        control->click();
         QCOMPARE(env.lastToast(), getText(987));
         QVERIFY(opened.isEmpty());
 
+        // The dialog took the mouse away: the buttons come back with it.
         gate->m_needChangePassword = 0;
-        item->titleBar()->controlButton()->click();
+        QTest::mouseMove(list.viewport(), rowCentre(list, item, -1) + QPoint(1, 0));
+        QTRY_VERIFY(control->isVisible());
+        QTest::mouseClick(control, Qt::LeftButton);
         QCOMPARE(opened, QList<KVDevice *>{gate});
 
         QMetaObject::invokeMethod(list.items().at(1), "deviceRemoteConfig");
         QCOMPARE(env.lastToast(), getText(984));
+
+        // Over a channel row there are no buttons.
+        item->show();
+        QTest::mouseMove(list.viewport(), rowCentre(list, item, 0));
+        QTRY_VERIFY(!buttons->isVisible());
+        QVERIFY(!buttons->item());
     }
 };
 

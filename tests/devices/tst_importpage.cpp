@@ -71,7 +71,7 @@ private slots:
         Widget_Device_Item *item = page.deviceItems()->items().first();
         QCOMPARE(item->device(), first);
         page.deviceItems()->setCurrentItem(item);
-        item->channelList()->setCurrentRow(2);
+        item->setCurrentChannelRow(2);
         page.importButton()->click();
         QCOMPARE(env.lastToast(), getText(1207));
         QCOMPARE(tableRows("TGroupChannel"), 1);

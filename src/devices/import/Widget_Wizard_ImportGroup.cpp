@@ -244,9 +244,8 @@ void Widget_Wizard_ImportGroup::refresh(QList<KVDevice *> updateList, int flag)
     if (flag != -2 && flag < 0)
         return;
     for (KVDevice *device : std::as_const(updateList)) {
-        // An item still to be made reads its device when it is: nothing to refresh.
-        bool found = m_deviceItems->isWaiting(device);
-        for (Widget_Device_Item *item : m_deviceItems->madeItems()) {
+        bool found = false;
+        for (Widget_Device_Item *item : m_deviceItems->items()) {
             KVDevice *shown = item->device();
             if (!shown)
                 continue;

@@ -12,27 +12,16 @@
 #include "KVRegistryNotices.h"
 #include "KVUsersModel.h"
 #include "KVVirtualChannel.h"
-#include "KvItemDelegate.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
 #include "Widget_ChangePwd.h"
 #include "Widget_ConfirmBox.h"
 #include "Widget_Device_Add.h"
-#include "Widget_Device_Item_TitleBar.h"
 #include "Widget_Device_Items.h"
 
 #include <QDebug>
-#include <QIcon>
-#include <QLabel>
-#include <QListWidget>
-#include <QPainter>
-#include <QPushButton>
-#include <QStyleOption>
-#include <QVBoxLayout>
 
 namespace {
-enum { EntryHeight = 20, Margin = 2, IconNameRole = Qt::UserRole + 40 };
-
 const KVCurUserRight *rights()
 {
     return Model_ServiceLocator::getCurUserRight();
@@ -49,60 +38,26 @@ bool inUse(KVDevice *device)
     const DevMsgDistributor *d = DevMsgDistributor::current();
     return d && d->isDeviceInUse(device);
 }
+
+QString virtualEntryText(const QString &sourceName, int channelNo)
+{
+    return QStringLiteral("%1(%2_%3)").arg(getText(1489), sourceName).arg(channelNo + 1);
+}
 } // namespace
 
 Widget_Device_Item::Widget_Device_Item(KVDevice *device, Widget_Device_Items *owner,
-                                       QWidget *parent)
-    : QWidget(parent)
+                                       QObject *parent)
+    : QObject(parent)
     , m_pDevice(device)
     , m_deviceId(device->ID)
     , m_pOwner(owner)
 {
     setObjectName(QStringLiteral("Widget_Device_Item"));
-    m_pTitleBar = new Widget_Device_Item_TitleBar(owner, this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setSpacing(0);
-    layout->insertWidget(0, m_pTitleBar);
-    layout->setContentsMargins(Margin, Margin, Margin, Margin);
-    M_pModity = m_pTitleBar->modifyButton();
-    M_pDelete = m_pTitleBar->deleteButton();
-    m_pControl = m_pTitleBar->controlButton();
-    m_pName = m_pTitleBar->nameLabel();
-    m_pControl->setEnabled(false);
-    M_pDelete->setIcon(iconNamed(QStringLiteral("delete")));
-    M_pModity->setIcon(iconNamed(QStringLiteral("modify")));
-    m_pControl->setIcon(iconNamed(QStringLiteral("control")));
-
     fillChannels(device, true);
-    updateNameLabel(device->Name);
-    setFixedHeight(m_pTitleBar->height() + 2 * Margin);
     applyRights();
-
     if (KVUsersModel *users = Model_ServiceLocator::getUsersModel())
         connect(users, &KVUsersModel::curUserChangeSingal, this,
                 &Widget_Device_Item::curuserChangeRes);
-    connect(M_pDelete, &QPushButton::clicked, this, &Widget_Device_Item::deleteDevice);
-    connect(M_pModity, &QPushButton::clicked, this, &Widget_Device_Item::modifyDevice);
-    connect(m_pControl, &QPushButton::clicked, this, &Widget_Device_Item::deviceRemoteConfig);
-}
-
-QListWidget *Widget_Device_Item::channelList()
-{
-    if (m_pChannels)
-        return m_pChannels;
-    m_pChannels = new QListWidget(this);
-    m_pChannels->setObjectName(QStringLiteral("realDevChannelList"));
-    m_pChannels->setItemDelegate(new KvItemDelegate(m_pChannels));
-    m_pChannels->setIconSize(QSize(25, 25));
-    m_pChannels->setVisible(false);
-    static_cast<QVBoxLayout *>(layout())->insertWidget(1, m_pChannels);
-    connect(m_pChannels, &QListWidget::itemClicked, m_pTitleBar,
-            &Widget_Device_Item_TitleBar::itemClickedResponse);
-    if (m_pDevice) {
-        fillChannels(m_pDevice, true);
-        m_pChannels->setFixedHeight(int(m_pDevice->ChannelNum) * EntryHeight);
-    }
-    return m_pChannels;
 }
 
 bool Widget_Device_Item::confirmed(int textId, int titleId)
@@ -125,38 +80,14 @@ bool Widget_Device_Item::channelConnected(const KVDevice *device, int channelNo,
     return device->status() == 0;
 }
 
-void Widget_Device_Item::setChannelEntry(int row, bool connected, const QString &text,
-                                         bool create)
-{
-    if (!m_pChannels)
-        return;
-    QListWidgetItem *entry = create ? nullptr : m_pChannels->item(row);
-    if (!entry) {
-        entry = new QListWidgetItem;
-        m_pChannels->insertItem(row, entry);
-    }
-    const QString icon = connected ? QStringLiteral("channel")
-                                   : QStringLiteral("channel-disconnect");
-    entry->setIcon(iconNamed(icon));
-    entry->setData(IconNameRole, icon);
-    entry->setText(text);
-    entry->setSizeHint(QSize(EntryHeight, EntryHeight));
-}
-
 void Widget_Device_Item::fillChannels(KVDevice *device, bool create)
 {
-    const QString prefix = getText(1489);
+    // The entries' texts and icons are read from the device when a row is drawn: filling
+    // settles how many there are and what the device's state becomes.
     const int count = int(device->ChannelNum);
     int rows = 0;
     if (!device->IsVirtualDevice) {
-        rows = count;
-        // The entries are written when the list is made.
-        for (int i = 0; m_pChannels && i < count; ++i) {
-            const bool zero = device->hasZeroChannel() && i == count - 1;
-            setChannelEntry(i, channelConnected(device, i, false),
-                            prefix + (zero ? QStringLiteral("0") : QString::number(i + 1)),
-                            create);
-        }
+        rows = qMax(0, count);
     } else {
         bool any = false;
         for (int i = 0; i < count; ++i) {
@@ -164,73 +95,124 @@ void Widget_Device_Item::fillChannels(KVDevice *device, bool create)
             if (!vc)
                 break;
             ++rows;
-            const KVDevice *real = vc->realDevice();
-            const bool connected = channelConnected(real, vc->ChannelNo, true);
-            any = any || connected;
-            setChannelEntry(i, connected,
-                            QStringLiteral("%1(%2_%3)")
-                                .arg(prefix, real ? real->Name : QString())
-                                .arg(vc->ChannelNo + 1),
-                            create);
+            any = any || channelConnected(vc->realDevice(), vc->ChannelNo, true);
         }
         if (any)
             device->setStatus(0);
     }
     // An update writes over the entries it reaches and never takes one away.
-    m_channelRows = create ? rows : qMax(m_channelRows, rows);
-    updateNameLabel(device->Name);
-    m_pTitleBar->setDeviceState(device);
+    setChannelRows(create ? rows : qMax(m_channelRows, rows));
+    setDeviceState(device);
 }
 
-void Widget_Device_Item::updateNameLabel(const QString &name)
+void Widget_Device_Item::setChannelRows(int rows)
 {
-    m_pName->setText(name + QLatin1Char('(') + QString::number(m_pDevice->ChannelNum)
-                     + QLatin1Char(')'));
+    if (m_pOwner)
+        m_pOwner->setChannelRows(this, rows);
+    else
+        m_channelRows = rows;
+    if (m_currentChannel >= m_channelRows)
+        m_currentChannel = -1;
 }
 
-QStringList Widget_Device_Item::channelIconNames()
+QString Widget_Device_Item::nameText() const
 {
-    QListWidget *list = channelList();
+    if (!m_pDevice)
+        return QString();
+    return m_pDevice->Name + QLatin1Char('(') + QString::number(m_pDevice->ChannelNum)
+           + QLatin1Char(')');
+}
+
+QString Widget_Device_Item::channelText(int row) const
+{
+    if (!m_pDevice || row < 0 || row >= m_channelRows)
+        return QString();
+    if (!m_pDevice->IsVirtualDevice) {
+        const int count = int(m_pDevice->ChannelNum);
+        const bool zero = m_pDevice->hasZeroChannel() && row == count - 1;
+        return getText(1489) + (zero ? QStringLiteral("0") : QString::number(row + 1));
+    }
+    const KVVirtualChannel *vc = m_pDevice->virtualChannelAt(row);
+    if (!vc)
+        return QString();
+    const KVDevice *real = vc->realDevice();
+    return virtualEntryText(real ? real->Name : QString(), vc->ChannelNo);
+}
+
+QString Widget_Device_Item::channelIconName(int row) const
+{
+    bool connected = false;
+    if (m_pDevice && row >= 0 && row < m_channelRows) {
+        if (!m_pDevice->IsVirtualDevice) {
+            connected = channelConnected(m_pDevice, row, false);
+        } else if (const KVVirtualChannel *vc = m_pDevice->virtualChannelAt(row)) {
+            connected = channelConnected(vc->realDevice(), vc->ChannelNo, true);
+        }
+    }
+    return connected ? QStringLiteral("channel") : QStringLiteral("channel-disconnect");
+}
+
+QStringList Widget_Device_Item::channelIconNames() const
+{
     QStringList names;
-    for (int i = 0; i < list->count(); ++i)
-        names << list->item(i)->data(IconNameRole).toString();
+    for (int i = 0; i < m_channelRows; ++i)
+        names << channelIconName(i);
     return names;
 }
 
-void Widget_Device_Item::expand()
+void Widget_Device_Item::setDeviceState(const KVDevice *device)
 {
-    QListWidget *list = channelList();
-    setFixedHeight(m_pTitleBar->height() + 2 * Margin + list->height());
-    list->setVisible(true);
-    m_expanded = true;
+    static const char *const icons[] = {"device", "device-logout", "device-offline"};
+    const int status = device->status();
+    if (status >= 0 && status <= 2)
+        m_stateIcon = QLatin1String(icons[status]);
+    updateToolTip(device);
+    emit changed(this);
 }
 
-void Widget_Device_Item::collapse()
+void Widget_Device_Item::updateToolTip(const KVDevice *device)
 {
-    setFixedHeight(m_pTitleBar->height() + 2 * Margin);
-    if (m_pChannels)
-        m_pChannels->setVisible(false);
-    m_expanded = false;
+    const QString head = getText(969) + QLatin1Char(':');
+    if (!device->Address.isEmpty()) {
+        m_toolTip = head + device->Address + QLatin1Char('\n') + getText(949)
+                    + QString::number(device->Port) + QLatin1Char('\n') + getText(165)
+                    + device->statusText();
+    } else {
+        m_toolTip = head + device->Name + QLatin1Char('\n') + getText(165)
+                    + device->statusText();
+    }
+}
+
+void Widget_Device_Item::setExpanded(bool expanded)
+{
+    m_expanded = expanded;
+    if (m_pOwner)
+        m_pOwner->setItemExpanded(this, expanded);
 }
 
 void Widget_Device_Item::showDevice()
 {
     if (!m_pDevice)
         return;
-    if (m_expanded)
-        collapse();
-    else
-        expand();
+    setExpanded(!m_expanded);
 }
 
 void Widget_Device_Item::show()
 {
-    expand();
+    setExpanded(true);
 }
 
 void Widget_Device_Item::hide()
 {
-    collapse();
+    setExpanded(false);
+}
+
+void Widget_Device_Item::setControl(bool enabled)
+{
+    if (m_control == enabled)
+        return;
+    m_control = enabled;
+    emit buttonsChanged(this);
 }
 
 void Widget_Device_Item::applyRights()
@@ -238,26 +220,26 @@ void Widget_Device_Item::applyRights()
     if (!m_pDevice)
         return;
     const bool manage = rights() && rights()->canManageDevices();
-    M_pDelete->setEnabled(manage);
-    M_pModity->setEnabled(manage);
-    m_pControl->setEnabled(!m_pDevice->IsVirtualDevice && m_pDevice->status() == 0
-                           && mayOpenRemoteConfig(m_pDevice));
+    const bool changedManage = manage != m_manage;
+    m_manage = manage;
+    const bool control = !m_pDevice->IsVirtualDevice && m_pDevice->status() == 0
+                         && mayOpenRemoteConfig(m_pDevice);
+    if (control != m_control)
+        setControl(control);
+    else if (changedManage)
+        emit buttonsChanged(this);
 }
 
 void Widget_Device_Item::curuserChangeRes()
 {
-    if (!m_pDevice)
-        return;
     applyRights();
 }
 
 void Widget_Device_Item::deviceLoginStatus(bool b)
 {
-    if (!m_pDevice)
+    if (!m_pDevice || m_pDevice->IsVirtualDevice)
         return;
-    if (m_pDevice->IsVirtualDevice)
-        return;
-    m_pControl->setEnabled(b && mayOpenRemoteConfig(m_pDevice));
+    setControl(b && mayOpenRemoteConfig(m_pDevice));
 }
 
 void Widget_Device_Item::followLogin()
@@ -266,25 +248,73 @@ void Widget_Device_Item::followLogin()
             Qt::UniqueConnection);
 }
 
+void Widget_Device_Item::hoverEntered()
+{
+    if (!m_pDevice)
+        return;
+    setControl(m_pDevice->status() == 0 && !m_pDevice->IsVirtualDevice
+               && mayOpenRemoteConfig(m_pDevice));
+}
+
+void Widget_Device_Item::hoverLeft()
+{
+    if (m_pDevice)
+        disconnect(m_pDevice, &KVDevice::loginSuccessful, this,
+                   &Widget_Device_Item::deviceLoginStatus);
+}
+
+void Widget_Device_Item::selectWhole()
+{
+    Widget_Device_Item *previous = m_pOwner ? m_pOwner->currentItem() : nullptr;
+    if (previous) {
+        previous->clearCurrentChannel();
+        previous->clearSelectedLook();
+    }
+    if (m_pOwner)
+        m_pOwner->setCurrentItem(this);
+    m_selectedLook = true;
+    emit changed(this);
+}
+
+void Widget_Device_Item::itemClickedResponse(int row)
+{
+    Widget_Device_Item *previous = m_pOwner ? m_pOwner->currentItem() : nullptr;
+    if (previous) {
+        previous->clearSelectedLook();
+        if (previous != this)
+            previous->clearCurrentChannel();
+    }
+    setCurrentChannelRow(row);
+    if (m_pOwner)
+        m_pOwner->setCurrentItem(this);
+}
+
+void Widget_Device_Item::setCurrentChannelRow(int row)
+{
+    m_currentChannel = row >= 0 && row < m_channelRows ? row : -1;
+    emit changed(this);
+}
+
 void Widget_Device_Item::clearSelectedLook()
 {
-    m_pTitleBar->setSelectedLook(false);
+    if (!m_selectedLook)
+        return;
+    m_selectedLook = false;
+    emit changed(this);
 }
 
 void Widget_Device_Item::clearCurrentChannel()
 {
-    if (!m_pChannels)
+    if (m_currentChannel < 0)
         return;
-    m_pChannels->setCurrentItem(nullptr);
-    m_pChannels->clearSelection();
+    m_currentChannel = -1;
+    emit changed(this);
 }
 
 KVGroupChannel *Widget_Device_Item::currentChannel() const
 {
-    if (!m_pChannels)
-        return nullptr;
-    const int row = m_pChannels->currentRow();
-    if (!m_pDevice || row < 0 || !m_pChannels->currentItem())
+    const int row = m_currentChannel;
+    if (!m_pDevice || row < 0 || row >= m_channelRows)
         return nullptr;
     if (!m_pDevice->IsVirtualDevice) {
         auto *channel = new KVGroupChannel;
@@ -318,18 +348,18 @@ void Widget_Device_Item::modifyDevice()
     frame.raise();
     frame.activateWindow();
     content->focusName();
-    if (frame.exec() != ResultAccepted)
+    if (frame.exec() != ResultAccepted || !m_pDevice)
         return;
     auto *edited = qobject_cast<KVDevice *>(frame.resultObject());
     if (!edited)
         return;
     if (!mayOpenRemoteConfig(m_pDevice)) {
-        m_pControl->setEnabled(false);
+        setControl(false);
     } else if (status == 0 && edited->User == m_pDevice->User
                && edited->Password == m_pDevice->Password) {
-        m_pControl->setEnabled(true);
+        setControl(true);
     } else {
-        m_pControl->setEnabled(false);
+        setControl(false);
         followLogin();
     }
     if (KVDevicesModel *devices = KVDevicesModel::current())
@@ -383,23 +413,12 @@ void Widget_Device_Item::refreshItem()
 {
     if (!m_pDevice)
         return;
-    m_pTitleBar->setDeviceState(m_pDevice);
     const int count = int(m_pDevice->ChannelNum);
-    if (!m_pChannels) {
-        // Nothing shown yet: the list is filled from the device when it is made.
-        fillChannels(m_pDevice, false);
-    } else if (count > 0 && count != m_pChannels->count()) {
+    if (count > 0 && count != m_channelRows) {
+        // The entries are made anew; the item keeps its expanded or collapsed state.
         const bool wasExpanded = m_expanded;
-        m_pChannels->setVisible(false);
-        m_pChannels->clear();
-        m_pChannels->setIconSize(QSize(25, 25));
         fillChannels(m_pDevice, true);
-        m_pChannels->setFixedHeight(count * EntryHeight);
-        updateNameLabel(m_pDevice->Name);
-        if (wasExpanded)
-            expand();
-        else
-            collapse();
+        setExpanded(wasExpanded);
     } else {
         fillChannels(m_pDevice, false);
     }
@@ -407,28 +426,16 @@ void Widget_Device_Item::refreshItem()
 
 void Widget_Device_Item::refreshForRealDevice(KVDevice *realDevice)
 {
-    if (!m_pDevice)
+    if (!m_pDevice || !m_pDevice->IsVirtualDevice)
         return;
-    if (!m_pDevice->IsVirtualDevice)
-        return;
-    const QString prefix = getText(1489);
+    // The entries of the real device's channels read it again when drawn; the virtual
+    // device's state follows all its sources.
     bool connected = false;
-    const QList<KVVirtualChannel *> channels = m_pDevice->virtualChannels();
-    for (int i = 0; i < channels.size(); ++i) {
-        const KVVirtualChannel *vc = channels.at(i);
-        const KVDevice *real = vc->realDevice();
-        const bool on = channelConnected(real, vc->ChannelNo, true);
-        connected = connected || on;
-        if (real == realDevice && i < m_channelRows) {
-            setChannelEntry(i, on,
-                            QStringLiteral("%1(%2_%3)")
-                                .arg(prefix, realDevice->Name)
-                                .arg(vc->ChannelNo + 1),
-                            false);
-        }
-    }
+    for (const KVVirtualChannel *vc : m_pDevice->virtualChannels())
+        connected = connected || channelConnected(vc->realDevice(), vc->ChannelNo, true);
+    Q_UNUSED(realDevice)
     m_pDevice->setStatus(connected ? 0 : 1);
-    m_pTitleBar->setDeviceState(m_pDevice);
+    setDeviceState(m_pDevice);
 }
 
 void Widget_Device_Item::updateFromDevice(KVDevice *edited)
@@ -437,13 +444,11 @@ void Widget_Device_Item::updateFromDevice(KVDevice *edited)
         return;
     m_pDevice->removeMarkedVirtualChannels();
     m_pDevice->syncVirtualChannels(edited);
-    refreshItem();
-    if (m_pDevice->m_renameMark && !m_pDevice->m_pendingName.isEmpty()) {
+    if (m_pDevice->m_renameMark && !m_pDevice->m_pendingName.isEmpty())
         m_pDevice->applyPendingName();
-        m_pName->setText(QStringLiteral("%1(%2)").arg(m_pDevice->Name).arg(m_pDevice->ChannelNum));
-    }
     m_pDevice->m_renameMark = false;
     m_pDevice->m_pendingName.clear();
+    refreshItem();
 }
 
 bool Widget_Device_Item::dependsOnDevices(const QList<KVDevice *> &devices)
@@ -477,28 +482,6 @@ void Widget_Device_Item::detach()
     if (m_pDevice)
         disconnect(m_pDevice, nullptr, this, nullptr);
     m_pDevice = nullptr;
-    setEnabled(false);
-}
-
-bool Widget_Device_Item::event(QEvent *event)
-{
-    if (!m_pDevice)
-        return QWidget::event(event);
-    if (event->type() == QEvent::Enter) {
-        m_pControl->setEnabled(m_pDevice->status() == 0 && !m_pDevice->IsVirtualDevice
-                               && mayOpenRemoteConfig(m_pDevice));
-    } else if (event->type() == QEvent::Leave) {
-        disconnect(m_pDevice, &KVDevice::loginSuccessful, this,
-                   &Widget_Device_Item::deviceLoginStatus);
-    }
-    return QWidget::event(event);
-}
-
-void Widget_Device_Item::paintEvent(QPaintEvent *event)
-{
-    Q_UNUSED(event)
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    m_manage = false;
+    m_control = false;
 }

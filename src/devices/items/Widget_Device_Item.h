@@ -1,24 +1,23 @@
 #pragma once
 
 #include <QList>
-#include <QWidget>
+#include <QObject>
+#include <QString>
 
 class KVDevice;
 class KVGroupChannel;
-class QLabel;
-class QListWidget;
-class QPushButton;
-class Widget_Device_Item_TitleBar;
 class Widget_Device_Items;
 
-// One device of the device item list: its title bar and, under it, the collapsible list of its
-// channels with a connected or disconnected icon each. The device belongs to the devices model;
-// every change to it goes through that model.
-class Widget_Device_Item : public QWidget
+// One device of the device item list: what its header row and its channel rows show, its
+// expanded and selected state and the actions of its row buttons. It is no widget: the list's
+// view draws every item through one delegate, so a list of thousands of channels costs what
+// the rows in view cost. The device belongs to the devices model; every change to it goes
+// through that model.
+class Widget_Device_Item : public QObject
 {
     Q_OBJECT
 public:
-    Widget_Device_Item(KVDevice *device, Widget_Device_Items *owner, QWidget *parent = nullptr);
+    Widget_Device_Item(KVDevice *device, Widget_Device_Items *owner, QObject *parent = nullptr);
 
     KVDevice *device() const { return m_pDevice; }
     // Called when the item leaves its list: from then on it never reads its device, which may
@@ -39,13 +38,34 @@ public:
     void clearSelectedLook();
     void clearCurrentChannel();
 
+    // The header row: the item becomes the list's current item, selected as a whole.
+    void selectWhole();
+    // A click on a channel entry: it becomes the item's current entry and the item the list's
+    // current item, without the selected look.
+    void itemClickedResponse(int row);
+    void setCurrentChannelRow(int row);
+    int currentChannelRow() const { return m_currentChannel; }
+    bool isSelectedLook() const { return m_selectedLook; }
     bool isExpanded() const { return m_expanded; }
-    // Made on first use: a list of a few hundred devices shows their title bars only, and the
-    // channel lists cost most of the item.
-    QListWidget *channelList();
-    Widget_Device_Item_TitleBar *titleBar() const { return m_pTitleBar; }
-    // The icon name of each channel entry ("channel" or "channel-disconnect").
-    QStringList channelIconNames();
+
+    // What the header row shows: the name with the channel count, the state icon by name
+    // ("device", "device-logout", "device-offline") and the tool tip.
+    QString nameText() const;
+    const QString &stateIconName() const { return m_stateIcon; }
+    const QString &toolTip() const { return m_toolTip; }
+    // The channel entries: their number, and the text and icon name of one.
+    int channelRows() const { return m_channelRows; }
+    QString channelText(int row) const;
+    QString channelIconName(int row) const;
+    QStringList channelIconNames() const;
+
+    // Whether the row buttons may be used now: modify, delete, remote configuration.
+    bool modifyEnabled() const { return m_manage; }
+    bool deleteEnabled() const { return m_manage; }
+    bool controlEnabled() const { return m_control; }
+    // The mouse came over the item's rows or left them.
+    void hoverEntered();
+    void hoverLeft();
 
     // Whether a channel counts as connected: by its state record where the device keeps them
     // (records used: real devices of type 3 or 6, sources of virtual channels of type 3),
@@ -57,39 +77,41 @@ public:
 signals:
     void deleteVirtualDeviceRequest(KVDevice *device);
     void modifyVirtualDeviceRequest();
+    // What the item's rows show changed (their number is announced through the list).
+    void changed(Widget_Device_Item *item);
+    // The row buttons' enabled states changed.
+    void buttonsChanged(Widget_Device_Item *item);
 
 public slots:
     void showDevice();
     void deleteDevice();
     void modifyDevice();
     void deviceRemoteConfig();
-    // These two expand and collapse the channel list; the item itself stays visible.
+    // These two expand and collapse the channel list, as their names did on the item widget.
     void show();
     void hide();
     void curuserChangeRes();
     void deviceLoginStatus(bool b);
 
-protected:
-    bool event(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
 private:
-    void expand();
-    void collapse();
-    void setChannelEntry(int row, bool connected, const QString &text, bool create);
-    void updateNameLabel(const QString &name);
+    void setExpanded(bool expanded);
+    void setChannelRows(int rows);
+    void setControl(bool enabled);
+    void setDeviceState(const KVDevice *device);
+    void updateToolTip(const KVDevice *device);
     void followLogin();
+
+    friend class KVDeviceItemsModel;
 
     KVDevice *m_pDevice = nullptr;
     qint64 m_deviceId = -1;
     Widget_Device_Items *m_pOwner = nullptr;
     bool m_expanded = false;
-    Widget_Device_Item_TitleBar *m_pTitleBar = nullptr;
-    QListWidget *m_pChannels = nullptr;
-    // Channel entries of the last fill, whether the list is made yet or not.
+    bool m_selectedLook = false;
+    int m_currentChannel = -1;
     int m_channelRows = 0;
-    QPushButton *M_pModity = nullptr;
-    QPushButton *M_pDelete = nullptr;
-    QPushButton *m_pControl = nullptr;
-    QLabel *m_pName = nullptr;
+    bool m_manage = false;
+    bool m_control = false;
+    QString m_stateIcon;
+    QString m_toolTip;
 };

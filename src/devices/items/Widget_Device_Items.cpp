@@ -6,83 +6,95 @@
 
 #include "DevMsgDistributor.h"
 #include "KVDevice.h"
+#include "KVDeviceItemDelegate.h"
+#include "KVDeviceItemsModel.h"
 #include "KVDevicesModel.h"
 #include "Widget_Device_Item.h"
-#include "Widget_Device_Item_TitleBar.h"
+#include "Widget_Device_Item_Buttons.h"
 
 #include <QDebug>
-#include <QVBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <algorithm>
 
 Widget_Device_Items::Widget_Device_Items(QWidget *parent)
-    : QWidget(parent)
+    : QTreeView(parent)
 {
-    m_pLayout = new QVBoxLayout(this);
-    m_pLayout->setSpacing(0);
-    m_pLayout->setContentsMargins(1, 1, 1, 1);
-    m_pLayout->addStretch();
+    m_model = new KVDeviceItemsModel(this);
+    setModel(m_model);
+    setItemDelegate(new KVDeviceItemDelegate(this));
+    setHeaderHidden(true);
+    // The host's scroll area draws the frame.
+    setFrameShape(QFrame::NoFrame);
+    setRootIsDecorated(false);
+    setIndentation(0);
+    // Items open and close through their own actions (a double-click on the header row).
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    // The current item and its current entry are the items' own: the view selects nothing.
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setIconSize(QSize(25, 25));
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setMouseTracking(true);
+    m_buttons = new Widget_Device_Item_Buttons(viewport());
+    connect(this, &QAbstractItemView::clicked, this, &Widget_Device_Items::channelClicked);
+    connect(this, &QTreeView::expanded, this, &Widget_Device_Items::followMouse);
+    connect(this, &QTreeView::collapsed, this, &Widget_Device_Items::followMouse);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &Widget_Device_Items::followMouse);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &Widget_Device_Items::followMouse);
 }
 
-void Widget_Device_Items::addDevice(KVDevice *device)
+Widget_Device_Item *Widget_Device_Items::makeItem(KVDevice *device)
 {
-    if (!device)
-        return;
     connect(device, &KVDevice::destroyedRequest, this, &Widget_Device_Items::deviceAnnouncedEnd,
             Qt::UniqueConnection);
-    if (m_items.size() < FirstScreenful && m_waiting.isEmpty()) {
-        makeItem(device);
-        return;
-    }
-    m_waiting.append(device);
-    if (device->IsVirtualDevice)
-        m_waitingChannels.insert(device, int(device->virtualChannels().size()));
-    if (!m_batchQueued) {
-        m_batchQueued = true;
-        QMetaObject::invokeMethod(this, &Widget_Device_Items::makeBatch, Qt::QueuedConnection);
-    }
-}
-
-void Widget_Device_Items::makeBatch()
-{
-    m_batchQueued = false;
-    for (int k = 0; k < BatchSize && !m_waiting.isEmpty(); ++k)
-        makeItem(m_waiting.takeFirst());
-    if (!m_waiting.isEmpty()) {
-        m_batchQueued = true;
-        QMetaObject::invokeMethod(this, &Widget_Device_Items::makeBatch, Qt::QueuedConnection);
-    }
-}
-
-void Widget_Device_Items::makeWaiting() const
-{
-    auto *self = const_cast<Widget_Device_Items *>(this);
-    while (!self->m_waiting.isEmpty())
-        self->makeItem(self->m_waiting.takeFirst());
-}
-
-const QList<Widget_Device_Item *> &Widget_Device_Items::items() const
-{
-    makeWaiting();
-    return m_items;
-}
-
-void Widget_Device_Items::makeItem(KVDevice *device)
-{
-    m_waitingChannels.remove(device);
-    auto *item = new Widget_Device_Item(device, this);
+    auto *item = new Widget_Device_Item(device, this, this);
     connect(item, &Widget_Device_Item::deleteVirtualDeviceRequest, this,
             &Widget_Device_Items::deleteVirtualDeviceResponse, Qt::QueuedConnection);
     connect(item, &Widget_Device_Item::modifyVirtualDeviceRequest, this,
             &Widget_Device_Items::modifyVirtualDevRequest);
-    m_pLayout->insertWidget(int(m_items.size()), item);
-    m_items.append(item);
+    return item;
+}
+
+void Widget_Device_Items::addDevice(KVDevice *device)
+{
+    addDevices(QList<KVDevice *>{device});
 }
 
 void Widget_Device_Items::addDevices(const QList<KVDevice *> &devices)
 {
-    for (KVDevice *d : devices)
-        addDevice(d);
+    QList<Widget_Device_Item *> made;
+    made.reserve(devices.size());
+    for (KVDevice *d : devices) {
+        if (d)
+            made.append(makeItem(d));
+    }
+    // One insertion for the whole list: the view lays its rows out once.
+    m_model->appendItems(made);
+}
+
+const QList<Widget_Device_Item *> &Widget_Device_Items::items() const
+{
+    return m_model->items();
+}
+
+void Widget_Device_Items::setChannelRows(Widget_Device_Item *item, int rows)
+{
+    m_model->setChannelRows(item, rows);
+}
+
+void Widget_Device_Items::setItemExpanded(Widget_Device_Item *item, bool expanded)
+{
+    const QModelIndex index = m_model->indexOf(item);
+    if (index.isValid())
+        setExpanded(index, expanded);
+}
+
+bool Widget_Device_Items::isItemExpanded(const Widget_Device_Item *item) const
+{
+    const QModelIndex index = m_model->indexOf(item);
+    return index.isValid() && isExpanded(index);
 }
 
 void Widget_Device_Items::deviceAnnouncedEnd(QObject *node)
@@ -93,10 +105,7 @@ void Widget_Device_Items::deviceAnnouncedEnd(QObject *node)
     if (!device)
         return;
     m_endedIds.insert(node, device->ID);
-    // A device whose item was never made simply leaves the queue.
-    m_waiting.removeAll(device);
-    m_waitingChannels.remove(device);
-    for (Widget_Device_Item *item : std::as_const(m_items)) {
+    for (Widget_Device_Item *item : items()) {
         if (item->device() == device)
             item->detach();
     }
@@ -108,20 +117,23 @@ void Widget_Device_Items::removeItem(Widget_Device_Item *item)
         return;
     if (m_pCurrent == item)
         m_pCurrent = nullptr;
-    m_items.removeAll(item);
-    m_pLayout->removeWidget(item);
+    if (m_hovered == item)
+        hoverItem(nullptr);
+    m_model->removeItem(item);
     item->detach();
-    item->setVisible(false);
     // The item may be the one whose button runs this removal: it goes after that slot.
     item->deleteLater();
 }
 
 void Widget_Device_Items::removeAll()
 {
-    m_waiting.clear();
-    m_waitingChannels.clear();
-    while (!m_items.isEmpty())
-        removeItem(m_items.last());
+    hoverItem(nullptr);
+    const QList<Widget_Device_Item *> gone = items();
+    m_model->clear();
+    for (Widget_Device_Item *item : gone) {
+        item->detach();
+        item->deleteLater();
+    }
     m_pCurrent = nullptr;
 }
 
@@ -141,8 +153,10 @@ void Widget_Device_Items::selectDevice(const KVDevice *device)
 {
     if (!device)
         return;
-    if (Widget_Device_Item *item = itemById(device->ID))
-        item->titleBar()->selectWhole();
+    if (Widget_Device_Item *item = itemById(device->ID)) {
+        item->selectWhole();
+        scrollTo(m_model->indexOf(item));
+    }
 }
 
 QList<qint64> Widget_Device_Items::deviceIds() const
@@ -157,13 +171,7 @@ QList<qint64> Widget_Device_Items::deviceIds() const
 
 Widget_Device_Item *Widget_Device_Items::itemById(qint64 id) const
 {
-    makeWaiting();
-    return madeItemById(id);
-}
-
-Widget_Device_Item *Widget_Device_Items::madeItemById(qint64 id) const
-{
-    for (Widget_Device_Item *item : m_items) {
+    for (Widget_Device_Item *item : items()) {
         if (item->deviceId() == id)
             return item;
     }
@@ -233,15 +241,6 @@ QList<KVDevice *> Widget_Device_Items::removeDependentVirtualDevices(
     const QList<KVDevice *> &devices)
 {
     QList<KVDevice *> collected;
-    for (KVDevice *d : std::as_const(m_waiting)) {
-        if (d->IsVirtualDevice && !devices.contains(d) && m_waitingChannels.value(d) > 0
-            && d->virtualChannels().isEmpty())
-            collected.append(d);
-    }
-    for (KVDevice *d : std::as_const(collected)) {
-        m_waiting.removeAll(d);
-        m_waitingChannels.remove(d);
-    }
     const QList<Widget_Device_Item *> listed = items();
     for (Widget_Device_Item *item : listed) {
         KVDevice *d = item->device();
@@ -263,10 +262,8 @@ void Widget_Device_Items::removeDevices(const QList<KVDevice *> &devices)
 {
     for (KVDevice *d : devices) {
         const auto it = m_endedIds.constFind(d);
-        if (it == m_endedIds.constEnd())
-            continue;
-        // A device whose item was still to be made has already left the queue.
-        removeItem(madeItemById(it.value()));
+        if (it != m_endedIds.constEnd())
+            removeItem(itemById(it.value()));
     }
     removeDependentVirtualDevices(devices);
     for (KVDevice *d : devices)
@@ -329,4 +326,115 @@ void Widget_Device_Items::applyVirtualDevices(QList<KVDevice *> &devices)
         }
         ++i;
     }
+}
+
+void Widget_Device_Items::channelClicked(const QModelIndex &index)
+{
+    if (!KVDeviceItemsModel::isChannelRow(index))
+        return;
+    if (Widget_Device_Item *item = m_model->itemAt(index))
+        item->itemClickedResponse(index.row());
+}
+
+void Widget_Device_Items::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && !KVDeviceItemsModel::isChannelRow(index)) {
+        if (Widget_Device_Item *item = m_model->itemAt(index))
+            item->selectWhole();
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void Widget_Device_Items::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && !KVDeviceItemsModel::isChannelRow(index)) {
+        if (Widget_Device_Item *item = m_model->itemAt(index))
+            item->showDevice();
+        return;
+    }
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+void Widget_Device_Items::mouseMoveEvent(QMouseEvent *event)
+{
+    hoverAt(event->position().toPoint());
+    QTreeView::mouseMoveEvent(event);
+}
+
+bool Widget_Device_Items::viewportEvent(QEvent *event)
+{
+    // Moving onto the buttons, children of the viewport, is no leave of the viewport.
+    if (event->type() == QEvent::Leave)
+        hoverItem(nullptr);
+    return QTreeView::viewportEvent(event);
+}
+
+void Widget_Device_Items::keyPressEvent(QKeyEvent *event)
+{
+    const QModelIndex before = currentIndex();
+    const bool toggle = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+                        || event->key() == Qt::Key_Space;
+    if (toggle && before.isValid() && !KVDeviceItemsModel::isChannelRow(before)) {
+        if (Widget_Device_Item *item = m_model->itemAt(before))
+            item->showDevice();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+    // The arrow keys choose as the mouse does: a header row selects its item as a whole, a
+    // channel row makes that channel current.
+    const QModelIndex now = currentIndex();
+    if (now == before || !now.isValid())
+        return;
+    if (Widget_Device_Item *item = m_model->itemAt(now)) {
+        if (KVDeviceItemsModel::isChannelRow(now))
+            item->itemClickedResponse(now.row());
+        else
+            item->selectWhole();
+    }
+}
+
+void Widget_Device_Items::scrollContentsBy(int dx, int dy)
+{
+    QTreeView::scrollContentsBy(dx, dy);
+    followMouse();
+}
+
+void Widget_Device_Items::followMouse()
+{
+    if (viewport()->underMouse())
+        hoverAt(viewport()->mapFromGlobal(QCursor::pos()));
+    else
+        placeButtons();
+}
+
+void Widget_Device_Items::hoverAt(const QPoint &pos)
+{
+    const QModelIndex index = viewport()->rect().contains(pos) ? indexAt(pos) : QModelIndex();
+    hoverItem(m_model->itemAt(index), index.isValid() && !KVDeviceItemsModel::isChannelRow(index));
+}
+
+void Widget_Device_Items::hoverItem(Widget_Device_Item *item, bool overHeader)
+{
+    if (m_hovered != item) {
+        if (m_hovered)
+            m_hovered->hoverLeft();
+        m_hovered = item;
+        if (item)
+            item->hoverEntered();
+    }
+    m_buttons->setItem(item && overHeader ? item : nullptr);
+    placeButtons();
+}
+
+void Widget_Device_Items::placeButtons()
+{
+    Widget_Device_Item *item = m_buttons->item();
+    if (!item)
+        return;
+    const QRect bar = KVDeviceItemDelegate::titleBarRect(visualRect(m_model->indexOf(item)));
+    m_buttons->move(bar.right() + 1 - m_buttons->width(),
+                    bar.top() + (bar.height() - m_buttons->height()) / 2);
+    m_buttons->raise();
 }

@@ -2,21 +2,21 @@
 
 #include <QHash>
 #include <QList>
-#include <QWidget>
+#include <QPointer>
+#include <QTreeView>
 
 class KVDevice;
-class QVBoxLayout;
+class KVDeviceItemsModel;
 class Widget_Device_Item;
+class Widget_Device_Item_Buttons;
 
-// The device item list: one Widget_Device_Item per listed device, stacked at the top. Its host
-// fills it from the devices model, forwards the model's change notices to it and reads the
-// current selection from it. Items are removed by database ID: a removal notice of the model
-// names devices that are already deleted, so their IDs are taken when the devices announce
-// their end.
-// Items are made lazily: the first screenful at once, the rest in small batches from the event
-// loop, so a list of hundreds of devices shows at once and input is served while it grows.
-// Whatever reads or changes the list as a whole makes the waiting items first.
-class Widget_Device_Items : public QWidget
+// The device item list: a view of one header row per listed device with its channel rows
+// under it, drawn by one delegate over a model of Widget_Device_Item objects, so that opening
+// it costs the same for 16 channels as for thousands. Its host fills it from the devices model,
+// forwards the model's change notices to it and reads the current selection from it. Items are
+// removed by database ID: a removal notice of the model names devices that are already deleted,
+// so their IDs are taken when the devices announce their end.
+class Widget_Device_Items : public QTreeView
 {
     Q_OBJECT
 public:
@@ -40,18 +40,25 @@ public:
     QList<KVDevice *> removeDependentVirtualDevices(const QList<KVDevice *> &devices);
     void applyVirtualDevices(QList<KVDevice *> &devices);
 
-    // Every item, the waiting ones made first.
     const QList<Widget_Device_Item *> &items() const;
-    // The items made so far, without making the waiting ones.
-    const QList<Widget_Device_Item *> &madeItems() const { return m_items; }
-    // Whether the device's item is still to be made (it reads the device when it is).
-    bool isWaiting(const KVDevice *device) const { return m_waiting.contains(device); }
-    int waitingCount() const { return int(m_waiting.size()); }
     Widget_Device_Item *itemById(qint64 id) const;
     void removeItemAt(int position);
     void removeItemById(qint64 id);
     void removeItemByAddress(const QString &address, quint16 port);
     void removeItemByDeviceId(const QString &deviceId);
+
+    // For the items: how many channel rows one shows, and whether they are shown.
+    void setChannelRows(Widget_Device_Item *item, int rows);
+    void setItemExpanded(Widget_Device_Item *item, bool expanded);
+    // Whether the view shows the item's channel rows.
+    bool isItemExpanded(const Widget_Device_Item *item) const;
+
+    KVDeviceItemsModel *itemModel() const { return m_model; }
+    // The row buttons, laid over the header row under the mouse.
+    Widget_Device_Item_Buttons *buttons() const { return m_buttons; }
+    // The mouse is over one of the item's rows (null: over none); the buttons go to its header
+    // row when the mouse is over that.
+    void hoverItem(Widget_Device_Item *item, bool overHeader = true);
 
 public slots:
     void deleteDeviceResponse(KVDevice *device);
@@ -59,31 +66,31 @@ public slots:
 signals:
     void modifyVirtualDevRequest();
 
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
 private slots:
     void deleteVirtualDeviceResponse(KVDevice *pDevice);
     void deviceAnnouncedEnd(QObject *node);
 
 private:
-    // About the items a tall screen shows of the list (32 pixels each).
-    enum { FirstScreenful = 30, BatchSize = 16 };
-
+    Widget_Device_Item *makeItem(KVDevice *device);
     void removeItem(Widget_Device_Item *item);
-    void makeItem(KVDevice *device);
-    // itemById among the items made so far.
-    Widget_Device_Item *madeItemById(qint64 id) const;
-    void makeBatch();
-    // Makes every waiting item now; logically const: the listed devices stay the same.
-    void makeWaiting() const;
+    void channelClicked(const QModelIndex &index);
+    void hoverAt(const QPoint &pos);
+    // Rows moved under a resting mouse: the buttons go to the row now under it.
+    void followMouse();
+    void placeButtons();
 
-    QList<Widget_Device_Item *> m_items;
-    // Listed devices whose items are not made yet, in list order after m_items.
-    QList<KVDevice *> m_waiting;
-    // The virtual channels each waiting virtual device had when it was listed: one that has
-    // lost them all to a removal made elsewhere goes as its item would have.
-    QHash<const KVDevice *, int> m_waitingChannels;
-    bool m_batchQueued = false;
+    KVDeviceItemsModel *m_model = nullptr;
+    Widget_Device_Item_Buttons *m_buttons = nullptr;
+    QPointer<Widget_Device_Item> m_hovered;
     Widget_Device_Item *m_pCurrent = nullptr;
-    QVBoxLayout *m_pLayout = nullptr;
     // Database IDs of listed devices that announced their deletion, by object identity.
     QHash<const QObject *, qint64> m_endedIds;
 };
