@@ -94,10 +94,8 @@ void KVEmapPreview::makeBatch()
         return;
     QList<KVEmapShowWidget *> made;
     while (!m_waiting.isEmpty() && made.size() < BatchSize) {
-        KVEmapShowWidget *w = makeThumbnail(m_waiting.takeFirst());
-        // Made after the grid may have been shown: a child then shows only when told to.
-        w->show();
-        made.append(w);
+        // Laid out below, which shows it when the grid is already shown.
+        made.append(makeThumbnail(m_waiting.takeFirst()));
     }
     m_thumbnails.append(made);
     // A last batch of one is no reason to decode a large plan on the GUI thread.
