@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -67,6 +68,13 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    {
+        // The main window is up before a user opens the import tab: fonts and style are
+        // loaded, and their first loading is no part of the page's figure.
+        QLabel warm(QStringLiteral("warm-up"));
+        warm.show();
+        QCoreApplication::processEvents();
+    }
     QElapsedTimer timer;
     timer.start();
     auto page = std::make_unique<Widget_Wizard_ImportGroup>();

@@ -77,24 +77,68 @@ static void bindRecord(QSqlQuery &q, const KVDevice *device)
     q.addBindValue(device->FactoryType);
 }
 
+QSqlQuery &KVDeviceTable::prepared(const QString &sql)
+{
+    auto it = m_prepared.find(sql);
+    if (it == m_prepared.end()) {
+        it = m_prepared.insert(sql, QSqlQuery(m_conn.database()));
+        it->prepare(sql);
+    }
+    return *it;
+}
+
+bool KVDeviceTable::readKeys()
+{
+    if (m_keysRead)
+        return true;
+    QSqlQuery &q = prepared(QStringLiteral("SELECT Name, DeviceID, Address, Port FROM TDevice"));
+    if (!execLogged(q, lcModel))
+        return false;
+    // A NULL column equals nothing in SQL: it is not a key.
+    while (q.next()) {
+        if (!q.isNull(0))
+            m_names.insert(q.value(0).toString());
+        if (!q.isNull(1))
+            m_deviceIds.insert(q.value(1).toString());
+        if (!q.isNull(2) && !q.isNull(3))
+            m_addresses.insert({q.value(2).toString(), q.value(3).toInt()});
+    }
+    q.finish();
+    m_keysRead = true;
+    return true;
+}
+
+bool KVDeviceTable::isKeyStored(const KVDevice *device) const
+{
+    if (device->IsVirtualDevice)
+        return m_names.contains(device->Name);
+    if (!device->DeviceID.isEmpty())
+        return m_deviceIds.contains(device->DeviceID);
+    return m_addresses.contains({device->Address, int(device->Port)});
+}
+
+void KVDeviceTable::rememberKey(const KVDevice *device)
+{
+    m_names.insert(device->Name);
+    m_deviceIds.insert(device->DeviceID);
+    m_addresses.insert({device->Address, int(device->Port)});
+}
+
 int KVDeviceTable::insert(KVDevice *device)
 {
-    QSqlQuery &q = m_conn.query();
-    QVariantList key;
-    const QString where = keyClause(device, &key);
-    q.prepare(QStringLiteral("SELECT ID FROM TDevice WHERE ") + where);
-    bindAll(q, key);
-    if (!execLogged(q, lcModel))
+    if (!readKeys())
         return Failed;
-    if (q.next())
+    if (isKeyStored(device))
         return Duplicate;
-    q.prepare(QStringLiteral(
+    QSqlQuery &q = prepared(QStringLiteral(
         "INSERT INTO TDevice (Name, Address, DeviceID, IDType, Port, User, Password, "
         "ChannelNum, IsVirtualDevice, FactoryType) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     bindRecord(q, device);
     if (!execLogged(q, lcModel))
         return Failed;
     device->ID = q.lastInsertId().toLongLong();
+    q.finish();
+    rememberKey(device);
     return Stored;
 }
 

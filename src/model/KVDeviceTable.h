@@ -2,11 +2,16 @@
 
 #include "SqlConnection.h"
 
+#include <QHash>
 #include <QList>
+#include <QPair>
+#include <QSet>
 
 class KVDevice;
 
-// Writer of TDevice on the calling thread's connection; made on the stack for one operation.
+// Writer of TDevice on the calling thread's connection; made on the stack for one operation. One
+// table serves a whole batch of inserts: it prepares its insert once and reads the stored
+// identity keys once, so a list of hundreds of devices does not scan the table for each.
 class KVDeviceTable
 {
 public:
@@ -28,6 +33,18 @@ public:
 private:
     // The WHERE clause and values of the device's identity key.
     static QString keyClause(const KVDevice *device, QVariantList *values);
+    // The statement of `sql`, prepared on its first use by this table.
+    QSqlQuery &prepared(const QString &sql);
+    // Reads the identity keys of the stored rows on the first call; false when they cannot be.
+    bool readKeys();
+    // Whether a stored row has the device's identity key (keyClause's comparison).
+    bool isKeyStored(const KVDevice *device) const;
+    void rememberKey(const KVDevice *device);
 
     SqlConnection m_conn;
+    QHash<QString, QSqlQuery> m_prepared;
+    bool m_keysRead = false;
+    QSet<QString> m_names;
+    QSet<QString> m_deviceIds;
+    QSet<QPair<QString, int>> m_addresses;
 };

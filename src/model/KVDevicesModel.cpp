@@ -198,7 +198,7 @@ bool KVDevicesModel::isAddressTaken(qint64 id, const QString &address, quint16 p
     return false;
 }
 
-bool KVDevicesModel::insertDevice(KVDevice *device)
+bool KVDevicesModel::insertDevice(KVDevice *device, KVDeviceTable &table)
 {
     const bool duplicate = !device->DeviceID.isEmpty()
                                ? isNameOrDeviceIdTaken(device->ID, device->DeviceID, false)
@@ -208,12 +208,9 @@ bool KVDevicesModel::insertDevice(KVDevice *device)
         return false;
     }
     const qint64 oldId = device->ID;
-    {
-        KVDeviceTable table;
-        if (table.insert(device) != KVDeviceTable::Stored) {
-            device->ID = oldId;
-            return false;
-        }
+    if (table.insert(device) != KVDeviceTable::Stored) {
+        device->ID = oldId;
+        return false;
     }
     if (device->IsVirtualDevice) {
         device->renumberVirtualChannels();
@@ -243,7 +240,8 @@ bool KVDevicesModel::insertDevice(KVDevice *device)
 
 int KVDevicesModel::addDevice(KVDevice *device, bool notify)
 {
-    if (!device || !insertDevice(device))
+    KVDeviceTable table;
+    if (!device || !insertDevice(device, table))
         return -2;
     if (notify)
         emit refresh(QList<KVDevice *>{device}, -2);
@@ -253,8 +251,9 @@ int KVDevicesModel::addDevice(KVDevice *device, bool notify)
 int KVDevicesModel::addDevices(const QList<KVDevice *> &devices)
 {
     QList<KVDevice *> added;
+    KVDeviceTable table;
     for (KVDevice *d : devices) {
-        if (d && insertDevice(d))
+        if (d && insertDevice(d, table))
             added.append(d);
     }
     if (added.isEmpty())

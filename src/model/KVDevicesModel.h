@@ -7,6 +7,7 @@
 #include <QList>
 #include <QModelIndexList>
 
+class KVDeviceTable;
 class KVVirtualChannel;
 
 // The registry of devices: one KVDevice per row, owned here, loaded from TDevice at start with
@@ -61,7 +62,8 @@ signals:
 private:
     void retranslate();
     void deleteAllDevices();
-    bool insertDevice(KVDevice *device);
+    // `table` writes the row; a batch hands every device to the same one.
+    bool insertDevice(KVDevice *device, KVDeviceTable &table);
     // Everything that lets go of a device before its row goes; false when its row stays.
     bool removeOne(KVDevice *device, bool complete);
     void destroyRow(KVDevice *device);

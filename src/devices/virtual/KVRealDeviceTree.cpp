@@ -35,6 +35,42 @@ bool KVRealDeviceTree::channelConnected(const KVDevice *source, int no, bool mis
     return source->status() == KVDevice::LoggedIn;
 }
 
+namespace {
+// A channel row that answers its text, icon and number from three fields: setting them through
+// QTreeWidgetItem::setData cost most of the builder's opening at thousands of channels.
+class RealChannelItem : public QTreeWidgetItem
+{
+public:
+    RealChannelItem(const QString &text, int no, bool connected)
+        : m_text(text), m_no(no), m_connected(connected)
+    {
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column != 0)
+            return QTreeWidgetItem::data(column, role);
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return m_text;
+        case Qt::DecorationRole:
+            return iconNamed(m_connected ? QStringLiteral("channel")
+                                         : QStringLiteral("channel-disconnect"));
+        case Qt::UserRole:
+            return m_no;
+        default:
+            return QTreeWidgetItem::data(column, role);
+        }
+    }
+
+private:
+    QString m_text;
+    int m_no;
+    bool m_connected;
+};
+} // namespace
+
 void KVRealDeviceTree::load(const QList<KVDevice *> &registered)
 {
     clear();
@@ -49,13 +85,12 @@ void KVRealDeviceTree::load(const QList<KVDevice *> &registered)
         item->setIcon(0, iconNamed(d->status() == KVDevice::LoggedIn
                                        ? QStringLiteral("device")
                                        : QStringLiteral("device-offline")));
-        for (int no = 0; no < int(d->ChannelNum); ++no) {
-            auto *channel = new QTreeWidgetItem(item, QStringList{channelText(d, no, true)});
-            channel->setData(0, Qt::UserRole, no);
-            channel->setIcon(0, iconNamed(channelConnected(d, no, true)
-                                              ? QStringLiteral("channel")
-                                              : QStringLiteral("channel-disconnect")));
-        }
+        QList<QTreeWidgetItem *> channels;
+        channels.reserve(int(d->ChannelNum));
+        for (int no = 0; no < int(d->ChannelNum); ++no)
+            channels.append(new RealChannelItem(channelText(d, no, true), no,
+                                                channelConnected(d, no, true)));
+        item->addChildren(channels);
     }
     addTopLevelItems(devices);
 }

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 
 KVEmapPreview::KVEmapPreview(QWidget *parent, KVEMapsModel *model)
     : QWidget(parent)
@@ -53,24 +54,69 @@ void KVEmapPreview::initThumbnails()
     if (!m_model || m_model->emaps().isEmpty())
         makeAddButton();
     buildThumbnails();
-    eMapPicListShow();
+    showThumbnails(m_thumbnails);
 }
 
 void KVEmapPreview::buildThumbnails()
 {
     m_thumbnails.clear();
+    m_waiting.clear();
     if (!m_model)
         return;
     const QList<KVEmap *> maps = m_model->emaps();
-    for (KVEmap *emap : maps) {
-        // eMapPicListShow loads every picture right after, side by side.
-        auto *w = new KVEmapShowWidget(emap, this, false);
-        w->setToolTip(getText(472) + emap->Path);
-        m_thumbnails.append(w);
-        connect(w->picLable(), &KVPicLable::editPiclableRequest, this,
-                &KVEmapPreview::editEmapRequest);
-        w->setSelectedBorder(false);
+    for (int i = 0; i < maps.size(); ++i) {
+        if (i < FirstScreenful)
+            m_thumbnails.append(makeThumbnail(maps.at(i)));
+        else
+            m_waiting.append(maps.at(i));
     }
+    if (!m_waiting.isEmpty() && !m_batchQueued) {
+        m_batchQueued = true;
+        QTimer::singleShot(0, this, &KVEmapPreview::makeBatch);
+    }
+}
+
+KVEmapShowWidget *KVEmapPreview::makeThumbnail(KVEmap *emap)
+{
+    // The pictures are loaded right after, side by side.
+    auto *w = new KVEmapShowWidget(emap, this, false);
+    w->setToolTip(getText(472) + emap->Path);
+    connect(w->picLable(), &KVPicLable::editPiclableRequest, this,
+            &KVEmapPreview::editEmapRequest);
+    w->setSelectedBorder(false);
+    return w;
+}
+
+void KVEmapPreview::makeBatch()
+{
+    m_batchQueued = false;
+    if (m_waiting.isEmpty())
+        return;
+    QList<KVEmapShowWidget *> made;
+    while (!m_waiting.isEmpty() && made.size() < BatchSize) {
+        // Laid out below, which shows it when the grid is already shown.
+        made.append(makeThumbnail(m_waiting.takeFirst()));
+    }
+    m_thumbnails.append(made);
+    // A last batch of one is no reason to decode a large plan on the GUI thread.
+    showThumbnails(made, true);
+    if (!m_waiting.isEmpty()) {
+        m_batchQueued = true;
+        QTimer::singleShot(0, this, &KVEmapPreview::makeBatch);
+    }
+}
+
+void KVEmapPreview::makeWaiting() const
+{
+    auto *self = const_cast<KVEmapPreview *>(this);
+    while (!self->m_waiting.isEmpty())
+        self->makeBatch();
+}
+
+const QList<KVEmapShowWidget *> &KVEmapPreview::thumbnails() const
+{
+    makeWaiting();
+    return m_thumbnails;
 }
 
 void KVEmapPreview::makeAddButton()
@@ -97,21 +143,33 @@ bool KVEmapPreview::mayChangeMaps() const
 
 void KVEmapPreview::eMapPicListShow()
 {
+    makeWaiting();
+    showThumbnails(m_thumbnails);
+}
+
+void KVEmapPreview::showThumbnails(const QList<KVEmapShowWidget *> &thumbnails,
+                                   bool alwaysInBackground)
+{
     QList<KVPicLable *> labels;
-    for (KVEmapShowWidget *w : std::as_const(m_thumbnails)) {
+    for (KVEmapShowWidget *w : thumbnails) {
         // A widget already laid out moves to the end, so the layout follows the list.
         m_layout->removeWidget(w);
         m_layout->addWidget(w);
         labels.append(w->picLable());
         w->setFixedSize(200, 236);
     }
-    KVPicLable::setPictures(labels, 200, 0);
+    if (alwaysInBackground)
+        KVPicLable::setPicturesInBackground(labels, 200, 0);
+    else
+        KVPicLable::setPictures(labels, 200, 0);
 }
 
 void KVEmapPreview::addEmapResponse()
 {
     if (!m_model || !mayChangeMaps())
         return;
+    // New maps go after every map already in the grid.
+    makeWaiting();
     auto *form = new Widget_AddEmap(this);
     form->setMapsModel(m_model);
     Dialog_Base dialog(form, getText(468));
@@ -150,6 +208,7 @@ void KVEmapPreview::addEmapResponse()
 
 void KVEmapPreview::openEmapById(int emapId, bool fromHistory)
 {
+    makeWaiting();
     for (KVEmapShowWidget *w : std::as_const(m_thumbnails)) {
         if (w->emap() && w->emap()->ID == qint64(emapId)) {
             w->emap()->IsOpen = true;
@@ -176,6 +235,7 @@ void KVEmapPreview::highlightEmapsOfChannel(int channelId)
         KVEmapObjectTable table;
         maps = table.emapIdsOfChannel(channelId);
     }
+    makeWaiting();
     for (KVEmapShowWidget *w : std::as_const(m_thumbnails))
         w->setSelectedBorder(!maps.isEmpty() && w->emap() && maps.contains(int(w->emap()->ID)));
 }
@@ -184,6 +244,7 @@ void KVEmapPreview::deleteSelectedEmap()
 {
     if (!m_selected || !mayChangeMaps())
         return;
+    makeWaiting();
     KVEmapShowWidget *w = m_selected;
     KVEmap *emap = w->emap();
     {
@@ -217,6 +278,7 @@ void KVEmapPreview::refreshModifiedEmap(KVEmap *emap)
 {
     if (!emap || !m_model || !mayChangeMaps())
         return;
+    makeWaiting();
     QString formerPath;
     for (KVEmapShowWidget *w : std::as_const(m_thumbnails)) {
         if (w->emap() && w->emap()->ID == emap->ID)
@@ -237,6 +299,7 @@ void KVEmapPreview::refreshModifiedEmap(KVEmap *emap)
 
 void KVEmapPreview::selectEmap(int emapId)
 {
+    makeWaiting();
     m_selected = nullptr;
     for (KVEmapShowWidget *w : std::as_const(m_thumbnails)) {
         if (w->emap() && w->emap()->ID == qint64(emapId))

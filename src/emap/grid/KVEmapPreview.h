@@ -14,6 +14,9 @@ class KVPicLable;
 
 // Every map as a thumbnail in a flowing grid: add maps through the map dialog, select, open,
 // delete and modify them, mark the maps of a channel. It owns the page's map history.
+// Thumbnails are made lazily: the first screenful at once, the rest in small batches from the
+// event loop, so a grid of a hundred maps shows at once and input is served while it grows.
+// Whatever reads or changes the grid as a whole makes the waiting thumbnails first.
 class KVEmapPreview : public QWidget
 {
     Q_OBJECT
@@ -24,7 +27,11 @@ public:
 
     KVEmapForwordAndBackup *history() const { return m_history; }
     KVEmapShowWidget *selected() const { return m_selected; }
-    const QList<KVEmapShowWidget *> &thumbnails() const { return m_thumbnails; }
+    // Every thumbnail, the waiting ones made first.
+    const QList<KVEmapShowWidget *> &thumbnails() const;
+    // The thumbnails made so far, without making the waiting ones.
+    const QList<KVEmapShowWidget *> &madeThumbnails() const { return m_thumbnails; }
+    int waitingCount() const { return int(m_waiting.size()); }
     KVFlowlayout *flowLayout() const { return m_layout; }
     // The grid's own add button while no map exists, else null.
     QPushButton *addButton() const { return m_addButton; }
@@ -53,14 +60,28 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // About the thumbnails a large screen shows of the grid (200 x 236 each).
+    enum { FirstScreenful = 40, BatchSize = 8 };
+
     void initThumbnails();
     void buildThumbnails();
+    KVEmapShowWidget *makeThumbnail(KVEmap *emap);
+    // Lays the thumbnails out at the end of the grid and loads their pictures (a single one at
+    // once unless alwaysInBackground).
+    void showThumbnails(const QList<KVEmapShowWidget *> &thumbnails,
+                        bool alwaysInBackground = false);
+    void makeBatch();
+    // Makes every waiting thumbnail now; logically const: the maps shown stay the same.
+    void makeWaiting() const;
     void makeAddButton();
     bool mayChangeMaps() const;
 
     KVEmapShowWidget *m_selected = nullptr;
     KVEmapForwordAndBackup *m_history = nullptr;
     QList<KVEmapShowWidget *> m_thumbnails;
+    // Maps whose thumbnails are not made yet, in grid order after m_thumbnails.
+    QList<KVEmap *> m_waiting;
+    bool m_batchQueued = false;
     KVFlowlayout *m_layout = nullptr;
     QPointer<QPushButton> m_addButton;
     KVEMapsModel *m_model = nullptr;

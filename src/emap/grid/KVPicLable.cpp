@@ -114,11 +114,22 @@ private:
 
 void KVPicLable::setPictures(const QList<KVPicLable *> &labels, int width, int height)
 {
-    if (height == 0)
-        height = width;
     // One picture (the map just added or edited) is shown at once; a grid of them shows its
     // labels at once and their pictures as they are read or decoded off the GUI thread.
-    const bool inBackground = labels.size() > 1;
+    loadPictures(labels, width, height, labels.size() > 1);
+}
+
+void KVPicLable::setPicturesInBackground(const QList<KVPicLable *> &labels, int width,
+                                         int height)
+{
+    loadPictures(labels, width, height, true);
+}
+
+void KVPicLable::loadPictures(const QList<KVPicLable *> &labels, int width, int height,
+                              bool inBackground)
+{
+    if (height == 0)
+        height = width;
     QList<Decoded> work(labels.size());
     for (int i = 0; i < labels.size(); ++i) {
         KVPicLable *label = labels.at(i);

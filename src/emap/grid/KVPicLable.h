@@ -19,6 +19,10 @@ public:
     // labels' order; the pictures are read or decoded off the GUI thread and each shown when
     // it is ready (a single label is loaded at once).
     static void setPictures(const QList<KVPicLable *> &labels, int width, int height);
+    // setPictures with every picture made off the GUI thread, however few the labels: the
+    // grid's later batches may hold a single thumbnail.
+    static void setPicturesInBackground(const QList<KVPicLable *> &labels, int width,
+                                        int height);
     // Whether a picture is still being made for this label.
     bool isLoading() const { return m_request != 0; }
 
@@ -29,6 +33,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    static void loadPictures(const QList<KVPicLable *> &labels, int width, int height,
+                             bool inBackground);
     void showLoaded(const QImage &image, const QString &key, int errorText);
     void loadInBackground(const QString &path, int width, int height, const QString &key);
 

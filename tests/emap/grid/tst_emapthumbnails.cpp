@@ -6,6 +6,7 @@
 #include "KVEmap.h"
 #include "KVEmapPreview.h"
 #include "KVEmapShowWidget.h"
+#include "KVFlowlayout.h"
 #include "KVPicLable.h"
 #include "KVUser.h"
 #include "ModelTestEnv.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -42,6 +44,7 @@ private slots:
     void damagedEntriesAreIgnored();
     void deletingAMapRemovesItsThumbnail();
     void aGridShowsAtOnceAndItsPicturesFollow();
+    void aLargeGridGrowsFromTheEventLoop();
 
 private:
     // A picture larger than the thumbnail, one colour, inside the E-Map folder.
@@ -161,6 +164,43 @@ void tst_EmapThumbnails::aGridShowsAtOnceAndItsPicturesFollow()
     KVEmapPreview again(nullptr, m_model.get());
     for (int i = 0; i < colours.size(); ++i)
         QTRY_COMPARE(shown(again, i), colours.at(i));
+}
+
+void tst_EmapThumbnails::aLargeGridGrowsFromTheEventLoop()
+{
+    // More maps than a screen shows: the rest of the grid is made after the grid is shown.
+    const int count = 60;
+    const QString red = picture(QStringLiteral("red.png"), Qt::red);
+    const QString blue = picture(QStringLiteral("blue.png"), Qt::blue);
+    for (int i = 0; i < count; ++i) {
+        QVERIFY(m_model->addEmap(
+            new KVEmap(QStringLiteral("Map %1").arg(i), i == count - 1 ? blue : red)));
+    }
+    const QList<KVEmap *> maps = m_model->emaps();
+    {
+        // Whatever acts on the whole grid finds every map, also one still waiting.
+        KVEmapPreview grid(nullptr, m_model.get());
+        QSignalSpy opened(&grid, &KVEmapPreview::editEmapRequest);
+        grid.openEmapById(int(maps.last()->ID), false);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().first().value<KVPicLable *>()->emap(), maps.last());
+        QCOMPARE(grid.waitingCount(), 0);
+    }
+    KVEmapPreview grid(nullptr, m_model.get());
+    grid.resize(1000, 800);
+    grid.show();
+    QVERIFY(grid.madeThumbnails().size() < count);
+    QTRY_COMPARE(grid.waitingCount(), 0);
+    // Made later, yet in map order, laid out in that order, shown and with their pictures.
+    const QList<KVEmapShowWidget *> made = grid.madeThumbnails();
+    QCOMPARE(made.size(), count);
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(made.at(i)->emap(), maps.at(i));
+        QCOMPARE(grid.flowLayout()->itemAt(i)->widget(), made.at(i));
+        QVERIFY(made.at(i)->isVisible());
+    }
+    QTRY_COMPARE(shown(grid, count - 1), QColor(Qt::blue));
+    QTRY_COMPARE(shown(grid, count - 2), QColor(Qt::red));
 }
 
 int main(int argc, char **argv)

@@ -112,6 +112,42 @@ private slots:
         }
     }
 
+    // One table writes a whole batch and reads the stored keys once: rows the model never
+    // loaded, and rows the same batch stored, still refuse a device with their key.
+    void oneTableRefusesStoredKeysThroughABatch()
+    {
+        RegistryTestEnv env;
+        QVERIFY(RegistryTestEnv::exec(
+            "INSERT INTO TDevice (Name, Address, DeviceID, Port, IsVirtualDevice) VALUES "
+            "('Gate', '10.0.0.1', '', 80, 0), ('Yard', '', 'P2P-1', 80, 0), "
+            "(NULL, NULL, NULL, NULL, 0)"));
+        struct Case
+        {
+            KVDevice *device;
+            int result;
+        };
+        const QList<Case> batch = {
+            {makeDevice("A", "10.0.0.1", 80), KVDeviceTable::Duplicate},
+            {makeDevice("B", "10.0.0.1", 81), KVDeviceTable::Stored},
+            {makeDevice("C", "10.0.0.1", 81), KVDeviceTable::Duplicate},
+            {makeDevice("D", "10.0.0.9", 80, "P2P-1"), KVDeviceTable::Duplicate},
+            {makeDevice("E", "10.0.0.1", 80, "P2P-2"), KVDeviceTable::Stored},
+            {makeDevice("Gate", "", 0, "", true), KVDeviceTable::Duplicate},
+            {makeDevice("B", "", 0, "", true), KVDeviceTable::Duplicate},
+            // A NULL column is no key: an empty address or name is still free.
+            {makeDevice("F", "", 0), KVDeviceTable::Stored},
+            {makeDevice("", "", 0, "", true), KVDeviceTable::Stored},
+            {makeDevice("", "", 5, "", true), KVDeviceTable::Duplicate},
+        };
+        KVDeviceTable table;
+        for (const Case &c : batch) {
+            QCOMPARE(table.insert(c.device), c.result);
+            QCOMPARE(c.device->ID > 0, c.result == KVDeviceTable::Stored);
+            delete c.device;
+        }
+        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TDevice").toInt(), 3 + 4);
+    }
+
     void addedDevicesAreStoredAndAnnounced()
     {
         RegistryTestEnv env;
