@@ -8,7 +8,6 @@
 #include "LanguageTable.h"
 
 #include <QFileInfo>
-#include <QStandardItem>
 
 namespace {
 qint64 g_sequence = 0;
@@ -21,13 +20,10 @@ struct KindTexts
 };
 const KindTexts Texts[] = {{330, 324, 325}, {331, 326, 327}, {328, 328, 329}};
 
-QStandardItem *fileItem(const QString &path, int emptyText)
+// The file's name without its folder, or the text that says there is none.
+QString fileCell(const QString &path, int emptyText)
 {
-    if (path.isEmpty())
-        return new QStandardItem(getText(emptyText));
-    auto *item = new QStandardItem(QFileInfo(path).fileName());
-    item->setForeground(Qt::blue);
-    return item;
+    return path.isEmpty() ? getText(emptyText) : QFileInfo(path).fileName();
 }
 } // namespace
 
@@ -103,16 +99,31 @@ QString Model_Alarm::alarmTypeText() const
     return kindText(m_type);
 }
 
-QList<QStandardItem *> Model_Alarm::rowItems() const
+QString Model_Alarm::cellText(int column) const
 {
-    auto *time = new QStandardItem(m_time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-    time->setData(QVariant::fromValue(const_cast<Model_Alarm *>(this)), AlarmRole);
-    return {time,
-            new QStandardItem(m_groupName),
-            new QStandardItem(m_deviceName),
-            new QStandardItem(m_channelName),
-            new QStandardItem(alarmTypeText()),
-            new QStandardItem(m_stateText),
-            fileItem(m_capturePath, 333),
-            fileItem(m_recordPath, 334)};
+    switch (column) {
+    case 0:
+        return m_time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case 1:
+        return m_groupName;
+    case 2:
+        return m_deviceName;
+    case 3:
+        return m_channelName;
+    case 4:
+        return alarmTypeText();
+    case 5:
+        return m_stateText;
+    case 6:
+        return fileCell(m_capturePath, 333);
+    case 7:
+        return fileCell(m_recordPath, 334);
+    default:
+        return QString();
+    }
+}
+
+bool Model_Alarm::cellIsFile(int column) const
+{
+    return (column == 6 && !m_capturePath.isEmpty()) || (column == 7 && !m_recordPath.isEmpty());
 }
