@@ -82,9 +82,9 @@ void Model_Alarm::writeLog() const
     if (!m_channel)
         return;
     if (m_type == Motion)
-        logMotionAlarm(m_channel);
+        logMotionAlarm(m_channel, m_time);
     else if (m_type == VideoLoss)
-        logVideoLossAlarm(m_channel);
+        logVideoLossAlarm(m_channel, m_time);
 }
 
 QString Model_Alarm::kindText(int kind)

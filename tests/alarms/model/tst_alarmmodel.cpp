@@ -44,6 +44,9 @@ private slots:
         QCOMPARE(alarm->channel(), ch);
         QCOMPARE(alarm->m_state, 1);
         QCOMPARE(alarmLogRows(ch->ID, 4), 1);
+        // The log row carries the alarm's own time, as the table shows it.
+        QCOMPARE(RegistryTestEnv::scalar("SELECT HappenTime FROM TAlarmLog").toString(),
+                 cell(f, 0, 0));
 
         f.fleet->raiseAlarm(QStringLiteral("Shop"), 191, 3, false);
         QTRY_COMPARE(f.alarms.tableModel()->rowCount(), 2);
