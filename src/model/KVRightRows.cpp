@@ -109,6 +109,8 @@ bool KVRightRows::RowWriter::restrictChildren(qint64 objectId, const QList<bool>
 QSqlQuery KVRightRows::selectOfUser(SqlConnection &conn, const Table &t, qint64 userId)
 {
     QSqlQuery q(conn.database());
+    // Read once front to back: a cached result would copy thousands of rows as it grows.
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT UserID, %1, %2 FROM %3 WHERE UserID = ?")
                   .arg(t.objectColumn, t.flagColumns.join(QStringLiteral(", ")), t.name));
     q.addBindValue(userId);

@@ -103,7 +103,8 @@ public:
     // on) ANDed with the parent's. True when any flag changes.
     static bool restrictToParent(const QSqlQuery &row, int first, const QList<bool> &parentFlags,
                                  QList<bool> *restricted);
-    // UserID, the object column and the flag columns of the user's rows; inactive on failure.
+    // UserID, the object column and the flag columns of the user's rows, forward only;
+    // inactive on failure.
     static QSqlQuery selectOfUser(SqlConnection &conn, const Table &table, qint64 userId);
     // Runs body inside BEGIN IMMEDIATE / END, rolling back when it fails.
     static bool inTransaction(SqlConnection &conn, const std::function<bool()> &body,
