@@ -20,6 +20,20 @@ struct KindTexts
 };
 const KindTexts Texts[] = {{330, 324, 325}, {331, 326, 327}, {328, 328, 329}};
 
+// The local time now. Each reading costs a time-zone lookup, and the alarms of one drain often
+// fall in the same millisecond: those share one reading, which is the same value.
+QDateTime localNow()
+{
+    thread_local qint64 lastMs = -1;
+    thread_local QDateTime lastTime;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (ms != lastMs) {
+        lastTime = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+        lastMs = ms;
+    }
+    return lastTime;
+}
+
 // The file's name without its folder, or the text that says there is none.
 QString fileCell(const QString &path, int emptyText)
 {
@@ -68,7 +82,7 @@ void Model_Alarm::fill(KVGroupDevice *groupDevice, const KVAlarmRecord &record)
         --g_sequence;
         return;
     }
-    m_time = QDateTime::currentDateTime();
+    m_time = localNow();
     m_channelName = m_channel->Name;
     const int state = record.state();
     if (state == 1 || state == 0) {
