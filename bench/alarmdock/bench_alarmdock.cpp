@@ -7,6 +7,7 @@
 #include "DevMsgDistributor.h"
 #include "KVAlarmDockServices.h"
 #include "KVAlarmRecord.h"
+#include "KVAlarmTableModel.h"
 #include "KVDevicesModel.h"
 #include "KVGroup.h"
 #include "KVGroupDevice.h"
@@ -26,7 +27,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSqlQuery>
-#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QVector>
 

@@ -8,6 +8,7 @@
 #include "KVAlarmConfigModelMng.h"
 #include "KVAlarmConfigStrategy.h"
 #include "KVAlarmRecord.h"
+#include "KVAlarmTableModel.h"
 #include "KVDevicesModel.h"
 #include "KVGroup.h"
 #include "KVGroupChannel.h"
@@ -23,7 +24,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSqlQuery>
-#include <QStandardItemModel>
 #include <QTemporaryDir>
 
 #include <cstdio>

@@ -3,6 +3,7 @@
 #include "AlarmFlicker.h"
 #include "DevMsgDistributor.h"
 #include "KVAlarmDockServices.h"
+#include "KVAlarmTableModel.h"
 #include "KVAlarmConfigModelMng.h"
 #include "KVConfig.h"
 #include "KVGroup.h"
@@ -24,7 +25,7 @@ void AlarmsSetup::installDockServices(Model_Alarms *(*alarmsOf)(),
                                       Model_Events *(*eventsOf)())
 {
     KVAlarmDockServices dock;
-    dock.alarmTable = [alarmsOf]() -> QStandardItemModel * {
+    dock.alarmTable = [alarmsOf]() -> QAbstractItemModel * {
         Model_Alarms *alarms = alarmsOf();
         return alarms ? alarms->tableModel() : nullptr;
     };

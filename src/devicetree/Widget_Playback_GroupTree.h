@@ -35,6 +35,11 @@ public:
     // but a group, which is then the item expand and collapse act on.
     bool setContextItem(QTreeWidgetItem *item);
 
+    // Recomputes the device and group above a channel item from their children, as a change of
+    // the channel does. An owner that sets many channels with the tree's signals blocked calls
+    // it once per device afterwards instead of paying it for every channel.
+    void updateAncestors(QTreeWidgetItem *item);
+
 public slots:
     void expandGroup();
     void collapseGroup();
@@ -48,8 +53,6 @@ private slots:
     void treeItemChanged(QTreeWidgetItem *item, int column);
 
 private:
-    void updateAncestors(QTreeWidgetItem *item);
-
     QPoint m_pressPos;
     QMenu *m_pMenu = nullptr;
     QAction *m_pExpand = nullptr;

@@ -40,14 +40,14 @@ void queueOperationLog(qint64 userId, uint8_t type, uint32_t content, int level,
 }
 
 void queueAlarmLog(qint64 userId, uint8_t code, int level, qint64 groupId, qint64 groupDeviceId,
-                   qint64 channelId)
+                   qint64 channelId, const QDateTime &when)
 {
     auto *r = new KVAlarmLog(code, level);
     r->m_nUserID = userId;
     r->m_nGroupID = groupId;
     r->m_nGroupDeviceID = groupDeviceId;
     r->m_nGroupChannelID = channelId;
-    r->m_strHappenTime = now();
+    r->m_strHappenTime = when.isValid() ? KVLogStruct::happenTimeText(when) : now();
     emit KVLog::instance()->writeLog(r);
 }
 

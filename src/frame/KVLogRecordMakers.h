@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
@@ -15,7 +16,9 @@ void queueSystemLog(qint64 userId, uint8_t code, bool writeNow = false,
                     const QString &comment = QString());
 void queueOperationLog(qint64 userId, uint8_t type, uint32_t content, int level, qint64 groupId,
                        qint64 groupDeviceId, qint64 channelId, bool writeNow = false);
+// An alarm's row may carry the time the alarm was taken at (a null time: now), so that a burst
+// of alarms reads the local clock once per alarm, not twice.
 void queueAlarmLog(qint64 userId, uint8_t code, int level, qint64 groupId, qint64 groupDeviceId,
-                   qint64 channelId);
+                   qint64 channelId, const QDateTime &when = QDateTime());
 
 } // namespace KVLogRecordMakers

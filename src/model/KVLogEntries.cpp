@@ -102,13 +102,13 @@ void logChannelOperation(const KVGroupChannel *channel, uint8_t type, uint32_t c
                                          loc.groupDevice, loc.channel);
 }
 
-void logAlarm(const KVGroupChannel *channel, uint8_t code)
+void logAlarm(const KVGroupChannel *channel, uint8_t code, const QDateTime &when)
 {
     if (refuseNull(channel, "logAlarm"))
         return;
     const Location loc = locationOf(channel);
     KVLogRecordMakers::queueAlarmLog(currentUserId(), code, 5, loc.group, loc.groupDevice,
-                                     loc.channel);
+                                     loc.channel, when);
 }
 
 void logLogin() { logSystem(KVSystemLog::Login); }
@@ -135,5 +135,11 @@ void logLogSearch()
 
 void logUserAdded() { logUserOperation(16, 0); }
 void logUserChanged() { logUserOperation(16, 2); }
-void logMotionAlarm(const KVGroupChannel *channel) { logAlarm(channel, KVAlarmLog::Motion); }
-void logVideoLossAlarm(const KVGroupChannel *channel) { logAlarm(channel, KVAlarmLog::VideoLoss); }
+void logMotionAlarm(const KVGroupChannel *channel, const QDateTime &when)
+{
+    logAlarm(channel, KVAlarmLog::Motion, when);
+}
+void logVideoLossAlarm(const KVGroupChannel *channel, const QDateTime &when)
+{
+    logAlarm(channel, KVAlarmLog::VideoLoss, when);
+}

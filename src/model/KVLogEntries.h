@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+
 #include <cstdint>
 
 class KVGroup;
@@ -16,7 +18,8 @@ void logUserOperation(uint8_t type, uint32_t content);
 void logGroupOperation(const KVGroup *group, uint8_t type, uint32_t content);
 void logGroupDeviceOperation(const KVGroupDevice *groupDevice, uint8_t type, uint32_t content);
 void logChannelOperation(const KVGroupChannel *channel, uint8_t type, uint32_t content);
-void logAlarm(const KVGroupChannel *channel, uint8_t code);
+// An alarm row takes the alarm's own time when one is given.
+void logAlarm(const KVGroupChannel *channel, uint8_t code, const QDateTime &when = QDateTime());
 
 // Event makers.
 void logLogin();
@@ -38,8 +41,8 @@ void logGroupDeviceChanged(const KVGroupDevice *groupDevice);
 void logLogSearch();
 void logUserAdded();
 void logUserChanged();
-void logMotionAlarm(const KVGroupChannel *channel);
-void logVideoLossAlarm(const KVGroupChannel *channel);
+void logMotionAlarm(const KVGroupChannel *channel, const QDateTime &when = QDateTime());
+void logVideoLossAlarm(const KVGroupChannel *channel, const QDateTime &when = QDateTime());
 
 // The same events under the names the shared services use.
 inline void logDeviceModified() { logDeviceChanged(); }

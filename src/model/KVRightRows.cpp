@@ -27,75 +27,80 @@ QString assignments(const QStringList &columns)
 }
 } // namespace
 
-bool KVRightRows::save(SqlConnection &conn, const Table &t, qint64 userId, qint64 objectId,
-                       const QList<bool> &flags)
+KVRightRows::RowWriter::RowWriter(SqlConnection &conn, const Table &t, qint64 userId)
+    : m_table(t)
+    , m_userId(userId)
+    , m_db(conn.database())
+    , m_update(m_db)
+    , m_insert(m_db)
+    , m_childRow(m_db)
 {
+    const QString flags = t.flagColumns.join(QStringLiteral(", "));
     const QString where = QStringLiteral(" WHERE UserID = ? AND %1 = ?").arg(t.objectColumn);
+    const QStringList marks(t.flagColumns.size() + 2, QStringLiteral("?"));
+    m_failed = !m_update.prepare(QStringLiteral("UPDATE %1 SET %2").arg(t.name,
+                                                                      assignments(t.flagColumns))
+                                 + where)
+        || !m_insert.prepare(QStringLiteral("INSERT INTO %1 (UserID, %2, %3) VALUES (%4)")
+                                 .arg(t.name, t.objectColumn, flags,
+                                      marks.join(QStringLiteral(", "))))
+        || !m_childRow.prepare(QStringLiteral("SELECT %1 FROM %2").arg(flags, t.name) + where);
+    if (m_failed)
+        qCDebug(lcModel) << t.name << "right statements could not be prepared";
+}
 
-    QSqlQuery find(conn.database());
-    find.prepare(QStringLiteral("SELECT UserID FROM %1").arg(t.name) + where);
-    find.addBindValue(userId);
-    find.addBindValue(objectId);
-    if (!runRightRowQuery(find, t.name, "lookup"))
+bool KVRightRows::RowWriter::write(qint64 objectId, const QList<bool> &flags)
+{
+    if (m_failed)
         return false;
-
-    if (!find.next()) {
-        // A new row; the children cannot hold more than nothing, so they are not looked at.
-        QStringList marks(t.flagColumns.size() + 2, QStringLiteral("?"));
-        QSqlQuery ins(conn.database());
-        ins.prepare(QStringLiteral("INSERT INTO %1 (UserID, %2, %3) VALUES (%4)")
-                        .arg(t.name, t.objectColumn, t.flagColumns.join(QStringLiteral(", ")),
-                             marks.join(QStringLiteral(", "))));
-        ins.addBindValue(userId);
-        ins.addBindValue(objectId);
-        for (bool f : flags)
-            ins.addBindValue(f ? 1 : 0);
-        return runRightRowQuery(ins, t.name, "insert");
-    }
-    find.finish();
-
-    const QString update = QStringLiteral("UPDATE %1 SET %2").arg(t.name,
-                                                                 assignments(t.flagColumns))
-        + where;
-    QSqlQuery upd(conn.database());
-    upd.prepare(update);
     for (bool f : flags)
-        upd.addBindValue(f ? 1 : 0);
-    upd.addBindValue(userId);
-    upd.addBindValue(objectId);
-    if (!runRightRowQuery(upd, t.name, "update"))
+        m_update.addBindValue(f ? 1 : 0);
+    m_update.addBindValue(m_userId);
+    m_update.addBindValue(objectId);
+    if (!runRightRowQuery(m_update, m_table.name, "update"))
         return false;
+    if (m_update.numRowsAffected() > 0)
+        return restrictChildren(objectId, flags);
+    // A new row; the children cannot hold more than nothing, so they are not looked at.
+    m_insert.addBindValue(m_userId);
+    m_insert.addBindValue(objectId);
+    for (bool f : flags)
+        m_insert.addBindValue(f ? 1 : 0);
+    return runRightRowQuery(m_insert, m_table.name, "insert");
+}
 
-    QSqlQuery children(conn.database());
-    children.prepare(QStringLiteral("SELECT ID FROM TUser WHERE ParentUserID = ?"));
-    children.addBindValue(userId);
-    if (!runRightRowQuery(children, t.name, "child lookup"))
-        return false;
-    while (children.next()) {
-        const qint64 childId = children.value(0).toLongLong();
-        if (childId == userId)
-            continue;
-        QSqlQuery row(conn.database());
-        row.prepare(QStringLiteral("SELECT %1 FROM %2").arg(t.flagColumns.join(
-                        QStringLiteral(", ")), t.name) + where);
-        row.addBindValue(childId);
-        row.addBindValue(objectId);
-        if (!runRightRowQuery(row, t.name, "child row lookup"))
+bool KVRightRows::RowWriter::restrictChildren(qint64 objectId, const QList<bool> &flags)
+{
+    if (!m_childrenRead) {
+        QSqlQuery children(m_db);
+        children.prepare(QStringLiteral("SELECT ID FROM TUser WHERE ParentUserID = ?"));
+        children.addBindValue(m_userId);
+        if (!runRightRowQuery(children, m_table.name, "child lookup"))
             return false;
-        if (!row.next())
+        while (children.next()) {
+            const qint64 childId = children.value(0).toLongLong();
+            if (childId != m_userId)
+                m_children << childId;
+        }
+        m_childrenRead = true;
+    }
+    for (qint64 childId : std::as_const(m_children)) {
+        m_childRow.addBindValue(childId);
+        m_childRow.addBindValue(objectId);
+        if (!runRightRowQuery(m_childRow, m_table.name, "child row lookup"))
+            return false;
+        if (!m_childRow.next())
             continue;
         QList<bool> restricted;
-        const bool changed = restrictToParent(row, 0, flags, &restricted);
-        row.finish();
+        const bool changed = restrictToParent(m_childRow, 0, flags, &restricted);
+        m_childRow.finish();
         if (!changed)
             continue;
-        QSqlQuery childUpd(conn.database());
-        childUpd.prepare(update);
         for (bool f : std::as_const(restricted))
-            childUpd.addBindValue(f ? 1 : 0);
-        childUpd.addBindValue(childId);
-        childUpd.addBindValue(objectId);
-        if (!runRightRowQuery(childUpd, t.name, "child update"))
+            m_update.addBindValue(f ? 1 : 0);
+        m_update.addBindValue(childId);
+        m_update.addBindValue(objectId);
+        if (!runRightRowQuery(m_update, m_table.name, "child update"))
             return false;
     }
     return true;
@@ -104,6 +109,8 @@ bool KVRightRows::save(SqlConnection &conn, const Table &t, qint64 userId, qint6
 QSqlQuery KVRightRows::selectOfUser(SqlConnection &conn, const Table &t, qint64 userId)
 {
     QSqlQuery q(conn.database());
+    // Read once front to back: a cached result would copy thousands of rows as it grows.
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT UserID, %1, %2 FROM %3 WHERE UserID = ?")
                   .arg(t.objectColumn, t.flagColumns.join(QStringLiteral(", ")), t.name));
     q.addBindValue(userId);

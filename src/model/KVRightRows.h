@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -60,27 +61,50 @@ public:
         }
         return out;
     }
-    // save() for each record of the list in order (the user given decides, not the records'
+    // Writes each record of the list in order (the user given decides, not the records'
     // UserID); stops at the first failure.
     template<class Right, std::size_t N>
     static bool saveEach(SqlConnection &conn, const Table &table, qint64 userId,
                          const QList<Right *> &rights, qint64 Right::*objectId,
                          bool Right::*const (&members)[N])
     {
+        RowWriter writer(conn, table, userId);
         for (const Right *r : rights) {
-            if (r && !save(conn, table, userId, r->*objectId, flagsOf(*r, members)))
+            if (r && !writer.write(r->*objectId, flagsOf(*r, members)))
                 return false;
         }
         return true;
     }
 
-    static bool save(SqlConnection &conn, const Table &table, qint64 userId, qint64 objectId,
-                     const QList<bool> &flags);
+    // One user's rows of one table: each object's row updated in place or inserted. The
+    // statements are prepared once and the user's direct children read once, so a list of
+    // thousands of rights costs a few statement runs per right, not a parse of each statement.
+    class RowWriter
+    {
+    public:
+        RowWriter(SqlConnection &conn, const Table &table, qint64 userId);
+        bool write(qint64 objectId, const QList<bool> &flags);
+
+    private:
+        bool restrictChildren(qint64 objectId, const QList<bool> &flags);
+
+        const Table &m_table;
+        const qint64 m_userId;
+        QSqlDatabase m_db;
+        QSqlQuery m_update;
+        QSqlQuery m_insert;
+        QSqlQuery m_childRow;
+        QList<qint64> m_children;
+        bool m_childrenRead = false;
+        bool m_failed = false;
+    };
+
     // A child never holds more than its parent: its stored flags (the row's columns from first
     // on) ANDed with the parent's. True when any flag changes.
     static bool restrictToParent(const QSqlQuery &row, int first, const QList<bool> &parentFlags,
                                  QList<bool> *restricted);
-    // UserID, the object column and the flag columns of the user's rows; inactive on failure.
+    // UserID, the object column and the flag columns of the user's rows, forward only;
+    // inactive on failure.
     static QSqlQuery selectOfUser(SqlConnection &conn, const Table &table, qint64 userId);
     // Runs body inside BEGIN IMMEDIATE / END, rolling back when it fails.
     static bool inTransaction(SqlConnection &conn, const std::function<bool()> &body,

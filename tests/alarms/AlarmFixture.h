@@ -11,6 +11,7 @@
 #include "KVAlarmConfigStrategy.h"
 #include "KVAlarmRecord.h"
 #include "KVAlarmSoundPlayer.h"
+#include "KVAlarmTableModel.h"
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
 #include "KVGroup.h"

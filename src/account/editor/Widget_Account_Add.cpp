@@ -40,6 +40,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -584,21 +585,30 @@ void Widget_Account_Add::refreshRows()
     showView(KVPrivilegeRows::ChannelKind);
     // The rows' states were set from the records above: the editor's change handler, meant
     // for the operator's clicks, would only recount them for each of thousands of channels.
-    // The tree's own handler still runs: it keeps the devices' and groups' ticks in step.
     const QScopedValueRollback<bool> quiet(m_refreshingTree, true);
-    for (QTreeWidgetItem *item : std::as_const(m_channelItems)) {
-        const ChannelRightRecord *record = channelRecord(item);
-        if (record->limit->LiveView) {
-            setTreeState(item, stateOf(record->edited->LiveView));
-            if (m_bReadOnly) {
+    {
+        // The tree's own handler would recount a device and its group for each channel; the
+        // devices' and groups' ticks follow the channels once per device below instead, which
+        // ends in the same states (a device's intermediate state never changes a channel).
+        const QSignalBlocker quietTree(m_pTreeGroup);
+        for (QTreeWidgetItem *item : std::as_const(m_channelItems)) {
+            const ChannelRightRecord *record = channelRecord(item);
+            if (record->limit->LiveView) {
+                setTreeState(item, stateOf(record->edited->LiveView));
+                if (m_bReadOnly) {
+                    setTreeItemEnabled(item, false);
+                    setTreeItemEnabled(item->parent(), false);
+                    setTreeItemEnabled(item->parent()->parent(), false);
+                }
+            } else {
                 setTreeItemEnabled(item, false);
-                setTreeItemEnabled(item->parent(), false);
-                setTreeItemEnabled(item->parent()->parent(), false);
+                setTreeState(item, Qt::Unchecked);
             }
-        } else {
-            setTreeItemEnabled(item, false);
-            setTreeState(item, Qt::Unchecked);
         }
+    }
+    for (QTreeWidgetItem *deviceItem : std::as_const(m_groupDeviceItems)) {
+        if (deviceItem->childCount() > 0)
+            m_pTreeGroup->updateAncestors(deviceItem->child(0));
     }
     if (m_pUser && m_bReadOnly)
         m_pListPrivilege->setEnableFlag(false);

@@ -8,7 +8,6 @@
 #include "LanguageTable.h"
 
 #include <QFileInfo>
-#include <QStandardItem>
 
 namespace {
 qint64 g_sequence = 0;
@@ -21,13 +20,24 @@ struct KindTexts
 };
 const KindTexts Texts[] = {{330, 324, 325}, {331, 326, 327}, {328, 328, 329}};
 
-QStandardItem *fileItem(const QString &path, int emptyText)
+// The local time now. Each reading costs a time-zone lookup, and the alarms of one drain often
+// fall in the same millisecond: those share one reading, which is the same value.
+QDateTime localNow()
 {
-    if (path.isEmpty())
-        return new QStandardItem(getText(emptyText));
-    auto *item = new QStandardItem(QFileInfo(path).fileName());
-    item->setForeground(Qt::blue);
-    return item;
+    thread_local qint64 lastMs = -1;
+    thread_local QDateTime lastTime;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (ms != lastMs) {
+        lastTime = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+        lastMs = ms;
+    }
+    return lastTime;
+}
+
+// The file's name without its folder, or the text that says there is none.
+QString fileCell(const QString &path, int emptyText)
+{
+    return path.isEmpty() ? getText(emptyText) : QFileInfo(path).fileName();
 }
 } // namespace
 
@@ -72,7 +82,7 @@ void Model_Alarm::fill(KVGroupDevice *groupDevice, const KVAlarmRecord &record)
         --g_sequence;
         return;
     }
-    m_time = QDateTime::currentDateTime();
+    m_time = localNow();
     m_channelName = m_channel->Name;
     const int state = record.state();
     if (state == 1 || state == 0) {
@@ -86,9 +96,9 @@ void Model_Alarm::writeLog() const
     if (!m_channel)
         return;
     if (m_type == Motion)
-        logMotionAlarm(m_channel);
+        logMotionAlarm(m_channel, m_time);
     else if (m_type == VideoLoss)
-        logVideoLossAlarm(m_channel);
+        logVideoLossAlarm(m_channel, m_time);
 }
 
 QString Model_Alarm::kindText(int kind)
@@ -103,16 +113,31 @@ QString Model_Alarm::alarmTypeText() const
     return kindText(m_type);
 }
 
-QList<QStandardItem *> Model_Alarm::rowItems() const
+QString Model_Alarm::cellText(int column) const
 {
-    auto *time = new QStandardItem(m_time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-    time->setData(QVariant::fromValue(const_cast<Model_Alarm *>(this)), AlarmRole);
-    return {time,
-            new QStandardItem(m_groupName),
-            new QStandardItem(m_deviceName),
-            new QStandardItem(m_channelName),
-            new QStandardItem(alarmTypeText()),
-            new QStandardItem(m_stateText),
-            fileItem(m_capturePath, 333),
-            fileItem(m_recordPath, 334)};
+    switch (column) {
+    case 0:
+        return m_time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case 1:
+        return m_groupName;
+    case 2:
+        return m_deviceName;
+    case 3:
+        return m_channelName;
+    case 4:
+        return alarmTypeText();
+    case 5:
+        return m_stateText;
+    case 6:
+        return fileCell(m_capturePath, 333);
+    case 7:
+        return fileCell(m_recordPath, 334);
+    default:
+        return QString();
+    }
+}
+
+bool Model_Alarm::cellIsFile(int column) const
+{
+    return (column == 6 && !m_capturePath.isEmpty()) || (column == 7 && !m_recordPath.isEmpty());
 }

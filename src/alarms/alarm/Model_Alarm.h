@@ -8,7 +8,6 @@
 class KVAlarmRecord;
 class KVGroupChannel;
 class KVGroupDevice;
-class QStandardItem;
 
 // One device alarm as the alarm table shows it: where, when, which kind, start or end, and the
 // picture and file its linkage made.
@@ -26,8 +25,10 @@ public:
 
     bool isValid() const { return m_valid; }
     KVGroupChannel *channel() const { return m_channel; }
-    // The eight cells of the alarm's table row.
-    QList<QStandardItem *> rowItems() const;
+    // The texts of the alarm's eight table cells; the picture and file cells name the file
+    // without its folder (in blue: cellIsFile) or say that there is none.
+    QString cellText(int column) const;
+    bool cellIsFile(int column) const;
     QString alarmTypeText() const;
     static QString kindText(int kind);
     // Queues the alarm-log row of a motion or video-loss alarm.

@@ -2,17 +2,15 @@
 
 #include "ALARM_PROCESS_S.h"
 #include "KVAlarmRecord.h"
+#include "KVAlarmTableModel.h"
 #include "KVGroupChannel.h"
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
-#include "LanguageTable.h"
 #include "Model_Alarm.h"
-
-#include <QStandardItemModel>
 
 Model_Alarms::Model_Alarms(QObject *parent)
     : QObject(parent)
-    , m_pTable(new QStandardItemModel(this))
+    , m_pTable(new KVAlarmTableModel(this))
     , m_shownTypes{Model_Alarm::Motion, Model_Alarm::AlarmInput, Model_Alarm::VideoLoss}
 {
     qRegisterMetaType<Model_Alarm *>();
@@ -36,26 +34,14 @@ void Model_Alarms::setMainWindow(QWidget *window)
     m_mainWindow = window;
 }
 
-void Model_Alarms::setHeader()
-{
-    static const int headers[] = {335, 336, 337, 1487, 338, 1630, 339, 340};
-    m_pTable->setColumnCount(8);
-    for (int c = 0; c < 8; ++c) {
-        auto *item = new QStandardItem(getText(headers[c]));
-        if (c == 7)
-            item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        m_pTable->setHorizontalHeaderItem(c, item);
-    }
-}
-
 void Model_Alarms::refreshTable()
 {
     m_pTable->clear();
     m_inTable.clear();
-    setHeader();
+    // Row by row, newest ending on top: the dock counts each row the table reports.
     for (Model_Alarm *alarm : std::as_const(m_alarms)) {
         if (m_shownTypes.contains(alarm->m_type)) {
-            m_pTable->insertRow(0, alarm->rowItems());
+            m_pTable->insertOnTop(alarm);
             m_inTable.insert(alarm);
         }
     }
@@ -90,16 +76,14 @@ void Model_Alarms::dropIfUnused(Model_Alarm *alarm)
 
 void Model_Alarms::removeLastRow()
 {
-    const int last = m_pTable->rowCount() - 1;
-    auto *alarm = m_pTable->index(last, 0).data(Model_Alarm::AlarmRole).value<Model_Alarm *>();
-    m_pTable->removeRow(last);
+    Model_Alarm *alarm = m_pTable->takeLast();
     m_inTable.remove(alarm);
     dropIfUnused(alarm);
 }
 
 void Model_Alarms::insertRow(Model_Alarm *alarm)
 {
-    m_pTable->insertRow(0, alarm->rowItems());
+    m_pTable->insertOnTop(alarm);
     m_inTable.insert(alarm);
     emit alarmRowInserted(alarm->m_type);
 }

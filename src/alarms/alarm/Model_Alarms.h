@@ -16,7 +16,7 @@ class KVAlarmConfig;
 class KVAlarmRecord;
 class KVGroupChannel;
 class Model_Alarm;
-class QStandardItemModel;
+class KVAlarmTableModel;
 class QTimer;
 class QWidget;
 struct ALARM_PROCESS_S;
@@ -57,7 +57,7 @@ public:
     void refreshTable();
     void setMainWindow(QWidget *window);
 
-    QStandardItemModel *tableModel() const { return m_pTable; }
+    KVAlarmTableModel *tableModel() const { return m_pTable; }
     const QList<Model_Alarm *> &alarms() const { return m_alarms; }
     ALARM_PROCESS_S *linkageOf(KVGroupChannel *channel) const { return m_processes.value(channel); }
     int linkageCount() const { return int(m_processes.size()); }
@@ -87,7 +87,6 @@ public slots:
     void processAlarmCapture(KVGroupChannel *pChannel, ALARM_PROCESS_S *pAlarmProcess);
 
 private:
-    void setHeader();
     void insertRow(Model_Alarm *alarm);
     void removeLastRow();
     void dropIfUnused(Model_Alarm *alarm);
@@ -107,7 +106,7 @@ private:
     void stopWhere(Pred pred);
 
     QList<Model_Alarm *> m_alarms;
-    QStandardItemModel *m_pTable = nullptr;
+    KVAlarmTableModel *m_pTable = nullptr;
     // The alarms that have a table row (a row holds an alarm the list may have let go).
     QSet<Model_Alarm *> m_inTable;
     QVector<int> m_shownTypes;

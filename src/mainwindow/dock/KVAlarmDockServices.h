@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QAbstractItemModel;
 class QObject;
 class QStandardItemModel;
 class QWidget;
@@ -26,7 +27,7 @@ public:
         QString recordPath;
     };
 
-    std::function<QStandardItemModel *()> alarmTable;
+    std::function<QAbstractItemModel *()> alarmTable;
     std::function<QStandardItemModel *()> eventTable;
     std::function<void(const QVector<int> &types)> setShownAlarmTypes;
     std::function<void()> clearAllAlarms;

@@ -1,6 +1,6 @@
 #include "KVAlarmTableView.h"
 
-#include <QStandardItemModel>
+#include <QAbstractItemModel>
 
 KVAlarmTableView::KVAlarmTableView(QWidget *parent)
     : QTableView(parent)
@@ -20,11 +20,6 @@ QObject *KVAlarmTableView::alarmOf(const QVariant &data)
 void KVAlarmTableView::rowsInserted(const QModelIndex &parent, int start, int end)
 {
     QTableView::rowsInserted(parent, start, end);
-    QObject *alarm = nullptr;
-    if (auto *table = qobject_cast<QStandardItemModel *>(model())) {
-        if (QStandardItem *item = table->item(0, 0)) {
-            alarm = alarmOf(item->data(AlarmRole));
-        }
-    }
+    QObject *alarm = model() ? alarmOf(model()->index(0, 0).data(AlarmRole)) : nullptr;
     emit alarmInserted(alarm);
 }

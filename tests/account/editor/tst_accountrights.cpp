@@ -57,6 +57,41 @@ class TestAccountRights : public QObject
     }
 
 private slots:
+    // Opening an account shows each device and group ticked as its channels' LiveView says:
+    // checked when all are, partially when some are, unchecked when none is.
+    void openedTreeTicksDevicesAndGroupsFromTheirChannels_data()
+    {
+        QTest::addColumn<QString>("liveView"); // D1c0 D1c1 D2c0 D2c1
+        QTest::addColumn<int>("d1");
+        QTest::addColumn<int>("d2");
+        QTest::addColumn<int>("group");
+        QTest::newRow("all") << "1111" << int(Qt::Checked) << int(Qt::Checked)
+                             << int(Qt::Checked);
+        QTest::newRow("one short") << "1110" << int(Qt::Checked) << int(Qt::PartiallyChecked)
+                                   << int(Qt::PartiallyChecked);
+        QTest::newRow("one device") << "1100" << int(Qt::Checked) << int(Qt::Unchecked)
+                                    << int(Qt::PartiallyChecked);
+        QTest::newRow("none") << "0000" << int(Qt::Unchecked) << int(Qt::Unchecked)
+                              << int(Qt::Unchecked);
+    }
+
+    void openedTreeTicksDevicesAndGroupsFromTheirChannels()
+    {
+        QFETCH(QString, liveView);
+        QFETCH(int, d1);
+        QFETCH(int, d2);
+        QFETCH(int, group);
+        AccountWorld w;
+        const qint64 ops = addOps(w);
+        for (int i = 0; i < 4; ++i)
+            AccountWorld::setChannelRow(ops, w.channelIds[i], liveView.mid(i, 1) + "1111111");
+        auto e = editor(w, w.listed("ops"));
+        QTreeWidgetItem *g = e->groupTree()->topLevelItem(0);
+        QCOMPARE(int(g->child(0)->checkState(0)), d1);
+        QCOMPARE(int(g->child(1)->checkState(0)), d2);
+        QCOMPARE(int(g->checkState(0)), group);
+    }
+
     void administratorWithoutCaptureAddsAnOperator()
     {
         AccountWorld w;

@@ -173,6 +173,10 @@ private slots:
         QVERIFY(QFileInfo::exists(alarm->m_capturePath));
         QCOMPARE(f.alarms.tableModel()->index(0, 6).data().toString(),
                  QFileInfo(alarm->m_capturePath).fileName());
+        // A named file shows in blue; "no file" in the plain colour.
+        QCOMPARE(f.alarms.tableModel()->index(0, 6).data(Qt::ForegroundRole).value<QBrush>(),
+                 QBrush(Qt::blue));
+        QVERIFY(!f.alarms.tableModel()->index(0, 7).data(Qt::ForegroundRole).isValid());
         QCOMPARE(f.calls("StartPreview"), 0);
     }
 

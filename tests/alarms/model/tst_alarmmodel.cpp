@@ -3,7 +3,6 @@
 #include "../AlarmFixture.h"
 
 #include <QPointer>
-#include <QStandardItemModel>
 
 class tst_AlarmModel : public QObject
 {
@@ -45,6 +44,9 @@ private slots:
         QCOMPARE(alarm->channel(), ch);
         QCOMPARE(alarm->m_state, 1);
         QCOMPARE(alarmLogRows(ch->ID, 4), 1);
+        // The log row carries the alarm's own time, as the table shows it.
+        QCOMPARE(RegistryTestEnv::scalar("SELECT HappenTime FROM TAlarmLog").toString(),
+                 cell(f, 0, 0));
 
         f.fleet->raiseAlarm(QStringLiteral("Shop"), 191, 3, false);
         QTRY_COMPARE(f.alarms.tableModel()->rowCount(), 2);
@@ -106,6 +108,30 @@ private slots:
         QCOMPARE(cell(f, 499, 3), f.channel(1)->Name);
     }
 
+    // The dock's header sorts the table by a column's texts, rows and selections moving
+    // together; the next alarm still goes on top.
+    void sortingByAColumnMovesRowsAndSelections()
+    {
+        AlarmFixture f;
+        f.raise(1, 0);
+        f.raise(0, 0);
+        f.raise(2, 0);
+        KVAlarmTableModel *table = f.alarms.tableModel();
+        const QPersistentModelIndex first(table->index(1, 3));
+        QCOMPARE(first.data().toString(), f.channel(0)->Name);
+        table->sort(3, Qt::AscendingOrder);
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(cell(f, row, 3), f.channel(row)->Name);
+        QCOMPARE(first.row(), 0);
+        table->sort(3, Qt::DescendingOrder);
+        QCOMPARE(cell(f, 0, 3), f.channel(2)->Name);
+        QCOMPARE(first.row(), 2);
+        QCOMPARE(first.data().toString(), f.channel(0)->Name);
+        f.raise(1, 0);
+        QCOMPARE(table->alarmAt(0), f.alarms.alarms().last());
+        QCOMPARE(first.row(), 3);
+    }
+
     void hiddenKindsStayListedAndComeBack()
     {
         AlarmFixture f;
@@ -132,13 +158,15 @@ private slots:
         f.raise(1, 0);
         f.alarms.clearAllAlarms();
         QCOMPARE(cleared.count(), 1);
-        QStandardItemModel *table = f.alarms.tableModel();
+        QAbstractItemModel *table = f.alarms.tableModel();
         QCOMPARE(table->rowCount(), 0);
         QCOMPARE(table->columnCount(), 8);
         const int headers[] = {335, 336, 337, 1487, 338, 1630, 339, 340};
         for (int c = 0; c < 8; ++c)
-            QCOMPARE(table->horizontalHeaderItem(c)->text(), NumberedLanguage::text(headers[c]));
-        QVERIFY(table->horizontalHeaderItem(7)->textAlignment() & Qt::AlignLeft);
+            QCOMPARE(table->headerData(c, Qt::Horizontal).toString(),
+                     NumberedLanguage::text(headers[c]));
+        QVERIFY(table->headerData(7, Qt::Horizontal, Qt::TextAlignmentRole).toInt()
+                & Qt::AlignLeft);
         f.raise(0, 0);
         QCOMPARE(f.alarms.alarms().first()->m_sequence, 1);
     }

@@ -54,6 +54,21 @@ private:
         return out;
     }
 
+    // The eight flags of the row as "0"/"1" in column order; empty when there is no row.
+    QString channelRow(qint64 userId, qint64 channelId)
+    {
+        QSqlQuery q = exec("SELECT LiveView, PTZControl, Capture, Record, Playback, "
+                           "DownloadRecord, RemoteRecord, LocalPlayBack FROM TChannelRight "
+                           "WHERE UserID = ? AND GroupChannelID = ?",
+                           {userId, channelId});
+        QString out;
+        while (q.next()) {
+            for (int i = 0; i < 8; ++i)
+                out += q.value(i).toInt() ? QLatin1Char('1') : QLatin1Char('0');
+        }
+        return out;
+    }
+
     void setAllFunctions(qint64 id, bool on)
     {
         exec("UPDATE TUser SET DeviceOP = ?, GroupOP = ?, LogOP = ?, EmapOP = ?, "
@@ -228,6 +243,47 @@ private slots:
                         {m_op, ch1})
                      .toInt(),
                  1);
+    }
+
+    // One save of many rights reuses its statements row after row: each row gets its own
+    // values, new rows are inserted among updated ones, and every direct child is restricted
+    // on each object it holds (and only there).
+    void listSaveWritesEachRowAndRestrictsEachChild()
+    {
+        const qint64 dev = insertDevice("nvr");
+        const qint64 ch1 = insertGroupChannel(dev, "ch1");
+        const qint64 ch2 = insertGroupChannel(dev, "ch2");
+        const qint64 ch3 = insertGroupChannel(dev, "ch3");
+        exec("DELETE FROM TChannelRight WHERE UserID = ? AND GroupChannelID = ?", {m_admin, ch3});
+        const qint64 op3 = insertUser("op3", "x", KVUser::Operator, m_admin);
+        auto op = user(m_op, KVUser::Operator);
+        auto second = user(op3, KVUser::Operator);
+        KVChannelRight full1, full2, fullOf3;
+        full1.grantAll(m_op, ch1);
+        full2.grantAll(m_op, ch2);
+        fullOf3.grantAll(op3, ch1);
+        QVERIFY(op->saveChannelRights({&full1, &full2}));
+        QVERIFY(second->saveChannelRights({&fullOf3}));
+
+        KVChannelRight noPtz, noCapture, liveOnly;
+        noPtz.grantAll(m_admin, ch1);
+        noPtz.PTZControl = false;
+        noCapture.grantAll(m_admin, ch2);
+        noCapture.Capture = false;
+        liveOnly.denyAll(m_admin, ch3);
+        liveOnly.LiveView = true;
+        auto admin = user(m_admin, KVUser::Administrator);
+        QVERIFY(admin->saveChannelRights({&noPtz, &noCapture, &liveOnly}));
+
+        QCOMPARE(channelRow(m_admin, ch1), QStringLiteral("10111111"));
+        QCOMPARE(channelRow(m_admin, ch2), QStringLiteral("11011111"));
+        QCOMPARE(channelRow(m_admin, ch3), QStringLiteral("10000000"));
+        QCOMPARE(channelRow(m_op, ch1), QStringLiteral("10111111"));
+        QCOMPARE(channelRow(m_op, ch2), QStringLiteral("11011111"));
+        QCOMPARE(channelRow(op3, ch1), QStringLiteral("10111111"));
+        QCOMPARE(channelRow(op3, ch2), QString());
+        QCOMPARE(channelRow(m_op, ch3), QString());
+        QCOMPARE(channelRow(m_grandchild, ch1), QString());
     }
 
     void rightRowsFollowUsersAndDevices()
