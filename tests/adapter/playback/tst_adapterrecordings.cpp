@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -97,6 +98,8 @@ private slots:
     void downloadByTimeWritesFilesThePlayerOpens();
     void cancelledOrFailedDownloadLeavesNothing_data();
     void cancelledOrFailedDownloadLeavesNothing();
+    void searchReportsTheSizeTheDownloadWrites_data();
+    void searchReportsTheSizeTheDownloadWrites();
 
 private:
     QString folder() const { return m_dir.filePath(m_case); }
@@ -471,6 +474,61 @@ void TestAdapterRecordings::cancelledOrFailedDownloadLeavesNothing()
     QCOMPARE(dialog.events.size(), events);
     QCOMPARE(dialog.count(KVSdkEvent::Download, 290), 0);
     QVERIFY(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void TestAdapterRecordings::searchReportsTheSizeTheDownloadWrites_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<quint32>("fileType");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("record file, two minutes") << QStringLiteral("a.rf") << 1u << 120;
+    QTest::newRow("avi, two minutes") << QStringLiteral("a.avi") << 2u << 120;
+    QTest::newRow("record file, seven seconds") << QStringLiteral("b.rf") << 1u << 7;
+}
+
+// The size a day search reports for a recording is, within a few per cent, the size of the
+// file that downloading it writes, so the download dialog's estimate can be believed.
+void TestAdapterRecordings::searchReportsTheSizeTheDownloadWrites()
+{
+    QFETCH(QString, name);
+    QFETCH(quint32, fileType);
+    QFETCH(int, seconds);
+    KVSimRecordCatalogue c = catalogue({1}, true, 0);
+    const qint64 day = yesterdayUs();
+    const qint64 at = day + 9 * 3600 * kSecondUs;
+    simFleet()->setRecordCatalogue(kDvr4Name, c);
+    simFleet()->addRecordSegment(kDvr4Name, {1, at, at + seconds * kSecondUs, 1});
+    simFleet()->setDownloadSpeed(0);
+    EventRecorder r;
+    KVHANDLE h = loggedIn(&r, kDvr4);
+    QVERIFY(h);
+    EventRecorder page;
+    const RecordQueryRequest q = daySearch(1, day, -1, &page);
+    QKVAdapterQueryRecord(h, &q, 0);
+    const auto received = page.ofType(KVSdkEvent::DaySegment);
+    QCOMPARE(received.size(), 1);
+    RecordSegmentInfo segment;
+    std::memcpy(&segment, received[0].payload.constData(), sizeof segment);
+
+    RecordDownloadFile file = {};
+    qstrncpy(file.path, path(name).toUtf8().constData(), sizeof file.path);
+    file.fileType = fileType;
+    EventRecorder dialog;
+    RecordDownloadRequest request;
+    request.channel = 1;
+    request.segment = &segment;
+    request.file = &file;
+    request.receiver = &dialog;
+    request.user = &dialog;
+    void* download = QKVAdapterStartDownloadRecord(h, &request);
+    QVERIFY(download);
+    QVERIFY(QTest::qWaitFor([&] { return dialog.count(KVSdkEvent::Download, 290) == 1; },
+                            kWaitMs));
+    QCOMPARE(QKVAdapterStopDownloadRecord(h, download), 0);
+    const qint64 written = QFileInfo(path(name)).size();
+    QVERIFY2(qAbs(written - qint64(segment.size)) * 100 <= 3 * written,
+             qPrintable(QStringLiteral("reported %1, written %2").arg(segment.size)
+                            .arg(written)));
 }
 
 QTEST_MAIN(TestAdapterRecordings)
