@@ -64,6 +64,22 @@ NetPlay startNetPlay(KVHANDLE h, int channel, qint64 dayUs, QObject* window, QWi
     return p;
 }
 
+// Starts downloading one recording into a file; the adapter copies the records at the start.
+void* startDownload(KVHANDLE h, int channel, RecordSegmentInfo segment, const QString& path,
+                    quint32 fileType, EventRecorder* dialog)
+{
+    RecordDownloadFile file = {};
+    qstrncpy(file.path, path.toUtf8().constData(), sizeof file.path);
+    file.fileType = fileType;
+    RecordDownloadRequest request;
+    request.channel = quint32(channel);
+    request.segment = &segment;
+    request.file = &file;
+    request.receiver = dialog;
+    request.user = dialog;
+    return QKVAdapterStartDownloadRecord(h, &request);
+}
+
 qint64 netPlayed(KVHANDLE h, quint32 id)
 {
     return QKVAdapterGetCurPlayedTime(h, id, 1, nullptr);
@@ -448,17 +464,8 @@ void TestAdapterRecordings::cancelledOrFailedDownloadLeavesNothing()
     RecordSegmentInfo segment = {};
     segment.start = sdkTime(at);
     segment.end = sdkTime(at + 60 * kSecondUs);
-    RecordDownloadFile file = {};
-    qstrncpy(file.path, path("whole.rf").toUtf8().constData(), sizeof file.path);
-    file.fileType = 1;
     EventRecorder dialog;
-    RecordDownloadRequest request;
-    request.channel = 0;
-    request.segment = &segment;
-    request.file = &file;
-    request.receiver = &dialog;
-    request.user = &dialog;
-    void* download = QKVAdapterStartDownloadRecord(h, &request);
+    void* download = startDownload(h, 0, segment, path("whole.rf"), 1, &dialog);
     QVERIFY(download);
     if (fail) {
         QTRY_COMPARE_WITH_TIMEOUT(dialog.count(KVSdkEvent::Download, 291), 1, kWaitMs);
@@ -510,17 +517,8 @@ void TestAdapterRecordings::searchReportsTheSizeTheDownloadWrites()
     RecordSegmentInfo segment;
     std::memcpy(&segment, received[0].payload.constData(), sizeof segment);
 
-    RecordDownloadFile file = {};
-    qstrncpy(file.path, path(name).toUtf8().constData(), sizeof file.path);
-    file.fileType = fileType;
     EventRecorder dialog;
-    RecordDownloadRequest request;
-    request.channel = 1;
-    request.segment = &segment;
-    request.file = &file;
-    request.receiver = &dialog;
-    request.user = &dialog;
-    void* download = QKVAdapterStartDownloadRecord(h, &request);
+    void* download = startDownload(h, 1, segment, path(name), fileType, &dialog);
     QVERIFY(download);
     QVERIFY(QTest::qWaitFor([&] { return dialog.count(KVSdkEvent::Download, 290) == 1; },
                             kWaitMs));
