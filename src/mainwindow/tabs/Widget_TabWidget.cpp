@@ -278,8 +278,14 @@ void Widget_TabWidget::removeTab(int index, bool release)
         if (!menu->actions().isEmpty()) {
             const int last = m_pTabBar->count() - 1;
             const int room = m_pTabBar->width() - m_pTabBar->tabRect(last).right() - 1;
-            if (room > Widget_TabBar::hiddenData(menu->actions().first()).width)
+            if (room > Widget_TabBar::hiddenData(menu->actions().first()).width) {
+                // The page that comes back takes its place, not the operator's current tab.
+                QWidget *current = m_pTabBar->pageAt(m_pTabBar->currentIndex());
                 menu->actions().first()->trigger();
+                const int keep = m_pTabBar->indexOfPage(current);
+                if (keep >= 0)
+                    m_pTabBar->setCurrentIndex(keep);
+            }
         }
         m_pTabBarFrame->updateOverflowButton();
     }

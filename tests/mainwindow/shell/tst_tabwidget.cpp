@@ -303,10 +303,14 @@ void TstTabWidget::closingBringsTheFirstHiddenTabBackWhenItFits()
     tabs.addTab(a, {}, QStringLiteral("A"));
     tabs.addTab(b, {}, QStringLiteral("B"));
     tabs.addHiddenTab(c, {}, QStringLiteral("C"));
+    tabs.tabBar()->setCurrentIndex(0);
     QSignalSpy removed(&tabs, &Widget_TabWidget::widgetRemoved);
     tabs.removeTab(tabs.tabBar()->indexOfPage(b));
     QCOMPARE(removed.count(), 1);
     QCOMPARE(tabNames(tabs), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    // The page that comes back does not take the operator's current tab (after Switch User
+    // closed a page the new user may not see, the client showed another page than before).
+    QCOMPARE(tabs.stack()->currentWidget(), a);
     QVERIFY(hiddenNames(tabs).isEmpty());
     QVERIFY(!tabs.tabBarFrame()->overflowButton()->isVisible());
     delete b;
