@@ -102,6 +102,20 @@ std::shared_ptr<const KVMediaLoop> KVMediaLoop::get(Scene scene, int width, int 
     return loop;
 }
 
+qint64 KVMediaLoop::bytesOfUnits(qint64 units) const
+{
+    if (packets.isEmpty() || units <= 0)
+        return 0;
+    qint64 round = 0;
+    for (const Packet& p : packets)
+        round += p.data.size();
+    const qint64 n = packets.size();
+    qint64 bytes = units / n * round;
+    for (qint64 k = 0; k < units % n; ++k)
+        bytes += packets[int(k)].data.size();
+    return bytes;
+}
+
 std::shared_ptr<KVMediaLoop> KVMediaLoop::encode(Scene scene, int width, int height, int fps)
 {
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");

@@ -39,6 +39,9 @@ public:
 
     int gop() const { return fps; }
     qint64 frameUs(qint64 index) const { return index * 1000000 / fps; }
+    // Bytes of the first `units` packets sent from the loop's start, going round as often
+    // as it takes.
+    qint64 bytesOfUnits(qint64 units) const;
 
 private:
     static std::shared_ptr<KVMediaLoop> encode(Scene scene, int width, int height, int fps);

@@ -194,8 +194,6 @@ bool KVSimFleetFile::parse(const QByteArray& content, QString* error)
                 if (seg.endUs <= seg.startUs)
                     return failDevice(QStringLiteral("bad recording"));
                 seg.opaque = quint32(c.added.size() + 1);
-                seg.bytes = quint32(qMin<qint64>(0xFFFFFFFFLL,
-                                                 (seg.endUs - seg.startUs) / 1000000 * 65536));
                 c.added.append(seg);
             }
         }

@@ -75,6 +75,22 @@ int KVSimFleet::queryRecord(void* h, const RecordQueryRequest* request)
     QList<KVSdkEvent*> now;
     QPointer<QObject> receiver;
     int result = 0;
+    // A recording's size is what downloading it writes: the device's main-stream loop over
+    // its span. The loop may have to be encoded first, which is not done holding the fleet.
+    std::shared_ptr<const KVMediaLoop> loop;
+    if (request && request->searchType == 101) {
+        int width = 0, height = 0, fps = 25;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (const KVSimDevice* d = loggedInDevice(liveConnection(h))) {
+                width = d->mainWidth;
+                height = d->mainHeight;
+                fps = d->mainFps;
+            }
+        }
+        if (width > 0)
+            loop = KVMediaLoop::get(KVMediaLoop::Camera, width, height, fps);
+    }
     {
         QMutexLocker lock(&m_mutex);
         Connection* c = liveConnection(h);
@@ -104,6 +120,11 @@ int KVSimFleet::queryRecord(void* h, const RecordQueryRequest* request)
                     info.end = toSdk(s.endUs);
                     info.recordType = s.type;
                     info.size = s.bytes;
+                    if (s.bytes == 0 && loop) {
+                        const qint64 bytes =
+                            KVCatalogueSource(loop, {{s.startUs, s.endUs}}).payloadBytes();
+                        info.size = quint32(qMin<qint64>(0xFFFFFFFFLL, bytes));
+                    }
                     now.append(new KVSdkEvent(
                         KVSdkEvent::DaySegment, 0, request->user,
                         QByteArray(reinterpret_cast<const char*>(&info), sizeof info)));
@@ -524,10 +545,7 @@ void KVSimFleet::addRecordSegment(const QString& name, const KVSimRecordSegment&
 {
     QMutexLocker lock(&m_mutex);
     if (KVSimDevice* d = findDevice(name)) {
-        KVSimRecordSegment s = segment;
-        if (s.bytes == 0)
-            s.bytes = quint32(qMin<qint64>(0xFFFFFFFFLL, (s.endUs - s.startUs) / 1000000 * 65536));
-        d->recordings.added.append(s);
+        d->recordings.added.append(segment);
     }
 }
 

@@ -29,12 +29,6 @@ public:
 private:
     quint64 m_state = 0;
 };
-
-// Bytes a recording of this length takes at the simulated cameras' rate.
-quint32 bytesFor(qint64 us)
-{
-    return quint32(qMin<qint64>(0xFFFFFFFFLL, us / 1000000 * 64 * 1024));
-}
 } // namespace
 
 bool KVSimRecordCatalogue::validType(int type)
@@ -74,7 +68,6 @@ QList<KVSimRecordSegment> KVSimRecordCatalogue::segments(const QString& seed, in
             s.endUs = qMin(qMin(s.endUs, dayEnd), nowUs);
             if (s.endUs <= s.startUs)
                 continue;
-            s.bytes = bytesFor(s.endUs - s.startUs);
             r.append(s);
         }
     }

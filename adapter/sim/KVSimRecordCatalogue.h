@@ -11,7 +11,7 @@ struct KVSimRecordSegment
     qint64 endUs = 0;
     int type = 1;                  // 1, 2, 4, 8, 16, 32, 64 or 256
     quint32 opaque = 0;            // the device's own word, handed back in downloads
-    quint32 bytes = 0;
+    quint32 bytes = 0;             // 0 = the size a download of the whole recording writes
 };
 
 // What a simulated device has recorded: for each channel and each of the last `daysKept`

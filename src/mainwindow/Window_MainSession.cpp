@@ -205,10 +205,8 @@ void Window_Main::restoreWindow(const WindowStatus &record)
     // A full-screen window takes its saved size first: leaving full screen returns to it, not
     // to the size of a window never laid out.
     window->showSavedSize(record.geometry.size());
-    if (record.isFullScreen)
-        window->showFullScreenResponse();
     // The main window is shown by the start-up once it is complete.
-    if (window != this)
+    if (window != this && !record.isFullScreen)
         window->show();
 
     // The current tab is found by its page, not by its place in the record: a view that is
@@ -257,7 +255,13 @@ void Window_Main::restoreWindow(const WindowStatus &record)
         bool hosts = false;
         for (QWidget *page : std::as_const(pageList))
             hosts = hosts || ShellPageAccess::owner(page) == window;
-        if (!hosts)
+        if (!hosts) {
             delete window;
+            return;
+        }
     }
+    // Full screen shows the window: only once its tabs are back and the current one chosen, or
+    // each tab put back would be fitted against the saved size's row, hiding the ones before.
+    if (record.isFullScreen)
+        window->showFullScreenResponse();
 }

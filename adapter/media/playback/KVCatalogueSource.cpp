@@ -99,6 +99,14 @@ qint64 KVCatalogueSource::unitsTotal() const
     return n;
 }
 
+qint64 KVCatalogueSource::payloadBytes() const
+{
+    qint64 n = 0;
+    for (const Span& s : m_spans)
+        n += m_loop->bytesOfUnits(unitsIn(s));
+    return n;
+}
+
 qint64 KVCatalogueSource::unitsLeft() const
 {
     qint64 n = 0;

@@ -31,6 +31,8 @@ public:
     // Units of all spans from the current position on (for progress).
     qint64 unitsLeft() const;
     qint64 unitsTotal() const;
+    // Bytes of picture all spans send (what a download writes, less its container).
+    qint64 payloadBytes() const;
     int spanIndex() const { return m_span; }
 
 private:

@@ -32,6 +32,83 @@ Widget_TabBar::Widget_TabBar(QWidget *parent)
     m_pLayout->addStretch(0);
     m_pLayout->addWidget(m_pBtnMenu);
     m_pLayout->addWidget(m_pCpu);
+    connect(m_pTabBar, &QTabBar::tabMoved, this, &Widget_TabBar::followMovedTab);
+}
+
+int Widget_TabBar::placeOf(const QWidget *page) const
+{
+    for (int i = 0; i < m_order.size(); ++i) {
+        if (m_order.at(i) == page)
+            return i;
+    }
+    return -1;
+}
+
+bool Widget_TabBar::hasPlace(QWidget *page) const
+{
+    return page && placeOf(page) >= 0;
+}
+
+void Widget_TabBar::notePage(QWidget *page, QWidget *before)
+{
+    if (!page)
+        return;
+    m_order.removeAll(nullptr);
+    m_order.removeAll(page);
+    const int at = before ? placeOf(before) : -1;
+    if (at >= 0)
+        m_order.insert(at, page);
+    else
+        m_order.append(page);
+}
+
+void Widget_TabBar::forgetPage(QWidget *page)
+{
+    m_order.removeAll(page);
+    m_order.removeAll(nullptr);
+}
+
+int Widget_TabBar::tabIndexFor(QWidget *page) const
+{
+    const int place = placeOf(page);
+    if (place < 0)
+        return m_pTabBar->count();
+    int index = 0;
+    for (int i = 0; i < m_pTabBar->count(); ++i) {
+        const int other = placeOf(m_pTabBar->pageAt(i));
+        if (other >= 0 && other < place)
+            index = i + 1;
+    }
+    return index;
+}
+
+void Widget_TabBar::addHiddenEntry(QAction *action)
+{
+    const int place = placeOf(hiddenData(action).page);
+    for (QAction *other : m_pMenu->actions()) {
+        const int otherPlace = placeOf(hiddenData(other).page);
+        if (place >= 0 && (otherPlace < 0 || otherPlace > place)) {
+            m_pMenu->insertAction(other, action);
+            return;
+        }
+    }
+    m_pMenu->addAction(action);
+}
+
+void Widget_TabBar::followMovedTab(int /*from*/, int to)
+{
+    QWidget *page = m_pTabBar->pageAt(to);
+    if (!page || !hasPlace(page))
+        return;
+    // Placed before the tab that now follows it, or after the one that now precedes it.
+    if (to + 1 < m_pTabBar->count()) {
+        notePage(page, m_pTabBar->pageAt(to + 1));
+    } else if (to > 0) {
+        const QWidget *previous = m_pTabBar->pageAt(to - 1);
+        m_order.removeAll(page);
+        const int at = placeOf(previous);
+        m_order.insert(at >= 0 ? at + 1 : m_order.size(), page);
+    }
 }
 
 void Widget_TabBar::setHiddenTabHandler(std::function<void(QAction *)> handler)
@@ -105,11 +182,7 @@ void Widget_TabBar::hideFromRight()
         const int width = bar->tabRect(index).width();
         QAction *action = makeHiddenAction(this, bar->tabIcon(index), bar->tabText(index), width,
                                            bar->pageAt(index));
-        const QList<QAction *> actions = m_pMenu->actions();
-        if (actions.isEmpty())
-            m_pMenu->addAction(action);
-        else
-            m_pMenu->insertAction(actions.first(), action);
+        addHiddenEntry(action);
         bar->removeTab(index);
         excess -= width;
     }
@@ -126,7 +199,8 @@ void Widget_TabBar::bringBack()
         if (room < data.width)
             break;
         if (data.page) {
-            const int index = bar->addTab(action->icon(), action->text());
+            const int index =
+                bar->insertTab(tabIndexFor(data.page), action->icon(), action->text());
             bar->setTabData(index, QVariant::fromValue<void *>(data.page.data()));
         }
         m_pMenu->removeAction(action);

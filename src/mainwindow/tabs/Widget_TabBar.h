@@ -3,6 +3,8 @@
 #include "HiddenTabData.h"
 
 #include <QFrame>
+#include <QList>
+#include <QPointer>
 
 #include <functional>
 
@@ -34,6 +36,17 @@ public:
                               int width, QWidget *page);
     static HiddenTabData hiddenData(const QAction *action);
 
+    // The row keeps every page's place, with a tab or hidden, in the operator's order: a tab
+    // that comes back from the overflow menu takes its place again instead of the end, and the
+    // menu lists its entries in that order. notePage puts a page before another (null: last).
+    void notePage(QWidget *page, QWidget *before);
+    void forgetPage(QWidget *page);
+    bool hasPlace(QWidget *page) const;
+    // The tab index where the page's tab belongs among the tabs shown now.
+    int tabIndexFor(QWidget *page) const;
+    // Puts an overflow entry into the menu at its page's place.
+    void addHiddenEntry(QAction *action);
+
     void updateOverflowButton();
 
 protected:
@@ -42,6 +55,8 @@ protected:
 private:
     void hideFromRight();
     void bringBack();
+    int placeOf(const QWidget *page) const;
+    void followMovedTab(int from, int to);
 
     QMenu *m_pMenu = nullptr;
     QToolButton *m_pBtnMenu = nullptr;
@@ -51,4 +66,5 @@ private:
     int m_lastHeight = -1;
     QHBoxLayout *m_pLayout = nullptr;
     std::function<void(QAction *)> m_hiddenHandler;
+    QList<QPointer<QWidget>> m_order;
 };

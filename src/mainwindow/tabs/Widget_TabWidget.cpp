@@ -74,7 +74,6 @@ bool Widget_TabWidget::hasPage(QWidget *page) const
 
 void Widget_TabWidget::overflowPass(int limit, const QList<QWidget *> &spared)
 {
-    QMenu *menu = m_pTabBarFrame->overflowMenu();
     int index = 0;
     while (index < m_pTabBar->count()) {
         QWidget *page = m_pTabBar->pageAt(index);
@@ -82,10 +81,9 @@ void Widget_TabWidget::overflowPass(int limit, const QList<QWidget *> &spared)
             ++index;
             continue;
         }
-        menu->addAction(m_pTabBarFrame->makeHiddenAction(this, m_pTabBar->tabIcon(index),
-                                                         m_pTabBar->tabText(index),
-                                                         m_pTabBar->tabRect(index).width(),
-                                                         page));
+        m_pTabBarFrame->addHiddenEntry(m_pTabBarFrame->makeHiddenAction(
+            this, m_pTabBar->tabIcon(index), m_pTabBar->tabText(index),
+            m_pTabBar->tabRect(index).width(), page));
         m_pTabBar->removeTab(index);
         if (tabsWidth() < limit || m_pTabBar->count() < 2)
             break;
@@ -108,8 +106,16 @@ void Widget_TabWidget::insertTab(int index, QWidget *page, const QIcon &icon,
     } else {
         m_pStack->addWidget(page);
     }
-    if (index < 0 || index > m_pTabBar->count())
+    // A page coming back from the overflow menu takes its place among the tabs; a page put at
+    // an index takes the place of the tab there.
+    if (index >= 0 && index < m_pTabBar->count()) {
+        m_pTabBarFrame->notePage(page, m_pTabBar->pageAt(index));
+    } else if (m_pTabBarFrame->hasPlace(page)) {
+        index = m_pTabBarFrame->tabIndexFor(page);
+    } else {
+        m_pTabBarFrame->notePage(page, nullptr);
         index = m_pTabBar->count();
+    }
     // Filled before the tab exists in full: inserting may make it current at once.
     const QSignalBlocker block(m_pTabBar);
     index = m_pTabBar->insertTab(index, icon, text);
@@ -141,7 +147,8 @@ void Widget_TabWidget::addHiddenTab(QWidget *page, const QIcon &icon, const QStr
         m_pTabBar->removeTab(probe);
         m_pTabBar->setCurrentIndex(current);
     }
-    m_pTabBarFrame->overflowMenu()->addAction(
+    m_pTabBarFrame->notePage(page, nullptr);
+    m_pTabBarFrame->addHiddenEntry(
         m_pTabBarFrame->makeHiddenAction(this, icon, text, width, page));
     m_pStack->addWidget(page);
     // The stack must not show a hidden page in place of the current tab's.
@@ -190,6 +197,7 @@ void Widget_TabWidget::closePage(QWidget *page)
 {
     if (!hasPage(page))
         return;
+    m_pTabBarFrame->forgetPage(page);
     const int index = m_pTabBar->indexOfPage(page);
     if (index >= 0) {
         removeTab(index, false);
@@ -262,6 +270,7 @@ void Widget_TabWidget::removeTab(int index, bool release)
     }
     if (!hasPage(page))
         return;
+    m_pTabBarFrame->forgetPage(page);
     m_pStack->removeWidget(page);
     m_pTabBar->removeTab(index);
     QMenu *menu = m_pTabBarFrame->overflowMenu();
@@ -269,8 +278,14 @@ void Widget_TabWidget::removeTab(int index, bool release)
         if (!menu->actions().isEmpty()) {
             const int last = m_pTabBar->count() - 1;
             const int room = m_pTabBar->width() - m_pTabBar->tabRect(last).right() - 1;
-            if (room > Widget_TabBar::hiddenData(menu->actions().first()).width)
+            if (room > Widget_TabBar::hiddenData(menu->actions().first()).width) {
+                // The page that comes back takes its place, not the operator's current tab.
+                QWidget *current = m_pTabBar->pageAt(m_pTabBar->currentIndex());
                 menu->actions().first()->trigger();
+                const int keep = m_pTabBar->indexOfPage(current);
+                if (keep >= 0)
+                    m_pTabBar->setCurrentIndex(keep);
+            }
         }
         m_pTabBarFrame->updateOverflowButton();
     }

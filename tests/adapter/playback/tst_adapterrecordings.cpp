@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -63,6 +64,22 @@ NetPlay startNetPlay(KVHANDLE h, int channel, qint64 dayUs, QObject* window, QWi
     return p;
 }
 
+// Starts downloading one recording into a file; the adapter copies the records at the start.
+void* startDownload(KVHANDLE h, int channel, RecordSegmentInfo segment, const QString& path,
+                    quint32 fileType, EventRecorder* dialog)
+{
+    RecordDownloadFile file = {};
+    qstrncpy(file.path, path.toUtf8().constData(), sizeof file.path);
+    file.fileType = fileType;
+    RecordDownloadRequest request;
+    request.channel = quint32(channel);
+    request.segment = &segment;
+    request.file = &file;
+    request.receiver = dialog;
+    request.user = dialog;
+    return QKVAdapterStartDownloadRecord(h, &request);
+}
+
 qint64 netPlayed(KVHANDLE h, quint32 id)
 {
     return QKVAdapterGetCurPlayedTime(h, id, 1, nullptr);
@@ -97,6 +114,8 @@ private slots:
     void downloadByTimeWritesFilesThePlayerOpens();
     void cancelledOrFailedDownloadLeavesNothing_data();
     void cancelledOrFailedDownloadLeavesNothing();
+    void searchReportsTheSizeTheDownloadWrites_data();
+    void searchReportsTheSizeTheDownloadWrites();
 
 private:
     QString folder() const { return m_dir.filePath(m_case); }
@@ -445,17 +464,8 @@ void TestAdapterRecordings::cancelledOrFailedDownloadLeavesNothing()
     RecordSegmentInfo segment = {};
     segment.start = sdkTime(at);
     segment.end = sdkTime(at + 60 * kSecondUs);
-    RecordDownloadFile file = {};
-    qstrncpy(file.path, path("whole.rf").toUtf8().constData(), sizeof file.path);
-    file.fileType = 1;
     EventRecorder dialog;
-    RecordDownloadRequest request;
-    request.channel = 0;
-    request.segment = &segment;
-    request.file = &file;
-    request.receiver = &dialog;
-    request.user = &dialog;
-    void* download = QKVAdapterStartDownloadRecord(h, &request);
+    void* download = startDownload(h, 0, segment, path("whole.rf"), 1, &dialog);
     QVERIFY(download);
     if (fail) {
         QTRY_COMPARE_WITH_TIMEOUT(dialog.count(KVSdkEvent::Download, 291), 1, kWaitMs);
@@ -471,6 +481,52 @@ void TestAdapterRecordings::cancelledOrFailedDownloadLeavesNothing()
     QCOMPARE(dialog.events.size(), events);
     QCOMPARE(dialog.count(KVSdkEvent::Download, 290), 0);
     QVERIFY(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void TestAdapterRecordings::searchReportsTheSizeTheDownloadWrites_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<quint32>("fileType");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("record file, two minutes") << QStringLiteral("a.rf") << 1u << 120;
+    QTest::newRow("avi, two minutes") << QStringLiteral("a.avi") << 2u << 120;
+    QTest::newRow("record file, seven seconds") << QStringLiteral("b.rf") << 1u << 7;
+}
+
+// The size a day search reports for a recording is, within a few per cent, the size of the
+// file that downloading it writes, so the download dialog's estimate can be believed.
+void TestAdapterRecordings::searchReportsTheSizeTheDownloadWrites()
+{
+    QFETCH(QString, name);
+    QFETCH(quint32, fileType);
+    QFETCH(int, seconds);
+    KVSimRecordCatalogue c = catalogue({1}, true, 0);
+    const qint64 day = yesterdayUs();
+    const qint64 at = day + 9 * 3600 * kSecondUs;
+    simFleet()->setRecordCatalogue(kDvr4Name, c);
+    simFleet()->addRecordSegment(kDvr4Name, {1, at, at + seconds * kSecondUs, 1});
+    simFleet()->setDownloadSpeed(0);
+    EventRecorder r;
+    KVHANDLE h = loggedIn(&r, kDvr4);
+    QVERIFY(h);
+    EventRecorder page;
+    const RecordQueryRequest q = daySearch(1, day, -1, &page);
+    QKVAdapterQueryRecord(h, &q, 0);
+    const auto received = page.ofType(KVSdkEvent::DaySegment);
+    QCOMPARE(received.size(), 1);
+    RecordSegmentInfo segment;
+    std::memcpy(&segment, received[0].payload.constData(), sizeof segment);
+
+    EventRecorder dialog;
+    void* download = startDownload(h, 1, segment, path(name), fileType, &dialog);
+    QVERIFY(download);
+    QVERIFY(QTest::qWaitFor([&] { return dialog.count(KVSdkEvent::Download, 290) == 1; },
+                            kWaitMs));
+    QCOMPARE(QKVAdapterStopDownloadRecord(h, download), 0);
+    const qint64 written = QFileInfo(path(name)).size();
+    QVERIFY2(qAbs(written - qint64(segment.size)) * 100 <= 3 * written,
+             qPrintable(QStringLiteral("reported %1, written %2").arg(segment.size)
+                            .arg(written)));
 }
 
 QTEST_MAIN(TestAdapterRecordings)

@@ -85,6 +85,7 @@ private slots:
     void manyTabsKeepTheirOrder();
     void fullScreenWindowLeavesToItsSavedSize();
     void fourTabsComeBackInOrderCurrentAndSize();
+    void fullScreenSessionKeepsItsTabsInOrder();
     void damagedSessionStartsFresh_data();
     void damagedSessionStartsFresh();
     void restoreKeepsThePagesTheShellOpens_data();
@@ -306,6 +307,33 @@ void TstSession::fourTabsComeBackInOrderCurrentAndSize()
     window = new Window_Main;
     QVERIFY(window->width() <= room.width() && window->height() <= room.height());
     QCOMPARE(tabNames(window), order);
+    delete window;
+}
+
+void TstSession::fullScreenSessionKeepsItsTabsInOrder()
+{
+    // Left full screen with more tabs than its saved size holds: the window is first laid out
+    // at that size and then at the whole screen; the tabs come back in their order, the current
+    // one current.
+    WindowStatus mainStatus;
+    mainStatus.isMainWindow = true;
+    mainStatus.isFullScreen = true;
+    mainStatus.geometry = QRect(0, 0, 420, 400);
+    mainStatus.maxTabIndex = 5;
+    mainStatus.views = {view(0, 0), view(3, 1), view(4, 2), view(2, 3, true), view(6, 4),
+                        view(7, 5)};
+    saveUiStatus({mainStatus});
+
+    auto *window = new Window_Main;
+    window->setAskBeforeClose(false);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_VERIFY(window->isFullScreen());
+    QTRY_COMPARE(window->tabBar()->count(), 6);
+    QCOMPARE(tabNames(window),
+             QStringList({"controlpanel", "import", "log", "playback", "device", "file"}));
+    QCOMPARE(window->tabWidget()->stack()->currentWidget()->objectName(),
+             QStringLiteral("playback"));
     delete window;
 }
 

@@ -1,11 +1,13 @@
 #include "HashLanguage.h"
 #include "KVConfig.h"
 #include "KVCpuTimesReader.h"
+#include "KVSkin.h"
 #include "KVToolButton.h"
 #include "KvCpuToolTip.h"
 #include "ToolButton.h"
 #include "Widget_ControlPanel.h"
 #include "Widget_Cpu.h"
+#include "Widget_TabBar.h"
 #include "Widget_TitleBar.h"
 #include "Window_Base.h"
 #include "myProgressBar1.h"
@@ -18,6 +20,8 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cmath>
 
 // The title bar, the clock and load meter, and the control panel.
 class TstShellChrome : public QObject
@@ -33,6 +37,7 @@ private slots:
     void procStatLinesAreRead_data();
     void procStatLinesAreRead();
     void clockAndBarShapes();
+    void clockIsReadableOnTheTabRow();
     void tilesFollowTheEdition_data();
     void tilesFollowTheEdition();
     void hoverDescribesTheTile();
@@ -230,6 +235,52 @@ void TstShellChrome::clockAndBarShapes()
              (QList<int>{7, 14, 21, 28, 35, 42, 49, 56, 63, 70}));
     QCOMPARE(myProgressBar1::scaleLines(75).last(), 77);
     QVERIFY(myProgressBar1::scaleLines(9).isEmpty());
+}
+
+namespace {
+// WCAG's relative luminance and contrast ratio of two colours.
+double luminance(const QColor &c)
+{
+    auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
+           + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+} // namespace
+
+// Under the client's style sheet the clock and the meter's caption stand out from the dark tab
+// row they sit on; they were drawn in the work areas' dark text, nearly invisible.
+void TstShellChrome::clockIsReadableOnTheTabRow()
+{
+    qApp->setStyleSheet(KVSkin::styleSheet());
+    {
+        Widget_TabBar row;
+        row.resize(800, 44);
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        const QImage shot = row.grab().toImage();
+        Widget_Cpu *cpu = row.cornerWidget();
+        const QList<QLabel *> labels = {cpu->timeLabel(), cpu->dateLabel(),
+                                        cpu->findChild<QLabel *>(QStringLiteral("Cpu_label"))};
+        for (QLabel *label : labels) {
+            QVERIFY(label);
+            // A corner of the label: its text is centred, so the row's own picture shows there.
+            const QPoint corner = label->mapTo(&row, QPoint(1, 1));
+            const QColor ground = shot.pixelColor(corner * shot.devicePixelRatio());
+            const QColor text = label->palette().color(label->foregroundRole());
+            QVERIFY2(contrast(text, ground) >= 4.5,
+                     qPrintable(QStringLiteral("%1: %2 on %3").arg(label->objectName(),
+                                                                   text.name(), ground.name())));
+        }
+    }
+    qApp->setStyleSheet(QString());
 }
 
 void TstShellChrome::tilesFollowTheEdition_data()

@@ -253,8 +253,20 @@ void TstTabWidget::narrowingHidesFromTheRightAndWideningBringsBack()
 
     tabs->resize(1400, 600);
     QTRY_VERIFY(hiddenNames(*tabs).isEmpty());
-    QCOMPARE(tabNames(*tabs).size(), 5);
+    // Each tab comes back to its own place, not after the one that stayed; p4 stays current.
+    QCOMPARE(tabNames(*tabs), QStringList({"p0", "p1", "p2", "p3", "p4"}));
+    QCOMPARE(tabs->stack()->currentWidget()->objectName(), QStringLiteral("p4"));
     QVERIFY(!tabs->tabBarFrame()->overflowButton()->isVisible());
+
+    // A tab moved by the operator keeps its new place through the same narrowing and widening.
+    tabs->tabBar()->moveTab(0, 3);
+    const QStringList moved({"p1", "p2", "p3", "p0", "p4"});
+    QCOMPARE(tabNames(*tabs), moved);
+    tabs->resize(40, 600);
+    QTRY_COMPARE(tabNames(*tabs).size(), 1);
+    tabs->resize(1400, 600);
+    QTRY_VERIFY(hiddenNames(*tabs).isEmpty());
+    QCOMPARE(tabNames(*tabs), moved);
 }
 
 // Ten tabs opened in a wide window, then the window made 1024 px wide (as leaving full screen
@@ -291,10 +303,14 @@ void TstTabWidget::closingBringsTheFirstHiddenTabBackWhenItFits()
     tabs.addTab(a, {}, QStringLiteral("A"));
     tabs.addTab(b, {}, QStringLiteral("B"));
     tabs.addHiddenTab(c, {}, QStringLiteral("C"));
+    tabs.tabBar()->setCurrentIndex(0);
     QSignalSpy removed(&tabs, &Widget_TabWidget::widgetRemoved);
     tabs.removeTab(tabs.tabBar()->indexOfPage(b));
     QCOMPARE(removed.count(), 1);
     QCOMPARE(tabNames(tabs), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    // The page that comes back does not take the operator's current tab (after Switch User
+    // closed a page the new user may not see, the client showed another page than before).
+    QCOMPARE(tabs.stack()->currentWidget(), a);
     QVERIFY(hiddenNames(tabs).isEmpty());
     QVERIFY(!tabs.tabBarFrame()->overflowButton()->isVisible());
     delete b;
