@@ -20,6 +20,7 @@
 #include "MiniDumper.h"
 #include "Model_ServiceLocator.h"
 #include "PageRegistrations.h"
+#include "PreviewStreamCloser.h"
 #include "AccountRegistration.h"
 #include "QKVAdapter.h"
 #include "StartupHeap.h"
@@ -413,6 +414,8 @@ void AppStartup::releaseAdapter()
     if (m_bAdapterStarted) {
         // Whatever way the event loop ended, no alarm stream or file outlives the adapter.
         KVTreeServices::closeLinkage();
+        // Streams of cells closed just before the end are still waiting for the event loop.
+        PreviewStreamCloser::flush();
         QKVAdapterRelease();
         m_bAdapterStarted = false;
     }

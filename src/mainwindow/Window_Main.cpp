@@ -38,6 +38,7 @@
 #include "TabBar.h"
 #include "Widget_ConfirmBox.h"
 #include "Widget_ControlPanel.h"
+#include "PreviewStreamCloser.h"
 #include "Widget_MainView.h"
 #include "Widget_TabWidget.h"
 #include "KVAlarmDockServices.h"
@@ -661,6 +662,8 @@ void Window_Main::closeEvent(QCloseEvent *event)
     saveSession();
     for (Widget_MainView *live : std::as_const(livePages))
         live->stopAllVideos();
+    // Streams of windows or tabs closed a moment ago stop before the devices log out too.
+    PreviewStreamCloser::flush();
     if (playbackPlaying)
         ShellPageAccess::stopMedia(playback);
     if (localPlaying)
