@@ -347,8 +347,13 @@ void AppStartup::requestTermination()
     if (m_pMainWindow) {
         QPointer<Window_Main> window = m_pMainWindow.get();
         QTimer::singleShot(0, window, [window] {
-            if (window)
-                window->close();
+            if (!window)
+                return;
+            window->close();
+            // Closed, the loop ends even with another window still up (the start-up splash
+            // while the signal came during the restore): nothing else would end it.
+            if (!window->isVisible())
+                QCoreApplication::exit(0);
         });
     }
 }
