@@ -235,10 +235,19 @@ void Window_Main::restoreWindow(const WindowStatus &record)
             qCDebug(lcMainWindow) << "session: no page kind" << view.viewType << "- skipped";
             continue;
         }
-        // Every page starts as a stand-in; the current tab's is built below, the others when
-        // their tabs are first shown.
-        KVDeferredPage *page = createDeferredPage(*kind, window, view);
-        stubs.append(page);
+        // The current tab's page is built now; every other one starts as a stand-in, built
+        // when its tab is first shown.
+        const bool build = view.isCurView && !currentPage;
+        QWidget *page = nullptr;
+        if (build) {
+            page = createPage(*kind, window);
+            if (!page)
+                continue;
+        } else {
+            KVDeferredPage *stub = createDeferredPage(*kind, window, view);
+            stubs.append(stub);
+            page = stub;
+        }
         if (view.isCurView)
             currentPage = page;
         if (kind->viewType != KVPageKind::MainView)
@@ -248,6 +257,8 @@ void Window_Main::restoreWindow(const WindowStatus &record)
             window->addTab(page, iconNamed(kind->iconName), text);
         else
             window->addHiddenTab(page, iconNamed(kind->iconName), text);
+        if (build)
+            applySavedView(page, *kind, view);
     }
     const int current = currentPage ? window->tabBar()->indexOfPage(currentPage) : -1;
     window->tabBar()->setCurrentIndex(current >= 0 ? current : 0);
