@@ -221,6 +221,10 @@ int main(int argc, char **argv)
                        buildMs + reopenMs, "ms", BenchFigure::Kind::UserWait, 1);
     BenchFigure::print(QStringLiteral("restore, windows and pages built"),
                        buildMs, "ms", BenchFigure::Kind::UserWait, 1);
+    // The first pass of the event loop after the build: the windows laid out and painted and
+    // the four grids' 256 cells opened.
+    BenchFigure::print(QStringLiteral("restore, first paint and all cells bound after the build"),
+                       reopenMs, "ms", BenchFigure::Kind::UserWait, 1);
     BenchFigure::print(QStringLiteral("restore, fresh pages touched by the GUI thread"),
                        double(restoreFaults), "pages", BenchFigure::Kind::Other, 0);
 
