@@ -1,5 +1,7 @@
-// Local playback's figures: a day search with Play until the first frame shows in 16 windows,
-// and turning the page of windows while 32 of them play.
+// Local playback's figures: a day search with Play until the first window shows its picture
+// (what the user waits for) and until all 16 windows show theirs (they start one per pass of
+// the event loop, and the longest pass says how long input waited meanwhile), and turning the
+// page of windows while 32 of them play.
 #include "BenchFigure.h"
 #include "BenchHome.h"
 #include "BenchScratchDrive.h"
@@ -76,16 +78,27 @@ bool allShowing(widget_local_playback &page, int windows)
     return true;
 }
 
-bool waitFor(const std::function<bool()> &done, int ms)
+// longestPassMs: the longest single pass of the event loop meanwhile, when asked for.
+bool waitFor(const std::function<bool()> &done, int ms, double *longestPassMs = nullptr)
 {
     QElapsedTimer t;
     t.start();
     while (!done()) {
         if (t.elapsed() > ms)
             return false;
+        QElapsedTimer pass;
+        pass.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (longestPassMs)
+            *longestPassMs = qMax(*longestPassMs, pass.nsecsElapsed() / 1e6);
     }
     return true;
+}
+
+bool showing(widget_local_playback &page, int window)
+{
+    const quint32 id = page.windowAt(window)->playId();
+    return id != 0 && KVSimFleet::instance()->play(id).shown > 0;
 }
 
 void searchAndPlay(widget_local_playback &page, KVTreeModel *tree, int channels)
@@ -138,6 +151,8 @@ int main(int argc, char **argv)
 
     int failures = 0;
     double searchMs = 1e9;
+    double firstMs = 1e9;
+    double longestPassMs = 1e9;
     for (int round = 0; round < 3; ++round) {
         widget_local_playback page;
         page.resize(1280, 800);
@@ -147,7 +162,10 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         searchAndPlay(page, tree, 16);
-        if (!waitFor([&]() { return allShowing(page, 16); }, 10000)) {
+        waitFor([&]() { return showing(page, 0); }, 10000);
+        firstMs = qMin(firstMs, timer.nsecsElapsed() / 1e6);
+        double longest = 0;
+        if (!waitFor([&]() { return allShowing(page, 16); }, 10000, &longest)) {
             int playing = 0;
             for (int i = 0; i < 16; ++i)
                 playing += page.windowAt(i)->playId() != 0 ? 1 : 0;
@@ -157,6 +175,7 @@ int main(int argc, char **argv)
             break;
         }
         searchMs = qMin(searchMs, timer.nsecsElapsed() / 1e6);
+        longestPassMs = qMin(longestPassMs, longest);
         page.stop();
     }
 
@@ -181,8 +200,12 @@ int main(int argc, char **argv)
         }
         page.stop();
     }
-    BenchFigure::print(QStringLiteral("search and first frame in 16 windows"),
-                       searchMs, "ms", BenchFigure::Kind::UserWait, 1);
+    BenchFigure::print(QStringLiteral("search and the first of 16 windows' picture"),
+                       firstMs, "ms", BenchFigure::Kind::UserWait, 1);
+    BenchFigure::print(QStringLiteral("search and first frame in 16 windows (all of them)"),
+                       searchMs, "ms", BenchFigure::Kind::Other, 1);
+    BenchFigure::print(QStringLiteral("longest wait for input while the 16 windows start"),
+                       longestPassMs, "ms", BenchFigure::Kind::UserWait, 1);
     BenchFigure::print(QStringLiteral("page switch with 32 windows playing"),
                        switchMs, "ms", BenchFigure::Kind::UserWait, 2);
     KVLocalPlaybackStore::install(nullptr);

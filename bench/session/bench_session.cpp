@@ -18,6 +18,7 @@
 #include "KVVideoScreen.h"
 #include "Model_ServiceLocator.h"
 #include "PageRegistrations.h"
+#include "PreviewStreamCloser.h"
 #include "PreviewVideoFrame.h"
 #include "QKVAdapter.h"
 #include "StartupHeap.h"
@@ -220,11 +221,16 @@ int main(int argc, char **argv)
                        buildMs + reopenMs, "ms", BenchFigure::Kind::UserWait, 1);
     BenchFigure::print(QStringLiteral("restore, windows and pages built"),
                        buildMs, "ms", BenchFigure::Kind::UserWait, 1);
+    // The first pass of the event loop after the build: the windows laid out and painted and
+    // the four grids' 256 cells opened.
+    BenchFigure::print(QStringLiteral("restore, first paint and all cells bound after the build"),
+                       reopenMs, "ms", BenchFigure::Kind::UserWait, 1);
     BenchFigure::print(QStringLiteral("restore, fresh pages touched by the GUI thread"),
                        double(restoreFaults), "pages", BenchFigure::Kind::Other, 0);
 
     // The ordinary teardown of 256 playing cells, outside the event loop: the main window,
-    // then the detached windows it leaves.
+    // then the detached windows it leaves. What the user waits for is the windows gone; their
+    // streams stop from the event loop afterwards.
     timer.start();
     delete window;
     QList<QWidget *> detached;
@@ -235,5 +241,17 @@ int main(int argc, char **argv)
     qDeleteAll(detached);
     BenchFigure::print(QStringLiteral("teardown, 256 playing cells"),
                        timer.nsecsElapsed() / 1e6, "ms", BenchFigure::Kind::UserWait, 1);
+    // The streams then stop from the event loop, input served between the slices.
+    const int handedOver = PreviewStreamCloser::pendingCount();
+    timer.start();
+    while (PreviewStreamCloser::pendingCount() > 0 && timer.elapsed() < 20000)
+        QCoreApplication::processEvents();
+    if (PreviewStreamCloser::pendingCount() > 0) {
+        std::printf("error: %d streams did not stop\n", PreviewStreamCloser::pendingCount());
+        return 1;
+    }
+    BenchFigure::print(QStringLiteral("teardown, %1 streams stopped from the event loop after")
+                           .arg(handedOver),
+                       timer.nsecsElapsed() / 1e6, "ms", BenchFigure::Kind::Other, 1);
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "MiniDumper.h"
 #include "Model_ServiceLocator.h"
 #include "PageRegistrations.h"
+#include "PreviewStreamCloser.h"
 #include "AccountRegistration.h"
 #include "QKVAdapter.h"
 #include "StartupHeap.h"
@@ -346,8 +347,13 @@ void AppStartup::requestTermination()
     if (m_pMainWindow) {
         QPointer<Window_Main> window = m_pMainWindow.get();
         QTimer::singleShot(0, window, [window] {
-            if (window)
-                window->close();
+            if (!window)
+                return;
+            window->close();
+            // Closed, the loop ends even with another window still up (the start-up splash
+            // while the signal came during the restore): nothing else would end it.
+            if (!window->isVisible())
+                QCoreApplication::exit(0);
         });
     }
 }
@@ -413,6 +419,8 @@ void AppStartup::releaseAdapter()
     if (m_bAdapterStarted) {
         // Whatever way the event loop ended, no alarm stream or file outlives the adapter.
         KVTreeServices::closeLinkage();
+        // Streams of cells closed just before the end are still waiting for the event loop.
+        PreviewStreamCloser::flush();
         QKVAdapterRelease();
         m_bAdapterStarted = false;
     }

@@ -7,10 +7,12 @@
 #include "KVGroupDevice.h"
 #include "KVPaneNotices.h"
 #include "Model_ServiceLocator.h"
+#include "PreviewStreamCloser.h"
 #include "PreviewVideoRegistry.h"
 #include "QKVAdapter.h"
 #include "LiveViewLog.h"
 
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <cstring>
@@ -113,6 +115,7 @@ void PreviewVideo::startStream(int channel, int code, int mode, bool withOverlay
     else if (m_groupDevice)
         device = m_groupDevice->device();
     m_connection = device ? device->handle() : nullptr;
+    PreviewStreamCloser::flush();
 
     PreviewRequest request;
     request.channel = quint32(channel);
@@ -254,9 +257,17 @@ void PreviewVideo::stopForEmap()
     update();
 }
 
+void PreviewVideo::stopInBackground()
+{
+    const QScopedValueRollback<bool> later(m_releaseLater, true);
+    stop();
+}
+
 void PreviewVideo::releaseStream()
 {
-    if (m_preview)
+    if (m_preview && m_releaseLater)
+        PreviewStreamCloser::stopLater(m_connection, m_preview);
+    else if (m_preview)
         QKVAdapterStopPreview(m_connection, m_preview);
     m_playing = false;
     m_preview = nullptr;

@@ -86,6 +86,10 @@ public:
     static int analyticsDrawCallback(QPainter *dc, int width, int height, void *user, int left,
                                      int top);
 
+    // As stop(), the adapter's stream stopped from the event loop (PreviewStreamCloser): for
+    // a pane whose cell or page is going away.
+    void stopInBackground();
+
 public slots:
     void play();
     void stop();
@@ -140,6 +144,7 @@ private:
     bool m_playing = false;
     bool m_recording = false;
     bool m_switching = false;
+    bool m_releaseLater = false;
     bool m_soundWanted = false;
     bool m_soundOpen = false;
     bool m_zoomOn = false;

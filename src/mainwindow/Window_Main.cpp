@@ -38,6 +38,8 @@
 #include "TabBar.h"
 #include "Widget_ConfirmBox.h"
 #include "Widget_ControlPanel.h"
+#include "KVDeferredPage.h"
+#include "PreviewStreamCloser.h"
 #include "Widget_MainView.h"
 #include "Widget_TabWidget.h"
 #include "KVAlarmDockServices.h"
@@ -397,6 +399,7 @@ QWidget *Window_Main::createPage(const KVPageKind &kind, Window_Base *window)
 
 void Window_Main::showPage(QWidget *page, const KVPageKind &kind)
 {
+    page = KVDeferredPage::resolve(page);
     auto *owner = qobject_cast<Window_Base *>(ShellPageAccess::owner(page));
     if (owner)
         owner->addTab(page, iconNamed(kind.iconName), tabText(kind));
@@ -433,6 +436,8 @@ QWidget *Window_Main::openSingle(const KVPageKind &kind)
             return nullptr;
         m_singlePages.insert(kind.viewType, page);
     }
+    // A page of the session not shown yet is built now, in its place.
+    page = KVDeferredPage::resolve(page);
     if (!ShellPageAccess::owner(page))
         return nullptr;
     showPage(page, kind);
@@ -451,7 +456,9 @@ void Window_Main::mainviewResponse()
         return;
     QList<QWidget *> live;
     bool found = false;
-    for (QWidget *page : std::as_const(pageList)) {
+    // A copy: showing a page of the session not shown yet builds it into the list.
+    const QList<QWidget *> pages = pageList;
+    for (QWidget *page : pages) {
         if (page->objectName() != kind->objectName)
             continue;
         live.append(page);
@@ -477,9 +484,10 @@ void Window_Main::eMapResponse()
     if (!kind)
         return;
     bool found = false;
-    for (QWidget *page : std::as_const(pageList)) {
+    const QList<QWidget *> pages = pageList;
+    for (QWidget *page : pages) {
         if (page->objectName() == kind->objectName && ShellPageAccess::owner(page) == this) {
-            addTab(page, iconNamed(kind->iconName), tabText(*kind));
+            addTab(KVDeferredPage::resolve(page), iconNamed(kind->iconName), tabText(*kind));
             found = true;
         }
     }
@@ -661,6 +669,8 @@ void Window_Main::closeEvent(QCloseEvent *event)
     saveSession();
     for (Widget_MainView *live : std::as_const(livePages))
         live->stopAllVideos();
+    // Streams of windows or tabs closed a moment ago stop before the devices log out too.
+    PreviewStreamCloser::flush();
     if (playbackPlaying)
         ShellPageAccess::stopMedia(playback);
     if (localPlaying)

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class KVDeferredPage;
 class Dialog_Base;
 class KVMainMenu;
 class KvDockWidget;
@@ -183,6 +184,12 @@ private:
     // Rebuilds the windows of the session file; without one, the first-start layout.
     void restoreSession();
     void restoreWindow(const WindowStatus &record);
+    // A page of the session not shown yet: a stand-in listed and hosted as the page would be.
+    KVDeferredPage *createDeferredPage(const KVPageKind &kind, Window_Base *window,
+                                       const ViewStatus &view);
+    // Builds the stand-in's page in its place (tab, page list, kind pointer) with its record.
+    QWidget *buildDeferredPage(KVDeferredPage *stub);
+    static void applySavedView(QWidget *page, const KVPageKind &kind, const ViewStatus &view);
     void createConnections();
     void startWorkers();
     QWidget *openSingle(const KVPageKind &kind);

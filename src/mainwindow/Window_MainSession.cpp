@@ -5,6 +5,7 @@
 #include "KVConfig.h"
 #include "KVGroup.h"
 #include "KVGroupDevice.h"
+#include "KVDeferredPage.h"
 #include "KVGroupsModel.h"
 #include "KVPageRegistry.h"
 #include "KVSessionBounds.h"
@@ -120,12 +121,16 @@ void Window_Main::saveSession()
             // Not a page kind the session knows (the alarm dock in a tab, for one).
             continue;
         }
-        if (auto *live = qobject_cast<Widget_MainView *>(page)) {
+        if (auto *stub = qobject_cast<KVDeferredPage *>(page)) {
+            // Never shown since the restore: it is saved as it was restored.
+            view.mainViews = stub->view().mainViews;
+            view.emaps = stub->view().emaps;
+        } else if (auto *live = qobject_cast<Widget_MainView *>(page)) {
             MainViewStatus state;
             live->getMainViewStatus(state);
             view.mainViews.append(state);
-        }
-        if (const KVPageKind *kind = KVPageRegistry::find(name); kind && kind->currentMapId) {
+        } else if (const KVPageKind *kind = KVPageRegistry::find(name);
+                   kind && kind->currentMapId) {
             EmapStatus map;
             map.emapIDIndex = kind->currentMapId(page);
             view.emaps.append(map);
@@ -212,6 +217,7 @@ void Window_Main::restoreWindow(const WindowStatus &record)
     // The current tab is found by its page, not by its place in the record: a view that is
     // skipped (a kind not registered or not permitted) moves every later tab.
     QWidget *currentPage = nullptr;
+    QList<KVDeferredPage *> stubs;
     for (const ViewStatus &view : std::as_const(views)) {
         if (view.viewType == KVPageKind::ControlPanel) {
             controlpanelResponse();
@@ -227,9 +233,19 @@ void Window_Main::restoreWindow(const WindowStatus &record)
             qCDebug(lcMainWindow) << "session: no page kind" << view.viewType << "- skipped";
             continue;
         }
-        QWidget *page = createPage(*kind, window);
-        if (!page)
-            continue;
+        // The current tab's page is built now; every other one starts as a stand-in, built
+        // when its tab is first shown.
+        const bool build = view.isCurView && !currentPage;
+        QWidget *page = nullptr;
+        if (build) {
+            page = createPage(*kind, window);
+            if (!page)
+                continue;
+        } else {
+            KVDeferredPage *stub = createDeferredPage(*kind, window, view);
+            stubs.append(stub);
+            page = stub;
+        }
         if (view.isCurView)
             currentPage = page;
         if (kind->viewType != KVPageKind::MainView)
@@ -239,17 +255,19 @@ void Window_Main::restoreWindow(const WindowStatus &record)
             window->addTab(page, iconNamed(kind->iconName), text);
         else
             window->addHiddenTab(page, iconNamed(kind->iconName), text);
-        if (auto *live = qobject_cast<Widget_MainView *>(page)) {
-            for (const MainViewStatus &state : view.mainViews)
-                live->setMainViewStatus(state);
-        }
-        if (kind->openMap) {
-            for (const EmapStatus &map : view.emaps)
-                kind->openMap(page, map.emapIDIndex);
-        }
+        if (build)
+            applySavedView(page, *kind, view);
     }
     const int current = currentPage ? window->tabBar()->indexOfPage(currentPage) : -1;
     window->tabBar()->setCurrentIndex(current >= 0 ? current : 0);
+    for (KVDeferredPage *stub : std::as_const(stubs))
+        stub->setBuilder([this](KVDeferredPage *s) { return buildDeferredPage(s); });
+    const int shown = window->tabBar()->currentIndex();
+    if (shown >= 0) {
+        QWidget *page = KVDeferredPage::resolve(window->tabBar()->pageAt(shown));
+        if (window->tabWidget()->hasPage(page))
+            window->tabWidget()->stack()->setCurrentWidget(page);
+    }
     // A detached window whose every page was skipped has nothing to show.
     if (window != this && window->tabBar()->count() == 0) {
         bool hosts = false;
@@ -264,4 +282,54 @@ void Window_Main::restoreWindow(const WindowStatus &record)
     // each tab put back would be fitted against the saved size's row, hiding the ones before.
     if (record.isFullScreen)
         window->showFullScreenResponse();
+}
+
+KVDeferredPage *Window_Main::createDeferredPage(const KVPageKind &kind, Window_Base *window,
+                                               const ViewStatus &view)
+{
+    auto *stub = new KVDeferredPage(kind.objectName, view, window->tabWidget()->stack());
+    ShellPageAccess::setOwner(stub, window);
+    pageList.append(stub);
+    connect(stub, &QObject::destroyed, this, [this, stub]() { pageList.removeAll(stub); });
+    return stub;
+}
+
+QWidget *Window_Main::buildDeferredPage(KVDeferredPage *stub)
+{
+    const KVPageKind *kind = KVPageRegistry::findByViewType(stub->view().viewType);
+    // The window that hosts the stand-in now: its tab may have been dragged elsewhere.
+    auto *window = qobject_cast<Window_Base *>(stub->window());
+    if (!kind || !window || !window->tabWidget()->hasPage(stub))
+        return nullptr;
+    QWidget *page = createPage(*kind, window);
+    if (!page)
+        return nullptr;
+    // In the stand-in's place everywhere, so the session keeps its order.
+    pageList.removeAll(page);
+    const int at = pageList.indexOf(stub);
+    if (at >= 0)
+        pageList.replace(at, page);
+    else
+        pageList.append(page);
+    for (auto it = m_singlePages.begin(); it != m_singlePages.end(); ++it) {
+        if (it.value() == stub)
+            it.value() = page;
+    }
+    window->tabWidget()->replacePage(stub, page);
+    applySavedView(page, *kind, stub->view());
+    // Later: the caller may still hold the stand-in.
+    stub->deleteLater();
+    return page;
+}
+
+void Window_Main::applySavedView(QWidget *page, const KVPageKind &kind, const ViewStatus &view)
+{
+    if (auto *live = qobject_cast<Widget_MainView *>(page)) {
+        for (const MainViewStatus &state : view.mainViews)
+            live->setMainViewStatus(state);
+    }
+    if (kind.openMap) {
+        for (const EmapStatus &map : view.emaps)
+            kind.openMap(page, map.emapIDIndex);
+    }
 }

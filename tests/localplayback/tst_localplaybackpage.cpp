@@ -590,6 +590,48 @@ private slots:
         QVERIFY(gone.isNull());
     }
 
+    // Play starts the first window at once and each other one from a later pass of the event
+    // loop; a command on the windows meanwhile starts those still waiting first, and Stop
+    // drops them.
+    void playStartsTheFirstWindowAtOnceAndTheRestFromTheEventLoop()
+    {
+        search({0, 1, 2});
+        auto playing = [this]() {
+            QList<int> on;
+            for (int i = 0; i < 3; ++i) {
+                if (window(i)->playId() != 0)
+                    on << i;
+            }
+            return on;
+        };
+        m_page->play();
+        QCOMPARE(playing(), QList<int>{0});
+        QCOMPARE(m_page->waitingWindowCount(), 2);
+        QTRY_COMPARE(playing(), QList<int>({0, 1, 2}));
+        QCOMPARE(m_page->waitingWindowCount(), 0);
+        QStringList windows;
+        for (const QString &start : calls(QStringLiteral("StartLocalFileListPlay")))
+            windows << start.section(QStringLiteral(" window "), 1).section(u' ', 0, 0);
+        QCOMPARE(windows, QStringList({"0", "1", "2"}));
+        m_page->stop();
+
+        m_page->play();
+        QCOMPARE(m_page->waitingWindowCount(), 2);
+        m_page->pause();
+        QCOMPARE(playing(), QList<int>({0, 1, 2}));
+        QCOMPARE(m_page->waitingWindowCount(), 0);
+        m_page->stop();
+
+        m_page->play();
+        m_page->stop();
+        QCOMPARE(m_page->waitingWindowCount(), 0);
+        KVSimFleet::instance()->clearJournal();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(playing().isEmpty());
+        QVERIFY(calls(QStringLiteral("StartLocalFileListPlay")).isEmpty());
+    }
+
     void openChannelFromAnotherPage()
     {
         // Nothing recorded today: the channel's newest day with recordings is chosen.

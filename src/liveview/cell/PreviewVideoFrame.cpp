@@ -57,7 +57,7 @@ PreviewVideoFrame::PreviewVideoFrame(QWidget *parent)
 PreviewVideoFrame::~PreviewVideoFrame()
 {
     if (m_pane->channel())
-        m_pane->stop();
+        m_pane->stopInBackground();
 }
 
 KVGroupChannel *PreviewVideoFrame::channel() const
@@ -139,9 +139,21 @@ void PreviewVideoFrame::setChannel(KVGroupChannel *channel)
 // channel marked as shown.
 void PreviewVideoFrame::stop()
 {
+    stopPane(false);
+}
+
+void PreviewVideoFrame::stopInBackground()
+{
+    stopPane(true);
+}
+
+void PreviewVideoFrame::stopPane(bool streamLater)
+{
     if (!m_pane->channel() && !m_channel)
         return;
-    if (m_pane->channel())
+    if (m_pane->channel() && streamLater)
+        m_pane->stopInBackground();
+    else if (m_pane->channel())
         m_pane->stop();
     if (KVGroupChannel *shown = m_channel.data())
         logPreviewStopped(shown);

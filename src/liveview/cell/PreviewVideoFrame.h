@@ -32,6 +32,9 @@ public:
     KVGroupChannel *channel() const override;
     int streamType() const override;
     void stop() override;
+    // As stop(), for a cell whose grid or page is going away: the stream itself is stopped
+    // from the event loop (PreviewStreamCloser), so the window goes at once.
+    void stopInBackground();
     // Shows (on) or removes one alarm letter in the adapter's OSD slot 0-6; other slots are
     // ignored. Silent for an empty cell or one whose stream has not started.
     void setAlarmOsd(int code, bool on, int slot, int state) override;
@@ -77,6 +80,7 @@ protected:
     virtual void runDrag(QDrag *drag);
 
 private:
+    void stopPane(bool streamLater);
     // Letters on (and the states of M and I) as last asked for, so a resize can place them
     // again for the new size.
     struct Letters

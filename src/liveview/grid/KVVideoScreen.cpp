@@ -73,8 +73,9 @@ KVVideoScreen::~KVVideoScreen()
     // Stop the cells while the grid is still whole: a stop reports back to the grid.
     for (PreviewVideoFrame *cell : std::as_const(m_cells))
         cell->disconnect(this);
+    // The streams themselves stop from the event loop: the window goes at once.
     for (PreviewVideoFrame *cell : std::as_const(m_cells))
-        cell->stop();
+        cell->stopInBackground();
 }
 
 bool KVVideoScreen::isLiveGrid(const QObject *grid)

@@ -334,10 +334,12 @@ bool Widget_MainView::hasOpenedVideo() const
     return m_grid->getOpenedVideoCount() != 0;
 }
 
-void Widget_MainView::stopAllVideos()
+void Widget_MainView::stopAllVideos(bool streamsLater)
 {
     for (PreviewVideoFrame *cell : m_grid->cells()) {
-        if (cell->channel())
+        if (cell->channel() && streamsLater)
+            cell->stopInBackground();
+        else if (cell->channel())
             cell->stop();
     }
     hideControlBar();

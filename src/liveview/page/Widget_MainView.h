@@ -43,7 +43,9 @@ public:
     QWidget *ownerWindow() const override { return m_ownerWindow; }
     void setOwnerWindow(QWidget *window) override { m_ownerWindow = window; }
     bool isMediaRunning() const override { return hasOpenedVideo(); }
-    void stopMedia() override { stopAllVideos(); }
+    // Asked when the page goes (its tab or window closes): the streams stop from the event
+    // loop, so the window goes at once.
+    void stopMedia() override { stopAllVideos(true); }
 
     // KVLivePage
     QList<KVLiveCell *> liveCells() const override;
@@ -53,7 +55,7 @@ public:
     void updateSoundButton() override;
 
     bool hasOpenedVideo() const;
-    void stopAllVideos();
+    void stopAllVideos() { stopAllVideos(false); }
     void getMainViewStatus(MainViewStatus &record) const;
     void setMainViewStatus(const MainViewStatus &record);
 
@@ -117,6 +119,7 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
+    void stopAllVideos(bool streamsLater);
     void buildForm();
     void connectTreeMenus();
     void applyEdition();

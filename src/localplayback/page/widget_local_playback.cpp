@@ -357,6 +357,7 @@ void widget_local_playback::searchRecFilesByMonth()
 
 void widget_local_playback::clearAllRecfiles()
 {
+    m_waitingPlays.clear();
     if (KVLocalPlaybackStore *s = store())
         s->clearFileLists();
     for (int i = 0; i < m_windows.size(); ++i) {
@@ -441,6 +442,7 @@ void widget_local_playback::searchResponse(const QString &)
 
 void widget_local_playback::searchResponse(KVGroupChannel *channel, QWidget *pWidget)
 {
+    startWaitingWindows();
     if (m_group) {
         LocalPlaybackNotices::showTextId(1391);
         return;
@@ -574,6 +576,7 @@ void widget_local_playback::syncCurrentPlaybackVideo(const QModelIndex &index)
 
 void widget_local_playback::sound()
 {
+    startWaitingWindows();
     if (!m_curVideo)
         return;
     if (m_curVideo->isSoundOn()) {

@@ -53,6 +53,8 @@ public:
     void stopChannel(KVGroupChannel *channel) override;
 
     bool isPlaying() const;
+    // Windows of the last Play still waiting for their turn to start.
+    int waitingWindowCount() const { return int(m_waitingPlays.size()); }
     bool isVideoAreaFullScreen() const;
     bool hasGroup() const { return m_group != nullptr; }
     int playMode() const { return m_playMode; }
@@ -131,6 +133,10 @@ private:
     void startGroup();
     void stopGroup();
     void setGroupMode(int mode);
+    // Play starts the first window at once and the others one per pass of the event loop.
+    void startNextWaitingWindow();
+    // Another command acts on the windows: those still waiting start now.
+    void startWaitingWindows();
     QDateTime selectedDayAt(const QTime &time) const;
 
     QWidget *m_owner = nullptr;
@@ -156,6 +162,7 @@ private:
     int m_playMode = 2;
     int m_groupWindow = -1;
     QTimer m_pointerTimer;
+    QList<QPointer<Widget_local_Playback_Video>> m_waitingPlays;
     // layouts and paging
     KVVideoScreenLayout *m_rememberedLayout = nullptr;
     KVVideoScreenLayout *m_currentLayout = nullptr;

@@ -153,6 +153,7 @@ void widget_local_playback::OnPreScreen()
 void widget_local_playback::switchVideoFrameRes(Widget_local_Playback_Video *source,
                                                 Widget_local_Playback_Video *target)
 {
+    startWaitingWindows();
     const int b = positionOf(source);
     const int d = positionOf(target);
     if (b < 0 || d < 0 || b == d)

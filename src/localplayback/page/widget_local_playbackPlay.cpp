@@ -110,14 +110,59 @@ void widget_local_playback::play()
         return;
     }
     if (!m_syncBox->isChecked()) {
-        for (Widget_local_Playback_Video *w : std::as_const(m_windows))
+        // Opening a window's files takes the adapter many milliseconds: the first window to
+        // start does so at once, so its picture shows, and the others follow one per pass of
+        // the event loop, input served between them. Paused windows resume at once.
+        m_waitingPlays.clear();
+        bool started = false;
+        for (Widget_local_Playback_Video *w : std::as_const(m_windows)) {
+            if (started && w->channel() && w->playId() == 0) {
+                m_waitingPlays.append(w);
+                continue;
+            }
+            const bool idle = w->playId() == 0;
             w->play();
+            started = started || (idle && w->playId() != 0);
+        }
         m_synchronousActive = false;
-        if (multiSoundOnStart())
+        if (m_waitingPlays.isEmpty() && multiSoundOnStart())
             openAllChannelsSound();
+        if (!m_waitingPlays.isEmpty())
+            QTimer::singleShot(0, this, &widget_local_playback::startNextWaitingWindow);
         return;
     }
     startGroup();
+}
+
+void widget_local_playback::startNextWaitingWindow()
+{
+    while (!m_waitingPlays.isEmpty()) {
+        Widget_local_Playback_Video *w = m_waitingPlays.takeFirst();
+        if (!w || !w->channel() || w->playId() != 0)
+            continue;
+        w->play();
+        break;
+    }
+    if (!m_waitingPlays.isEmpty()) {
+        QTimer::singleShot(0, this, &widget_local_playback::startNextWaitingWindow);
+        return;
+    }
+    if (multiSoundOnStart())
+        openAllChannelsSound();
+}
+
+void widget_local_playback::startWaitingWindows()
+{
+    if (m_waitingPlays.isEmpty())
+        return;
+    const QList<QPointer<Widget_local_Playback_Video>> waiting = m_waitingPlays;
+    m_waitingPlays.clear();
+    for (Widget_local_Playback_Video *w : waiting) {
+        if (w && w->channel() && w->playId() == 0)
+            w->play();
+    }
+    if (multiSoundOnStart())
+        openAllChannelsSound();
 }
 
 void widget_local_playback::startGroup()
@@ -171,6 +216,7 @@ void widget_local_playback::stopGroup()
 
 void widget_local_playback::pause()
 {
+    startWaitingWindows();
     if (m_group) {
         setGroupMode(LocalPlayModes::Paused);
         return;
@@ -181,6 +227,7 @@ void widget_local_playback::pause()
 
 void widget_local_playback::fast()
 {
+    startWaitingWindows();
     if (m_group) {
         setGroupMode(LocalPlayModes::faster(m_playMode));
         return;
@@ -191,6 +238,7 @@ void widget_local_playback::fast()
 
 void widget_local_playback::slow()
 {
+    startWaitingWindows();
     if (m_group) {
         setGroupMode(LocalPlayModes::slower(m_playMode));
         return;
@@ -201,6 +249,7 @@ void widget_local_playback::slow()
 
 void widget_local_playback::stop()
 {
+    m_waitingPlays.clear();
     if (m_group) {
         stopGroup();
         return;
@@ -233,6 +282,7 @@ void widget_local_playback::changeSysPointerTimer()
 
 void widget_local_playback::changePlayPos(QTime time, int position)
 {
+    startWaitingWindows();
     const QDateTime at = selectedDayAt(time);
     if (!at.isValid())
         return;

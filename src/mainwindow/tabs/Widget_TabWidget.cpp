@@ -1,5 +1,6 @@
 #include "Widget_TabWidget.h"
 
+#include "KVDeferredPage.h"
 #include "ShellPageAccess.h"
 #include "TabBar.h"
 #include "Widget_TabBar.h"
@@ -229,10 +230,31 @@ void Widget_TabWidget::setWidget(int index)
 {
     if (index < 0)
         return;
-    if (QWidget *page = m_pTabBar->pageAt(index)) {
+    // A restored page is built when its tab is first shown.
+    if (QWidget *page = KVDeferredPage::resolve(m_pTabBar->pageAt(index))) {
         if (hasPage(page))
             m_pStack->setCurrentWidget(page);
     }
+}
+
+void Widget_TabWidget::replacePage(QWidget *old, QWidget *page)
+{
+    const int at = m_pStack->indexOf(old);
+    if (at < 0 || !page || page == old)
+        return;
+    const bool current = m_pStack->currentWidget() == old;
+    m_pStack->insertWidget(at, page);
+    const int tab = m_pTabBar->indexOfPage(old);
+    if (tab >= 0) {
+        m_pTabBar->setTabData(tab, QVariant::fromValue<void *>(page));
+    } else if (QAction *action = actionFor(old)) {
+        HiddenTabData data = Widget_TabBar::hiddenData(action);
+        data.page = page;
+        action->setData(QVariant::fromValue(data));
+    }
+    if (current)
+        m_pStack->setCurrentWidget(page);
+    m_pStack->removeWidget(old);
 }
 
 void Widget_TabWidget::showHideTab(QAction *action)

@@ -38,6 +38,9 @@ public:
     bool hasPage(QWidget *page) const;
     // Takes the page out, with a tab or hidden, without any question, and reports it removed.
     void closePage(QWidget *page);
+    // Puts page in the place of old (its tab or overflow entry, its place in the stack, current
+    // when old was) and takes old out without a signal; nothing when old is not here.
+    void replacePage(QWidget *old, QWidget *page);
     // Brings the first hidden page back as a tab; false when there is none.
     bool showFirstHiddenTab();
 

@@ -15,6 +15,7 @@
 #include "Widget_Account_Login.h"
 #include "Widget_ControlPanel.h"
 #include "KVMainMenu.h"
+#include "KvComboBox.h"
 #include "KVUserTable.h"
 #include "SqlConnection.h"
 #include "Widget_Account_Lock.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace {

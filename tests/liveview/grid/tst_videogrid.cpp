@@ -20,6 +20,7 @@
 #include "Model_ServiceLocator.h"
 #include "PreviewVideo.h"
 #include "PreviewVideoFrame.h"
+#include "PreviewStreamCloser.h"
 #include "PreviewVideoRegistry.h"
 #include "QKVAdapter.h"
 
@@ -95,6 +96,7 @@ private slots:
     void pageReportCarriesTheChannelMask();
     void menuFollowsRights();
     void allCellSoundNeedsMultiSound();
+    void destroyedGridStopsItsStreamsFromTheEventLoop();
 
 private:
     LogDbFixture m_db;
@@ -514,6 +516,60 @@ void tst_VideoGrid::allCellSoundNeedsMultiSound()
     QCOMPARE(status.count(), 0);
     QVERIFY(!grid.cells().at(0)->pane()->soundWanted());
     grid.stopAllPreview();
+}
+
+// A grid going away with playing cells frees them at once (channels idle, no pane registered)
+// and leaves the adapter's stops to the event loop; a stream started meanwhile first stops the
+// waiting ones, so no stop can reach a newer stream and a device never holds both.
+void tst_VideoGrid::destroyedGridStopsItsStreamsFromTheEventLoop()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    auto running = [fleet]() {
+        int n = 0;
+        for (const KVSimFleet::StreamInfo &s : fleet->streams())
+            n += s.running ? 1 : 0;
+        return n;
+    };
+    for (const bool startMeanwhile : {false, true}) {
+        auto grid = std::make_unique<KVVideoScreen>();
+        grid->resize(400, 300);
+        grid->show();
+        grid->setLayout(fourCells());
+        for (int i = 0; i < 3; ++i)
+            grid->cells().at(i)->setChannel(m_channels.at(i));
+        QCOMPARE(running(), 3);
+        fleet->clearJournal();
+
+        grid.reset();
+        QCOMPARE(previewVideoCount(), 0);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(m_channels.at(i)->previewState(), int(KVGroupChannel::Idle));
+        QCOMPARE(PreviewStreamCloser::pendingCount(), 3);
+        QCOMPARE(running(), 3);
+        QVERIFY(gridJournal(QStringLiteral("StopPreview")).isEmpty());
+
+        if (!startMeanwhile) {
+            QTRY_COMPARE(PreviewStreamCloser::pendingCount(), 0);
+            QCOMPARE(running(), 0);
+            QCOMPARE(gridJournal(QStringLiteral("StopPreview")).size(), 3);
+            continue;
+        }
+        KVVideoScreen next;
+        next.resize(400, 300);
+        next.setLayout(fourCells());
+        next.cells().at(0)->setChannel(m_channels.at(0));
+        QCOMPARE(PreviewStreamCloser::pendingCount(), 0);
+        QCOMPARE(running(), 1);
+        QStringList order;
+        for (const KVSimFleet::JournalEntry &e : fleet->journal()) {
+            if (e.operation.endsWith(QLatin1String("Preview")))
+                order << e.operation;
+        }
+        QCOMPARE(order, QStringList({QStringLiteral("StopPreview"), QStringLiteral("StopPreview"),
+                                     QStringLiteral("StopPreview"),
+                                     QStringLiteral("StartPreview")}));
+        next.stopAllPreview();
+    }
 }
 
 QTEST_MAIN(tst_VideoGrid)

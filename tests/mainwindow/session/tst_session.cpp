@@ -24,6 +24,13 @@
 
 namespace {
 
+// Pages each kind's factory has built, by object name.
+QHash<QString, int> &builds()
+{
+    static QHash<QString, int> counts;
+    return counts;
+}
+
 void registerKind(int viewType, const char *name)
 {
     KVPageKind kind;
@@ -31,7 +38,10 @@ void registerKind(int viewType, const char *name)
     kind.objectName = QString::fromLatin1(name);
     kind.textId = 1319;
     kind.iconName = QStringLiteral("controlpanel");
-    kind.create = [](QWidget *owner) { return new QWidget(owner); };
+    kind.create = [name](QWidget *owner) {
+        ++builds()[QString::fromLatin1(name)];
+        return new QWidget(owner);
+    };
     KVPageRegistry::add(kind);
 }
 
@@ -91,6 +101,7 @@ private slots:
     void restoreKeepsThePagesTheShellOpens_data();
     void restoreKeepsThePagesTheShellOpens();
     void sessionAtTheFileBoundsRestoresItsFirstPart();
+    void pagesAreBuiltWhenTheirTabIsFirstShown();
 
 private:
     QTemporaryDir m_home;
@@ -458,6 +469,93 @@ void TstSession::sessionAtTheFileBoundsRestoresItsFirstPart()
     QCOMPARE(pages, QStringList({"log", "device"}));
     QCOMPARE(detachedShells().size(), 1);
     QCOMPARE(detachedShells().first()->tabBar()->count(), 2);
+    delete window;
+}
+
+void TstSession::pagesAreBuiltWhenTheirTabIsFirstShown()
+{
+    // A map page keeps its map in the session, as the E-map page does.
+    registerKind(8, "emap");
+    KVPageKind emap = *KVPageRegistry::find(QStringLiteral("emap"));
+    emap.currentMapId = [](QWidget *page) { return page->property("map").toInt(); };
+    emap.openMap = [](QWidget *page, int id) { page->setProperty("map", id); };
+    KVPageRegistry::add(emap);
+    builds().clear();
+
+    WindowStatus mainStatus;
+    mainStatus.isMainWindow = true;
+    mainStatus.geometry = QRect(10, 20, 1024, 768);
+    mainStatus.maxTabIndex = 2;
+    ViewStatus map = view(8, 2);
+    map.emaps.append(EmapStatus{7});
+    // The file page lies in the overflow menu.
+    mainStatus.views = {view(0, 0), view(4, 1, true), map, view(7, 3)};
+    WindowStatus detached;
+    detached.geometry = QRect(40, 30, 1024, 768);
+    detached.maxTabIndex = 1;
+    detached.views = {view(3, 0, true), view(6, 1)};
+    saveUiStatus({mainStatus, detached});
+
+    auto *window = new Window_Main;
+    QCOMPARE(builds(), (QHash<QString, int>{{"log", 1}, {"import", 1}}));
+    QCOMPARE(tabNames(window), QStringList({"controlpanel", "log", "emap"}));
+    QCOMPARE(window->tabWidget()->stack()->currentWidget()->objectName(), QStringLiteral("log"));
+    Window_Base *other = detachedShells().value(0);
+    QVERIFY(other);
+    QCOMPARE(tabNames(other), QStringList({"import", "device"}));
+    QCOMPARE(other->tabWidget()->stack()->currentWidget()->objectName(),
+             QStringLiteral("import"));
+
+    // Saved before any of them was shown, the pages keep their records and places.
+    window->saveSession();
+    QList<WindowStatus> saved = loadUiStatus();
+    QCOMPARE(saved.size(), 2);
+    QCOMPARE(saved.at(0).views.size(), 4);
+    // In creation order, the control panel last.
+    QCOMPARE(saved.at(0).views.at(1).viewType, 8);
+    QCOMPARE(saved.at(0).views.at(1).order, 2);
+    QCOMPARE(saved.at(0).views.at(1).emaps.value(0).emapIDIndex, 7);
+    QCOMPARE(saved.at(0).views.at(2).order, 3);
+    QCOMPARE(saved.at(1).views.at(1).viewType, 6);
+    window->show();
+    other->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    // Shown by its tab: built once, in its place, with its map.
+    clickTab(window->tabBar(), 2);
+    QCOMPARE(builds().value("emap"), 1);
+    QWidget *shown = window->tabWidget()->stack()->currentWidget();
+    QCOMPARE(shown->objectName(), QStringLiteral("emap"));
+    QCOMPARE(shown->property("map").toInt(), 7);
+    QCOMPARE(window->tabBar()->pageAt(2), shown);
+    QVERIFY(window->pageList.contains(shown));
+    clickTab(window->tabBar(), 1);
+    clickTab(window->tabBar(), 2);
+    QCOMPARE(builds().value("emap"), 1);
+    QCOMPARE(window->tabWidget()->stack()->currentWidget(), shown);
+
+    // Opened by its command from the overflow menu, and by its tab in the other window.
+    QWidget *file = window->openPage(7);
+    QVERIFY(file);
+    QCOMPARE(builds().value("file"), 1);
+    QCOMPARE(window->tabWidget()->stack()->currentWidget(), file);
+    QCOMPARE(window->openPage(7), file);
+    QCOMPARE(builds().value("file"), 1);
+    clickTab(other->tabBar(), 1);
+    QCOMPARE(builds().value("device"), 1);
+    QCOMPARE(other->tabWidget()->stack()->currentWidget()->objectName(),
+             QStringLiteral("device"));
+
+    // The built pages are saved where their stand-ins were.
+    window->saveSession();
+    saved = loadUiStatus();
+    QCOMPARE(saved.at(0).views.at(1).emaps.value(0).emapIDIndex, 7);
+    QStringList kinds;
+    for (const WindowStatus &w : saved) {
+        for (const ViewStatus &v : w.views)
+            kinds << QString::number(v.viewType);
+    }
+    QCOMPARE(kinds, QStringList({"4", "8", "7", "0", "3", "6"}));
     delete window;
 }
 
