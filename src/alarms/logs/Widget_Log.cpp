@@ -100,7 +100,7 @@ void Widget_Log::setupForm()
         auto *d = new KvDateTimeEdit(this);
         d->setObjectName(QLatin1String(name));
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        d->setMaximumWidth(180);
+        // No cap of 180 pixels: under the style sheet's padding it cut the seconds off.
         d->setMinimumHeight(20);
         d->setMaximumHeight(25);
         return d;
