@@ -21,6 +21,7 @@
 #include "RemoteConfigPages.h"
 #include "RemoteConfigSetup.h"
 #include "RemoteSetWidget.h"
+#include "UserWalk.h"
 #include "UsersPage.h"
 #include "Widget_DeviceManagement.h"
 #include "Window_Main.h"
@@ -41,62 +42,9 @@ namespace {
 
 const char kEnglishFile[] = VEXA_SOURCE_DIR "/resources/install/Language/ENU.xml";
 
-// Closes whatever modal window is up once it has been shown and painted its texts, so an entry
-// whose dialog runs its own event loop comes back; counts the windows it closed.
-class ModalCloser : public QObject
-{
-public:
-    ModalCloser()
-    {
-        m_timer.setInterval(20);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
-                return;
-            ++m_closed;
-            if (auto *frame = qobject_cast<Dialog_Base *>(modal))
-                frame->setRefuseClose(false);
-            if (auto *dialog = qobject_cast<QDialog *>(modal))
-                dialog->reject();
-            else
-                modal->close();
-        });
-        m_timer.start();
-    }
-    int closed() const { return m_closed; }
-
-private:
-    QTimer m_timer;
-    int m_closed = 0;
-};
-
-// Clicks every button of a page a user could press, each with the modal closer running, and
-// closes the frames a button left open beside the window; the number of buttons pressed.
-int pressEveryButton(QWidget *page, QWidget *window)
-{
-    int pressed = 0;
-    const QList<QPushButton *> buttons = page->findChildren<QPushButton *>();
-    for (const QPointer<QPushButton> button : buttons) {
-        if (!button || !button->isVisibleTo(window) || !button->isEnabled())
-            continue;
-        button->click();
-        ++pressed;
-        QCoreApplication::processEvents();
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top != window && top->isVisible() && qobject_cast<Dialog_Base *>(top))
-                top->close();
-        }
-    }
-    return pressed;
-}
-
-// Shows a dialog the window runs through its runner, lets it build its texts, and declines it.
-int showAndDecline(Dialog_Base &dialog)
-{
-    dialog.show();
-    QCoreApplication::processEvents();
-    return QDialog::Rejected;
-}
+using UserWalk::ModalCloser;
+using UserWalk::pressEveryButton;
+using UserWalk::showAndDecline;
 
 } // namespace
 
@@ -203,10 +151,7 @@ private slots:
                 ++triggered;
                 QCoreApplication::processEvents();
                 // Windows the entry left open beside the main one (the picture viewer).
-                for (QWidget *top : QApplication::topLevelWidgets()) {
-                    if (top != &window && top->isVisible() && qobject_cast<Dialog_Base *>(top))
-                        top->close();
-                }
+                UserWalk::closeFramesBeside(&window);
             }
             QVERIFY(triggered >= 15);
             QVERIFY(closer.closed() > 0);
