@@ -6,7 +6,7 @@
 // where its layout could fit, and every icon a button, tab or menu entry asks for must be in the
 // icon set (a missing one is a blank button). Windows are checked when they come up and again
 // when they go, once they have filled in what they read.
-#include "ConfigTestEnv.h"
+#include "ConfigDialogWalk.h"
 #include "DevicesTestEnv.h"
 #include "UserWalk.h"
 #include "WidgetGeometry.h"
@@ -19,17 +19,19 @@
 #include "CopyWidget.h"
 #include "DevicePages.h"
 #include "Dialog_Base.h"
+#include "KvDateTimeEditPopup.h"
+#include "KVEmapObject.h"
 #include "KVMainMenu.h"
 #include "KVPageRegistry.h"
 #include "KVPreviewVideoForEmap.h"
-#include "KVSkin.h"
-#include "KvDateTimeEditPopup.h"
 #include "KvScrollArea.h"
+#include "KVSkin.h"
 #include "KvTableView.h"
 #include "MissingIconHook.h"
 #include "Model_ServiceLocator.h"
 #include "PageQuestion.h"
 #include "PageRegistrations.h"
+#include "ProgressDialog.h"
 #include "RemoteConfigDialogBase.h"
 #include "RemoteConfigPages.h"
 #include "RemoteConfigSetup.h"
@@ -43,13 +45,15 @@
 #include "Widget_Device_Add.h"
 #include "Widget_Device_Group_Input.h"
 #include "Widget_DeviceManagement.h"
+#include "Widget_emap_modify_object.h"
 #include "Widget_Ftp_Upgrade.h"
+#include "Widget_MainView_PTZ_Patrol.h"
+#include "widget_mainview_ptz_preset_informatiom.h"
 #include "Widget_Menu_OpenLog.h"
 #include "Widget_Menu_OpenPicture.h"
 #include "Widget_Menu_OpenVideo.h"
 #include "Widget_Playback_FileDownload.h"
 #include "Window_Main.h"
-#include "widget_mainview_ptz_preset_informatiom.h"
 
 #include <QAction>
 #include <QSet>
@@ -130,10 +134,10 @@ private:
 };
 
 // Pages whose controls cannot be narrower than the window at 800 x 600: they keep the page
-// area's sideways scroll.
+// area's sideways scroll (none at present).
 QSet<int> sidewaysAllowed()
 {
-    return {KVPageKind::Import, KVPageKind::Log, KVPageKind::File, KVPageKind::AlarmConfig};
+    return {};
 }
 
 using DialogMaker = std::function<QWidget *(KVDevice *)>;
@@ -144,6 +148,15 @@ QWidget *downloadByDate()
     auto *download = new Widget_Playback_FileDownload(nullptr, nullptr);
     download->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->setCurrentIndex(1);
     return download;
+}
+
+// The E-map's form for a hot spot or hot region; the record lives as long as the application.
+QWidget *mapObjectForm(quint8 kind)
+{
+    auto *record = new KVEmapObject(qApp);
+    record->Type = kind;
+    record->Name = QStringLiteral("Entrance");
+    return new Widget_emap_modify_object(record);
 }
 
 QWidget *copyTo(int channels)
@@ -183,6 +196,16 @@ const QList<QPair<QString, DialogMaker>> &dialogMakers()
         {QStringLiteral("alarm pop-up video"),
          [](KVDevice *) { return new KVPreviewVideoForEmap(nullptr); }},
         {QStringLiteral("calendar"), [](KVDevice *) { return new KvDateTimeEditPopup; }},
+        {QStringLiteral("patrol point"),
+         [](KVDevice *) { return new Widget_MainView_PTZ_Patrol; }},
+        {QStringLiteral("file copy"),
+         [](KVDevice *) {
+             return new ProgressDialog({QStringLiteral("/tmp/a.jpg")}, QStringLiteral("/tmp"));
+         }},
+        {QStringLiteral("hot spot"),
+         [](KVDevice *) { return mapObjectForm(KVEmapObject::HotSpot); }},
+        {QStringLiteral("hot region"),
+         [](KVDevice *) { return mapObjectForm(KVEmapObject::HotRegion); }},
         {QStringLiteral("copy to 16 channels"), [](KVDevice *) { return copyTo(16); }},
         {QStringLiteral("copy to 32 channels"), [](KVDevice *) { return copyTo(32); }},
         {QStringLiteral("copy to 64 channels"), [](KVDevice *) { return copyTo(64); }},
@@ -351,12 +374,7 @@ private slots:
     // The remote configuration dialog of every model of the simulated fleet at its default
     // size, with each of its pages in turn once the page has shown what it read, and the
     // windows its pages bring up meanwhile.
-    void everyConfigurationPageFitsItsDialog_data()
-    {
-        QTest::addColumn<int>("model");
-        for (int m = KVSimDevice::Dvr4; m <= KVSimDevice::OtherCamera; ++m)
-            QTest::newRow(qPrintable(KVSimDevice::modelName(KVSimDevice::Model(m)))) << m;
-    }
+    void everyConfigurationPageFitsItsDialog_data() { ConfigDialogWalk::addModelRows(); }
 
     void everyConfigurationPageFitsItsDialog()
     {
@@ -365,15 +383,8 @@ private slots:
         RemoteConfigPages pages;
         Model_ServiceLocator::setRemoteConfigPages(&pages);
         RemoteConfigSetup::registerPages(&pages);
-        const auto which = KVSimDevice::Model(model);
-        const QString name = KVSimDevice::modelName(which);
-        env.fleet->setLoginDelay(1);
-        env.fleet->setReplyDelay(1);
-        env.fleet->addDevice(ConfigTestEnv::fleetDevice(which, name, 7401));
-        std::unique_ptr<KVDevice> device(ConfigTestEnv::loginDevice(env.fleet->device(name)));
+        std::unique_ptr<KVDevice> device = ConfigDialogWalk::loginModel(env.fleet, model);
         QVERIFY(device);
-        // Recorders report their channels' state soon after the login; cameras may not.
-        (void)QTest::qWaitFor([&device] { return device->hasChannelStatus(); }, 2000);
         QStringList found;
         int opened = 0;
         {
@@ -382,22 +393,11 @@ private slots:
             RemoteConfigDialogBase dialog(device.get());
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-            RemoteSetWidget *frame = dialog.frame();
-            for (int index = 0; index < RemoteConfig::PageCount; ++index) {
-                QPushButton *button = frame->isButtonListed(index) ? frame->pageButton(index)
-                                                                   : nullptr;
-                if (!button)
-                    continue;
-                const QString before = frame->statusText();
-                button->click();
-                ++opened;
-                // The query's answer fills lists and status lines; a page that sends no query
-                // leaves the status line as it was.
-                (void)QTest::qWaitFor([&] { return frame->statusText() != before; }, 300);
+            opened = ConfigDialogWalk::openEveryPage(dialog.frame(), [&](int index) {
                 QCoreApplication::processEvents();
                 for (const QString &line : fitFindings(&dialog))
                     found << QStringLiteral("page %1: ").arg(index) + line;
-            }
+            });
             PageQuestion::setHandler(nullptr);
             dialog.doCloseDialog();
             found << windows.findings();

@@ -4,6 +4,7 @@
 // the simulated fleet, and the questions of the Users page's save guard. The shared test main
 // fails the test on the first text that comes back without words; the walk itself checks that
 // it reached what it should.
+#include "ConfigDialogWalk.h"
 #include "ConfigTestEnv.h"
 #include "DevicesTestEnv.h"
 
@@ -169,12 +170,7 @@ private slots:
                      qPrintable(QString::number(value)));
     }
 
-    void everyConfigurationPage_data()
-    {
-        QTest::addColumn<int>("model");
-        for (int m = KVSimDevice::Dvr4; m <= KVSimDevice::OtherCamera; ++m)
-            QTest::newRow(qPrintable(KVSimDevice::modelName(KVSimDevice::Model(m)))) << m;
-    }
+    void everyConfigurationPage_data() { ConfigDialogWalk::addModelRows(); }
 
     void everyConfigurationPage()
     {
@@ -184,34 +180,14 @@ private slots:
         RemoteConfigPages pages;
         Model_ServiceLocator::setRemoteConfigPages(&pages);
         RemoteConfigSetup::registerPages(&pages);
-
-        const auto which = KVSimDevice::Model(model);
-        const QString name = KVSimDevice::modelName(which);
-        env.fleet->setLoginDelay(1);
-        env.fleet->setReplyDelay(1);
-        env.fleet->addDevice(ConfigTestEnv::fleetDevice(which, name, 7401));
-        std::unique_ptr<KVDevice> device(ConfigTestEnv::loginDevice(env.fleet->device(name)));
+        std::unique_ptr<KVDevice> device = ConfigDialogWalk::loginModel(env.fleet, model);
         QVERIFY(device);
-        // Recorders report their channels' state soon after the login; cameras may not.
-        (void)QTest::qWaitFor([&device] { return device->hasChannelStatus(); }, 2000);
         {
             RemoteConfigDialogBase dialog(device.get());
             dialog.show();
             RemoteSetWidget *frame = dialog.frame();
-            int opened = 0;
-            for (int index = 0; index < RemoteConfig::PageCount; ++index) {
-                QPushButton *button = frame->isButtonListed(index) ? frame->pageButton(index)
-                                                                   : nullptr;
-                if (!button)
-                    continue;
-                const QString before = frame->statusText();
-                button->click();
-                ++opened;
-                // The query's answer fills lists and status lines with more texts; a page that
-                // sends no query leaves the status line as it was.
-                (void)QTest::qWaitFor([&] { return frame->statusText() != before; }, 300);
-            }
-            QVERIFY(opened > 0);
+            // The query's answer fills lists and status lines with more texts.
+            QVERIFY(ConfigDialogWalk::openEveryPage(frame, {}) > 0);
             if (frame->isButtonListed(UsersPage::CatalogueIndex))
                 QVERIFY(usersGuardAsksInWords(dialog));
             dialog.doCloseDialog();
