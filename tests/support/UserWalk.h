@@ -5,6 +5,10 @@
 // the buttons without answering them.
 
 #include "Dialog_Base.h"
+#include "KVMainMenu.h"
+#include "Window_Main.h"
+
+#include <QAction>
 
 #include <QApplication>
 #include <QDialog>
@@ -69,6 +73,26 @@ inline int pressEveryButton(QWidget *page, QWidget *window)
         closeFramesBeside(window);
     }
     return pressed;
+}
+
+// Triggers every entry of the main window's menu a user could choose (not the exit, which ends
+// the window, nor the manual, which hands a file to the desktop), closing the frames an entry
+// leaves open beside the window; the number of entries triggered.
+inline int triggerEveryMenuEntry(Window_Main &window)
+{
+    int triggered = 0;
+    for (int entry = 0; entry < KVMainMenu::EntryCount; ++entry) {
+        if (entry == KVMainMenu::Exit || entry == KVMainMenu::Manual)
+            continue;
+        QAction *action = window.mainMenu()->action(KVMainMenu::Entry(entry));
+        if (!action->isEnabled())
+            continue;
+        action->trigger();
+        ++triggered;
+        QCoreApplication::processEvents();
+        closeFramesBeside(&window);
+    }
+    return triggered;
 }
 
 // A dialog runner that shows the dialog, lets it build its texts, and declines it.

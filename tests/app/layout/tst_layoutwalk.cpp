@@ -21,7 +21,6 @@
 #include "Dialog_Base.h"
 #include "KvDateTimeEditPopup.h"
 #include "KVEmapObject.h"
-#include "KVMainMenu.h"
 #include "KVPageRegistry.h"
 #include "KVPreviewVideoForEmap.h"
 #include "KvScrollArea.h"
@@ -55,7 +54,6 @@
 #include "Widget_Playback_FileDownload.h"
 #include "Window_Main.h"
 
-#include <QAction>
 #include <QSet>
 #include <QStackedWidget>
 
@@ -353,17 +351,7 @@ private slots:
                     devices->table()->selectRow(0);
                 UserWalk::pressEveryButton(page, &window);
             }
-            for (int entry = 0; entry < KVMainMenu::EntryCount; ++entry) {
-                // The exit ends the window and the manual hands a file to the desktop.
-                if (entry == KVMainMenu::Exit || entry == KVMainMenu::Manual)
-                    continue;
-                QAction *action = window.mainMenu()->action(KVMainMenu::Entry(entry));
-                if (!action->isEnabled())
-                    continue;
-                action->trigger();
-                QCoreApplication::processEvents();
-                UserWalk::closeFramesBeside(&window);
-            }
+            QVERIFY(UserWalk::triggerEveryMenuEntry(window) >= 15);
             QVERIFY(closer.closed() > 0);
             window.close();
         }

@@ -12,7 +12,6 @@
 #include "Dialog_Base.h"
 #include "DevicePages.h"
 #include "GeneralRules.h"
-#include "KVMainMenu.h"
 #include "KvTableView.h"
 #include "KVPageRegistry.h"
 #include "Model_ServiceLocator.h"
@@ -27,7 +26,6 @@
 #include "Widget_DeviceManagement.h"
 #include "Window_Main.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -140,21 +138,7 @@ private slots:
             window.openPage(KVPageKind::AlarmConfig);
             QVERIFY(pressEveryButton(alarmPage, &window) > 0);
 
-            int triggered = 0;
-            for (int entry = 0; entry < KVMainMenu::EntryCount; ++entry) {
-                // The exit ends the window and the manual hands a file to the desktop.
-                if (entry == KVMainMenu::Exit || entry == KVMainMenu::Manual)
-                    continue;
-                QAction *action = window.mainMenu()->action(KVMainMenu::Entry(entry));
-                if (!action->isEnabled())
-                    continue;
-                action->trigger();
-                ++triggered;
-                QCoreApplication::processEvents();
-                // Windows the entry left open beside the main one (the picture viewer).
-                UserWalk::closeFramesBeside(&window);
-            }
-            QVERIFY(triggered >= 15);
+            QVERIFY(UserWalk::triggerEveryMenuEntry(window) >= 15);
             QVERIFY(closer.closed() > 0);
             window.close();
         }
