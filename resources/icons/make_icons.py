@@ -249,6 +249,17 @@ add("local_record_schedule", '<rect x="3.5" y="5" width="17" height="15" rx="1.5
     '<line x1="3.5" y1="9.5" x2="20.5" y2="9.5"/><line x1="8" y1="3" x2="8" y2="7"/>'
     '<line x1="16" y1="3" x2="16" y2="7"/>' + dot(RED, 15.5, 15.5, 3.2))
 add("remote-config", GEAR)
+# sections of the remote configuration dialog's page list
+add("remote_Display", '<rect x="3" y="4.5" width="18" height="12" rx="1.5"/>'
+    '<line x1="12" y1="16.5" x2="12" y2="19.5"/><line x1="8" y1="19.5" x2="16" y2="19.5"/>')
+add("remote_Record", f'<circle cx="12" cy="12" r="8.5"/><circle cx="12" cy="12" r="4" fill="{RED}" stroke="none"/>')
+add("remote_Network", '<rect x="9" y="3.5" width="6" height="5" rx="1"/><rect x="3" y="15.5" width="6" height="5" rx="1"/>'
+    '<rect x="15" y="15.5" width="6" height="5" rx="1"/><path d="M12 8.5 V12 M6 15.5 V12 H18 V15.5"/>')
+add("remote_Alarm", BELL + dot(ORANGE))
+add("remote_Device", RECORDER)
+add("remote_System", GEAR)
+add("remote_Advanced", SLIDERS)
+add("remote_In_Analysis", MAGNIFIER + dot(BLUE))
 add("backup", UPLOAD)
 add("control", SLIDERS)
 add("controlbutton", SLIDERS)

@@ -3,6 +3,8 @@
 #include "KvDateTimeEditPopup.h"
 
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 
 KvDateTimeEdit::KvDateTimeEdit(QWidget *parent)
     : QDateTimeEdit(parent)
@@ -16,6 +18,32 @@ KvDateTimeEdit::~KvDateTimeEdit()
 {
     // The popup is a parentless top-level window, so nothing else would free it.
     delete m_pPopup;
+}
+
+QSize KvDateTimeEdit::sizeHint() const
+{
+    return fitted(QDateTimeEdit::sizeHint());
+}
+
+QSize KvDateTimeEdit::minimumSizeHint() const
+{
+    return fitted(QDateTimeEdit::minimumSizeHint());
+}
+
+QSize KvDateTimeEdit::fitted(QSize hint) const
+{
+    // Two-digit months, days and hours: the widest a date of the format gets.
+    const QDateTime widest(QDate(maximumDate().year(), 12, 28), QTime(23, 58, 58));
+    const QString text = locale().toString(widest, displayFormat());
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    option.rect = QRect(QPoint(0, 0), hint);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this);
+    // The line edit keeps two pixels each side and one for the cursor.
+    const int need = fontMetrics().horizontalAdvance(text) + 5 + (hint.width() - field.width());
+    hint.setWidth(qMax(hint.width(), need));
+    return hint;
 }
 
 void KvDateTimeEdit::currentDateTimeChanged(const QDateTime &datetime)

@@ -13,6 +13,11 @@ public:
     ~KvDateTimeEdit() override;
 
     KvDateTimeEditPopup *popup() const { return m_pPopup; }
+    // Wide enough for the widest date of the display format beside the buttons and the
+    // style's padding: the base class measures the bounds only, without the style sheet's
+    // padding, and the seconds of a late hour were cut off.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     // Width of the strip at the right end that opens the popup.
     static constexpr int PopupStrip = 18;
     // A click this soon after the popup closed is the click that closed it.
@@ -28,5 +33,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    QSize fitted(QSize hint) const;
+
     KvDateTimeEditPopup *m_pPopup = nullptr;
 };

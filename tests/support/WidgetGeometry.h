@@ -5,10 +5,18 @@
 // off or not drawn at all.
 
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTextDocument>
 #include <QRect>
 #include <QStringList>
@@ -81,9 +89,49 @@ inline QStringList outsideParents(const QWidget *root)
     return found;
 }
 
-// Every shown label, check box and radio button under `root` whose words need more room than
-// it has: on screen they are cut ("Backlight Compen"). Labels that wrap or show rich text lay
-// out their words otherwise.
+// The room a combo box leaves its current text: the style's edit field less the pixel it keeps
+// on each side.
+inline int comboTextRoom(const QComboBox *combo)
+{
+    if (combo->isEditable() && combo->lineEdit())
+        return combo->lineEdit()->width() - 4;
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = false;
+    option.currentText = combo->currentText();
+    option.currentIcon = combo->itemIcon(combo->currentIndex());
+    option.iconSize = combo->iconSize();
+    int room = combo->style()
+                   ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
+                                    combo)
+                   .width()
+               - 2;
+    if (!option.currentIcon.isNull())
+        room -= option.iconSize.width() + 4;
+    return room;
+}
+
+// The longest text a spin or date field can show: its latest date in its display format, or
+// its bounds with prefix and suffix.
+inline QString widestValue(const QAbstractSpinBox *spin)
+{
+    if (const auto *date = qobject_cast<const QDateTimeEdit *>(spin)) {
+        // Two-digit months, days and hours, whatever the latest date allowed is.
+        const QDateTime widest(QDate(date->maximumDate().year(), 12, 28), QTime(23, 58, 58));
+        return date->locale().toString(widest, date->displayFormat());
+    }
+    if (const auto *box = qobject_cast<const QSpinBox *>(spin)) {
+        const QString low = QString::number(box->minimum());
+        const QString high = QString::number(box->maximum());
+        return box->prefix() + (low.size() > high.size() ? low : high) + box->suffix();
+    }
+    return spin->text();
+}
+
+// Every shown label, check box, radio button, option box and spin or date field under `root`
+// whose words need more room than it has: on screen they are cut ("Backlight Compen", a date
+// without its seconds, "1(" for channel 10). Labels that wrap or show rich text lay out their
+// words otherwise.
 inline QStringList cutTexts(const QWidget *root)
 {
     QStringList found;
@@ -98,12 +146,41 @@ inline QStringList cutTexts(const QWidget *root)
                 continue;
             text = label->text();
             room = label->contentsRect().width() - 2 * qMax(0, label->margin());
-            if (label->fontMetrics().horizontalAdvance(text) <= room)
+            // A label of several lines needs the room of its widest line.
+            int widest = 0;
+            for (const QString &line : text.split(QLatin1Char('\n')))
+                widest = qMax(widest, label->fontMetrics().horizontalAdvance(line));
+            if (widest <= room)
                 continue;
         } else if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w)) {
+            // The words get what the style leaves beside the indicator.
             text = w->property("text").toString();
-            room = w->width();
-            if (text.isEmpty() || w->sizeHint().width() <= room)
+            QStyleOptionButton option;
+            option.initFrom(w);
+            option.text = text;
+            const bool check = qobject_cast<const QCheckBox *>(w);
+            room = w->style()
+                       ->subElementRect(check ? QStyle::SE_CheckBoxContents
+                                              : QStyle::SE_RadioButtonContents,
+                                        &option, w)
+                       .width();
+            if (text.isEmpty() || w->fontMetrics().horizontalAdvance(text) <= room)
+                continue;
+        } else if (const auto *combo = qobject_cast<const QComboBox *>(w)) {
+            text = combo->currentText();
+            room = comboTextRoom(combo);
+            if (combo->fontMetrics().horizontalAdvance(text) <= room)
+                continue;
+        } else if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(w)) {
+            // The field's own line edit, frameless, keeps two pixels on each side. What it must
+            // hold is its widest value, not only today's: a date field that shows 1:05 today
+            // cuts the seconds of 12:05.
+            const QLineEdit *edit = spin->findChild<QLineEdit *>();
+            if (!edit)
+                continue;
+            text = widestValue(spin);
+            room = edit->width() - 4;
+            if (edit->fontMetrics().horizontalAdvance(text) <= room)
                 continue;
         } else {
             continue;

@@ -121,7 +121,10 @@ void Widget_AlarmConfig::setupForm()
     auto *layout = new QHBoxLayout(this);
     m_pTree = new KvTreeView(this);
     m_pTree->setObjectName(QStringLiteral("m_pTreeView"));
-    m_pTree->setFixedWidth(210);
+    // The tree and the list give up some width before the page must scroll: at a fixed 210
+    // and 200 pixels the page needed 842 in an 800-pixel window.
+    m_pTree->setMinimumWidth(170);
+    m_pTree->setMaximumWidth(210);
     if (KVGroupsModel *groups = KVGroupsModel::current()) {
         m_pTree->setModel(groups);
         m_pTree->setObjectName(QStringLiteral("TreeView"));
@@ -136,7 +139,8 @@ void Widget_AlarmConfig::setupForm()
     auto *middle = new QVBoxLayout;
     m_pList = new QListWidget(this);
     m_pList->setObjectName(QStringLiteral("listWidget"));
-    m_pList->setFixedWidth(200);
+    m_pList->setMinimumWidth(160);
+    m_pList->setMaximumWidth(200);
     middle->addWidget(m_pList);
     auto *buttons = new QHBoxLayout;
     m_pNew = new QPushButton(this);

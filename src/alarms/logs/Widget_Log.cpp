@@ -24,6 +24,7 @@
 #include "QLineDelegate.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -100,7 +101,7 @@ void Widget_Log::setupForm()
         auto *d = new KvDateTimeEdit(this);
         d->setObjectName(QLatin1String(name));
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        d->setMaximumWidth(180);
+        // No cap of 180 pixels: under the style sheet's padding it cut the seconds off.
         d->setMinimumHeight(20);
         d->setMaximumHeight(25);
         return d;
@@ -138,12 +139,19 @@ void Widget_Log::setupForm()
         grid->addWidget(label, cell.row, cell.column * 2);
         grid->addWidget(cell.field, cell.row, cell.column * 2 + 1);
     }
-    grid->addWidget(m_pBtnSerch, 0, 8);
-    grid->addWidget(m_pBtnBackup, 1, 8);
-    grid->addWidget(m_pBtnImport, 1, 9);
-    grid->setColumnStretch(10, 1);
+    grid->setColumnStretch(8, 1);
+    grid->setHorizontalSpacing(4);
+    // The buttons on a row of their own under the fields: beside them the page needed 1005
+    // pixels and scrolled sideways in an 800-pixel window.
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_pBtnSerch);
+    buttons->addWidget(m_pBtnBackup);
+    buttons->addWidget(m_pBtnImport);
+    buttons->addStretch();
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
     layout->addLayout(grid);
+    layout->addLayout(buttons);
     layout->addWidget(m_tableView, 1);
 }
 

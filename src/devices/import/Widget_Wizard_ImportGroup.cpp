@@ -144,9 +144,7 @@ void Widget_Wizard_ImportGroup::setupForm()
     row->addStretch();
     m_pAddVirtualDevBtn = button(1200, QStringLiteral("add"), QStringLiteral("pushbutton"),
                                  this);
-    m_pAddVirtualDevBtn->setFixedWidth(150);
     m_pAddDevBtn = button(1201, QStringLiteral("add"), QStringLiteral("pushbutton"), this);
-    m_pAddDevBtn->setFixedWidth(150);
     m_pShowOnlineDev = button(1202, QStringLiteral("add-online-device"),
                               QStringLiteral("m_pShowOnlineDev"), this);
     m_pAllShowBtn = button(-1, QStringLiteral("statusbarhide"), QStringLiteral("AllShowBtn"),
@@ -160,7 +158,9 @@ void Widget_Wizard_ImportGroup::setupForm()
     left->addLayout(row);
     m_deviceScrollArea = new QScrollArea(this);
     m_deviceScrollArea->setObjectName(QStringLiteral("deviceScrollArea"));
-    m_deviceScrollArea->setMinimumWidth(440);
+    // The device list and its buttons as narrow as their words allow: a list of at least 440
+    // pixels and buttons of 150 made the page 860 pixels wide, past an 800-pixel window.
+    m_deviceScrollArea->setMinimumWidth(300);
     m_deviceScrollArea->setWidgetResizable(true);
     left->addWidget(m_deviceScrollArea);
     outer->addLayout(left, 3);

@@ -20,18 +20,22 @@ Widget_Wizard_First::Widget_Wizard_First(QWidget *parent) : QFrame(parent)
     QFont big = font();
     big.setPointSize(25);
     setFont(big);
-    auto *block = new QWidget(this);
-    block->setGeometry(70, 230, 916, 87);
-    auto *layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_pLabel = new QLabel(block);
+    // The welcome laid out in the page and wrapped: a block of 916 pixels placed at x 70 in a
+    // page of about 880 reached past its right edge.
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(70, 0, 40, 0);
+    m_pLabel = new QLabel(this);
     m_pLabel->setObjectName(QStringLiteral("label"));
     m_pLabel->setFont(QFont(QStringLiteral("Arial"), 15, QFont::Normal));
-    m_pLabel2 = new QLabel(block);
+    m_pLabel2 = new QLabel(this);
     m_pLabel2->setObjectName(QStringLiteral("label_2"));
     m_pLabel2->setFont(QFont(QStringLiteral("Arial Narrow"), 15, QFont::Normal));
+    for (QLabel *label : {m_pLabel, m_pLabel2})
+        label->setWordWrap(true);
+    layout->addStretch(230);
     layout->addWidget(m_pLabel);
     layout->addWidget(m_pLabel2);
+    layout->addStretch(246);
 
     if (KVConfig::instance()->isStellwick()) {
         m_pLabel->setText(QStringLiteral("<html><head><body style='font:20px;'><p>Welcome to "

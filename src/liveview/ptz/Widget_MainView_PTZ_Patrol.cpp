@@ -41,7 +41,9 @@ Widget_MainView_PTZ_Patrol::Widget_MainView_PTZ_Patrol(QWidget *parent)
     frame->setObjectName(QStringLiteral("patrolframe"));
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setFrameShadow(QFrame::Raised);
-    frame->setGeometry(0, 140, 292, 50);
+    // The button strip ends at the form's lower edge (188): placed at 140 its last two pixels
+    // lay outside the form.
+    frame->setGeometry(0, 138, 292, 50);
     m_yes = new QPushButton(getText(1498), frame);
     m_yes->setObjectName(QStringLiteral("m_btnYes"));
     m_yes->setGeometry(111, 15, 80, 24);

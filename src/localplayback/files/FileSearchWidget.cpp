@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,6 +33,13 @@ void toast(int textId)
 {
     if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
         toasts->showText(getText(textId));
+}
+
+// A gap of the given width that gives way when the page is narrow: fixed gaps of 30 to 80
+// pixels made the file page 920 pixels wide, past an 800-pixel window.
+void addGap(QHBoxLayout *row, int width)
+{
+    row->addSpacerItem(new QSpacerItem(width, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
 }
 
 QLabel *caption(int textId, QWidget *parent)
@@ -80,13 +88,13 @@ FileSearchWidget::FileSearchWidget(QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(5, 10, 8, 5);
     auto *top = new QHBoxLayout;
-    top->addSpacing(30);
+    addGap(top, 30);
     auto *option = new QHBoxLayout;
     option->setSpacing(3);
     option->addWidget(caption(94, this));
     option->addWidget(m_pOption);
     top->addLayout(option);
-    top->addSpacing(80);
+    addGap(top, 80);
     auto *times = new QVBoxLayout;
     times->setSpacing(5);
     auto *startRow = new QHBoxLayout;
@@ -98,19 +106,19 @@ FileSearchWidget::FileSearchWidget(QWidget *parent)
     times->addLayout(startRow);
     times->addLayout(endRow);
     top->addLayout(times);
-    top->addSpacing(60);
+    addGap(top, 60);
     top->addWidget(m_pSearch);
     top->addStretch();
     auto *second = new QHBoxLayout;
-    second->addSpacing(30);
+    addGap(second, 30);
     second->addWidget(m_pTitle);
-    second->addSpacing(40);
+    addGap(second, 40);
     second->addWidget(caption(97, this));
     second->addWidget(m_pGroupLabel);
-    second->addSpacing(30);
+    addGap(second, 30);
     second->addWidget(caption(98, this));
     second->addWidget(m_pDeviceLabel);
-    second->addSpacing(30);
+    addGap(second, 30);
     second->addWidget(caption(99, this));
     second->addWidget(m_pChannelLabel);
     second->addStretch();
@@ -118,7 +126,7 @@ FileSearchWidget::FileSearchWidget(QWidget *parent)
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addStretch();
     bottom->addWidget(m_pPageBar);
-    bottom->addSpacing(10);
+    addGap(bottom, 10);
     outer->addLayout(top);
     outer->addLayout(second);
     outer->addWidget(m_pView, 1);

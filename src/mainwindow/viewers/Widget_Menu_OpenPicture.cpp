@@ -17,7 +17,10 @@ Widget_Menu_OpenPicture::Widget_Menu_OpenPicture(void *data, QWidget *parent)
     : Widget_DialogBase(data, parent)
 {
     resize(630, 570);
-    setMinimumSize(630, 570);
+    // Two pixels less than the 570 it is sized to: in its 800 x 600 frame the title bar (30)
+    // and the one-pixel border leave 568, and a minimum of 570 pushed the viewer past the
+    // frame's lower edge and the title bar's text above its top.
+    setMinimumSize(630, 568);
     auto *vertical = new QVBoxLayout(this);
     vertical->setObjectName(QStringLiteral("verticalLayout"));
     auto *horizontal = new QHBoxLayout;

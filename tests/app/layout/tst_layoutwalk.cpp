@@ -1,30 +1,64 @@
-// One walk over the main window's tabs and the client's dialogs, as a user sees them: at the
-// default size, and maximised on 1366 x 768 and 1920 x 1080 screens, no shown widget may reach
-// past its parent's rectangle (where it is cut off or not drawn), and every icon a button, tab
-// or menu entry asks for must be in the icon set (a missing one is a blank button).
+// One walk over the main window's tabs and every window a user can bring up, as a user sees
+// them under the client's style sheet: the tabs at the default size, at 800 x 600 and maximised
+// on 1366 x 768 and 1920 x 1080 screens; the dialogs, pop-ups and remote configuration pages at
+// their own size. No shown widget may reach past its parent's rectangle (where it is cut off or
+// not drawn), no label, box or field may cut its words, no page may scroll sideways at 800 x 600
+// where its layout could fit, and every icon a button, tab or menu entry asks for must be in the
+// icon set (a missing one is a blank button). Windows are checked when they come up and again
+// when they go, once they have filled in what they read.
+#include "ConfigDialogWalk.h"
 #include "DevicesTestEnv.h"
+#include "UserWalk.h"
 #include "WidgetGeometry.h"
 
 #include "About.h"
 #include "AccountRegistration.h"
+#include "CAppUpdateProgress.h"
+#include "CheckCurrentPassword.h"
 #include "ContactUs.h"
+#include "CopyWidget.h"
 #include "DevicePages.h"
 #include "Dialog_Base.h"
+#include "KvDateTimeEditPopup.h"
+#include "KVEmapObject.h"
 #include "KVPageRegistry.h"
+#include "KVPreviewVideoForEmap.h"
+#include "KvScrollArea.h"
+#include "KVSkin.h"
+#include "KvTableView.h"
 #include "MissingIconHook.h"
+#include "Model_ServiceLocator.h"
+#include "PageQuestion.h"
 #include "PageRegistrations.h"
+#include "ProgressDialog.h"
+#include "RemoteConfigDialogBase.h"
+#include "RemoteConfigPages.h"
+#include "RemoteConfigSetup.h"
+#include "RemoteSetWidget.h"
+#include "Widget_Account_Add.h"
 #include "Widget_Account_AddSupper.h"
 #include "Widget_Account_Lock.h"
 #include "Widget_Account_Login.h"
+#include "Widget_ChangePwd.h"
 #include "Widget_Config.h"
+#include "Widget_Device_Add.h"
+#include "Widget_Device_Group_Input.h"
+#include "Widget_DeviceManagement.h"
+#include "Widget_emap_modify_object.h"
+#include "Widget_Ftp_Upgrade.h"
+#include "Widget_MainView_PTZ_Patrol.h"
+#include "widget_mainview_ptz_preset_informatiom.h"
 #include "Widget_Menu_OpenLog.h"
 #include "Widget_Menu_OpenPicture.h"
 #include "Widget_Menu_OpenVideo.h"
+#include "Widget_Playback_FileDownload.h"
 #include "Window_Main.h"
 
 #include <QSet>
+#include <QStackedWidget>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -40,6 +74,145 @@ QString listed(const QStringList &lines)
     return lines.join(QLatin1Char('\n'));
 }
 
+QStringList fitFindings(const QWidget *window)
+{
+    QStringList found = WidgetGeometry::outsideParents(window);
+    for (const QString &line : WidgetGeometry::cutTexts(window))
+        found << QStringLiteral("cut: ") + line;
+    return found;
+}
+
+// Checks every window of ours that comes up while it lives (dialogs, frames, pop-ups, toasts;
+// not the main windows, menus or Qt's own windows), as it is shown and as it goes.
+class ShownWindows : public QObject
+{
+public:
+    ShownWindows() { qApp->installEventFilter(this); }
+    ~ShownWindows() override { qApp->removeEventFilter(this); }
+
+    QStringList findings() const
+    {
+        QStringList all = m_found;
+        all.removeDuplicates();
+        return all;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            if (w->isWindow() && ours(w)) {
+                const QString name = nameOf(w);
+                for (const QString &line : fitFindings(w))
+                    m_found << name + QStringLiteral(": ") + line;
+            }
+        }
+        return false;
+    }
+
+private:
+    static bool ours(const QWidget *w)
+    {
+        return w->metaObject()->className()[0] != 'Q' && !w->inherits("Window_Base");
+    }
+
+    static QString nameOf(const QWidget *window)
+    {
+        QString name = QLatin1String(window->metaObject()->className());
+        if (const auto *frame = qobject_cast<const Dialog_Base *>(window);
+            frame && frame->contentWidget())
+            name += QLatin1Char('/')
+                    + QLatin1String(frame->contentWidget()->metaObject()->className());
+        return name;
+    }
+
+    QStringList m_found;
+};
+
+// Pages whose controls cannot be narrower than the window at 800 x 600: they keep the page
+// area's sideways scroll (none at present).
+QSet<int> sidewaysAllowed()
+{
+    return {};
+}
+
+using DialogMaker = std::function<QWidget *(KVDevice *)>;
+
+// The download dialog on its page by date, where the date fields are.
+QWidget *downloadByDate()
+{
+    auto *download = new Widget_Playback_FileDownload(nullptr, nullptr);
+    download->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->setCurrentIndex(1);
+    return download;
+}
+
+// The E-map's form for a hot spot or hot region; the record lives as long as the application.
+QWidget *mapObjectForm(quint8 kind)
+{
+    auto *record = new KVEmapObject(qApp);
+    record->Type = kind;
+    record->Name = QStringLiteral("Entrance");
+    return new Widget_emap_modify_object(record);
+}
+
+QWidget *copyTo(int channels)
+{
+    return new CopyWidget(nullptr, channels, CopyWidget::Channels, ~quint64(0));
+}
+
+const QList<QPair<QString, DialogMaker>> &dialogMakers()
+{
+    static const QList<QPair<QString, DialogMaker>> makers = {
+        {QStringLiteral("local settings"), [](KVDevice *) { return new Widget_Config; }},
+        {QStringLiteral("login"), [](KVDevice *) { return new Widget_Account_Login; }},
+        {QStringLiteral("lock"), [](KVDevice *) { return new Widget_Account_Lock; }},
+        {QStringLiteral("first super user"),
+         [](KVDevice *) { return new Widget_Account_AddSupper; }},
+        {QStringLiteral("user"), [](KVDevice *) { return new Widget_Account_Add(nullptr); }},
+        {QStringLiteral("about"), [](KVDevice *) { return new About(nullptr); }},
+        {QStringLiteral("contact"), [](KVDevice *) { return new ContactUs(nullptr); }},
+        {QStringLiteral("record player"),
+         [](KVDevice *) { return new Widget_Menu_OpenVideo(nullptr, nullptr); }},
+        {QStringLiteral("log viewer"), [](KVDevice *) { return new Widget_Menu_OpenLog(nullptr); }},
+        {QStringLiteral("picture viewer"),
+         [](KVDevice *) { return new Widget_Menu_OpenPicture(nullptr, nullptr); }},
+        {QStringLiteral("device edit"), [](KVDevice *d) { return new Widget_Device_Add(d); }},
+        {QStringLiteral("device password"), [](KVDevice *d) { return new Widget_ChangePwd(d); }},
+        {QStringLiteral("group name"),
+         [](KVDevice *) { return new Widget_Device_Group_Input(QStringLiteral("Main hall")); }},
+        {QStringLiteral("installer download"),
+         [](KVDevice *) { return new CAppUpdateProgress(nullptr); }},
+        {QStringLiteral("download by file"),
+         [](KVDevice *) { return new Widget_Playback_FileDownload(nullptr, nullptr); }},
+        {QStringLiteral("download by date"), [](KVDevice *) { return downloadByDate(); }},
+        {QStringLiteral("current password"),
+         [](KVDevice *) { return new CheckCurrentPassword; }},
+        {QStringLiteral("preset information"),
+         [](KVDevice *) { return new widget_mainview_ptz_preset_informatiom; }},
+        {QStringLiteral("alarm pop-up video"),
+         [](KVDevice *) { return new KVPreviewVideoForEmap(nullptr); }},
+        {QStringLiteral("calendar"), [](KVDevice *) { return new KvDateTimeEditPopup; }},
+        {QStringLiteral("patrol point"),
+         [](KVDevice *) { return new Widget_MainView_PTZ_Patrol; }},
+        {QStringLiteral("file copy"),
+         [](KVDevice *) {
+             return new ProgressDialog({QStringLiteral("/tmp/a.jpg")}, QStringLiteral("/tmp"));
+         }},
+        {QStringLiteral("hot spot"),
+         [](KVDevice *) { return mapObjectForm(KVEmapObject::HotSpot); }},
+        {QStringLiteral("hot region"),
+         [](KVDevice *) { return mapObjectForm(KVEmapObject::HotRegion); }},
+        {QStringLiteral("copy to 16 channels"), [](KVDevice *) { return copyTo(16); }},
+        {QStringLiteral("copy to 32 channels"), [](KVDevice *) { return copyTo(32); }},
+        {QStringLiteral("copy to 64 channels"), [](KVDevice *) { return copyTo(64); }},
+        {QStringLiteral("copy to days"),
+         [](KVDevice *) { return new CopyWidget(nullptr, 0, CopyWidget::Weekdays, 0); }},
+    };
+    return makers;
+}
+
 } // namespace
 
 class TstLayoutWalk : public QObject
@@ -51,11 +224,17 @@ private slots:
     {
         DevicesTestEnv::prepareHome();
         loadLanguage(QStringLiteral(VEXA_SOURCE_DIR "/resources/install/Language/ENU.xml"));
+        // The client's own look: its style sheet pads and frames the fields.
+        QVERIFY(KVSkin::apply(qApp));
         // Before anything asks for an icon: the icons are read once.
         setMissingIconHook(noteMissingIcon);
     }
 
-    void cleanupTestCase() { setMissingIconHook(nullptr); }
+    void cleanupTestCase()
+    {
+        setMissingIconHook(nullptr);
+        qApp->setStyleSheet(QString());
+    }
 
     void everyTabFitsItsWindow_data()
     {
@@ -82,51 +261,141 @@ private slots:
         QStringList outside;
         // Each page as the current tab (opening an open page brings it to the front).
         for (int kind = 0; kind <= KVPageKind::AlarmConfig; ++kind) {
-            if (!window.openPage(kind))
+            const QWidget *page = window.openPage(kind);
+            if (!page)
                 continue;
             QCoreApplication::processEvents();
-            const QString tab = QStringLiteral("page %1").arg(kind);
-            for (const QString &line : WidgetGeometry::outsideParents(&window))
-                outside << tab + QStringLiteral(": ") + line;
-            for (const QString &line : WidgetGeometry::cutTexts(&window))
-                outside << tab + QStringLiteral(": cut: ") + line;
+            const QString tab = QStringLiteral("page %1: ").arg(kind);
+            for (const QString &line : fitFindings(&window))
+                outside << tab + line;
+            // The shell's page area scrolls only what cannot shrink further: a page whose
+            // layout allows it fits the window's width instead of scrolling sideways.
+            const auto *area = window.findChild<KvScrollArea *>();
+            if (area && page->minimumSizeHint().width() > area->viewport()->width()
+                && !sidewaysAllowed().contains(kind))
+                outside << tab
+                               + QStringLiteral("scrolls sideways: %1 needs %2 px of %3")
+                                     .arg(QLatin1String(page->metaObject()->className()))
+                                     .arg(page->minimumSizeHint().width())
+                                     .arg(area->viewport()->width());
         }
         outside.removeDuplicates();
         QVERIFY2(outside.isEmpty(), qPrintable(listed(outside)));
         window.close();
     }
 
+    // The dialogs and pop-ups a user opens from places the button walk below does not press
+    // (tree menus, the playback ruler, the remote pages, alarms), each in the frame the client
+    // shows it in, at its own size.
     void everyDialogFitsItsFrame_data()
     {
         QTest::addColumn<int>("which");
-        const char *names[] = {"local settings", "login", "lock", "first super user", "about",
-                               "contact", "record player", "log viewer", "picture viewer"};
-        for (int i = 0; i < int(std::size(names)); ++i)
-            QTest::newRow(names[i]) << i;
+        for (int i = 0; i < int(dialogMakers().size()); ++i)
+            QTest::newRow(qPrintable(dialogMakers().at(i).first)) << i;
     }
 
     void everyDialogFitsItsFrame()
     {
         QFETCH(int, which);
         DevicesTestEnv env;
-        const std::function<QWidget *()> make[] = {
-            [] { return new Widget_Config; },
-            [] { return new Widget_Account_Login; },
-            [] { return new Widget_Account_Lock; },
-            [] { return new Widget_Account_AddSupper; },
-            [] { return new About(nullptr); },
-            [] { return new ContactUs(nullptr); },
-            [] { return new Widget_Menu_OpenVideo(nullptr, nullptr); },
-            [] { return new Widget_Menu_OpenLog(nullptr); },
-            [] { return new Widget_Menu_OpenPicture(nullptr, nullptr); },
-        };
-        Dialog_Base dialog(make[which](), QStringLiteral("dialog"));
+        env.addSim(KVSimDevice::Dvr16, QStringLiteral("Walk DVR"), QStringLiteral("10.0.0.8"));
+        KVDevice *device = env.registerDevice(QStringLiteral("Walk DVR"),
+                                              QStringLiteral("10.0.0.8"));
+        QVERIFY(device);
+        Dialog_Base dialog(dialogMakers().at(which).second(device), QStringLiteral("dialog"));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        const QStringList outside = WidgetGeometry::outsideParents(&dialog)
-                                    + WidgetGeometry::cutTexts(&dialog);
+        const QStringList outside = fitFindings(&dialog);
         QVERIFY2(outside.isEmpty(), qPrintable(listed(outside)));
         dialog.close();
+    }
+
+    // The upgrade list keeps one frame of its own for the process.
+    void upgradeListFitsItsFrame()
+    {
+        DevicesTestEnv env;
+        Widget_Ftp_Upgrade::instance();
+        Dialog_Base *frame = Widget_Ftp_Upgrade::hostDialog();
+        QVERIFY(frame);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        const QStringList outside = fitFindings(frame);
+        Widget_Ftp_Upgrade::destroy();
+        QVERIFY2(outside.isEmpty(), qPrintable(listed(outside)));
+    }
+
+    // Every window a user brings up from the pages' buttons and the main menu, with a device
+    // on the device page to act on; the runners show each modal dialog and decline it.
+    void everyWindowAButtonOpensFitsItsFrame()
+    {
+        DevicesTestEnv env;
+        DevicePages::install(&UserWalk::showAndDecline);
+        registerAccountPages();
+        registerPages();
+        Window_Main::setDialogRunner(&UserWalk::showAndDecline);
+        env.addSim(KVSimDevice::Nvr32, QStringLiteral("Walk NVR"), QStringLiteral("10.0.0.9"));
+        QVERIFY(env.registerDevice(QStringLiteral("Walk NVR"), QStringLiteral("10.0.0.9")));
+        ShownWindows windows;
+        {
+            Window_Main window;
+            window.setAskBeforeClose(false);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            UserWalk::ModalCloser closer;
+            for (int kind = 0; kind <= KVPageKind::AlarmConfig; ++kind) {
+                QWidget *page = window.openPage(kind);
+                if (!page)
+                    continue;
+                QCoreApplication::processEvents();
+                if (auto *devices = qobject_cast<Widget_DeviceManagement *>(page))
+                    devices->table()->selectRow(0);
+                UserWalk::pressEveryButton(page, &window);
+            }
+            QVERIFY(UserWalk::triggerEveryMenuEntry(window) >= 15);
+            QVERIFY(closer.closed() > 0);
+            window.close();
+        }
+        Window_Main::setDialogRunner({});
+        QVERIFY2(windows.findings().isEmpty(), qPrintable(listed(windows.findings())));
+    }
+
+    // The remote configuration dialog of every model of the simulated fleet at its default
+    // size, with each of its pages in turn once the page has shown what it read, and the
+    // windows its pages bring up meanwhile.
+    void everyConfigurationPageFitsItsDialog_data() { ConfigDialogWalk::addModelRows(); }
+
+    void everyConfigurationPageFitsItsDialog()
+    {
+        QFETCH(int, model);
+        DevicesTestEnv env;
+        RemoteConfigPages pages;
+        Model_ServiceLocator::setRemoteConfigPages(&pages);
+        RemoteConfigSetup::registerPages(&pages);
+        std::unique_ptr<KVDevice> device = ConfigDialogWalk::loginModel(env.fleet, model);
+        QVERIFY(device);
+        QStringList found;
+        int opened = 0;
+        {
+            ShownWindows windows;
+            PageQuestion::setHandler([](int, const QString &) { return -1; });
+            RemoteConfigDialogBase dialog(device.get());
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            opened = ConfigDialogWalk::openEveryPage(dialog.frame(), [&](int index) {
+                QCoreApplication::processEvents();
+                for (const QString &line : fitFindings(&dialog))
+                    found << QStringLiteral("page %1: ").arg(index) + line;
+            });
+            PageQuestion::setHandler(nullptr);
+            dialog.doCloseDialog();
+            found << windows.findings();
+        }
+        ConfigTestEnv::closeToasts();
+        device.reset();
+        Model_ServiceLocator::setRemoteConfigPages(nullptr);
+        QVERIFY(opened > 0);
+        found.removeDuplicates();
+        QVERIFY2(found.isEmpty(), qPrintable(listed(found)));
     }
 
     // Last: the walks above asked for every icon their windows show.

@@ -4,6 +4,7 @@
 // the simulated fleet, and the questions of the Users page's save guard. The shared test main
 // fails the test on the first text that comes back without words; the walk itself checks that
 // it reached what it should.
+#include "ConfigDialogWalk.h"
 #include "ConfigTestEnv.h"
 #include "DevicesTestEnv.h"
 
@@ -11,7 +12,6 @@
 #include "Dialog_Base.h"
 #include "DevicePages.h"
 #include "GeneralRules.h"
-#include "KVMainMenu.h"
 #include "KvTableView.h"
 #include "KVPageRegistry.h"
 #include "Model_ServiceLocator.h"
@@ -21,11 +21,11 @@
 #include "RemoteConfigPages.h"
 #include "RemoteConfigSetup.h"
 #include "RemoteSetWidget.h"
+#include "UserWalk.h"
 #include "UsersPage.h"
 #include "Widget_DeviceManagement.h"
 #include "Window_Main.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -41,62 +41,9 @@ namespace {
 
 const char kEnglishFile[] = VEXA_SOURCE_DIR "/resources/install/Language/ENU.xml";
 
-// Closes whatever modal window is up once it has been shown and painted its texts, so an entry
-// whose dialog runs its own event loop comes back; counts the windows it closed.
-class ModalCloser : public QObject
-{
-public:
-    ModalCloser()
-    {
-        m_timer.setInterval(20);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
-                return;
-            ++m_closed;
-            if (auto *frame = qobject_cast<Dialog_Base *>(modal))
-                frame->setRefuseClose(false);
-            if (auto *dialog = qobject_cast<QDialog *>(modal))
-                dialog->reject();
-            else
-                modal->close();
-        });
-        m_timer.start();
-    }
-    int closed() const { return m_closed; }
-
-private:
-    QTimer m_timer;
-    int m_closed = 0;
-};
-
-// Clicks every button of a page a user could press, each with the modal closer running, and
-// closes the frames a button left open beside the window; the number of buttons pressed.
-int pressEveryButton(QWidget *page, QWidget *window)
-{
-    int pressed = 0;
-    const QList<QPushButton *> buttons = page->findChildren<QPushButton *>();
-    for (const QPointer<QPushButton> button : buttons) {
-        if (!button || !button->isVisibleTo(window) || !button->isEnabled())
-            continue;
-        button->click();
-        ++pressed;
-        QCoreApplication::processEvents();
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top != window && top->isVisible() && qobject_cast<Dialog_Base *>(top))
-                top->close();
-        }
-    }
-    return pressed;
-}
-
-// Shows a dialog the window runs through its runner, lets it build its texts, and declines it.
-int showAndDecline(Dialog_Base &dialog)
-{
-    dialog.show();
-    QCoreApplication::processEvents();
-    return QDialog::Rejected;
-}
+using UserWalk::ModalCloser;
+using UserWalk::pressEveryButton;
+using UserWalk::showAndDecline;
 
 } // namespace
 
@@ -191,24 +138,7 @@ private slots:
             window.openPage(KVPageKind::AlarmConfig);
             QVERIFY(pressEveryButton(alarmPage, &window) > 0);
 
-            int triggered = 0;
-            for (int entry = 0; entry < KVMainMenu::EntryCount; ++entry) {
-                // The exit ends the window and the manual hands a file to the desktop.
-                if (entry == KVMainMenu::Exit || entry == KVMainMenu::Manual)
-                    continue;
-                QAction *action = window.mainMenu()->action(KVMainMenu::Entry(entry));
-                if (!action->isEnabled())
-                    continue;
-                action->trigger();
-                ++triggered;
-                QCoreApplication::processEvents();
-                // Windows the entry left open beside the main one (the picture viewer).
-                for (QWidget *top : QApplication::topLevelWidgets()) {
-                    if (top != &window && top->isVisible() && qobject_cast<Dialog_Base *>(top))
-                        top->close();
-                }
-            }
-            QVERIFY(triggered >= 15);
+            QVERIFY(UserWalk::triggerEveryMenuEntry(window) >= 15);
             QVERIFY(closer.closed() > 0);
             window.close();
         }
@@ -224,12 +154,7 @@ private slots:
                      qPrintable(QString::number(value)));
     }
 
-    void everyConfigurationPage_data()
-    {
-        QTest::addColumn<int>("model");
-        for (int m = KVSimDevice::Dvr4; m <= KVSimDevice::OtherCamera; ++m)
-            QTest::newRow(qPrintable(KVSimDevice::modelName(KVSimDevice::Model(m)))) << m;
-    }
+    void everyConfigurationPage_data() { ConfigDialogWalk::addModelRows(); }
 
     void everyConfigurationPage()
     {
@@ -239,34 +164,14 @@ private slots:
         RemoteConfigPages pages;
         Model_ServiceLocator::setRemoteConfigPages(&pages);
         RemoteConfigSetup::registerPages(&pages);
-
-        const auto which = KVSimDevice::Model(model);
-        const QString name = KVSimDevice::modelName(which);
-        env.fleet->setLoginDelay(1);
-        env.fleet->setReplyDelay(1);
-        env.fleet->addDevice(ConfigTestEnv::fleetDevice(which, name, 7401));
-        std::unique_ptr<KVDevice> device(ConfigTestEnv::loginDevice(env.fleet->device(name)));
+        std::unique_ptr<KVDevice> device = ConfigDialogWalk::loginModel(env.fleet, model);
         QVERIFY(device);
-        // Recorders report their channels' state soon after the login; cameras may not.
-        (void)QTest::qWaitFor([&device] { return device->hasChannelStatus(); }, 2000);
         {
             RemoteConfigDialogBase dialog(device.get());
             dialog.show();
             RemoteSetWidget *frame = dialog.frame();
-            int opened = 0;
-            for (int index = 0; index < RemoteConfig::PageCount; ++index) {
-                QPushButton *button = frame->isButtonListed(index) ? frame->pageButton(index)
-                                                                   : nullptr;
-                if (!button)
-                    continue;
-                const QString before = frame->statusText();
-                button->click();
-                ++opened;
-                // The query's answer fills lists and status lines with more texts; a page that
-                // sends no query leaves the status line as it was.
-                (void)QTest::qWaitFor([&] { return frame->statusText() != before; }, 300);
-            }
-            QVERIFY(opened > 0);
+            // The query's answer fills lists and status lines with more texts.
+            QVERIFY(ConfigDialogWalk::openEveryPage(frame, {}) > 0);
             if (frame->isButtonListed(UsersPage::CatalogueIndex))
                 QVERIFY(usersGuardAsksInWords(dialog));
             dialog.doCloseDialog();

@@ -264,7 +264,10 @@ void tst_PageWidgets::copyWindowLayouts()
     QFETCH(QSize, size);
     CopyWidget w(nullptr, count, CopyWidget::Channels, ~quint64(0));
     QCOMPARE(w.objectName(), QStringLiteral("copyWidget"));
-    QCOMPARE(w.size(), size);
+    // The designed size at least, and room for every box's words ("t148716" is wide).
+    QVERIFY(w.width() >= size.width() && w.height() >= size.height());
+    QVERIFY(w.width() >= w.layout()->totalMinimumSize().width());
+    QVERIFY(w.height() >= w.layout()->totalMinimumSize().height());
     QCOMPARE(w.channelBoxes[0]->text(), firstText);
     QCOMPARE(w.channelBoxes[count - 1]->text(), lastText);
     if (count < 64)

@@ -20,7 +20,9 @@ IPFilter::IPFilter(QWidget *parent)
     setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
     m_pInfo->setText(getText(1936));
     m_pTable = new QTableWidget(0, 3, this);
-    m_pTable->setFixedHeight(450);
+    // The table takes the height the page leaves it: a fixed 450 pixels under the wrapped
+    // explanation reached past the page's bottom edge.
+    m_pTable->setMinimumHeight(200);
     m_pTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     auto *label = new QLabel(getText(1937), this);
     label->setFixedSize(80, 23);
@@ -53,8 +55,7 @@ IPFilter::IPFilter(QWidget *parent)
     buttons->addStretch();
     layout->addLayout(buttons);
     layout->addSpacing(10);
-    layout->addWidget(m_pTable);
-    layout->addStretch();
+    layout->addWidget(m_pTable, 1);
 
     connect(m_pAdd, &QPushButton::clicked, this, &IPFilter::OnBtnAddClicked);
     connect(m_pDelete, &QPushButton::clicked, this, &IPFilter::OnBtnDelClicked);

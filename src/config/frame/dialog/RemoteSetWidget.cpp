@@ -50,6 +50,10 @@ QPushButton *barButton(int textId, const QSize &size)
     auto *button = new QPushButton(getText(textId));
     button->setObjectName(QStringLiteral("pushbutton"));
     button->setFixedSize(size);
+    // The application's style sheet asks buttons for 22 pixels inside their border, 24 in
+    // all, one more than the bar's boxes hold: its lower edge was cut.
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { min-height: %1px; }").arg(size.height() - 2));
     return button;
 }
 

@@ -81,7 +81,10 @@ SchedulePage::SchedulePage(QWidget *parent)
         RecScheduleBox *strip = new RecScheduleBox(m_pRows[row], 1, false);
         strip->setButtonCount(24);
         strip->setFirstNumber(0);
-        strip->setButtonSize(24, 23);
+        // 22 pixels an hour, not 24, and the row's label as wide as its word: 24 hours of 24
+        // pixels behind a 100-pixel label made the row wider than the page, and the last
+        // hours lay off its edge.
+        strip->setButtonSize(22, 23);
         strip->setCheckAllText(getText(682));
         strip->setCheckAllWidth(35);
         strip->setButtonsStyleSheet(QLatin1String(sheets[row]));
@@ -89,7 +92,9 @@ SchedulePage::SchedulePage(QWidget *parent)
         auto *h = new QHBoxLayout(m_pRows[row]);
         h->setContentsMargins(0, 0, 0, 0);
         h->addWidget(sample);
-        h->addWidget(scheduleLabel(labels[row], m_pRows[row]));
+        auto *label = new QLabel(getText(labels[row]), m_pRows[row]);
+        label->setFixedHeight(23);
+        h->addWidget(label);
         h->addWidget(strip);
         h->addStretch();
         groupLayout->addWidget(m_pRows[row]);

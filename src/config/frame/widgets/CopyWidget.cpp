@@ -91,6 +91,9 @@ CopyWidget::CopyWidget(QWidget *parent, int channels, int mode, quint64 availabl
     layout->setSpacing(0);
     layout->addSpacing(1);
     layout->addWidget(centralWidget);
+    // The sizes above are the least the window takes; it grows to what its boxes need: at
+    // 246 or 280 pixels "CH10" showed as "CH1(" and "10" as "1(".
+    setFixedSize(size().expandedTo(layout->totalMinimumSize()));
 
     connect(cancelButton, &QPushButton::clicked, this, &CopyWidget::cancelButtonReject);
     if (m_mode == Channels && channelCount > 0)

@@ -44,8 +44,12 @@ void setBoxChecked(QAbstractButton *box, bool on)
 
 ComboBox *sizedCombo(QWidget *parent)
 {
+    // At least 120 pixels, and as wide as its longest entry: at a fixed 120 the style sheet's
+    // padding and arrow left "Normally Open" 89 pixels.
     auto *combo = new ComboBox(parent);
-    combo->setFixedSize(120, 23);
+    combo->setFixedHeight(23);
+    combo->setMinimumWidth(120);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return combo;
 }
 
@@ -122,8 +126,9 @@ AlarmPage::AlarmPage(QWidget *parent)
     recordLayout->addLayout(recordRow);
     m_pAll = textBox(1471, m_pRecordGroup);
     recordLayout->addWidget(m_pAll);
+    // As wide as the record group leaves it: a fixed 548 pixels inside the 550-pixel group
+    // and its margins reached past the group's edge, where the eighth column was cut.
     m_pChannelGroup = new QGroupBox(m_pRecordGroup);
-    m_pChannelGroup->setFixedWidth(548);
     auto *boxes = new QGridLayout(m_pChannelGroup);
     boxes->setContentsMargins(7, 7, 7, 7);
     boxes->setSpacing(3);

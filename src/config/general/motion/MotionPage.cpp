@@ -127,12 +127,14 @@ MotionPage::MotionPage(QWidget *parent)
     m_pChannelGroup = new QGroupBox(m_pRecordGroup);
     m_pChannelGroup->setFixedHeight(120);
     auto *boxes = new QGridLayout(m_pChannelGroup);
-    boxes->setContentsMargins(4, 4, 4, 4);
-    boxes->setSpacing(2);
+    boxes->setContentsMargins(1, 1, 1, 1);
+    boxes->setSpacing(0);
+    // Six a row, not eight: eight boxes beside the 375-pixel video area made the page wider
+    // than the dialog's 708 pixels, and the layout squeezed "10" to "1(".
     for (int i = 0; i < MaxChannels; ++i) {
         m_pChannelBoxes[i] = new CheckBox(m_pChannelGroup);
         m_pChannelBoxes[i]->setText(QString::number(i + 1));
-        boxes->addWidget(m_pChannelBoxes[i], i / 8, i % 8);
+        boxes->addWidget(m_pChannelBoxes[i], i / ChannelColumns, i % ChannelColumns);
     }
     recordLayout->addWidget(m_pChannelGroup);
     m_pLeft->addWidget(m_pRecordGroup);

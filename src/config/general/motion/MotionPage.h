@@ -33,7 +33,8 @@ class MotionPage : public ParamDlg, public PreviewPage
     Q_OBJECT
 public:
     enum { CatalogueIndex = 15, ParamId = 516, RecordSize = 344, MaxChannels = 64,
-           VideoWidth = 375, VideoHeight = 300 };
+           VideoWidth = 375, VideoHeight = 300,
+           ChannelColumns = 6 };
 
     explicit MotionPage(QWidget *parent = nullptr);
     ~MotionPage() override;
