@@ -667,6 +667,8 @@ const KVSimParamImage& KVSimDevice::defaultImageOf(quint32 id) const
     return *it;
 }
 
+// A reference into the cache lasts only until the next image is built: an insertion may move
+// the others.
 const KVSimParamImage& KVSimDevice::currentImage(quint32 id) const
 {
     auto it = m_current.find(id);

@@ -410,14 +410,18 @@ void KVSimFleet::applySetEffects(KVSimDevice* d, quint32 id, KVSimParamImage& im
                 d->info.flags247 &= quint8(~0x02);
         }
         break;
-    case 521:
-        for (int k = 4; k <= 10 && k < image.header.size(); ++k) {
-            if (!image.header[k])
+    case 521: {
+        // The flags are read from a copy: the images a restore builds for groups not read yet
+        // may move the device's images, this one among them.
+        const QByteArray flags = image.header;
+        for (int k = 4; k <= 10 && k < flags.size(); ++k) {
+            if (!flags.at(k))
                 continue;
             for (quint32 p : restoreGroup(k))
                 d->currentImage(p) = d->defaultImageOf(p);
         }
         break;
+    }
     case 580: {
         ensureLogs(d);
         if (image.header.size() < int(sizeof(DeviceLogSearch)))

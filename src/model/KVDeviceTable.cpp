@@ -4,9 +4,7 @@
 
 #include "KVDevice.h"
 #include "KVSecretBox.h"
-
-#include <QDebug>
-#include <QSqlError>
+#include "TableColumn.h"
 
 #include <atomic>
 
@@ -27,18 +25,15 @@ void KVDeviceTable::resetColumnCheck()
 
 bool KVDeviceTable::addFactoryTypeColumn()
 {
+    // A failed ALTER counts as done, so it is not tried again; only a failed fill of the new
+    // column is tried again by the next table.
+    if (ensureColumn(m_conn, QStringLiteral("TDevice"), QStringLiteral("FactoryType"),
+                     QStringLiteral("INTEGER"), lcModel)
+        != ColumnCheck::Added)
+        return true;
     QSqlQuery q(m_conn.database());
-    if (q.exec(QStringLiteral("SELECT FactoryType FROM TDevice LIMIT 1")))
-        return true;
-    if (!q.exec(QStringLiteral("ALTER TABLE TDevice ADD COLUMN FactoryType INTEGER"))) {
-        qCDebug(lcModel) << q.lastError().text();
-        return true;
-    }
-    if (!q.exec(QStringLiteral("UPDATE TDevice SET FactoryType = 0"))) {
-        qCDebug(lcModel) << q.lastError().text();
-        return false;
-    }
-    return true;
+    q.prepare(QStringLiteral("UPDATE TDevice SET FactoryType = 0"));
+    return execLogged(q, lcModel);
 }
 
 QString KVDeviceTable::keyClause(const KVDevice *device, QVariantList *values)

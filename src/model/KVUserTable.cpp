@@ -5,6 +5,7 @@
 #include "KVPasswordHash.h"
 #include "KVUser.h"
 #include "SqlConnection.h"
+#include "TableColumn.h"
 
 #include <QDebug>
 #include <QSet>
@@ -64,12 +65,10 @@ QStringList names(SqlConnection &conn, const QString &sql, const char *what)
 // first time a statement needs it.
 bool ensureTokenColumn(SqlConnection &conn)
 {
-    QSqlQuery probe(conn.database());
-    if (probe.exec(QStringLiteral("SELECT AutoLoginToken FROM TUser LIMIT 0")))
-        return true;
-    QSqlQuery alter(conn.database());
-    alter.prepare(QStringLiteral("ALTER TABLE TUser ADD COLUMN AutoLoginToken TEXT DEFAULT ''"));
-    return runUserQuery(alter, "token column");
+    return ensureColumn(conn, QStringLiteral("TUser"), QStringLiteral("AutoLoginToken"),
+                        QStringLiteral("TEXT DEFAULT ''"), lcModel,
+                        "KVUserTable: token column failed:")
+        != ColumnCheck::Failed;
 }
 
 // Depth-first pre-order below one user. The IDs already visited stop a parent cycle that a

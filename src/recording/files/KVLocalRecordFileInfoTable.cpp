@@ -4,6 +4,7 @@
 
 #include "KVLocalRecordFileInfo.h"
 #include "SqlConnection.h"
+#include "TableColumn.h"
 
 #include <algorithm>
 
@@ -12,13 +13,9 @@ namespace {
 // time the index loads (start-up's repair adds it too).
 bool ensureTimeBaseColumn(SqlConnection &conn)
 {
-    QSqlQuery probe(conn.database());
-    if (probe.exec(QStringLiteral("SELECT TimeBase FROM TLocalRecordFileInfo LIMIT 0")))
-        return true;
-    QSqlQuery alter(conn.database());
-    alter.prepare(
-        QStringLiteral("ALTER TABLE TLocalRecordFileInfo ADD COLUMN TimeBase TEXT DEFAULT ''"));
-    return execLogged(alter, lcRecording, "record file index:");
+    return ensureColumn(conn, QStringLiteral("TLocalRecordFileInfo"), QStringLiteral("TimeBase"),
+                        QStringLiteral("TEXT DEFAULT ''"), lcRecording, "record file index:")
+        != ColumnCheck::Failed;
 }
 
 // Rows of the old time base were read as local time; they are written back in UTC, once, in

@@ -79,6 +79,15 @@ int readEx(KVHANDLE h, quint32 id, const KVSimParamShape& s, int count, QByteArr
     return defaults ? QKVAdapterQueryDefaultParamEx(h, &q) : QKVAdapterQueryParamEx(h, &q);
 }
 
+// Writes a parameter of the header form.
+int setHeader(KVHANDLE h, quint32 id, const QByteArray& header)
+{
+    ParamSetRequest set;
+    set.paramId = id;
+    set.header = header.constData();
+    return QKVAdapterSetParam(h, &set);
+}
+
 // Adds the device to the fleet, logs in to it and reads its network record (parameter 511);
 // null when it did not log in or the read failed.
 KVHANDLE networkAfterLogin(const KVSimDevice& device, EventRecorder* r, QByteArray* network)
@@ -115,6 +124,7 @@ private slots:
     void callbackFormsAndSelectors();
     void bufferFormNeverWritesBeyondTheRequest();
     void writesActOnTheDevice();
+    void restoreOfEveryGroup();
     void failuresReachTheCaller();
     void temporaryIpCameraSearch();
     void webPortOnlyOnLoopback_data();
@@ -450,6 +460,35 @@ void tst_AdapterParams::writesActOnTheDevice()
     QTRY_COMPARE(r.count(KVSdkEvent::Connection, 104), 1);
     QTRY_VERIFY(r.count(KVSdkEvent::Connection, 105) >= 1);
     QCOMPARE(newLogin.count(KVSdkEvent::Connection, 104), 0);
+}
+
+// 521 with every group's flag: every group comes back, the last one too.
+void tst_AdapterParams::restoreOfEveryGroup()
+{
+    EventRecorder r;
+    KVHANDLE h = loggedIn(&r, kNvr32);
+    QVERIFY(h);
+    // The last group's pages were read: the images the restore builds for the other groups
+    // outgrow the storage of the device's images while flags remain to be read.
+    QByteArray header, items;
+    for (quint32 id : {524, 525, 556, 558, 581, 583, 584, 586, 591, 592, 601, 1003})
+        QCOMPARE(readEx(h, id, *KVSimParamTable::find(id), 0, &header, &items), 0);
+    const KVSimParamShape& s586 = *KVSimParamTable::find(586);
+    QByteArray defaults, changed;
+    QCOMPARE(readEx(h, 586, s586, 0, &defaults, &items, true), 0);
+    changed = defaults;
+    changed[int(s586.headerSize) - 1] = char(~defaults.at(int(s586.headerSize) - 1));
+    QCOMPARE(setHeader(h, 586, changed), 0);
+    QCOMPARE(readEx(h, 586, s586, 0, &header, &items), 0);
+    QCOMPARE(header, changed);
+
+    QByteArray restore(12, '\0');
+    restore[0] = 12;
+    for (int k = 4; k <= 10; ++k)
+        restore[k] = 1;
+    QCOMPARE(setHeader(h, 521, restore), 0);
+    QCOMPARE(readEx(h, 586, s586, 0, &header, &items), 0);
+    QCOMPARE(header, defaults);
 }
 
 void tst_AdapterParams::failuresReachTheCaller()

@@ -1,7 +1,9 @@
 #include "AppNames.h"
 #include "SqlConnection.h"
+#include "TableColumn.h"
 #include "UserDataProvisioning.h"
 #include "UserSettings.h"
+#include "VexaLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +60,7 @@ private slots:
     void nestedTransactionsJoinTheOuterOne();
     void failedStatementsDoNotUndoTheGoodOnes();
     void nameById();
+    void ensureColumnAddsAMissingColumnOnce();
     void openFileSwitchesTheThreadsConnection();
     void unopenableDatabase_data();
     void unopenableDatabase();
@@ -244,6 +247,31 @@ void tst_SqlConnection::nameById()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not a table name"));
     QCOMPARE(c.nameById("TUser; DROP TABLE TUser", id), QString());
     QCOMPARE(countRows("TUser"), 1);
+}
+
+// A table of an earlier release gains the column with its declared default on existing rows;
+// the next check finds it; a check that cannot alter says so in the log and reports it.
+void tst_SqlConnection::ensureColumnAddsAMissingColumnOnce()
+{
+    SqlConnection c;
+    QVERIFY(c.query().exec("CREATE TABLE TOld (ID INTEGER PRIMARY KEY)"));
+    QVERIFY(c.query().exec("INSERT INTO TOld (ID) VALUES (1)"));
+    const auto ensure = [&c](const char *table) {
+        return ensureColumn(c, QLatin1String(table), QStringLiteral("Kind"),
+                            QStringLiteral("INTEGER DEFAULT 7"), lcFrame, "old table:");
+    };
+    QCOMPARE(ensure("TOld"), ColumnCheck::Added);
+    QVERIFY(c.query().exec("SELECT Kind FROM TOld WHERE ID = 1") && c.query().next());
+    QCOMPARE(c.query().value(0).toInt(), 7);
+    QCOMPARE(ensure("TOld"), ColumnCheck::Present);
+
+    g_debugLines.clear();
+    QtMessageHandler previous = qInstallMessageHandler(captureDebug);
+    const ColumnCheck missing = ensure("TMissing");
+    qInstallMessageHandler(previous);
+    QCOMPARE(missing, ColumnCheck::Failed);
+    QCOMPARE(g_debugLines.size(), 1);
+    QVERIFY2(g_debugLines.at(0).startsWith("old table:"), qPrintable(g_debugLines.at(0)));
 }
 
 void tst_SqlConnection::openFileSwitchesTheThreadsConnection()
