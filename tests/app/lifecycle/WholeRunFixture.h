@@ -25,6 +25,12 @@ inline int argc = 0;
 inline char **argv = nullptr;
 inline QTemporaryDir *dir = nullptr;
 
+// The settings of an installation that makes its super user on first start, with the
+// password the installer chose.
+inline constexpr char autoSuperIni[] = "[function-customize]\ncompany_name=tarvelon\n"
+                                       "LanguageCurrent=1\nauto_create_super=true\n"
+                                       "[installation]\ndefault_super_password=pivra\n";
+
 // A program directory with the build's templates; an empty defaultIni copies the build's one.
 inline bool makeProgramDir(const QString &prog, const QByteArray &defaultIni = QByteArray())
 {

@@ -36,9 +36,7 @@ private slots:
 void TstAppAlarmShutdown::endsWithAlarmsArriving()
 {
     const QString prog = wholerun::dir->filePath(QStringLiteral("prog"));
-    QVERIFY(wholerun::makeProgramDir(prog, "[function-customize]\ncompany_name=tarvelon\n"
-                                           "LanguageCurrent=1\nauto_create_super=true\n"
-                                           "[installation]\ndefault_super_password=pivra\n"));
+    QVERIFY(wholerun::makeProgramDir(prog, wholerun::autoSuperIni));
     AppStartup startup(wholerun::argc, wholerun::argv, prog);
     // Two recorders of the built-in fleet, registered before the models load.
     startup.setDialogRunner([](Dialog_Base &dialog) {

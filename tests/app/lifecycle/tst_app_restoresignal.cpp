@@ -65,9 +65,7 @@ private slots:
 void TstAppRestoreSignal::signalDuringRestoreEndsCleanly()
 {
     const QString prog = wholerun::dir->filePath(QStringLiteral("prog"));
-    QVERIFY(wholerun::makeProgramDir(prog, "[function-customize]\ncompany_name=tarvelon\n"
-                                           "LanguageCurrent=1\nauto_create_super=true\n"
-                                           "[installation]\ndefault_super_password=pivra\n"));
+    QVERIFY(wholerun::makeProgramDir(prog, wholerun::autoSuperIni));
     QList<WindowStatus> restored = largeSession();
     QVERIFY(KVSessionBounds::trim(restored));
 
