@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -128,6 +129,17 @@ inline QString widestValue(const QAbstractSpinBox *spin)
     return spin->text();
 }
 
+// Qt's own file chooser shows the operator's folders in its path box, elided as they need: a
+// long folder is not a cut word of ours.
+inline bool insideFileChooser(const QWidget *w, const QWidget *root)
+{
+    for (const QWidget *p = w; p && p != root; p = p->parentWidget()) {
+        if (qobject_cast<const QFileDialog *>(p))
+            return true;
+    }
+    return qobject_cast<const QFileDialog *>(root) != nullptr;
+}
+
 // Every shown label, check box, radio button, option box and spin or date field under `root`
 // whose words need more room than it has: on screen they are cut ("Backlight Compen", a date
 // without its seconds, "1(" for channel 10). Labels that wrap or show rich text lay out their
@@ -137,7 +149,8 @@ inline QStringList cutTexts(const QWidget *root)
     QStringList found;
     const QList<QWidget *> all = root->findChildren<QWidget *>();
     for (const QWidget *w : all) {
-        if (w->isWindow() || !w->isVisibleTo(root) || w->size().isEmpty())
+        if (w->isWindow() || !w->isVisibleTo(root) || w->size().isEmpty()
+            || insideFileChooser(w, root))
             continue;
         QString text;
         int room = 0;
