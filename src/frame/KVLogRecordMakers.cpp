@@ -12,7 +12,7 @@ namespace KVLogRecordMakers {
 namespace {
 QString now()
 {
-    return KVLogStruct::happenTimeText(QDateTime::currentDateTime());
+    return KVLogStruct::happenTimeTextAt(QDateTime::currentMSecsSinceEpoch());
 }
 } // namespace
 
