@@ -4,7 +4,6 @@
 #include <QHostAddress>
 
 #include <cstring>
-#include <limits>
 
 // Plausible values of the log, network, hybrid channel and mobile recorder page records
 // (KVSimPageImages.cpp).
@@ -52,19 +51,11 @@ quint32 channelWord(int ch)
     return ch < 32 ? (1u << ch) : 0xFFFF0000u + quint32(ch);
 }
 
-// Local time costs a look at the zone file on every conversion, and a grid opening hundreds of
-// streams asks for the clock each time: the zone's offset is taken once per second.
 qint64 localWallAsUtcUs()
 {
-    thread_local qint64 cachedSecond = std::numeric_limits<qint64>::min();
-    thread_local qint64 offsetMs = 0;
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-    const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
-    if (second != cachedSecond) {
-        offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(second * 1000).offsetFromUtc()) * 1000;
-        cachedSecond = second;
-    }
-    return (ms + offsetMs) * 1000;
+    const QDateTime local = QDateTime::currentDateTime();
+    const QDateTime fields(local.date(), local.time(), Qt::UTC);
+    return fields.toMSecsSinceEpoch() * 1000;
 }
 
 } // namespace

@@ -12,7 +12,7 @@ namespace KVLogRecordMakers {
 namespace {
 QString now()
 {
-    return KVLogStruct::happenTimeTextAt(QDateTime::currentMSecsSinceEpoch());
+    return KVLogStruct::happenTimeText(QDateTime::currentDateTime());
 }
 } // namespace
 

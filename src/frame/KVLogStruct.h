@@ -20,8 +20,6 @@ public:
     // The text form of m_strHappenTime. The tables select and purge rows by comparing these
     // texts, so every record and every bound time goes through this one form.
     static QString happenTimeText(const QDateTime &when);
-    // The same text for an instant in milliseconds since the epoch, made once per second.
-    static QString happenTimeTextAt(qint64 msecsSinceEpoch);
 
     QString m_strUserName;
     QString m_strGroupName;

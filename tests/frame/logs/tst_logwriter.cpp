@@ -54,7 +54,6 @@ private slots:
     void quitFlushesAndLaterRecordsWait();
     void failedRowIsDroppedNotRetried();
     void hundredThousandRowsLand();
-    void happenTimeTextFollowsTheSecond();
 
 private:
     KVLogWriter *startWriter(bool runTimer);
@@ -178,20 +177,6 @@ void TstLogWriter::hundredThousandRowsLand()
     QCOMPARE(LogDbFixture::count("SELECT COUNT(*) FROM TOperationLog"), total);
     QCOMPARE(LogDbFixture::count("SELECT COUNT(*) FROM TAlarmLog WHERE Content = 4"), 5);
     connect(m_thread, &QThread::finished, m_writer, &QObject::deleteLater);
-}
-
-void TstLogWriter::happenTimeTextFollowsTheSecond()
-{
-    // The text is kept for a second: asked in any order, each instant still gets its own
-    // second's text, before the epoch too (where dividing rounds the other way).
-    const qint64 base = QDateTime(QDate(2026, 3, 29), QTime(1, 59, 58)).toMSecsSinceEpoch();
-    const qint64 instants[] = {base,        base + 999, base + 1000, base + 1,
-                               base + 3600 * 1000 + 5,  -1,          -1000,
-                               -1001,       0,          base + 1999};
-    for (const qint64 ms : instants) {
-        QCOMPARE(KVLogStruct::happenTimeTextAt(ms),
-                 KVLogStruct::happenTimeText(QDateTime::fromMSecsSinceEpoch(ms)));
-    }
 }
 
 QTEST_GUILESS_MAIN(TstLogWriter)
