@@ -104,6 +104,7 @@ struct KVMediaPump::Private
     std::condition_variable changed;
     QVector<Entry> entries;
     bool threadStarted = false;
+    bool waiting = false;                 // the pump sleeps on `changed` until woken or due
 
     void run()
     {
@@ -125,10 +126,12 @@ struct KVMediaPump::Private
                 }
             }
             if (due.isEmpty()) {
+                waiting = true;
                 if (waitMs < 0)
                     changed.wait(lock);
                 else
                     changed.wait_for(lock, std::chrono::milliseconds(waitMs));
+                waiting = false;
                 continue;
             }
             lock.unlock();
@@ -165,7 +168,11 @@ void KVMediaPump::add(const std::shared_ptr<KVPacketSource>& source)
         std::thread([p = d]() { p->run(); }).detach();
     }
     d->entries.append(Private::Entry{source, false});
-    d->changed.notify_all();
+    // A pump in the middle of a round looks at the list again when the round ends: waking it
+    // for each of the hundreds of streams a restored session opens would cost a system call
+    // on the adding thread, and a pass over the list on the pump's, every time.
+    if (d->waiting)
+        d->changed.notify_all();
 }
 
 void KVMediaPump::remove(const std::shared_ptr<KVPacketSource>& source)

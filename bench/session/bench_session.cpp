@@ -16,11 +16,13 @@
 #include "KVSkin.h"
 #include "KVUser.h"
 #include "KVVideoScreen.h"
+#include "LocalTimeZone.h"
 #include "Model_ServiceLocator.h"
 #include "PageRegistrations.h"
 #include "PreviewStreamCloser.h"
 #include "PreviewVideoFrame.h"
 #include "QKVAdapter.h"
+#include "StartupFonts.h"
 #include "StartupHeap.h"
 #include "Widget_MainView.h"
 #include "Window_Main.h"
@@ -109,9 +111,11 @@ int main(int argc, char **argv)
 {
     // As the client does at its start: the restore is the start-up burst the room is for.
     StartupHeap::reserve();
+    LocalTimeZone::pin();
     QTemporaryDir home;
     BenchHome::prepare(home);
     QApplication app(argc, argv);
+    StartupFonts::warmUp();
     // Styled as the client is: re-styling the cells and pages is part of a restore's work.
     if (!KVSkin::apply(&app)) {
         std::printf("error: the style sheet is missing\n");

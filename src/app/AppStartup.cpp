@@ -3,6 +3,7 @@
 #include "AppNames.h"
 #include "CSingleApp.h"
 #include "DevicePages.h"
+#include "StartupFonts.h"
 #include "StartupLogin.h"
 #include "Dialog_Base.h"
 #include "ExitLogRecorder.h"
@@ -144,6 +145,7 @@ bool AppStartup::startUp(int *exitCode)
                                          : m_programDirectory;
     QCoreApplication::addLibraryPath(programDirectory + QStringLiteral("/plugins"));
     QApplication::setStyle(new KvProxyStyle);
+    StartupFonts::warmUp();
 
     initAppNames(QCoreApplication::applicationFilePath(), programDirectory);
     readDefaultIni();

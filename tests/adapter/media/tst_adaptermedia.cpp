@@ -9,6 +9,7 @@
 #include "KVDecodePool.h"
 #include "KVLiveStream.h"
 #include "KVMediaLoop.h"
+#include "KVPacketSource.h"
 #include "KVPlaneShrink.h"
 #include "KVPtzView.h"
 #include "KVRecordFile.h"
@@ -148,6 +149,7 @@ private slots:
     void stoppedStreamPostsNothing();
     void stopDoesNotWaitForABusyDecodePool();
     void lostStreamFreezes();
+    void sourceAddedDuringARoundIsServed();
     void damagedLoopCacheIsRebuilt();
     void soundTalkAndPtz();
 };
@@ -797,6 +799,28 @@ void TestAdapterMedia::stopDoesNotWaitForABusyDecodePool()
     });
     QTRY_VERIFY_WITH_TIMEOUT(stopped, 5000);
     QCOMPARE(simFleet()->stream(p.id).decoded, 0);
+}
+
+// The pump is woken for a new source only while it sleeps: one added while it delivers (here
+// from inside a delivery, as a grid opening many streams does between rounds) is picked up when
+// the round ends.
+void TestAdapterMedia::sourceAddedDuringARoundIsServed()
+{
+    KVPacketSource::Settings settings;
+    settings.loop = KVMediaLoop::get(KVMediaLoop::Camera, 352, 288, 25);
+    QVERIFY(settings.loop);
+    std::atomic<int> laterPackets{0};
+    auto later = std::make_shared<KVPacketSource>(
+        settings, [&laterPackets](const KVMediaPacket &) { ++laterPackets; });
+    std::atomic<bool> added{false};
+    auto first = std::make_shared<KVPacketSource>(settings, [&](const KVMediaPacket &) {
+        if (!added.exchange(true))
+            KVMediaPump::instance()->add(later);
+    });
+    KVMediaPump::instance()->add(first);
+    QTRY_VERIFY_WITH_TIMEOUT(laterPackets.load() >= 3, 10000);
+    KVMediaPump::instance()->remove(first);
+    KVMediaPump::instance()->remove(later);
 }
 
 void TestAdapterMedia::lostStreamFreezes()
