@@ -4,13 +4,21 @@ std::unique_ptr<KVFileListSource> KVFileListSource::make(const QVector<Entry>& e
 {
     std::unique_ptr<KVFileListSource> source(new KVFileListSource);
     for (Entry e : entries) {
-        KVRecordReader reader;
+        // The first file that reads stays open for the play: opening and probing a file is
+        // the dearest step of a start, so it is not done twice.
+        KVRecordReader spare;
+        const bool keep = source->m_entries.isEmpty();
+        KVRecordReader& reader = keep ? source->m_reader : spare;
         if (!reader.open(e.path))
             continue;
         const qint64 first = reader.firstUs();
         const qint64 last = reader.lastFrameUs();
-        if (last < first)
+        if (last < first) {
+            reader.close();
             continue;
+        }
+        if (keep)
+            source->takeFormat();
         e.startUs = e.startUs > 0 ? qBound(first, e.startUs, last) : first;
         e.endUs = e.endUs > 0 ? qBound(e.startUs, e.endUs, last) : last;
         source->m_entries.append(e);
@@ -31,20 +39,25 @@ bool KVFileListSource::openEntry(int index, qint64 fromUs)
     if (m_reader.path() != m_entries[index].path || !m_reader.isOpen()) {
         if (!m_reader.open(m_entries[index].path))
             return false;
-        Format f;
-        f.codecId = m_reader.isH264() ? 0 : m_reader.codecId();
-        f.extradata = m_reader.extradata();
-        f.size = m_reader.size();
-        f.fps = m_reader.fps();
-        if (f.codecId != m_format.codecId || f.extradata != m_format.extradata
-            || f.size != m_format.size) {
-            m_format = f;
-            ++m_generation;
-        }
+        takeFormat();
     }
     m_reader.seek(fromUs);
     m_partStartUs = fromUs;
     return true;
+}
+
+void KVFileListSource::takeFormat()
+{
+    Format f;
+    f.codecId = m_reader.isH264() ? 0 : m_reader.codecId();
+    f.extradata = m_reader.extradata();
+    f.size = m_reader.size();
+    f.fps = m_reader.fps();
+    if (f.codecId != m_format.codecId || f.extradata != m_format.extradata
+        || f.size != m_format.size) {
+        m_format = f;
+        ++m_generation;
+    }
 }
 
 bool KVFileListSource::next(KVMediaPacket* packet)

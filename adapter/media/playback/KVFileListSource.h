@@ -35,6 +35,8 @@ public:
 
 private:
     bool openEntry(int index, qint64 fromUs);
+    // The open reader's format becomes the source's (a new generation when it differs).
+    void takeFormat();
 
     QVector<Entry> m_entries;
     int m_current = -1;

@@ -83,6 +83,7 @@ private slots:
     void speedModes();
     void seekShowsTheFrameOfThatMoment();
     void fileListSkipsGapsAndEndsOnce();
+    void fileListLeavesOutUnreadableFiles();
     void damagedFiles_data();
     void damagedFiles();
     void groupMembersStayAlignedAfterASeek();
@@ -308,6 +309,53 @@ void TestAdapterPlayback::fileListSkipsGapsAndEndsOnce()
     QTest::qWait(50);
     QCOMPARE(window.count(KVSdkEvent::PlayInfo, 11), 1);
     QCOMPARE(QKVAdapterStopLocalPlayHandle(handle), 0);
+}
+
+// Files that cannot be read are left out wherever they stand in the list, the first place
+// included: the play takes its picture format and range from the files that read, and a list
+// of none that read is refused.
+void TestAdapterPlayback::fileListLeavesOutUnreadableFiles()
+{
+    const qint64 t0 = 1700000000LL * kSecondUs;
+    QVERIFY(writeRecord(path("good-a.rf"), t0, 2));
+    QVERIFY(writeRecord(path("good-b.avi"), t0 + 60 * kSecondUs, 2));
+    {
+        QFile text(path("text.rf"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not a record file\n");
+    }
+    const QStringList readable = {path("missing.rf"), path("text.rf"), path("good-a.rf"),
+                                  path("text.rf"), path("good-b.avi")};
+    const QStringList unreadable = {path("missing.rf"), path("text.rf")};
+    QWidget surface;
+    surface.resize(176, 144);
+    surface.show();
+    EventRecorder window;
+    for (const QStringList& names : {readable, unreadable}) {
+        QVector<FileListEntry> entries(names.size());
+        for (int k = 0; k < names.size(); ++k)
+            qstrncpy(entries[k].path, names[k].toUtf8().constData(), sizeof entries[k].path);
+        PlayWindowRecord w;
+        w.surface = &surface;
+        w.option = 64;
+        LocalFileListRecord list;
+        list.receiver = &window;
+        list.user = &window;
+        list.entries = entries.constData();
+        list.count = quint32(entries.size());
+        const LocalPlay p{QKVAdapterStartLocalFileListPlay(0, &w, &list), list.playId};
+        if (names == unreadable) {
+            QVERIFY(!p.handle);
+            QCOMPARE(p.id, quint32(0));
+            continue;
+        }
+        QVERIFY(p.handle);
+        const auto times = range(p);
+        QCOMPARE(times.first, t0);
+        QCOMPARE(times.second, t0 + 62 * kSecondUs - kFrameUs);
+        QVERIFY(firstShown(p));
+        QCOMPARE(QKVAdapterStopLocalPlayHandle(p.handle), 0);
+    }
 }
 
 void TestAdapterPlayback::damagedFiles_data()
