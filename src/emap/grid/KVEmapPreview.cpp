@@ -94,7 +94,7 @@ void KVEmapPreview::makeBatch()
         return;
     QList<KVEmapShowWidget *> made;
     while (!m_waiting.isEmpty() && made.size() < BatchSize) {
-        // Laid out below, which shows it when the grid is already shown.
+        // Laid out and shown below.
         made.append(makeThumbnail(m_waiting.takeFirst()));
     }
     m_thumbnails.append(made);
@@ -157,6 +157,10 @@ void KVEmapPreview::showThumbnails(const QList<KVEmapShowWidget *> &thumbnails,
         m_layout->addWidget(w);
         labels.append(w->picLable());
         w->setFixedSize(200, 236);
+        // The layout would show it one pass of the event loop later: a batch made while the
+        // grid is on screen shows in the pass that makes it.
+        if (isVisible())
+            w->show();
     }
     if (alwaysInBackground)
         KVPicLable::setPicturesInBackground(labels, 200, 0);

@@ -190,7 +190,10 @@ void tst_EmapThumbnails::aLargeGridGrowsFromTheEventLoop()
     grid.resize(1000, 800);
     grid.show();
     QVERIFY(grid.madeThumbnails().size() < count);
-    QTRY_COMPARE(grid.waitingCount(), 0);
+    // One pass of the event loop at a time: a batch is shown in the pass that makes it.
+    for (int pass = 0; pass < count && grid.waitingCount() > 0; ++pass)
+        QCoreApplication::processEvents();
+    QCOMPARE(grid.waitingCount(), 0);
     // Made later, yet in map order, laid out in that order, shown and with their pictures.
     const QList<KVEmapShowWidget *> made = grid.madeThumbnails();
     QCOMPARE(made.size(), count);
