@@ -6,6 +6,7 @@
 #include "KVOperationLog.h"
 #include "KVSystemLog.h"
 #include "LanguageTable.h"
+#include "PreparedStatements.h"
 #include "SqlConnection.h"
 
 #include <QDebug>
@@ -249,12 +250,12 @@ const QString &locatedInsert(bool alarmTable, int level)
 
 struct StatementCache::Data
 {
-    SqlConnection &conn;
-    QHash<QString, QSqlQuery> statements;
+    PreparedStatements statements;
     StatementCache *previous;
 };
 
-StatementCache::StatementCache(SqlConnection &conn) : d(new Data{conn, {}, t_cache})
+StatementCache::StatementCache(SqlConnection &conn)
+    : d(new Data{PreparedStatements(conn), t_cache})
 {
     t_cache = this;
 }
@@ -272,14 +273,7 @@ StatementCache *StatementCache::current()
 
 QSqlQuery &StatementCache::prepared(const QString &sql)
 {
-    auto it = d->statements.find(sql);
-    if (it == d->statements.end()) {
-        QSqlQuery q(d->conn.database());
-        if (!q.prepare(sql))
-            qCDebug(lcFrame) << "log statement not prepared:" << q.lastError().text();
-        it = d->statements.insert(sql, q);
-    }
-    return it.value();
+    return d->statements.prepared(sql);
 }
 
 bool insertSystemRow(qint64 userId, const QString &happenTime, uint8_t type, uint32_t content,

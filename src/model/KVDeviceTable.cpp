@@ -74,12 +74,7 @@ static void bindRecord(QSqlQuery &q, const KVDevice *device)
 
 QSqlQuery &KVDeviceTable::prepared(const QString &sql)
 {
-    auto it = m_prepared.find(sql);
-    if (it == m_prepared.end()) {
-        it = m_prepared.insert(sql, QSqlQuery(m_conn.database()));
-        it->prepare(sql);
-    }
-    return *it;
+    return m_prepared.prepared(sql);
 }
 
 bool KVDeviceTable::readKeys()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PreparedStatements.h"
 #include "SqlConnection.h"
 
 #include <QHash>
@@ -42,7 +43,7 @@ private:
     void rememberKey(const KVDevice *device);
 
     SqlConnection m_conn;
-    QHash<QString, QSqlQuery> m_prepared;
+    PreparedStatements m_prepared{m_conn};
     bool m_keysRead = false;
     QSet<QString> m_names;
     QSet<QString> m_deviceIds;

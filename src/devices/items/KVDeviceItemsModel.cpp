@@ -22,15 +22,6 @@ QPixmap statePixmap(const QString &name)
     }
     return it.value();
 }
-
-QIcon channelIcon(const QString &name)
-{
-    static QHash<QString, QIcon> cache;
-    auto it = cache.find(name);
-    if (it == cache.end())
-        it = cache.insert(name, iconNamed(name));
-    return it.value();
-}
 } // namespace
 
 KVDeviceItemsModel::KVDeviceItemsModel(QObject *parent)
@@ -201,7 +192,7 @@ QVariant KVDeviceItemsModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return item->channelText(row);
     case Qt::DecorationRole:
-        return channelIcon(item->channelIconName(row));
+        return iconNamed(item->channelIconName(row));
     case IconNameRole:
         return item->channelIconName(row);
     case SelectedRole:
