@@ -104,6 +104,8 @@ public:
     // Puts views in the order of their order numbers by swaps; views whose number matches no
     // position stay where the swaps leave them.
     static void sortViewsByOrder(QList<ViewStatus> &views);
+    // The operator's order when the record keeps one for every view, else the tab order.
+    static void sortViewsForRestore(QList<ViewStatus> &views);
     // Where the first-start window goes on a screen of that size: centred, never above the top.
     static QPoint firstStartPosition(const QSize &screenSize);
 
