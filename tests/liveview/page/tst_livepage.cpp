@@ -133,6 +133,7 @@ private slots:
     void datePanelNamesMonthAndWeekday();
     void openChannelsStopsAtTheCellLimitAndAsksForALayout();
     void refusalsAndTheConnectingDevice();
+    void openingWhatMayNotOpenChangesNothing();
     void passwordGateBeforeOpening();
     void dropsOpenTheDraggedNode();
     void restoreReopensSavedCells();
@@ -148,10 +149,8 @@ private slots:
 
 void tst_LivePage::initTestCase()
 {
-    // Up to the page's hints, whose ids lie above the default count.
     HashLanguage::load({{702, QStringLiteral("#702 %1")}, {580, QStringLiteral("#580")},
-                        {477, QStringLiteral("#477 %1")}},
-                       4600);
+                        {477, QStringLiteral("#477 %1")}});
 }
 
 void tst_LivePage::cleanup()
@@ -400,6 +399,45 @@ void tst_LivePage::refusalsAndTheConnectingDevice()
     page.grid()->openGroupRequest(env.group, QModelIndex());
     QCOMPARE(env.paneToasts.size(), before);
     env.device->setStatus(KVDevice::LoggedIn);
+}
+
+// A device or group none of whose channels the operator may see: the grid keeps its layout
+// and its cells, and the toast says that none could open, not "some".
+void tst_LivePage::openingWhatMayNotOpenChangesNothing()
+{
+    LiveEnv env(KVSimDevice::Dvr4, KVUser::Operator);
+    KVCurUserRight *rights = Model_ServiceLocator::getCurUserRight();
+    qDeleteAll(rights->channelRightList());
+    rights->channelRightList().clear();
+    Widget_MainView page;
+    page.show();
+    page.ChangeScreenLayout(9);
+    const int layout = page.layoutIndex();
+    QVERIFY(layout > 0);
+    QSignalSpy asked(page.grid(), &KVVideoScreen::ChangeScreenLayoutRequest);
+    env.fleet->clearJournal();
+
+    page.openAllChannel(env.node);
+    QCOMPARE(env.paneToasts.last(), QStringLiteral("#4731#1482"));
+    page.grid()->openDeviceRequest(env.node, QModelIndex());
+    QCOMPARE(env.paneToasts.last(), QStringLiteral("#4731#1482"));
+    page.grid()->openGroupRequest(env.group, QModelIndex());
+    QCOMPARE(env.paneToasts.last(), QStringLiteral("#4731#1482"));
+    QCOMPARE(page.layoutIndex(), layout);
+    QCOMPARE(asked.count(), 0);
+    QVERIFY(shownCells(page.grid()).isEmpty());
+    QVERIFY(env.fleet->calls("StartPreview").isEmpty());
+
+    // One channel allowed: it opens, and the others are "some".
+    auto *right = new KVChannelRight;
+    right->UserID = 1;
+    right->GroupChannelID = env.channels().first()->ID;
+    right->LiveView = true;
+    rights->channelRightList() << right;
+    page.openAllChannel(env.node);
+    QCOMPARE(env.paneToasts.last(), QStringLiteral("#577#1482"));
+    QCOMPARE(shownCells(page.grid()).size(), 1);
+    page.stopAllVideos();
 }
 
 void tst_LivePage::passwordGateBeforeOpening()
