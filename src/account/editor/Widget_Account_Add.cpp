@@ -610,6 +610,7 @@ void Widget_Account_Add::refreshRows()
         if (deviceItem->childCount() > 0)
             m_pTreeGroup->updateAncestors(deviceItem->child(0));
     }
+    recountRowTicks();
     if (m_pUser && m_bReadOnly)
         m_pListPrivilege->setEnableFlag(false);
 }
@@ -648,6 +649,8 @@ void Widget_Account_Add::loadCurrentRow()
     case KVPrivilegeRows::ChannelKind: {
         showView(KVPrivilegeRows::ChannelKind);
         KVPrivilegeRows::ChannelFlag flag = KVPrivilegeRows::channelFlag(row);
+        // The channels show the row's stored rights: no operator's tick to follow here.
+        const QScopedValueRollback<bool> quiet(m_refreshingTree, true);
         for (QTreeWidgetItem *item : std::as_const(m_channelItems)) {
             const ChannelRightRecord *record = channelRecord(item);
             if (record->limit->*flag) {
@@ -663,6 +666,7 @@ void Widget_Account_Add::loadCurrentRow()
             }
             item->setHidden(false);
         }
+        recountRowTicks();
         break;
     }
     case KVPrivilegeRows::DeviceKind: {
@@ -759,6 +763,8 @@ void Widget_Account_Add::applyRowState(Qt::CheckState state, QListWidgetItem *ro
     case KVPrivilegeRows::ChannelKind: {
         showView(KVPrivilegeRows::ChannelKind);
         KVPrivilegeRows::ChannelFlag flag = KVPrivilegeRows::channelFlag(row);
+        // The row's box is set here, not by each channel it ticks.
+        const QScopedValueRollback<bool> quiet(m_refreshingTree, true);
         for (QTreeWidgetItem *item : std::as_const(m_channelItems)) {
             ChannelRightRecord *record = channelRecord(item);
             const bool granted = record->limit->*flag;
@@ -775,6 +781,8 @@ void Widget_Account_Add::applyRowState(Qt::CheckState state, QListWidgetItem *ro
                 setTreeState(item, Qt::Unchecked);
             }
         }
+        if (rowItem == m_pListPrivilege->currentItem())
+            recountRowTicks();
         break;
     }
     case KVPrivilegeRows::DeviceKind: {
@@ -824,6 +832,20 @@ void Widget_Account_Add::applyRowState(Qt::CheckState state, QListWidgetItem *ro
     }
 }
 
+void Widget_Account_Add::recountRowTicks()
+{
+    m_rowTicks = 0;
+    const int row = rowOf(m_pListPrivilege->currentItem());
+    KVPrivilegeRows::ChannelFlag flag = m_rowKinds.value(row, -1) == KVPrivilegeRows::ChannelKind
+        ? KVPrivilegeRows::channelFlag(row)
+        : nullptr;
+    for (QTreeWidgetItem *item : std::as_const(m_channelItems)) {
+        ChannelRightRecord *record = channelRecord(item);
+        record->ticked = flag && record->limit->*flag && isChecked(item);
+        m_rowTicks += record->ticked ? 1 : 0;
+    }
+}
+
 void Widget_Account_Add::itemChangedResponse(QTreeWidgetItem *item, int column)
 {
     Q_UNUSED(column)
@@ -834,18 +856,19 @@ void Widget_Account_Add::itemChangedResponse(QTreeWidgetItem *item, int column)
     if (!current || m_rowKinds.value(row, -1) != KVPrivilegeRows::ChannelKind || m_bReadOnly)
         return;
     KVPrivilegeRows::ChannelFlag flag = KVPrivilegeRows::channelFlag(row);
-    const QTreeWidgetItem *device = item->parent();
-    int count = 0;
-    for (int i = 0; i < device->childCount(); ++i) {
-        const QTreeWidgetItem *sibling = device->child(i);
-        const ChannelRightRecord *record = channelRecord(sibling);
-        if (record && record->limit->*flag && isChecked(sibling))
-            ++count;
+    ChannelRightRecord *record = channelRecord(item);
+    if (!record)
+        return;
+    // Each channel counts once, whatever else of the item changed: the box stays ticked while
+    // any channel of any device keeps the right.
+    const bool ticked = record->limit->*flag && isChecked(item);
+    if (ticked != record->ticked) {
+        record->ticked = ticked;
+        m_rowTicks += ticked ? 1 : -1;
     }
-    if (count > 0 && current->checkState() != Qt::Checked)
-        current->setCheckState(Qt::Checked);
-    else if (count == 0 && current->checkState() != Qt::Unchecked)
-        current->setCheckState(Qt::Unchecked);
+    const Qt::CheckState state = stateOf(m_rowTicks > 0);
+    if (current->checkState() != state)
+        current->setCheckState(state);
 }
 
 void Widget_Account_Add::defaultUserRight()
