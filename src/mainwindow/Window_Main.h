@@ -87,6 +87,9 @@ public:
     // Enables the control panel's tiles and the menu's page entries for the kinds registered
     // now and permitted to the logged-in user.
     void refreshCommands();
+    // The same once the event loop comes round: the group tree changed (a page that needs a
+    // channel right follows the channels there are), maybe many times in one pass.
+    void queueRefreshCommands();
     // After a change of user: closes every page the new user may not see, in every window,
     // and follows the new rights in the commands.
     void applyUserRights();
@@ -210,5 +213,6 @@ private:
     // One page per single-instance kind, by view type; only used while the page list holds it.
     QHash<int, QPointer<QWidget>> m_singlePages;
     bool m_bQuitSent = false;
+    bool m_commandsRefreshQueued = false;
     bool m_bAskBeforeClose = true;
 };

@@ -171,11 +171,12 @@ private slots:
         for (QWidget *page : std::as_const(window.pageList))
             QVERIFY(page->objectName() != QLatin1String("log"));
         QVERIFY(!logTile->isEnabled());
-        QCOMPARE(logTile->toolTip(), QStringLiteral("#1482"));
+        // The reason: no right, and which one.
+        QCOMPARE(logTile->toolTip(), QStringLiteral("#1482 #4732"));
         // Pages the operator may see stay usable.
         QVERIFY(window.controlPanel()->tile(Widget_ControlPanel::TileFile)->isEnabled());
         QVERIFY(!window.openPage(KVPageKind::Log));
-        QTRY_VERIFY(toastTexts().contains(QStringLiteral("#1482")));
+        QTRY_VERIFY(toastTexts().contains(QStringLiteral("#1482 #4732")));
 
         // Back to the super user: the tile comes back.
         QVERIFY(users->login(QStringLiteral("boss"), QStringLiteral("secret1")));
