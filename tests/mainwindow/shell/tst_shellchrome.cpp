@@ -41,6 +41,7 @@ private slots:
     void tilesFollowTheEdition_data();
     void tilesFollowTheEdition();
     void hoverDescribesTheTile();
+    void disabledTileLooksDisabled();
 };
 
 namespace {
@@ -357,4 +358,39 @@ void TstShellChrome::hoverDescribesTheTile()
 }
 
 QTEST_MAIN(TstShellChrome)
+// A tile the operator may not use is drawn otherwise than one that can be used: its icon and
+// its frame, in the pixels themselves.
+void TstShellChrome::disabledTileLooksDisabled()
+{
+    QVERIFY(KVSkin::apply(qApp));
+    Widget_ControlPanel panel;
+    panel.resize(900, 600);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    ToolButton *button = panel.tile(Widget_ControlPanel::TileLog)->button();
+    const QImage enabled = button->grab().toImage();
+    panel.tile(Widget_ControlPanel::TileLog)->setEnabled(false);
+    const QImage disabled = button->grab().toImage();
+    QCOMPARE(enabled.size(), disabled.size());
+    int differing = 0;
+    int frame = 0;
+    for (int y = 0; y < enabled.height(); ++y) {
+        for (int x = 0; x < enabled.width(); ++x) {
+            const QColor a = enabled.pixelColor(x, y);
+            const QColor b = disabled.pixelColor(x, y);
+            const bool differs = qAbs(a.red() - b.red()) + qAbs(a.green() - b.green())
+                    + qAbs(a.blue() - b.blue()) > 40;
+            differing += differs ? 1 : 0;
+            const bool edge = x == 0 || y == 0 || x == enabled.width() - 1
+                || y == enabled.height() - 1;
+            frame += differs && edge ? 1 : 0;
+        }
+    }
+    QVERIFY2(differing > enabled.width() * enabled.height() / 20,
+             qPrintable(QString::number(differing)));
+    // The outline says it at a glance, whatever the icon.
+    QVERIFY2(frame > enabled.width(), qPrintable(QString::number(frame)));
+    qApp->setStyleSheet(QString());
+}
+
 #include "tst_shellchrome.moc"
