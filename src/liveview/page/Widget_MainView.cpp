@@ -38,13 +38,14 @@ const int kCellCounts[] = {1, 4, 6, 8, 9, 10, 10, 13, 13, 14, 16, 17, 19, 22, 25
 constexpr int kLargestLayout = 17;
 constexpr int kLargestCells = 128;
 
+// Dark on the bar's light grey: the pale yellow and silver of other skins could not be read.
 const char kLabelStyle[] =
-    "QLabel{color:rgb(255,228,20);font-weight:75;font-size:11pt;font-family:\"Century\";}";
+    "QLabel{color:rgb(138,79,0);font-weight:75;font-size:11pt;font-family:\"Century\";}";
 const char kInfoStyle[] =
-    "QLabel{font-weight:75;font-size:11pt;font-family:\"Century\";"
-    "color:qlineargradient(spread:pad,x1:0,y1:0,x2:0,y2:1,stop:0 rgba(152,148,173,255),"
-    "stop:0.329545 rgba(211,211,211,255),stop:0.517 rgba(240,243,243,255),"
-    "stop:0.755682 rgba(206,207,215,255),stop:1 rgba(152,156,175,255));}";
+    "QLabel{color:rgb(43,58,85);font-weight:75;font-size:11pt;font-family:\"Century\";}";
+
+// The most a countdown or a page number runs to: three digits.
+constexpr int kWidestNumber = 888;
 
 // Every live page's grid, so a click or double click can reach a cell of another window.
 KVVideoScreen *gridOf(PreviewVideoFrame *cell)
@@ -293,6 +294,28 @@ void Widget_MainView::applyEdition()
         ptzPanel()->show();
         m_videoMode->show();
     }
+    reserveBarTextRoom();
+}
+
+void Widget_MainView::reserveBarTextRoom()
+{
+    // The countdown and the page number keep the room of their longest texts, shown or not:
+    // a text that grows or comes and goes would move every button of the bar under the mouse.
+    const auto reserve = [](QLabel *label, const QStringList &texts) {
+        label->ensurePolished();
+        const QString shown = label->text();
+        int room = 0;
+        for (const QString &text : texts) {
+            label->setText(text);
+            room = qMax(room, label->sizeHint().width());
+        }
+        label->setText(shown);
+        label->setFixedWidth(room);
+    };
+    m_remainLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    reserve(m_remainLabel, {ScreenSwitchCtrlMenu::remainText(kWidestNumber)});
+    reserve(m_infoLabel,
+            {KVVideoScreen::pageText(kWidestNumber, kWidestNumber), getText(1039)});
 }
 
 // ---------------------------------------------------------------------------------------------

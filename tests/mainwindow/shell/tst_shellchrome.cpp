@@ -1,6 +1,7 @@
 #include "HashLanguage.h"
 #include "KVConfig.h"
 #include "KVCpuTimesReader.h"
+#include "ContrastRatio.h"
 #include "KVSkin.h"
 #include "KVToolButton.h"
 #include "KvCpuToolTip.h"
@@ -21,7 +22,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <cmath>
 
 // The title bar, the clock and load meter, and the control panel.
 class TstShellChrome : public QObject
@@ -238,24 +238,6 @@ void TstShellChrome::clockAndBarShapes()
     QVERIFY(myProgressBar1::scaleLines(9).isEmpty());
 }
 
-namespace {
-// WCAG's relative luminance and contrast ratio of two colours.
-double luminance(const QColor &c)
-{
-    auto channel = [](double v) {
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
-           + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
-} // namespace
-
 // Under the client's style sheet the clock and the meter's caption stand out from the dark tab
 // row they sit on; they were drawn in the work areas' dark text, nearly invisible.
 void TstShellChrome::clockIsReadableOnTheTabRow()
@@ -276,7 +258,7 @@ void TstShellChrome::clockIsReadableOnTheTabRow()
             const QPoint corner = label->mapTo(&row, QPoint(1, 1));
             const QColor ground = shot.pixelColor(corner * shot.devicePixelRatio());
             const QColor text = label->palette().color(label->foregroundRole());
-            QVERIFY2(contrast(text, ground) >= 4.5,
+            QVERIFY2(ContrastRatio::of(text, ground) >= 4.5,
                      qPrintable(QStringLiteral("%1: %2 on %3").arg(label->objectName(),
                                                                    text.name(), ground.name())));
         }
