@@ -4,6 +4,7 @@
 
 #include "ChannelRightRecord.h"
 #include "DeviceRightRecord.h"
+#include "FieldHint.h"
 #include "KVAccountRules.h"
 #include "KVChannelRight.h"
 #include "KVChannelRightTable.h"
@@ -41,7 +42,6 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -893,7 +893,7 @@ void Widget_Account_Add::refuse(int textId, QWidget *focus, QWidget *tip)
     focus->setFocus(Qt::OtherFocusReason);
     m_lastTip = getText(textId);
     m_pLastTipWidget = tip;
-    QToolTip::showText(tip->mapToGlobal(QPoint(0, 0)), m_lastTip, tip);
+    FieldHint::show(tip, m_lastTip);
 }
 
 void Widget_Account_Add::saveFailed()
