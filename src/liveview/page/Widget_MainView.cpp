@@ -245,15 +245,21 @@ void Widget_MainView::buildForm()
     m_btnPrev->setShortcut(QKeySequence(Qt::Key_PageUp));
     m_btnNext->setShortcut(QKeySequence(Qt::Key_PageDown));
     barLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
-    m_remainLabel = new QLabel(m_bar);
+    // The countdown over the page number, in a column of its own width: neither moves a button.
+    m_ticksColumn = new QWidget(m_bar);
+    m_ticksColumn->setObjectName(QStringLiteral("mTicksColumn"));
+    auto *ticks = new QVBoxLayout(m_ticksColumn);
+    ticks->setContentsMargins(0, 0, 0, 0);
+    ticks->setSpacing(0);
+    m_remainLabel = new QLabel(m_ticksColumn);
     m_remainLabel->setObjectName(QStringLiteral("mRemainTicksLabel"));
     m_remainLabel->setStyleSheet(QString::fromLatin1(kLabelStyle));
-    barLayout->addWidget(m_remainLabel);
-    barLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
-    m_infoLabel = new QLabel(QStringLiteral("Page 1 of 1"), m_bar);
+    ticks->addWidget(m_remainLabel);
+    m_infoLabel = new QLabel(QStringLiteral("Page 1 of 1"), m_ticksColumn);
     m_infoLabel->setObjectName(QStringLiteral("mInfoLabel"));
     m_infoLabel->setStyleSheet(QString::fromLatin1(kInfoStyle));
-    barLayout->addWidget(m_infoLabel);
+    ticks->addWidget(m_infoLabel);
+    barLayout->addWidget(m_ticksColumn);
     barLayout->addItem(new QSpacerItem(100, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     outer->addWidget(m_bar);
 }
@@ -301,21 +307,21 @@ void Widget_MainView::reserveBarTextRoom()
 {
     // The countdown and the page number keep the room of their longest texts, shown or not:
     // a text that grows or comes and goes would move every button of the bar under the mouse.
-    const auto reserve = [](QLabel *label, const QStringList &texts) {
+    const auto widthOf = [](QLabel *label, const QStringList &widest) {
         label->ensurePolished();
         const QString shown = label->text();
         int room = 0;
-        for (const QString &text : texts) {
+        for (const QString &text : widest) {
             label->setText(text);
             room = qMax(room, label->sizeHint().width());
         }
         label->setText(shown);
-        label->setFixedWidth(room);
+        return room;
     };
-    m_remainLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    reserve(m_remainLabel, {ScreenSwitchCtrlMenu::remainText(kWidestNumber)});
-    reserve(m_infoLabel,
-            {KVVideoScreen::pageText(kWidestNumber, kWidestNumber), getText(1039)});
+    m_ticksColumn->setFixedWidth(
+        qMax(widthOf(m_remainLabel, {ScreenSwitchCtrlMenu::remainText(kWidestNumber)}),
+             widthOf(m_infoLabel,
+                     {KVVideoScreen::pageText(kWidestNumber, kWidestNumber), getText(1039)})));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -151,6 +151,7 @@ private:
     QStackedWidget *m_stack = nullptr;
     QVBoxLayout *m_leftColumn = nullptr;
     QFrame *m_bar = nullptr;
+    QWidget *m_ticksColumn = nullptr;
     QLabel *m_remainLabel = nullptr;
     QLabel *m_infoLabel = nullptr;
     QToolButton *m_videoMode = nullptr;

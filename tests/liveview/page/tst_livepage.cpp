@@ -572,8 +572,9 @@ namespace {
 // The strongest contrast of the label's text with the bar behind it, as drawn.
 double inkContrast(QLabel *label)
 {
-    QWidget *bar = label->parentWidget();
-    const QImage shot = bar->grab(label->geometry()).toImage();
+    QWidget *bar = label->window()->findChild<QFrame *>(QStringLiteral("m_pControlBar"));
+    const QImage shot =
+        bar->grab(QRect(label->mapTo(bar, QPoint(0, 0)), label->size())).toImage();
     QHash<QRgb, int> counts;
     for (int y = 0; y < shot.height(); ++y) {
         for (int x = 0; x < shot.width(); ++x)
