@@ -113,9 +113,9 @@ QList<int> KVPageRights::rightTextIds(int viewType)
     QList<int> ids;
     if (const PageNeed *need = needOf(viewType)) {
         for (const FunctionNeed &f : need->anyOf)
-            ids.append(f.textId);
+            ids << f.textId;
         for (const ChannelNeed &c : need->onAnyChannel)
-            ids.append(c.textId);
+            ids << c.textId;
     }
     return ids;
 }
