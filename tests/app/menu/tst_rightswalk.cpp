@@ -3,6 +3,7 @@
 // channel rights a page needs, in every window.
 #include "DevicesTestEnv.h"
 #include "HashLanguage.h"
+#include "MenuTestAccounts.h"
 
 #include "AccountRegistration.h"
 #include "DevicePages.h"
@@ -14,11 +15,9 @@
 #include "KVPageRegistry.h"
 #include "KVPageRights.h"
 #include "KVToolButton.h"
-#include "KVUserTable.h"
 #include "KVUsersModel.h"
 #include "PageRegistrations.h"
 #include "ShellPageAccess.h"
-#include "SqlConnection.h"
 #include "TabBar.h"
 #include "Widget_ControlPanel.h"
 #include "Widget_TitleBar.h"
@@ -67,7 +66,8 @@ private slots:
     void initTestCase()
     {
         DevicesTestEnv::prepareHome();
-        HashLanguage::load({{4734, QStringLiteral("%1 - user %2")}, {477, QStringLiteral("#477 %1")},
+        HashLanguage::load({{4734, QStringLiteral("%1 - user %2")},
+                            {477, QStringLiteral("#477 %1")},
                             {862, QStringLiteral("#862 %1")}});
         m_env = std::make_unique<DevicesTestEnv>();
         registerAccountPages();
@@ -85,19 +85,11 @@ private slots:
         for (const KVGroupChannel *channel : group->groupDevices().first()->groupChannels())
             m_channelIds << channel->ID;
         QVERIFY(!m_channelIds.isEmpty());
-        SqlConnection conn;
-        KVUser boss;
-        boss.Name = QStringLiteral("boss");
-        boss.Password = QStringLiteral("secret1");
-        boss.Type = KVUser::SuperUser;
-        QCOMPARE(KVUserTable::addUser(conn, &boss), int(KVUserTable::Added));
-        KVUser op;
-        op.Name = QStringLiteral("op");
-        op.Password = QStringLiteral("secret2");
-        op.Type = KVUser::Operator;
-        op.ParentUserID = boss.ID;
-        QCOMPARE(KVUserTable::addUser(conn, &op), int(KVUserTable::Added));
-        m_opId = op.ID;
+        const qint64 boss = MenuTestAccounts::add(QStringLiteral("boss"),
+                                                  QStringLiteral("secret1"), KVUser::SuperUser);
+        m_opId = MenuTestAccounts::add(QStringLiteral("op"), QStringLiteral("secret2"),
+                                       KVUser::Operator, boss);
+        QVERIFY(boss >= 0 && m_opId >= 0);
     }
 
     void cleanupTestCase()
