@@ -55,7 +55,9 @@ void checkBeside(Dialog_Base &dialog, const QString &text, QWidget *field,
         const QRect of = rectIn(field, &dialog);
         QVERIFY(dialog.rect().contains(at));
         QVERIFY2(qAbs(at.left() - of.left()) <= 4,
-                 qPrintable(QStringLiteral("hint x %1, field x %2").arg(at.left()).arg(of.left())));
+                 qPrintable(QStringLiteral("hint x %1, field x %2")
+                                .arg(at.left())
+                                .arg(of.left())));
         const bool under = at.top() > of.bottom() && at.top() <= of.bottom() + 6;
         const bool over = at.bottom() < of.top() && at.bottom() >= of.top() - 6;
         QVERIFY2(under || over, qPrintable(QStringLiteral("hint %1-%2, field %3-%4")
