@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -9,13 +10,14 @@ namespace {
 constexpr int kShownMs = 10000;
 // Between the field and the hint, and the least room kept to the window's edges.
 constexpr int kGap = 2;
+// The narrowest a hint is broken to beside its field before it moves left of the field.
+constexpr int kLeastWidth = 120;
 }
 
 FieldHint::FieldHint(QWidget *window)
     : QLabel(window)
 {
     setObjectName(QStringLiteral("fieldHint"));
-    setWordWrap(true);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_pTimer = new QTimer(this);
     m_pTimer->setSingleShot(true);
@@ -70,18 +72,24 @@ void FieldHint::place()
     QWidget *window = parentWidget();
     if (!m_field || !window)
         return;
-    const int room = qMax(0, window->width() - 2 * kGap);
-    setMaximumWidth(room);
-    const QSize size = sizeHint().boundedTo(QSize(room, QWIDGETSIZE_MAX));
-    const int height = heightForWidth(size.width()) > 0 ? heightForWidth(size.width())
-                                                        : size.height();
     const QRect field(m_field->mapTo(window, QPoint(0, 0)), m_field->size());
-    // Under the field, from its left edge; above it where the window ends first.
-    int x = qMin(field.left(), window->width() - kGap - size.width());
+    // From the field's left edge: on one line while it fits before the window's edge, else
+    // broken to that width; only a field too near the edge for that moves the hint left.
+    const int room = qMax(0, window->width() - 2 * kGap);
+    const int besideField = window->width() - kGap - field.left();
+    const int width = besideField >= kLeastWidth ? besideField : room;
+    setWordWrap(false);
+    QSize size = sizeHint();
+    if (size.width() > width) {
+        setWordWrap(true);
+        size = QSize(width, heightForWidth(width));
+    }
+    const int x = qMax(kGap, qMin(field.left(), window->width() - kGap - size.width()));
+    // Under the field; above it where the window ends first.
     int y = field.bottom() + 1 + kGap;
-    if (y + height > window->height() - kGap && field.top() - kGap - height >= 0)
-        y = field.top() - kGap - height;
-    setGeometry(qMax(kGap, x), y, size.width(), height);
+    if (y + size.height() > window->height() - kGap && field.top() - kGap - size.height() >= 0)
+        y = field.top() - kGap - size.height();
+    setGeometry(x, y, size.width(), size.height());
 }
 
 void FieldHint::dismiss()
@@ -102,6 +110,15 @@ bool FieldHint::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Hide:
             dismiss();
             break;
+        case QEvent::FocusOut: {
+            // The operator moved on to another field, which the hint may cover; the window
+            // losing the focus as a whole keeps it.
+            const Qt::FocusReason why = static_cast<QFocusEvent *>(event)->reason();
+            if (why == Qt::TabFocusReason || why == Qt::BacktabFocusReason
+                || why == Qt::MouseFocusReason)
+                dismiss();
+            break;
+        }
         default:
             break;
         }

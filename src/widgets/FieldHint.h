@@ -9,7 +9,7 @@ class QTimer;
 // tip is a window of its own, placed in screen coordinates; wherever a window manager put the
 // dialog without the client knowing, the tip landed hundreds of pixels away from its field.
 // A hint inside the window moves with it. One hint a window: a new one takes its place; editing
-// the field, or ten seconds, put it away.
+// the field, going on to another field, or ten seconds, put it away.
 class FieldHint : public QLabel
 {
     Q_OBJECT

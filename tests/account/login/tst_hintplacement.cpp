@@ -117,6 +117,17 @@ private slots:
         // Put right by the operator, the field takes the hint away.
         QTest::keyClick(form->lastHintField(), Qt::Key_X);
         QVERIFY(!shownHint(form->lastHint(), nullptr));
+        // So does going on to another field, which the hint may cover.
+        QLineEdit *field = form->lastHintField();
+        field->setText(field == form->userNameEdit() ? name
+                       : field == form->passwordEdit() ? password
+                                                       : confirm);
+        form->registerButton()->click();
+        QVERIFY(shownHint(form->lastHint(), nullptr));
+        QLineEdit *other =
+            field == form->userNameEdit() ? form->passwordEdit() : form->userNameEdit();
+        other->setFocus(Qt::TabFocusReason);
+        QVERIFY(!shownHint(form->lastHint(), nullptr));
     }
 
     void logInHint()
