@@ -424,6 +424,10 @@ add("sensor_siren", f'<path d="M6 18 V12 Q6 6 12 6 Q18 6 18 12 V18" fill="{RED}"
 # check boxes of the trees (0 unchecked, 1 partly, 2 checked)
 ICONS["CheckBox_0"] = svg('<rect x="2" y="2" width="12" height="12" rx="1.5" fill="#fbfbfb" stroke="#6b6b70" stroke-width="1.2"/>', 16, 16, False)
 ICONS["CheckBox_1"] = svg('<rect x="2" y="2" width="12" height="12" rx="1.5" fill="#fbfbfb" stroke="#6b6b70" stroke-width="1.2"/><rect x="5" y="5" width="6" height="6" fill="#3d7fd6" stroke="none"/>', 16, 16, False)
+# The same boxes greyed: a check box that cannot be changed must not look like one that can.
+ICONS["CheckBox_0_off"] = svg('<rect x="2" y="2" width="12" height="12" rx="1.5" fill="#e2e3e6" stroke="#a8aab0" stroke-width="1.2"/>', 16, 16, False)
+ICONS["CheckBox_1_off"] = svg('<rect x="2" y="2" width="12" height="12" rx="1.5" fill="#e2e3e6" stroke="#a8aab0" stroke-width="1.2"/><rect x="5" y="5" width="6" height="6" fill="#a3a6ae" stroke="none"/>', 16, 16, False)
+ICONS["CheckBox_2_off"] = svg('<rect x="2" y="2" width="12" height="12" rx="1.5" fill="#a3a6ae" stroke="#8c8f97" stroke-width="1.2"/><polyline points="4.8,8.2 7,10.5 11.4,5.6" stroke="#eceef1" stroke-width="1.8"/>', 16, 16, False)
 ICONS["CheckBox_2"] = svg('<rect x="2" y="2" width="12" height="12" rx="1.5" fill="#3d7fd6" stroke="#2c64b0" stroke-width="1.2"/><polyline points="4.8,8.2 7,10.5 11.4,5.6" stroke="#ffffff" stroke-width="1.8"/>', 16, 16, False)
 
 # tab bar pictures of the main window: the bar's border image, the invisible close button of

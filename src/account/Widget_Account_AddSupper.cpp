@@ -2,6 +2,7 @@
 
 #include "VexaLog.h"
 
+#include "FieldHint.h"
 #include "KVAccountRules.h"
 #include "KVConfig.h"
 #include "KVUser.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 Widget_Account_AddSupper::Widget_Account_AddSupper(QWidget *parent, KVUsersModel *model)
@@ -109,7 +109,7 @@ void Widget_Account_AddSupper::refuse(QLineEdit *field, int textId)
     m_pLastHintField = field;
     m_lastHint = getText(textId);
     field->setFocus(Qt::OtherFocusReason);
-    QToolTip::showText(field->mapToGlobal(QPoint(0, 0)), m_lastHint, field);
+    FieldHint::show(field, m_lastHint);
 }
 
 void Widget_Account_AddSupper::registerResponse()

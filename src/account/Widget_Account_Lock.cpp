@@ -1,5 +1,6 @@
 #include "Widget_Account_Lock.h"
 
+#include "FieldHint.h"
 #include "KVAccountRules.h"
 #include "KVLogEntries.h"
 #include "KVUserTable.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolTip>
 
 Widget_Account_Lock::Widget_Account_Lock(QWidget *parent, KVUsersModel *model)
     : Widget_DialogBase(parent),
@@ -73,7 +73,7 @@ void Widget_Account_Lock::refuse(int textId)
 {
     m_pEdtPassword->setFocus(Qt::OtherFocusReason);
     m_lastHint = getText(textId);
-    QToolTip::showText(m_pEdtPassword->mapToGlobal(QPoint(0, 0)), m_lastHint, m_pEdtPassword);
+    FieldHint::show(m_pEdtPassword, m_lastHint);
 }
 
 void Widget_Account_Lock::login()

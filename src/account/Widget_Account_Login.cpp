@@ -1,5 +1,6 @@
 #include "Widget_Account_Login.h"
 
+#include "FieldHint.h"
 #include "KVAccountRules.h"
 #include "KVConfig.h"
 #include "KvComboBox.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolTip>
 
 Widget_Account_Login::Widget_Account_Login(QWidget *parent, KVUsersModel *model)
     : Widget_DialogBase(parent),
@@ -118,7 +118,7 @@ void Widget_Account_Login::refuse(int textId)
     m_pLbHint->setToolTip(m_lastHint);
     m_pLbHint->show();
     m_pEdtPassword->setFocus(Qt::OtherFocusReason);
-    QToolTip::showText(m_pEdtPassword->mapToGlobal(QPoint(0, 0)), m_lastHint, m_pEdtPassword);
+    FieldHint::show(m_pEdtPassword, m_lastHint);
 }
 
 void Widget_Account_Login::presetUserName(const QString &name)

@@ -1,5 +1,6 @@
 #include "Widget_Account_NewPassword.h"
 
+#include "FieldHint.h"
 #include "KVAccountRules.h"
 #include "KVUser.h"
 #include "KVUsersModel.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 Widget_Account_NewPassword::Widget_Account_NewPassword(const QString &builtInPassword,
@@ -70,7 +70,7 @@ void Widget_Account_NewPassword::refuse(QLineEdit *field, int textId)
     m_pLastHintField = field;
     m_lastHint = getText(textId);
     field->setFocus(Qt::OtherFocusReason);
-    QToolTip::showText(field->mapToGlobal(QPoint(0, 0)), m_lastHint, field);
+    FieldHint::show(field, m_lastHint);
 }
 
 void Widget_Account_NewPassword::okResponse()

@@ -189,14 +189,20 @@ void CSingleApp::bringToFront(QWidget *window)
 {
     if (!window)
         return;
-    // Restore first: leaving the minimised state would otherwise put back the old position.
-    window->showNormal();
-    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect desk = screen->geometry();
-        window->move(desk.x() + (desk.width() - window->width()) / 2,
-                     desk.y() + (desk.height() - window->height()) / 2);
+    const Qt::WindowStates state = window->windowState();
+    // Maximised and full screen are what the operator made of the window: a second start only
+    // undoes minimising, back to the state the window had before it.
+    if (state & Qt::WindowMinimized)
+        window->setWindowState(state & ~Qt::WindowMinimized);
+    if (!(state & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRect desk = screen->geometry();
+            window->move(desk.x() + (desk.width() - window->width()) / 2,
+                         desk.y() + (desk.height() - window->height()) / 2);
+        }
     }
+    window->show();
     window->activateWindow();
     window->raise();
     // The only trace of a second start, which itself ends silently.

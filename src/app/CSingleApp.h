@@ -35,7 +35,9 @@ public:
     void setMainWindow(QWidget *window);
     QWidget *mainWindow() const { return m_pMainWindow; }
 
-    // Centres the window on its screen's desktop area, restores it and makes it active.
+    // Makes the window active on top. A minimised window comes back as it was before (a
+    // maximised one maximised); a window of normal size is centred on its screen; maximised and
+    // full screen are kept.
     static void bringToFront(QWidget *window);
 
     // The guard's socket: in the runtime folder, named after the program, the user id and a

@@ -2,12 +2,10 @@
 
 #include "AlarmsSetup.h"
 #include "EmapSetup.h"
-#include "KVCurUserRight.h"
 #include "KVPageRegistry.h"
 #include "LiveViewSetup.h"
 #include "LocalPlaybackSetup.h"
 #include "LocalRecordingSetup.h"
-#include "Model_ServiceLocator.h"
 #include "PlaybackSetup.h"
 #include "UpgradeListSetup.h"
 #include "Widget_FileManagement.h"
@@ -21,11 +19,6 @@ void registerPages()
     log.textId = 1309;
     log.iconName = QStringLiteral("log");
     log.create = [](QWidget *owner) { return new Widget_Log(owner); };
-    // The operation, alarm and system logs are not shown to a user without the log right.
-    log.permitted = [] {
-        const KVCurUserRight *right = Model_ServiceLocator::getCurUserRight();
-        return right && right->canViewLog();
-    };
     KVPageRegistry::add(log);
 
     KVPageKind files;

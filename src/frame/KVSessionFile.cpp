@@ -91,6 +91,7 @@ void saveUiStatus(const QList<WindowStatus> &windows)
             ini.put("isCurView", view.isCurView);
             ini.put("viewType", view.viewType);
             ini.put("order", view.order);
+            ini.put("place", view.place);
             ini.beginArray("mainview_status", view.mainViews.size());
             for (int m = 0; m < view.mainViews.size(); ++m) {
                 const MainViewStatus &mv = view.mainViews.at(m);
@@ -163,6 +164,10 @@ QList<WindowStatus> loadUiStatus()
             view.isCurView = readBool(*s, "isCurView");
             view.viewType = readInt(*s, "viewType");
             view.order = readInt(*s, "order");
+            bool placed = false;
+            view.place = s->value(QStringLiteral("place")).toInt(&placed);
+            if (!placed || view.place < 0)
+                view.place = -1;
             const int mainCount = beginBoundedArray(*s, "mainview_status", kMaxMainViews);
             for (int m = 0; m < mainCount; ++m) {
                 s->setArrayIndex(m);

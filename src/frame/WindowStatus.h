@@ -40,7 +40,11 @@ struct ViewStatus
     // 7 files, 8 E-map, 9 local playback, 10 local record, 11 alarm configuration.
     int viewType = 0;
     bool isCurView = false;
+    // Tab index, or for a page in the overflow menu the tab count plus its menu position.
     int order = 0;
+    // The page's place in the order the operator gave the window's pages, whatever of them
+    // the overflow menu held; -1 when not known (files written before it was kept).
+    int place = -1;
     QList<MainViewStatus> mainViews;
     QList<EmapStatus> emaps;
 };

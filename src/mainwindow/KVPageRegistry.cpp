@@ -1,5 +1,7 @@
 #include "KVPageRegistry.h"
 
+#include "KVPageRights.h"
+
 #include <algorithm>
 
 namespace {
@@ -14,6 +16,11 @@ KVPageRegistry::LockContentFactory &lockContent()
     static KVPageRegistry::LockContentFactory factory;
     return factory;
 }
+}
+
+bool KVPageKind::isPermitted() const
+{
+    return KVPageRights::permits(viewType) && (!permitted || permitted());
 }
 
 bool KVPageRegistry::add(const KVPageKind &kind)

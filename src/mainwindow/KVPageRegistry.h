@@ -47,11 +47,13 @@ struct KVPageKind
     // opens it again; empty for pages without maps.
     std::function<int(QWidget *page)> currentMapId;
     std::function<void(QWidget *page, int mapId)> openMap;
-    // Whether the logged-in user may see pages of this kind, asked at every command and after
-    // every change of user; empty: every user may.
+    // A further condition on the logged-in user, over the rights the kind needs
+    // (KVPageRights); empty: none.
     std::function<bool()> permitted;
 
-    bool isPermitted() const { return !permitted || permitted(); }
+    // Whether the logged-in user may see pages of this kind, asked at every command and after
+    // every change of user.
+    bool isPermitted() const;
 };
 
 class KVPageRegistry

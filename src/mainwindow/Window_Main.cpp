@@ -27,6 +27,7 @@
 #include "KVLogRecordMakers.h"
 #include "KVLogWriter.h"
 #include "KVPageRegistry.h"
+#include "KVPageRights.h"
 #include "KVSessionServices.h"
 #include "KVSystemLog.h"
 #include "KVToolButton.h"
@@ -80,9 +81,6 @@ const int TileKinds[Widget_ControlPanel::TileCount] = {
     KVPageKind::MainView, KVPageKind::Playback, KVPageKind::Log, KVPageKind::Account,
     KVPageKind::Device, -1, KVPageKind::Import, KVPageKind::File, KVPageKind::Emap,
     KVPageKind::LocalPlayback, KVPageKind::LocalRecordSchedule, KVPageKind::AlarmConfig};
-
-// "No right": the toast of a refused command and the tool tip of its disabled tile and entry.
-constexpr int TextNotPermitted = 1482;
 
 Window_Main::DialogRunner &dialogRunner()
 {
@@ -296,7 +294,27 @@ void Window_Main::createConnections()
     }
     if (KVUsersModel *users = Model_ServiceLocator::getUsersModel())
         connect(users, &KVUsersModel::curUserChangeSingal, this, &Window_Main::applyUserRights);
+    if (KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel()) {
+        for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(groups, changed, this, &Window_Main::queueRefreshCommands);
+        connect(groups, &QAbstractItemModel::modelReset, this,
+                &Window_Main::queueRefreshCommands);
+    }
     refreshCommands();
+}
+
+void Window_Main::queueRefreshCommands()
+{
+    if (m_commandsRefreshQueued)
+        return;
+    m_commandsRefreshQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            m_commandsRefreshQueued = false;
+            refreshCommands();
+        },
+        Qt::QueuedConnection);
 }
 
 bool Window_Main::permittedOrSaid(const KVPageKind &kind)
@@ -304,7 +322,7 @@ bool Window_Main::permittedOrSaid(const KVPageKind &kind)
     if (kind.isPermitted())
         return true;
     if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
-        toasts->showText(getText(TextNotPermitted));
+        toasts->showText(KVPageRights::refusal(kind.viewType));
     return false;
 }
 
@@ -346,7 +364,8 @@ void Window_Main::refreshCommands()
             TileKinds[i] < 0 ? KVActionHooks::available(KVActionHooks::Window::OpenLocalSettings)
                              : isCommandAvailable(TileKinds[i]);
         m_pControlPanel->tile(i)->setEnabled(available && allowed);
-        m_pControlPanel->tile(i)->setToolTip(allowed ? QString() : getText(TextNotPermitted));
+        m_pControlPanel->tile(i)->setToolTip(allowed ? QString()
+                                                     : KVPageRights::refusal(TileKinds[i]));
     }
     // A menu entry whose page kind or action is not registered stays disabled.
     using E = KVMainMenu;
@@ -360,7 +379,7 @@ void Window_Main::refreshCommands()
     for (const auto &[entry, kind] : pages) {
         const bool allowed = permitted(kind);
         m_pMainMenu->action(entry)->setEnabled(isCommandAvailable(kind) && allowed);
-        m_pMainMenu->action(entry)->setToolTip(allowed ? QString() : getText(TextNotPermitted));
+        m_pMainMenu->action(entry)->setToolTip(allowed ? QString() : KVPageRights::refusal(kind));
     }
     const std::pair<E::Entry, H> hooks[] = {
         {E::SwitchUser, H::SwitchUser}, {E::LocalSettings, H::OpenLocalSettingsFromMenu},
@@ -421,6 +440,9 @@ QWidget *Window_Main::openPage(int viewType)
     } else {
         return openSingle(*kind);
     }
+    // Refused (and said so): no page of the kind came forward.
+    if (!kind->isPermitted())
+        return nullptr;
     const int index = tabBar()->currentIndex();
     return index >= 0 ? tabBar()->pageAt(index) : nullptr;
 }
@@ -452,7 +474,7 @@ void Window_Main::controlpanelResponse()
 void Window_Main::mainviewResponse()
 {
     const KVPageKind *kind = KVPageRegistry::findByViewType(KVPageKind::MainView);
-    if (!kind)
+    if (!kind || !permittedOrSaid(*kind))
         return;
     QList<QWidget *> live;
     bool found = false;
@@ -481,7 +503,7 @@ void Window_Main::mainviewResponse()
 void Window_Main::eMapResponse()
 {
     const KVPageKind *kind = KVPageRegistry::findByViewType(KVPageKind::Emap);
-    if (!kind)
+    if (!kind || !permittedOrSaid(*kind))
         return;
     bool found = false;
     const QList<QWidget *> pages = pageList;

@@ -87,6 +87,9 @@ public:
     // Enables the control panel's tiles and the menu's page entries for the kinds registered
     // now and permitted to the logged-in user.
     void refreshCommands();
+    // The same once the event loop comes round: the group tree changed (a page that needs a
+    // channel right follows the channels there are), maybe many times in one pass.
+    void queueRefreshCommands();
     // After a change of user: closes every page the new user may not see, in every window,
     // and follows the new rights in the commands.
     void applyUserRights();
@@ -104,6 +107,8 @@ public:
     // Puts views in the order of their order numbers by swaps; views whose number matches no
     // position stay where the swaps leave them.
     static void sortViewsByOrder(QList<ViewStatus> &views);
+    // The operator's order when the record keeps one for every view, else the tab order.
+    static void sortViewsForRestore(QList<ViewStatus> &views);
     // Where the first-start window goes on a screen of that size: centred, never above the top.
     static QPoint firstStartPosition(const QSize &screenSize);
 
@@ -208,5 +213,6 @@ private:
     // One page per single-instance kind, by view type; only used while the page list holds it.
     QHash<int, QPointer<QWidget>> m_singlePages;
     bool m_bQuitSent = false;
+    bool m_commandsRefreshQueued = false;
     bool m_bAskBeforeClose = true;
 };

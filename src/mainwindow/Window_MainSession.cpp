@@ -22,6 +22,9 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -62,6 +65,20 @@ void Window_Main::sortViewsByOrder(QList<ViewStatus> &views)
             }
         }
     }
+}
+
+void Window_Main::sortViewsForRestore(QList<ViewStatus> &views)
+{
+    QSet<int> places;
+    for (const ViewStatus &view : std::as_const(views)) {
+        if (view.place < 0 || places.contains(view.place)) {
+            sortViewsByOrder(views);
+            return;
+        }
+        places.insert(view.place);
+    }
+    std::stable_sort(views.begin(), views.end(),
+                     [](const ViewStatus &a, const ViewStatus &b) { return a.place < b.place; });
 }
 
 void Window_Main::saveSession()
@@ -109,6 +126,7 @@ void Window_Main::saveSession()
             const int current = shell->tabBar()->currentIndex();
             view.isCurView = current >= 0 && shell->tabBar()->pageAt(current) == page;
             view.order = shell->tabWidget()->pagePosition(page);
+            view.place = shell->tabWidget()->pageOrder(page);
         } else {
             view.order = -1;
         }
@@ -192,7 +210,9 @@ void Window_Main::restoreSession()
 void Window_Main::restoreWindow(const WindowStatus &record)
 {
     QList<ViewStatus> views = record.views;
-    sortViewsByOrder(views);
+    // Tabs and overflow entries go back in the operator's order; which of them the overflow
+    // menu held still follows the saved tab count.
+    sortViewsForRestore(views);
     Window_Base *window = this;
     if (!record.isMainWindow)
         window = newDetached();

@@ -12,6 +12,8 @@
 #include "Model_ServiceLocator.h"
 #include "SqlConnection.h"
 
+#include <QHash>
+
 KVCurUserRight::KVCurUserRight(const KVUser *user, QObject *parent)
     : QObject(parent),
       m_ownType(user ? user->Type : quint8(KVUser::Operator))
@@ -118,6 +120,23 @@ bool KVCurUserRight::channelFlag(const KVGroupChannel *channel, bool KVChannelRi
         return false;
     const KVChannelRight *r = findChannelRightById(channel->ID);
     return r ? r->*flag : withoutRow;
+}
+
+bool KVCurUserRight::hasChannelRightOnAny(const QList<qint64> &groupChannelIds,
+                                          bool KVChannelRight::*flag, bool withoutRow) const
+{
+    if (isSuper())
+        return true;
+    QHash<qint64, const KVChannelRight *> rows;
+    rows.reserve(m_channelRights.size());
+    for (const KVChannelRight *r : m_channelRights)
+        rows.insert(r->GroupChannelID, r);
+    for (qint64 id : groupChannelIds) {
+        const KVChannelRight *r = rows.value(id);
+        if (r ? r->*flag : withoutRow)
+            return true;
+    }
+    return false;
 }
 
 bool KVCurUserRight::canLiveView(const KVGroupChannel *channel) const

@@ -28,6 +28,13 @@ public:
     bool canConfigureAlarms() const;
     bool canGetReport() const;
 
+    // The function rights by member, for rules kept as tables; the super user has them all.
+    bool hasFunctionRight(bool KVUserBaseRight::*flag) const { return baseFlag(flag); }
+    // Whether the right is on for at least one of the channels; a channel without a row
+    // counts as withoutRow, as in the channel questions below. One pass over each list.
+    bool hasChannelRightOnAny(const QList<qint64> &groupChannelIds,
+                              bool KVChannelRight::*flag, bool withoutRow) const;
+
     bool canConfigureDevice(const KVDevice *device) const;
     bool canConfigureDeviceId(qint64 deviceId) const;
 

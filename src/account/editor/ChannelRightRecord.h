@@ -10,4 +10,6 @@ struct ChannelRightRecord
     KVGroupChannel *channel = nullptr;
     KVChannelRight *edited = nullptr;
     KVChannelRight *limit = nullptr;
+    // Counted among the ticked channels of the current channel row.
+    bool ticked = false;
 };

@@ -101,6 +101,8 @@ private:
     KVDeviceRight *adoptDeviceRight(KVDeviceRight *right);
     int rowOf(QListWidgetItem *row) const;
     bool isDrisk() const;
+    // Counts again the channels ticked for the current channel row (after a change of many).
+    void recountRowTicks();
 
     KVUser *m_pUser = nullptr;
     KVUsersModel *m_pUsers = nullptr;
@@ -141,4 +143,7 @@ private:
     QWidget *m_pLastTipWidget = nullptr;
     // Set while the tree is filled from the records, not by the operator.
     bool m_refreshingTree = false;
+    // The channels ticked for the current channel row, all devices together: its box shows
+    // whether the right stays on any of them.
+    int m_rowTicks = 0;
 };

@@ -1,5 +1,6 @@
 #include "Widget_Config_File.h"
 
+#include "FieldHint.h"
 #include "KVConfig.h"
 #include "KVLocalDiskInfo.h"
 #include "KVLocalRecordTreeHooks.h"
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -171,7 +171,7 @@ int Widget_Config_File::thresholdTip(const QString &text)
 void Widget_Config_File::showTip(int textId)
 {
     m_lastTip = textId ? getText(textId) : QString();
-    QToolTip::showText(lineEdit->mapToGlobal(QPoint(0, 0)), m_lastTip, lineEdit);
+    FieldHint::show(lineEdit, m_lastTip);
 }
 
 void Widget_Config_File::showDiskFreeTip()

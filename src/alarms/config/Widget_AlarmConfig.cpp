@@ -1,6 +1,7 @@
 #include "Widget_AlarmConfig.h"
 
 #include "Dialog_Base.h"
+#include "FieldHint.h"
 #include "KVAlarmCionfigDelege.h"
 #include "KVAlarmConfig.h"
 #include "KVAlarmConfigModelMng.h"
@@ -29,7 +30,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -383,7 +383,7 @@ void Widget_AlarmConfig::showTip(QLineEdit *edit, int textId)
     if (!edit)
         return;
     edit->setFocus();
-    QToolTip::showText(edit->mapToGlobal(QPoint(0, 0)), getText(textId), edit);
+    FieldHint::show(edit, getText(textId));
 }
 
 void Widget_AlarmConfig::validateLineEdit(const QString &text)

@@ -1,6 +1,7 @@
 #include "Widget_ChangePwd.h"
 
 #include "Dialog_Base.h"
+#include "FieldHint.h"
 #include "KVDefaultPasswordChange.h"
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 Widget_ChangePwd::Widget_ChangePwd(KVDevice *device, QWidget *parent)
@@ -81,7 +81,7 @@ bool Widget_ChangePwd::checkPasswords()
         return true;
     QLineEdit *field = refusal == 864 ? m_pConfirmPwd : m_pNewPwd;
     field->setFocus(Qt::OtherFocusReason);
-    QToolTip::showText(field->mapToGlobal(QPoint(0, 0)), getText(refusal), field);
+    FieldHint::show(field, getText(refusal));
     return false;
 }
 

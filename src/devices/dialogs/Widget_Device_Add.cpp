@@ -1,6 +1,7 @@
 #include "Widget_Device_Add.h"
 
 #include "AppNames.h"
+#include "FieldHint.h"
 #include "KVConfig.h"
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -229,7 +229,7 @@ bool Widget_Device_Add::checkInput()
         m_lastErrorTextId = failure.textId;
         QLineEdit *field = fieldOf(failure.field);
         field->setFocus(Qt::OtherFocusReason);
-        QToolTip::showText(field->mapToGlobal(QPoint(0, 0)), getText(failure.textId), field);
+        FieldHint::show(field, getText(failure.textId));
         return false;
     }
     m_lastErrorTextId = 0;

@@ -3,6 +3,7 @@
 #include "Dialog_Base.h"
 #include "EmapDialogRunner.h"
 #include "EmapFiles.h"
+#include "FieldHint.h"
 #include "KVEMapsModel.h"
 #include "KVEmap.h"
 #include "KVPicLable.h"
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -169,7 +169,7 @@ void Widget_AddEmap::hint(QLineEdit *field, int textId)
 {
     field->setFocus();
     m_lastHint = getText(textId);
-    QToolTip::showText(field->mapToGlobal(QPoint(0, 0)), m_lastHint, field);
+    FieldHint::show(field, m_lastHint);
 }
 
 void Widget_AddEmap::cancelAddEmap()

@@ -210,9 +210,14 @@ void KVVideoScreen::updatePageInfo()
     }
     const int current = pageOf(m_pageStart) + 1;
     const int count = last / n + 1;
-    emit updatePageInfoRequest(
-        getText(kPageTextId).replace(QLatin1String("%1"), QString::number(current))
-            .replace(QLatin1String("%2"), QString::number(count)));
+    emit updatePageInfoRequest(pageText(current, count));
+}
+
+QString KVVideoScreen::pageText(int current, int count)
+{
+    return getText(kPageTextId)
+        .replace(QLatin1String("%1"), QString::number(current))
+        .replace(QLatin1String("%2"), QString::number(count));
 }
 
 void KVVideoScreen::selectVisibleOrFirst(int start)

@@ -3,6 +3,7 @@
 #include "KVVideoScreen.h"
 
 #include "KVActionHooks.h"
+#include "KVChannelRefusal.h"
 #include "KVConfig.h"
 #include "KVCurUserRight.h"
 #include "KVDevice.h"
@@ -44,14 +45,11 @@ bool idleOrPlaying(const KVGroupChannel *channel)
     return state == KVGroupChannel::Idle || state == KVGroupChannel::Playing;
 }
 
-// The refusal toast: the one channel's name or the several-channels text, then the reason.
-void showRefusal(const QList<KVGroupChannel *> &refused, const QString &reason)
+// The refusal toast, when something was refused.
+void showRefusal(const QList<KVGroupChannel *> &refused, bool noneOpened, const QString &reason)
 {
-    if (refused.isEmpty())
-        return;
-    QString text = refused.size() == 1 ? getText(576) + refused.first()->Name + QLatin1Char(' ')
-                                       : getText(577);
-    KVPaneNotices::show(text + reason);
+    if (!refused.isEmpty())
+        KVPaneNotices::show(KVChannelRefusal::text(refused, noneOpened, reason));
 }
 
 KVGroupChannel *channelById(qint64 id)
@@ -191,8 +189,33 @@ void KVVideoScreen::openGroupRequest(KVGroup *group, const QModelIndex &)
         }
     }
     if (!refused.isEmpty())
-        showRefusal(refused, getText(1482) + (notConnected > 0 ? getText(578) : QString()));
-    openChannels(toOpen);
+        showRefusal(refused, toOpen.isEmpty(),
+                    getText(1482) + (notConnected > 0 ? getText(578) : QString()));
+    // Nothing to open changes nothing: not even the layout.
+    if (!toOpen.isEmpty())
+        openChannels(toOpen);
+}
+
+QList<KVGroupChannel *> KVVideoScreen::openableChannels(KVGroupDevice *groupDevice,
+                                                        QList<KVGroupChannel *> *refused,
+                                                        bool *offline)
+{
+    QList<KVGroupChannel *> toOpen;
+    if (!groupDevice)
+        return toOpen;
+    for (KVGroupChannel *channel : groupDevice->groupChannels()) {
+        if (!idleOrPlaying(channel)) {
+            if (refused)
+                *refused << channel;
+            if (offline)
+                *offline = true;
+        } else if (mayView(channel)) {
+            toOpen << channel;
+        } else if (refused) {
+            *refused << channel;
+        }
+    }
+    return toOpen;
 }
 
 void KVVideoScreen::openDeviceRequest(KVGroupDevice *groupDevice, const QModelIndex &)
@@ -203,21 +226,14 @@ void KVVideoScreen::openDeviceRequest(KVGroupDevice *groupDevice, const QModelIn
         KVPaneNotices::showTextId(579);
         return;
     }
-    QList<KVGroupChannel *> toOpen;
     QList<KVGroupChannel *> refused;
     bool offline = false;
-    for (KVGroupChannel *channel : groupDevice->groupChannels()) {
-        if (!idleOrPlaying(channel)) {
-            refused << channel;
-            offline = true;
-        } else if (mayView(channel)) {
-            toOpen << channel;
-        } else {
-            refused << channel;
-        }
-    }
-    showRefusal(refused, offline ? QStringLiteral("Channel offline!") : getText(1482));
-    openChannels(toOpen);
+    const QList<KVGroupChannel *> toOpen = openableChannels(groupDevice, &refused, &offline);
+    showRefusal(refused, toOpen.isEmpty(),
+                offline ? QStringLiteral("Channel offline!") : getText(1482));
+    // Nothing to open changes nothing: not even the layout.
+    if (!toOpen.isEmpty())
+        openChannels(toOpen);
 }
 
 void KVVideoScreen::openAllGroups()

@@ -23,6 +23,8 @@ class ScreenSwitchCtrlMenu : public QFrame
 {
     Q_OBJECT
 public:
+    // "Next page in n s", as the page's bar shows the countdown.
+    static QString remainText(int seconds);
     explicit ScreenSwitchCtrlMenu(QWidget *parent = nullptr);
     ~ScreenSwitchCtrlMenu() override;
 
@@ -93,7 +95,6 @@ private:
     void showState();
     void startSole(int position);
     void writeGlobalSettings() const;
-    static QString remainText(int seconds);
 
     QPointer<DevMsgDistributor> m_distributor;
     QTimer *m_soleTimer = nullptr;

@@ -38,13 +38,14 @@ const int kCellCounts[] = {1, 4, 6, 8, 9, 10, 10, 13, 13, 14, 16, 17, 19, 22, 25
 constexpr int kLargestLayout = 17;
 constexpr int kLargestCells = 128;
 
+// Dark on the bar's light grey: the pale yellow and silver of other skins could not be read.
 const char kLabelStyle[] =
-    "QLabel{color:rgb(255,228,20);font-weight:75;font-size:11pt;font-family:\"Century\";}";
+    "QLabel{color:rgb(138,79,0);font-weight:75;font-size:11pt;font-family:\"Century\";}";
 const char kInfoStyle[] =
-    "QLabel{font-weight:75;font-size:11pt;font-family:\"Century\";"
-    "color:qlineargradient(spread:pad,x1:0,y1:0,x2:0,y2:1,stop:0 rgba(152,148,173,255),"
-    "stop:0.329545 rgba(211,211,211,255),stop:0.517 rgba(240,243,243,255),"
-    "stop:0.755682 rgba(206,207,215,255),stop:1 rgba(152,156,175,255));}";
+    "QLabel{color:rgb(43,58,85);font-weight:75;font-size:11pt;font-family:\"Century\";}";
+
+// The most a countdown or a page number runs to: three digits.
+constexpr int kWidestNumber = 888;
 
 // Every live page's grid, so a click or double click can reach a cell of another window.
 KVVideoScreen *gridOf(PreviewVideoFrame *cell)
@@ -244,15 +245,21 @@ void Widget_MainView::buildForm()
     m_btnPrev->setShortcut(QKeySequence(Qt::Key_PageUp));
     m_btnNext->setShortcut(QKeySequence(Qt::Key_PageDown));
     barLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
-    m_remainLabel = new QLabel(m_bar);
+    // The countdown over the page number, in a column of its own width: neither moves a button.
+    m_ticksColumn = new QWidget(m_bar);
+    m_ticksColumn->setObjectName(QStringLiteral("mTicksColumn"));
+    auto *ticks = new QVBoxLayout(m_ticksColumn);
+    ticks->setContentsMargins(0, 0, 0, 0);
+    ticks->setSpacing(0);
+    m_remainLabel = new QLabel(m_ticksColumn);
     m_remainLabel->setObjectName(QStringLiteral("mRemainTicksLabel"));
     m_remainLabel->setStyleSheet(QString::fromLatin1(kLabelStyle));
-    barLayout->addWidget(m_remainLabel);
-    barLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
-    m_infoLabel = new QLabel(QStringLiteral("Page 1 of 1"), m_bar);
+    ticks->addWidget(m_remainLabel);
+    m_infoLabel = new QLabel(QStringLiteral("Page 1 of 1"), m_ticksColumn);
     m_infoLabel->setObjectName(QStringLiteral("mInfoLabel"));
     m_infoLabel->setStyleSheet(QString::fromLatin1(kInfoStyle));
-    barLayout->addWidget(m_infoLabel);
+    ticks->addWidget(m_infoLabel);
+    barLayout->addWidget(m_ticksColumn);
     barLayout->addItem(new QSpacerItem(100, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     outer->addWidget(m_bar);
 }
@@ -293,6 +300,28 @@ void Widget_MainView::applyEdition()
         ptzPanel()->show();
         m_videoMode->show();
     }
+    reserveBarTextRoom();
+}
+
+void Widget_MainView::reserveBarTextRoom()
+{
+    // The countdown and the page number keep the room of their longest texts, shown or not:
+    // a text that grows or comes and goes would move every button of the bar under the mouse.
+    const auto widthOf = [](QLabel *label, const QStringList &widest) {
+        label->ensurePolished();
+        const QString shown = label->text();
+        int room = 0;
+        for (const QString &text : widest) {
+            label->setText(text);
+            room = qMax(room, label->sizeHint().width());
+        }
+        label->setText(shown);
+        return room;
+    };
+    m_ticksColumn->setFixedWidth(
+        qMax(widthOf(m_remainLabel, {ScreenSwitchCtrlMenu::remainText(kWidestNumber)}),
+             widthOf(m_infoLabel,
+                     {KVVideoScreen::pageText(kWidestNumber, kWidestNumber), getText(1039)})));
 }
 
 // ---------------------------------------------------------------------------------------------

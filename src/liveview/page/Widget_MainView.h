@@ -126,6 +126,7 @@ private:
     void setLayoutIndex(int index);
     QToolButton *addBarButton(const char *name, const char *icon, int toolTipId, QSize iconSize);
     void setIcon(QToolButton *button, const char *icon);
+    void reserveBarTextRoom();
     // The node of a command: the given one, else the tree's current row when of that kind.
     QObject *currentNode(int kind) const;
     template <typename T>
@@ -150,6 +151,7 @@ private:
     QStackedWidget *m_stack = nullptr;
     QVBoxLayout *m_leftColumn = nullptr;
     QFrame *m_bar = nullptr;
+    QWidget *m_ticksColumn = nullptr;
     QLabel *m_remainLabel = nullptr;
     QLabel *m_infoLabel = nullptr;
     QToolButton *m_videoMode = nullptr;

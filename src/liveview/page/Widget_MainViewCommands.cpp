@@ -313,7 +313,9 @@ void Widget_MainView::openAllChannel(KVGroupDevice *groupDevice, const QModelInd
         return;
     if (passwordGate(device, true))
         return;
-    ChangeScreenLayout(int(node->groupChannels().size()));
+    // A device none of whose channels may open leaves the grid as it is; the grid says why.
+    if (!KVVideoScreen::openableChannels(node).isEmpty())
+        ChangeScreenLayout(int(node->groupChannels().size()));
     m_grid->openDeviceRequest(node, QModelIndex());
 }
 

@@ -1,6 +1,9 @@
 #include "Widget_TitleBar.h"
 
 #include "AppNames.h"
+#include "KVUser.h"
+#include "KVUsersModel.h"
+#include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
 
 #include <QHBoxLayout>
@@ -30,7 +33,7 @@ Widget_TitleBar::Widget_TitleBar(QWidget *parent)
         m_pLbIcon->setPixmap(icon.scaled(24, 24, Qt::IgnoreAspectRatio, Qt::FastTransformation));
 
     // Not in the row: it spans the whole bar so the name stays centred under the buttons.
-    m_pLbName = new QLabel(appName(), this);
+    m_pLbName = new QLabel(this);
     m_pLbName->setAlignment(Qt::AlignCenter);
 
     m_pBtnMin = makeButton(QStringLiteral("minbutton"));
@@ -47,6 +50,25 @@ Widget_TitleBar::Widget_TitleBar(QWidget *parent)
     m_pLayout->addWidget(m_pBtnMin);
     m_pLayout->addWidget(m_pBtnMax);
     m_pLayout->addWidget(m_pBtnClose);
+
+    showUser();
+    if (KVUsersModel *users = Model_ServiceLocator::getUsersModel())
+        connect(users, &KVUsersModel::curUserChangeSingal, this, &Widget_TitleBar::showUser);
+}
+
+QString Widget_TitleBar::nameText(const QString &application, const QString &user)
+{
+    if (user.isEmpty())
+        return application;
+    return getText(4734)
+        .replace(QLatin1String("%1"), application)
+        .replace(QLatin1String("%2"), user);
+}
+
+void Widget_TitleBar::showUser()
+{
+    const KVUser *user = Model_ServiceLocator::getCurrentUser();
+    m_pLbName->setText(nameText(appName(), user ? user->Name : QString()));
 }
 
 void Widget_TitleBar::mousePressEvent(QMouseEvent *event)

@@ -22,6 +22,12 @@ public:
     QToolButton *lockButton() const { return m_pBtnLock; }
     QHBoxLayout *rowLayout() const { return m_pLayout; }
     QLabel *nameLabel() const { return m_pLbName; }
+    // What the bar's middle says: the application and, once someone is logged in, who is.
+    static QString nameText(const QString &application, const QString &user);
+
+public slots:
+    // Follows the logged-in user.
+    void showUser();
 
 signals:
     // The mouse moved by point while the bar was dragged with the left button.

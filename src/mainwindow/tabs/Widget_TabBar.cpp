@@ -68,6 +68,32 @@ void Widget_TabBar::forgetPage(QWidget *page)
     m_order.removeAll(nullptr);
 }
 
+void Widget_TabBar::takePlace(QWidget *old, QWidget *page)
+{
+    if (!old || !page || old == page)
+        return;
+    if (placeOf(old) < 0) {
+        notePage(page, nullptr);
+        return;
+    }
+    m_order.removeAll(page);
+    m_order[placeOf(old)] = page;
+}
+
+int Widget_TabBar::orderIndex(const QWidget *page) const
+{
+    if (!page)
+        return -1;
+    int index = 0;
+    for (const QPointer<QWidget> &other : m_order) {
+        if (other == page)
+            return index;
+        if (other)
+            ++index;
+    }
+    return -1;
+}
+
 int Widget_TabBar::tabIndexFor(QWidget *page) const
 {
     const int place = placeOf(page);

@@ -41,7 +41,11 @@ public:
     // menu lists its entries in that order. notePage puts a page before another (null: last).
     void notePage(QWidget *page, QWidget *before);
     void forgetPage(QWidget *page);
+    // A page built in the place of another (a restored stand-in) takes that place over.
+    void takePlace(QWidget *old, QWidget *page);
     bool hasPlace(QWidget *page) const;
+    // The page's position in the operator's order among the pages still here; -1 without one.
+    int orderIndex(const QWidget *page) const;
     // The tab index where the page's tab belongs among the tabs shown now.
     int tabIndexFor(QWidget *page) const;
     // Puts an overflow entry into the menu at its page's place.

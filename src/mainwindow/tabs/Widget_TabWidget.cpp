@@ -181,6 +181,11 @@ QList<QWidget *> Widget_TabWidget::pages() const
     return list;
 }
 
+int Widget_TabWidget::pageOrder(QWidget *page) const
+{
+    return hasPage(page) ? m_pTabBarFrame->orderIndex(page) : -1;
+}
+
 int Widget_TabWidget::pagePosition(QWidget *page) const
 {
     const int index = m_pTabBar->indexOfPage(page);
@@ -244,6 +249,8 @@ void Widget_TabWidget::replacePage(QWidget *old, QWidget *page)
         return;
     const bool current = m_pStack->currentWidget() == old;
     m_pStack->insertWidget(at, page);
+    // The operator's order knows the stand-in: the page built for it keeps its place there.
+    m_pTabBarFrame->takePlace(old, page);
     const int tab = m_pTabBar->indexOfPage(old);
     if (tab >= 0) {
         m_pTabBar->setTabData(tab, QVariant::fromValue<void *>(page));

@@ -35,6 +35,9 @@ public:
     QList<QWidget *> pages() const;
     // Tab index; for a hidden page the tab count plus its menu position; else -1.
     int pagePosition(QWidget *page) const;
+    // The page's place in the order the operator gave the window's pages, with a tab or
+    // hidden: what a restart restores; -1 when the page is not here.
+    int pageOrder(QWidget *page) const;
     bool hasPage(QWidget *page) const;
     // Takes the page out, with a tab or hidden, without any question, and reports it removed.
     void closePage(QWidget *page);

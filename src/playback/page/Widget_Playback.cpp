@@ -1,6 +1,7 @@
 #include "Widget_Playback.h"
 
 #include "PlaybackLog.h"
+#include "KVChannelRefusal.h"
 #include "KVCheckRoleDelegate.h"
 #include "KVConfig.h"
 #include "KVCurUserRight.h"
@@ -402,16 +403,15 @@ void Widget_Playback::searchRecFilesByDay()
         return;
     }
     m_searchWindow = 0;
-    int refused = 0;
-    QString refusal;
+    // The refused channels by name, not by number: numbers alone say nothing of the device.
+    QList<KVGroupChannel *> refusedChannels;
     for (int pos = 0; pos < channels.size(); ++pos) {
         KVGroupChannel *ch = channels.at(pos);
         KVGroupDevice *groupDevice = ch->groupDevice();
         if (!groupDevice)
             continue;
         if (!groupDevice->channelPermitted(1, ch) || !userMayPlayBack(ch)) {
-            refusal += QString::number(ch->NO + 1) + QLatin1Char(',');
-            ++refused;
+            refusedChannels << ch;
             continue;
         }
         KVDevice *d = ch->m_device;
@@ -433,14 +433,17 @@ void Widget_Playback::searchRecFilesByDay()
         ++m_searchWindow;
     }
     m_btnSearch->setEnabled(true);
+    const qsizetype refused = refusedChannels.size();
+    const bool noneSearched = refused == channels.size();
     if (anyRowHasRecords()) {
         if (refused > 0)
-            PlaybackNotices::show(refusal + getText(1482));
+            PlaybackNotices::show(
+                KVChannelRefusal::text(refusedChannels, noneSearched, getText(1482)));
         return;
     }
     if (refused > 0) {
-        QString text = refusal + getText(1482);
-        if (refused < channels.size())
+        QString text = KVChannelRefusal::text(refusedChannels, noneSearched, getText(1482));
+        if (!noneSearched)
             text += getText(1112);
         PlaybackNotices::show(text);
     } else {

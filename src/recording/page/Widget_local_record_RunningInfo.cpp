@@ -1,5 +1,6 @@
 #include "Widget_local_record_RunningInfo.h"
 
+#include "FieldHint.h"
 #include "LocalRecordPageRules.h"
 
 #include "KVConfig.h"
@@ -25,7 +26,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 Widget_local_record_RunningInfo::Widget_local_record_RunningInfo(QWidget *parent)
@@ -331,8 +331,7 @@ void Widget_local_record_RunningInfo::OnSave()
             LocalRecordPageRules::durationDaysError(m_pEditDurationDay->text(), &days)) {
         m_lastTip = getText(error);
         m_pEditDurationDay->setFocus();
-        QToolTip::showText(m_pEditDurationDay->mapToGlobal(QPoint(0, 0)), m_lastTip,
-                           m_pEditDurationDay);
+        FieldHint::show(m_pEditDurationDay, m_lastTip);
         return;
     }
     if (m_pTableDisk->cellWidget(m_pTableDisk->currentRow(), m_pTableDisk->currentColumn()))

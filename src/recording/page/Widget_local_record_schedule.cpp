@@ -1,5 +1,6 @@
 #include "Widget_local_record_schedule.h"
 
+#include "FieldHint.h"
 #include "KVRecordScheTreeView.h"
 #include "LocalRecordPageRules.h"
 #include "Widget_RecordSche_time.h"
@@ -27,7 +28,6 @@
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -261,7 +261,7 @@ void Widget_local_record_schedule::showTip(int textId)
 {
     m_lastTip = getText(textId);
     m_pMinutesEdit->setFocus();
-    QToolTip::showText(m_pMinutesEdit->mapToGlobal(QPoint(0, 0)), m_lastTip, m_pMinutesEdit);
+    FieldHint::show(m_pMinutesEdit, m_lastTip);
 }
 
 void Widget_local_record_schedule::clearRows()

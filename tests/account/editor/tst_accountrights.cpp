@@ -176,7 +176,8 @@ private slots:
         QCOMPARE(AccountWorld::channelFlags(op1, w.channelIds[3]), QString("01111111"));
     }
 
-    void theRowBoxFollowsTheDeviceChangedLast()
+    // The row's box says whether any channel keeps the right, whichever device changed last.
+    void theRowBoxStaysTickedWhileAnyChannelKeepsTheRight()
     {
         AccountWorld w;
         auto e = editor(w, nullptr);
@@ -184,11 +185,25 @@ private slots:
         channel(*e, 0)->setCheckState(0, Qt::Unchecked);
         QCOMPARE(row->checkState(), Qt::Checked);
         channel(*e, 1)->setCheckState(0, Qt::Unchecked);
-        // D2's channels are still checked, yet D1 was changed last.
-        QCOMPARE(row->checkState(), Qt::Unchecked);
+        // D1 has none left, D2's channels still have it.
+        QCOMPARE(row->checkState(), Qt::Checked);
         QCOMPARE(channel(*e, 2)->checkState(0), Qt::Checked);
+        // One channel of D1 ticked and unticked again leaves D2 as it was.
+        channel(*e, 1)->setCheckState(0, Qt::Checked);
+        channel(*e, 1)->setCheckState(0, Qt::Unchecked);
+        QCOMPARE(row->checkState(), Qt::Checked);
+        // Unticking D2 as a whole leaves no channel with the right.
+        channel(*e, 2)->parent()->setCheckState(0, Qt::Unchecked);
+        QCOMPARE(channel(*e, 3)->checkState(0), Qt::Unchecked);
+        QCOMPARE(row->checkState(), Qt::Unchecked);
         channel(*e, 1)->setCheckState(0, Qt::Checked);
         QCOMPARE(row->checkState(), Qt::Checked);
+        // A row left and shown again counts its channels afresh.
+        e->privilegeList()->setCurrentRow(Capture);
+        e->privilegeList()->setCurrentRow(LiveView);
+        channel(*e, 1)->setCheckState(0, Qt::Unchecked);
+        QCOMPARE(row->checkState(), Qt::Unchecked);
+        channel(*e, 1)->setCheckState(0, Qt::Checked);
 
         // Clicking another row's box makes it current first, committing the old one.
         QListWidgetItem *capture = e->privilegeList()->item(Capture);
@@ -197,6 +212,7 @@ private slots:
         QCOMPARE(e->privilegeList()->currentItem(), capture);
         QVERIFY(!edited(*e, 0)->LiveView);
         QVERIFY(edited(*e, 1)->LiveView);
+        QVERIFY(!edited(*e, 2)->LiveView);
         for (int i = 0; i < 4; ++i)
             QCOMPARE(channel(*e, i)->checkState(0), Qt::Unchecked);
     }

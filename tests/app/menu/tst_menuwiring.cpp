@@ -3,6 +3,7 @@
 // with the password field ready for typing.
 #include "DevicesTestEnv.h"
 #include "HashLanguage.h"
+#include "MenuTestAccounts.h"
 #include "ToastTexts.h"
 
 #include "AccountRegistration.h"
@@ -128,21 +129,12 @@ private slots:
         DevicesTestEnv env;
         registerAccountPages();
         registerPages();
-        {
-            SqlConnection conn;
-            KVUser boss;
-            boss.Name = QStringLiteral("boss");
-            boss.Password = QStringLiteral("secret1");
-            boss.Type = KVUser::SuperUser;
-            QCOMPARE(KVUserTable::addUser(conn, &boss), int(KVUserTable::Added));
-            KVUser watcher;
-            watcher.Name = QStringLiteral("watcher");
-            watcher.Password = QStringLiteral("secret2");
-            watcher.Type = KVUser::Operator;
-            watcher.ParentUserID = DevicesTestEnv::scalar(
-                QStringLiteral("SELECT ID FROM TUser WHERE Name = 'boss'")).toLongLong();
-            QCOMPARE(KVUserTable::addUser(conn, &watcher), int(KVUserTable::Added));
-        }
+        const qint64 boss = MenuTestAccounts::add(QStringLiteral("boss"),
+                                                  QStringLiteral("secret1"), KVUser::SuperUser);
+        QVERIFY(boss >= 0);
+        QVERIFY(MenuTestAccounts::add(QStringLiteral("watcher"), QStringLiteral("secret2"),
+                                      KVUser::Operator, boss)
+                >= 0);
         KVUsersModel *users = Model_ServiceLocator::getUsersModel();
         QVERIFY(users && users->login(QStringLiteral("boss"), QStringLiteral("secret1")));
         Window_Main window;
@@ -171,11 +163,12 @@ private slots:
         for (QWidget *page : std::as_const(window.pageList))
             QVERIFY(page->objectName() != QLatin1String("log"));
         QVERIFY(!logTile->isEnabled());
-        QCOMPARE(logTile->toolTip(), QStringLiteral("#1482"));
+        // The reason: no right, and which one.
+        QCOMPARE(logTile->toolTip(), QStringLiteral("#1482 #4732"));
         // Pages the operator may see stay usable.
         QVERIFY(window.controlPanel()->tile(Widget_ControlPanel::TileFile)->isEnabled());
         QVERIFY(!window.openPage(KVPageKind::Log));
-        QTRY_VERIFY(toastTexts().contains(QStringLiteral("#1482")));
+        QTRY_VERIFY(toastTexts().contains(QStringLiteral("#1482 #4732")));
 
         // Back to the super user: the tile comes back.
         QVERIFY(users->login(QStringLiteral("boss"), QStringLiteral("secret1")));

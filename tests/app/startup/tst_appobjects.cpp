@@ -26,6 +26,8 @@ private slots:
     void instanceKeyIsScopedToUserAndSettings();
     void connectionBringsTheOpenDialogForward();
     void connectionBringsMainWindowToTheCentre();
+    void connectionKeepsMaximisedAndFullScreen_data();
+    void connectionKeepsMaximisedAndFullScreen();
     void staleSocketIsRemovedButNoOrdinaryFile();
     void proxyStyleJumpsWithEveryButton();
     void splashMessagePlacement_data();
@@ -117,6 +119,45 @@ void TstAppObjects::connectionBringsMainWindowToTheCentre()
     const QRect desk = w.screen()->geometry();
     QCOMPARE(w.pos(), QPoint(desk.x() + (desk.width() - 200) / 2,
                              desk.y() + (desk.height() - 100) / 2));
+    QVERIFY(w.isVisible());
+    app()->setMainWindow(nullptr);
+}
+
+void TstAppObjects::connectionKeepsMaximisedAndFullScreen_data()
+{
+    QTest::addColumn<Qt::WindowStates>("before");
+    QTest::addColumn<Qt::WindowStates>("after");
+    QTest::newRow("maximised") << Qt::WindowStates(Qt::WindowMaximized)
+                               << Qt::WindowStates(Qt::WindowMaximized);
+    QTest::newRow("full screen") << Qt::WindowStates(Qt::WindowFullScreen)
+                                 << Qt::WindowStates(Qt::WindowFullScreen);
+    QTest::newRow("minimised from maximised")
+        << Qt::WindowStates(Qt::WindowMinimized | Qt::WindowMaximized)
+        << Qt::WindowStates(Qt::WindowMaximized);
+    QTest::newRow("minimised from full screen")
+        << Qt::WindowStates(Qt::WindowMinimized | Qt::WindowFullScreen)
+        << Qt::WindowStates(Qt::WindowFullScreen);
+}
+
+// A second start brings the running window forward as the operator left it: only minimising
+// is undone.
+void TstAppObjects::connectionKeepsMaximisedAndFullScreen()
+{
+    QFETCH(Qt::WindowStates, before);
+    QFETCH(Qt::WindowStates, after);
+    QWidget w;
+    w.resize(200, 100);
+    w.setWindowState(before);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w) || (before & Qt::WindowMinimized));
+    app()->setMainWindow(&w);
+    // The guard's own slot was connected first: once the spy has seen the connection, the
+    // window has been brought forward.
+    QSignalSpy served(app()->localServer(), &QLocalServer::newConnection);
+    knock();
+    QVERIFY(served.count() > 0 || served.wait());
+    QVERIFY(!w.isMinimized());
+    QCOMPARE(w.windowState() & ~Qt::WindowActive, after);
     QVERIFY(w.isVisible());
     app()->setMainWindow(nullptr);
 }

@@ -3,6 +3,7 @@
 #include "ComboBox.h"
 #include "FrameTexts.h"
 #include "LanguageTable.h"
+#include "FieldHint.h"
 #include "LineEdit.h"
 #include "PageCatalogue.h"
 #include "PageProtocol.h"
@@ -12,7 +13,6 @@
 #include "TimeEdit.h"
 
 #include <QCoreApplication>
-#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -349,7 +349,11 @@ void tst_PageProtocol::lineEditByteLimit()
     edit->setCursorPosition(8);
     QTest::keyClick(edit, Qt::Key_I);
     QCOMPARE(edit->text(), QStringLiteral("abcdefgh"));
-    QCOMPARE(QToolTip::text(), QStringLiteral("t221 8 t222"));
+    // Said right under the field, inside its window.
+    FieldHint *hint = FieldHint::shownIn(&page);
+    QVERIFY(hint);
+    QCOMPARE(hint->text(), QStringLiteral("t221 8 t222"));
+    QCOMPARE(hint->field(), edit);
     // A two-byte character typed at seven bytes is removed too.
     edit->setText(QStringLiteral("abcdefg"));
     edit->setCursorPosition(7);

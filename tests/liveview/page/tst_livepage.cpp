@@ -1,6 +1,7 @@
 // The live page over the client's own models and the simulated fleet: the tree's menus, the
 // layout choice, opening channels (limits, refusals, the password gate, drops), the session's
 // saved cells, the sequence menu and the device commands as the devices journal them.
+#include "ContrastRatio.h"
 #include "DevicesTestEnv.h"
 #include "HashLanguage.h"
 #include "../LiveGridProbe.h"
@@ -17,6 +18,7 @@
 #include "KVPaneNotices.h"
 #include "KVPageRegistry.h"
 #include "KVSdkEvent.h"
+#include "KVSkin.h"
 #include "KVSessionServices.h"
 #include "KVVideoScreen.h"
 #include "LiveViewSetup.h"
@@ -34,6 +36,9 @@
 #include "DevicePages.h"
 
 #include <QAction>
+#include <QFrame>
+#include <QHash>
+#include <QLayout>
 #include <QCheckBox>
 #include <QCursor>
 #include <QEnterEvent>
@@ -49,6 +54,8 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace {
 
@@ -133,10 +140,12 @@ private slots:
     void datePanelNamesMonthAndWeekday();
     void openChannelsStopsAtTheCellLimitAndAsksForALayout();
     void refusalsAndTheConnectingDevice();
+    void openingWhatMayNotOpenChangesNothing();
     void passwordGateBeforeOpening();
     void dropsOpenTheDraggedNode();
     void restoreReopensSavedCells();
     void sequenceMenu();
+    void barButtonsStayWhileTheSequenceCounts();
     void sequenceRestoredBeforeTheMenuIsOpened();
     void streamCommands();
     void deviceTimeInBothLayouts();
@@ -148,10 +157,8 @@ private slots:
 
 void tst_LivePage::initTestCase()
 {
-    // Up to the page's hints, whose ids lie above the default count.
     HashLanguage::load({{702, QStringLiteral("#702 %1")}, {580, QStringLiteral("#580")},
-                        {477, QStringLiteral("#477 %1")}},
-                       4600);
+                        {477, QStringLiteral("#477 %1")}});
 }
 
 void tst_LivePage::cleanup()
@@ -402,6 +409,45 @@ void tst_LivePage::refusalsAndTheConnectingDevice()
     env.device->setStatus(KVDevice::LoggedIn);
 }
 
+// A device or group none of whose channels the operator may see: the grid keeps its layout
+// and its cells, and the toast says that none could open, not "some".
+void tst_LivePage::openingWhatMayNotOpenChangesNothing()
+{
+    LiveEnv env(KVSimDevice::Dvr4, KVUser::Operator);
+    KVCurUserRight *rights = Model_ServiceLocator::getCurUserRight();
+    qDeleteAll(rights->channelRightList());
+    rights->channelRightList().clear();
+    Widget_MainView page;
+    page.show();
+    page.ChangeScreenLayout(9);
+    const int layout = page.layoutIndex();
+    QVERIFY(layout > 0);
+    QSignalSpy asked(page.grid(), &KVVideoScreen::ChangeScreenLayoutRequest);
+    env.fleet->clearJournal();
+
+    page.openAllChannel(env.node);
+    QCOMPARE(env.paneToasts.last(), QStringLiteral("#4731#1482"));
+    page.grid()->openDeviceRequest(env.node, QModelIndex());
+    QCOMPARE(env.paneToasts.last(), QStringLiteral("#4731#1482"));
+    page.grid()->openGroupRequest(env.group, QModelIndex());
+    QCOMPARE(env.paneToasts.last(), QStringLiteral("#4731#1482"));
+    QCOMPARE(page.layoutIndex(), layout);
+    QCOMPARE(asked.count(), 0);
+    QVERIFY(shownCells(page.grid()).isEmpty());
+    QVERIFY(env.fleet->calls("StartPreview").isEmpty());
+
+    // One channel allowed: it opens, and the others are "some".
+    auto *right = new KVChannelRight;
+    right->UserID = 1;
+    right->GroupChannelID = env.channels().first()->ID;
+    right->LiveView = true;
+    rights->channelRightList() << right;
+    page.openAllChannel(env.node);
+    QCOMPARE(env.paneToasts.last(), QStringLiteral("#577#1482"));
+    QCOMPARE(shownCells(page.grid()).size(), 1);
+    page.stopAllVideos();
+}
+
 void tst_LivePage::passwordGateBeforeOpening()
 {
     LiveEnv env;
@@ -520,6 +566,75 @@ void tst_LivePage::restoreReopensSavedCells()
     waiting->emitLoginSuccess();
     QCOMPARE(page.grid()->getOpenedVideoCount(), 1);
     page.stopAllVideos();
+}
+
+namespace {
+// The strongest contrast of the label's text with the bar behind it, as drawn.
+double inkContrast(QLabel *label)
+{
+    QWidget *bar = label->window()->findChild<QFrame *>(QStringLiteral("m_pControlBar"));
+    const QImage shot =
+        bar->grab(QRect(label->mapTo(bar, QPoint(0, 0)), label->size())).toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x)
+            ++counts[shot.pixel(x, y)];
+    }
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > counts.value(background))
+            background = it.key();
+    }
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, ContrastRatio::of(QColor(it.key()), QColor(background)));
+    return best;
+}
+} // namespace
+
+// The countdown of a sequence has a place of its own in the bottom bar: the buttons stay where
+// the operator aims at them, and the count and the page are readable on the bar.
+void tst_LivePage::barButtonsStayWhileTheSequenceCounts()
+{
+    LiveEnv env;
+    QVERIFY(KVSkin::apply(qApp));
+    ScreenSwitchCtrlMenu::resetGlobal();
+    Widget_MainView page;
+    page.resize(1366, 640);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QFrame *bar = page.findChild<QFrame *>(QStringLiteral("m_pControlBar"));
+    QVERIFY(bar);
+    const QList<QToolButton *> buttons = bar->findChildren<QToolButton *>();
+    QVERIFY(buttons.size() >= 9);
+    const auto places = [&]() {
+        bar->layout()->activate();
+        QList<QRect> rects;
+        for (QToolButton *b : buttons)
+            rects << b->geometry();
+        return rects;
+    };
+    const QList<QRect> before = places();
+
+    ScreenSwitchCtrlMenu *menu = page.sequenceMenu();
+    menu->soleSlider()->setValue(5);
+    menu->soleApplyButton()->click();
+    QVERIFY(QMetaObject::invokeMethod(menu, "processSoleScreenSwitch"));
+    QVERIFY(!page.remainLabel()->text().isEmpty());
+    QCOMPARE(places(), before);
+    // Many pages of a large grid.
+    page.infoLabel()->setText(KVVideoScreen::pageText(128, 128));
+    QCOMPARE(places(), before);
+    QVERIFY(page.remainLabel()->width() >= page.remainLabel()->sizeHint().width());
+    QVERIFY(page.infoLabel()->width() >= page.infoLabel()->sizeHint().width());
+
+    QVERIFY2(inkContrast(page.remainLabel()) >= 4.5,
+             qPrintable(QString::number(inkContrast(page.remainLabel()))));
+    QVERIFY2(inkContrast(page.infoLabel()) >= 4.5,
+             qPrintable(QString::number(inkContrast(page.infoLabel()))));
+    page.button("m_pBtnStopAll")->click();
+    QCOMPARE(places(), before);
+    qApp->setStyleSheet(QString());
 }
 
 void tst_LivePage::sequenceMenu()

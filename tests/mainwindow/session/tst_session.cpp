@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // Pages each kind's factory has built, by object name.
@@ -78,6 +80,20 @@ QStringList tabNames(Window_Base *window)
     return names;
 }
 
+// The window's pages in the order the row shows them: the tabs, each hidden page put back
+// where the operator's order has it.
+QStringList rowOrder(Window_Base *window)
+{
+    QList<QWidget *> pages = window->tabWidget()->pages();
+    std::sort(pages.begin(), pages.end(), [window](QWidget *a, QWidget *b) {
+        return window->tabWidget()->pageOrder(a) < window->tabWidget()->pageOrder(b);
+    });
+    QStringList names;
+    for (QWidget *page : pages)
+        names << page->objectName();
+    return names;
+}
+
 } // namespace
 
 class TstSession : public QObject
@@ -102,6 +118,7 @@ private slots:
     void restoreKeepsThePagesTheShellOpens();
     void sessionAtTheFileBoundsRestoresItsFirstPart();
     void pagesAreBuiltWhenTheirTabIsFirstShown();
+    void tabOrderSurvivesOverflowCommandsAndRestart();
 
 private:
     QTemporaryDir m_home;
@@ -561,3 +578,53 @@ void TstSession::pagesAreBuiltWhenTheirTabIsFirstShown()
 
 QTEST_MAIN(TstSession)
 #include "tst_session.moc"
+
+// The order the operator gave the tabs holds whatever hides and shows them: leaving full screen
+// (tabs hidden from the left), a command that shows a hidden page, a page built in a restored
+// stand-in's place, and the next start.
+void TstSession::tabOrderSurvivesOverflowCommandsAndRestart()
+{
+    const QStringList order({"controlpanel", "import", "playback", "log", "file"});
+    auto *window = new Window_Main;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    for (int type : {3, 2, 4, 7})
+        QVERIFY(window->openPage(type));
+    QCOMPARE(tabNames(window), order);
+    TabBar *bar = window->tabBar();
+    // As leaving full screen does: fitted to a row with room for the panel and the current tab.
+    window->tabWidget()->setTabSpace(bar->tabRect(0).width() + bar->tabRect(4).width() + 4);
+    window->tabWidget()->fitTabs();
+    QCOMPARE(tabNames(window), QStringList({"controlpanel", "file"}));
+    QCOMPARE(rowOrder(window), order);
+    window->saveSession();
+    delete window;
+
+    window = new Window_Main;
+    QCOMPARE(rowOrder(window), order);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // Shown by its command, the hidden playback page (a stand-in until now) takes its place.
+    QWidget *playback = window->openPage(2);
+    QVERIFY(playback && window->tabWidget()->hasPage(playback));
+    QCOMPARE(window->tabBar()->currentIndex(), window->tabBar()->indexOfPage(playback));
+    QCOMPARE(rowOrder(window), order);
+    // The tabs shown stand in that order too, whichever of them the row has room for.
+    QStringList shown = order;
+    const QStringList tabs = tabNames(window);
+    shown.erase(std::remove_if(shown.begin(), shown.end(),
+                               [&tabs](const QString &name) { return !tabs.contains(name); }),
+                shown.end());
+    QCOMPARE(tabs, shown);
+    // Narrowed and widened again: every page back in its place.
+    const QSize size = window->size();
+    window->resize(size.width() / 3, size.height());
+    window->resize(size.width() + 400, size.height());
+    QTRY_COMPARE(tabNames(window), order);
+    window->saveSession();
+    delete window;
+
+    window = new Window_Main;
+    QCOMPARE(tabNames(window), order);
+    delete window;
+}

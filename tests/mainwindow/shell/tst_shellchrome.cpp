@@ -1,6 +1,7 @@
 #include "HashLanguage.h"
 #include "KVConfig.h"
 #include "KVCpuTimesReader.h"
+#include "ContrastRatio.h"
 #include "KVSkin.h"
 #include "KVToolButton.h"
 #include "KvCpuToolTip.h"
@@ -21,7 +22,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <cmath>
 
 // The title bar, the clock and load meter, and the control panel.
 class TstShellChrome : public QObject
@@ -41,6 +41,7 @@ private slots:
     void tilesFollowTheEdition_data();
     void tilesFollowTheEdition();
     void hoverDescribesTheTile();
+    void disabledTileLooksDisabled();
 };
 
 namespace {
@@ -237,24 +238,6 @@ void TstShellChrome::clockAndBarShapes()
     QVERIFY(myProgressBar1::scaleLines(9).isEmpty());
 }
 
-namespace {
-// WCAG's relative luminance and contrast ratio of two colours.
-double luminance(const QColor &c)
-{
-    auto channel = [](double v) {
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
-           + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
-} // namespace
-
 // Under the client's style sheet the clock and the meter's caption stand out from the dark tab
 // row they sit on; they were drawn in the work areas' dark text, nearly invisible.
 void TstShellChrome::clockIsReadableOnTheTabRow()
@@ -275,7 +258,7 @@ void TstShellChrome::clockIsReadableOnTheTabRow()
             const QPoint corner = label->mapTo(&row, QPoint(1, 1));
             const QColor ground = shot.pixelColor(corner * shot.devicePixelRatio());
             const QColor text = label->palette().color(label->foregroundRole());
-            QVERIFY2(contrast(text, ground) >= 4.5,
+            QVERIFY2(ContrastRatio::of(text, ground) >= 4.5,
                      qPrintable(QStringLiteral("%1: %2 on %3").arg(label->objectName(),
                                                                    text.name(), ground.name())));
         }
@@ -357,4 +340,39 @@ void TstShellChrome::hoverDescribesTheTile()
 }
 
 QTEST_MAIN(TstShellChrome)
+// A tile the operator may not use is drawn otherwise than one that can be used: its icon and
+// its frame, in the pixels themselves.
+void TstShellChrome::disabledTileLooksDisabled()
+{
+    QVERIFY(KVSkin::apply(qApp));
+    Widget_ControlPanel panel;
+    panel.resize(900, 600);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    ToolButton *button = panel.tile(Widget_ControlPanel::TileLog)->button();
+    const QImage enabled = button->grab().toImage();
+    panel.tile(Widget_ControlPanel::TileLog)->setEnabled(false);
+    const QImage disabled = button->grab().toImage();
+    QCOMPARE(enabled.size(), disabled.size());
+    int differing = 0;
+    int frame = 0;
+    for (int y = 0; y < enabled.height(); ++y) {
+        for (int x = 0; x < enabled.width(); ++x) {
+            const QColor a = enabled.pixelColor(x, y);
+            const QColor b = disabled.pixelColor(x, y);
+            const bool differs = qAbs(a.red() - b.red()) + qAbs(a.green() - b.green())
+                    + qAbs(a.blue() - b.blue()) > 40;
+            differing += differs ? 1 : 0;
+            const bool edge = x == 0 || y == 0 || x == enabled.width() - 1
+                || y == enabled.height() - 1;
+            frame += differs && edge ? 1 : 0;
+        }
+    }
+    QVERIFY2(differing > enabled.width() * enabled.height() / 20,
+             qPrintable(QString::number(differing)));
+    // The outline says it at a glance, whatever the icon.
+    QVERIFY2(frame > enabled.width(), qPrintable(QString::number(frame)));
+    qApp->setStyleSheet(QString());
+}
+
 #include "tst_shellchrome.moc"

@@ -328,16 +328,18 @@ void tst_PlaybackPage::refusedChannelUsesNoWindow()
     QCOMPARE(m_page->ruler()->recordList(1).at(0).colour, PlaybackCodes::barColour(2));
     QCOMPARE(m_page->ruler()->recordFilter(1), -1);
     QCOMPARE(m_page->window(1)->recordTypeMask(), -1);
-    QCOMPARE(toasts(), QStringList{QStringLiteral("1,#1482")});
+    // The refused channel by its name, not a bare number before the reason.
+    const QString refusedP = QStringLiteral("#576") + p->Name + QStringLiteral(" #1482");
+    QCOMPARE(toasts(), QStringList{refusedP});
     QVERIFY(m_model->checkedChannels().isEmpty());
 
     // Only refused and empty channels: the refusal, then 1112 as one was not refused.
     m_toasts.clear();
     search({p, q});
-    QCOMPARE(toasts(), QStringList{QStringLiteral("1,#1482#1112")});
+    QCOMPARE(toasts(), QStringList{refusedP + QStringLiteral("#1112")});
     m_toasts.clear();
     search({p});
-    QCOMPARE(toasts(), QStringList{QStringLiteral("1,#1482")});
+    QCOMPARE(toasts(), QStringList{refusedP});
     m_toasts.clear();
     search({q});
     QCOMPARE(toasts(), QStringList{QStringLiteral("#1095")});
@@ -358,7 +360,11 @@ void tst_PlaybackPage::operatorWithoutRightsSearchesNothing()
     QCOMPARE(argumentsOf(QStringLiteral("QueryRecord")).size(), 0);
     QCOMPARE(m_page->ruler()->recordCount(0), 0);
     QVERIFY(!m_page->window(0)->recordsFound());
-    QCOMPARE(toasts(), QStringList{QStringLiteral("3,#1482")});
+    QCOMPARE(toasts(), QStringList{QStringLiteral("#576") + r->Name + QStringLiteral(" #1482")});
+    // Several refused and none searched: "none of the channels", not "some".
+    m_toasts.clear();
+    search({r, channel(m_devices.at(0), 3)});
+    QCOMPARE(toasts(), QStringList{QStringLiteral("#4731#1482")});
     m_toasts.clear();
     m_page->searchResponse(r, m_page->window(1)->surface());
     QCOMPARE(toasts(), QStringList{QStringLiteral("#1482")});

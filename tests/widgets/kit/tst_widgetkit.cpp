@@ -16,7 +16,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
+#include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
+#include <QStyleOptionButton>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -56,6 +59,7 @@ private slots:
 
     void resourcesPresent();
     void skinColoursText();
+    void disabledMenuEntriesAndBoxesLookDisabled();
 
 private:
     // Makes the next chooser the combo box opens accept `path`, or cancel it when empty.
@@ -422,4 +426,58 @@ void TestWidgetKit::skinColoursText()
 }
 
 QTEST_MAIN(TestWidgetKit)
+// A menu entry or a check box that cannot be used is drawn otherwise than one that can, in
+// the pixels themselves: the brightest text of a dark menu, the box of a check box.
+void TestWidgetKit::disabledMenuEntriesAndBoxesLookDisabled()
+{
+    QVERIFY(KVSkin::apply(qApp));
+    QMenu menu;
+    QAction *on = menu.addAction(QStringLiteral("Remote Configuration"));
+    QAction *off = menu.addAction(QStringLiteral("Remote Configuration"));
+    off->setEnabled(false);
+    menu.adjustSize();
+    const QImage shot = menu.grab().toImage();
+    const auto brightest = [&](QAction *action) {
+        const QRect r = menu.actionGeometry(action) & shot.rect();
+        int best = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x)
+                best = qMax(best, qGray(shot.pixel(x, y)));
+        }
+        return best;
+    };
+    QVERIFY2(brightest(off) + 60 < brightest(on),
+             qPrintable(QStringLiteral("%1 vs %2").arg(brightest(off)).arg(brightest(on))));
+
+    for (const Qt::CheckState state : {Qt::Unchecked, Qt::PartiallyChecked, Qt::Checked}) {
+        QImage boxes[2];
+        for (int i = 0; i < 2; ++i) {
+            QCheckBox box(QStringLiteral("Live view"));
+            box.setTristate(true);
+            box.setCheckState(state);
+            box.setEnabled(i == 0);
+            box.adjustSize();
+            QStyleOptionButton option;
+            option.initFrom(&box);
+            const QRect indicator =
+                box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+            boxes[i] = box.grab(indicator).toImage();
+        }
+        QCOMPARE(boxes[0].size(), boxes[1].size());
+        int differing = 0;
+        for (int y = 0; y < boxes[0].height(); ++y) {
+            for (int x = 0; x < boxes[0].width(); ++x) {
+                const QColor a = boxes[0].pixelColor(x, y);
+                const QColor b = boxes[1].pixelColor(x, y);
+                if (qAbs(a.red() - b.red()) + qAbs(a.green() - b.green())
+                        + qAbs(a.blue() - b.blue()) > 40)
+                    ++differing;
+            }
+        }
+        QVERIFY2(differing > 20, qPrintable(QStringLiteral("state %1: %2 pixels differ")
+                                                .arg(int(state)).arg(differing)));
+    }
+    qApp->setStyleSheet(QString());
+}
+
 #include "tst_widgetkit.moc"

@@ -2,6 +2,7 @@
 
 #include "CheckBox.h"
 #include "DeviceRecordIo.h"
+#include "FieldHint.h"
 #include "LanguageTable.h"
 #include "LineEdit.h"
 #include "PageProtocol.h"
@@ -9,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStringList>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -192,8 +192,7 @@ int SnmpBase::setParam()
     if (!parseAddress(edit(TrapAddress)->text(), parts)) {
         LineEdit *field = edit(TrapAddress);
         field->setToolTip(getText(371));
-        QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), getText(371),
-                           field);
+        FieldHint::show(field, getText(371));
         return 1;
     }
     edit(TrapAddress)->setToolTip(QString());

@@ -1,9 +1,8 @@
 #include "LineEdit.h"
 
+#include "FieldHint.h"
 #include "LanguageTable.h"
 #include "PageProtocol.h"
-
-#include <QToolTip>
 
 LineEdit::LineEdit(QWidget *parent, int byteLimit)
     : QLineEdit(parent)
@@ -17,9 +16,8 @@ LineEdit::~LineEdit() = default;
 void LineEdit::doTextChanged()
 {
     if (text().toUtf8().size() > m_byteLimit) {
-        QToolTip::showText(mapToGlobal(QPoint(width(), -height())),
-                           getText(221) + QLatin1Char(' ') + QString::number(m_byteLimit)
-                               + QLatin1Char(' ') + getText(222));
+        FieldHint::show(this, getText(221) + QLatin1Char(' ') + QString::number(m_byteLimit)
+                                  + QLatin1Char(' ') + getText(222));
         // One character before the cursor at a time, without re-entering through
         // textEdited, until the text fits (an over-long paste loses its tail).
         const QSignalBlocker blocker(this);

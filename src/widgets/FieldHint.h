@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+
+class QTimer;
+
+// Why a field's input was refused, shown right under that field inside its own window. A tool
+// tip is a window of its own, placed in screen coordinates; wherever a window manager put the
+// dialog without the client knowing, the tip landed hundreds of pixels away from its field.
+// A hint inside the window moves with it. One hint a window: a new one takes its place; editing
+// the field, going on to another field, or ten seconds, put it away.
+class FieldHint : public QLabel
+{
+    Q_OBJECT
+
+public:
+    static FieldHint *show(QWidget *field, const QString &text);
+    // The hint shown in that window now; null when none shows.
+    static FieldHint *shownIn(const QWidget *window);
+
+    QWidget *field() const { return m_field; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit FieldHint(QWidget *window);
+    void attach(QWidget *field, const QString &text);
+    void place();
+    void dismiss();
+
+    QPointer<QWidget> m_field;
+    QTimer *m_pTimer = nullptr;
+    QMetaObject::Connection m_edited;
+};
