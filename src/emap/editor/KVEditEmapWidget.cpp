@@ -361,14 +361,18 @@ void KVEditEmapWidget::closeEmap()
     {
         SqlTransaction transaction;
         if (KVEmap *record = m_openMap->emap()) {
-            const QRectF v = viewRect();
-            record->ZoomRate = m_zoom;
-            record->CoordinateX = v.x();
-            record->CoordinateY = v.y();
-            record->Width = v.width();
-            record->Height = v.height();
-            KVEmapTable maps;
-            maps.update(record);
+            // A map's view is the map's own setting: only an operator who may change maps
+            // leaves it where he zoomed; anyone else looks around without moving it.
+            if (mayEdit()) {
+                const QRectF v = viewRect();
+                record->ZoomRate = m_zoom;
+                record->CoordinateX = v.x();
+                record->CoordinateY = v.y();
+                record->Width = v.width();
+                record->Height = v.height();
+                KVEmapTable maps;
+                maps.update(record);
+            }
             record->IsOpen = false;
         }
         KVEmapObjectTable objects;

@@ -331,8 +331,12 @@ void KVEditEmapWidget::unmarkChannel(int channelId, bool refresh)
 {
     if (m_model)
         m_model->removeChannelEmap(channelId, -1);
-    if (m_hotSpotChannels.contains(channelId))
-        setHotSpotFlag(m_hotSpotChannels.take(channelId), false, refresh);
+    // The channels of the map on the canvas are at hand; a channel of a map never opened here
+    // is found in the tree, so its mark goes with its last map all the same.
+    KVGroupChannel *channel = m_hotSpotChannels.contains(channelId)
+                                  ? m_hotSpotChannels.take(channelId)
+                                  : findChannel(channelId);
+    setHotSpotFlag(channel, false, refresh);
 }
 
 void KVEditEmapWidget::deleteEmapObject(const QList<int> &channelIDs)

@@ -505,11 +505,11 @@ void widget_Emap::modifyEmapResponse()
     dialog.activateWindow();
     const int result = EmapDialogRunner::run(&dialog);
     auto *edited = dynamic_cast<KVEmap *>(dialog.resultObject());
-    if (result == 1 && edited) {
-        if (!grid && !m_editor->isHidden())
-            m_editor->reloadEmap(edited);
-        m_grid->refreshModifiedEmap(edited);
-    }
+    // The grid stores the change first, from wherever it was made: it renews the thumbnail
+    // and drops the former picture's while the held record still names that picture.
+    if (result == 1 && edited && m_grid->refreshModifiedEmap(edited) && !grid
+        && !m_editor->isHidden())
+        m_editor->reloadEmap(edited);
     delete edited;
 }
 
