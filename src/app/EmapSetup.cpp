@@ -91,6 +91,6 @@ QWidget *EmapSetup::openMapVideo(KVGroupChannel *channel)
         return nullptr;
     auto *dialog = new Dialog_Base(new KVPreviewVideoForEmap(channel), getText(464));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    PopupOnTop::show(dialog, g_mainWindow);
+    PopupOnTop::show(dialog, g_mainWindow, PopupOnTop::Focus::Take);
     return dialog;
 }

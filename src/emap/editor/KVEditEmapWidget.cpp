@@ -514,7 +514,7 @@ void KVEditEmapWidget::ProcessEmapObjectDBPress()
     m_popup = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &Dialog_Base::sendCloseReq, this, &KVEditEmapWidget::delDialog);
-    PopupOnTop::show(dialog, this);
+    PopupOnTop::show(dialog, this, PopupOnTop::Focus::Take);
 }
 
 QRect KVEditEmapWidget::overviewCorner() const

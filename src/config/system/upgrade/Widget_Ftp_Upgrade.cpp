@@ -106,8 +106,12 @@ bool Widget_Ftp_Upgrade::popupOnAdd()
 void Widget_Ftp_Upgrade::setPopupOnAdd(bool on)
 {
     s_popupOnAdd = on;
-    if (on && s_host && s_list && s_host->isHidden() && s_list->m_hasHeldRow)
-        s_host->show();
+    if (on && s_host && s_list && s_host->isHidden() && s_list->m_hasHeldRow) {
+        // Up by itself, like a row's arrival: on top, leaving the keyboard where it is.
+        s_list->m_popupOpen = true;
+        if (!s_list->m_popupPending)
+            s_list->popUp();
+    }
 }
 
 void Widget_Ftp_Upgrade::CloseRsp()
@@ -201,7 +205,7 @@ void Widget_Ftp_Upgrade::popUp()
         return;
     }
     // Shown without a modal loop: this runs inside a device session's event handler.
-    PopupOnTop::show(s_host, nullptr);
+    PopupOnTop::show(s_host, nullptr, PopupOnTop::Focus::Leave);
 }
 
 void Widget_Ftp_Upgrade::OnFtpItemCheckeChanged(int row, int column)
