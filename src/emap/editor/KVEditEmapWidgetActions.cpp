@@ -149,6 +149,7 @@ void KVEditEmapWidget::dropEvent(QDropEvent *event)
         object->raise();
         m_overview->raise();
         m_hotSpotChannels.insert(int(channel->ID), channel);
+        nameHotSpot(object);
     } else {
         delete record;
         KVRegistryNotices::showTextId(466);
@@ -219,7 +220,7 @@ void KVEditEmapWidget::addHotRegion()
 
 void KVEditEmapWidget::modifyEmapObject()
 {
-    m_editMode = true;
+    setEditMode(true);
     Widget_emap_Object *object = selectedObject();
     if (!object) {
         KVRegistryNotices::showTextId(454);

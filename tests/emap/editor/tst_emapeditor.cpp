@@ -22,6 +22,7 @@
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
 #include "KVPicLable.h"
+#include "KVPreviewVideoForEmap.h"
 #include "KVRegistryNotices.h"
 #include "KVUser.h"
 #include "KVUsersModel.h"
@@ -112,6 +113,8 @@ private slots:
     void onlyTheEmapRightStoresAMapsView();
     void deletingAChannelsLastMapClearsItsMark();
     void modifyingFromTheEditorRenewsTheThumbnail();
+    void theModeIsSignedInWords();
+    void hotSpotsNameTheirDeviceAndChannel();
 
 private:
     QString picture(const QString &name, QSize size, QColor colour = Qt::darkCyan);
@@ -270,8 +273,11 @@ void tst_EmapEditor::objectWidgetDrawsNameColourAndAlarms()
     };
     const Case cases[] = {
         {QStringLiteral("Entrance"), QString(), QStringLiteral("Entrance"), Qt::black},
-        {QStringLiteral("Entrance9"), QStringLiteral("Magenta-ish"), QStringLiteral("Entra..."),
+        // Names are cut where the icon's width ends, not after five characters.
+        {QStringLiteral("Entrance9"), QStringLiteral("Magenta-ish"), QStringLiteral("Entrance9"),
          Qt::black},
+        {QStringLiteral("Main entrance of the north yard"), QString(),
+         QStringLiteral("Main entrance of the north yard"), Qt::black},
         {QStringLiteral("A"), QStringLiteral("RED"), QStringLiteral("A"), Qt::red},
         {QStringLiteral("B"), getText(1618), QStringLiteral("B"), Qt::green},
     };
@@ -280,7 +286,11 @@ void tst_EmapEditor::objectWidgetDrawsNameColourAndAlarms()
         record->Name = c.name;
         record->ColorName = c.colour;
         Widget_emap_Object object(record, nullptr);
-        QCOMPARE(object.displayText(), c.shown);
+        if (c.shown.size() > 12)
+            QVERIFY(object.displayText().endsWith(QChar(0x2026))
+                    && object.displayText().size() < c.shown.size());
+        else
+            QCOMPARE(object.displayText(), c.shown);
         QCOMPARE(object.textColor(), c.drawn);
     }
 
@@ -885,6 +895,72 @@ void tst_EmapEditor::modifyingFromTheEditorRenewsTheThumbnail()
     QTRY_COMPARE(shownColour(), QColor(Qt::red));
     // The former picture's thumbnail goes with it.
     QVERIFY(!QFileInfo::exists(EmapThumbnailCache::entryFor(former, QSize(200, 200))));
+}
+
+void tst_EmapEditor::theModeIsSignedInWords()
+{
+    KVEmap *map = storedMap(QStringLiteral("plan"), QSize(800, 600));
+    widget_Emap page(nullptr);
+    page.resize(900, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QLabel *sign = page.modeSign();
+    QVERIFY(sign);
+    QVERIFY(!sign->isVisible());
+    // A map never stored opens in the edit state, whatever the checks of the mode buttons.
+    page.openMap(int(map->ID));
+    QVERIFY(page.mapEditor()->isEditMode());
+    QVERIFY(sign->isVisible());
+    QCOMPARE(sign->text(), getText(1369));
+    page.button("m_pMapPreview")->click();
+    QCOMPARE(sign->text(), getText(1370));
+    page.button("m_pMapEdit")->click();
+    QCOMPARE(sign->text(), getText(1369));
+    // The two modes look different, not only read differently.
+    const QImage edit = sign->grab().toImage();
+    page.button("m_pMapPreview")->click();
+    const QImage view = sign->grab().toImage();
+    QVERIFY(edit.pixelColor(2, sign->height() / 2) != view.pixelColor(2, sign->height() / 2));
+    // A change of user leaves the edit state, and the sign says so.
+    page.button("m_pMapEdit")->click();
+    emit Model_ServiceLocator::getUsersModel()->curUserChangeSingal();
+    QCOMPARE(sign->text(), getText(1370));
+    page.toolButton("m_pBackUpPicList")->click();
+    QVERIFY(!sign->isVisible());
+}
+
+void tst_EmapEditor::hotSpotsNameTheirDeviceAndChannel()
+{
+    KVEmap *map = storedMap(QStringLiteral("plan"), QSize(800, 600));
+    m_canvas->showEmap(labelOf(map), 400, 300);
+    m_canvas->setEditMode(true);
+    QVERIFY(drop(m_canvas.get(), channel(1)->ID, m_tree.get(), QPoint(100, 100)));
+    const auto checkNames = [this](Widget_emap_Object *spot) {
+        QVERIFY(spot);
+        QCOMPARE(spot->deviceName(), QStringLiteral("nvr"));
+        QCOMPARE(spot->displayText(), QStringLiteral("Door 1"));
+        QCOMPARE(spot->displayDeviceText(), QStringLiteral("nvr"));
+        const QString tip = spot->iconArea()->toolTip();
+        QVERIFY2(tip.contains(QStringLiteral("nvr")) && tip.contains(QStringLiteral("Door 1")),
+                 qPrintable(tip));
+    };
+    checkNames(m_canvas->objectWidgets().value(0));
+    // Opened again, as stored.
+    m_canvas->closeEmap();
+    m_canvas->showEmap(labelOf(map), 400, 300);
+    checkNames(m_canvas->objectWidgets().value(0));
+    // Renamed, the spot keeps telling where its video comes from.
+    Widget_emap_Object *spot = m_canvas->objectWidgets().value(0);
+    spot->emapObject()->Name = QStringLiteral("Front entrance of the yard");
+    spot->setObjectText(spot->emapObject()->Name);
+    spot->refreshToolTip();
+    QVERIFY(spot->displayText().endsWith(QChar(0x2026)));
+    QVERIFY(spot->iconArea()->toolTip().contains(QStringLiteral("nvr - Door 1")));
+    // The live video a spot opens is titled with the device and the channel.
+    const QString title = KVPreviewVideoForEmap::titleFor(channel(1));
+    QVERIFY2(title.startsWith(getText(464)) && title.contains(QStringLiteral("nvr"))
+                 && title.contains(QStringLiteral("Door 1")),
+             qPrintable(title));
 }
 
 int main(int argc, char **argv)
