@@ -1,4 +1,5 @@
 #include "NumberedLanguage.h"
+#include "TestLanguageFile.h"
 #include "RecorderFixture.h"
 #include "RecordingTestSupport.h"
 #include "RegistryTestEnv.h"
@@ -24,6 +25,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
 
 #include <memory>
 
@@ -382,6 +385,28 @@ private slots:
                      page.strategyList()->currentItem()),
                  first);
         QVERIFY(page.everyDayBox()->isChecked());
+    }
+
+    // The arrow between the list and the week says how a strategy reaches channels, and a
+    // click tells how many the selected one records.
+    void theArrowTellsWhatTheStrategyRecords()
+    {
+        RegistryTestEnv env;
+        RecorderFixture f;
+        QTemporaryDir dir;
+        TestLanguageFile::load(dir.filePath(QStringLiteral("texts.xml")), [](int k) {
+            return k == 4772 ? QStringLiteral("T4772 %1 %2") : NumberedLanguage::text(k);
+        });
+        Widget_local_record_schedule page;
+        QToolButton *arrow = page.assignArrow();
+        QCOMPARE(arrow->toolTip(), T(4771));
+        QVERIFY(arrow->isEnabled());
+        arrow->click();
+        QCOMPARE(page.lastTip(), QStringLiteral("T4772 %1 2").arg(f.strategy->Name));
+        page.newButton()->click();
+        arrow->click();
+        QCOMPARE(page.lastTip(),
+                 QStringLiteral("T4772 %1 0").arg(f.groups.currentRecordSchedule()->Name));
     }
 
     // ---- record management

@@ -55,7 +55,10 @@ Widget_local_record_schedule::Widget_local_record_schedule(QWidget *parent)
     m_pToolButton->setObjectName(QStringLiteral("forwordToolButton"));
     m_pToolButton->setIcon(QIcon(iconPath(QStringLiteral("emap-next"))));
     m_pToolButton->setIconSize(QSize(30, 30));
-    m_pToolButton->setEnabled(false);
+    // The arrow between the list and the week looks like a button that assigns the strategy:
+    // it says how strategies reach channels, and a click tells what the selected one records.
+    m_pToolButton->setToolTip(getText(4771));
+    m_pToolButton->setAutoRaise(true);
     m_pStrategyFrame->setObjectName(QStringLiteral("StrategyConcrete"));
     makeConnections();
     applyRights();
@@ -189,8 +192,22 @@ void Widget_local_record_schedule::buildWeekGrid()
     }
 }
 
+void Widget_local_record_schedule::explainAssignment()
+{
+    KVLocalRecordStrategy *strategy = m_pManager->strategyOfItem(m_pPolyceList->currentItem());
+    if (!strategy) {
+        KVRegistryNotices::showTextId(1281);
+        return;
+    }
+    m_lastTip = getText(4772).arg(strategy->Name).arg(strategy->channels().size());
+    QToolTip::showText(m_pToolButton->mapToGlobal(QPoint(m_pToolButton->width(), 0)), m_lastTip,
+                       m_pToolButton);
+}
+
 void Widget_local_record_schedule::makeConnections()
 {
+    connect(m_pToolButton, &QToolButton::clicked, this,
+            &Widget_local_record_schedule::explainAssignment);
     connect(m_pTreeView, &QAbstractItemView::doubleClicked, this,
             &Widget_local_record_schedule::clickTreeItemRes);
     connect(m_pPolyceList, &QListWidget::itemClicked, this,
