@@ -119,6 +119,22 @@ void LocalTimeRuler_label::mouseMoveRes(QTime dt)
     update();
 }
 
+void LocalTimeRuler_label::showPlayTime(const QTime &t)
+{
+    m_playTime = t;
+    if (t.isValid() && !m_pressed) {
+        // Seconds from the scale's left end to the play time, over midnight if need be.
+        const int ahead = (secsOf(t) - secsOf(m_beginDateTime) + 86400) % 86400;
+        if (ahead >= kDivisions * m_stepSecs) {
+            m_centreTime = t;
+            m_beginDateTime = t.addSecs(-6 * m_stepSecs);
+            rangeChanged();
+            return;
+        }
+    }
+    update();
+}
+
 void LocalTimeRuler_label::fitToRecords()
 {
     QTime start(23, 59, 59);
@@ -219,7 +235,7 @@ void LocalTimeRuler_label::paintEvent(QPaintEvent *)
     font.setPixelSize(12);
     p.setFont(font);
     p.drawText(QRect(QPoint(m_scalePx / 2 - 43, 0), QPoint(m_scalePx / 2 + 76, 11)),
-               Qt::AlignCenter, m_centreTime.toString(QStringLiteral("hh:mm:ss")));
+               Qt::AlignCenter, labelTime().toString(QStringLiteral("hh:mm:ss")));
     if (m_hoverTime.isValid()) {
         font.setPixelSize(10);
         p.setFont(font);
