@@ -175,7 +175,8 @@ private slots:
         const int centreX = ruler.xForTime(ruler.centreTime());
         for (int y = bottom - 18; y <= bottom - 9; ++y) {
             for (int x = centreX - 18; x <= centreX + 18; ++x)
-                QVERIFY2(!isRed(image.pixel(x, y)), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+                QVERIFY2(!isRed(image.pixel(x, y)),
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
         }
         // Under the mouse's time at 02:00: red words on black, no grey of "02:00".
         bool red = false;

@@ -1,7 +1,8 @@
-// The pictures of the client's video bars (the cell bar, the playback windows, the record player,
-// the map's video) as an operator tells them apart: within one bar no two buttons look alike (Record and PTZ were nearly the same circle, Single frame was Fast's
-// double arrow), and a command keeps one picture wherever it is offered (the players' Stop
-// showed an exit arrow where the live page shows a stop square).
+// The pictures of the client's video bars (the cell bar, the playback windows, the record
+// player, the map's video) as an operator tells them apart: within one bar no two buttons look
+// alike (Record and PTZ were nearly the same circle, Single frame was Fast's double arrow), and
+// a command keeps one picture wherever it is offered (the players' Stop showed an exit arrow
+// where the live page shows a stop square).
 #include "DevicesTestEnv.h"
 
 #include "AccountRegistration.h"
