@@ -4,6 +4,7 @@
 // reports for each: the time from the command to the first page on screen, the time until the
 // page shows what it read from the device, and the longest time the event loop was held
 // meanwhile (input waits that long).
+#include "BenchDevice.h"
 #include "BenchFigure.h"
 #include "BenchWait.h"
 
@@ -144,12 +145,7 @@ int main(int argc, char *argv[])
     for (const QString &name : QStringList{warmUp} + measured) {
         const KVSimDevice sim = fleet->device(name);
         KVDevice device;
-        device.Name = sim.name;
-        device.Address = sim.address;
-        device.Port = sim.port;
-        device.User = QStringLiteral("admin");
-        device.Password = QStringLiteral("admin123");
-        device.ChannelNum = int(sim.channels.size());
+        BenchDevice::fillFrom(device, sim, int(sim.channels.size()));
         device.login();
         if (!waitFor([&device] { return device.status() == KVDevice::LoggedIn; }, 10000)) {
             // The TQ-DVR is listed and added only by the edition that knows its factory type.
