@@ -207,10 +207,11 @@ void Widget_emap_Object::paintIconArea()
             QRect(QPoint(r.left() + 10, r.top()), QPoint(r.left() + 14, r.top() + 4)));
         painter.drawRect(
             QRect(QPoint(r.right() - 15, r.top()), QPoint(r.right() - 11, r.top() + 4)));
-        painter.drawRect(
-            QRect(QPoint(r.left() + 10, r.bottom() - 20), QPoint(r.left() + 14, r.bottom() - 16)));
-        painter.drawRect(QRect(QPoint(r.right() - 15, r.bottom() - 20),
-                               QPoint(r.right() - 11, r.bottom() - 16)));
+        // The lower marks close the icon's square above the names, which take two lines on a
+        // hot spot.
+        const int low = m_deviceName.isEmpty() ? r.bottom() - 20 : r.top() + 30;
+        painter.drawRect(QRect(QPoint(r.left() + 10, low), QPoint(r.left() + 14, low + 4)));
+        painter.drawRect(QRect(QPoint(r.right() - 15, low), QPoint(r.right() - 11, low + 4)));
     }
     if (!m_record)
         return;
