@@ -3,6 +3,7 @@
 // channel switch (store the shown channel, show the next), and of a week schedule board's redraw
 // with every type in every half hour (cells painted into the board's pixmap, then the board).
 #include "BenchWait.h"
+#include "BenchDevice.h"
 #include "BenchFigure.h"
 #include "IPCamera.h"
 #include "KVDevice.h"
@@ -55,12 +56,7 @@ int main(int argc, char *argv[])
     QKVAdapterInit();
 
     KVDevice device;
-    device.Name = nvr.name;
-    device.Address = nvr.address;
-    device.Port = nvr.port;
-    device.User = QStringLiteral("admin");
-    device.Password = QStringLiteral("admin123");
-    device.ChannelNum = 64;
+    BenchDevice::fillFrom(device, nvr, 64);
     device.login();
     if (!waitFor([&device] { return device.status() == KVDevice::LoggedIn
                                  && device.hasChannelStatus()

@@ -2,6 +2,7 @@
 // median time from the OSD page's preview start (leaving and entering the page) to the first
 // picture the media engine hands to the surface, and of a zero-channel split-mode switch.
 #include "BenchWait.h"
+#include "BenchDevice.h"
 #include "BenchFigure.h"
 #include "ComboBox.h"
 #include "KVDevice.h"
@@ -49,12 +50,7 @@ int main(int argc, char *argv[])
     QKVAdapterInit();
 
     KVDevice device;
-    device.Name = nvr.name;
-    device.Address = nvr.address;
-    device.Port = nvr.port;
-    device.User = QStringLiteral("admin");
-    device.Password = QStringLiteral("admin123");
-    device.ChannelNum = 33;
+    BenchDevice::fillFrom(device, nvr, 33);
     device.login();
     if (!waitFor([&device] { return device.status() == KVDevice::LoggedIn
                                  && device.hasChannelStatus()

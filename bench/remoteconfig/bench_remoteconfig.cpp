@@ -1,55 +1,117 @@
-// Opens the remote configuration dialog of a logged-in 64-channel NVR over the simulated
-// fleet, every catalogue page registered and the first page reading a parameter from the
-// device, and reports the median time from construction to the first page shown.
-#include "BenchWait.h"
+// Opens the remote configuration dialog of every device of the default fleet as the client
+// does (the real dialog through RemoteConfigPages::open, its pages registered as the client
+// registers them, under the client's style sheet and English texts), first time and again, and
+// reports for each: the time from the command to the first page on screen, the time until the
+// page shows what it read from the device, and the longest time the event loop was held
+// meanwhile (input waits that long).
+#include "BenchDevice.h"
 #include "BenchFigure.h"
+#include "BenchWait.h"
+
 #include "KVDevice.h"
 #include "KVSimFleet.h"
+#include "KVSkin.h"
+#include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
 #include "ModelTestEnv.h"
-#include "PageProtocol.h"
-#include "ParamDlg.h"
 #include "QKVAdapter.h"
 #include "RemoteConfigDialogBase.h"
 #include "RemoteConfigPages.h"
+#include "RemoteConfigSetup.h"
 #include "RemoteSetWidget.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QStackedWidget>
+#include <QTimer>
 
-#include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <memory>
 
 using BenchWait::waitFor;
-using BenchWait::median;
 
 namespace {
 
-// A page that reads the network record, as the first page of a real dialog reads its own.
-class ReadingPage : public ParamDlg
+// The first page is on screen once it has painted.
+class FirstPaint : public QObject
 {
 public:
-    explicit ReadingPage(QWidget *parent)
-        : ParamDlg(parent)
+    explicit FirstPaint(RemoteConfigDialogBase *dialog)
+        : m_dialog(dialog)
     {
-        setObjectName(QString::fromLatin1(RemoteConfig::pageObjectName()));
+        qApp->installEventFilter(this);
     }
-    int queryParam() override
+    ~FirstPaint() override { qApp->removeEventFilter(this); }
+    bool painted() const { return m_painted; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        QByteArray record(272, '\0');
-        ParamQueryExRequest request;
-        request.paramId = 511;
-        request.header = record.data();
-        request.headerSize = 272;
-        const int result = QKVAdapterQueryParamEx(loginHandle(), &request);
-        if (result == 0)
-            RemoteConfig::setPageReady(true);
-        return result;
+        if (!m_painted && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            const QStackedWidget *stack = m_dialog->frame()->findChild<QStackedWidget *>();
+            QWidget *page = stack ? stack->currentWidget() : nullptr;
+            m_painted = page && (w == page || page->isAncestorOf(w));
+        }
+        return false;
     }
-    int queryDefaultParam() override { return 0; }
-    int setParam() override { return 0; }
+
+private:
+    RemoteConfigDialogBase *m_dialog;
+    bool m_painted = false;
 };
+
+struct Opening
+{
+    double shownMs = -1;
+    double dataMs = -1;
+    double heldMs = 0;
+};
+
+// One opening as the device menu's command makes it; the dialog closes once its first page
+// shows what it read.
+Opening openOnce(RemoteConfigPages *pages, KVDevice *device)
+{
+    Opening result;
+    QElapsedTimer clock;
+    // The event loop's pulse: the longest gap between two ticks is how long input waited.
+    // It starts with the command: the dialog's construction holds input until its loop runs.
+    QTimer pulse;
+    pulse.setInterval(1);
+    qint64 lastTick = 0;
+    QObject::connect(&pulse, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        result.heldMs = qMax(result.heldMs, (now - lastTick) / 1e6);
+        lastTick = now;
+    });
+    std::unique_ptr<FirstPaint> paint;
+    QMetaObject::Connection opened = QObject::connect(
+        pages, &RemoteConfigPages::dialogOpened, [&](RemoteConfigDialogBase *dialog) {
+            paint = std::make_unique<FirstPaint>(dialog);
+            QTimer::singleShot(0, dialog, [&, dialog] {
+                RemoteSetWidget *frame = dialog->frame();
+                waitFor([&] { return paint->painted(); }, 20000, 1);
+                if (paint->painted())
+                    result.shownMs = clock.nsecsElapsed() / 1e6;
+                // The page has its data once it holds what it read.
+                const auto read = [frame] {
+                    const int shown = frame->shownIndex();
+                    return shown >= 0 && !frame->needsFirstQuery(shown);
+                };
+                waitFor(read, 20000, 1);
+                if (read())
+                    result.dataMs = clock.nsecsElapsed() / 1e6;
+                pulse.stop();
+                dialog->doCloseDialog();
+            });
+        });
+    clock.start();
+    pulse.start();
+    pages->open(device, nullptr);
+    QObject::disconnect(opened);
+    return result;
+}
 
 } // namespace
 
@@ -61,56 +123,62 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no database\n");
         return 1;
     }
+    loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
+    KVSkin::apply(&app);
     RemoteConfigPages pages;
     Model_ServiceLocator::setRemoteConfigPages(&pages);
-    for (int k = 0; k < RemoteConfig::PageCount; ++k)
-        pages.registerPage(k, [](const PageContext &c) { return new ReadingPage(c.frame); });
+    RemoteConfigSetup::registerPages(&pages);
 
     KVSimFleet *fleet = KVSimFleet::instance();
     fleet->clearDevices();
-    KVSimDevice nvr = KVSimDevice::build(KVSimDevice::Nvr32, QStringLiteral("Bench NVR 64"),
-                                         QStringLiteral("192.168.77.90"), 7501,
-                                         QStringLiteral("00:1A:7E:00:05:01"));
-    nvr.setChannelCount(64);
-    fleet->addDevice(nvr);
-    fleet->setLoginDelay(1);
-    fleet->setReplyDelay(1);
+    fleet->loadDefaultFleet();
+    fleet->setScripts({});
     QKVAdapterInit();
 
-    KVDevice device;
-    device.Name = nvr.name;
-    device.Address = nvr.address;
-    device.Port = nvr.port;
-    device.User = QStringLiteral("admin");
-    device.Password = QStringLiteral("admin123");
-    device.ChannelNum = 64;
-    device.login();
-    if (!waitFor([&device] { return device.status() == KVDevice::LoggedIn
-                                 && device.hasChannelStatus(); },
-                 10000)) {
-        std::fprintf(stderr, "the NVR did not log in\n");
-        return 1;
-    }
-
-    QVector<double> runsMs;
-    for (int run = 0; run < 21; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        auto *dialog = new RemoteConfigDialogBase(&device);
-        const double ms = timer.nsecsElapsed() / 1e6;
-        const bool queried = dialog->frame()->page(1) && !dialog->frame()->needsFirstQuery(1);
-        delete dialog;
-        if (!queried) {
-            std::fprintf(stderr, "the first page was not queried\n");
-            return 1;
+    const QStringList measured = fleet->deviceNames();
+    // The running client has drawn its windows before the operator asks for a dialog: one
+    // untimed opening on a device of its own pays what a process pays once (fonts, styles).
+    const QString warmUp = QStringLiteral("Bench warm-up DVR");
+    fleet->addDevice(KVSimDevice::build(KVSimDevice::Dvr4, warmUp, QStringLiteral("10.9.9.9"),
+                                        7070, QStringLiteral("00:1A:7E:00:09:99")));
+    int failures = 0;
+    for (const QString &name : QStringList{warmUp} + measured) {
+        const KVSimDevice sim = fleet->device(name);
+        KVDevice device;
+        BenchDevice::fillFrom(device, sim, int(sim.channels.size()));
+        device.login();
+        if (!waitFor([&device] { return device.status() == KVDevice::LoggedIn; }, 10000)) {
+            // The TQ-DVR is listed and added only by the edition that knows its factory type.
+            std::fprintf(stderr, "%s did not log in\n", qPrintable(name));
+            continue;
         }
-        if (run > 0) // the first run pays for fonts, styles and icons
-            runsMs.append(ms);
+        // A recorder's channel states follow its login; the dialog reads them.
+        waitFor([&device] { return device.hasChannelStatus(); }, 2000);
+        if (name == warmUp) {
+            openOnce(&pages, &device);
+            device.logout(true);
+            continue;
+        }
+        for (const char *round : {"first open", "again"}) {
+            const Opening o = openOnce(&pages, &device);
+            if (o.shownMs < 0) {
+                std::fprintf(stderr, "%s: the first page did not show\n", qPrintable(name));
+                ++failures;
+                continue;
+            }
+            const QString what =
+                QStringLiteral("remote config %1, %2").arg(name, QLatin1String(round));
+            BenchFigure::print(what + QStringLiteral(": first page"), o.shownMs, "ms",
+                               BenchFigure::Kind::UserWait, 1, 300);
+            if (o.dataMs >= 0)
+                BenchFigure::print(what + QStringLiteral(": its data"), o.dataMs, "ms",
+                                   BenchFigure::Kind::Other, 1);
+            BenchFigure::print(what + QStringLiteral(": longest hold of input"), o.heldMs, "ms",
+                               BenchFigure::Kind::UserWait, 1);
+        }
+        device.logout(true);
     }
-    std::sort(runsMs.begin(), runsMs.end());
-    BenchFigure::print(QStringLiteral("remote config open"),
-                       runsMs.at(runsMs.size() / 2), "ms", BenchFigure::Kind::UserWait, 1);
     QKVAdapterRelease();
     Model_ServiceLocator::setRemoteConfigPages(nullptr);
-    return 0;
+    return failures ? 1 : 0;
 }

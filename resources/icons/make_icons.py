@@ -379,10 +379,17 @@ add("playback-ruler-right", chevron("right"))
 add("playback-back", '<path d="M11 6 L4 12 L11 18 Z M19 6 L12 12 L19 18 Z" fill="#e6e6e6"/>')
 add("playback-back_sky", f'<path d="M11 6 L4 12 L11 18 Z M19 6 L12 12 L19 18 Z" fill="{BLUE}" stroke="{BLUE}"/>')
 add("playback-forward", '<path d="M13 6 L20 12 L13 18 Z M5 6 L12 12 L5 18 Z" fill="#e6e6e6"/>')
-add("playback-ff", '<path d="M13 6 L20 12 L13 18 Z M5 6 L12 12 L5 18 Z" fill="#e6e6e6"/>')
+# single frame: one step forward to a bar, not the double arrow of Fast
+add("playback-ff", f'<path d="M6 6 L15 12 L6 18 Z" fill="{FG}"/>'
+                   f'<rect x="16.5" y="6" width="2.8" height="12" rx="0.6" fill="{FG}" stroke="none"/>')
 add("playback-download", DOWNLOAD)
-add("playback-exit", '<path d="M10 4 H4 V20 H10"/><line x1="9" y1="12" x2="20" y2="12"/><polyline points="16,8 20,12 16,16"/>')
-add("playback-ptz", '<circle cx="12" cy="12" r="8.5"/><circle cx="12" cy="12" r="2.5" fill="#e6e6e6"/>')
+# every player's Stop (and the cell's) asks for this name: it stops, so it shows the stop square
+add("playback-exit", STOP)
+# PTZ: the pan and tilt pad, four arrows round a hub; no ring, which is Record's
+add("playback-ptz", '<circle cx="12" cy="12" r="2.2" fill="#e6e6e6"/>' + ''.join(
+    f'<path d="{p}" fill="#e6e6e6" stroke="none"/>' for p in
+    ("M12 2.5 L15.5 7 H8.5 Z", "M12 21.5 L15.5 17 H8.5 Z", "M2.5 12 L7 8.5 V15.5 Z",
+     "M21.5 12 L17 8.5 V15.5 Z")))
 add("playback-rgb", PALETTE)
 add("ClearRecFiles", TRASH)
 add("deleteRecFile", TRASH)

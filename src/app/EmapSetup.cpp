@@ -89,8 +89,10 @@ QWidget *EmapSetup::openMapVideo(KVGroupChannel *channel)
 {
     if (!channel)
         return nullptr;
-    auto *dialog = new Dialog_Base(new KVPreviewVideoForEmap(channel), getText(464));
+    auto *dialog =
+        new Dialog_Base(new KVPreviewVideoForEmap(channel),
+                        KVPreviewVideoForEmap::titleFor(channel));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    PopupOnTop::show(dialog, g_mainWindow);
+    PopupOnTop::show(dialog, g_mainWindow, PopupOnTop::Focus::Take);
     return dialog;
 }

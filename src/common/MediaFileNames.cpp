@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -18,8 +19,10 @@ const QString kStampFormat = QStringLiteral("yyyyMMddhhmmss");
 
 // The GUI thread and the local recorder both name files; one lock covers the whole step.
 QMutex s_stampMutex;
-QDateTime s_lastStamp;
-int s_counter = 0;
+// How many names each second has given (seconds since the epoch).
+QMap<qint64, int> s_namesInSecond;
+constexpr int kNamesPerSecond = 1000;
+constexpr int kRememberedSeconds = 4096;
 
 // Name without its last extension and without a "_zzz" stamp suffix.
 QString bareName(const QString &fileNameOrPath)
@@ -119,35 +122,32 @@ QString uniqueTimestamp(const QDateTime &dateTime)
     // Stamps compare as instants (callers name in UTC and in local time) and are written in
     // the caller's own spec.
     const bool utc = dateTime.timeSpec() == Qt::UTC;
-    const auto text = [utc](const QDateTime &t) {
-        return (utc ? t.toUTC() : t.toLocalTime()).toString(kStampFormat);
+    const auto text = [utc](qint64 second) {
+        const QDateTime t = QDateTime::fromSecsSinceEpoch(second, Qt::UTC);
+        return (utc ? t : t.toLocalTime()).toString(kStampFormat);
     };
-    QDateTime dt = dateTime;
-    dt.setTime(QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
-    if (s_lastStamp.isValid() && dt < s_lastStamp)
-        dt = s_lastStamp;  // the clock went back: stamps still never repeat
-    if (s_counter >= 999 && dt == s_lastStamp) {
-        s_counter = -1;
-        dt = dt.addSecs(1);
-        s_lastStamp = s_lastStamp.addSecs(1);
-    }
-    if (s_lastStamp.isValid() && dt == s_lastStamp) {
-        ++s_counter;
-        if (s_counter == 0)
-            return text(dt);
-        return text(dt) + QLatin1Char('_')
-               + QStringLiteral("%1").arg(s_counter, 3, 10, QLatin1Char('0'));
-    }
-    s_counter = 0;
-    s_lastStamp = dt;
-    return text(dt);
+    // A name is stamped with the second it stands for (a download of last night's span carries
+    // last night's time), and counted within that second: one made for a second already used,
+    // now or after the clock went back, takes the next number.
+    qint64 second = dateTime.toSecsSinceEpoch();
+    while (s_namesInSecond.value(second) >= kNamesPerSecond)
+        ++second;
+    const int taken = s_namesInSecond.value(second);
+    s_namesInSecond.insert(second, taken + 1);
+    // The seconds used longest ago are forgotten first; a name on disk is never taken again
+    // all the same (stemPath looks).
+    while (s_namesInSecond.size() > kRememberedSeconds)
+        s_namesInSecond.erase(s_namesInSecond.begin());
+    if (taken == 0)
+        return text(second);
+    return text(second) + QLatin1Char('_')
+           + QStringLiteral("%1").arg(taken, 3, 10, QLatin1Char('0'));
 }
 
 void resetTimestampGenerator()
 {
     QMutexLocker lock(&s_stampMutex);
-    s_lastStamp = QDateTime();
-    s_counter = 0;
+    s_namesInSecond.clear();
 }
 
 QString sanitizeStem(const QString &stem)
@@ -248,27 +248,36 @@ QString stemPath(const QString &baseFolder, const QDateTime &dateTime, const QSt
     const QString folder = dayFolder(baseFolder, dateTime);
     if (folder.isEmpty())
         return {};
-    // Everything but the two names: they give way, so that a name cut at a limit never loses
-    // what tells two files apart (channel IDs and stamp) nor its extension.
-    const QString tail = QLatin1Char('_') + QString::number(mediaType) + QLatin1Char('_')
-                         + QString::number(groupDeviceId) + QLatin1Char('_')
-                         + QString::number(groupChannelId) + QLatin1Char('_')
-                         + uniqueTimestamp(dateTime);
-    const int room = roomForNames(folder, tail, suffix) - 1;  // the '_' between the names
-    QString device = sanitizeStem(deviceName);
-    QString channel = sanitizeStem(channelText);
-    const int deviceBytes = int(device.toUtf8().size());
-    const int channelBytes = int(channel.toUtf8().size());
-    if (deviceBytes + channelBytes > room) {
-        if (room < 0) {
-            qCDebug(lcCommon) << "no media file name fits in" << folder;
-            return {};
+    // A stamp names a second that may lie in the past (downloads): a file already on disk
+    // under the name, from an earlier run, is never written over.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        // Everything but the two names: they give way, so that a name cut at a limit never
+        // loses what tells two files apart (channel IDs and stamp) nor its extension.
+        const QString tail = QLatin1Char('_') + QString::number(mediaType) + QLatin1Char('_')
+                             + QString::number(groupDeviceId) + QLatin1Char('_')
+                             + QString::number(groupChannelId) + QLatin1Char('_')
+                             + uniqueTimestamp(dateTime);
+        const int room = roomForNames(folder, tail, suffix) - 1;  // the '_' between the names
+        QString device = sanitizeStem(deviceName);
+        QString channel = sanitizeStem(channelText);
+        const int deviceBytes = int(device.toUtf8().size());
+        const int channelBytes = int(channel.toUtf8().size());
+        if (deviceBytes + channelBytes > room) {
+            if (room < 0) {
+                qCDebug(lcCommon) << "no media file name fits in" << folder;
+                return {};
+            }
+            const int channelKeep = qMin(channelBytes, qMax(room / 2, room - deviceBytes));
+            channel = fitUtf8(channel, channelKeep);
+            device = fitUtf8(device, room - int(channel.toUtf8().size()));
         }
-        const int channelKeep = qMin(channelBytes, qMax(room / 2, room - deviceBytes));
-        channel = fitUtf8(channel, channelKeep);
-        device = fitUtf8(device, room - int(channel.toUtf8().size()));
+        const QString stem =
+            folder + QLatin1Char('/') + sanitizeStem(device + QLatin1Char('_') + channel + tail);
+        if (suffix.isEmpty() || !QFileInfo::exists(stem + suffix))
+            return stem;
     }
-    return folder + QLatin1Char('/') + sanitizeStem(device + QLatin1Char('_') + channel + tail);
+    qCDebug(lcCommon) << "no free media file name in" << folder;
+    return {};
 }
 
 QString recordSuffix(int factoryType, int recordType)

@@ -30,9 +30,10 @@ enum MediaType {
     AlarmSnapshot = 262144,
 };
 
-// "yyyyMMddhhmmss", or "yyyyMMddhhmmss_zzz" for the 2nd to 1000th name within one second, in
-// the time spec of the date-time given (UTC for local recordings, local time for the rest).
-// Never goes backwards; shared by every thread of the process.
+// "yyyyMMddhhmmss" of the date-time's second, or "yyyyMMddhhmmss_zzz" for the 2nd to 1000th
+// name within that second (the 1001st takes the next second), in the time spec of the date-time
+// given (UTC for local recordings, local time for the rest). Shared by every thread of the
+// process.
 QString uniqueTimestamp(const QDateTime &dateTime);
 // Forgets the last stamp (tests only).
 void resetTimestampGenerator();

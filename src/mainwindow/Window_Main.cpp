@@ -549,7 +549,7 @@ void Window_Main::openVideoFile(const QString &path, qint64 startUs)
     if (!window && !g_recordPlayerDialog)
         return;
     createRecordPlayer();
-    PopupOnTop::show(g_recordPlayerDialog, window);
+    PopupOnTop::show(g_recordPlayerDialog, window, PopupOnTop::Focus::Take);
     auto *player = qobject_cast<Widget_Menu_OpenVideo *>(g_recordPlayerDialog->contentWidget());
     if (player && !path.isEmpty())
         player->openFile(path, quint64(std::max<qint64>(startUs, 0)));

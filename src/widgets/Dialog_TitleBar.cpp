@@ -66,6 +66,13 @@ QSize Dialog_TitleBar::minimumSizeHint() const
 void Dialog_TitleBar::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
+    // A wide dialog gives its title the width between the close button and its mirror, so a
+    // title that names a device and a channel is not cut at 200 pixels.
+    const int room = qMax(200, width() - 2 * (m_pBtnClose->width() + 10));
+    if (room != m_pTitle->width()) {
+        m_pTitle->setFixedWidth(room);
+        setTitle(m_title);
+    }
     // Integer division truncates toward zero, so a bar narrower than the label gets a negative x.
     m_pTitle->move((width() - m_pTitle->width()) / 2, (height() - m_pTitle->height()) / 2);
 }

@@ -4,10 +4,12 @@
 #include <QWidget>
 #include <QWindow>
 
-void PopupOnTop::show(QWidget *popup, QWidget *anchor)
+void PopupOnTop::show(QWidget *popup, QWidget *anchor, Focus focus)
 {
     if (!popup)
         return;
+    // Set before the native window is made and mapped: the window manager reads it then.
+    popup->setAttribute(Qt::WA_ShowWithoutActivating, focus == Focus::Leave);
     QWidget *top = anchor ? anchor->window() : QApplication::activeWindow();
     if (!top || top == popup) {
         // Nothing active (the client lies behind another program): the first main-type window
@@ -27,5 +29,6 @@ void PopupOnTop::show(QWidget *popup, QWidget *anchor)
     }
     popup->show();
     popup->raise();
-    popup->activateWindow();
+    if (focus == Focus::Take)
+        popup->activateWindow();
 }

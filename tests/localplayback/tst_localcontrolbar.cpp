@@ -1,6 +1,7 @@
 #include "Widget_LocalVideo_Controlbar.h"
 #include "Widget_LocalVideo_Controlbar_Menu.h"
 
+#include <QLayout>
 #include <QToolButton>
 #include <QtTest>
 
@@ -18,14 +19,14 @@ private slots:
         QTest::addColumn<int>("popupFirst");
         QTest::addColumn<int>("popupSecond");
         QTest::addColumn<int>("popupHeight");
-        // Every bar is first laid out at its default 100 pixels (2 slots: four left buttons
-        // and all right ones in the popup); a width that shows everything through step 4.4
-        // leaves the popup's lists as they were, with no menu button to open it.
-        QTest::newRow("214") << 214 << 6 << 0 << true << 0 << 4 << 30;
+        // The menu button keeps a right button's place at the row's end: a width that shows
+        // everything needs no menu, and the pop-up then offers nothing.
+        QTest::newRow("214") << 214 << 5 << 0 << true << 1 << 4 << 30;
         QTest::newRow("350") << 350 << 6 << 4 << false << 0 << 0 << 0;
-        QTest::newRow("384") << 384 << 6 << 4 << false << 4 << 4 << 30;
+        QTest::newRow("384") << 384 << 6 << 4 << false << 0 << 0 << 0;
         QTest::newRow("43") << 43 << 0 << 0 << true << 6 << 4 << 30;
-        QTest::newRow("180") << 180 << 5 << 0 << true << 1 << 4 << 30;
+        QTest::newRow("180") << 180 << 4 << 0 << true << 2 << 4 << 30;
+        QTest::newRow("270") << 270 << 6 << 1 << true << 0 << 3 << 30;
     }
     void buttonsSplitByWidth()
     {
@@ -60,6 +61,18 @@ private slots:
         QCOMPARE(bar->menu()->firstButtons().size(), popupFirst);
         QCOMPARE(bar->menu()->secondButtons().size(), popupSecond);
         QCOMPARE(bar->menu()->height(), popupHeight);
+        // Nothing shown reaches past the margins or lies over another item.
+        bar->layout()->activate();
+        QList<QWidget *> items;
+        for (QWidget *b : left + right + QList<QWidget *>{bar->menuButton()}) {
+            if (b->parentWidget() == bar && b->isVisibleTo(bar))
+                items << b;
+        }
+        for (int i = 0; i < items.size(); ++i) {
+            QVERIFY(bar->rect().adjusted(5, 0, -5, 0).contains(items.at(i)->geometry()));
+            for (int j = i + 1; j < items.size(); ++j)
+                QVERIFY(!items.at(i)->geometry().intersects(items.at(j)->geometry()));
+        }
         QCOMPARE(left.first()->objectName(), QStringLiteral("localleft"));
         QCOMPARE(right.first()->width(), 23);
     }

@@ -28,6 +28,11 @@
 #include "Widget_Local_Playback_Videos.h"
 #include "Widget_Video.h"
 #include "Widget_local_Playback_Video.h"
+#include "LocalRecTimeLabel.h"
+#include "LocalTimeRuler_label.h"
+#include "widget_Localplayback_AllBars.h"
+#include "widget_Localplayback_ProgressBar.h"
+#include "widget_Localplayback_TimeRuler.h"
 #include "widget_Localplayback_timectrl.h"
 #include "widget_local_playback.h"
 
@@ -35,6 +40,7 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
 
@@ -304,6 +310,48 @@ private slots:
         w->slow();
         w->fast();
         QVERIFY(calls(QStringLiteral("SetPlayMode")).isEmpty());
+    }
+
+    // The selected window's play time shows beside the speed and in the ruler's red label,
+    // and the ruler comes back to it when the operator has moved it elsewhere.
+    void playTimeShowsAndTheRulerFollowsIt()
+    {
+        search({0, 1});
+        Widget_local_Playback_Video *w = window(0);
+        w->setSelected(true);
+        LocalTimeRuler_label *ruler = m_page->timeControl()->rulerStrip()->ruler();
+        const LocalRecTimeLabel *bar = m_page->timeControl()->bars()->bar(0)->timeLabel();
+        QVERIFY(m_page->playTimeLabel()->text().isEmpty());
+        QCOMPARE(ruler->labelTime(), ruler->centreTime());
+        w->play();
+        QTRY_VERIFY(!m_page->playTimeLabel()->text().isEmpty());
+        QVERIFY(bar->playTime().isValid());
+        QCOMPARE(m_page->playTimeLabel()->text(), bar->playTime().toString("hh:mm:ss"));
+        QCOMPARE(ruler->labelTime(), bar->playTime());
+
+        // Moved two hours away by the operator: the next report brings the scale back.
+        for (int i = 0; i < 24; ++i)
+            ruler->forward();
+        const auto shown = [ruler] {
+            const int x = ruler->xForTime(ruler->labelTime());
+            return x >= LocalTimeRuler_label::kLeftMarginPx
+                   && x <= LocalTimeRuler_label::kLeftMarginPx
+                               + LocalTimeRuler_label::kDivisions * ruler->divisionWidthPx();
+        };
+        QVERIFY(!shown());
+        QSignalSpy reported(w, &Widget_local_Playback_Video::updateTimeposForPlay);
+        QVERIFY(reported.wait());
+        QVERIFY(shown());
+        QCOMPARE(ruler->labelTime(), bar->playTime());
+
+        // Another window selected that does not play: no time.
+        window(2)->setSelected(true);
+        QVERIFY(m_page->playTimeLabel()->text().isEmpty());
+        w->setSelected(true);
+        QCOMPARE(m_page->playTimeLabel()->text(), bar->playTime().toString("hh:mm:ss"));
+        m_page->stop();
+        QVERIFY(m_page->playTimeLabel()->text().isEmpty());
+        QCOMPARE(ruler->labelTime(), ruler->centreTime());
     }
 
     void snapshotClipAndZoom()

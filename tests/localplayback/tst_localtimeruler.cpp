@@ -1,6 +1,7 @@
 #include "LocalTimeRuler_label.h"
 #include "widget_Localplayback_TimeRuler.h"
 
+#include <QImage>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -151,6 +152,42 @@ private slots:
         mouse(ruler, QEvent::MouseMove, 5, Qt::NoButton);
         QCOMPARE(ruler.hoverTime(), QTime(12, 30));
         QVERIFY(!ruler.grab().isNull());
+    }
+
+    // The red labels never lie over a tick's label: the centre time stays above the ticks'
+    // labels, and the time under the mouse covers the tick label it falls on.
+    void labelsKeepClearOfTheTicks()
+    {
+        LocalTimeRuler_label ruler;
+        sizeRuler(ruler);
+        ruler.fitToSpan(QTime(0, 0), QTime(11, 0));    // 2-hour steps, 02:00 at a tick
+        const int bottom = ruler.height() - 1;
+        const int tickX = ruler.xForTime(QTime(2, 0));
+        ruler.mouseMoveRes(QTime(2, 0, 30));
+        QImage image(ruler.size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        ruler.render(&image);
+        const auto isRed = [](QRgb c) { return qRed(c) > 150 && qGreen(c) < 90; };
+        const auto isTickGrey = [](QRgb c) {
+            return qAbs(qRed(c) - qGreen(c)) < 20 && qRed(c) > 70;
+        };
+        // The ticks' labels' band at the centre tick: grey words only.
+        const int centreX = ruler.xForTime(ruler.centreTime());
+        for (int y = bottom - 18; y <= bottom - 9; ++y) {
+            for (int x = centreX - 18; x <= centreX + 18; ++x)
+                QVERIFY2(!isRed(image.pixel(x, y)),
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        }
+        // Under the mouse's time at 02:00: red words on black, no grey of "02:00".
+        bool red = false;
+        for (int y = bottom - 18; y <= bottom - 9; ++y) {
+            for (int x = tickX - 10; x <= tickX + 10; ++x) {
+                QVERIFY2(!isTickGrey(image.pixel(x, y)),
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+                red = red || isRed(image.pixel(x, y));
+            }
+        }
+        QVERIFY(red);
     }
 
     void holderButtonsDriveTheScale()

@@ -1,4 +1,7 @@
+#include "LanguageTable.h"
 #include "NumberedLanguage.h"
+#include "WidgetGeometry.h"
+#include "TestLanguageFile.h"
 #include "RecorderFixture.h"
 #include "RecordingTestSupport.h"
 #include "RegistryTestEnv.h"
@@ -19,11 +22,14 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
 
 #include <memory>
 
@@ -384,6 +390,28 @@ private slots:
         QVERIFY(page.everyDayBox()->isChecked());
     }
 
+    // The arrow between the list and the week says how a strategy reaches channels, and a
+    // click tells how many the selected one records.
+    void theArrowTellsWhatTheStrategyRecords()
+    {
+        RegistryTestEnv env;
+        RecorderFixture f;
+        QTemporaryDir dir;
+        TestLanguageFile::load(dir.filePath(QStringLiteral("texts.xml")), [](int k) {
+            return k == 4772 ? QStringLiteral("T4772 %1 %2") : NumberedLanguage::text(k);
+        });
+        Widget_local_record_schedule page;
+        QToolButton *arrow = page.assignArrow();
+        QCOMPARE(arrow->toolTip(), T(4771));
+        QVERIFY(arrow->isEnabled());
+        arrow->click();
+        QCOMPARE(page.lastTip(), QStringLiteral("T4772 %1 2").arg(f.strategy->Name));
+        page.newButton()->click();
+        arrow->click();
+        QCOMPARE(page.lastTip(),
+                 QStringLiteral("T4772 %1 0").arg(f.groups.currentRecordSchedule()->Name));
+    }
+
     // ---- record management
 
     void saveWritesTheSettingsAndTheSavePaths()
@@ -538,6 +566,39 @@ private slots:
         QVERIFY(page.daysEdit()->isEnabled());
         QVERIFY(page.saveButton()->isEnabled());
         QVERIFY(page.diskTable()->item(0, 0)->flags() & Qt::ItemIsUserCheckable);
+    }
+
+    // Rows with two-digit numbers and a device named as the network search names it: the box
+    // under the header's, the numbers whole, names out of their column's reach in tool tips.
+    void stateRowsShowWhole()
+    {
+        RegistryTestEnv env;
+        RecorderFixture f(1, QStringLiteral("192.168.77.12:7070"), 16, 12);
+        loadLanguage(QStringLiteral(VEXA_SOURCE_DIR "/resources/install/Language/ENU.xml"));
+        Widget_local_record_RunningInfo page;
+        page.resize(1366, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(page.stateTable()->model()->rowCount(), 12);
+        page.stateTable()->scrollToBottom();
+        QCOMPARE(WidgetGeometry::cutCells(&page), QStringList());
+        // The row's box lies at the cell's left, under the header's, not over the number's
+        // place in the middle of the column.
+        KvTableView *table = page.stateTable();
+        const QRect cell = table->visualRect(table->model()->index(11, 0));
+        const QImage shot = table->viewport()->grab(cell).toImage();
+        const int background = qGray(shot.pixel(shot.width() - 2, shot.height() / 2));
+        int firstDrawn = -1;
+        for (int x = 2; x < shot.width() && firstDrawn < 0; ++x) {
+            for (int y = 2; y < shot.height() - 2; ++y) {
+                if (std::abs(qGray(shot.pixel(x, y)) - background) > 30) {
+                    firstDrawn = x;
+                    break;
+                }
+            }
+        }
+        QVERIFY2(firstDrawn >= 0 && firstDrawn < 12, qPrintable(QString::number(firstDrawn)));
+        NumberedLanguage::load();
     }
 
     void stateHeaderTicksAllAndStartStopFollow()

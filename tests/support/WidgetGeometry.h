@@ -4,24 +4,34 @@
 // lists every shown widget lying (even partly) outside its parent's rectangle, where it is cut
 // off or not drawn at all.
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QLabel>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionViewItem>
+#include <QToolButton>
+#include <QTableView>
 #include <QTextDocument>
+#include <QTreeView>
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
+
+#include <functional>
 
 namespace WidgetGeometry {
 
@@ -155,8 +165,20 @@ inline QStringList cutTexts(const QWidget *root)
         QString text;
         int room = 0;
         if (const auto *label = qobject_cast<const QLabel *>(w)) {
-            if (label->wordWrap() || Qt::mightBeRichText(label->text()))
+            if (Qt::mightBeRichText(label->text()))
                 continue;
+            if (label->wordWrap()) {
+                // Wrapped words need the height of their lines at the label's width.
+                const int needed = label->heightForWidth(label->width());
+                if (label->text().trimmed().isEmpty() || needed <= label->height())
+                    continue;
+                found << QStringLiteral("%1 %2 \"%3\" needs %4 px high, has %5 px")
+                             .arg(QLatin1String(w->metaObject()->className()), w->objectName(),
+                                  label->text().left(40))
+                             .arg(needed)
+                             .arg(label->height());
+                continue;
+            }
             text = label->text();
             room = label->contentsRect().width() - 2 * qMax(0, label->margin());
             // A label of several lines needs the room of its widest line.
@@ -178,6 +200,35 @@ inline QStringList cutTexts(const QWidget *root)
                                         &option, w)
                        .width();
             if (text.isEmpty() || w->fontMetrics().horizontalAdvance(text) <= room)
+                continue;
+        } else if (const auto *push = qobject_cast<const QPushButton *>(w)) {
+            // The words and icon get what the style leaves inside the button's frame.
+            text = push->text();
+            if (text.isEmpty())
+                continue;
+            QStyleOptionButton option;
+            option.initFrom(push);
+            option.text = text;
+            option.icon = push->icon();
+            option.iconSize = push->iconSize();
+            room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push)
+                       .width();
+            int needed = push->fontMetrics().horizontalAdvance(text);
+            if (!push->icon().isNull())
+                needed += push->iconSize().width() + 4;
+            if (needed <= room)
+                continue;
+        } else if (const auto *tool = qobject_cast<const QToolButton *>(w)) {
+            text = tool->text();
+            if (text.isEmpty() || tool->toolButtonStyle() == Qt::ToolButtonIconOnly
+                || (tool->toolButtonStyle() == Qt::ToolButtonFollowStyle
+                    && !tool->icon().isNull()))
+                continue;
+            room = tool->width() - 6;
+            int needed = tool->fontMetrics().horizontalAdvance(text);
+            if (tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !tool->icon().isNull())
+                needed += tool->iconSize().width() + 4;
+            if (needed <= room)
                 continue;
         } else if (const auto *combo = qobject_cast<const QComboBox *>(w)) {
             text = combo->currentText();
@@ -203,6 +254,166 @@ inline QStringList cutTexts(const QWidget *root)
         found << QStringLiteral("%1 %2 \"%3\" has %4 px")
                      .arg(QLatin1String(w->metaObject()->className()), w->objectName(), text)
                      .arg(room);
+    }
+    return found;
+}
+
+// The cells of every shown item view under `root` whose contents (check box, icon and words)
+// need more room than their column gives them ("192.168.77.1..." for a device's name, a check
+// box laid over the number of its row), and header sections cut the same way. Only the rows
+// in view are looked at.
+inline QStringList cutCells(const QWidget *root)
+{
+    QStringList found;
+    const QList<QAbstractItemView *> views = root->findChildren<QAbstractItemView *>();
+    for (const QAbstractItemView *view : views) {
+        if (!view->isVisibleTo(root) || !view->model() || insideFileChooser(view, root)
+            || view->viewport()->size().isEmpty())
+            continue;
+        const QAbstractItemModel *model = view->model();
+        const QString name = view->objectName().isEmpty()
+                                 ? QLatin1String(view->metaObject()->className())
+                                 : view->objectName();
+        const QRect shown = view->viewport()->rect();
+        const std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                for (int column = 0; column < model->columnCount(parent); ++column) {
+                    const QModelIndex index = model->index(row, column, parent);
+                    const QRect cell = view->visualRect(index);
+                    if (!cell.isValid() || !shown.intersects(cell) || cell.width() <= 0)
+                        continue;
+                    QStyleOptionViewItem option;
+                    option.initFrom(view);
+                    option.rect = cell;
+                    option.decorationSize = view->iconSize().isValid() ? view->iconSize()
+                                                                       : QSize(16, 16);
+                    option.features |= QStyleOptionViewItem::HasDisplay;
+                    const QSize wanted = view->itemDelegateForIndex(index)->sizeHint(option,
+                                                                                     index);
+                    const QString text = index.data(Qt::DisplayRole).toString();
+                    const bool fixedByModel = index.data(Qt::SizeHintRole).isValid();
+                    // A cut path or name whose whole text is its tool tip is in reach.
+                    const bool told = !text.isEmpty()
+                                      && index.data(Qt::ToolTipRole).toString().contains(text);
+                    // A table that wraps its words shows them whole in a row high enough.
+                    bool wrapsWhole = false;
+                    if (const auto *table = qobject_cast<const QTableView *>(view);
+                        table && table->wordWrap() && !text.isEmpty()) {
+                        const int room = cell.width() - 6;
+                        const QRect lines = view->fontMetrics().boundingRect(
+                            QRect(0, 0, qMax(1, room), 100000), Qt::TextWordWrap, text);
+                        wrapsWhole = lines.width() <= room && lines.height() <= cell.height()
+                                     && !index.data(Qt::CheckStateRole).isValid();
+                    }
+                    if (!fixedByModel && !told && !wrapsWhole && wanted.width() > cell.width() + 1
+                        && (!text.isEmpty() || index.data(Qt::CheckStateRole).isValid()))
+                        found << QStringLiteral("cell of %1 (%2, %3) \"%4\" needs %5 px, has %6")
+                                     .arg(name)
+                                     .arg(row)
+                                     .arg(column)
+                                     .arg(text.left(40))
+                                     .arg(wanted.width())
+                                     .arg(cell.width());
+                }
+                if (const auto *tree = qobject_cast<const QTreeView *>(view);
+                    tree && tree->isExpanded(model->index(row, 0, parent)))
+                    walk(model->index(row, 0, parent));
+            }
+        };
+        walk(view->rootIndex());
+        // Header sections that cut their titles.
+        const QHeaderView *headers[] = {nullptr, nullptr};
+        if (const auto *table = qobject_cast<const QTableView *>(view))
+            headers[0] = table->horizontalHeader();
+        else if (const auto *tree = qobject_cast<const QTreeView *>(view))
+            headers[0] = tree->header();
+        for (const QHeaderView *header : headers) {
+            if (!header || !header->isVisibleTo(root))
+                continue;
+            for (int section = 0; section < header->count(); ++section) {
+                if (header->isSectionHidden(section) || header->sectionSize(section) <= 0)
+                    continue;
+                const QString title =
+                    model->headerData(section, header->orientation()).toString();
+                if (title.isEmpty())
+                    continue;
+                // The style's margins on both sides of the title, as the header itself reckons.
+                const int margin =
+                    header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+                if (header->fontMetrics().horizontalAdvance(title) + 2 * margin
+                    > header->sectionSize(section) + 1)
+                    found << QStringLiteral("header of %1 \"%2\" has %3 px")
+                                 .arg(name, title)
+                                 .arg(header->sectionSize(section));
+            }
+        }
+    }
+    return found;
+}
+
+// Tool tips that name a value and leave it out ("State:" with nothing after it): on the shown
+// widgets under `root` and on the rows in view of its item views.
+inline QStringList emptyToolTipValues(const QWidget *root)
+{
+    QStringList found;
+    const auto check = [&found](const QString &where, const QString &tip) {
+        for (const QString &line : tip.split(QLatin1Char('\n'))) {
+            if (line.trimmed().endsWith(QLatin1Char(':')))
+                found << QStringLiteral("tool tip of %1 leaves a value out: \"%2\"")
+                             .arg(where, tip.simplified());
+        }
+    };
+    const QList<QWidget *> all = root->findChildren<QWidget *>();
+    for (const QWidget *w : all) {
+        if (!w->isVisibleTo(root) || w->toolTip().isEmpty())
+            continue;
+        check(QLatin1String(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName(),
+              w->toolTip());
+    }
+    const QList<QAbstractItemView *> views = root->findChildren<QAbstractItemView *>();
+    for (const QAbstractItemView *view : views) {
+        if (!view->isVisibleTo(root) || !view->model())
+            continue;
+        const QAbstractItemModel *model = view->model();
+        const std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                const QModelIndex index = model->index(row, 0, parent);
+                if (!view->visualRect(index).intersects(view->viewport()->rect()))
+                    continue;
+                check(QLatin1String(view->metaObject()->className()),
+                      index.data(Qt::ToolTipRole).toString());
+                walk(index);
+            }
+        };
+        walk(view->rootIndex());
+    }
+    return found;
+}
+
+// Buttons side by side that lie over one another: one of them cannot be seen or pressed
+// whole.
+inline QStringList overlappingButtons(const QWidget *root)
+{
+    QStringList found;
+    QList<const QWidget *> parents{root};
+    for (const QWidget *w : root->findChildren<QWidget *>())
+        parents << w;
+    for (const QWidget *parent : std::as_const(parents)) {
+        if (!parent->isVisibleTo(root) && parent != root)
+            continue;
+        QList<const QAbstractButton *> buttons;
+        for (const QObject *child : parent->children()) {
+            const auto *b = qobject_cast<const QAbstractButton *>(child);
+            if (b && !b->isWindow() && b->isVisibleTo(root) && !b->size().isEmpty())
+                buttons << b;
+        }
+        for (int i = 0; i < buttons.size(); ++i) {
+            for (int j = i + 1; j < buttons.size(); ++j) {
+                if (buttons.at(i)->geometry().intersects(buttons.at(j)->geometry()))
+                    found << QStringLiteral("%1 lies over %2").arg(describe(buttons.at(i)),
+                                                                     describe(buttons.at(j)));
+            }
+        }
     }
     return found;
 }

@@ -297,7 +297,7 @@ void Model_Alarms::placePopup(Dialog_Base *popup)
         if (m_popupRect.width() + m_nextPopupPos.x() > screen.right())
             m_nextPopupPos = QPoint(screen.left() + PopupStepPx, PopupStepPx);
         popup->move(m_nextPopupPos);
-        PopupOnTop::show(popup, m_mainWindow);
+        PopupOnTop::show(popup, m_mainWindow, PopupOnTop::Focus::Leave);
         m_nextPopupPos += QPoint(PopupStepPx, PopupStepPx);
         return;
     }
@@ -307,7 +307,7 @@ void Model_Alarms::placePopup(Dialog_Base *popup)
                         (screen.top() + screen.bottom()) / 2));
     m_popupRect = r;
     popup->setGeometry(r);
-    PopupOnTop::show(popup, m_mainWindow);
+    PopupOnTop::show(popup, m_mainWindow, PopupOnTop::Focus::Leave);
     m_nextPopupPos = r.topLeft() + QPoint(PopupStepPx, PopupStepPx);
 }
 

@@ -172,14 +172,19 @@ void Widget_Device_Item::setDeviceState(const KVDevice *device)
 
 void Widget_Device_Item::updateToolTip(const KVDevice *device)
 {
-    const QString head = getText(969) + QLatin1Char(':');
+    const QString head = getText(969) + QStringLiteral(": ");
+    // The state always has a word: the last connection message comes only with a change of
+    // state, and is a sentence about the device that follows its name.
+    QString state = getText(165)
+                    + getText(device->status() == KVDevice::LoggedIn ? 179 : 178);
+    if (!device->statusText().isEmpty())
+        state += QLatin1Char('\n') + device->Name + device->statusText();
     if (!device->Address.isEmpty()) {
         m_toolTip = head + device->Address + QLatin1Char('\n') + getText(949)
-                    + QString::number(device->Port) + QLatin1Char('\n') + getText(165)
-                    + device->statusText();
+                    + QStringLiteral(": ") + QString::number(device->Port) + QLatin1Char('\n')
+                    + state;
     } else {
-        m_toolTip = head + device->Name + QLatin1Char('\n') + getText(165)
-                    + device->statusText();
+        m_toolTip = head + device->Name + QLatin1Char('\n') + state;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "KVEmapObjectTable.h"
 #include "KVEmapTable.h"
 #include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
 #include "KVPicLable.h"
 #include "KVPreviewVideoForEmap.h"
@@ -291,7 +292,7 @@ void KVEditEmapWidget::showEmap(KVPicLable *label, int w, int h)
         // Never stored by the editor: it opens at the canvas's own zoom rate, in edit mode for
         // a user who may edit maps; anyone else sees it in view mode with its objects.
         const bool edit = mayEdit();
-        m_editMode = edit;
+        setEditMode(edit);
         m_overview->setMap(label);
         loadPicture();
         if (edit)
@@ -304,7 +305,7 @@ void KVEditEmapWidget::showEmap(KVPicLable *label, int w, int h)
     } else {
         if (record->ZoomRate > 1e-9)
             m_zoom = record->ZoomRate;
-        m_editMode = false;
+        setEditMode(false);
         m_overview->setMap(label);
         loadPicture();
         computeFitZoomRate(w, h);
@@ -336,6 +337,8 @@ void KVEditEmapWidget::loadEmapObjects(int w, int h)
     }
     if (KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel())
         m_hotSpotChannels = groups->markHotSpotChannels(channelIds);
+    for (Widget_emap_Object *object : std::as_const(m_overview->objects()))
+        nameHotSpot(object);
     if (!restoreView)
         return;
     m_overview->restoreViewRect(
@@ -354,6 +357,25 @@ Widget_emap_Object *KVEditEmapWidget::addObjectWidget(KVEmapObject *record)
     return object;
 }
 
+void KVEditEmapWidget::setEditMode(bool on)
+{
+    if (m_editMode == on)
+        return;
+    m_editMode = on;
+    emit editModeChanged(on);
+}
+
+void KVEditEmapWidget::nameHotSpot(Widget_emap_Object *object) const
+{
+    const KVEmapObject *record = object ? object->emapObject() : nullptr;
+    if (!record || record->Type != KVEmapObject::HotSpot)
+        return;
+    const KVGroupChannel *channel = m_hotSpotChannels.value(int(record->ChannelID), nullptr);
+    const KVGroupDevice *device = channel ? channel->groupDevice() : nullptr;
+    if (device)
+        object->setChannelNames(device->Name, channel->Name);
+}
+
 void KVEditEmapWidget::closeEmap()
 {
     if (!m_openMap)
@@ -361,14 +383,18 @@ void KVEditEmapWidget::closeEmap()
     {
         SqlTransaction transaction;
         if (KVEmap *record = m_openMap->emap()) {
-            const QRectF v = viewRect();
-            record->ZoomRate = m_zoom;
-            record->CoordinateX = v.x();
-            record->CoordinateY = v.y();
-            record->Width = v.width();
-            record->Height = v.height();
-            KVEmapTable maps;
-            maps.update(record);
+            // A map's view is the map's own setting: only an operator who may change maps
+            // leaves it where he zoomed; anyone else looks around without moving it.
+            if (mayEdit()) {
+                const QRectF v = viewRect();
+                record->ZoomRate = m_zoom;
+                record->CoordinateX = v.x();
+                record->CoordinateY = v.y();
+                record->Width = v.width();
+                record->Height = v.height();
+                KVEmapTable maps;
+                maps.update(record);
+            }
             record->IsOpen = false;
         }
         KVEmapObjectTable objects;
@@ -506,11 +532,13 @@ void KVEditEmapWidget::ProcessEmapObjectDBPress()
     }
     if (m_popup)
         return;
-    auto *dialog = new Dialog_Base(new KVPreviewVideoForEmap(channel), getText(464));
+    auto *dialog =
+        new Dialog_Base(new KVPreviewVideoForEmap(channel),
+                        KVPreviewVideoForEmap::titleFor(channel));
     m_popup = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &Dialog_Base::sendCloseReq, this, &KVEditEmapWidget::delDialog);
-    PopupOnTop::show(dialog, this);
+    PopupOnTop::show(dialog, this, PopupOnTop::Focus::Take);
 }
 
 QRect KVEditEmapWidget::overviewCorner() const

@@ -44,7 +44,8 @@ public:
     bool hasChannel(int channelId) const;
 
     bool isEditMode() const { return m_editMode; }
-    void setEditMode(bool on) { m_editMode = on; }
+    // Every change of the mode goes through here: the page shows which mode the map is in.
+    void setEditMode(bool on);
     KVPicLable *openMap() const { return m_openMap; }
     double zoomRate() const { return m_zoom; }
     double fitZoomRate() const { return m_fit; }
@@ -99,6 +100,7 @@ signals:
     void modifyMapReq();
     // A never-stored map opened in edit mode: the page shows its edit buttons.
     void showMapEditButtonsReq();
+    void editModeChanged(bool editMode);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -127,6 +129,8 @@ private:
     QRect overviewCorner() const;
     bool panInert() const;
     void unmarkChannel(int channelId, bool refresh);
+    // A hot spot's widget names its device and channel, as the tree does.
+    void nameHotSpot(Widget_emap_Object *object) const;
 
     QMap<int, KVGroupChannel *> m_hotSpotChannels;
     bool m_editMode = false;

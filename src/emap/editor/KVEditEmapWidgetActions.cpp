@@ -149,6 +149,7 @@ void KVEditEmapWidget::dropEvent(QDropEvent *event)
         object->raise();
         m_overview->raise();
         m_hotSpotChannels.insert(int(channel->ID), channel);
+        nameHotSpot(object);
     } else {
         delete record;
         KVRegistryNotices::showTextId(466);
@@ -219,7 +220,7 @@ void KVEditEmapWidget::addHotRegion()
 
 void KVEditEmapWidget::modifyEmapObject()
 {
-    m_editMode = true;
+    setEditMode(true);
     Widget_emap_Object *object = selectedObject();
     if (!object) {
         KVRegistryNotices::showTextId(454);
@@ -331,8 +332,12 @@ void KVEditEmapWidget::unmarkChannel(int channelId, bool refresh)
 {
     if (m_model)
         m_model->removeChannelEmap(channelId, -1);
-    if (m_hotSpotChannels.contains(channelId))
-        setHotSpotFlag(m_hotSpotChannels.take(channelId), false, refresh);
+    // The channels of the map on the canvas are at hand; a channel of a map never opened here
+    // is found in the tree, so its mark goes with its last map all the same.
+    KVGroupChannel *channel = m_hotSpotChannels.contains(channelId)
+                                  ? m_hotSpotChannels.take(channelId)
+                                  : findChannel(channelId);
+    setHotSpotFlag(channel, false, refresh);
 }
 
 void KVEditEmapWidget::deleteEmapObject(const QList<int> &channelIDs)

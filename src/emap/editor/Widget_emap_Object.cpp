@@ -7,6 +7,7 @@
 #include "Model_ServiceLocator.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
@@ -17,6 +18,9 @@ namespace {
 const char *const kMarkNames[] = {"m_motion", "m_inputIO", "m_videoloss"};
 const char *const kMarkIcons[] = {"emap-alarm-motion", "emap-alarm-io", "emap-alarm-videoLoss"};
 constexpr int kBlinkMs = 500;
+// The names under the icon: as wide as the icon area, small enough for two lines.
+constexpr int kLabelWidthPx = 60;
+constexpr int kLabelPx = 10;
 
 // Hundreds of objects repaint on every pan step and blink tick: each icon is decoded once.
 QPixmap icon(const QString &name)
@@ -96,12 +100,40 @@ void Widget_emap_Object::setObjectText(const QString &text)
 
 void Widget_emap_Object::refreshToolTip()
 {
-    m_iconArea->setToolTip(m_record ? m_record->Name : QString());
+    const QString name = m_record ? m_record->Name : QString();
+    if (m_deviceName.isEmpty()) {
+        m_iconArea->setToolTip(name);
+        return;
+    }
+    const QString where = QStringLiteral("%1 - %2").arg(m_deviceName, m_channelName);
+    m_iconArea->setToolTip(name.isEmpty() || name == m_channelName
+                               ? where
+                               : name + QLatin1Char('\n') + where);
+}
+
+void Widget_emap_Object::setChannelNames(const QString &device, const QString &channel)
+{
+    m_deviceName = device;
+    m_channelName = channel;
+    refreshToolTip();
+    m_iconArea->update();
+}
+
+QFont Widget_emap_Object::labelFont() const
+{
+    QFont f = font();
+    f.setPixelSize(kLabelPx);
+    return f;
 }
 
 QString Widget_emap_Object::displayText() const
 {
-    return m_text.size() <= 8 ? m_text : m_text.left(5) + QStringLiteral("...");
+    return QFontMetrics(labelFont()).elidedText(m_text, Qt::ElideRight, kLabelWidthPx);
+}
+
+QString Widget_emap_Object::displayDeviceText() const
+{
+    return QFontMetrics(labelFont()).elidedText(m_deviceName, Qt::ElideRight, kLabelWidthPx);
 }
 
 void Widget_emap_Object::showAlarm(const EmapAlarm &alarm)
@@ -175,10 +207,11 @@ void Widget_emap_Object::paintIconArea()
             QRect(QPoint(r.left() + 10, r.top()), QPoint(r.left() + 14, r.top() + 4)));
         painter.drawRect(
             QRect(QPoint(r.right() - 15, r.top()), QPoint(r.right() - 11, r.top() + 4)));
-        painter.drawRect(
-            QRect(QPoint(r.left() + 10, r.bottom() - 20), QPoint(r.left() + 14, r.bottom() - 16)));
-        painter.drawRect(QRect(QPoint(r.right() - 15, r.bottom() - 20),
-                               QPoint(r.right() - 11, r.bottom() - 16)));
+        // The lower marks close the icon's square above the names, which take two lines on a
+        // hot spot.
+        const int low = m_deviceName.isEmpty() ? r.bottom() - 20 : r.top() + 30;
+        painter.drawRect(QRect(QPoint(r.left() + 10, low), QPoint(r.left() + 14, low + 4)));
+        painter.drawRect(QRect(QPoint(r.right() - 15, low), QPoint(r.right() - 11, low + 4)));
     }
     if (!m_record)
         return;
@@ -189,7 +222,17 @@ void Widget_emap_Object::paintIconArea()
         name = QStringLiteral("emap-hot-region");
     if (!name.isEmpty())
         painter.drawPixmap(QRect(QPoint(15, 5), QPoint(44, 34)), icon(name));
-    painter.drawText(QRect(0, 40, 60, 20), Qt::AlignHCenter | Qt::TextSingleLine, displayText());
+    painter.setFont(labelFont());
+    if (m_deviceName.isEmpty()) {
+        painter.drawText(QRect(0, 40, kLabelWidthPx, 20), Qt::AlignHCenter | Qt::TextSingleLine,
+                         displayText());
+        return;
+    }
+    // Device above, the spot's own name (the channel's unless renamed) below.
+    painter.drawText(QRect(0, 35, kLabelWidthPx, 12), Qt::AlignHCenter | Qt::TextSingleLine,
+                     displayDeviceText());
+    painter.drawText(QRect(0, 47, kLabelWidthPx, 12), Qt::AlignHCenter | Qt::TextSingleLine,
+                     displayText());
 }
 
 void Widget_emap_Object::mousePressEvent(QMouseEvent *event)

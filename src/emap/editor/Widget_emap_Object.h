@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QWidget>
 
 struct EmapAlarm;
@@ -29,8 +30,14 @@ public:
     void setObjectText(const QString &text);
     QString objectText() const { return m_text; }
     void refreshToolTip();
-    // The shown name, cut to five characters and "..." when longer than eight.
+    // A hot spot's device and channel, as the tree names them: drawn above its name and told
+    // in its tool tip, since channels of different devices often share a name.
+    void setChannelNames(const QString &device, const QString &channel);
+    QString deviceName() const { return m_deviceName; }
+    // The shown name as drawn under the icon: elided to the icon's width.
     QString displayText() const;
+    // The device's name as drawn above the shown name (empty for a hot region).
+    QString displayDeviceText() const;
 
     void showAlarm(const EmapAlarm &alarm);
     // The marks go out of sight but keep blinking unseen.
@@ -56,6 +63,7 @@ private slots:
 
 private:
     void paintIconArea();
+    QFont labelFont() const;
 
     bool m_selected = false;
     QWidget *m_iconArea = nullptr;
@@ -64,5 +72,7 @@ private:
     KVEmapObject *m_record = nullptr;
     QTimer *m_blinkTimer = nullptr;
     QString m_text;
+    QString m_deviceName;
+    QString m_channelName;
     QColor m_color;
 };

@@ -278,17 +278,18 @@ void KVEmapPreview::deleteSelectedEmap()
     KVRegistryNotices::showTextId(469);
 }
 
-void KVEmapPreview::refreshModifiedEmap(KVEmap *emap)
+bool KVEmapPreview::refreshModifiedEmap(KVEmap *emap)
 {
     if (!emap || !m_model || !mayChangeMaps())
-        return;
+        return false;
     makeWaiting();
     QString formerPath;
     for (KVEmapShowWidget *w : std::as_const(m_thumbnails)) {
         if (w->emap() && w->emap()->ID == emap->ID)
             formerPath = w->emap()->Path;
     }
-    m_model->modifyEmap(emap);
+    if (!m_model->modifyEmap(emap))
+        return false;
     for (KVEmapShowWidget *w : std::as_const(m_thumbnails)) {
         if (w->emap() && w->emap()->ID == emap->ID) {
             // The thumbnail of a replaced picture is of no further use.
@@ -299,6 +300,7 @@ void KVEmapPreview::refreshModifiedEmap(KVEmap *emap)
             w->refreshName();
         }
     }
+    return true;
 }
 
 void KVEmapPreview::selectEmap(int emapId)

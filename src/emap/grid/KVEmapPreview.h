@@ -41,8 +41,9 @@ public:
     void highlightEmapsOfChannel(int channelId);
     // Deletes the selected map with its picture; the page asks the operator first.
     void deleteSelectedEmap();
-    // Stores the values of a map the map dialog changed and refreshes its thumbnails.
-    void refreshModifiedEmap(KVEmap *emap);
+    // Stores the values of a map the map dialog changed and refreshes its thumbnails; false
+    // when nothing was stored.
+    bool refreshModifiedEmap(KVEmap *emap);
     // Makes the thumbnail of the map the selected one (none when no thumbnail shows it).
     void selectEmap(int emapId);
 

@@ -29,8 +29,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -87,6 +89,12 @@ widget_Emap::widget_Emap(QWidget *window, KVEMapsModel *model)
     modes->addWidget(m_pMapPreview);
     modes->addWidget(m_pMapEdit);
     modes->addWidget(m_pMapExport);
+    // The mode the open map is in, in words: the checked look of the two buttons alone does
+    // not say it.
+    m_modeSign = new QLabel(bar);
+    m_modeSign->setObjectName(QStringLiteral("EmapModeSign"));
+    modes->addSpacing(12);
+    modes->addWidget(m_modeSign);
     barRow->addSpacerItem(new QSpacerItem(88, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     struct Tool
     {
@@ -185,6 +193,7 @@ widget_Emap::widget_Emap(QWidget *window, KVEMapsModel *model)
             &widget_Emap::pressObjectResponse);
     connect(m_editor, &KVEditEmapWidget::showMapEditButtonsReq, this,
             &widget_Emap::showMapEditButtons);
+    connect(m_editor, &KVEditEmapWidget::editModeChanged, this, &widget_Emap::showModeSign);
     connect(m_pBackUpPicList, &QToolButton::clicked, this, &widget_Emap::showPicList);
     connect(m_pAddMap, &QToolButton::clicked, m_grid, &KVEmapPreview::addEmapResponse);
     connect(m_pEditMap, &QToolButton::clicked, this, &widget_Emap::modifyEmapResponse);
@@ -205,6 +214,19 @@ widget_Emap::widget_Emap(QWidget *window, KVEMapsModel *model)
     applyRights();
     m_pMapPreview->setText(getText(1357));
     m_pMapEdit->setText(getText(1358));
+}
+
+void widget_Emap::showModeSign()
+{
+    const bool edit = m_editor->isEditMode();
+    m_modeSign->setText(getText(edit ? 1369 : 1370));
+    if (m_modeSign->property("editMode").toBool() != edit
+        || !m_modeSign->property("editMode").isValid()) {
+        m_modeSign->setProperty("editMode", edit);
+        // The style sheet colours the sign by this property: it is read again on a change.
+        m_modeSign->style()->unpolish(m_modeSign);
+        m_modeSign->style()->polish(m_modeSign);
+    }
 }
 
 widget_Emap::~widget_Emap()
@@ -259,6 +281,7 @@ void widget_Emap::setMode(Mode mode)
     m_pBackupParMap->setVisible(view);
     if (grid)
         m_pNext->setVisible(false);
+    m_modeSign->setVisible(!grid);
     if (!grid) {
         m_editor->setEditMode(edit);
         // The button of the current mode is the unchecked one: the checked look offers the
@@ -268,6 +291,7 @@ void widget_Emap::setMode(Mode mode)
         if (m_pMapEdit->isChecked() != view)
             m_pMapEdit->setChecked(view);
     }
+    showModeSign();
 }
 
 void widget_Emap::showMapEditButtons()
@@ -505,11 +529,11 @@ void widget_Emap::modifyEmapResponse()
     dialog.activateWindow();
     const int result = EmapDialogRunner::run(&dialog);
     auto *edited = dynamic_cast<KVEmap *>(dialog.resultObject());
-    if (result == 1 && edited) {
-        if (!grid && !m_editor->isHidden())
-            m_editor->reloadEmap(edited);
-        m_grid->refreshModifiedEmap(edited);
-    }
+    // The grid stores the change first, from wherever it was made: it renews the thumbnail
+    // and drops the former picture's while the held record still names that picture.
+    if (result == 1 && edited && m_grid->refreshModifiedEmap(edited) && !grid
+        && !m_editor->isHidden())
+        m_editor->reloadEmap(edited);
     delete edited;
 }
 

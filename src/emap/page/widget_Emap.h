@@ -11,6 +11,7 @@ class KVEMapsModel;
 class KVEmapPreview;
 class KVEmapTreeView;
 class KVPicLable;
+class QLabel;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
@@ -47,6 +48,7 @@ public:
     void stopMedia() override { closePreviewVideo(); }
 
     QPushButton *button(const char *name) const;
+    QLabel *modeSign() const { return m_modeSign; }
     QToolButton *toolButton(const char *name) const;
 
 private slots:
@@ -65,6 +67,8 @@ private slots:
     void backup();
     void jumpTOTargetMapRes(int emapId, bool);
     void curUserChangeRes();
+    // The sign beside the mode buttons follows the editor's mode.
+    void showModeSign();
 
 private:
     void setupForm();
@@ -83,6 +87,7 @@ private:
     QPushButton *m_pMapPreview = nullptr;
     QPushButton *m_pMapEdit = nullptr;
     QPushButton *m_pMapExport = nullptr;
+    QLabel *m_modeSign = nullptr;
     QToolButton *m_pBackUpPicList = nullptr;
     QToolButton *m_pAddMap = nullptr;
     QToolButton *m_pEditMap = nullptr;

@@ -2,6 +2,8 @@
 
 #include "Dialog_Base.h"
 #include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+#include "LanguageTable.h"
 #include "KVLogEntries.h"
 #include "KVRemovalWatch.h"
 #include "KVVideoControlBar.h"
@@ -10,6 +12,15 @@
 
 #include <QMouseEvent>
 #include <QVBoxLayout>
+
+QString KVPreviewVideoForEmap::titleFor(const KVGroupChannel *channel)
+{
+    if (!channel)
+        return getText(464);
+    const KVGroupDevice *device = channel->groupDevice();
+    return device ? QStringLiteral("%1 - %2 - %3").arg(getText(464), device->Name, channel->Name)
+                  : QStringLiteral("%1 - %2").arg(getText(464), channel->Name);
+}
 
 KVPreviewVideoForEmap::KVPreviewVideoForEmap(KVGroupChannel *channel, QWidget *parent)
     : QFrame(parent)

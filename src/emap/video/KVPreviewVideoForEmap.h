@@ -17,6 +17,10 @@ public:
     explicit KVPreviewVideoForEmap(KVGroupChannel *channel, QWidget *parent = nullptr);
     ~KVPreviewVideoForEmap() override;
 
+    // The title of the window a map opens the channel's video in: text 464 with the device and
+    // the channel, since several such windows may be open side by side.
+    static QString titleFor(const KVGroupChannel *channel);
+
     PreviewVideo *pane() const { return m_pane; }
     KVVideoControlBar *bar() const { return m_bar; }
     bool isClosed() const { return m_closed; }

@@ -1,5 +1,6 @@
 #include "Widget_Video_Controlbar.h"
 
+#include "BarFit.h"
 #include "Model_ServiceLocator.h"
 #include "Widget_Video_Controlbar_Menu.h"
 
@@ -30,7 +31,9 @@ Widget_Video_Controlbar::Widget_Video_Controlbar(QWidget *parent,
     }
     m_menuButton = new QToolButton(this);
     m_menuButton->setIcon(iconNamed(QStringLiteral("menubutton")));
-    m_menuButton->setIconSize(QSize(8, 8));
+    // As wide as a right button: the row keeps it a place of its own.
+    m_menuButton->setIconSize(QSize(16, 16));
+    m_menuButton->setFixedWidth(m_rightWidth);
     m_menuButton->setObjectName(QStringLiteral("right"));
     m_menuButton->hide();
     connect(m_menuButton, &QToolButton::clicked, this, &Widget_Video_Controlbar::showMenu);
@@ -68,47 +71,34 @@ void Widget_Video_Controlbar::relayout()
             b->setParent(this);
         b->hide();
     }
-    const int avail = width() - 2 * m_margin;
-    QWidget *hidden = m_hiddenButton.data();
-    const auto place = [this, hidden](QWidget *b) {
-        m_row->addWidget(b);
-        if (b != hidden)
-            b->show();
-    };
-    QList<QWidget *> overflow;
-    if (m_left.isEmpty()) {
-        const int n = qMax(0, avail / (m_rightWidth + m_spacing));
-        m_row->addStretch();
-        for (int i = 0; i < m_right.size() && i < n; ++i)
-            place(m_right.at(i));
-        for (int i = n; i < m_right.size(); ++i) {
-            if (m_right.at(i) != hidden)
-                overflow << m_right.at(i);
-        }
-    } else {
-        const int nl = qMax(0, avail / (m_leftWidth + m_spacing));
-        for (int i = 0; i < m_left.size(); ++i) {
-            if (i < nl)
-                place(m_left.at(i));
-            else
-                overflow << m_left.at(i);
-        }
-        m_row->addStretch();
-        const int nr = nl - int(m_left.size());
-        for (int i = 0; i < m_right.size(); ++i) {
-            if (i < nr)
-                place(m_right.at(i));
-            else if (m_right.at(i) != hidden)
-                overflow << m_right.at(i);
-        }
+    // Left buttons first, then the right ones; the hidden button has no place anywhere.
+    QList<QWidget *> buttons = m_left;
+    for (QWidget *b : std::as_const(m_right)) {
+        if (b != m_hiddenButton.data())
+            buttons << b;
+    }
+    QList<int> widths;
+    for (QWidget *b : std::as_const(buttons))
+        widths << (m_left.contains(b) ? m_leftWidth : m_rightWidth);
+    const BarFit::Split fit =
+        BarFit::split(widths, width() - 2 * m_margin, m_spacing, m_menuButton->width());
+    const int leftShown = qMin(fit.shown, int(m_left.size()));
+    for (int i = 0; i < leftShown; ++i) {
+        m_row->addWidget(buttons.at(i));
+        buttons.at(i)->show();
+    }
+    m_row->addStretch();
+    for (int i = leftShown; i < fit.shown; ++i) {
+        m_row->addWidget(buttons.at(i));
+        buttons.at(i)->show();
     }
     // The menu button only when the pop-up has something to offer: a button that fits nowhere
     // would otherwise be out of reach.
-    if (!overflow.isEmpty()) {
+    if (fit.menu) {
         m_row->addWidget(m_menuButton);
         m_menuButton->show();
     }
-    m_menu->setButtons(overflow, {});
+    m_menu->setButtons(buttons.mid(fit.shown), {});
 }
 
 void Widget_Video_Controlbar::showMenu()

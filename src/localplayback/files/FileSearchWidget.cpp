@@ -248,7 +248,10 @@ void FileSearchWidget::searchFiles()
         KVMediaFiles::listMediaFilesByDate(found, m_groupDevice, m_channel, 0, folders, start,
                                            end, filters);
     } else {
-        // Nothing chosen in the tree: the view keeps what it shows.
+        // Nothing chosen in the tree: the view keeps what it shows, and the operator learns
+        // what a search needs.
+        if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
+            toasts->showText(getText(4773).arg(getText(91)));
         return;
     }
     m_pView->clear();

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 PageButtonBox::PageButtonBox(QWidget *parent)
     : QWidget(parent)
@@ -28,7 +30,6 @@ PageButtonBox::PageButtonBox(QWidget *parent)
     m_pTotal = new QLabel(this);
     m_pSpin = new QSpinBox(this);
     m_pSpin->setRange(1, 1);
-    m_pSpin->setFixedHeight(20);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -98,9 +99,18 @@ void PageButtonBox::refresh()
 
 void PageButtonBox::fitButtonWidths()
 {
-    for (QPushButton *b : m_pages)
-        b->setFixedWidth(5 * int(b->text().size()) + 15);
-    m_pSpin->setFixedWidth(5 * int(QString::number(m_pSpin->value()).size()) + 25);
+    // Each number gets the room its digits take in the button's font, with what the style
+    // keeps around the words; the box, the room of its widest page number.
+    for (QPushButton *b : m_pages) {
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.rect = QRect(0, 0, 100, b->height());
+        option.text = b->text();
+        const int frame =
+            100 - b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b).width();
+        b->setFixedWidth(qMax(20, b->fontMetrics().horizontalAdvance(b->text()) + frame + 2));
+    }
+    m_pSpin->setFixedWidth(m_pSpin->sizeHint().width());
 }
 
 void PageButtonBox::uncheckCurrent()

@@ -12,6 +12,7 @@
 #include "KvCalendar.h"
 #include "KvComboBox.h"
 #include "KvTreeView.h"
+#include "LocalRecTimeLabel.h"
 #include "LanguageTable.h"
 #include "LocalPlaybackNotices.h"
 #include "Model_ServiceLocator.h"
@@ -20,6 +21,8 @@
 #include "Widget_Video.h"
 #include "Widget_local_Playback_Video.h"
 #include "Widget_local_playback_layoutMenu.h"
+#include "widget_Localplayback_AllBars.h"
+#include "widget_Localplayback_ProgressBar.h"
 #include "widget_Localplayback_timectrl.h"
 
 #include <QCheckBox>
@@ -243,6 +246,13 @@ void widget_local_playback::buildForm()
     m_speedLabel->setObjectName(QStringLiteral("Speed"));
     m_speedLabel->setFixedWidth(30);
     barRow->addWidget(m_speedLabel);
+    // Where the selected window is in its recordings, as long as it plays.
+    m_playTimeLabel = new QLabel(bar);
+    m_playTimeLabel->setObjectName(QStringLiteral("PlayTime"));
+    m_playTimeLabel->setMinimumWidth(m_playTimeLabel->fontMetrics().horizontalAdvance(
+                                         QStringLiteral("88:88:88"))
+                                     + 8);
+    barRow->addWidget(m_playTimeLabel);
     barRow->addSpacerItem(new QSpacerItem(125, 20, QSizePolicy::Expanding));
     right->addWidget(bar);
     m_timeCtrl = new widget_Localplayback_timectrl(this);
@@ -536,6 +546,12 @@ void widget_local_playback::profressbarSelected()
 void widget_local_playback::curIndexChangedRes()
 {
     refreshSoundButton();
+    // The time shown is the newly selected window's, from its bar, until its next report.
+    const int position = positionOf(m_curVideo);
+    const bool plays = m_group || (m_curVideo && m_curVideo->playId() != 0);
+    const widget_Localplayback_ProgressBar *bar =
+        position >= 0 ? m_timeCtrl->bars()->bar(position) : nullptr;
+    showPlayTime(plays && bar ? bar->timeLabel()->playTime() : QTime());
     syncPlayBackGroupTree(positionOf(sender()));
 }
 

@@ -75,6 +75,8 @@ public:
     QCheckBox *synchronousBox() const { return m_syncBox; }
     QPushButton *searchButton() const { return m_searchButton; }
     QLabel *speedLabel() const { return m_speedLabel; }
+    // The selected window's play time while it plays; empty otherwise.
+    QLabel *playTimeLabel() const { return m_playTimeLabel; }
     QToolButton *controlButton(const char *objectName) const;
     widget_Localplayback_timectrl *timeControl() const { return m_timeCtrl; }
     Widget_Local_Playback_Videos *videoArea() const { return m_area; }
@@ -138,6 +140,8 @@ private:
     // Another command acts on the windows: those still waiting start now.
     void startWaitingWindows();
     QDateTime selectedDayAt(const QTime &time) const;
+    // On the page's bar and the ruler's red label.
+    void showPlayTime(const QTime &time);
 
     QWidget *m_owner = nullptr;
     quint64 m_token = 0;
@@ -153,6 +157,7 @@ private:
     QPushButton *m_searchButton = nullptr;
     QStackedWidget *m_stack = nullptr;
     QLabel *m_speedLabel = nullptr;
+    QLabel *m_playTimeLabel = nullptr;
     QToolButton *m_btnSound = nullptr;
     QToolButton *m_btnLayout = nullptr;
     // the synchronous group

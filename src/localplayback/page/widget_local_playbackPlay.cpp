@@ -212,6 +212,7 @@ void widget_local_playback::stopGroup()
     m_synchronousActive = false;
     setControlBarState(LocalPlayModes::Stopped, false);
     m_firstWindow = 0;
+    showPlayTime(QTime());
 }
 
 void widget_local_playback::pause()
@@ -315,6 +316,8 @@ void widget_local_playback::playStatusChangeRes(bool bPlay)
         refreshSoundButton();
         return;
     }
+    if (!m_group && (!m_curVideo || m_curVideo->playId() == 0))
+        showPlayTime(QTime());
     for (Widget_local_Playback_Video *w : std::as_const(m_windows)) {
         if (!w->channel())
             w->setPlayable(false);
@@ -329,4 +332,13 @@ void widget_local_playback::playStatusChangeRes(bool bPlay)
 void widget_local_playback::updateTimeposForPlayRes(QTime time)
 {
     m_timeCtrl->setPlayTime(positionOf(sender()), time);
+    if (m_group || (sender() && sender() == m_curVideo))
+        showPlayTime(time);
+}
+
+void widget_local_playback::showPlayTime(const QTime &time)
+{
+    m_playTimeLabel->setText(time.isValid() ? time.toString(QStringLiteral("hh:mm:ss"))
+                                            : QString());
+    m_timeCtrl->showPlayTime(time);
 }

@@ -2,6 +2,7 @@
 
 #include "LocalPlaybackLog.h"
 #include "LocalTimeMath.h"
+#include "RulerLabel.h"
 
 #include <QDebug>
 #include <QMouseEvent>
@@ -119,6 +120,22 @@ void LocalTimeRuler_label::mouseMoveRes(QTime dt)
     update();
 }
 
+void LocalTimeRuler_label::showPlayTime(const QTime &t)
+{
+    m_playTime = t;
+    if (t.isValid() && !m_pressed) {
+        // Seconds from the scale's left end to the play time, over midnight if need be.
+        const int ahead = (secsOf(t) - secsOf(m_beginDateTime) + 86400) % 86400;
+        if (ahead >= kDivisions * m_stepSecs) {
+            m_centreTime = t;
+            m_beginDateTime = t.addSecs(-6 * m_stepSecs);
+            rangeChanged();
+            return;
+        }
+    }
+    update();
+}
+
 void LocalTimeRuler_label::fitToRecords()
 {
     QTime start(23, 59, 59);
@@ -215,16 +232,16 @@ void LocalTimeRuler_label::paintEvent(QPaintEvent *)
         p.drawText(QRect(QPoint(x - m, bottom - 18), QPoint(x + m - 1, bottom - 9)),
                    Qt::AlignCenter, tb.addSecs(i * m_stepSecs).toString(QStringLiteral("hh:mm")));
     }
-    p.setPen(QPen(QColor(0xFF0000), 1));
-    font.setPixelSize(12);
+    // Above the ticks' labels, never over the one at the centre.
+    font.setPixelSize(11);
     p.setFont(font);
-    p.drawText(QRect(QPoint(m_scalePx / 2 - 43, 0), QPoint(m_scalePx / 2 + 76, 11)),
-               Qt::AlignCenter, m_centreTime.toString(QStringLiteral("hh:mm:ss")));
+    RulerLabel::draw(p, labelTime().toString(QStringLiteral("hh:mm:ss")),
+                     m + 6 * m_divisionPx, 0, bottom - 19, QColor(0xFF0000), Qt::black);
     if (m_hoverTime.isValid()) {
         font.setPixelSize(10);
         p.setFont(font);
-        const int x = xForTime(m_hoverTime);
-        p.drawText(QRect(QPoint(x - 30, bottom - 18), QPoint(x + 29, bottom - 9)),
-                   Qt::AlignCenter, m_hoverTime.toString(QStringLiteral("hh:mm:ss")));
+        RulerLabel::draw(p, m_hoverTime.toString(QStringLiteral("hh:mm:ss")),
+                         xForTime(m_hoverTime), bottom - 18, bottom - 9, QColor(0xFF0000),
+                         Qt::black);
     }
 }

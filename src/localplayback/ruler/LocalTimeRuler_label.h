@@ -32,6 +32,11 @@ public:
     QTime beginTime() const { return m_beginDateTime; }
     QTime centreTime() const { return m_centreTime; }
     QTime hoverTime() const { return m_hoverTime; }
+    // The time the red label prints: the play time while something plays, else the centre.
+    QTime labelTime() const { return m_playTime.isValid() ? m_playTime : m_centreTime; }
+    // The selected window's play time (a null time: nothing plays). A play time the scale does
+    // not show moves the scale to it, unless the operator is dragging it.
+    void showPlayTime(const QTime &t);
     int stepSecs() const { return m_stepSecs; }
     int zoomIndex() const { return m_zoomIndex; }
     int divisionWidthPx() const { return m_divisionPx; }
@@ -72,4 +77,5 @@ private:
     int m_lastMouseX = 0;
     int m_lastMouseY = 0;
     QTime m_hoverTime;
+    QTime m_playTime;
 };

@@ -92,6 +92,11 @@ void widget_Localplayback_timectrl::fitRulerToRecords()
     m_ruler->ruler()->fitToRecords();
 }
 
+void widget_Localplayback_timectrl::showPlayTime(const QTime &t)
+{
+    m_ruler->ruler()->showPlayTime(t);
+}
+
 void widget_Localplayback_timectrl::SendChangePosRes(QTime dt, int index)
 {
     emit SendChangePos(dt, index);

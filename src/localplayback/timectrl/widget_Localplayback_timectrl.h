@@ -27,6 +27,8 @@ public:
     int recordFileCount(int position) const;
     void setPlayPointer(int windowIndex, bool show, bool synchronous);
     void fitRulerToRecords();
+    // The selected window's play time on the ruler (null: nothing plays).
+    void showPlayTime(const QTime &t);
 
 public slots:
     void SendChangePosRes(QTime dt, int index);

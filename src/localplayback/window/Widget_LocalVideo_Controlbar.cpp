@@ -1,5 +1,6 @@
 #include "Widget_LocalVideo_Controlbar.h"
 
+#include "BarFit.h"
 #include "LocalPlaybackLog.h"
 #include "Model_ServiceLocator.h"
 #include "Widget_LocalVideo_Controlbar_Menu.h"
@@ -13,32 +14,17 @@ Widget_LocalVideo_Controlbar::Split Widget_LocalVideo_Controlbar::splitFor(int w
                                                                            int leftCount,
                                                                            int rightCount)
 {
+    QList<int> widths;
+    for (int i = 0; i < leftCount; ++i)
+        widths << kLeftButtonPx;
+    for (int i = 0; i < rightCount; ++i)
+        widths << kRightButtonPx;
+    const BarFit::Split fit =
+        BarFit::split(widths, widthPx - 2 * kMarginPx, kSpacingPx, kRightButtonPx);
     Split s;
-    const int available = widthPx - 2 * kMarginPx;
-    if (leftCount > 0) {
-        const int slotCount = qMax(0, available / (kLeftButtonPx + kSpacingPx));
-        s.leftShown = qMin(slotCount, leftCount);
-        if (leftCount > slotCount) {
-            s.menu = true;
-            s.popupChanged = true;
-            return s;
-        }
-        const int remaining = slotCount - leftCount;
-        if (rightCount < remaining) {
-            s.rightShown = rightCount;
-            return s;
-        }
-        s.rightShown = remaining;
-        s.popupChanged = true;
-        s.menu = rightCount > remaining;
-        return s;
-    }
-    const int slotCount = qMax(0, available / (kRightButtonPx + kSpacingPx));
-    s.rightShown = qMin(slotCount, rightCount);
-    if (rightCount > slotCount) {
-        s.menu = true;
-        s.popupChanged = true;
-    }
+    s.leftShown = qMin(fit.shown, leftCount);
+    s.rightShown = fit.shown - s.leftShown;
+    s.menu = fit.menu;
     return s;
 }
 
@@ -64,7 +50,9 @@ Widget_LocalVideo_Controlbar::Widget_LocalVideo_Controlbar(QWidget *window,
     }
     m_menuButton = new QToolButton(this);
     m_menuButton->setIcon(QIcon(iconPath(QStringLiteral("menubutton"))));
-    m_menuButton->setIconSize(QSize(8, 8));
+    // As wide as a right button: the row keeps it a place of its own.
+    m_menuButton->setIconSize(QSize(16, 16));
+    m_menuButton->setFixedWidth(kRightButtonPx);
     m_menuButton->setObjectName(QStringLiteral("right"));
     m_menuButton->hide();
     m_menu = new Widget_LocalVideo_Controlbar_Menu(this, {}, {});
@@ -95,14 +83,8 @@ void Widget_LocalVideo_Controlbar::resizeEvent(QResizeEvent *event)
         m_row->addWidget(m_right.at(i));
         m_right.at(i)->show();
     }
-    if (s.popupChanged) {
-        if (m_left.isEmpty())
-            m_menu->setButtons(m_right.mid(s.rightShown), {});
-        else if (s.leftShown < m_left.size())
-            m_menu->setButtons(m_left.mid(s.leftShown), m_right);
-        else
-            m_menu->setButtons({}, m_right.mid(s.rightShown));
-    }
+    // The pop-up offers what the row does not show: left buttons first, then right ones.
+    m_menu->setButtons(m_left.mid(s.leftShown), m_right.mid(s.rightShown));
     if (s.menu) {
         m_row->addWidget(m_menuButton);
         m_menuButton->show();

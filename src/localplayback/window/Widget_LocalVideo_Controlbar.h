@@ -24,7 +24,6 @@ public:
         int leftShown = 0;
         int rightShown = 0;
         bool menu = false;
-        bool popupChanged = false;   // the popup's lists are replaced
     };
     static Split splitFor(int widthPx, int leftCount, int rightCount);
 

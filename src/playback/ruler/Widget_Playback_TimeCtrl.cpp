@@ -1,5 +1,7 @@
 #include "Widget_Playback_TimeCtrl.h"
 
+#include "RulerLabel.h"
+
 #include "KvToolButton.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
@@ -485,21 +487,17 @@ void Widget_Playback_TimeCtrl::paintEvent(QPaintEvent *)
         p.drawLine(x, 24, x, 30);
         p.drawText(QRect(QPoint(x - 15, 12), QPoint(x + 14, 21)), Qt::AlignCenter, labels.at(i));
     }
-    if (!m_hoverText.isEmpty()) {
-        p.setPen(QPen(QColor(255, 0, 0), 1));
-        const int hx = m_hoverPos.x();
-        p.drawText(QRect(QPoint(hx - 30, 12), QPoint(hx + 29, 21)), Qt::AlignCenter,
-                   m_hoverText);
-    }
+    if (!m_hoverText.isEmpty())
+        RulerLabel::draw(p, m_hoverText, m_hoverPos.x(), 12, 21, QColor(255, 0, 0), Qt::black);
     const int mid = LabelWidth + 6 * m_tickWidth;
     QTime centre;
     if (timeAt(mid, &centre)) {
+        // Above the ticks' labels, never over the one at the centre.
         QFont big = font();
-        big.setPixelSize(12);
+        big.setPixelSize(11);
         p.setFont(big);
-        p.setPen(QPen(QColor(177, 59, 38), 1));
-        p.drawText(QRect(QPoint(mid - 60, 0), QPoint(mid + 59, 11)), Qt::AlignCenter,
-                   centre.toString(Qt::TextDate));
+        RulerLabel::draw(p, centre.toString(Qt::TextDate), mid, 0, 11, QColor(177, 59, 38),
+                         Qt::black);
     }
 
     p.setFont(m_rowFont);

@@ -162,6 +162,7 @@ void Widget_local_record_RunningInfo::setupTables()
         table->setSelectionMode(QAbstractItemView::SingleSelection);
     }
     m_pTableDisk->setShowGrid(false);
+    m_pTableDisk->setTextElideMode(Qt::ElideMiddle);
     m_pTableInfo->setShowGrid(true);
     m_pTableInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pTableInfo->verticalHeader()->setCascadingSectionResizes(true);

@@ -14,6 +14,7 @@
 #include "KVRecordScheModelManager.h"
 #include "KVRegistryNotices.h"
 #include "KVUsersModel.h"
+#include "LabelWrapGuard.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
 
@@ -27,6 +28,7 @@
 #include <QListWidget>
 #include <QMutexLocker>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -55,7 +57,10 @@ Widget_local_record_schedule::Widget_local_record_schedule(QWidget *parent)
     m_pToolButton->setObjectName(QStringLiteral("forwordToolButton"));
     m_pToolButton->setIcon(QIcon(iconPath(QStringLiteral("emap-next"))));
     m_pToolButton->setIconSize(QSize(30, 30));
-    m_pToolButton->setEnabled(false);
+    // The arrow between the list and the week looks like a button that assigns the strategy:
+    // it says how strategies reach channels, and a click tells what the selected one records.
+    m_pToolButton->setToolTip(getText(4771));
+    m_pToolButton->setAutoRaise(true);
     m_pStrategyFrame->setObjectName(QStringLiteral("StrategyConcrete"));
     makeConnections();
     applyRights();
@@ -108,9 +113,17 @@ void Widget_local_record_schedule::buildForm()
     m_pToolButton->setObjectName(QStringLiteral("toolButton"));
     right->addWidget(m_pToolButton);
 
-    m_pStrategyFrame = new QFrame(groupBox);
+    // The week scrolls where the window is too low for it: squeezed, its rows and the hint
+    // under Save lost their last lines.
+    auto *weekArea = new QScrollArea(groupBox);
+    weekArea->setObjectName(QStringLiteral("m_pWeekArea"));
+    weekArea->setFrameShape(QFrame::NoFrame);
+    weekArea->setWidgetResizable(true);
+    weekArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pStrategyFrame = new QFrame(weekArea->viewport());
     m_pStrategyFrame->setObjectName(QStringLiteral("m_p2"));
-    right->addWidget(m_pStrategyFrame, 1);
+    weekArea->setWidget(m_pStrategyFrame);
+    right->addWidget(weekArea, 1);
 
     m_SavePolyce = new QPushButton(m_pStrategyFrame);
     m_SavePolyce->setObjectName(QStringLiteral("m_SavePolyce"));
@@ -127,15 +140,11 @@ void Widget_local_record_schedule::buildForm()
     m_pStreamLabel->setObjectName(QStringLiteral("label"));
 
     m_pMainStream = new QCheckBox(this);
-    m_pMainStream->setMinimumWidth(90);
     m_pSubStream = new QCheckBox(this);
-    m_pSubStream->setMinimumWidth(90);
     m_pMinutesEdit = new QLineEdit(this);
     m_pMinutesEdit->setFixedWidth(50);
     m_pMinutesEdit->setValidator(new QIntValidator(5, 60, m_pMinutesEdit));
     m_pMinutesLabel = new QLabel(this);
-    // At least the column's width; its words ("New record file every") may need more.
-    m_pMinutesLabel->setMinimumWidth(115);
     m_pUnitLabel = new QLabel(this);
 }
 
@@ -143,7 +152,9 @@ void Widget_local_record_schedule::buildWeekGrid()
 {
     m_pWeekGrid = new QGridLayout(m_pStrategyFrame);
     m_pWeekGrid->setContentsMargins(10, 10, 10, 1);
-    m_pWeekGrid->setVerticalSpacing(20);
+    // Rows a little closer than the form's 20 px: at 1366 x 768 the week, Save and the hint
+    // under it then fit without scrolling.
+    m_pWeekGrid->setVerticalSpacing(10);
 
     auto *minutes = new QHBoxLayout;
     minutes->addWidget(m_pMinutesEdit);
@@ -167,15 +178,20 @@ void Widget_local_record_schedule::buildWeekGrid()
         m_pWeekGrid->addWidget(m_weekBoxes.at(i), 3 + i, 0);
         m_pWeekGrid->addWidget(m_rows.at(i + 1), 3 + i, 1);
     }
-    m_pWeekGrid->addWidget(m_SavePolyce, 10, 1, Qt::AlignLeft | Qt::AlignTop);
-    // A saved schedule alone records nothing: where it is saved, the page says what else is
-    // needed.
+    // A saved schedule alone records nothing: beside Save, the page says what else is needed
+    // (on a row of its own it needed more height than a 1366 x 768 window leaves).
     auto *hint = new QLabel(getText(4501), m_pStrategyFrame);
     hint->setObjectName(QStringLiteral("m_pScheduleHint"));
     hint->setWordWrap(true);
+    hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_SavePolyce->setToolTip(getText(4501));
-    m_pWeekGrid->addWidget(hint, 11, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
-    m_pWeekGrid->setRowStretch(11, 1);
+    LabelWrapGuard::install(hint);
+    auto *saveRow = new QHBoxLayout;
+    saveRow->setSpacing(12);
+    saveRow->addWidget(m_SavePolyce, 0, Qt::AlignTop);
+    saveRow->addWidget(hint, 1, Qt::AlignTop);
+    m_pWeekGrid->addLayout(saveRow, 10, 1, Qt::AlignTop);
+    m_pWeekGrid->setRowStretch(10, 1);
     for (Widget_RecordSche_time *row : std::as_const(m_rows))
         row->show();
 
@@ -189,8 +205,22 @@ void Widget_local_record_schedule::buildWeekGrid()
     }
 }
 
+void Widget_local_record_schedule::explainAssignment()
+{
+    KVLocalRecordStrategy *strategy = m_pManager->strategyOfItem(m_pPolyceList->currentItem());
+    if (!strategy) {
+        KVRegistryNotices::showTextId(1281);
+        return;
+    }
+    m_lastTip = getText(4772).arg(strategy->Name).arg(strategy->channels().size());
+    QToolTip::showText(m_pToolButton->mapToGlobal(QPoint(m_pToolButton->width(), 0)), m_lastTip,
+                       m_pToolButton);
+}
+
 void Widget_local_record_schedule::makeConnections()
 {
+    connect(m_pToolButton, &QToolButton::clicked, this,
+            &Widget_local_record_schedule::explainAssignment);
     connect(m_pTreeView, &QAbstractItemView::doubleClicked, this,
             &Widget_local_record_schedule::clickTreeItemRes);
     connect(m_pPolyceList, &QListWidget::itemClicked, this,
@@ -232,6 +262,11 @@ void Widget_local_record_schedule::setCaptions()
     m_pSubStream->setText(getText(1277));
     m_pMinutesLabel->setText(getText(1278));
     m_pUnitLabel->setText(getText(1279));
+    // The column and the boxes keep their widths from the form, and more where their words
+    // need it.
+    m_pMinutesLabel->setMinimumWidth(qMax(115, m_pMinutesLabel->sizeHint().width()));
+    for (QCheckBox *box : {m_pMainStream, m_pSubStream})
+        box->setMinimumWidth(qMax(90, box->sizeHint().width()));
 }
 
 bool Widget_local_record_schedule::allowed() const

@@ -47,10 +47,14 @@ public:
     QLineEdit *minutesEdit() const { return m_pMinutesEdit; }
     // Row 0 every day, rows 1 to 7 Monday to Sunday.
     Widget_RecordSche_time *weekRow(int row) const { return m_rows.value(row); }
-    // The text of the last tip shown at the minutes edit.
+    // The text of the last tip shown (at the minutes edit, or beside the arrow).
     QString lastTip() const { return m_lastTip; }
+    QToolButton *assignArrow() const { return m_pToolButton; }
 
 public slots:
+    // The arrow's answer: how many channels the selected strategy records, and how to change
+    // that.
+    void explainAssignment();
     void clickTreeItemRes(const QModelIndex &index);
     void clickStrategyWidgetItem(QListWidgetItem *item);
     void CurItemChangedRes(QListWidgetItem *current, QListWidgetItem *previous);

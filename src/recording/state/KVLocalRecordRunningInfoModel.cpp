@@ -328,6 +328,10 @@ QVariant KVLocalRecordRunningInfoModel::data(const QModelIndex &index, int role)
         return KvTableModel::data(index, role);
     if (role == Qt::CheckStateRole)
         return index.column() == 0 ? QVariant(ch->IsChecked) : QVariant();
+    // Group, device and channel names may be longer than their columns: whole as tool tips.
+    if (role == Qt::ToolTipRole)
+        return index.column() >= 1 && index.column() <= 3 ? data(index, Qt::DisplayRole)
+                                                           : QVariant();
     if (role != Qt::DisplayRole)
         return QVariant();
     const KVGroupDevice *gd = ch->groupDevice();

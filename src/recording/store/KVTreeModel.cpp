@@ -288,7 +288,10 @@ void KVTreeModel::fillDiskTable(QTableWidget *table)
         check->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         check->setCheckState(info.flag == 2 ? Qt::Unchecked : Qt::Checked);
         table->setItem(r, 0, check);
-        table->setItem(r, 1, new QTableWidgetItem(info.path));
+        // A folder deeper than its column shows its start and end, and whole as a tool tip.
+        auto *path = new QTableWidgetItem(info.path);
+        path->setToolTip(info.path);
+        table->setItem(r, 1, path);
         table->setItem(r, 2, new QTableWidgetItem(gigabytes(info.totalMB)));
         table->setItem(r, 3, new QTableWidgetItem(gigabytes(info.freeMB)));
     }

@@ -180,7 +180,8 @@ private slots:
         QCOMPARE(f.calls("StartPreview"), 0);
     }
 
-    // Over a full-screen main window the pop-up comes up above it, active.
+    // Over a full-screen main window the pop-up comes up above it, and the operator typing in
+    // that window goes on typing: an alarm comes about once a minute.
     void popupComesUpAboveAFullScreenWindow()
     {
         AlarmFixture f({{KVSimDevice::Dvr16, "Hall", 7406}});
@@ -199,7 +200,7 @@ private slots:
         f.raiseOn(channel, 0);
         ALARM_PROCESS_S *entry = f.alarms.linkageOf(channel);
         QVERIFY(entry && entry->popupWindow);
-        verifyPopupOnTop(entry->popupWindow, &mainWindow);
+        verifyPopupOnTopLeavingFocus(entry->popupWindow, &mainWindow);
         f.alarms.stopAllLinkage();
     }
 

@@ -2,10 +2,15 @@
 // them under the client's style sheet: the tabs at the default size, at 800 x 600 and maximised
 // on 1366 x 768 and 1920 x 1080 screens; the dialogs, pop-ups and remote configuration pages at
 // their own size. No shown widget may reach past its parent's rectangle (where it is cut off or
-// not drawn), no label, box or field may cut its words, no page may scroll sideways at 800 x 600
-// where its layout could fit, and every icon a button, tab or menu entry asks for must be in the
-// icon set (a missing one is a blank button). Windows are checked when they come up and again
-// when they go, once they have filled in what they read.
+// not drawn), no label, button, box or field may cut its words (wrapped words included), no
+// table or tree cell or header may cut what it shows unless its tool tip holds it whole, no
+// tool tip may name a value and leave it out, no two buttons may lie over each other, no page
+// may scroll sideways at 800 x 600 where its layout could fit, and every icon a button, tab or
+// menu entry asks for must be in the icon set (a missing one is a blank button). Pages are also
+// checked in the states an operator brings them to (a 64-cell grid with its cell bar, many pages
+// of files, the record schedule), with a device named as the network search names it. Windows
+// are checked when they come up and again when they go, once they have filled in what they
+// read.
 #include "ConfigDialogWalk.h"
 #include "DevicesTestEnv.h"
 #include "UserWalk.h"
@@ -52,6 +57,14 @@
 #include "Widget_Menu_OpenPicture.h"
 #include "Widget_Menu_OpenVideo.h"
 #include "Widget_Playback_FileDownload.h"
+#include "Widhet_Local_record_ScheAndMng.h"
+#include "Widget_MainView.h"
+#include "Widget_Video_Controlbar.h"
+#include "KVVideoScreen.h"
+#include "KVVideoScreenLayout.h"
+#include "KVVideoScreenLayoutManager.h"
+#include "PageButtonBox.h"
+#include "VideoControlBarManager.h"
 #include "Window_Main.h"
 
 #include <QSet>
@@ -79,6 +92,10 @@ QStringList fitFindings(const QWidget *window)
     QStringList found = WidgetGeometry::outsideParents(window);
     for (const QString &line : WidgetGeometry::cutTexts(window))
         found << QStringLiteral("cut: ") + line;
+    for (const QString &line : WidgetGeometry::cutCells(window))
+        found << QStringLiteral("cut: ") + line;
+    found << WidgetGeometry::emptyToolTipValues(window);
+    found << WidgetGeometry::overlappingButtons(window);
     return found;
 }
 
@@ -213,6 +230,45 @@ const QList<QPair<QString, DialogMaker>> &dialogMakers()
     return makers;
 }
 
+// The states of a page an operator brings it to that its first look does not show: the live
+// grid at 64 cells with the cell bar over a cell, the file pages with many pages of files, the
+// schedule half of the local recording tab.
+QList<QPair<QString, std::function<void()>>> pageStates(QWidget *page)
+{
+    QList<QPair<QString, std::function<void()>>> states;
+    if (auto *live = qobject_cast<Widget_MainView *>(page)) {
+        states.append({QStringLiteral("64 cells with the cell bar"), [live] {
+                           KVVideoScreen *grid = live->grid();
+                           KVVideoScreenLayoutManager *layouts =
+                               KVVideoScreenLayoutManager::instance();
+                           for (int i = 0; i < KVVideoScreenLayoutManager::LayoutCount; ++i) {
+                               KVVideoScreenLayout *layout = layouts->layoutAt(i);
+                               if (layout && layout->screenCount() == 64)
+                                   grid->setLayout(*layout);
+                           }
+                           QCoreApplication::processEvents();
+                           VideoControlBarManager *bars = grid->controlBarManager();
+                           bars->placeBar(grid->cells().value(0));
+                           bars->bar()->show();
+                           bars->bar()->raise();
+                       }});
+    }
+    const QList<PageButtonBox *> pageBars = page->findChildren<PageButtonBox *>();
+    if (!pageBars.isEmpty()) {
+        states.append({QStringLiteral("120 pages of files"), [pageBars] {
+                           for (PageButtonBox *bar : pageBars) {
+                               bar->setPageCount(120);
+                               bar->setCurrentPage(118);
+                           }
+                       }});
+    }
+    if (auto *record = qobject_cast<Widhet_Local_record_ScheAndMng *>(page)) {
+        states.append({QStringLiteral("record schedule"),
+                       [record] { record->scheduleButton()->click(); }});
+    }
+    return states;
+}
+
 } // namespace
 
 class TstLayoutWalk : public QObject
@@ -249,6 +305,11 @@ private slots:
     {
         QFETCH(QSize, size);
         DevicesTestEnv env;
+        // A device named as the LAN search names it, so lists and trees have rows to show.
+        env.addSim(KVSimDevice::Dvr16, QStringLiteral("192.168.77.12:7070"),
+                   QStringLiteral("192.168.77.12"));
+        QVERIFY(env.registerDevice(QStringLiteral("192.168.77.12:7070"),
+                                   QStringLiteral("192.168.77.12")));
         DevicePages::install([](Dialog_Base &) { return 0; });
         registerAccountPages();
         registerPages();
@@ -259,15 +320,24 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QStringList outside;
-        // Each page as the current tab (opening an open page brings it to the front).
+        // Each page as the current tab (opening an open page brings it to the front), and
+        // again in the states an operator brings it to.
         for (int kind = 0; kind <= KVPageKind::AlarmConfig; ++kind) {
-            const QWidget *page = window.openPage(kind);
+            QWidget *page = window.openPage(kind);
             if (!page)
                 continue;
             QCoreApplication::processEvents();
             const QString tab = QStringLiteral("page %1: ").arg(kind);
             for (const QString &line : fitFindings(&window))
                 outside << tab + line;
+            for (const auto &state : pageStates(page)) {
+                state.second();
+                // Layouts that follow a new size settle over two passes of the event loop.
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+                for (const QString &line : fitFindings(&window))
+                    outside << tab + state.first + QStringLiteral(": ") + line;
+            }
             // The shell's page area scrolls only what cannot shrink further: a page whose
             // layout allows it fits the window's width instead of scrolling sideways.
             const auto *area = window.findChild<KvScrollArea *>();
@@ -314,7 +384,13 @@ private slots:
     void upgradeListFitsItsFrame()
     {
         DevicesTestEnv env;
-        Widget_Ftp_Upgrade::instance();
+        // A device of the LAN search, named after its address, offering an upgrade.
+        env.addSim(KVSimDevice::Dvr16, QStringLiteral("192.168.77.16:7070"),
+                   QStringLiteral("192.168.77.16"));
+        KVDevice *device = env.registerDevice(QStringLiteral("192.168.77.16:7070"),
+                                              QStringLiteral("192.168.77.16"));
+        QVERIFY(device);
+        Widget_Ftp_Upgrade::instance()->addDevice(device);
         Dialog_Base *frame = Widget_Ftp_Upgrade::hostDialog();
         QVERIFY(frame);
         frame->show();

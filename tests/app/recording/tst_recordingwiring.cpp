@@ -6,6 +6,7 @@
 #include "ToastTexts.h"
 
 #include "KVLocalRecordOperator.h"
+#include "LanguageTable.h"
 #include "LocalRecordingSetup.h"
 #include "UserSettings.h"
 #include "Window_Main.h"
@@ -47,6 +48,17 @@ private slots:
         QCOMPARE(toastTexts().count(QStringLiteral("#1342")), 1);
         KVLocalRecordOperator::instance()->stopAll();
         window.workers()->quitAll(5000);
+    }
+
+    // The toast sends the operator where recording folders are chosen: the disk table of the
+    // Local Record tab's Record Management page, by the names they show.
+    void theToastNamesWhereFoldersAreChosen()
+    {
+        loadLanguage(QStringLiteral(VEXA_SOURCE_DIR "/resources/install/Language/ENU.xml"));
+        const QString toast = getText(1342);
+        for (int shown : {1315, 1291, 1261})
+            QVERIFY2(toast.contains(getText(shown)), qPrintable(toast + " / " + getText(shown)));
+        HashLanguage::load();
     }
 };
 

@@ -16,7 +16,8 @@ private slots:
     void init() { resetTimestampGenerator(); }
     void stampsWithinOneSecond();
     void stampsRollOverAfter999();
-    void stampsNeverGoBackAndCrossMidnight();
+    void stampsKeepTheirSecondAndCrossMidnight();
+    void namesOnDiskAreNotTakenAgain();
     void stampsAreUniqueAcrossThreads();
     void hostileNamesStayInTheirFolder_data();
     void hostileNamesStayInTheirFolder();
@@ -54,14 +55,32 @@ void TstMediaNames::stampsRollOverAfter999()
     QCOMPARE(uniqueTimestamp(kSecond.addSecs(1)), QStringLiteral("20151201083006_002"));
 }
 
-void TstMediaNames::stampsNeverGoBackAndCrossMidnight()
+void TstMediaNames::stampsKeepTheirSecondAndCrossMidnight()
 {
     QCOMPARE(uniqueTimestamp(kSecond), QStringLiteral("20151201083005"));
-    QCOMPARE(uniqueTimestamp(kSecond.addSecs(-3600)), QStringLiteral("20151201083005_001"));
+    // A name for an earlier second (a download of an earlier span, or the clock set back)
+    // carries that second; one for a second already named takes the next number.
+    QCOMPARE(uniqueTimestamp(kSecond.addSecs(-3600)), QStringLiteral("20151201073005"));
+    QCOMPARE(uniqueTimestamp(kSecond.addSecs(-3600)), QStringLiteral("20151201073005_001"));
+    QCOMPARE(uniqueTimestamp(kSecond), QStringLiteral("20151201083005_001"));
     const QDateTime lateEvening(QDate(2015, 12, 1), QTime(23, 59, 59));
     QCOMPARE(uniqueTimestamp(lateEvening), QStringLiteral("20151201235959"));
     const QDateTime afterMidnight(QDate(2015, 12, 2), QTime(0, 0, 1));
     QCOMPARE(uniqueTimestamp(afterMidnight), QStringLiteral("20151202000001"));
+}
+
+void TstMediaNames::namesOnDiskAreNotTakenAgain()
+{
+    QTemporaryDir dir;
+    const QString first = stemPath(dir.path(), kSecond, "Gate", "CH1", Download, 12, 40, ".rf");
+    QVERIFY(first.endsWith(QStringLiteral("_20151201083005")));
+    QFile file(first + QStringLiteral(".rf"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    // A later run names the same second afresh: the file of the earlier run stays.
+    resetTimestampGenerator();
+    const QString second = stemPath(dir.path(), kSecond, "Gate", "CH1", Download, 12, 40, ".rf");
+    QVERIFY2(second.endsWith(QStringLiteral("_20151201083005_001")), qPrintable(second));
 }
 
 void TstMediaNames::stampsAreUniqueAcrossThreads()

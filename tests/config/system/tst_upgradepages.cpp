@@ -12,7 +12,6 @@
 #include "../../support/PopupChecks.h"
 
 #include <QDialog>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QtTest>
@@ -361,14 +360,15 @@ void tst_UpgradePages::listRowsFollowTheirDevices()
 
 void tst_UpgradePages::upgradeNowWaitsForThePopup()
 {
-    // The list comes up above a full-screen client window, active.
+    // The list comes up above a full-screen client window, leaving the keyboard where the
+    // operator types.
     QWidget client;
     client.showFullScreen();
     QVERIFY(QTest::qWaitForWindowActive(&client));
     Widget_Ftp_Upgrade::setPopupOnAdd(true);
     announce(kDvrA, 5);
     QTRY_VERIFY(Widget_Ftp_Upgrade::exists() && Widget_Ftp_Upgrade::hostDialog()->isVisible());
-    verifyPopupOnTop(Widget_Ftp_Upgrade::hostDialog(), &client);
+    verifyPopupOnTopLeavingFocus(Widget_Ftp_Upgrade::hostDialog(), &client);
     Widget_Ftp_Upgrade *list = Widget_Ftp_Upgrade::instance();
     QCOMPARE(list->rowCount(), 1);
     // Start waits while the pop-up is open, so the operator can still tick the device.

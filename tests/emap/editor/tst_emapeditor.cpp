@@ -7,6 +7,7 @@
 #include "EmapDialogRunner.h"
 #include "EmapDrag.h"
 #include "EmapFiles.h"
+#include "EmapThumbnailCache.h"
 #include "KVEMapsModel.h"
 #include "KVEditEmapWidget.h"
 #include "KVEmap.h"
@@ -21,6 +22,7 @@
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
 #include "KVPicLable.h"
+#include "KVPreviewVideoForEmap.h"
 #include "KVRegistryNotices.h"
 #include "KVUser.h"
 #include "KVUsersModel.h"
@@ -108,9 +110,14 @@ private slots:
     void pageModesRightsAndSession();
     void pageDeletesTheOpenMapAndExports();
     void firstMapFromTheBottomBarRemovesTheGridsButton();
+    void onlyTheEmapRightStoresAMapsView();
+    void deletingAChannelsLastMapClearsItsMark();
+    void modifyingFromTheEditorRenewsTheThumbnail();
+    void theModeIsSignedInWords();
+    void hotSpotsNameTheirDeviceAndChannel();
 
 private:
-    QString picture(const QString &name, QSize size);
+    QString picture(const QString &name, QSize size, QColor colour = Qt::darkCyan);
     KVEmap *storedMap(const QString &name, QSize size);
     KVPicLable *labelOf(KVEmap *emap);
     QStringList toastIds() const;
@@ -157,10 +164,10 @@ void tst_EmapEditor::cleanup()
     m_registry.reset();
 }
 
-QString tst_EmapEditor::picture(const QString &name, QSize size)
+QString tst_EmapEditor::picture(const QString &name, QSize size, QColor colour)
 {
     QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
+    image.fill(colour);
     const QString path = m_sources.filePath(name);
     image.save(path);
     return path;
@@ -266,8 +273,11 @@ void tst_EmapEditor::objectWidgetDrawsNameColourAndAlarms()
     };
     const Case cases[] = {
         {QStringLiteral("Entrance"), QString(), QStringLiteral("Entrance"), Qt::black},
-        {QStringLiteral("Entrance9"), QStringLiteral("Magenta-ish"), QStringLiteral("Entra..."),
+        // Names are cut where the icon's width ends, not after five characters.
+        {QStringLiteral("Entrance9"), QStringLiteral("Magenta-ish"), QStringLiteral("Entrance9"),
          Qt::black},
+        {QStringLiteral("Main entrance of the north yard"), QString(),
+         QStringLiteral("Main entrance of the north yard"), Qt::black},
         {QStringLiteral("A"), QStringLiteral("RED"), QStringLiteral("A"), Qt::red},
         {QStringLiteral("B"), getText(1618), QStringLiteral("B"), Qt::green},
     };
@@ -276,7 +286,11 @@ void tst_EmapEditor::objectWidgetDrawsNameColourAndAlarms()
         record->Name = c.name;
         record->ColorName = c.colour;
         Widget_emap_Object object(record, nullptr);
-        QCOMPARE(object.displayText(), c.shown);
+        if (c.shown.size() > 12)
+            QVERIFY(object.displayText().endsWith(QChar(0x2026))
+                    && object.displayText().size() < c.shown.size());
+        else
+            QCOMPARE(object.displayText(), c.shown);
         QCOMPARE(object.textColor(), c.drawn);
     }
 
@@ -766,6 +780,187 @@ void tst_EmapEditor::pageDeletesTheOpenMapAndExports()
     QVERIFY(!page.gridArea()->isHidden());
     QVERIFY(page.mapEditor()->isHidden());
     QCOMPARE(page.currentMapId(), -1);
+}
+
+void tst_EmapEditor::onlyTheEmapRightStoresAMapsView()
+{
+    KVEmap *map = storedMap(QStringLiteral("plan"), QSize(1600, 1200));
+    QVERIFY(EmapTestEnv::exec(QStringLiteral(
+        "UPDATE TEmap SET ZoomRate = 0.5, CoordinateX = 10, CoordinateY = 20, Width = 100, "
+        "Height = 90 WHERE ID = %1").arg(map->ID)));
+    const auto stored = [&] {
+        QSqlQuery q = query(QStringLiteral("SELECT ZoomRate, CoordinateX, CoordinateY, Width, "
+                                           "Height FROM TEmap WHERE ID = ?"),
+                            {map->ID});
+        QList<double> values;
+        if (q.next()) {
+            for (int i = 0; i < 5; ++i)
+                values << q.value(i).toDouble();
+        }
+        return values;
+    };
+    const QList<double> before = stored();
+    QCOMPARE(before, QList<double>({0.5, 10, 20, 100, 90}));
+    map->ZoomRate = 0.5;
+
+    // Each operator zooms in twice and pans, then leaves the map as the page does when the
+    // tab goes.
+    const auto zoomAndLeave = [&] {
+        widget_Emap page(nullptr);
+        page.resize(900, 700);
+        page.openMap(int(map->ID));
+        QVERIFY(page.mapEditor()->openMap());
+        page.mapEditor()->largerres();
+        page.mapEditor()->largerres();
+        page.mapEditor()->forwordToRight();
+    };
+    login(KVUser::Operator);
+    zoomAndLeave();
+    QCOMPARE(stored(), before);
+    QCOMPARE(map->ZoomRate, 0.5);
+    QVERIFY(!map->IsOpen);
+
+    login(KVUser::SuperUser);
+    zoomAndLeave();
+    QVERIFY2(stored() != before, "the E-map right keeps its view");
+}
+
+void tst_EmapEditor::deletingAChannelsLastMapClearsItsMark()
+{
+    KVEmap *one = storedMap(QStringLiteral("one"), QSize(800, 600));
+    KVEmap *two = storedMap(QStringLiteral("two"), QSize(800, 600));
+    // Channel 0 lies on the first map only, channel 1 on both.
+    const QList<QPair<KVEmap *, int>> spots = {{one, 0}, {one, 1}, {two, 1}};
+    for (const auto &spot : spots) {
+        m_canvas->showEmap(labelOf(spot.first), 400, 300);
+        m_canvas->setEditMode(true);
+        QVERIFY(drop(m_canvas.get(), channel(spot.second)->ID, m_tree.get(), QPoint(100, 100)));
+        m_canvas->closeEmap();
+    }
+    QVERIFY(channel(0)->m_isHotSpot);
+    QVERIFY(channel(1)->m_isHotSpot);
+
+    // The page that deletes the map has never shown it in its own editor.
+    widget_Emap page(nullptr);
+    page.resize(900, 700);
+    EmapDialogRunner::setRunner([](Dialog_Base *dialog) {
+        return qobject_cast<Widget_ConfirmBox *>(dialog->contentWidget()) ? 0 : -1;
+    });
+    page.grid()->selectEmap(int(one->ID));
+    page.toolButton("m_pDelMap")->click();
+    QCOMPARE(scalar("SELECT COUNT(*) FROM TEmap WHERE ID = ?", {one->ID}), qint64(0));
+    QVERIFY(!channel(0)->m_isHotSpot);
+    QVERIFY(channel(1)->m_isHotSpot);
+}
+
+void tst_EmapEditor::modifyingFromTheEditorRenewsTheThumbnail()
+{
+    // The map as the dialog adds it: its picture copied into the map folder.
+    const QString source = picture(QStringLiteral("floor.png"), QSize(80, 60), Qt::darkCyan);
+    const QString former = EmapFiles::folder() + QStringLiteral("floor.png");
+    QCOMPARE(EmapFiles::copyPicture(source, former), EmapFiles::CopyResult::Copied);
+    auto *map = new KVEmap(QStringLiteral("floor"), former);
+    QVERIFY(Model_ServiceLocator::getEMapsModel()->addEmap(map));
+    const QString replacement = picture(QStringLiteral("wing.png"), QSize(80, 60), Qt::red);
+
+    widget_Emap page(nullptr);
+    page.resize(900, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    KVEmapShowWidget *thumbnail = page.grid()->thumbnails().value(0);
+    QVERIFY(thumbnail);
+    const auto shownColour = [thumbnail] {
+        const QImage shown = thumbnail->picLable()->pixmap().toImage();
+        return shown.isNull() ? QColor() : shown.pixelColor(shown.rect().center());
+    };
+    QTRY_COMPARE(shownColour(), QColor(Qt::darkCyan));
+    QTRY_VERIFY(QFileInfo::exists(EmapThumbnailCache::entryFor(former, QSize(200, 200))));
+
+    page.openMap(int(map->ID));
+    QVERIFY(!page.mapEditor()->isHidden());
+    EmapDialogRunner::setRunner([&](Dialog_Base *dialog) {
+        auto *form = qobject_cast<Widget_AddEmap *>(dialog->contentWidget());
+        if (!form)
+            return -1;
+        form->nameEdit()->setText(QStringLiteral("wing"));
+        form->pathEdit()->setText(replacement);
+        form->okButton()->click();
+        return dialog->result();
+    });
+    page.toolButton("m_pEditMap")->click();
+    QVERIFY(map->Path != former);
+    QCOMPARE(scalar("SELECT COUNT(*) FROM TEmap WHERE Name = 'wing'"), qint64(1));
+    page.toolButton("m_pBackUpPicList")->click();
+    QVERIFY(!page.gridArea()->isHidden());
+    QTRY_COMPARE(shownColour(), QColor(Qt::red));
+    // The former picture's thumbnail goes with it.
+    QVERIFY(!QFileInfo::exists(EmapThumbnailCache::entryFor(former, QSize(200, 200))));
+}
+
+void tst_EmapEditor::theModeIsSignedInWords()
+{
+    KVEmap *map = storedMap(QStringLiteral("plan"), QSize(800, 600));
+    widget_Emap page(nullptr);
+    page.resize(900, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QLabel *sign = page.modeSign();
+    QVERIFY(sign);
+    QVERIFY(!sign->isVisible());
+    // A map never stored opens in the edit state, whatever the checks of the mode buttons.
+    page.openMap(int(map->ID));
+    QVERIFY(page.mapEditor()->isEditMode());
+    QVERIFY(sign->isVisible());
+    QCOMPARE(sign->text(), getText(1369));
+    page.button("m_pMapPreview")->click();
+    QCOMPARE(sign->text(), getText(1370));
+    page.button("m_pMapEdit")->click();
+    QCOMPARE(sign->text(), getText(1369));
+    // The two modes look different, not only read differently.
+    const QImage edit = sign->grab().toImage();
+    page.button("m_pMapPreview")->click();
+    const QImage view = sign->grab().toImage();
+    QVERIFY(edit.pixelColor(2, sign->height() / 2) != view.pixelColor(2, sign->height() / 2));
+    // A change of user leaves the edit state, and the sign says so.
+    page.button("m_pMapEdit")->click();
+    emit Model_ServiceLocator::getUsersModel()->curUserChangeSingal();
+    QCOMPARE(sign->text(), getText(1370));
+    page.toolButton("m_pBackUpPicList")->click();
+    QVERIFY(!sign->isVisible());
+}
+
+void tst_EmapEditor::hotSpotsNameTheirDeviceAndChannel()
+{
+    KVEmap *map = storedMap(QStringLiteral("plan"), QSize(800, 600));
+    m_canvas->showEmap(labelOf(map), 400, 300);
+    m_canvas->setEditMode(true);
+    QVERIFY(drop(m_canvas.get(), channel(1)->ID, m_tree.get(), QPoint(100, 100)));
+    const auto checkNames = [this](Widget_emap_Object *spot) {
+        QVERIFY(spot);
+        QCOMPARE(spot->deviceName(), QStringLiteral("nvr"));
+        QCOMPARE(spot->displayText(), QStringLiteral("Door 1"));
+        QCOMPARE(spot->displayDeviceText(), QStringLiteral("nvr"));
+        const QString tip = spot->iconArea()->toolTip();
+        QVERIFY2(tip.contains(QStringLiteral("nvr")) && tip.contains(QStringLiteral("Door 1")),
+                 qPrintable(tip));
+    };
+    checkNames(m_canvas->objectWidgets().value(0));
+    // Opened again, as stored.
+    m_canvas->closeEmap();
+    m_canvas->showEmap(labelOf(map), 400, 300);
+    checkNames(m_canvas->objectWidgets().value(0));
+    // Renamed, the spot keeps telling where its video comes from.
+    Widget_emap_Object *spot = m_canvas->objectWidgets().value(0);
+    spot->emapObject()->Name = QStringLiteral("Front entrance of the yard");
+    spot->setObjectText(spot->emapObject()->Name);
+    spot->refreshToolTip();
+    QVERIFY(spot->displayText().endsWith(QChar(0x2026)));
+    QVERIFY(spot->iconArea()->toolTip().contains(QStringLiteral("nvr - Door 1")));
+    // The live video a spot opens is titled with the device and the channel.
+    const QString title = KVPreviewVideoForEmap::titleFor(channel(1));
+    QVERIFY2(title.startsWith(getText(464)) && title.contains(QStringLiteral("nvr"))
+                 && title.contains(QStringLiteral("Door 1")),
+             qPrintable(title));
 }
 
 int main(int argc, char **argv)

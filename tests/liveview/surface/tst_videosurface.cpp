@@ -7,6 +7,7 @@
 #include "Widget_Video_Controlbar_Menu.h"
 
 #include <QSignalSpy>
+#include <QLayout>
 #include <QToolButton>
 #include <QtTest>
 
@@ -71,6 +72,30 @@ struct Window
     }
     QString offered() const { return names(bar->menu()->buttons()); }
     bool menuButton() const { return bar->menuButton()->isVisibleTo(bar); }
+    // Shown items (the menu button included) that reach past the bar's margins or lie over
+    // one another.
+    QStringList crowded() const
+    {
+        bar->layout()->activate();
+        QList<QWidget *> items;
+        for (QWidget *b : leftButtons + rightButtons + QList<QWidget *>{bar->menuButton()}) {
+            if (b->parentWidget() == bar && b->isVisibleTo(bar))
+                items << b;
+        }
+        QStringList out;
+        const QRect inside = bar->rect().adjusted(5, 0, -5, 0);
+        for (int i = 0; i < items.size(); ++i) {
+            const QString name = items.at(i)->property("text").toString();
+            if (!inside.contains(items.at(i)->geometry()))
+                out << name + QStringLiteral(" out");
+            for (int j = i + 1; j < items.size(); ++j) {
+                if (items.at(i)->geometry().intersects(items.at(j)->geometry()))
+                    out << name + QStringLiteral(" over ")
+                               + items.at(j)->property("text").toString();
+            }
+        }
+        return out;
+    }
 
     QWidget video;
     QList<QWidget *> leftButtons;
@@ -101,9 +126,10 @@ void tst_VideoSurface::rightButtonsByWidth_data()
     QTest::addColumn<bool>("menu");
     QTest::addColumn<QString>("offered");
     QTest::newRow("200 px") << 200 << "R0 R1 R2 R3 R4 R5 R6" << false << "";
-    QTest::newRow("180 px") << 180 << "R0 R1 R2 R3 R4 R5" << true << "R6";
-    QTest::newRow("37 px") << 37 << "R0" << true << "R1 R2 R3 R4 R5 R6";
-    QTest::newRow("36 px") << 36 << "" << true << "R0 R1 R2 R3 R4 R5 R6";
+    // The menu button takes a right button's place at the row's end.
+    QTest::newRow("180 px") << 180 << "R0 R1 R2 R3 R4" << true << "R5 R6";
+    QTest::newRow("104 px") << 104 << "R0 R1" << true << "R2 R3 R4 R5 R6";
+    QTest::newRow("37 px") << 37 << "" << true << "R0 R1 R2 R3 R4 R5 R6";
 }
 
 void tst_VideoSurface::rightButtonsByWidth()
@@ -117,6 +143,7 @@ void tst_VideoSurface::rightButtonsByWidth()
     QCOMPARE(w.shown(), shown);
     QCOMPARE(w.menuButton(), menu);
     QCOMPARE(w.offered(), offered);
+    QCOMPARE(w.crowded(), QStringList());
     QCOMPARE(w.bar->height(), 30);
     QCOMPARE(w.bar->sizeHint(), QSize(100, 30));
     QCOMPARE(w.rightButtons.first()->objectName(), QStringLiteral("right"));
@@ -130,10 +157,11 @@ void tst_VideoSurface::hiddenButtonIsShownNowhere()
     w.bar->setHiddenButton(w.rightButtons.at(2));
     QCOMPARE(w.shown(), QStringLiteral("R0 R1 R3 R4 R5 R6"));
     QVERIFY(!w.menuButton());
-    w.setWidth(180);
-    QCOMPARE(w.shown(), QStringLiteral("R0 R1 R3 R4 R5"));
-    QCOMPARE(w.offered(), QStringLiteral("R6"));
+    w.setWidth(150);
+    QCOMPARE(w.shown(), QStringLiteral("R0 R1 R3 R4"));
+    QCOMPARE(w.offered(), QStringLiteral("R5 R6"));
     // Hidden where it would overflow: neither place, and no menu with nothing in it.
+    w.setWidth(180);
     w.bar->setHiddenButton(w.rightButtons.at(6));
     QCOMPARE(w.shown(), QStringLiteral("R0 R1 R2 R3 R4 R5"));
     QCOMPARE(w.offered(), QString());
@@ -151,15 +179,17 @@ void tst_VideoSurface::leftButtonsOverflowIntoThePopup()
     Window w(3, 4);
     QCOMPARE(w.leftButtons.first()->width(), 30);
     QCOMPARE(w.leftButtons.first()->objectName(), QStringLiteral("left"));
-    // 150 px: 140 / 34 = 4 places, three left and one right.
-    w.setWidth(150);
+    // 180 px: 170 less the menu button's 27 leaves the three left buttons and one right one.
+    w.setWidth(180);
     QCOMPARE(w.shown(), QStringLiteral("L0 L1 L2 R0"));
     QVERIFY(w.menuButton());
     QCOMPARE(w.offered(), QStringLiteral("R1 R2 R3"));
+    QCOMPARE(w.crowded(), QStringList());
     // Left ones that do not fit come first in the pop-up.
-    w.setWidth(60);
+    w.setWidth(70);
     QCOMPARE(w.shown(), QStringLiteral("L0"));
     QCOMPARE(w.offered(), QStringLiteral("L1 L2 R0 R1 R2 R3"));
+    QCOMPARE(w.crowded(), QStringList());
     w.bar->setHiddenButton(w.rightButtons.at(1));
     QCOMPARE(w.offered(), QStringLiteral("L1 L2 R0 R2 R3"));
     // Everything fits: no menu.

@@ -147,8 +147,8 @@ void TestFileManager::initTestCase()
     HashLanguage::load({{403, QStringLiteral("%1 pages")},
                         {107, QStringLiteral("#107 %1")},
                         {429, QStringLiteral("#429 %1/%2 ")},
-                        {3950, QStringLiteral("#3950 %1 %2")}},
-                       4000);
+                        {3950, QStringLiteral("#3950 %1 %2")},
+                        {4773, QStringLiteral("#4773 %1")}});
     QVERIFY(m_media.isValid());
     m_pictures = m_media.filePath(QStringLiteral("pictures"));
     m_videos = m_media.filePath(QStringLiteral("videos"));
@@ -466,10 +466,14 @@ void TestFileManager::searchByTreeAndUnknownSources()
     search.resize(900, 700);
     KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel();
 
-    // Nothing clicked: the search keeps what the view shows.
+    // Nothing clicked: the search keeps what the view shows and says what to select.
+    closeToasts();
     search.view()->addFiles({QStringLiteral("/kept.png")});
     search.searchButton()->click();
     QCOMPARE(search.view()->files(), QStringList{"/kept.png"});
+    QCOMPARE(toastsOnScreen().size(), 1);
+    QCOMPARE(toastsOnScreen().first(), QStringLiteral("#4773 #91"));
+    closeToasts();
 
     const QModelIndex deviceIndex = groups->indexOfGroupDevice(m_groupDevice);
     search.doTreeItemClicked(groups->index(2, 0, deviceIndex));

@@ -555,6 +555,11 @@ void tst_FileDownload::byTimeWritesTheSpan()
     QCOMPARE(row(w).at(0).downloadStatus, 3);
     const QStringList files = recordFiles(QStringLiteral(".rf"));
     QCOMPARE(files.size(), 1);
+    // Named after the span it holds, not after the moment the dialog opened.
+    const QString stamp = at(QTime(2, 0, 2)).toString(QStringLiteral("yyyyMMddhhmmss"));
+    QVERIFY2(QFileInfo(files.first()).fileName().endsWith(QLatin1Char('_') + stamp
+                                                          + QStringLiteral(".rf")),
+             qPrintable(files.first()));
     KVRecordFile info;
     QVERIFY(KVRecordFile::probe(files.first(), &info));
     const qint64 from = usAt(recordDay(), QTime(2, 0, 2));

@@ -84,6 +84,7 @@ private slots:
     void synchronousSeek();
     void narrowRulerHasNoBarsOrSeek();
     void hoverText();
+    void hoverTextCoversTheTickLabel();
     void headerDragAtLevelZeroDoesNothing();
     void popup();
 
@@ -301,6 +302,27 @@ void tst_PlaybackRuler::narrowRulerHasNoBarsOrSeek()
     QCOMPARE(seeks.count(), 0);
     QTime t;
     QVERIFY(!m_ruler->timeAt(80, &t));
+}
+
+// The time under the mouse, on the tick labels' line, covers the label it falls on ("02:00")
+// rather than being drawn over it.
+void tst_PlaybackRuler::hoverTextCoversTheTickLabel()
+{
+    const int tickX = m_ruler->xOf(QTime(2, 0));
+    mouse(m_ruler.get(), QEvent::MouseMove, QPoint(tickX + 2, 40));
+    QVERIFY(!m_ruler->hoverText().isEmpty());
+    const QImage img = m_ruler->grab().toImage();
+    bool red = false;
+    for (int y = 12; y <= 21; ++y) {
+        for (int x = tickX - 10; x <= tickX + 12; ++x) {
+            const QRgb c = img.pixel(x, y);
+            // The tick labels' grey (114, 114, 114), with its smoothing.
+            QVERIFY2(!(qAbs(qRed(c) - qGreen(c)) < 20 && qRed(c) > 60),
+                     qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            red = red || (qRed(c) > 150 && qGreen(c) < 90);
+        }
+    }
+    QVERIFY(red);
 }
 
 void tst_PlaybackRuler::hoverText()

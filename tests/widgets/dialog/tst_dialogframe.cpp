@@ -168,12 +168,17 @@ void TestDialogFrame::titleCentredWhenNarrow()
     bar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bar));
     QCOMPARE(bar.titleLabel()->geometry(), QRect(-25, 0, 200, 30));
+    // A wider bar gives the title the room between the close button and its mirror.
     bar.resize(401, 30);
-    QCOMPARE(bar.titleLabel()->pos(), QPoint(100, 0));
+    QVERIFY(bar.titleLabel()->width() > 200);
+    QCOMPARE(bar.titleLabel()->x(), (401 - bar.titleLabel()->width()) / 2);
     QCOMPARE(bar.minimumSizeHint(), QSize(0, 30));
+    bar.setTitle(QStringLiteral("Live video - 192.168.77.21:7070 - Channel 1"));
+    QCOMPARE(bar.titleLabel()->text(), bar.title());
 
     // A title wider than the label keeps its start and is shown whole as the tool tip.
-    const QString longTitle = QStringLiteral("Alarm(192.168.77.21:7070_1 Gate Camera channel 1)");
+    const QString longTitle = QStringLiteral(
+        "Alarm(192.168.77.21:7070_1 Gate Camera channel 1 of the north yard by the loading bay)");
     bar.setTitle(longTitle);
     QCOMPARE(bar.title(), longTitle);
     QVERIFY(bar.titleLabel()->text().startsWith(QStringLiteral("Alarm(")));

@@ -568,7 +568,7 @@ void TestWidgetGallery::liveCell()
     auto *bar = new Widget_Video_Controlbar(&cell, {}, buttons);
     bar->setGeometry(cell.width() - 181, cell.height() - 31, 180, 30);
     bar->show();
-    QCOMPARE(bar->menu()->buttons().size(), 1);
+    QCOMPARE(bar->menu()->buttons().size(), 2);
     QVERIFY(bar->menuButton()->isVisible());
 
     const quint32 id = cell.pane()->playerHandle();

@@ -6,6 +6,8 @@
 
 #include <QIcon>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 ListTreeWidget::ListTreeWidget(QWidget *parent)
@@ -15,14 +17,12 @@ ListTreeWidget::ListTreeWidget(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    QFont font;
-    font.setPointSize(13);
+    m_headerFont.setPointSize(13);
     for (int s = 0; s < SectionCount; ++s) {
         auto *header = new QPushButton(this);
         header->setCheckable(true);
         header->setFixedHeight(HeaderHeight);
         header->setObjectName(QStringLiteral("treeList"));
-        header->setFont(font);
         header->setIconSize(QSize(35, 35));
         const QString icon = PageCatalogue::sectionIconName(s);
         if (!icon.isEmpty())
@@ -43,6 +43,7 @@ ListTreeWidget::ListTreeWidget(QWidget *parent)
         setSectionVisible(s, PageCatalogue::sectionVisibleAtStart(s));
     }
     layout->addStretch();
+    fitHeaderFont();
 }
 
 QPushButton *ListTreeWidget::header(int section) const
@@ -85,14 +86,44 @@ bool ListTreeWidget::isSectionVisible(int section) const
 
 void ListTreeWidget::setHeaderFont(const QFont &font)
 {
-    for (QPushButton *h : m_headers)
-        h->setFont(font);
+    m_headerFont = font;
+    fitHeaderFont();
 }
 
 void ListTreeWidget::setHeaderIconSize(const QSize &size)
 {
     for (QPushButton *h : m_headers)
         h->setIconSize(size);
+    fitHeaderFont();
+}
+
+void ListTreeWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitHeaderFont();
+}
+
+void ListTreeWidget::fitHeaderFont()
+{
+    QFont font = m_headerFont;
+    for (; font.pointSize() > 6; font.setPointSize(font.pointSize() - 1)) {
+        const QFontMetrics metrics(font);
+        bool fits = true;
+        for (const QPushButton *h : m_headers) {
+            QStyleOptionButton option;
+            option.initFrom(h);
+            option.rect = QRect(0, 0, width(), HeaderHeight);
+            option.text = h->text();
+            const int room =
+                h->style()->subElementRect(QStyle::SE_PushButtonContents, &option, h).width();
+            const int icon = h->icon().isNull() ? 0 : h->iconSize().width() + 4;
+            fits = fits && metrics.horizontalAdvance(h->text()) + icon <= room;
+        }
+        if (fits)
+            break;
+    }
+    for (QPushButton *h : m_headers)
+        h->setFont(font);
 }
 
 void ListTreeWidget::setPanelObjectName(const QString &name)

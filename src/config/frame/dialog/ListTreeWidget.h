@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 
 class QPushButton;
@@ -30,7 +31,15 @@ public:
     void setHeaderIconSize(const QSize &size);
     void setPanelObjectName(const QString &name);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // The headers share the font asked for, made smaller where the longest title would be cut
+    // in the list's width.
+    void fitHeaderFont();
+
+    QFont m_headerFont;
     QPushButton *m_headers[SectionCount] = {};
     QWidget *m_panels[SectionCount] = {};
     QVBoxLayout *m_panelLayouts[SectionCount] = {};

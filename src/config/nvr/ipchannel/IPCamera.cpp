@@ -147,6 +147,13 @@ void IPCamera::initControls()
     const int widths[5] = {32, 60, 80, 32, 50};
     for (int c = 0; c < 5; ++c)
         m_pTable->setColumnWidth(c, widths[c]);
+    // The text columns: at least their title, and a whole dotted address.
+    const int address =
+        m_pTable->fontMetrics().horizontalAdvance(QStringLiteral("000.000.000.000")) + 12;
+    for (int c = 5; c < ColumnCount; ++c) {
+        const int title = m_pTable->horizontalHeader()->sectionSizeHint(c);
+        m_pTable->setColumnWidth(c, qMax(100, qMax(address, title)));
+    }
     const char *const names[5] = {"ipc_add", "ipc_delete", "ipc_edit", "ipc_on", "ipc_off"};
     for (int k = 0; k < 5; ++k)
         m_icons[k] = iconNamed(QString::fromLatin1(names[k]));

@@ -46,7 +46,11 @@ Widget_Ftp_Upgrade::Widget_Ftp_Upgrade(QWidget *parent)
     m_pTable->setAlternatingRowColors(false);
     m_pTable->setColumnWidth(0, 80);
     m_pTable->setColumnWidth(3, 80);
-    m_pTable->horizontalHeader()->setSectionResizeMode(StatusColumn, QHeaderView::Stretch);
+    // The device's name takes what the others leave: names found on the network are their
+    // address and port ("192.168.77.16:7070").
+    m_pTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_pTable->horizontalHeader()->setSectionResizeMode(StatusColumn,
+                                                       QHeaderView::ResizeToContents);
     m_pTable->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     m_pBtnStart = new QPushButton(getText(116), this);
@@ -106,8 +110,12 @@ bool Widget_Ftp_Upgrade::popupOnAdd()
 void Widget_Ftp_Upgrade::setPopupOnAdd(bool on)
 {
     s_popupOnAdd = on;
-    if (on && s_host && s_list && s_host->isHidden() && s_list->m_hasHeldRow)
-        s_host->show();
+    if (on && s_host && s_list && s_host->isHidden() && s_list->m_hasHeldRow) {
+        // Up by itself, like a row's arrival: on top, leaving the keyboard where it is.
+        s_list->m_popupOpen = true;
+        if (!s_list->m_popupPending)
+            s_list->popUp();
+    }
 }
 
 void Widget_Ftp_Upgrade::CloseRsp()
@@ -173,7 +181,9 @@ void Widget_Ftp_Upgrade::addDevice(KVDevice *device)
         check->setCheckState(Qt::Unchecked);
         check->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         m_pTable->setItem(row, 0, check);
-        m_pTable->setItem(row, 1, centred(device->Name));
+        QTableWidgetItem *name = centred(device->Name);
+        name->setToolTip(device->Name);
+        m_pTable->setItem(row, 1, name);
         m_pTable->setItem(row, 2, centred(device->Address));
         m_pTable->setItem(row, 3, centred(QString::number(device->Port)));
         m_pTable->setItem(row, StatusColumn, centred(getText(1479)));
@@ -201,7 +211,7 @@ void Widget_Ftp_Upgrade::popUp()
         return;
     }
     // Shown without a modal loop: this runs inside a device session's event handler.
-    PopupOnTop::show(s_host, nullptr);
+    PopupOnTop::show(s_host, nullptr, PopupOnTop::Focus::Leave);
 }
 
 void Widget_Ftp_Upgrade::OnFtpItemCheckeChanged(int row, int column)

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+
+// The time a ruler prints under the mouse or at its centre, drawn on a box of the ruler's
+// background as wide as its words: where it falls on a tick's label ("02:00") it covers it
+// instead of being drawn over it.
+namespace RulerLabel {
+
+// The box the words take, centred on x within the band's height.
+QRect boxFor(const QPainter &painter, const QString &text, int x, int top, int bottom);
+void draw(QPainter &painter, const QString &text, int x, int top, int bottom,
+          const QColor &textColour, const QColor &background);
+
+} // namespace RulerLabel
