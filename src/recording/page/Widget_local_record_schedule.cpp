@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QMutexLocker>
 #include <QPushButton>
+#include <QToolTip>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
