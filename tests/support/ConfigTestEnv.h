@@ -20,6 +20,8 @@
 #include "Widget_Popup.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMap>
 #include <QPushButton>
@@ -120,6 +122,32 @@ inline int callCount(const QString &operation, const QString &argumentPart = QSt
     for (const KVSimFleet::JournalEntry &e : KVSimFleet::instance()->calls(operation))
         n += argumentPart.isEmpty() || e.arguments.contains(argumentPart);
     return n;
+}
+
+// As the operator does it: the edit's text replaced by typing (the page hears textEdited, not
+// the program's setText).
+inline void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->setText(text);
+    emit edit->textEdited(edit->text());
+}
+
+// As a pick from the open list does.
+inline void pickEntry(QComboBox *combo, int index)
+{
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+// A click with the pointer over the box, as the operator's own.
+inline void clickBox(QCheckBox *box)
+{
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(box, &enter);
+    box->click();
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(box, &leave);
 }
 
 // A remote test's 132-byte result: the code, then the device's text.

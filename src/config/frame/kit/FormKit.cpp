@@ -71,6 +71,27 @@ void showValue(QComboBox *combo, int value)
     combo->setCurrentIndex(combo->count() - 1);
 }
 
+void showCode(QComboBox *combo, int code)
+{
+    const int last = combo->count() - 1;
+    if (last >= 0 && combo->itemData(last, OtherValueRole).isValid())
+        combo->removeItem(last);
+    const int position = combo->findData(code);
+    if (position >= 0) {
+        combo->setCurrentIndex(position);
+        return;
+    }
+    combo->addItem(getText(OtherTextId).arg(code), code);
+    combo->setItemData(combo->count() - 1, code, OtherValueRole);
+    combo->setCurrentIndex(combo->count() - 1);
+}
+
+int codeOf(const QComboBox *combo)
+{
+    const QVariant data = combo->currentData();
+    return data.isValid() ? data.toInt() : -1;
+}
+
 bool showsOtherValue(const QComboBox *combo)
 {
     return combo->currentData(OtherValueRole).isValid();

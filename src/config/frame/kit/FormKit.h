@@ -37,6 +37,13 @@ int valueOf(const QComboBox *combo);
 // The selected entry is such an "other" entry.
 bool showsOtherValue(const QComboBox *combo);
 
+// The same for a list whose entries carry their record value as item data (not their
+// position): the entry of that value, or an "other (n)" entry standing for it.
+void showCode(QComboBox *combo, int code);
+// The record value of the selected entry (its data, or the value of an "other" entry); -1
+// when nothing is selected.
+int codeOf(const QComboBox *combo);
+
 // A table cell with its text centred.
 QTableWidgetItem *centred(const QString &text);
 

@@ -1,8 +1,18 @@
 #include "ParamDlg.h"
 
+#include "CheckBox.h"
+#include "ComboBox.h"
+#include "LineEdit.h"
 #include "PageProtocol.h"
+#include "RemoteSetWidget.h"
+#include "Slider.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QToolTip>
 
 ParamDlg::ParamDlg(QWidget *parent)
     : Widget_DialogBase(parent)
@@ -58,4 +68,58 @@ void ParamDlg::markModified()
 {
     RemoteConfig::setPageModified(m_catalogueIndex, true);
     RemoteConfig::notifyFrame(this);
+}
+
+void ParamDlg::bindField(QWidget *input, quint32 paramId, int item, RecordEdits::Field field,
+                         RecordEdits::Kind kind)
+{
+    bindField(input, paramId, item, QList<RecordEdits::Field>{field}, kind);
+}
+
+void ParamDlg::bindField(QWidget *input, quint32 paramId, int item,
+                         const QList<RecordEdits::Field> &fields, RecordEdits::Kind kind)
+{
+    m_edits.bind(input, paramId, item, fields, kind);
+    watchUserEdits(input);
+}
+
+void ParamDlg::bindNumber(QWidget *input, quint32 paramId, int item, RecordEdits::Field field,
+                          qint64 minimum, qint64 maximum)
+{
+    bindField(input, paramId, item, field, RecordEdits::Kind::Number);
+    m_edits.setRange(input, minimum, maximum);
+}
+
+void ParamDlg::watchUserEdits(QWidget *input)
+{
+    // The kit reports the operator's changes itself (postPageModified notes them here).
+    if (qobject_cast<ComboBox *>(input) || qobject_cast<CheckBox *>(input)
+        || qobject_cast<LineEdit *>(input) || qobject_cast<Slider *>(input)
+        || input->property("kitInput").toBool())
+        return;
+    const auto report = [input] {
+        if (RemoteConfig::pageReady())
+            RemoteConfig::postPageModified(input);
+    };
+    if (auto *edit = qobject_cast<QLineEdit *>(input))
+        connect(edit, &QLineEdit::textEdited, this, report, Qt::UniqueConnection);
+    else if (auto *combo = qobject_cast<QComboBox *>(input))
+        connect(combo, &QComboBox::activated, this, report);
+    else if (auto *button = qobject_cast<QAbstractButton *>(input))
+        connect(button, &QAbstractButton::clicked, this, report);
+    else if (auto *slider = qobject_cast<QAbstractSlider *>(input))
+        connect(slider, &QAbstractSlider::actionTriggered, this, report);
+}
+
+bool ParamDlg::checkEdits()
+{
+    QString message;
+    QWidget *input = m_edits.firstInvalidNumber(&message);
+    if (!input)
+        return true;
+    if (auto *frame = qobject_cast<RemoteSetWidget *>(RemoteConfig::frameOf(this)))
+        frame->showStatus(message);
+    input->setFocus();
+    QToolTip::showText(input->mapToGlobal(QPoint(0, input->height())), message, input);
+    return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RecordEdits.h"
 #include "RemoteDeviceInfo.h"
 #include "Widget_DialogBase.h"
 
@@ -59,6 +60,25 @@ public:
     int sdCardAbility() const { return m_sdCardAbility; }
     const QVector<KVChannelStatus> *channelStatusTable() const { return m_channelStatusTable; }
 
+    // The device records this page read, the field each input edits and what the operator
+    // changed since: a Save sends `edits().compose(...)` of each record.
+    RecordEdits &edits() { return m_edits; }
+    const RecordEdits &edits() const { return m_edits; }
+    // Binds the input to its field. Inputs outside the kit (a plain line edit, list, tick box
+    // or slider) are watched for the operator's own changes here; kit inputs report theirs.
+    void bindField(QWidget *input, quint32 paramId, int item, RecordEdits::Field field,
+                   RecordEdits::Kind kind);
+    void bindField(QWidget *input, quint32 paramId, int item,
+                   const QList<RecordEdits::Field> &fields, RecordEdits::Kind kind);
+    // A Number input bound with its range (what the field holds and the device accepts).
+    void bindNumber(QWidget *input, quint32 paramId, int item, RecordEdits::Field field,
+                    qint64 minimum, qint64 maximum);
+    // Before a Save: every changed number fits its field and range. Otherwise the frame's
+    // status line says what the field takes, the field takes the focus, and false.
+    bool checkEdits();
+    // Called by the kit when the operator changed an input of the page.
+    void noteInputEdited(const QWidget *input) { m_edits.inputEdited(input); }
+
 protected:
     // Marks the page modified on a PageModifiedEvent and tells the frame; a page that handles
     // further events passes the others here.
@@ -78,4 +98,9 @@ protected:
     quint64 m_channelMask = 0;
     void *m_loginHandle = nullptr;
     int m_catalogueIndex = -1;
+
+private:
+    void watchUserEdits(QWidget *input);
+
+    RecordEdits m_edits;
 };
