@@ -57,6 +57,21 @@ void RecordEdits::setRange(QWidget *input, qint64 minimum, qint64 maximum)
     }
 }
 
+void RecordEdits::addSelector(QWidget *input)
+{
+    if (input && !m_selectors.contains(input))
+        m_selectors.append(input);
+}
+
+bool RecordEdits::isSelector(const QWidget *input) const
+{
+    for (const QPointer<QWidget> &s : m_selectors) {
+        if (s == input)
+            return true;
+    }
+    return false;
+}
+
 const RecordEdits::Binding *RecordEdits::bindingOf(const QWidget *input) const
 {
     for (const Binding &b : m_bindings) {

@@ -60,6 +60,13 @@ public:
     void bind(QWidget *input, quint32 paramId, int item, const QList<Field> &fields, Kind kind);
     void setRange(QWidget *input, qint64 minimum, qint64 maximum);
     const QList<Binding> &bindings() const { return m_bindings; }
+    // An input that chooses what the page shows (a channel, an alarm input, a tab of
+    // settings) rather than a value of a record.
+    void addSelector(QWidget *input);
+    // An input of an order the page sends (the groups a restore covers, a log search's span):
+    // it edits no record the device holds.
+    void addOrderInput(QWidget *input) { addSelector(input); }
+    bool isSelector(const QWidget *input) const;
     const Binding *bindingOf(const QWidget *input) const;
 
     // The device's bytes of a record, after a read (or the defaults the operator loaded):
@@ -113,6 +120,7 @@ private:
     bool bindingEdited(const Binding &b) const;
 
     QList<Binding> m_bindings;
+    QList<QPointer<QWidget>> m_selectors;
     QHash<Key, RecordState> m_records;
     QHash<quint32, int> m_shownItems;
     QList<QPointer<QWidget>> m_unboundEdits;
