@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTableWidget>
+#include <QWindow>
 #include <QtTest>
 
 using namespace ConfigTestEnv;
@@ -81,6 +82,8 @@ private slots:
     void firmwareRefusedStart();
     void firmwareFileTheDeviceCannotTake();
     void firmwareDestroyedMidUpgrade();
+    void closingDuringUpgradeAsks_data();
+    void closingDuringUpgradeAsks();
 
     void listStartsTickedDevicesOnce();
     void listRowsFollowTheirDevices();
@@ -260,6 +263,51 @@ void tst_UpgradePages::firmwareDestroyedMidUpgrade()
     page->startButton()->click();
     QTRY_COMPARE(page->statusEdit()->text(), QStringLiteral("t120"));
     QCOMPARE(callCount(QStringLiteral("StopRemoteUpgrade")), 1);
+}
+
+void tst_UpgradePages::closingDuringUpgradeAsks_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("Escape") << 0;
+    QTest::newRow("close button") << 1;
+    QTest::newRow("window manager") << 2;
+}
+
+// The operator closes the dialog while an upgrade runs: asked first, told that the device goes
+// on with it; No keeps the dialog and its progress, Yes closes it and leaves the upgrade running.
+void tst_UpgradePages::closingDuringUpgradeAsks()
+{
+    QFETCH(int, way);
+    auto *page = m_frame.open<FirmwareUpdatePage>(m_devices.value(kDvrA),
+                                                  FirmwareUpdatePage::CatalogueIndex);
+    QVERIFY(page);
+    page->setChosenPath(m_firmware);
+    page->startButton()->click();
+    QVERIFY(page->upgradeRunning());
+    RemoteConfigDialogBase *dialog = m_frame.dialog.get();
+    const auto close = [dialog, way] {
+        if (way == 0) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else if (way == 1) {
+            dialog->doCloseDialog();
+        } else {
+            // As the window manager's close button: a spontaneous close event.
+            dialog->windowHandle()->close();
+        }
+    };
+    m_frame.answer = -1;
+    close();
+    QCOMPARE(m_frame.questions.size(), 1);
+    QCOMPARE(m_frame.questions.at(0).message, QStringLiteral("t4572"));
+    QVERIFY(dialog->isVisible());
+    QVERIFY(page->upgradeRunning());
+
+    m_frame.answer = 0;
+    close();
+    QCOMPARE(m_frame.questions.size(), 2);
+    QVERIFY(!dialog->isVisible());
+    // The device goes on with it: nothing stopped the upgrade.
+    QCOMPARE(callCount(QStringLiteral("StopRemoteUpgrade")), 0);
 }
 
 void tst_UpgradePages::listStartsTickedDevicesOnce()

@@ -684,6 +684,18 @@ void RemoteSetWidget::shutDown()
     stopRemoteTests();
 }
 
+QString RemoteSetWidget::closingNotice() const
+{
+    for (ParamDlg *p : m_pPages) {
+        if (auto *lasting = dynamic_cast<LastingWorkPage *>(p)) {
+            const QString notice = lasting->closingNotice();
+            if (!notice.isEmpty())
+                return notice;
+        }
+    }
+    return QString();
+}
+
 // ---- bottom bar
 
 void RemoteSetWidget::brush()

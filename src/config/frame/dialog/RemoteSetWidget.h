@@ -50,6 +50,9 @@ public:
     void stopRemoteTests();
     // Every way the dialog closes: previews first, then tests; runs once.
     void shutDown();
+    // What a page's work that goes on in the device after a close would leave (a firmware
+    // upgrade under way), in the page's words; empty when nothing would.
+    QString closingNotice() const;
 
     ParamDlg *page(int index) const;
     QPushButton *pageButton(int index) const;

@@ -24,6 +24,16 @@ public:
     virtual void stopPreview() = 0;
 };
 
+// A page whose work goes on in the device after the dialog closes (a firmware upgrade): the
+// dialog asks the operator before it closes, in the page's words for what becomes of it.
+class LastingWorkPage
+{
+public:
+    virtual ~LastingWorkPage() = default;
+    // Empty while nothing of the page's would go on.
+    virtual QString closingNotice() const = 0;
+};
+
 // The remote tests a page runs and the frame reports in its status line.
 enum class RemoteTestKind {
     Email,         // 301, the e-mail page of the e-mail container

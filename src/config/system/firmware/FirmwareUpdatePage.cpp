@@ -187,6 +187,11 @@ void FirmwareUpdatePage::clickedButtonStart()
     }
 }
 
+QString FirmwareUpdatePage::closingNotice() const
+{
+    return m_upgrade ? getText(4572) : QString();
+}
+
 void FirmwareUpdatePage::clickedButtonStop()
 {
     if (!m_upgrade)
