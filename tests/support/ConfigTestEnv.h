@@ -150,6 +150,13 @@ inline void clickBox(QCheckBox *box)
     QCoreApplication::sendEvent(box, &leave);
 }
 
+// The box ticked or cleared by the operator's click, when it is not so already.
+inline void setTicked(QCheckBox *box, bool on)
+{
+    if (box->isChecked() != on)
+        clickBox(box);
+}
+
 // A remote test's 132-byte result: the code, then the device's text.
 inline QByteArray resultBlock(qint32 code, const QByteArray &text)
 {

@@ -65,14 +65,54 @@ void fillPatternDevice(KVSimDevice &d, char pattern)
     }
 }
 
+// Fields whose value the device itself decides when it is read, so that what a page wrote is
+// not what it reads back.
+struct DeviceOwnedField
+{
+    quint32 paramId;
+    int offset;
+    int width;
+    const char *why;
+};
+const DeviceOwnedField kDeviceOwnedFields[] = {
+    {511, 20, 4, "the web port: a simulated device serves its web page, and reports its port, "
+                 "only on a loopback address (0 elsewhere)"},
+    {524, 8, 8, "the General page's clock: the device reports its own date and time"},
+};
+
+bool deviceOwned(quint32 paramId, int offset)
+{
+    for (const DeviceOwnedField &f : kDeviceOwnedFields) {
+        if (f.paramId == paramId && offset >= f.offset && offset < f.offset + f.width)
+            return true;
+    }
+    return false;
+}
+
+// Words a page sets on every save because the device reads them as the save's address, not as
+// a setting it holds (the records' own size words are left out of the fill).
+const DeviceOwnedField kAddressFields[] = {
+    {592, 4, 4, "lens shade: the record is sent to every channel (all-ones word)"},
+};
+
+bool addressField(quint32 paramId, int offset)
+{
+    for (const DeviceOwnedField &f : kAddressFields) {
+        if (f.paramId == paramId && offset >= f.offset && offset < f.offset + f.width)
+            return true;
+    }
+    return false;
+}
+
 // The differing bytes of two blocks, as "offset: read -> now", at most eight of them.
-QString patternDifferences(const QString &block, const QByteArray &read, const QByteArray &now)
+QString patternDifferences(quint32 id, const QString &block, const QByteArray &read,
+                           const QByteArray &now)
 {
     QStringList list;
     if (read.size() != now.size())
         list << QStringLiteral("size %1 -> %2").arg(read.size()).arg(now.size());
     for (int k = 0; k < qMin(read.size(), now.size()) && list.size() < 8; ++k) {
-        if (read[k] != now[k]) {
+        if (read[k] != now[k] && !addressField(id, k) && !deviceOwned(id, k)) {
             list << QStringLiteral("%1: %2 -> %3").arg(k)
                         .arg(quint8(read[k]), 2, 16, QLatin1Char('0'))
                         .arg(quint8(now[k]), 2, 16, QLatin1Char('0'));
@@ -89,7 +129,7 @@ QString patternChangedBytes(const QString &device, quint32 id)
     const KVSimParamImage now = fleet->device(device).currentImage(id);
     QStringList list;
     if (!read.header.isEmpty()) {
-        const QString diff = patternDifferences(QStringLiteral("header"), read.header, now.header);
+        const QString diff = patternDifferences(id, QStringLiteral("header"), read.header, now.header);
         if (!diff.isEmpty())
             list << diff;
     }
@@ -97,7 +137,7 @@ QString patternChangedBytes(const QString &device, quint32 id)
         if (read.items[k].isEmpty())
             continue;
         const QString diff =
-            patternDifferences(QStringLiteral("item %1").arg(k), read.items[k], now.items.value(k));
+            patternDifferences(id, QStringLiteral("item %1").arg(k), read.items[k], now.items.value(k));
         if (!diff.isEmpty())
             list << diff;
     }
@@ -128,30 +168,6 @@ QString otherNumber(const RecordEdits::Binding &b, const QString &shown)
             return QString::number(v);
     }
     return QString();
-}
-
-// Fields whose value the device itself decides when it is read, so that what a page wrote is
-// not what it reads back.
-struct DeviceOwnedField
-{
-    quint32 paramId;
-    int offset;
-    int width;
-    const char *why;
-};
-const DeviceOwnedField kDeviceOwnedFields[] = {
-    {511, 20, 4, "the web port: a simulated device serves its web page, and reports its port, "
-                 "only on a loopback address (0 elsewhere)"},
-    {524, 8, 8, "the General page's clock: the device reports its own date and time"},
-};
-
-bool deviceOwned(quint32 paramId, int offset)
-{
-    for (const DeviceOwnedField &f : kDeviceOwnedFields) {
-        if (f.paramId == paramId && offset >= f.offset && offset < f.offset + f.width)
-            return true;
-    }
-    return false;
 }
 
 // The device's records as the page last read them: what it answered where it was asked, its

@@ -123,3 +123,16 @@ bool ParamDlg::checkEdits()
     QToolTip::showText(input->mapToGlobal(QPoint(0, input->height())), message, input);
     return false;
 }
+
+int ParamDlg::sendComposed(quint32 paramId, int item, const QByteArray &working, ByteRecord *kept,
+                           const std::function<int(const QByteArray &)> &send)
+{
+    const QByteArray sent = m_edits.compose(paramId, item, working);
+    const int result = send(sent);
+    if (result == 0) {
+        if (kept)
+            *kept = ByteRecord::fromBytes(sent);
+        m_edits.saved(paramId, item, sent);
+    }
+    return result;
+}

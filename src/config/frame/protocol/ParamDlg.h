@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ByteRecord.h"
 #include "RecordEdits.h"
 #include "RemoteDeviceInfo.h"
 #include "Widget_DialogBase.h"
 
 #include <QVector>
+
+#include <functional>
 
 class QLabel;
 
@@ -76,6 +79,11 @@ public:
     // Before a Save: every changed number fits its field and range. Otherwise the frame's
     // status line says what the field takes, the field takes the focus, and false.
     bool checkEdits();
+    // Sends the record the page's copy `working` composes to (only the changed fields taken
+    // from it) through `send`; once the device took it (send gives 0), `kept` (the page's
+    // copy, when given) and the read record are what was sent. The adapter's result.
+    int sendComposed(quint32 paramId, int item, const QByteArray &working, ByteRecord *kept,
+                     const std::function<int(const QByteArray &)> &send);
     // Called by the kit when the operator changed an input of the page.
     void noteInputEdited(const QWidget *input) { m_edits.inputEdited(input); }
 
