@@ -93,6 +93,8 @@ bool deviceOwned(quint32 paramId, int offset)
 // a setting it holds (the records' own size words are left out of the fill).
 const DeviceOwnedField kAddressFields[] = {
     {592, 4, 4, "lens shade: the record is sent to every channel (all-ones word)"},
+    {1003, 73, 2, "802.1X: the delete and install orders, sent only with the Save that carries "
+                  "one (0 otherwise)"},
 };
 
 bool addressField(quint32 paramId, int offset)

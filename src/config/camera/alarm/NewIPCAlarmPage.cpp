@@ -59,6 +59,16 @@ NewIPCAlarmPage::NewIPCAlarmPage(QWidget *parent)
     layout->addLayout(selectorRow(1470, &m_pSel1470, &m_pLabel1470));
     layout->addStretch();
     connect(m_pBox1935, &QCheckBox::stateChanged, this, &NewIPCAlarmPage::OnEnableRecordChanged);
+    // The record travels as the request's one item.
+    const std::pair<QWidget *, int> fields[] = {{m_pSel1987, 8},  {m_pSel1988, 20},
+                                                {m_pSel1478, 10}, {m_pSel1470, 16},
+                                                {m_pBox1476, 18}, {m_pBox1473, 9},
+                                                {m_pBox1935, 36}};
+    for (const auto &f : fields) {
+        const bool box = f.first == m_pBox1476 || f.first == m_pBox1473 || f.first == m_pBox1935;
+        bindField(f.first, ParamId, 0, {f.second, 1},
+                  box ? RecordEdits::Kind::Flag : RecordEdits::Kind::List);
+    }
 }
 
 ComboBox *NewIPCAlarmPage::selector(int textId) const
@@ -120,14 +130,15 @@ int NewIPCAlarmPage::queryParam()
         return result;
     }
     const ByteRecord &r = m_record;
-    m_pSel1987->setCurrentIndex(r.u8(8));
-    m_pSel1988->setCurrentIndex(r.u8(20));
-    m_pSel1478->setCurrentIndex(r.u8(10));
+    FormKit::showValue(m_pSel1987, r.u8(8));
+    FormKit::showValue(m_pSel1988, r.u8(20));
+    FormKit::showValue(m_pSel1478, r.u8(10));
     m_pBox1476->setChecked(r.u8(18) != 0);
     m_pBox1473->setChecked(r.u8(9) != 0);
     m_pBox1935->setChecked(r.u8(36) != 0);
     OnEnableRecordChanged();
-    m_pSel1470->setCurrentIndex(r.u8(16));
+    FormKit::showValue(m_pSel1470, r.u8(16));
+    edits().setRead(ParamId, 0, m_record.bytes());
     m_queryOk = true;
     RemoteConfig::setPageReady(true);
     setEnabled(true);
@@ -139,10 +150,9 @@ int NewIPCAlarmPage::setParam()
     // After a failed query the record holds zeros only: the device's other bytes would be lost.
     if (!m_loginHandle || !m_queryOk)
         return 1;
-    ByteRecord &r = m_record;
-    auto put = [&r](int offset, const ComboBox *combo) {
-        if (combo->currentIndex() >= 0)
-            r.setU8(offset, quint8(combo->currentIndex()));
+    ByteRecord r = m_record;
+    const auto put = [&r](int offset, const ComboBox *combo) {
+        r.setU8(offset, quint8(FormKit::valueOf(combo)));
     };
     put(8, m_pSel1987);
     put(20, m_pSel1988);
@@ -151,10 +161,14 @@ int NewIPCAlarmPage::setParam()
     r.setU8(9, m_pBox1473->isChecked() ? 1 : 0);
     r.setU8(36, m_pBox1935->isChecked() ? 1 : 0);
     put(16, m_pSel1470);
+    // The size word: the page states its record's size with every save.
     r.setU32(0, RecordSize);
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = r.constData();
-    request.itemCount = 1;
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    edits().markEdited(ParamId, 0, {0, 4});
+    return sendComposed(ParamId, 0, r.bytes(), &m_record, [this](const QByteArray &sent) {
+        ParamSetRequest request;
+        request.paramId = ParamId;
+        request.items = sent.constData();
+        request.itemCount = 1;
+        return QKVAdapterSetParam(m_loginHandle, &request);
+    });
 }

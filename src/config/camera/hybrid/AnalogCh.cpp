@@ -43,6 +43,10 @@ AnalogCh::AnalogCh(QWidget *parent)
     layout->addLayout(grid);
     layout->addStretch();
     connect(m_pAll, &QCheckBox::clicked, this, &AnalogCh::OnAllClicked);
+    // The box for every channel sets the others; it holds no value of its own.
+    edits().addSelector(m_pAll);
+    for (int i = 0; i < MaxChannels; ++i)
+        bindField(m_pBoxes[i], ParamId, i, {EnabledAt, 1}, RecordEdits::Kind::Flag);
 }
 
 int AnalogCh::analogChannels() const
@@ -71,6 +75,8 @@ int AnalogCh::queryParam()
                                                     RecordSize, analogChannels());
     if (result != 0)
         return result;
+    for (int i = 0; i < analogChannels(); ++i)
+        edits().setRead(ParamId, i, m_records.mid(i * RecordSize, RecordSize));
     RemoteConfig::setPageReady(true);
     fillTable();
     for (int i = 0; i < analogChannels(); ++i)
@@ -101,8 +107,12 @@ void AnalogCh::fillTable()
 
 void AnalogCh::OnAllClicked()
 {
-    for (int i = 0; i < analogChannels(); ++i)
+    for (int i = 0; i < analogChannels(); ++i) {
+        if (m_pBoxes[i]->isChecked() == m_pAll->isChecked())
+            continue;
         m_pBoxes[i]->setChecked(m_pAll->isChecked());
+        edits().markEdited(ParamId, i, {EnabledAt, 1});
+    }
 }
 
 int AnalogCh::setParam()
@@ -111,11 +121,19 @@ int AnalogCh::setParam()
     const int count = analogChannels();
     if (count == 0)
         return 0;
+    QByteArray sent = m_records;
     for (int i = 0; i < count; ++i) {
         // The box shows whether the byte is non-zero: another value stays unless toggled.
-        char &enabled = m_records[i * RecordSize + EnabledAt];
-        if (m_pBoxes[i]->isChecked() != (enabled != 0))
-            enabled = char(m_pBoxes[i]->isChecked() ? 1 : 0);
+        QByteArray working = m_records.mid(i * RecordSize, RecordSize);
+        working[EnabledAt] = char(m_pBoxes[i]->isChecked() ? 1 : 0);
+        sent.replace(i * RecordSize, RecordSize, edits().compose(ParamId, i, working));
     }
-    return DeviceRecordIo::setItems(m_loginHandle, ParamId, m_records.constData(), MaxChannels);
+    const int result =
+        DeviceRecordIo::setItems(m_loginHandle, ParamId, sent.constData(), MaxChannels);
+    if (result == 0) {
+        m_records = sent;
+        for (int i = 0; i < count; ++i)
+            edits().saved(ParamId, i, m_records.mid(i * RecordSize, RecordSize));
+    }
+    return result;
 }
