@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMap>
 #include <QPushButton>
@@ -155,6 +156,15 @@ inline void setTicked(QCheckBox *box, bool on)
 {
     if (box->isChecked() != on)
         clickBox(box);
+}
+
+// A checkable group box's title box, clicked by the operator.
+inline void setTicked(QGroupBox *box, bool on)
+{
+    if (box->isChecked() == on)
+        return;
+    box->setChecked(on);
+    emit box->clicked(on);
 }
 
 // A remote test's 132-byte result: the code, then the device's text.

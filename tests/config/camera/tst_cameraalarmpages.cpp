@@ -157,7 +157,8 @@ void tst_CameraAlarmPages::abnormalVideoLoadsStoresAndCarriesHiddenBits()
     QCOMPARE(page->setParam(), 0);
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("count 4")), 1);
     const QByteArray saved = fleet->lastSet(kAlarmDvr, AVDPage::ParamId).left(AVDPage::RecordSize);
-    QCOMPARE(u8(saved, 9), quint8(1));          // sensitivity 0 is saved as 1
+    // Shown at the scale's lowest step, but the operator did not move it: it goes back as read.
+    QCOMPARE(u8(saved, 9), quint8(0));
     QCOMPARE(u32(saved, 12), 0xF7u);            // hidden bits 4-7 as they came
     QCOMPARE(saved.mid(16, 4), QByteArray("\1\0\1\0", 4));
     QCOMPARE(u32(saved, 20), 0x9u);

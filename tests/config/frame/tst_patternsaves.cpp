@@ -153,8 +153,16 @@ QString shownOf(QWidget *input)
         return box->isChecked() ? QStringLiteral("ticked") : QStringLiteral("clear");
     if (auto *combo = qobject_cast<QComboBox *>(input))
         return combo->currentText();
-    if (auto *edit = qobject_cast<QLineEdit *>(input))
-        return edit->text();
+    if (auto *edit = qobject_cast<QLineEdit *>(input)) {
+        // An address reads the same with or without leading zeros ("010.001.002.003").
+        static const QRegularExpression dotted(QStringLiteral("^\\d+(\\.\\d+){3}$"));
+        if (!dotted.match(edit->text().trimmed()).hasMatch())
+            return edit->text();
+        QStringList groups;
+        for (const QString &g : edit->text().trimmed().split(QLatin1Char('.')))
+            groups << QString::number(g.toInt());
+        return groups.join(QLatin1Char('.'));
+    }
     if (auto *time = qobject_cast<QDateTimeEdit *>(input))
         return time->dateTime().toString(Qt::ISODate);
     if (auto *slider = qobject_cast<QAbstractSlider *>(input))

@@ -123,15 +123,20 @@ int RecordEdits::resolvedItem(const Binding &b) const
 
 void RecordEdits::inputEdited(const QWidget *input)
 {
-    bool bound = false;
-    for (const Binding &b : std::as_const(m_bindings)) {
-        if (b.input != input)
-            continue;
-        bound = true;
-        for (const Field &f : b.fields)
-            markEdited(b.paramId, resolvedItem(b), f);
+    const Binding *b = bindingOf(input);
+    // A part of a drawn input (a button of a strip, a cell of a board) edits the whole's field.
+    for (const QWidget *w = input ? input->parentWidget() : nullptr; !b && w;
+         w = w->parentWidget()) {
+        const Binding *outer = bindingOf(w);
+        if (outer && outer->kind == Kind::Area)
+            b = outer;
     }
-    if (!bound && input && !m_unboundEdits.contains(input))
+    if (b) {
+        for (const Field &f : b->fields)
+            markEdited(b->paramId, resolvedItem(*b), f);
+        return;
+    }
+    if (input && !m_unboundEdits.contains(input))
         m_unboundEdits.append(const_cast<QWidget *>(input));
 }
 
