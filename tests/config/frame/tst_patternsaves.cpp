@@ -297,8 +297,18 @@ QStringList unboundInputs(ParamDlg *page)
 // The bytes of the device's records that differ from `before` and lie outside every field
 // the page counted as changed, and whether the input's own field changed at all.
 QStringList strayBytes(const QHash<quint32, KVSimParamImage> &before,
-                       const QHash<quint32, KVSimParamImage> &after, const RecordEdits &edits)
+                       const QHash<quint32, KVSimParamImage> &after, const RecordEdits &edits,
+                       const RecordEdits::Binding &own, int ownItem)
 {
+    const auto ownField = [&own, ownItem](quint32 id, int item, int k) {
+        if (id != own.paramId || item != ownItem)
+            return false;
+        for (const RecordEdits::Field &f : own.fields) {
+            if (k >= f.offset && k < f.offset + f.width)
+                return true;
+        }
+        return false;
+    };
     QStringList list;
     const auto check = [&](quint32 id, int item, const QByteArray &a, const QByteArray &b) {
         if (a.size() != b.size()) {
@@ -307,7 +317,8 @@ QStringList strayBytes(const QHash<quint32, KVSimParamImage> &before,
             return;
         }
         for (int k = 0; k < a.size(); ++k) {
-            if (a[k] != b[k] && !edits.isEdited(id, item, {k, 1}) && !deviceOwned(id, k))
+            if (a[k] != b[k] && !edits.isEdited(id, item, {k, 1}) && !deviceOwned(id, k)
+                && !ownField(id, item, k))
                 list << QStringLiteral("param %1 item %2 byte %3").arg(id).arg(item).arg(k);
         }
     };
@@ -482,14 +493,16 @@ void tst_PatternSaves::eachInputChangesItsFieldAlone()
             const QHash<quint32, KVSimParamImage> stored = fleet->device(device)
                                                                .allCurrentImages();
             const QHash<quint32, KVSimParamImage> before = recordsAsRead(device);
+            const int ownItem =
+                b.item == RecordEdits::ShownItem ? page->edits().shownItem(b.paramId) : b.item;
+            const int writesBefore = callCount(QStringLiteral("SetParam"));
             if (!changeInput(b))
                 continue;
             const QString edited = shownOf(input);
-            const bool ownFieldMarked = page->edits().isEdited(
-                b.paramId,
-                b.item == RecordEdits::ShownItem ? page->edits().shownItem(b.paramId) : b.item,
-                b.fields.value(0));
-            if (!ownFieldMarked)
+            // Some inputs save at once (the image page's flips and modes): the change is then
+            // on the device already, and the page's marks were cleared by that save.
+            const bool savedAtOnce = callCount(QStringLiteral("SetParam")) > writesBefore;
+            if (!savedAtOnce && !page->edits().isEdited(b.paramId, ownItem, b.fields.value(0)))
                 problems << at + QStringLiteral(": the change was not noted");
             // What the page counts as changed, before the Save forgets it.
             const RecordEdits marks = page->edits();
@@ -497,7 +510,7 @@ void tst_PatternSaves::eachInputChangesItsFieldAlone()
             ++changed;
             const QHash<quint32, KVSimParamImage> after = fleet->device(device)
                                                               .allCurrentImages();
-            const QStringList stray = strayBytes(before, after, marks);
+            const QStringList stray = strayBytes(before, after, marks, b, ownItem);
             if (!stray.isEmpty())
                 problems << at + QStringLiteral(": also wrote ") + stray.mid(0, 4).join(
                                 QStringLiteral(", "));

@@ -197,6 +197,8 @@ int IPFilter::setParam()
     // Checked before anything is sent: a zero first byte would end the device's list and
     // drop the rows after it, and a part above 255 would be stored as another address.
     QVector<QByteArray> entries;
+    // A cell's tip is no edit of its row.
+    const QSignalBlocker tips(m_pTable);
     for (int i = 0; i < m_rowCount; ++i) {
         QTableWidgetItem *text = m_pTable->item(i, 1);
         quint8 address[4] = {};
