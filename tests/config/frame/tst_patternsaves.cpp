@@ -383,7 +383,6 @@ void tst_PatternSaves::plainSaveChangesNoByte_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("edition");
-    QTest::addColumn<int>("pattern");
     // Every edition whose flags change what the pages show or offer.
     const QStringList editions = {
         QStringLiteral("tarvelon"), QStringLiteral("Pellimar"), QStringLiteral("Havisk"),
@@ -393,60 +392,67 @@ void tst_PatternSaves::plainSaveChangesNoByte_data()
         QStringLiteral("QZARN"), QStringLiteral("SENDRA"), QStringLiteral("TYVOLL"),
         QStringLiteral("DRISK"), QStringLiteral("Nolt")};
     for (const QString &edition : editions) {
-        for (const QString &name : std::as_const(m_devices)) {
-            for (int pattern : {0x02, 0x7F, 0xC1, 0xFF}) {
-                QTest::newRow(qPrintable(QStringLiteral("%1: %2: %3").arg(edition, name)
-                                             .arg(pattern, 2, 16, QLatin1Char('0'))))
-                    << name << edition << pattern;
-            }
-        }
+        for (const QString &name : std::as_const(m_devices))
+            QTest::newRow(qPrintable(edition + QStringLiteral(": ") + name)) << name << edition;
     }
 }
 
+// For each pattern in turn, every page reads the filled records (the first at its first
+// showing, the others on Refresh) and is saved without an edit.
 void tst_PatternSaves::plainSaveChangesNoByte()
 {
     QFETCH(QString, device);
     QFETCH(QString, edition);
-    QFETCH(int, pattern);
     setEdition(edition);
     KVSimFleet *fleet = KVSimFleet::instance();
     m_images.insert(device, fleet->device(device).allCurrentImages());
-    QVERIFY(fleet->editDevice(device, [pattern](KVSimDevice &d) {
-        fillPatternDevice(d, char(pattern));
-    }));
-    fleet->clearJournal();
-    RemoteSetWidget *frame = m_fixture.open(device);
     QStringList problems;
     int saves = 0;
-    for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
-        if (!frame->isButtonListed(index))
-            continue;
-        frame->pageButton(index)->click();
-        if (!frame->page(index) || frame->shownIndex() != index
-            || !frame->saveContainer()->isVisibleTo(frame))
-            continue;
-        if (frame->needsFirstQuery(index)) {
-            problems << QStringLiteral("page %1: did not load").arg(index);
-            continue;
+    RemoteSetWidget *frame = nullptr;
+    // Values outside every list and range, and each field's maximum.
+    for (int pattern : {0x02, 0x7F, 0xC1, 0xFF}) {
+        QVERIFY(fleet->editDevice(device, [pattern](KVSimDevice &d) {
+            fillPatternDevice(d, char(pattern));
+        }));
+        const QString tag = QStringLiteral("%1 ").arg(pattern, 2, 16, QLatin1Char('0'));
+        if (!frame) {
+            fleet->clearJournal();
+            frame = m_fixture.open(device);
         }
-        // The journal keeps what the device answered to the reads: it is not cleared here.
-        const int from = int(fleet->journal().size());
-        frame->paramSetSlot();
-        for (quint32 id : patternWrittenIds(from)) {
-            if (isOrderRecord(id))
+        for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
+            if (!frame->isButtonListed(index))
                 continue;
-            ++saves;
-            const QString changed = patternChangedBytes(device, id);
-            if (!changed.isEmpty())
-                problems << QStringLiteral("page %1, parameter %2: %3").arg(index).arg(id)
-                                .arg(changed);
+            const bool shownBefore = frame->page(index) != nullptr;
+            frame->pageButton(index)->click();
+            if (!frame->page(index) || frame->shownIndex() != index
+                || !frame->saveContainer()->isVisibleTo(frame))
+                continue;
+            if (shownBefore)
+                frame->brush();
+            if (frame->needsFirstQuery(index) || !frame->holdsRead(index)) {
+                problems << tag + QStringLiteral("page %1: did not load").arg(index);
+                continue;
+            }
+            // The journal keeps what the device answered to the reads: it is not cleared.
+            const int from = int(fleet->journal().size());
+            frame->paramSetSlot();
+            for (quint32 id : patternWrittenIds(from)) {
+                if (isOrderRecord(id))
+                    continue;
+                ++saves;
+                const QString changed = patternChangedBytes(device, id);
+                if (!changed.isEmpty())
+                    problems << tag + QStringLiteral("page %1, parameter %2: %3").arg(index)
+                                    .arg(id).arg(changed);
+            }
         }
     }
     m_fixture.dialog.reset();
     // QtTest cuts long messages: every problem gets a line of its own.
     for (const QString &problem : std::as_const(problems))
         qInfo("%s", qPrintable(problem));
-    QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 records changed").arg(problems.size())));
+    QVERIFY2(problems.isEmpty(),
+             qPrintable(QStringLiteral("%1 records changed").arg(problems.size())));
     QVERIFY(saves > 0);
 }
 

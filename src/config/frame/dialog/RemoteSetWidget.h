@@ -76,6 +76,8 @@ public:
     // The catalogue index of the page on screen, or -1.
     int shownIndex() const;
     bool needsFirstQuery(int index) const;
+    // The page exists and its last query succeeded: its controls show the device's values.
+    bool holdsRead(int index) const;
     // The password checks before the Users page (index 23) is saved, with their question:
     // true cancels the save. Brings the Users page to the front when it holds edits.
     bool usersSaveGuard(int index, UsersPageHooks *users);
@@ -128,8 +130,6 @@ private:
     void setStatus(const QString &text);
     // Save follows `on` only while the shown page holds a successful read.
     void enableSaving(bool on);
-    // The page exists and its last query succeeded: its controls show the device's values.
-    bool holdsRead(int index) const;
     // The page has edits and holds a read: Save may send it.
     bool savable(int index) const;
     bool anySavablePage() const;
