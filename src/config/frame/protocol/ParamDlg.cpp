@@ -111,6 +111,18 @@ void ParamDlg::watchUserEdits(QWidget *input)
         connect(slider, &QAbstractSlider::actionTriggered, this, report);
 }
 
+void ParamDlg::noteInputEdited(const QWidget *input)
+{
+    for (const QWidget *w = input; w && w != this; w = w->parentWidget()) {
+        const RecordEdits::Binding *b = m_edits.bindingOf(w);
+        if (b && (w == input || b->kind == RecordEdits::Kind::Area)) {
+            m_edits.inputEdited(w);
+            return;
+        }
+    }
+    m_edits.inputEdited(input);
+}
+
 bool ParamDlg::checkEdits()
 {
     QString message;

@@ -76,8 +76,9 @@ public:
     // Before a Save: every changed number fits its field and range. Otherwise the frame's
     // status line says what the field takes, the field takes the focus, and false.
     bool checkEdits();
-    // Called by the kit when the operator changed an input of the page.
-    void noteInputEdited(const QWidget *input) { m_edits.inputEdited(input); }
+    // Called by the kit when the operator changed an input of the page. A part of a drawn
+    // area (an hour button of a strip, a board) edits the area's field.
+    void noteInputEdited(const QWidget *input);
 
 protected:
     // Marks the page modified on a PageModifiedEvent and tells the frame; a page that handles
