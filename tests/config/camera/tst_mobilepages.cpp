@@ -87,7 +87,7 @@ void tst_MobilePages::fullWidthTextAndNumbers()
     // A number field takes numbers only: refused before anything is sent.
     KVSimFleet::instance()->clearJournal();
     typeInto(number, QStringLiteral("twelve"));
-    QCOMPARE(page->setParam(), 1);
+    QCOMPARE(page->setParam(), int(ParamDlg::SaveRefused));
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
 }
 

@@ -168,7 +168,7 @@ void tst_NetworkCameraPages::gbRecordKeepsWhatWasRead()
     typeInto(page->edit(GB28181::DeviceId), QStringLiteral("3402"));
     // An emptied port is no number: refused before anything is sent.
     typeInto(page->edit(GB28181::ServerPort), QString());
-    QCOMPARE(page->setParam(), 1);
+    QCOMPARE(page->setParam(), int(ParamDlg::SaveRefused));
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
     typeInto(page->edit(GB28181::ServerPort), QStringLiteral("5061"));
     QCOMPARE(page->setParam(), 0);

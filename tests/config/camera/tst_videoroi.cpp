@@ -238,7 +238,7 @@ void tst_VideoRoi::valuesAndSwitching()
     QVERIFY(!page->editor().drawn);
     fleet->clearJournal();
     typeInto(page->valueEdit(), QStringLiteral("abc"));
-    QCOMPARE(page->setParam(), 1);
+    QCOMPARE(page->setParam(), int(ParamDlg::SaveRefused));
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
     typeInto(page->valueEdit(), QStringLiteral("7"));
     QCOMPARE(page->setParam(), 0);

@@ -196,7 +196,7 @@ int MobileRecordPage::setParam()
     if (!m_queried)
         return 1;
     if (!checkEdits())
-        return 1;
+        return SaveRefused;
     ByteRecord working = m_record;
     for (int row = 0; row < m_shape.rows.size(); ++row) {
         const Field &f = m_shape.rows[row];

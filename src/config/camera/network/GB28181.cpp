@@ -123,8 +123,10 @@ ByteRecord GB28181::storeControls() const
 
 int GB28181::setParam()
 {
-    if (!m_queried || !checkEdits())
+    if (!m_queried)
         return 1;
+    if (!checkEdits())
+        return SaveRefused;
     return sendComposed(ParamId, RecordEdits::Header, storeControls().bytes(), &m_record,
                         [this](const QByteArray &sent) {
                             return DeviceRecordIo::setHeader(m_loginHandle, ParamId,

@@ -209,7 +209,7 @@ int VideoRoi::setParam()
     if (!m_pDeviceInfo || !m_loginHandle || !m_queryOk)
         return 1;
     if (!checkEdits())
-        return 1;
+        return SaveRefused;
     storeRegion();
     QByteArray items;
     for (int k = 0; k < m_records.size(); ++k)

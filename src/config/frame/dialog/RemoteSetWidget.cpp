@@ -787,6 +787,10 @@ void RemoteSetWidget::paramSetSlot()
         m_pSaveTimer->start(SaveDelayMs);
     } else if (result == -1) {
         m_saveDone = true;
+    } else if (result == ParamDlg::SaveRefused) {
+        // The page's status line says which input holds what its field cannot.
+        m_saveDone = false;
+        enableSaving(true);
     } else {
         m_saveDone = false;
         enableSaving(true);

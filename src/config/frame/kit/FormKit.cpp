@@ -57,33 +57,40 @@ constexpr int OtherTextId = 4341;
 
 } // namespace
 
-void showValue(QComboBox *combo, int value)
+void dropOther(QComboBox *combo)
 {
     const int last = combo->count() - 1;
     if (last >= 0 && combo->itemData(last, OtherValueRole).isValid())
         combo->removeItem(last);
-    if (value >= 0 && value < combo->count()) {
-        combo->setCurrentIndex(value);
-        return;
-    }
-    combo->addItem(getText(OtherTextId).arg(value));
+}
+
+void showOther(QComboBox *combo, int value)
+{
+    dropOther(combo);
+    combo->addItem(getText(OtherTextId).arg(value), value);
     combo->setItemData(combo->count() - 1, value, OtherValueRole);
     combo->setCurrentIndex(combo->count() - 1);
 }
 
+void showValue(QComboBox *combo, int value)
+{
+    dropOther(combo);
+    if (value >= 0 && value < combo->count()) {
+        combo->setCurrentIndex(value);
+        return;
+    }
+    showOther(combo, value);
+}
+
 void showCode(QComboBox *combo, int code)
 {
-    const int last = combo->count() - 1;
-    if (last >= 0 && combo->itemData(last, OtherValueRole).isValid())
-        combo->removeItem(last);
+    dropOther(combo);
     const int position = combo->findData(code);
     if (position >= 0) {
         combo->setCurrentIndex(position);
         return;
     }
-    combo->addItem(getText(OtherTextId).arg(code), code);
-    combo->setItemData(combo->count() - 1, code, OtherValueRole);
-    combo->setCurrentIndex(combo->count() - 1);
+    showOther(combo, code);
 }
 
 int codeOf(const QComboBox *combo)

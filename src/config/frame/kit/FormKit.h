@@ -44,6 +44,12 @@ void showCode(QComboBox *combo, int code);
 // when nothing is selected.
 int codeOf(const QComboBox *combo);
 
+// A list whose entries the page maps to record values by rules of its own: `value` maps to
+// none of them, so it is shown as an "other (n)" entry, selected, which gives it back.
+void showOther(QComboBox *combo, int value);
+// Takes the list's "other" entry away, if it has one (its own entries are chosen next).
+void dropOther(QComboBox *combo);
+
 // A table cell with its text centred.
 QTableWidgetItem *centred(const QString &text);
 

@@ -111,6 +111,11 @@ void ParamDlg::watchUserEdits(QWidget *input)
         connect(slider, &QAbstractSlider::actionTriggered, this, report);
 }
 
+void ParamDlg::noteInputEdited(const QWidget *input)
+{
+    m_edits.inputEdited(input);
+}
+
 bool ParamDlg::checkEdits()
 {
     QString message;

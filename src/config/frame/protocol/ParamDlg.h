@@ -19,12 +19,15 @@ class QLabel;
 //
 // Result contract: queryParam 0 = the controls show the device's values (set pageReady at
 // the end), non-zero = not queried yet; setParam 0 = saved, -1 = the page reported the
-// outcome itself, other = failed; queryDefaultParam's result is not used.
+// outcome itself, SaveRefused = nothing sent because an input holds what its field cannot
+// (the page said so; Save stays on), other = failed; queryDefaultParam's result is not used.
 class ParamDlg : public Widget_DialogBase
 {
     Q_OBJECT
 public:
     explicit ParamDlg(QWidget *parent = nullptr);
+
+    enum { SaveRefused = -2 };
 
     virtual int queryParam() = 0;
     virtual int queryDefaultParam() = 0;
@@ -84,8 +87,9 @@ public:
     // copy, when given) and the read record are what was sent. The adapter's result.
     int sendComposed(quint32 paramId, int item, const QByteArray &working, ByteRecord *kept,
                      const std::function<int(const QByteArray &)> &send);
-    // Called by the kit when the operator changed an input of the page.
-    void noteInputEdited(const QWidget *input) { m_edits.inputEdited(input); }
+    // Called by the kit when the operator changed an input of the page. A part of a drawn
+    // area (an hour button of a strip, a board) edits the area's field.
+    void noteInputEdited(const QWidget *input);
 
 protected:
     // Marks the page modified on a PageModifiedEvent and tells the frame; a page that handles

@@ -200,6 +200,31 @@ void RecordEdits::saved(quint32 paramId, int item, const QByteArray &sent)
     setRead(paramId, item, sent);
 }
 
+void RecordEdits::setReadItems(quint32 paramId, const QByteArray &items, int itemSize)
+{
+    if (itemSize <= 0)
+        return;
+    for (int k = 0; (k + 1) * itemSize <= items.size(); ++k)
+        setRead(paramId, k, items.mid(k * itemSize, itemSize));
+}
+
+QByteArray RecordEdits::composeItems(quint32 paramId, const QByteArray &working,
+                                     int itemSize) const
+{
+    if (itemSize <= 0)
+        return working;
+    QByteArray out = working;
+    for (int k = 0; (k + 1) * itemSize <= working.size(); ++k)
+        out.replace(k * itemSize, itemSize,
+                    compose(paramId, k, working.mid(k * itemSize, itemSize)));
+    return out;
+}
+
+void RecordEdits::savedItems(quint32 paramId, const QByteArray &sent, int itemSize)
+{
+    setReadItems(paramId, sent, itemSize);
+}
+
 bool RecordEdits::bindingEdited(const Binding &b) const
 {
     const int item = resolvedItem(b);

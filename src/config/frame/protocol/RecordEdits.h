@@ -101,6 +101,12 @@ public:
     // The device accepted `sent`: it is what the device holds now, and nothing is changed.
     void saved(quint32 paramId, int item, const QByteArray &sent);
 
+    // The same for a block of equal-sized items sent together (item k at k * itemSize): the
+    // records of every channel a page reads and saves in one request.
+    void setReadItems(quint32 paramId, const QByteArray &items, int itemSize);
+    QByteArray composeItems(quint32 paramId, const QByteArray &working, int itemSize) const;
+    void savedItems(quint32 paramId, const QByteArray &sent, int itemSize);
+
     // The first changed Number input whose text is not a number within its range, with the
     // message the page shows (null when every changed number fits).
     QWidget *firstInvalidNumber(QString *message) const;

@@ -351,7 +351,7 @@ int NetworkPage::setParam()
     }
 
     if (!checkEdits())
-        return 1;
+        return SaveRefused;
     const NetworkRules::Editions e = editions();
     NetworkSettings s = NetworkSettings::decode(m_record, e.havisk);
     auto address = [&texts](int row) {

@@ -123,6 +123,7 @@ int NewNVRSchedulePage::query(bool defaults)
         m_header.fill('\0');
         result = readRecords(EmailParamId, m_header.data(), HeaderSize, defaults);
         if (result == 0) {
+            edits().setRead(EmailParamId, RecordEdits::Header, m_header);
             if (m_currentChannel == -1) {
                 const QSignalBlocker blocker(channelCombo());
                 channelCombo()->setCurrentIndex(0);
@@ -166,7 +167,13 @@ int NewNVRSchedulePage::setParam()
                     m_header[HeaderMapOffset + cell] = 1;
             }
         }
-        result = writeRecords(EmailParamId, m_header.constData());
+        // The header goes back as read unless the operator changed the device-wide type.
+        const QByteArray header = edits().compose(EmailParamId, RecordEdits::Header, m_header);
+        result = writeRecords(EmailParamId, header.constData());
+        if (result == 0) {
+            m_header = header;
+            edits().saved(EmailParamId, RecordEdits::Header, header);
+        }
     } else {
         return 1;
     }
@@ -183,6 +190,18 @@ void NewNVRSchedulePage::channelChanging(int index)
         spreadHeader();
     else
         equaliseEmailType(m_currentChannel);
+}
+
+void NewNVRSchedulePage::boardEdited(int type)
+{
+    if (m_mode != EmailMode || type != EmailType)
+        return;
+    // The type is device-wide: every channel and the header take the change.
+    const RecordEdits::Field map = {EmailMapOffset, WeekScheduleBoard::MapSize};
+    for (int channel = 0; channel < m_recordCount; ++channel)
+        edits().markEdited(EmailParamId, channel, map);
+    edits().markEdited(EmailParamId, RecordEdits::Header,
+                       {HeaderMapOffset, WeekScheduleBoard::MapSize});
 }
 
 void NewNVRSchedulePage::spreadHeader()
