@@ -532,7 +532,8 @@ void tst_PatternSaves::eachInputChangesItsFieldAlone()
     m_fixture.dialog.reset();
     for (const QString &problem : std::as_const(problems))
         qInfo("%s", qPrintable(problem));
-    QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 inputs").arg(problems.size())));
+    QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 of %2 inputs")
+                                                .arg(problems.size()).arg(changed)));
     QVERIFY(changed > 0);
 }
 
