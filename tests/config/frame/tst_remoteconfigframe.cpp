@@ -405,19 +405,17 @@ void tst_RemoteConfigFrame::testOutcomesInStatusLine()
     QVERIFY(mail->isEnabled());
     QVERIFY(!mail->states[int(RemoteTestKind::Email)].resultPending);
 
-    // A result that arrives while another page is shown waits for its page.
+    // A result that arrives while another page is shown reaches its page, which is usable
+    // again at once, and shows when the page is shown again.
     FakePage *ftp = createPage(frame, 14);
     ftp->buttons.value(int(RemoteTestKind::Ftp))->click();
     frame->pageButton(0)->click();
     QTRY_VERIFY(!ftp->states[int(RemoteTestKind::Ftp)].running);
-    QCoreApplication::processEvents();
+    QTRY_VERIFY(ftp->isEnabled());
     QCOMPARE(frame->statusText(), QString());
-    QVERIFY(ftp->states[int(RemoteTestKind::Ftp)].resultPending);
+    QVERIFY(!ftp->states[int(RemoteTestKind::Ftp)].resultPending);
     frame->pageButton(14)->click();
-    // The next edit notice from a page shows it.
-    QCoreApplication::postEvent(frame,
-                                new QEvent(QEvent::Type(RemoteConfig::FrameNotifyEventType)));
-    QTRY_COMPARE(frame->statusText(), QStringLiteral("t1756"));
+    QCOMPARE(frame->statusText(), QStringLiteral("t1756"));
 }
 
 void tst_RemoteConfigFrame::openerOneAtATimeAndMissingInformation()
