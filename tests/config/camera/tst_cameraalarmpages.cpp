@@ -238,13 +238,13 @@ void tst_CameraAlarmPages::cameraAlarmRowAndEcho()
     QVERIFY(page->selector(1470)->isHidden());
     QVERIFY(page->label1470()->isHidden());
     QCOMPARE(page->selector(1987)->currentIndex(), 2);
-    page->checkBox(1935)->setChecked(true);
+    clickBox(page->checkBox(1935));
     QVERIFY(!page->selector(1470)->isHidden());
     QCOMPARE(page->selector(1470)->currentIndex(), 2);
-    page->selector(1470)->setCurrentIndex(3);
-    page->checkBox(1935)->setChecked(false);
+    pickEntry(page->selector(1470), 3);
+    clickBox(page->checkBox(1935));
     QVERIFY(page->selector(1470)->isHidden());
-    page->checkBox(1476)->setChecked(true);
+    clickBox(page->checkBox(1476));
 
     QCOMPARE(page->setParam(), 0);
     const QByteArray saved = fleet->lastSet(kAlarmCamera, NewIPCAlarmPage::ParamId);

@@ -195,7 +195,7 @@ void tst_MotionAlarmPages::jornOutputOptionShifted()
     for (int k = 0; k < page->row2Combo()->count(); ++k)
         texts << page->row2Combo()->itemText(k);
     QCOMPARE(texts, (QStringList{"t1507", "t1509", "t1512", "t1513"}));
-    page->row2Combo()->setCurrentIndex(index);
+    pickEntry(page->row2Combo(), index);
     QCOMPARE(page->setParam(), 0);
     const QByteArray sent = KVSimFleet::instance()->lastSet(kMotionDvr4, MotionPage::ParamId);
     QCOMPARE(int(u8(sent, 55)), stored);
@@ -353,7 +353,7 @@ void tst_MotionAlarmPages::alarmNotForCameras()
     setEdition(QStringLiteral("Havisk"));
     AlarmPage *page = openPage<AlarmPage>(kMotionDvr4);
     QVERIFY(page);
-    page->option1478()->setCurrentIndex(2);
+    pickEntry(page->option1478(), 2);
     QCOMPARE(page->setParam(), 0);
     QByteArray sent = KVSimFleet::instance()->lastSet(kMotionDvr4, AlarmPage::ParamId);
     QCOMPARE(int(u8(sent, 10)), 5);
