@@ -314,8 +314,11 @@ void tst_EmailPages::scheduleLargeLayout()
     QByteArray small;
     for (int k = 0; k < 1024; ++k)
         small += char(k * 7);
-    QVERIFY(fleet->editDevice(kDvr17, [&small](KVSimDevice &d) {
+    // Channel 17's first word: hours 8 to 17, and a top byte the strips do not show.
+    const int last = 1064 + 4 * (16 * 8);
+    QVERIFY(fleet->editDevice(kDvr17, [&small, last](KVSimDevice &d) {
         d.currentImage(528).header.replace(4, 1024, small);
+        qToLittleEndian<quint32>(0x5A03FF00u, d.currentImage(528).header.data() + last);
     }));
     auto *container = openPage(kDvr17);
     QVERIFY(container);
@@ -334,7 +337,7 @@ void tst_EmailPages::scheduleLargeLayout()
     const QByteArray sent = fleet->lastSet(kDvr17, 528);
     QCOMPARE(sent.size(), 3112);
     QCOMPARE(sent.mid(4, 1024), small);
-    QCOMPARE(qFromLittleEndian<quint32>(sent.constData() + 1064 + 4 * (16 * 8)), 1u);
+    QCOMPARE(qFromLittleEndian<quint32>(sent.constData() + last), 0x5A000001u);
     QCOMPARE(qFromLittleEndian<quint32>(sent.constData() + 1064 + 4 * (15 * 8)), 0x0003FF00u);
 }
 

@@ -153,6 +153,21 @@ void ParamDlg::storeBoardWord(quint32 paramId, int item, void *record, int offse
     m_edits.markEdited(paramId, item, {offset, 4});
 }
 
+int ParamDlg::sendItemEdits(quint32 paramId, QByteArray *block, int itemSize, int count)
+{
+    const QByteArray sent = m_edits.composeItems(paramId, block->left(count * itemSize), itemSize);
+    ParamSetRequest request;
+    request.paramId = paramId;
+    request.items = sent.constData();
+    request.itemCount = quint32(count);
+    const int result = QKVAdapterSetParam(m_loginHandle, &request);
+    if (result == 0) {
+        block->replace(0, sent.size(), sent);
+        m_edits.savedItems(paramId, sent, itemSize);
+    }
+    return result;
+}
+
 void ParamDlg::writeSizeWord(quint32 paramId, int item, void *record, quint32 size)
 {
     qToLittleEndian<quint32>(size, record);

@@ -84,6 +84,9 @@ public:
     // accepted it, what was sent counts as read and `*kept` (the page's copy) holds it. The
     // adapter's result.
     int sendHeaderEdits(quint32 paramId, const ByteRecord &working, ByteRecord *kept);
+    // The same for the first `count` item records of `itemSize` bytes in `*block` (the page's
+    // copy of all its records): once the device accepted them, `*block` holds what was sent.
+    int sendItemEdits(quint32 paramId, QByteArray *block, int itemSize, int count);
     // The record's leading size word, which the page writes before every save: `size` goes
     // into the working copy and is sent whatever the device had there.
     void writeSizeWord(quint32 paramId, int item, void *record, quint32 size);

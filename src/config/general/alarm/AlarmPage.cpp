@@ -410,18 +410,7 @@ int AlarmPage::setParam()
     if (m_shown >= 0)
         show(m_shown, true);
     // Each input's record as read, with the fields changed on it.
-    const QByteArray sent =
-        edits().composeItems(ParamId, m_block.left(count * RecordSize), RecordSize);
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = sent.constData();
-    request.itemCount = quint32(count);
-    const int result = QKVAdapterSetParam(m_loginHandle, &request);
-    if (result == 0) {
-        m_block.replace(0, sent.size(), sent);
-        edits().savedItems(ParamId, sent, RecordSize);
-    }
-    return result;
+    return sendItemEdits(ParamId, &m_block, RecordSize, count);
 }
 
 void AlarmPage::OnCbnSelchangeComboCh()

@@ -621,19 +621,7 @@ int MotionPage::setParam()
     if (!m_pDeviceInfo)
         return 1;
     // Each channel's record as read, with the fields changed on it.
-    const int count = cappedCount();
-    const QByteArray sent =
-        edits().composeItems(ParamId, m_block.left(count * RecordSize), RecordSize);
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = sent.constData();
-    request.itemCount = quint32(count);
-    const int result = QKVAdapterSetParam(m_loginHandle, &request);
-    if (result == 0) {
-        m_block.replace(0, sent.size(), sent);
-        edits().savedItems(ParamId, sent, RecordSize);
-    }
-    return result;
+    return sendItemEdits(ParamId, &m_block, RecordSize, cappedCount());
 }
 
 void MotionPage::syncChannel(int listIndex, bool store, bool load)

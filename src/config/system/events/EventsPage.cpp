@@ -336,15 +336,5 @@ int EventsPage::setParam()
 {
     switchEvent(m_shown, true);
     // Each event's record as read, with the fields changed on it.
-    const QByteArray sent = edits().composeItems(ParamId, m_buffer, RecordSize);
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = sent.constData();
-    request.itemCount = RecordCount;
-    const int result = QKVAdapterSetParam(m_loginHandle, &request);
-    if (result == 0) {
-        m_buffer = sent;
-        edits().savedItems(ParamId, sent, RecordSize);
-    }
-    return result;
+    return sendItemEdits(ParamId, &m_buffer, RecordSize, RecordCount);
 }
