@@ -284,15 +284,17 @@ void tst_EmailPages::testResultReachesPageShownLater()
 }
 
 // A port the record's field may hold but SMTP has no such port: the save is refused with the
-// range in the status line before anything is sent.
+// range in the status line before anything is sent. A device's own such port shows whole.
 void tst_EmailPages::portBeyondFieldRefused()
 {
     QVERIFY(KVSimFleet::instance()->editDevice(kMailDvr16, [](KVSimDevice &d) {
         d.currentImage(514).header[224] = 1;
+        qToLittleEndian<quint32>(123456, d.currentImage(514).header.data() + 220);
     }));
     auto *container = openPage(kMailDvr16);
     QVERIFY(container);
     EmailPage *page = container->emailPage();
+    QCOMPARE(page->portEdit()->text(), QStringLiteral("123456"));
     typeInto(page->portEdit(), QStringLiteral("70000"));
     RemoteSetWidget *frame = m_fixture.dialog->frame();
     QTRY_VERIFY(frame->saveButton()->isEnabled());

@@ -7,6 +7,7 @@
 class ComboBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QString;
 class QTableWidgetItem;
 class QWidget;
@@ -43,6 +44,11 @@ void showCode(QComboBox *combo, int code);
 // The record value of the selected entry (its data, or the value of an "other" entry); -1
 // when nothing is selected.
 int codeOf(const QComboBox *combo);
+
+// A number in a line edit that holds what is typed to `typedLength` characters: a longer value
+// the device holds (a port of 2139062143) is shown whole, the limit widened to it, rather than
+// cut to a number it is not.
+void showNumber(QLineEdit *edit, qint64 value, int typedLength);
 
 // A table cell with its text centred.
 QTableWidgetItem *centred(const QString &text);

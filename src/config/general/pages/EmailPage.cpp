@@ -252,7 +252,7 @@ int EmailPage::query(bool defaults)
         FormKit::showValue(m_pMode, m_record.u8(ModeAt));
         for (int f = 0; f < FieldCount; ++f)
             m_pFields[f]->setText(m_record.text(kFieldAt[f], TextWidth));
-        m_pPort->setText(QString::number(m_record.u32(PortAt)));
+        FormKit::showNumber(m_pPort, m_record.u32(PortAt), 5);
         FormKit::showValue(m_pSsl, m_record.u8(SslAt));
         FormKit::showValue(m_pOption, m_record.u8(OptionAt));
         edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());
