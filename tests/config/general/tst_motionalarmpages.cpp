@@ -273,14 +273,17 @@ void tst_MotionAlarmPages::copyKeepsTargetsOwnWords()
 {
     MotionPage *page = openPage<MotionPage>(kDvr64);
     QVERIFY(page);
-    page->sensitivityCombo()->setCurrentIndex(6);
+    pickEntry(page->sensitivityCombo(), 6);
     page->copyButton()->click();
     CopyWidget *copy = page->copyWindow();
     QVERIFY(copy);
     copy->channelBoxes[1]->setChecked(true);
     copy->channelBoxes[40]->setChecked(true);
     copy->okButton->click();
-    const QByteArray records = page->records();
+    QTRY_VERIFY(RemoteConfig::pageModified(MotionPage::CatalogueIndex));
+    // What the copy wrote reaches the device with the next save.
+    QCOMPARE(page->setParam(), 0);
+    const QByteArray records = KVSimFleet::instance()->lastSet(kDvr64, MotionPage::ParamId);
     for (int t : {1, 40}) {
         const QByteArray r = records.mid(t * MotionPage::RecordSize, MotionPage::RecordSize);
         QCOMPARE(int(u8(r, 8)), 6);
@@ -288,7 +291,6 @@ void tst_MotionAlarmPages::copyKeepsTargetsOwnWords()
         QCOMPARE(u32(r, 312), t < 32 ? 0u : 1u << (t - 32));
     }
     QCOMPARE(int(u8(records, 2 * MotionPage::RecordSize + 8)), 3);
-    QTRY_VERIFY(RemoteConfig::pageModified(MotionPage::CatalogueIndex));
 }
 
 void tst_MotionAlarmPages::alarmRecordsAndOutputStrip()
@@ -316,7 +318,10 @@ void tst_MotionAlarmPages::alarmRecordsAndOutputStrip()
     QVERIFY(page->copyWindow());
     page->copyWindow()->channelBoxes[2]->setChecked(true);
     page->copyWindow()->okButton->click();
-    const QByteArray r2 = page->records().mid(2 * AlarmPage::RecordSize, AlarmPage::RecordSize);
+    // What the copy wrote reaches the device with the next save.
+    QCOMPARE(page->setParam(), 0);
+    const QByteArray r2 = KVSimFleet::instance()->lastSet(kDvr64, AlarmPage::ParamId)
+                              .mid(2 * AlarmPage::RecordSize, AlarmPage::RecordSize);
     QCOMPARE(r2.mid(20, 4), QByteArray::fromHex("01000100"));
     QCOMPARE(u32(r2, 12), 1u << 2);
     QCOMPARE(u32(r2, 40), 0u);

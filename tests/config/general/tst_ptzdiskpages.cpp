@@ -204,6 +204,9 @@ void tst_PtzDiskPages::ptzAddressClashReloads()
 
 void tst_PtzDiskPages::ptzCopyLeavesAddress()
 {
+    // The device's own lines (an earlier case saved two channels on one address).
+    QVERIFY(KVSimFleet::instance()->editDevice(
+        kPtzDvr4, [](KVSimDevice &d) { d.resetParameter(PIZPage::ParamId); }));
     auto *page = m_fixture.openPage<PIZPage>(kPtzDvr4, PIZPage::CatalogueIndex);
     QVERIFY(page);
     QTRY_VERIFY(page->isEnabled());
@@ -216,12 +219,16 @@ void tst_PtzDiskPages::ptzCopyLeavesAddress()
     QVERIFY(copy);
     copy->channelBoxes[1]->setChecked(true);
     copy->okButton->click();
-    const ByteRecord &second = page->records().at(1);
+    // What the copy wrote reaches the device with the next save.
+    QCOMPARE(page->setParam(), 0);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kPtzDvr4, PIZPage::ParamId);
+    const ByteRecord second =
+        ByteRecord::fromBytes(sent.mid(PIZPage::RecordSize, PIZPage::RecordSize));
     QCOMPARE(second.u8(9), quint8(3));
     QCOMPARE(second.u8(12), quint8(2));
     QCOMPARE(second.u8(13), quint8(1));
     QCOMPARE(second.u32(16), address);
-    QCOMPARE(page->records().at(2).u8(9), quint8(1));
+    QCOMPARE(u8(sent, 2 * PIZPage::RecordSize + 9), quint8(1));
 }
 
 void tst_PtzDiskPages::ptzNvrChannelsAndOption()
