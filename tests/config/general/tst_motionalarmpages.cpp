@@ -251,6 +251,12 @@ void tst_MotionAlarmPages::nvrRectangleAreas()
     QCOMPARE(int(page->areasUsed()), 0);
     drag(video, {200, 200}, {200, 250});
     QCOMPARE(int(page->areasUsed()), 0x01);
+    // The areas drawn and deleted (their switches and rectangles) reach the device with the
+    // next save.
+    const QByteArray drawn = shownRecord(page, 3).mid(72, 36);
+    QCOMPARE(page->setParam(), 0);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kMotionNvr32, MotionPage::ParamId);
+    QCOMPARE(sent.mid(3 * MotionPage::RecordSize + 72, 36), drawn);
 }
 
 void tst_MotionAlarmPages::nvrChannelWithoutPictureHidesVideo()
