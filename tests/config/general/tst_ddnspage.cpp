@@ -216,6 +216,10 @@ void tst_DdnsPage::getIdNeedsIdOrPassword()
     QCOMPARE(callCount(QStringLiteral("RemoteTest"), QStringLiteral("test 403")), 1);
     QTRY_COMPARE(page->edit(DDNSPage::Host)->text(), QStringLiteral("HV-NEW-1"));
     QTRY_COMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t1774"));
+    // The ID the device gave goes into its field with the next save.
+    QCOMPARE(page->setParam(), 0);
+    QCOMPARE(KVSimFleet::instance()->lastSet(kDdnsDvr, 512).mid(120, 12),
+             QByteArray("HV-NEW-1\0\0\0\0", 12));
 }
 
 int main(int argc, char **argv)
