@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QMap>
 #include <QPushButton>
@@ -141,6 +142,16 @@ inline void pickEntry(QComboBox *combo, int index)
     emit combo->activated(index);
 }
 
+// The operator sets a clock field: the kit counts its change only while it has the focus.
+inline void setTimeAsOperator(QDateTimeEdit *edit, const QTime &time)
+{
+    QFocusEvent in(QEvent::FocusIn);
+    QCoreApplication::sendEvent(edit, &in);
+    edit->setTime(time);
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(edit, &out);
+}
+
 // A click with the pointer over the box, as the operator's own.
 inline void clickBox(QCheckBox *box)
 {
@@ -253,7 +264,7 @@ public:
     int startRemoteTest(RemoteTestKind kind) override
     {
         RemoteTestState &state = states[int(kind)];
-        state.resultPending = true;
+        state.awaitResult();
         setEnabled(false);
         RemoteTestRequest request;
         request.testId = quint16(remoteTestId(kind));

@@ -166,8 +166,8 @@ void tst_NetworkCameraPages::gbRecordKeepsWhatWasRead()
     clickBox(page->enableBox());
     QVERIFY(!page->edit(GB28181::DeviceId)->isHidden());
     typeInto(page->edit(GB28181::DeviceId), QStringLiteral("3402"));
-    // An emptied port is no number: refused before anything is sent.
-    typeInto(page->edit(GB28181::ServerPort), QString());
+    // A port past 65535: refused before anything is sent.
+    typeInto(page->edit(GB28181::ServerPort), QStringLiteral("70000"));
     QCOMPARE(page->setParam(), int(ParamDlg::SaveRefused));
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
     typeInto(page->edit(GB28181::ServerPort), QStringLiteral("5061"));

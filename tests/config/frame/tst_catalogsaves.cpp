@@ -419,7 +419,7 @@ void tst_CatalogSaves::sensorRecordPerAlarmInput()
     QCOMPARE(page->inputCombo()->count(), 8);
     page->inputCombo()->setCurrentIndex(5);
     const bool before = page->recordBox()->isChecked();
-    page->recordBox()->setChecked(!before);
+    clickBox(page->recordBox());
     fleet->clearJournal();
     frame->paramSetSlot();
     QCOMPARE(paramCalls(kWrites).size(), 1);

@@ -77,7 +77,8 @@ struct DeviceOwnedField
 const DeviceOwnedField kDeviceOwnedFields[] = {
     {511, 20, 4, "the web port: a simulated device serves its web page, and reports its port, "
                  "only on a loopback address (0 elsewhere)"},
-    {524, 8, 8, "the General page's clock: the device reports its own date and time"},
+    {524, 8, 8, "the General page's clock: the page runs on the clock the device reported "
+                "and every save sets it"},
 };
 
 bool deviceOwned(quint32 paramId, int offset)
@@ -95,6 +96,10 @@ const DeviceOwnedField kAddressFields[] = {
     {592, 4, 4, "lens shade: the record is sent to every channel (all-ones word)"},
     {1003, 73, 2, "802.1X: the delete and install orders, sent only with the Save that carries "
                   "one (0 otherwise)"},
+    {524, 4, 4, "the General page's old layout: its time block's size word goes as that "
+                "layout has it (44), whatever the device answered"},
+    {524, 48, 4, "the General page's old layout: its network-time block's size word goes as "
+                 "that layout has it (12), whatever the device answered"},
 };
 
 bool addressField(quint32 paramId, int offset)
@@ -106,7 +111,8 @@ bool addressField(quint32 paramId, int offset)
     return false;
 }
 
-// The differing bytes of two blocks, as "offset: read -> now", at most eight of them.
+// The differing bytes of two blocks of the parameter, as "offset: read -> now", at most eight
+// of them; the fields the device owns and the pages' address words are left out.
 QString patternDifferences(quint32 id, const QString &block, const QByteArray &read,
                            const QByteArray &now)
 {
@@ -131,7 +137,8 @@ QString patternChangedBytes(const QString &device, quint32 id)
     const KVSimParamImage now = fleet->device(device).currentImage(id);
     QStringList list;
     if (!read.header.isEmpty()) {
-        const QString diff = patternDifferences(id, QStringLiteral("header"), read.header, now.header);
+        const QString diff = patternDifferences(id, QStringLiteral("header"), read.header,
+                                                now.header);
         if (!diff.isEmpty())
             list << diff;
     }
@@ -139,7 +146,8 @@ QString patternChangedBytes(const QString &device, quint32 id)
         if (read.items[k].isEmpty())
             continue;
         const QString diff =
-            patternDifferences(id, QStringLiteral("item %1").arg(k), read.items[k], now.items.value(k));
+            patternDifferences(id, QStringLiteral("item %1").arg(k), read.items[k],
+                               now.items.value(k));
         if (!diff.isEmpty())
             list << diff;
     }
@@ -198,8 +206,9 @@ QHash<quint32, KVSimParamImage> recordsAsRead(const QString &device)
     return images;
 }
 
-// Changes the input as the operator would; false when it offers nothing else to choose.
-bool changeInput(const RecordEdits::Binding &b)
+// Changes the input as the operator would; false when it offers nothing else to choose. A
+// value typed twice (a password and its confirmation) is typed into both.
+bool changeInput(const RecordEdits::Binding &b, const RecordEdits &edits)
 {
     QWidget *input = b.input;
     if (auto *box = qobject_cast<QCheckBox *>(input)) {
@@ -227,13 +236,16 @@ bool changeInput(const RecordEdits::Binding &b)
                                                             : QStringLiteral("10.1.2.3");
             break;
         default:
-            text = edit->text() == QLatin1String("zq7") ? QStringLiteral("qz8")
-                                                       : QStringLiteral("zq7");
+            // Six characters: short passwords are refused.
+            text = edit->text() == QLatin1String("zq7zq7") ? QStringLiteral("qz8qz8")
+                                                          : QStringLiteral("zq7zq7");
             break;
         }
         if (text.isEmpty())
             return false;
         typeInto(edit, text);
+        if (auto *twin = qobject_cast<QLineEdit *>(edits.twinOf(edit)))
+            typeInto(twin, text);
         return true;
     }
     if (auto *time = qobject_cast<QDateTimeEdit *>(input)) {
@@ -259,6 +271,22 @@ bool changeInput(const RecordEdits::Binding &b)
     return false;
 }
 
+// The page an input belongs to: its nearest page, the container's child page where it has one.
+ParamDlg *ownerPage(QWidget *input, ParamDlg *page)
+{
+    for (QWidget *p = input->parentWidget(); p && p != page; p = p->parentWidget()) {
+        if (auto *child = qobject_cast<ParamDlg *>(p))
+            return child;
+    }
+    return page;
+}
+
+// The page and the child pages a container shows in it.
+QList<ParamDlg *> pagesOf(ParamDlg *page)
+{
+    return QList<ParamDlg *>{page} + page->findChildren<ParamDlg *>();
+}
+
 // The inputs an operator can change on the page that neither edit a field nor choose what the
 // page shows: whatever is typed or picked there would never reach the device.
 QStringList unboundInputs(ParamDlg *page)
@@ -269,9 +297,6 @@ QStringList unboundInputs(ParamDlg *page)
             // A list's own editor, or a spin box's line: part of another input.
             if (qobject_cast<QAbstractItemView *>(p) || qobject_cast<QAbstractSpinBox *>(p)
                 || qobject_cast<QComboBox *>(p))
-                return false;
-            // Inside another page (a container's child): that page answers for it.
-            if (qobject_cast<ParamDlg *>(p))
                 return false;
         }
         return w->isVisibleTo(page) && w->isEnabled();
@@ -284,7 +309,9 @@ QStringList unboundInputs(ParamDlg *page)
             inputs << w;
     }
     for (QWidget *w : std::as_const(inputs)) {
-        if (!reachable(w) || page->edits().bindingOf(w) || page->edits().isSelector(w))
+        // A container's child page keeps the bindings of its own inputs.
+        const RecordEdits &edits = ownerPage(w, page)->edits();
+        if (!reachable(w) || edits.bindingOf(w) || edits.isSelector(w))
             continue;
         if (auto *edit = qobject_cast<QLineEdit *>(w); edit && edit->isReadOnly())
             continue;
@@ -484,49 +511,56 @@ void tst_PatternSaves::eachInputChangesItsFieldAlone()
             continue;
         for (const QString &input : unboundInputs(page))
             problems << QStringLiteral("page %1: %2 edits no field").arg(index).arg(input);
-        const QList<RecordEdits::Binding> bindings = page->edits().bindings();
-        for (int n = 0; n < bindings.size(); ++n) {
-            const RecordEdits::Binding &b = bindings.at(n);
-            QWidget *input = b.input;
-            if (!input || !input->isVisibleTo(page) || !input->isEnabled()
-                || b.kind == RecordEdits::Kind::Area)
-                continue;
-            const QString at = QStringLiteral("page %1 input %2 (%3 at %4)").arg(index).arg(n)
-                                   .arg(QString::fromLatin1(input->metaObject()->className()))
-                                   .arg(b.fields.value(0).offset);
-            if (deviceOwned(b.paramId, b.fields.value(0).offset))
-                continue;
-            const QHash<quint32, KVSimParamImage> stored = fleet->device(device)
-                                                               .allCurrentImages();
-            const QHash<quint32, KVSimParamImage> before = recordsAsRead(device);
-            const int ownItem =
-                b.item == RecordEdits::ShownItem ? page->edits().shownItem(b.paramId) : b.item;
-            const int writesBefore = callCount(QStringLiteral("SetParam"));
-            if (!changeInput(b))
-                continue;
-            const QString edited = shownOf(input);
-            // Some inputs save at once (the image page's flips and modes): the change is then
-            // on the device already, and the page's marks were cleared by that save.
-            const bool savedAtOnce = callCount(QStringLiteral("SetParam")) > writesBefore;
-            if (!savedAtOnce && !page->edits().isEdited(b.paramId, ownItem, b.fields.value(0)))
-                problems << at + QStringLiteral(": the change was not noted");
-            // What the page counts as changed, before the Save forgets it.
-            const RecordEdits marks = page->edits();
-            frame->paramSetSlot();
-            ++changed;
-            const QHash<quint32, KVSimParamImage> after = fleet->device(device)
-                                                              .allCurrentImages();
-            const QStringList stray = strayBytes(before, after, marks, b, ownItem);
-            if (!stray.isEmpty())
-                problems << at + QStringLiteral(": also wrote ") + stray.mid(0, 4).join(
-                                QStringLiteral(", "));
-            frame->brush();
-            if (input && shownOf(input) != edited)
-                problems << at + QStringLiteral(": shows %1 after the read, not %2")
-                                     .arg(shownOf(input), edited);
-            // The device and the page back as they were for the next input.
-            fleet->editDevice(device, [&stored](KVSimDevice &d) { d.setAllCurrentImages(stored); });
-            frame->brush();
+        // A container page and the child pages it shows: each binds its own inputs.
+        int n = -1;
+        for (ParamDlg *owner : pagesOf(page)) {
+            const QList<RecordEdits::Binding> bindings = owner->edits().bindings();
+            for (const RecordEdits::Binding &b : bindings) {
+                ++n;
+                QWidget *input = b.input;
+                if (!input || !input->isVisibleTo(page) || !input->isEnabled()
+                    || b.kind == RecordEdits::Kind::Area)
+                    continue;
+                const QString at =
+                    QStringLiteral("page %1 input %2 (%3 at %4)").arg(index).arg(n)
+                        .arg(QString::fromLatin1(input->metaObject()->className()))
+                        .arg(b.fields.value(0).offset);
+                if (deviceOwned(b.paramId, b.fields.value(0).offset))
+                    continue;
+                const QHash<quint32, KVSimParamImage> stored = fleet->device(device)
+                                                                   .allCurrentImages();
+                const QHash<quint32, KVSimParamImage> before = recordsAsRead(device);
+                const int item = b.item == RecordEdits::ShownItem
+                    ? owner->edits().shownItem(b.paramId)
+                    : b.item;
+                const int writesBefore = callCount(QStringLiteral("SetParam"));
+                if (!changeInput(b, owner->edits()))
+                    continue;
+                const QString edited = shownOf(input);
+                // Some inputs save at once (the image page's flips and modes): the change is
+                // then on the device already, and that save cleared the page's marks.
+                const bool savedAtOnce = callCount(QStringLiteral("SetParam")) > writesBefore;
+                if (!savedAtOnce && !owner->edits().isEdited(b.paramId, item, b.fields.value(0)))
+                    problems << at + QStringLiteral(": the change was not noted");
+                // What the page counts as changed, before the Save forgets it.
+                const RecordEdits marks = owner->edits();
+                frame->paramSetSlot();
+                ++changed;
+                const QHash<quint32, KVSimParamImage> after = fleet->device(device)
+                                                                  .allCurrentImages();
+                const QStringList stray = strayBytes(before, after, marks, b, item);
+                if (!stray.isEmpty())
+                    problems << at + QStringLiteral(": also wrote ") + stray.mid(0, 4).join(
+                                    QStringLiteral(", "));
+                frame->brush();
+                if (input && shownOf(input) != edited)
+                    problems << at + QStringLiteral(": shows %1 after the read, not %2")
+                                         .arg(shownOf(input), edited);
+                // The device and the page back as they were for the next input.
+                fleet->editDevice(device,
+                                  [&stored](KVSimDevice &d) { d.setAllCurrentImages(stored); });
+                frame->brush();
+            }
         }
     }
     m_fixture.dialog.reset();

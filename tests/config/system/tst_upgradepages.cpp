@@ -519,13 +519,14 @@ void tst_UpgradePages::autoUpgradeRecord()
     auto *page = m_frame.open<AutoUpgrade>(m_devices.value(kDvrA), AutoUpgrade::CatalogueIndex);
     QVERIFY(page);
     QCOMPARE(page->modeCombo()->currentText(), QStringLiteral("Enable"));
-    QVERIFY(!page->checkBox()->isChecked());
+    // A byte other than 0 and 1 shows ticked (it is not off).
+    QVERIFY(page->checkBox()->isChecked());
     QVERIFY(!m_frame.frame()->saveButton()->isEnabled());
     m_frame.frame()->paramSetSlot();
     const QByteArray set = fleet->lastSet(kDvrA, 556);
     QCOMPARE(set.size(), 88);
     QCOMPARE(int(set.at(4)), 1);
-    QCOMPARE(int(set.at(5)), 2); // the box shows only 1 as ticked; 2 goes back unchanged
+    QCOMPARE(int(set.at(5)), 2); // not clicked: 2 goes back unchanged
     QCOMPARE(set.mid(6), kept);
 
     // A mode this client has no entry for is shown as it is and saved unchanged.

@@ -59,16 +59,17 @@ NewIPCAlarmPage::NewIPCAlarmPage(QWidget *parent)
     layout->addLayout(selectorRow(1470, &m_pSel1470, &m_pLabel1470));
     layout->addStretch();
     connect(m_pBox1935, &QCheckBox::stateChanged, this, &NewIPCAlarmPage::OnEnableRecordChanged);
-    // The record travels as the request's one item.
-    const std::pair<QWidget *, int> fields[] = {{m_pSel1987, 8},  {m_pSel1988, 20},
-                                                {m_pSel1478, 10}, {m_pSel1470, 16},
-                                                {m_pBox1476, 18}, {m_pBox1473, 9},
-                                                {m_pBox1935, 36}};
-    for (const auto &f : fields) {
-        const bool box = f.first == m_pBox1476 || f.first == m_pBox1473 || f.first == m_pBox1935;
-        bindField(f.first, ParamId, 0, {f.second, 1},
-                  box ? RecordEdits::Kind::Flag : RecordEdits::Kind::List);
-    }
+
+    // The device-wide record is the parameter's one item.
+    using Kind = RecordEdits::Kind;
+    const struct { ComboBox *combo; int offset; } lists[] = {
+        {m_pSel1987, 8}, {m_pSel1988, 20}, {m_pSel1478, 10}, {m_pSel1470, 16}};
+    for (const auto &l : lists)
+        bindField(l.combo, ParamId, 0, {l.offset, 1}, Kind::List);
+    const struct { CheckBox *box; int offset; } boxes[] = {
+        {m_pBox1476, 18}, {m_pBox1473, 9}, {m_pBox1935, 36}};
+    for (const auto &b : boxes)
+        bindField(b.box, ParamId, 0, {b.offset, 1}, Kind::Flag);
 }
 
 ComboBox *NewIPCAlarmPage::selector(int textId) const
@@ -130,6 +131,7 @@ int NewIPCAlarmPage::queryParam()
         return result;
     }
     const ByteRecord &r = m_record;
+    // Values the lists lack show as such.
     FormKit::showValue(m_pSel1987, r.u8(8));
     FormKit::showValue(m_pSel1988, r.u8(20));
     FormKit::showValue(m_pSel1478, r.u8(10));
@@ -151,19 +153,14 @@ int NewIPCAlarmPage::setParam()
     if (!m_loginHandle || !m_queryOk)
         return 1;
     ByteRecord r = m_record;
-    const auto put = [&r](int offset, const ComboBox *combo) {
-        r.setU8(offset, quint8(FormKit::valueOf(combo)));
-    };
-    put(8, m_pSel1987);
-    put(20, m_pSel1988);
-    put(10, m_pSel1478);
+    r.setU8(8, quint8(FormKit::valueOf(m_pSel1987)));
+    r.setU8(20, quint8(FormKit::valueOf(m_pSel1988)));
+    r.setU8(10, quint8(FormKit::valueOf(m_pSel1478)));
     r.setU8(18, m_pBox1476->isChecked() ? 1 : 0);
     r.setU8(9, m_pBox1473->isChecked() ? 1 : 0);
     r.setU8(36, m_pBox1935->isChecked() ? 1 : 0);
-    put(16, m_pSel1470);
-    // The size word: the page states its record's size with every save.
-    r.setU32(0, RecordSize);
-    edits().markEdited(ParamId, 0, {0, 4});
+    r.setU8(16, quint8(FormKit::valueOf(m_pSel1470)));
+    writeSizeWord(ParamId, 0, r.data(), RecordSize);
     return sendComposed(ParamId, 0, r.bytes(), &m_record, [this](const QByteArray &sent) {
         ParamSetRequest request;
         request.paramId = ParamId;

@@ -551,6 +551,7 @@ void RemoteSetWidget::activatePage(int index)
     if (!holdsRead(index))
         m_pBtnSave->setEnabled(false);
     showQueryStatus(index);
+    showUnseenResults(index);
     switchPreviews(index);
 }
 
@@ -779,6 +780,7 @@ void RemoteSetWidget::paramSetSlot()
         enableSaving(true);
         return;
     }
+    m_pageSpoke = false;
     const int result = p->setParam();
     m_pageTitle = p->title();
     if (result == 0) {
@@ -794,7 +796,9 @@ void RemoteSetWidget::paramSetSlot()
     } else {
         m_saveDone = false;
         enableSaving(true);
-        setStatus(FrameTexts::saveFailed());
+        // A page that refused the save says why (a number its field cannot hold).
+        if (!m_pageSpoke)
+            setStatus(FrameTexts::saveFailed());
     }
 }
 
@@ -1026,9 +1030,33 @@ void RemoteSetWidget::customEvent(QEvent *event)
         int index = -1;
         RemoteTestHost *host = testHost(kind, &index);
         RemoteTestState *state = host ? host->remoteTestState(kind) : nullptr;
-        if (!state || index != shown || !state->resultPending)
+        // Only the result itself ends the wait: the page's other notices (an edit made just
+        // before the test began) leave it waiting.
+        if (!state || !state->resultPending || !state->arrived)
             continue;
-        state->resultPending = false;
-        showRemoteTestResult(index, kind);
+        if (index == shown) {
+            state->resultPending = false;
+            showRemoteTestResult(index, kind);
+        } else {
+            // Another page shows: the result waits for its own page, which is usable again
+            // at once (it reads and saves as before) and shows the result when next shown.
+            state->resultPending = false;
+            state->unseen = true;
+            testPageOf(host, kind, index)->setEnabled(true);
+        }
+    }
+}
+
+void RemoteSetWidget::showUnseenResults(int index)
+{
+    auto *host = dynamic_cast<RemoteTestHost *>(page(index));
+    if (!host)
+        return;
+    for (RemoteTestKind kind : host->remoteTests()) {
+        RemoteTestState *state = host->remoteTestState(kind);
+        if (state && state->unseen) {
+            state->unseen = false;
+            showRemoteTestResult(index, kind);
+        }
     }
 }

@@ -64,7 +64,12 @@ public:
     QStackedWidget *pageStack() const { return m_pStack; }
     QString statusText() const;
     // A page that reports its own outcome (log search, file install) writes it here.
-    void showStatus(const QString &text) { setStatus(text); }
+    // A page's own word in the status line; a Save the page refuses leaves it standing.
+    void showStatus(const QString &text)
+    {
+        setStatus(text);
+        m_pageSpoke = true;
+    }
     QPushButton *refreshButton() const { return m_pBtnRefresh; }
     QPushButton *saveButton() const { return m_pBtnSave; }
     QPushButton *saveAllButton() const { return m_pBtnSaveAll; }
@@ -104,6 +109,8 @@ public slots:
     void startRemoteTest(int pageIndex, RemoteTestKind kind);
     // Shows the stored outcome of a test in the status line.
     void showRemoteTestResult(int pageIndex, RemoteTestKind kind);
+    // A test result that came while another page showed, now that its page shows.
+    void showUnseenResults(int pageIndex);
 
 protected:
     void customEvent(QEvent *event) override;
@@ -139,6 +146,7 @@ private:
     KVConfig *m_pConfig = nullptr;
     int m_statusCode = 1;
     bool m_saveDone = false;
+    bool m_pageSpoke = false;
     QString m_pageTitle;
     QTimer *m_pSaveTimer = nullptr;
     QTimer *m_pSaveAllTimer = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableWidgetItem>
 
 namespace FormKit {
@@ -97,6 +98,13 @@ int codeOf(const QComboBox *combo)
 {
     const QVariant data = combo->currentData();
     return data.isValid() ? data.toInt() : -1;
+}
+
+void showNumber(QLineEdit *edit, qint64 value, int typedLength)
+{
+    const QString text = QString::number(value);
+    edit->setMaxLength(qMax(typedLength, int(text.size())));
+    edit->setText(text);
 }
 
 bool showsOtherValue(const QComboBox *combo)

@@ -7,6 +7,7 @@
 class ComboBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QString;
 class QTableWidgetItem;
 class QWidget;
@@ -49,6 +50,10 @@ int codeOf(const QComboBox *combo);
 void showOther(QComboBox *combo, int value);
 // Takes the list's "other" entry away, if it has one (its own entries are chosen next).
 void dropOther(QComboBox *combo);
+// A number in a line edit that holds what is typed to `typedLength` characters: a longer value
+// the device holds (a port of 2139062143) is shown whole, the limit widened to it, rather than
+// cut to a number it is not.
+void showNumber(QLineEdit *edit, qint64 value, int typedLength);
 
 // A table cell with its text centred.
 QTableWidgetItem *centred(const QString &text);

@@ -93,9 +93,16 @@ void postPageModified(const QWidget *widget)
     if (!page)
         return;
     // The field is noted at once, for the record the page shows now: the event reaches the
-    // page later, when it may show another channel.
-    if (auto *paramPage = qobject_cast<ParamDlg *>(page))
-        paramPage->noteInputEdited(widget);
+    // page later, when it may show another channel. The input belongs to its nearest page: a
+    // container's child page keeps its own records, though its edits reach the container.
+    for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *paramPage = qobject_cast<ParamDlg *>(w)) {
+            paramPage->noteInputEdited(widget);
+            break;
+        }
+        if (w == page)
+            break;
+    }
     QCoreApplication::postEvent(page, new QEvent(QEvent::Type(PageModifiedEventType)));
 }
 

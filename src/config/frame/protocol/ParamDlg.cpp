@@ -4,6 +4,7 @@
 #include "ComboBox.h"
 #include "LineEdit.h"
 #include "PageProtocol.h"
+#include "QKVAdapter.h"
 #include "RemoteSetWidget.h"
 #include "Slider.h"
 
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolTip>
+#include <QtEndian>
 
 ParamDlg::ParamDlg(QWidget *parent)
     : Widget_DialogBase(parent)
@@ -140,4 +142,66 @@ int ParamDlg::sendComposed(quint32 paramId, int item, const QByteArray &working,
         m_edits.saved(paramId, item, sent);
     }
     return result;
+}
+int ParamDlg::sendHeaderEdits(quint32 paramId, const ByteRecord &working, ByteRecord *kept)
+{
+    const QByteArray sent = m_edits.compose(paramId, RecordEdits::Header, working.bytes());
+    ParamSetRequest request;
+    request.paramId = paramId;
+    request.header = sent.constData();
+    const int result = QKVAdapterSetParam(m_loginHandle, &request);
+    if (result == 0) {
+        m_edits.saved(paramId, RecordEdits::Header, sent);
+        if (kept)
+            kept->assign(sent);
+    }
+    return result;
+}
+
+void ParamDlg::storeBoardWord(quint32 paramId, int item, void *record, int offset,
+                              quint32 shownBits, quint32 bits)
+{
+    auto *at = static_cast<uchar *>(record) + offset;
+    const quint32 old = qFromLittleEndian<quint32>(at);
+    const quint32 value = (old & ~shownBits) | (bits & shownBits);
+    if (value == old)
+        return;
+    qToLittleEndian<quint32>(value, at);
+    m_edits.markEdited(paramId, item, {offset, 4});
+}
+
+int ParamDlg::sendItemEdits(quint32 paramId, QByteArray *block, int itemSize, int count)
+{
+    const QByteArray sent = m_edits.composeItems(paramId, block->left(count * itemSize), itemSize);
+    ParamSetRequest request;
+    request.paramId = paramId;
+    request.items = sent.constData();
+    request.itemCount = quint32(count);
+    const int result = QKVAdapterSetParam(m_loginHandle, &request);
+    if (result == 0) {
+        block->replace(0, sent.size(), sent);
+        m_edits.savedItems(paramId, sent, itemSize);
+    }
+    return result;
+}
+
+void ParamDlg::writeSizeWord(quint32 paramId, int item, void *record, quint32 size)
+{
+    qToLittleEndian<quint32>(size, record);
+    m_edits.markEdited(paramId, item, {0, 4});
+}
+
+void ParamDlg::storeFlagByte(quint32 paramId, int item, void *record, int offset, bool on)
+{
+    auto *at = static_cast<uchar *>(record) + offset;
+    if ((*at != 0) == on)
+        return;
+    *at = on ? 1 : 0;
+    m_edits.markEdited(paramId, item, {offset, 1});
+}
+
+quint32 ParamDlg::boardBits(int buttons, int word)
+{
+    const int n = qBound(0, buttons - 32 * word, 32);
+    return n == 32 ? ~quint32(0) : (quint32(1) << n) - 1;
 }

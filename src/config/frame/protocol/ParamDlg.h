@@ -90,6 +90,27 @@ public:
     // Called by the kit when the operator changed an input of the page. A part of a drawn
     // area (an hour button of a strip, a board) edits the area's field.
     void noteInputEdited(const QWidget *input);
+    // Sends the parameter's header record: what was read, with the fields the operator changed
+    // taken from `working` (the page's copy with its inputs written in). Once the device
+    // accepted it, what was sent counts as read and `*kept` (the page's copy) holds it. The
+    // adapter's result.
+    int sendHeaderEdits(quint32 paramId, const ByteRecord &working, ByteRecord *kept);
+    // The same for the first `count` item records of `itemSize` bytes in `*block` (the page's
+    // copy of all its records): once the device accepted them, `*block` holds what was sent.
+    int sendItemEdits(quint32 paramId, QByteArray *block, int itemSize, int count);
+    // The record's leading size word, which the page writes before every save: `size` goes
+    // into the working copy and is sent whatever the device had there.
+    void writeSizeWord(quint32 paramId, int item, void *record, quint32 size);
+    // A board of buttons or boxes (channels, hours, outputs) shows `shownBits` of the 32-bit
+    // word at `offset` of a record: those bits take `bits`, the word's other bits stay as
+    // they are, and the word counts as changed when it changed.
+    void storeBoardWord(quint32 paramId, int item, void *record, int offset, quint32 shownBits,
+                        quint32 bits);
+    // A board's button shows a flag byte as on when it is not 0: a byte whose shown state
+    // did not change stays as it is, another becomes 1 or 0 and counts as changed.
+    void storeFlagByte(quint32 paramId, int item, void *record, int offset, bool on);
+    // The bits of word `word` (32 buttons a word) that a board of `buttons` buttons shows.
+    static quint32 boardBits(int buttons, int word);
 
 protected:
     // Marks the page modified on a PageModifiedEvent and tells the frame; a page that handles

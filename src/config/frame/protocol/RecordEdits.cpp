@@ -72,6 +72,22 @@ bool RecordEdits::isSelector(const QWidget *input) const
     return false;
 }
 
+void RecordEdits::setTwin(QWidget *input, QWidget *twin)
+{
+    m_twins.append(qMakePair(QPointer<QWidget>(input), QPointer<QWidget>(twin)));
+}
+
+QWidget *RecordEdits::twinOf(const QWidget *input) const
+{
+    for (const auto &pair : m_twins) {
+        if (pair.first == input)
+            return pair.second;
+        if (pair.second == input)
+            return pair.first;
+    }
+    return nullptr;
+}
+
 const RecordEdits::Binding *RecordEdits::bindingOf(const QWidget *input) const
 {
     for (const Binding &b : m_bindings) {
@@ -238,8 +254,9 @@ bool RecordEdits::bindingEdited(const Binding &b) const
 bool RecordEdits::parseNumber(const QString &text, qint64 minimum, qint64 maximum,
                               qint64 *value)
 {
-    bool ok = false;
-    const qint64 v = text.trimmed().toLongLong(&ok);
+    // An empty field is 0, as the pages write it: refused only where 0 is out of range.
+    bool ok = text.trimmed().isEmpty();
+    const qint64 v = ok ? 0 : text.trimmed().toLongLong(&ok);
     if (!ok || v < minimum || v > maximum)
         return false;
     if (value)

@@ -67,6 +67,10 @@ public:
     // it edits no record the device holds.
     void addOrderInput(QWidget *input) { addSelector(input); }
     bool isSelector(const QWidget *input) const;
+    // A value the operator types twice (a password and its confirmation): `twin` takes the
+    // same text as `input`, and the page refuses a save where the two differ.
+    void setTwin(QWidget *input, QWidget *twin);
+    QWidget *twinOf(const QWidget *input) const;
     const Binding *bindingOf(const QWidget *input) const;
 
     // The device's bytes of a record, after a read (or the defaults the operator loaded):
@@ -110,7 +114,8 @@ public:
     // The first changed Number input whose text is not a number within its range, with the
     // message the page shows (null when every changed number fits).
     QWidget *firstInvalidNumber(QString *message) const;
-    // The text of a Number input as a value; false when it is not a whole number in range.
+    // The text of a Number input as a value; false when it is not a whole number in range (an
+    // empty text is 0).
     static bool parseNumber(const QString &text, qint64 minimum, qint64 maximum, qint64 *value);
 
 private:
@@ -127,6 +132,7 @@ private:
 
     QList<Binding> m_bindings;
     QList<QPointer<QWidget>> m_selectors;
+    QList<QPair<QPointer<QWidget>, QPointer<QWidget>>> m_twins;
     QHash<Key, RecordState> m_records;
     QHash<quint32, int> m_shownItems;
     QList<QPointer<QWidget>> m_unboundEdits;

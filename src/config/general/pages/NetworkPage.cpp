@@ -273,8 +273,8 @@ void NetworkPage::showSettings(const NetworkSettings &s)
     rowEdit(NetworkRules::Gateway)->setText(NetworkRules::addressText(s.gateway));
     rowEdit(NetworkRules::Dns1)->setText(NetworkRules::addressText(s.dns1));
     rowEdit(NetworkRules::Dns2)->setText(NetworkRules::addressText(s.dns2));
-    rowEdit(NetworkRules::MediaPort)->setText(QString::number(s.mediaPort));
-    rowEdit(NetworkRules::WebPort)->setText(QString::number(s.webPort));
+    FormKit::showNumber(rowEdit(NetworkRules::MediaPort), s.mediaPort, 5);
+    FormKit::showNumber(rowEdit(NetworkRules::WebPort), s.webPort, 5);
     rowEdit(NetworkRules::Extra)->setText(QString::number(s.extraValue));
     {
         // Selecting the mode here is the program's doing; the rows follow below.
@@ -380,15 +380,5 @@ int NetworkPage::setParam()
     ByteRecord working = m_record;
     s.encode(working, e.havisk);
     // Only the fields the operator changed leave the page's inputs.
-    const QByteArray sent = edits().compose(ParamId, RecordEdits::Header, working.bytes());
-
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.header = sent.constData();
-    const int result = QKVAdapterSetParam(m_loginHandle, &request);
-    if (result == 0) {
-        m_record.assign(sent);
-        edits().saved(ParamId, RecordEdits::Header, sent);
-    }
-    return result;
+    return sendHeaderEdits(ParamId, working, &m_record);
 }
