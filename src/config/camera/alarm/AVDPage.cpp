@@ -240,8 +240,7 @@ int AVDPage::queryParam()
         setEnabled(false);
         return result;
     }
-    for (int channel = 0; channel < recordCount(); ++channel)
-        edits().setRead(ParamId, channel, channelRecord(channel));
+    edits().setReadItems(ParamId, m_array.left(recordCount() * RecordSize), RecordSize);
     if (m_shown < 0 && m_pChannel->count() > 0) {
         const QSignalBlocker blocker(m_pChannel);
         m_pChannel->setCurrentIndex(0);
@@ -336,21 +335,7 @@ int AVDPage::setParam()
     if (!m_loginHandle || !m_queryOk)
         return 1;
     storeChannelRecord();
-    QByteArray sent = m_array;
-    for (int channel = 0; channel < recordCount(); ++channel)
-        sent.replace(channel * RecordSize, RecordSize,
-                     edits().compose(ParamId, channel, channelRecord(channel)));
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = sent.constData();
-    request.itemCount = quint32(recordCount());
-    const int result = QKVAdapterSetParam(m_loginHandle, &request);
-    if (result == 0) {
-        m_array = sent;
-        for (int channel = 0; channel < recordCount(); ++channel)
-            edits().saved(ParamId, channel, channelRecord(channel));
-    }
-    return result;
+    return sendItemEdits(ParamId, &m_array, RecordSize, recordCount());
 }
 
 void AVDPage::OnChkRecordStatusChange()

@@ -136,11 +136,5 @@ int AlarmBlock::setParam()
     r.setU8(18, m_pBox1473->isChecked() ? 1 : 0);
     r.setU8(17, m_pBox1935->isChecked() ? 1 : 0);
     r.setU8(16, quint8(FormKit::valueOf(m_pSelector)));
-    return sendComposed(ParamId, RecordEdits::Header, r.bytes(), &m_record,
-                        [this](const QByteArray &sent) {
-                            ParamSetRequest request;
-                            request.paramId = ParamId;
-                            request.header = sent.constData();
-                            return QKVAdapterSetParam(m_loginHandle, &request);
-                        });
+    return sendHeaderEdits(ParamId, r, &m_record);
 }

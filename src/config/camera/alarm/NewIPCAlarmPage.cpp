@@ -161,11 +161,8 @@ int NewIPCAlarmPage::setParam()
     r.setU8(36, m_pBox1935->isChecked() ? 1 : 0);
     r.setU8(16, quint8(FormKit::valueOf(m_pSel1470)));
     writeSizeWord(ParamId, 0, r.data(), RecordSize);
-    return sendComposed(ParamId, 0, r.bytes(), &m_record, [this](const QByteArray &sent) {
-        ParamSetRequest request;
-        request.paramId = ParamId;
-        request.items = sent.constData();
-        request.itemCount = 1;
-        return QKVAdapterSetParam(m_loginHandle, &request);
-    });
+    const int result = sendEdits(ParamId, nullptr, r.data(), RecordSize, 1);
+    if (result == 0)
+        m_record = r;
+    return result;
 }

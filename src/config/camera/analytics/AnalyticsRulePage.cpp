@@ -290,8 +290,8 @@ int AnalyticsRulePage::queryParam()
         return result;
     }
     m_queryOk = true;
-    for (int c = 0; c < recordCount(); ++c)
-        edits().setRead(quint32(m_paramId), c, channelRecord(c));
+    edits().setReadItems(quint32(m_paramId), m_array.left(recordCount() * m_recordSize),
+                         m_recordSize);
     if (m_current == -1) {
         const QSignalBlocker blocker(m_pChannel);
         m_pChannel->setCurrentIndex(0);
@@ -315,21 +315,7 @@ int AnalyticsRulePage::setParam()
 
 int AnalyticsRulePage::sendRecords()
 {
-    const quint32 id = quint32(m_paramId);
-    QByteArray sent = m_array;
-    for (int c = 0; c < recordCount(); ++c)
-        sent.replace(c * m_recordSize, m_recordSize, edits().compose(id, c, channelRecord(c)));
-    ParamSetRequest request;
-    request.paramId = m_paramId;
-    request.items = sent.constData();
-    request.itemCount = quint32(recordCount());
-    const int result = QKVAdapterSetParam(m_loginHandle, &request);
-    if (result == 0) {
-        m_array = sent;
-        for (int c = 0; c < recordCount(); ++c)
-            edits().saved(id, c, channelRecord(c));
-    }
-    return result;
+    return sendItemEdits(quint32(m_paramId), &m_array, m_recordSize, recordCount());
 }
 
 void AnalyticsRulePage::loadAlarm(const char *r)

@@ -181,11 +181,5 @@ int VoiceControl::setParam()
     r.setU8(5, quint8(FormKit::valueOf(m_pLevel1985)));
     r.setU8(7, quint8(FormKit::valueOf(m_pCodec)));
     r.setU8(9, quint8(FormKit::valueOf(m_pRate)));
-    return sendComposed(ParamId, RecordEdits::Header, r.bytes(), &m_record,
-                        [this](const QByteArray &sent) {
-                            ParamSetRequest request;
-                            request.paramId = ParamId;
-                            request.header = sent.constData();
-                            return QKVAdapterSetParam(m_loginHandle, &request);
-                        });
+    return sendHeaderEdits(ParamId, r, &m_record);
 }

@@ -75,8 +75,7 @@ int AnalogCh::queryParam()
                                                     RecordSize, analogChannels());
     if (result != 0)
         return result;
-    for (int i = 0; i < analogChannels(); ++i)
-        edits().setRead(ParamId, i, m_records.mid(i * RecordSize, RecordSize));
+    edits().setReadItems(ParamId, m_records.left(analogChannels() * RecordSize), RecordSize);
     RemoteConfig::setPageReady(true);
     fillTable();
     for (int i = 0; i < analogChannels(); ++i)
@@ -121,19 +120,8 @@ int AnalogCh::setParam()
     const int count = analogChannels();
     if (count == 0)
         return 0;
-    QByteArray sent = m_records;
-    for (int i = 0; i < count; ++i) {
-        // The box shows whether the byte is non-zero: another value stays unless toggled.
-        QByteArray working = m_records.mid(i * RecordSize, RecordSize);
-        working[EnabledAt] = char(m_pBoxes[i]->isChecked() ? 1 : 0);
-        sent.replace(i * RecordSize, RecordSize, edits().compose(ParamId, i, working));
-    }
-    const int result =
-        DeviceRecordIo::setItems(m_loginHandle, ParamId, sent.constData(), MaxChannels);
-    if (result == 0) {
-        m_records = sent;
-        for (int i = 0; i < count; ++i)
-            edits().saved(ParamId, i, m_records.mid(i * RecordSize, RecordSize));
-    }
-    return result;
+    // A box's byte goes back as read (another value than 0 or 1 included) unless toggled.
+    for (int i = 0; i < count; ++i)
+        m_records[i * RecordSize + EnabledAt] = char(m_pBoxes[i]->isChecked() ? 1 : 0);
+    return sendItemEdits(ParamId, &m_records, RecordSize, MaxChannels);
 }

@@ -156,8 +156,7 @@ int CaptureSet::queryParam()
     const int result = PageChannels::queryRecords(this, m_loginHandle, query, false);
     if (result != 0)
         return result;
-    for (int i = 0; i < recordCount(); ++i)
-        edits().setRead(ParamId, i, record(i));
+    edits().setReadItems(ParamId, m_records, RecordSize);
     const int remembered = m_shownBoxIndex < 0 ? 0 : qMax(0, channelAt(m_shownBoxIndex));
     const int analog = HybridChannels::analogCount(this);
     const QString ipPrefix = getText(527) + QLatin1Char(' ');
@@ -186,20 +185,7 @@ int CaptureSet::setParam()
     if (recordCount() != channels())
         return 1;
     switchChannelRecord(m_shownBoxIndex, true, true);
-    QByteArray sent;
-    for (int i = 0; i < recordCount(); ++i)
-        sent += edits().compose(ParamId, i, record(i));
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = sent.constData();
-    request.itemCount = quint32(recordCount());
-    const int result = QKVAdapterSetParam(m_loginHandle, &request);
-    if (result == 0) {
-        m_records = sent;
-        for (int i = 0; i < recordCount(); ++i)
-            edits().saved(ParamId, i, record(i));
-    }
-    return result;
+    return sendItemEdits(ParamId, &m_records, RecordSize, recordCount());
 }
 
 void CaptureSet::OnClickBtnCopy()

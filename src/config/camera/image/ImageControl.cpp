@@ -404,8 +404,8 @@ int ImageControl::queryRecorder(bool defaults)
                                 : QKVAdapterQueryParamEx(m_loginHandle, &request);
     if (result != 0)
         return result;
-    for (int n = 0; n < channelCapacity(); ++n)
-        edits().setRead(RecorderParamId, n, record(n).bytes());
+    edits().setReadItems(RecorderParamId, m_array.left(channelCapacity() * RecordSize),
+                         RecordSize);
     listRecorderChannels();
     finishLoad(defaults);
     return 0;
@@ -588,40 +588,20 @@ int ImageControl::setParam()
     // A page that never read the device has nothing of the device's to send back.
     if (!m_pDeviceInfo || !m_queryOk)
         return 1;
-    ParamSetRequest request;
     if (form() == Recorder) {
         switchChannelRecord(m_shown, true, true);
-        QByteArray sent = m_array;
-        for (int n = 0; n < channelCapacity(); ++n) {
-            sent.replace(n * RecordSize, RecordSize,
-                         edits().compose(RecorderParamId, n, record(n).bytes()));
-        }
-        request.paramId = RecorderParamId;
-        request.items = sent.constData();
-        request.itemCount = quint32(channelCapacity());
-        const int result = QKVAdapterSetParam(m_loginHandle, &request);
-        if (result == 0) {
-            m_array = sent;
-            for (int n = 0; n < channelCapacity(); ++n)
-                edits().saved(RecorderParamId, n, record(n).bytes());
-        }
-        return result;
+        return sendItemEdits(RecorderParamId, &m_array, RecordSize, channelCapacity());
     }
     ByteRecord working = m_single;
     storeRecord(working);
-    const int result = sendComposed(paramId(), shownItem(), working.bytes(), &m_single,
-                                    [this](const QByteArray &sent) {
-                                        ParamSetRequest r;
-                                        if (form() == MakerCamera) {
-                                            r.paramId = RecorderParamId;
-                                            r.items = sent.constData();
-                                            r.itemCount = 1;
-                                        } else {
-                                            r.paramId = OtherCameraParamId;
-                                            r.header = sent.constData();
-                                        }
-                                        return QKVAdapterSetParam(m_loginHandle, &r);
-                                    });
+    int result = 0;
+    if (form() == MakerCamera) {
+        result = sendEdits(RecorderParamId, nullptr, working.data(), RecordSize, 1);
+        if (result == 0)
+            m_single = working;
+    } else {
+        result = sendHeaderEdits(OtherCameraParamId, working, &m_single);
+    }
     loadRecord(m_single);
     return result;
 }

@@ -118,11 +118,9 @@ int LensShade::setParam()
     r.setU8(8, quint8(FormKit::valueOf(m_pSwitch)));
     r.setU8(10, quint8(FormKit::valueOf(m_pSecond)));
     r.setU8(9, quint8(FormKit::valueOf(m_pLevel)));
-    return sendComposed(ParamId, 0, r.bytes(), &m_record, [this](const QByteArray &sent) {
-        ParamSetRequest request;
-        request.paramId = ParamId;
-        request.items = sent.constData();
-        request.itemCount = 1;
-        return QKVAdapterSetParam(m_loginHandle, &request);
-    });
+    // The record travels as the request's one item.
+    const int result = sendEdits(ParamId, nullptr, r.data(), RecordSize, 1);
+    if (result == 0)
+        m_record = r;
+    return result;
 }

@@ -211,9 +211,5 @@ int MobileRecordPage::setParam()
         else
             working.setU32(f.offset, numberPattern(text));
     }
-    return sendComposed(quint32(m_shape.paramId), RecordEdits::Header, working.bytes(),
-                        &m_record, [this](const QByteArray &sent) {
-                            return DeviceRecordIo::setHeader(m_loginHandle, m_shape.paramId,
-                                                             ByteRecord::fromBytes(sent));
-                        });
+    return sendHeaderEdits(quint32(m_shape.paramId), working, &m_record);
 }

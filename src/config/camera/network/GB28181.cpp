@@ -127,9 +127,5 @@ int GB28181::setParam()
         return 1;
     if (!checkEdits())
         return SaveRefused;
-    return sendComposed(ParamId, RecordEdits::Header, storeControls().bytes(), &m_record,
-                        [this](const QByteArray &sent) {
-                            return DeviceRecordIo::setHeader(m_loginHandle, ParamId,
-                                                             ByteRecord::fromBytes(sent));
-                        });
+    return sendHeaderEdits(ParamId, storeControls(), &m_record);
 }

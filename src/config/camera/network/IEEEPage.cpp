@@ -165,12 +165,7 @@ int IEEEPage::setParam()
     }
     storeControls();
     const bool operation = m_record.u8(DeleteOpAt) != 0 || m_record.u8(InstallOpAt) != 0;
-    const int result = sendComposed(ParamId, RecordEdits::Header, m_record.bytes(), &m_record,
-                                    [this](const QByteArray &sent) {
-                                        return DeviceRecordIo::setHeader(
-                                            m_loginHandle, ParamId,
-                                            ByteRecord::fromBytes(sent));
-                                    });
+    const int result = sendHeaderEdits(ParamId, m_record, &m_record);
     // An install or delete goes out with the Save that carried it and never again.
     clearOperation();
     if (result == 0 && operation)

@@ -233,20 +233,17 @@ int IPFilter::setParam()
     m_pTable->setToolTip(QString());
     ByteRecord header = m_header;
     header.setU8(4, quint8(FormKit::valueOf(m_pMode)));
+    // The rows were composed above from the entries they show, which moved with Delete: each
+    // goes out as composed.
     QByteArray items;
-    for (const QByteArray &e : std::as_const(entries))
-        items.append(e);
-    const int result = sendComposed(
-        ParamId, RecordEdits::Header, header.bytes(), &m_header,
-        [this, &items, &entries](const QByteArray &sent) {
-            ParamSetRequest request;
-            request.paramId = ParamId;
-            request.header = sent.constData();
-            request.items = items.constData();
-            request.itemCount = quint32(entries.size());
-            return QKVAdapterSetParam(m_loginHandle, &request);
-        });
+    for (int k = 0; k < entries.size(); ++k) {
+        items.append(entries[k]);
+        edits().markEdited(ParamId, k, {0, IpFilterRules::EntrySize});
+    }
+    const int result = sendEdits(ParamId, &header, items.data(), IpFilterRules::EntrySize,
+                                 int(entries.size()));
     if (result == 0) {
+        m_header = header;
         m_entries = entries;
         fillTable();
     }

@@ -229,9 +229,5 @@ int SnmpBase::setParam()
         r.setU8(AddressAt + k, parts[k]);
     r.setU8(Flag1At, m_pFlag1->isChecked() ? 1 : 0);
     r.setU8(Flag2At, m_pFlag2->isChecked() ? 1 : 0);
-    return sendComposed(ParamId, RecordEdits::Header, r.bytes(), &m_record,
-                        [this](const QByteArray &sent) {
-                            return DeviceRecordIo::setHeader(m_loginHandle, ParamId,
-                                                             ByteRecord::fromBytes(sent));
-                        });
+    return sendHeaderEdits(ParamId, r, &m_record);
 }

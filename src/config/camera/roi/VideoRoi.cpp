@@ -183,8 +183,7 @@ int VideoRoi::queryParam()
         setEnabled(false);
         return result;
     }
-    for (int k = 0; k < m_records.size(); ++k)
-        edits().setRead(ParamId, k, m_records[k].bytes());
+    edits().setReadItems(ParamId, PageChannels::joined(m_records), RecordSize);
     if (m_stream < 0)
         m_stream = 0;
     if (m_region < 0)
@@ -211,21 +210,7 @@ int VideoRoi::setParam()
     if (!checkEdits())
         return SaveRefused;
     storeRegion();
-    QByteArray items;
-    for (int k = 0; k < m_records.size(); ++k)
-        items.append(edits().compose(ParamId, k, m_records[k].bytes()));
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = items.constData();
-    request.itemCount = quint32(m_records.size());
-    const int result = QKVAdapterSetParam(m_loginHandle, &request);
-    if (result == 0) {
-        for (int k = 0; k < m_records.size(); ++k) {
-            m_records[k] = ByteRecord::fromBytes(items.mid(k * RecordSize, RecordSize));
-            edits().saved(ParamId, k, m_records[k].bytes());
-        }
-    }
-    return result;
+    return PageChannels::saveRecords(this, ParamId, nullptr, m_records);
 }
 
 bool VideoRoi::hasShownRecord() const

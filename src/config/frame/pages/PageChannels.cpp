@@ -80,49 +80,16 @@ QByteArray joined(const QList<ByteRecord> &records)
 
 int saveRecords(ParamDlg *page, quint32 paramId, ByteRecord *header, QList<ByteRecord> &items)
 {
-    RecordEdits &edits = page->edits();
-    const QByteArray head =
-        header ? edits.compose(paramId, RecordEdits::Header, header->bytes()) : QByteArray();
-    QList<QByteArray> sent;
-    QByteArray block;
-    for (int k = 0; k < items.size(); ++k) {
-        sent << edits.compose(paramId, k, items[k].bytes());
-        block += sent.last();
+    const int itemSize = items.isEmpty() ? 0 : items.first().size();
+    for (const ByteRecord &r : std::as_const(items)) {
+        if (r.size() != itemSize)
+            return 1;
     }
-    ParamSetRequest request;
-    request.paramId = paramId;
-    request.header = header ? head.constData() : nullptr;
-    request.items = block.isEmpty() ? nullptr : block.constData();
-    request.itemCount = quint32(items.size());
-    const int result = QKVAdapterSetParam(page->loginHandle(), &request);
-    if (result != 0)
-        return result;
-    if (header) {
-        header->assign(head);
-        edits.saved(paramId, RecordEdits::Header, head);
-    }
-    for (int k = 0; k < items.size(); ++k) {
-        items[k].assign(sent.at(k));
-        edits.saved(paramId, k, sent.at(k));
-    }
-    return result;
-}
-
-int saveBlock(ParamDlg *page, quint32 paramId, const void *header, char *block, int itemSize,
-              int count)
-{
-    const QByteArray items =
-        page->edits().composeItems(paramId, QByteArray(block, itemSize * count), itemSize);
-    ParamSetRequest request;
-    request.paramId = paramId;
-    request.header = header;
-    request.items = items.constData();
-    request.itemCount = quint32(count);
-    const int result = QKVAdapterSetParam(page->loginHandle(), &request);
+    QByteArray block = joined(items);
+    const int result = page->sendEdits(paramId, header, block.data(), itemSize, int(items.size()));
     if (result == 0) {
-        // In place: a page may edit its block through pointers into it.
-        std::memcpy(block, items.constData(), size_t(items.size()));
-        page->edits().savedItems(paramId, items, itemSize);
+        for (int k = 0; k < items.size(); ++k)
+            items[k].assign(block.mid(k * itemSize, itemSize));
     }
     return result;
 }

@@ -49,9 +49,5 @@ QByteArray joined(const QList<ByteRecord> &records);
 // the device accepted them, the copies hold what was sent and count as read. Returns the
 // adapter's result.
 int saveRecords(ParamDlg *page, quint32 paramId, ByteRecord *header, QList<ByteRecord> &items);
-// The same for the first `count` items of a block of `itemSize`-byte records, sent after
-// `header` as it is given (none when null).
-int saveBlock(ParamDlg *page, quint32 paramId, const void *header, char *block, int itemSize,
-              int count);
 
 } // namespace PageChannels

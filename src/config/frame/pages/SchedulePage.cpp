@@ -367,7 +367,7 @@ int SchedulePage::setParam()
     if (!checkEdits())
         return SaveRefused;
     storeDay(qMax(0, m_pChannel->currentIndex()), qMax(0, m_pWeek->currentIndex()));
-    return PageChannels::saveBlock(this, ParamId, nullptr, m_block.data(), RecordSize,
+    return sendEdits(ParamId, nullptr, m_block.data(), RecordSize,
                                    m_recordCount);
 }
 

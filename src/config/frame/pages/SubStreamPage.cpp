@@ -312,7 +312,7 @@ int SubStreamPage::setParam()
         return 1;
     if (!m_pDeviceInfo)
         return 1;
-    return PageChannels::saveBlock(this, ParamId, nullptr, m_buffer.data(), RecordSize,
+    return sendEdits(ParamId, nullptr, m_buffer.data(), RecordSize,
                                    m_recordCount);
 }
 

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolTip>
+
+#include <cstring>
 #include <QtEndian>
 
 ParamDlg::ParamDlg(QWidget *parent)
@@ -131,30 +133,41 @@ bool ParamDlg::checkEdits()
     return false;
 }
 
-int ParamDlg::sendComposed(quint32 paramId, int item, const QByteArray &working, ByteRecord *kept,
-                           const std::function<int(const QByteArray &)> &send)
+int ParamDlg::sendEdits(quint32 paramId, ByteRecord *header, char *items, int itemSize,
+                        int count)
 {
-    const QByteArray sent = m_edits.compose(paramId, item, working);
-    const int result = send(sent);
-    if (result == 0) {
-        if (kept)
-            *kept = ByteRecord::fromBytes(sent);
-        m_edits.saved(paramId, item, sent);
+    const bool withItems = items && itemSize > 0 && count > 0;
+    const QByteArray head =
+        header ? m_edits.compose(paramId, RecordEdits::Header, header->bytes()) : QByteArray();
+    const QByteArray block =
+        withItems ? m_edits.composeItems(paramId, QByteArray(items, itemSize * count), itemSize)
+                  : QByteArray();
+    ParamSetRequest request;
+    request.paramId = paramId;
+    request.header = header ? head.constData() : nullptr;
+    request.items = withItems ? block.constData() : nullptr;
+    request.itemCount = withItems ? quint32(count) : 0;
+    const int result = QKVAdapterSetParam(m_loginHandle, &request);
+    if (result != 0)
+        return result;
+    if (header) {
+        header->assign(head);
+        m_edits.saved(paramId, RecordEdits::Header, head);
+    }
+    if (withItems) {
+        // In place: a page may edit its block through pointers into it (the week boards).
+        std::memcpy(items, block.constData(), size_t(block.size()));
+        m_edits.savedItems(paramId, block, itemSize);
     }
     return result;
 }
+
 int ParamDlg::sendHeaderEdits(quint32 paramId, const ByteRecord &working, ByteRecord *kept)
 {
-    const QByteArray sent = m_edits.compose(paramId, RecordEdits::Header, working.bytes());
-    ParamSetRequest request;
-    request.paramId = paramId;
-    request.header = sent.constData();
-    const int result = QKVAdapterSetParam(m_loginHandle, &request);
-    if (result == 0) {
-        m_edits.saved(paramId, RecordEdits::Header, sent);
-        if (kept)
-            kept->assign(sent);
-    }
+    ByteRecord header = working;
+    const int result = sendEdits(paramId, &header);
+    if (result == 0 && kept)
+        kept->assign(header.bytes());
     return result;
 }
 
@@ -172,17 +185,9 @@ void ParamDlg::storeBoardWord(quint32 paramId, int item, void *record, int offse
 
 int ParamDlg::sendItemEdits(quint32 paramId, QByteArray *block, int itemSize, int count)
 {
-    const QByteArray sent = m_edits.composeItems(paramId, block->left(count * itemSize), itemSize);
-    ParamSetRequest request;
-    request.paramId = paramId;
-    request.items = sent.constData();
-    request.itemCount = quint32(count);
-    const int result = QKVAdapterSetParam(m_loginHandle, &request);
-    if (result == 0) {
-        block->replace(0, sent.size(), sent);
-        m_edits.savedItems(paramId, sent, itemSize);
-    }
-    return result;
+    if (block->size() < qint64(itemSize) * count)
+        return 1;
+    return sendEdits(paramId, nullptr, block->data(), itemSize, count);
 }
 
 void ParamDlg::writeSizeWord(quint32 paramId, int item, void *record, quint32 size)

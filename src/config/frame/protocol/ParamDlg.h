@@ -82,14 +82,16 @@ public:
     // Before a Save: every changed number fits its field and range. Otherwise the frame's
     // status line says what the field takes, the field takes the focus, and false.
     bool checkEdits();
-    // Sends the record the page's copy `working` composes to (only the changed fields taken
-    // from it) through `send`; once the device took it (send gives 0), `kept` (the page's
-    // copy, when given) and the read record are what was sent. The adapter's result.
-    int sendComposed(quint32 paramId, int item, const QByteArray &working, ByteRecord *kept,
-                     const std::function<int(const QByteArray &)> &send);
     // Called by the kit when the operator changed an input of the page. A part of a drawn
     // area (an hour button of a strip, a board) edits the area's field.
     void noteInputEdited(const QWidget *input);
+    // The one Save of a parameter's records: the header (none when null) and `count` items of
+    // `itemSize` bytes at `items` (none when null) are the page's copies with its inputs
+    // written in; each goes out as it was read with only the fields the operator changed taken
+    // from the copy. Once the device accepted them the copies hold what was sent, and it counts
+    // as read. The adapter's result.
+    int sendEdits(quint32 paramId, ByteRecord *header, char *items = nullptr, int itemSize = 0,
+                  int count = 0);
     // Sends the parameter's header record: what was read, with the fields the operator changed
     // taken from `working` (the page's copy with its inputs written in). Once the device
     // accepted it, what was sent counts as read and `*kept` (the page's copy) holds it. The

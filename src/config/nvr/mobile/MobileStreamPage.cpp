@@ -399,7 +399,7 @@ int MobileStreamPage::setParam()
     if (!checkEdits())
         return SaveRefused;
     switchChannel(m_shown, true);
-    return PageChannels::saveBlock(this, ParamId, nullptr, m_records.data(), RecordSize,
+    return sendEdits(ParamId, nullptr, m_records.data(), RecordSize,
                                    exchangedChannels());
 }
 

@@ -168,12 +168,10 @@ int NewNVRSchedulePage::setParam()
             }
         }
         // The header goes back as read unless the operator changed the device-wide type.
-        const QByteArray header = edits().compose(EmailParamId, RecordEdits::Header, m_header);
-        result = writeRecords(EmailParamId, header.constData());
-        if (result == 0) {
-            m_header = header;
-            edits().saved(EmailParamId, RecordEdits::Header, header);
-        }
+        ByteRecord header = ByteRecord::fromBytes(m_header);
+        result = writeRecords(EmailParamId, &header);
+        if (result == 0)
+            m_header = header.bytes();
     } else {
         return 1;
     }

@@ -184,10 +184,9 @@ int WeekSchedulePage::readRecords(quint32 paramId, void *header, quint32 headerS
     return result;
 }
 
-int WeekSchedulePage::writeRecords(quint32 paramId, const void *header)
+int WeekSchedulePage::writeRecords(quint32 paramId, ByteRecord *header)
 {
-    return PageChannels::saveBlock(this, paramId, header, m_records.data(), m_recordSize,
-                                   m_recordCount);
+    return sendEdits(paramId, header, m_records.data(), m_recordSize, m_recordCount);
 }
 
 void WeekSchedulePage::OnComboChannelChanged(int index)

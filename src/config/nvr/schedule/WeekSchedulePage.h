@@ -60,7 +60,7 @@ protected:
     // to note); a write sends them with only the fields the operator changed taken from the
     // page's copy, the header as given.
     int readRecords(quint32 paramId, void *header, quint32 headerSize, bool defaults);
-    int writeRecords(quint32 paramId, const void *header);
+    int writeRecords(quint32 paramId, ByteRecord *header);
     // Runs before the channel box's change shows `index` (the current channel still shown).
     virtual void channelChanging(int index) { Q_UNUSED(index) }
     // The board toggled the type's bits in the shown channel's week map (already marked).
