@@ -20,6 +20,10 @@
 #include "Widget_Popup.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QMap>
 #include <QPushButton>
@@ -122,6 +126,58 @@ inline int callCount(const QString &operation, const QString &argumentPart = QSt
     return n;
 }
 
+// As the operator does it: the edit's text replaced by typing (the page hears textEdited, not
+// the program's setText).
+inline void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->setText(text);
+    emit edit->textEdited(edit->text());
+}
+
+// As a pick from the open list does.
+inline void pickEntry(QComboBox *combo, int index)
+{
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+// The operator sets a clock field: the kit counts its change only while it has the focus.
+inline void setTimeAsOperator(QDateTimeEdit *edit, const QTime &time)
+{
+    QFocusEvent in(QEvent::FocusIn);
+    QCoreApplication::sendEvent(edit, &in);
+    edit->setTime(time);
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(edit, &out);
+}
+
+// A click with the pointer over the box, as the operator's own.
+inline void clickBox(QCheckBox *box)
+{
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(box, &enter);
+    box->click();
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(box, &leave);
+}
+
+// The box ticked or cleared by the operator's click, when it is not so already.
+inline void setTicked(QCheckBox *box, bool on)
+{
+    if (box->isChecked() != on)
+        clickBox(box);
+}
+
+// A checkable group box's title box, clicked by the operator.
+inline void setTicked(QGroupBox *box, bool on)
+{
+    if (box->isChecked() == on)
+        return;
+    box->setChecked(on);
+    emit box->clicked(on);
+}
+
 // A remote test's 132-byte result: the code, then the device's text.
 inline QByteArray resultBlock(qint32 code, const QByteArray &text)
 {
@@ -208,7 +264,7 @@ public:
     int startRemoteTest(RemoteTestKind kind) override
     {
         RemoteTestState &state = states[int(kind)];
-        state.resultPending = true;
+        state.awaitResult();
         setEnabled(false);
         RemoteTestRequest request;
         request.testId = quint16(remoteTestId(kind));

@@ -147,17 +147,18 @@ void tst_CameraAlarmPages::abnormalVideoLoadsStoresAndCarriesHiddenBits()
     QVERIFY(page->enableGroup()->isChecked());
 
     // Edits survive a channel switch.
-    page->detectionBox(1)->setChecked(true);
-    page->channelCombo()->setCurrentIndex(1);
+    setTicked(page->detectionBox(1), true);
+    pickEntry(page->channelCombo(), 1);
     QVERIFY(!page->detectionBox(1)->isChecked());
-    page->channelCombo()->setCurrentIndex(0);
+    pickEntry(page->channelCombo(), 0);
     QVERIFY(page->detectionBox(1)->isChecked());
 
     fleet->clearJournal();
     QCOMPARE(page->setParam(), 0);
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("count 4")), 1);
     const QByteArray saved = fleet->lastSet(kAlarmDvr, AVDPage::ParamId).left(AVDPage::RecordSize);
-    QCOMPARE(u8(saved, 9), quint8(1));          // sensitivity 0 is saved as 1
+    // Shown at the scale's lowest step, but the operator did not move it: it goes back as read.
+    QCOMPARE(u8(saved, 9), quint8(0));
     QCOMPARE(u32(saved, 12), 0xF7u);            // hidden bits 4-7 as they came
     QCOMPARE(saved.mid(16, 4), QByteArray("\1\0\1\0", 4));
     QCOMPARE(u32(saved, 20), 0x9u);
@@ -184,7 +185,7 @@ void tst_CameraAlarmPages::abnormalVideoCopyKeepsChannelMasks()
     CopyWidget *copy = page->copyWindow();
     QVERIFY(copy);
     QVERIFY(!copy->channelBoxes[0]->isEnabled());
-    copy->channelBoxes[2]->setChecked(true);
+    setTicked(copy->channelBoxes[2], true);
     copy->okButton->click();
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
     QTRY_VERIFY(RemoteConfig::pageModified(AVDPage::CatalogueIndex));
@@ -215,9 +216,9 @@ void tst_CameraAlarmPages::lensShadingLevelsAndSave()
     QCOMPARE(saved.mid(8, 3), QByteArray("\0\5\1", 3));
     QCOMPARE(saved.mid(11), patterned(LensShade::RecordSize, {}).mid(11));
 
-    page->switchCombo()->setCurrentIndex(1);
+    pickEntry(page->switchCombo(), 1);
     QVERIFY(page->levelCombo()->isEnabled());
-    page->levelCombo()->setCurrentIndex(0);
+    pickEntry(page->levelCombo(), 0);
     QCOMPARE(page->levelCombo()->currentText(), QStringLiteral("6"));
     QCOMPARE(page->setParam(), 0);
     saved = fleet->lastSet(kAlarmCamera, LensShade::ParamId);
@@ -238,13 +239,13 @@ void tst_CameraAlarmPages::cameraAlarmRowAndEcho()
     QVERIFY(page->selector(1470)->isHidden());
     QVERIFY(page->label1470()->isHidden());
     QCOMPARE(page->selector(1987)->currentIndex(), 2);
-    page->checkBox(1935)->setChecked(true);
+    setTicked(page->checkBox(1935), true);
     QVERIFY(!page->selector(1470)->isHidden());
     QCOMPARE(page->selector(1470)->currentIndex(), 2);
-    page->selector(1470)->setCurrentIndex(3);
-    page->checkBox(1935)->setChecked(false);
+    pickEntry(page->selector(1470), 3);
+    setTicked(page->checkBox(1935), false);
     QVERIFY(page->selector(1470)->isHidden());
-    page->checkBox(1476)->setChecked(true);
+    setTicked(page->checkBox(1476), true);
 
     QCOMPARE(page->setParam(), 0);
     const QByteArray saved = fleet->lastSet(kAlarmCamera, NewIPCAlarmPage::ParamId);
@@ -275,8 +276,8 @@ void tst_CameraAlarmPages::alarmBlockSwitchesAndHiddenBoxes()
     QVERIFY(page);
     QVERIFY(!page->selector()->isHidden());
     for (int id : {1933, 1473, 1935})
-        page->checkBox(id)->setChecked(false);
-    page->checkBox(1934)->setChecked(true);
+        setTicked(page->checkBox(id), false);
+    setTicked(page->checkBox(1934), true);
     QVERIFY(page->selector()->isHidden());
     QCOMPARE(page->setParam(), 0);
     QByteArray saved = fleet->lastSet(kAlarmOther, AlarmBlock::ParamId);
@@ -290,7 +291,7 @@ void tst_CameraAlarmPages::alarmBlockSwitchesAndHiddenBoxes()
     QVERIFY(page);
     QVERIFY(page->checkBox(1473)->isHidden());
     QVERIFY(page->checkBox(1935)->isHidden());
-    page->checkBox(1933)->setChecked(false);
+    setTicked(page->checkBox(1933), false);
     QCOMPARE(page->setParam(), 0);
     saved = fleet->lastSet(kAlarmDvr, AlarmBlock::ParamId);
     QCOMPARE(saved.mid(9, 2), QByteArray("\0\0", 2));
@@ -312,7 +313,7 @@ void tst_CameraAlarmPages::audioCodecLists()
     QCOMPARE(page->levelCombo(1985)->currentIndex(), 3);
     // Voice control off: the levels cannot be used.
     QVERIFY(!page->levelCombo(1984)->isEnabled());
-    page->voiceBox()->click();
+    clickBox(page->voiceBox());
     QVERIFY(page->levelCombo(1984)->isEnabled());
     QCOMPARE(page->setParam(), 0);
     const QByteArray saved = fleet->lastSet(kAlarmCamera, VoiceControl::ParamId);
@@ -327,12 +328,12 @@ void tst_CameraAlarmPages::audioCodecLists()
     QVERIFY(!page->rateCombo()->isHidden());
     QCOMPARE(page->codecCombo()->currentText(), QStringLiteral("G726"));
     QCOMPARE(page->rateCombo()->currentText(), QStringLiteral("40k"));
-    page->codecCombo()->setCurrentIndex(1);
+    pickEntry(page->codecCombo(), 1);
     QCOMPARE(page->codecCombo()->currentText(), QStringLiteral("G.711A"));
     QCOMPARE(page->rateCombo()->count(), 5);
     QCOMPARE(page->rateCombo()->currentText(), QStringLiteral("64k"));
     QVERIFY(!page->rateCombo()->isEnabled());
-    page->codecCombo()->setCurrentIndex(2);
+    pickEntry(page->codecCombo(), 2);
     QCOMPARE(page->rateCombo()->count(), 4);
     QCOMPARE(page->rateCombo()->currentText(), QStringLiteral("16k"));
     QVERIFY(page->rateCombo()->isEnabled());
@@ -391,9 +392,9 @@ void tst_CameraAlarmPages::ipFilterListAndSave()
     QCOMPARE(saved.size(), 8 + 2 * 16);
     QCOMPARE(u32(saved, 0), 8u);
     QCOMPARE(u8(saved, 4), quint8(2));
-    QCOMPARE(u32(saved, 8 + 4), 1u);
-    QCOMPARE(u32(saved, 24 + 4), 2u);
-    QCOMPARE(saved.mid(24 + 8, 5), QByteArray("\x0A\0\0\x02\0", 5));
+    // Rows the operator left alone go back as the device sent them.
+    QCOMPARE(saved.mid(8, 16), ipEntry(10, 0, 0, 1, true));
+    QCOMPARE(saved.mid(24, 16), ipEntry(10, 0, 0, 2, false));
 
     // Add and Delete are edits; Delete without a row does nothing.
     RemoteConfig::setPageModified(IPFilter::CatalogueIndex, false);

@@ -95,19 +95,19 @@ void tst_HybridPages::captureEditSurvivesSwitchAndCopy()
     CaptureSet *page = m_fixture.openListedPage<CaptureSet>(kHybrid4Plus4);
     QVERIFY(page);
     const QByteArray targetHead = page->record(2).left(8);
-    page->settingBox(0)->setCurrentIndex(0);
-    page->settingBox(4)->setCurrentIndex(5);
-    page->channelCombo()->setCurrentIndex(1);
-    page->channelCombo()->setCurrentIndex(0);
+    pickEntry(page->settingBox(0), 0);
+    pickEntry(page->settingBox(4), 5);
+    pickEntry(page->channelCombo(), 1);
+    pickEntry(page->channelCombo(), 0);
     QCOMPARE(page->settingBox(4)->currentIndex(), 5);
 
     // The copy takes the edit although channel 1 was never left again.
-    page->settingBox(2)->setCurrentIndex(1);
+    pickEntry(page->settingBox(2), 1);
     page->copyButton()->click();
     QPointer<CopyWidget> popup = page->copyWindow();
     QVERIFY(popup);
     QVERIFY(!popup->channelBoxes[0]->isEnabled());
-    popup->channelBoxes[2]->setChecked(true);
+    setTicked(popup->channelBoxes[2], true);
     popup->okButton->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!popup);
@@ -131,9 +131,9 @@ void tst_HybridPages::captureShortListDisablesBoxes()
     CaptureSet *page = m_fixture.openListedPage<CaptureSet>(kHybrid4Plus4);
     QVERIFY(page);
     QVERIFY(page->settingBox(0)->isEnabled());
-    page->channelCombo()->setCurrentIndex(6);
+    pickEntry(page->channelCombo(), 6);
     QVERIFY(!page->settingBox(0)->isEnabled());
-    page->channelCombo()->setCurrentIndex(0);
+    pickEntry(page->channelCombo(), 0);
     QCOMPARE(page->recordCount(), 5);
     page->copyButton()->click();
     QVERIFY(!page->copyWindow());

@@ -1,6 +1,7 @@
 #include "CameraPageFixture.h"
 #include "CheckBox.h"
 #include "ComboBox.h"
+#include "FormKit.h"
 #include "ImageControl.h"
 #include "Slider.h"
 
@@ -139,8 +140,10 @@ void tst_ImageControl::recorderSaveAndShutter()
     QVERIFY(page);
     QCOMPARE(page->shutterCombo()->currentIndex(), -1);
     QCOMPARE(page->slider(ImageControl::DelayField)->value(), 36);
-    QCOMPARE(page->combo(ImageControl::NoiseField)->currentIndex(), -1);
-    page->shutterCombo()->setCurrentIndex(5);
+    // A noise value past the list shows as such.
+    QVERIFY(FormKit::showsOtherValue(page->combo(ImageControl::NoiseField)));
+    QCOMPARE(FormKit::valueOf(page->combo(ImageControl::NoiseField)), 7);
+    pickEntry(page->shutterCombo(), 5);
     page->channelCombo()->setCurrentIndex(page->channelCombo()->findData(2));
     QCOMPARE(page->shutterCombo()->currentIndex(), 2);
 
@@ -174,7 +177,7 @@ void tst_ImageControl::cameraFormsAndValueLimits()
     QCOMPARE(page->combo(ImageControl::RotationField)->currentIndex(), 2);
     QVERIFY(!page->combo(ImageControl::RotationField)->isHidden());
     QVERIFY(page->flip(ImageControl::LensFlipField)->isChecked());
-    page->shutterCombo()->setCurrentIndex(5);
+    pickEntry(page->shutterCombo(), 5);
     fleet->clearJournal();
     QCOMPARE(page->setParam(), 0);
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 587")), 1);

@@ -1,5 +1,6 @@
 #include "CameraPageFixture.h"
 #include "ComboBox.h"
+#include "FormKit.h"
 #include "LineEdit.h"
 #include "MvrPage.h"
 #include "NetInfo3G.h"
@@ -58,9 +59,9 @@ void tst_MobilePages::shorterTextLeavesNoTail()
     QVERIFY(page);
     QCOMPARE(page->rowLabel(Text)->text(), QStringLiteral("t2104"));
     auto *text = static_cast<LineEdit *>(page->control(Text));
-    text->setText(QStringLiteral("ABCDEFGHIJKLM"));
+    typeInto(text, QStringLiteral("ABCDEFGHIJKLM"));
     QCOMPARE(page->setParam(), 0);
-    text->setText(QStringLiteral("12345678"));
+    typeInto(text, QStringLiteral("12345678"));
     QCOMPARE(page->setParam(), 0);
     const QByteArray sent = KVSimFleet::instance()->lastSet(kMobile, 538);
     QCOMPARE(sent.mid(8, 36), QByteArray("12345678") + QByteArray(28, '\0'));
@@ -74,8 +75,8 @@ void tst_MobilePages::fullWidthTextAndNumbers()
     auto *text1 = static_cast<LineEdit *>(page->control(1));
     auto *number = static_cast<LineEdit *>(page->control(2));
     const QString full(36, QLatin1Char('x'));
-    text1->setText(full + QStringLiteral("yy"));
-    number->setText(QStringLiteral("-1"));
+    typeInto(text1, full + QStringLiteral("yy"));
+    typeInto(number, QStringLiteral("-1"));
     QCOMPARE(page->setParam(), 0);
     const QByteArray sent = KVSimFleet::instance()->lastSet(kMobile, 529);
     QCOMPARE(sent.mid(40, 36), full.toLatin1());
@@ -83,9 +84,11 @@ void tst_MobilePages::fullWidthTextAndNumbers()
     QCOMPARE(page->queryParam(), 0);
     QCOMPARE(text1->text(), full);
     QCOMPARE(number->text(), QStringLiteral("4294967295"));
-    number->setText(QStringLiteral("twelve"));
-    QCOMPARE(page->setParam(), 0);
-    QCOMPARE(ConfigPageFixture::u32(KVSimFleet::instance()->lastSet(kMobile, 529), 76), 0u);
+    // A number field takes numbers only: refused before anything is sent.
+    KVSimFleet::instance()->clearJournal();
+    typeInto(number, QStringLiteral("twelve"));
+    QCOMPARE(page->setParam(), int(ParamDlg::SaveRefused));
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
 }
 
 void tst_MobilePages::unknownOptionSavedAsReceived()
@@ -95,7 +98,9 @@ void tst_MobilePages::unknownOptionSavedAsReceived()
     }));
     MvrPage *page = m_fixture.openListedPage<MvrPage>(kMobile);
     QVERIFY(page);
-    QCOMPARE(static_cast<ComboBox *>(page->control(Option4))->currentIndex(), -1);
+    // Shown as such, not as a blank.
+    QVERIFY(FormKit::showsOtherValue(static_cast<ComboBox *>(page->control(Option4))));
+    QCOMPARE(FormKit::valueOf(static_cast<ComboBox *>(page->control(Option4))), 12);
     QCOMPARE(static_cast<ComboBox *>(page->control(Option1))->currentIndex(), 1);
     QCOMPARE(page->setParam(), 0);
     QCOMPARE(ConfigPageFixture::u8(KVSimFleet::instance()->lastSet(kMobile, 538), 48),

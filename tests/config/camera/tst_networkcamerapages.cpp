@@ -50,7 +50,7 @@ private slots:
     void snmpTextsAndAddress();
     void snmpRefusesBadAddress_data();
     void snmpRefusesBadAddress();
-    void gbRecordRebuiltOnSave();
+    void gbRecordKeepsWhatWasRead();
     void ieeeInstallNeedsChosenFile();
     void ieeeInstallSendsLfTextOnce();
     void ieeeDeleteThenPlainSave();
@@ -103,7 +103,7 @@ void tst_NetworkCameraPages::snmpRowsFollowVersionsAndTraps()
         QVERIFY2(page->rowVisible(SnmpBase::Row(row)), qPrintable(QString::number(row)));
     QVERIFY(!page->trapBox()->isHidden());
 
-    page->v2cBox()->setChecked(false);
+    setTicked(page->v2cBox(), false);
     QVERIFY(!page->rowVisible(SnmpBase::Community1));
     QVERIFY(page->trapBox()->isHidden());
     QVERIFY(!page->trapBox()->isChecked());
@@ -120,8 +120,8 @@ void tst_NetworkCameraPages::snmpTextsAndAddress()
     QVERIFY(page);
     QCOMPARE(page->edit(SnmpBase::TrapAddress)->text(), QStringLiteral("192.168.077.005"));
     QCOMPARE(page->edit(SnmpBase::Community1)->byteLimit(), 15);
-    page->edit(SnmpBase::Community2)->setText(QStringLiteral("abc"));
-    page->edit(SnmpBase::TrapAddress)->setText(QStringLiteral("192.168.001.010"));
+    typeInto(page->edit(SnmpBase::Community2), QStringLiteral("abc"));
+    typeInto(page->edit(SnmpBase::TrapAddress), QStringLiteral("192.168.001.010"));
     QCOMPARE(page->setParam(), 0);
     const QByteArray sent = KVSimFleet::instance()->lastSet(kNetOtherCamera, 584);
     QCOMPARE(sent.mid(21, 16), QByteArray("abc") + QByteArray(13, '\0'));
@@ -142,31 +142,43 @@ void tst_NetworkCameraPages::snmpRefusesBadAddress()
     QFETCH(QString, address);
     SnmpBase *page = m_fixture.openListedPage<SnmpBase>(kNetOtherCamera);
     QVERIFY(page);
-    page->edit(SnmpBase::TrapAddress)->setText(address);
+    typeInto(page->edit(SnmpBase::TrapAddress), address);
     QCOMPARE(page->setParam(), 1);
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
     QCOMPARE(page->edit(SnmpBase::TrapAddress)->toolTip(), QStringLiteral("t371"));
 }
 
-void tst_NetworkCameraPages::gbRecordRebuiltOnSave()
+void tst_NetworkCameraPages::gbRecordKeepsWhatWasRead()
 {
+    KVSimFleet *fleet = KVSimFleet::instance();
+    // Bytes no row shows, and a server address the operator leaves alone.
+    QVERIFY(fleet->editDevice(kNetOtherCamera, [](KVSimDevice &d) {
+        QByteArray &h = d.currentImage(586).header;
+        h.replace(380, 16, QByteArray(16, '\x5A'));
+    }));
+    const QByteArray before = fleet->device(kNetOtherCamera).currentImage(586).header;
     GB28181 *page = m_fixture.openPage<GB28181>(kNetOtherCamera, GB28181::CatalogueIndex);
     QVERIFY(page);
     QVERIFY(!page->enableBox()->isChecked());
     QVERIFY(page->edit(GB28181::DeviceId)->isHidden());
     QCOMPARE(page->edit(GB28181::DeviceId)->byteLimit(), 63);
     QCOMPARE(page->edit(GB28181::Password)->byteLimit(), 127);
-    page->enableBox()->setChecked(true);
+    clickBox(page->enableBox());
     QVERIFY(!page->edit(GB28181::DeviceId)->isHidden());
-    page->edit(GB28181::DeviceId)->setText(QStringLiteral("3402"));
-    page->edit(GB28181::ServerPort)->setText(QString());
+    typeInto(page->edit(GB28181::DeviceId), QStringLiteral("3402"));
+    // A port past 65535: refused before anything is sent.
+    typeInto(page->edit(GB28181::ServerPort), QStringLiteral("70000"));
+    QCOMPARE(page->setParam(), int(ParamDlg::SaveRefused));
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    typeInto(page->edit(GB28181::ServerPort), QStringLiteral("5061"));
     QCOMPARE(page->setParam(), 0);
-    const QByteArray sent = KVSimFleet::instance()->lastSet(kNetOtherCamera, 586);
+    const QByteArray sent = fleet->lastSet(kNetOtherCamera, 586);
     QCOMPARE(sent.size(), 396);
-    QCOMPARE(ConfigPageFixture::u8(sent, 4), quint8(1));
-    QCOMPARE(sent.mid(5, 64), QByteArray("3402") + QByteArray(60, '\0'));
-    QCOMPARE(ConfigPageFixture::u32(sent, 264), 0u);
-    QCOMPARE(sent.mid(133, 20), QByteArray("34020000002000000001"));
+    QByteArray expected = before;
+    expected[4] = 1;
+    expected.replace(5, 64, QByteArray("3402") + QByteArray(60, '\0'));
+    qToLittleEndian<quint32>(5061, expected.data() + 264);
+    QCOMPARE(sent, expected);
 }
 
 void tst_NetworkCameraPages::ieeeInstallNeedsChosenFile()
@@ -218,7 +230,7 @@ void tst_NetworkCameraPages::ieeeDeleteThenPlainSave()
              quint8(1));
     QCOMPARE(page->statusLabel(IEEEPage::CaCertificate)->text(), QStringLiteral("t2152"));
     QVERIFY(!page->deleteButton(IEEEPage::CaCertificate)->isEnabled());
-    page->passwordEdit()->setText(QStringLiteral("secret"));
+    typeInto(page->passwordEdit(), QStringLiteral("secret"));
     QCOMPARE(page->setParam(), 0);
     const QByteArray sent = KVSimFleet::instance()->lastSet(kNetOtherCamera, 1003);
     QCOMPARE(ConfigPageFixture::u8(sent, 73), quint8(0));

@@ -166,7 +166,7 @@ void tst_OSCPage::drawAndSelectAreas()
     // Painted in red while selected; area 2 unticked disappears from the video but is saved.
     QImage image(375, 300, QImage::Format_ARGB32);
     image.fill(Qt::black);
-    page->areaBox(1)->click();
+    clickBox(page->areaBox(1));
     {
         QPainter painter(&image);
         OSCPage::drawCallback(&painter, 375, 300, page, 0, 0);
@@ -195,8 +195,8 @@ void tst_OSCPage::ruleChangeSelectsItsAreas()
     }));
     OSCPage *page = openPage(kAreasNvr);
     QVERIFY(page);
-    page->areaBox(3)->click();
-    page->ruleCombo()->setCurrentIndex(2);
+    clickBox(page->areaBox(3));
+    pickEntry(page->ruleCombo(), 2);
     QCOMPARE(int(quint8(page->channelRecord(0)[32])), 0x09);
     QVERIFY(page->areaBox(1)->isChecked());
     QVERIFY(!page->areaBox(0)->isChecked());
@@ -228,7 +228,7 @@ void tst_OSCPage::cameraSceneFromAlarmPanel()
     OSCPage *page = openPage(kAreasCamera);
     QVERIFY(page);
     QVERIFY(page->ruleSceneCombo()->isHidden());
-    page->sceneCombo()->setCurrentIndex(1);
+    pickEntry(page->sceneCombo(), 1);
     QCOMPARE(page->setParam(), 0);
     QCOMPARE(int(KVSimFleet::instance()->lastSet(kAreasCamera, OSCPage::ParamId)[26]), 1);
 }

@@ -60,7 +60,7 @@ private slots:
 
     void previewFollowsPagesAndChannels();
     void failedQueryStartsNothingAndSavesNothing();
-    void loadAndSaveKeepTruncationAndEnableRule();
+    void loadAndSaveKeepWhatWasReadAndEnableRule();
     void drawLineAndPerimeter();
     void selectAndClear();
     void copyKeepsTargetsRecording();
@@ -119,7 +119,7 @@ void tst_PEAPage::previewFollowsPagesAndChannels()
                        QStringLiteral("channel 0 stream 1 mode 8")), 1);
     QCOMPARE(callCount(QStringLiteral("PlayRegisterDrawFun"), QStringLiteral("callback set")),
              1);
-    page->channelCombo()->setCurrentIndex(1);
+    pickEntry(page->channelCombo(), 1);
     QCOMPARE(callCount(QStringLiteral("StopPreview")), 1);
     QCOMPARE(callCount(QStringLiteral("StartPreview"),
                        QStringLiteral("channel 1 stream 0 mode 7")), 1);
@@ -161,7 +161,7 @@ void tst_PEAPage::failedQueryStartsNothingAndSavesNothing()
     QCOMPARE(callCount(QStringLiteral("PlayRegisterDrawFun")), 0);
 }
 
-void tst_PEAPage::loadAndSaveKeepTruncationAndEnableRule()
+void tst_PEAPage::loadAndSaveKeepWhatWasReadAndEnableRule()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
     QVERIFY(fleet->editDevice(kRulesNvr, [](KVSimDevice &d) {
@@ -187,16 +187,27 @@ void tst_PEAPage::loadAndSaveKeepTruncationAndEnableRule()
              QVector<int>({53, 52, 106, 104}));
     QCOMPARE(int(page->drawnRules()), 1);
 
+    // A Save without an edit gives every channel back as it came: channel 1 keeps analytics,
+    // and the rule keeps its grid points (a round trip through the panel would move them).
+    const QByteArray device = fleet->device(kRulesNvr).currentImage(PEAPage::ParamId).items[0];
     fleet->clearJournal();
     QCOMPARE(page->setParam(), 0);
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 566")), 1);
-    const QByteArray saved = fleet->lastSet(kRulesNvr, PEAPage::ParamId);
+    QByteArray saved = fleet->lastSet(kRulesNvr, PEAPage::ParamId);
+    QCOMPARE(saved.left(288), device);
+    QCOMPARE(int(saved[288 + 8]), 1);
+
+    // The operator switches analytics on for the shown channel: the others go off with it.
+    setTicked(page->enableBox(), false);
+    setTicked(page->enableBox(), true);
+    QCOMPARE(page->setParam(), 0);
+    saved = fleet->lastSet(kRulesNvr, PEAPage::ParamId);
     const QByteArray r0 = saved.left(288);
     QCOMPARE(r0.left(8), QByteArray("\x10\x11\x12\x13\x14\x15\x16\x17", 8));
     QCOMPARE(int(r0[8]), 1);
     QCOMPARE(int(saved[288 + 8]), 0);
     QCOMPARE(QVector<int>({i16(r0, 32), i16(r0, 34), i16(r0, 36), i16(r0, 38)}),
-             QVector<int>({99, 99, 198, 199}));
+             QVector<int>({100, 100, 200, 200}));
     QCOMPARE(r0.mid(64), QByteArray(224, char(0xFF)));
 }
 
@@ -205,7 +216,7 @@ void tst_PEAPage::drawLineAndPerimeter()
     clearRules(kRulesNvr);
     PEAPage *page = openPage(kRulesNvr);
     QVERIFY(page);
-    page->enableBox()->setChecked(true);
+    setTicked(page->enableBox(), true);
     QWidget *video = page->videoPanel();
     dragThrough(video, {10, 10}, {{12, 12}});
     QVERIFY(page->lines().isEmpty());
@@ -216,9 +227,9 @@ void tst_PEAPage::drawLineAndPerimeter()
     QTRY_VERIFY(RemoteConfig::pageModified(PEAPage::CatalogueIndex));
 
     // Rule 2 is a perimeter: five points stay unsaved, seven moves close it.
-    page->ruleCombo()->setCurrentIndex(1);
-    page->ruleSwitchCombo()->setCurrentIndex(1);
-    page->ruleTypeCombo()->setCurrentIndex(1);
+    pickEntry(page->ruleCombo(), 1);
+    pickEntry(page->ruleSwitchCombo(), 1);
+    pickEntry(page->ruleTypeCombo(), 1);
     QVERIFY(!page->twoWayCombo()->isEnabled());
     // Three moves and the release: five points.
     dragThrough(video, {200, 20}, {{210, 30}, {220, 40}, {230, 50}});
@@ -233,7 +244,7 @@ void tst_PEAPage::drawLineAndPerimeter()
 
     page->OnClickBtnClear(); // nothing selected: nothing cleared
     QCOMPARE(page->perimeters().size(), 1);
-    page->ruleTypeCombo()->setCurrentIndex(0);
+    pickEntry(page->ruleTypeCombo(), 0);
     page->ruleTypeCombo()->setCurrentIndex(1); // the unfinished perimeter goes
     QVERIFY(page->perimeters().isEmpty());
     QList<QPoint> seven;
@@ -254,7 +265,7 @@ void tst_PEAPage::selectAndClear()
     clearRules(kRulesNvr);
     PEAPage *page = openPage(kRulesNvr);
     QVERIFY(page);
-    page->enableBox()->setChecked(true);
+    setTicked(page->enableBox(), true);
     QWidget *video = page->videoPanel();
     dragThrough(video, {10, 10}, {{100, 100}});
     dragThrough(video, {10, 150}, {{100, 200}});
@@ -298,8 +309,8 @@ void tst_PEAPage::copyKeepsTargetsRecording()
     CopyWidget *window = page->copyWindow();
     QVERIFY(window);
     QVERIFY(!window->channelBoxes[0]->isEnabled());
-    window->channelBoxes[1]->setChecked(true);
-    window->channelBoxes[3]->setChecked(true);
+    setTicked(window->channelBoxes[1], true);
+    setTicked(window->channelBoxes[3], true);
     window->okButton->click();
     QTRY_VERIFY(!page->copyWindow());
     QCOMPARE(page->setParam(), 0);
@@ -324,7 +335,7 @@ void tst_PEAPage::cameraUsesZeroAsUnset()
     QCOMPARE(callCount(QStringLiteral("StartPreview"),
                        QStringLiteral("channel 0 stream 1 mode 3")), 2);
     QCOMPARE(callCount(QStringLiteral("StopPreview")), 1);
-    page->enableBox()->setChecked(true);
+    setTicked(page->enableBox(), true);
     dragThrough(page->videoPanel(), {0, 40}, {{0, 100}});
     const AnalysisLine line = page->lines().value(0);
     QCOMPARE(int(line.v[0]), 1); // x = 0 would read as unset
@@ -341,7 +352,7 @@ void tst_PEAPage::cameraLineSurvivesReopen()
     }));
     PEAPage *page = openPage(kRulesCamera);
     QVERIFY(page && page->previewRunning());
-    page->enableBox()->setChecked(true);
+    setTicked(page->enableBox(), true);
     dragThrough(page->videoPanel(), {100, 100}, {{200, 150}});
     m_env.dialog->frame()->paramSetSlot();
     const QByteArray r0 = KVSimFleet::instance()

@@ -58,6 +58,7 @@ private:
 
 void tst_VideoRoi::initTestCase()
 {
+    loadNumberedTexts();
     QVERIFY(m_env.start({fleetDevice(KVSimDevice::IpCamera, kRoiCamera, 7601),
                          fleetDevice(KVSimDevice::OtherCamera, kRoiOther, 7602)}));
 }
@@ -185,11 +186,11 @@ void tst_VideoRoi::drawSaveAndReopen()
 
     RemoteSetWidget *frame = m_env.frame();
     QVERIFY(!frame->saveButton()->isEnabled());
-    page->regionCombo()->setCurrentIndex(1);
+    pickEntry(page->regionCombo(), 1);
     QVERIFY(!page->editor().drawn);
     drag(page, {0, 0}, {375, 300});
     QTRY_VERIFY(frame->saveButton()->isEnabled());
-    page->regionCombo()->setCurrentIndex(2);
+    pickEntry(page->regionCombo(), 2);
     drag(page, {300, 250}, {200, 100});     // up and to the left
 
     const QByteArray read =
@@ -211,7 +212,7 @@ void tst_VideoRoi::drawSaveAndReopen()
 
     page = openListedPage<VideoRoi>(m_env, kRoiCamera);
     QVERIFY(page);
-    page->regionCombo()->setCurrentIndex(2);
+    pickEntry(page->regionCombo(), 2);
     // Each way truncates once.
     QCOMPARE(page->editor().rect, (Rect{199, 100, 297, 249}));
 }
@@ -224,18 +225,28 @@ void tst_VideoRoi::valuesAndSwitching()
     QCOMPARE(page->enableCombo()->currentIndex(), 1);
     QCOMPARE(page->levelCombo()->currentText(), QStringLiteral("3"));
     QCOMPARE(page->valueEdit()->text(), QStringLiteral("10"));
-    page->valueEdit()->setText(QStringLiteral("300"));
-    page->levelCombo()->setCurrentIndex(5);
+    // A byte holds no 300: the region stays on screen until the value is put right.
+    typeInto(page->valueEdit(), QStringLiteral("300"));
+    pickEntry(page->levelCombo(), 5);
+    pickEntry(page->streamCombo(), 1);
+    QCOMPARE(page->streamCombo()->currentIndex(), 0);
+    QCOMPARE(m_env.dialog->frame()->statusText(), QStringLiteral("t4571"));
+    typeInto(page->valueEdit(), QStringLiteral("200"));
     // Leaving the region stores it; the sub stream's region 0 has no rectangle.
-    page->streamCombo()->setCurrentIndex(1);
+    pickEntry(page->streamCombo(), 1);
+    QCOMPARE(page->streamCombo()->currentIndex(), 1);
     QVERIFY(!page->editor().drawn);
-    page->valueEdit()->setText(QStringLiteral("abc"));
+    fleet->clearJournal();
+    typeInto(page->valueEdit(), QStringLiteral("abc"));
+    QCOMPARE(page->setParam(), int(ParamDlg::SaveRefused));
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    typeInto(page->valueEdit(), QStringLiteral("7"));
     QCOMPARE(page->setParam(), 0);
     const QByteArray saved = fleet->lastSet(kRoiCamera, VideoRoi::ParamId);
-    QCOMPARE(ConfigPageFixture::u8(saved, 8 + 4), quint8(44));
+    QCOMPARE(ConfigPageFixture::u8(saved, 8 + 4), quint8(200));
     QCOMPARE(ConfigPageFixture::u8(saved, 8 + 3), quint8(6));
-    QCOMPARE(ConfigPageFixture::u8(saved, VideoRoi::RecordSize + 8 + 4), quint8(0));
-        // A level the list cannot show goes back as it came.
+    QCOMPARE(ConfigPageFixture::u8(saved, VideoRoi::RecordSize + 8 + 4), quint8(7));
+    // A level the list cannot show goes back as it came.
     QCOMPARE(ConfigPageFixture::u8(saved, VideoRoi::RecordSize + 8 + 3), quint8(0));
 }
 

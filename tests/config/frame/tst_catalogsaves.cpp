@@ -4,6 +4,7 @@
 #include "FrameTexts.h"
 #include "KvComboBox.h"
 #include "PageCatalogue.h"
+#include "RecordEdits.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -135,19 +136,24 @@ QString describe(const QList<QWidget *> &controls)
     return names.join(QStringLiteral(" | "));
 }
 
-// Bytes in which two parameter images differ.
-int bytesChanged(const KVSimParamImage &before, const KVSimParamImage &now)
+// The bytes in which two sets of parameter images differ, as (parameter, item, offset).
+QList<std::tuple<quint32, int, int>> changedBytes(const QHash<quint32, KVSimParamImage> &before,
+                                                  const QHash<quint32, KVSimParamImage> &after)
 {
-    const auto count = [](const QByteArray &a, const QByteArray &b) {
-        int n = int(qAbs(a.size() - b.size()));
-        for (int k = 0; k < qMin(a.size(), b.size()); ++k)
-            n += a[k] != b[k] ? 1 : 0;
-        return n;
+    QList<std::tuple<quint32, int, int>> list;
+    const auto compare = [&list](quint32 id, int item, const QByteArray &a, const QByteArray &b) {
+        for (int k = 0; k < qMax(a.size(), b.size()); ++k) {
+            if (k >= a.size() || k >= b.size() || a[k] != b[k])
+                list.append({id, item, k});
+        }
     };
-    int n = count(before.header, now.header);
-    for (int k = 0; k < qMax(before.items.size(), now.items.size()); ++k)
-        n += count(before.items.value(k), now.items.value(k));
-    return n;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const KVSimParamImage now = after.value(it.key());
+        compare(it.key(), RecordEdits::Header, it.value().header, now.header);
+        for (int k = 0; k < qMax(it.value().items.size(), now.items.size()); ++k)
+            compare(it.key(), k, it.value().items.value(k), now.items.value(k));
+    }
+    return list;
 }
 
 // Shows the listed pages of the open dialog one by one and hands each that opened with Save
@@ -413,7 +419,7 @@ void tst_CatalogSaves::sensorRecordPerAlarmInput()
     QCOMPARE(page->inputCombo()->count(), 8);
     page->inputCombo()->setCurrentIndex(5);
     const bool before = page->recordBox()->isChecked();
-    page->recordBox()->setChecked(!before);
+    clickBox(page->recordBox());
     fleet->clearJournal();
     frame->paramSetSlot();
     QCOMPARE(paramCalls(kWrites).size(), 1);
@@ -477,6 +483,14 @@ void tst_CatalogSaves::operatorEditKeptAlone()
     }
     const QString edited = shownValue(control);
     QVERIFY2(edited != was, qPrintable(describe(controls)));
+    // The field the control edits, in the record it shows.
+    ParamDlg *page = frame->page(index);
+    const RecordEdits::Binding *binding = page->edits().bindingOf(control);
+    QVERIFY2(binding, qPrintable(describe(controls)));
+    const RecordEdits::Binding field = *binding;
+    const int item = field.item == RecordEdits::ShownItem
+        ? page->edits().shownItem(field.paramId)
+        : field.item;
     QTRY_VERIFY2(frame->saveButton()->isEnabled(), qPrintable(describe(controls)));
     frame->saveButton()->click();
     QCOMPARE(frame->statusText(), FrameTexts::saveSent(frame->page(index)->title()));
@@ -486,11 +500,20 @@ void tst_CatalogSaves::operatorEditKeptAlone()
     frame->pageButton(index)->click();
     QCOMPARE(shownValue(usableControls(frame->page(index)).value(nth)), edited);
     m_fixture.dialog.reset();
+    // Nothing else changed: every changed byte lies in the control's field.
     const QHash<quint32, KVSimParamImage> after = fleet->device(device).allCurrentImages();
-    int changed = 0;
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        changed += bytesChanged(it.value(), after.value(it.key()));
-    QVERIFY2(changed >= 1 && changed <= 4, qPrintable(QString::number(changed)));
+    const QList<std::tuple<quint32, int, int>> changed = changedBytes(before, after);
+    QVERIFY(!changed.isEmpty());
+    for (const auto &[id, at, offset] : changed) {
+        bool inField = id == field.paramId && at == item;
+        if (inField) {
+            inField = false;
+            for (const RecordEdits::Field &f : field.fields)
+                inField = inField || (offset >= f.offset && offset < f.offset + f.width);
+        }
+        QVERIFY2(inField, qPrintable(QStringLiteral("parameter %1 item %2 byte %3")
+                                         .arg(id).arg(at).arg(offset)));
+    }
     QVERIFY(fleet->editDevice(device,
                               [&before](KVSimDevice &d) { d.setAllCurrentImages(before); }));
 }

@@ -72,19 +72,31 @@ void press(RecScheduleBox *box, QEvent::Type type, int button)
     QApplication::sendEvent(box, &e);
 }
 
-// Clears the strip with its check-all button and drags over hours 8 to 17.
+// Clears the strip with its check-all button, as the operator does.
+void clearStrip(RecScheduleBox *strip)
+{
+    if (strip->checkAllButton()->isChecked())
+        strip->checkAllButton()->click();
+    else {
+        strip->checkAllButton()->click();
+        strip->checkAllButton()->click();
+    }
+}
+
+// A drag with the pointer over the hours [first, last].
+void dragHours(RecScheduleBox *strip, int first, int last)
+{
+    QTest::mousePress(strip->button(first), Qt::LeftButton);
+    for (int h = first + 1; h <= last; ++h)
+        QTest::mouseMove(strip->button(h));
+    QTest::mouseRelease(strip->button(last), Qt::LeftButton);
+}
+
+// Clears the strip and drags over hours 8 to 17.
 void markWorkingHours(RecScheduleBox *green)
 {
-    if (green->checkAllButton()->isChecked())
-        green->checkAllButton()->click();
-    else {
-        green->checkAllButton()->click();
-        green->checkAllButton()->click();
-    }
-    QTest::mousePress(green->button(8), Qt::LeftButton);
-    for (int h = 9; h <= 17; ++h)
-        QTest::mouseMove(green->button(h));
-    QTest::mouseRelease(green->button(17), Qt::LeftButton);
+    clearStrip(green);
+    dragHours(green, 8, 17);
 }
 
 } // namespace
@@ -167,7 +179,7 @@ void tst_RecordPages::liveLongNameFillsItsField()
     QVERIFY(page->longNames());
     QCOMPARE(page->nameEdit()->byteLimit(), 32);
     const QString name = QString(16, QChar(0x00E9));
-    page->nameEdit()->setText(name);
+    typeInto(page->nameEdit(), name);
     m_f.frame()->paramSetSlot();
     const QByteArray sent = KVSimFleet::instance()->lastSet(kQuiet, 501);
     QCOMPARE(sent.size(), 8 + 4 * 104);
@@ -184,10 +196,10 @@ void tst_RecordPages::liveNameFollowsChannelSwitch()
     QVERIFY(page);
     QVERIFY(!page->longNames());
     QCOMPARE(page->nameEdit()->text(), QStringLiteral("CH1"));
-    page->nameEdit()->setText(QStringLiteral("Gate1234"));
+    typeInto(page->nameEdit(), QStringLiteral("Gate1234"));
     page->channelCombo()->setCurrentIndex(1);
     QCOMPARE(page->nameEdit()->text(), QStringLiteral("CH2"));
-    page->choice(234)->setCurrentIndex(1);
+    pickEntry(page->choice(234), 1);
     m_f.frame()->paramSetSlot();
     const QByteArray sent = KVSimFleet::instance()->lastSet(kRecordDvr4, 501);
     QCOMPARE(sent.mid(8 + 12, 20), QByteArray("Gate1234") + QByteArray(12, '\0'));
@@ -217,8 +229,8 @@ void tst_RecordPages::liveCopyChangesOnlyDisplayBytes()
 {
     auto *page = m_f.openPage<LivePage>(kRecordDvr16, LivePage::CatalogueIndex);
     QVERIFY(page);
-    page->choice(233)->setCurrentIndex(2);
-    page->choice(234)->setCurrentIndex(1);
+    pickEntry(page->choice(233), 2);
+    pickEntry(page->choice(234), 1);
     page->copyButton()->click();
     CopyWidget *w = page->copyWindow();
     QVERIFY(w);
@@ -245,8 +257,8 @@ void tst_RecordPages::recordParamsListUsableChannels()
     QVERIFY(page->perChannel607());
     QVERIFY(page->list(604)->isVisibleTo(page));
     list->setCurrentIndex(2);
-    page->list(602)->setCurrentIndex(0);
-    page->list(604)->setCurrentIndex(1);
+    pickEntry(page->list(602), 0);
+    pickEntry(page->list(604), 1);
     m_f.frame()->paramSetSlot();
     const QByteArray sent = KVSimFleet::instance()->lastSet(kRecordNvr, 519);
     QCOMPARE(sent.size(), 8 + 32 * 12);
@@ -266,10 +278,10 @@ void tst_RecordPages::recordParamsDeviceWideOnRecorder()
     // The stream recorded is not a setting of this recorder: its bytes go back as they came.
     QVERIFY(!page->list(604)->isVisibleTo(page));
     QCOMPARE(page->list(603)->itemText(3), QStringLiteral("60t610"));
-    page->list(607)->setCurrentIndex(1);
-    page->list(601)->setCurrentIndex(1);
+    pickEntry(page->list(607), 1);
+    pickEntry(page->list(601), 1);
     page->channelCombo()->setCurrentIndex(1);
-    page->list(602)->setCurrentIndex(0);
+    pickEntry(page->list(602), 0);
     page->copyButton()->click();
     CopyWidget *w = page->copyWindow();
     QVERIFY(w);
@@ -319,7 +331,11 @@ void tst_RecordPages::scheduleCopyKeepsChannelHeader()
     auto *page = m_f.openPage<SchedulePage>(kQuiet, SchedulePage::CatalogueIndex);
     QVERIFY(page);
     RecScheduleBox *green = page->strip(SchedulePage::Green);
-    green->setCheckedMask32(0x0000F00F);
+    // Hours 0 to 3 and 12 to 15 as the operator sets them: the strip cleared, then two drags.
+    clearStrip(green);
+    dragHours(green, 0, 3);
+    dragHours(green, 12, 15);
+    QCOMPARE(green->checkedMask()[0], 0x0000F00Fu);
     page->copyButton()->click();
     CopyWidget *w = page->copyWindow();
     QVERIFY(w);
@@ -352,7 +368,11 @@ void tst_RecordPages::scheduleWithoutAlarmInputs()
     auto *page = m_f.openPage<SchedulePage>(kQuiet, SchedulePage::CatalogueIndex);
     QVERIFY(page);
     QVERIFY(!page->rowWidget(SchedulePage::Red)->isVisibleTo(page));
-    page->strip(SchedulePage::Green)->setCheckedMask32(0x1);
+    // The operator leaves hour 0 alone on the first day.
+    RecScheduleBox *green = page->strip(SchedulePage::Green);
+    clearStrip(green);
+    dragHours(green, 0, 0);
+    QCOMPARE(green->checkedMask()[0], 0x1u);
     m_f.frame()->paramSetSlot();
     const QByteArray sent = KVSimFleet::instance()->lastSet(kQuiet, 520);
     for (int ch = 0; ch < 4; ++ch) {

@@ -57,6 +57,8 @@ private slots:
     void kitEditMarksItsPage();
     void closeStopsPreviewsThenTests();
     void testOutcomesInStatusLine();
+    void resultWaitsForItsPage_data();
+    void resultWaitsForItsPage();
     void openerOneAtATimeAndMissingInformation();
 
 private:
@@ -405,19 +407,50 @@ void tst_RemoteConfigFrame::testOutcomesInStatusLine()
     QVERIFY(mail->isEnabled());
     QVERIFY(!mail->states[int(RemoteTestKind::Email)].resultPending);
 
-    // A result that arrives while another page is shown waits for its page.
+    // A result that arrives while another page is shown reaches its page, which is usable
+    // again at once, and shows when the page is shown again.
     FakePage *ftp = createPage(frame, 14);
     ftp->buttons.value(int(RemoteTestKind::Ftp))->click();
     frame->pageButton(0)->click();
     QTRY_VERIFY(!ftp->states[int(RemoteTestKind::Ftp)].running);
-    QCoreApplication::processEvents();
+    QTRY_VERIFY(ftp->isEnabled());
     QCOMPARE(frame->statusText(), QString());
-    QVERIFY(ftp->states[int(RemoteTestKind::Ftp)].resultPending);
+    QVERIFY(!ftp->states[int(RemoteTestKind::Ftp)].resultPending);
     frame->pageButton(14)->click();
-    // The next edit notice from a page shows it.
-    QCoreApplication::postEvent(frame,
-                                new QEvent(QEvent::Type(RemoteConfig::FrameNotifyEventType)));
-    QTRY_COMPARE(frame->statusText(), QStringLiteral("t1756"));
+    QCOMPARE(frame->statusText(), QStringLiteral("t1756"));
+}
+
+void tst_RemoteConfigFrame::resultWaitsForItsPage_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("e-mail") << 10 << int(RemoteTestKind::Email) << QStringLiteral("sent");
+    QTest::newRow("DDNS") << 12 << int(RemoteTestKind::DdnsTest) << QStringLiteral("t1687");
+    QTest::newRow("DDNS ID") << 12 << int(RemoteTestKind::DdnsGetId) << QStringLiteral("t1774");
+}
+
+// Whatever page the operator goes to while a test runs, its result reaches its own page: the
+// page is usable again at once and shows the result when it is shown again.
+void tst_RemoteConfigFrame::resultWaitsForItsPage()
+{
+    QFETCH(int, index);
+    QFETCH(int, kind);
+    QFETCH(QString, status);
+    const int testId = remoteTestId(RemoteTestKind(kind));
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->setTestStartAnswer(testId, 3);
+    fleet->setTestResult(testId, resultBlock(0, "sent"), 0, 1);
+    RemoteSetWidget *frame = openDialog(kFrameDvr)->frame();
+    FakePage *page = createPage(frame, index);
+    page->buttons.value(kind)->click();
+    QVERIFY(!page->isEnabled());
+    frame->pageButton(0)->click();
+    QTRY_VERIFY(page->isEnabled());
+    QVERIFY(!page->states[kind].resultPending);
+    QCOMPARE(frame->statusText(), QString());
+    frame->pageButton(index)->click();
+    QCOMPARE(frame->statusText(), status);
 }
 
 void tst_RemoteConfigFrame::openerOneAtATimeAndMissingInformation()

@@ -1,6 +1,7 @@
 #include "ComboBox.h"
 #include "ConfigPageFixture.h"
 #include "CopyWidget.h"
+#include "FormKit.h"
 #include "KvComboBox.h"
 #include "MainStreamPage.h"
 #include "SubStreamPage.h"
@@ -81,8 +82,10 @@ private slots:
     void mainCapacityRefusalReloads();
     void mainModeChangeConvertsEveryRecord();
     void mainChannelSwitchStoresShownChannel();
+    void mainWideCodeTakesThePickWhole();
     void subRatesFollowFrameRate();
     void subModeZeroLowersOthers();
+    void subShownChannelLowersNothing();
     void subCapacityRefusal();
     void subKeepsAtMost64Records();
     void defaultsCountAsEdit();
@@ -151,7 +154,7 @@ void tst_StreamPages::mainCopyKeepsChannelWords()
     }));
     auto *page = m_f.openPage<MainStreamPage>(kStreamDvr16, MainStreamPage::CatalogueIndex);
     QVERIFY(page);
-    page->levelCombo()->setCurrentIndex(3);
+    pickEntry(page->levelCombo(), 3);
     page->copyButton()->click();
     CopyWidget *w = page->copyWindow();
     QVERIFY(w);
@@ -178,7 +181,7 @@ void tst_StreamPages::mainCapacityRefusalReloads()
     auto *page = m_f.openPage<MainStreamPage>(kTight, MainStreamPage::CatalogueIndex);
     QVERIFY(page);
     const int queries = callCount(QStringLiteral("QueryParam"), QStringLiteral("param 507"));
-    page->levelCombo()->setCurrentIndex(2);
+    pickEntry(page->levelCombo(), 2);
     m_f.frame()->paramSetSlot();
     QCOMPARE(m_f.questions.size(), 1);
     QCOMPARE(m_f.questions.at(0).titleId, 1631);
@@ -197,7 +200,7 @@ void tst_StreamPages::mainModeChangeConvertsEveryRecord()
     QVERIFY(page->modeCombo()->isVisibleTo(page));
     QCOMPARE(page->modeCombo()->currentData().toInt(), 1);
     QCOMPARE(page->resolutionCombo()->currentText(), QStringLiteral("t278"));
-    page->modeCombo()->setCurrentIndex(1);
+    pickEntry(page->modeCombo(), 1);
     QCOMPARE(page->resolutionCombo()->count(), 1);
     QCOMPARE(page->resolutionCombo()->currentText(), QStringLiteral("t271"));
     m_f.frame()->paramSetSlot();
@@ -236,15 +239,49 @@ void tst_StreamPages::mainChannelSwitchStoresShownChannel()
     QVERIFY(m_f.questions.isEmpty());
 }
 
+// A bit-rate code the lists have no entry for (300, two bytes wide) is shown as such and goes
+// back as it came; the operator's pick replaces it whole, no byte of 300 left in it.
+void tst_StreamPages::mainWideCodeTakesThePickWhole()
+{
+    const auto code300 = [] {
+        return KVSimFleet::instance()->editDevice(kStreamDvr4, [](KVSimDevice &d) {
+            setU32(d.currentImage(507).items[0], 8, 300);
+        });
+    };
+    QVERIFY(code300());
+    auto *page = m_f.openPage<MainStreamPage>(kStreamDvr4, MainStreamPage::CatalogueIndex);
+    QVERIFY(page);
+    // At 1 fps the first resolution offers codes 0 to 6; the operator picks 6 (160 kbit/s).
+    pickEntry(page->frameRateCombo(), 0);
+    const int six = page->bitRateCombo()->findData(6);
+    QVERIFY(six >= 0);
+    pickEntry(page->bitRateCombo(), six);
+    m_f.frame()->paramSetSlot();
+    QByteArray sent = KVSimFleet::instance()->lastSet(kStreamDvr4, 507);
+    QCOMPARE(u32(sent, 8 + 8), 6u);
+    QCOMPARE(u8(sent, 8 + 13), quint8(1));
+
+    // Untouched, the code is shown as such and goes back as it came.
+    QVERIFY(code300());
+    m_f.frame()->brush();
+    QVERIFY(FormKit::showsOtherValue(page->bitRateCombo()));
+    QCOMPARE(FormKit::valueOf(page->bitRateCombo()), 300);
+    m_f.frame()->paramSetSlot();
+    QCOMPARE(u32(KVSimFleet::instance()->lastSet(kStreamDvr4, 507), 8 + 8), 300u);
+    QVERIFY(KVSimFleet::instance()->editDevice(kStreamDvr4, [](KVSimDevice &d) {
+        d.resetParameter(507);
+    }));
+}
+
 void tst_StreamPages::subRatesFollowFrameRate()
 {
     auto *page = m_f.openPage<SubStreamPage>(kSub, SubStreamPage::CatalogueIndex);
     QVERIFY(page);
-    page->frameRateCombo()->setCurrentIndex(11);
+    pickEntry(page->frameRateCombo(), 11);
     QComboBox *rates = page->bitRateCombo();
     QCOMPARE(rates->itemText(0), QStringLiteral("32"));
     QCOMPARE(rates->itemText(rates->count() - 1), QStringLiteral("384"));
-    rates->setCurrentIndex(rates->findText(QStringLiteral("256")));
+    pickEntry(rates, rates->findText(QStringLiteral("256")));
     // Only 12 of the 8 x 10 allowed: passes.
     m_f.frame()->paramSetSlot();
     QVERIFY2(m_f.questions.isEmpty(), qPrintable(m_f.questions.value(0).message));
@@ -264,13 +301,33 @@ void tst_StreamPages::subModeZeroLowersOthers()
     QVERIFY(page);
     QCOMPARE(page->maxFrameRate(), 25);
     QCOMPARE(page->frameRateCombo()->currentText(), QStringLiteral("5"));
-    page->frameRateCombo()->setCurrentIndex(7);
+    pickEntry(page->frameRateCombo(), 7);
     m_f.frame()->paramSetSlot();
     const QByteArray sent = KVSimFleet::instance()->lastSet(kStreamDvr4, 526);
     QCOMPARE(sent.size(), 4 * 24);
     QCOMPARE(u8(sent, 14), quint8(8));
     for (int ch = 1; ch < 4; ++ch)
         QCOMPARE(u8(sent, 24 * ch + 14), quint8(5));
+    QVERIFY(KVSimFleet::instance()->editDevice(kStreamDvr4, [](KVSimDevice &d) {
+        d.resetParameter(526);
+    }));
+}
+
+// Showing a channel above the limit is not the operator's choice of it: the other channels
+// keep their rates and a plain Save sends them as they came.
+void tst_StreamPages::subShownChannelLowersNothing()
+{
+    QVERIFY(KVSimFleet::instance()->editDevice(kStreamDvr4, [](KVSimDevice &d) {
+        for (QByteArray &item : d.currentImage(526).items)
+            item[14] = char(9);
+    }));
+    const QByteArray before = KVSimFleet::instance()->device(kStreamDvr4).currentImage(526)
+                                  .items.join();
+    auto *page = m_f.openPage<SubStreamPage>(kStreamDvr4, SubStreamPage::CatalogueIndex);
+    QVERIFY(page);
+    QCOMPARE(page->frameRateCombo()->currentText(), QStringLiteral("9"));
+    m_f.frame()->paramSetSlot();
+    QCOMPARE(KVSimFleet::instance()->lastSet(kStreamDvr4, 526), before);
     QVERIFY(KVSimFleet::instance()->editDevice(kStreamDvr4, [](KVSimDevice &d) {
         d.resetParameter(526);
     }));

@@ -122,7 +122,7 @@ void tst_CloudPages::channelCheck()
     QCOMPARE(toasts.size(), 1);
     QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("t1770"));
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
-    page->option28Combo()->setCurrentIndex(1);
+    pickEntry(page->option28Combo(), 1);
     QCOMPARE(container->setParam(), 0);
     const QByteArray sent = KVSimFleet::instance()->lastSet(kCloud5, 563);
     QCOMPARE(qFromLittleEndian<quint32>(sent.constData() + 424), 0x1Fu);

@@ -15,7 +15,7 @@ const QString kDdnsDvr = QStringLiteral("Ddns DVR");
 
 void setProvider(DDNSPage *page, int provider)
 {
-    page->providerCombo()->setCurrentIndex(page->providerCombo()->findData(provider));
+    pickEntry(page->providerCombo(), page->providerCombo()->findData(provider));
 }
 
 } // namespace
@@ -76,7 +76,8 @@ void tst_DdnsPage::providerList_data()
     QTest::addColumn<int>("stored");
     QTest::addColumn<int>("shown");
     QTest::newRow("listed provider") << 12 << 12;
-    QTest::newRow("provider not offered") << 5 << 4;
+    // Shown as such, and kept: not the first provider the list offers.
+    QTest::newRow("provider not offered") << 5 << 5;
 }
 
 void tst_DdnsPage::providerList()
@@ -90,10 +91,13 @@ void tst_DdnsPage::providerList()
     }));
     DDNSPage *page = openPage();
     QVERIFY(page);
-    QCOMPARE(page->providerCombo()->count(), 2);
+    const bool listed = stored == 4 || stored == 12;
+    QCOMPARE(page->providerCombo()->count(), listed ? 2 : 3);
     QCOMPARE(page->providerCombo()->itemText(0), QStringLiteral("DYNDNS"));
     QCOMPARE(page->providerCombo()->itemText(1), QStringLiteral("NO-IP"));
     QCOMPARE(page->providerCombo()->currentData().toInt(), shown);
+    if (!listed)
+        QCOMPARE(page->providerCombo()->currentText(), QStringLiteral("t4341"));
     QVERIFY(page->enableBox()->isChecked());
     QVERIFY(page->ddnsTestButton()->isEnabled());
     QCOMPARE(page->setParam(), 0);
@@ -131,7 +135,8 @@ void tst_DdnsPage::idLinkSavesDeviceIdOnly()
     const QByteArray before = KVSimFleet::instance()->device(kDdnsDvr).currentImage(512).header;
     setProvider(page, DdnsProviders::IdLinkProvider);
     QVERIFY(page->edit(DDNSPage::Host)->isReadOnly());
-    page->edit(DDNSPage::Host)->setText(QStringLiteral("ID-12345"));
+    // The ID as the device's get-ID answer would put it there.
+    typeInto(page->edit(DDNSPage::Host), QStringLiteral("ID-12345"));
     QCOMPARE(page->setParam(), 0);
     const QByteArray sent = KVSimFleet::instance()->lastSet(kDdnsDvr, 512);
     QCOMPARE(sent.mid(120, 12), QByteArray("ID-12345\0\0\0\0", 12));
@@ -139,7 +144,7 @@ void tst_DdnsPage::idLinkSavesDeviceIdOnly()
     QCOMPARE(quint8(sent.at(116)), quint8(18));
 
     // An ID that does not fit the 12-byte field refuses the save.
-    page->edit(DDNSPage::Host)->setText(QStringLiteral("ID-123456789"));
+    typeInto(page->edit(DDNSPage::Host), QStringLiteral("ID-123456789"));
     KVSimFleet::instance()->clearJournal();
     QCOMPARE(page->setParam(), 1);
     // (The numbered test texts stop below this page's own text ids.)
@@ -211,6 +216,10 @@ void tst_DdnsPage::getIdNeedsIdOrPassword()
     QCOMPARE(callCount(QStringLiteral("RemoteTest"), QStringLiteral("test 403")), 1);
     QTRY_COMPARE(page->edit(DDNSPage::Host)->text(), QStringLiteral("HV-NEW-1"));
     QTRY_COMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t1774"));
+    // The ID the device gave goes into its field with the next save.
+    QCOMPARE(page->setParam(), 0);
+    QCOMPARE(KVSimFleet::instance()->lastSet(kDdnsDvr, 512).mid(120, 12),
+             QByteArray("HV-NEW-1\0\0\0\0", 12));
 }
 
 int main(int argc, char **argv)

@@ -20,6 +20,8 @@ const QString kMailDvr16 = QStringLiteral("Mail DVR 16");
 const QString kMailDvr4 = QStringLiteral("Mail DVR 4");
 const QString kDvr17 = QStringLiteral("Mail DVR 17");
 const QString kCoded = QStringLiteral("Mail DVR coded");
+// The General page: every device lists it; to go to while a test runs.
+constexpr int OtherIndex = 22;
 
 QByteArray text36(const QByteArray &text)
 {
@@ -49,6 +51,8 @@ private slots:
     void testResultText_data();
     void testResultText();
     void pendingTestBlocksQuery();
+    void testResultReachesPageShownLater();
+    void portBeyondFieldRefused();
     void scheduleLargeLayout();
     void scheduleCopies();
     void scheduleSavedOnlyAfterVisit();
@@ -141,7 +145,10 @@ void tst_EmailPages::receiversFollowByte240()
         QVERIFY(!second->isHidden());
         QCOMPARE(second->text(), QStringLiteral("two@mail.test"));
         QCOMPARE(second->isReadOnly(), field != 1);
-        second->setText(QStringLiteral("new@mail.test"));
+        if (field == 1)
+            typeInto(second, QStringLiteral("new@mail.test"));
+        else
+            second->setText(QStringLiteral("new@mail.test"));
         QCOMPARE(page->setParam(), 0);
         const QByteArray sent = fleet->lastSet(kMailDvr16, 514);
         QCOMPARE(sent.mid(148, 36),
@@ -248,14 +255,72 @@ void tst_EmailPages::pendingTestBlocksQuery()
     QCOMPARE(callCount(QStringLiteral("GetRemoteTestNotify"), QStringLiteral("test 301")), 0);
 }
 
+// The operator starts the test and goes to another page before the answer: the answer still
+// reaches the e-mail page, which is usable again at once and shows it when he comes back.
+void tst_EmailPages::testResultReachesPageShownLater()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QVERIFY(fleet->editDevice(kMailDvr16,
+                              [](KVSimDevice &d) { d.currentImage(514).header[224] = 1; }));
+    fleet->setTestStartAnswer(301, 3);
+    fleet->setTestResult(301, resultBlock(3, "Authentication failed"), 0, 200);
+    auto *container = openPage(kMailDvr16);
+    QVERIFY(container);
+    EmailPage *page = container->emailPage();
+    RemoteSetWidget *frame = m_fixture.dialog->frame();
+    page->testButton()->click();
+    QVERIFY(!page->isEnabled());
+    frame->pageButton(OtherIndex)->click();
+    QCOMPARE(frame->shownIndex(), int(OtherIndex));
+    QTRY_VERIFY(page->testState()->hasResult());
+    QTRY_VERIFY(page->isEnabled());
+    frame->pageButton(Email_And_EmailSchedulePage::CatalogueIndex)->click();
+    QCOMPARE(frame->statusText(), QStringLiteral("Authentication failed"));
+    QVERIFY(page->isEnabled());
+    fleet->clearJournal();
+    frame->brush();
+    QCOMPARE(callCount(QStringLiteral("QueryParamEx"), QStringLiteral("param 514")), 1);
+    QVERIFY(!frame->needsFirstQuery(Email_And_EmailSchedulePage::CatalogueIndex));
+}
+
+// A port the record's field may hold but SMTP has no such port: the save is refused with the
+// range in the status line before anything is sent. A device's own such port shows whole.
+void tst_EmailPages::portBeyondFieldRefused()
+{
+    QVERIFY(KVSimFleet::instance()->editDevice(kMailDvr16, [](KVSimDevice &d) {
+        d.currentImage(514).header[224] = 1;
+        qToLittleEndian<quint32>(123456, d.currentImage(514).header.data() + 220);
+    }));
+    auto *container = openPage(kMailDvr16);
+    QVERIFY(container);
+    EmailPage *page = container->emailPage();
+    QCOMPARE(page->portEdit()->text(), QStringLiteral("123456"));
+    typeInto(page->portEdit(), QStringLiteral("70000"));
+    RemoteSetWidget *frame = m_fixture.dialog->frame();
+    QTRY_VERIFY(frame->saveButton()->isEnabled());
+    KVSimFleet::instance()->clearJournal();
+    frame->saveButton()->click();
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    QCOMPARE(frame->statusText(), QStringLiteral("t4571"));
+    QVERIFY(frame->saveButton()->isEnabled());
+    // A port in range is taken.
+    typeInto(page->portEdit(), QStringLiteral("587"));
+    frame->saveButton()->click();
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kMailDvr16, 514);
+    QCOMPARE(qFromLittleEndian<quint32>(sent.constData() + 220), 587u);
+}
+
 void tst_EmailPages::scheduleLargeLayout()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
     QByteArray small;
     for (int k = 0; k < 1024; ++k)
         small += char(k * 7);
-    QVERIFY(fleet->editDevice(kDvr17, [&small](KVSimDevice &d) {
+    // Channel 17's first word: hours 8 to 17, and a top byte the strips do not show.
+    const int last = 1064 + 4 * (16 * 8);
+    QVERIFY(fleet->editDevice(kDvr17, [&small, last](KVSimDevice &d) {
         d.currentImage(528).header.replace(4, 1024, small);
+        qToLittleEndian<quint32>(0x5A03FF00u, d.currentImage(528).header.data() + last);
     }));
     auto *container = openPage(kDvr17);
     QVERIFY(container);
@@ -274,7 +339,7 @@ void tst_EmailPages::scheduleLargeLayout()
     const QByteArray sent = fleet->lastSet(kDvr17, 528);
     QCOMPARE(sent.size(), 3112);
     QCOMPARE(sent.mid(4, 1024), small);
-    QCOMPARE(qFromLittleEndian<quint32>(sent.constData() + 1064 + 4 * (16 * 8)), 1u);
+    QCOMPARE(qFromLittleEndian<quint32>(sent.constData() + last), 0x5A000001u);
     QCOMPARE(qFromLittleEndian<quint32>(sent.constData() + 1064 + 4 * (15 * 8)), 0x0003FF00u);
 }
 

@@ -79,9 +79,9 @@ void tst_FtpPage::textsRoundTrip()
     }));
     FTPPage *page = openPage(kFtpDvr);
     QVERIFY(page);
-    page->edit(FTPPage::User)->setText(QStringLiteral("Jörg"));
-    page->edit(FTPPage::Password)->setText(QString(63, QLatin1Char('p')));
-    page->edit(FTPPage::Text)->setText(QString(48, QChar(0x00FC))); // 96 bytes in UTF-8
+    typeInto(page->edit(FTPPage::User), QStringLiteral("Jörg"));
+    typeInto(page->edit(FTPPage::Password), QString(63, QLatin1Char('p')));
+    typeInto(page->edit(FTPPage::Text), QString(48, QChar(0x00FC))); // 96 bytes in UTF-8
     QCOMPARE(page->setParam(), 0);
     const QByteArray sent = fleet->lastSet(kFtpDvr, 549);
     QCOMPARE(sent.size(), 256);
@@ -142,13 +142,13 @@ void tst_FtpPage::cameraOptions()
     QVERIFY(page->edit(FTPPage::Text)->isHidden());
     QVERIFY(page->cameraOption(0)->isChecked());
     QVERIFY(!page->cameraOption(1)->isChecked());
-    page->cameraOption(1)->setChecked(true);
+    clickBox(page->cameraOption(1));
     QCOMPARE(page->setParam(), 0);
     const QByteArray sent = KVSimFleet::instance()->lastSet(kFtpCamera, 549);
     QCOMPARE(sent.size(), 256 + 12);
     QCOMPARE(int(sent.at(256 + 9)), 6);
     // Taken back and saved again: the second save sends the box as it now stands.
-    page->cameraOption(1)->setChecked(false);
+    clickBox(page->cameraOption(1));
     QCOMPARE(page->setParam(), 0);
     QCOMPARE(int(KVSimFleet::instance()->lastSet(kFtpCamera, 549).at(256 + 9)), 2);
 }

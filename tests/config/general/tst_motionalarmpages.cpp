@@ -195,7 +195,7 @@ void tst_MotionAlarmPages::jornOutputOptionShifted()
     for (int k = 0; k < page->row2Combo()->count(); ++k)
         texts << page->row2Combo()->itemText(k);
     QCOMPARE(texts, (QStringList{"t1507", "t1509", "t1512", "t1513"}));
-    page->row2Combo()->setCurrentIndex(index);
+    pickEntry(page->row2Combo(), index);
     QCOMPARE(page->setParam(), 0);
     const QByteArray sent = KVSimFleet::instance()->lastSet(kMotionDvr4, MotionPage::ParamId);
     QCOMPARE(int(u8(sent, 55)), stored);
@@ -251,6 +251,12 @@ void tst_MotionAlarmPages::nvrRectangleAreas()
     QCOMPARE(int(page->areasUsed()), 0);
     drag(video, {200, 200}, {200, 250});
     QCOMPARE(int(page->areasUsed()), 0x01);
+    // The areas drawn and deleted (their switches and rectangles) reach the device with the
+    // next save.
+    const QByteArray drawn = shownRecord(page, 3).mid(72, 36);
+    QCOMPARE(page->setParam(), 0);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kMotionNvr32, MotionPage::ParamId);
+    QCOMPARE(sent.mid(3 * MotionPage::RecordSize + 72, 36), drawn);
 }
 
 void tst_MotionAlarmPages::nvrChannelWithoutPictureHidesVideo()
@@ -273,14 +279,17 @@ void tst_MotionAlarmPages::copyKeepsTargetsOwnWords()
 {
     MotionPage *page = openPage<MotionPage>(kDvr64);
     QVERIFY(page);
-    page->sensitivityCombo()->setCurrentIndex(6);
+    pickEntry(page->sensitivityCombo(), 6);
     page->copyButton()->click();
     CopyWidget *copy = page->copyWindow();
     QVERIFY(copy);
     copy->channelBoxes[1]->setChecked(true);
     copy->channelBoxes[40]->setChecked(true);
     copy->okButton->click();
-    const QByteArray records = page->records();
+    QTRY_VERIFY(RemoteConfig::pageModified(MotionPage::CatalogueIndex));
+    // What the copy wrote reaches the device with the next save.
+    QCOMPARE(page->setParam(), 0);
+    const QByteArray records = KVSimFleet::instance()->lastSet(kDvr64, MotionPage::ParamId);
     for (int t : {1, 40}) {
         const QByteArray r = records.mid(t * MotionPage::RecordSize, MotionPage::RecordSize);
         QCOMPARE(int(u8(r, 8)), 6);
@@ -288,7 +297,6 @@ void tst_MotionAlarmPages::copyKeepsTargetsOwnWords()
         QCOMPARE(u32(r, 312), t < 32 ? 0u : 1u << (t - 32));
     }
     QCOMPARE(int(u8(records, 2 * MotionPage::RecordSize + 8)), 3);
-    QTRY_VERIFY(RemoteConfig::pageModified(MotionPage::CatalogueIndex));
 }
 
 void tst_MotionAlarmPages::alarmRecordsAndOutputStrip()
@@ -316,7 +324,10 @@ void tst_MotionAlarmPages::alarmRecordsAndOutputStrip()
     QVERIFY(page->copyWindow());
     page->copyWindow()->channelBoxes[2]->setChecked(true);
     page->copyWindow()->okButton->click();
-    const QByteArray r2 = page->records().mid(2 * AlarmPage::RecordSize, AlarmPage::RecordSize);
+    // What the copy wrote reaches the device with the next save.
+    QCOMPARE(page->setParam(), 0);
+    const QByteArray r2 = KVSimFleet::instance()->lastSet(kDvr64, AlarmPage::ParamId)
+                              .mid(2 * AlarmPage::RecordSize, AlarmPage::RecordSize);
     QCOMPARE(r2.mid(20, 4), QByteArray::fromHex("01000100"));
     QCOMPARE(u32(r2, 12), 1u << 2);
     QCOMPARE(u32(r2, 40), 0u);
@@ -353,7 +364,7 @@ void tst_MotionAlarmPages::alarmNotForCameras()
     setEdition(QStringLiteral("Havisk"));
     AlarmPage *page = openPage<AlarmPage>(kMotionDvr4);
     QVERIFY(page);
-    page->option1478()->setCurrentIndex(2);
+    pickEntry(page->option1478(), 2);
     QCOMPARE(page->setParam(), 0);
     QByteArray sent = KVSimFleet::instance()->lastSet(kMotionDvr4, AlarmPage::ParamId);
     QCOMPARE(int(u8(sent, 10)), 5);

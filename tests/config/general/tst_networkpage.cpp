@@ -34,6 +34,7 @@ private slots:
     void savedRecordKeepsForeignBytes();
     void defaultsCountAsEdit();
     void operatorChangesMediaPort();
+    void foreignModeSurvivesPortEdit();
 
 private:
     NetworkPage *openNetworkPage(const QString &device);
@@ -55,13 +56,17 @@ NetworkPage *tst_NetworkPage::openNetworkPage(const QString &device)
 
 void tst_NetworkPage::selectMode(NetworkPage *page, int mode)
 {
-    page->modeCombo()->setCurrentIndex(page->modeCombo()->findData(mode));
+    pickEntry(page->modeCombo(), page->modeCombo()->findData(mode));
 }
 
 void tst_NetworkPage::modeSwitchesRows()
 {
     NetworkPage *page = openNetworkPage(kNetDvr16);
     QVERIFY(page);
+    // The program's own selection here, not the operator's.
+    const auto selectMode = [](NetworkPage *page, int mode) {
+        page->modeCombo()->setCurrentIndex(page->modeCombo()->findData(mode));
+    };
     QVERIFY(page->isEnabled());
     QCOMPARE(callCount(QStringLiteral("QueryParamEx"), QStringLiteral("param 511")), 1);
     selectMode(page, 2);
@@ -127,8 +132,8 @@ void tst_NetworkPage::saveRefusals()
     NetworkPage *page = openNetworkPage(kNetDvr16);
     QVERIFY(page);
     selectMode(page, 2);
-    page->rowEdit(Ip)->setText(QStringLiteral("192.168.77.12"));
-    page->rowEdit(row)->setText(text);
+    typeInto(page->rowEdit(Ip), QStringLiteral("192.168.77.12"));
+    typeInto(page->rowEdit(row), text);
     selectMode(page, mode);
     KVSimFleet::instance()->clearJournal();
     m_fixture.dialog->frame()->paramSetSlot();
@@ -157,8 +162,8 @@ void tst_NetworkPage::savedRecordKeepsForeignBytes()
     NetworkPage *page = openNetworkPage(kNetDvr4);
     QVERIFY(page);
     QCOMPARE(page->rowEdit(PppoeUser)->text(), QStringLiteral("ninechars"));
-    page->rowEdit(PppoeUser)->setText(QStringLiteral("abc"));
-    page->rowEdit(Mode3Text1)->setText(QStringLiteral("apn"));
+    typeInto(page->rowEdit(PppoeUser), QStringLiteral("abc"));
+    typeInto(page->rowEdit(Mode3Text1), QStringLiteral("apn"));
     m_fixture.dialog->frame()->paramSetSlot();
     QVERIFY2(m_fixture.questions.isEmpty(), qPrintable(m_fixture.questions.value(0).message));
     QCOMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t613 t351 t651,t652"));
@@ -225,6 +230,37 @@ void tst_NetworkPage::operatorChangesMediaPort()
     });
     KVActionHooks::run(KVActionHooks::Device::OpenRemoteConfig, device, nullptr);
     QCOMPARE(shown, QStringLiteral("9001"));
+}
+
+// A device reports an IP mode this client does not list; the operator changes only the media
+// port and saves through the page's own button: the mode stays, the port is written whole, and
+// no other byte changes.
+void tst_NetworkPage::foreignModeSurvivesPortEdit()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QVERIFY(fleet->editDevice(kNetDvr16, [](KVSimDevice &d) {
+        QByteArray &h = d.currentImage(511).header;
+        h[24] = char(4);
+        // A port whose high bytes an edit of a smaller number must clear.
+        qToLittleEndian<quint32>(0x00012345, h.data() + 16);
+    }));
+    const QByteArray before = fleet->device(kNetDvr16).currentImage(511).header;
+    NetworkPage *page = openNetworkPage(kNetDvr16);
+    QVERIFY(page);
+    QCOMPARE(page->modeCombo()->currentText(), QStringLiteral("t4341"));
+    LineEdit *port = page->rowEdit(MediaPort);
+    port->selectAll();
+    QTest::keyClicks(port, QStringLiteral("9001"));
+    RemoteSetWidget *frame = m_fixture.dialog->frame();
+    QTRY_VERIFY(frame->saveButton()->isEnabled());
+    frame->saveButton()->click();
+    QVERIFY(m_fixture.questions.isEmpty());
+    const QByteArray after = fleet->device(kNetDvr16).currentImage(511).header;
+    QCOMPARE(quint8(after.at(24)), quint8(4));
+    QCOMPARE(qFromLittleEndian<quint32>(after.constData() + 16), quint32(9001));
+    QByteArray expected = before;
+    qToLittleEndian<quint32>(9001, expected.data() + 16);
+    QCOMPARE(after, expected);
 }
 
 int main(int argc, char **argv)

@@ -146,8 +146,8 @@ void tst_PtzDiskPages::ptzChannelSwitchKeepsEdits()
     QCOMPARE(page->channelCombo()->count(), 4);
     QCOMPARE(page->list(PIZPage::Address)->currentText(), QStringLiteral("1"));
     QVERIFY(!page->list(PIZPage::Option1835)->isVisible());
-    page->list(PIZPage::Address)->setCurrentIndex(11);
-    page->list(PIZPage::Baud)->setCurrentIndex(3);
+    pickEntry(page->list(PIZPage::Address), 11);
+    pickEntry(page->list(PIZPage::Baud), 3);
     page->channelCombo()->setCurrentIndex(1);
     QCOMPARE(page->list(PIZPage::Address)->currentText(), QStringLiteral("2"));
     page->channelCombo()->setCurrentIndex(0);
@@ -169,8 +169,8 @@ void tst_PtzDiskPages::ptzAddressClashReloads()
     // Channels 1 and 2 both at address 5, both enabled.
     for (int ch : {0, 1}) {
         page->channelCombo()->setCurrentIndex(ch);
-        page->list(PIZPage::Address)->setCurrentIndex(4);
-        page->list(PIZPage::Enable)->setCurrentIndex(1);
+        pickEntry(page->list(PIZPage::Address), 4);
+        pickEntry(page->list(PIZPage::Enable), 1);
     }
     fleet->clearJournal();
     QCOMPARE(page->setParam(), -1);
@@ -185,8 +185,8 @@ void tst_PtzDiskPages::ptzAddressClashReloads()
     // With one of them disabled the save goes through.
     for (int ch : {0, 1}) {
         page->channelCombo()->setCurrentIndex(ch);
-        page->list(PIZPage::Address)->setCurrentIndex(4);
-        page->list(PIZPage::Enable)->setCurrentIndex(ch);
+        pickEntry(page->list(PIZPage::Address), 4);
+        pickEntry(page->list(PIZPage::Enable), ch);
     }
     QCOMPARE(page->setParam(), 0);
 
@@ -204,24 +204,31 @@ void tst_PtzDiskPages::ptzAddressClashReloads()
 
 void tst_PtzDiskPages::ptzCopyLeavesAddress()
 {
+    // The device's own lines (an earlier case saved two channels on one address).
+    QVERIFY(KVSimFleet::instance()->editDevice(
+        kPtzDvr4, [](KVSimDevice &d) { d.resetParameter(PIZPage::ParamId); }));
     auto *page = m_fixture.openPage<PIZPage>(kPtzDvr4, PIZPage::CatalogueIndex);
     QVERIFY(page);
     QTRY_VERIFY(page->isEnabled());
-    page->list(PIZPage::Baud)->setCurrentIndex(3);
-    page->list(PIZPage::Parity)->setCurrentIndex(2);
-    page->list(PIZPage::Enable)->setCurrentIndex(1);
+    pickEntry(page->list(PIZPage::Baud), 3);
+    pickEntry(page->list(PIZPage::Parity), 2);
+    pickEntry(page->list(PIZPage::Enable), 1);
     const quint32 address = page->records().at(1).u32(16);
     page->copyButton()->click();
     CopyWidget *copy = page->copyWindow();
     QVERIFY(copy);
     copy->channelBoxes[1]->setChecked(true);
     copy->okButton->click();
-    const ByteRecord &second = page->records().at(1);
+    // What the copy wrote reaches the device with the next save.
+    QCOMPARE(page->setParam(), 0);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kPtzDvr4, PIZPage::ParamId);
+    const ByteRecord second =
+        ByteRecord::fromBytes(sent.mid(PIZPage::RecordSize, PIZPage::RecordSize));
     QCOMPARE(second.u8(9), quint8(3));
     QCOMPARE(second.u8(12), quint8(2));
     QCOMPARE(second.u8(13), quint8(1));
     QCOMPARE(second.u32(16), address);
-    QCOMPARE(page->records().at(2).u8(9), quint8(1));
+    QCOMPARE(u8(sent, 2 * PIZPage::RecordSize + 9), quint8(1));
 }
 
 void tst_PtzDiskPages::ptzNvrChannelsAndOption()
@@ -232,9 +239,9 @@ void tst_PtzDiskPages::ptzNvrChannelsAndOption()
     QVERIFY(page->list(PIZPage::Option1835)->isVisible());
     // The first channel able to drive PTZ is chosen.
     QCOMPARE(page->channelCombo()->currentData().toInt(), 1);
-    // A stored 0 shows no choice.
-    QCOMPARE(page->list(PIZPage::Option1835)->currentIndex(), -1);
-    page->list(PIZPage::Option1835)->setCurrentIndex(1);
+    // A stored 0 is no entry of the list: it shows as such.
+    QCOMPARE(page->list(PIZPage::Option1835)->currentText(), QStringLiteral("t4341"));
+    pickEntry(page->list(PIZPage::Option1835), 1);
     // A channel without the ability is refused with a toast.
     QSignalSpy toasts(m_fixture.pages.get(), &RemoteConfigPages::toastShown);
     page->channelCombo()->setCurrentIndex(page->channelCombo()->findData(0));

@@ -88,8 +88,8 @@ void tst_ServicePages::mobileLoadsAndSaves()
     QCOMPARE(page->portEdit()->maxLength(), 5);
     QVERIFY(page->portEdit()->isEnabled());
 
-    page->userEdit()->setText(QStringLiteral("Jörg"));
-    page->portEdit()->setText(QStringLiteral("7001"));
+    typeInto(page->userEdit(), QStringLiteral("Jörg"));
+    typeInto(page->portEdit(), QStringLiteral("7001"));
     QCOMPARE(page->setParam(), 0);
     const QByteArray sent = fleet->lastSet(kNetDvr16, 527);
     QCOMPARE(sent.size(), 84);
@@ -209,9 +209,9 @@ void tst_ServicePages::rtspSave()
     }));
     auto *page = openPage<RTSPPage>(kNetDvr16);
     QVERIFY(page);
-    page->edit(RTSPPage::Port)->setText(port);
-    page->edit(RTSPPage::Password)->setText(password);
-    page->edit(RTSPPage::User)->setText(QString(40, QChar(0x00E9))); // 80 bytes in UTF-8
+    typeInto(page->edit(RTSPPage::Port), port);
+    typeInto(page->edit(RTSPPage::Password), password);
+    typeInto(page->edit(RTSPPage::User), QString(40, QChar(0x00E9))); // 80 bytes in UTF-8
     m_fixture.dialog->frame()->paramSetSlot();
     if (!question.isEmpty()) {
         QCOMPARE(questions(), QStringList{question});

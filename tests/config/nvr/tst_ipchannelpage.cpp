@@ -45,6 +45,8 @@ private slots:
     void poeRowsRefuseActions();
     void addNormalisesAddressOnHighChannel();
     void editKeepsHostNameAndRefusesDuplicate();
+    void editWithoutChangeSendsTheRowAsItCame();
+    void editOfRowWithoutAddressAsksForIt();
     void refusedWriteIsReported();
     void removeCheckedRows();
     void quickAddPlacesCameras();
@@ -228,7 +230,7 @@ void tst_IpChannelPage::editKeepsHostNameAndRefusesDuplicate()
         auto *edit = qobject_cast<IPCEdit *>(content);
         QVERIFY(edit);
         QCOMPARE(edit->channelEdit()->text(), QStringLiteral("t148721"));
-        edit->portEdit()->setText(QStringLiteral("8554"));
+        typeInto(edit->portEdit(), QStringLiteral("8554"));
         edit->okButton()->click();
     });
     const quint8 protocolBefore = page->records().at(20).u8(Protocol);
@@ -244,7 +246,7 @@ void tst_IpChannelPage::editKeepsHostNameAndRefusesDuplicate()
     KVSimFleet::instance()->clearJournal();
     answerDialog([](QWidget *content) {
         auto *edit = qobject_cast<IPCEdit *>(content);
-        edit->addressEdit()->setText(QStringLiteral("010.009.009.021"));
+        typeInto(edit->addressEdit(), QStringLiteral("010.009.009.021"));
         edit->okButton()->click();
     });
     page->OnCellClicked(20, 3);
@@ -252,6 +254,92 @@ void tst_IpChannelPage::editKeepsHostNameAndRefusesDuplicate()
     QCOMPARE(toasts.size(), 1);
     QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("t1766"));
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+}
+
+// OK without a change gives the device its row back byte for byte: the hidden alias and its
+// position, a protocol the list lacks and the mask as the device wrote them.
+void tst_IpChannelPage::editWithoutChangeSendsTheRowAsItCame()
+{
+    setCamera(kCampusNvr64, 22, "10.9.9.22");
+    QVERIFY(KVSimFleet::instance()->editDevice(kCampusNvr64, [](KVSimDevice &d) {
+        QByteArray &item = d.currentImage(530).items[22];
+        item[AliasPosition] = char(0x7F);
+        item.replace(Alias, 5, QByteArray("porch"));
+        item[Protocol] = char(9);
+        item[Mask + 3] = char(0xC1);
+    }));
+    IPCamera *page = openPage(kCampusNvr64);
+    QVERIFY(page);
+    const QByteArray before = page->records().at(22).bytes();
+    answerDialog([](QWidget *content) {
+        auto *edit = qobject_cast<IPCEdit *>(content);
+        QVERIFY(edit);
+        edit->okButton()->click();
+    });
+    KVSimFleet::instance()->clearJournal();
+    page->OnCellClicked(22, 3);
+    QCOMPARE(m_lastDialogResult, int(ResultAccepted));
+    QCOMPARE(KVSimFleet::instance()->lastSet(kCampusNvr64, ParamId), before);
+
+    // A changed port is written whole; the rest still as it came.
+    answerDialog([](QWidget *content) {
+        auto *edit = qobject_cast<IPCEdit *>(content);
+        typeInto(edit->portEdit(), QStringLiteral("65535"));
+        edit->okButton()->click();
+    });
+    page->OnCellClicked(22, 3);
+    QByteArray expected = before;
+    expected.replace(Port, 4, QByteArray("\xff\xff\0\0", 4));
+    QCOMPARE(KVSimFleet::instance()->lastSet(kCampusNvr64, ParamId), expected);
+}
+
+// A camera row of the default fleet whose address is empty: OK asks for the address (a toast
+// says what it wants, the address field takes the focus) and sends nothing; with an address
+// typed in, the row is written.
+void tst_IpChannelPage::editOfRowWithoutAddressAsksForIt()
+{
+    IPCamera *page = openPage(kCampusNvr64);
+    QVERIFY(page);
+    const int row = 8;
+    QVERIFY(page->rowHasCamera(row));
+    QCOMPARE(page->records().at(row).text(Address, AddressWidth), QString());
+    QSignalSpy toasts(m_fixture.pages.get(), &RemoteConfigPages::toastShown);
+    answerDialog([](QWidget *content) {
+        auto *edit = qobject_cast<IPCEdit *>(content);
+        QVERIFY(edit);
+        edit->okButton()->click();
+    });
+    KVSimFleet::instance()->clearJournal();
+    page->OnCellClicked(row, 3);
+    QCOMPARE(m_lastDialogResult, -2);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("t4591"));
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+
+    // A mask part past 255 is refused the same way.
+    answerDialog([](QWidget *content) {
+        auto *edit = qobject_cast<IPCEdit *>(content);
+        typeInto(edit->addressEdit(), QStringLiteral("10.8.0.8"));
+        typeInto(edit->maskEdit(), QStringLiteral("255.255.300.0"));
+        edit->okButton()->click();
+    });
+    page->OnCellClicked(row, 3);
+    QCOMPARE(m_lastDialogResult, -2);
+    QCOMPARE(toasts.size(), 2);
+    QCOMPARE(toasts.at(1).at(0).toString(), QStringLiteral("t4592"));
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+
+    answerDialog([](QWidget *content) {
+        auto *edit = qobject_cast<IPCEdit *>(content);
+        typeInto(edit->addressEdit(), QStringLiteral("10.8.0.8"));
+        edit->okButton()->click();
+    });
+    page->OnCellClicked(row, 3);
+    QCOMPARE(m_lastDialogResult, int(ResultAccepted));
+    const ByteRecord sent =
+        ByteRecord::fromBytes(KVSimFleet::instance()->lastSet(kCampusNvr64, ParamId));
+    QCOMPARE(sent.text(Address, AddressWidth), QStringLiteral("10.8.0.8"));
+    QCOMPARE(sent.u32(Selector), selectorWord(row));
 }
 
 void tst_IpChannelPage::refusedWriteIsReported()

@@ -172,10 +172,18 @@ void tst_NvrDisplayPages::cameraSliderMovedBackIsSaved()
     Slider *slider = page->transparencySlider();
     const int shown = slider->value();
     const int moved = shown < slider->maximum() ? shown + 1 : shown - 1;
-    slider->setValue(moved);
+    // Moved with the pointer on it, as the operator does.
+    const auto slide = [slider](int value) {
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QCoreApplication::sendEvent(slider, &enter);
+        slider->setValue(value);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(slider, &leave);
+    };
+    slide(moved);
     QCOMPARE(page->setParam(), 0);
     const QByteArray first = KVSimFleet::instance()->lastSet(camera, NewNVRLivePage::ParamId);
-    slider->setValue(shown);
+    slide(shown);
     QCOMPARE(page->setParam(), 0);
     const QByteArray second = KVSimFleet::instance()->lastSet(camera, NewNVRLivePage::ParamId);
     QCOMPARE(second.size(), first.size());
@@ -206,7 +214,7 @@ void tst_NvrDisplayPages::osdDragMarksModified()
     mouse(name, QEvent::MouseButtonRelease, QPoint(-200, 25));
     QCOMPARE(name->pos(), QPoint(0, 72));
     QTRY_VERIFY(frame->saveButton()->isEnabled());
-    page->nameEdit()->setText(QStringLiteral("Gate"));
+    typeInto(page->nameEdit(), QStringLiteral("Gate"));
     frame->saveButton()->click();
     QTRY_COMPARE(KVSimFleet::instance()->lastSet(kCampusNvr32, NewNVRLivePage::ParamId).mid(16, 5),
                  QByteArray("Gate\0", 5));
@@ -287,9 +295,9 @@ void tst_NvrDisplayPages::zeroChannelWindowsAndCount()
     QCOMPARE(page->previewPage(), 3);
     // Channel 3 chosen in window 5 leaves window 3.
     QCOMPARE(page->windowCombo(3)->currentText(), QStringLiteral("3"));
-    page->windowCombo(5)->setCurrentIndex(3);
+    pickEntry(page->windowCombo(5), 3);
     QCOMPARE(page->windowCombo(3)->currentText(), QStringLiteral("X"));
-    page->windowCombo(7)->setCurrentIndex(0);
+    pickEntry(page->windowCombo(7), 0);
     QCOMPARE(page->windowCombo(5)->currentText(), QStringLiteral("3"));
     page->storeRecord();
     QCOMPARE(int(page->record().u8(48 + 2)), 32);
@@ -297,12 +305,17 @@ void tst_NvrDisplayPages::zeroChannelWindowsAndCount()
 
     const int count = int(device->ChannelNum);
     QCOMPARE(storedChannelNum(device->ID), count);
-    page->onOffBox()->setChecked(false);
+    // Switched off and on again as the operator does it: a click on the box's title.
+    const auto click = [page](bool on) {
+        page->onOffBox()->setChecked(on);
+        emit page->onOffBox()->clicked(on);
+    };
+    click(false);
     QCOMPARE(page->setParam(), 0);
     QCOMPARE(int(device->ChannelNum), count - 1);
     QVERIFY(!device->hasZeroChannel());
     QCOMPARE(storedChannelNum(device->ID), count - 1);
-    page->onOffBox()->setChecked(true);
+    click(true);
     QCOMPARE(page->setParam(), 0);
     QCOMPARE(storedChannelNum(device->ID), count);
     QCOMPARE(page->setParam(), 0);
@@ -339,7 +352,7 @@ void tst_NvrDisplayPages::mobileCopyOverBudgetReloads()
     QVERIFY(page);
     QCOMPARE(page->queryParam(), 0);
     QCOMPARE(page->fpsCombo()->count(), 25);
-    page->fpsCombo()->setCurrentIndex(7); // 8 frames per second
+    pickEntry(page->fpsCombo(), 7); // 8 frames per second
     page->copyButton()->click();
     CopyWidget *copy = page->copyWindow();
     QVERIFY(copy);

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace ConfigTestEnv;
@@ -31,11 +32,17 @@ private slots:
     void initTestCase();
     void cleanupTestCase() { m_fixture.stop(); }
     void init() { m_fixture.reset(); }
-    void cleanup() { m_fixture.dialog.reset(); }
+    void cleanup()
+    {
+        m_fixture.dialog.reset();
+        setEdition(QStringLiteral("tarvelon"));
+    }
 
     void listsConnectedChannels();
     void customBitrateIsClamped();
+    void customBitrateOutsideRangeIsRefused();
     void copyRaisedBitrate();
+    void haviskFrameRateKeepsPickedBitrate();
     void shortAnswerSavesNothing();
     void mobilePageFollowsEnable();
 
@@ -89,18 +96,41 @@ void tst_NvrStreamPage::customBitrateIsClamped()
     QVERIFY(page);
     QCOMPARE(page->customMinimum(), 512);
     QCOMPARE(page->customMaximum(), 8192);
-    page->bitrateModeCombo()->setCurrentIndex(1);
+    pickEntry(page->bitrateModeCombo(), 1);
     QVERIFY(!page->bitrateEdit()->isHidden());
     QCOMPARE(page->rangeLabel()->text(), QStringLiteral("512~8192Kbps"));
     struct Case { QString typed; int stored; };
     for (const Case &c : {Case{QStringLiteral("9000"), 8192}, Case{QStringLiteral("10"), 512},
                           Case{QString(), 512}, Case{QStringLiteral("3000"), 3000}}) {
-        page->bitrateEdit()->setText(c.typed);
+        typeInto(page->bitrateEdit(), c.typed);
         page->storeChannel();
         QCOMPARE(int(page->records().at(0).u16(10)), c.stored);
         QCOMPARE(page->bitrateEdit()->text(), QString::number(c.stored));
     }
     QCOMPARE(int(page->records().at(0).u8(8)), 1);
+}
+
+// A typed rate outside the channel's range: Save says what the entry takes and sends nothing.
+void tst_NvrStreamPage::customBitrateOutsideRangeIsRefused()
+{
+    NvrStreamPage *page = openPage(5);
+    QVERIFY(page);
+    pickEntry(page->bitrateModeCombo(), 1);
+    typeInto(page->bitrateEdit(), QStringLiteral("9000"));
+    KVSimFleet::instance()->clearJournal();
+    m_fixture.frame()->paramSetSlot();
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    // The entry and the status line say what it takes, and Save stays on.
+    QCOMPARE(QToolTip::text(), QStringLiteral("t4571"));
+    QCOMPARE(m_fixture.frame()->statusText(), QStringLiteral("t4571"));
+    QVERIFY(m_fixture.frame()->saveButton()->isEnabled());
+    QCOMPARE(page->bitrateEdit()->text(), QStringLiteral("9000"));
+    typeInto(page->bitrateEdit(), QStringLiteral("8000"));
+    m_fixture.frame()->paramSetSlot();
+    QCOMPARE(int(streamRecordAt(KVSimFleet::instance()->lastSet(kCampusNvr32, 570), 0).u16(10)),
+             8000);
+    KVSimFleet::instance()->editDevice(kCampusNvr32,
+                                       [](KVSimDevice &d) { d.resetParameter(570); });
 }
 
 // Channel 2's main bitrate raised and copied to channel 3; Save writes every channel.
@@ -112,7 +142,7 @@ void tst_NvrStreamPage::copyRaisedBitrate()
     QCOMPARE(page->shownChannel(), 2);
     const int row = page->bitrateCombo()->findText(QStringLiteral("4096"));
     QVERIFY(row >= 0);
-    page->bitrateCombo()->setCurrentIndex(row);
+    pickEntry(page->bitrateCombo(), row);
     const QByteArray before4 = page->records().at(4).bytes();
     page->copyButton()->click();
     CopyWidget *copy = page->copyWindow();
@@ -137,6 +167,33 @@ void tst_NvrStreamPage::copyRaisedBitrate()
     m_fixture.dialog->frame()->brush();
     page->channelCombo()->setCurrentIndex(3);
     QCOMPARE(page->bitrateCombo()->currentText(), QStringLiteral("4096"));
+}
+
+// Havisk edition, a size without a default bitrate: the bitrate the operator picked stays
+// picked when the frame rate changes, and is the one saved.
+void tst_NvrStreamPage::haviskFrameRateKeepsPickedBitrate()
+{
+    QVERIFY(KVSimFleet::instance()->editDevice(kCampusNvr32, [](KVSimDevice &d) {
+        QByteArray &item = d.currentImage(570).items[0];
+        qToLittleEndian<quint16>(2560, item.data() + 24);
+        qToLittleEndian<quint16>(1440, item.data() + 26);
+    }));
+    setEdition(QStringLiteral("Havisk"));
+    NvrStreamPage *page = openPage(5);
+    QVERIFY(page);
+    QCOMPARE(page->resolutionCombo()->currentText(), QStringLiteral("2560x1440"));
+    QCOMPARE(page->bitrateCombo()->currentText(), QStringLiteral("2048"));
+    pickEntry(page->bitrateCombo(), page->bitrateCombo()->findText(QStringLiteral("3072")));
+    QCOMPARE(page->bitrateCombo()->currentText(), QStringLiteral("3072"));
+    pickEntry(page->fpsCombo(), 9);
+    QCOMPARE(page->bitrateCombo()->currentText(), QStringLiteral("3072"));
+    QCOMPARE(page->setParam(), 0);
+    const ByteRecord sent = streamRecordAt(KVSimFleet::instance()->lastSet(kCampusNvr32, 570), 0);
+    QCOMPARE(int(sent.u8(9)), 28);
+    QCOMPARE(int(sent.u16(10)), 3072);
+    QCOMPARE(int(sent.u8(17)), 10);
+    KVSimFleet::instance()->editDevice(kCampusNvr32,
+                                       [](KVSimDevice &d) { d.resetParameter(570); });
 }
 
 void tst_NvrStreamPage::shortAnswerSavesNothing()

@@ -24,7 +24,11 @@ private slots:
     void initTestCase();
     void cleanupTestCase() { m_fixture.stop(); }
     void init() { m_fixture.reset(); }
-    void cleanup() { m_fixture.dialog.reset(); }
+    void cleanup()
+    {
+        m_fixture.dialog.reset();
+        setEdition(QStringLiteral("tarvelon"));
+    }
 
     void layoutBySizeWord_data();
     void layoutBySizeWord();
@@ -32,6 +36,8 @@ private slots:
     void dateRuleAcrossYearIsRefused();
     void clockRollsOverMidnight();
     void defaultsCountAsEdit();
+    void clockYearSavedWhole();
+    void troskTimeOnlyKeepsDate();
 
 private:
     GeneralPage *openPage(const QString &device);
@@ -94,9 +100,9 @@ void tst_GeneralPage::layoutBySizeWord()
     GeneralPage *page = openPage(kNetDvr16);
     QVERIFY(page);
     QCOMPARE(page->record().oldLayout(), old);
-    page->choice135Combo()->setCurrentIndex(3);
-    page->choice154Combo()->setCurrentIndex(1);
-    page->dateFormatCombo()->setCurrentIndex(2);
+    pickEntry(page->choice135Combo(), 3);
+    pickEntry(page->choice154Combo(), 1);
+    pickEntry(page->dateFormatCombo(), 2);
     m_fixture.dialog->frame()->paramSetSlot();
     const QByteArray sent = KVSimFleet::instance()->lastSet(kNetDvr16, 524);
     QCOMPARE(sent.size(), size);
@@ -135,7 +141,7 @@ void tst_GeneralPage::nvrFormatsLiveInTail()
     QCOMPARE(page->dateFormatCombo()->currentIndex(), 1);
     QCOMPARE(page->timeFormatCombo()->currentIndex(), 1);
     QVERIFY(!page->meridiemEdit()->isHidden());
-    page->timeFormatCombo()->setCurrentIndex(0);
+    pickEntry(page->timeFormatCombo(), 0);
     m_fixture.dialog->frame()->paramSetSlot();
     const QByteArray sent = KVSimFleet::instance()->lastSet(kCampusNvr32, 524);
     QCOMPARE(int(sent[77]), 0);
@@ -149,13 +155,14 @@ void tst_GeneralPage::dateRuleAcrossYearIsRefused()
     GeneralPage *page = openPage(kNetDvr16);
     QVERIFY(page);
     page->dstGroup()->setChecked(true);
-    page->dstRuleCombo()->setCurrentIndex(1);
+    emit page->dstGroup()->clicked(true);
+    pickEntry(page->dstRuleCombo(), 1);
     QVERIFY(page->dateRuleGroup()->isEnabled());
     QVERIFY(!page->weekRuleGroup()->isEnabled());
     page->ruleDateEdit(false)->setDate(QDate(2026, 11, 1));
     page->ruleDateEdit(true)->setDate(QDate(2027, 3, 31));
-    page->ruleTimeEdit(true, false)->setTime(QTime(2, 0));
-    page->ruleTimeEdit(true, true)->setTime(QTime(2, 0));
+    setTimeAsOperator(page->ruleTimeEdit(true, false), QTime(2, 0));
+    setTimeAsOperator(page->ruleTimeEdit(true, true), QTime(2, 0));
     KVSimFleet::instance()->clearJournal();
     m_fixture.answer = -1;
     m_fixture.dialog->frame()->paramSetSlot();
@@ -211,6 +218,53 @@ void tst_GeneralPage::defaultsCountAsEdit()
     m_fixture.dialog->frame()->defaultParameter();
     QTRY_VERIFY(m_fixture.dialog->frame()->saveButton()->isEnabled());
     QCOMPARE(callCount(QStringLiteral("QueryDefaultParamEx"), QStringLiteral("param 524")), 1);
+}
+
+// The device's clock is not one the page shows (year 1899: its year field reads 0xFF9B), so
+// the page shows the computer's; the operator sets the date to 2006: the device receives the
+// year he set, all 16 bits of it, not his low byte with its own high byte (0xFF06, 1750).
+void tst_GeneralPage::clockYearSavedWhole()
+{
+    QVERIFY(KVSimFleet::instance()->editDevice(kNetDvr16, [](KVSimDevice &d) {
+        d.setClockFromFields(1899, 6, 15, 10, 0, 0);
+    }));
+    GeneralPage *page = openPage(kNetDvr16);
+    QVERIFY(page);
+    page->dateEdit()->setDate(QDate(2006, 1, 2));
+    QTRY_VERIFY(m_fixture.dialog->frame()->saveButton()->isEnabled());
+    m_fixture.dialog->frame()->saveButton()->click();
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kNetDvr16, 524);
+    QCOMPARE(qFromLittleEndian<qint16>(sent.constData() + 8), qint16(6));
+    QCOMPARE(int(sent[10]), 1);
+    QCOMPARE(int(sent[11]), 2);
+}
+
+// The Trosk edition shows the device's date in the Persian calendar. 2025-05-20 is day 30 of
+// the second Persian month, a day the Gregorian calendar's second month lacks: the field shows
+// it all the same, and a change of the time alone keeps the device's date.
+void tst_GeneralPage::troskTimeOnlyKeepsDate()
+{
+    setEdition(QStringLiteral("TROSK"));
+    QVERIFY(KVSimFleet::instance()->editDevice(kNetDvr16, [](KVSimDevice &d) {
+        d.setClockFromFields(2025, 5, 20, 10, 0, 0);
+        d.currentImage(524).header[4 + 13] = 1; // year-month-day
+    }));
+    RemoteSetWidget *frame = m_fixture.open(kNetDvr16);
+    frame->pageButton(GeneralPage::CatalogueIndex)->click();
+    auto *page = qobject_cast<GeneralPage *>(frame->page(GeneralPage::CatalogueIndex));
+    QVERIFY(page);
+    page->setElapsedSource([] { return qint64(0); });
+    frame->brush();
+    QCOMPARE(page->dateEdit()->text(), QStringLiteral("1404-02-30"));
+    setTimeAsOperator(page->timeEdit(), QTime(11, 30, 0));
+    QTRY_VERIFY(frame->saveButton()->isEnabled());
+    frame->saveButton()->click();
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kNetDvr16, 524);
+    QCOMPARE(qFromLittleEndian<qint16>(sent.constData() + 8), qint16(25));
+    QCOMPARE(int(sent[10]), 5);
+    QCOMPARE(int(sent[11]), 20);
+    QCOMPARE(int(sent[12]), 11);
+    QCOMPARE(int(sent[13]), 30);
 }
 
 int main(int argc, char **argv)

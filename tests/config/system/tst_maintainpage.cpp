@@ -44,6 +44,8 @@ private slots:
     void dayOfMonth_data();
     void dayOfMonth();
     void twelveHourTime();
+    void timeSavedWhole();
+    void unlistedValuesKept();
     void enableSwitchesSchedule();
     void namedEntries();
     void rebootAfterPassword();
@@ -103,7 +105,7 @@ void tst_MaintainPage::dayOfMonth()
     page->queryDefaultParam();
     page->queryParam();
     QCOMPARE(page->dayCombo()->currentText(), shown);
-    page->dayCombo()->setCurrentIndex(page->dayCombo()->findText(QStringLiteral("15")));
+    pickEntry(page->dayCombo(), page->dayCombo()->findText(QStringLiteral("15")));
     m_fixture.frame()->paramSetSlot();
     QCOMPARE(int(KVSimFleet::instance()->lastSet(device, 525).at(10)), saved);
 }
@@ -127,6 +129,67 @@ void tst_MaintainPage::twelveHourTime()
     QCOMPARE(int(set.at(4)), 18);
     QCOMPARE(int(set.at(5)), 30);
     QCOMPARE(int(set.at(6)), 7); // seconds go back as they came
+}
+
+// The device's minute lies past the clock's range (75, shown as 15); the operator sets the
+// hour: the device receives the time he sees, hour and minute, not his hour with its minute.
+void tst_MaintainPage::timeSavedWhole()
+{
+    setRecord(kMaintainDvr, [](QByteArray &h) {
+        h[4] = 10;
+        h[5] = 75;
+        h[6] = 7;
+        h[8] = 1;
+    });
+    MaintainPage *page = open(kMaintainDvr);
+    QVERIFY(page);
+    QCOMPARE(page->timeEdit()->time(), QTime(10, 15, 7));
+    setTimeAsOperator(page->timeEdit(), QTime(11, 15, 7));
+    QTRY_VERIFY(m_fixture.frame()->saveButton()->isEnabled());
+    m_fixture.frame()->saveButton()->click();
+    const QByteArray set = KVSimFleet::instance()->lastSet(kMaintainDvr, 525);
+    QCOMPARE(int(set.at(4)), 11);
+    QCOMPARE(int(set.at(5)), 15);
+    QCOMPARE(int(set.at(6)), 7);
+}
+
+// Values the lists cannot show (a period, a day of the week, the switch byte's other bits)
+// show as such and go back as they came; a change of the switch keeps the byte's other bits.
+void tst_MaintainPage::unlistedValuesKept()
+{
+    setRecord(kMaintainDvr, [](QByteArray &h) {
+        h[8] = char(0x80);
+        h[9] = 5;
+        h[10] = 9;
+    });
+    MaintainPage *page = open(kMaintainDvr);
+    QVERIFY(page);
+    QCOMPARE(page->periodCombo()->currentText(), QStringLiteral("t4341"));
+    QVERIFY(!page->dayCombo()->isVisible());
+    QCOMPARE(page->enableCombo()->currentIndex(), 0);
+    pickEntry(page->enableCombo(), 1);
+    m_fixture.frame()->paramSetSlot();
+    QByteArray set = KVSimFleet::instance()->lastSet(kMaintainDvr, 525);
+    QCOMPARE(quint8(set.at(8)), quint8(0x81));
+    QCOMPARE(int(set.at(9)), 5);
+    QCOMPARE(int(set.at(10)), 9);
+
+    setRecord(kMaintainDvr, [](QByteArray &h) {
+        h[8] = 1;
+        h[9] = 1;
+        h[10] = 9;
+    });
+    m_fixture.frame()->brush();
+    QCOMPARE(page->dayCombo()->currentText(), QStringLiteral("t4341"));
+    m_fixture.frame()->paramSetSlot();
+    set = KVSimFleet::instance()->lastSet(kMaintainDvr, 525);
+    QCOMPARE(int(set.at(10)), 9);
+    // Another period refills the day list: its first day is what the device gets.
+    pickEntry(page->periodCombo(), 2);
+    m_fixture.frame()->paramSetSlot();
+    set = KVSimFleet::instance()->lastSet(kMaintainDvr, 525);
+    QCOMPARE(int(set.at(9)), 2);
+    QCOMPARE(int(set.at(10)), 7);
 }
 
 void tst_MaintainPage::enableSwitchesSchedule()
@@ -163,7 +226,7 @@ void tst_MaintainPage::namedEntries()
     QCOMPARE(entries->itemText(1), QStringLiteral("t1500"));
     QCOMPARE(entries->itemText(2), QStringLiteral("t15012"));
     QCOMPARE(entries->currentData().toInt(), 3);
-    entries->setCurrentIndex(1);
+    pickEntry(entries, 1);
     m_fixture.frame()->paramSetSlot();
     QCOMPARE(int(KVSimFleet::instance()->lastSet(kMaintainDvr, 525).at(11)), 1);
 

@@ -85,7 +85,7 @@ void tst_SystemInfoPages::eventsOutputStrip()
     // Entry 2 edits record 0; the strip of record 2 is kept while it is away.
     page->eventCombo()->setCurrentIndex(2);
     QCOMPARE(page->shownRecord(), 0);
-    page->checkBox1475()->setChecked(true);
+    clickBox(page->checkBox1475());
     QCOMPARE(page->setParam(), 0);
     const QByteArray sent = KVSimFleet::instance()->lastSet(kFour, EventsPage::ParamId);
     QCOMPARE(sent.size(), 96);

@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QProgressBar>
 #include <QTableWidget>
+#include <QWindow>
 #include <QtTest>
 
 using namespace ConfigTestEnv;
@@ -80,6 +81,8 @@ private slots:
     void firmwareRefusedStart();
     void firmwareFileTheDeviceCannotTake();
     void firmwareDestroyedMidUpgrade();
+    void closingDuringUpgradeAsks_data();
+    void closingDuringUpgradeAsks();
 
     void listStartsTickedDevicesOnce();
     void listRowsFollowTheirDevices();
@@ -259,6 +262,51 @@ void tst_UpgradePages::firmwareDestroyedMidUpgrade()
     page->startButton()->click();
     QTRY_COMPARE(page->statusEdit()->text(), QStringLiteral("t120"));
     QCOMPARE(callCount(QStringLiteral("StopRemoteUpgrade")), 1);
+}
+
+void tst_UpgradePages::closingDuringUpgradeAsks_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("Escape") << 0;
+    QTest::newRow("close button") << 1;
+    QTest::newRow("window manager") << 2;
+}
+
+// The operator closes the dialog while an upgrade runs: asked first, told that the device goes
+// on with it; No keeps the dialog and its progress, Yes closes it and leaves the upgrade running.
+void tst_UpgradePages::closingDuringUpgradeAsks()
+{
+    QFETCH(int, way);
+    auto *page = m_frame.open<FirmwareUpdatePage>(m_devices.value(kDvrA),
+                                                  FirmwareUpdatePage::CatalogueIndex);
+    QVERIFY(page);
+    page->setChosenPath(m_firmware);
+    page->startButton()->click();
+    QVERIFY(page->upgradeRunning());
+    RemoteConfigDialogBase *dialog = m_frame.dialog.get();
+    const auto close = [dialog, way] {
+        if (way == 0) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else if (way == 1) {
+            dialog->doCloseDialog();
+        } else {
+            // As the window manager's close button: a spontaneous close event.
+            dialog->windowHandle()->close();
+        }
+    };
+    m_frame.answer = -1;
+    close();
+    QCOMPARE(m_frame.questions.size(), 1);
+    QCOMPARE(m_frame.questions.at(0).message, QStringLiteral("t4572"));
+    QVERIFY(dialog->isVisible());
+    QVERIFY(page->upgradeRunning());
+
+    m_frame.answer = 0;
+    close();
+    QCOMPARE(m_frame.questions.size(), 2);
+    QVERIFY(!dialog->isVisible());
+    // The device goes on with it: nothing stopped the upgrade.
+    QCOMPARE(callCount(QStringLiteral("StopRemoteUpgrade")), 0);
 }
 
 void tst_UpgradePages::listStartsTickedDevicesOnce()
@@ -471,13 +519,14 @@ void tst_UpgradePages::autoUpgradeRecord()
     auto *page = m_frame.open<AutoUpgrade>(m_devices.value(kDvrA), AutoUpgrade::CatalogueIndex);
     QVERIFY(page);
     QCOMPARE(page->modeCombo()->currentText(), QStringLiteral("Enable"));
-    QVERIFY(!page->checkBox()->isChecked());
+    // A byte other than 0 and 1 shows ticked (it is not off).
+    QVERIFY(page->checkBox()->isChecked());
     QVERIFY(!m_frame.frame()->saveButton()->isEnabled());
     m_frame.frame()->paramSetSlot();
     const QByteArray set = fleet->lastSet(kDvrA, 556);
     QCOMPARE(set.size(), 88);
     QCOMPARE(int(set.at(4)), 1);
-    QCOMPARE(int(set.at(5)), 2); // the box shows only 1 as ticked; 2 goes back unchanged
+    QCOMPARE(int(set.at(5)), 2); // not clicked: 2 goes back unchanged
     QCOMPARE(set.mid(6), kept);
 
     // A mode this client has no entry for is shown as it is and saved unchanged.

@@ -14,6 +14,7 @@
 
 using namespace ConfigTestEnv;
 using namespace SystemPagesTestEnv;
+using ConfigPageFixture::u32;
 
 namespace {
 

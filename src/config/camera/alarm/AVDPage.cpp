@@ -148,6 +148,25 @@ AVDPage::AVDPage(QWidget *parent)
 
     connect(m_pChannel, &QComboBox::currentIndexChanged, this, &AVDPage::OnComboChannelChanged);
     connect(m_pCopy, &QPushButton::clicked, this, &AVDPage::OnClickBtnCopy);
+    edits().addSelector(m_pChannel);
+    const auto bind = [this](QWidget *input, int offset, int width, RecordEdits::Kind kind) {
+        bindField(input, ParamId, RecordEdits::ShownItem, {offset, width}, kind);
+    };
+    bind(m_pEnable, 8, 1, RecordEdits::Kind::Flag);
+    bind(m_pSensitivity, 9, 1, RecordEdits::Kind::Level);
+    bind(m_pCombo1477, 10, 1, RecordEdits::Kind::List);
+    bind(m_pCombo1478, 11, 1, RecordEdits::Kind::List);
+    // The eight detections are the low byte of a word of bits.
+    for (CheckBox *box : m_pDetect)
+        bind(box, 12, 1, RecordEdits::Kind::Flag);
+    bind(m_pAlarmOutCombo, 16, 1, RecordEdits::Kind::List);
+    bind(m_pAlarmOutStrip, 16, MaxAlarmOutputs, RecordEdits::Kind::Area);
+    bind(m_pChannelStrip, 20, 4, RecordEdits::Kind::Area);
+    bind(m_pFlag1469, 24, 1, RecordEdits::Kind::Flag);
+    bind(m_pCombo1470, 25, 1, RecordEdits::Kind::List);
+    bind(m_pFlag1475, 26, 1, RecordEdits::Kind::Flag);
+    bind(m_pFlag1476, 27, 1, RecordEdits::Kind::Flag);
+    bind(m_pFlag1472, 28, 1, RecordEdits::Kind::Flag);
     connect(m_pFlag1469, &QCheckBox::clicked, this, &AVDPage::OnChkRecordStatusChange);
 }
 
@@ -221,6 +240,7 @@ int AVDPage::queryParam()
         setEnabled(false);
         return result;
     }
+    edits().setReadItems(ParamId, m_array.left(recordCount() * RecordSize), RecordSize);
     if (m_shown < 0 && m_pChannel->count() > 0) {
         const QSignalBlocker blocker(m_pChannel);
         m_pChannel->setCurrentIndex(0);
@@ -240,9 +260,10 @@ void AVDPage::loadChannelRecord()
         return;
     const char *r = recordData(channel);
     const auto u8 = [r](int offset) { return quint8(r[offset]); };
+    edits().showItem(ParamId, channel);
     m_pEnable->setChecked(u8(8) != 0);
-    m_pCombo1477->setCurrentIndex(u8(10));
-    m_pCombo1478->setCurrentIndex(u8(11));
+    FormKit::showValue(m_pCombo1477, u8(10));
+    FormKit::showValue(m_pCombo1478, u8(11));
     const quint32 bits = qFromLittleEndian<quint32>(r + 12);
     for (int bit = 0; bit < 8; ++bit)
         m_pDetect[bit]->setChecked((bits >> bit) & 1);
@@ -254,11 +275,11 @@ void AVDPage::loadChannelRecord()
             mask |= quint32(u8(16 + k)) << k;
         m_pAlarmOutStrip->setCheckedMask32(mask);
     } else {
-        m_pAlarmOutCombo->setCurrentIndex(u8(16));
+        FormKit::showValue(m_pAlarmOutCombo, u8(16));
     }
     m_pChannelStrip->setCheckedMask32(qFromLittleEndian<quint32>(r + 20));
     m_pFlag1469->setChecked(u8(24) != 0);
-    m_pCombo1470->setCurrentIndex(u8(25));
+    FormKit::showValue(m_pCombo1470, u8(25));
     m_pFlag1475->setChecked(u8(26) != 0);
     m_pFlag1476->setChecked(u8(27) != 0);
     m_pFlag1472->setChecked(u8(28) != 0);
@@ -276,9 +297,10 @@ void AVDPage::storeChannelRecord()
             r[offset] = char(value);
     };
     put(8, m_pEnable->isChecked() ? 1 : 0);
-    put(10, m_pCombo1477->currentIndex());
-    put(11, m_pCombo1478->currentIndex());
-    quint32 bits = 0;
+    put(10, FormKit::valueOf(m_pCombo1477));
+    put(11, FormKit::valueOf(m_pCombo1478));
+    // Bits past the eight detections are the device's.
+    quint32 bits = qFromLittleEndian<quint32>(r + 12) & ~0xFFu;
     for (int bit = 0; bit < 8; ++bit) {
         if (m_pDetect[bit]->isChecked())
             bits |= 1u << bit;
@@ -290,11 +312,11 @@ void AVDPage::storeChannelRecord()
         for (int k = 0; k < m_alarmOutputs; ++k)
             r[16 + k] = char((mask >> k) & 1);
     } else {
-        put(16, m_pAlarmOutCombo->currentIndex());
+        put(16, FormKit::valueOf(m_pAlarmOutCombo));
     }
     qToLittleEndian<quint32>(m_pChannelStrip->checkedMask()[0], r + 20);
     put(24, m_pFlag1469->isChecked() ? 1 : 0);
-    put(25, m_pCombo1470->currentIndex());
+    put(25, FormKit::valueOf(m_pCombo1470));
     put(26, m_pFlag1475->isChecked() ? 1 : 0);
     put(27, m_pFlag1476->isChecked() ? 1 : 0);
     put(28, m_pFlag1472->isChecked() ? 1 : 0);
@@ -313,11 +335,7 @@ int AVDPage::setParam()
     if (!m_loginHandle || !m_queryOk)
         return 1;
     storeChannelRecord();
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = m_array.constData();
-    request.itemCount = quint32(recordCount());
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    return sendItemEdits(ParamId, &m_array, RecordSize, recordCount());
 }
 
 void AVDPage::OnChkRecordStatusChange()
@@ -360,6 +378,8 @@ void AVDPage::OnClickCopyButtonOk()
         std::memcpy(mask, target + 20, 4);
         std::memcpy(target + 8, source + 8, RecordSize - 8);
         std::memcpy(target + 20, mask, 4);
+        edits().markEdited(ParamId, n, {8, 12});
+        edits().markEdited(ParamId, n, {24, RecordSize - 24});
     }
     m_pCopyWindow->close();
 }

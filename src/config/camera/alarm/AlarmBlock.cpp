@@ -2,6 +2,7 @@
 
 #include "CheckBox.h"
 #include "ComboBox.h"
+#include "FormKit.h"
 #include "LanguageTable.h"
 #include "PageProtocol.h"
 #include "QKVAdapter.h"
@@ -41,6 +42,14 @@ AlarmBlock::AlarmBlock(QWidget *parent)
     layout->addLayout(row);
     layout->addStretch();
     connect(m_pBox1935, &QCheckBox::stateChanged, this, &AlarmBlock::OnEnableRecordChanged);
+    const auto flag = [this](QWidget *box, int offset) {
+        bindField(box, ParamId, RecordEdits::Header, {offset, 1}, RecordEdits::Kind::Flag);
+    };
+    flag(m_pBox1933, 9);
+    flag(m_pBox1934, 10);
+    flag(m_pBox1473, 18);
+    flag(m_pBox1935, 17);
+    bindField(m_pSelector, ParamId, RecordEdits::Header, {16, 1}, RecordEdits::Kind::List);
 }
 
 CheckBox *AlarmBlock::checkBox(int textId) const
@@ -109,7 +118,8 @@ int AlarmBlock::queryParam()
     m_pBox1473->setChecked(r.u8(18) != 0);
     m_pBox1935->setChecked(r.u8(17) != 0);
     OnEnableRecordChanged();
-    m_pSelector->setCurrentIndex(r.u8(16));
+    FormKit::showValue(m_pSelector, r.u8(16));
+    edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());
     m_queryOk = true;
     RemoteConfig::setPageReady(true);
     setEnabled(true);
@@ -120,16 +130,11 @@ int AlarmBlock::setParam()
 {
     if (!m_loginHandle || !m_queryOk)
         return 1;
-    ByteRecord &r = m_record;
-    // Hidden boxes are saved too: they hold what the query loaded.
+    ByteRecord r = m_record;
     r.setU8(9, m_pBox1933->isChecked() ? 1 : 0);
     r.setU8(10, m_pBox1934->isChecked() ? 1 : 0);
     r.setU8(18, m_pBox1473->isChecked() ? 1 : 0);
     r.setU8(17, m_pBox1935->isChecked() ? 1 : 0);
-    if (m_pSelector->currentIndex() >= 0)
-        r.setU8(16, quint8(m_pSelector->currentIndex()));
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.header = r.constData();
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    r.setU8(16, quint8(FormKit::valueOf(m_pSelector)));
+    return sendHeaderEdits(ParamId, r, &m_record);
 }

@@ -59,6 +59,17 @@ NewIPCAlarmPage::NewIPCAlarmPage(QWidget *parent)
     layout->addLayout(selectorRow(1470, &m_pSel1470, &m_pLabel1470));
     layout->addStretch();
     connect(m_pBox1935, &QCheckBox::stateChanged, this, &NewIPCAlarmPage::OnEnableRecordChanged);
+
+    // The device-wide record is the parameter's one item.
+    using Kind = RecordEdits::Kind;
+    const struct { ComboBox *combo; int offset; } lists[] = {
+        {m_pSel1987, 8}, {m_pSel1988, 20}, {m_pSel1478, 10}, {m_pSel1470, 16}};
+    for (const auto &l : lists)
+        bindField(l.combo, ParamId, 0, {l.offset, 1}, Kind::List);
+    const struct { CheckBox *box; int offset; } boxes[] = {
+        {m_pBox1476, 18}, {m_pBox1473, 9}, {m_pBox1935, 36}};
+    for (const auto &b : boxes)
+        bindField(b.box, ParamId, 0, {b.offset, 1}, Kind::Flag);
 }
 
 ComboBox *NewIPCAlarmPage::selector(int textId) const
@@ -120,14 +131,16 @@ int NewIPCAlarmPage::queryParam()
         return result;
     }
     const ByteRecord &r = m_record;
-    m_pSel1987->setCurrentIndex(r.u8(8));
-    m_pSel1988->setCurrentIndex(r.u8(20));
-    m_pSel1478->setCurrentIndex(r.u8(10));
+    // Values the lists lack show as such.
+    FormKit::showValue(m_pSel1987, r.u8(8));
+    FormKit::showValue(m_pSel1988, r.u8(20));
+    FormKit::showValue(m_pSel1478, r.u8(10));
     m_pBox1476->setChecked(r.u8(18) != 0);
     m_pBox1473->setChecked(r.u8(9) != 0);
     m_pBox1935->setChecked(r.u8(36) != 0);
     OnEnableRecordChanged();
-    m_pSel1470->setCurrentIndex(r.u8(16));
+    FormKit::showValue(m_pSel1470, r.u8(16));
+    edits().setRead(ParamId, 0, m_record.bytes());
     m_queryOk = true;
     RemoteConfig::setPageReady(true);
     setEnabled(true);
@@ -139,22 +152,17 @@ int NewIPCAlarmPage::setParam()
     // After a failed query the record holds zeros only: the device's other bytes would be lost.
     if (!m_loginHandle || !m_queryOk)
         return 1;
-    ByteRecord &r = m_record;
-    auto put = [&r](int offset, const ComboBox *combo) {
-        if (combo->currentIndex() >= 0)
-            r.setU8(offset, quint8(combo->currentIndex()));
-    };
-    put(8, m_pSel1987);
-    put(20, m_pSel1988);
-    put(10, m_pSel1478);
+    ByteRecord r = m_record;
+    r.setU8(8, quint8(FormKit::valueOf(m_pSel1987)));
+    r.setU8(20, quint8(FormKit::valueOf(m_pSel1988)));
+    r.setU8(10, quint8(FormKit::valueOf(m_pSel1478)));
     r.setU8(18, m_pBox1476->isChecked() ? 1 : 0);
     r.setU8(9, m_pBox1473->isChecked() ? 1 : 0);
     r.setU8(36, m_pBox1935->isChecked() ? 1 : 0);
-    put(16, m_pSel1470);
-    r.setU32(0, RecordSize);
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = r.constData();
-    request.itemCount = 1;
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    r.setU8(16, quint8(FormKit::valueOf(m_pSel1470)));
+    writeSizeWord(ParamId, 0, r.data(), RecordSize);
+    const int result = sendEdits(ParamId, nullptr, r.data(), RecordSize, 1);
+    if (result == 0)
+        m_record = r;
+    return result;
 }

@@ -2,6 +2,7 @@
 
 #include "CheckBox.h"
 #include "ComboBox.h"
+#include "FormKit.h"
 #include "DragPushButton.h"
 #include "GroupBox.h"
 #include "KvComboBox.h"
@@ -167,6 +168,38 @@ AnalyticsRulePage::AnalyticsRulePage(const Layout &layout, QWidget *parent)
     connect(alarmSet, &QPushButton::clicked, this, &AnalyticsRulePage::OnClickBtnAlarmSet);
     connect(ruleSet, &QPushButton::clicked, this, &AnalyticsRulePage::OnClickBtnRuleSet);
     connect(m_pFlags[0], &QCheckBox::clicked, this, &AnalyticsRulePage::OnChkRecordStatusChange);
+
+    edits().addSelector(m_pChannel);
+    edits().addSelector(m_pRuleNumber);
+    bindChannelField(m_pEnable, 8, 1, RecordEdits::Kind::Flag);
+    bindChannelField(m_pChoice9, 9, 1, RecordEdits::Kind::List);
+    bindChannelField(m_pChoice10, 10, 1, RecordEdits::Kind::List);
+    bindChannelField(m_pChoice11, 11, 1, RecordEdits::Kind::List);
+    bindChannelField(m_pAlarmOutCombo, 12, 1, RecordEdits::Kind::List);
+    bindChannelField(m_pAlarmOutStrip, 12, 4, RecordEdits::Kind::Area);
+    for (int k = 0; k < 4; ++k)
+        bindChannelField(m_pFlags[k], 20 + k, 1, RecordEdits::Kind::Flag);
+    // The rule's switch and type are its bits of two bytes of masks.
+    bindChannelField(m_pRuleSwitch, 24, 1, RecordEdits::Kind::List);
+    bindChannelField(m_pRuleType, 25, 1, RecordEdits::Kind::List);
+}
+
+void AnalyticsRulePage::bindChannelField(QWidget *input, int offset, int width,
+                                         RecordEdits::Kind kind)
+{
+    bindField(input, quint32(m_paramId), RecordEdits::ShownItem, {offset, width}, kind);
+}
+
+void AnalyticsRulePage::markRulesEdited(int offset, int width)
+{
+    if (m_current >= 0)
+        edits().markEdited(quint32(m_paramId), m_current, {offset, width});
+}
+
+bool AnalyticsRulePage::saveClearsOthers() const
+{
+    return m_current >= 0 && m_pEnable->isChecked()
+        && edits().isEdited(quint32(m_paramId), m_current, {8, 1});
 }
 
 AnalyticsRulePage::~AnalyticsRulePage()
@@ -209,6 +242,7 @@ void AnalyticsRulePage::initControls()
         // The layout hands back the old strip's item: it is ours to free.
         delete m_pAlarmPanel->layout()->replaceWidget(old, m_pRecordStrip);
         delete old;
+        bindChannelField(m_pRecordStrip, 16, 4, RecordEdits::Kind::Area);
         for (int i = 32; i < channels; ++i)
             m_pRecordStrip->button(i)->setEnabled(false);
     }
@@ -256,11 +290,14 @@ int AnalyticsRulePage::queryParam()
         return result;
     }
     m_queryOk = true;
+    edits().setReadItems(quint32(m_paramId), m_array.left(recordCount() * m_recordSize),
+                         m_recordSize);
     if (m_current == -1) {
         const QSignalBlocker blocker(m_pChannel);
         m_pChannel->setCurrentIndex(0);
         m_current = 0;
     }
+    edits().showItem(quint32(m_paramId), m_current);
     loadChannel(m_current);
     startPreview();
     RemoteConfig::setPageReady(true);
@@ -272,17 +309,13 @@ int AnalyticsRulePage::setParam()
 {
     if (!m_loginHandle || !m_queryOk)
         return 1;
-    storeChannel(true);
+    storeChannel(saveClearsOthers());
     return sendRecords();
 }
 
 int AnalyticsRulePage::sendRecords()
 {
-    ParamSetRequest request;
-    request.paramId = m_paramId;
-    request.items = m_array.constData();
-    request.itemCount = quint32(recordCount());
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    return sendItemEdits(quint32(m_paramId), &m_array, m_recordSize, recordCount());
 }
 
 void AnalyticsRulePage::loadAlarm(const char *r)
@@ -291,17 +324,17 @@ void AnalyticsRulePage::loadAlarm(const char *r)
     for (int n = 0; n < recordCount(); ++n)
         anyEnabled = anyEnabled || m_array[n * m_recordSize + 8] != 0;
     m_pEnable->setChecked(anyEnabled);
-    m_pChoice9->setCurrentIndex(quint8(r[9]));
-    m_pChoice10->setCurrentIndex(quint8(r[10]));
-    m_pChoice11->setCurrentIndex(quint8(r[11]));
-    m_pChoice27->setCurrentIndex(quint8(r[27]));
+    FormKit::showValue(m_pChoice9, quint8(r[9]));
+    FormKit::showValue(m_pChoice10, quint8(r[10]));
+    FormKit::showValue(m_pChoice11, quint8(r[11]));
+    FormKit::showValue(m_pChoice27, quint8(r[27]));
     if (m_alarmOutCount > 1) {
         quint32 mask = 0;
         for (int i = 0; i < qMin(m_alarmOutCount, 4); ++i)
             mask |= quint32(r[12 + i] != 0) << i;
         m_pAlarmOutStrip->setCheckedMask32(mask);
     } else {
-        m_pAlarmOutCombo->setCurrentIndex(quint8(r[12]));
+        FormKit::showValue(m_pAlarmOutCombo, quint8(r[12]));
     }
     {
         const quint32 words[RecScheduleBox::MaskWords] = {qFromLittleEndian<quint32>(r + 16)};
@@ -320,22 +353,24 @@ char *AnalyticsRulePage::storeAlarm(bool clearOthers)
         return nullptr;
     if (clearOthers) {
         for (int n = 0; n < MaxChannels; ++n) {
-            if (n != m_current)
-                m_array[n * m_recordSize + 8] = 0;
+            if (n == m_current)
+                continue;
+            m_array[n * m_recordSize + 8] = 0;
+            edits().markEdited(quint32(m_paramId), n, {8, 1});
         }
     }
     char *r = recordData(m_current);
     r[8] = m_pEnable->isChecked() ? 1 : 0;
-    r[9] = char(m_pChoice9->currentIndex());
-    r[10] = char(m_pChoice10->currentIndex());
-    r[11] = char(m_pChoice11->currentIndex());
-    r[27] = char(m_pChoice27->currentIndex());
+    r[9] = char(FormKit::valueOf(m_pChoice9));
+    r[10] = char(FormKit::valueOf(m_pChoice10));
+    r[11] = char(FormKit::valueOf(m_pChoice11));
+    r[27] = char(FormKit::valueOf(m_pChoice27));
     if (m_alarmOutCount > 1) {
         const quint32 mask = m_pAlarmOutStrip->checkedMask()[0];
         for (int i = 0; i < qMin(m_alarmOutCount, 4); ++i)
             r[12 + i] = char((mask >> i) & 1);
     } else {
-        r[12] = char(m_pAlarmOutCombo->currentIndex());
+        r[12] = char(FormKit::valueOf(m_pAlarmOutCombo));
     }
     qToLittleEndian<quint32>(m_pRecordStrip->checkedMask()[0], r + 16);
     for (int k = 0; k < 4; ++k)
@@ -375,6 +410,7 @@ void AnalyticsRulePage::OnComboChannelChanged(int index)
         return;
     stopPreview();
     storeChannel(false);
+    edits().showItem(quint32(m_paramId), index);
     loadChannel(index);
     startPreview();
 }
@@ -432,6 +468,8 @@ void AnalyticsRulePage::OnClickCopyButtonOk()
         std::memcpy(recording, target + 16, 4);
         std::memcpy(target + 8, source + 8, m_recordSize - 8);
         std::memcpy(target + 16, recording, 4);
+        edits().markEdited(quint32(m_paramId), n, {8, 8});
+        edits().markEdited(quint32(m_paramId), n, {20, m_recordSize - 20});
     }
     m_pCopyWindow->close();
 }

@@ -102,6 +102,13 @@ protected:
     // channel at most: the one saved. Null without a current channel.
     char *storeAlarm(bool clearOthers);
     bool startRulePreview();
+    // Analytics runs on one channel at most: the operator switching the shown channel's
+    // analytics on switches the others' off with the Save.
+    bool saveClearsOthers() const;
+    // Binds an input of the alarm or rule panel to its field of the shown channel's record.
+    void bindChannelField(QWidget *input, int offset, int width, RecordEdits::Kind kind);
+    // The operator drew, moved or cleared the channel's rules: the record's rule area.
+    void markRulesEdited(int offset, int width);
     int sendRecords();
     int recordCount() const;
     char *recordData(int c);

@@ -4,6 +4,7 @@
 
 #include "CheckBox.h"
 #include "ComboBox.h"
+#include "FormKit.h"
 #include "LanguageTable.h"
 #include "PageChannels.h"
 #include "RecScheduleBox.h"
@@ -75,6 +76,16 @@ OSCPage::OSCPage(QWidget *parent)
             &OSCPage::OnComboRuleTypeChanged);
     connect(m_pRuleScene, &QComboBox::currentIndexChanged, this, &OSCPage::OnComboSceneChanged);
     connect(m_pClear, &QPushButton::clicked, this, &OSCPage::OnClickBtnClear);
+    bindChannelField(m_pChoice27, 27, 1, RecordEdits::Kind::List);
+    bindChannelField(m_pRecordStrip, 16, 4, RecordEdits::Kind::Area);
+    // A camera keeps the scene in the alarm panel, others per rule in the rule panel.
+    bindChannelField(m_pAlarmScene, 26, 1, RecordEdits::Kind::List);
+    bindChannelField(m_pRuleScene, 26, 1, RecordEdits::Kind::List);
+    // The area boxes are the shown rule's byte of the four rule bytes.
+    for (CheckBox *box : m_pAreaBoxes)
+        bindChannelField(box, 32, 4, RecordEdits::Kind::Flag);
+    connect(m_pClear, &QPushButton::clicked, this,
+            [this] { markRulesEdited(40, RecordSize - 40); });
 }
 
 AnalysisArea OSCPage::area(int rule, int index) const
@@ -141,7 +152,7 @@ int OSCPage::setParam()
 {
     if (!m_loginHandle || !m_queryOk)
         return 1;
-    storeChannel(true);
+    storeChannel(saveClearsOthers());
     qCDebug(lcConfig) << "SetParam" << qFromLittleEndian<qint16>(m_array.constData() + 48);
     return sendRecords();
 }
@@ -152,7 +163,7 @@ void OSCPage::loadChannel(int c)
         return;
     const char *r = recordData(c);
     loadAlarm(r);
-    m_pAlarmScene->setCurrentIndex(quint8(r[26]));
+    FormKit::showValue(m_pAlarmScene, quint8(r[26]));
     setAreaBoxes(quint8(r[32 + qMax(0, m_pRuleNumber->currentIndex())]));
     m_sceneMask = quint8(r[26]);
     {
@@ -214,7 +225,7 @@ void OSCPage::storeChannel(bool clearOthers)
     }
     r[24] = char(m_switchMask);
     r[25] = char(m_typeMask);
-    r[26] = char(m_deviceType == 4 ? m_pAlarmScene->currentIndex() : m_sceneMask);
+    r[26] = char(m_deviceType == 4 ? FormKit::valueOf(m_pAlarmScene) : m_sceneMask);
     QMutexLocker lock(&m_areaMutex);
     for (int k = 0; k < RuleCount * AreaCount; ++k) {
         const AnalysisArea &a = m_areas[k];
@@ -376,6 +387,7 @@ void OSCPage::move(const QPoint &at)
         return;
     if (!m_modifiedPosted) {
         m_modifiedPosted = true;
+        markRulesEdited(40, RecordSize - 40);
         PageChannels::postModified(this);
     }
     auto clamp = [](int v, int size) { return v <= 0 ? 1 : (v > size ? size - 1 : v); };

@@ -4,6 +4,7 @@
 
 #include "CheckBox.h"
 #include "ComboBox.h"
+#include "FormKit.h"
 #include "LanguageTable.h"
 #include "PageChannels.h"
 #include "RecScheduleBox.h"
@@ -73,6 +74,13 @@ PEAPage::PEAPage(QWidget *parent)
             &PEAPage::OnComboRuleTypeChanged);
     connect(m_pTwoWay, &QComboBox::currentIndexChanged, this, &PEAPage::OnComboTwoWayChanged);
     connect(m_pClear, &QPushButton::clicked, this, &PEAPage::OnClickBtnClear);
+    bindChannelField(m_pChoice27, 27, 1, RecordEdits::Kind::List);
+    bindChannelField(m_pChoice28, 28, 1, RecordEdits::Kind::List);
+    bindChannelField(m_pRecordStrip, 16, 4, RecordEdits::Kind::Area);
+    bindChannelField(m_pTwoWay, 26, 1, RecordEdits::Kind::List);
+    // A rule cleared, or turned from line to perimeter, changes the drawn rules.
+    connect(m_pClear, &QPushButton::clicked, this, [this] { markRulesEdited(32, 256); });
+    connect(m_pRuleType, &QComboBox::activated, this, [this] { markRulesEdited(32, 256); });
 }
 
 QList<ComboBox *> PEAPage::resetCombos() const
@@ -110,7 +118,7 @@ void PEAPage::loadChannel(int c)
         return;
     const char *r = recordData(c);
     loadAlarm(r);
-    m_pChoice28->setCurrentIndex(quint8(r[28]));
+    FormKit::showValue(m_pChoice28, quint8(r[28]));
 
     m_bRecordFirstPoint = true;
     m_recording = false;
@@ -168,7 +176,7 @@ void PEAPage::storeChannel(bool clearOthers)
     char *r = storeAlarm(clearOthers);
     if (!r)
         return;
-    r[28] = char(m_pChoice28->currentIndex());
+    r[28] = char(FormKit::valueOf(m_pChoice28));
 
     const int rule = m_pRuleNumber->currentIndex();
     if (rule >= 0 && rule < RuleCount) {
@@ -367,6 +375,8 @@ void PEAPage::OnClickBtnClear()
 
 void PEAPage::postModifiedOnce()
 {
+    // Every drawing step of the operator's passes here.
+    markRulesEdited(32, 256);
     if (m_modifiedPosted)
         return;
     m_modifiedPosted = true;

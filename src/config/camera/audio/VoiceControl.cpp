@@ -2,6 +2,7 @@
 
 #include "CheckBox.h"
 #include "ComboBox.h"
+#include "FormKit.h"
 #include "LanguageTable.h"
 #include "PageProtocol.h"
 #include "QKVAdapter.h"
@@ -58,6 +59,16 @@ VoiceControl::VoiceControl(QWidget *parent)
     connect(m_pVoice, &QCheckBox::clicked, this, &VoiceControl::OnVoiceCtrlClicked);
     connect(m_pCodec, &QComboBox::currentIndexChanged, this,
             &VoiceControl::OnAudioCodeTypeChanged);
+    bindField(m_pVoice, ParamId, RecordEdits::Header, {4, 1}, RecordEdits::Kind::Flag);
+    bindField(m_pLevel1984, ParamId, RecordEdits::Header, {6, 1}, RecordEdits::Kind::List);
+    bindField(m_pLevel1985, ParamId, RecordEdits::Header, {5, 1}, RecordEdits::Kind::List);
+    bindField(m_pCodec, ParamId, RecordEdits::Header, {7, 1}, RecordEdits::Kind::List);
+    bindField(m_pRate, ParamId, RecordEdits::Header, {9, 1}, RecordEdits::Kind::List);
+    // A codec the operator picks brings its own rate with it.
+    connect(m_pCodec, &QComboBox::activated, this, [this] {
+        if (!isMakerCamera())
+            edits().markEdited(ParamId, RecordEdits::Header, {9, 1});
+    });
 }
 
 QStringList VoiceControl::familyCodecs()
@@ -150,10 +161,11 @@ int VoiceControl::queryParam()
     m_pVoice->setChecked(r.u8(4) != 0);
     // Levels the operator cannot use while voice control is off look that way from the start.
     OnVoiceCtrlClicked();
-    m_pLevel1984->setCurrentIndex(r.u8(6));
-    m_pLevel1985->setCurrentIndex(r.u8(5));
-    m_pCodec->setCurrentIndex(r.u8(7));
-    m_pRate->setCurrentIndex(r.u8(9));
+    FormKit::showValue(m_pLevel1984, r.u8(6));
+    FormKit::showValue(m_pLevel1985, r.u8(5));
+    FormKit::showValue(m_pCodec, r.u8(7));
+    FormKit::showValue(m_pRate, r.u8(9));
+    edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());
     m_queryOk = true;
     RemoteConfig::setPageReady(true);
     return 0;
@@ -163,19 +175,11 @@ int VoiceControl::setParam()
 {
     if (!m_loginHandle || !m_queryOk)
         return 1;
-    ByteRecord &r = m_record;
+    ByteRecord r = m_record;
     r.setU8(4, m_pVoice->isChecked() ? 1 : 0);
-    // A value the list could not show stays as the device gave it.
-    auto put = [&r](int offset, const ComboBox *combo) {
-        if (combo->currentIndex() >= 0)
-            r.setU8(offset, quint8(combo->currentIndex()));
-    };
-    put(6, m_pLevel1984);
-    put(5, m_pLevel1985);
-    put(7, m_pCodec);
-    put(9, m_pRate);
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.header = r.constData();
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    r.setU8(6, quint8(FormKit::valueOf(m_pLevel1984)));
+    r.setU8(5, quint8(FormKit::valueOf(m_pLevel1985)));
+    r.setU8(7, quint8(FormKit::valueOf(m_pCodec)));
+    r.setU8(9, quint8(FormKit::valueOf(m_pRate)));
+    return sendHeaderEdits(ParamId, r, &m_record);
 }

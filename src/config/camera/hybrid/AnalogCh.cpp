@@ -43,6 +43,10 @@ AnalogCh::AnalogCh(QWidget *parent)
     layout->addLayout(grid);
     layout->addStretch();
     connect(m_pAll, &QCheckBox::clicked, this, &AnalogCh::OnAllClicked);
+    // The box for every channel sets the others; it holds no value of its own.
+    edits().addSelector(m_pAll);
+    for (int i = 0; i < MaxChannels; ++i)
+        bindField(m_pBoxes[i], ParamId, i, {EnabledAt, 1}, RecordEdits::Kind::Flag);
 }
 
 int AnalogCh::analogChannels() const
@@ -71,6 +75,7 @@ int AnalogCh::queryParam()
                                                     RecordSize, analogChannels());
     if (result != 0)
         return result;
+    edits().setReadItems(ParamId, m_records.left(analogChannels() * RecordSize), RecordSize);
     RemoteConfig::setPageReady(true);
     fillTable();
     for (int i = 0; i < analogChannels(); ++i)
@@ -101,8 +106,12 @@ void AnalogCh::fillTable()
 
 void AnalogCh::OnAllClicked()
 {
-    for (int i = 0; i < analogChannels(); ++i)
+    for (int i = 0; i < analogChannels(); ++i) {
+        if (m_pBoxes[i]->isChecked() == m_pAll->isChecked())
+            continue;
         m_pBoxes[i]->setChecked(m_pAll->isChecked());
+        edits().markEdited(ParamId, i, {EnabledAt, 1});
+    }
 }
 
 int AnalogCh::setParam()
@@ -111,11 +120,8 @@ int AnalogCh::setParam()
     const int count = analogChannels();
     if (count == 0)
         return 0;
-    for (int i = 0; i < count; ++i) {
-        // The box shows whether the byte is non-zero: another value stays unless toggled.
-        char &enabled = m_records[i * RecordSize + EnabledAt];
-        if (m_pBoxes[i]->isChecked() != (enabled != 0))
-            enabled = char(m_pBoxes[i]->isChecked() ? 1 : 0);
-    }
-    return DeviceRecordIo::setItems(m_loginHandle, ParamId, m_records.constData(), MaxChannels);
+    // A box's byte goes back as read (another value than 0 or 1 included) unless toggled.
+    for (int i = 0; i < count; ++i)
+        m_records[i * RecordSize + EnabledAt] = char(m_pBoxes[i]->isChecked() ? 1 : 0);
+    return sendItemEdits(ParamId, &m_records, RecordSize, MaxChannels);
 }

@@ -1,6 +1,7 @@
 #include "CaptureSet.h"
 
 #include "ComboBox.h"
+#include "FormKit.h"
 #include "CopyWidget.h"
 #include "HybridChannels.h"
 #include "LanguageTable.h"
@@ -75,6 +76,10 @@ CaptureSet::CaptureSet(QWidget *parent)
     layout->addStretch();
     connect(m_pChannel, &QComboBox::currentIndexChanged, this, &CaptureSet::OnChannelComChange);
     connect(m_pCopy, &QPushButton::clicked, this, &CaptureSet::OnClickBtnCopy);
+    edits().addSelector(m_pChannel);
+    for (int k = 0; k < SettingCount; ++k)
+        bindField(m_pSettings[k], ParamId, RecordEdits::ShownItem, {kByteOf[k], 1},
+                  RecordEdits::Kind::List);
 }
 
 CaptureSet::~CaptureSet()
@@ -119,7 +124,7 @@ void CaptureSet::switchChannelRecord(int boxIndex, bool store, bool load)
         if (channel >= 0 && channel < recordCount()) {
             for (int k = 0; k < SettingCount; ++k) {
                 m_records[channel * RecordSize + kByteOf[k]] =
-                    char(qMax(0, m_pSettings[k]->currentIndex()));
+                    char(FormKit::valueOf(m_pSettings[k]));
             }
         }
     }
@@ -130,9 +135,12 @@ void CaptureSet::switchChannelRecord(int boxIndex, bool store, bool load)
         for (int k = 0; k < SettingCount; ++k) {
             ComboBox *box = m_pSettings[k];
             box->setEnabled(has);
-            const int value = has ? quint8(m_records[channel * RecordSize + kByteOf[k]]) : -1;
-            box->setCurrentIndex(value < box->count() ? value : -1);
+            if (has)
+                FormKit::showValue(box, quint8(m_records[channel * RecordSize + kByteOf[k]]));
+            else
+                box->setCurrentIndex(-1);
         }
+        edits().showItem(ParamId, channel);
     }
     m_shownBoxIndex = boxIndex;
 }
@@ -148,6 +156,7 @@ int CaptureSet::queryParam()
     const int result = PageChannels::queryRecords(this, m_loginHandle, query, false);
     if (result != 0)
         return result;
+    edits().setReadItems(ParamId, m_records, RecordSize);
     const int remembered = m_shownBoxIndex < 0 ? 0 : qMax(0, channelAt(m_shownBoxIndex));
     const int analog = HybridChannels::analogCount(this);
     const QString ipPrefix = getText(527) + QLatin1Char(' ');
@@ -176,11 +185,7 @@ int CaptureSet::setParam()
     if (recordCount() != channels())
         return 1;
     switchChannelRecord(m_shownBoxIndex, true, true);
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = m_records.constData();
-    request.itemCount = quint32(recordCount());
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    return sendItemEdits(ParamId, &m_records, RecordSize, recordCount());
 }
 
 void CaptureSet::OnClickBtnCopy()
@@ -215,6 +220,7 @@ void CaptureSet::OnClickCopyButtonOk()
                 continue;
             for (int b = 8; b <= 12; ++b)
                 m_records[i * RecordSize + b] = from[b];
+            edits().markEdited(ParamId, i, {8, 5});
         }
     }
     w->close();

@@ -299,8 +299,41 @@ void ImageControl::showRotationRows(bool shown)
         m_rows[DefogStrengthField]->setVisible(m_combos[DefogField]->currentIndex() == 2);
 }
 
+quint32 ImageControl::paramId() const
+{
+    return form() == OtherCamera ? quint32(OtherCameraParamId) : quint32(RecorderParamId);
+}
+
+int ImageControl::shownItem() const
+{
+    if (form() == OtherCamera)
+        return RecordEdits::Header;
+    if (form() == MakerCamera)
+        return 0;
+    return m_shown >= 0 && m_shown < m_pChannel->count() ? m_pChannel->itemData(m_shown).toInt()
+                                                          : 0;
+}
+
+void ImageControl::bindInputs()
+{
+    const quint32 id = paramId();
+    const int item = RecordEdits::ShownItem;
+    edits().addSelector(m_pChannel);
+    for (int field = 0; field < 40; ++field) {
+        if (m_combos[field])
+            bindField(m_combos[field], id, item, {field, 1}, RecordEdits::Kind::List);
+        if (m_sliders[field])
+            bindField(m_sliders[field], id, item, {field, 1}, RecordEdits::Kind::Level);
+    }
+    bindField(m_pLensFlip, id, item, {LensFlipField, 1}, RecordEdits::Kind::Flag);
+    bindField(m_pAngleFlip, id, item, {AngleFlipField, 1}, RecordEdits::Kind::Flag);
+    bindField(m_pShutter, id, item, {ShutterField, 4}, RecordEdits::Kind::List);
+    edits().showItem(id, shownItem());
+}
+
 void ImageControl::initControls()
 {
+    bindInputs();
     {
         const QSignalBlocker blocker(m_pChannel);
         m_pChannel->clear();
@@ -371,6 +404,8 @@ int ImageControl::queryRecorder(bool defaults)
                                 : QKVAdapterQueryParamEx(m_loginHandle, &request);
     if (result != 0)
         return result;
+    edits().setReadItems(RecorderParamId, m_array.left(channelCapacity() * RecordSize),
+                         RecordSize);
     listRecorderChannels();
     finishLoad(defaults);
     return 0;
@@ -438,6 +473,7 @@ int ImageControl::queryCamera(bool defaults)
     }
     if (result != 0)
         return result;
+    edits().setRead(paramId(), shownItem(), m_single.bytes());
     finishLoad(defaults);
     return 0;
 }
@@ -479,6 +515,7 @@ void ImageControl::switchChannelRecord(int index, bool store, bool load)
             && (*m_channelStatusTable)[channel].encodeOptions == 2;
         showRotationRows(kind2);
         fillSceneCombo(kind2);
+        edits().showItem(RecorderParamId, channel);
         loadRecord(record(channel));
     }
     m_shown = index;
@@ -495,7 +532,7 @@ void ImageControl::loadRecord(const ByteRecord &r)
     m_loading = true;
     for (int field = 0; field < 40; ++field) {
         if (m_combos[field])
-            m_combos[field]->setCurrentIndex(r.u8(field));
+            FormKit::showValue(m_combos[field], r.u8(field));
         if (m_sliders[field])
             m_sliders[field]->setValue(r.u8(field));
     }
@@ -503,15 +540,13 @@ void ImageControl::loadRecord(const ByteRecord &r)
     m_pAngleFlip->setChecked(r.u8(AngleFlipField) == 1);
     m_loading = false;
     loadShutter(r);
-    m_shownEncoding = r;
-    encodeInto(m_shownEncoding);
 }
 
 void ImageControl::loadShutter(const ByteRecord &r)
 {
     const quint32 shutter = r.u32(ShutterField);
     if (form() != Recorder) {
-        m_pShutter->setCurrentIndex(int(shutter));
+        FormKit::showValue(m_pShutter, int(shutter));
         return;
     }
     const QSignalBlocker blocker(m_pShutter);
@@ -522,33 +557,30 @@ void ImageControl::loadShutter(const ByteRecord &r)
     if (shutter == 0)
         m_pShutter->setCurrentIndex(r.u8(ShutterUnsetField) == 1 ? -1 : 0);
     else
-        m_pShutter->setCurrentIndex(int(shutter) - 1);
+        FormKit::showCode(m_pShutter, int(shutter));
 }
 
 void ImageControl::storeRecord(ByteRecord &r)
 {
-    // A value the controls cannot show (past a list or a slider's range) stays as the device
-    // sent it until the operator changes that control.
-    ByteRecord edited = r;
-    encodeInto(edited);
-    r = ByteRecord::keepUnedited(r, m_shownEncoding, edited);
-    m_shownEncoding = edited;
+    // Only the fields the operator changed leave the record at Save (RecordEdits): a value
+    // the controls cannot show (past a list or a slider's range) stays as the device sent it.
+    encodeInto(r);
 }
 
 void ImageControl::encodeInto(ByteRecord &r) const
 {
     for (int field = 0; field < 40; ++field) {
         if (m_combos[field])
-            r.setU8(field, quint8(m_combos[field]->currentIndex()));
+            r.setU8(field, quint8(FormKit::valueOf(m_combos[field])));
         if (m_sliders[field])
             r.setU8(field, quint8(m_sliders[field]->value()));
     }
     r.setU8(LensFlipField, m_pLensFlip->isChecked() ? 1 : 0);
     r.setU8(AngleFlipField, m_pAngleFlip->isChecked() ? 1 : 0);
     if (form() == Recorder)
-        r.setU32(ShutterField, m_pShutter->currentData().toUInt());
+        r.setU32(ShutterField, quint32(qMax(0, FormKit::codeOf(m_pShutter))));
     else
-        r.setU32(ShutterField, quint32(m_pShutter->currentIndex()));
+        r.setU32(ShutterField, quint32(FormKit::valueOf(m_pShutter)));
 }
 
 int ImageControl::setParam()
@@ -556,25 +588,22 @@ int ImageControl::setParam()
     // A page that never read the device has nothing of the device's to send back.
     if (!m_pDeviceInfo || !m_queryOk)
         return 1;
-    ParamSetRequest request;
     if (form() == Recorder) {
         switchChannelRecord(m_shown, true, true);
-        request.paramId = RecorderParamId;
-        request.items = m_array.constData();
-        request.itemCount = quint32(channelCapacity());
-        return QKVAdapterSetParam(m_loginHandle, &request);
+        return sendItemEdits(RecorderParamId, &m_array, RecordSize, channelCapacity());
     }
-    storeRecord(m_single);
-    loadRecord(m_single);
+    ByteRecord working = m_single;
+    storeRecord(working);
+    int result = 0;
     if (form() == MakerCamera) {
-        request.paramId = RecorderParamId;
-        request.items = m_single.constData();
-        request.itemCount = 1;
+        result = sendEdits(RecorderParamId, nullptr, working.data(), RecordSize, 1);
+        if (result == 0)
+            m_single = working;
     } else {
-        request.paramId = OtherCameraParamId;
-        request.header = m_single.constData();
+        result = sendHeaderEdits(OtherCameraParamId, working, &m_single);
     }
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    loadRecord(m_single);
+    return result;
 }
 
 void ImageControl::startPreview()
@@ -641,6 +670,10 @@ void ImageControl::immediateSave(Remembered memo, int index)
     }
     if (m_memo[memo] == index)
         return;
+    // The list's own edit is noted after this slot runs: note it first, for this save.
+    static const Field memoFields[MemoCount] = {NoiseField, WdrField, WhiteBalanceField,
+                                                DefogField, RotationField};
+    noteInputEdited(m_combos[memoFields[memo]]);
     saveNow();
     m_memo[memo] = index;
 }

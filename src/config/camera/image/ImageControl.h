@@ -96,6 +96,11 @@ private:
     void immediateSave(Remembered memo, int index);
     void saveNow();
     int channelCapacity() const;
+    // The parameter of this device's records, and the item the controls show.
+    quint32 paramId() const;
+    int shownItem() const;
+    // The fields the inputs edit, bound once the device's form is known.
+    void bindInputs();
     static void copyImageRecord(const void *data, void *user);
 
     QComboBox *m_pChannel = nullptr;
@@ -118,5 +123,4 @@ private:
     bool m_loading = false;
     PagePreview m_preview;
     // The shown record as the controls gave it after loading (or after the last store).
-    ByteRecord m_shownEncoding;
 };

@@ -1,6 +1,7 @@
 #include "LensShade.h"
 
 #include "ComboBox.h"
+#include "FormKit.h"
 #include "LanguageTable.h"
 #include "PageProtocol.h"
 #include "QKVAdapter.h"
@@ -40,6 +41,10 @@ LensShade::LensShade(QWidget *parent)
     }
     layout->addStretch();
     connect(m_pSwitch, &QComboBox::currentIndexChanged, this, &LensShade::OnODSwitchChanged);
+    // The record travels as the request's one item.
+    bindField(m_pSwitch, ParamId, 0, {8, 1}, RecordEdits::Kind::List);
+    bindField(m_pSecond, ParamId, 0, {10, 1}, RecordEdits::Kind::List);
+    bindField(m_pLevel, ParamId, 0, {9, 1}, RecordEdits::Kind::List);
 }
 
 void LensShade::initControls()
@@ -90,10 +95,11 @@ int LensShade::queryParam()
         m_queryOk = false;
         return result;
     }
-    m_pSwitch->setCurrentIndex(m_record.u8(8));
+    FormKit::showValue(m_pSwitch, m_record.u8(8));
     OnODSwitchChanged();
-    m_pSecond->setCurrentIndex(m_record.u8(10));
-    m_pLevel->setCurrentIndex(m_record.u8(9));
+    FormKit::showValue(m_pSecond, m_record.u8(10));
+    FormKit::showValue(m_pLevel, m_record.u8(9));
+    edits().setRead(ParamId, 0, m_record.bytes());
     m_queryOk = true;
     RemoteConfig::setPageReady(true);
     return 0;
@@ -104,18 +110,17 @@ int LensShade::setParam()
     // The record of a failed query is all zeros: sending it would wipe the device's bytes.
     if (!m_loginHandle || !m_queryOk)
         return 1;
-    m_record.setU32(0, RecordSize);
-    m_record.setU32(4, 0xFFFFFFFFu);
-    auto put = [this](int offset, const ComboBox *combo) {
-        if (combo->currentIndex() >= 0)
-            m_record.setU8(offset, quint8(combo->currentIndex()));
-    };
-    put(8, m_pSwitch);
-    put(10, m_pSecond);
-    put(9, m_pLevel);
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = m_record.constData();
-    request.itemCount = 1;
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    ByteRecord r = m_record;
+    // The size word and the every-channel word address the record; the page sets both.
+    r.setU32(0, RecordSize);
+    r.setU32(4, 0xFFFFFFFFu);
+    edits().markEdited(ParamId, 0, {0, 8});
+    r.setU8(8, quint8(FormKit::valueOf(m_pSwitch)));
+    r.setU8(10, quint8(FormKit::valueOf(m_pSecond)));
+    r.setU8(9, quint8(FormKit::valueOf(m_pLevel)));
+    // The record travels as the request's one item.
+    const int result = sendEdits(ParamId, nullptr, r.data(), RecordSize, 1);
+    if (result == 0)
+        m_record = r;
+    return result;
 }

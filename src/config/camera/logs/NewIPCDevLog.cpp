@@ -72,6 +72,13 @@ NewIPCDevLog::NewIPCDevLog(QWidget *parent)
     }
     m_pStartTime = new TimeEdit(this);
     m_pEndTime = new TimeEdit(this);
+    // The search's span and kinds: an order to the device, not a record it holds.
+    edits().addOrderInput(m_pMainType);
+    edits().addOrderInput(m_pSubType);
+    edits().addOrderInput(m_pStartDate);
+    edits().addOrderInput(m_pEndDate);
+    edits().addOrderInput(m_pStartTime);
+    edits().addOrderInput(m_pEndTime);
     for (TimeEdit *edit : {m_pStartTime, m_pEndTime}) {
         const QSignalBlocker blocker(edit);
         edit->setFixedSize(120, 23);

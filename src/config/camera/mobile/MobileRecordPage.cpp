@@ -2,6 +2,7 @@
 
 #include "ComboBox.h"
 #include "DeviceRecordIo.h"
+#include "FormKit.h"
 #include "LanguageTable.h"
 #include "LineEdit.h"
 #include "PageProtocol.h"
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <limits>
 
 MobileRecordPage::Field MobileRecordPage::Field::option(int offset, int labelTextId,
                                                        const QStringList &items)
@@ -79,6 +82,20 @@ MobileRecordPage::MobileRecordPage(const Shape &shape, QWidget *parent)
             control = new LineEdit(this, f.kind == Field::Text ? f.width : 11);
         }
         control->setFixedSize(shape.controlSize);
+        if (!shape.readOnly) {
+            const RecordEdits::Field field{f.offset, f.width};
+            if (f.kind == Field::Option)
+                bindField(control, quint32(shape.paramId), RecordEdits::Header, field,
+                          RecordEdits::Kind::List);
+            else if (f.kind == Field::Text)
+                bindField(control, quint32(shape.paramId), RecordEdits::Header, field,
+                          RecordEdits::Kind::Text);
+            else
+                // The device's word, shown unsigned; a negative number gives its pattern.
+                bindNumber(control, quint32(shape.paramId), RecordEdits::Header, field,
+                           std::numeric_limits<qint32>::min(),
+                           std::numeric_limits<quint32>::max());
+        }
         m_labels.append(label);
         m_controls.append(control);
         auto *line = new QHBoxLayout;
@@ -146,6 +163,7 @@ int MobileRecordPage::queryParam()
         return result;
     m_record = read;
     loadControls();
+    edits().setRead(quint32(m_shape.paramId), RecordEdits::Header, m_record.bytes());
     m_queried = true;
     RemoteConfig::setPageReady(true);
     return 0;
@@ -163,9 +181,8 @@ void MobileRecordPage::loadControls()
         if (m_shape.readOnly) {
             static_cast<QLineEdit *>(m_controls[row])->setText(text);
         } else if (f.kind == Field::Option) {
-            auto *combo = static_cast<ComboBox *>(m_controls[row]);
-            const int value = m_record.u8(f.offset);
-            combo->setCurrentIndex(value < combo->count() ? value : -1);
+            FormKit::showValue(static_cast<ComboBox *>(m_controls[row]),
+                               m_record.u8(f.offset));
         } else {
             static_cast<QLineEdit *>(m_controls[row])->setText(text);
         }
@@ -178,19 +195,21 @@ int MobileRecordPage::setParam()
         return 0;
     if (!m_queried)
         return 1;
+    if (!checkEdits())
+        return SaveRefused;
+    ByteRecord working = m_record;
     for (int row = 0; row < m_shape.rows.size(); ++row) {
         const Field &f = m_shape.rows[row];
         if (f.kind == Field::Option) {
-            const int index = static_cast<ComboBox *>(m_controls[row])->currentIndex();
-            if (index >= 0)
-                m_record.setU8(f.offset, quint8(index));
+            working.setU8(f.offset,
+                          quint8(FormKit::valueOf(static_cast<ComboBox *>(m_controls[row]))));
             continue;
         }
         const QString text = static_cast<QLineEdit *>(m_controls[row])->text();
         if (f.kind == Field::Text)
-            writeText(&m_record, f.offset, f.width, text);
+            writeText(&working, f.offset, f.width, text);
         else
-            m_record.setU32(f.offset, numberPattern(text));
+            working.setU32(f.offset, numberPattern(text));
     }
-    return DeviceRecordIo::setHeader(m_loginHandle, m_shape.paramId, m_record);
+    return sendHeaderEdits(quint32(m_shape.paramId), working, &m_record);
 }

@@ -58,6 +58,15 @@ GB28181::GB28181(QWidget *parent)
     m_pEdits[ServerPort]->setValidator(new QIntValidator(0, 65535, m_pEdits[ServerPort]));
     m_pEdits[Password]->setEchoMode(QLineEdit::Password);
     connect(m_pEnable, &QCheckBox::stateChanged, this, &GB28181::OnEnableChanged);
+    bindField(m_pEnable, ParamId, RecordEdits::Header, {EnableAt, 1}, RecordEdits::Kind::Flag);
+    for (int row = 0; row < RowCount; ++row) {
+        if (row == ServerPort)
+            bindNumber(m_pEdits[row], ParamId, RecordEdits::Header, {PortAt, 4}, 0, 65535);
+        else
+            bindField(m_pEdits[row], ParamId, RecordEdits::Header,
+                      {kRowTextAt[row], kRowTextWidth[row]},
+                      row == ServerIp ? RecordEdits::Kind::Address : RecordEdits::Kind::Text);
+    }
 }
 
 void GB28181::initControls()
@@ -83,6 +92,7 @@ int GB28181::queryParam()
         return result;
     }
     loadControls();
+    edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());
     m_queried = true;
     RemoteConfig::setPageReady(true);
     setEnabled(true);
@@ -99,23 +109,23 @@ void GB28181::loadControls()
     m_pEdits[ServerPort]->setText(QString::number(m_record.u32(PortAt)));
 }
 
-void GB28181::storeControls()
+ByteRecord GB28181::storeControls() const
 {
-    m_record.clear();
-    m_record.setU32(0, RecordSize);
-    m_record.setU8(EnableAt, m_pEnable->isChecked() ? 1 : 0);
+    ByteRecord r = m_record;
+    r.setU8(EnableAt, m_pEnable->isChecked() ? 1 : 0);
     for (int row = 0; row < RowCount; ++row) {
         if (row != ServerPort)
-            m_record.setText(kRowTextAt[row], kRowTextWidth[row], m_pEdits[row]->text());
+            r.setText(kRowTextAt[row], kRowTextWidth[row], m_pEdits[row]->text());
     }
-    const quint32 port = m_pEdits[ServerPort]->text().toUInt();
-    m_record.setU32(PortAt, port <= 65535 ? port : 0);
+    r.setU32(PortAt, m_pEdits[ServerPort]->text().toUInt());
+    return r;
 }
 
 int GB28181::setParam()
 {
     if (!m_queried)
         return 1;
-    storeControls();
-    return DeviceRecordIo::setHeader(m_loginHandle, ParamId, m_record);
+    if (!checkEdits())
+        return SaveRefused;
+    return sendHeaderEdits(ParamId, storeControls(), &m_record);
 }

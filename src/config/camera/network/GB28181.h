@@ -7,8 +7,7 @@ class CheckBox;
 class LineEdit;
 class QLabel;
 
-// How the device registers with a GB/T 28181 video platform (parameter 586, 396 bytes). Every
-// Save rebuilds the record from zero, so nothing but the listed fields goes back.
+// How the device registers with a GB/T 28181 video platform (parameter 586, 396 bytes).
 class GB28181 : public ParamDlg
 {
     Q_OBJECT
@@ -33,7 +32,8 @@ public slots:
 
 private:
     void loadControls();
-    void storeControls();
+    // The page's record with the inputs written in.
+    ByteRecord storeControls() const;
 
     CheckBox *m_pEnable = nullptr;
     QLabel *m_pLabels[RowCount] = {};

@@ -85,6 +85,16 @@ IEEEPage::IEEEPage(QWidget *parent)
                                      {20, m_pStatus[kind]}}));
     }
     layout->addStretch();
+    bindField(m_pEnable, ParamId, RecordEdits::Header, {EnableAt, 1}, RecordEdits::Kind::Flag);
+    bindField(m_pVersion, ParamId, RecordEdits::Header, {VersionAt, 1},
+              RecordEdits::Kind::List);
+    bindField(m_pIdentity, ParamId, RecordEdits::Header, {IdentityAt, TextWidth},
+              RecordEdits::Kind::Text);
+    bindField(m_pPassword, ParamId, RecordEdits::Header, {PasswordAt, TextWidth},
+              RecordEdits::Kind::Text);
+    // The file of an install: part of an order, not of the settings.
+    for (QLineEdit *path : m_pPath)
+        edits().addOrderInput(path);
     connect(m_pScan[0], &QPushButton::clicked, this, &IEEEPage::OnCAScanClicked);
     connect(m_pInstall[0], &QPushButton::clicked, this, &IEEEPage::OnCAInstallClicked);
     connect(m_pDelete[0], &QPushButton::clicked, this, &IEEEPage::OnCADeleteClicked);
@@ -111,8 +121,9 @@ int IEEEPage::queryParam()
     if (result != 0)
         return result;
     m_record = read;
+    edits().setRead(ParamId, RecordEdits::Header, read.bytes());
     m_pEnable->setChecked(m_record.u8(EnableAt) != 0);
-    m_pVersion->setCurrentIndex(m_record.u8(VersionAt) < 2 ? m_record.u8(VersionAt) : -1);
+    FormKit::showValue(m_pVersion, m_record.u8(VersionAt));
     m_pIdentity->setText(m_record.text(IdentityAt, TextWidth));
     m_pPassword->setText(m_record.text(PasswordAt, TextWidth));
     for (int kind = 0; kind < KindCount; ++kind) {
@@ -130,16 +141,20 @@ void IEEEPage::clearOperation()
 {
     m_record.setU8(DeleteOpAt, 0);
     m_record.setU8(InstallOpAt, 0);
-    std::fill(m_record.data() + ContentAt, m_record.data() + ContentAt + ContentSize, '\0');
+    m_contentCarried = false;
 }
 
 void IEEEPage::storeControls()
 {
-    m_record.setU8(VersionAt, quint8(qMax(0, m_pVersion->currentIndex())));
+    m_record.setU8(VersionAt, quint8(FormKit::valueOf(m_pVersion)));
     m_record.setText(IdentityAt, TextWidth, m_pIdentity->text());
     m_record.setText(PasswordAt, TextWidth, m_pPassword->text());
     m_record.setU8(EnableAt, m_pEnable->isChecked() ? 1 : 0);
-    m_record.setU32(0, RecordSize);
+    // The two operation bytes are orders: every Save sends them, set only with the Save that
+    // carries an install or a delete, and the file only with an install.
+    edits().markEdited(ParamId, RecordEdits::Header, {DeleteOpAt, 2});
+    if (m_contentCarried)
+        edits().markEdited(ParamId, RecordEdits::Header, {ContentAt, ContentSize});
 }
 
 int IEEEPage::setParam()
@@ -150,7 +165,7 @@ int IEEEPage::setParam()
     }
     storeControls();
     const bool operation = m_record.u8(DeleteOpAt) != 0 || m_record.u8(InstallOpAt) != 0;
-    const int result = DeviceRecordIo::setHeader(m_loginHandle, ParamId, m_record);
+    const int result = sendHeaderEdits(ParamId, m_record, &m_record);
     // An install or delete goes out with the Save that carried it and never again.
     clearOperation();
     if (result == 0 && operation)
@@ -191,8 +206,10 @@ void IEEEPage::install(Kind kind)
         return;
     }
     clearOperation();
+    std::fill(m_record.data() + ContentAt, m_record.data() + ContentAt + ContentSize, '\0');
     std::copy(text.constBegin(), text.constEnd(), m_record.data() + ContentAt);
     m_record.setU8(InstallOpAt, quint8(kind + 1));
+    m_contentCarried = true;
     saveNow();
 }
 

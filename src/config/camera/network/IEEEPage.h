@@ -90,4 +90,6 @@ private:
     QLabel *m_pStatus[KindCount] = {};
     QString m_paths[KindCount];
     bool m_queried = false;
+    // The next Save carries an install's file.
+    bool m_contentCarried = false;
 };

@@ -1,6 +1,7 @@
 #include "IPFilter.h"
 
 #include "ComboBox.h"
+#include "FormKit.h"
 #include "IpFilterRules.h"
 #include "LanguageTable.h"
 #include "PageChannels.h"
@@ -13,6 +14,17 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <QtEndian>
+
+namespace {
+
+// On a row's number cell: the read entry the row shows (-1: added), and whether the operator
+// changed its address or its box.
+constexpr int OriginRole = Qt::UserRole + 1;
+constexpr int EditedRole = Qt::UserRole + 2;
+
+} // namespace
 
 IPFilter::IPFilter(QWidget *parent)
     : ParamDlg(parent)
@@ -61,7 +73,12 @@ IPFilter::IPFilter(QWidget *parent)
     connect(m_pDelete, &QPushButton::clicked, this, &IPFilter::OnBtnDelClicked);
     connect(m_pTable, &QTableWidget::cellDoubleClicked, this, &IPFilter::OnTableItemChanged);
     // Ticking a box or typing an address is an edit too (the fill blocks these signals).
+    connect(m_pTable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (QTableWidgetItem *number = m_pTable->item(item->row(), 0))
+            number->setData(EditedRole, true);
+    });
     connect(m_pTable, &QTableWidget::itemChanged, this, &IPFilter::OnTableItemChanged);
+    bindField(m_pMode, ParamId, RecordEdits::Header, {4, 1}, RecordEdits::Kind::List);
 }
 
 void IPFilter::initControls()
@@ -112,18 +129,21 @@ int IPFilter::queryParam()
     const int result = QKVAdapterQueryParam(m_loginHandle, &request);
     if (result != 0)
         return result;
-    m_pMode->setCurrentIndex(m_header.u8(4));
+    FormKit::showValue(m_pMode, m_header.u8(4));
+    edits().setRead(ParamId, RecordEdits::Header, m_header.bytes());
     fillTable();
     m_queryOk = true;
     RemoteConfig::setPageReady(true);
     return 0;
 }
 
-void IPFilter::setRow(int row, const QString &address, bool enabled)
+void IPFilter::setRow(int row, const QString &address, bool enabled, int origin)
 {
     auto *number = new QTableWidgetItem(QString::number(row + 1));
     number->setTextAlignment(Qt::AlignCenter);
     number->setFlags(Qt::ItemIsEnabled);
+    number->setData(OriginRole, origin);
+    number->setData(EditedRole, origin < 0);
     m_pTable->setItem(row, 0, number);
     auto *text = new QTableWidgetItem(address);
     text->setTextAlignment(Qt::AlignCenter);
@@ -141,7 +161,7 @@ void IPFilter::fillTable()
     m_rowCount = IpFilterRules::listedCount(m_entries);
     m_pTable->setRowCount(m_rowCount);
     for (int i = 0; i < m_rowCount; ++i)
-        setRow(i, IpFilterRules::addressText(m_entries[i]), quint8(m_entries[i][12]) != 0);
+        setRow(i, IpFilterRules::addressText(m_entries[i]), quint8(m_entries[i][12]) != 0, i);
 }
 
 void IPFilter::OnBtnAddClicked()
@@ -149,7 +169,7 @@ void IPFilter::OnBtnAddClicked()
     {
         const QSignalBlocker blocker(m_pTable);
         m_pTable->insertRow(m_rowCount);
-        setRow(m_rowCount, QString(), false);
+        setRow(m_rowCount, QString(), false, -1);
         ++m_rowCount;
     }
     PageChannels::postModified(this);
@@ -177,6 +197,8 @@ int IPFilter::setParam()
     // Checked before anything is sent: a zero first byte would end the device's list and
     // drop the rows after it, and a part above 255 would be stored as another address.
     QVector<QByteArray> entries;
+    // A cell's tip is no edit of its row.
+    const QSignalBlocker tips(m_pTable);
     for (int i = 0; i < m_rowCount; ++i) {
         QTableWidgetItem *text = m_pTable->item(i, 1);
         quint8 address[4] = {};
@@ -190,20 +212,40 @@ int IPFilter::setParam()
         if (text)
             text->setToolTip(QString());
         QTableWidgetItem *box = m_pTable->item(i, 2);
-        entries.append(
-            IpFilterRules::makeEntry(i, address, box && box->checkState() == Qt::Checked));
+        const QByteArray made =
+            IpFilterRules::makeEntry(i, address, box && box->checkState() == Qt::Checked);
+        const QTableWidgetItem *number = m_pTable->item(i, 0);
+        const int origin = number ? number->data(OriginRole).toInt() : -1;
+        if (origin < 0 || origin >= m_entries.size()
+            || m_entries[origin].size() != IpFilterRules::EntrySize) {
+            entries.append(made);
+            continue;
+        }
+        // A row the operator left alone goes back as the device sent it; an edited one takes
+        // its address and box whole; one that moved up takes its new row bit.
+        QByteArray entry = m_entries[origin];
+        if (number->data(EditedRole).toBool())
+            entry.replace(8, 5, made.mid(8, 5));
+        if (origin != i)
+            entry.replace(4, 4, made.mid(4, 4));
+        entries.append(entry);
     }
     m_pTable->setToolTip(QString());
-    m_entries = entries;
-    m_header.setU8(4, quint8(qMax(0, m_pMode->currentIndex())));
-    m_header.setU32(0, IpFilterRules::HeaderSize);
+    ByteRecord header = m_header;
+    header.setU8(4, quint8(FormKit::valueOf(m_pMode)));
+    // The rows were composed above from the entries they show, which moved with Delete: each
+    // goes out as composed.
     QByteArray items;
-    for (const QByteArray &e : m_entries)
-        items.append(e);
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.header = m_header.constData();
-    request.items = items.constData();
-    request.itemCount = quint32(m_entries.size());
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    for (int k = 0; k < entries.size(); ++k) {
+        items.append(entries[k]);
+        edits().markEdited(ParamId, k, {0, IpFilterRules::EntrySize});
+    }
+    const int result = sendEdits(ParamId, &header, items.data(), IpFilterRules::EntrySize,
+                                 int(entries.size()));
+    if (result == 0) {
+        m_header = header;
+        m_entries = entries;
+        fillTable();
+    }
+    return result;
 }

@@ -39,13 +39,16 @@ private:
     static void copyHeader(const void *data, void *user);
     static void appendEntry(const void *data, void *user);
     void fillTable();
-    void setRow(int row, const QString &address, bool enabled);
+    // `origin`: the read entry the row shows (-1 for a row the operator added).
+    void setRow(int row, const QString &address, bool enabled, int origin);
 
     ComboBox *m_pMode = nullptr;
     QTableWidget *m_pTable = nullptr;
     QPushButton *m_pAdd = nullptr;
     QPushButton *m_pDelete = nullptr;
     ByteRecord m_header{8};
+    // The entries as the device sent them; a row keeps its entry's bytes wherever the
+    // operator did not change it.
     QVector<QByteArray> m_entries;
     int m_rowCount = 0;
     bool m_queryOk = false;

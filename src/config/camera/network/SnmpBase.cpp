@@ -78,6 +78,26 @@ SnmpBase::SnmpBase(QWidget *parent)
     connect(m_pV1, &QCheckBox::stateChanged, this, &SnmpBase::OnSNMPV1Clicked);
     connect(m_pV2c, &QCheckBox::stateChanged, this, &SnmpBase::OnSNMPV2CClicked);
     connect(m_pTrap, &QCheckBox::stateChanged, this, &SnmpBase::OnSNMPTrapClicked);
+
+    const auto bind = [this](QWidget *input, int offset, int width, RecordEdits::Kind kind) {
+        bindField(input, ParamId, RecordEdits::Header, {offset, width}, kind);
+    };
+    // The two versions are bits of one byte; the page keeps the byte's other bits.
+    bind(m_pV1, VersionAt, 1, RecordEdits::Kind::Flag);
+    bind(m_pV2c, VersionAt, 1, RecordEdits::Kind::Flag);
+    bind(m_pTrap, TrapAt, 1, RecordEdits::Kind::Flag);
+    for (int k = 0; k < 3; ++k)
+        bind(m_pControls[k], kCommunityAt[k], TextWidth, RecordEdits::Kind::Text);
+    bind(m_pControls[TrapAddress], AddressAt, 4, RecordEdits::Kind::Address);
+    bind(m_pFlag1, Flag1At, 1, RecordEdits::Kind::Flag);
+    bind(m_pFlag2, Flag2At, 1, RecordEdits::Kind::Flag);
+    // Both versions off takes the traps off with them.
+    for (CheckBox *version : {m_pV1, m_pV2c}) {
+        connect(version, &QCheckBox::clicked, this, [this] {
+            if (!m_pV1->isChecked() && !m_pV2c->isChecked())
+                edits().markEdited(ParamId, RecordEdits::Header, {TrapAt, 1});
+        });
+    }
 }
 
 LineEdit *SnmpBase::edit(Row row) const
@@ -146,6 +166,7 @@ int SnmpBase::queryParam()
         return result;
     }
     loadControls();
+    edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());
     m_queried = true;
     RemoteConfig::setPageReady(true);
     setEnabled(true);
@@ -196,16 +217,16 @@ int SnmpBase::setParam()
         return 1;
     }
     edit(TrapAddress)->setToolTip(QString());
-    quint8 versions = m_record.u8(VersionAt) & ~quint8(0x03);
+    ByteRecord r = m_record;
+    quint8 versions = r.u8(VersionAt) & ~quint8(0x03);
     versions |= (m_pV1->isChecked() ? 0x01 : 0) | (m_pV2c->isChecked() ? 0x02 : 0);
-    m_record.setU8(VersionAt, versions);
-    m_record.setU8(TrapAt, m_pTrap->isChecked() ? 1 : 0);
+    r.setU8(VersionAt, versions);
+    r.setU8(TrapAt, m_pTrap->isChecked() ? 1 : 0);
     for (int k = 0; k < 3; ++k)
-        m_record.setText(kCommunityAt[k], TextWidth, edit(Row(k))->text());
+        r.setText(kCommunityAt[k], TextWidth, edit(Row(k))->text());
     for (int k = 0; k < 4; ++k)
-        m_record.setU8(AddressAt + k, parts[k]);
-    m_record.setU8(Flag1At, m_pFlag1->isChecked() ? 1 : 0);
-    m_record.setU8(Flag2At, m_pFlag2->isChecked() ? 1 : 0);
-    m_record.setU32(0, RecordSize);
-    return DeviceRecordIo::setHeader(m_loginHandle, ParamId, m_record);
+        r.setU8(AddressAt + k, parts[k]);
+    r.setU8(Flag1At, m_pFlag1->isChecked() ? 1 : 0);
+    r.setU8(Flag2At, m_pFlag2->isChecked() ? 1 : 0);
+    return sendHeaderEdits(ParamId, r, &m_record);
 }

@@ -1,6 +1,7 @@
 #include "VideoRoi.h"
 
 #include "ComboBox.h"
+#include "FormKit.h"
 #include "LanguageTable.h"
 #include "LineEdit.h"
 #include "PageChannels.h"
@@ -104,6 +105,21 @@ VideoRoi::VideoRoi(QWidget *parent)
     connect(m_pStream, &QComboBox::currentIndexChanged, this, &VideoRoi::OnSteamTypeChanged);
     connect(m_pRegion, &QComboBox::currentIndexChanged, this, &VideoRoi::OnRegionIDChanged);
     connect(this, &VideoRoi::previewRequest, this, &VideoRoi::doPreview);
+    edits().addSelector(m_pStream);
+    edits().addSelector(m_pRegion);
+    bindRegion();
+}
+
+void VideoRoi::bindRegion()
+{
+    const int at = regionOffset();
+    const int item = RecordEdits::ShownItem;
+    bindField(m_pEnable, ParamId, item, {at + 1, 1}, RecordEdits::Kind::List);
+    bindField(m_pMode, ParamId, item, {at + 2, 1}, RecordEdits::Kind::List);
+    bindField(m_pLevel, ParamId, item, {at + 3, 1}, RecordEdits::Kind::List);
+    bindNumber(m_pValue, ParamId, item, {at + 4, 1}, 0, 255);
+    // The region's box, drawn on the video.
+    bindField(m_pVideo, ParamId, item, {at + 8, 16}, RecordEdits::Kind::Area);
 }
 
 QComboBox *VideoRoi::streamCombo() const
@@ -134,6 +150,9 @@ void VideoRoi::initControls()
     fill(m_pEnable, texts({1493, 1494}));
     fill(m_pMode, texts({2080, 2081}));
     fill(m_pLevel, numbers(6));
+    // The level list shows the record's values 1 to 6.
+    for (int k = 0; k < m_pLevel->count(); ++k)
+        m_pLevel->setItemData(k, k + 1);
 }
 
 void VideoRoi::appendRoiRecord(const void *data, void *user)
@@ -164,6 +183,7 @@ int VideoRoi::queryParam()
         setEnabled(false);
         return result;
     }
+    edits().setReadItems(ParamId, PageChannels::joined(m_records), RecordSize);
     if (m_stream < 0)
         m_stream = 0;
     if (m_region < 0)
@@ -187,15 +207,10 @@ int VideoRoi::setParam()
     // Nothing of the device's is known before a query succeeded: nothing to send back.
     if (!m_pDeviceInfo || !m_loginHandle || !m_queryOk)
         return 1;
+    if (!checkEdits())
+        return SaveRefused;
     storeRegion();
-    QByteArray items;
-    for (const ByteRecord &r : m_records)
-        items.append(r.bytes());
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = items.constData();
-    request.itemCount = quint32(m_records.size());
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    return PageChannels::saveRecords(this, ParamId, nullptr, m_records);
 }
 
 bool VideoRoi::hasShownRecord() const
@@ -210,9 +225,11 @@ void VideoRoi::showRegion()
         return;
     const ByteRecord &r = m_records[m_stream];
     const int at = regionOffset();
-    m_pEnable->setCurrentIndex(r.u8(at + 1));
-    m_pMode->setCurrentIndex(r.u8(at + 2));
-    m_pLevel->setCurrentIndex(int(r.u8(at + 3)) - 1);
+    edits().showItem(ParamId, m_stream);
+    bindRegion();
+    FormKit::showValue(m_pEnable, r.u8(at + 1));
+    FormKit::showValue(m_pMode, r.u8(at + 2));
+    FormKit::showCode(m_pLevel, r.u8(at + 3));
     m_pValue->setText(QString::number(r.u8(at + 4)));
     RoiGeometry::GridBox box;
     box.x = r.i32(at + 8);
@@ -223,8 +240,6 @@ void VideoRoi::showRegion()
     m_editor.drawn = box.width != 0 || box.height != 0;
     m_editor.mode = RoiGeometry::NoDrag;
     m_editor.remembered = QSize(m_editor.rect.width(), m_editor.rect.height());
-    m_shownRegion = r;
-    encodeRegion(m_shownRegion);
     m_preview.repaint(m_loginHandle);
 }
 
@@ -232,21 +247,17 @@ void VideoRoi::storeRegion()
 {
     if (!hasShownRecord())
         return;
-    // The panel's rounding and the lists cannot show every value: what the operator did not
-    // change goes back as the device sent it.
-    ByteRecord &r = m_records[m_stream];
-    ByteRecord edited = r;
-    encodeRegion(edited);
-    r = ByteRecord::keepUnedited(r, m_shownRegion, edited);
-    m_shownRegion = edited;
+    // The panel's rounding and the lists cannot show every value: only what the operator
+    // changed leaves the record at Save.
+    encodeRegion(m_records[m_stream]);
 }
 
 void VideoRoi::encodeRegion(ByteRecord &r) const
 {
     const int at = regionOffset();
-    r.setU8(at + 1, quint8(qMax(0, m_pEnable->currentIndex())));
-    r.setU8(at + 2, quint8(qMax(0, m_pMode->currentIndex())));
-    r.setU8(at + 3, quint8(m_pLevel->currentIndex() + 1));
+    r.setU8(at + 1, quint8(FormKit::valueOf(m_pEnable)));
+    r.setU8(at + 2, quint8(FormKit::valueOf(m_pMode)));
+    r.setU8(at + 3, quint8(qMax(0, FormKit::codeOf(m_pLevel))));
     bool ok = false;
     const int value = m_pValue->text().trimmed().toInt(&ok);
     r.setU8(at + 4, quint8(ok ? value & 0xFF : 0));
@@ -259,6 +270,12 @@ void VideoRoi::encodeRegion(ByteRecord &r) const
 
 void VideoRoi::OnSteamTypeChanged(int index)
 {
+    // A value the field cannot hold keeps its region on screen until it is put right.
+    if (!checkEdits()) {
+        const QSignalBlocker blocker(m_pStream);
+        m_pStream->setCurrentIndex(m_stream);
+        return;
+    }
     storeRegion();
     m_stream = index;
     showRegion();
@@ -266,6 +283,11 @@ void VideoRoi::OnSteamTypeChanged(int index)
 
 void VideoRoi::OnRegionIDChanged(int index)
 {
+    if (!checkEdits()) {
+        const QSignalBlocker blocker(m_pRegion);
+        m_pRegion->setCurrentIndex(m_region);
+        return;
+    }
     storeRegion();
     m_region = index;
     showRegion();
@@ -311,6 +333,7 @@ bool VideoRoi::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress: {
         const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
         if (m_editor.press(at)) {
+            noteInputEdited(m_pVideo);
             PageChannels::postModified(this);
             m_preview.repaint(m_loginHandle);
         }
@@ -321,8 +344,10 @@ bool VideoRoi::eventFilter(QObject *watched, QEvent *event)
         m_preview.repaint(m_loginHandle);
         break;
     case QEvent::MouseButtonRelease:
-        if (m_editor.release())
+        if (m_editor.release()) {
+            noteInputEdited(m_pVideo);
             PageChannels::postModified(this);
+        }
         m_preview.repaint(m_loginHandle);
         break;
     default:

@@ -70,6 +70,8 @@ private:
     void showRegion();
     void storeRegion();
     void encodeRegion(ByteRecord &record) const;
+    // The inputs edit the shown region's fields of the shown stream's record.
+    void bindRegion();
     bool hasShownRecord() const;
     int regionOffset() const { return FirstRegion + RegionSize * m_region; }
     QSize panelSize() const;
@@ -87,7 +89,6 @@ private:
     int m_region = -1;
     RoiGeometry::Editor m_editor;
     // The shown record with the controls written in, as shown (or as last stored).
-    ByteRecord m_shownRegion;
     bool m_queryOk = false;
     PagePreview m_preview;
 };

@@ -5,6 +5,7 @@
 #include "KVDevice.h"
 #include "KVRemovalWatch.h"
 #include "LanguageTable.h"
+#include "PageQuestion.h"
 #include "RemoteSetWidget.h"
 
 #include <QCloseEvent>
@@ -47,7 +48,7 @@ RemoteConfigDialogBase::RemoteConfigDialogBase(KVDevice *device, QWidget *parent
         // Modality blocks only the operator's input: a removal of the device closes it too.
         auto *watch = new KVRemovalWatch(this);
         watch->watchDevice(device);
-        connect(watch, &KVRemovalWatch::removing, this, &RemoteConfigDialogBase::reject);
+        connect(watch, &KVRemovalWatch::removing, this, &RemoteConfigDialogBase::closeUnasked);
     }
     connect(m_pTitleBar, &Dialog_TitleBar::closeRequest, this,
             &RemoteConfigDialogBase::doCloseDialog);
@@ -67,13 +68,28 @@ void RemoteConfigDialogBase::moveWindow(QPoint offset)
     move(pos() + offset);
 }
 
+bool RemoteConfigDialogBase::operatorConfirmsClose()
+{
+    const QString notice = m_pFrame->closingNotice();
+    return notice.isEmpty() || PageQuestion::ask(1631, notice, this) == 0;
+}
+
 void RemoteConfigDialogBase::doCloseDialog()
 {
+    if (!operatorConfirmsClose())
+        return;
     m_pFrame->shutDown();
     accept();
 }
 
 void RemoteConfigDialogBase::reject()
+{
+    if (!operatorConfirmsClose())
+        return;
+    closeUnasked();
+}
+
+void RemoteConfigDialogBase::closeUnasked()
 {
     m_pFrame->shutDown();
     QDialog::reject();
@@ -81,6 +97,10 @@ void RemoteConfigDialogBase::reject()
 
 void RemoteConfigDialogBase::closeEvent(QCloseEvent *event)
 {
+    if (event->spontaneous() && !operatorConfirmsClose()) {
+        event->ignore();
+        return;
+    }
     m_pFrame->shutDown();
     QDialog::closeEvent(event);
 }
@@ -89,6 +109,6 @@ bool RemoteConfigDialogBase::eventFilter(QObject *watched, QEvent *event)
 {
     // The window that opened the dialog is closing: close the dialog the same way first.
     if (event->type() == QEvent::Close && isVisible())
-        reject();
+        closeUnasked();
     return QDialog::eventFilter(watched, event);
 }

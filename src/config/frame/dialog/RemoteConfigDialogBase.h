@@ -11,7 +11,8 @@ class RemoteSetWidget;
 // The modal remote configuration dialog of one logged-in device: a frameless window with the
 // title bar over the frame. However it closes (the close button, Escape, reject(), its parent
 // closing or going away, the registry removing its device) it first stops the pages'
-// previews, then their remote tests.
+// previews, then their remote tests. The operator's own close (the close button, Escape, the
+// window manager) first asks when a page's work would go on unseen in the device.
 class RemoteConfigDialogBase : public QDialog
 {
     Q_OBJECT
@@ -32,6 +33,11 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The dialog closes without asking: its device is gone, or its window closes.
+    void closeUnasked();
+    // The operator confirmed a close that leaves a page's work going on; true with nothing to
+    // confirm.
+    bool operatorConfirmsClose();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -50,6 +50,9 @@ public:
     void stopRemoteTests();
     // Every way the dialog closes: previews first, then tests; runs once.
     void shutDown();
+    // What a page's work that goes on in the device after a close would leave (a firmware
+    // upgrade under way), in the page's words; empty when nothing would.
+    QString closingNotice() const;
 
     ParamDlg *page(int index) const;
     QPushButton *pageButton(int index) const;
@@ -61,7 +64,12 @@ public:
     QStackedWidget *pageStack() const { return m_pStack; }
     QString statusText() const;
     // A page that reports its own outcome (log search, file install) writes it here.
-    void showStatus(const QString &text) { setStatus(text); }
+    // A page's own word in the status line; a Save the page refuses leaves it standing.
+    void showStatus(const QString &text)
+    {
+        setStatus(text);
+        m_pageSpoke = true;
+    }
     QPushButton *refreshButton() const { return m_pBtnRefresh; }
     QPushButton *saveButton() const { return m_pBtnSave; }
     QPushButton *saveAllButton() const { return m_pBtnSaveAll; }
@@ -73,6 +81,8 @@ public:
     // The catalogue index of the page on screen, or -1.
     int shownIndex() const;
     bool needsFirstQuery(int index) const;
+    // The page exists and its last query succeeded: its controls show the device's values.
+    bool holdsRead(int index) const;
     // The password checks before the Users page (index 23) is saved, with their question:
     // true cancels the save. Brings the Users page to the front when it holds edits.
     bool usersSaveGuard(int index, UsersPageHooks *users);
@@ -99,6 +109,8 @@ public slots:
     void startRemoteTest(int pageIndex, RemoteTestKind kind);
     // Shows the stored outcome of a test in the status line.
     void showRemoteTestResult(int pageIndex, RemoteTestKind kind);
+    // A test result that came while another page showed, now that its page shows.
+    void showUnseenResults(int pageIndex);
 
 protected:
     void customEvent(QEvent *event) override;
@@ -125,8 +137,6 @@ private:
     void setStatus(const QString &text);
     // Save follows `on` only while the shown page holds a successful read.
     void enableSaving(bool on);
-    // The page exists and its last query succeeded: its controls show the device's values.
-    bool holdsRead(int index) const;
     // The page has edits and holds a read: Save may send it.
     bool savable(int index) const;
     bool anySavablePage() const;
@@ -136,6 +146,7 @@ private:
     KVConfig *m_pConfig = nullptr;
     int m_statusCode = 1;
     bool m_saveDone = false;
+    bool m_pageSpoke = false;
     QString m_pageTitle;
     QTimer *m_pSaveTimer = nullptr;
     QTimer *m_pSaveAllTimer = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableWidgetItem>
 
 namespace FormKit {
@@ -57,18 +58,53 @@ constexpr int OtherTextId = 4341;
 
 } // namespace
 
-void showValue(QComboBox *combo, int value)
+void dropOther(QComboBox *combo)
 {
     const int last = combo->count() - 1;
     if (last >= 0 && combo->itemData(last, OtherValueRole).isValid())
         combo->removeItem(last);
+}
+
+void showOther(QComboBox *combo, int value)
+{
+    dropOther(combo);
+    combo->addItem(getText(OtherTextId).arg(value), value);
+    combo->setItemData(combo->count() - 1, value, OtherValueRole);
+    combo->setCurrentIndex(combo->count() - 1);
+}
+
+void showValue(QComboBox *combo, int value)
+{
+    dropOther(combo);
     if (value >= 0 && value < combo->count()) {
         combo->setCurrentIndex(value);
         return;
     }
-    combo->addItem(getText(OtherTextId).arg(value));
-    combo->setItemData(combo->count() - 1, value, OtherValueRole);
-    combo->setCurrentIndex(combo->count() - 1);
+    showOther(combo, value);
+}
+
+void showCode(QComboBox *combo, int code)
+{
+    dropOther(combo);
+    const int position = combo->findData(code);
+    if (position >= 0) {
+        combo->setCurrentIndex(position);
+        return;
+    }
+    showOther(combo, code);
+}
+
+int codeOf(const QComboBox *combo)
+{
+    const QVariant data = combo->currentData();
+    return data.isValid() ? data.toInt() : -1;
+}
+
+void showNumber(QLineEdit *edit, qint64 value, int typedLength)
+{
+    const QString text = QString::number(value);
+    edit->setMaxLength(qMax(typedLength, int(text.size())));
+    edit->setText(text);
 }
 
 bool showsOtherValue(const QComboBox *combo)

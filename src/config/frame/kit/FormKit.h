@@ -7,6 +7,7 @@
 class ComboBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QString;
 class QTableWidgetItem;
 class QWidget;
@@ -36,6 +37,23 @@ void showValue(QComboBox *combo, int value);
 int valueOf(const QComboBox *combo);
 // The selected entry is such an "other" entry.
 bool showsOtherValue(const QComboBox *combo);
+
+// The same for a list whose entries carry their record value as item data (not their
+// position): the entry of that value, or an "other (n)" entry standing for it.
+void showCode(QComboBox *combo, int code);
+// The record value of the selected entry (its data, or the value of an "other" entry); -1
+// when nothing is selected.
+int codeOf(const QComboBox *combo);
+
+// A list whose entries the page maps to record values by rules of its own: `value` maps to
+// none of them, so it is shown as an "other (n)" entry, selected, which gives it back.
+void showOther(QComboBox *combo, int value);
+// Takes the list's "other" entry away, if it has one (its own entries are chosen next).
+void dropOther(QComboBox *combo);
+// A number in a line edit that holds what is typed to `typedLength` characters: a longer value
+// the device holds (a port of 2139062143) is shown whole, the limit widened to it, rather than
+// cut to a number it is not.
+void showNumber(QLineEdit *edit, qint64 value, int typedLength);
 
 // A table cell with its text centred.
 QTableWidgetItem *centred(const QString &text);

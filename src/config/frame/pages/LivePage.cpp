@@ -24,8 +24,19 @@ const int kLongName = 40;
 const int kLongWidth = 32;
 
 using FormKit::fillTexts;
-using FormKit::indexOf;
-using FormKit::selectIn;
+using FormKit::showValue;
+
+quint8 liveValue(const QComboBox *combo)
+{
+    return quint8(FormKit::valueOf(combo));
+}
+
+const RecordEdits::Field kLiveChoice233 = {8, 1};
+const RecordEdits::Field kLiveChoice234 = {9, 1};
+const RecordEdits::Field kLiveMirror236 = {10, 1};
+const RecordEdits::Field kLiveMirror237 = {11, 1};
+const RecordEdits::Field kLiveHeader236 = {4, 1};
+const RecordEdits::Field kLiveHeader237 = {5, 1};
 
 } // namespace
 
@@ -116,6 +127,25 @@ void LivePage::initControls()
     connect(m_pChannel, &QComboBox::currentIndexChanged, this, &LivePage::comboBoxChanged,
             Qt::UniqueConnection);
     connect(m_pCopy, &QPushButton::clicked, this, &LivePage::copyWindows, Qt::UniqueConnection);
+    bindInputs();
+}
+
+void LivePage::bindInputs()
+{
+    using Kind = RecordEdits::Kind;
+    const int shown = RecordEdits::ShownItem;
+    edits().addSelector(m_pChannel);
+    bindField(m_p233, ParamId, shown, kLiveChoice233, Kind::List);
+    bindField(m_p234, ParamId, shown, kLiveChoice234, Kind::List);
+    bindField(m_p236, ParamId, RecordEdits::Header, kLiveHeader236, Kind::List);
+    if (m_model == 2)
+        bindField(m_p237, ParamId, shown, kLiveMirror237, Kind::List);
+    else
+        bindField(m_p237, ParamId, RecordEdits::Header, kLiveHeader237, Kind::List);
+    bindField(m_pName, ParamId, shown,
+              m_longNames ? RecordEdits::Field{kLongName, kLongWidth}
+                          : RecordEdits::Field{kShortName, kShortWidth},
+              Kind::Text);
 }
 
 void LivePage::onHeader(const void *data, void *user)
@@ -125,8 +155,8 @@ void LivePage::onHeader(const void *data, void *user)
         return;
     page->m_header.assign(QByteArray(static_cast<const char *>(data), HeaderSize));
     if (page->m_model != 2)
-        selectIn(page->m_p237, page->m_header.u8(5));
-    selectIn(page->m_p236, page->m_header.u8(4));
+        showValue(page->m_p237, page->m_header.u8(5));
+    showValue(page->m_p236, page->m_header.u8(4));
 }
 
 void LivePage::onItem(const void *data, void *user)
@@ -143,11 +173,16 @@ void LivePage::storeChannel(int channel)
     if (channel < 0 || channel >= m_items.size())
         return;
     ByteRecord &item = m_items[channel];
-    item.setU8(8, indexOf(m_p233));
-    item.setU8(10, indexOf(m_p236));
-    item.setU8(11, indexOf(m_p237));
-    item.setU8(9, indexOf(m_p234));
+    item.setU8(8, liveValue(m_p233));
+    item.setU8(10, liveValue(m_p236));
+    item.setU8(11, liveValue(m_p237));
+    item.setU8(9, liveValue(m_p234));
     writeName(item, m_pName->text(), m_longNames);
+    // The channel takes the device-wide choices the operator changed as it is left.
+    if (edits().isEdited(ParamId, RecordEdits::Header, kLiveHeader236))
+        edits().markEdited(ParamId, channel, kLiveMirror236);
+    if (m_model != 2 && edits().isEdited(ParamId, RecordEdits::Header, kLiveHeader237))
+        edits().markEdited(ParamId, channel, kLiveMirror237);
 }
 
 void LivePage::showChannel(int channel, bool storeFirst)
@@ -157,13 +192,14 @@ void LivePage::showChannel(int channel, bool storeFirst)
     if (storeFirst)
         storeChannel(m_current);
     m_current = channel;
+    edits().showItem(ParamId, channel);
     if (channel < 0 || channel >= m_items.size())
         return;
     const ByteRecord &item = m_items[channel];
-    selectIn(m_p234, item.u8(9));
-    selectIn(m_p233, item.u8(8));
+    showValue(m_p234, item.u8(9));
+    showValue(m_p233, item.u8(8));
     if (m_model == 2)
-        selectIn(m_p237, item.u8(11));
+        showValue(m_p237, item.u8(11));
     m_pName->setText(readName(item, m_longNames));
 }
 
@@ -182,6 +218,9 @@ int LivePage::query(bool defaults)
     const int result = PageChannels::queryRecords(this, m_loginHandle, query, defaults);
     if (result != 0)
         return result;
+    bindInputs();
+    edits().setRead(ParamId, RecordEdits::Header, m_header.bytes());
+    edits().setReadItems(ParamId, PageChannels::joined(m_items), ItemSize);
     showChannel(qMax(0, m_pChannel->currentIndex()), false);
     RemoteConfig::setPageReady(true);
     setEnabled(true);
@@ -194,25 +233,19 @@ int LivePage::setParam()
     // not saved.
     if (m_items.size() != m_cap || m_items.isEmpty())
         return 1;
+    if (!checkEdits())
+        return SaveRefused;
     const int channel = qBound(0, m_pChannel->currentIndex(), int(m_items.size()) - 1);
     ByteRecord &item = m_items[channel];
-    item.setU8(8, indexOf(m_p233));
-    m_header.setU8(4, indexOf(m_p236));
+    item.setU8(8, liveValue(m_p233));
+    m_header.setU8(4, liveValue(m_p236));
     if (m_model == 2)
-        item.setU8(11, indexOf(m_p237));
+        item.setU8(11, liveValue(m_p237));
     else
-        m_header.setU8(5, indexOf(m_p237));
+        m_header.setU8(5, liveValue(m_p237));
     writeName(item, m_pName->text(), m_longNames);
-    item.setU8(9, indexOf(m_p234));
-    QByteArray items;
-    for (const ByteRecord &r : std::as_const(m_items))
-        items += r.bytes();
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.header = m_header.constData();
-    request.items = items.constData();
-    request.itemCount = quint32(m_items.size());
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    item.setU8(9, liveValue(m_p234));
+    return PageChannels::saveRecords(this, ParamId, &m_header, m_items);
 }
 
 void LivePage::comboBoxChanged()
@@ -241,8 +274,10 @@ void LivePage::clickCopyButtonOk()
     for (int i = 0; i < qMin(w->channelCount, int(m_items.size())); ++i) {
         if (i == selected || !(w->resultMask[i / 32] & (1u << (i % 32))))
             continue;
-        m_items[i].setU8(8, indexOf(m_p233));
-        m_items[i].setU8(9, indexOf(m_p234));
+        m_items[i].setU8(8, liveValue(m_p233));
+        m_items[i].setU8(9, liveValue(m_p234));
+        edits().markEdited(ParamId, i, kLiveChoice233);
+        edits().markEdited(ParamId, i, kLiveChoice234);
     }
     w->close();
 }

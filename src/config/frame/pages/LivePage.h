@@ -46,6 +46,7 @@ public slots:
 
 private:
     int query(bool defaults) override;
+    void bindInputs();
     void storeChannel(int channel);
     void showChannel(int channel, bool storeFirst);
     static void onHeader(const void *data, void *user);

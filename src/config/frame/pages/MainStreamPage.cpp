@@ -25,10 +25,25 @@ namespace {
 using FormKit::rowLabel;
 using FormKit::rowList;
 using FormKit::selectIn;
+using FormKit::showsOtherValue;
 
 bool modeFamily(int family)
 {
     return family == 1 || family == 5 || family == 6 || family == 7;
+}
+
+const RecordEdits::Field kMainBitRate = {8, 4};
+const RecordEdits::Field kMainResolution = {12, 1};
+const RecordEdits::Field kMainFrameRate = {13, 1};
+const RecordEdits::Field kMainSwitch = {14, 1};
+const RecordEdits::Field kMainModeResolution = {15, 1};
+const RecordEdits::Field kMainLevel = {17, 1};
+const RecordEdits::Field kMainMode = {4, 1};
+
+// An entry the page added for a value its rules have no entry for: no entry of the rules.
+int ruleIndex(const QComboBox *combo)
+{
+    return showsOtherValue(combo) ? -1 : combo->currentIndex();
 }
 
 } // namespace
@@ -91,24 +106,24 @@ MainStreamRules::Selection MainStreamPage::selection() const
 {
     MainStreamRules::Selection s;
     s.resolutions = m_resEntries;
-    s.r = m_pResolution->currentIndex();
-    const int k = m_pMode->currentIndex();
+    s.r = ruleIndex(m_pResolution);
+    const int k = ruleIndex(m_pMode);
     if (k >= 0 && k < m_modeEntries.size()) {
         s.modePosition = k;
         s.mode = m_modeEntries[k].code;
     }
     s.frameRates = m_fpsValues;
-    s.frameRateIndex = m_pFrameRate->currentIndex();
+    s.frameRateIndex = ruleIndex(m_pFrameRate);
     s.specialFrameRates = m_special;
     s.bitRates = m_bitEntries;
-    s.q = m_pBitRate->currentIndex();
+    s.q = ruleIndex(m_pBitRate);
     s.hasRecords = !m_records.isEmpty();
     return s;
 }
 
 int MainStreamPage::chosenMode() const
 {
-    const int k = m_pMode->currentIndex();
+    const int k = ruleIndex(m_pMode);
     return k >= 0 && k < m_modeEntries.size() ? m_modeEntries[k].code : -1;
 }
 
@@ -236,7 +251,40 @@ void MainStreamPage::initControls()
             &MainStreamPage::doChannelComboBoxMainresolution, Qt::UniqueConnection);
     connect(m_pMode, &QComboBox::currentIndexChanged, this,
             &MainStreamPage::doChannelComboBoxMode, Qt::UniqueConnection);
+    // What the rules refill after the operator's choice is the operator's change as well.
+    connect(m_pResolution, &QComboBox::activated, this, &MainStreamPage::markRefills,
+            Qt::UniqueConnection);
+    connect(m_pFrameRate, &QComboBox::activated, this, &MainStreamPage::markRefills,
+            Qt::UniqueConnection);
+    connect(m_pMode, &QComboBox::activated, this, &MainStreamPage::markRefills,
+            Qt::UniqueConnection);
+
+    using Kind = RecordEdits::Kind;
+    const int shown = RecordEdits::ShownItem;
+    edits().addSelector(m_pChannel);
+    bindField(m_pMode, ParamId, RecordEdits::Header, kMainMode, Kind::List);
+    // The resolution goes into byte 12, or 15 under the second mode.
+    bindField(m_pResolution, ParamId, shown,
+              QList<RecordEdits::Field>{kMainResolution, kMainModeResolution}, Kind::List);
+    bindField(m_pFrameRate, ParamId, shown, kMainFrameRate, Kind::List);
+    bindField(m_pBitRate, ParamId, shown, kMainBitRate, Kind::List);
+    bindField(m_pLevel, ParamId, shown, kMainLevel, Kind::List);
+    bindField(m_pSwitch, ParamId, shown, kMainSwitch, Kind::List);
 }
+
+void MainStreamPage::markRefills()
+{
+    if (m_shown < 0 || m_shown >= m_records.size())
+        return;
+    const QObject *from = sender();
+    if (from == m_pMode || from == m_pResolution) {
+        edits().markEdited(ParamId, m_shown, kMainResolution);
+        edits().markEdited(ParamId, m_shown, kMainModeResolution);
+        edits().markEdited(ParamId, m_shown, kMainFrameRate);
+    }
+    edits().markEdited(ParamId, m_shown, kMainBitRate);
+}
+
 
 void MainStreamPage::onHeader(const void *data, void *user)
 {
@@ -275,11 +323,10 @@ int MainStreamPage::query(bool defaults)
         setEnabled(false);
         return result;
     }
-    if (modeFamily(m_facts.family)) {
-        const int position = m_pMode->findData(int(m_header.u8(4)));
-        if (position >= 0)
-            m_pMode->setCurrentIndex(position);
-    }
+    edits().setRead(ParamId, RecordEdits::Header, m_header.bytes());
+    edits().setReadItems(ParamId, PageChannels::joined(m_records), RecordSize);
+    if (modeFamily(m_facts.family))
+        FormKit::showCode(m_pMode, m_header.u8(4));
     const int c = m_shown == 0 ? 0 : m_pChannel->currentIndex();
     syncChannel(c, false, true);
     RemoteConfig::setPageReady(true);
@@ -289,70 +336,94 @@ int MainStreamPage::query(bool defaults)
 
 int MainStreamPage::setParam()
 {
+    if (!checkEdits())
+        return SaveRefused;
     // A capacity refusal reloads the device's values and sends nothing.
     if (!syncChannel(m_shown, true, true))
         return 1;
-    if (modeFamily(m_facts.family)) {
-        const int m = chosenMode();
-        if (m >= 0 && m != m_header.u8(4)) {
-            const int n = int(m_records.size());
-            for (int i = 0; i < n; ++i) {
-                if (!syncChannel(i, true, true))
-                    return 1;
-            }
-            if (n > 0 && !syncChannel(n - 1, true, true))
+    const int m = chosenMode();
+    if (modeFamily(m_facts.family) && m >= 0 && m != m_header.u8(4)
+        && edits().isEdited(ParamId, RecordEdits::Header, kMainMode)) {
+        // A new encoding mode converts every channel's record: all of it is the page's, what
+        // the old mode held included.
+        const int n = int(m_records.size());
+        m_converting = true;
+        for (int i = 0; i < n; ++i) {
+            if (!syncChannel(i, true, true)) {
+                m_converting = false;
                 return 1;
-            syncChannel(qMax(0, m_pChannel->currentIndex()), false, true);
-            m_header.setU8(4, quint8(m));
+            }
         }
+        const bool passed = n == 0 || syncChannel(n - 1, true, true);
+        m_converting = false;
+        if (!passed)
+            return 1;
+        syncChannel(qMax(0, m_pChannel->currentIndex()), false, true);
+        m_header.setU8(4, quint8(m));
+        for (int i = 0; i < n; ++i)
+            edits().markAllEdited(ParamId, i);
     }
-    QByteArray items;
-    for (const ByteRecord &r : std::as_const(m_records))
-        items += r.bytes();
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.header = m_header.constData();
-    request.items = items.isEmpty() ? nullptr : items.constData();
-    request.itemCount = quint32(m_records.size());
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    return PageChannels::saveRecords(this, ParamId, &m_header, m_records);
 }
 
 void MainStreamPage::storeShown()
 {
     if (m_shown < 0 || m_shown >= m_records.size())
         return;
-    // A code the edition's lists do not offer (a bit rate of another edition) stays as the
-    // device sent it until the operator changes that control.
-    ByteRecord &rec = m_records[m_shown];
-    ByteRecord edited = rec;
-    encodeShown(edited);
-    // A new encoding mode converts every channel's record: all of it is the page's then.
-    const int mode = modeFamily(m_facts.family) ? chosenMode() : -1;
-    const bool converting = mode >= 0 && mode != m_header.u8(4);
-    rec = converting ? edited : ByteRecord::keepUnedited(rec, m_loadedEncoding, edited);
-    m_loadedEncoding = edited;
+    encodeShown(m_records[m_shown]);
 }
 
 void MainStreamPage::encodeShown(ByteRecord &rec) const
 {
+    // A list showing a value its rules have no entry for leaves the record's value as it is.
     const MainStreamRules::Selection s = selection();
     const int fps = MainStreamRules::storeFrameRate(m_facts, s);
-    if (fps > 0)
+    if (fps > 0 && !showsOtherValue(m_pFrameRate))
         rec.setU8(13, quint8(fps));
     quint32 code = rec.u32(8);
-    if (MainStreamRules::storeBitRate(m_facts, s, &code))
+    if (!showsOtherValue(m_pBitRate) && MainStreamRules::storeBitRate(m_facts, s, &code))
         rec.setU32(8, code);
     if (m_pLevel->currentIndex() >= 0)
-        rec.setU8(17, quint8(m_pLevel->currentIndex()));
+        rec.setU8(17, quint8(FormKit::valueOf(m_pLevel)));
     if (m_pSwitch->currentIndex() >= 0)
-        rec.setU8(14, quint8(m_pSwitch->currentIndex()));
+        rec.setU8(14, quint8(FormKit::valueOf(m_pSwitch)));
     const MainStreamRules::ResolutionStore res = MainStreamRules::storeResolution(m_facts, s);
-    if (res.offset >= 0)
+    if (res.offset >= 0 && !showsOtherValue(m_pResolution))
         rec.setU8(res.offset, quint8(res.value));
+}
+
+void MainStreamPage::showUnlistedValues()
+{
+    // What the rules chose, stored again, must give the record's own values; where it would
+    // not, the list has no entry for the value and shows it as such.
+    const ByteRecord &rec = m_records[m_shown];
+    const MainStreamRules::Selection s = selection();
+    const MainStreamRules::ResolutionStore res = MainStreamRules::storeResolution(m_facts, s);
+    const bool resolutionUnlisted = res.offset >= 0 && rec.u8(res.offset) != res.value;
+    const int fps = MainStreamRules::storeFrameRate(m_facts, s);
+    const bool frameRateUnlisted = fps > 0 && fps != rec.u8(13);
+    quint32 code = rec.u32(8);
+    const bool bitRateUnlisted =
+        MainStreamRules::storeBitRate(m_facts, s, &code) && code != rec.u32(8);
+    // The rules have run for the entries they chose; the "other" entries change nothing.
+    const QSignalBlocker b1(m_pResolution);
+    const QSignalBlocker b2(m_pFrameRate);
+    const QSignalBlocker b3(m_pBitRate);
+    if (resolutionUnlisted)
+        FormKit::showOther(m_pResolution, rec.u8(res.offset));
+    if (frameRateUnlisted)
+        FormKit::showOther(m_pFrameRate, rec.u8(13));
+    if (bitRateUnlisted)
+        FormKit::showOther(m_pBitRate, int(rec.u32(8)));
 }
 
 void MainStreamPage::loadShown()
 {
+    // The last channel's unlisted values are not this one's.
+    for (QComboBox *list : {static_cast<QComboBox *>(m_pResolution),
+                            static_cast<QComboBox *>(m_pFrameRate),
+                            static_cast<QComboBox *>(m_pBitRate)})
+        FormKit::dropOther(list);
     const MainStreamRules::Codes c = codesOf(m_shown);
     if (m_facts.family != 7)
         selectIn(m_pFrameRate, MainStreamRules::loadFrameRateEntry(m_facts, selection(), c.b13));
@@ -366,10 +437,10 @@ void MainStreamPage::loadShown()
     selectIn(m_pBitRate,
              MainStreamRules::loadBitRateEntry(m_facts, selection(), codesOf(m_shown).b8));
     const ByteRecord &rec = m_records[m_shown];
-    selectIn(m_pLevel, rec.u8(17));
-    selectIn(m_pSwitch, rec.u8(14));
-    m_loadedEncoding = rec;
-    encodeShown(m_loadedEncoding);
+    FormKit::showValue(m_pLevel, rec.u8(17));
+    FormKit::showValue(m_pSwitch, rec.u8(14));
+    if (!m_converting)
+        showUnlistedValues();
 }
 
 bool MainStreamPage::syncChannel(int channel, bool store, bool check)
@@ -384,6 +455,7 @@ bool MainStreamPage::syncChannel(int channel, bool store, bool check)
         }
     }
     m_shown = channel;
+    edits().showItem(ParamId, qMax(0, channel));
     if (channel >= 0 && channel < m_records.size())
         loadShown();
     return passed;
@@ -394,9 +466,18 @@ bool MainStreamPage::checkEncodingCapacity()
     const int mode = chosenMode();
     if (!MainStreamRules::capacityApplies(m_facts, mode))
         return true;
+    // The demand of the records as a Save would send them.
     QVector<MainStreamRules::Codes> codes;
-    for (int ch = 0; ch < m_records.size(); ++ch)
-        codes.append(codesOf(ch));
+    for (int ch = 0; ch < m_records.size(); ++ch) {
+        const ByteRecord r = ByteRecord::fromBytes(
+            edits().compose(ParamId, ch, m_records[ch].bytes()));
+        MainStreamRules::Codes c;
+        c.b8 = r.u32(8);
+        c.b12 = r.u8(12);
+        c.b13 = r.u8(13);
+        c.b15 = r.u8(15);
+        codes.append(c);
+    }
     const int capacity = MainStreamRules::capacityFor(m_facts, mode);
     const int demand = MainStreamRules::encodingDemand(codes, m_recordCap, mode);
     if (demand <= capacity)
@@ -414,7 +495,7 @@ void MainStreamPage::updateSwitchVisibility()
     if (m_facts.type != 3 && m_facts.type != 4)
         shown = m_facts.switchCount == 0 || m_pChannel->currentIndex() < m_facts.switchCount;
     if (!shown)
-        m_pSwitch->setCurrentIndex(0);
+        FormKit::showValue(m_pSwitch, 0);
     m_pSwitch->setVisible(shown);
     m_pSwitchLabel->setVisible(shown);
 }
@@ -482,14 +563,22 @@ void MainStreamPage::clickCopyButtonOk()
     const int source = m_shown;
     if (source >= 0 && source < m_records.size()) {
         const bool keepSwitch = source + 1 > m_facts.switchCount;
+        // The shown channel as a Save would send it goes to the ticked channels.
+        const ByteRecord sent =
+            ByteRecord::fromBytes(edits().compose(ParamId, source, m_records[source].bytes()));
         for (int i = 0; i < qMin(w->channelCount, int(m_records.size())); ++i) {
             if (i == source || !(w->resultMask[i / 32] & (1u << (i % 32))))
                 continue;
-            ByteRecord copy = m_records[source];
+            ByteRecord copy = sent;
             copy.setU32(4, m_records[i].u32(4));
             if (keepSwitch)
                 copy.setU8(14, m_records[i].u8(14));
             m_records[i] = copy;
+            // All of it but the channel word (and the switch it keeps).
+            edits().markEdited(ParamId, i, {0, 4});
+            edits().markEdited(ParamId, i, {8, keepSwitch ? 6 : RecordSize - 8});
+            if (keepSwitch)
+                edits().markEdited(ParamId, i, {15, RecordSize - 15});
         }
     }
     if (!checkEncodingCapacity())

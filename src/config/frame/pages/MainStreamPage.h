@@ -50,6 +50,9 @@ public slots:
     void doChannelComboBoxMianfps();
     void doChannelComboBoxMainresolution();
     void doChannelComboBoxMode();
+    // The operator chose a mode, resolution or frame rate: the lists the rules refill for
+    // it count as changed too.
+    void markRefills();
 
 private:
     int query(bool defaults) override;
@@ -59,6 +62,7 @@ private:
     // Writes what the controls show into `rec` (the shown channel's record).
     void encodeShown(ByteRecord &rec) const;
     void loadShown();
+    void showUnlistedValues();
     bool checkEncodingCapacity();
     void updateSwitchVisibility();
     MainStreamRules::Codes codesOf(int channel) const;
@@ -86,13 +90,13 @@ private:
 
     ByteRecord m_header{HeaderSize};
     QVector<ByteRecord> m_records;
-    // The shown channel's record as its controls encoded it when it was loaded: bytes whose
-    // encoding has not changed since go back as the device sent them.
-    ByteRecord m_loadedEncoding;
     int m_shown = 0;
     int m_recordCap = 0;
     MainStreamRules::Facts m_facts;
     bool m_special = false;
+    // Every channel is loaded and stored under a new mode: the old mode's values are not
+    // kept.
+    bool m_converting = false;
     QVector<MainStreamRules::Entry> m_resEntries;
     QVector<MainStreamRules::Entry> m_modeEntries;
     QVector<int> m_fpsValues;

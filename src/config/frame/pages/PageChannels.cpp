@@ -4,12 +4,15 @@
 
 #include "LanguageTable.h"
 #include "PageProtocol.h"
+#include "ParamDlg.h"
 #include "QKVAdapter.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
 #include <QWidget>
+
+#include <cstring>
 
 namespace PageChannels {
 
@@ -64,6 +67,30 @@ int queryRecords(QWidget *page, void *loginHandle, const RecordQuery &query, boo
                                 : QKVAdapterQueryParam(loginHandle, &request);
     if (result != 0 && page)
         page->setEnabled(false);
+    return result;
+}
+
+QByteArray joined(const QList<ByteRecord> &records)
+{
+    QByteArray bytes;
+    for (const ByteRecord &r : records)
+        bytes += r.bytes();
+    return bytes;
+}
+
+int saveRecords(ParamDlg *page, quint32 paramId, ByteRecord *header, QList<ByteRecord> &items)
+{
+    const int itemSize = items.isEmpty() ? 0 : items.first().size();
+    for (const ByteRecord &r : std::as_const(items)) {
+        if (r.size() != itemSize)
+            return 1;
+    }
+    QByteArray block = joined(items);
+    const int result = page->sendEdits(paramId, header, block.data(), itemSize, int(items.size()));
+    if (result == 0) {
+        for (int k = 0; k < items.size(); ++k)
+            items[k].assign(block.mid(k * itemSize, itemSize));
+    }
     return result;
 }
 

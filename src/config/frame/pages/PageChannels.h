@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ByteRecord.h"
 #include "KVAdapterRecords.h"
 
+#include <QList>
 #include <QString>
 
+class ParamDlg;
 class QObject;
 class QWidget;
 
@@ -38,5 +41,13 @@ struct RecordQuery
     bool allChannels = true;
 };
 int queryRecords(QWidget *page, void *loginHandle, const RecordQuery &query, bool defaults);
+
+// The records one after the other, as a request carries them.
+QByteArray joined(const QList<ByteRecord> &records);
+// A Save of a parameter's records: the header (none when null) and every item sent with only
+// the fields the operator changed taken from the page's copies (the page's RecordEdits); once
+// the device accepted them, the copies hold what was sent and count as read. Returns the
+// adapter's result.
+int saveRecords(ParamDlg *page, quint32 paramId, ByteRecord *header, QList<ByteRecord> &items);
 
 } // namespace PageChannels

@@ -28,6 +28,13 @@ quint8 listValue(const QComboBox *combo)
     return quint8(FormKit::valueOf(combo));
 }
 
+const RecordEdits::Field kRecPara602 = {8, 1};
+const RecordEdits::Field kRecPara604 = {9, 1};
+const RecordEdits::Field kRecPara607Channel = {10, 1};
+const RecordEdits::Field kRecPara601 = {4, 1};
+const RecordEdits::Field kRecPara603 = {5, 1};
+const RecordEdits::Field kRecPara607Device = {6, 1};
+
 // Rows of the form in their order, by label text id.
 const int kIds[5] = {602, 603, 604, 607, 601};
 
@@ -176,7 +183,25 @@ void RecParaPage::initControls()
             &RecParaPage::doChannelComboBoxChanged, Qt::UniqueConnection);
     connect(m_pCopy, &QPushButton::clicked, this, &RecParaPage::copyWindows,
             Qt::UniqueConnection);
+    bindInputs();
 }
+
+void RecParaPage::bindInputs()
+{
+    using Kind = RecordEdits::Kind;
+    const int header = RecordEdits::Header;
+    const int shown = RecordEdits::ShownItem;
+    edits().addSelector(m_pChannel);
+    bindField(list(601), ParamId, header, kRecPara601, Kind::List);
+    bindField(list(603), ParamId, header, kRecPara603, Kind::List);
+    bindField(list(602), ParamId, shown, kRecPara602, Kind::List);
+    bindField(list(604), ParamId, shown, kRecPara604, Kind::List);
+    if (perChannel607())
+        bindField(list(607), ParamId, shown, kRecPara607Channel, Kind::List);
+    else
+        bindField(list(607), ParamId, header, kRecPara607Device, Kind::List);
+}
+
 
 void RecParaPage::onHeader(const void *data, void *user)
 {
@@ -220,6 +245,7 @@ void RecParaPage::doChannelComboBoxChanged()
         }
     }
     const int to = channelOfEntry(n);
+    edits().showItem(ParamId, qMax(0, to));
     if (to >= 0 && to < m_records.size()) {
         const ByteRecord &r = m_records[to];
         showValue(list(602), r.u8(8));
@@ -279,6 +305,9 @@ int RecParaPage::query(bool defaults)
     } else if (!defaults) {
         m_channelMask = ~quint64(0);
     }
+    bindInputs();
+    edits().setRead(ParamId, RecordEdits::Header, m_header.bytes());
+    edits().setReadItems(ParamId, PageChannels::joined(m_records), RecordSize);
     doChannelComboBoxChanged();
     RemoteConfig::setPageReady(true);
     setEnabled(true);
@@ -289,6 +318,8 @@ int RecParaPage::setParam()
 {
     if (m_records.size() != m_cap || m_cap == 0)
         return 1;
+    if (!checkEdits())
+        return SaveRefused;
     update();
     const int channel = channelOfEntry(m_pChannel->currentIndex());
     ByteRecord *r = channel >= 0 && channel < m_records.size() ? &m_records[channel] : nullptr;
@@ -305,15 +336,7 @@ int RecParaPage::setParam()
     } else {
         m_header.setU8(6, listValue(list(607)));
     }
-    QByteArray items;
-    for (const ByteRecord &rec : std::as_const(m_records))
-        items += rec.bytes();
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.header = m_header.constData();
-    request.items = items.constData();
-    request.itemCount = quint32(m_records.size());
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    return PageChannels::saveRecords(this, ParamId, &m_header, m_records);
 }
 
 void RecParaPage::copyWindows()
@@ -342,10 +365,15 @@ void RecParaPage::clickCopyButtonOk()
         if (i == selected || !(w->resultMask[i / 32] & (1u << (i % 32))))
             continue;
         m_records[i].setU8(8, listValue(list(602)));
-        if (list604Shown())
+        edits().markEdited(ParamId, i, kRecPara602);
+        if (list604Shown()) {
             m_records[i].setU8(9, listValue(list(604)));
-        if (perChannel607())
+            edits().markEdited(ParamId, i, kRecPara604);
+        }
+        if (perChannel607()) {
             m_records[i].setU8(10, listValue(list(607)));
+            edits().markEdited(ParamId, i, kRecPara607Channel);
+        }
     }
     w->close();
 }

@@ -46,6 +46,7 @@ private:
     int query(bool defaults) override;
     int channelOfEntry(int entry) const;
     bool list604Shown() const;
+    void bindInputs();
     void takeRow(int labelId);
     static void onHeader(const void *data, void *user);
     static void onChannelRecord(const void *data, void *user);

@@ -1,6 +1,7 @@
 #include "SchedulePage.h"
 
 #include "CopyWidget.h"
+#include "FormKit.h"
 #include "KvComboBox.h"
 #include "LanguageTable.h"
 #include "PageChannels.h"
@@ -25,6 +26,8 @@ const int kMode1Green = 156;
 const int kMode1Red = 188;
 const int kChoice1 = 140;
 const int kChoice2 = 148;
+const int kFormFlag = 136;
+const int kForm = 137;
 
 QLabel *scheduleLabel(int textId, QWidget *parent)
 {
@@ -140,6 +143,16 @@ SchedulePage::SchedulePage(QWidget *parent)
             &SchedulePage::doWeekComboBoxChanged);
     connect(m_pCopy, &QPushButton::clicked, this, &SchedulePage::copyWindows);
     connect(m_pDayCopy, &QPushButton::clicked, this, &SchedulePage::weekCpoyWindows);
+
+    using Kind = RecordEdits::Kind;
+    const int shown = RecordEdits::ShownItem;
+    edits().addSelector(m_pChannel);
+    edits().addSelector(m_pWeek);
+    bindField(m_pMode, ParamId, shown, {kForm, 1}, Kind::List);
+    for (int n = 0; n < 2; ++n)
+        bindField(m_pChoices[n], ParamId, shown, {n == 0 ? kChoice1 : kChoice2, 1}, Kind::List);
+    for (int row = 0; row < 3; ++row)
+        bindField(m_pStrips[row], ParamId, shown, {kMaskOffsets[row], 4}, Kind::Area);
 }
 
 SchedulePage::~SchedulePage()
@@ -193,27 +206,55 @@ void SchedulePage::initControls()
     m_pRows[Red]->setVisible(facts.alarmInCount != 0);
 }
 
+int SchedulePage::firstChoiceValue() const
+{
+    // Its entries stand for 1 and 2; an "other" entry for its own value.
+    return FormKit::showsOtherValue(m_pChoices[0]) ? FormKit::valueOf(m_pChoices[0])
+                                                   : m_pChoices[0]->currentIndex() + 1;
+}
+
 void SchedulePage::storeDay(int channel, int day)
 {
     if (channel < 0 || channel >= MaxRecords || day < 0 || day > 6)
         return;
-    m_block.setU8(offset(channel, 137), quint8(m_mode));
+    // The form is the channel's only where the device offers the choice.
+    if (m_block.u8(offset(channel, kFormFlag)) == 1)
+        m_block.setU8(offset(channel, kForm), quint8(FormKit::valueOf(m_pMode)));
     if (m_mode == 0) {
         for (int row = 0; row < 3; ++row)
             m_block.setU32(offset(channel, kMaskOffsets[row] + 4 * day),
                            m_pStrips[row]->checkedMask()[0]);
     } else {
-        m_block.setU8(offset(channel, kChoice1 + day), quint8(m_pChoices[0]->currentIndex() + 1));
-        m_block.setU8(offset(channel, kChoice2 + day), quint8(m_pChoices[1]->currentIndex()));
+        m_block.setU8(offset(channel, kChoice1 + day), quint8(firstChoiceValue()));
+        m_block.setU8(offset(channel, kChoice2 + day), quint8(FormKit::valueOf(m_pChoices[1])));
         m_block.setU32(offset(channel, kMode1Green + 4 * day), m_pStrips[Green]->checkedMask()[0]);
         m_block.setU32(offset(channel, kMode1Red + 4 * day), m_pStrips[Red]->checkedMask()[0]);
     }
+}
+
+void SchedulePage::bindDay(int day)
+{
+    // The strips and choices edit the fields of the day and form shown.
+    const int shown = RecordEdits::ShownItem;
+    const auto area = RecordEdits::Kind::Area;
+    for (int row = 0; row < 3; ++row) {
+        int field = kMaskOffsets[row];
+        if (m_mode == 1 && row != Yellow)
+            field = row == Green ? kMode1Green : kMode1Red;
+        edits().bind(m_pStrips[row], ParamId, shown, RecordEdits::Field{field + 4 * day, 4},
+                     area);
+    }
+    edits().bind(m_pChoices[0], ParamId, shown, RecordEdits::Field{kChoice1 + day, 1},
+                 RecordEdits::Kind::List);
+    edits().bind(m_pChoices[1], ParamId, shown, RecordEdits::Field{kChoice2 + day, 1},
+                 RecordEdits::Kind::List);
 }
 
 void SchedulePage::showDay(int channel, int day)
 {
     if (channel < 0 || channel >= MaxRecords || day < 0 || day > 6)
         return;
+    bindDay(day);
     if (m_mode == 0) {
         for (int row : {Red, Yellow, Green})
             m_pStrips[row]->setCheckedMask32(
@@ -221,8 +262,13 @@ void SchedulePage::showDay(int channel, int day)
     } else {
         m_pStrips[Red]->setCheckedMask32(m_block.u32(offset(channel, kMode1Red + 4 * day)));
         m_pStrips[Green]->setCheckedMask32(m_block.u32(offset(channel, kMode1Green + 4 * day)));
-        m_pChoices[0]->setCurrentIndex(int(m_block.u8(offset(channel, kChoice1 + day))) - 1);
-        m_pChoices[1]->setCurrentIndex(m_block.u8(offset(channel, kChoice2 + day)));
+        const int first = m_block.u8(offset(channel, kChoice1 + day));
+        FormKit::dropOther(m_pChoices[0]);
+        if (first >= 1 && first <= m_pChoices[0]->count())
+            m_pChoices[0]->setCurrentIndex(first - 1);
+        else
+            FormKit::showOther(m_pChoices[0], first);
+        FormKit::showValue(m_pChoices[1], m_block.u8(offset(channel, kChoice2 + day)));
     }
 }
 
@@ -239,14 +285,16 @@ void SchedulePage::showChannel(int channel, int day, bool storeFirst)
         storeDay(m_channel, m_day);
     m_channel = channel;
     m_day = day;
-    if (m_block.u8(offset(channel, 136)) == 1) {
+    edits().showItem(ParamId, channel);
+    if (m_block.u8(offset(channel, kFormFlag)) == 1) {
         m_pModeLabel->show();
         m_pMode->show();
-        const int mode = m_block.u8(offset(channel, 137)) == 1 ? 1 : 0;
+        const int form = m_block.u8(offset(channel, kForm));
+        const int mode = form == 1 ? 1 : 0;
         {
             // The program's choice: nothing is stored into any channel.
             const QSignalBlocker blocker(m_pMode);
-            m_pMode->setCurrentIndex(mode);
+            FormKit::showValue(m_pMode, form);
         }
         arrangeRows(mode);
         m_mode = mode;
@@ -261,9 +309,10 @@ void SchedulePage::showChannel(int channel, int day, bool storeFirst)
 
 void SchedulePage::doModeComboBoxChanged()
 {
-    const int mode = m_pMode->currentIndex();
-    if (mode < 0)
+    if (m_pMode->currentIndex() < 0)
         return;
+    // A form the list lacks is laid out as the first.
+    const int mode = FormKit::valueOf(m_pMode) == 1 ? 1 : 0;
     if (mode != m_mode) {
         arrangeRows(mode);
         storeDay(m_channel, m_day);
@@ -306,6 +355,7 @@ int SchedulePage::query(bool defaults)
         setEnabled(false);
         return result;
     }
+    edits().setReadItems(ParamId, m_block.raw(0, m_recordCount * RecordSize), RecordSize);
     showChannel(qMax(0, m_pChannel->currentIndex()), qMax(0, m_pWeek->currentIndex()), false);
     RemoteConfig::setPageReady(true);
     setEnabled(true);
@@ -314,12 +364,16 @@ int SchedulePage::query(bool defaults)
 
 int SchedulePage::setParam()
 {
+    if (!checkEdits())
+        return SaveRefused;
     storeDay(qMax(0, m_pChannel->currentIndex()), qMax(0, m_pWeek->currentIndex()));
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = m_block.constData();
-    request.itemCount = quint32(m_recordCount);
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    return sendEdits(ParamId, nullptr, m_block.data(), RecordSize,
+                                   m_recordCount);
+}
+
+QByteArray SchedulePage::recordToSend(int channel) const
+{
+    return edits().compose(ParamId, channel, m_block.raw(offset(channel, 0), RecordSize));
 }
 
 void SchedulePage::copyWindows()
@@ -341,12 +395,14 @@ void SchedulePage::clickCopyButtonOk()
     w->collectResult();
     storeDay(m_channel, m_day);
     const int source = qMax(0, m_pChannel->currentIndex());
-    // The channel header (bytes 0-7) stays with its channel.
-    const QByteArray body = m_block.raw(offset(source, 8), RecordSize - 8);
+    // The channel header (bytes 0-7) stays with its channel; the rest is the shown channel's
+    // as it would be sent.
+    const QByteArray body = recordToSend(source).mid(8);
     for (int i = 0; i < qMin(w->channelCount, m_recordCount); ++i) {
         if (i == source || !(w->resultMask[i / 32] & (1u << (i % 32))))
             continue;
         std::memcpy(m_block.data() + offset(i, 8), body.constData(), size_t(body.size()));
+        edits().markEdited(ParamId, i, {8, RecordSize - 8});
     }
     w->close();
 }
@@ -376,20 +432,25 @@ void SchedulePage::clickWeekCopyButtonOk()
     const int channel = qMax(0, m_pChannel->currentIndex());
     const int day = qMax(0, m_pWeek->currentIndex());
     storeDay(channel, day);
+    // The day as it would be sent goes to the ticked days.
+    const ByteRecord sent = ByteRecord::fromBytes(recordToSend(channel));
+    const auto copyField = [&](int field, int width, int to) {
+        for (int k = 0; k < width; ++k)
+            m_block.setU8(offset(channel, field + width * to + k),
+                          sent.u8(field + width * day + k));
+        edits().markEdited(ParamId, channel, {field + width * to, width});
+    };
     for (int d = 0; d < 7; ++d) {
-        if (!(w->resultMask[0] & (1u << d)))
+        if (d == day || !(w->resultMask[0] & (1u << d)))
             continue;
         if (m_mode == 0) {
             for (int field : kMaskOffsets)
-                m_block.setU32(offset(channel, field + 4 * d),
-                               m_block.u32(offset(channel, field + 4 * day)));
+                copyField(field, 4, d);
         } else {
             for (int field : {kMode1Green, kMode1Red})
-                m_block.setU32(offset(channel, field + 4 * d),
-                               m_block.u32(offset(channel, field + 4 * day)));
-            m_block.setU8(offset(channel, kChoice1 + d),
-                          quint8(m_pChoices[0]->currentIndex() + 1));
-            m_block.setU8(offset(channel, kChoice2 + d), quint8(m_pChoices[1]->currentIndex()));
+                copyField(field, 4, d);
+            copyField(kChoice1, 1, d);
+            copyField(kChoice2, 1, d);
         }
     }
     w->close();

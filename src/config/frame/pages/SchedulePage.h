@@ -55,6 +55,10 @@ private:
     int query(bool defaults) override;
     int offset(int channel, int field) const { return channel * RecordSize + field; }
     void storeDay(int channel, int day);
+    void bindDay(int day);
+    int firstChoiceValue() const;
+    // The channel's record as a Save would send it now.
+    QByteArray recordToSend(int channel) const;
     void showDay(int channel, int day);
     void showChannel(int channel, int day, bool storeFirst);
     void arrangeRows(int mode);

@@ -26,6 +26,12 @@ namespace {
 using FormKit::rowLabel;
 using FormKit::rowList;
 using FormKit::selectIn;
+using FormKit::showsOtherValue;
+
+const RecordEdits::Field kSubBitRate = {8, 4};
+const RecordEdits::Field kSubChoice = {12, 1};
+const RecordEdits::Field kSubFrameRate = {14, 1};
+const RecordEdits::Field kSubSwitch = {15, 1};
 
 } // namespace
 
@@ -113,6 +119,8 @@ void SubStreamPage::initControls()
         m_pResolution->addItem(getText(710));
         m_pResolutionLabel->show();
         m_pResolution->show();
+        // It names the one resolution these devices stream: nothing to choose, nothing stored.
+        m_pResolution->setEnabled(false);
         m_pFrameRateLabel->setEnabled(false);
     } else {
         m_pResolutionLabel->hide();
@@ -155,6 +163,17 @@ void SubStreamPage::initControls()
             &SubStreamPage::OnCbnSelchangeComboSubbitrae, Qt::UniqueConnection);
     connect(m_pFrameRate, &QComboBox::currentIndexChanged, this,
             &SubStreamPage::OnCbnSelchangeComboSubfps, Qt::UniqueConnection);
+    connect(m_pFrameRate, &QComboBox::activated, this, &SubStreamPage::frameRatePicked,
+            Qt::UniqueConnection);
+
+    using Kind = RecordEdits::Kind;
+    const int shown = RecordEdits::ShownItem;
+    edits().addSelector(m_pChannel);
+    bindField(m_pSwitch, ParamId, shown, kSubSwitch, Kind::List);
+    bindField(m_pBitRate, ParamId, shown, kSubBitRate, Kind::List);
+    bindField(m_pFrameRate, ParamId, shown, kSubFrameRate, Kind::List);
+    if (!m_facts.fixedRates())
+        bindField(m_pChoice, ParamId, shown, kSubChoice, Kind::List);
 }
 
 void SubStreamPage::syncChannel(int channel, bool store)
@@ -162,37 +181,53 @@ void SubStreamPage::syncChannel(int channel, bool store)
     if (store) {
         if (quint8 *r = recordAt(m_shown)) {
             if (m_pSwitch->currentIndex() >= 0)
-                r[15] = quint8(m_pSwitch->currentIndex());
-            const int code = SubStreamRules::storeBitRate(m_facts, m_bitEntries,
-                                                          m_pBitRate->currentIndex(),
-                                                          qFromLittleEndian<qint32>(r + 8));
+                r[15] = quint8(FormKit::valueOf(m_pSwitch));
+            // An "other" entry stands for the record's own code.
+            const int code = SubStreamRules::storeBitRate(
+                m_facts, m_bitEntries,
+                showsOtherValue(m_pBitRate) ? -1 : m_pBitRate->currentIndex(),
+                qFromLittleEndian<qint32>(r + 8));
             qToLittleEndian<qint32>(code, r + 8);
             if (!m_facts.fixedRates() && m_pChoice->currentIndex() >= 0)
-                r[12] = quint8(m_pChoice->currentIndex());
-            if (m_pFrameRate->currentIndex() >= 0)
+                r[12] = quint8(FormKit::valueOf(m_pChoice));
+            if (m_pFrameRate->currentIndex() >= 0 && !showsOtherValue(m_pFrameRate))
                 r[14] = quint8(
                     SubStreamRules::frameRateCode(m_facts, m_pFrameRate->currentIndex()));
         }
     }
     m_shown = channel;
+    edits().showItem(ParamId, qMax(0, channel));
     const quint8 *r = recordAt(channel);
     if (!r)
         return;
-    selectIn(m_pSwitch, r[15]);
+    FormKit::showValue(m_pSwitch, r[15]);
     if (!m_facts.fixedRates())
-        selectIn(m_pChoice, r[12]);
-    selectIn(m_pFrameRate, SubStreamRules::frameRateEntry(m_facts, r[14]));
+        FormKit::showValue(m_pChoice, r[12]);
+    {
+        // Showing a channel is not a choice of rate.
+        const QSignalBlocker blocker(m_pFrameRate);
+        const int entry = SubStreamRules::frameRateEntry(m_facts, r[14]);
+        FormKit::dropOther(m_pFrameRate);
+        if (entry >= 0 && entry < m_pFrameRate->count())
+            m_pFrameRate->setCurrentIndex(entry);
+        else
+            FormKit::showOther(m_pFrameRate, r[14]);
+    }
     selectIn(m_pResolution, 0);
     m_frameRateCode = r[14];
     const int code = qFromLittleEndian<qint32>(r + 8);
-    if (m_facts.specialModel()) {
+    if (m_facts.specialModel())
         fillBitRates(SubStreamRules::specialBitRates());
-        selectIn(m_pBitRate, SubStreamRules::bitRateEntry(m_facts, m_bitEntries, code));
-    } else {
-        if (m_facts.rateByFrameRate)
-            fillBitRates(SubStreamRules::rangeBitRates(m_facts.ntsc, r[14]));
-        selectIn(m_pBitRate, SubStreamRules::bitRateEntry(m_facts, m_bitEntries, code));
-    }
+    else if (m_facts.rateByFrameRate)
+        fillBitRates(SubStreamRules::rangeBitRates(m_facts.ntsc, r[14]));
+    FormKit::dropOther(m_pBitRate);
+    const int entry = SubStreamRules::bitRateEntry(m_facts, m_bitEntries, code);
+    // A code the list has no entry for is shown as it is, not as some entry's.
+    if (entry >= 0 && entry < m_pBitRate->count()
+        && SubStreamRules::storeBitRate(m_facts, m_bitEntries, entry, code) == code)
+        m_pBitRate->setCurrentIndex(entry);
+    else
+        FormKit::showOther(m_pBitRate, code);
     if (m_facts.fixedRates()) {
         m_pSwitchLabel->show();
         m_pSwitch->show();
@@ -206,12 +241,24 @@ void SubStreamPage::syncChannel(int channel, bool store)
 
 void SubStreamPage::OnCbnSelchangeComboSubfps()
 {
-    if (m_facts.specialModel() || m_pFrameRate->currentIndex() < 0)
+    if (m_facts.specialModel() || m_pFrameRate->currentIndex() < 0
+        || showsOtherValue(m_pFrameRate))
         return;
     m_frameRateCode = SubStreamRules::frameRateCode(m_facts, m_pFrameRate->currentIndex());
     if (m_facts.rateByFrameRate) {
         fillBitRates(SubStreamRules::rangeBitRates(m_facts.ntsc, m_frameRateCode));
         selectIn(m_pBitRate, 0);
+    }
+}
+
+void SubStreamPage::frameRatePicked()
+{
+    if (m_facts.specialModel() || m_pFrameRate->currentIndex() < 0
+        || showsOtherValue(m_pFrameRate))
+        return;
+    if (m_facts.rateByFrameRate) {
+        // The rate list follows the frame rate: the shown channel's rate is chosen anew.
+        edits().markEdited(ParamId, m_shown, kSubBitRate);
         return;
     }
     if (!SubStreamRules::lowersOthers(m_facts, m_frameRateCode))
@@ -221,8 +268,10 @@ void SubStreamPage::OnCbnSelchangeComboSubfps()
     const int selected = m_pChannel->currentIndex();
     for (int ch = 0; ch < m_recordCount; ++ch) {
         quint8 *r = recordAt(ch);
-        if (ch != selected && r[14] > limit)
+        if (ch != selected && r[14] > limit) {
             r[14] = quint8(limit);
+            edits().markEdited(ParamId, ch, kSubFrameRate);
+        }
     }
 }
 
@@ -242,6 +291,7 @@ int SubStreamPage::query(bool defaults)
         setEnabled(false);
         return result;
     }
+    edits().setReadItems(ParamId, m_buffer.left(m_recordCount * RecordSize), RecordSize);
     if (m_shown < 0) {
         m_pChannel->setCurrentIndex(0);
         syncChannel(0, false);
@@ -255,16 +305,15 @@ int SubStreamPage::query(bool defaults)
 
 int SubStreamPage::setParam()
 {
+    if (!checkEdits())
+        return SaveRefused;
     syncChannel(m_shown, true);
     if (m_facts.capacitySwitch == 1 && !checkEncodingCapacity())
         return 1;
     if (!m_pDeviceInfo)
         return 1;
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = m_buffer.constData();
-    request.itemCount = quint32(m_recordCount);
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    return sendEdits(ParamId, nullptr, m_buffer.data(), RecordSize,
+                                   m_recordCount);
 }
 
 bool SubStreamPage::checkEncodingCapacity()
@@ -337,6 +386,11 @@ void SubStreamPage::clickCopyButtonOk()
         std::memcpy(to + 4, own, 4);
         if (keepSwitch)
             to[15] = ownSwitch;
+        // The copy takes the whole record but its channel word (and the switch it keeps).
+        edits().markEdited(ParamId, i, {0, 4});
+        edits().markEdited(ParamId, i, {8, keepSwitch ? 7 : RecordSize - 8});
+        if (keepSwitch)
+            edits().markEdited(ParamId, i, {16, RecordSize - 16});
     }
     if (!checkFrameRateLimit())
         query(false);

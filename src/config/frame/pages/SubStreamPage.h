@@ -41,6 +41,8 @@ public slots:
     void copyWindows();
     void clickCopyButtonOk() override;
     void OnCbnSelchangeComboSubfps();
+    // The operator's own choice of frame rate (not the page's when it shows a channel).
+    void frameRatePicked();
     void OnCbnSelchangeComboSubresolution() {}
     void OnCbnSelchangeComboSubbitrae() {}
 

@@ -29,6 +29,9 @@ namespace {
 std::atomic<bool> s_privacyPreviewRunning{false};
 
 constexpr int kEnable = 8, kFirstSlot = 12, kSlotSize = 24;
+const RecordEdits::Field kPrivacyEnableField = {kEnable, 1};
+// The four zone slots, drawn on the preview.
+const RecordEdits::Field kPrivacyZones = {kFirstSlot, PrivacyZonePage::RecordSize - kFirstSlot};
 
 int slotAt(int k)
 {
@@ -99,7 +102,26 @@ PrivacyZonePage::PrivacyZonePage(QWidget *parent)
             &PrivacyZonePage::OnCbnSelchangeComboCh);
     connect(m_pCopy, &QPushButton::clicked, this, &PrivacyZonePage::copyWindows);
     connect(m_pClear, &QPushButton::clicked, this, &PrivacyZonePage::clearMaskZone);
+    // A zone is stored as masked only while the box is ticked: the box rewrites the zones.
+    connect(m_pEnable, &QCheckBox::clicked, this, [this] {
+        const int channel = channelOfEntry(m_previous);
+        if (channel >= 0 && edits().isEdited(ParamId, channel, kPrivacyEnableField))
+            markZonesEdited();
+    });
+
+    edits().addSelector(m_pChannel);
+    bindField(m_pEnable, ParamId, RecordEdits::ShownItem, kPrivacyEnableField,
+              RecordEdits::Kind::Flag);
+    bindField(m_pPreview, ParamId, RecordEdits::ShownItem, kPrivacyZones, RecordEdits::Kind::Area);
 }
+
+void PrivacyZonePage::markZonesEdited()
+{
+    const int channel = channelOfEntry(m_previous);
+    if (channel >= 0)
+        edits().markEdited(ParamId, channel, kPrivacyZones);
+}
+
 
 PrivacyZonePage::~PrivacyZonePage()
 {
@@ -226,6 +248,7 @@ int PrivacyZonePage::query(bool defaults)
     const int result = PageChannels::queryRecords(this, m_loginHandle, query, defaults);
     if (result != 0)
         return result;
+    edits().setReadItems(ParamId, PageChannels::joined(m_records), RecordSize);
     if (m_type == 3 || (!defaults && m_hybrid == 1)) {
         rebuildList(!defaults);
     } else {
@@ -284,6 +307,8 @@ void PrivacyZonePage::syncZones(int entry, bool store, bool load)
         }
     }
     const int to = channelOfEntry(entry);
+    if (load && to >= 0)
+        edits().showItem(ParamId, to);
     if (load && to >= 0 && to < m_records.size()) {
         const ByteRecord &r = m_records.at(to);
         {
@@ -307,15 +332,10 @@ int PrivacyZonePage::setParam()
 {
     if (m_cap == 0 || m_records.size() != m_cap)
         return 1;
+    if (!checkEdits())
+        return SaveRefused;
     syncZones(m_previous, true, true);
-    QByteArray items;
-    for (const ByteRecord &r : std::as_const(m_records))
-        items += r.bytes();
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = items.constData();
-    request.itemCount = quint32(m_records.size());
-    const int result = QKVAdapterSetParam(m_loginHandle, &request);
+    const int result = PageChannels::saveRecords(this, ParamId, nullptr, m_records);
     qCDebug(lcConfig) << "ret = " << result;
     syncZones(m_pChannel->currentIndex(), false, true);
     return result;
@@ -376,7 +396,8 @@ void PrivacyZonePage::clickCopyButtonOk()
     w->collectResult();
     syncZones(m_pChannel->currentIndex(), true, false);
     if (shown >= 0 && shown < m_records.size()) {
-        const QByteArray source = m_records.at(shown).bytes();
+        // The shown channel as a Save would send it.
+        const QByteArray source = edits().compose(ParamId, shown, m_records.at(shown).bytes());
         for (int t = 0; t < m_records.size(); ++t) {
             if (t == shown || !(w->resultMask[t / 32] & (1u << (t % 32))))
                 continue;
@@ -385,6 +406,8 @@ void PrivacyZonePage::clickCopyButtonOk()
             bytes.replace(kFirstSlot, RecordSize - kFirstSlot,
                           source.mid(kFirstSlot, RecordSize - kFirstSlot));
             m_records[t] = ByteRecord::fromBytes(bytes);
+            edits().markEdited(ParamId, t, kPrivacyEnableField);
+            edits().markEdited(ParamId, t, kPrivacyZones);
         }
     }
     w->close();
@@ -523,8 +546,11 @@ bool PrivacyZonePage::eventFilter(QObject *watched, QEvent *event)
             s.y = qMin(a.y(), b.y());
             s.width = qAbs(b.x() - a.x());
             s.height = qAbs(b.y() - a.y());
-            QMutexLocker locker(&m_shapeLock);
-            m_shapes.append(s);
+            {
+                QMutexLocker locker(&m_shapeLock);
+                m_shapes.append(s);
+            }
+            markZonesEdited();
         }
         repaintPreview();
         return false;
@@ -548,5 +574,7 @@ void PrivacyZonePage::clearMaskZone()
     }
     for (int k = 0; k < removed; ++k)
         PageChannels::postModified(this);
+    if (removed > 0)
+        markZonesEdited();
     repaintPreview();
 }

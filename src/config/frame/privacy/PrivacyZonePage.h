@@ -83,6 +83,7 @@ private:
     int query(bool defaults);
     int channelOfEntry(int entry) const;
     void syncZones(int entry, bool store, bool load);
+    void markZonesEdited();
     void rebuildList(bool hybridToo);
     void repaintPreview();
     static void onRecord(const void *data, void *user);

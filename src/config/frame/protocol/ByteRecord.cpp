@@ -108,16 +108,3 @@ QByteArray ByteRecord::utf8Prefix(const QString &text, int maxBytes)
     bytes.truncate(cut);
     return bytes;
 }
-
-ByteRecord ByteRecord::keepUnedited(const ByteRecord &read, const ByteRecord &loaded,
-                                    const ByteRecord &edited)
-{
-    if (read.size() != edited.size() || loaded.size() != edited.size())
-        return edited;
-    ByteRecord out = read;
-    for (int k = 0; k < edited.size(); ++k) {
-        if (edited.m_bytes[k] != loaded.m_bytes[k])
-            out.m_bytes[k] = edited.m_bytes[k];
-    }
-    return out;
-}

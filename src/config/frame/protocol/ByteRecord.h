@@ -44,13 +44,6 @@ public:
 
     QByteArray raw(int offset, int length) const;
 
-    // The record a page sends: `edited` where it differs from `loaded` (the record the page's
-    // controls gave right after the read), `read` (the device's bytes) everywhere else. A
-    // value the controls cannot show (outside a list, a flag bit they drop, a signed reading of
-    // an unsigned word) then goes back as the device sent it unless the operator changed it.
-    // All three have one size; otherwise `edited` is returned as it is.
-    static ByteRecord keepUnedited(const ByteRecord &read, const ByteRecord &loaded,
-                                   const ByteRecord &edited);
 
     // The longest prefix of the text's UTF-8 bytes of at most maxBytes that ends on a
     // character boundary.

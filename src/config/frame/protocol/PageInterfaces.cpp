@@ -12,6 +12,7 @@
 void RemoteTestState::takeResult(const KVSdkEvent &event)
 {
     underWay = false;
+    arrived = true;
     testId = event.code & 0xFFFF;
     value = event.length;
     // The event owns its copy of the result block; `length` is the further value here.
@@ -31,7 +32,7 @@ void RemoteTestState::takeResult(const KVSdkEvent &event)
 int RemoteTestState::start(QWidget *page, void *loginHandle, int id, quint32 timeoutMs,
                            const void *data, quint32 dataSize)
 {
-    resultPending = true;
+    awaitResult();
     RemoteTestRequest request;
     request.testId = quint16(id);
     request.data = data;

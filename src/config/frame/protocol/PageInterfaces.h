@@ -24,6 +24,16 @@ public:
     virtual void stopPreview() = 0;
 };
 
+// A page whose work goes on in the device after the dialog closes (a firmware upgrade): the
+// dialog asks the operator before it closes, in the page's words for what becomes of it.
+class LastingWorkPage
+{
+public:
+    virtual ~LastingWorkPage() = default;
+    // Empty while nothing of the page's would go on.
+    virtual QString closingNotice() const = 0;
+};
+
 // The remote tests a page runs and the frame reports in its status line.
 enum class RemoteTestKind {
     Email,         // 301, the e-mail page of the e-mail container
@@ -46,11 +56,23 @@ struct RemoteTestState
     // This page's accepted test whose result has not arrived. Pages that share a test id
     // re-attach only to such a test, so one page's test never reports to the other.
     bool underWay = false;
+    // The result of the last test started has come (takeResult, or the page's own reading of
+    // it), and one that came while another page showed waits to be shown on this one.
+    bool arrived = false;
+    bool unseen = false;
     QString text;
     int code = 0;
     qint32 value = 0;
     int testId = 0;
 
+    // A test of this page found under way (the device reports to the page): its result is
+    // awaited.
+    void awaitResult()
+    {
+        resultPending = true;
+        arrived = false;
+        unseen = false;
+    }
     bool hasResult() const { return !text.isEmpty() || value != 0 || testId != 0; }
     // Takes a result event (type 1010): test id, the code and text of the result block
     // (code word at byte 0, text from byte 4) and the further value.

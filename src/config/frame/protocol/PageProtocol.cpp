@@ -1,5 +1,7 @@
 #include "PageProtocol.h"
 
+#include "ParamDlg.h"
+
 #include <QCoreApplication>
 #include <QWidget>
 
@@ -87,8 +89,21 @@ QWidget *kitReceiver(const QWidget *widget)
 
 void postPageModified(const QWidget *widget)
 {
-    if (QWidget *page = kitReceiver(widget))
-        QCoreApplication::postEvent(page, new QEvent(QEvent::Type(PageModifiedEventType)));
+    QWidget *page = kitReceiver(widget);
+    if (!page)
+        return;
+    // The field is noted at once, for the record the page shows now: the event reaches the
+    // page later, when it may show another channel. The input belongs to its nearest page: a
+    // container's child page keeps its own records, though its edits reach the container.
+    for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *paramPage = qobject_cast<ParamDlg *>(w)) {
+            paramPage->noteInputEdited(widget);
+            break;
+        }
+        if (w == page)
+            break;
+    }
+    QCoreApplication::postEvent(page, new QEvent(QEvent::Type(PageModifiedEventType)));
 }
 
 QWidget *frameOf(const QWidget *page)

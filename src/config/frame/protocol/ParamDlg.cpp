@@ -1,8 +1,22 @@
 #include "ParamDlg.h"
 
+#include "CheckBox.h"
+#include "ComboBox.h"
+#include "LineEdit.h"
 #include "PageProtocol.h"
+#include "QKVAdapter.h"
+#include "RemoteSetWidget.h"
+#include "Slider.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QToolTip>
+
+#include <cstring>
+#include <QtEndian>
 
 ParamDlg::ParamDlg(QWidget *parent)
     : Widget_DialogBase(parent)
@@ -58,4 +72,141 @@ void ParamDlg::markModified()
 {
     RemoteConfig::setPageModified(m_catalogueIndex, true);
     RemoteConfig::notifyFrame(this);
+}
+
+void ParamDlg::bindField(QWidget *input, quint32 paramId, int item, RecordEdits::Field field,
+                         RecordEdits::Kind kind)
+{
+    bindField(input, paramId, item, QList<RecordEdits::Field>{field}, kind);
+}
+
+void ParamDlg::bindField(QWidget *input, quint32 paramId, int item,
+                         const QList<RecordEdits::Field> &fields, RecordEdits::Kind kind)
+{
+    m_edits.bind(input, paramId, item, fields, kind);
+    watchUserEdits(input);
+}
+
+void ParamDlg::bindNumber(QWidget *input, quint32 paramId, int item, RecordEdits::Field field,
+                          qint64 minimum, qint64 maximum)
+{
+    bindField(input, paramId, item, field, RecordEdits::Kind::Number);
+    m_edits.setRange(input, minimum, maximum);
+}
+
+void ParamDlg::watchUserEdits(QWidget *input)
+{
+    // The kit reports the operator's changes itself (postPageModified notes them here).
+    if (qobject_cast<ComboBox *>(input) || qobject_cast<CheckBox *>(input)
+        || qobject_cast<LineEdit *>(input) || qobject_cast<Slider *>(input)
+        || input->property("kitInput").toBool())
+        return;
+    const auto report = [input] {
+        if (RemoteConfig::pageReady())
+            RemoteConfig::postPageModified(input);
+    };
+    if (auto *edit = qobject_cast<QLineEdit *>(input))
+        connect(edit, &QLineEdit::textEdited, this, report, Qt::UniqueConnection);
+    else if (auto *combo = qobject_cast<QComboBox *>(input))
+        connect(combo, &QComboBox::activated, this, report);
+    else if (auto *button = qobject_cast<QAbstractButton *>(input))
+        connect(button, &QAbstractButton::clicked, this, report);
+    else if (auto *slider = qobject_cast<QAbstractSlider *>(input))
+        connect(slider, &QAbstractSlider::actionTriggered, this, report);
+}
+
+void ParamDlg::noteInputEdited(const QWidget *input)
+{
+    m_edits.inputEdited(input);
+}
+
+bool ParamDlg::checkEdits()
+{
+    QString message;
+    QWidget *input = m_edits.firstInvalidNumber(&message);
+    if (!input)
+        return true;
+    if (auto *frame = qobject_cast<RemoteSetWidget *>(RemoteConfig::frameOf(this)))
+        frame->showStatus(message);
+    input->setFocus();
+    QToolTip::showText(input->mapToGlobal(QPoint(0, input->height())), message, input);
+    return false;
+}
+
+int ParamDlg::sendEdits(quint32 paramId, ByteRecord *header, char *items, int itemSize,
+                        int count)
+{
+    const bool withItems = items && itemSize > 0 && count > 0;
+    const QByteArray head =
+        header ? m_edits.compose(paramId, RecordEdits::Header, header->bytes()) : QByteArray();
+    const QByteArray block =
+        withItems ? m_edits.composeItems(paramId, QByteArray(items, itemSize * count), itemSize)
+                  : QByteArray();
+    ParamSetRequest request;
+    request.paramId = paramId;
+    request.header = header ? head.constData() : nullptr;
+    request.items = withItems ? block.constData() : nullptr;
+    request.itemCount = withItems ? quint32(count) : 0;
+    const int result = QKVAdapterSetParam(m_loginHandle, &request);
+    if (result != 0)
+        return result;
+    if (header) {
+        header->assign(head);
+        m_edits.saved(paramId, RecordEdits::Header, head);
+    }
+    if (withItems) {
+        // In place: a page may edit its block through pointers into it (the week boards).
+        std::memcpy(items, block.constData(), size_t(block.size()));
+        m_edits.savedItems(paramId, block, itemSize);
+    }
+    return result;
+}
+
+int ParamDlg::sendHeaderEdits(quint32 paramId, const ByteRecord &working, ByteRecord *kept)
+{
+    ByteRecord header = working;
+    const int result = sendEdits(paramId, &header);
+    if (result == 0 && kept)
+        kept->assign(header.bytes());
+    return result;
+}
+
+void ParamDlg::storeBoardWord(quint32 paramId, int item, void *record, int offset,
+                              quint32 shownBits, quint32 bits)
+{
+    auto *at = static_cast<uchar *>(record) + offset;
+    const quint32 old = qFromLittleEndian<quint32>(at);
+    const quint32 value = (old & ~shownBits) | (bits & shownBits);
+    if (value == old)
+        return;
+    qToLittleEndian<quint32>(value, at);
+    m_edits.markEdited(paramId, item, {offset, 4});
+}
+
+int ParamDlg::sendItemEdits(quint32 paramId, QByteArray *block, int itemSize, int count)
+{
+    if (block->size() < qint64(itemSize) * count)
+        return 1;
+    return sendEdits(paramId, nullptr, block->data(), itemSize, count);
+}
+
+void ParamDlg::writeSizeWord(quint32 paramId, int item, void *record, quint32 size)
+{
+    qToLittleEndian<quint32>(size, record);
+    m_edits.markEdited(paramId, item, {0, 4});
+}
+
+void ParamDlg::storeFlagByte(quint32 paramId, int item, void *record, int offset, bool on)
+{
+    auto *at = static_cast<uchar *>(record) + offset;
+    if ((*at != 0) == on)
+        return;
+    *at = on ? 1 : 0;
+    m_edits.markEdited(paramId, item, {offset, 1});
+}
+
+quint32 ParamDlg::boardBits(int buttons, int word)
+{
+    const int n = qBound(0, buttons - 32 * word, 32);
+    return n == 32 ? ~quint32(0) : (quint32(1) << n) - 1;
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "ByteRecord.h"
+#include "RecordEdits.h"
 #include "RemoteDeviceInfo.h"
 #include "Widget_DialogBase.h"
 
 #include <QVector>
+
+#include <functional>
 
 class QLabel;
 
@@ -15,12 +19,15 @@ class QLabel;
 //
 // Result contract: queryParam 0 = the controls show the device's values (set pageReady at
 // the end), non-zero = not queried yet; setParam 0 = saved, -1 = the page reported the
-// outcome itself, other = failed; queryDefaultParam's result is not used.
+// outcome itself, SaveRefused = nothing sent because an input holds what its field cannot
+// (the page said so; Save stays on), other = failed; queryDefaultParam's result is not used.
 class ParamDlg : public Widget_DialogBase
 {
     Q_OBJECT
 public:
     explicit ParamDlg(QWidget *parent = nullptr);
+
+    enum { SaveRefused = -2 };
 
     virtual int queryParam() = 0;
     virtual int queryDefaultParam() = 0;
@@ -59,6 +66,54 @@ public:
     int sdCardAbility() const { return m_sdCardAbility; }
     const QVector<KVChannelStatus> *channelStatusTable() const { return m_channelStatusTable; }
 
+    // The device records this page read, the field each input edits and what the operator
+    // changed since: a Save sends `edits().compose(...)` of each record.
+    RecordEdits &edits() { return m_edits; }
+    const RecordEdits &edits() const { return m_edits; }
+    // Binds the input to its field. Inputs outside the kit (a plain line edit, list, tick box
+    // or slider) are watched for the operator's own changes here; kit inputs report theirs.
+    void bindField(QWidget *input, quint32 paramId, int item, RecordEdits::Field field,
+                   RecordEdits::Kind kind);
+    void bindField(QWidget *input, quint32 paramId, int item,
+                   const QList<RecordEdits::Field> &fields, RecordEdits::Kind kind);
+    // A Number input bound with its range (what the field holds and the device accepts).
+    void bindNumber(QWidget *input, quint32 paramId, int item, RecordEdits::Field field,
+                    qint64 minimum, qint64 maximum);
+    // Before a Save: every changed number fits its field and range. Otherwise the frame's
+    // status line says what the field takes, the field takes the focus, and false.
+    bool checkEdits();
+    // Called by the kit when the operator changed an input of the page. A part of a drawn
+    // area (an hour button of a strip, a board) edits the area's field.
+    void noteInputEdited(const QWidget *input);
+    // The one Save of a parameter's records: the header (none when null) and `count` items of
+    // `itemSize` bytes at `items` (none when null) are the page's copies with its inputs
+    // written in; each goes out as it was read with only the fields the operator changed taken
+    // from the copy. Once the device accepted them the copies hold what was sent, and it counts
+    // as read. The adapter's result.
+    int sendEdits(quint32 paramId, ByteRecord *header, char *items = nullptr, int itemSize = 0,
+                  int count = 0);
+    // Sends the parameter's header record: what was read, with the fields the operator changed
+    // taken from `working` (the page's copy with its inputs written in). Once the device
+    // accepted it, what was sent counts as read and `*kept` (the page's copy) holds it. The
+    // adapter's result.
+    int sendHeaderEdits(quint32 paramId, const ByteRecord &working, ByteRecord *kept);
+    // The same for the first `count` item records of `itemSize` bytes in `*block` (the page's
+    // copy of all its records): once the device accepted them, `*block` holds what was sent.
+    int sendItemEdits(quint32 paramId, QByteArray *block, int itemSize, int count);
+    // The record's leading size word, which the page writes before every save: `size` goes
+    // into the working copy and is sent whatever the device had there.
+    void writeSizeWord(quint32 paramId, int item, void *record, quint32 size);
+    // A board of buttons or boxes (channels, hours, outputs) shows `shownBits` of the 32-bit
+    // word at `offset` of a record: those bits take `bits`, the word's other bits stay as
+    // they are, and the word counts as changed when it changed.
+    void storeBoardWord(quint32 paramId, int item, void *record, int offset, quint32 shownBits,
+                        quint32 bits);
+    // A board's button shows a flag byte as on when it is not 0: a byte whose shown state
+    // did not change stays as it is, another becomes 1 or 0 and counts as changed.
+    void storeFlagByte(quint32 paramId, int item, void *record, int offset, bool on);
+    // The bits of word `word` (32 buttons a word) that a board of `buttons` buttons shows.
+    static quint32 boardBits(int buttons, int word);
+
 protected:
     // Marks the page modified on a PageModifiedEvent and tells the frame; a page that handles
     // further events passes the others here.
@@ -78,4 +133,9 @@ protected:
     quint64 m_channelMask = 0;
     void *m_loginHandle = nullptr;
     int m_catalogueIndex = -1;
+
+private:
+    void watchUserEdits(QWidget *input);
+
+    RecordEdits m_edits;
 };

@@ -3,6 +3,7 @@
 #include "CheckBox.h"
 #include "ComboBox.h"
 #include "CopyWidget.h"
+#include "FormKit.h"
 #include "KVConfig.h"
 #include "KvComboBox.h"
 #include "LanguageTable.h"
@@ -27,12 +28,10 @@
 namespace {
 
 using RecordFields::fill;
-using RecordFields::indexOf;
-using RecordFields::selectIn;
 using RecordFields::setWord;
 using RecordFields::word;
 
-constexpr int kSize = 0, kType = 8, kOutputFlag = 9, kOption1478 = 10, kOption1477 = 11;
+constexpr int kType = 8, kOutputFlag = 9, kOption1478 = 10, kOption1477 = 11;
 constexpr int kChannels = 12, kRecordChoice = 16, kOption1475 = 17, kOption1476 = 18;
 constexpr int kOption1472 = 19, kOutputs = 20, kRecordEnable = 36, kChannelsHigh = 40;
 
@@ -152,6 +151,26 @@ AlarmPage::AlarmPage(QWidget *parent)
     layout->addSpacing(20);
     layout->addWidget(m_pRecordGroup);
     layout->addStretch();
+
+    // The inputs show the record of the alarm input the list shows.
+    using Kind = RecordEdits::Kind;
+    const int shown = RecordEdits::ShownItem;
+    bindField(m_pType, ParamId, shown, {kType, 1}, Kind::List);
+    bindField(m_pOption1478, ParamId, shown, {kOption1478, 1}, Kind::List);
+    bindField(m_pOption1477, ParamId, shown, {kOption1477, 1}, Kind::List);
+    bindField(m_pRecordList, ParamId, shown, {kRecordChoice, 1}, Kind::List);
+    bindField(m_pBuzzerTime, ParamId, shown, {kOption1472, 1}, Kind::List);
+    bindField(m_pBuzzer, ParamId, shown, {kOption1472, 1}, Kind::Flag);
+    bindField(m_pBox1475, ParamId, shown, {kOption1475, 1}, Kind::Flag);
+    bindField(m_pBox1476, ParamId, shown, {kOption1476, 1}, Kind::Flag);
+    bindField(m_pRecordBox, ParamId, shown, {kRecordEnable, 1}, Kind::Flag);
+    // One switch stands for the first output and the output flag.
+    bindField(m_pOutputBox, ParamId, shown, {{kOutputs, 1}, {kOutputFlag, 1}}, Kind::Flag);
+    const RecordEdits::Field low = {kChannels, 4}, high = {kChannelsHigh, 4};
+    bindField(m_pAll, ParamId, shown, {low, high}, Kind::Flag);
+    for (int i = 0; i < MaxRecords; ++i)
+        bindField(m_pChannels[i], ParamId, shown, i < 32 ? low : high, Kind::Flag);
+    edits().addSelector(m_pInput);
 }
 
 AlarmPage::~AlarmPage()
@@ -228,6 +247,10 @@ void AlarmPage::initControls()
         fill(m_pOption1478, {1507, 1508, 1510, 1511});
         fill(m_pRecordList, {1509, 1512, 1513, 1515});
     }
+    // Each entry carries the value the record stores for it (k + 3 past the first in the
+    // editions that code it so).
+    for (int k = 0; k < m_pOption1478->count(); ++k)
+        m_pOption1478->setItemData(k, m_coding && k > 0 ? k + 3 : k);
     fill(m_pOption1477, {1492, 1507, 1508, 1510, 1511});
     fill(m_pBuzzerTime, {1492, 1502, 1503, 1504, 1505, 1506, 1507, 1508, 1509});
     if (m_layout) {
@@ -262,12 +285,13 @@ void AlarmPage::storeShown()
     quint8 *r = record(m_shown);
     if (!r)
         return;
-    r[kType] = indexOf(m_pType);
-    r[kOption1477] = indexOf(m_pOption1477);
-    r[kRecordChoice] = indexOf(m_pRecordList);
-    const int option = indexOf(m_pOption1478);
-    r[kOption1478] = quint8(m_coding && option > 0 ? option + 3 : option);
-    r[kOption1472] = m_coding ? indexOf(m_pBuzzerTime) : (m_pBuzzer->isChecked() ? 1 : 0);
+    r[kType] = quint8(FormKit::valueOf(m_pType));
+    r[kOption1477] = quint8(FormKit::valueOf(m_pOption1477));
+    r[kRecordChoice] = quint8(FormKit::valueOf(m_pRecordList));
+    r[kOption1478] = quint8(FormKit::codeOf(m_pOption1478));
+    r[kOption1472] = m_coding ? quint8(FormKit::valueOf(m_pBuzzerTime))
+                              : (m_pBuzzer->isChecked() ? 1 : 0);
+    // The boxes show the channels the page lists; bits past them stay as they are.
     quint32 low = 0, high = 0;
     for (int i = 0; i < cappedCount(); ++i) {
         if (!m_pChannels[i]->isChecked())
@@ -277,15 +301,15 @@ void AlarmPage::storeShown()
         else
             high |= 1u << (i - 32);
     }
-    setWord(r, kChannels, low);
-    setWord(r, kChannelsHigh, high);
+    storeBoardWord(ParamId, m_shown, r, kChannels, boardBits(cappedCount(), 0), low);
+    storeBoardWord(ParamId, m_shown, r, kChannelsHigh, boardBits(cappedCount(), 1), high);
     r[kOption1475] = m_pBox1475->isChecked() ? 1 : 0;
     r[kOption1476] = m_pBox1476->isChecked() ? 1 : 0;
     r[kRecordEnable] = m_pRecordBox->isChecked() ? 1 : 0;
     if (m_outputs >= 2) {
         const quint32 mask = m_pStrip->checkedMask()[0];
         for (int i = 0; i < qMin(m_outputs, 16); ++i)
-            r[kOutputs + i] = quint8((mask >> i) & 1u);
+            storeFlagByte(ParamId, m_shown, r, kOutputs + i, (mask >> i) & 1u);
     } else {
         const quint8 on = m_pOutputBox->isChecked() ? 1 : 0;
         r[kOutputs] = on;
@@ -301,18 +325,14 @@ void AlarmPage::show(int index, bool storeFirst)
     if (!r)
         return;
     m_shown = index;
-    const int option = r[kOption1478];
-    if (m_coding) {
-        qCDebug(lcConfig) << "index" << option;
-        selectIn(m_pOption1478, option > 0 ? option - 3 : option);
-    } else {
-        selectIn(m_pOption1478, option);
-    }
-    selectIn(m_pType, r[kType]);
-    selectIn(m_pOption1477, r[kOption1477]);
-    selectIn(m_pRecordList, r[kRecordChoice]);
+    edits().showItem(ParamId, index);
+    // Values the lists lack (another edition's, a newer device's) show as such.
+    FormKit::showCode(m_pOption1478, r[kOption1478]);
+    FormKit::showValue(m_pType, r[kType]);
+    FormKit::showValue(m_pOption1477, r[kOption1477]);
+    FormKit::showValue(m_pRecordList, r[kRecordChoice]);
     if (m_coding)
-        selectIn(m_pBuzzerTime, r[kOption1472]);
+        FormKit::showValue(m_pBuzzerTime, r[kOption1472]);
     else
         setBoxChecked(m_pBuzzer, r[kOption1472] != 0);
     const quint32 low = word(r, kChannels), high = word(r, kChannelsHigh);
@@ -330,7 +350,7 @@ void AlarmPage::show(int index, bool storeFirst)
     if (m_outputs >= 2) {
         quint32 mask = 0;
         for (int i = 0; i < qMin(m_outputs, 16); ++i) {
-            if (r[kOutputs + i] == 1)
+            if (r[kOutputs + i] != 0)
                 mask |= 1u << i;
         }
         m_pStrip->setCheckedMask32(mask);
@@ -353,6 +373,7 @@ int AlarmPage::query(bool defaults)
     const int result = defaults ? QKVAdapterQueryDefaultParamEx(m_loginHandle, &request)
                                 : QKVAdapterQueryParamEx(m_loginHandle, &request);
     if (result == 0) {
+        edits().setReadItems(ParamId, m_block.left(recordCount() * RecordSize), RecordSize);
         if (m_shown < 0) {
             const QSignalBlocker blocker(m_pInput);
             m_pInput->setCurrentIndex(m_inputs > 0 ? 0 : -1);
@@ -385,14 +406,11 @@ int AlarmPage::setParam()
 {
     const int count = recordCount();
     for (int i = 0; i < count; ++i)
-        setWord(record(i), kSize, RecordSize);
+        writeSizeWord(ParamId, i, record(i), RecordSize);
     if (m_shown >= 0)
         show(m_shown, true);
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = m_block.constData();
-    request.itemCount = quint32(count);
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    // Each input's record as read, with the fields changed on it.
+    return sendItemEdits(ParamId, &m_block, RecordSize, count);
 }
 
 void AlarmPage::OnCbnSelchangeComboCh()
@@ -458,6 +476,7 @@ void AlarmPage::clickCopyButtonOk()
         std::memcpy(target + 8, source + 8, RecordSize - 8);
         setWord(target, kChannels, low);
         setWord(target, kChannelsHigh, high);
+        edits().markEdited(ParamId, i, {8, RecordSize - 8});
     }
     w->close();
 }

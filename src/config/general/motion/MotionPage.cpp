@@ -3,6 +3,7 @@
 #include "CheckBox.h"
 #include "ComboBox.h"
 #include "CopyWidget.h"
+#include "FormKit.h"
 #include "GroupBox.h"
 #include "KVConfig.h"
 #include "LanguageTable.h"
@@ -38,8 +39,6 @@
 namespace {
 
 using RecordFields::fill;
-using RecordFields::indexOf;
-using RecordFields::selectIn;
 using RecordFields::setWord;
 using RecordFields::word;
 
@@ -206,6 +205,55 @@ MotionPage::MotionPage(QWidget *parent)
     connect(this, &MotionPage::previewRequest, this, &MotionPage::doPreview);
     connect(m_pVideo, &RubberWidget::DragMouseMove, this, &MotionPage::DragMouseMoveProcess);
     m_pVideo->installEventFilter(this);
+    bindFields();
+}
+
+void MotionPage::bindFields()
+{
+    // The inputs show the record of the channel the list shows.
+    using Kind = RecordEdits::Kind;
+    const int shown = RecordEdits::ShownItem;
+    bindField(m_pMotionGroup, ParamId, shown, {MotionRecord::kEnable, 1}, Kind::Flag);
+    bindField(m_pSensitivity, ParamId, shown, {MotionRecord::kSensitivity, 1}, Kind::List);
+    for (int i = 0; i < 4; ++i)
+        bindField(m_pArea[i], ParamId, shown, {MotionRecord::kAreaSensitivity + i, 1}, Kind::List);
+    bindField(m_pRecordGroup, ParamId, shown, {MotionRecord::kRecordEnable, 1}, Kind::Flag);
+    bindField(m_pRecordList, ParamId, shown, {MotionRecord::kRecordChoice, 1}, Kind::List);
+    const RecordEdits::Field low = {MotionRecord::kChannels, 4};
+    const RecordEdits::Field high = {MotionRecord::kChannelsHigh, 4};
+    bindField(m_pAll, ParamId, shown, {low, high}, Kind::Flag);
+    for (int i = 0; i < MaxChannels; ++i)
+        bindField(m_pChannelBoxes[i], ParamId, shown, i < 32 ? low : high, Kind::Flag);
+    bindField(m_pRow0, ParamId, shown, {MotionRecord::kOption1472, 1}, Kind::List);
+    bindField(m_pRow0Box, ParamId, shown, {MotionRecord::kOption1472, 1}, Kind::Flag);
+    // One list stands for the output choice and the first output.
+    bindField(m_pRow1, ParamId, shown,
+              {{MotionRecord::kOutputChoice, 1}, {MotionRecord::kOutputs, 1}}, Kind::List);
+    bindField(m_pRow2, ParamId, shown, {MotionRecord::kOutputOption, 1}, Kind::List);
+    bindField(m_pRow4, ParamId, shown, {MotionRecord::kOption1477, 1}, Kind::List);
+    bindField(m_pBox1475, ParamId, shown, {MotionRecord::kOption1475, 1}, Kind::Flag);
+    bindField(m_pBox1476, ParamId, shown, {MotionRecord::kOption1476, 1}, Kind::Flag);
+    bindField(m_pPush, ParamId, shown, {MotionRecord::kPush, 1}, Kind::Flag);
+    edits().addSelector(m_pChannel);
+}
+
+void MotionPage::storeCells(int channel, quint8 *r)
+{
+    // The grid shows its cells' bits; the mask's other bits stay as the device sent them.
+    const int at = m_gridMode == 0 ? MotionRecord::kMask0 : MotionRecord::kMask;
+    const int bytes = m_gridMode == 0 ? 32 : 200;
+    const int cells = qMin(m_rows * m_columns, bytes * 8);
+    bool changed = false;
+    for (int n = 0; n < cells; ++n) {
+        const quint8 bit = quint8(1u << (n % 8));
+        const bool on = m_pVideo->cellSet(n);
+        if (bool(r[at + n / 8] & bit) == on)
+            continue;
+        r[at + n / 8] ^= bit;
+        changed = true;
+    }
+    if (changed)
+        edits().markEdited(ParamId, channel, {at, bytes});
 }
 
 MotionPage::~MotionPage()
@@ -416,6 +464,9 @@ void MotionPage::initControls()
         m_pRow2->show();
     }
     m_pVideo->setMask(nullptr, m_rows, m_columns);
+    // Each entry of the option list carries the value the record stores for it.
+    for (int k = 0; k < m_pRow2->count(); ++k)
+        m_pRow2->setItemData(k, storedOption(k, shiftRule()));
 
     connect(m_pClear, &QPushButton::clicked, this, &MotionPage::clearMaskZone);
     connect(m_pSelectAll, &QPushButton::clicked, this, &MotionPage::selectAllZone);
@@ -509,6 +560,7 @@ int MotionPage::query(bool defaults)
         setEnabled(false);
         return result;
     }
+    edits().setReadItems(ParamId, m_block.left(cappedCount() * RecordSize), RecordSize);
     const bool rebuild = m_type == 3 || (!defaults && m_type == 0 && m_hybrid == 1);
     if (rebuild) {
         if (m_type == 3)
@@ -568,32 +620,34 @@ int MotionPage::setParam()
     syncChannel(m_current, true, true);
     if (!m_pDeviceInfo)
         return 1;
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = m_block.constData();
-    request.itemCount = quint32(cappedCount());
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    // Each channel's record as read, with the fields changed on it.
+    return sendItemEdits(ParamId, &m_block, RecordSize, cappedCount());
 }
 
 void MotionPage::syncChannel(int listIndex, bool store, bool load)
 {
-    quint8 *r = store ? record(channelOfEntry(m_current)) : nullptr;
+    const int storedChannel = channelOfEntry(m_current);
+    quint8 *r = store ? record(storedChannel) : nullptr;
     if (r) {
         update();
-        r[MotionRecord::kOutputChoice] = indexOf(m_pRow1);
-        r[MotionRecord::kOutputs] = indexOf(m_pRow1);
         if (m_outputs > 1) {
             const quint32 mask = m_pStrip->checkedMask()[0];
-            for (int i = 0; i < qMin(m_outputs, 16); ++i)
-                r[MotionRecord::kOutputs + i] = quint8((mask >> i) & 1u);
+            for (int i = 0; i < qMin(m_outputs, 16); ++i) {
+                storeFlagByte(ParamId, storedChannel, r, MotionRecord::kOutputs + i,
+                              (mask >> i) & 1u);
+            }
+        } else {
+            r[MotionRecord::kOutputChoice] = quint8(FormKit::valueOf(m_pRow1));
+            r[MotionRecord::kOutputs] = r[MotionRecord::kOutputChoice];
         }
         if (m_outputs > 0)
-            r[MotionRecord::kOutputOption] = quint8(storedOption(indexOf(m_pRow2), shiftRule()));
-        r[MotionRecord::kOption1477] = indexOf(m_pRow4);
+            r[MotionRecord::kOutputOption] = quint8(FormKit::codeOf(m_pRow2));
+        r[MotionRecord::kOption1477] = quint8(FormKit::valueOf(m_pRow4));
         r[MotionRecord::kEnable] = m_pMotionGroup->isChecked() ? 1 : 0;
-        r[MotionRecord::kOption1472] =
-            m_type == 0 ? indexOf(m_pRow0) : (m_pRow0Box->isChecked() ? 1 : 0);
+        r[MotionRecord::kOption1472] = m_type == 0 ? quint8(FormKit::valueOf(m_pRow0))
+                                                   : (m_pRow0Box->isChecked() ? 1 : 0);
         r[MotionRecord::kRecordEnable] = m_recordOn ? 1 : 0;
+        // The boxes show the channels the page lists; bits past them stay as they are.
         quint32 low = 0, high = 0;
         for (int i = 0; i < cappedCount(); ++i) {
             if (!m_pChannelBoxes[i]->isChecked())
@@ -603,22 +657,21 @@ void MotionPage::syncChannel(int listIndex, bool store, bool load)
             else
                 high |= 1u << (i - 32);
         }
-        setWord(r, MotionRecord::kChannels, low);
-        setWord(r, MotionRecord::kChannelsHigh, high);
+        storeBoardWord(ParamId, storedChannel, r, MotionRecord::kChannels,
+                       boardBits(cappedCount(), 0), low);
+        storeBoardWord(ParamId, storedChannel, r, MotionRecord::kChannelsHigh,
+                       boardBits(cappedCount(), 1), high);
         const int rows = r[MotionRecord::kRows], columns = r[MotionRecord::kColumns];
         if (rows == 200 && columns == 200) {
             for (int i = 0; i < 4; ++i)
-                r[MotionRecord::kAreaSensitivity + i] = indexOf(m_pArea[i]);
+                r[MotionRecord::kAreaSensitivity + i] = quint8(FormKit::valueOf(m_pArea[i]));
         } else if (rows != 200 && columns != 200 && rows != 201
                    && RubberWidget::hasGrid(m_rows, m_columns)) {
-            if (m_gridMode == 0)
-                std::memcpy(r + MotionRecord::kMask0, m_pVideo->cellMask(), 32);
-            else
-                std::memcpy(r + MotionRecord::kMask, m_pVideo->cellMask(), 200);
+            storeCells(storedChannel, r);
         }
-        r[MotionRecord::kRecordChoice] = indexOf(m_pRecordList);
+        r[MotionRecord::kRecordChoice] = quint8(FormKit::valueOf(m_pRecordList));
         r[MotionRecord::kOption1476] = m_pBox1476->isChecked() ? 1 : 0;
-        r[MotionRecord::kSensitivity] = indexOf(m_pSensitivity);
+        r[MotionRecord::kSensitivity] = quint8(FormKit::valueOf(m_pSensitivity));
         r[MotionRecord::kOption1475] = m_pBox1475->isChecked() ? 1 : 0;
         r[MotionRecord::kPush] = m_pPush->isChecked() ? 1 : 0;
     }
@@ -630,17 +683,21 @@ void MotionPage::syncChannel(int listIndex, bool store, bool load)
             const QSignalBlocker blocker(box);
             box->setChecked(false);
         }
-        selectIn(m_pRow1, m_type == 3 ? l[MotionRecord::kOutputs] : l[MotionRecord::kOutputChoice]);
+        // Values the lists lack (another edition's, a newer device's) show as such.
+        FormKit::showValue(m_pRow1, m_type == 3 ? l[MotionRecord::kOutputs]
+                                                : l[MotionRecord::kOutputChoice]);
         if (m_outputs > 1) {
             quint32 mask = 0;
-            for (int i = 0; i < qMin(m_outputs, 16); ++i)
-                mask += quint32(l[MotionRecord::kOutputs + i]) << i;
+            for (int i = 0; i < qMin(m_outputs, 16); ++i) {
+                if (l[MotionRecord::kOutputs + i] != 0)
+                    mask |= 1u << i;
+            }
             m_pStrip->setCheckedMask32(mask);
         }
-        selectIn(m_pRow2, shownOption(l[MotionRecord::kOutputOption], shiftRule()));
-        selectIn(m_pRow4, l[MotionRecord::kOption1477]);
+        FormKit::showCode(m_pRow2, l[MotionRecord::kOutputOption]);
+        FormKit::showValue(m_pRow4, l[MotionRecord::kOption1477]);
         if (m_type == 0) {
-            selectIn(m_pRow0, l[MotionRecord::kOption1472]);
+            FormKit::showValue(m_pRow0, l[MotionRecord::kOption1472]);
         } else {
             const QSignalBlocker blocker(m_pRow0Box);
             m_pRow0Box->setChecked(l[MotionRecord::kOption1472] != 0);
@@ -690,25 +747,26 @@ void MotionPage::syncChannel(int listIndex, bool store, bool load)
             qCDebug(lcConfig) << "setParam" << used;
             if (m_rows == 200 && m_columns == 200) {
                 for (int i = 0; i < 4; ++i)
-                    selectIn(m_pArea[i], l[MotionRecord::kAreaSensitivity + i]);
+                    FormKit::showValue(m_pArea[i], l[MotionRecord::kAreaSensitivity + i]);
                 if (!m_areaRows)
                     showSensitivityRow(false);
             }
         } else {
             m_pSelectAll->setText(getText(349));
         }
-        selectIn(m_pRecordList, l[MotionRecord::kRecordChoice]);
+        FormKit::showValue(m_pRecordList, l[MotionRecord::kRecordChoice]);
         {
             const QSignalBlocker b1(m_pBox1476), b2(m_pBox1475), b3(m_pPush);
             m_pBox1476->setChecked(l[MotionRecord::kOption1476] != 0);
             m_pBox1475->setChecked(l[MotionRecord::kOption1475] != 0);
             m_pPush->setChecked(l[MotionRecord::kPush] != 0);
         }
-        selectIn(m_pSensitivity, l[MotionRecord::kSensitivity]);
+        FormKit::showValue(m_pSensitivity, l[MotionRecord::kSensitivity]);
         setAllEnable(m_motionOn);
         OnBnClickedCheckCh01();
     }
     m_current = listIndex;
+    edits().showItem(ParamId, channelOfEntry(listIndex));
     const bool analogOnly = m_type == 0 && m_hybrid == 1 && listIndex >= m_analog;
     m_pSensitivity->setEnabled(!analogOnly && m_motionOn);
 }
@@ -857,6 +915,7 @@ void MotionPage::clickCopyButtonOk()
             std::memcpy(target + MotionRecord::kMask, mask, 200);
             target[MotionRecord::kSensitivity] = sensitivity;
         }
+        edits().markEdited(ParamId, t, {8, RecordSize - 8});
     }
     w->close();
 }

@@ -107,6 +107,10 @@ protected:
 
 private:
     int query(bool defaults);
+    void bindFields();
+    // The grid's cells into the channel's mask bytes.
+    void storeCells(int channel, quint8 *record);
+    void markAreaEdited(int slot);
     int channelOfEntry(int entry) const;
     quint8 *record(int channel);
     quint8 *shownRecord();

@@ -190,6 +190,7 @@ bool MotionPage::eventFilter(QObject *watched, QEvent *event)
                 MotionOverlay::setArea(r, slot, values);
                 r[MotionRecord::kMask + slot] = 1;
                 m_areaUsed |= quint8(1u << slot);
+                markAreaEdited(slot);
             }
         }
         {
@@ -215,6 +216,7 @@ void MotionPage::clearMaskZone()
             std::memset(r + MotionRecord::kMask, 0, 200);
             m_areaUsed = 0;
             m_selected = 0;
+            edits().markEdited(ParamId, channelOfEntry(m_current), {MotionRecord::kMask, 200});
         }
     } else {
         m_pVideo->clearAll();
@@ -234,6 +236,7 @@ void MotionPage::selectAllZone()
                 if (m_selected & (1u << i)) {
                     r[MotionRecord::kMask + i] = 0;
                     std::memset(r + 76 + 8 * i, 0, 8);
+                    markAreaEdited(i);
                 }
                 if (r[MotionRecord::kMask + i] == 1)
                     used |= quint8(1u << i);
@@ -245,6 +248,14 @@ void MotionPage::selectAllZone()
         m_pVideo->selectAll();
     }
     repaintPreview();
+}
+
+void MotionPage::markAreaEdited(int slot)
+{
+    // The area's switch and its rectangle, drawn or deleted on the shown channel.
+    const int channel = channelOfEntry(m_current);
+    edits().markEdited(ParamId, channel, {MotionRecord::kMask + slot, 1});
+    edits().markEdited(ParamId, channel, {76 + 8 * slot, 8});
 }
 
 void MotionPage::DragMouseMoveProcess()

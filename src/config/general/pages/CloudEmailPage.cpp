@@ -1,6 +1,7 @@
 #include "CloudEmailPage.h"
 
 #include "ComboBox.h"
+#include "FormKit.h"
 #include "InstallationValues.h"
 #include "KVConfig.h"
 #include "KVSdkEvent.h"
@@ -88,11 +89,36 @@ void CloudEmailPage::initControls()
     }
     connect(m_pMode, &QComboBox::currentIndexChanged, this,
             &CloudEmailPage::OnComboxChangedEmailEnable, Qt::UniqueConnection);
+    connect(m_pMode, &QComboBox::activated, this, &CloudEmailPage::modePicked,
+            Qt::UniqueConnection);
     OnComboxChangedEmailEnable(0);
+
+    using Kind = RecordEdits::Kind;
+    const quint32 id = paramId();
+    const int header = RecordEdits::Header;
+    bindField(m_pMode, id, header, {ModeAt, 1}, Kind::List);
+    bindField(m_pSsl, id, header, {SslAt, 1}, Kind::List);
+    bindNumber(edit(Port), id, header, {PortAt, 4}, 0, 65535);
+    const struct { Row row; int offset; } texts[] = {
+        {Server, ServerAt}, {Sender, SenderAt}, {Password, PasswordAt}, {Receiver, ReceiverAt}};
+    for (const auto &t : texts)
+        bindField(edit(t.row), id, header, {t.offset, TextWidth}, Kind::Text);
+}
+
+void CloudEmailPage::modePicked(int index)
+{
+    // The relay fills the server side: those fields change with the operator's choice.
+    if (index != 2 || FormKit::showsOtherValue(m_pMode))
+        return;
+    for (Row row : {Ssl, Port, Server})
+        edits().inputEdited(m_pControls[row]);
 }
 
 void CloudEmailPage::OnComboxChangedEmailEnable(int nIndex)
 {
+    // A mode this edition does not offer keeps the settings open, as mode 1 does.
+    if (FormKit::showsOtherValue(m_pMode))
+        nIndex = 1;
     if (nIndex != 2) {
         m_pLabels[Password]->show();
         m_pControls[Password]->show();
@@ -114,13 +140,13 @@ int CloudEmailPage::queryParam()
     if (m_test.resultPending)
         return 1;
     ByteRecord &r = record();
-    const int result = ParamIo::query(m_loginHandle, m_kind == 3 ? KindExParam : PlainParam, &r);
+    const int result = ParamIo::query(m_loginHandle, paramId(), &r);
     if (result != 0) {
         setEnabled(false);
         return result;
     }
-    m_pMode->setCurrentIndex(r.u8(ModeAt));
-    m_pSsl->setCurrentIndex(r.u8(SslAt));
+    FormKit::showValue(m_pMode, r.u8(ModeAt));
+    FormKit::showValue(m_pSsl, r.u8(SslAt));
     edit(Port)->setText(QString::number(r.u32(PortAt)));
     edit(Server)->setText(r.text(ServerAt, TextWidth));
     edit(Sender)->setText(r.text(SenderAt, TextWidth));
@@ -128,22 +154,25 @@ int CloudEmailPage::queryParam()
     if (m_kind == 3)
         edit(Receiver)->setText(r.text(ReceiverAt, TextWidth));
     OnComboxChangedEmailEnable(m_pMode->currentIndex());
+    edits().setRead(paramId(), RecordEdits::Header, r.bytes());
     RemoteConfig::setPageReady(true);
     setEnabled(true);
     RemoteConfig::setPageModified(ContainerIndex, false);
     // Test 301 is shared with the e-mail page: only a test this page started is taken over.
     if (m_test.underWay && QKVAdapterGetRemoteTestNotify(m_loginHandle, this, this, 301) == 1) {
         setEnabled(false);
-        m_test.resultPending = true;
+        m_test.awaitResult();
     }
     return 0;
 }
 
 int CloudEmailPage::setParam()
 {
-    ByteRecord &r = record();
-    r.setU8(ModeAt, quint8(qMax(0, m_pMode->currentIndex())));
-    r.setU8(SslAt, quint8(qMax(0, m_pSsl->currentIndex())));
+    if (!checkEdits())
+        return 1;
+    ByteRecord r = record();
+    r.setU8(ModeAt, quint8(FormKit::valueOf(m_pMode)));
+    r.setU8(SslAt, quint8(FormKit::valueOf(m_pSsl)));
     quint32 port = 0;
     ParamIo::number(edit(Port)->text(), &port);
     r.setU32(PortAt, port);
@@ -152,7 +181,7 @@ int CloudEmailPage::setParam()
     r.setText(PasswordAt, TextWidth, edit(Password)->text());
     if (m_kind == 3)
         r.setText(ReceiverAt, TextWidth, edit(Receiver)->text());
-    const int result = ParamIo::set(m_loginHandle, m_kind == 3 ? KindExParam : PlainParam, r);
+    const int result = sendHeaderEdits(paramId(), r, &record());
     if (result == 0)
         RemoteConfig::setPageModified(ContainerIndex, false);
     return result;
@@ -160,7 +189,7 @@ int CloudEmailPage::setParam()
 
 int CloudEmailPage::OnBtnCloudEmailTest()
 {
-    const bool relay = m_pMode->currentIndex() == 2;
+    const bool relay = m_pMode->currentIndex() == 2 && !FormKit::showsOtherValue(m_pMode);
     if (!relay) {
         if (edit(Port)->text().isEmpty()) {
             RemoteConfigPages::toast(23);

@@ -45,12 +45,14 @@ public slots:
 
 private slots:
     void OnComboxChangedEmailEnable(int nIndex);
+    void modePicked(int index);
 
 protected:
     void customEvent(QEvent *event) override;
 
 private:
     ByteRecord &record() { return m_kind == 3 ? m_recordEx : m_record; }
+    quint32 paramId() const { return m_kind == 3 ? KindExParam : PlainParam; }
 
     ComboBox *m_pMode = nullptr;
     ComboBox *m_pSsl = nullptr;

@@ -2,6 +2,7 @@
 
 #include "ComboBox.h"
 #include "Confirm_Widget.h"
+#include "FormKit.h"
 #include "KVConfig.h"
 #include "KVSdkEvent.h"
 #include "LanguageTable.h"
@@ -126,6 +127,26 @@ void CloudStoragePage::initControls()
         setRowVisible(TypeRow, false);
     }
     m_pChannels->setButtonCount(m_channelCount);
+
+    using Kind = RecordEdits::Kind;
+    const quint32 id = paramId();
+    const int header = RecordEdits::Header;
+    const bool ex = m_kind == 3;
+    bindField(m_pEnable, id, header, {at(Enable, ExEnable), 1}, Kind::List);
+    bindField(m_pOption28, id, header, {at(Option28, ExOption28), 1}, Kind::List);
+    bindField(m_pOption29, id, header, {at(Option29, ExOption29), 1}, Kind::List);
+    bindField(m_pText30, id, header, {at(Text30, ExText30), 16}, Kind::Text);
+    if (ex)
+        bindField(m_pType, id, header, {ExType, 1}, Kind::List);
+    else
+        bindField(m_pReceiver, id, header, {Receiver, 36}, Kind::Text);
+}
+
+int CloudStoragePage::channelWordAt(int word) const
+{
+    if (m_kind != 3)
+        return word == 0 ? Channels : -1;
+    return word == 0 ? ExChannels : ExChannelsHigh + 4 * (word - 1);
 }
 
 void CloudStoragePage::OnCurrentIndexChanged(int index)
@@ -147,7 +168,7 @@ int CloudStoragePage::queryParam()
     if (m_kind == 3) {
         result = ParamIo::query(m_loginHandle, KindExParam, &m_recordEx);
         if (result == 0) {
-            m_pEnable->setCurrentIndex(m_recordEx.u8(ExEnable));
+            FormKit::showValue(m_pEnable, m_recordEx.u8(ExEnable));
             if (m_channelCount <= 32) {
                 m_pChannels->setCheckedMask32(m_recordEx.u32(ExChannels));
             } else {
@@ -156,12 +177,11 @@ int CloudStoragePage::queryParam()
                     words[k] = m_recordEx.u32(ExChannelsHigh + 4 * (k - 1));
                 m_pChannels->setCheckedMask(words);
             }
-            m_pOption28->setCurrentIndex(m_recordEx.u8(ExOption28));
-            m_pOption29->setCurrentIndex(m_recordEx.u8(ExOption29));
+            FormKit::showValue(m_pOption28, m_recordEx.u8(ExOption28));
+            FormKit::showValue(m_pOption29, m_recordEx.u8(ExOption29));
             m_pText30->setText(m_recordEx.text(ExText30, 16));
-            const int type = m_pType->findData(int(m_recordEx.u8(ExType)));
-            if (type >= 0)
-                m_pType->setCurrentIndex(type);
+            FormKit::showCode(m_pType, m_recordEx.u8(ExType));
+            edits().setRead(KindExParam, RecordEdits::Header, m_recordEx.bytes());
         }
     } else {
         result = ParamIo::query(m_loginHandle, PlainParam, &m_record);
@@ -172,11 +192,12 @@ int CloudStoragePage::queryParam()
             m_pChannels->setCheckAllDisabled(true);
             m_pChannels->applyCheckAllDisabled();
             m_pChannels->limitChecked(1);
-            m_pEnable->setCurrentIndex(m_record.u8(Enable));
-            m_pOption28->setCurrentIndex(m_record.u8(Option28));
-            m_pOption29->setCurrentIndex(m_record.u8(Option29));
+            FormKit::showValue(m_pEnable, m_record.u8(Enable));
+            FormKit::showValue(m_pOption28, m_record.u8(Option28));
+            FormKit::showValue(m_pOption29, m_record.u8(Option29));
             m_pText30->setText(m_record.text(Text30, 16));
             m_pReceiver->setText(m_record.text(Receiver, 36));
+            edits().setRead(PlainParam, RecordEdits::Header, m_record.bytes());
         }
     }
     if (result == 0) {
@@ -186,7 +207,7 @@ int CloudStoragePage::queryParam()
         RemoteConfig::setPageModified(ContainerIndex, false);
         if (QKVAdapterGetRemoteTestNotify(m_loginHandle, this, this, 321) == 1) {
             setEnabled(false);
-            m_test.resultPending = true;
+            m_test.awaitResult();
         }
     } else {
         setEnabled(false);
@@ -200,31 +221,31 @@ int CloudStoragePage::queryParam()
 int CloudStoragePage::setParam()
 {
     const quint32 *mask = m_pChannels->checkedMask();
-    int result = 0;
     if (m_kind == 3) {
         const int hybrid = m_pDeviceInfo ? m_pDeviceInfo->facts().hybridKind : 0;
         if (qPopulationCount(mask[0]) > 4 && m_pOption28->currentIndex() == 0 && hybrid == 0) {
             RemoteConfigPages::toast(1770);
             return 1;
         }
-        m_recordEx.setU8(ExEnable, quint8(qMax(0, m_pEnable->currentIndex())));
-        m_recordEx.setU32(ExChannels, mask[0]);
-        for (int k = 1; k < 8; ++k)
-            m_recordEx.setU32(ExChannelsHigh + 4 * (k - 1), mask[k]);
-        m_recordEx.setU8(ExOption28, quint8(qMax(0, m_pOption28->currentIndex())));
-        m_recordEx.setU8(ExOption29, quint8(qMax(0, m_pOption29->currentIndex())));
-        m_recordEx.setText(ExText30, 16, m_pText30->text());
-        m_recordEx.setU8(ExType, quint8(m_pType->currentData().toInt()));
-        result = ParamIo::set(m_loginHandle, KindExParam, m_recordEx);
-    } else {
-        m_record.setU8(Enable, quint8(qMax(0, m_pEnable->currentIndex())));
-        m_record.setU32(Channels, mask[0]);
-        m_record.setU8(Option28, quint8(qMax(0, m_pOption28->currentIndex())));
-        m_record.setU8(Option29, quint8(qMax(0, m_pOption29->currentIndex())));
-        m_record.setText(Text30, 16, m_pText30->text());
-        m_record.setText(Receiver, 36, m_pReceiver->text());
-        result = ParamIo::set(m_loginHandle, PlainParam, m_record);
     }
+    if (!checkEdits())
+        return 1;
+    const bool ex = m_kind == 3;
+    ByteRecord working = ex ? m_recordEx : m_record;
+    // The channel strip shows the bits of its buttons; the words' other bits stay.
+    for (int word = 0; channelWordAt(word) >= 0 && word < RecScheduleBox::MaskWords; ++word) {
+        storeBoardWord(paramId(), RecordEdits::Header, working.data(), channelWordAt(word),
+                       boardBits(m_pChannels->buttonCount(), word), mask[word]);
+    }
+    working.setU8(at(Enable, ExEnable), quint8(FormKit::valueOf(m_pEnable)));
+    working.setU8(at(Option28, ExOption28), quint8(FormKit::valueOf(m_pOption28)));
+    working.setU8(at(Option29, ExOption29), quint8(FormKit::valueOf(m_pOption29)));
+    working.setText(at(Text30, ExText30), 16, m_pText30->text());
+    if (ex)
+        working.setU8(ExType, quint8(FormKit::codeOf(m_pType)));
+    else
+        working.setText(Receiver, 36, m_pReceiver->text());
+    const int result = sendHeaderEdits(paramId(), working, ex ? &m_recordEx : &m_record);
     if (result == 0)
         RemoteConfig::setPageModified(ContainerIndex, false);
     return result;
@@ -270,6 +291,7 @@ void CloudStoragePage::customEvent(QEvent *event)
         m_test.code = qint8(block.u8(1));
     } else if (testId == 337) {
         m_test.testId = 337;
+        m_test.arrived = true;
         const int phase = block.u8(1);
         const quint32 status = block.u32(4);
         if (phase == 1 && status == 2) {

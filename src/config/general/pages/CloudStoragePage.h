@@ -52,6 +52,11 @@ protected:
 
 private:
     int sendUpgrade(quint8 step);
+    quint32 paramId() const { return m_kind == 3 ? KindExParam : PlainParam; }
+    // A field's offset in the record in use.
+    int at(int plain, int ex) const { return m_kind == 3 ? ex : plain; }
+    // The record offset of the channel strip's word `word`; -1 past the record's words.
+    int channelWordAt(int word) const;
     void setRowVisible(int row, bool visible);
 
     ComboBox *m_pEnable = nullptr;

@@ -2,6 +2,7 @@
 
 #include "ComboBox.h"
 #include "DdnsProviders.h"
+#include "FormKit.h"
 #include "GroupBox.h"
 #include "KVConfig.h"
 #include "KVSdkEvent.h"
@@ -128,6 +129,14 @@ DDNSPage::DDNSPage(QWidget *parent)
     layout->addSpacing(20);
     layout->addLayout(buttons);
     layout->addStretch();
+
+    using Kind = RecordEdits::Kind;
+    bindField(m_pEnable, ParamId, RecordEdits::Header, {EnableAt, 1}, Kind::Flag);
+    bindField(m_pProvider, ParamId, RecordEdits::Header, {ProviderAt, 1}, Kind::List);
+    bindField(m_pEdits[Host], ParamId, RecordEdits::Header, {HostAt, TextWidth}, Kind::Text);
+    bindField(m_pEdits[User], ParamId, RecordEdits::Header, {UserAt, TextWidth}, Kind::Text);
+    bindField(m_pEdits[Password], ParamId, RecordEdits::Header, {PasswordAt, TextWidth},
+              Kind::Text);
 }
 
 void DDNSPage::initControls()
@@ -191,6 +200,11 @@ void DDNSPage::applyHostMode(bool account)
         (m_accountMode ? m_accountHost : m_idHost) = m_pEdits[Host]->text();
         m_accountMode = account;
     }
+    // The edit shows the host name or the device ID, and edits the field it shows.
+    bindField(m_pEdits[Host], ParamId, RecordEdits::Header,
+              account ? RecordEdits::Field{HostAt, TextWidth}
+                      : RecordEdits::Field{DeviceIdAt, DeviceIdWidth},
+              RecordEdits::Kind::Text);
     if (account) {
         if (!m_accountHostLoaded) {
             m_accountHost = m_record.text(HostAt, TextWidth);
@@ -251,22 +265,21 @@ int DDNSPage::query(bool defaults)
             if (mask & (1u << n))
                 m_pProvider->addItem(DdnsProviders::label(n), n);
         }
-        m_pProvider->setCurrentIndex(0);
-        const int position = m_pProvider->findData(int(m_record.u8(ProviderAt)));
-        if (position >= 0)
-            m_pProvider->setCurrentIndex(position);
+        // A provider the device's mask does not list is shown as such.
+        FormKit::showCode(m_pProvider, m_record.u8(ProviderAt));
     }
     if (!(c && c->isTyvoll())) {
         m_pTest->setEnabled(m_pEnable->isChecked());
         OnCbnSelchangeComboAddress();
     }
+    edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());
     RemoteConfig::setPageReady(true);
     setEnabled(true);
     if (!(c && c->isCastrow())) {
         if (QKVAdapterGetRemoteTestNotify(m_loginHandle, this, this, 302) == 1)
-            m_ddnsTest.resultPending = true;
+            m_ddnsTest.awaitResult();
         if (QKVAdapterGetRemoteTestNotify(m_loginHandle, this, this, 403) == 1)
-            m_getId.resultPending = true;
+            m_getId.awaitResult();
         if (m_ddnsTest.resultPending || m_getId.resultPending)
             setEnabled(false);
     }
@@ -285,21 +298,25 @@ int DDNSPage::setParam()
 {
     const bool idLink = m_pProvider->currentText()
         == DdnsProviders::label(DdnsProviders::IdLinkProvider);
-    if (idLink) {
-        // The device ID field holds 11 bytes and its terminator: a longer ID would arrive cut.
-        if (m_pEdits[Host]->text().toUtf8().size() > DeviceIdWidth - 1) {
-            PageQuestion::ask(1631, getText(TooLongId), this);
-            return 1;
-        }
-        m_record.setText(DeviceIdAt, DeviceIdWidth, m_pEdits[Host]->text());
-    } else {
-        m_record.setText(HostAt, TextWidth, m_pEdits[Host]->text());
-        m_record.setText(UserAt, TextWidth, m_pEdits[User]->text());
-        m_record.setText(PasswordAt, TextWidth, m_pEdits[Password]->text());
+    // The host edit shows one of the two texts; the other is the one it kept for its mode.
+    const QString accountHost = m_accountMode ? m_pEdits[Host]->text() : m_accountHost;
+    const QString idHost = m_accountMode ? m_idHost : m_pEdits[Host]->text();
+    // The device ID field holds 11 bytes and its terminator: a longer ID would arrive cut.
+    if (idLink && edits().isEdited(ParamId, RecordEdits::Header, {DeviceIdAt, DeviceIdWidth})
+        && idHost.toUtf8().size() > DeviceIdWidth - 1) {
+        PageQuestion::ask(1631, getText(TooLongId), this);
+        return 1;
     }
-    m_record.setU8(EnableAt, m_pEnable->isChecked() ? 1 : 0);
-    m_record.setU8(ProviderAt, quint8(currentProvider()));
-    return ParamIo::set(m_loginHandle, ParamId, m_record);
+    if (!checkEdits())
+        return 1;
+    ByteRecord working = m_record;
+    working.setText(DeviceIdAt, DeviceIdWidth, idHost);
+    working.setText(HostAt, TextWidth, accountHost);
+    working.setText(UserAt, TextWidth, m_pEdits[User]->text());
+    working.setText(PasswordAt, TextWidth, m_pEdits[Password]->text());
+    working.setU8(EnableAt, m_pEnable->isChecked() ? 1 : 0);
+    working.setU8(ProviderAt, quint8(currentProvider()));
+    return sendHeaderEdits(ParamId, working, &m_record);
 }
 
 int DDNSPage::OnBtnDDNSTest()
@@ -378,7 +395,11 @@ void DDNSPage::customEvent(QEvent *event)
         m_getId.text = m_getId.code == -1 ? QString() : block.text(0, GetIdCodeAt);
         m_getId.value = result->length;
         m_getId.testId = 403;
+        m_getId.arrived = true;
         m_pEdits[Host]->setText(m_getId.text);
+        // The device's new ID goes into the record with the next save.
+        if (!m_accountMode && m_getId.code != -1)
+            edits().markEdited(ParamId, RecordEdits::Header, {DeviceIdAt, DeviceIdWidth});
     }
     RemoteConfig::notifyFrame(this);
 }

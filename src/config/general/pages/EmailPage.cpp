@@ -107,6 +107,15 @@ EmailPage::EmailPage(QWidget *parent)
     layout->addSpacing(20);
     layout->addWidget(m_pTest);
     layout->addStretch();
+
+    using Kind = RecordEdits::Kind;
+    bindField(m_pMode, ParamId, RecordEdits::Header, {ModeAt, 1}, Kind::List);
+    bindField(m_pSsl, ParamId, RecordEdits::Header, {SslAt, 1}, Kind::List);
+    bindField(m_pOption, ParamId, RecordEdits::Header, {OptionAt, 1}, Kind::List);
+    bindNumber(m_pPort, ParamId, RecordEdits::Header, {PortAt, 4}, 0, 65535);
+    for (int f = 0; f < FieldCount; ++f)
+        bindField(m_pFields[f], ParamId, RecordEdits::Header, {kFieldAt[f], TextWidth},
+                  Kind::Text);
 }
 
 quint8 EmailPage::byte240() const
@@ -172,6 +181,8 @@ void EmailPage::initControls()
         m_pSchedule->hide();
     connect(m_pMode, &QComboBox::currentIndexChanged, this, &EmailPage::disableChose,
             Qt::UniqueConnection);
+    connect(m_pMode, &QComboBox::activated, this, &EmailPage::modePicked,
+            Qt::UniqueConnection);
     connect(m_pSsl, &QComboBox::currentIndexChanged, this, &EmailPage::OnCbnSelchangeComboSsl,
             Qt::UniqueConnection);
 }
@@ -213,6 +224,23 @@ void EmailPage::disableChose(int index)
     m_pSchedule->setEnabled(true);
 }
 
+void EmailPage::modePicked(int index)
+{
+    if (index != 2 || FormKit::showsOtherValue(m_pMode))
+        return;
+    // The relay fills the server side and empties the account: those fields change with the
+    // operator's choice of the mode.
+    for (QWidget *input : std::initializer_list<QWidget *>{m_pSsl, m_pPort, m_pOption,
+                                                          m_pFields[Server], m_pFields[Sender],
+                                                          m_pFields[Password],
+                                                          m_pFields[Receiver1]})
+        edits().inputEdited(input);
+    if (receiversWritable()) {
+        edits().inputEdited(m_pFields[Receiver2]);
+        edits().inputEdited(m_pFields[Receiver3]);
+    }
+}
+
 int EmailPage::query(bool defaults)
 {
     if (m_test.resultPending)
@@ -224,9 +252,10 @@ int EmailPage::query(bool defaults)
         FormKit::showValue(m_pMode, m_record.u8(ModeAt));
         for (int f = 0; f < FieldCount; ++f)
             m_pFields[f]->setText(m_record.text(kFieldAt[f], TextWidth));
-        m_pPort->setText(QString::number(m_record.u32(PortAt)));
+        FormKit::showNumber(m_pPort, m_record.u32(PortAt), 5);
         FormKit::showValue(m_pSsl, m_record.u8(SslAt));
         FormKit::showValue(m_pOption, m_record.u8(OptionAt));
+        edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());
         setEnabled(true);
         KVConfig *config = Model_ServiceLocator::getConfig();
         if (!(config && config->isCastrow())
@@ -235,7 +264,7 @@ int EmailPage::query(bool defaults)
             // A test this page started is still under way and reports to it now; the cloud
             // e-mail page shares the test id, so a test of its own is left to it.
             setEnabled(false);
-            m_test.resultPending = true;
+            m_test.awaitResult();
         }
     }
     m_loadingFromDevice = true;
@@ -254,19 +283,24 @@ int EmailPage::queryDefaultParam()
 
 int EmailPage::setParam()
 {
-    m_record.setU8(ModeAt, quint8(FormKit::valueOf(m_pMode)));
+    // A port the field cannot hold (the validator lets 70000 be typed) is refused here,
+    // before anything is sent.
+    if (!checkEdits())
+        return 1;
+    ByteRecord working = m_record;
+    working.setU8(ModeAt, quint8(FormKit::valueOf(m_pMode)));
     for (Field f : {Server, Sender, Password, Receiver1})
-        m_record.setText(kFieldAt[f], TextWidth, m_pFields[f]->text());
+        working.setText(kFieldAt[f], TextWidth, m_pFields[f]->text());
     if (receiversWritable()) {
         for (Field f : {Receiver2, Receiver3})
-            m_record.setText(kFieldAt[f], TextWidth, m_pFields[f]->text());
+            working.setText(kFieldAt[f], TextWidth, m_pFields[f]->text());
     }
     quint32 port = 0;
     ParamIo::number(m_pPort->text(), &port);
-    m_record.setU32(PortAt, port);
-    m_record.setU8(SslAt, quint8(FormKit::valueOf(m_pSsl)));
-    m_record.setU8(OptionAt, quint8(FormKit::valueOf(m_pOption)));
-    return ParamIo::set(m_loginHandle, ParamId, m_record);
+    working.setU32(PortAt, port);
+    working.setU8(SslAt, quint8(FormKit::valueOf(m_pSsl)));
+    working.setU8(OptionAt, quint8(FormKit::valueOf(m_pOption)));
+    return sendHeaderEdits(ParamId, working, &m_record);
 }
 
 int EmailPage::OnBtnEMailTest()

@@ -50,6 +50,7 @@ public slots:
 
 private slots:
     void disableChose(int index);
+    void modePicked(int index);
     void OnCbnSelchangeComboSsl() {}
     void OnBnClickedBtnSchedule() {}
 

@@ -113,6 +113,8 @@ EmailSchedulePage::EmailSchedulePage(QWidget *parent)
     layout->addSpacing(6);
     layout->addLayout(returnRow);
     layout->addStretch();
+    edits().addSelector(m_pChannel);
+    edits().addSelector(m_pWeekday);
 }
 
 int EmailSchedulePage::maskOffset(Kind kind, int channel, int slot, int channelCount)
@@ -132,7 +134,9 @@ quint32 EmailSchedulePage::word(Kind kind, int channel, int slot) const
 
 void EmailSchedulePage::setWord(Kind kind, int channel, int slot, quint32 mask)
 {
-    m_record.setU32(maskOffset(kind, channel, slot, m_channels), mask & HourBits);
+    // The strips show the hours alone: the word's other bits stay as the device sent them.
+    storeBoardWord(ParamId, RecordEdits::Header, m_record.data(),
+                   maskOffset(kind, channel, slot, m_channels), HourBits, mask);
 }
 
 int EmailSchedulePage::listedChannel() const
@@ -236,6 +240,7 @@ int EmailSchedulePage::query(bool defaults)
     m_shownChannel = 0;
     m_shownSlot = listedSlot();
     showMasks(0, m_shownSlot);
+    edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());
     setEnabled(true);
     return 0;
 }
@@ -251,10 +256,7 @@ int EmailSchedulePage::queryDefaultParam()
 int EmailSchedulePage::setParam()
 {
     storeMasks(listedChannel(), listedSlot());
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.header = m_record.constData();
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    return sendHeaderEdits(ParamId, m_record, &m_record);
 }
 
 void EmailSchedulePage::copyWindows()

@@ -114,6 +114,17 @@ FTPPage::FTPPage(QWidget *parent)
     layout->addLayout(gridRow);
     layout->addStretch();
     connect(m_pEnable, &QComboBox::currentIndexChanged, this, &FTPPage::OnCurrentIndexChanged);
+
+    using Kind = RecordEdits::Kind;
+    bindField(m_pEnable, ParamId, RecordEdits::Header, {EnableAt, 4}, Kind::List);
+    for (Row row : {Server, User, Password, Text}) {
+        const TextField f = textField(row);
+        bindField(m_pEdits[row], ParamId, RecordEdits::Header, {f.offset, f.width}, Kind::Text);
+    }
+    bindNumber(m_pEdits[Port], ParamId, RecordEdits::Header, {PortAt, 4}, 0, 65535);
+    bindNumber(m_pEdits[Number], ParamId, RecordEdits::Header, {NumberAt, 4}, 1, 10);
+    for (CheckBox *box : m_pOptions)
+        bindField(box, ParamId, 0, {OptionsAt, 1}, Kind::Flag);
 }
 
 void FTPPage::initControls()
@@ -190,10 +201,13 @@ int FTPPage::queryParam()
         m_pOptions[0]->setChecked(options & 0x02);
         m_pOptions[1]->setChecked(options & 0xFC);
     }
+    edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());
+    if (isCamera())
+        edits().setRead(ParamId, 0, m_cameraItem.bytes());
     m_queried = true;
     if (QKVAdapterGetRemoteTestNotify(m_loginHandle, this, this, TestId) == 1) {
         setEnabled(false);
-        m_test.resultPending = true;
+        m_test.awaitResult();
     } else {
         setEnabled(true);
     }
@@ -207,38 +221,52 @@ int FTPPage::setParam()
     // goes back as the device sent it.
     if (!m_queried)
         return 1;
-    m_record.setU32(0, RecordSize);
+    if (!checkEdits())
+        return 1;
+    ByteRecord working = m_record;
+    writeSizeWord(ParamId, RecordEdits::Header, working.data(), RecordSize);
     quint32 value = 0;
     ParamIo::number(m_pEdits[Port]->text(), &value);
-    m_record.setU32(PortAt, value);
+    working.setU32(PortAt, value);
     ParamIo::number(m_pEdits[Number]->text(), &value);
-    m_record.setU32(NumberAt, value);
-    m_record.setU32(EnableAt, quint32(FormKit::valueOf(m_pEnable)));
+    working.setU32(NumberAt, value);
+    working.setU32(EnableAt, quint32(FormKit::valueOf(m_pEnable)));
     for (Row row : {Server, User, Password, Text}) {
         const TextField f = textField(row);
-        m_record.setText(f.offset, f.width, m_pEdits[row]->text());
+        working.setText(f.offset, f.width, m_pEdits[row]->text());
     }
+    const QByteArray header = edits().compose(ParamId, RecordEdits::Header, working.bytes());
+    QByteArray item;
     if (isCamera()) {
-        m_cameraItem.setU32(0, CameraItemSize);
-        // The boxes cannot show every option byte: it changes only when a box differs from
-        // what the byte held (as read, or as the last save sent it).
-        const quint8 held = m_cameraItem.u8(OptionsAt);
-        if (m_pOptions[0]->isChecked() != bool(held & 0x02)
-            || m_pOptions[1]->isChecked() != bool(held & 0xFC)) {
-            m_cameraItem.setU8(OptionsAt, quint8((m_pOptions[0]->isChecked() ? 2 : 0)
-                                                 + (m_pOptions[1]->isChecked() ? 4 : 0)));
-        }
+        // Each box stands for its bits of the options byte: the byte's other bits stay.
+        quint8 options = m_cameraItem.u8(OptionsAt);
+        options = m_pOptions[0]->isChecked() ? (options | 0x02) : (options & ~0x02);
+        if (m_pOptions[1]->isChecked() != bool(options & 0xFC))
+            options = m_pOptions[1]->isChecked() ? (options | 0x04) : (options & ~0xFC);
+        ByteRecord cameraItem = m_cameraItem;
+        writeSizeWord(ParamId, 0, cameraItem.data(), CameraItemSize);
+        cameraItem.setU8(OptionsAt, options);
+        item = edits().compose(ParamId, 0, cameraItem.bytes());
     }
     if (!m_loginHandle || !m_pDeviceInfo)
         return 1;
     ParamSetRequest request;
     request.paramId = ParamId;
-    request.header = m_record.constData();
+    request.header = header.constData();
     if (isCamera()) {
-        request.items = m_cameraItem.constData();
+        request.items = item.constData();
         request.itemCount = 1;
     }
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    const int result = QKVAdapterSetParam(m_loginHandle, &request);
+    if (result == 0) {
+        m_record.assign(header);
+        edits().saved(ParamId, RecordEdits::Header, header);
+        if (isCamera()) {
+            m_cameraItem.assign(item);
+            edits().saved(ParamId, 0, item);
+        }
+    }
+    return result;
 }
 
 int FTPPage::startFtpTest()

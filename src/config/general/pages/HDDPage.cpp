@@ -1,6 +1,7 @@
 #include "HDDPage.h"
 
 #include "ComboBox.h"
+#include "FormKit.h"
 #include "KVConfig.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
@@ -56,6 +57,7 @@ HDDPage::HDDPage(QWidget *parent)
     layout->addSpacing(10);
     layout->addWidget(m_pTable);
     layout->addStretch();
+    bindField(m_pOverwrite, ParamId, RecordEdits::Header, {4, 1}, RecordEdits::Kind::List);
 }
 
 QList<int> HDDPage::overwriteTexts(int deviceType, quint8 byte228, bool havisk, bool jorn)
@@ -118,12 +120,9 @@ void HDDPage::onHeader(const void *data, void *user)
         return;
     const ByteRecord header =
         ByteRecord::fromBytes(QByteArray(static_cast<const char *>(data), HeaderSize));
-    const int overwrite = header.u8(4);
-    if (overwrite < page->m_pOverwrite->count())
-        page->m_pOverwrite->setCurrentIndex(overwrite);
+    FormKit::showValue(page->m_pOverwrite, header.u8(4));
     page->m_numbered = header.u8(6) != 0;
     page->m_header = header;
-    page->m_shownOverwrite = page->m_pOverwrite->currentIndex();
 }
 
 void HDDPage::onDisk(const void *data, void *user)
@@ -168,6 +167,8 @@ int HDDPage::query(bool defaults)
     const int result = PageChannels::queryRecords(this, m_loginHandle, query, defaults);
     if (result != 0)
         return result;
+    if (m_header.size() == HeaderSize)
+        edits().setRead(ParamId, RecordEdits::Header, m_header.bytes());
     RemoteConfig::setPageReady(true);
     setEnabled(true);
     return result;
@@ -192,14 +193,8 @@ int HDDPage::setParam()
     // it (a zeroed header would reset the device's other disk settings).
     if (m_header.size() != HeaderSize)
         return 1;
-    ByteRecord header = m_header;
-    header.setU32(0, HeaderSize);
-    if (m_pOverwrite->currentIndex() != m_shownOverwrite)
-        header.setU8(4, quint8(qMax(0, m_pOverwrite->currentIndex())));
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.header = header.constData();
-    request.items = nullptr;
-    request.itemCount = 0;
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    ByteRecord working = m_header;
+    writeSizeWord(ParamId, RecordEdits::Header, working.data(), HeaderSize);
+    working.setU8(4, quint8(FormKit::valueOf(m_pOverwrite)));
+    return sendHeaderEdits(ParamId, working, &m_header);
 }

@@ -43,5 +43,4 @@ private:
     bool m_numbered = false;
     // The header as the device sent it, and the overwrite entry shown for it.
     ByteRecord m_header;
-    int m_shownOverwrite = -1;
 };

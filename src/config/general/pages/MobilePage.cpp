@@ -54,6 +54,11 @@ MobilePage::MobilePage(QWidget *parent)
     layout->addSpacing(60);
     layout->addLayout(row);
     layout->addStretch();
+    bindField(m_pUser, ParamId, RecordEdits::Header, {UserAt, TextWidth},
+              RecordEdits::Kind::Text);
+    bindField(m_pPassword, ParamId, RecordEdits::Header, {PasswordAt, TextWidth},
+              RecordEdits::Kind::Text);
+    bindNumber(m_pPort, ParamId, RecordEdits::Header, {PortAt, 4}, 1, 65535);
 }
 
 void MobilePage::initControls()
@@ -74,7 +79,8 @@ int MobilePage::queryParam()
     }
     m_pUser->setText(m_record.text(UserAt, TextWidth));
     m_pPassword->setText(m_record.text(PasswordAt, TextWidth));
-    m_pPort->setText(QString::number(m_record.i32(PortAt)));
+    FormKit::showNumber(m_pPort, m_record.i32(PortAt), 5);
+    edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());
     RemoteConfig::setPageReady(true);
     setEnabled(true);
     return 0;
@@ -94,9 +100,12 @@ int MobilePage::setParam()
                                     + getText(NetworkRules::OutOfRangeText), this);
         return 1;
     }
-    m_record.setText(UserAt, TextWidth, m_pUser->text());
-    m_record.setText(PasswordAt, TextWidth, m_pPassword->text());
+    if (!checkEdits())
+        return 1;
+    ByteRecord working = m_record;
+    working.setText(UserAt, TextWidth, m_pUser->text());
+    working.setText(PasswordAt, TextWidth, m_pPassword->text());
     ParamIo::number(m_pPort->text(), &port);
-    m_record.setI32(PortAt, qint32(port));
-    return ParamIo::set(m_loginHandle, ParamId, m_record);
+    working.setI32(PortAt, qint32(port));
+    return sendHeaderEdits(ParamId, working, &m_record);
 }

@@ -4,6 +4,7 @@
 #include "VexaLog.h"
 
 #include "ComboBox.h"
+#include "FormKit.h"
 #include "KVConfig.h"
 #include "LanguageTable.h"
 #include "LineEdit.h"
@@ -28,6 +29,12 @@ bool isAddressRow(int row)
 {
     return row >= NetworkRules::Ip && row <= NetworkRules::Dns2;
 }
+
+// The field of the record each row edits, by row.
+const RecordEdits::Field kRowFields[NetworkRules::RowCount] = {
+    {16, 4}, {20, 4}, {26, 2}, {36, 36}, {72, 36}, {108, 36}, {144, 36}, {180, 36},
+    {216, 36}, {4, 4}, {8, 4}, {12, 4}, {28, 4}, {32, 4}, {25, 1}, {252, 1}};
+const RecordEdits::Field kModeField = {24, 1};
 
 } // namespace
 
@@ -83,6 +90,24 @@ NetworkPage::NetworkPage(QWidget *parent)
         grid->addWidget(control, row + 1, 1);
     }
     setRowVisible(NetworkRules::Extra, false);
+
+    bindField(m_pMode, ParamId, RecordEdits::Header, kModeField, RecordEdits::Kind::List);
+    for (int row = 0; row < NetworkRules::RowCount; ++row) {
+        const RecordEdits::Field field = kRowFields[row];
+        if (row == NetworkRules::Switch1 || row == NetworkRules::Switch2)
+            bindField(m_pControls[row], ParamId, RecordEdits::Header, field,
+                      RecordEdits::Kind::List);
+        else if (isAddressRow(row))
+            bindField(m_pControls[row], ParamId, RecordEdits::Header, field,
+                      RecordEdits::Kind::Address);
+        else if (row == NetworkRules::Extra)
+            bindNumber(m_pControls[row], ParamId, RecordEdits::Header, field, 0, 65535);
+        else if (row == NetworkRules::MediaPort || row == NetworkRules::WebPort)
+            bindNumber(m_pControls[row], ParamId, RecordEdits::Header, field, 1, 65535);
+        else
+            bindField(m_pControls[row], ParamId, RecordEdits::Header, field,
+                      RecordEdits::Kind::Text);
+    }
 
     auto *rows = new QHBoxLayout;
     rows->addSpacing(40);
@@ -235,6 +260,7 @@ int NetworkPage::query(bool defaults)
     const bool havisk = editions().havisk;
     showSettings(NetworkSettings::decode(m_record, havisk));
     doChannelComboBoxMode();
+    edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());
     RemoteConfig::setPageReady(true);
     setEnabled(true);
     return 0;
@@ -247,21 +273,16 @@ void NetworkPage::showSettings(const NetworkSettings &s)
     rowEdit(NetworkRules::Gateway)->setText(NetworkRules::addressText(s.gateway));
     rowEdit(NetworkRules::Dns1)->setText(NetworkRules::addressText(s.dns1));
     rowEdit(NetworkRules::Dns2)->setText(NetworkRules::addressText(s.dns2));
-    rowEdit(NetworkRules::MediaPort)->setText(QString::number(s.mediaPort));
-    rowEdit(NetworkRules::WebPort)->setText(QString::number(s.webPort));
+    FormKit::showNumber(rowEdit(NetworkRules::MediaPort), s.mediaPort, 5);
+    FormKit::showNumber(rowEdit(NetworkRules::WebPort), s.webPort, 5);
     rowEdit(NetworkRules::Extra)->setText(QString::number(s.extraValue));
     {
         // Selecting the mode here is the program's doing; the rows follow below.
+        // A mode this list lacks (another edition's, a newer device's) is shown as such.
         const QSignalBlocker blocker(m_pMode);
-        if (editions().castrow) {
-            m_pMode->setCurrentIndex(NetworkRules::castrowPosition(s.ipMode));
-        } else {
-            const int position = m_pMode->findData(int(s.ipMode));
-            if (position >= 0)
-                m_pMode->setCurrentIndex(position);
-        }
+        FormKit::showCode(m_pMode, s.ipMode);
     }
-    switchCombo(NetworkRules::Switch1)->setCurrentIndex(s.switch1);
+    FormKit::showValue(switchCombo(NetworkRules::Switch1), s.switch1);
     rowEdit(NetworkRules::PppoeUser)->setText(s.pppoeUser);
     rowEdit(NetworkRules::PppoePassword)->setText(s.pppoePassword);
     rowEdit(NetworkRules::Mode3Text1)->setText(s.mode3Text1);
@@ -269,7 +290,7 @@ void NetworkPage::showSettings(const NetworkSettings &s)
     rowEdit(NetworkRules::Mode3User)->setText(s.mode3User);
     rowEdit(NetworkRules::Mode3Password)->setText(s.mode3Password);
     if (editions().havisk)
-        switchCombo(NetworkRules::Switch2)->setCurrentIndex(s.switch2);
+        FormKit::showValue(switchCombo(NetworkRules::Switch2), s.switch2);
 }
 
 int NetworkPage::queryParam()
@@ -329,6 +350,8 @@ int NetworkPage::setParam()
         return 1;
     }
 
+    if (!checkEdits())
+        return SaveRefused;
     const NetworkRules::Editions e = editions();
     NetworkSettings s = NetworkSettings::decode(m_record, e.havisk);
     auto address = [&texts](int row) {
@@ -344,21 +367,18 @@ int NetworkPage::setParam()
     s.mediaPort = texts.at(NetworkRules::MediaPort).trimmed().toUInt();
     s.webPort = texts.at(NetworkRules::WebPort).trimmed().toUInt();
     s.extraValue = quint16(texts.at(NetworkRules::Extra).trimmed().toUInt());
-    s.ipMode = quint8(e.castrow ? NetworkRules::castrowMode(m_pMode->currentIndex())
-                                : currentMode());
-    s.switch1 = quint8(switchCombo(NetworkRules::Switch1)->currentIndex());
+    s.ipMode = quint8(FormKit::codeOf(m_pMode));
+    s.switch1 = quint8(FormKit::valueOf(switchCombo(NetworkRules::Switch1)));
     if (e.havisk)
-        s.switch2 = quint8(switchCombo(NetworkRules::Switch2)->currentIndex());
+        s.switch2 = quint8(FormKit::valueOf(switchCombo(NetworkRules::Switch2)));
     s.pppoeUser = texts.at(NetworkRules::PppoeUser);
     s.pppoePassword = texts.at(NetworkRules::PppoePassword);
     s.mode3Text1 = texts.at(NetworkRules::Mode3Text1);
     s.mode3Text2 = texts.at(NetworkRules::Mode3Text2);
     s.mode3User = texts.at(NetworkRules::Mode3User);
     s.mode3Password = texts.at(NetworkRules::Mode3Password);
-    s.encode(m_record, e.havisk);
-
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.header = m_record.constData();
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    ByteRecord working = m_record;
+    s.encode(working, e.havisk);
+    // Only the fields the operator changed leave the page's inputs.
+    return sendHeaderEdits(ParamId, working, &m_record);
 }

@@ -28,12 +28,6 @@ const int kListLabelIds[PIZPage::ListCount] = {1835, 373, 374, 375, 376, 377, 37
 constexpr int kBaud = 9, kDataBits = 10, kStopBits = 11, kParity = 12, kLineEnable = 13;
 constexpr int kProtocol = 8, kOption = 15, kAddress = 16;
 
-// Selects the entry, or none when the record holds an index the list does not have.
-void selectOrClear(QComboBox *combo, int index)
-{
-    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
-}
-
 void toast(const QString &text)
 {
     if (RemoteConfigPages *pages = Model_ServiceLocator::getRemoteConfigPages())
@@ -81,6 +75,16 @@ PIZPage::PIZPage(QWidget *parent)
     layout->addSpacing(30);
     layout->addLayout(rows);
     layout->addStretch();
+
+    using Kind = RecordEdits::Kind;
+    const int shown = RecordEdits::ShownItem;
+    const struct { List list; int offset; int width; } fields[] = {
+        {Option1835, kOption, 1}, {Protocol, kProtocol, 1}, {Baud, kBaud, 1},
+        {DataBits, kDataBits, 1}, {StopBits, kStopBits, 1}, {Parity, kParity, 1},
+        {Enable, kLineEnable, 1}, {Address, kAddress, 4}};
+    for (const auto &f : fields)
+        bindField(m_pLists[f.list], ParamId, shown, {f.offset, f.width}, Kind::List);
+    edits().addSelector(m_pChannel);
 }
 
 PIZPage::~PIZPage()
@@ -123,10 +127,13 @@ void PIZPage::initControls()
     FormKit::fillTexts(m_pLists[StopBits], {386, 387});
     FormKit::fillTexts(m_pLists[Parity], {392, 393, 394, 395, 396});
     FormKit::fillTexts(m_pLists[Enable], {1493, 1494});
-    FormKit::fillTexts(m_pLists[Option1835], {1836, 1837});
+    // Byte 15's top two bits: 1 and 2 are listed.
+    m_pLists[Option1835]->clear();
+    m_pLists[Option1835]->addItem(getText(1836), 1);
+    m_pLists[Option1835]->addItem(getText(1837), 2);
     m_pLists[Address]->clear();
     for (int a = 1; a <= 255; ++a)
-        m_pLists[Address]->addItem(QString::number(a));
+        m_pLists[Address]->addItem(QString::number(a), a);
     m_pLists[Address]->setCurrentIndex(0);
     const bool nvr = m_type == 3;
     m_pLabels[Option1835]->setVisible(nvr);
@@ -138,40 +145,39 @@ void PIZPage::initControls()
 
 void PIZPage::storeLine(ByteRecord &r) const
 {
-    r.setU8(kBaud, FormKit::indexOf(m_pLists[Baud]));
-    r.setU8(kParity, FormKit::indexOf(m_pLists[Parity]));
-    r.setU8(kDataBits, FormKit::indexOf(m_pLists[DataBits]));
-    const QVariant code = m_pLists[Protocol]->currentData();
-    if (code.isValid())
-        r.setU8(kProtocol, quint8(code.toInt()));
-    r.setU8(kStopBits, FormKit::indexOf(m_pLists[StopBits]));
-    r.setU8(kLineEnable, FormKit::indexOf(m_pLists[Enable]));
+    r.setU8(kBaud, quint8(FormKit::valueOf(m_pLists[Baud])));
+    r.setU8(kParity, quint8(FormKit::valueOf(m_pLists[Parity])));
+    r.setU8(kDataBits, quint8(FormKit::valueOf(m_pLists[DataBits])));
+    r.setU8(kProtocol, quint8(FormKit::codeOf(m_pLists[Protocol])));
+    r.setU8(kStopBits, quint8(FormKit::valueOf(m_pLists[StopBits])));
+    r.setU8(kLineEnable, quint8(FormKit::valueOf(m_pLists[Enable])));
+}
+
+void PIZPage::markLineCopied(int channel)
+{
+    for (int offset : {kBaud, kParity, kDataBits, kProtocol, kStopBits, kLineEnable})
+        edits().markEdited(ParamId, channel, {offset, 1});
 }
 
 void PIZPage::store(ByteRecord &r) const
 {
     storeLine(r);
-    // An address the list cannot show stays as the device sent it until one is picked.
-    if (m_pLists[Address]->currentIndex() >= 0)
-        r.setU32(kAddress, quint32(m_pLists[Address]->currentIndex() + 1));
-    const int option = m_pLists[Option1835]->currentIndex();
-    if (option >= 0)
-        r.setU8(kOption, quint8((r.u8(kOption) & 0x3F) | ((option + 1) << 6)));
+    r.setU32(kAddress, quint32(FormKit::codeOf(m_pLists[Address])));
+    const int option = FormKit::codeOf(m_pLists[Option1835]);
+    r.setU8(kOption, quint8((r.u8(kOption) & 0x3F) | ((option & 0x03) << 6)));
 }
 
 void PIZPage::load(const ByteRecord &r)
 {
-    selectOrClear(m_pLists[Baud], r.u8(kBaud));
-    selectOrClear(m_pLists[Parity], r.u8(kParity));
-    selectOrClear(m_pLists[DataBits], r.u8(kDataBits));
-    const int protocol = m_pLists[Protocol]->findData(int(r.u8(kProtocol)));
-    if (protocol >= 0)
-        m_pLists[Protocol]->setCurrentIndex(protocol);
-    const quint32 address = r.u32(kAddress);
-    m_pLists[Address]->setCurrentIndex(address >= 1 && address <= 255 ? int(address) - 1 : -1);
-    selectOrClear(m_pLists[StopBits], r.u8(kStopBits));
-    selectOrClear(m_pLists[Enable], r.u8(kLineEnable));
-    selectOrClear(m_pLists[Option1835], (r.u8(kOption) >> 6) - 1);
+    // Values the lists lack (another edition's, a newer device's) show as such.
+    FormKit::showValue(m_pLists[Baud], r.u8(kBaud));
+    FormKit::showValue(m_pLists[Parity], r.u8(kParity));
+    FormKit::showValue(m_pLists[DataBits], r.u8(kDataBits));
+    FormKit::showCode(m_pLists[Protocol], r.u8(kProtocol));
+    FormKit::showCode(m_pLists[Address], int(r.u32(kAddress)));
+    FormKit::showValue(m_pLists[StopBits], r.u8(kStopBits));
+    FormKit::showValue(m_pLists[Enable], r.u8(kLineEnable));
+    FormKit::showCode(m_pLists[Option1835], r.u8(kOption) >> 6);
 }
 
 void PIZPage::doChannelComboBoxChanged()
@@ -196,6 +202,7 @@ void PIZPage::doChannelComboBoxChanged()
             load(m_records[channel]);
     }
     m_previous = entry;
+    edits().showItem(ParamId, channel);
 }
 
 void PIZPage::onRecord(const void *data, void *user)
@@ -218,6 +225,8 @@ int PIZPage::query(bool defaults)
     const int result = PageChannels::queryRecords(this, m_loginHandle, query, defaults);
     if (result != 0)
         return result;
+    for (int k = 0; k < m_records.size(); ++k)
+        edits().setRead(ParamId, k, m_records[k].bytes());
     if (m_type == 3) {
         const QSignalBlocker blocker(m_pChannel);
         const int noted = qMax(0, channelOfEntry(m_pChannel->currentIndex()));
@@ -277,19 +286,28 @@ int PIZPage::setParam()
     const int channel = channelOfEntry(m_pChannel->currentIndex());
     if (channel >= 0 && channel < m_records.size())
         store(m_records[channel]);
-    if (addressesClash(m_records)) {
+    // What would be sent: each channel's record as read, with the fields changed on it.
+    QVector<ByteRecord> sent;
+    for (int k = 0; k < m_records.size(); ++k)
+        sent << ByteRecord::fromBytes(edits().compose(ParamId, k, m_records[k].bytes()));
+    if (addressesClash(sent)) {
         PageQuestion::ask(1631, getText(397), this);
         query(false);
         return -1;
     }
     QByteArray items;
-    for (const ByteRecord &r : std::as_const(m_records))
+    for (const ByteRecord &r : std::as_const(sent))
         items += r.bytes();
     ParamSetRequest request;
     request.paramId = ParamId;
     request.items = items.constData();
-    request.itemCount = quint32(m_records.size());
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    request.itemCount = quint32(sent.size());
+    const int result = QKVAdapterSetParam(m_loginHandle, &request);
+    if (result == 0) {
+        m_records = sent;
+        edits().setReadItems(ParamId, items, RecordSize);
+    }
+    return result;
 }
 
 void PIZPage::copyWindows()
@@ -312,8 +330,10 @@ void PIZPage::clickCopyButtonOk()
     const int shown = channelOfEntry(m_pChannel->currentIndex());
     // The address and byte 15 stay each channel's own.
     for (int j = 0; j < qMin(m_cap, int(m_records.size())); ++j) {
-        if (j != shown && (w->resultMask[j / 32] & (1u << (j % 32))))
+        if (j != shown && (w->resultMask[j / 32] & (1u << (j % 32)))) {
             storeLine(m_records[j]);
+            markLineCopied(j);
+        }
     }
     w->close();
 }

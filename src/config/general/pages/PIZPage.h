@@ -44,6 +44,8 @@ private:
     int channelOfEntry(int entry) const;
     // The serial line's settings, protocol and enable: what a copy hands to other channels.
     void storeLine(ByteRecord &record) const;
+    // A copy wrote the serial line's fields of the channel's record.
+    void markLineCopied(int channel);
     void store(ByteRecord &record) const;
     void load(const ByteRecord &record);
     static void onRecord(const void *data, void *user);

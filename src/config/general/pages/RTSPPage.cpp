@@ -3,6 +3,7 @@
 #include "VexaLog.h"
 
 #include "ComboBox.h"
+#include "FormKit.h"
 #include "KVConfig.h"
 #include "LanguageTable.h"
 #include "LineEdit.h"
@@ -67,6 +68,13 @@ RTSPPage::RTSPPage(QWidget *parent)
     connect(m_pEnable, &QComboBox::currentIndexChanged, this,
             &RTSPPage::OnCurrentIndexChanged);
     OnCurrentIndexChanged(0);
+    using Kind = RecordEdits::Kind;
+    bindField(m_pEnable, ParamId, RecordEdits::Header, {EnableAt, 4}, Kind::List);
+    bindField(m_pAuth, ParamId, RecordEdits::Header, {AuthAt, 4}, Kind::List);
+    bindNumber(edit(Port), ParamId, RecordEdits::Header, {PortAt, 4}, 1, 65535);
+    bindField(edit(User), ParamId, RecordEdits::Header, {UserAt, TextWidth}, Kind::Text);
+    bindField(edit(Password), ParamId, RecordEdits::Header, {PasswordAt, TextWidth},
+              Kind::Text);
 }
 
 LineEdit *RTSPPage::edit(Row row) const
@@ -124,11 +132,12 @@ int RTSPPage::queryParam()
     qCDebug(lcConfig) << "RtspEnable" << m_record.u32(EnableAt);
     qCDebug(lcConfig) << "RtspUserName" << m_record.text(UserAt, TextWidth);
     qCDebug(lcConfig) << "Checkflag" << m_record.u8(CheckflagAt);
-    m_pEnable->setCurrentIndex(int(m_record.u32(EnableAt)));
-    m_pAuth->setCurrentIndex(int(m_record.u32(AuthAt)));
+    FormKit::showValue(m_pEnable, int(m_record.u32(EnableAt)));
+    FormKit::showValue(m_pAuth, int(m_record.u32(AuthAt)));
     edit(Port)->setText(QString::number(m_record.u32(PortAt)));
     edit(User)->setText(m_record.text(UserAt, TextWidth).left(TextChars));
     edit(Password)->setText(m_record.text(PasswordAt, TextWidth).left(TextChars));
+    edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());
     RemoteConfig::setPageReady(true);
     setEnabled(true);
     return 0;
@@ -144,23 +153,26 @@ int RTSPPage::setParam()
                                     + getText(NetworkRules::OutOfRangeText), this);
         return 1;
     }
-    m_record.setU32(EnableAt, quint32(qMax(0, m_pEnable->currentIndex())));
-    m_record.setU32(AuthAt, quint32(qMax(0, m_pAuth->currentIndex())));
-    ParamIo::number(edit(Port)->text(), &port);
-    m_record.setU32(PortAt, port);
     if (m_modelByte == 2 && edit(User)->text().isEmpty() && m_deviceType != 4) {
         if (PageQuestion::ask(1631, getText(1667), this) == 0)
             edit(User)->setFocus();
         return 1;
     }
-    m_record.setText(UserAt, TextWidth, edit(User)->text());
     if (edit(Password)->text().toUtf8().size() <= 5 && m_deviceType != 4) {
         if (PageQuestion::ask(1631, getText(1668), this) == 0)
             edit(User)->setFocus();
         return 1;
     }
-    m_record.setText(PasswordAt, TextWidth, edit(Password)->text());
+    if (!checkEdits())
+        return 1;
+    ByteRecord working = m_record;
+    working.setU32(EnableAt, quint32(FormKit::valueOf(m_pEnable)));
+    working.setU32(AuthAt, quint32(FormKit::valueOf(m_pAuth)));
+    ParamIo::number(edit(Port)->text(), &port);
+    working.setU32(PortAt, port);
+    working.setText(UserAt, TextWidth, edit(User)->text());
+    working.setText(PasswordAt, TextWidth, edit(Password)->text());
     if (!m_loginHandle || !m_pDeviceInfo)
         return 1;
-    return ParamIo::set(m_loginHandle, ParamId, m_record);
+    return sendHeaderEdits(ParamId, working, &m_record);
 }

@@ -33,6 +33,7 @@ SystemID::SystemID(QWidget *parent)
     layout->addSpacing(30);
     layout->addLayout(row);
     layout->addStretch();
+    bindNumber(m_pId, ParamId, RecordEdits::Header, {4, 4}, 0, 999);
 }
 
 int SystemID::queryParam()
@@ -43,6 +44,7 @@ int SystemID::queryParam()
         return result;
     }
     m_pId->setText(QString::number(m_record.i32(4)));
+    edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());
     RemoteConfig::setPageReady(true);
     setEnabled(true);
     return 0;
@@ -50,8 +52,11 @@ int SystemID::queryParam()
 
 int SystemID::setParam()
 {
+    if (!checkEdits())
+        return 1;
     quint32 id = 0;
     ParamIo::number(m_pId->text(), &id);
-    m_record.setI32(4, qint32(id));
-    return ParamIo::set(m_loginHandle, ParamId, m_record);
+    ByteRecord working = m_record;
+    working.setI32(4, qint32(id));
+    return sendHeaderEdits(ParamId, working, &m_record);
 }

@@ -21,6 +21,7 @@ using IpChannel::AddressWidth;
 using IpChannel::Alias;
 using IpChannel::AliasPosition;
 using IpChannel::Mask;
+using IpChannel::ParamId;
 using IpChannel::Password;
 using IpChannel::Port;
 using IpChannel::Protocol;
@@ -33,6 +34,13 @@ using IpChannel::maskText;
 using IpChannel::normalizeIpv4;
 using IpChannel::parseMask;
 using IpChannel::storedAddress;
+
+void showToast(const QString &text)
+{
+    if (RemoteConfigPages *pages = Model_ServiceLocator::getRemoteConfigPages())
+        pages->showToast(text);
+}
+
 } // namespace
 
 IPCEdit::IPCEdit(const ByteRecord &record, QWidget *parent)
@@ -103,8 +111,38 @@ IPCEdit::IPCEdit(const ByteRecord &record, QWidget *parent)
     m_pComProtocol->setCurrentIndex(protocol < 0 ? 0 : protocol);
     m_pEditUser->setText(m_record.text(User, TextWidth));
     m_pEditPwd->setText(m_record.text(Password, TextWidth));
-    // Only a protocol the operator picks is written back.
-    connect(m_pComProtocol, &QComboBox::activated, this, [this] { m_protocolChosen = true; });
+
+    // Only what the operator changes is written back: the hidden alias rows, a protocol the
+    // list lacks and every field left alone go back as they came.
+    using Kind = RecordEdits::Kind;
+    const int item = 0;
+    m_edits.setRead(ParamId, item, m_record.bytes());
+    const struct
+    {
+        QWidget *input;
+        RecordEdits::Field field;
+        Kind kind;
+    } fields[] = {{m_pEditChAlias, {Alias, TextWidth}, Kind::Text},
+                  {m_pComAliasPos, {AliasPosition, 1}, Kind::List},
+                  {m_pEditIP, {Address, AddressWidth}, Kind::Address},
+                  {m_pEditNetmask, {Mask, 4}, Kind::Address},
+                  {m_pEditPort, {Port, 4}, Kind::Number},
+                  {m_pComProtocol, {Protocol, 1}, Kind::List},
+                  {m_pEditUser, {User, TextWidth}, Kind::Text},
+                  {m_pEditPwd, {Password, TextWidth}, Kind::Text}};
+    for (const auto &f : fields) {
+        m_edits.bind(f.input, ParamId, item, f.field, f.kind);
+        QWidget *input = f.input;
+        if (auto *line = qobject_cast<QLineEdit *>(input))
+            connect(line, &QLineEdit::textEdited, this, [this, input] {
+                m_edits.inputEdited(input);
+            });
+        else if (auto *combo = qobject_cast<QComboBox *>(input))
+            connect(combo, &QComboBox::activated, this, [this, input] {
+                m_edits.inputEdited(input);
+            });
+    }
+    m_edits.setRange(m_pEditPort, 0, 65535);
 
     m_pBtnOK = new QPushButton(getText(1495), this);
     m_pBtnOK->setObjectName(QStringLiteral("m_pBtnOK"));
@@ -121,20 +159,32 @@ IPCEdit::IPCEdit(const ByteRecord &record, QWidget *parent)
     connect(m_pBtnCancel, &QPushButton::clicked, this, &IPCEdit::OnClickCancel);
 }
 
+void IPCEdit::refuse(QLineEdit *field, int textId)
+{
+    field->setFocus();
+    field->selectAll();
+    showToast(getText(textId));
+}
+
 void IPCEdit::OnClickOk()
 {
+    const int item = 0;
+    const auto edited = [this](QWidget *input) {
+        const RecordEdits::Binding *b = m_edits.bindingOf(input);
+        return b && m_edits.isEdited(ParamId, item, b->fields.value(0));
+    };
     ByteRecord record = m_record;
     record.setText(Alias, TextWidth, m_pEditChAlias->text());
     record.setU8(AliasPosition, quint8(qMax(0, m_pComAliasPos->currentIndex())));
 
+    // A camera row needs its address, whether the operator changed it or found it missing.
     const QString typed = m_pEditIP->text().trimmed();
     const QString address = storedAddress(typed);
     if (address.isEmpty()) {
-        m_pEditIP->setFocus();
-        m_pEditIP->selectAll();
+        refuse(m_pEditIP, 4591);
         return;
     }
-    if (isIpv4(address)) {
+    if (edited(m_pEditIP) && isIpv4(address)) {
         const quint32 own = m_record.u32(Selector);
         for (const ByteRecord &other : std::as_const(m_records)) {
             if (other.u32(Selector) == own)
@@ -148,19 +198,25 @@ void IPCEdit::OnClickOk()
         }
     }
     quint8 mask[4] = {};
-    if (!parseMask(m_pEditNetmask->text(), mask)) {
-        m_pEditNetmask->setFocus();
+    if (edited(m_pEditNetmask) && !parseMask(m_pEditNetmask->text(), mask)) {
+        refuse(m_pEditNetmask, 4592);
+        return;
+    }
+    QString message;
+    if (QWidget *invalid = m_edits.firstInvalidNumber(&message)) {
+        invalid->setFocus();
+        showToast(message);
         return;
     }
     record.setText(Address, AddressWidth, address);
     for (int k = 0; k < 4; ++k)
         record.setU8(Mask + k, mask[k]);
     record.setU32(Port, m_pEditPort->text().trimmed().toUInt());
-    if (m_protocolChosen)
-        record.setU8(Protocol, quint8(m_pComProtocol->currentData().toInt()));
+    record.setU8(Protocol, quint8(m_pComProtocol->currentData().toInt()));
     record.setText(User, TextWidth, m_pEditUser->text());
     record.setText(Password, TextWidth, m_pEditPwd->text());
-    emit doneRequest(ResultAccepted, new IpChannelResult(record));
+    const QByteArray sent = m_edits.compose(ParamId, item, record.bytes());
+    emit doneRequest(ResultAccepted, new IpChannelResult(ByteRecord::fromBytes(sent)));
 }
 
 void IPCEdit::OnClickCancel()

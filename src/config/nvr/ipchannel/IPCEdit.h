@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ByteRecord.h"
+#include "RecordEdits.h"
 #include "Widget_DialogBase.h"
 
 #include <QList>
@@ -10,9 +11,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Edits the IP-channel record of a channel that has a camera. OK hands back a changed copy
-// (doneRequest 1); an address another channel already uses, an address that is neither IPv4
-// nor a host name, or a subnet mask part beyond 255 keep the dialog open.
+// Edits the IP-channel record of a channel that has a camera. OK hands back the record with the
+// fields the operator changed written anew and every other byte as it came (doneRequest 1); an
+// address another channel already uses, a missing address or one that is neither IPv4 nor a
+// host name, or a subnet mask part beyond 255 keep the dialog open with a toast saying why.
 class IPCEdit : public Widget_DialogBase
 {
     Q_OBJECT
@@ -34,10 +36,14 @@ public slots:
     void OnClickOk();
     void OnClickCancel();
 
+    const RecordEdits &edits() const { return m_edits; }
+
 private:
+    void refuse(QLineEdit *field, int textId);
+
     ByteRecord m_record;
     QList<ByteRecord> m_records;
-    bool m_protocolChosen = false;
+    RecordEdits m_edits;
     QLineEdit *m_pEditChannel = nullptr;
     QLineEdit *m_pEditChAlias = nullptr;
     QComboBox *m_pComAliasPos = nullptr;

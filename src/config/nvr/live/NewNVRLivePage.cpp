@@ -3,12 +3,14 @@
 #include "CheckBox.h"
 #include "ComboBox.h"
 #include "CopyWidget.h"
+#include "FormKit.h"
 #include "LanguageTable.h"
 #include "LineEdit.h"
 #include "LiveOsdRules.h"
 #include "Model_MsgHelper.h"
 #include "Model_ServiceLocator.h"
 #include "NewNVRLiveVideoWidget.h"
+#include "PageChannels.h"
 #include "PageProtocol.h"
 #include "QKVAdapter.h"
 #include "RemoteConfigPages.h"
@@ -39,6 +41,15 @@ quint64 bitOf(int channel)
 {
     return channel >= 0 && channel < 64 ? (quint64(1) << channel) : 0;
 }
+
+const RecordEdits::Field kOsdNamePosition = {8, 4};
+const RecordEdits::Field kOsdTimePosition = {12, 4};
+const RecordEdits::Field kOsdNameShown = {56, 1};
+const RecordEdits::Field kOsdTimeShown = {57, 1};
+const RecordEdits::Field kOsdFormats = {58, 1};
+const RecordEdits::Field kOsd1439 = {59, 1};
+const RecordEdits::Field kOsd234 = {61, 1};
+const RecordEdits::Field kOsd2130 = {63, 1};
 
 } // namespace
 
@@ -145,6 +156,29 @@ NewNVRLivePage::NewNVRLivePage(QWidget *parent)
             &NewNVRLivePage::OnTimeFormatChanged);
     connect(m_pSlider, &QSlider::valueChanged, this, &NewNVRLivePage::OnTransparencyChanged);
     connect(m_pVideo, &NewNVRLiveVideoWidget::labelMoved, this, &NewNVRLivePage::onLabelMoved);
+
+    using Kind = RecordEdits::Kind;
+    const int shown = RecordEdits::ShownItem;
+    edits().addSelector(m_pChannel);
+    bindField(m_pNameShown, ParamId, shown, kOsdNameShown, Kind::Flag);
+    bindField(m_pTimeShown, ParamId, shown, kOsdTimeShown, Kind::Flag);
+    bindField(m_pName, ParamId, shown, RecordEdits::Field{NameOffset, NameWidth}, Kind::Text);
+    bindField(m_pDate, ParamId, shown, kOsdFormats, Kind::List);
+    bindField(m_pTime, ParamId, shown, kOsdFormats, Kind::List);
+    bindField(m_p1439, ParamId, shown, kOsd1439, Kind::List);
+    bindField(m_p234, ParamId, shown, kOsd234, Kind::List);
+    bindField(m_p2130, ParamId, shown, kOsd2130, Kind::List);
+    // A hybrid recorder shows the time on every channel or on none: the operator's click
+    // changes every channel.
+    connect(m_pTimeShown, &QCheckBox::clicked, this, [this] {
+        const int ch = recordIndexOf(m_shown);
+        if (hybridNibble() != 1 || ch < 0 || !edits().isEdited(ParamId, ch, kOsdTimeShown))
+            return;
+        for (int k = 0; k < m_records.size(); ++k)
+            edits().markEdited(ParamId, k, kOsdTimeShown);
+    });
+    bindField(m_pVideo, ParamId, shown,
+              QList<RecordEdits::Field>{kOsdNamePosition, kOsdTimePosition}, Kind::Area);
 }
 
 NewNVRLivePage::~NewNVRLivePage()
@@ -153,6 +187,12 @@ NewNVRLivePage::~NewNVRLivePage()
     stopPreview();
     delete m_pCopyWindow;
 }
+
+RecordEdits::Field NewNVRLivePage::transparencyField() const
+{
+    return {isMakerCamera() ? 62 : 60, 1};
+}
+
 
 int NewNVRLivePage::hybridNibble() const
 {
@@ -198,6 +238,8 @@ void NewNVRLivePage::initControls()
                            static_cast<QWidget *>(m_pSliderValue)})
             w->show();
         m_pName->setMaxLength(32);
+        bindField(m_pSlider, ParamId, RecordEdits::ShownItem, transparencyField(),
+                  RecordEdits::Kind::Level);
     }
     if (hybridNibble() != 0) {
         for (QWidget *w : {static_cast<QWidget *>(m_p2130Label), static_cast<QWidget *>(m_p2130),
@@ -280,6 +322,7 @@ int NewNVRLivePage::query(bool defaults)
         setEnabled(false);
         return result;
     }
+    edits().setReadItems(ParamId, PageChannels::joined(m_records), RecordSize);
     const bool rebuild = defaults ? m_deviceType == 3 : !isCamera();
     if (rebuild) {
         rebuildChannels(!defaults);
@@ -320,15 +363,10 @@ int NewNVRLivePage::setParam()
 {
     if (m_records.size() != m_channelCount)
         return 1;
+    if (!checkEdits())
+        return SaveRefused;
     storeChannel();
-    QByteArray items;
-    for (const ByteRecord &r : std::as_const(m_records))
-        items += r.bytes();
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = items.constData();
-    request.itemCount = quint32(m_records.size());
-    const int result = QKVAdapterSetParam(m_loginHandle, &request);
+    const int result = PageChannels::saveRecords(this, ParamId, nullptr, m_records);
     if (result == 0) {
         // The preview shows what was saved: its labels from the stored record, and the
         // picture started again so that it comes with the device's new on-screen texts.
@@ -355,17 +393,17 @@ void NewNVRLivePage::loadChannel()
     const int ch = recordIndexOf(row);
     if (ch < 0)
         return;
+    edits().showItem(ParamId, ch);
     const ByteRecord &r = m_records.at(ch);
     m_pNameShown->setChecked(r.u8(56) != 0);
     m_pTimeShown->setChecked(r.u8(57) != 0);
     const QString name = r.text(NameOffset, NameWidth);
     m_pName->setText(name);
-    const int date = LiveOsdRules::dateFormatOf(r.u8(58));
-    const int time = LiveOsdRules::timeFormatOf(r.u8(58));
-    m_pDate->setCurrentIndex(date < m_pDate->count() ? date : -1);
-    m_pTime->setCurrentIndex(time < m_pTime->count() ? time : -1);
-    m_p2130->setCurrentIndex(r.u8(63) < m_p2130->count() ? r.u8(63) : -1);
-    m_p234->setCurrentIndex(r.u8(61) < m_p234->count() ? r.u8(61) : -1);
+    // Formats, places and choices the lists lack are shown as such and go back as they came.
+    FormKit::showValue(m_pDate, LiveOsdRules::dateFormatOf(r.u8(58)));
+    FormKit::showValue(m_pTime, LiveOsdRules::timeFormatOf(r.u8(58)));
+    FormKit::showValue(m_p2130, r.u8(63));
+    FormKit::showValue(m_p234, r.u8(61));
     // Hybrid recorders keep row 1439 hidden whatever the record says.
     if (hybridNibble() == 0) {
         if (r.u8(59) == 2) {
@@ -378,7 +416,7 @@ void NewNVRLivePage::loadChannel()
                 m_p1439Label->show();
                 m_p1439->show();
             }
-            m_p1439->setCurrentIndex(r.u8(59) < m_p1439->count() ? r.u8(59) : -1);
+            FormKit::showValue(m_p1439, r.u8(59));
         }
     }
     m_pVideo->setName(name);
@@ -396,7 +434,8 @@ void NewNVRLivePage::storeChannel()
     r.setU8(56, m_pNameShown->isChecked() ? 1 : 0);
     const quint8 timeShown = m_pTimeShown->isChecked() ? 1 : 0;
     r.setU8(57, timeShown);
-    if (hybridNibble() == 1) {
+    // A hybrid recorder shows the time on every channel or on none.
+    if (hybridNibble() == 1 && edits().isEdited(ParamId, ch, kOsdTimeShown)) {
         for (ByteRecord &other : m_records)
             other.setU8(57, timeShown);
     }
@@ -404,17 +443,17 @@ void NewNVRLivePage::storeChannel()
     // A camera keeps 32 bytes of name; the edit's 36-byte limit keeps others inside the field.
     r.setText(NameOffset, isCamera() ? 33 : NameWidth, m_pName->text());
     const quint8 formats = r.u8(58);
-    const int date = m_pDate->currentIndex() >= 0 ? m_pDate->currentIndex()
+    const int date = m_pDate->currentIndex() >= 0 ? FormKit::valueOf(m_pDate)
                                                   : LiveOsdRules::dateFormatOf(formats);
-    const int time = m_pTime->currentIndex() >= 0 ? m_pTime->currentIndex()
+    const int time = m_pTime->currentIndex() >= 0 ? FormKit::valueOf(m_pTime)
                                                   : LiveOsdRules::timeFormatOf(formats);
     r.setU8(58, LiveOsdRules::formatsByte(date, time));
     if (m_p1439->currentIndex() >= 0)
-        r.setU8(59, quint8(m_p1439->currentIndex()));
+        r.setU8(59, quint8(FormKit::valueOf(m_p1439)));
     if (m_p234->currentIndex() >= 0)
-        r.setU8(61, quint8(m_p234->currentIndex()));
+        r.setU8(61, quint8(FormKit::valueOf(m_p234)));
     if (m_p2130->currentIndex() >= 0)
-        r.setU8(63, quint8(m_p2130->currentIndex()));
+        r.setU8(63, quint8(FormKit::valueOf(m_p2130)));
     // The slider cannot show a value outside its range: the byte changes only when the slider
     // stands elsewhere than the byte (as read, or as the last save sent it) would put it.
     const int sliderAt = isMakerCamera() ? 62 : 60;
@@ -493,7 +532,9 @@ void NewNVRLivePage::clickCopyButtonOk()
     storeChannel();
     const int src = recordIndexOf(m_pChannel->currentIndex());
     if (src >= 0) {
-        const ByteRecord from = m_records.at(src);
+        // The shown channel as a Save would send it.
+        const ByteRecord from =
+            ByteRecord::fromBytes(edits().compose(ParamId, src, m_records.at(src).bytes()));
         for (int j = 0; j < limit && j < m_records.size(); ++j) {
             if (j == src || !(copy->resultMask[j / 32] & (1u << (j % 32))))
                 continue;
@@ -502,6 +543,8 @@ void NewNVRLivePage::clickCopyButtonOk()
                 to.setU8(k, from.u8(k));
             for (int k = 56; k < 60; ++k)
                 to.setU8(k, from.u8(k));
+            edits().markEdited(ParamId, j, {8, 8});
+            edits().markEdited(ParamId, j, {56, 4});
         }
     }
     copy->close();
@@ -524,8 +567,14 @@ void NewNVRLivePage::OnTransparencyChanged(int value)
 
 void NewNVRLivePage::onLabelMoved()
 {
-    if (m_shown >= 0)
-        postModified(this);
+    const int ch = recordIndexOf(m_shown);
+    if (ch < 0)
+        return;
+    if (m_pVideo->nameMoved())
+        edits().markEdited(ParamId, ch, kOsdNamePosition);
+    if (m_pVideo->timeMoved())
+        edits().markEdited(ParamId, ch, kOsdTimePosition);
+    postModified(this);
 }
 
 void NewNVRLivePage::startPreview()

@@ -80,6 +80,7 @@ private:
     void rebuildChannels(bool hybridRules);
     bool isCamera() const { return m_deviceType == 4; }
     int hybridNibble() const;
+    RecordEdits::Field transparencyField() const;
     int recordIndexOf(int row) const;
     void showToast(const QString &text);
 

@@ -5,6 +5,7 @@
 #include "FormKit.h"
 #include "KvComboBox.h"
 #include "LanguageTable.h"
+#include "PageChannels.h"
 #include "PageProtocol.h"
 #include "PageQuestion.h"
 #include "QKVAdapter.h"
@@ -22,6 +23,11 @@ namespace {
 
 using FormKit::rowLabel;
 using FormKit::rowList;
+using FormKit::showsOtherValue;
+
+const RecordEdits::Field kMobileBitrate = {8, 4};
+const RecordEdits::Field kMobileFrameRate = {14, 1};
+const RecordEdits::Field kMobileSwitch = {15, 1};
 
 } // namespace
 
@@ -83,6 +89,14 @@ MobileStreamPage::MobileStreamPage(QWidget *parent)
             &MobileStreamPage::OnComboFpsChanged);
     connect(m_pBitrate, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &MobileStreamPage::OnComboBitrateChanged);
+    connect(m_pFps, &QComboBox::activated, this, &MobileStreamPage::frameRatePicked);
+
+    using Kind = RecordEdits::Kind;
+    const int shown = RecordEdits::ShownItem;
+    edits().addSelector(m_pChannel);
+    bindField(m_pSwitch, ParamId, shown, kMobileSwitch, Kind::List);
+    bindField(m_pBitrate, ParamId, shown, kMobileBitrate, Kind::List);
+    bindField(m_pFps, ParamId, shown, kMobileFrameRate, Kind::List);
 }
 
 int MobileStreamPage::bitrateValue(int index)
@@ -148,6 +162,8 @@ void MobileStreamPage::initControls()
     if (m_type == 3) {
         m_pResolution->addItem(getText(321));
         m_pResolution->setCurrentIndex(0);
+        // It names the one resolution: nothing to choose, nothing stored.
+        m_pResolution->setEnabled(false);
     } else {
         m_pResolutionLabel->hide();
         m_pResolution->hide();
@@ -182,36 +198,48 @@ void MobileStreamPage::switchChannel(int channel, bool store)
     if (store && m_shown >= 0 && m_shown < MaxChannels) {
         quint8 *r = record(m_shown);
         if (m_pSwitch->currentIndex() >= 0)
-            r[15] = quint8(m_pSwitch->currentIndex());
-        const int position = m_pBitrate->currentIndex();
+            r[15] = quint8(FormKit::valueOf(m_pSwitch));
+        // A list showing a value it has no entry for leaves the record's value as it is.
+        const int position = showsOtherValue(m_pBitrate) ? -1 : m_pBitrate->currentIndex();
         if (m_type == 3) {
             if (position >= 0 && position < 3)
                 qToLittleEndian<quint32>(quint32(nvrCodes[position]), r + 8);
         } else if (position >= 0) {
             qToLittleEndian<quint32>(quint32(position), r + 8);
         }
-        if (m_pFps->currentIndex() >= 0)
+        if (m_pFps->currentIndex() >= 0 && !showsOtherValue(m_pFps))
             r[14] = quint8(m_pFps->currentIndex() + 1 + rateOffset());
     }
     if (channel < 0 || channel >= MaxChannels)
         return;
     m_shown = channel;
+    edits().showItem(ParamId, channel);
     const quint8 *r = record(channel);
-    m_pSwitch->setCurrentIndex(r[15] < m_pSwitch->count() ? r[15] : -1);
+    FormKit::showValue(m_pSwitch, r[15]);
     const quint32 bitrate = qFromLittleEndian<quint32>(r + 8);
+    int entry = -1;
     if (m_type == 3) {
         for (int k = 0; k < 3; ++k) {
             if (bitrate == quint32(nvrCodes[k]))
-                m_pBitrate->setCurrentIndex(k);
+                entry = k;
         }
-    } else {
-        m_pBitrate->setCurrentIndex(bitrate < quint32(m_pBitrate->count()) ? int(bitrate) : -1);
+    } else if (bitrate < quint32(m_pBitrate->count())) {
+        entry = int(bitrate);
     }
+    FormKit::dropOther(m_pBitrate);
+    if (entry >= 0 && entry < m_pBitrate->count())
+        m_pBitrate->setCurrentIndex(entry);
+    else
+        FormKit::showOther(m_pBitrate, int(bitrate));
     {
         // Showing a channel is not a choice of rate: the budget runs only on the operator's.
         const QSignalBlocker blocker(m_pFps);
         const int index = int(r[14]) - 1 - rateOffset();
-        m_pFps->setCurrentIndex(index >= 0 && index < m_pFps->count() ? index : -1);
+        FormKit::dropOther(m_pFps);
+        if (index >= 0 && index < m_pFps->count())
+            m_pFps->setCurrentIndex(index);
+        else
+            FormKit::showOther(m_pFps, r[14]);
     }
     m_pResolution->setCurrentIndex(m_pResolution->count() ? 0 : -1);
     m_lastRate = r[14];
@@ -233,19 +261,28 @@ void MobileStreamPage::OnComboChannelChnaged()
 
 void MobileStreamPage::OnComboFpsChanged()
 {
-    if (m_pFps->currentIndex() < 0)
+    if (m_pFps->currentIndex() < 0 || showsOtherValue(m_pFps))
+        return;
+    m_lastRate = m_pFps->currentIndex() + 1 + rateOffset();
+}
+
+void MobileStreamPage::frameRatePicked()
+{
+    if (m_pFps->currentIndex() < 0 || showsOtherValue(m_pFps))
         return;
     const int rate = m_pFps->currentIndex() + 1 + rateOffset();
-    m_lastRate = rate;
     if (m_ruleByte != 0 && m_ruleByte != 2)
         return;
     const int cap = m_standard == 0 ? 5 : 6;
     if (rate <= cap)
         return;
+    // Only one channel may run above the cap: the others come down to it.
     const int selected = m_pChannel->currentIndex();
     for (int ch = 0; ch < exchangedChannels(); ++ch) {
-        if (ch != selected && record(ch)[14] > cap)
+        if (ch != selected && record(ch)[14] > cap) {
             record(ch)[14] = quint8(cap);
+            edits().markEdited(ParamId, ch, kMobileFrameRate);
+        }
     }
 }
 
@@ -275,7 +312,10 @@ void MobileStreamPage::clickCopyButtonOk()
     }
     copy->collectResult();
     if (m_shown >= 0) {
-        const QByteArray source = m_records.mid(m_shown * RecordSize, RecordSize);
+        // The shown channel as a Save would send it.
+        const QByteArray source =
+            edits().compose(ParamId, m_shown, m_records.mid(m_shown * RecordSize, RecordSize));
+        const bool keepSwitch = m_shown + 1 > m_switchLimit;
         for (int j = 0; j < limit; ++j) {
             if (j == m_shown || !(copy->resultMask[j / 32] & (1u << (j % 32))))
                 continue;
@@ -285,8 +325,13 @@ void MobileStreamPage::clickCopyButtonOk()
             const quint8 keptSwitch = target[15];
             memcpy(target, source.constData(), RecordSize);
             memcpy(target + 4, kept, 4);
-            if (m_shown + 1 > m_switchLimit)
+            if (keepSwitch)
                 target[15] = keptSwitch;
+            // All of it but the channel word (and the switch it keeps).
+            edits().markEdited(ParamId, j, {0, 4});
+            edits().markEdited(ParamId, j, {8, keepSwitch ? 7 : RecordSize - 8});
+            if (keepSwitch)
+                edits().markEdited(ParamId, j, {16, RecordSize - 16});
         }
     }
     if (!checkFrameRates())
@@ -334,6 +379,7 @@ int MobileStreamPage::queryParam()
         setEnabled(false);
         return result;
     }
+    edits().setReadItems(ParamId, m_records.left(exchangedChannels() * RecordSize), RecordSize);
     if (m_shown < 0) {
         const QSignalBlocker blocker(m_pChannel);
         m_pChannel->setCurrentIndex(0);
@@ -350,12 +396,11 @@ int MobileStreamPage::setParam()
 {
     if (!m_pDeviceInfo)
         return 1;
+    if (!checkEdits())
+        return SaveRefused;
     switchChannel(m_shown, true);
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = m_records.constData();
-    request.itemCount = quint32(exchangedChannels());
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    return sendEdits(ParamId, nullptr, m_records.data(), RecordSize,
+                                   exchangedChannels());
 }
 
 void MobileStreamPage::customEvent(QEvent *event)

@@ -57,6 +57,8 @@ private slots:
     void clickCopyButtonOk();
     void OnComboResolutionChanged() {}
     void OnComboFpsChanged();
+    // The operator's own choice of frame rate (not the page's when it shows a channel).
+    void frameRatePicked();
     void OnComboBitrateChanged() {}
 
 private:

@@ -123,6 +123,7 @@ int NewNVRSchedulePage::query(bool defaults)
         m_header.fill('\0');
         result = readRecords(EmailParamId, m_header.data(), HeaderSize, defaults);
         if (result == 0) {
+            edits().setRead(EmailParamId, RecordEdits::Header, m_header);
             if (m_currentChannel == -1) {
                 const QSignalBlocker blocker(channelCombo());
                 channelCombo()->setCurrentIndex(0);
@@ -166,7 +167,11 @@ int NewNVRSchedulePage::setParam()
                     m_header[HeaderMapOffset + cell] = 1;
             }
         }
-        result = writeRecords(EmailParamId, m_header.constData());
+        // The header goes back as read unless the operator changed the device-wide type.
+        ByteRecord header = ByteRecord::fromBytes(m_header);
+        result = writeRecords(EmailParamId, &header);
+        if (result == 0)
+            m_header = header.bytes();
     } else {
         return 1;
     }
@@ -183,6 +188,18 @@ void NewNVRSchedulePage::channelChanging(int index)
         spreadHeader();
     else
         equaliseEmailType(m_currentChannel);
+}
+
+void NewNVRSchedulePage::boardEdited(int type)
+{
+    if (m_mode != EmailMode || type != EmailType)
+        return;
+    // The type is device-wide: every channel and the header take the change.
+    const RecordEdits::Field map = {EmailMapOffset, WeekScheduleBoard::MapSize};
+    for (int channel = 0; channel < m_recordCount; ++channel)
+        edits().markEdited(EmailParamId, channel, map);
+    edits().markEdited(EmailParamId, RecordEdits::Header,
+                       {HeaderMapOffset, WeekScheduleBoard::MapSize});
 }
 
 void NewNVRSchedulePage::spreadHeader()

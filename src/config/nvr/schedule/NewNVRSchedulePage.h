@@ -45,6 +45,7 @@ public:
 
 protected:
     void channelChanging(int index) override;
+    void boardEdited(int type) override;
 
 private:
     int query(bool defaults);

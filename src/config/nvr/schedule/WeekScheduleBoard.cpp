@@ -182,6 +182,8 @@ void WeekScheduleBoard::mouseReleaseEvent(QMouseEvent *event)
     // A click without a move is an edit too, reported here since no move reported it.
     reportEdit();
     toggle(m_weekMap, cellsOf(m_press, m_current, m_cellWidth, m_rowHeight), m_recordType);
+    if (m_onEdit)
+        m_onEdit(m_recordType);
     redraw();
     m_press = m_current = QPoint();
     m_selecting = false;

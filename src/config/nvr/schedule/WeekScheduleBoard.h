@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QPoint>
 
+#include <functional>
+
 // The board of a week schedule: 7 day rows of 48 half-hour cells, one coloured lane per record
 // type it shows. It edits a 336-byte week map that lives in the page's own record (byte
 // row * 48 + column, bit k = type k) and never copies it: a drag toggles the current type's
@@ -35,6 +37,8 @@ public:
     void setScheduleData(unsigned char *weekMap);
     void setRecordType(int type);
     void setModified(bool reported);
+    // Told the type whose bits a drag toggled, after it toggled them.
+    void setEditHandler(std::function<void(int type)> handler) { m_onEdit = std::move(handler); }
 
     const unsigned char *scheduleData() const { return m_weekMap; }
     int recordType() const { return m_recordType; }
@@ -81,6 +85,7 @@ private:
     QPoint m_current;
     int m_recordType = 0;
     unsigned char *m_weekMap = nullptr;
+    std::function<void(int)> m_onEdit;
     int m_laneCount = 0;
     bool m_enabled[MaxTypes] = {};
 };

@@ -5,6 +5,7 @@
 #include "PageChannels.h"
 #include "PageProtocol.h"
 #include "QKVAdapter.h"
+#include "RecordEdits.h"
 #include "WeekScheduleBoard.h"
 #include "WeekScheduleFrame.h"
 
@@ -97,6 +98,22 @@ void WeekSchedulePage::build(WeekScheduleFrame *frame, const QVector<int> &typeT
     connect(m_pChannel, &QComboBox::currentIndexChanged, this,
             &WeekSchedulePage::OnComboChannelChanged);
     connect(m_pCopy, &QPushButton::clicked, this, &WeekSchedulePage::OnClickBtnCopy);
+
+    edits().addSelector(m_pChannel);
+    if (WeekScheduleBoard *board = frame->board()) {
+        board->setEditHandler([this](int type) {
+            if (m_currentChannel < 0)
+                return;
+            edits().markEdited(m_paramId, m_currentChannel,
+                               {m_mapOffset, WeekScheduleBoard::MapSize});
+            boardEdited(type);
+        });
+    }
+}
+
+QByteArray WeekSchedulePage::recordBytes() const
+{
+    return QByteArray(m_records.data(), m_recordCount * m_recordSize);
 }
 
 QByteArray WeekSchedulePage::record(int channel) const
@@ -141,6 +158,7 @@ void WeekSchedulePage::showChannel(int channel)
         return;
     m_pFrame->setScheduleData(weekMap(channel));
     m_currentChannel = channel;
+    edits().showItem(m_paramId, channel);
 }
 
 int WeekSchedulePage::readRecords(quint32 paramId, void *header, quint32 headerSize,
@@ -157,19 +175,18 @@ int WeekSchedulePage::readRecords(quint32 paramId, void *header, quint32 headerS
     request.itemCount = quint32(m_recordCount);
     const int result = defaults ? QKVAdapterQueryDefaultParamEx(m_loginHandle, &request)
                                 : QKVAdapterQueryParamEx(m_loginHandle, &request);
-    if (result != 0)
+    if (result != 0) {
         setEnabled(false);
+        return result;
+    }
+    m_paramId = paramId;
+    edits().setReadItems(paramId, recordBytes(), m_recordSize);
     return result;
 }
 
-int WeekSchedulePage::writeRecords(quint32 paramId, const void *header)
+int WeekSchedulePage::writeRecords(quint32 paramId, ByteRecord *header)
 {
-    ParamSetRequest request;
-    request.paramId = paramId;
-    request.header = header;
-    request.items = m_records.data();
-    request.itemCount = quint32(m_recordCount);
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    return sendEdits(paramId, header, m_records.data(), m_recordSize, m_recordCount);
 }
 
 void WeekSchedulePage::OnComboChannelChanged(int index)
@@ -212,11 +229,13 @@ void WeekSchedulePage::OnClickCopyButtonOk()
     }
     if (!targets.isEmpty() && source >= 0 && source < m_recordCount) {
         PageChannels::postModified(this);
-        // The record head stays the target's own.
-        const char *from = m_records.data() + source * m_recordSize + RecordHead;
+        // The record head stays the target's own; the rest is the shown channel's as a Save
+        // would send it.
+        const QByteArray from = edits().compose(m_paramId, source, record(source));
         for (int target : targets) {
-            std::memmove(m_records.data() + target * m_recordSize + RecordHead, from,
-                         size_t(m_recordSize - RecordHead));
+            std::memcpy(m_records.data() + target * m_recordSize + RecordHead,
+                        from.constData() + RecordHead, size_t(m_recordSize - RecordHead));
+            edits().markEdited(m_paramId, target, {RecordHead, m_recordSize - RecordHead});
         }
     }
     window->close();

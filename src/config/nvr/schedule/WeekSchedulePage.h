@@ -56,10 +56,17 @@ protected:
     unsigned char *weekMap(int channel);
     // One read of every channel's record (and of the header, if any) into the page's buffers;
     // a failure disables the page.
+    // The records read count as what the device holds (a header read with them is the page's
+    // to note); a write sends them with only the fields the operator changed taken from the
+    // page's copy, the header as given.
     int readRecords(quint32 paramId, void *header, quint32 headerSize, bool defaults);
-    int writeRecords(quint32 paramId, const void *header);
+    int writeRecords(quint32 paramId, ByteRecord *header);
     // Runs before the channel box's change shows `index` (the current channel still shown).
     virtual void channelChanging(int index) { Q_UNUSED(index) }
+    // The board toggled the type's bits in the shown channel's week map (already marked).
+    virtual void boardEdited(int type) { Q_UNUSED(type) }
+    quint32 paramId() const { return m_paramId; }
+    int mapOffset() const { return m_mapOffset; }
 
     // Zero-filled, as before every read. Not an implicitly shared array: the board writes
     // through a pointer into it, which a detach would leave behind.
@@ -77,8 +84,11 @@ protected slots:
     void OnClickCopyButtonOk();
 
 private:
+    QByteArray recordBytes() const;
+
     int m_recordSize = 0;
     int m_mapOffset = 0;
+    quint32 m_paramId = 0;
     QComboBox *m_pChannel = nullptr;
     QPushButton *m_pCopy = nullptr;
     QPushButton *m_pReturn = nullptr;

@@ -3,6 +3,7 @@
 #include "CheckBox.h"
 #include "ComboBox.h"
 #include "CopyWidget.h"
+#include "FormKit.h"
 #include "KVConfig.h"
 #include "KvComboBox.h"
 #include "LanguageTable.h"
@@ -64,10 +65,17 @@ QStringList texts(std::initializer_list<int> ids)
     return out;
 }
 
-// Selects a position, running the list's own handler only when the position changes.
-void select(QComboBox *combo, int position)
+using FormKit::showsOtherValue;
+
+// The list's position, or -1 while it shows a value it has no entry for.
+int positionOf(const QComboBox *combo)
 {
-    combo->setCurrentIndex(position >= 0 && position < combo->count() ? position : -1);
+    return showsOtherValue(combo) ? -1 : combo->currentIndex();
+}
+
+RecordEdits::Field streamField(int offset, int width = 1)
+{
+    return {offset, width};
 }
 
 } // namespace
@@ -190,7 +198,69 @@ NvrStreamPage::NvrStreamPage(Kind kind, QWidget *parent)
     connect(m_pComFps, &QComboBox::currentIndexChanged, this, &NvrStreamPage::OnFpsChanged);
     connect(m_pComRateCtrl, &QComboBox::currentIndexChanged, this,
             &NvrStreamPage::OnRateCtrlChanged);
+    // What the page fills in after the operator's choice is the operator's change as well.
+    connect(m_pComResolution, &QComboBox::activated, this, &NvrStreamPage::markRefills);
+    connect(m_pComFps, &QComboBox::activated, this, &NvrStreamPage::markRefills);
+    connect(m_pComBitrateMode, &QComboBox::activated, this, &NvrStreamPage::markRefills);
+
+    using Kind = RecordEdits::Kind;
+    const quint32 id = quint32(paramIdOf(kind));
+    const int shown = RecordEdits::ShownItem;
+    edits().addSelector(m_pComChannel);
+    bindField(m_pComResolution, id, shown, streamField(BResolution), Kind::List);
+    bindField(m_pComFps, id, shown, streamField(BFps), Kind::List);
+    bindField(m_pComBitrateMode, id, shown, streamField(BMode), Kind::List);
+    bindField(m_pComBitRate, id, shown,
+              QList<RecordEdits::Field>{streamField(BIndex), streamField(BKbps, 2)}, Kind::List);
+    bindCustomEdit(false);
+    bindField(m_pComSwitch, id, shown, streamField(BSwitch), Kind::List);
+    bindNumber(m_pEditQuality, id, shown, streamField(BQuality), 1, 100);
+    bindField(m_pComRateCtrl, id, shown, streamField(BRateCtrl), Kind::List);
+    bindField(m_pComQualityLevel, id, shown, streamField(BLevel), Kind::List);
+    bindField(m_pComVideoEncode, id, shown, streamField(BVideo), Kind::List);
+    bindField(m_pComEncodeOption, id, shown, streamField(BOption), Kind::List);
+    bindField(m_pComAudioEncode, id, shown, streamField(BAudio), Kind::List);
+    if (m_pChkEnable)
+        bindField(m_pChkEnable, id, shown, streamField(BEnable), Kind::Flag);
 }
+
+void NvrStreamPage::bindCustomEdit(bool custom)
+{
+    // The entry edits the rate only while it stands in for the list: the list's choice is
+    // no typed number to check.
+    const quint32 id = quint32(paramIdOf(m_kind));
+    QList<RecordEdits::Field> fields;
+    if (custom)
+        fields << streamField(BKbps, 2);
+    edits().bind(m_pEditBitrate, id, RecordEdits::ShownItem, fields, RecordEdits::Kind::Number);
+    takeBitrateRange(m_nBitrateMin, m_nBitrateMax);
+}
+
+void NvrStreamPage::markRefills()
+{
+    const int c = shownChannel();
+    if (c < 0)
+        return;
+    const quint32 id = quint32(paramIdOf(m_kind));
+    // A resolution refills the frame rates and (but on the mobile page) the bitrates; on
+    // the main page of the Havisk edition it and a frame rate may choose the bitrate and its
+    // mode; a mode puts its own rate into the entry.
+    const bool havisk = this->havisk() && m_deviceType != 4;
+    const QObject *from = sender();
+    const bool rateRule = from == m_pComBitrateMode
+        || (from == m_pComResolution && m_kind != Mobile) || (from == m_pComFps && havisk);
+    const bool modeRule = havisk && (from == m_pComFps || (from == m_pComResolution
+                                                            && m_kind == Main));
+    if (from == m_pComResolution)
+        edits().markEdited(id, c, streamField(BFps));
+    if (rateRule || modeRule) {
+        edits().markEdited(id, c, streamField(BIndex));
+        edits().markEdited(id, c, streamField(BKbps, 2));
+    }
+    if (modeRule)
+        edits().markEdited(id, c, streamField(BMode));
+}
+
 
 void NvrStreamPage::addRow(QGridLayout *grid, int row, int textId, QWidget *field)
 {
@@ -316,6 +386,8 @@ int NvrStreamPage::query(bool defaults)
         setEnabled(false);
         return result;
     }
+    edits().setReadItems(quint32(paramIdOf(m_kind)), PageChannels::joined(m_records),
+                         RecordSize);
     rebuildChannelList(defaults);
     showChannel();
     RemoteConfig::setPageReady(true);
@@ -370,40 +442,64 @@ void NvrStreamPage::rebuildChannelList(bool defaults)
     m_pComChannel->setCurrentIndex(rememberedRow >= 0 ? rememberedRow : firstCandidate);
 }
 
-void NvrStreamPage::fillFps(const ByteRecord &r, int entry)
+void NvrStreamPage::fillFps(const ByteRecord &r, int entry, bool showUnlisted)
 {
     const QSignalBlocker blocker(m_pComFps);
     m_pComFps->clear();
     const int low = r.u8(entryAt(entry));
     const int high = r.u8(entryAt(entry) + 1);
-    int selected = 0;
+    int selected = -1;
     for (int fps = low; fps <= high; ++fps) {
         if (fps == r.u8(BFps))
             selected = m_pComFps->count();
         m_pComFps->addItem(QString::number(fps));
     }
-    m_pComFps->setCurrentIndex(m_pComFps->count() ? selected : -1);
+    if (selected < 0 && showUnlisted && m_pComFps->count())
+        FormKit::showOther(m_pComFps, r.u8(BFps));
+    else
+        m_pComFps->setCurrentIndex(m_pComFps->count() ? qMax(0, selected) : -1);
+}
+
+void NvrStreamPage::takeBitrateRange(const ByteRecord &r, int entry)
+{
+    int lowest = 0;
+    int highest = 0;
+    for (const QPair<int, int> &o : offeredBitrates(m_kind, r.u32(entryAt(entry) + 8))) {
+        lowest = lowest ? qMin(lowest, o.first) : o.first;
+        highest = qMax(highest, o.first);
+    }
+    takeBitrateRange(lowest, highest);
+}
+
+void NvrStreamPage::takeBitrateRange(int lowest, int highest)
+{
+    m_nBitrateMin = lowest;
+    m_nBitrateMax = highest;
+    // A typed rate is refused outside the channel's range; a channel that offers none takes
+    // what the entry allows.
+    if (highest > 0)
+        edits().setRange(m_pEditBitrate, lowest, highest);
+    else
+        edits().setRange(m_pEditBitrate, 1, 16384);
 }
 
 void NvrStreamPage::fillBitrates(const ByteRecord &r, int entry)
 {
     const QSignalBlocker blocker(m_pComBitRate);
     m_pComBitRate->clear();
-    const QList<QPair<int, int>> offered = offeredBitrates(m_kind, r.u32(entryAt(entry) + 8));
-    m_nBitrateMin = 0;
-    m_nBitrateMax = 0;
-    for (const QPair<int, int> &o : offered) {
+    for (const QPair<int, int> &o : offeredBitrates(m_kind, r.u32(entryAt(entry) + 8)))
         m_pComBitRate->addItem(QString::number(o.first), o.second);
-        m_nBitrateMin = m_nBitrateMin ? qMin(m_nBitrateMin, o.first) : o.first;
-        m_nBitrateMax = qMax(m_nBitrateMax, o.first);
-    }
+    takeBitrateRange(r, entry);
 }
 
-void NvrStreamPage::selectBitrateIndex(int index)
+void NvrStreamPage::selectBitrateIndex(int index, bool showUnlisted)
 {
     const QSignalBlocker blocker(m_pComBitRate);
     const int row = m_pComBitRate->findData(index);
-    m_pComBitRate->setCurrentIndex(row >= 0 ? row : (m_pComBitRate->count() ? 0 : -1));
+    if (row < 0 && showUnlisted && m_pComBitRate->count())
+        FormKit::showOther(m_pComBitRate, index);
+    else
+        m_pComBitRate->setCurrentIndex(row >= 0 ? row : (m_pComBitRate->count() ? 0 : -1));
 }
 
 void NvrStreamPage::showChannel()
@@ -412,6 +508,7 @@ void NvrStreamPage::showChannel()
     const int c = shownChannel();
     if (m_nCurChannelRow < 0 || c < 0 || c >= m_records.size())
         return;
+    edits().showItem(quint32(paramIdOf(m_kind)), c);
     const ByteRecord &r = m_records.at(c);
     const KVChannelStatus *s = status(c);
     if (havisk() && m_deviceType != 4) {
@@ -423,7 +520,7 @@ void NvrStreamPage::showChannel()
             m_pComBitrateMode->clear();
             m_pComBitrateMode->addItems(modes);
         }
-        select(m_pComBitrateMode, m_pComBitrateMode->count() == 3 ? 2 : 0);
+        m_pComBitrateMode->setCurrentIndex(m_pComBitrateMode->count() == 3 ? 2 : 0);
     }
     if (m_deviceType != 4) {
         const int b38 = s ? s->encodeOptions : 0;
@@ -445,22 +542,27 @@ void NvrStreamPage::showChannel()
                                       k);
             if (k == r.u8(BResolution)) {
                 shown = m_pComResolution->count() - 1;
-                fillFps(r, k);
+                fillFps(r, k, true);
                 fillBitrates(r, k);
                 m_width = r.u16(entryAt(k) + 4);
                 m_height = r.u16(entryAt(k) + 6);
                 if (r.u8(BMode) == 0)
-                    selectBitrateIndex(r.u8(BIndex));
+                    selectBitrateIndex(r.u8(BIndex), true);
             }
         }
-        m_pComResolution->setCurrentIndex(shown);
+        // An entry the record names but does not describe is shown as it is.
+        if (shown < 0 && m_pComResolution->count())
+            FormKit::showOther(m_pComResolution, r.u8(BResolution));
+        else
+            m_pComResolution->setCurrentIndex(shown);
     }
-    select(m_pComBitrateMode, r.u8(BMode));
+    FormKit::showValue(m_pComBitrateMode, r.u8(BMode));
+    // The device's own rate, even one outside the channel's range.
     if (r.u8(BMode) == 1)
-        m_pEditBitrate->setText(QString::number(qMax(int(r.u16(BKbps)), m_nBitrateMin)));
+        m_pEditBitrate->setText(QString::number(r.u16(BKbps)));
     const bool hasSwitch = r.u8(BHasSwitch) == 1;
     if (hasSwitch)
-        select(m_pComSwitch, r.u8(BSwitch));
+        FormKit::showValue(m_pComSwitch, r.u8(BSwitch));
     m_pRowLabels[SwitchRow]->setVisible(hasSwitch);
     m_pComSwitch->setVisible(hasSwitch);
     if (m_pChkEnable) {
@@ -468,11 +570,11 @@ void NvrStreamPage::showChannel()
         OnEnableClicked();
     }
     m_pEditQuality->setText(QString::number(r.u8(BQuality)));
-    select(m_pComRateCtrl, r.u8(BRateCtrl));
-    select(m_pComQualityLevel, r.u8(BLevel));
-    select(m_pComVideoEncode, r.u8(BVideo));
-    select(m_pComEncodeOption, r.u8(BOption));
-    select(m_pComAudioEncode, r.u8(BAudio));
+    FormKit::showValue(m_pComRateCtrl, r.u8(BRateCtrl));
+    FormKit::showValue(m_pComQualityLevel, r.u8(BLevel));
+    FormKit::showValue(m_pComVideoEncode, r.u8(BVideo));
+    FormKit::showValue(m_pComEncodeOption, r.u8(BOption));
+    FormKit::showValue(m_pComAudioEncode, r.u8(BAudio));
 }
 
 void NvrStreamPage::storeChannel()
@@ -481,14 +583,15 @@ void NvrStreamPage::storeChannel()
     if (c < 0 || c >= m_records.size())
         return;
     ByteRecord &r = m_records[c];
-    if (m_pComResolution->currentIndex() >= 0)
+    // A list showing a value it has no entry for leaves the record's value as it is.
+    if (positionOf(m_pComResolution) >= 0)
         r.setU8(BResolution, quint8(m_pComResolution->currentData().toInt()));
-    if (m_pComFps->currentIndex() >= 0)
+    if (positionOf(m_pComFps) >= 0)
         r.setU8(BFps, quint8(m_pComFps->currentText().toInt()));
-    const int mode = m_pComBitrateMode->currentIndex();
+    const int mode = positionOf(m_pComBitrateMode);
     if (mode == 0) {
         r.setU8(BMode, 0);
-        if (m_pComBitRate->currentIndex() >= 0) {
+        if (positionOf(m_pComBitRate) >= 0) {
             r.setU8(BIndex, quint8(m_pComBitRate->currentData().toInt()));
             r.setU16(BKbps, quint16(m_pComBitRate->currentText().toInt()));
         }
@@ -497,20 +600,22 @@ void NvrStreamPage::storeChannel()
         bool number = false;
         int v = m_pEditBitrate->text().trimmed().toInt(&number);
         // What is stored is what the entry shows: an empty or out-of-range entry is put on
-        // the channel's nearest bound.
+        // the channel's nearest bound. The device's own rate, untouched, stays as it is.
         if (!number || v < m_nBitrateMin)
             v = m_nBitrateMin;
         else if (v > m_nBitrateMax)
             v = m_nBitrateMax;
-        m_pEditBitrate->setText(QString::number(v));
-        r.setU16(BKbps, quint16(v));
+        if (edits().isEdited(quint32(paramIdOf(m_kind)), c, streamField(BKbps, 2))) {
+            m_pEditBitrate->setText(QString::number(v));
+            r.setU16(BKbps, quint16(v));
+        }
     }
     if (r.u8(BHasSwitch) == 1 && m_pComSwitch->currentIndex() >= 0)
-        r.setU8(BSwitch, quint8(m_pComSwitch->currentIndex()));
+        r.setU8(BSwitch, quint8(FormKit::valueOf(m_pComSwitch)));
     r.setU8(BQuality, quint8(m_pEditQuality->text().toInt()));
     auto position = [](QComboBox *combo, ByteRecord &rec, int at) {
         if (combo->currentIndex() >= 0)
-            rec.setU8(at, quint8(combo->currentIndex()));
+            rec.setU8(at, quint8(FormKit::valueOf(combo)));
     };
     position(m_pComRateCtrl, r, BRateCtrl);
     position(m_pComQualityLevel, r, BLevel);
@@ -525,15 +630,10 @@ int NvrStreamPage::setParam()
 {
     if (m_records.size() != qMin(m_channelCount, int(PageChannels::MaxChannels)))
         return 1;
+    if (!checkEdits())
+        return SaveRefused;
     storeChannel();
-    QByteArray items;
-    for (const ByteRecord &r : std::as_const(m_records))
-        items += r.bytes();
-    ParamSetRequest request;
-    request.paramId = quint32(paramIdOf(m_kind));
-    request.items = items.constData();
-    request.itemCount = quint32(m_records.size());
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    return PageChannels::saveRecords(this, quint32(paramIdOf(m_kind)), nullptr, m_records);
 }
 
 void NvrStreamPage::OnChannelChanged(int nCurrentIndex)
@@ -562,12 +662,14 @@ void NvrStreamPage::OnResChanged(int nCurrentIndex)
     const int c = shownChannel();
     if (nCurrentIndex < 0 || c < 0 || c >= m_records.size())
         return;
+    if (showsOtherValue(m_pComResolution))
+        return;
     const ByteRecord &r = m_records.at(c);
     const int k = m_pComResolution->itemData(nCurrentIndex).toInt();
-    fillFps(r, k);
+    fillFps(r, k, false);
     if (m_kind != Mobile) {
         fillBitrates(r, k);
-        selectBitrateIndex(r.u8(BIndex));
+        selectBitrateIndex(r.u8(BIndex), false);
     }
     if (m_kind == Main) {
         m_width = r.u16(entryAt(k) + 4);
@@ -601,6 +703,7 @@ void NvrStreamPage::applyDefaultBitrate(int width, int height, int frameRate)
 
 void NvrStreamPage::setCustomShown(bool custom)
 {
+    bindCustomEdit(custom);
     m_pComBitRate->setVisible(!custom);
     m_pEditBitrate->setVisible(custom);
     m_pLabBitrateRange->setVisible(custom);
@@ -612,6 +715,9 @@ void NvrStreamPage::setCustomShown(bool custom)
 
 void NvrStreamPage::OnBitrateModeChanged(int nCurrentIndex)
 {
+    // A mode the list has no entry for changes nothing shown.
+    if (showsOtherValue(m_pComBitrateMode))
+        nCurrentIndex = -1;
     const int c = shownChannel();
     const bool listShown = !m_pComBitRate->isHidden();
     if (nCurrentIndex == 0) {
@@ -651,15 +757,16 @@ void NvrStreamPage::OnFpsChanged(int index)
         m_pEditBitrate->setText(QString::number(m_lstMode2Bitrate.at(row)));
         return;
     }
-    if (m_kind != Main || c < 0 || c >= m_records.size() || index < 0)
+    if (m_kind != Main || c < 0 || c >= m_records.size() || index < 0
+        || showsOtherValue(m_pComFps) || showsOtherValue(m_pComResolution))
         return;
     const ByteRecord &r = m_records.at(c);
     const int k = m_pComResolution->currentData().toInt();
     const int fps = index + r.u8(entryAt(k));
     m_width = r.u16(entryAt(k) + 4);
     m_height = r.u16(entryAt(k) + 6);
-    fillBitrates(r, k);
-    selectBitrateIndex(r.u8(BIndex));
+    // The bitrate the operator chose stays chosen: only the default rule may change it.
+    takeBitrateRange(r, k);
     applyDefaultBitrate(m_width, m_height, fps);
 }
 
@@ -712,8 +819,11 @@ void NvrStreamPage::clickCopyButtonOk()
     if (!targets.isEmpty())
         PageChannels::postModified(this);
     storeChannel();
+    const quint32 id = quint32(paramIdOf(m_kind));
     if (source >= 0 && source < m_records.size()) {
-        const ByteRecord s = m_records.at(source);
+        // The shown channel as a Save would send it.
+        const ByteRecord s =
+            ByteRecord::fromBytes(edits().compose(id, source, m_records.at(source).bytes()));
         const int sk = s.u8(BResolution);
         const int width = s.u16(entryAt(sk) + 4);
         const int height = s.u16(entryAt(sk) + 6);
@@ -758,8 +868,14 @@ void NvrStreamPage::clickCopyButtonOk()
             }
             r.setU8(BIndex, quint8(index));
             r.setU16(BKbps, quint16(kbps));
-            if (r.u8(BHasSwitch) == s.u8(BHasSwitch))
+            for (const RecordEdits::Field f :
+                 {streamField(BResolution), streamField(BMode), streamField(BLevel),
+                  streamField(BFps), streamField(BIndex), streamField(BKbps, 2)})
+                edits().markEdited(id, t, f);
+            if (r.u8(BHasSwitch) == s.u8(BHasSwitch)) {
                 r.setU8(BSwitch, s.u8(BSwitch));
+                edits().markEdited(id, t, streamField(BSwitch));
+            }
         }
     }
     w->close();

@@ -61,6 +61,7 @@ private slots:
     void OnRateCtrlChanged(int nCurrentIndex);
     void OnEnableClicked();
     void OnClickBtnCopy();
+    void markRefills();
 
 private:
     static void appendStreamItem(const void *item, void *user);
@@ -69,10 +70,15 @@ private:
     bool hybrid() const;
     int analogCount() const;
     void rebuildChannelList(bool defaults);
-    void fillFps(const ByteRecord &r, int entry);
+    // `showUnlisted`: a value the list lacks is shown as such (loading a channel), not
+    // replaced by the first entry (a refill after the operator's choice).
+    void fillFps(const ByteRecord &r, int entry, bool showUnlisted);
     void fillBitrates(const ByteRecord &r, int entry);
-    void selectBitrateIndex(int index);
+    void takeBitrateRange(const ByteRecord &r, int entry);
+    void takeBitrateRange(int lowest, int highest);
+    void selectBitrateIndex(int index, bool showUnlisted);
     void setCustomShown(bool custom);
+    void bindCustomEdit(bool custom);
     void applyDefaultBitrate(int width, int height, int frameRate);
     void addRow(QGridLayout *grid, int row, int textId, QWidget *field);
 

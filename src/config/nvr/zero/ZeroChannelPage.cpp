@@ -1,6 +1,7 @@
 #include "ZeroChannelPage.h"
 
 #include "ComboBox.h"
+#include "FormKit.h"
 #include "GroupBox.h"
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
@@ -8,6 +9,7 @@
 #include "Model_ServiceLocator.h"
 #include "PageProtocol.h"
 #include "QKVAdapter.h"
+#include "PageChannels.h"
 #include "ZeroChannelRules.h"
 
 #include <QCoreApplication>
@@ -57,11 +59,25 @@ QFrame *grayFrame(QWidget *parent)
     return frame;
 }
 
-// A list position for a received byte, -1 when the list has no such entry (the byte then goes
-// back as received unless the operator picks an entry).
-int listed(int value, const ComboBox *list)
+using FormKit::showsOtherValue;
+
+const RecordEdits::Field kZeroFirstRow = {40, 1};
+const RecordEdits::Field kZeroFrameRate = {41, 1};
+const RecordEdits::Field kZeroOnOff = {43, 1};
+const RecordEdits::Field kZeroBitrate = {44, 1};
+const RecordEdits::Field kZeroSplit = {45, 1};
+const RecordEdits::Field kZeroInterval = {46, 1};
+const int kZeroFirstWindow = 48;
+
+// Shows the entry at `position`, or the received value as an entry of its own when the list
+// has no such entry (the byte then goes back as received unless the operator picks one).
+void showAt(QComboBox *list, int position, int value)
 {
-    return value >= 0 && value < list->count() ? value : -1;
+    FormKit::dropOther(list);
+    if (position >= 0 && position < list->count())
+        list->setCurrentIndex(position);
+    else
+        FormKit::showOther(list, value);
 }
 
 } // namespace
@@ -157,8 +173,20 @@ ZeroChannelPage::ZeroChannelPage(QWidget *parent)
     connect(m_pNext, &QPushButton::clicked, this, &ZeroChannelPage::onNextPage);
     connect(m_pFps, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &ZeroChannelPage::onChangedFPS);
+    // The frame rate refills the bitrates: the operator's choice of one chooses both.
+    connect(m_pFps, &QComboBox::activated, this,
+            [this] { edits().markEdited(ParamId, RecordEdits::Header, kZeroBitrate); });
     m_pRowTwoLabel->hide();
     m_pRowTwo->hide();
+
+    using Kind = RecordEdits::Kind;
+    const int header = RecordEdits::Header;
+    bindField(m_pOnOff, ParamId, header, kZeroOnOff, Kind::Flag);
+    bindField(m_pFirstRow, ParamId, header, kZeroFirstRow, Kind::List);
+    bindField(m_pFps, ParamId, header, kZeroFrameRate, Kind::List);
+    bindField(m_pBitrate, ParamId, header, kZeroBitrate, Kind::List);
+    bindField(m_pSplit, ParamId, header, kZeroSplit, Kind::List);
+    bindField(m_pInterval, ParamId, header, kZeroInterval, Kind::List);
 }
 
 void ZeroChannelPage::initControls()
@@ -207,8 +235,9 @@ void ZeroChannelPage::buildWindows()
         column->setSpacing(2);
         column->addWidget(number, 1);
         column->addWidget(list, 1, Qt::AlignTop | Qt::AlignHCenter);
-        connect(list, qOverload<int>(&QComboBox::currentIndexChanged), this,
-                &ZeroChannelPage::onChangedChlOrder);
+        connect(list, &QComboBox::activated, this, &ZeroChannelPage::onChangedChlOrder);
+        bindField(list, ParamId, RecordEdits::Header, {kZeroFirstWindow + w - 1, 1},
+                  RecordEdits::Kind::List);
         m_windows.append(frame);
         m_lists.append(list);
     }
@@ -278,12 +307,14 @@ void ZeroChannelPage::onNextPage()
 void ZeroChannelPage::onChangedChlOrder(int nIndex)
 {
     auto *from = qobject_cast<ComboBox *>(sender());
-    if (nIndex <= 0 || !from)
+    if (nIndex <= 0 || !from || showsOtherValue(from))
         return;
-    // A channel is shown in one window at most.
-    for (ComboBox *list : std::as_const(m_lists)) {
-        if (list != from && list->currentIndex() == nIndex) {
+    // A channel the operator puts into a window leaves the window that showed it.
+    for (int w = 0; w < m_lists.size(); ++w) {
+        ComboBox *list = m_lists.at(w);
+        if (list != from && list->currentIndex() == nIndex && !showsOtherValue(list)) {
             list->setCurrentIndex(0);
+            edits().markEdited(ParamId, RecordEdits::Header, {kZeroFirstWindow + w, 1});
             return;
         }
     }
@@ -301,52 +332,50 @@ void ZeroChannelPage::onChangedFPS(int nIndex)
     m_pBitrate->setCurrentIndex(m_pBitrate->count() ? 0 : -1);
 }
 
-int ZeroChannelPage::bitratePosition(int tableIndex) const
-{
-    const int position = m_pBitrate->findData(tableIndex);
-    return position < 0 ? 0 : position;
-}
-
 void ZeroChannelPage::loadRecord()
 {
-    m_pFirstRow->setCurrentIndex(listed(m_record.u8(40), m_pFirstRow));
+    FormKit::showValue(m_pFirstRow, m_record.u8(40));
     const int fps = int(m_record.u8(41)) - 1;
     {
         const QSignalBlocker blocker(m_pFps);
-        m_pFps->setCurrentIndex(listed(fps, m_pFps));
+        showAt(m_pFps, fps, m_record.u8(41));
     }
     onChangedFPS(fps);
-    m_pOnOff->setChecked(m_record.u8(43) == 1);
-    if (m_pBitrate->count())
-        m_pBitrate->setCurrentIndex(bitratePosition(m_record.u8(44)));
-    m_pSplit->setCurrentIndex(listed(m_record.u8(45), m_pSplit));
-    m_pInterval->setCurrentIndex(listed(m_record.u8(46), m_pInterval));
+    // Any value but 0 is on: the box gives it back unless the operator clicks it.
+    m_pOnOff->setChecked(m_record.u8(43) != 0);
+    const int bitrate = m_pBitrate->findData(int(m_record.u8(44)));
+    showAt(m_pBitrate, bitrate, m_record.u8(44));
+    FormKit::showValue(m_pSplit, m_record.u8(45));
+    FormKit::showValue(m_pInterval, m_record.u8(46));
     for (int w = 0; w < m_lists.size(); ++w) {
-        const int b = m_record.u8(48 + w);
-        ComboBox *list = m_lists.at(w);
-        list->setCurrentIndex(b == NoChannel ? 0 : listed(b + 1, list));
+        const int b = m_record.u8(kZeroFirstWindow + w);
+        showAt(m_lists.at(w), b == NoChannel ? 0 : b + 1, b);
     }
 }
 
 void ZeroChannelPage::storeRecord()
 {
+    // A list showing a value it has no entry for gives that value back.
     if (m_pFirstRow->currentIndex() >= 0)
-        m_record.setU8(40, quint8(m_pFirstRow->currentIndex()));
-    if (m_pFps->currentIndex() >= 0)
+        m_record.setU8(40, quint8(FormKit::valueOf(m_pFirstRow)));
+    if (m_pFps->currentIndex() >= 0 && !showsOtherValue(m_pFps))
         m_record.setU8(41, quint8(m_pFps->currentIndex() + 1));
     m_record.setU8(43, m_pOnOff->isChecked() ? 1 : 0);
     if (m_pBitrate->currentIndex() >= 0)
         m_record.setU8(44, quint8(m_pBitrate->currentData().toInt()));
     if (m_pSplit->currentIndex() >= 0)
-        m_record.setU8(45, quint8(m_pSplit->currentIndex()));
+        m_record.setU8(45, quint8(FormKit::valueOf(m_pSplit)));
     if (m_pInterval->currentIndex() >= 0)
-        m_record.setU8(46, quint8(m_pInterval->currentIndex()));
+        m_record.setU8(46, quint8(FormKit::valueOf(m_pInterval)));
     for (int w = 0; w < m_lists.size(); ++w) {
-        const int index = m_lists.at(w)->currentIndex();
+        const ComboBox *list = m_lists.at(w);
+        const int index = list->currentIndex();
+        if (showsOtherValue(list))
+            continue;
         if (index == 0)
-            m_record.setU8(48 + w, NoChannel);
+            m_record.setU8(kZeroFirstWindow + w, NoChannel);
         else if (index > 0)
-            m_record.setU8(48 + w, quint8(index - 1));
+            m_record.setU8(kZeroFirstWindow + w, quint8(index - 1));
     }
 }
 
@@ -364,6 +393,7 @@ int ZeroChannelPage::queryParam()
         return result;
     }
     m_pOnOff->setEnabled(true);
+    edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());
     loadRecord();
     RemoteConfig::setPageReady(true);
     return 0;
@@ -381,6 +411,7 @@ int ZeroChannelPage::queryDefaultParam()
     const int result = QKVAdapterQueryDefaultParam(m_loginHandle, &request);
     if (result == 0) {
         m_record = defaults;
+        edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());
         loadRecord();
     }
     return result;
@@ -388,11 +419,11 @@ int ZeroChannelPage::queryDefaultParam()
 
 int ZeroChannelPage::setParam()
 {
+    if (!checkEdits())
+        return SaveRefused;
     storeRecord();
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.header = m_record.constData();
-    const int result = QKVAdapterSetParam(m_loginHandle, &request);
+    QList<ByteRecord> noItems;
+    const int result = PageChannels::saveRecords(this, ParamId, &m_record, noItems);
     if (result != 0)
         return result;
     KVDevicesModel *devices = Model_ServiceLocator::getDevicesModel();
@@ -402,7 +433,7 @@ int ZeroChannelPage::setParam()
     if (!device)
         return 0;
     // The zero channel counts as one channel of the device: the tree follows the count.
-    const bool on = m_record.u8(43) == 1;
+    const bool on = m_record.u8(43) != 0;
     if (on == device->hasZeroChannel())
         return 0;
     device->setHasZeroChannel(on);

@@ -34,8 +34,6 @@ public:
     void showWindowPage(int page);
     void loadRecord();
     void storeRecord();
-    // The bitrate list's position of the entry carrying that table index, 0 when none does.
-    int bitratePosition(int tableIndex) const;
 
     const ByteRecord &record() const { return m_record; }
     int previewPage() const { return m_page; }

@@ -2,6 +2,7 @@
 
 #include "CheckBox.h"
 #include "ComboBox.h"
+#include "FormKit.h"
 #include "GroupBox.h"
 #include "KVConfig.h"
 #include "LanguageTable.h"
@@ -110,6 +111,18 @@ EventsPage::EventsPage(QWidget *parent)
     layout->addSpacing(6);
     layout->addLayout(checkRow);
     layout->addStretch();
+
+    // The inputs show the record of the event the list shows.
+    using Kind = RecordEdits::Kind;
+    const int shown = RecordEdits::ShownItem;
+    // One switch stands for the output flag and the first output.
+    bindField(m_pOutput, ParamId, shown, {{12, 1}, {16, 1}}, Kind::List);
+    bindField(m_pRowTwo, ParamId, shown, {13, 1}, Kind::List);
+    bindField(m_pRowThree, ParamId, shown, {9, 1}, Kind::List);
+    bindField(m_pAlarm, ParamId, shown, {8, 1}, Kind::Flag);
+    bindField(m_pCheck1475, ParamId, shown, {10, 1}, Kind::Flag);
+    bindField(m_pCheck1476, ParamId, shown, {11, 1}, Kind::Flag);
+    edits().addSelector(m_pEvent);
 }
 
 bool EventsPage::shiftedValues() const
@@ -154,6 +167,9 @@ void EventsPage::initControls()
         for (int id : {1507, 1508, 1510, 1511})
             m_pRowTwo->addItem(getText(id));
     }
+    // Each entry carries the value the record stores for it.
+    for (int k = 0; k < m_pRowTwo->count(); ++k)
+        m_pRowTwo->setItemData(k, rowTwoValue(k, shiftedValues()));
     m_pRowTwo->setCurrentIndex(0);
     m_pRowThree->clear();
     for (int id : {1492, 1507, 1508, 1510, 1511})
@@ -237,41 +253,34 @@ void EventsPage::switchEvent(int record, bool store)
 {
     if (record < 0 || record >= RecordCount)
         return;
-    const bool shifted = shiftedValues();
     const int outputs = qMin(m_outputs, int(MaxOutputs));
     if (store) {
         quint8 *b = recordBytes(m_shown);
         if (m_outputs == 1) {
-            b[12] = quint8(qMax(0, m_pOutput->currentIndex()));
+            b[12] = quint8(FormKit::valueOf(m_pOutput));
             b[16] = b[12];
-        } else {
-            b[12] = quint8(m_lastOutput ? 1 : 0);
-        }
-        if (m_outputs > 1) {
+        } else if (m_outputs > 1) {
             const quint32 mask = m_pStrip->checkedMask()[0];
             for (int i = 0; i < outputs; ++i)
-                b[16 + i] = (mask >> i) & 1u ? 1 : 0;
+                storeFlagByte(ParamId, m_shown, b, 16 + i, (mask >> i) & 1u);
         }
-        // An unlisted value stays as received until the operator picks an entry.
-        if (m_pRowTwo->currentIndex() >= 0)
-            b[13] = quint8(rowTwoValue(m_pRowTwo->currentIndex(), shifted));
-        if (m_pRowThree->currentIndex() >= 0)
-            b[9] = quint8(m_pRowThree->currentIndex());
+        b[13] = quint8(FormKit::codeOf(m_pRowTwo));
+        b[9] = quint8(FormKit::valueOf(m_pRowThree));
         b[8] = m_pAlarm->isChecked() ? 1 : 0;
         b[11] = m_pCheck1476->isChecked() ? 1 : 0;
         b[10] = m_pCheck1475->isChecked() ? 1 : 0;
     }
     m_shown = record;
+    edits().showItem(ParamId, record);
     const quint8 *b = recordBytes(record);
-    m_lastOutput = b[12] != 0 ? 1 : 0;
     {
+        // Values the lists lack (another edition's, a newer device's) show as such.
         const QSignalBlocker blocker(m_pOutput);
         if (m_pOutput->count() > 0)
-            m_pOutput->setCurrentIndex(m_lastOutput);
+            FormKit::showValue(m_pOutput, b[12]);
     }
-    const int rowTwo = rowTwoIndex(b[13], shifted);
-    m_pRowTwo->setCurrentIndex(rowTwo < m_pRowTwo->count() ? rowTwo : -1);
-    m_pRowThree->setCurrentIndex(b[9] < m_pRowThree->count() ? int(b[9]) : -1);
+    FormKit::showCode(m_pRowTwo, b[13]);
+    FormKit::showValue(m_pRowThree, b[9]);
     if (m_outputs > 1) {
         quint32 mask = 0;
         for (int i = 0; i < outputs; ++i) {
@@ -301,6 +310,7 @@ int EventsPage::query(bool defaults)
         setEnabled(false);
         return result;
     }
+    edits().setReadItems(ParamId, m_buffer, RecordSize);
     switchEvent(m_afterQuery, false);
     RemoteConfig::setPageReady(true);
     setEnabled(true);
@@ -325,9 +335,6 @@ int EventsPage::queryDefaultParam()
 int EventsPage::setParam()
 {
     switchEvent(m_shown, true);
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = m_buffer.constData();
-    request.itemCount = RecordCount;
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    // Each event's record as read, with the fields changed on it.
+    return sendItemEdits(ParamId, &m_buffer, RecordSize, RecordCount);
 }

@@ -75,7 +75,6 @@ private:
     int m_outputs = 0;
     int m_shown = 2;
     int m_afterQuery = 2;
-    int m_lastOutput = 0;
     bool m_connected = false;
     KvComboBox *m_pEvent = nullptr;
     QPushButton *m_pCopy = nullptr;

@@ -43,6 +43,8 @@ FirmwareUpdatePage::FirmwareUpdatePage(QWidget *parent)
     fileLabel->setFixedSize(150, 23);
     m_pPath = new QLineEdit(this);
     m_pPath->setFixedSize(360, 23);
+    // The file to install: part of the upgrade order, not a record the device holds.
+    edits().addOrderInput(m_pPath);
     m_pBrowse = new QPushButton(getText(114), this);
     m_pBrowse->setFixedSize(80, 23);
     auto *fileRow = new QHBoxLayout;
@@ -185,6 +187,11 @@ void FirmwareUpdatePage::clickedButtonStart()
         // A refusal is said, not left as a bar standing at 0.
         m_pStatus->setText(getText(650));
     }
+}
+
+QString FirmwareUpdatePage::closingNotice() const
+{
+    return m_upgrade ? getText(4572) : QString();
 }
 
 void FirmwareUpdatePage::clickedButtonStop()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PageInterfaces.h"
 #include "ParamDlg.h"
 
 class Dialog_Base;
@@ -10,7 +11,7 @@ class QPushButton;
 
 // Upgrades the device's firmware from a file on this computer. The adapter sends the file and
 // posts progress (394) and one final status to the page; the page has no parameter block.
-class FirmwareUpdatePage : public ParamDlg
+class FirmwareUpdatePage : public ParamDlg, public LastingWorkPage
 {
     Q_OBJECT
 public:
@@ -31,6 +32,8 @@ public:
     QString chosenPath() const { return m_path; }
     void setChosenPath(const QString &path);
     bool upgradeRunning() const { return m_upgrade != nullptr; }
+    // While an upgrade runs: closing leaves it to the device, out of the operator's view.
+    QString closingNotice() const override;
     QLineEdit *pathEdit() const { return m_pPath; }
     QLineEdit *statusEdit() const { return m_pStatus; }
     QProgressBar *progressBar() const { return m_pProgress; }

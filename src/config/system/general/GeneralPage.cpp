@@ -6,6 +6,7 @@
 #include "CheckBox.h"
 #include "ComboBox.h"
 #include "DateEdit.h"
+#include "FormKit.h"
 #include "GeneralRules.h"
 #include "GroupBox.h"
 #include "KVConfig.h"
@@ -16,6 +17,7 @@
 #include "QKVAdapter.h"
 #include "TimeEdit.h"
 
+#include <QCalendar>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -35,7 +37,6 @@ using GeneralRules::dateRuleRefused;
 using GeneralRules::dateTimePlausible;
 using GeneralRules::fromPersian;
 using GeneralRules::regionTextId;
-using GeneralRules::timeServerPosition;
 using GeneralRules::timeServerValue;
 using GeneralRules::toPersian;
 } // namespace
@@ -88,10 +89,28 @@ void fillRange(ComboBox *combo, int first, int count)
         combo->addItem(getText(first + k));
 }
 
-// A device value with no list entry shows no selection.
-void showPosition(ComboBox *combo, int position)
+// Fields of the record as sent, by their offset in the time block or the network-time block.
+RecordEdits::Field timeField(int blockOffset, int width = 1)
 {
-    combo->setCurrentIndex(position >= 0 && position < combo->count() ? position : -1);
+    return {GeneralRecord::TimeBlockOffset + blockOffset, width};
+}
+
+RecordEdits::Field networkField(int blockOffset)
+{
+    return {GeneralRecord::NetworkTimeOffset + blockOffset, 1};
+}
+
+// A clock's hour, minute and second at a block offset.
+QList<RecordEdits::Field> timeFields(int blockOffset)
+{
+    return {timeField(blockOffset), timeField(blockOffset + 1), timeField(blockOffset + 2)};
+}
+
+// The calendar the Trosk edition's devices show their date in.
+const QCalendar &persianCalendar()
+{
+    static const QCalendar calendar(QCalendar::System::Jalali);
+    return calendar;
 }
 
 template <typename Edit, typename Value>
@@ -125,6 +144,53 @@ GeneralPage::GeneralPage(QWidget *parent)
     m_pTick->start();
     connect(m_pDate, &QDateTimeEdit::dateChanged, this, &GeneralPage::clockEdited);
     connect(m_pTime, &QDateTimeEdit::timeChanged, this, &GeneralPage::clockEdited);
+    bindFields();
+}
+
+void GeneralPage::bindFields()
+{
+    using Kind = RecordEdits::Kind;
+    const int header = RecordEdits::Header;
+    bindField(m_pDate, R::ParamId, header,
+              {timeField(R::TYear, 2), timeField(R::TMonth), timeField(R::TDay)}, Kind::Date);
+    bindField(m_pTime, R::ParamId, header, timeFields(R::THour), Kind::Time);
+    bindField(m_pDst, R::ParamId, header, timeField(R::TDst), Kind::Flag);
+    bindField(m_pDstChoice, R::ParamId, header, timeField(R::TDstChoice), Kind::List);
+    bindField(m_pRule, R::ParamId, header, timeField(R::TDstRule), Kind::List);
+    for (int k = 0; k < 6; ++k)
+        bindField(m_pWeekRule[k], R::ParamId, header, timeField(R::TWeekRule + k), Kind::List);
+    for (bool end : {false, true}) {
+        const QList<RecordEdits::Field> time = timeFields(end ? R::TEndHour : R::TStartHour);
+        bindField(ruleTimeEdit(false, end), R::ParamId, header, time, Kind::Time);
+        bindField(ruleTimeEdit(true, end), R::ParamId, header, time, Kind::Time);
+        const int date = end ? R::TEndYear : R::TStartYear;
+        bindField(ruleDateEdit(end), R::ParamId, header,
+                  {timeField(date), timeField(date + 1), timeField(date + 2)}, Kind::Date);
+    }
+    bindField(m_pNtp, R::ParamId, header, networkField(R::NEnabled), Kind::Flag);
+    bindField(m_pServer, R::ParamId, header, networkField(R::NServer), Kind::List);
+    bindField(m_pZone, R::ParamId, header, networkField(R::NZone), Kind::List);
+    bindLayoutFields();
+}
+
+void GeneralPage::bindLayoutFields()
+{
+    // Where these live depends on the layout the device speaks and on the device's kind.
+    using Kind = RecordEdits::Kind;
+    const int header = RecordEdits::Header;
+    const bool tail = m_record.formatsInTail(nvrOrHybrid());
+    const bool old = m_record.oldLayout();
+    bindField(m_pTimeFormat, R::ParamId, header,
+              tail ? RecordEdits::Field{R::NewTimeFormat, 1} : timeField(R::TTimeFormat),
+              Kind::List);
+    bindField(m_pDateFormat, R::ParamId, header,
+              tail ? RecordEdits::Field{R::NewDateFormat, 1} : timeField(R::TDateFormat),
+              Kind::List);
+    bindField(m_pChoice135, R::ParamId, header, {old ? R::OldChoice135 : R::NewChoice135, 1},
+              Kind::List);
+    bindField(m_pChoice154, R::ParamId, header, {old ? R::OldChoice154 : R::NewChoice154, 1},
+              Kind::List);
+    bindField(m_pChoice1821, R::ParamId, header, {R::NewChoice1821, 1}, Kind::List);
 }
 
 void GeneralPage::buildControls()
@@ -284,7 +350,8 @@ void GeneralPage::initControls()
     for (int position = 0; position < 3; ++position) {
         const int value = timeServerValue(position, own);
         m_pServer->addItem(QCoreApplication::translate("GeneralPage",
-                                                       qPrintable(timeServerHost(value))));
+                                                       qPrintable(timeServerHost(value))),
+                           value);
     }
     m_pZone->clear();
     for (int value = 0; value < 34; ++value)
@@ -294,6 +361,16 @@ void GeneralPage::initControls()
     for (DateEdit *edit : {m_pDate, m_pStartDate, m_pEndDate}) {
         const QSignalBlocker blocker(edit);
         edit->setDateRange(first, QDate(2036, 12, 31));
+    }
+    if (trosk()) {
+        // The device's date shows in the Persian calendar, every day of it (day 31 of the
+        // second month included), with the years 1000 to 2036 of that calendar.
+        const QCalendar &persian = persianCalendar();
+        const QSignalBlocker blocker(m_pDate);
+        m_pDate->setCalendar(persian);
+        m_pDate->setDateRange(QDate(1000, 1, 1, persian),
+                              QDate(2036, 12, persian.daysInMonth(12, 2036), persian));
+        timeAdd();
     }
     const bool camera = m_deviceType == 4;
     setRowShown(m_pRowLabels[RegionRow], m_pRegion, !camera);
@@ -356,9 +433,9 @@ int GeneralPage::query(bool defaults)
     qCDebug(lcConfig) << (m_record.oldLayout() ? "Old" : "New") << m_record.timeBlock().u32(0)
                       << m_record.networkTime().u32(0) << m_record.sizeWord();
     showRecord();
-    m_read = m_record;
-    m_loaded = m_record;
-    controlsInto(m_loaded);
+    bindLayoutFields();
+    // The old layout is read with its block size words as that layout has them (44 and 12).
+    edits().setRead(R::ParamId, RecordEdits::Header, m_record.encode().bytes());
     RemoteConfig::setPageReady(true);
     setEnabled(true);
     return 0;
@@ -370,26 +447,26 @@ void GeneralPage::showRecord()
     const ByteRecord &n = m_record.networkTime();
     m_pRegion->setText(getText(regionTextId(m_record.regionValue())));
     m_pVideo->setText(getText(m_record.videoValue() == 0 ? 1483 : 1484));
-    showPosition(m_pChoice135, m_record.choice135());
-    showPosition(m_pChoice154, m_record.choice154());
-    showPosition(m_pChoice1821, m_record.choice1821());
+    // Values a list lacks (another edition's, a newer device's) show as such.
+    FormKit::showValue(m_pChoice135, m_record.choice135());
+    FormKit::showValue(m_pChoice154, m_record.choice154());
+    FormKit::showValue(m_pChoice1821, m_record.choice1821());
 
     m_pNtp->setChecked(n.u8(R::NEnabled) != 0);
-    showPosition(m_pServer, timeServerPosition(n.u8(R::NServer), ownServerList()));
-    showPosition(m_pZone, n.u8(R::NZone));
+    FormKit::showCode(m_pServer, n.u8(R::NServer));
+    FormKit::showValue(m_pZone, n.u8(R::NZone));
 
-    const int timeFormat = m_record.timeFormat(nvrOrHybrid());
-    if (m_pTimeFormat->currentIndex() == timeFormat)
+    const int shownFormat = m_pTimeFormat->currentIndex();
+    FormKit::showValue(m_pTimeFormat, m_record.timeFormat(nvrOrHybrid()));
+    if (m_pTimeFormat->currentIndex() == shownFormat)
         OnCbnSelchangeTimeformat();
-    else
-        showPosition(m_pTimeFormat, timeFormat);
-    showPosition(m_pDateFormat, m_record.dateFormat(nvrOrHybrid()));
+    FormKit::showValue(m_pDateFormat, m_record.dateFormat(nvrOrHybrid()));
 
     m_pDst->setChecked(t.u8(R::TDst) != 0);
-    showPosition(m_pDstChoice, t.u8(R::TDstChoice));
-    showPosition(m_pRule, t.u8(R::TDstRule));
+    FormKit::showValue(m_pDstChoice, t.u8(R::TDstChoice));
+    FormKit::showValue(m_pRule, t.u8(R::TDstRule));
     for (int k = 0; k < 6; ++k)
-        showPosition(m_pWeekRule[k], t.u8(R::TWeekRule + k));
+        FormKit::showValue(m_pWeekRule[k], t.u8(R::TWeekRule + k));
 
     const int year = qint16(2000 + qint16(t.u16(R::TYear)));
     const int f[6] = {year, t.u8(R::TMonth), t.u8(R::TDay), t.u8(R::THour),
@@ -412,8 +489,9 @@ void GeneralPage::showRecord()
         if (date.isValid())
             setQuietly<QDateTimeEdit, QDate>(ruleDateEdit(end), &QDateTimeEdit::setDate, date);
         if (time.isValid()) {
-            ruleTimeEdit(true, end)->setTime(time);
-            ruleTimeEdit(false, end)->setTime(time);
+            for (bool byDate : {true, false})
+                setQuietly<QDateTimeEdit, QTime>(ruleTimeEdit(byDate, end),
+                                                 &QDateTimeEdit::setTime, time);
         }
     }
 }
@@ -435,20 +513,29 @@ void GeneralPage::timeAdd()
     const QDateTime now = shownClock();
     QDate date = now.date();
     if (trosk()) {
+        // The devices' own Persian arithmetic decides the day shown; the edit's calendar
+        // shows it as that day.
         const PersianDate p = toPersian(date.year(), date.month(), date.day());
-        date = QDate(p.year, p.month, p.day);
+        date = QDate(p.year, p.month, p.day, persianCalendar());
     }
     if (date.isValid())
         setQuietly<QDateTimeEdit, QDate>(m_pDate, &QDateTimeEdit::setDate, date);
     setQuietly<QDateTimeEdit, QTime>(m_pTime, &QDateTimeEdit::setTime, now.time());
 }
 
+QDate GeneralPage::shownDate() const
+{
+    const QDate date = m_pDate->date();
+    if (!trosk())
+        return date;
+    const QCalendar::YearMonthDay p = persianCalendar().partsFromDate(date);
+    return fromPersian({p.year, p.month, p.day});
+}
+
 void GeneralPage::clockEdited()
 {
     // The operator set the clock: it runs on from the value he entered.
-    QDate date = m_pDate->date();
-    if (trosk())
-        date = fromPersian({date.year(), date.month(), date.day()});
+    QDate date = shownDate();
     if (!date.isValid())
         date = shownClock().date();
     m_clockBase = QDateTime(date, m_pTime->time());
@@ -469,30 +556,37 @@ int GeneralPage::setParam()
         }
         return 1;
     }
-    controlsInto(m_record);
-    // Fields the controls cannot show as the device holds them (a rule time, date or choice
-    // outside what the edits offer) go back as they came unless the operator changed them;
-    // the running clock differs from the read one and so is written.
-    const ByteRecord out =
-        ByteRecord::keepUnedited(m_read.encode(), m_loaded.encode(), m_record.encode());
+    if (!checkEdits())
+        return 1;
+    GeneralRecord working = m_record;
+    controlsInto(working);
+    // The clock runs on from what was read: every save sets it, whole. Every other field
+    // goes back as it came unless the operator changed it.
+    const RecordEdits::Field clock[] = {timeField(R::TYear, 2), timeField(R::TMonth),
+                                        timeField(R::TDay), timeField(R::THour),
+                                        timeField(R::TMinute), timeField(R::TSecond)};
+    for (const RecordEdits::Field &f : clock)
+        edits().markEdited(R::ParamId, RecordEdits::Header, f);
+    const ByteRecord out = working.encode();
     qCDebug(lcConfig) << (m_record.oldLayout() ? "Old SetParam" : "new SetParam") << out.u32(0);
-    ParamSetRequest request;
-    request.paramId = R::ParamId;
-    request.header = out.constData();
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    ByteRecord sent(out.size());
+    const int result = sendHeaderEdits(R::ParamId, out, &sent);
+    if (result == 0) {
+        m_record.answer().clear();
+        m_record.answer().assign(sent.bytes());
+        m_record.takeAnswer();
+    }
+    return result;
 }
 
 void GeneralPage::controlsInto(GeneralRecord &record) const
 {
     ByteRecord &t = record.timeBlock();
     ByteRecord &n = record.networkTime();
-    const bool own = ownServerList();
     n.setU8(R::NEnabled, m_pNtp->isChecked() ? 1 : 0);
-    if (m_pServer->currentIndex() >= 0)
-        n.setU8(R::NServer, quint8(timeServerValue(m_pServer->currentIndex(), own)));
-    if (m_pZone->currentIndex() >= 0)
-        n.setU8(R::NZone, quint8(m_pZone->currentIndex()));
-    const int rule = m_pRule->currentIndex();
+    n.setU8(R::NServer, quint8(FormKit::codeOf(m_pServer)));
+    n.setU8(R::NZone, quint8(FormKit::valueOf(m_pZone)));
+    const int rule = FormKit::valueOf(m_pRule);
 
     const QDateTime clock = shownClock();
     t.setU16(R::TYear, quint16(qint16(clock.date().year() - 2000)));
@@ -502,21 +596,15 @@ void GeneralPage::controlsInto(GeneralRecord &record) const
     t.setU8(R::TMinute, quint8(clock.time().minute()));
     t.setU8(R::TSecond, quint8(clock.time().second()));
 
-    if (m_pTimeFormat->currentIndex() >= 0)
-        record.setTimeFormat(nvrOrHybrid(), quint8(m_pTimeFormat->currentIndex()));
-    if (m_pDateFormat->currentIndex() >= 0)
-        record.setDateFormat(nvrOrHybrid(), quint8(m_pDateFormat->currentIndex()));
+    record.setTimeFormat(nvrOrHybrid(), quint8(FormKit::valueOf(m_pTimeFormat)));
+    record.setDateFormat(nvrOrHybrid(), quint8(FormKit::valueOf(m_pDateFormat)));
 
     t.setU8(R::TDst, m_pDst->isChecked() ? 1 : 0);
-    if (m_pDstChoice->currentIndex() >= 0)
-        t.setU8(R::TDstChoice, quint8(m_pDstChoice->currentIndex()));
-    if (rule >= 0)
-        t.setU8(R::TDstRule, quint8(rule));
+    t.setU8(R::TDstChoice, quint8(FormKit::valueOf(m_pDstChoice)));
+    t.setU8(R::TDstRule, quint8(rule));
     if (rule == 0) {
-        for (int k = 0; k < 6; ++k) {
-            if (m_pWeekRule[k]->currentIndex() >= 0)
-                t.setU8(R::TWeekRule + k, quint8(m_pWeekRule[k]->currentIndex()));
-        }
+        for (int k = 0; k < 6; ++k)
+            t.setU8(R::TWeekRule + k, quint8(FormKit::valueOf(m_pWeekRule[k])));
     } else if (rule == 1) {
         for (bool end : {false, true}) {
             const QDate d = ruleDateEdit(end)->date();
@@ -536,12 +624,9 @@ void GeneralPage::controlsInto(GeneralRecord &record) const
         }
     }
 
-    if (m_pChoice135->currentIndex() >= 0)
-        record.setChoice135(quint8(m_pChoice135->currentIndex()));
-    if (m_pChoice154->currentIndex() >= 0)
-        record.setChoice154(quint8(m_pChoice154->currentIndex()));
-    if (m_pChoice1821->currentIndex() >= 0)
-        record.setChoice1821(quint8(m_pChoice1821->currentIndex()));
+    record.setChoice135(quint8(FormKit::valueOf(m_pChoice135)));
+    record.setChoice154(quint8(FormKit::valueOf(m_pChoice154)));
+    record.setChoice1821(quint8(FormKit::valueOf(m_pChoice1821)));
 }
 
 void GeneralPage::OnBnClickedButtonPc()

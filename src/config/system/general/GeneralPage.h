@@ -77,6 +77,10 @@ private:
     int query(bool defaults);
     void showRecord();
     void setClock(const QDateTime &deviceClock);
+    // The date the date field shows, as the device counts it (Gregorian).
+    QDate shownDate() const;
+    void bindFields();
+    void bindLayoutFields();
     QDateTime shownClock() const;
     // Writes the controls' values into the record's fields.
     void controlsInto(GeneralRecord &record) const;
@@ -87,9 +91,6 @@ private:
     void setRowShown(QLabel *label, QWidget *field, bool shown);
 
     GeneralRecord m_record;
-    // The record as read, and with the controls written in right after showing it.
-    GeneralRecord m_read;
-    GeneralRecord m_loaded;
     // The device clock as read (Gregorian) and the time since, in milliseconds.
     QDateTime m_clockBase;
     QElapsedTimer m_clock;

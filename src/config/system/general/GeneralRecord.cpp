@@ -3,9 +3,7 @@
 namespace {
 
 // Old layout offsets of the values that moved.
-enum { OldRegion = 64, OldVideo = 65, OldChoice135 = 66, OldChoice154 = 71 };
-enum { NewRegion = 72, NewVideo = 73, NewChoice135 = 74, NewDateFormat = 76,
-       NewTimeFormat = 77, NewChoice154 = 79, NewChoice1821 = 80 };
+enum { OldRegion = 64, OldVideo = 65, NewRegion = 72, NewVideo = 73 };
 
 } // namespace
 

@@ -30,6 +30,9 @@ public:
     };
     // Network-time block offsets.
     enum { NServer = 4, NEnabled = 8, NZone = 9 };
+    // Record offsets of the values outside the two blocks, by layout.
+    enum { OldChoice135 = 66, OldChoice154 = 71, NewChoice135 = 74, NewDateFormat = 76,
+           NewTimeFormat = 77, NewChoice154 = 79, NewChoice1821 = 80 };
 
     GeneralRecord();
 

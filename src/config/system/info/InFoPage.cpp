@@ -171,6 +171,7 @@ int InFoPage::queryParam()
     }
     if (!showsPlainId(field(220)->text()))
         hideRow(220);
+    edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());
     RemoteConfig::setPageReady(true);
     setEnabled(true);
     return 0;
@@ -180,9 +181,8 @@ int InFoPage::setParam()
 {
     if (!m_pDeviceInfo)
         return 1;
-    m_record.setU32(0, RecordSize);
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.header = m_record.constData();
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    // Nothing here is edited: the record goes back as it was read, under its size word.
+    ByteRecord working = m_record;
+    writeSizeWord(ParamId, RecordEdits::Header, working.data(), RecordSize);
+    return sendHeaderEdits(ParamId, working, &m_record);
 }

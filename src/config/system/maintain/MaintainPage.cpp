@@ -2,6 +2,7 @@
 
 #include "ComboBox.h"
 #include "Dialog_Base.h"
+#include "FormKit.h"
 #include "KVConfig.h"
 #include "KVSdkEvent.h"
 #include "LanguageTable.h"
@@ -111,6 +112,16 @@ MaintainPage::MaintainPage(QWidget *parent)
     layout->addSpacing(25);
     layout->addWidget(m_pReboot);
     layout->addStretch();
+
+    using Kind = RecordEdits::Kind;
+    bindField(m_pEnable, ParamId, RecordEdits::Header, {EnableAt, 1}, Kind::List);
+    bindField(m_pPeriod, ParamId, RecordEdits::Header, {PeriodAt, 1}, Kind::List);
+    bindField(m_pDay, ParamId, RecordEdits::Header, {DayAt, 1}, Kind::List);
+    bindField(m_pEntry, ParamId, RecordEdits::Header, {EntryAt, 1}, Kind::List);
+    // The time shows hours and minutes: one value over the two bytes (seconds and the byte
+    // after them go back as they came).
+    bindField(m_pTime, ParamId, RecordEdits::Header, {{HourAt, 1}, {MinuteAt, 1}}, Kind::Time);
+    bindField(m_pMeridiem, ParamId, RecordEdits::Header, {HourAt, 1}, Kind::List);
 }
 
 void MaintainPage::initControls()
@@ -135,6 +146,16 @@ void MaintainPage::initControls()
             &MaintainPage::disableChose, Qt::UniqueConnection);
     connect(m_pPeriod, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &MaintainPage::timeChose, Qt::UniqueConnection);
+    connect(m_pPeriod, &QComboBox::activated, this, &MaintainPage::periodPicked,
+            Qt::UniqueConnection);
+}
+
+void MaintainPage::periodPicked(int position)
+{
+    // The day list was refilled for the new period and shows its first day: the day byte
+    // takes it (period 0 keeps the day byte).
+    if (position == 1 || position == 2)
+        edits().markEdited(ParamId, RecordEdits::Header, {DayAt, 1});
 }
 
 bool MaintainPage::plainDay() const
@@ -164,8 +185,11 @@ void MaintainPage::timeChose(int position)
         m_pDay->hide();
         return;
     }
-    if (position != 1 && position != 2)
+    if (position != 1 && position != 2) {
+        // A period this client does not know: what its day byte means is not known either.
+        m_pDay->hide();
         return;
+    }
     m_pDay->show();
     const QSignalBlocker blocker(m_pDay);
     m_pDay->clear();
@@ -174,7 +198,7 @@ void MaintainPage::timeChose(int position)
             m_pDay->addItem(getText(id));
     } else {
         for (int day = 1; day <= 31; ++day)
-            m_pDay->addItem(QString::number(day));
+            m_pDay->addItem(QString::number(day), day);
     }
     m_pDay->setCurrentIndex(0);
 }
@@ -191,7 +215,7 @@ void MaintainPage::fillEntries()
     KVConfig *c = Model_ServiceLocator::getConfig();
     if (c && (c->isJorn() || c->isHavisk() || c->isMordane())) {
         m_pEntry->addItem(getText(1500), 1);
-        m_pEntry->setCurrentIndex(m_record.u8(11) < m_pEntry->count() ? m_record.u8(11) : 0);
+        FormKit::showCode(m_pEntry, m_record.u8(EntryAt));
         return;
     }
     const quint8 mask = m_record.u8(12);
@@ -203,8 +227,8 @@ void MaintainPage::fillEntries()
             name = i == 0 ? getText(1500) : getText(1501) + QString::number(i);
         m_pEntry->addItem(name, i + 1);
     }
-    const int position = m_pEntry->findData(int(m_record.u8(11)));
-    m_pEntry->setCurrentIndex(position < 0 ? 0 : position);
+    // An entry the mask does not list shows as such.
+    FormKit::showCode(m_pEntry, m_record.u8(EntryAt));
 }
 
 void MaintainPage::headerCallback(const void *data, void *user)
@@ -232,43 +256,42 @@ int MaintainPage::query(bool defaults)
         return result;
     }
     fillEntries();
-    const int period = m_record.u8(9);
+    const int period = m_record.u8(PeriodAt);
     {
+        // A period past the list shows as such; its day byte stays out of view.
         const QSignalBlocker blocker(m_pPeriod);
-        m_pPeriod->setCurrentIndex(period);
+        FormKit::showValue(m_pPeriod, period);
     }
-    timeChose(period);
+    timeChose(m_pPeriod->currentIndex());
     {
         const QSignalBlocker blocker(m_pEnable);
-        m_pEnable->setCurrentIndex(m_record.u8(8) & 0x01);
+        m_pEnable->setCurrentIndex(m_record.u8(EnableAt) & 0x01);
     }
     if (period == 1) {
-        m_pDay->setCurrentIndex(m_record.u8(10));
+        FormKit::showValue(m_pDay, m_record.u8(DayAt));
     } else if (period == 2) {
-        const int day = MaintainRules::decodeDay(m_record.u8(10), plainDay());
-        const int position = m_pDay->findText(QString::number(day));
-        m_pDay->setCurrentIndex(position < 0 ? 0 : position);
+        FormKit::showCode(m_pDay, MaintainRules::decodeDay(m_record.u8(DayAt), plainDay()));
     }
-    int hour = m_record.u8(4);
+    int hour = m_record.u8(HourAt);
     if (m_record.u8(14) == 1) {
         const MaintainRules::ClockHour h = MaintainRules::toTwelveHour(hour);
         hour = h.hour;
         m_pMeridiem->show();
         m_pMeridiem->setCurrentIndex(h.meridiem);
     }
-    m_pTime->setTime(QTime(hour % 24, m_record.u8(5) % 60, m_record.u8(6) % 60,
-                           m_record.u8(7) % 1000));
+    {
+        const QSignalBlocker blocker(m_pTime);
+        m_pTime->setTime(QTime(hour % 24, m_record.u8(MinuteAt) % 60, m_record.u8(6) % 60,
+                               m_record.u8(7) % 1000));
+    }
     KVConfig *c = Model_ServiceLocator::getConfig();
-    if (c && c->isMordane())
-        m_pEntry->setCurrentIndex(m_record.u8(11));
     if (c && c->isStellwick())
         m_pMeridiem->hide();
     disableChose(m_pEnable->currentIndex());
-    m_read = m_record;
-    m_loaded = fromControls();
+    edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());
     if (QKVAdapterGetRemoteTestNotify(m_loginHandle, this, this, RebootTest) == 1) {
         setEnabled(false);
-        m_reboot.resultPending = true;
+        m_reboot.awaitResult();
     } else {
         setEnabled(true);
     }
@@ -294,38 +317,34 @@ int MaintainPage::queryDefaultParam()
 ByteRecord MaintainPage::fromControls() const
 {
     ByteRecord r = m_record;
-    r.setU32(0, RecordSize);
-    r.setU8(8, quint8(qMax(0, m_pEnable->currentIndex())));
-    const int period = qMax(0, m_pPeriod->currentIndex());
-    r.setU8(9, quint8(period));
+    // The switch is bit 0 of its byte: the byte's other bits stay.
+    r.setU8(EnableAt, quint8((r.u8(EnableAt) & ~0x01) | (m_pEnable->currentIndex() == 1)));
+    const int period = FormKit::valueOf(m_pPeriod);
+    r.setU8(PeriodAt, quint8(period));
     if (period == 1)
-        r.setU8(10, quint8(qMax(0, m_pDay->currentIndex())));
+        r.setU8(DayAt, quint8(FormKit::valueOf(m_pDay)));
     else if (period == 2)
-        r.setU8(10, MaintainRules::encodeDay(m_pDay->currentText().toInt(), plainDay()));
+        r.setU8(DayAt, MaintainRules::encodeDay(FormKit::codeOf(m_pDay), plainDay()));
     if (r.u8(13) != 0)
-        r.setU8(11, quint8(m_pEntry->currentData().toInt()));
-    const QTime time = m_pTime->time();
-    int hour = time.hour();
+        r.setU8(EntryAt, quint8(FormKit::codeOf(m_pEntry)));
+    int hour = m_pTime->time().hour();
     if (r.u8(14) == 1)
         hour = MaintainRules::fromTwelveHour(hour, m_pMeridiem->currentIndex());
-    r.setU8(4, quint8(hour));
-    r.setU8(5, quint8(time.minute()));
-    r.setU8(6, quint8(time.second()));
-    r.setU8(7, quint8(time.msec()));
+    r.setU8(HourAt, quint8(hour));
+    r.setU8(MinuteAt, quint8(m_pTime->time().minute()));
     return r;
 }
 
 int MaintainPage::setParam()
 {
-    // The lists and the clock cannot show every value the device may hold (a period, day or
-    // entry past their lists, flag bits beside the switch): those go back as they came.
-    m_record = ByteRecord::keepUnedited(m_read, m_loaded, fromControls());
+    // Only the fields the operator changed leave the controls, each whole: a period, day or
+    // entry past the lists, the switch byte's other bits, an hour and minute the clock cannot
+    // show go back as they came.
     if (!m_pDeviceInfo)
         return 1;
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.header = m_record.constData();
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    ByteRecord working = fromControls();
+    writeSizeWord(ParamId, RecordEdits::Header, working.data(), RecordSize);
+    return sendHeaderEdits(ParamId, working, &m_record);
 }
 
 // ---- instant reboot

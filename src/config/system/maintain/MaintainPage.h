@@ -18,6 +18,8 @@ class MaintainPage : public ParamDlg, public RemoteTestHost
     Q_OBJECT
 public:
     enum { CatalogueIndex = 29, ParamId = 525, RecordSize = 272, RebootTest = 303 };
+    // Where the record keeps the fields the controls edit.
+    enum { HourAt = 4, MinuteAt = 5, EnableAt = 8, PeriodAt = 9, DayAt = 10, EntryAt = 11 };
 
     explicit MaintainPage(QWidget *parent = nullptr);
 
@@ -46,6 +48,7 @@ public:
 public slots:
     void disableChose(int position);
     void timeChose(int position);
+    void periodPicked(int position);
     int OnBtnInstantReboot();
     void stopRebootTest();
 
@@ -60,9 +63,6 @@ private:
     void fillEntries();
 
     ByteRecord m_record{RecordSize};
-    // The device's record as read, and what the controls gave right after showing it.
-    ByteRecord m_read{RecordSize};
-    ByteRecord m_loaded{RecordSize};
     RemoteTestState m_reboot;
     QLabel *m_pEntryLabel = nullptr;
     ComboBox *m_pEnable = nullptr;

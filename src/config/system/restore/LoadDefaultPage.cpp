@@ -49,6 +49,10 @@ LoadDefaultPage::LoadDefaultPage(QWidget *parent)
     layout->addWidget(group);
     layout->addStretch();
     connect(m_pAll, &QCheckBox::clicked, this, &LoadDefaultPage::selectAll);
+    // The boxes choose what the restore covers: an order, not a record the device holds.
+    edits().addOrderInput(m_pAll);
+    for (CheckBox *box : m_pGroups)
+        edits().addOrderInput(box);
 }
 
 void LoadDefaultPage::selectAll()

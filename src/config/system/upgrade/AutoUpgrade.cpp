@@ -49,6 +49,8 @@ AutoUpgrade::AutoUpgrade(QWidget *parent, KVDevice *device)
     layout->addWidget(m_pDetect);
     layout->addStretch();
     connect(m_pDetect, &QPushButton::clicked, this, &AutoUpgrade::OnDetectBtnClicked);
+    bindField(m_pMode, ParamId, RecordEdits::Header, {4, 1}, RecordEdits::Kind::List);
+    bindField(m_pCheck, ParamId, RecordEdits::Header, {5, 1}, RecordEdits::Kind::Flag);
 }
 
 void AutoUpgrade::initControls()
@@ -78,7 +80,9 @@ int AutoUpgrade::query(bool defaults)
         // A mode this client does not name (from a newer device) is shown and kept as it is.
         FormKit::showValue(m_pMode, m_record.u8(4));
     }
-    m_pCheck->setChecked(m_record.u8(5) == 1);
+    // A byte other than 0 and 1 shows ticked, and goes back as it came unless clicked.
+    m_pCheck->setChecked(m_record.u8(5) != 0);
+    edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());
     RemoteConfig::setPageReady(true);
     return 0;
 }
@@ -100,17 +104,13 @@ int AutoUpgrade::queryDefaultParam()
 
 int AutoUpgrade::setParam()
 {
-    m_record.setU32(0, RecordSize);
-    m_record.setU8(4, quint8(FormKit::valueOf(m_pMode)));
-    // The box shows only whether the byte is 1: another value stays unless it is toggled.
-    if (m_pCheck->isChecked() != (m_record.u8(5) == 1))
-        m_record.setU8(5, m_pCheck->isChecked() ? 1 : 0);
+    ByteRecord working = m_record;
+    writeSizeWord(ParamId, RecordEdits::Header, working.data(), RecordSize);
+    working.setU8(4, quint8(FormKit::valueOf(m_pMode)));
+    working.setU8(5, m_pCheck->isChecked() ? 1 : 0);
     if (!m_loginHandle || !m_pDeviceInfo)
         return 1;
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.header = m_record.constData();
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    return sendHeaderEdits(ParamId, working, &m_record);
 }
 
 void AutoUpgrade::OnDetectBtnClicked()

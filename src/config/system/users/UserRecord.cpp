@@ -38,11 +38,15 @@ int rightOffset(Channel channel)
     return 60 + int(channel);
 }
 
+int maskOffset(Channel channel, int word)
+{
+    return word == 0 ? kMaskBase[channel] : kMaskExtension[channel] + 4 * (word - 1);
+}
+
 void mask(const ByteRecord &record, Channel channel, quint32 words[MaskWords])
 {
-    words[0] = record.u32(kMaskBase[channel]);
-    for (int k = 1; k < MaskWords; ++k)
-        words[k] = record.u32(kMaskExtension[channel] + 4 * (k - 1));
+    for (int k = 0; k < MaskWords; ++k)
+        words[k] = record.u32(maskOffset(channel, k));
 }
 
 void setMask(ByteRecord &record, Channel channel, const quint32 words[MaskWords],
@@ -61,9 +65,8 @@ void setMask(ByteRecord &record, Channel channel, const quint32 words[MaskWords]
             ours = (1u << (channelCount - first)) - 1u;
         kept[k] = (words[k] & ours) | (old[k] & ~ours);
     }
-    record.setU32(kMaskBase[channel], kept[0]);
-    for (int k = 1; k < MaskWords; ++k)
-        record.setU32(kMaskExtension[channel] + 4 * (k - 1), kept[k]);
+    for (int k = 0; k < MaskWords; ++k)
+        record.setU32(maskOffset(channel, k), kept[k]);
 }
 
 void setField(ByteRecord &record, int offset, int width, const QByteArray &bytes)

@@ -34,6 +34,8 @@ void setPassword(ByteRecord &record, bool longForm, bool confirmation, const QSt
 // The right byte (60..63) of a channel right.
 int rightOffset(Channel channel);
 void mask(const ByteRecord &record, Channel channel, quint32 words[MaskWords]);
+// Where word `word` of a channel right's mask lies in the record.
+int maskOffset(Channel channel, int word);
 // Writes all eight words; bits of channels beyond channelCount keep the record's values.
 void setMask(ByteRecord &record, Channel channel, const quint32 words[MaskWords],
              int channelCount);

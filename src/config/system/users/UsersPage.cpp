@@ -36,6 +36,8 @@ using UserRecord::Channel;
 using UserRecord::Enabled;
 using UserRecord::HeaderSize;
 using UserRecord::MaskWords;
+using UserRecord::NameOffset;
+using UserRecord::NameWidth;
 using UserRecord::PasswordUse;
 using UserRecord::Playback;
 using UserRecord::Preview;
@@ -205,6 +207,29 @@ UsersPage::UsersPage(QWidget *parent)
         connect(edit, &QLineEdit::textEdited, this, [this] { m_passwordTyped = true; });
 }
 
+void UsersPage::bindFields()
+{
+    // The editor shows the account the list (or, on recorders without the list, the login)
+    // chose.
+    using Kind = RecordEdits::Kind;
+    const int shown = RecordEdits::ShownItem;
+    const bool longForm = longPasswords();
+    bindField(m_pUserName, ParamId, shown, {NameOffset, NameWidth}, Kind::Text);
+    bindField(m_pPasswordUse, ParamId, shown, {PasswordUse, 1}, Kind::List);
+    bindField(m_pEnabled, ParamId, shown, {Enabled, 1}, Kind::List);
+    bindField(m_pPassword, ParamId, shown, {longForm ? 80 : 8, longForm ? 32 : 8}, Kind::Text);
+    bindField(m_pConfirm, ParamId, shown, {longForm ? 112 : 16, longForm ? 32 : 8},
+              Kind::Text);
+    for (CheckBox *box : m_pRights)
+        bindField(box, ParamId, shown, {Rights, 4}, Kind::Flag);
+    bindField(m_pPreviewRight, ParamId, shown, {rightOffset(Preview), 1}, Kind::Flag);
+    for (Channel c : {Preview, Playback, Backup, Ptz})
+        bindField(m_pChannel[c], ParamId, shown, {rightOffset(c), 1}, Kind::Flag);
+    edits().setTwin(m_pPassword, m_pConfirm);
+    // The password the operator proves himself with: asked, never stored.
+    edits().addOrderInput(m_pCurrentPassword);
+}
+
 bool UsersPage::longPasswords() const
 {
     return m_pDeviceInfo && (m_pDeviceInfo->byte(228) & 0x08);
@@ -295,6 +320,7 @@ void UsersPage::initControls()
     const bool shortLimit = (m_modelByte != 2 && m_deviceType != 3 && !havisk() && !customised())
         || (customised() && m_deviceType == 0 && m_modelByte != 2);
     m_passwordLimit = shortLimit ? 6 : 8;
+    bindFields();
     for (LineEdit *edit : {m_pPassword, m_pConfirm}) {
         edit->setMaxLength(m_passwordLimit);
         edit->setPlaceholderText(getText(shortLimit ? 722 : 723));
@@ -397,6 +423,8 @@ void UsersPage::takeRecord(const ByteRecord &record)
         m_pTable->setItem(0, 1, centred(userName));
         m_pTable->setItem(0, 2, centred(state(PasswordUse)));
         m_pTable->setItem(0, 3, centred(state(Enabled)));
+        // The fields below the table edit the login account's record.
+        edits().showItem(ParamId, m_records.size() - 1);
         const QString text = password(record, longPasswords());
         m_pPassword->setText(text);
         m_pConfirm->setText(text);
@@ -451,6 +479,8 @@ int UsersPage::query(bool defaults)
         m_firstPasswordUse = m_records.first().u8(PasswordUse);
         m_firstPassword = password(m_records.first(), longPasswords());
     }
+    for (int k = 0; k < m_records.size(); ++k)
+        edits().setRead(ParamId, k, m_records.at(k).bytes());
     RemoteConfig::setPageReady(true);
     setEnabled(true);
     return 0;
@@ -485,6 +515,8 @@ void UsersPage::showAccount(int index)
     if (index < 0 || index >= m_records.size())
         return;
     const ByteRecord &r = m_records.at(index);
+    if (m_listMode)
+        edits().showItem(ParamId, index);
     {
         const QSignalBlocker a(m_pEnabled);
         const QSignalBlocker b(m_pPasswordUse);
@@ -594,8 +626,17 @@ bool UsersPage::storeShownAccount()
             (camera ? m_pPreviewRight : m_pChannel[Preview])->isChecked() ? 1 : 0);
     for (Channel c : {Playback, Backup, Ptz})
         r.setU8(rightOffset(c), m_pChannel[c]->isChecked() ? 1 : 0);
-    for (Channel c : {Preview, Playback, Backup, Ptz})
+    for (Channel c : {Preview, Playback, Backup, Ptz}) {
+        // The strips show the device's channels; their words count as changed when they did.
+        quint32 before[MaskWords], after[MaskWords];
+        UserRecord::mask(r, c, before);
         UserRecord::setMask(r, c, m_pStrip[c]->checkedMask(), m_channelCount);
+        UserRecord::mask(r, c, after);
+        for (int k = 0; k < MaskWords; ++k) {
+            if (before[k] != after[k])
+                edits().markEdited(ParamId, m_shown, {UserRecord::maskOffset(c, k), 4});
+        }
+    }
     return true;
 }
 
@@ -627,14 +668,21 @@ int UsersPage::setParam()
         stored = storeShownAccount();
     if (!stored)
         return 1;
+    // Each account's record as read, with the fields changed on it.
     QByteArray items;
-    for (const ByteRecord &r : std::as_const(m_records))
-        items += r.bytes();
+    for (int k = 0; k < m_records.size(); ++k)
+        items += edits().compose(ParamId, k, m_records.at(k).bytes());
     ParamSetRequest request;
     request.paramId = ParamId;
     request.items = items.constData();
     request.itemCount = quint32(m_records.size());
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    const int result = QKVAdapterSetParam(m_loginHandle, &request);
+    if (result == 0) {
+        for (int k = 0; k < m_records.size(); ++k)
+            m_records[k] = ByteRecord::fromBytes(items.mid(k * Size, Size));
+        edits().savedItems(ParamId, items, Size);
+    }
+    return result;
 }
 
 QLineEdit *UsersPage::userNameField() const

@@ -83,6 +83,7 @@ private slots:
 
 private:
     int query(bool defaults);
+    void bindFields();
     static void headerCallback(const void *data, void *user);
     static void itemCallback(const void *data, void *user);
     void takeRecord(const ByteRecord &record);

@@ -1,0 +1,286 @@
+#include "RecordEdits.h"
+
+#include "LanguageTable.h"
+
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+
+namespace {
+
+// "%1 to %2": the range a number input takes.
+constexpr int NumberRangeTextId = 4571;
+
+bool overlaps(const RecordEdits::Field &a, const RecordEdits::Field &b)
+{
+    return a.offset < b.offset + b.width && b.offset < a.offset + a.width;
+}
+
+qint64 widthMaximum(int width)
+{
+    return width >= 8 ? std::numeric_limits<qint64>::max()
+                      : (qint64(1) << (8 * qMax(width, 0))) - 1;
+}
+
+} // namespace
+
+void RecordEdits::bind(QWidget *input, quint32 paramId, int item, Field field, Kind kind)
+{
+    bind(input, paramId, item, QList<Field>{field}, kind);
+}
+
+void RecordEdits::bind(QWidget *input, quint32 paramId, int item, const QList<Field> &fields,
+                       Kind kind)
+{
+    Binding b;
+    b.input = input;
+    b.paramId = paramId;
+    b.item = item;
+    b.fields = fields;
+    b.kind = kind;
+    b.maximum = fields.isEmpty() ? 0 : widthMaximum(fields.first().width);
+    for (Binding &existing : m_bindings) {
+        if (existing.input == input) {
+            existing = b;
+            return;
+        }
+    }
+    m_bindings.append(b);
+}
+
+void RecordEdits::setRange(QWidget *input, qint64 minimum, qint64 maximum)
+{
+    for (Binding &b : m_bindings) {
+        if (b.input == input) {
+            b.minimum = minimum;
+            b.maximum = maximum;
+        }
+    }
+}
+
+void RecordEdits::addSelector(QWidget *input)
+{
+    if (input && !m_selectors.contains(input))
+        m_selectors.append(input);
+}
+
+bool RecordEdits::isSelector(const QWidget *input) const
+{
+    for (const QPointer<QWidget> &s : m_selectors) {
+        if (s == input)
+            return true;
+    }
+    return false;
+}
+
+void RecordEdits::setTwin(QWidget *input, QWidget *twin)
+{
+    m_twins.append(qMakePair(QPointer<QWidget>(input), QPointer<QWidget>(twin)));
+}
+
+QWidget *RecordEdits::twinOf(const QWidget *input) const
+{
+    for (const auto &pair : m_twins) {
+        if (pair.first == input)
+            return pair.second;
+        if (pair.second == input)
+            return pair.first;
+    }
+    return nullptr;
+}
+
+const RecordEdits::Binding *RecordEdits::bindingOf(const QWidget *input) const
+{
+    for (const Binding &b : m_bindings) {
+        if (b.input == input)
+            return &b;
+    }
+    return nullptr;
+}
+
+void RecordEdits::setRead(quint32 paramId, int item, const QByteArray &bytes)
+{
+    RecordState &r = m_records[Key(paramId, item)];
+    r.read = bytes;
+    r.hasRead = true;
+    r.marks.clear();
+}
+
+bool RecordEdits::holdsRead(quint32 paramId, int item) const
+{
+    const auto it = m_records.constFind(Key(paramId, item));
+    return it != m_records.cend() && it->hasRead;
+}
+
+QByteArray RecordEdits::read(quint32 paramId, int item) const
+{
+    return m_records.value(Key(paramId, item)).read;
+}
+
+void RecordEdits::clear()
+{
+    m_records.clear();
+    m_unboundEdits.clear();
+}
+
+void RecordEdits::showItem(quint32 paramId, int item)
+{
+    m_shownItems.insert(paramId, item);
+}
+
+int RecordEdits::shownItem(quint32 paramId) const
+{
+    return m_shownItems.value(paramId, 0);
+}
+
+int RecordEdits::resolvedItem(const Binding &b) const
+{
+    return b.item == ShownItem ? shownItem(b.paramId) : b.item;
+}
+
+void RecordEdits::inputEdited(const QWidget *input)
+{
+    const Binding *b = bindingOf(input);
+    // A part of a drawn input (a button of a strip, a cell of a board) edits the whole's field.
+    for (const QWidget *w = input ? input->parentWidget() : nullptr; !b && w;
+         w = w->parentWidget()) {
+        const Binding *outer = bindingOf(w);
+        if (outer && outer->kind == Kind::Area)
+            b = outer;
+    }
+    if (b) {
+        for (const Field &f : b->fields)
+            markEdited(b->paramId, resolvedItem(*b), f);
+        return;
+    }
+    if (input && !m_unboundEdits.contains(input))
+        m_unboundEdits.append(const_cast<QWidget *>(input));
+}
+
+void RecordEdits::markEdited(quint32 paramId, int item, Field field)
+{
+    if (field.width <= 0)
+        return;
+    QList<Field> &marks = m_records[Key(paramId, item)].marks;
+    for (const Field &m : std::as_const(marks)) {
+        if (m.offset == field.offset && m.width == field.width)
+            return;
+    }
+    marks.append(field);
+}
+
+void RecordEdits::markAllEdited(quint32 paramId, int item)
+{
+    for (const Binding &b : std::as_const(m_bindings)) {
+        if (b.paramId != paramId || (b.item != item && b.item != ShownItem))
+            continue;
+        for (const Field &f : b.fields)
+            markEdited(paramId, item, f);
+    }
+}
+
+bool RecordEdits::isEdited(quint32 paramId, int item, Field field) const
+{
+    for (const Field &m : m_records.value(Key(paramId, item)).marks) {
+        if (overlaps(m, field))
+            return true;
+    }
+    return false;
+}
+
+bool RecordEdits::anyEdited() const
+{
+    for (const RecordState &r : m_records) {
+        if (!r.marks.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+QByteArray RecordEdits::compose(quint32 paramId, int item, const QByteArray &working) const
+{
+    const auto it = m_records.constFind(Key(paramId, item));
+    if (it == m_records.cend() || !it->hasRead || it->read.size() != working.size())
+        return working;
+    QByteArray out = it->read;
+    for (const Field &m : it->marks) {
+        const int from = qMax(m.offset, 0);
+        const int to = qMin(m.offset + m.width, int(out.size()));
+        for (int k = from; k < to; ++k)
+            out[k] = working[k];
+    }
+    return out;
+}
+
+void RecordEdits::saved(quint32 paramId, int item, const QByteArray &sent)
+{
+    setRead(paramId, item, sent);
+}
+
+void RecordEdits::setReadItems(quint32 paramId, const QByteArray &items, int itemSize)
+{
+    if (itemSize <= 0)
+        return;
+    for (int k = 0; (k + 1) * itemSize <= items.size(); ++k)
+        setRead(paramId, k, items.mid(k * itemSize, itemSize));
+}
+
+QByteArray RecordEdits::composeItems(quint32 paramId, const QByteArray &working,
+                                     int itemSize) const
+{
+    if (itemSize <= 0)
+        return working;
+    QByteArray out = working;
+    for (int k = 0; (k + 1) * itemSize <= working.size(); ++k)
+        out.replace(k * itemSize, itemSize,
+                    compose(paramId, k, working.mid(k * itemSize, itemSize)));
+    return out;
+}
+
+void RecordEdits::savedItems(quint32 paramId, const QByteArray &sent, int itemSize)
+{
+    setReadItems(paramId, sent, itemSize);
+}
+
+bool RecordEdits::bindingEdited(const Binding &b) const
+{
+    const int item = resolvedItem(b);
+    for (const Field &f : b.fields) {
+        if (isEdited(b.paramId, item, f))
+            return true;
+    }
+    return false;
+}
+
+bool RecordEdits::parseNumber(const QString &text, qint64 minimum, qint64 maximum,
+                              qint64 *value)
+{
+    // An empty field is 0, as the pages write it: refused only where 0 is out of range.
+    bool ok = text.trimmed().isEmpty();
+    const qint64 v = ok ? 0 : text.trimmed().toLongLong(&ok);
+    if (!ok || v < minimum || v > maximum)
+        return false;
+    if (value)
+        *value = v;
+    return true;
+}
+
+QWidget *RecordEdits::firstInvalidNumber(QString *message) const
+{
+    for (const Binding &b : m_bindings) {
+        if (b.kind != Kind::Number || !b.input || !bindingEdited(b))
+            continue;
+        QString text;
+        if (auto *edit = qobject_cast<QLineEdit *>(b.input.data()))
+            text = edit->text();
+        else if (auto *spin = qobject_cast<QAbstractSpinBox *>(b.input.data()))
+            text = spin->text();
+        else
+            continue;
+        if (parseNumber(text, b.minimum, b.maximum, nullptr))
+            continue;
+        if (message)
+            *message = getText(NumberRangeTextId).arg(b.minimum).arg(b.maximum);
+        return b.input;
+    }
+    return nullptr;
+}

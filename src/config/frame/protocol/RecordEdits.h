@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+// What a page read from its device, which field of those records each of its inputs edits,
+// and which fields the operator changed since the read. A Save sends the read bytes with only
+// the changed fields taken, whole, from the page's own copy: a value the page cannot show (a
+// list entry it lacks, a tick byte other than 0 and 1, a number past its range, a text's
+// bytes after its terminator) goes back as the device sent it unless the operator changed
+// its input, and an edited field of several bytes never mixes in bytes of the old value.
+//
+// A record is named by its parameter id and its item (`Header` for the record in the
+// request's header slot). Inputs that show the item the page has chosen (a channel picked in
+// a list) are bound to `ShownItem` and follow `showItem`: an edit counts for the item shown
+// when it was made.
+class RecordEdits
+{
+public:
+    enum { Header = -1, ShownItem = -2 };
+
+    // What the input holds, so a check (and a test) knows what it may enter.
+    enum class Kind {
+        List,    // an entry of a list
+        Flag,    // a tick box (or a bit of a byte)
+        Number,  // a decimal number in a text field, within a range
+        Text,    // a UTF-8 text field
+        Address, // a dotted IPv4 address
+        Time,
+        Date,
+        Level,   // a slider
+        Area     // drawn on the page (a grid, a board): marked by the page itself
+    };
+
+    struct Field
+    {
+        int offset = 0;
+        int width = 0;
+    };
+
+    struct Binding
+    {
+        QPointer<QWidget> input;
+        quint32 paramId = 0;
+        int item = Header;
+        QList<Field> fields;
+        Kind kind = Kind::List;
+        qint64 minimum = 0;
+        qint64 maximum = 0;
+    };
+
+    // The input edits the field(s) of the record. A Number's range defaults to what the
+    // field's width holds unsigned; setRange narrows it.
+    void bind(QWidget *input, quint32 paramId, int item, Field field, Kind kind);
+    void bind(QWidget *input, quint32 paramId, int item, const QList<Field> &fields, Kind kind);
+    void setRange(QWidget *input, qint64 minimum, qint64 maximum);
+    const QList<Binding> &bindings() const { return m_bindings; }
+    // An input that chooses what the page shows (a channel, an alarm input, a tab of
+    // settings) rather than a value of a record.
+    void addSelector(QWidget *input);
+    // An input of an order the page sends (the groups a restore covers, a log search's span):
+    // it edits no record the device holds.
+    void addOrderInput(QWidget *input) { addSelector(input); }
+    bool isSelector(const QWidget *input) const;
+    // A value the operator types twice (a password and its confirmation): `twin` takes the
+    // same text as `input`, and the page refuses a save where the two differ.
+    void setTwin(QWidget *input, QWidget *twin);
+    QWidget *twinOf(const QWidget *input) const;
+    const Binding *bindingOf(const QWidget *input) const;
+
+    // The device's bytes of a record, after a read (or the defaults the operator loaded):
+    // the record's marks are cleared, since the inputs now show exactly these bytes.
+    void setRead(quint32 paramId, int item, const QByteArray &bytes);
+    bool holdsRead(quint32 paramId, int item) const;
+    QByteArray read(quint32 paramId, int item) const;
+    // Every read and mark forgotten (the page reads again from scratch).
+    void clear();
+
+    // The item the ShownItem inputs show from now on.
+    void showItem(quint32 paramId, int item);
+    int shownItem(quint32 paramId) const;
+
+    // The operator changed the input: its fields of the record it shows count as changed. An
+    // input without a binding is remembered apart (unboundEdits), since nothing of it would
+    // reach the device.
+    void inputEdited(const QWidget *input);
+    // A change the page made for the operator outside an input (a copy to other channels, a
+    // drawn area, a board) or as the consequence of one (a list refilled by another).
+    void markEdited(quint32 paramId, int item, Field field);
+    // Every field bound to the record counts as changed (a copy of a whole channel).
+    void markAllEdited(quint32 paramId, int item);
+    bool isEdited(quint32 paramId, int item, Field field) const;
+    bool anyEdited() const;
+    QList<QPointer<QWidget>> unboundEdits() const { return m_unboundEdits; }
+
+    // The record to send: the read bytes, with each changed field copied whole from
+    // `working` (the page's copy with its inputs written in). A record never read, or one
+    // whose size changed, is returned as `working`.
+    QByteArray compose(quint32 paramId, int item, const QByteArray &working) const;
+    // The device accepted `sent`: it is what the device holds now, and nothing is changed.
+    void saved(quint32 paramId, int item, const QByteArray &sent);
+
+    // The same for a block of equal-sized items sent together (item k at k * itemSize): the
+    // records of every channel a page reads and saves in one request.
+    void setReadItems(quint32 paramId, const QByteArray &items, int itemSize);
+    QByteArray composeItems(quint32 paramId, const QByteArray &working, int itemSize) const;
+    void savedItems(quint32 paramId, const QByteArray &sent, int itemSize);
+
+    // The first changed Number input whose text is not a number within its range, with the
+    // message the page shows (null when every changed number fits).
+    QWidget *firstInvalidNumber(QString *message) const;
+    // The text of a Number input as a value; false when it is not a whole number in range (an
+    // empty text is 0).
+    static bool parseNumber(const QString &text, qint64 minimum, qint64 maximum, qint64 *value);
+
+private:
+    struct RecordState
+    {
+        QByteArray read;
+        bool hasRead = false;
+        QList<Field> marks;
+    };
+    using Key = QPair<quint32, int>;
+
+    int resolvedItem(const Binding &b) const;
+    bool bindingEdited(const Binding &b) const;
+
+    QList<Binding> m_bindings;
+    QList<QPointer<QWidget>> m_selectors;
+    QList<QPair<QPointer<QWidget>, QPointer<QWidget>>> m_twins;
+    QHash<Key, RecordState> m_records;
+    QHash<quint32, int> m_shownItems;
+    QList<QPointer<QWidget>> m_unboundEdits;
+};

@@ -1,0 +1,238 @@
+#include "ConfigPageFixture.h"
+#include "RecordSweep.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace ConfigTestEnv;
+using namespace RecordSweep;
+
+namespace {
+
+// The parameter ids the journal shows written, from its entry `from` on.
+QList<quint32> patternWrittenIds(int from)
+{
+    static const QRegularExpression idPattern(QStringLiteral("param (\\d+)"));
+    QList<quint32> ids;
+    const QList<KVSimFleet::JournalEntry> journal = KVSimFleet::instance()->journal();
+    for (const KVSimFleet::JournalEntry &e : journal.mid(from)) {
+        if (e.operation != QLatin1String("SetParam"))
+            continue;
+        const QRegularExpressionMatch m = idPattern.match(e.arguments);
+        if (m.hasMatch() && !ids.contains(m.captured(1).toUInt()))
+            ids << m.captured(1).toUInt();
+    }
+    return ids;
+}
+
+// Every byte of the record but its leading size word, when it has one.
+void fillPatternRecord(QByteArray &record, bool sizeWord, char pattern)
+{
+    for (int k = sizeWord ? 4 : 0; k < record.size(); ++k)
+        record[k] = pattern;
+}
+
+// Every readable parameter record of the device filled with the pattern: values outside every
+// list and range the pages know.
+void fillPatternDevice(KVSimDevice &d, char pattern)
+{
+    int count = 0;
+    const KVSimParamShape *shapes = KVSimParamTable::all(&count);
+    for (int k = 0; k < count; ++k) {
+        const KVSimParamShape &shape = shapes[k];
+        if (!shape.readable || !shape.writable)
+            continue;
+        KVSimParamImage &image = d.currentImage(shape.id);
+        fillPatternRecord(image.header, shape.headerSizeWord, pattern);
+        for (QByteArray &item : image.items)
+            fillPatternRecord(item, shape.itemSizeWord, pattern);
+    }
+}
+
+// Words a page sets on every save because the device reads them as the save's address, not as
+// a setting it holds (the records' own size words are left out of the fill).
+const DeviceOwnedField kAddressFields[] = {
+    {592, 4, 4, "lens shade: the record is sent to every channel (all-ones word)"},
+    {1003, 73, 2, "802.1X: the delete and install orders, sent only with the Save that carries "
+                  "one (0 otherwise)"},
+    {524, 4, 4, "the General page's old layout: its time block's size word goes as that "
+                "layout has it (44), whatever the device answered"},
+    {524, 48, 4, "the General page's old layout: its network-time block's size word goes as "
+                 "that layout has it (12), whatever the device answered"},
+};
+
+bool addressField(quint32 paramId, int offset)
+{
+    for (const DeviceOwnedField &f : kAddressFields) {
+        if (f.paramId == paramId && offset >= f.offset && offset < f.offset + f.width)
+            return true;
+    }
+    return false;
+}
+
+// The differing bytes of two blocks of the parameter, as "offset: read -> now", at most eight
+// of them; the fields the device owns and the pages' address words are left out.
+QString patternDifferences(quint32 id, const QString &block, const QByteArray &read,
+                           const QByteArray &now)
+{
+    QStringList list;
+    if (read.size() != now.size())
+        list << QStringLiteral("size %1 -> %2").arg(read.size()).arg(now.size());
+    for (int k = 0; k < qMin(read.size(), now.size()) && list.size() < 8; ++k) {
+        if (read[k] != now[k] && !addressField(id, k) && !deviceOwned(id, k)) {
+            list << QStringLiteral("%1: %2 -> %3").arg(k)
+                        .arg(quint8(read[k]), 2, 16, QLatin1Char('0'))
+                        .arg(quint8(now[k]), 2, 16, QLatin1Char('0'));
+        }
+    }
+    return list.isEmpty() ? QString() : block + QLatin1Char(' ') + list.join(QStringLiteral(", "));
+}
+
+// What the device holds now against what it answered to the page's reads.
+QString patternChangedBytes(const QString &device, quint32 id)
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    const KVSimParamImage read = fleet->answered(device, id);
+    const KVSimParamImage now = fleet->device(device).currentImage(id);
+    QStringList list;
+    if (!read.header.isEmpty()) {
+        const QString diff = patternDifferences(id, QStringLiteral("header"), read.header,
+                                                now.header);
+        if (!diff.isEmpty())
+            list << diff;
+    }
+    for (int k = 0; k < read.items.size(); ++k) {
+        if (read.items[k].isEmpty())
+            continue;
+        const QString diff =
+            patternDifferences(id, QStringLiteral("item %1").arg(k), read.items[k],
+                               now.items.value(k));
+        if (!diff.isEmpty())
+            list << diff;
+    }
+    return list.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+// Devices in the field hold values this client has no entry for (newer firmware, other
+// editions). Every record of every default-fleet device is filled with such values in turn;
+// a Save of each page without an edit must give the device back exactly what it sent.
+class tst_PatternSaves : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { m_fixture.stop(); }
+    void init() { m_fixture.reset(); }
+    void cleanup();
+
+    void plainSaveChangesNoByte_data();
+    void plainSaveChangesNoByte();
+
+private:
+    ConfigPageFixture::Fixture m_fixture;
+    QStringList m_devices;
+    QHash<QString, QHash<quint32, KVSimParamImage>> m_images;
+};
+
+void tst_PatternSaves::initTestCase()
+{
+    const QList<KVSimDevice> fleet = ConfigPageFixture::defaultFleetProfiles();
+    QVERIFY(m_fixture.start(fleet));
+    for (const KVSimDevice &d : fleet)
+        m_devices << d.name;
+}
+
+void tst_PatternSaves::cleanup()
+{
+    setEdition(QStringLiteral("tarvelon"));
+    // Every device back to its own records for the next case.
+    for (auto it = m_images.cbegin(); it != m_images.cend(); ++it) {
+        KVSimFleet::instance()->editDevice(it.key(), [&it](KVSimDevice &d) {
+            d.setAllCurrentImages(it.value());
+        });
+    }
+    m_images.clear();
+}
+
+void tst_PatternSaves::plainSaveChangesNoByte_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("edition");
+    // Every edition whose flags change what the pages show or offer.
+    const QStringList editions = {
+        QStringLiteral("tarvelon"), QStringLiteral("Pellimar"), QStringLiteral("Havisk"),
+        QStringLiteral("Castrow"), QStringLiteral("Brenlow"), QStringLiteral("Fellspar"),
+        QStringLiteral("Mordane"), QStringLiteral("Stellwick"), QStringLiteral("DUNMAR"),
+        QStringLiteral("JORN"), QStringLiteral("TROSK"), QStringLiteral("RUVEX"),
+        QStringLiteral("QZARN"), QStringLiteral("SENDRA"), QStringLiteral("TYVOLL"),
+        QStringLiteral("DRISK"), QStringLiteral("Nolt")};
+    for (const QString &edition : editions) {
+        for (const QString &name : std::as_const(m_devices))
+            QTest::newRow(qPrintable(edition + QStringLiteral(": ") + name)) << name << edition;
+    }
+}
+
+// For each pattern in turn, every page reads the filled records (the first at its first
+// showing, the others on Refresh) and is saved without an edit.
+void tst_PatternSaves::plainSaveChangesNoByte()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, edition);
+    setEdition(edition);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    m_images.insert(device, fleet->device(device).allCurrentImages());
+    QStringList problems;
+    int saves = 0;
+    RemoteSetWidget *frame = nullptr;
+    // Values outside every list and range, and each field's maximum.
+    for (int pattern : {0x02, 0x7F, 0xC1, 0xFF}) {
+        QVERIFY(fleet->editDevice(device, [pattern](KVSimDevice &d) {
+            fillPatternDevice(d, char(pattern));
+        }));
+        const QString tag = QStringLiteral("%1 ").arg(pattern, 2, 16, QLatin1Char('0'));
+        if (!frame) {
+            fleet->clearJournal();
+            frame = m_fixture.open(device);
+        }
+        for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
+            if (!frame->isButtonListed(index))
+                continue;
+            const bool shownBefore = frame->page(index) != nullptr;
+            frame->pageButton(index)->click();
+            if (!frame->page(index) || frame->shownIndex() != index
+                || !frame->saveContainer()->isVisibleTo(frame))
+                continue;
+            if (shownBefore)
+                frame->brush();
+            if (frame->needsFirstQuery(index) || !frame->holdsRead(index)) {
+                problems << tag + QStringLiteral("page %1: did not load").arg(index);
+                continue;
+            }
+            // The journal keeps what the device answered to the reads: it is not cleared.
+            const int from = int(fleet->journal().size());
+            frame->paramSetSlot();
+            for (quint32 id : patternWrittenIds(from)) {
+                if (isOrderRecord(id))
+                    continue;
+                ++saves;
+                const QString changed = patternChangedBytes(device, id);
+                if (!changed.isEmpty())
+                    problems << tag + QStringLiteral("page %1, parameter %2: %3").arg(index)
+                                    .arg(id).arg(changed);
+            }
+        }
+    }
+    m_fixture.dialog.reset();
+    // QtTest cuts long messages: every problem gets a line of its own.
+    for (const QString &problem : std::as_const(problems))
+        qInfo("%s", qPrintable(problem));
+    QVERIFY2(problems.isEmpty(),
+             qPrintable(QStringLiteral("%1 records changed").arg(problems.size())));
+    QVERIFY(saves > 0);
+}
+
+QTEST_MAIN(tst_PatternSaves)
+#include "tst_patternsaves.moc"
