@@ -79,7 +79,8 @@ private slots:
         row.StrategyID = 9;
         row.NomalRecord = KVLocalRecordStrategyTime::halfHourMaskFromNumber(stored);
         QVERIFY(KVLocalRecordStrategyTimeTable::insert(&row));
-        const QList<KVLocalRecordStrategyTime *> rows = KVLocalRecordStrategyTimeTable::loadAll();
+        const QList<KVLocalRecordStrategyTime *> rows =
+            KVLocalRecordStrategyTimeTable::loadAll().take();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(KVLocalRecordStrategyTime::halfHourMaskToNumber(rows.at(0)->NomalRecord),
                  readBack);
@@ -151,9 +152,19 @@ private slots:
         QVERIFY(!manager->replaceStrategyTimes(keep->ID, {new KVLocalRecordStrategyTime}));
         QCOMPARE(manager->strategyTimes(keep->ID).size(), 2);
         QCOMPARE(env.toasts, QStringList{getText(532)});
+        // A row whose insert was refused stays in memory; the close tries it again and says
+        // so when it is refused once more, leaving the stored rows as they are.
+        auto *late = new KVLocalRecordStrategyTime;
+        late->StrategyID = keep->ID;
+        QVERIFY(!manager->addStrategyTime(late));
         QVERIFY(!manager->saveAllStrategyTimes());
         QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordStrategyTime").toInt(),
                  2);
+        QVERIFY(RegistryTestEnv::exec("DROP TRIGGER refuse"));
+        QVERIFY(manager->saveAllStrategyTimes());
+        QVERIFY(late->ID > 0);
+        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordStrategyTime").toInt(),
+                 3);
     }
 
     void indexDropsMissingFilesAndStoresTimes()

@@ -45,6 +45,30 @@ private slots:
         QCOMPARE(manager->strategies().size(), 1);
     }
 
+    // The strategies could not be read at start: an empty list read is no empty table, so no
+    // first strategy is made; nothing of the linkage can be changed this session, and the
+    // operator is told why.
+    void unreadStrategiesAreNotReplaced()
+    {
+        AlarmFixture f;
+        KVAlarmConfigModelMng::destroyInstance();
+        QVERIFY(RegistryTestEnv::exec("INSERT INTO TAlarmConfigStrategy (Name) VALUES ('night')"));
+        QVERIFY(RegistryTestEnv::exec(
+            "ALTER TABLE TAlarmConfigStrategy RENAME TO TAlarmConfigStrategyAway"));
+        KVAlarmConfigModelMng *manager = KVAlarmConfigModelMng::instance();
+        QVERIFY(RegistryTestEnv::exec(
+            "ALTER TABLE TAlarmConfigStrategyAway RENAME TO TAlarmConfigStrategy"));
+        QVERIFY(f.env.toasts.contains(QStringLiteral("T4646")));
+        QListWidget list;
+        manager->fillStrategyList(&list);
+        QCOMPARE(list.count(), 0);
+        QCOMPARE(manager->addStrategy(QStringLiteral("B")), nullptr);
+        QVERIFY(f.env.toasts.contains(QStringLiteral("T4647")));
+        QCOMPARE(count("SELECT COUNT(*) FROM TAlarmConfigStrategy"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM TAlarmConfigStrategy WHERE Name = 'night'"), 1);
+        KVAlarmConfigModelMng::destroyInstance();
+    }
+
     void refusedWritesLeaveNoStrategy()
     {
         AlarmFixture f;

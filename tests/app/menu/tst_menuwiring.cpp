@@ -62,8 +62,8 @@ private slots:
         QVERIFY(window.mainMenu()->action(KVMainMenu::LocalSettings)->isEnabled());
 
         SqlConnection conn;
-        QVERIFY(KVUserTable::userCount(conn) <= 1);
-        if (KVUserTable::userCount(conn) == 0) {
+        QVERIFY(KVUserTable::userCount(conn).value() <= 1);
+        if (KVUserTable::userCount(conn).value() == 0) {
             KVUser first;
             first.Name = QStringLiteral("first");
             first.Password = QStringLiteral("x");

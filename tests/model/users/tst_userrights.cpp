@@ -177,7 +177,7 @@ private slots:
         QVERIFY(admin->saveDeviceRights({&r}));
         QCOMPARE(deviceRow(m_op, dev), QList<int>({1, 0}));
 
-        const QList<KVDeviceRight *> read = op->deviceRights();
+        const QList<KVDeviceRight *> read = op->deviceRights().take();
         QCOMPARE(read.size(), 1);
         QCOMPARE(read.first()->UserID, m_op);
         QVERIFY(read.first()->DeviceConfig && !read.first()->Dualtalk);
@@ -206,10 +206,10 @@ private slots:
         const qint64 ch2 = insertGroupChannel(dev, "ch2");
         auto admin = user(m_admin, KVUser::Administrator);
         auto op = user(m_op, KVUser::Operator);
-        const QList<KVChannelRight *> granted = admin->channelRights(); // by the trigger
+        const QList<KVChannelRight *> granted = admin->channelRights().take(); // by the trigger
         qDeleteAll(granted);
         QCOMPARE(granted.size(), 2);
-        QCOMPARE(op->channelRights().size(), 0);
+        QCOMPARE(op->channelRights().value().size(), 0);
 
         KVChannelRight opRight;
         opRight.grantAll(m_op, ch1);
@@ -220,7 +220,7 @@ private slots:
         adminRight.PTZControl = false;
         adminRight.DownloadRecord = false;
         QVERIFY(admin->saveChannelRights({&adminRight}));
-        QList<KVChannelRight *> read = op->channelRights();
+        QList<KVChannelRight *> read = op->channelRights().take();
         QCOMPARE(read.size(), 1);
         QVERIFY(read.first()->LiveView && !read.first()->PTZControl
                 && !read.first()->DownloadRecord && read.first()->LocalPlayBack);
