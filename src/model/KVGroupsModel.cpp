@@ -103,6 +103,9 @@ void KVGroupsModel::rebuildHash()
 // Writes the assignments and the order numbers back before the nodes go.
 bool KVGroupsModel::flush()
 {
+    // Nothing changed, nothing to wait for: a close under another program's lock costs no wait.
+    if (!hasUnsavedChanges())
+        return true;
     SqlConnection conn;
     bool ok = conn.beginTransaction();
     AssignmentWrites writes;
@@ -126,6 +129,27 @@ bool KVGroupsModel::flush()
         KVRegistryNotices::showText(getText(kTreeNotSavedText));
     }
     return ok;
+}
+
+bool KVGroupsModel::hasUnsavedChanges() const
+{
+    for (int i = 0; i < m_groups.size(); ++i) {
+        const KVGroup *g = m_groups.at(i);
+        if (g->OrderNum != i)
+            return true;
+        for (int j = 0; j < g->groupDevices().size(); ++j) {
+            const KVGroupDevice *gd = g->groupDevices().at(j);
+            if (gd->OrderNum != j)
+                return true;
+            for (int k = 0; k < gd->groupChannels().size(); ++k) {
+                const KVGroupChannel *ch = gd->groupChannels().at(k);
+                if (ch->OrderNum != k || recordAssignmentOf(ch) != m_storedRecord.value(ch->ID)
+                    || ch->m_alarmConfigID != m_storedAlarm.value(ch->ID, -1))
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool KVGroupsModel::writeOrderNumbers(QList<std::function<void()>> *undo)

@@ -230,7 +230,12 @@ private:
     void writeBack();
     // The record assignments that changed, inside the caller's transaction.
     bool writeRecordScheduleAssignments(AssignmentWrites *writes);
+    // Runs one of the writers in a transaction of its own; what it wrote counts as stored once
+    // the transaction committed.
+    bool saveAssignments(bool (KVGroupsModel::*write)(AssignmentWrites *));
     bool writeOrderNumbers(QList<std::function<void()>> *undo);
+    // Whether an order number or an assignment differs from what is stored.
+    bool hasUnsavedChanges() const;
     static RecordAssignment recordAssignmentOf(const KVGroupChannel *channel);
     QString channelName(int textId, const QString &deviceName, int number) const;
     KVGroupChannel *makeDeviceChannel(KVDevice *device, KVGroupDevice *groupDevice, int m,

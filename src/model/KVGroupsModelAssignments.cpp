@@ -380,13 +380,13 @@ void KVGroupsModel::assignmentsStored(const AssignmentWrites &writes)
     }
 }
 
-bool KVGroupsModel::saveRecordScheduleAssignments()
+bool KVGroupsModel::saveAssignments(bool (KVGroupsModel::*write)(AssignmentWrites *))
 {
     SqlConnection conn;
     if (!conn.beginTransaction())
         return false;
     AssignmentWrites writes;
-    const bool ok = writeRecordScheduleAssignments(&writes);
+    const bool ok = (this->*write)(&writes);
     if (!conn.commit()) {
         conn.rollback();
         return false;
@@ -395,19 +395,14 @@ bool KVGroupsModel::saveRecordScheduleAssignments()
     return ok;
 }
 
+bool KVGroupsModel::saveRecordScheduleAssignments()
+{
+    return saveAssignments(&KVGroupsModel::writeRecordScheduleAssignments);
+}
+
 bool KVGroupsModel::saveAlarmConfigAssignments()
 {
-    SqlConnection conn;
-    if (!conn.beginTransaction())
-        return false;
-    AssignmentWrites writes;
-    const bool ok = writeAlarmConfigAssignments(&writes);
-    if (!conn.commit()) {
-        conn.rollback();
-        return false;
-    }
-    assignmentsStored(writes);
-    return ok;
+    return saveAssignments(&KVGroupsModel::writeAlarmConfigAssignments);
 }
 
 QMap<int, KVGroupChannel *> KVGroupsModel::markHotSpotChannels(const QList<int> &ids)

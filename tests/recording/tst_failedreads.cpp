@@ -216,6 +216,32 @@ private slots:
         QCOMPARE(rowOfThird(), untouched);
     }
 
+    // A close with nothing changed asks nothing of a database another program holds; a change
+    // it cannot write is reported on screen and written by the next flush.
+    void closeWritesOnlyWhatChanged()
+    {
+        ShortBusyTime shortWait;
+        RegistryTestEnv env;
+        seedSchedule(2);
+        KVGroupsModel groups;
+        KVRecordScheModelManager::instance();
+        DatabaseLock other(env.dbPath);
+        QVERIFY2(other.take(), qPrintable(other.error()));
+        QVERIFY(groups.flush());
+        QVERIFY(!env.toasts.contains(getText(4643)));
+        KVGroupChannel *first = seededChannel(groups, 0);
+        first->IsStart = false;
+        QVERIFY(!groups.flush());
+        QVERIFY(env.toasts.contains(getText(4643)));
+        other.release();
+        QVERIFY(groups.flush());
+        QCOMPARE(RegistryTestEnv::scalar(QString("SELECT IsStart FROM TLocalRecordSchedule "
+                                                 "WHERE ChannelID = %1")
+                                             .arg(first->ID))
+                     .toInt(),
+                 0);
+    }
+
     // Deleting a strategy takes it out of the assignments loaded at start as well: the
     // recording state table, built again afterwards, reads them and must never reach it.
     void deletedStrategyLeavesNoAssignmentBehind()
@@ -231,9 +257,9 @@ private slots:
 
         list.setCurrentRow(0);
         QVERIFY(manager->deleteStrategy(&list));
+        QCOMPARE(KVLocalRecordRunningInfoModel::instance()->rowCount(), 0);
         for (const KVLocalRecordSchedule &s : manager->schedules())
             QVERIFY(s.StrategyID != strategyId);
-        QCOMPARE(KVLocalRecordRunningInfoModel::instance()->rowCount(), 0);
     }
 
     // A delete the database refuses keeps the strategy, and its item where it was in the list.

@@ -58,14 +58,14 @@ private slots:
         KVAlarmConfigModelMng *manager = KVAlarmConfigModelMng::instance();
         QVERIFY(RegistryTestEnv::exec(
             "ALTER TABLE TAlarmConfigStrategyAway RENAME TO TAlarmConfigStrategy"));
-        QVERIFY(f.env.toasts.contains(QStringLiteral("T4646")));
         QListWidget list;
         manager->fillStrategyList(&list);
         QCOMPARE(list.count(), 0);
         QCOMPARE(manager->addStrategy(QStringLiteral("B")), nullptr);
-        QVERIFY(f.env.toasts.contains(QStringLiteral("T4647")));
         QCOMPARE(count("SELECT COUNT(*) FROM TAlarmConfigStrategy"), 1);
         QCOMPARE(count("SELECT COUNT(*) FROM TAlarmConfigStrategy WHERE Name = 'night'"), 1);
+        QVERIFY(f.env.toasts.contains(QStringLiteral("T4646")));
+        QVERIFY(f.env.toasts.contains(QStringLiteral("T4647")));
         KVAlarmConfigModelMng::destroyInstance();
     }
 
