@@ -102,6 +102,7 @@ private slots:
     void unloadablePictureGivesAnEmptyCanvas();
     void dropsMakeHotSpotsOnlyInEditMode();
     void hotRegionsLinkEachOtherMapOnce();
+    void unreadObjectsAreNotTakenForNone();
     void deletingHotSpotsKeepsMarksOfOtherMaps();
     void modifyCancelRestoresAndYesStoresKeys();
     void channelsLeavingTheTreeLoseEveryRow();
@@ -548,6 +549,34 @@ void tst_EmapEditor::hotRegionsLinkEachOtherMapOnce()
     m_canvas->addHotRegion();
     QCOMPARE(offered, -1);
     QCOMPARE(toastIds(), QStringList({"460"}));
+}
+
+// The map's objects, or the maps a hot region may lead to, could not be read (another program
+// held that part of the database): the operator is told so, not shown an empty map or "no map
+// left to link".
+void tst_EmapEditor::unreadObjectsAreNotTakenForNone()
+{
+    KVEmap *map = storedMap(QStringLiteral("hall"), QSize(800, 600));
+    map->ZoomRate = 1.0; // laid out by the editor before: it opens with its objects
+    storedMap(QStringLiteral("cellar"), QSize(80, 60));
+    const QString notRead = getText(4653).section(QStringLiteral("%1"), 0, 0);
+    const auto toldNotRead = [&] {
+        return int(std::count_if(m_toasts.cbegin(), m_toasts.cend(),
+                                 [&](const QString &t) { return t.startsWith(notRead); }));
+    };
+    QVERIFY(EmapTestEnv::exec("ALTER TABLE TEmapObject RENAME TO TEmapObjectAway"));
+    m_canvas->showEmap(labelOf(map), 400, 300);
+    QCOMPARE(toldNotRead(), 1);
+    int offered = -1;
+    EmapDialogRunner::setRunner([&offered](Dialog_Base *) {
+        offered = 1;
+        return 0;
+    });
+    m_canvas->addHotRegion();
+    QVERIFY(EmapTestEnv::exec("ALTER TABLE TEmapObjectAway RENAME TO TEmapObject"));
+    QCOMPARE(offered, -1);
+    QCOMPARE(toldNotRead(), 2);
+    QCOMPARE(toastIds(), QStringList());
 }
 
 void tst_EmapEditor::deletingHotSpotsKeepsMarksOfOtherMaps()

@@ -320,6 +320,26 @@ private slots:
         QCOMPARE(env.toasts.value(1), getText(4642));
     }
 
+    // A virtual device whose channels could not be read keeps the channel count it has stored
+    // (a later save of the device would write 0 over it), and the operator is told.
+    void unreadVirtualChannelsKeepTheStoredCount()
+    {
+        RegistryTestEnv env;
+        const qint64 v = ModelTestEnv::insertRow("INSERT INTO TDevice (Name, ChannelNum, "
+                                                 "IsVirtualDevice) VALUES ('V', 2, 1)");
+        for (int row = 0; row < 2; ++row)
+            ModelTestEnv::insertRow("INSERT INTO TVirtualChannel (VirtualDeviceID, "
+                                    "RealDeviceID, ChannelNo, RowNo) VALUES (?, 99, ?, ?)",
+                                    {v, row, row});
+        QVERIFY(RegistryTestEnv::exec("ALTER TABLE TVirtualChannel RENAME TO TVirtualAway"));
+        KVDevicesModel devices;
+        QVERIFY(RegistryTestEnv::exec("ALTER TABLE TVirtualAway RENAME TO TVirtualChannel"));
+        QVERIFY(devices.deviceById(v));
+        QCOMPARE(devices.deviceById(v)->ChannelNum, 2u);
+        QVERIFY(devices.deviceById(v)->virtualChannels().isEmpty());
+        QVERIFY(env.toasts.value(0).startsWith(getText(4648).section("%1", 0, 0)));
+    }
+
     void mapRemovalsWaitForTheMap()
     {
         RegistryTestEnv env;

@@ -9,7 +9,11 @@
 #include "KVGroupChannel.h"
 #include "KVUser.h"
 #include "KVUserBaseRight.h"
+#include "KVRegistryNotices.h"
 #include "KVUserRightTable.h"
+#include "KVUsersModel.h"
+#include "LanguageTable.h"
+#include "Model_ServiceLocator.h"
 
 #include <QApplication>
 
@@ -107,6 +111,41 @@ private slots:
         exec("UPDATE TUser SET LogOP = 7 WHERE ID = ?", {m_op});
         std::unique_ptr<KVUserBaseRight> log(KVUserRightTable::baseRight(conn, op.get()));
         QVERIFY(log->LogOP && !log->DeviceOP);
+    }
+
+    // Rights or accounts that could not be read (another program held that part of the
+    // database) are reported on screen; rights not read are not held.
+    void unreadRightsAndAccountsAreReported()
+    {
+        QStringList toasts;
+        QObject context;
+        QObject::connect(KVRegistryNotices::instance(), &KVRegistryNotices::shown, &context,
+                         [&toasts](const QString &t) { toasts << t; });
+        const auto told = [&toasts](int id) {
+            const QString head = getText(id).section(QStringLiteral("%1"), 0, 0);
+            return !head.isEmpty() && std::any_of(toasts.cbegin(), toasts.cend(),
+                               [&](const QString &t) { return t.startsWith(head); });
+        };
+        auto op = user(m_op, KVUser::Operator);
+        exec("ALTER TABLE TChannelRight RENAME TO TChannelRightAway");
+        {
+            KVCurUserRight rights(op.get());
+            QVERIFY(rights.channelRightList().isEmpty());
+        }
+        exec("ALTER TABLE TChannelRightAway RENAME TO TChannelRight");
+        QVERIFY(told(4652));
+
+        auto root = user(m_super, KVUser::SuperUser).release();
+        root->Name = QStringLiteral("root");
+        Model_ServiceLocator::setCurrentUser(root);
+        exec("ALTER TABLE TUser RENAME TO TUserAway");
+        {
+            KVUsersModel accounts;
+            QCOMPARE(accounts.rowCount(), 1);
+        }
+        exec("ALTER TABLE TUserAway RENAME TO TUser");
+        Model_ServiceLocator::setCurrentUser(nullptr);
+        QVERIFY(told(4651));
     }
 
     void functionRightsRestrictDirectChildrenOnly()
