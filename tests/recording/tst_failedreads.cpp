@@ -240,6 +240,21 @@ private slots:
                                              .arg(first->ID))
                      .toInt(),
                  0);
+
+        // A moved channel whose order number is refused keeps its stored number in memory, so
+        // the next flush writes it.
+        QVERIFY(RegistryTestEnv::exec("CREATE TRIGGER refuse BEFORE UPDATE ON TGroupChannel "
+                                      "BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        groups.groups().at(0)->groupDevices().at(0)->groupChannels().swapItemsAt(0, 1);
+        QVERIFY(!groups.flush());
+        QCOMPARE(first->OrderNum, quint16(0));
+        QVERIFY(RegistryTestEnv::exec("DROP TRIGGER refuse"));
+        QVERIFY(groups.flush());
+        QCOMPARE(first->OrderNum, quint16(1));
+        QCOMPARE(RegistryTestEnv::scalar(
+                     QString("SELECT OrderNum FROM TGroupChannel WHERE ID = %1").arg(first->ID))
+                     .toInt(),
+                 1);
     }
 
     // Deleting a strategy takes it out of the assignments loaded at start as well: the

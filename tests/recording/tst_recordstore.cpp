@@ -250,6 +250,28 @@ private slots:
         QCOMPARE(again.unavailableCount(), 0);
     }
 
+    // An index that cannot be read at start is reported on screen and its rows left alone:
+    // none is taken for a file that is gone.
+    void unreadIndexIsReportedAndLeftAlone()
+    {
+        RegistryTestEnv env;
+        QTemporaryDir dir;
+        {
+            KVLocalRecordFileInfosMng index;
+            recordOn(index, dir.filePath(QStringLiteral("rec/")), QDate(2026, 3, 1), 1);
+        }
+        QVERIFY(RegistryTestEnv::exec("ALTER TABLE TLocalRecordFileInfo RENAME TO TIndexAway"));
+        {
+            KVLocalRecordFileInfosMng index;
+            QVERIFY(!index.loaded());
+            QCOMPARE(index.count(), 0);
+        }
+        QVERIFY(RegistryTestEnv::exec("ALTER TABLE TIndexAway RENAME TO TLocalRecordFileInfo"));
+        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordFileInfo").toInt(), 1);
+        QCOMPARE(env.toasts.size(), 1);
+        QVERIFY(env.toasts.first().startsWith(getText(4649).section("%1", 0, 0)));
+    }
+
     // Rows the database refuses (made read-only, or held by another program) are kept with
     // their records and written when it takes them again: a file's row, its closing times, and
     // the row of a file closed without times. The operator is told once, on screen, per
