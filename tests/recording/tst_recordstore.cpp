@@ -260,13 +260,13 @@ private slots:
             KVLocalRecordFileInfosMng index;
             recordOn(index, dir.filePath(QStringLiteral("rec/")), QDate(2026, 3, 1), 1);
         }
-        QVERIFY(RegistryTestEnv::exec("ALTER TABLE TLocalRecordFileInfo RENAME TO TIndexAway"));
         {
+            UnreadableTable unread(QStringLiteral("TLocalRecordFileInfo"));
+            QVERIFY(unread.moved());
             KVLocalRecordFileInfosMng index;
             QVERIFY(!index.loaded());
             QCOMPARE(index.count(), 0);
         }
-        QVERIFY(RegistryTestEnv::exec("ALTER TABLE TIndexAway RENAME TO TLocalRecordFileInfo"));
         QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordFileInfo").toInt(), 1);
         QCOMPARE(env.toasts.size(), 1);
         QVERIFY(env.toasts.first().startsWith(getText(4649).section("%1", 0, 0)));

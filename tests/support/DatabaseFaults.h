@@ -89,3 +89,38 @@ inline bool setReadOnly(bool on)
     return conn.query().exec(on ? QStringLiteral("PRAGMA query_only = 1")
                                 : QStringLiteral("PRAGMA query_only = 0"));
 }
+
+// A table whose every read fails while this lives, as when another program held the database
+// just as that table was read: it is renamed away, and back when this goes. The other tables
+// read and write as usual.
+class UnreadableTable
+{
+public:
+    explicit UnreadableTable(const QString &table)
+        : m_table(table), m_away(table + QStringLiteral("_unreadable"))
+    {
+        m_moved = rename(m_table, m_away);
+    }
+    ~UnreadableTable() { back(); }
+    UnreadableTable(const UnreadableTable &) = delete;
+    UnreadableTable &operator=(const UnreadableTable &) = delete;
+
+    bool moved() const { return m_moved; }
+    // Readable again before this goes.
+    void back()
+    {
+        if (m_moved)
+            m_moved = !rename(m_away, m_table);
+    }
+
+private:
+    static bool rename(const QString &from, const QString &to)
+    {
+        SqlConnection conn;
+        return conn.query().exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(from, to));
+    }
+
+    QString m_table;
+    QString m_away;
+    bool m_moved = false;
+};

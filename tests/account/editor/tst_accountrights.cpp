@@ -1,3 +1,4 @@
+#include "DatabaseFaults.h"
 #include "AccountEditorFixture.h"
 
 #include "ChannelRightRecord.h"
@@ -305,9 +306,10 @@ private slots:
         QVERIFY(AccountWorld::count("SELECT COUNT(*) FROM TChannelRight WHERE UserID = ?",
                                     {ops})
                 > 0);
-        UsersTestEnv::exec("ALTER TABLE TChannelRight RENAME TO TChannelRightAway");
+        UnreadableTable unread(QStringLiteral("TChannelRight"));
+        QVERIFY(unread.moved());
         auto e = editor(w, w.listed("ops"));
-        UsersTestEnv::exec("ALTER TABLE TChannelRightAway RENAME TO TChannelRight");
+        unread.back();
         QVERIFY(e->rightsReadFailed());
         QVERIFY(!e->saveButton()->isEnabled());
         QVERIFY(!save(*e));

@@ -1,5 +1,6 @@
 // The linkage strategies and their configurations in memory and in the database.
 #include "../AlarmFixture.h"
+#include "DatabaseFaults.h"
 
 #include <QListWidget>
 
@@ -53,11 +54,10 @@ private slots:
         AlarmFixture f;
         KVAlarmConfigModelMng::destroyInstance();
         QVERIFY(RegistryTestEnv::exec("INSERT INTO TAlarmConfigStrategy (Name) VALUES ('night')"));
-        QVERIFY(RegistryTestEnv::exec(
-            "ALTER TABLE TAlarmConfigStrategy RENAME TO TAlarmConfigStrategyAway"));
+        UnreadableTable unread(QStringLiteral("TAlarmConfigStrategy"));
+        QVERIFY(unread.moved());
         KVAlarmConfigModelMng *manager = KVAlarmConfigModelMng::instance();
-        QVERIFY(RegistryTestEnv::exec(
-            "ALTER TABLE TAlarmConfigStrategyAway RENAME TO TAlarmConfigStrategy"));
+        unread.back();
         QListWidget list;
         manager->fillStrategyList(&list);
         QCOMPARE(list.count(), 0);

@@ -1,6 +1,7 @@
 // The map editor (canvas, overview, move panel, object widgets and actions) and the E-map tab,
 // over a fresh database with one group device of two channels and the running client's models.
 #include "../EmapTestEnv.h"
+#include "DatabaseFaults.h"
 
 #include "Dialog_Base.h"
 #include "EmapAlarm.h"
@@ -564,7 +565,8 @@ void tst_EmapEditor::unreadObjectsAreNotTakenForNone()
         return int(std::count_if(m_toasts.cbegin(), m_toasts.cend(),
                                  [&](const QString &t) { return t.startsWith(notRead); }));
     };
-    QVERIFY(EmapTestEnv::exec("ALTER TABLE TEmapObject RENAME TO TEmapObjectAway"));
+    UnreadableTable unread(QStringLiteral("TEmapObject"));
+    QVERIFY(unread.moved());
     m_canvas->showEmap(labelOf(map), 400, 300);
     QCOMPARE(toldNotRead(), 1);
     int offered = -1;
@@ -573,7 +575,7 @@ void tst_EmapEditor::unreadObjectsAreNotTakenForNone()
         return 0;
     });
     m_canvas->addHotRegion();
-    QVERIFY(EmapTestEnv::exec("ALTER TABLE TEmapObjectAway RENAME TO TEmapObject"));
+    unread.back();
     QCOMPARE(offered, -1);
     QCOMPARE(toldNotRead(), 2);
     QCOMPARE(toastIds(), QStringList());

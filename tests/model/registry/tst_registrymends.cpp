@@ -1,3 +1,4 @@
+#include "DatabaseFaults.h"
 #include "RegistryTestEnv.h"
 
 #include "BackupRestore.h"
@@ -302,9 +303,10 @@ private slots:
                                     "OrderNum) VALUES ('c', ?, ?, ?)",
                                     {gd, n, n});
         // The channels' read fails (as under another program's lock, but only for it).
-        QVERIFY(RegistryTestEnv::exec("ALTER TABLE TGroupChannel RENAME TO TGroupChannelAway"));
+        UnreadableTable unread(QStringLiteral("TGroupChannel"));
+        QVERIFY(unread.moved());
         KVGroupsModel groups;
-        QVERIFY(RegistryTestEnv::exec("ALTER TABLE TGroupChannelAway RENAME TO TGroupChannel"));
+        unread.back();
         QCOMPARE(groups.groups().size(), 1);
         QVERIFY(groups.groups().at(0)->groupDevices().at(0)->groupChannels().isEmpty());
         QVERIFY(!groups.groups().at(0)->contentsRead());
@@ -331,9 +333,10 @@ private slots:
             ModelTestEnv::insertRow("INSERT INTO TVirtualChannel (VirtualDeviceID, "
                                     "RealDeviceID, ChannelNo, RowNo) VALUES (?, 99, ?, ?)",
                                     {v, row, row});
-        QVERIFY(RegistryTestEnv::exec("ALTER TABLE TVirtualChannel RENAME TO TVirtualAway"));
+        UnreadableTable unread(QStringLiteral("TVirtualChannel"));
+        QVERIFY(unread.moved());
         KVDevicesModel devices;
-        QVERIFY(RegistryTestEnv::exec("ALTER TABLE TVirtualAway RENAME TO TVirtualChannel"));
+        unread.back();
         QVERIFY(devices.deviceById(v));
         QCOMPARE(devices.deviceById(v)->ChannelNum, 2u);
         QVERIFY(devices.deviceById(v)->virtualChannels().isEmpty());

@@ -1,3 +1,4 @@
+#include "DatabaseFaults.h"
 #include "UsersTestEnv.h"
 
 #include "KVChannelRight.h"
@@ -127,23 +128,23 @@ private slots:
                                [&](const QString &t) { return t.startsWith(head); });
         };
         auto op = user(m_op, KVUser::Operator);
-        exec("ALTER TABLE TChannelRight RENAME TO TChannelRightAway");
         {
+            UnreadableTable unread(QStringLiteral("TChannelRight"));
+            QVERIFY(unread.moved());
             KVCurUserRight rights(op.get());
             QVERIFY(rights.channelRightList().isEmpty());
         }
-        exec("ALTER TABLE TChannelRightAway RENAME TO TChannelRight");
         QVERIFY(told(4652));
 
         auto root = user(m_super, KVUser::SuperUser).release();
         root->Name = QStringLiteral("root");
         Model_ServiceLocator::setCurrentUser(root);
-        exec("ALTER TABLE TUser RENAME TO TUserAway");
         {
+            UnreadableTable unread(QStringLiteral("TUser"));
+            QVERIFY(unread.moved());
             KVUsersModel accounts;
             QCOMPARE(accounts.rowCount(), 1);
         }
-        exec("ALTER TABLE TUserAway RENAME TO TUser");
         Model_ServiceLocator::setCurrentUser(nullptr);
         QVERIFY(told(4651));
     }
