@@ -1,8 +1,11 @@
 #include "Widget_Account_Lock.h"
 
+#include "VexaLog.h"
+
 #include "FieldHint.h"
 #include "KVAccountRules.h"
 #include "KVLogEntries.h"
+#include "KVUser.h"
 #include "KVUserTable.h"
 #include "KVUsersModel.h"
 #include "KvComboBox.h"
@@ -24,13 +27,24 @@ Widget_Account_Lock::Widget_Account_Lock(QWidget *parent, KVUsersModel *model)
     // The lock counts from the moment the dialog exists, shown or not.
     logLock();
     QStringList names;
+    bool read = true;
     {
         SqlConnection conn;
-        names = KVUserTable::userNamesByLastLogin(conn);
+        SqlRead<QStringList> list = KVUserTable::userNamesByLastLogin(conn);
+        read = list.ok();
+        if (!read)
+            qCWarning(lcAccount) << "user names not read:" << list.error();
+        names = list.take();
+    }
+    // A list that could not be read must not lock the operator out: the one who locked is
+    // offered, and another name can be typed.
+    if (!read) {
+        if (const KVUser *current = Model_ServiceLocator::getCurrentUser())
+            names.append(current->Name);
     }
     for (const QString &name : std::as_const(names))
         m_pComboUserName->addItem(name);
-    m_pComboUserName->setEditable(false);
+    m_pComboUserName->setEditable(!read);
 
     connect(m_pBtnLogin, &QPushButton::clicked, this, &Widget_Account_Lock::login);
     m_pBtnLogin->setObjectName(QStringLiteral("pushbutton"));

@@ -1,5 +1,7 @@
 #include "Widget_Account_Login.h"
 
+#include "VexaLog.h"
+
 #include "FieldHint.h"
 #include "KVAccountRules.h"
 #include "KVConfig.h"
@@ -96,7 +98,11 @@ void Widget_Account_Login::fillUserNames()
     QStringList names;
     {
         SqlConnection conn;
-        names = KVUserTable::userNamesByLastLogin(conn);
+        // Unread, the list stays empty and a name is typed (the box is editable).
+        SqlRead<QStringList> read = KVUserTable::userNamesByLastLogin(conn);
+        if (!read.ok())
+            qCWarning(lcAccount) << "user names not read:" << read.error();
+        names = read.take();
     }
     // A switch of user offers the others; the current name can still be typed.
     if (const KVUser *current = Model_ServiceLocator::getCurrentUser())

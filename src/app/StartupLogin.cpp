@@ -75,7 +75,14 @@ bool StartupLogin::loginDialog(const QString &presetName)
 
 bool StartupLogin::runLogin()
 {
-    std::unique_ptr<KVUser> super(m_pUsers->superUser());
+    SqlRead<KVUser *> read = m_pUsers->readSuperUser();
+    std::unique_ptr<KVUser> super(read.take());
+    if (!read.ok()) {
+        // Not read is not "none": a second super user must never be made because another
+        // program held the database a moment. The operator logs in as usual instead.
+        qCWarning(lcApp) << "start-up: the super user could not be read:" << read.error();
+        return loginDialog(m_pConfig->m_autoLoginUserName.stringValue());
+    }
     if (super) {
         // A super user still without a password of its own (created automatically, and the
         // client ended before one was chosen) is taken as it is and must choose one now.

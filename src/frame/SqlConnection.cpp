@@ -207,3 +207,21 @@ bool execLogged(QSqlQuery &q, const QLoggingCategory &(*category)(), const char 
         qCDebug(category) << q.lastError().text();
     return false;
 }
+
+QString sqlErrorText(const QSqlQuery &q)
+{
+    const QString text = q.lastError().text();
+    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
+}
+
+bool stepsFinishedLogged(const QSqlQuery &q, const QLoggingCategory &(*category)(),
+                         const char *context)
+{
+    if (!q.lastError().isValid())
+        return true;
+    if (context)
+        qCDebug(category) << context << "reading stopped:" << q.lastError().text();
+    else
+        qCDebug(category) << "reading stopped:" << q.lastError().text();
+    return false;
+}

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "SqlRead.h"
+
+#include <QList>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QtAlgorithms>
+
+#include <type_traits>
 
 // A short-lived holder of the calling thread's SQLite connection and a query on it. The first
 // holder made on a thread opens the user database (the settings ini path with ".db") and caches
@@ -64,6 +70,41 @@ QString sqlQuoted(const QString &identifier);
 // `category`, after `context` when one is given, and the result is false.
 bool execLogged(QSqlQuery &q, const QLoggingCategory &(*category)(),
                 const char *context = nullptr);
+
+// The database's message for the statement's last failure.
+QString sqlErrorText(const QSqlQuery &q);
+
+// Whether the rows of an executed statement were all stepped through. A step that failed part
+// way (a read error, a lock the statement could not wait out) is logged as execLogged logs and
+// gives false: the rows read before it are not the table.
+bool stepsFinishedLogged(const QSqlQuery &q, const QLoggingCategory &(*category)(),
+                         const char *context = nullptr);
+
+// Runs a prepared (and bound) statement and makes one element of every row with make(q). A
+// statement that failed to prepare or to run, or a step that fails, gives a failed read, logged
+// to `category`, never the rows read before it; elements made before the failure are destroyed
+// when they are pointers.
+template <typename Make>
+auto readRows(QSqlQuery &q, Make make, const QLoggingCategory &(*category)(),
+              const char *context = nullptr)
+    -> SqlRead<QList<std::invoke_result_t<Make &, QSqlQuery &>>>
+{
+    using Element = std::invoke_result_t<Make &, QSqlQuery &>;
+    using Read = SqlRead<QList<Element>>;
+    // A statement that could not be prepared (its schema read met a lock, say) keeps that
+    // reason; running it would only say "no query".
+    if (!stepsFinishedLogged(q, category, context) || !execLogged(q, category, context))
+        return Read::failed(sqlErrorText(q));
+    QList<Element> rows;
+    while (q.next())
+        rows.append(make(q));
+    if (!stepsFinishedLogged(q, category, context)) {
+        if constexpr (std::is_pointer_v<Element>)
+            qDeleteAll(rows);
+        return Read::failed(sqlErrorText(q));
+    }
+    return Read::rows(std::move(rows));
+}
 
 // Scope guard: begins "BEGIN IMMEDIATE" on the thread's connection and ends it with "END" when it
 // began. It never rolls back: statements that succeeded inside the scope are committed. Writers

@@ -32,6 +32,18 @@ enum SqliteCode {
 
 constexpr int kAttemptMs = 1000;
 
+std::function<void(const char *)> &checkStepHook()
+{
+    static std::function<void(const char *)> hook;
+    return hook;
+}
+
+void checkStep(const char *name)
+{
+    if (checkStepHook())
+        checkStepHook()(name);
+}
+
 int codeOf(const QSqlError &e)
 {
     bool ok = false;
@@ -56,6 +68,20 @@ bool isDamage(const QSqlError &e)
 {
     const int code = codeOf(e);
     return code == SqliteCorrupt || code == SqliteNotADb;
+}
+
+// A read of the database under check that failed: a lock is waited for (`busy`); anything
+// else leaves the file alone, reported as unreadable. Only the quick check's own verdict makes
+// a file "damaged": a read that failed is no finding about what the file holds.
+void noteReadFailure(const QSqlQuery &q, DatabaseCheck *check, bool *busy)
+{
+    const QSqlError e = q.lastError();
+    if (isBusy(e)) {
+        *busy = true;
+        return;
+    }
+    check->state = DatabaseState::Unreadable;
+    check->detail = e.text();
 }
 
 // One connection under a name of its own, closed and unregistered with the object.
@@ -122,10 +148,13 @@ struct ColumnInfo
     bool primaryKey = false;
 };
 
-QList<ColumnInfo> columnsOf(QSqlQuery &q, const QString &table)
+QList<ColumnInfo> columnsOf(QSqlQuery &q, const QString &table, bool *ok = nullptr)
 {
     QList<ColumnInfo> columns;
-    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(sqlQuoted(table))))
+    const bool done = q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(sqlQuoted(table)));
+    if (ok)
+        *ok = done;
+    if (!done)
         return columns;
     while (q.next())
         columns.append({q.value(1).toString(), q.value(2).toString(), q.value(3).toInt() != 0,
@@ -188,7 +217,8 @@ bool isCoreTable(const QString &name)
 }
 
 // Adds what the template has and the database lacks, inside one transaction. A busy lock is
-// reported through `busy`. Missing core tables stop it before any change unless `recreateCore`.
+// reported through `busy`, another failed read of the database as Unreadable, both before any
+// change. Missing core tables stop it before any change unless `recreateCore`.
 void repairFromTemplate(QSqlDatabase db, const QString &templatePath, DatabaseCheck *check,
                         bool *busy, bool recreateCore)
 {
@@ -205,9 +235,12 @@ void repairFromTemplate(QSqlDatabase db, const QString &templatePath, DatabaseCh
     const QList<CatalogueEntry> wanted = readCatalogue(tq, &ok);
     if (!ok)
         return;
+    checkStep("catalogue");
     const QList<CatalogueEntry> present = readCatalogue(q, &ok);
-    if (!ok)
+    if (!ok) {
+        noteReadFailure(q, check, busy);
         return;
+    }
 
     if (!recreateCore) {
         for (const CatalogueEntry &e : wanted) {
@@ -229,7 +262,14 @@ void repairFromTemplate(QSqlDatabase db, const QString &templatePath, DatabaseCh
                 continue;
             }
             QStringList have;
-            for (const ColumnInfo &c : columnsOf(q, e.name))
+            checkStep("columns");
+            const QList<ColumnInfo> columns = columnsOf(q, e.name, &ok);
+            if (!ok) {
+                // Taken for "no columns", it would have every column added a second time.
+                noteReadFailure(q, check, busy);
+                return;
+            }
+            for (const ColumnInfo &c : columns)
                 have << c.name.toLower();
             for (const ColumnInfo &c : columnsOf(tq, e.name)) {
                 if (have.contains(c.name.toLower()))
@@ -339,6 +379,7 @@ DatabaseCheck checkUserDatabase(const QString &path, const QString &templatePath
                 }
             } else {
                 QSqlQuery q(probe.db());
+                checkStep("quick_check");
                 if (!q.exec(QStringLiteral("PRAGMA quick_check"))) {
                     const QSqlError e = q.lastError();
                     if (isBusy(e)) {
@@ -365,16 +406,23 @@ DatabaseCheck checkUserDatabase(const QString &path, const QString &templatePath
                     }
                     // A file without a single table (one created empty by mistake) holds
                     // nothing to keep and nothing to repair against.
+                    checkStep("tables");
                     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master "
-                                               "WHERE type = 'table'"))
-                        || !q.next() || q.value(0).toInt() == 0) {
+                                               "WHERE type = 'table'"))) {
+                        noteReadFailure(q, &check, &busy);
+                        if (!busy)
+                            return check;
+                    } else if (!q.next() || q.value(0).toInt() == 0) {
                         check.state = DatabaseState::Corrupt;
                         check.detail = QStringLiteral("the file holds no tables");
                         return check;
+                    } else {
+                        q.finish();
+                        repairFromTemplate(probe.db(), templatePath, &check, &busy,
+                                           recreateCoreTables);
                     }
-                    q.finish();
-                    repairFromTemplate(probe.db(), templatePath, &check, &busy,
-                                       recreateCoreTables);
+                    if (!busy && check.state == DatabaseState::Unreadable)
+                        return check;
                     if (!busy) {
                         if (!check.missingCore.isEmpty())
                             check.state = DatabaseState::MissingCoreTables;
@@ -401,6 +449,11 @@ DatabaseCheck checkUserDatabase(const QString &path, const QString &templatePath
             note(seconds);
         }
     }
+}
+
+void setDatabaseCheckStepHook(std::function<void(const char *step)> hook)
+{
+    checkStepHook() = std::move(hook);
 }
 
 QString keepDatabaseCopy(const QString &path, const char *why)

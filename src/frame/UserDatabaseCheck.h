@@ -42,6 +42,11 @@ DatabaseCheck checkUserDatabase(const QString &path, const QString &templatePath
                                 int busyLimitMs, const BusyNote &note = BusyNote(),
                                 bool recreateCoreTables = false);
 
+// Tests: called with the name of each read the check is about to make of the database
+// ("quick_check", "tables", "catalogue", "columns"), so that another connection can take its
+// lock at exactly that moment. An empty function removes it.
+void setDatabaseCheckStepHook(std::function<void(const char *step)> hook);
+
 // Copies the database with its write-ahead log beside it, untouched, before a repair that
 // drops data. Returns the copy's name, empty when it could not be made.
 QString keepDatabaseCopy(const QString &path, const char *why);

@@ -734,7 +734,9 @@ void Window_Main::switchUserResponse()
     int users = 0;
     {
         SqlConnection conn;
-        users = KVUserTable::userCount(conn);
+        const SqlRead<int> count = KVUserTable::userCount(conn);
+        // Unread, the switch is offered all the same: its dialog takes a typed name.
+        users = count.ok() ? count.value() : 2;
     }
     if (users > 1 && KVActionHooks::run(KVActionHooks::Window::SwitchUser, this))
         return;

@@ -59,31 +59,38 @@ struct SoundLinkage
     QMultiHash<qint64, int> soundKindsOfStrategy;
 };
 
-SoundLinkage readSoundLinkage()
+// Both tables whole or nothing: kinds from half a read would silence some alarms.
+SqlRead<SoundLinkage> readSoundLinkage()
 {
-    SoundLinkage linkage;
     SqlConnection conn;
     QSqlQuery &q = conn.query();
-    if (q.prepare(QStringLiteral("SELECT ChannelID, StrategyID FROM TChannelAlarmStrategy"))
-        && q.exec()) {
-        while (q.next()) {
-            const qint64 channel = q.value(0).toLongLong();
-            if (!linkage.strategyOfChannel.contains(channel))
-                linkage.strategyOfChannel.insert(channel, q.value(1).toLongLong());
-        }
-    } else {
-        qCDebug(lcModel) << "channel alarm strategies not read:" << q.lastError().text();
-        return SoundLinkage();
+    q.prepare(QStringLiteral("SELECT ChannelID, StrategyID FROM TChannelAlarmStrategy"));
+    const SqlRead<QList<QPair<qint64, qint64>>> assigned = readRows(
+        q,
+        [](const QSqlQuery &row) {
+            return qMakePair(row.value(0).toLongLong(), row.value(1).toLongLong());
+        },
+        lcModel, "channel alarm strategies not read:");
+    if (!assigned.ok())
+        return SqlRead<SoundLinkage>::failed(assigned.error());
+    q.prepare(QStringLiteral("SELECT StrategyID, AlarmType FROM TAlarmConfig "
+                             "WHERE TriggerSound <> 0"));
+    const SqlRead<QList<QPair<qint64, int>>> kinds = readRows(
+        q,
+        [](const QSqlQuery &row) {
+            return qMakePair(row.value(0).toLongLong(), row.value(1).toInt());
+        },
+        lcModel, "alarm configurations not read:");
+    if (!kinds.ok())
+        return SqlRead<SoundLinkage>::failed(kinds.error());
+    SoundLinkage linkage;
+    for (const auto &a : assigned.value()) {
+        if (!linkage.strategyOfChannel.contains(a.first))
+            linkage.strategyOfChannel.insert(a.first, a.second);
     }
-    if (q.prepare(QStringLiteral("SELECT StrategyID, AlarmType FROM TAlarmConfig "
-                                 "WHERE TriggerSound <> 0"))
-        && q.exec()) {
-        while (q.next())
-            linkage.soundKindsOfStrategy.insert(q.value(0).toLongLong(), q.value(1).toInt());
-    } else {
-        qCDebug(lcModel) << "alarm configurations not read:" << q.lastError().text();
-    }
-    return linkage;
+    for (const auto &k : kinds.value())
+        linkage.soundKindsOfStrategy.insert(k.first, k.second);
+    return SqlRead<SoundLinkage>::rows(linkage);
 }
 
 } // namespace
@@ -304,7 +311,11 @@ void DevMsgDistributor::updateAlarmSoundKinds(KVDevice *device)
     const QList<KVGroupDevice *> gds = groupDevicesOf(device, true);
     if (gds.isEmpty())
         return;
-    const SoundLinkage linkage = readSoundLinkage();
+    // Unread, the kinds stay as they were; the next login reads them again.
+    const SqlRead<SoundLinkage> read = readSoundLinkage();
+    if (!read.ok())
+        return;
+    const SoundLinkage &linkage = read.value();
     for (KVGroupDevice *gd : gds) {
         for (KVGroupChannel *ch : gd->groupChannels()) {
             const auto strategy = linkage.strategyOfChannel.constFind(ch->ID);

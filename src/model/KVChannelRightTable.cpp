@@ -23,8 +23,8 @@ const KVRightRows::Table &channelRightTable()
 }
 } // namespace
 
-QList<KVChannelRight *> KVChannelRightTable::channelRights(SqlConnection &conn,
-                                                           const KVUser *user)
+SqlRead<QList<KVChannelRight *>> KVChannelRightTable::channelRights(SqlConnection &conn,
+                                                                    const KVUser *user)
 {
     return KVRightRows::load(conn, channelRightTable(), user->ID, &KVChannelRight::GroupChannelID,
                              kChannelFlags);

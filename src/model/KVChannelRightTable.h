@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqlRead.h"
+
 #include <QList>
 
 class KVChannelRight;
@@ -10,7 +12,7 @@ class SqlConnection;
 class KVChannelRightTable
 {
 public:
-    static QList<KVChannelRight *> channelRights(SqlConnection &conn, const KVUser *user);
+    static SqlRead<QList<KVChannelRight *>> channelRights(SqlConnection &conn, const KVUser *user);
     // All-or-nothing over the whole list and the restriction of the user's direct children.
     static bool saveRights(SqlConnection &conn, const KVUser *user,
                            const QList<KVChannelRight *> &rights);

@@ -8,9 +8,16 @@
 #include "KVGroupChannel.h"
 #include "KVUser.h"
 #include "KVUserBaseRight.h"
+#include "KVRegistryNotices.h"
 #include "KVUserRightTable.h"
+#include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
 #include "SqlConnection.h"
+#include "VexaLog.h"
+
+namespace {
+constexpr int kRightsNotReadText = 4652;
+}
 
 #include <QHash>
 
@@ -24,13 +31,16 @@ KVCurUserRight::KVCurUserRight(const KVUser *user, QObject *parent)
         SqlConnection conn;
         m_pBaseRight = KVUserRightTable::baseRight(conn, user);
     }
-    {
-        SqlConnection conn;
-        m_channelRights = KVChannelRightTable::channelRights(conn, user);
-    }
-    {
-        SqlConnection conn;
-        m_deviceRights = KVDeviceRightTable::deviceRights(conn, user);
+    // Rights not read are rights not held this session: nothing writes these lists back.
+    SqlConnection conn;
+    SqlRead<QList<KVChannelRight *>> channels = KVChannelRightTable::channelRights(conn, user);
+    SqlRead<QList<KVDeviceRight *>> devices = KVDeviceRightTable::deviceRights(conn, user);
+    const QString failure = !channels.ok() ? channels.error() : devices.error();
+    m_channelRights = channels.take();
+    m_deviceRights = devices.take();
+    if (!failure.isEmpty()) {
+        qCWarning(lcModel) << "the rights of" << user->Name << "could not be read:" << failure;
+        KVRegistryNotices::showText(getText(kRightsNotReadText).arg(failure));
     }
 }
 

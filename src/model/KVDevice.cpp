@@ -912,13 +912,21 @@ void KVDevice::updateAnalysisStore(int channel, bool yielded,
 // ---------------------------------------------------------------------------------------------
 // Channels of a virtual device
 
-void KVDevice::loadVirtualChannels()
+bool KVDevice::loadVirtualChannels(QString *error)
 {
     if (!IsVirtualDevice)
-        return;
+        return true;
     qDeleteAll(m_virtualChannels);
-    m_virtualChannels = KVVirtualChannelTable::selectOfDevice(this);
+    SqlRead<QList<KVVirtualChannel *>> read = KVVirtualChannelTable::selectOfDevice(this);
+    if (!read.ok()) {
+        m_virtualChannels.clear();
+        if (error)
+            *error = read.error();
+        return false;
+    }
+    m_virtualChannels = read.take();
     ChannelNum = quint32(m_virtualChannels.size());
+    return true;
 }
 
 int KVDevice::addVirtualChannel(KVDevice *source, int channel, quint64 &usedMask)

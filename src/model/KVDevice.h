@@ -130,7 +130,9 @@ public:
     void storeOscAnalysis(const QByteArray &payload);
 
     // ---- channels of a virtual device
-    void loadVirtualChannels();
+    // False, with the database's message, when the channels could not be read: the device then
+    // lists none and keeps the channel count it has stored.
+    bool loadVirtualChannels(QString *error = nullptr);
     int addVirtualChannel(KVDevice *source, int channel, quint64 &usedMask);
     QList<KVVirtualChannel *> virtualChannels() const { return m_virtualChannels; }
     KVVirtualChannel *virtualChannelAt(int row) const;

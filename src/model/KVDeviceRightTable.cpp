@@ -19,7 +19,8 @@ const KVRightRows::Table &deviceRightTable()
 }
 } // namespace
 
-QList<KVDeviceRight *> KVDeviceRightTable::deviceRights(SqlConnection &conn, const KVUser *user)
+SqlRead<QList<KVDeviceRight *>> KVDeviceRightTable::deviceRights(SqlConnection &conn,
+                                                                const KVUser *user)
 {
     return KVRightRows::load(conn, deviceRightTable(), user->ID, &KVDeviceRight::DeviceID,
                              kDeviceFlags);

@@ -184,31 +184,31 @@ bool KVDeviceTable::remove(const KVDevice *device)
     return execLogged(q, lcModel);
 }
 
-QList<KVDevice *> KVDeviceTable::selectAll()
+SqlRead<QList<KVDevice *>> KVDeviceTable::selectAll()
 {
-    QList<KVDevice *> list;
     QSqlQuery &q = m_conn.query();
     q.prepare(QStringLiteral(
         "SELECT ID, Address, DeviceID, IDType, Port, User, Password, ChannelNum, Name, "
         "IsVirtualDevice, FactoryType FROM TDevice"));
-    if (!execLogged(q, lcModel))
-        return list;
-    while (q.next()) {
-        auto *d = new KVDevice;
-        d->ID = q.value(0).toLongLong();
-        d->Address = q.value(1).toString();
-        d->DeviceID = q.value(2).toString();
-        d->IDType = q.value(3).toInt();
-        d->Port = quint16(q.value(4).toUInt());
-        d->User = q.value(5).toString();
-        const QString storedPassword = q.value(6).toString();
-        d->Password = KVSecretBox::open(storedPassword);
-        d->setPasswordUnreadable(KVSecretBox::isSealed(storedPassword) && d->Password.isEmpty());
-        d->ChannelNum = q.value(7).toUInt();
-        d->Name = q.value(8).toString();
-        d->IsVirtualDevice = q.value(9).toInt() != 0;
-        d->FactoryType = q.value(10).toInt();
-        list.append(d);
-    }
-    return list;
+    return readRows(
+        q,
+        [](const QSqlQuery &row) {
+            auto *d = new KVDevice;
+            d->ID = row.value(0).toLongLong();
+            d->Address = row.value(1).toString();
+            d->DeviceID = row.value(2).toString();
+            d->IDType = row.value(3).toInt();
+            d->Port = quint16(row.value(4).toUInt());
+            d->User = row.value(5).toString();
+            const QString storedPassword = row.value(6).toString();
+            d->Password = KVSecretBox::open(storedPassword);
+            d->setPasswordUnreadable(KVSecretBox::isSealed(storedPassword)
+                                     && d->Password.isEmpty());
+            d->ChannelNum = row.value(7).toUInt();
+            d->Name = row.value(8).toString();
+            d->IsVirtualDevice = row.value(9).toInt() != 0;
+            d->FactoryType = row.value(10).toInt();
+            return d;
+        },
+        lcModel, "TDevice");
 }

@@ -26,7 +26,7 @@ public:
     int update(const KVDevice *device);
     int rename(qint64 id, const QString &name);
     bool remove(const KVDevice *device);
-    QList<KVDevice *> selectAll();
+    SqlRead<QList<KVDevice *>> selectAll();
 
     // Forgets that the column check ran (a test switches databases).
     static void resetColumnCheck();

@@ -24,6 +24,7 @@
 
 namespace {
 KVDevicesModel *g_currentDevicesModel = nullptr;
+constexpr int kDevicesNotReadText = 4648;
 }
 
 KVDevicesModel *KVDevicesModel::current()
@@ -77,12 +78,17 @@ void KVDevicesModel::reload()
 {
     beginResetModel();
     deleteAllDevices();
+    QString failure;
     {
         KVDeviceTable table;
-        m_devices = table.selectAll();
+        SqlRead<QList<KVDevice *>> read = table.selectAll();
+        failure = read.error();
+        m_devices = read.take();
     }
     for (KVDevice *d : std::as_const(m_devices)) {
-        d->loadVirtualChannels();
+        QString error;
+        if (!d->loadVirtualChannels(&error) && failure.isEmpty())
+            failure = error;
         m_rows.append(d);
     }
     for (KVDevice *d : std::as_const(m_devices)) {
@@ -99,6 +105,10 @@ void KVDevicesModel::reload()
     }
     if (!unreadable.isEmpty())
         KVRegistryNotices::showText(getText(2502).arg(unreadable.join(QStringLiteral(", "))));
+    if (!failure.isEmpty()) {
+        qCWarning(lcModel) << "the devices could not be read:" << failure;
+        KVRegistryNotices::showText(getText(kDevicesNotReadText).arg(failure));
+    }
     retranslate();
     endResetModel();
     startAllSessions();

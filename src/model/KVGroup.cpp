@@ -62,17 +62,34 @@ void KVGroup::connectGroupDevice(KVGroupDevice *groupDevice, bool withCheckState
                 &KVGroup::checkStateChangeResponse, Qt::UniqueConnection);
 }
 
-void KVGroup::loadGroupDevices()
+bool KVGroup::loadGroupDevices(QString *error)
 {
     deleteChildNodes(m_groupDevices);
 
-    KVGroupDeviceTable table;
-    m_groupDevices = table.selectGroupDevices(this);
+    SqlRead<QList<KVGroupDevice *>> read = KVGroupDeviceTable().selectGroupDevices(this);
+    m_devicesRead = read.ok();
+    if (!read.ok() && error)
+        *error = read.error();
+    m_groupDevices = read.take();
     for (KVGroupDevice *gd : std::as_const(m_groupDevices)) {
         gd->setParent(this);
-        gd->loadChannels();
+        QString channelsError;
+        if (!gd->loadChannels(&channelsError) && error && error->isEmpty())
+            *error = channelsError;
         connectGroupDevice(gd);
     }
+    return contentsRead();
+}
+
+bool KVGroup::contentsRead() const
+{
+    if (!m_devicesRead)
+        return false;
+    for (const KVGroupDevice *gd : m_groupDevices) {
+        if (!gd->channelsRead())
+            return false;
+    }
+    return true;
 }
 
 bool KVGroup::removeGroupDeviceAt(int row)

@@ -24,7 +24,12 @@ public:
     KVGroupDevice *groupDeviceAt(int row) const;
     // The group device that shows the registered device in this group, or null.
     KVGroupDevice *groupDeviceOf(qint64 deviceId) const;
-    void loadGroupDevices();
+    // Reads the group's devices and their channels. False, with the database's message, when a
+    // read failed: the group then holds what was read, and contentsRead() stays false.
+    bool loadGroupDevices(QString *error = nullptr);
+    // Whether the group and every device of it were read whole; one that was not takes no new
+    // devices (a device read as absent would be added twice).
+    bool contentsRead() const;
     bool removeGroupDeviceAt(int row);
     bool removeGroupDevice(KVGroupDevice *groupDevice);
     int findDuplicate(const KVGroupDevice *groupDevice, int mode) const;
@@ -42,6 +47,9 @@ public:
 signals:
     void checkStateChange();
     void dostroyDev(KVGroupDevice *groupDevice);
+
+private:
+    bool m_devicesRead = true;
 
 private slots:
     void destroyedResponse(QObject *node);

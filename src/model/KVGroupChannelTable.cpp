@@ -59,28 +59,28 @@ bool KVGroupChannelTable::deleteChannel(const KVGroupChannel *channel)
     return execLogged(q, lcModel);
 }
 
-QList<KVGroupChannel *> KVGroupChannelTable::selectChannels(const KVGroupDevice *groupDevice)
+SqlRead<QList<KVGroupChannel *>>
+KVGroupChannelTable::selectChannels(const KVGroupDevice *groupDevice)
 {
-    QList<KVGroupChannel *> list;
     QSqlQuery &q = m_conn.query();
     q.prepare(QStringLiteral(
         "SELECT ID, Name, GroupDeviceID, NO, StreamType, StreamContent, StreamProtocol, "
         "OrderNum, VirtualChID FROM TGroupChannel WHERE GroupDeviceID = ? ORDER BY OrderNum"));
     q.addBindValue(groupDevice->ID);
-    if (!execLogged(q, lcModel))
-        return list;
-    while (q.next()) {
-        auto *ch = new KVGroupChannel;
-        ch->ID = q.value(0).toLongLong();
-        ch->Name = q.value(1).toString();
-        ch->GroupDeviceID = q.value(2).toLongLong();
-        ch->NO = quint16(q.value(3).toUInt());
-        ch->StreamType = quint16(q.value(4).toUInt());
-        ch->StreamContent = quint16(q.value(5).toUInt());
-        ch->StreamProtocol = quint16(q.value(6).toUInt());
-        ch->OrderNum = quint16(q.value(7).toUInt());
-        ch->VirtualChID = q.value(8).toULongLong();
-        list.append(ch);
-    }
-    return list;
+    return readRows(
+        q,
+        [](const QSqlQuery &row) {
+            auto *ch = new KVGroupChannel;
+            ch->ID = row.value(0).toLongLong();
+            ch->Name = row.value(1).toString();
+            ch->GroupDeviceID = row.value(2).toLongLong();
+            ch->NO = quint16(row.value(3).toUInt());
+            ch->StreamType = quint16(row.value(4).toUInt());
+            ch->StreamContent = quint16(row.value(5).toUInt());
+            ch->StreamProtocol = quint16(row.value(6).toUInt());
+            ch->OrderNum = quint16(row.value(7).toUInt());
+            ch->VirtualChID = row.value(8).toULongLong();
+            return ch;
+        },
+        lcModel, "TGroupChannel");
 }

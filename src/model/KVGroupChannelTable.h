@@ -16,7 +16,7 @@ public:
     // Only when a device's first login shows that its last channel is an ordinary one.
     bool updateChannelNo(const KVGroupChannel *channel);
     bool deleteChannel(const KVGroupChannel *channel);
-    QList<KVGroupChannel *> selectChannels(const KVGroupDevice *groupDevice);
+    SqlRead<QList<KVGroupChannel *>> selectChannels(const KVGroupDevice *groupDevice);
 
 private:
     SqlConnection m_conn;

@@ -128,7 +128,7 @@ void KVGroupDevice::connectChannel(KVGroupChannel *channel)
             &KVGroupDevice::channelcheckStateChangeresponse, Qt::UniqueConnection);
 }
 
-void KVGroupDevice::loadChannels()
+bool KVGroupDevice::loadChannels(QString *error)
 {
     deleteChildNodes(m_channels);
 
@@ -137,8 +137,11 @@ void KVGroupDevice::loadChannels()
     if (m_device && m_device->IsVirtualDevice)
         m_isVirtual = true;
 
-    KVGroupChannelTable table;
-    m_channels = table.selectChannels(this);
+    SqlRead<QList<KVGroupChannel *>> read = KVGroupChannelTable().selectChannels(this);
+    m_channelsRead = read.ok();
+    if (!read.ok() && error)
+        *error = read.error();
+    m_channels = read.take();
     for (KVGroupChannel *ch : std::as_const(m_channels)) {
         ch->setParent(this);
         ch->m_isVirtual = m_isVirtual;
@@ -159,6 +162,7 @@ void KVGroupDevice::loadChannels()
     if (m_device)
         connect(m_device, &KVModel_Base::destroyedRequest, this, &KVGroupDevice::destoryResponse,
                 Qt::UniqueConnection);
+    return m_channelsRead;
 }
 
 QList<qint64> KVGroupDevice::removeAllChannels()

@@ -49,7 +49,10 @@ public:
     static bool permissionBit(const QByteArray &ability, const QByteArray &info, int kind,
                               int channelNo);
 
-    void loadChannels();
+    // Reads the channels; false, with the database's message, when the read failed (the device
+    // then shows none and channelsRead() stays false until a read succeeds).
+    bool loadChannels(QString *error = nullptr);
+    bool channelsRead() const { return m_channelsRead; }
     QList<qint64> removeAllChannels();
     QList<qint64> removeVirtualChannels(quint64 virtualChId);
     int indexOfVirtualChannel(quint64 virtualChId) const;
@@ -78,6 +81,7 @@ public:
     QPointer<KVDevice> m_device;
     KVGroup *m_group = nullptr;
     QList<KVGroupChannel *> m_channels;
+    bool m_channelsRead = true;
     bool m_alarmForwarding = false;
     bool m_isVirtual = false;
 

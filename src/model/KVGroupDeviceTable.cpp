@@ -40,23 +40,22 @@ bool KVGroupDeviceTable::deleteGroupDevice(const KVGroupDevice *groupDevice)
     return execLogged(q, lcModel);
 }
 
-QList<KVGroupDevice *> KVGroupDeviceTable::selectGroupDevices(const KVGroup *group)
+SqlRead<QList<KVGroupDevice *>> KVGroupDeviceTable::selectGroupDevices(const KVGroup *group)
 {
-    QList<KVGroupDevice *> list;
     QSqlQuery &q = m_conn.query();
     q.prepare(QStringLiteral("SELECT ID, Name, DeviceID, GroupID, OrderNum FROM TGroupDevice "
                              "WHERE GroupID = ? ORDER BY OrderNum"));
     q.addBindValue(group->ID);
-    if (!execLogged(q, lcModel))
-        return list;
-    while (q.next()) {
-        auto *gd = new KVGroupDevice;
-        gd->ID = q.value(0).toLongLong();
-        gd->Name = q.value(1).toString();
-        gd->DeviceID = q.value(2).toLongLong();
-        gd->GroupID = q.value(3).toLongLong();
-        gd->OrderNum = quint16(q.value(4).toUInt());
-        list.append(gd);
-    }
-    return list;
+    return readRows(
+        q,
+        [](const QSqlQuery &row) {
+            auto *gd = new KVGroupDevice;
+            gd->ID = row.value(0).toLongLong();
+            gd->Name = row.value(1).toString();
+            gd->DeviceID = row.value(2).toLongLong();
+            gd->GroupID = row.value(3).toLongLong();
+            gd->OrderNum = quint16(row.value(4).toUInt());
+            return gd;
+        },
+        lcModel, "TGroupDevice");
 }

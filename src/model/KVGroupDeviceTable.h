@@ -14,7 +14,7 @@ public:
     bool insertGroupDevice(KVGroupDevice *groupDevice);
     bool updateGroupDevice(const KVGroupDevice *groupDevice);
     bool deleteGroupDevice(const KVGroupDevice *groupDevice);
-    QList<KVGroupDevice *> selectGroupDevices(const KVGroup *group);
+    SqlRead<QList<KVGroupDevice *>> selectGroupDevices(const KVGroup *group);
 
 private:
     SqlConnection m_conn;

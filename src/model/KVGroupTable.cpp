@@ -34,19 +34,18 @@ bool KVGroupTable::deleteGroup(const KVGroup *group)
     return execLogged(q, lcModel);
 }
 
-QList<KVGroup *> KVGroupTable::selectGroups()
+SqlRead<QList<KVGroup *>> KVGroupTable::selectGroups()
 {
-    QList<KVGroup *> groups;
     QSqlQuery &q = m_conn.query();
     q.prepare(QStringLiteral("SELECT ID, Name, OrderNum FROM TGroup ORDER BY OrderNum"));
-    if (!execLogged(q, lcModel))
-        return groups;
-    while (q.next()) {
-        auto *g = new KVGroup;
-        g->ID = q.value(0).toLongLong();
-        g->Name = q.value(1).toString();
-        g->OrderNum = quint16(q.value(2).toUInt());
-        groups.append(g);
-    }
-    return groups;
+    return readRows(
+        q,
+        [](const QSqlQuery &row) {
+            auto *g = new KVGroup;
+            g->ID = row.value(0).toLongLong();
+            g->Name = row.value(1).toString();
+            g->OrderNum = quint16(row.value(2).toUInt());
+            return g;
+        },
+        lcModel, "TGroup");
 }

@@ -13,7 +13,7 @@ public:
     bool insertGroup(KVGroup *group);
     bool updateGroup(const KVGroup *group);
     bool deleteGroup(const KVGroup *group);
-    QList<KVGroup *> selectGroups();
+    SqlRead<QList<KVGroup *>> selectGroups();
 
 private:
     SqlConnection m_conn;

@@ -28,11 +28,14 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <functional>
 
 const char *const KVGroupsModel::NoCheckBox = "UnShowCheckBox";
 
 namespace {
 KVGroupsModel *g_currentGroupsModel = nullptr;
+constexpr int kTreeNotReadText = 4641;
+constexpr int kTreeNotSavedText = 4643;
 }
 
 KVGroupsModel *KVGroupsModel::current()
@@ -60,15 +63,22 @@ KVGroupsModel::~KVGroupsModel()
 void KVGroupsModel::load()
 {
     m_checkedCount = 0;
-    KVGroupTable table;
-    m_groups = table.selectGroups();
+    SqlRead<QList<KVGroup *>> read = KVGroupTable().selectGroups();
+    QString failure = read.error();
+    m_groups = read.take();
     for (KVGroup *g : std::as_const(m_groups)) {
         g->setParent(this);
         connect(g, &KVGroup::checkStateChange, this, &KVGroupsModel::checkStateChangeResponce);
-        g->loadGroupDevices();
+        QString error;
+        if (!g->loadGroupDevices(&error) && failure.isEmpty())
+            failure = error;
     }
     buildIcons();
     rebuildHash();
+    if (!failure.isEmpty()) {
+        qCWarning(lcModel) << "the group tree could not be read whole:" << failure;
+        KVRegistryNotices::showText(getText(kTreeNotReadText).arg(failure));
+    }
 }
 
 void KVGroupsModel::buildIcons()
@@ -91,35 +101,90 @@ void KVGroupsModel::rebuildHash()
 }
 
 // Writes the assignments and the order numbers back before the nodes go.
-void KVGroupsModel::flush()
+bool KVGroupsModel::flush()
 {
-    SqlTransaction transaction;
-    writeRecordScheduleAssignments();
-    writeAlarmConfigAssignments();
-    KVGroupTable groupTable;
-    KVGroupDeviceTable deviceTable;
-    KVGroupChannelTable channelTable;
-    for (int i = 0; i < m_groups.size(); ++i) {
-        KVGroup *g = m_groups.at(i);
-        if (g->OrderNum != i) {
-            g->OrderNum = quint16(i);
-            groupTable.updateGroup(g);
+    // Nothing changed, nothing to wait for: a close under another program's lock costs no wait.
+    if (!hasUnsavedChanges())
+        return true;
+    SqlConnection conn;
+    bool ok = conn.beginTransaction();
+    AssignmentWrites writes;
+    if (ok) {
+        QList<std::function<void()>> undo;
+        ok = writeRecordScheduleAssignments(&writes);
+        ok = writeAlarmConfigAssignments(&writes) && ok;
+        ok = writeOrderNumbers(&undo) && ok;
+        if (conn.commit()) {
+            assignmentsStored(writes);
+        } else {
+            ok = false;
+            conn.rollback();
+            for (const std::function<void()> &step : std::as_const(undo))
+                step();
         }
+    }
+    if (!ok) {
+        qCWarning(lcModel) << "the group tree's order and assignments were not all saved:"
+                           << sqlErrorText(conn.query());
+        KVRegistryNotices::showText(getText(kTreeNotSavedText));
+    }
+    return ok;
+}
+
+bool KVGroupsModel::hasUnsavedChanges() const
+{
+    for (int i = 0; i < m_groups.size(); ++i) {
+        const KVGroup *g = m_groups.at(i);
+        if (g->OrderNum != i)
+            return true;
         for (int j = 0; j < g->groupDevices().size(); ++j) {
-            KVGroupDevice *gd = g->groupDevices().at(j);
-            if (gd->OrderNum != j) {
-                gd->OrderNum = quint16(j);
-                deviceTable.updateGroupDevice(gd);
-            }
+            const KVGroupDevice *gd = g->groupDevices().at(j);
+            if (gd->OrderNum != j)
+                return true;
             for (int k = 0; k < gd->groupChannels().size(); ++k) {
-                KVGroupChannel *ch = gd->groupChannels().at(k);
-                if (ch->OrderNum != k) {
-                    ch->OrderNum = quint16(k);
-                    channelTable.updateChannel(ch);
-                }
+                const KVGroupChannel *ch = gd->groupChannels().at(k);
+                if (ch->OrderNum != k || recordAssignmentOf(ch) != m_storedRecord.value(ch->ID)
+                    || ch->m_alarmConfigID != m_storedAlarm.value(ch->ID, -1))
+                    return true;
             }
         }
     }
+    return false;
+}
+
+bool KVGroupsModel::writeOrderNumbers(QList<std::function<void()>> *undo)
+{
+    KVGroupTable groupTable;
+    KVGroupDeviceTable deviceTable;
+    KVGroupChannelTable channelTable;
+    bool ok = true;
+    // A number stays changed in memory only once its row holds it, so a refused write is
+    // tried again by the next flush; `undo` puts the numbers back if the transaction fails.
+    const auto renumber = [&ok, undo](auto *node, int to, auto write) {
+        if (node->OrderNum == to)
+            return;
+        const quint16 was = node->OrderNum;
+        node->OrderNum = quint16(to);
+        if (!write(node)) {
+            node->OrderNum = was;
+            ok = false;
+            return;
+        }
+        undo->append([node, was] { node->OrderNum = was; });
+    };
+    for (int i = 0; i < m_groups.size(); ++i) {
+        KVGroup *g = m_groups.at(i);
+        renumber(g, i, [&](KVGroup *n) { return groupTable.updateGroup(n); });
+        for (int j = 0; j < g->groupDevices().size(); ++j) {
+            KVGroupDevice *gd = g->groupDevices().at(j);
+            renumber(gd, j, [&](KVGroupDevice *n) { return deviceTable.updateGroupDevice(n); });
+            for (int k = 0; k < gd->groupChannels().size(); ++k) {
+                renumber(gd->groupChannels().at(k), k,
+                         [&](KVGroupChannel *n) { return channelTable.updateChannel(n); });
+            }
+        }
+    }
+    return ok;
 }
 
 void KVGroupsModel::writeBack()

@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QPersistentModelIndex>
 
+#include <functional>
+
 class KVDevice;
 class KVGroup;
 class KVGroupChannel;
@@ -127,14 +129,47 @@ public:
     void setCurrentAlarmConfig(qint64 id);
     qint64 currentAlarmConfig() const { return m_currentAlarmConfig; }
     void detachAlarmConfig(qint64 id);
+    // What the assignment rows of one channel say: its strategy (-1 none) and, for the record
+    // schedule, the two flags.
+    struct RecordAssignment
+    {
+        qint64 strategyId = -1;
+        bool isChecked = false;
+        bool isStart = false;
+        bool operator==(const RecordAssignment &o) const
+        {
+            return strategyId == o.strategyId
+                && (strategyId == -1
+                    || (isChecked == o.isChecked && isStart == o.isStart));
+        }
+        bool operator!=(const RecordAssignment &o) const { return !(*this == o); }
+    };
+    // The rows a save wrote, by channel ID; they count as stored once its transaction commits.
+    struct AssignmentWrites
+    {
+        QHash<qint64, RecordAssignment> record;
+        QHash<qint64, qint64> alarm;
+    };
+
+    // The assignments as stored, applied to the channels of the tree. What the channels hold
+    // afterwards is what the tree takes to be stored: saves write only the channels that differ
+    // from it, so rows a failed read never brought in are never deleted or rewritten.
     void loadRecordScheduleAssignments(const QList<KVLocalRecordSchedule> &records);
     void loadAlarmConfigAssignments(const QList<KVChannelAlarmStrategy> &records);
+    // Each in a transaction of its own; false (and nothing taken as stored) when it failed.
     bool saveRecordScheduleAssignments();
     bool saveAlarmConfigAssignments();
-    // Writes the tree order and the schedule and alarm assignments now (they are otherwise
-    // written only when the model is destroyed); the shutdown runs it before the settings and
-    // the database are copied for an installer.
-    void flush();
+    // For a caller that saves more in the same transaction: writes the alarm assignments that
+    // changed and lists them; the caller hands the list to assignmentsStored() once it
+    // committed. False when a channel's rows could not be written (that channel keeps its old
+    // rows; the others are written).
+    bool writeAlarmConfigAssignments(AssignmentWrites *writes);
+    void assignmentsStored(const AssignmentWrites &writes);
+    // Writes the tree order and the schedule and alarm assignments that changed, in one
+    // transaction (they are otherwise written only when the model is destroyed); the shutdown
+    // runs it before the settings and the database are copied for an installer. False, with a
+    // toast, when the database refused them.
+    bool flush();
     QMap<int, KVGroupChannel *> markHotSpotChannels(const QList<int> &ids);
 
     // ---- checked channels when devices change
@@ -177,6 +212,9 @@ private:
     bool storeGroupDeviceName(KVGroupDevice *gd, const QString &name);
     void appendChannelRow(KVGroupDevice *gd, KVGroupChannel *ch);
     bool insertNewGroupDevice(KVGroupDevice *gd, KVGroup *group, const QModelIndex &target);
+    // A group not read whole at start takes no device: one read as absent would be added
+    // twice. True (with a toast) when it is refused.
+    static bool refuseUnreadGroup(const KVGroup *group);
     void assignRecord(KVGroupChannel *channel);
     void clearRecord(KVGroupChannel *channel);
     void assignAlarm(KVGroupChannel *channel);
@@ -190,9 +228,15 @@ private:
     void initialChannelState(KVGroupChannel *channel, KVDevice *device, bool kind6AsKind3);
     void discardChannel(KVGroupChannel *channel);
     void writeBack();
-    // The assignment rows rewritten from the tree, inside the caller's transaction.
-    bool writeRecordScheduleAssignments();
-    bool writeAlarmConfigAssignments();
+    // The record assignments that changed, inside the caller's transaction.
+    bool writeRecordScheduleAssignments(AssignmentWrites *writes);
+    // Runs one of the writers in a transaction of its own; what it wrote counts as stored once
+    // the transaction committed.
+    bool saveAssignments(bool (KVGroupsModel::*write)(AssignmentWrites *));
+    bool writeOrderNumbers(QList<std::function<void()>> *undo);
+    // Whether an order number or an assignment differs from what is stored.
+    bool hasUnsavedChanges() const;
+    static RecordAssignment recordAssignmentOf(const KVGroupChannel *channel);
     QString channelName(int textId, const QString &deviceName, int number) const;
     KVGroupChannel *makeDeviceChannel(KVDevice *device, KVGroupDevice *groupDevice, int m,
                                       quint16 orderNum);
@@ -206,4 +250,8 @@ private:
     QList<KVGroup *> m_groups;
     QIcon m_icons[IconCount];
     QHash<int, KVGroupDevice *> m_groupDeviceHash;
+    // What the assignment tables hold for each channel of the tree, as far as this model knows:
+    // what it loaded and what it has written since. A channel missing here holds no row.
+    QHash<qint64, RecordAssignment> m_storedRecord;
+    QHash<qint64, qint64> m_storedAlarm;
 };

@@ -30,6 +30,10 @@
 
 #include <algorithm>
 
+namespace {
+constexpr int kGroupNotReadText = 4642;
+}
+
 // ---------------------------------------------------------------- adding devices and channels
 
 void KVGroupsModel::grantChannelToCurrentUser(const KVGroupChannel *channel)
@@ -307,9 +311,19 @@ void KVGroupsModel::appendChannelRow(KVGroupDevice *gd, KVGroupChannel *ch)
     gd->connectChannel(ch);
 }
 
+bool KVGroupsModel::refuseUnreadGroup(const KVGroup *group)
+{
+    if (group->contentsRead())
+        return false;
+    KVRegistryNotices::showTextId(kGroupNotReadText);
+    return true;
+}
+
 int KVGroupsModel::addDeviceToGroup(KVDevice *device, const QModelIndex &target, KVGroup *group)
 {
     if (!device || !group)
+        return 0;
+    if (refuseUnreadGroup(group))
         return 0;
     const qint64 deviceId = device->ID;
     // A count a device announced before its first login (the LAN search) may be anything.
@@ -366,6 +380,8 @@ int KVGroupsModel::addVirtualDeviceToGroup(KVDevice *device, const QModelIndex &
                                            KVGroup *group)
 {
     if (!device || !group)
+        return 0;
+    if (refuseUnreadGroup(group))
         return 0;
     const int channelNum = int(device->ChannelNum);
     if (channelNum == 0) {

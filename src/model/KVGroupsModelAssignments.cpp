@@ -259,20 +259,28 @@ void KVGroupsModel::detachAlarmConfig(qint64 id)
 
 void KVGroupsModel::loadRecordScheduleAssignments(const QList<KVLocalRecordSchedule> &records)
 {
+    QHash<qint64, const KVLocalRecordSchedule *> byChannel;
+    // The first row of a channel counts, as it always did.
+    for (const KVLocalRecordSchedule &r : records) {
+        if (!byChannel.contains(r.ChannelID))
+            byChannel.insert(r.ChannelID, &r);
+    }
+    m_storedRecord.clear();
     for (KVGroup *g : std::as_const(m_groups)) {
         for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
             for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
-                auto it = std::find_if(records.begin(), records.end(),
-                                       [ch](const KVLocalRecordSchedule &r) {
-                                           return r.ChannelID == ch->ID;
-                                       });
-                if (it == records.end())
-                    continue;
-                ch->m_recordStrategy = it->strategy;
-                ch->IsChecked = it->IsChecked;
-                ch->IsStart = it->IsStart;
-                if (it->strategy)
-                    it->strategy->addChannel(ch);
+                if (const KVLocalRecordSchedule *r = byChannel.value(ch->ID)) {
+                    ch->m_recordStrategy = r->strategy;
+                    ch->IsChecked = r->IsChecked;
+                    ch->IsStart = r->IsStart;
+                    if (r->strategy)
+                        r->strategy->addChannel(ch);
+                }
+                // A row whose strategy was not loaded is not known here: taken as none, it is
+                // left alone until the channel is given a strategy.
+                const RecordAssignment now = recordAssignmentOf(ch);
+                if (now.strategyId != -1)
+                    m_storedRecord.insert(ch->ID, now);
             }
         }
     }
@@ -280,54 +288,121 @@ void KVGroupsModel::loadRecordScheduleAssignments(const QList<KVLocalRecordSched
 
 void KVGroupsModel::loadAlarmConfigAssignments(const QList<KVChannelAlarmStrategy> &records)
 {
+    QHash<qint64, qint64> byChannel;
+    for (const KVChannelAlarmStrategy &r : records) {
+        if (!byChannel.contains(r.ChannelID))
+            byChannel.insert(r.ChannelID, r.StrategyID);
+    }
+    m_storedAlarm.clear();
     for (KVGroup *g : std::as_const(m_groups)) {
         for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
             for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
-                for (const KVChannelAlarmStrategy &r : records) {
-                    if (r.ChannelID == ch->ID) {
-                        ch->m_alarmConfigID = r.StrategyID;
-                        break;
-                    }
-                }
+                auto it = byChannel.constFind(ch->ID);
+                if (it != byChannel.constEnd())
+                    ch->m_alarmConfigID = it.value();
+                if (ch->m_alarmConfigID != -1)
+                    m_storedAlarm.insert(ch->ID, ch->m_alarmConfigID);
             }
         }
     }
 }
 
-bool KVGroupsModel::saveRecordScheduleAssignments()
+KVGroupsModel::RecordAssignment KVGroupsModel::recordAssignmentOf(const KVGroupChannel *channel)
 {
-    SqlTransaction transaction;
-    return writeRecordScheduleAssignments();
+    RecordAssignment a;
+    if (channel->m_recordStrategy) {
+        a.strategyId = channel->m_recordStrategy->ID;
+        a.isChecked = channel->IsChecked;
+        a.isStart = channel->IsStart;
+    }
+    return a;
 }
 
-bool KVGroupsModel::writeRecordScheduleAssignments()
+bool KVGroupsModel::writeRecordScheduleAssignments(AssignmentWrites *writes)
 {
-    bool ok = KVLocalRecordScheduleTable::deleteAll();
-    for (KVGroup *g : std::as_const(m_groups))
-        for (KVGroupDevice *gd : std::as_const(g->groupDevices()))
-            for (KVGroupChannel *ch : std::as_const(gd->groupChannels()))
-                if (ch->m_recordStrategy)
-                    ok = KVLocalRecordScheduleTable::insert(ch->ID, ch->m_recordStrategy->ID,
-                                                            ch->IsChecked, ch->IsStart)
-                         && ok;
+    bool ok = true;
+    for (KVGroup *g : std::as_const(m_groups)) {
+        for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
+            for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
+                const RecordAssignment now = recordAssignmentOf(ch);
+                if (now == m_storedRecord.value(ch->ID))
+                    continue;
+                // A strategy whose own row was never stored cannot be named by one.
+                if (ch->m_recordStrategy && now.strategyId < 0) {
+                    ok = false;
+                    continue;
+                }
+                if (!KVLocalRecordScheduleTable::setChannel(ch->ID, now.strategyId, now.isChecked,
+                                                            now.isStart)) {
+                    ok = false;
+                    continue;
+                }
+                writes->record.insert(ch->ID, now);
+            }
+        }
+    }
     return ok;
+}
+
+bool KVGroupsModel::writeAlarmConfigAssignments(AssignmentWrites *writes)
+{
+    bool ok = true;
+    for (KVGroup *g : std::as_const(m_groups)) {
+        for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
+            for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
+                const qint64 now = ch->m_alarmConfigID;
+                if (now == m_storedAlarm.value(ch->ID, -1))
+                    continue;
+                if (!KVChannelAlarmStrategyTable::setChannel(ch->ID, now)) {
+                    ok = false;
+                    continue;
+                }
+                writes->alarm.insert(ch->ID, now);
+            }
+        }
+    }
+    return ok;
+}
+
+void KVGroupsModel::assignmentsStored(const AssignmentWrites &writes)
+{
+    for (auto it = writes.record.cbegin(); it != writes.record.cend(); ++it) {
+        if (it.value().strategyId == -1)
+            m_storedRecord.remove(it.key());
+        else
+            m_storedRecord.insert(it.key(), it.value());
+    }
+    for (auto it = writes.alarm.cbegin(); it != writes.alarm.cend(); ++it) {
+        if (it.value() == -1)
+            m_storedAlarm.remove(it.key());
+        else
+            m_storedAlarm.insert(it.key(), it.value());
+    }
+}
+
+bool KVGroupsModel::saveAssignments(bool (KVGroupsModel::*write)(AssignmentWrites *))
+{
+    SqlConnection conn;
+    if (!conn.beginTransaction())
+        return false;
+    AssignmentWrites writes;
+    const bool ok = (this->*write)(&writes);
+    if (!conn.commit()) {
+        conn.rollback();
+        return false;
+    }
+    assignmentsStored(writes);
+    return ok;
+}
+
+bool KVGroupsModel::saveRecordScheduleAssignments()
+{
+    return saveAssignments(&KVGroupsModel::writeRecordScheduleAssignments);
 }
 
 bool KVGroupsModel::saveAlarmConfigAssignments()
 {
-    SqlTransaction transaction;
-    return writeAlarmConfigAssignments();
-}
-
-bool KVGroupsModel::writeAlarmConfigAssignments()
-{
-    bool ok = KVChannelAlarmStrategyTable::deleteAll();
-    for (KVGroup *g : std::as_const(m_groups))
-        for (KVGroupDevice *gd : std::as_const(g->groupDevices()))
-            for (KVGroupChannel *ch : std::as_const(gd->groupChannels()))
-                if (ch->m_alarmConfigID != -1)
-                    ok = KVChannelAlarmStrategyTable::insert(ch->ID, ch->m_alarmConfigID) && ok;
-    return ok;
+    return saveAssignments(&KVGroupsModel::writeAlarmConfigAssignments);
 }
 
 QMap<int, KVGroupChannel *> KVGroupsModel::markHotSpotChannels(const QList<int> &ids)

@@ -1,25 +1,27 @@
 #pragma once
 
 #include "KVLocalRecordStrategy.h"
+#include "SqlRead.h"
 
 #include <QList>
 
-// Writer of TLocalRecordSchedule (channel-to-strategy assignments) on the calling thread's
-// connection.
+// TLocalRecordSchedule (channel-to-strategy assignments) on the calling thread's connection.
+// The rows are changed channel by channel: a save writes the channels whose assignment changed
+// and never empties the table.
 class KVLocalRecordScheduleTable
 {
 public:
-    static bool deleteAll();
-    static bool insert(qint64 channelId, qint64 strategyId, bool isChecked, bool isStart);
+    // Replaces the rows of the channel by one row, or by none when strategyId is -1.
+    static bool setChannel(qint64 channelId, qint64 strategyId, bool isChecked, bool isStart);
     // Every row; the strategies are left for the schedule manager to resolve.
-    static QList<KVLocalRecordSchedule> selectAll();
+    static SqlRead<QList<KVLocalRecordSchedule>> selectAll();
 };
 
-// Writer of TChannelAlarmStrategy (channel-to-alarm-configuration assignments).
+// TChannelAlarmStrategy (channel-to-alarm-configuration assignments), channel by channel.
 class KVChannelAlarmStrategyTable
 {
 public:
-    static bool deleteAll();
-    static bool insert(qint64 channelId, qint64 strategyId);
-    static QList<KVChannelAlarmStrategy> selectAll();
+    // Replaces the rows of the channel by one row, or by none when strategyId is -1.
+    static bool setChannel(qint64 channelId, qint64 strategyId);
+    static SqlRead<QList<KVChannelAlarmStrategy>> selectAll();
 };

@@ -114,8 +114,6 @@ QSqlQuery KVRightRows::selectOfUser(SqlConnection &conn, const Table &t, qint64 
     q.prepare(QStringLiteral("SELECT UserID, %1, %2 FROM %3 WHERE UserID = ?")
                   .arg(t.objectColumn, t.flagColumns.join(QStringLiteral(", ")), t.name));
     q.addBindValue(userId);
-    if (!runRightRowQuery(q, t.name, "read"))
-        q.clear();
     return q;
 }
 

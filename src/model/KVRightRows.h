@@ -1,5 +1,8 @@
 #pragma once
 
+#include "SqlConnection.h"
+#include "VexaLog.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -45,21 +48,23 @@ public:
     }
     static bool flagAt(const QSqlQuery &row, int column);
 
-    // Every row of the user in row order, as new records the caller owns; empty on failure.
+    // Every row of the user in row order, as new records the caller owns.
     template<class Right, std::size_t N>
-    static QList<Right *> load(SqlConnection &conn, const Table &table, qint64 userId,
-                               qint64 Right::*objectId, bool Right::*const (&members)[N])
+    static SqlRead<QList<Right *>> load(SqlConnection &conn, const Table &table, qint64 userId,
+                                        qint64 Right::*objectId,
+                                        bool Right::*const (&members)[N])
     {
-        QList<Right *> out;
         QSqlQuery q = selectOfUser(conn, table, userId);
-        while (q.isActive() && q.next()) {
-            auto *r = new Right;
-            r->UserID = q.value(0).toLongLong();
-            r->*objectId = q.value(1).toLongLong();
-            readFlags(q, 2, *r, members);
-            out << r;
-        }
-        return out;
+        return readRows(
+            q,
+            [objectId, &members](const QSqlQuery &row) {
+                auto *r = new Right;
+                r->UserID = row.value(0).toLongLong();
+                r->*objectId = row.value(1).toLongLong();
+                readFlags(row, 2, *r, members);
+                return r;
+            },
+            lcModel, "right rows read:");
     }
     // Writes each record of the list in order (the user given decides, not the records'
     // UserID); stops at the first failure.
@@ -103,8 +108,8 @@ public:
     // on) ANDed with the parent's. True when any flag changes.
     static bool restrictToParent(const QSqlQuery &row, int first, const QList<bool> &parentFlags,
                                  QList<bool> *restricted);
-    // UserID, the object column and the flag columns of the user's rows, forward only;
-    // inactive on failure.
+    // The prepared statement of the user's rows: UserID, the object column and the flag
+    // columns, forward only.
     static QSqlQuery selectOfUser(SqlConnection &conn, const Table &table, qint64 userId);
     // Runs body inside BEGIN IMMEDIATE / END, rolling back when it fails.
     static bool inTransaction(SqlConnection &conn, const std::function<bool()> &body,

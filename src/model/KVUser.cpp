@@ -108,13 +108,13 @@ KVUser *KVUser::parentUser() const
     return KVUserTable::getUserById(conn, ParentUserID);
 }
 
-QList<KVChannelRight *> KVUser::channelRights() const
+SqlRead<QList<KVChannelRight *>> KVUser::channelRights() const
 {
     SqlConnection conn;
     return KVChannelRightTable::channelRights(conn, this);
 }
 
-QList<KVDeviceRight *> KVUser::deviceRights() const
+SqlRead<QList<KVDeviceRight *>> KVUser::deviceRights() const
 {
     SqlConnection conn;
     return KVDeviceRightTable::deviceRights(conn, this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqlRead.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -37,8 +39,8 @@ public:
     static KVUser *authenticateStored(const QString &name);
 
     KVUser *parentUser() const;
-    QList<KVChannelRight *> channelRights() const;
-    QList<KVDeviceRight *> deviceRights() const;
+    SqlRead<QList<KVChannelRight *>> channelRights() const;
+    SqlRead<QList<KVDeviceRight *>> deviceRights() const;
     bool saveChannelRights(const QList<KVChannelRight *> &rights) const;
     bool saveDeviceRights(const QList<KVDeviceRight *> &rights) const;
 

@@ -49,16 +49,15 @@ KVUser *firstUser(SqlConnection &conn, const QString &where, const QVariant &val
     return userFromRow(q);
 }
 
-QStringList names(SqlConnection &conn, const QString &sql, const char *what)
+SqlRead<QStringList> names(SqlConnection &conn, const QString &sql, const char *what)
 {
-    QStringList out;
     QSqlQuery q(conn.database());
     q.prepare(sql);
-    if (!runUserQuery(q, what))
-        return out;
-    while (q.next())
-        out << q.value(0).toString();
-    return out;
+    SqlRead<QList<QString>> read = readRows(
+        q, [](const QSqlQuery &row) { return row.value(0).toString(); }, lcModel, what);
+    if (!read.ok())
+        return SqlRead<QStringList>::failed(read.error());
+    return SqlRead<QStringList>::rows(read.take());
 }
 
 // Databases made before the automatic-login token existed lack its column; it is added the
@@ -73,19 +72,23 @@ bool ensureTokenColumn(SqlConnection &conn)
 
 // Depth-first pre-order below one user. The IDs already visited stop a parent cycle that a
 // damaged database could hold from recursing without end.
-QList<KVUser *> childUsers(SqlConnection &conn, qint64 parentId, QSet<qint64> &seen)
+// Appends the users below parentId to `out`; false, with the message in `error`, when a read
+// failed (what was read stays in `out`).
+bool childUsers(SqlConnection &conn, qint64 parentId, QSet<qint64> &seen, QList<KVUser *> &out,
+                QString *error)
 {
-    QList<KVUser *> out;
     QSqlQuery q(conn.database());
     q.prepare(QStringLiteral("SELECT %1 FROM TUser WHERE ParentUserID = ?")
                   .arg(QLatin1String(kColumns)));
     q.addBindValue(parentId);
-    if (!runUserQuery(q, "child lookup"))
-        return out;
-    QList<KVUser *> children;
-    while (q.next())
-        children << userFromRow(q);
-    for (KVUser *child : std::as_const(children)) {
+    SqlRead<QList<KVUser *>> read = readRows(q, userFromRow, lcModel, "KVUserTable: child lookup");
+    if (!read.ok()) {
+        *error = read.error();
+        return false;
+    }
+    const QList<KVUser *> children = read.take();
+    bool ok = true;
+    for (KVUser *child : children) {
         if (seen.contains(child->ID)) {
             qCDebug(lcModel) << "KVUserTable: user" << child->ID
                              << "appears twice in the user tree";
@@ -94,9 +97,9 @@ QList<KVUser *> childUsers(SqlConnection &conn, qint64 parentId, QSet<qint64> &s
         }
         seen.insert(child->ID);
         out << child;
-        out << childUsers(conn, child->ID, seen);
+        ok = ok && childUsers(conn, child->ID, seen, out, error);
     }
-    return out;
+    return ok;
 }
 } // namespace
 
@@ -183,9 +186,17 @@ KVUser *KVUserTable::getUser(SqlConnection &conn, const QString &name, const QSt
     return user;
 }
 
-KVUser *KVUserTable::getSuperUser(SqlConnection &conn)
+SqlRead<KVUser *> KVUserTable::getSuperUser(SqlConnection &conn)
 {
-    return firstUser(conn, QStringLiteral("Type = 0"), QVariant(), "super user lookup");
+    QSqlQuery q(conn.database());
+    q.prepare(QStringLiteral("SELECT %1 FROM TUser WHERE Type = 0 LIMIT 1")
+                  .arg(QLatin1String(kColumns)));
+    SqlRead<QList<KVUser *>> read = readRows(q, userFromRow, lcModel,
+                                             "KVUserTable: super user lookup");
+    if (!read.ok())
+        return SqlRead<KVUser *>::failed(read.error());
+    const QList<KVUser *> users = read.take();
+    return SqlRead<KVUser *>::rows(users.value(0, nullptr));
 }
 
 KVUser *KVUserTable::getUserById(SqlConnection &conn, qint64 id)
@@ -198,26 +209,35 @@ KVUser *KVUserTable::getUserByName(SqlConnection &conn, const QString &name)
     return firstUser(conn, QStringLiteral("Name = ?"), name, "lookup by name");
 }
 
-QList<KVUser *> KVUserTable::getChildUsers(SqlConnection &conn, const KVUser *user)
+SqlRead<QList<KVUser *>> KVUserTable::getChildUsers(SqlConnection &conn, const KVUser *user)
 {
     QSet<qint64> seen{user->ID};
-    return childUsers(conn, user->ID, seen);
+    QList<KVUser *> users;
+    QString error;
+    if (!childUsers(conn, user->ID, seen, users, &error)) {
+        qDeleteAll(users);
+        return SqlRead<QList<KVUser *>>::failed(error);
+    }
+    return SqlRead<QList<KVUser *>>::rows(users);
 }
 
-QStringList KVUserTable::userNamesByLastLogin(SqlConnection &conn)
+SqlRead<QStringList> KVUserTable::userNamesByLastLogin(SqlConnection &conn)
 {
     return names(conn, QStringLiteral("SELECT Name FROM TUser ORDER BY LastLoginTime DESC"),
                  "names by last login");
 }
 
-QStringList KVUserTable::allUserNames(SqlConnection &conn)
+SqlRead<QStringList> KVUserTable::allUserNames(SqlConnection &conn)
 {
     return names(conn, QStringLiteral("SELECT Name FROM TUser"), "all names");
 }
 
-int KVUserTable::userCount(SqlConnection &conn)
+SqlRead<int> KVUserTable::userCount(SqlConnection &conn)
 {
-    return allUserNames(conn).size();
+    const SqlRead<QStringList> read = allUserNames(conn);
+    if (!read.ok())
+        return SqlRead<int>::failed(read.error());
+    return SqlRead<int>::rows(int(read.value().size()));
 }
 
 QString KVUserTable::autoLoginTokenDigest(SqlConnection &conn, qint64 userId)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqlRead.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,13 +21,15 @@ public:
     static bool updateUser(SqlConnection &conn, KVUser *user, int *matched = nullptr);
     static bool deleteUser(SqlConnection &conn, const KVUser *user);
     static KVUser *getUser(SqlConnection &conn, const QString &name, const QString &password);
-    static KVUser *getSuperUser(SqlConnection &conn);
+    // The super user (null when there is none), the caller's.
+    static SqlRead<KVUser *> getSuperUser(SqlConnection &conn);
     static KVUser *getUserById(SqlConnection &conn, qint64 id);
     static KVUser *getUserByName(SqlConnection &conn, const QString &name);
-    static QList<KVUser *> getChildUsers(SqlConnection &conn, const KVUser *user);
-    static QStringList userNamesByLastLogin(SqlConnection &conn);
-    static QStringList allUserNames(SqlConnection &conn);
-    static int userCount(SqlConnection &conn);
+    // Every user below the given one, depth first; the caller owns them.
+    static SqlRead<QList<KVUser *>> getChildUsers(SqlConnection &conn, const KVUser *user);
+    static SqlRead<QStringList> userNamesByLastLogin(SqlConnection &conn);
+    static SqlRead<QStringList> allUserNames(SqlConnection &conn);
+    static SqlRead<int> userCount(SqlConnection &conn);
 
     // The salted digest of a user's automatic-login token; empty when none is stored. A
     // password change clears it (updateUser).

@@ -4,6 +4,7 @@
 
 #include "Dialog_Base.h"
 #include "KVPasswordHash.h"
+#include "KVRegistryNotices.h"
 #include "KVUser.h"
 #include "KVUserTable.h"
 #include "KVUserSwitch.h"
@@ -17,6 +18,10 @@
 #include <QRandomGenerator>
 
 #include <memory>
+
+namespace {
+constexpr int kAccountsNotReadText = 4651;
+}
 
 KVUsersModel::KVUsersModel(QObject *parent)
     : KvTableModel(parent)
@@ -47,8 +52,12 @@ void KVUsersModel::reload()
         m_rows.append(current);
         m_currentListed = true;
         SqlConnection conn;
-        const QList<KVUser *> children = KVUserTable::getChildUsers(conn, current);
-        for (KVUser *child : children) {
+        SqlRead<QList<KVUser *>> children = KVUserTable::getChildUsers(conn, current);
+        if (!children.ok()) {
+            qCWarning(lcModel) << "the accounts could not be read:" << children.error();
+            KVRegistryNotices::showText(getText(kAccountsNotReadText).arg(children.error()));
+        }
+        for (KVUser *child : children.take()) {
             child->setParent(this);
             m_rows.append(child);
         }
@@ -119,6 +128,11 @@ KVUser *KVUsersModel::userAt(int row) const
 }
 
 KVUser *KVUsersModel::superUser() const
+{
+    return readSuperUser().take();
+}
+
+SqlRead<KVUser *> KVUsersModel::readSuperUser() const
 {
     SqlConnection conn;
     return KVUserTable::getSuperUser(conn);

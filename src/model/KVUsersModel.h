@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqlRead.h"
+
 #include "KvTableModel.h"
 
 #include <QList>
@@ -29,8 +31,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    // The stored super user (new object, caller owns it), or null.
+    // The stored super user (new object, caller owns it), or null when there is none or the
+    // read failed; readSuperUser() tells the two apart.
     KVUser *superUser() const;
+    SqlRead<KVUser *> readSuperUser() const;
 
     // 0 stored (the model owns the user), -2 refused (the object is destroyed).
     int addUser(KVUser *user);

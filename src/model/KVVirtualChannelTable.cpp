@@ -73,24 +73,23 @@ bool KVVirtualChannelTable::insertAllOfDevice(const KVDevice *device)
     return all;
 }
 
-QList<KVVirtualChannel *> KVVirtualChannelTable::selectOfDevice(const KVDevice *device)
+SqlRead<QList<KVVirtualChannel *>> KVVirtualChannelTable::selectOfDevice(const KVDevice *device)
 {
-    QList<KVVirtualChannel *> result;
     SqlConnection conn;
     QSqlQuery &q = conn.query();
     q.prepare("SELECT ID, VirtualDeviceID, RealDeviceID, ChannelNo, RowNo FROM TVirtualChannel "
               "WHERE VirtualDeviceID = ? ORDER BY RowNo ASC");
     q.addBindValue(device->ID);
-    if (!runVirtualChannelQuery(q, "select"))
-        return result;
-    while (q.next()) {
-        auto *channel = new KVVirtualChannel;
-        channel->ID = q.value(0).toLongLong();
-        channel->VirtualDeviceID = q.value(1).toLongLong();
-        channel->RealDeviceID = q.value(2).toLongLong();
-        channel->ChannelNo = q.value(3).toInt();
-        channel->RowNo = q.value(4).toInt();
-        result.append(channel);
-    }
-    return result;
+    return readRows(
+        q,
+        [](const QSqlQuery &row) {
+            auto *channel = new KVVirtualChannel;
+            channel->ID = row.value(0).toLongLong();
+            channel->VirtualDeviceID = row.value(1).toLongLong();
+            channel->RealDeviceID = row.value(2).toLongLong();
+            channel->ChannelNo = row.value(3).toInt();
+            channel->RowNo = row.value(4).toInt();
+            return channel;
+        },
+        lcModel, "TVirtualChannel select failed:");
 }

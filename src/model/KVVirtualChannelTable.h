@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqlRead.h"
+
 #include <QList>
 
 class KVDevice;
@@ -18,5 +20,5 @@ public:
     // and make the result false.
     static bool insertAllOfDevice(const KVDevice *device);
     // New channels of the device's rows in RowNo order, real device not bound; caller owns them.
-    static QList<KVVirtualChannel *> selectOfDevice(const KVDevice *device);
+    static SqlRead<QList<KVVirtualChannel *>> selectOfDevice(const KVDevice *device);
 };

@@ -135,6 +135,32 @@ private slots:
         QVERIFY(page.streamBoxes().at(0)->isChecked());
     }
 
+    // A save the database refuses leaves the strategy in memory as it is stored: the file
+    // length and the stream change only once the row holds them.
+    void refusedSaveLeavesTheStrategyAsStored()
+    {
+        PageEnv p;
+        Widget_local_record_schedule page;
+        KVLocalRecordStrategy *strategy =
+            KVRecordScheModelManager::instance()->strategies().value(0);
+        QVERIFY(strategy);
+        QVERIFY(RegistryTestEnv::exec("CREATE TRIGGER refuse BEFORE UPDATE ON "
+                                      "TLocalRecordStrategy BEGIN SELECT RAISE(ABORT, 'no'); "
+                                      "END"));
+        page.weekdayBoxes().at(0)->click();
+        page.minutesEdit()->setText(QStringLiteral("45"));
+        page.streamBoxes().at(1)->click();
+        page.saveButton()->click();
+        QCOMPARE(p.env.toasts.value(0), T(1290));
+        QCOMPARE(strategy->SwitchFileTime, quint16(30));
+        QCOMPARE(strategy->LocalRecordStreamType, quint16(0));
+        QVERIFY(RegistryTestEnv::exec("DROP TRIGGER refuse"));
+        page.saveButton()->click();
+        QCOMPARE(p.env.toasts.value(1), T(1288));
+        QCOMPARE(strategy->SwitchFileTime, quint16(45));
+        QCOMPARE(strategy->LocalRecordStreamType, quint16(1));
+    }
+
     void saveChecksMinutesAndDays_data()
     {
         QTest::addColumn<QString>("minutes");

@@ -1,3 +1,4 @@
+#include "DatabaseFaults.h"
 #include "RecordingTestSupport.h"
 #include "RegistryTestEnv.h"
 
@@ -79,7 +80,8 @@ private slots:
         row.StrategyID = 9;
         row.NomalRecord = KVLocalRecordStrategyTime::halfHourMaskFromNumber(stored);
         QVERIFY(KVLocalRecordStrategyTimeTable::insert(&row));
-        const QList<KVLocalRecordStrategyTime *> rows = KVLocalRecordStrategyTimeTable::loadAll();
+        const QList<KVLocalRecordStrategyTime *> rows =
+            KVLocalRecordStrategyTimeTable::loadAll().take();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(KVLocalRecordStrategyTime::halfHourMaskToNumber(rows.at(0)->NomalRecord),
                  readBack);
@@ -151,9 +153,19 @@ private slots:
         QVERIFY(!manager->replaceStrategyTimes(keep->ID, {new KVLocalRecordStrategyTime}));
         QCOMPARE(manager->strategyTimes(keep->ID).size(), 2);
         QCOMPARE(env.toasts, QStringList{getText(532)});
+        // A row whose insert was refused stays in memory; the close tries it again and says
+        // so when it is refused once more, leaving the stored rows as they are.
+        auto *late = new KVLocalRecordStrategyTime;
+        late->StrategyID = keep->ID;
+        QVERIFY(!manager->addStrategyTime(late));
         QVERIFY(!manager->saveAllStrategyTimes());
         QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordStrategyTime").toInt(),
                  2);
+        QVERIFY(RegistryTestEnv::exec("DROP TRIGGER refuse"));
+        QVERIFY(manager->saveAllStrategyTimes());
+        QVERIFY(late->ID > 0);
+        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordStrategyTime").toInt(),
+                 3);
     }
 
     void indexDropsMissingFilesAndStoresTimes()
@@ -191,6 +203,157 @@ private slots:
         KVLocalRecordFileInfosMng again;
         QCOMPARE(again.count(), 1);
         QCOMPARE(again.records().at(0)->saveDay, QDate(2026, 3, 1));
+        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordFileInfo").toInt(), 1);
+    }
+
+    // A second drive away for one start (unplugged, not mounted yet): its save folder is
+    // missing, so its files are not taken for deleted. Their rows stay, the records are marked
+    // unavailable (no age for the disk policy), and they count again when the drive is back,
+    // whether at the next start or during the session; a file deleted while it was away goes
+    // then.
+    void absentDriveKeepsItsRecordings()
+    {
+        RegistryTestEnv env;
+        QTemporaryDir dir;
+        const QString drive = dir.filePath(QStringLiteral("d2"));
+        const QString away = dir.filePath(QStringLiteral("unplugged"));
+        const QString folder = drive + QStringLiteral("/localRecordFile/");
+        QString deleted;
+        {
+            KVLocalRecordFileInfosMng index;
+            recordOn(index, folder, QDate(2026, 3, 1), 1);
+            recordOn(index, folder, QDate(2026, 3, 2), 2);
+            deleted = recordOn(index, folder, QDate(2026, 3, 2), 3)->filePath;
+        }
+        QVERIFY(QDir().rename(drive, away));
+        {
+            KVLocalRecordFileInfosMng index;
+            QCOMPARE(index.count(), 3);
+            QCOMPARE(index.unavailableCount(), 3);
+            QCOMPARE(index.oldestFile(), nullptr);
+            QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordFileInfo").toInt(),
+                     3);
+        }
+        {
+            KVLocalRecordFileInfosMng index;
+            QCOMPARE(index.unavailableCount(), 3);
+            QVERIFY(QDir().rename(away, drive));
+            QVERIFY(QFile::remove(deleted));
+            index.refreshUnavailable();
+            QCOMPARE(index.count(), 2);
+            QCOMPARE(index.unavailableCount(), 0);
+            QCOMPARE(index.oldestFile()->saveDay, QDate(2026, 3, 1));
+        }
+        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordFileInfo").toInt(), 2);
+        KVLocalRecordFileInfosMng again;
+        QCOMPARE(again.count(), 2);
+        QCOMPARE(again.unavailableCount(), 0);
+    }
+
+    // An index that cannot be read at start is reported on screen and its rows left alone:
+    // none is taken for a file that is gone.
+    void unreadIndexIsReportedAndLeftAlone()
+    {
+        RegistryTestEnv env;
+        QTemporaryDir dir;
+        {
+            KVLocalRecordFileInfosMng index;
+            recordOn(index, dir.filePath(QStringLiteral("rec/")), QDate(2026, 3, 1), 1);
+        }
+        {
+            UnreadableTable unread(QStringLiteral("TLocalRecordFileInfo"));
+            QVERIFY(unread.moved());
+            KVLocalRecordFileInfosMng index;
+            QVERIFY(!index.loaded());
+            QCOMPARE(index.count(), 0);
+        }
+        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordFileInfo").toInt(), 1);
+        QCOMPARE(env.toasts.size(), 1);
+        QVERIFY(env.toasts.first().startsWith(getText(4649).section("%1", 0, 0)));
+    }
+
+    // Rows the database refuses (made read-only, or held by another program) are kept with
+    // their records and written when it takes them again: a file's row, its closing times, and
+    // the row of a file closed without times. The operator is told once, on screen, per
+    // stretch of refusals.
+    void refusedIndexRowsAreKeptAndStoredLater_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("read-only") << false;
+        QTest::newRow("held by another program") << true;
+    }
+
+    void refusedIndexRowsAreKeptAndStoredLater()
+    {
+        QFETCH(bool, locked);
+        ShortBusyTime shortWait;
+        RegistryTestEnv env;
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("rec/"));
+        const QDate day(2026, 3, 1);
+        KVLocalRecordFileInfosMng index;
+        KVLocalRecordFileInfo *closed = recordOn(index, folder, day, 1);
+        QVERIFY(closed->ID > 0);
+        const auto rows = [] {
+            return RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordFileInfo").toInt();
+        };
+        const auto refuse = [&](DatabaseLock &other, bool on) {
+            if (locked)
+                on ? (void)other.take() : other.release();
+            else
+                setReadOnly(on);
+        };
+        DatabaseLock other(env.dbPath);
+        refuse(other, true);
+        KVLocalRecordFileInfo *unstored = recordOn(index, folder, day, 2);
+        KVLocalRecordFileInfo *noTimes = recordOn(index, folder, day, 3);
+        index.setTimes(closed, 1700000000000000, 1700000060000000);
+        // Closed without frames: no times, but its row is due all the same.
+        index.setTimes(noTimes, 0, 0);
+        QCOMPARE(index.count(), 3);
+        QCOMPARE(index.pendingCount(), 3);
+        QCOMPARE(env.toasts.size(), 1);
+        QVERIFY2(env.toasts.first().startsWith(getText(4650).section("%1", 0, 0)),
+                 qPrintable(env.toasts.first()));
+        refuse(other, false);
+        QCOMPARE(rows(), 1);
+
+        index.storePending(true);
+        QCOMPARE(index.pendingCount(), 0);
+        QCOMPARE(rows(), 3);
+        QVERIFY(unstored->ID > 0 && noTimes->ID > 0);
+        QCOMPARE(RegistryTestEnv::scalar(QString("SELECT EndTime FROM TLocalRecordFileInfo "
+                                                 "WHERE ID = %1")
+                                             .arg(closed->ID))
+                     .toString(),
+                 KVLocalRecordFileInfo::timeText(closed->EndTime));
+        QCOMPARE(env.toasts.size(), 1);
+
+        // A new stretch of refusals is reported again.
+        refuse(other, true);
+        recordOn(index, folder, day, 4);
+        refuse(other, false);
+        QCOMPARE(env.toasts.size(), 2);
+        index.storePending(true);
+        QCOMPARE(rows(), 4);
+    }
+
+    // A file's row refused when the file began is written when the file closes, also when
+    // the file closes without times (nothing recorded).
+    void fileClosedWithoutTimesIsStillIndexed()
+    {
+        RegistryTestEnv env;
+        QTemporaryDir dir;
+        KVLocalRecordFileInfosMng index;
+        QVERIFY(RegistryTestEnv::exec("CREATE TRIGGER refuse BEFORE INSERT ON "
+                                      "TLocalRecordFileInfo BEGIN SELECT RAISE(ABORT, 'full'); "
+                                      "END"));
+        KVLocalRecordFileInfo *r =
+            recordOn(index, dir.filePath(QStringLiteral("rec/")), QDate(2026, 3, 1), 1);
+        QVERIFY(r->ID < 0);
+        QVERIFY(RegistryTestEnv::exec("DROP TRIGGER refuse"));
+        index.setTimes(r, 0, 0);
+        QVERIFY(r->ID > 0);
         QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordFileInfo").toInt(), 1);
     }
 

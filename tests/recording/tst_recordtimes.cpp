@@ -96,7 +96,7 @@ private slots:
                  QStringList{utcText + QLatin1Char('|') + utcText + QLatin1Char('|')
                              + start.addSecs(1200).toUTC().toString("yyyyMMdd hh:mm:ss")
                              + QStringLiteral("|UTC")});
-        const QList<KVLocalRecordFileInfo *> loaded = KVLocalRecordFileInfoTable::loadAll();
+        const QList<KVLocalRecordFileInfo *> loaded = KVLocalRecordFileInfoTable::loadAll().take();
         QCOMPARE(loaded.size(), 1);
         QCOMPARE(loaded.at(0)->SaveTime, start);
         QCOMPARE(loaded.at(0)->saveDay, kRecordDay);

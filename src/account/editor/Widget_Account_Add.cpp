@@ -358,10 +358,10 @@ void Widget_Account_Add::buildRightsFromUser(const KVUser *user)
         }
     } else {
         QHash<qint64, KVChannelRight *> channels;
-        for (KVChannelRight *right : user->channelRights())
+        for (KVChannelRight *right : readRights(user->channelRights()))
             channels.insert(right->GroupChannelID, adoptChannelRight(right));
         QHash<qint64, KVDeviceRight *> devices;
-        for (KVDeviceRight *right : user->deviceRights())
+        for (KVDeviceRight *right : readRights(user->deviceRights()))
             devices.insert(right->DeviceID, adoptDeviceRight(right));
         const qint64 parentId = user->ParentUserID;
         for (ChannelRightRecord *record : std::as_const(m_channelRecords)) {
@@ -418,16 +418,16 @@ int Widget_Account_Add::loadUserRights(const KVUser *user)
     QHash<qint64, KVChannelRight *> parentChannels;
     QHash<qint64, KVDeviceRight *> parentDevices;
     if (!superParent) {
-        for (KVChannelRight *right : parent->channelRights())
+        for (KVChannelRight *right : readRights(parent->channelRights()))
             parentChannels.insert(right->GroupChannelID, adoptChannelRight(right));
-        for (KVDeviceRight *right : parent->deviceRights())
+        for (KVDeviceRight *right : readRights(parent->deviceRights()))
             parentDevices.insert(right->DeviceID, adoptDeviceRight(right));
     }
     QHash<qint64, KVChannelRight *> ownChannels;
-    for (KVChannelRight *right : user->channelRights())
+    for (KVChannelRight *right : readRights(user->channelRights()))
         ownChannels.insert(right->GroupChannelID, adoptChannelRight(right));
     QHash<qint64, KVDeviceRight *> ownDevices;
-    for (KVDeviceRight *right : user->deviceRights())
+    for (KVDeviceRight *right : readRights(user->deviceRights()))
         ownDevices.insert(right->DeviceID, adoptDeviceRight(right));
 
     for (ChannelRightRecord *record : std::as_const(m_channelRecords)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqlRead.h"
+
 #include "BaseRightPair.h"
 #include "Widget_DialogBase.h"
 
@@ -87,6 +89,15 @@ private:
     void fillUserAndRights();
     void buildRightsFromUser(const KVUser *user);
     int loadUserRights(const KVUser *user);
+    // The rows of a rights read; one that failed gives none and keeps the form from saving, as
+    // its boxes would then write "no right" over rows never read.
+    template <typename T>
+    QList<T> readRights(SqlRead<QList<T>> read)
+    {
+        if (!read.ok())
+            m_rightsReadFailed = true;
+        return read.take();
+    }
     void loadFunctionRights(const KVUser *edited, const KVUser *limit);
     void createPrivilegeRows();
     void showView(int kind);

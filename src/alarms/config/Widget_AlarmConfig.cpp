@@ -508,9 +508,14 @@ bool Widget_AlarmConfig::writeConfigs()
     for (const KVAlarmConfig *c : std::as_const(m_configs))
         ok = ok && manager->saveConfig(c);
     KVGroupsModel *groups = KVGroupsModel::current();
-    ok = ok && (!groups || groups->saveAlarmConfigAssignments());
-    if (ok && conn.commit())
+    KVGroupsModel::AssignmentWrites writes;
+    ok = ok && (!groups || groups->writeAlarmConfigAssignments(&writes));
+    if (ok && conn.commit()) {
+        // Only rows that reached the file count as stored; a rolled-back save is written again.
+        if (groups)
+            groups->assignmentsStored(writes);
         return true;
+    }
     conn.rollback();
     return false;
 }
@@ -533,6 +538,8 @@ void Widget_AlarmConfig::SaveConcreteStrategy()
         return;
     }
     m_lastTipId = 0;
+    if (KVAlarmConfigModelMng::instance()->refuseUnreadSettings())
+        return;
     // The shared objects take the edits first (as the linkage reads them); a refused write
     // puts the stored values back.
     QList<KVAlarmConfig *> saved;

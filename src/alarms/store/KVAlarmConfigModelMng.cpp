@@ -16,6 +16,8 @@
 
 namespace {
 KVAlarmConfigModelMng *g_manager = nullptr;
+constexpr int kLinkageNotReadText = 4646;
+constexpr int kLinkageUnchangeableText = 4647;
 }
 
 KVAlarmConfigModelMng *KVAlarmConfigModelMng::instance()
@@ -49,12 +51,37 @@ KVAlarmConfigModelMng::~KVAlarmConfigModelMng()
 
 void KVAlarmConfigModelMng::load()
 {
+    const auto note = [this](const QString &error) {
+        if (m_readError.isEmpty())
+            m_readError = error;
+    };
     SqlConnection conn;
-    m_strategies = KVAlarmConfigStrategyTable::selectAll(conn);
-    m_configs = KVAlarmConfigTable::selectAll(conn);
-    const QList<KVChannelAlarmStrategy> assignments = KVChannelAlarmStrategyTable::selectAll();
+    SqlRead<QList<KVAlarmConfigStrategy *>> strategies =
+        KVAlarmConfigStrategyTable::selectAll(conn);
+    if (!strategies.ok())
+        note(strategies.error());
+    m_strategies = strategies.take();
+    SqlRead<QList<KVAlarmConfig *>> configs = KVAlarmConfigTable::selectAll(conn);
+    if (!configs.ok())
+        note(configs.error());
+    m_configs = configs.take();
+    SqlRead<QList<KVChannelAlarmStrategy>> assignments = KVChannelAlarmStrategyTable::selectAll();
+    if (!assignments.ok())
+        note(assignments.error());
     if (KVGroupsModel *groups = KVGroupsModel::current())
-        groups->loadAlarmConfigAssignments(assignments);
+        groups->loadAlarmConfigAssignments(assignments.value());
+    if (!m_readError.isEmpty()) {
+        qCWarning(lcAlarms) << "the alarm linkage settings could not be read:" << m_readError;
+        KVRegistryNotices::showText(getText(kLinkageNotReadText).arg(m_readError));
+    }
+}
+
+bool KVAlarmConfigModelMng::refuseUnreadSettings() const
+{
+    if (settingsRead())
+        return false;
+    KVRegistryNotices::showTextId(kLinkageUnchangeableText);
+    return true;
 }
 
 QList<KVAlarmConfig *> KVAlarmConfigModelMng::configsOfStrategyAt(int position) const
@@ -112,6 +139,8 @@ QList<KVAlarmConfig *> KVAlarmConfigModelMng::createConfigs(const KVAlarmConfigS
 
 KVAlarmConfigStrategy *KVAlarmConfigModelMng::addStrategy(const QString &name)
 {
+    if (refuseUnreadSettings())
+        return nullptr;
     auto *strategy = new KVAlarmConfigStrategy;
     strategy->Name = name;
     SqlConnection conn;
@@ -161,7 +190,7 @@ bool KVAlarmConfigModelMng::deleteStrategyAt(int position)
         return false;
     }
     KVAlarmConfigStrategy *strategy = m_strategies.at(position);
-    if (!strategy)
+    if (!strategy || refuseUnreadSettings())
         return false;
     SqlConnection conn;
     if (!KVAlarmConfigStrategyTable::remove(conn, strategy)) {
@@ -177,7 +206,8 @@ bool KVAlarmConfigModelMng::deleteStrategyAt(int position)
 
 void KVAlarmConfigModelMng::fillStrategyList(QListWidget *list)
 {
-    if (m_strategies.isEmpty())
+    // A first strategy is made for a table that holds none, never for one that was not read.
+    if (m_strategies.isEmpty() && settingsRead())
         addStrategy(getText(862).replace(QLatin1String("%1"), QString::number(0)));
     for (const KVAlarmConfigStrategy *s : std::as_const(m_strategies)) {
         auto *item = new QListWidgetItem(s->Name);
@@ -189,6 +219,8 @@ void KVAlarmConfigModelMng::fillStrategyList(QListWidget *list)
 
 bool KVAlarmConfigModelMng::saveConfig(const KVAlarmConfig *config)
 {
+    if (!settingsRead())
+        return false;
     SqlConnection conn;
     return KVAlarmConfigTable::update(conn, config);
 }

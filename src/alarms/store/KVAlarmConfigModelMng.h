@@ -40,6 +40,13 @@ public:
     void fillStrategyList(QListWidget *list);
     bool saveConfig(const KVAlarmConfig *config);
 
+    // Whether the strategies, configurations and assignments were all read at load. When one
+    // was not, the linkage runs on what was read and nothing of it can be changed this
+    // session: a change would overwrite rows that were never read.
+    bool settingsRead() const { return m_readError.isEmpty(); }
+    // True, with a toast, when the settings were not read whole.
+    bool refuseUnreadSettings() const;
+
 private:
     KVAlarmConfigModelMng();
     ~KVAlarmConfigModelMng() override;
@@ -51,4 +58,6 @@ private:
     QList<KVAlarmConfig *> m_configs;
     // Configurations of deleted strategies: a running linkage may still read them.
     QList<KVAlarmConfig *> m_retired;
+    // The database's message of the first read that failed at load; empty when all were read.
+    QString m_readError;
 };

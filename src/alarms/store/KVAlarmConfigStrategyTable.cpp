@@ -38,19 +38,17 @@ bool KVAlarmConfigStrategyTable::remove(SqlConnection &conn, const KVAlarmConfig
     return true;
 }
 
-QList<KVAlarmConfigStrategy *> KVAlarmConfigStrategyTable::selectAll(SqlConnection &conn)
+SqlRead<QList<KVAlarmConfigStrategy *>> KVAlarmConfigStrategyTable::selectAll(SqlConnection &conn)
 {
-    QList<KVAlarmConfigStrategy *> result;
     QSqlQuery &q = conn.query();
-    if (!q.exec(QStringLiteral("SELECT ID, Name FROM TAlarmConfigStrategy;"))) {
-        qCDebug(lcAlarms) << "strategies not read:" << q.lastError().text();
-        return result;
-    }
-    while (q.next()) {
-        auto *s = new KVAlarmConfigStrategy;
-        s->ID = q.value(0).toLongLong();
-        s->Name = q.value(1).toString();
-        result.append(s);
-    }
-    return result;
+    q.prepare(QStringLiteral("SELECT ID, Name FROM TAlarmConfigStrategy"));
+    return readRows(
+        q,
+        [](const QSqlQuery &row) {
+            auto *s = new KVAlarmConfigStrategy;
+            s->ID = row.value(0).toLongLong();
+            s->Name = row.value(1).toString();
+            return s;
+        },
+        lcAlarms, "strategies not read:");
 }

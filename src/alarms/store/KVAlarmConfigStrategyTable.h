@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqlRead.h"
+
 #include <QList>
 
 class KVAlarmConfigStrategy;
@@ -13,5 +15,5 @@ public:
     static bool insert(SqlConnection &conn, KVAlarmConfigStrategy *strategy);
     static bool remove(SqlConnection &conn, const KVAlarmConfigStrategy *strategy);
     // One new strategy per row; the caller owns them.
-    static QList<KVAlarmConfigStrategy *> selectAll(SqlConnection &conn);
+    static SqlRead<QList<KVAlarmConfigStrategy *>> selectAll(SqlConnection &conn);
 };

@@ -65,31 +65,29 @@ bool KVAlarmConfigTable::update(SqlConnection &conn, const KVAlarmConfig *config
     return true;
 }
 
-QList<KVAlarmConfig *> KVAlarmConfigTable::selectAll(SqlConnection &conn)
+SqlRead<QList<KVAlarmConfig *>> KVAlarmConfigTable::selectAll(SqlConnection &conn)
 {
-    QList<KVAlarmConfig *> result;
     QSqlQuery &q = conn.query();
-    if (!q.exec(QStringLiteral(
-            "SELECT ID,StrategyID,TriggerCapture ,TriggerRecord , TriggerRecordTime, "
-            "TriggerPopup ,TriggerPopupTime, TriggerSound , SoundFilePath ,CapturePicCount,"
-            "AlarmType  FROM TAlarmConfig"))) {
-        qCDebug(lcAlarms) << "alarm configurations not read:" << q.lastError().text();
-        return result;
-    }
-    while (q.next()) {
-        auto *c = new KVAlarmConfig;
-        c->ID = q.value(0).toLongLong();
-        c->StrategyID = q.value(1).toLongLong();
-        c->TriggerCapture = q.value(2).toInt() != 0;
-        c->TriggerRecord = q.value(3).toInt() != 0;
-        c->TriggerRecordTime = q.value(4).toInt();
-        c->TriggerPopup = q.value(5).toInt() != 0;
-        c->TriggerPopupTime = q.value(6).toInt();
-        c->TriggerSound = q.value(7).toInt() != 0;
-        c->SoundFilePath = q.value(8).toString();
-        c->CapturePicCount = q.value(9).toInt();
-        c->AlarmType = q.value(10).toInt();
-        result.append(c);
-    }
-    return result;
+    q.prepare(QStringLiteral(
+        "SELECT ID, StrategyID, TriggerCapture, TriggerRecord, TriggerRecordTime, "
+        "TriggerPopup, TriggerPopupTime, TriggerSound, SoundFilePath, CapturePicCount, "
+        "AlarmType FROM TAlarmConfig"));
+    return readRows(
+        q,
+        [](const QSqlQuery &row) {
+            auto *c = new KVAlarmConfig;
+            c->ID = row.value(0).toLongLong();
+            c->StrategyID = row.value(1).toLongLong();
+            c->TriggerCapture = row.value(2).toInt() != 0;
+            c->TriggerRecord = row.value(3).toInt() != 0;
+            c->TriggerRecordTime = row.value(4).toInt();
+            c->TriggerPopup = row.value(5).toInt() != 0;
+            c->TriggerPopupTime = row.value(6).toInt();
+            c->TriggerSound = row.value(7).toInt() != 0;
+            c->SoundFilePath = row.value(8).toString();
+            c->CapturePicCount = row.value(9).toInt();
+            c->AlarmType = row.value(10).toInt();
+            return c;
+        },
+        lcAlarms, "alarm configurations not read:");
 }

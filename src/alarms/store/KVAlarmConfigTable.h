@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqlRead.h"
+
 #include <QList>
 
 class KVAlarmConfig;
@@ -14,5 +16,5 @@ public:
     // Writes the editable columns of the row of the config's strategy and kind.
     static bool update(SqlConnection &conn, const KVAlarmConfig *config);
     // One new configuration per row; the caller owns them.
-    static QList<KVAlarmConfig *> selectAll(SqlConnection &conn);
+    static SqlRead<QList<KVAlarmConfig *>> selectAll(SqlConnection &conn);
 };

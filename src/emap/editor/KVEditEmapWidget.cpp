@@ -328,7 +328,10 @@ void KVEditEmapWidget::loadEmapObjects(int w, int h)
     QList<KVEmapObject *> records;
     {
         KVEmapObjectTable table;
-        records = table.selectByEmap(record->ID);
+        SqlRead<QList<KVEmapObject *>> read = table.selectByEmap(record->ID);
+        if (!read.ok())
+            KVRegistryNotices::showText(getText(kMapObjectsNotReadText).arg(read.error()));
+        records = read.take();
     }
     QList<int> channelIds;
     for (KVEmapObject *o : std::as_const(records)) {

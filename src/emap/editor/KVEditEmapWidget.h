@@ -115,6 +115,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // The map's objects (or the maps a hot region may lead to) could not be read.
+    static constexpr int kMapObjectsNotReadText = 4653;
     void showPanels(int w);
     void loadEmapObjects(int w, int h);
     void loadPicture();

@@ -168,7 +168,13 @@ void KVEditEmapWidget::addHotRegion()
     QList<KVEmap *> linkable;
     {
         KVEmapTable table;
-        linkable = table.selectLinkable(int(m_openMap->emap()->ID));
+        SqlRead<QList<KVEmap *>> read = table.selectLinkable(int(m_openMap->emap()->ID));
+        if (!read.ok()) {
+            // Not read is not "no map left to lead to".
+            KVRegistryNotices::showText(getText(kMapObjectsNotReadText).arg(read.error()));
+            return;
+        }
+        linkable = read.take();
     }
     if (linkable.isEmpty()) {
         KVRegistryNotices::showTextId(460);

@@ -236,8 +236,9 @@ void KVEmapPreview::highlightEmapsOfChannel(int channelId)
 {
     QList<int> maps;
     {
+        // Unread, no map is highlighted.
         KVEmapObjectTable table;
-        maps = table.emapIdsOfChannel(channelId);
+        maps = table.emapIdsOfChannel(channelId).value();
     }
     makeWaiting();
     for (KVEmapShowWidget *w : std::as_const(m_thumbnails))

@@ -39,15 +39,18 @@ void KVEMapsModel::loadEmaps()
     QString failure;
     {
         KVEmapTable table;
-        m_emaps = table.selectAll();
-        if (table.query().lastError().isValid())
-            failure = table.query().lastError().text();
+        SqlRead<QList<KVEmap *>> read = table.selectAll();
+        failure = read.error();
+        m_emaps = read.take();
     }
     {
         // The hot spots come as (channel, map) pairs in one pass, without object records.
         KVEmapObjectTable table;
+        const SqlRead<QList<QPair<int, int>>> spots = table.hotSpotChannelMaps();
+        if (failure.isEmpty())
+            failure = spots.error();
         QSet<int> seen;
-        for (const QPair<int, int> &spot : table.hotSpotChannelMaps()) {
+        for (const QPair<int, int> &spot : spots.value()) {
             addChannelEmap(spot.first, spot.second);
             // Each channel is marked once, however many hot spots it has.
             if (!seen.contains(spot.first)) {
@@ -55,8 +58,6 @@ void KVEMapsModel::loadEmaps()
                 channels.append(spot.first);
             }
         }
-        if (failure.isEmpty() && table.query().lastError().isValid())
-            failure = table.query().lastError().text();
     }
     if (KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel())
         groups->markHotSpotChannels(channels);

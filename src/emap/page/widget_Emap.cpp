@@ -141,8 +141,9 @@ widget_Emap::widget_Emap(QWidget *window, KVEMapsModel *model)
     if (KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel()) {
         QList<int> ids;
         {
+            // Unread, no channel is marked; the maps model reports the failed read.
             KVEmapObjectTable table;
-            ids = table.channelIds();
+            ids = table.channelIds().value();
         }
         groups->markHotSpotChannels(ids);
     }

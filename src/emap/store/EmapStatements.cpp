@@ -5,8 +5,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-bool EmapStatements::run(QSqlQuery &q, const QString &sql, const QVariantList &values,
-                         const char *what)
+bool EmapStatements::prepare(QSqlQuery &q, const QString &sql, const QVariantList &values,
+                             const char *what)
 {
     // Every reader walks its rows once: SQLite need not keep them for going back.
     q.setForwardOnly(true);
@@ -16,6 +16,14 @@ bool EmapStatements::run(QSqlQuery &q, const QString &sql, const QVariantList &v
     }
     for (const QVariant &v : values)
         q.addBindValue(v);
+    return true;
+}
+
+bool EmapStatements::run(QSqlQuery &q, const QString &sql, const QVariantList &values,
+                         const char *what)
+{
+    if (!prepare(q, sql, values, what))
+        return false;
     if (!q.exec()) {
         qCWarning(lcEmap) << what << "failed:" << q.lastError().text();
         return false;

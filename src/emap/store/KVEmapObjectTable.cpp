@@ -1,5 +1,6 @@
 #include "KVEmapObjectTable.h"
 
+#include "EmapLog.h"
 #include "EmapStatements.h"
 #include "KVEmapObject.h"
 
@@ -67,77 +68,77 @@ bool KVEmapObjectTable::remove(const KVEmapObject *object)
                                   {object->ID}, "map object delete");
 }
 
-QList<KVEmapObject *> KVEmapObjectTable::selectByEmap(qint64 emapId)
+SqlRead<QList<KVEmapObject *>> KVEmapObjectTable::selectByEmap(qint64 emapId)
 {
-    const QString sql = QStringLiteral("SELECT %1 FROM TEmapObject WHERE EmapID = ?")
-                            .arg(QLatin1String(kObjectColumns));
-    if (!EmapStatements::run(query(), sql, {emapId}, "map object read"))
-        return {};
-    return readObjects();
+    return readObjects(QStringLiteral("SELECT %1 FROM TEmapObject WHERE EmapID = ?")
+                           .arg(QLatin1String(kObjectColumns)),
+                       {emapId}, "map object read");
 }
 
-QList<KVEmapObject *> KVEmapObjectTable::selectHotSpots()
+SqlRead<QList<KVEmapObject *>> KVEmapObjectTable::selectHotSpots()
 {
-    const QString sql = QStringLiteral("SELECT %1 FROM TEmapObject WHERE ChannelID IS NOT NULL")
-                            .arg(QLatin1String(kObjectColumns));
-    if (!EmapStatements::run(query(), sql, {}, "hot spot read"))
-        return {};
-    return readObjects();
+    return readObjects(QStringLiteral("SELECT %1 FROM TEmapObject WHERE ChannelID IS NOT NULL")
+                           .arg(QLatin1String(kObjectColumns)),
+                       {}, "hot spot read");
 }
 
-QList<QPair<int, int>> KVEmapObjectTable::hotSpotChannelMaps()
+SqlRead<QList<QPair<int, int>>> KVEmapObjectTable::hotSpotChannelMaps()
 {
     QSqlQuery &q = query();
     const QString sql = QStringLiteral("SELECT ChannelID, EmapID FROM TEmapObject "
                                        "WHERE ChannelID IS NOT NULL AND Type = 0");
-    if (!EmapStatements::run(q, sql, {}, "hot spot read"))
-        return {};
-    QList<QPair<int, int>> links;
-    while (q.next())
-        links.append({int(q.value(0).toLongLong()), int(q.value(1).toLongLong())});
-    return links;
+    if (!EmapStatements::prepare(q, sql, {}, "hot spot read"))
+        return SqlRead<QList<QPair<int, int>>>::failed(sqlErrorText(q));
+    return readRows(
+        q,
+        [](const QSqlQuery &row) {
+            return qMakePair(int(row.value(0).toLongLong()), int(row.value(1).toLongLong()));
+        },
+        lcEmap, "hot spot read");
 }
 
-QList<int> KVEmapObjectTable::emapIdsOfChannel(int channelId)
+SqlRead<QList<int>> KVEmapObjectTable::emapIdsOfChannel(int channelId)
 {
-    QSqlQuery &q = query();
-    const QString sql = QStringLiteral("SELECT EmapID FROM TEmapObject WHERE ChannelID = ?");
-    if (!EmapStatements::run(q, sql, {channelId}, "maps of a channel read"))
-        return {};
-    QList<int> ids;
-    while (q.next())
-        ids.append(q.value(0).toInt());
-    return ids;
+    return readIds(QStringLiteral("SELECT EmapID FROM TEmapObject WHERE ChannelID = ?"),
+                   {channelId}, "maps of a channel read");
 }
 
-QList<int> KVEmapObjectTable::channelIds()
+SqlRead<QList<int>> KVEmapObjectTable::channelIds()
 {
-    QSqlQuery &q = query();
-    if (!EmapStatements::run(q, QStringLiteral("SELECT ChannelID FROM TEmapObject"), {},
-                             "channel list read"))
-        return {};
-    QList<int> ids;
-    while (q.next())
-        ids.append(q.value(0).toInt()); // NULL reads as 0
-    return ids;
+    // NULL reads as 0.
+    return readIds(QStringLiteral("SELECT ChannelID FROM TEmapObject"), {}, "channel list read");
 }
 
-QList<KVEmapObject *> KVEmapObjectTable::readObjects()
+SqlRead<QList<int>> KVEmapObjectTable::readIds(const QString &sql, const QVariantList &values,
+                                               const char *what)
 {
     QSqlQuery &q = query();
-    QList<KVEmapObject *> objects;
-    while (q.next()) {
-        auto *o = new KVEmapObject;
-        o->ID = q.value(0).toLongLong();
-        o->CoordinateX = q.value(1).toDouble();
-        o->CoordinateY = q.value(2).toDouble();
-        o->Type = quint8(q.value(3).toUInt());
-        o->EmapID = q.value(4).toLongLong();
-        o->ChannelID = o->Type == KVEmapObject::HotSpot ? q.value(5).toLongLong() : 0;
-        o->LinkMapID = o->Type == KVEmapObject::HotRegion ? q.value(6).toLongLong() : 0;
-        o->Name = q.value(7).toString();
-        o->ColorName = q.value(8).toString();
-        objects.append(o);
-    }
-    return objects;
+    if (!EmapStatements::prepare(q, sql, values, what))
+        return SqlRead<QList<int>>::failed(sqlErrorText(q));
+    return readRows(q, [](const QSqlQuery &row) { return row.value(0).toInt(); }, lcEmap, what);
+}
+
+SqlRead<QList<KVEmapObject *>> KVEmapObjectTable::readObjects(const QString &sql,
+                                                              const QVariantList &values,
+                                                              const char *what)
+{
+    QSqlQuery &q = query();
+    if (!EmapStatements::prepare(q, sql, values, what))
+        return SqlRead<QList<KVEmapObject *>>::failed(sqlErrorText(q));
+    return readRows(
+        q,
+        [](const QSqlQuery &row) {
+            auto *o = new KVEmapObject;
+            o->ID = row.value(0).toLongLong();
+            o->CoordinateX = row.value(1).toDouble();
+            o->CoordinateY = row.value(2).toDouble();
+            o->Type = quint8(row.value(3).toUInt());
+            o->EmapID = row.value(4).toLongLong();
+            o->ChannelID = o->Type == KVEmapObject::HotSpot ? row.value(5).toLongLong() : 0;
+            o->LinkMapID = o->Type == KVEmapObject::HotRegion ? row.value(6).toLongLong() : 0;
+            o->Name = row.value(7).toString();
+            o->ColorName = row.value(8).toString();
+            return o;
+        },
+        lcEmap, what);
 }

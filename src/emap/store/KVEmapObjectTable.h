@@ -16,17 +16,20 @@ public:
     bool insert(KVEmapObject *object);
     bool update(const KVEmapObject *object);
     bool remove(const KVEmapObject *object);
-    // New records without parent, owned by the caller; empty on failure.
-    QList<KVEmapObject *> selectByEmap(qint64 emapId);
-    QList<KVEmapObject *> selectHotSpots();
+    // New records without parent, owned by the caller.
+    SqlRead<QList<KVEmapObject *>> selectByEmap(qint64 emapId);
+    SqlRead<QList<KVEmapObject *>> selectHotSpots();
     // (ChannelID, EmapID) of every hot spot (type 0 with a channel), in the order of
     // selectHotSpots: what the maps model indexes, without making object records.
-    QList<QPair<int, int>> hotSpotChannelMaps();
+    SqlRead<QList<QPair<int, int>>> hotSpotChannelMaps();
     // One entry per hot spot of the channel, so a map holding it twice is listed twice.
-    QList<int> emapIdsOfChannel(int channelId);
+    SqlRead<QList<int>> emapIdsOfChannel(int channelId);
     // One entry per row; a hot region gives 0.
-    QList<int> channelIds();
+    SqlRead<QList<int>> channelIds();
 
 private:
-    QList<KVEmapObject *> readObjects();
+    SqlRead<QList<KVEmapObject *>> readObjects(const QString &sql, const QVariantList &values,
+                                               const char *what);
+    SqlRead<QList<int>> readIds(const QString &sql, const QVariantList &values,
+                                const char *what);
 };

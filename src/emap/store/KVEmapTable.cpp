@@ -1,5 +1,6 @@
 #include "KVEmapTable.h"
 
+#include "EmapLog.h"
 #include "EmapStatements.h"
 #include "KVEmap.h"
 
@@ -43,42 +44,41 @@ bool KVEmapTable::remove(const KVEmap *emap)
                                   {emap->ID}, "map delete");
 }
 
-QList<KVEmap *> KVEmapTable::selectAll()
+SqlRead<QList<KVEmap *>> KVEmapTable::selectAll()
 {
-    if (!EmapStatements::run(query(),
-                             QStringLiteral("SELECT %1 FROM TEmap").arg(QLatin1String(kMapColumns)),
-                             {}, "map read"))
-        return {};
-    return readMaps();
+    return readMaps(QStringLiteral("SELECT %1 FROM TEmap").arg(QLatin1String(kMapColumns)), {},
+                    "map read");
 }
 
-QList<KVEmap *> KVEmapTable::selectLinkable(int emapId)
+SqlRead<QList<KVEmap *>> KVEmapTable::selectLinkable(int emapId)
 {
     const QString sql = QStringLiteral(
                             "SELECT %1 FROM TEmap WHERE ID <> ? AND ID NOT IN "
                             "(SELECT LinkMapID FROM TEmapObject WHERE EmapID = ? AND Type = 1 "
                             "AND LinkMapID IS NOT NULL)")
                             .arg(QLatin1String(kMapColumns));
-    if (!EmapStatements::run(query(), sql, {emapId, emapId}, "linkable map read"))
-        return {};
-    return readMaps();
+    return readMaps(sql, {emapId, emapId}, "linkable map read");
 }
 
-QList<KVEmap *> KVEmapTable::readMaps()
+SqlRead<QList<KVEmap *>> KVEmapTable::readMaps(const QString &sql, const QVariantList &values,
+                                               const char *what)
 {
     QSqlQuery &q = query();
-    QList<KVEmap *> maps;
-    while (q.next()) {
-        auto *m = new KVEmap;
-        m->ID = q.value(0).toLongLong();
-        m->Name = q.value(1).toString();
-        m->Path = q.value(2).toString();
-        m->ZoomRate = q.value(3).toDouble();
-        m->CoordinateX = q.value(4).toDouble();
-        m->CoordinateY = q.value(5).toDouble();
-        m->Width = q.value(6).toDouble();
-        m->Height = q.value(7).toDouble();
-        maps.append(m);
-    }
-    return maps;
+    if (!EmapStatements::prepare(q, sql, values, what))
+        return SqlRead<QList<KVEmap *>>::failed(sqlErrorText(q));
+    return readRows(
+        q,
+        [](const QSqlQuery &row) {
+            auto *m = new KVEmap;
+            m->ID = row.value(0).toLongLong();
+            m->Name = row.value(1).toString();
+            m->Path = row.value(2).toString();
+            m->ZoomRate = row.value(3).toDouble();
+            m->CoordinateX = row.value(4).toDouble();
+            m->CoordinateY = row.value(5).toDouble();
+            m->Width = row.value(6).toDouble();
+            m->Height = row.value(7).toDouble();
+            return m;
+        },
+        lcEmap, what);
 }

@@ -16,12 +16,13 @@ public:
     bool update(const KVEmap *emap);
     // The map's objects go with the row (foreign keys).
     bool remove(const KVEmap *emap);
-    // New records without parent, owned by the caller; empty on failure.
-    QList<KVEmap *> selectAll();
+    // New records without parent, owned by the caller.
+    SqlRead<QList<KVEmap *>> selectAll();
     // The maps a new hot region on map emapId may still lead to: every other map that no hot
     // region of emapId leads to yet.
-    QList<KVEmap *> selectLinkable(int emapId);
+    SqlRead<QList<KVEmap *>> selectLinkable(int emapId);
 
 private:
-    QList<KVEmap *> readMaps();
+    SqlRead<QList<KVEmap *>> readMaps(const QString &sql, const QVariantList &values,
+                                      const char *what);
 };

@@ -34,4 +34,9 @@ public:
     bool timesKnown = false;
     // The adapter still writes the file: the disk policy must not delete it.
     bool writing = false;
+    // The drive that holds the file was not there when the index was read: its row is kept,
+    // and the file counts again once its save folder is back.
+    bool available = true;
+    // The row lacks the closing times: their update was refused and is tried again.
+    bool timesPending = false;
 };

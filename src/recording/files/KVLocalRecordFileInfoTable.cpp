@@ -44,7 +44,7 @@ void storeConverted(const QList<KVLocalRecordFileInfo *> &records)
 }
 } // namespace
 
-bool KVLocalRecordFileInfoTable::insert(KVLocalRecordFileInfo *record)
+bool KVLocalRecordFileInfoTable::insert(KVLocalRecordFileInfo *record, QString *error)
 {
     if (!record)
         return false;
@@ -60,13 +60,17 @@ bool KVLocalRecordFileInfoTable::insert(KVLocalRecordFileInfo *record)
     q.addBindValue(KVLocalRecordFileInfo::timeText(record->StartTime));
     q.addBindValue(KVLocalRecordFileInfo::timeText(record->EndTime));
     q.addBindValue(QLatin1String(KVLocalRecordFileInfo::kTimeBase));
-    if (!execLogged(q, lcRecording, "record file index:"))
+    if (!execLogged(q, lcRecording, "record file index:")) {
+        if (error)
+            *error = sqlErrorText(q);
         return false;
+    }
     record->ID = q.lastInsertId().toLongLong();
     return true;
 }
 
-bool KVLocalRecordFileInfoTable::updateTimes(const KVLocalRecordFileInfo *record)
+bool KVLocalRecordFileInfoTable::updateTimes(const KVLocalRecordFileInfo *record,
+                                             QString *error)
 {
     if (!record)
         return false;
@@ -77,7 +81,11 @@ bool KVLocalRecordFileInfoTable::updateTimes(const KVLocalRecordFileInfo *record
     q.addBindValue(KVLocalRecordFileInfo::timeText(record->StartTime));
     q.addBindValue(KVLocalRecordFileInfo::timeText(record->EndTime));
     q.addBindValue(record->ID);
-    return execLogged(q, lcRecording, "record file index:");
+    if (execLogged(q, lcRecording, "record file index:"))
+        return true;
+    if (error)
+        *error = sqlErrorText(q);
+    return false;
 }
 
 bool KVLocalRecordFileInfoTable::remove(const KVLocalRecordFileInfo *record)
@@ -91,11 +99,12 @@ bool KVLocalRecordFileInfoTable::remove(const KVLocalRecordFileInfo *record)
     return execLogged(q, lcRecording, " delete record file failure! ");
 }
 
-QList<KVLocalRecordFileInfo *> KVLocalRecordFileInfoTable::loadAll()
+SqlRead<QList<KVLocalRecordFileInfo *>> KVLocalRecordFileInfoTable::loadAll()
 {
-    QList<KVLocalRecordFileInfo *> list;
-    QList<KVLocalRecordFileInfo *> converted;
     bool declared = false;
+    SqlRead<QList<KVLocalRecordFileInfo *>> read = SqlRead<QList<KVLocalRecordFileInfo *>>::failed(
+        QString());
+    QList<KVLocalRecordFileInfo *> converted;
     {
         SqlConnection conn;
         declared = ensureTimeBaseColumn(conn);
@@ -104,26 +113,30 @@ QList<KVLocalRecordFileInfo *> KVLocalRecordFileInfoTable::loadAll()
         q.prepare(QStringLiteral("SELECT ID, GroupDevId, ChannelId, filePath, SaveTime, StartTime, "
                                  "EndTime%1 FROM TLocalRecordFileInfo ORDER BY SaveTime ASC")
                       .arg(declared ? QStringLiteral(", TimeBase") : QString()));
-        if (!execLogged(q, lcRecording, "record file index:"))
-            return list;
         const QString utc = QLatin1String(KVLocalRecordFileInfo::kTimeBase);
-        while (q.next()) {
-            auto *r = new KVLocalRecordFileInfo;
-            r->ID = q.value(0).toLongLong();
-            r->GroupDevId = q.value(1).toLongLong();
-            r->ChannelId = q.value(2).toLongLong();
-            r->filePath = q.value(3).toString();
-            const bool legacy = !declared || q.value(7).toString() != utc;
-            const Qt::TimeSpec spec = legacy ? Qt::LocalTime : Qt::UTC;
-            r->setSaveTime(KVLocalRecordFileInfo::timeFromText(q.value(4).toString(), spec));
-            r->StartTime = KVLocalRecordFileInfo::timeFromText(q.value(5).toString(), spec);
-            r->EndTime = KVLocalRecordFileInfo::timeFromText(q.value(6).toString(), spec);
-            r->timesKnown = r->StartTime.isValid() && r->EndTime.isValid();
-            list.append(r);
-            if (legacy)
-                converted.append(r);
-        }
+        read = readRows(
+            q,
+            [&](const QSqlQuery &row) {
+                auto *r = new KVLocalRecordFileInfo;
+                r->ID = row.value(0).toLongLong();
+                r->GroupDevId = row.value(1).toLongLong();
+                r->ChannelId = row.value(2).toLongLong();
+                r->filePath = row.value(3).toString();
+                const bool legacy = !declared || row.value(7).toString() != utc;
+                const Qt::TimeSpec spec = legacy ? Qt::LocalTime : Qt::UTC;
+                r->setSaveTime(KVLocalRecordFileInfo::timeFromText(row.value(4).toString(), spec));
+                r->StartTime = KVLocalRecordFileInfo::timeFromText(row.value(5).toString(), spec);
+                r->EndTime = KVLocalRecordFileInfo::timeFromText(row.value(6).toString(), spec);
+                r->timesKnown = r->StartTime.isValid() && r->EndTime.isValid();
+                if (legacy)
+                    converted.append(r);
+                return r;
+            },
+            lcRecording, "record file index:");
     }
+    if (!read.ok())
+        return read;
+    QList<KVLocalRecordFileInfo *> list = read.take();
     if (!converted.isEmpty()) {
         // Old and new rows sorted by their texts in two zones: the instants decide.
         std::stable_sort(list.begin(), list.end(),
@@ -133,5 +146,5 @@ QList<KVLocalRecordFileInfo *> KVLocalRecordFileInfoTable::loadAll()
         if (declared)
             storeConverted(converted);
     }
-    return list;
+    return SqlRead<QList<KVLocalRecordFileInfo *>>::rows(list);
 }

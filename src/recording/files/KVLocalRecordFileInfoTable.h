@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqlRead.h"
+
 #include <QList>
 
 class KVLocalRecordFileInfo;
@@ -8,10 +10,10 @@ class KVLocalRecordFileInfo;
 class KVLocalRecordFileInfoTable
 {
 public:
-    // Sets the record's ID from the new row.
-    static bool insert(KVLocalRecordFileInfo *record);
-    static bool updateTimes(const KVLocalRecordFileInfo *record);
+    // Sets the record's ID from the new row. A failure leaves the database's message in error.
+    static bool insert(KVLocalRecordFileInfo *record, QString *error = nullptr);
+    static bool updateTimes(const KVLocalRecordFileInfo *record, QString *error = nullptr);
     static bool remove(const KVLocalRecordFileInfo *record);
     // Every row, oldest SaveTime first; both times known marks the times as known.
-    static QList<KVLocalRecordFileInfo *> loadAll();
+    static SqlRead<QList<KVLocalRecordFileInfo *>> loadAll();
 };

@@ -8,7 +8,9 @@
 #include "KVLocalRecordFileInfoTable.h"
 #include "KVRecordClock.h"
 #include "KVRecordStoreLock.h"
+#include "KVRegistryNotices.h"
 #include "KVTreeModel.h"
+#include "LanguageTable.h"
 #include "MediaFileNames.h"
 #include "Model_ServiceLocator.h"
 
@@ -18,6 +20,8 @@
 #include <QSet>
 #include <QFileInfo>
 #include <QMutexLocker>
+
+#include <algorithm>
 
 namespace {
 KVLocalRecordFileInfosMng *g_last = nullptr;
@@ -40,6 +44,15 @@ public:
         if (!it->listed)
             return QFileInfo::exists(path);
         return it->names.contains(path.mid(slash + 1));
+    }
+
+    // Whether the folder is there, asked once per folder.
+    bool folderExists(const QString &folder)
+    {
+        auto it = m_present.constFind(folder);
+        if (it == m_present.constEnd())
+            it = m_present.insert(folder, QFileInfo(folder).isDir());
+        return it.value();
     }
 
 private:
@@ -70,19 +83,44 @@ private:
     }
 
     QHash<QString, Listing> m_folders;
+    QHash<QString, bool> m_present;
 };
+
+// The save folder a record file lies in: the one that holds its day folder. It is on the file's
+// drive, so while it is missing the drive is away, not the file deleted.
+QString saveFolderOf(const QString &path)
+{
+    return QFileInfo(QFileInfo(path).absolutePath()).absolutePath();
+}
+
+constexpr int kIndexNotReadText = 4649;
+constexpr int kIndexRowsRefusedText = 4650;
 } // namespace
 
 KVLocalRecordFileInfosMng::KVLocalRecordFileInfosMng(QObject *parent)
     : QObject(parent)
 {
     g_last = this;
-    const QList<KVLocalRecordFileInfo *> loaded = KVLocalRecordFileInfoTable::loadAll();
+    SqlRead<QList<KVLocalRecordFileInfo *>> read = KVLocalRecordFileInfoTable::loadAll();
+    if (!read.ok()) {
+        // The rows stay as they are; files recorded now are indexed as usual.
+        m_loaded = false;
+        qCWarning(lcRecording) << "the record file index could not be read:" << read.error();
+        KVRegistryNotices::showText(getText(kIndexNotReadText).arg(read.error()));
+    }
+    const QList<KVLocalRecordFileInfo *> loaded = read.take();
     QList<KVLocalRecordFileInfo *> kept;
     kept.reserve(loaded.size());
     FolderListings present;
     for (KVLocalRecordFileInfo *r : loaded) {
-        if (present.exists(r->filePath)) {
+        const QString path = QDir::fromNativeSeparators(r->filePath);
+        if (present.exists(path)) {
+            kept.append(r);
+            continue;
+        }
+        if (!present.folderExists(saveFolderOf(path))) {
+            // Its drive is away (unplugged, not mounted yet): the row waits for it.
+            r->available = false;
             kept.append(r);
             continue;
         }
@@ -96,6 +134,9 @@ KVLocalRecordFileInfosMng::KVLocalRecordFileInfosMng(QObject *parent)
 
 KVLocalRecordFileInfosMng::~KVLocalRecordFileInfosMng()
 {
+    // A last try for rows the database refused; what it still refuses is lost with the process.
+    if (pendingCount() > 0)
+        storePending(true);
     if (KVTreeModel *tree = KVTreeModel::existing())
         tree->forgetRecordFiles();
     QList<KVLocalRecordFileInfo *> records;
@@ -119,13 +160,12 @@ bool KVLocalRecordFileInfosMng::add(KVLocalRecordFileInfo *record)
 {
     if (!record)
         return false;
-    const bool stored = KVLocalRecordFileInfoTable::insert(record);
-    if (!stored)
-        qCDebug(lcRecording) << "record file" << record->filePath
-                             << "is not in the table yet; stored again when it closes";
-    QMutexLocker lock(&KVRecordStoreLock::mutex());
-    m_records.append(record);
-    return stored;
+    {
+        QMutexLocker lock(&KVRecordStoreLock::mutex());
+        m_records.append(record);
+    }
+    store(record);
+    return record->ID >= 0;
 }
 
 KVLocalRecordFileInfo *KVLocalRecordFileInfosMng::create(const KVGroupChannel *channel,
@@ -157,13 +197,16 @@ void KVLocalRecordFileInfosMng::setTimes(KVLocalRecordFileInfo *record, qint64 s
         if (!m_records.contains(record))
             return;
         record->writing = false;
-        if (startUs <= 0 || endUs <= 0)
-            return;
-        record->StartTime = MediaFileNames::deviceTimeToInstant(startUs);
-        record->EndTime = MediaFileNames::deviceTimeToInstant(endUs);
-        record->timesKnown = true;
+        if (startUs > 0 && endUs > 0) {
+            record->StartTime = MediaFileNames::deviceTimeToInstant(startUs);
+            record->EndTime = MediaFileNames::deviceTimeToInstant(endUs);
+            record->timesKnown = true;
+            record->timesPending = true;
+        }
     }
-    storeTimes(record);
+    // Also without times: a record whose row was refused when its file began is written now,
+    // so that its file is found and reclaimed.
+    store(record);
 }
 
 void KVLocalRecordFileInfosMng::setTimes(const KVGroupChannel *channel, qint64 startUs,
@@ -185,16 +228,117 @@ void KVLocalRecordFileInfosMng::setTimes(const KVGroupChannel *channel, qint64 s
     setTimes(found, startUs, endUs);
 }
 
-void KVLocalRecordFileInfosMng::storeTimes(KVLocalRecordFileInfo *record)
+bool KVLocalRecordFileInfosMng::writeRecord(KVLocalRecordFileInfo *record, QString *error)
 {
-    // Only the recorder's thread (or the GUI thread while the recorder is stopped) closes a
-    // file, and the policy never takes a record before it is closed: the record is alive here.
     if (record->ID < 0) {
-        if (!KVLocalRecordFileInfoTable::insert(record))
-            qCDebug(lcRecording) << "record file" << record->filePath << "still not stored";
+        // The insert carries the times the record has by now.
+        if (!KVLocalRecordFileInfoTable::insert(record, error))
+            return false;
+        record->timesPending = false;
+        return true;
+    }
+    if (record->timesPending) {
+        if (!KVLocalRecordFileInfoTable::updateTimes(record, error))
+            return false;
+        record->timesPending = false;
+    }
+    return true;
+}
+
+void KVLocalRecordFileInfosMng::store(KVLocalRecordFileInfo *record)
+{
+    // Only the recorder's thread (or the GUI thread while the recorder is stopped) writes
+    // records, and the policy never takes one before it is closed: the record is alive here.
+    QString error;
+    if (!writeRecord(record, &error)) {
+        qCDebug(lcRecording) << "record file" << record->filePath
+                             << "is not in the table yet; stored again later";
+        refused(error);
         return;
     }
-    KVLocalRecordFileInfoTable::updateTimes(record);
+    storePending();
+}
+
+void KVLocalRecordFileInfosMng::refused(const QString &error)
+{
+    if (m_refusalShown.exchange(true))
+        return;
+    qCWarning(lcRecording) << "record file rows refused, kept to be stored again:" << error;
+    KVRegistryNotices::showText(getText(kIndexRowsRefusedText).arg(error));
+}
+
+void KVLocalRecordFileInfosMng::storePending(bool now)
+{
+    if (!now && m_lastRetry.isValid() && m_lastRetry.elapsed() < kRetryMs)
+        return;
+    QList<KVLocalRecordFileInfo *> pending;
+    {
+        QMutexLocker lock(&KVRecordStoreLock::mutex());
+        for (KVLocalRecordFileInfo *r : std::as_const(m_records)) {
+            if (r->ID < 0 || r->timesPending)
+                pending.append(r);
+        }
+    }
+    if (pending.isEmpty()) {
+        m_refusalShown = false;
+        return;
+    }
+    m_lastRetry.start();
+    for (KVLocalRecordFileInfo *r : std::as_const(pending)) {
+        QString error;
+        if (!writeRecord(r, &error)) {
+            // The next one would meet the same lock or the same full disk.
+            refused(error);
+            return;
+        }
+    }
+    qCInfo(lcRecording) << pending.size() << "record file rows stored after a refusal";
+    m_refusalShown = false;
+}
+
+int KVLocalRecordFileInfosMng::pendingCount() const
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    return int(std::count_if(m_records.cbegin(), m_records.cend(),
+                             [](const KVLocalRecordFileInfo *r) {
+                                 return r->ID < 0 || r->timesPending;
+                             }));
+}
+
+void KVLocalRecordFileInfosMng::refreshUnavailable()
+{
+    QList<KVLocalRecordFileInfo *> away;
+    {
+        QMutexLocker lock(&KVRecordStoreLock::mutex());
+        for (KVLocalRecordFileInfo *r : std::as_const(m_records)) {
+            if (!r->available)
+                away.append(r);
+        }
+    }
+    if (away.isEmpty())
+        return;
+    FolderListings present;
+    for (KVLocalRecordFileInfo *r : std::as_const(away)) {
+        const QString path = QDir::fromNativeSeparators(r->filePath);
+        if (present.exists(path)) {
+            QMutexLocker lock(&KVRecordStoreLock::mutex());
+            r->available = true;
+        } else if (present.folderExists(saveFolderOf(path)) && take(r)) {
+            // The drive is back without this file: it was deleted while the drive was away.
+            // The tree may list it; it lets go of it on its own thread.
+            if (KVTreeModel *tree = KVTreeModel::existing())
+                tree->dropRecordFile(r);
+            else
+                delete r;
+        }
+    }
+}
+
+int KVLocalRecordFileInfosMng::unavailableCount() const
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    return int(std::count_if(m_records.cbegin(), m_records.cend(),
+                             [](const KVLocalRecordFileInfo *r) { return !r->available; }));
 }
 
 bool KVLocalRecordFileInfosMng::take(KVLocalRecordFileInfo *record)
@@ -225,7 +369,8 @@ KVLocalRecordFileInfo *KVLocalRecordFileInfosMng::oldestFile() const
     QMutexLocker lock(&KVRecordStoreLock::mutex());
     KVLocalRecordFileInfo *oldest = nullptr;
     for (KVLocalRecordFileInfo *r : m_records) {
-        if (!oldest || r->SaveTime < oldest->SaveTime)
+        // A drive that is away gives no age: its oldest day may be long gone from it.
+        if (r->available && (!oldest || r->SaveTime < oldest->SaveTime))
             oldest = r;
     }
     return oldest;

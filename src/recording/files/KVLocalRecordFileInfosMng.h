@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+
+#include <atomic>
 
 class KVGroupChannel;
 class KVLocalRecordFileInfo;
@@ -11,11 +14,21 @@ class KVLocalRecordFileInfo;
 // TLocalRecordFileInfo, oldest first. It owns the records. The recorder adds records and stores
 // their times on its thread, the disk policy removes them there, the GUI thread reads them; the
 // list is guarded by the record store lock.
+//
+// A row the database refuses (locked, read-only, full) is not lost: its record stays listed and
+// the row is written again later; the operator is told once, on screen, until the rows are in.
+// The rows of a drive that is away at start are kept, their records marked unavailable until
+// the drive's save folder is back.
 class KVLocalRecordFileInfosMng : public QObject
 {
     Q_OBJECT
 public:
-    // Loads the table; rows whose file is gone leave the table and the index.
+    // Writes are tried again at most this often (each may wait the database's busy time).
+    static constexpr int kRetryMs = 30000;
+
+    // Loads the table; rows whose file is gone leave the table and the index. A file whose save
+    // folder (the one holding its day folder) is missing lies on a drive that is away: its row
+    // stays. A table that cannot be read is reported on screen and left as it is.
     explicit KVLocalRecordFileInfosMng(QObject *parent = nullptr);
     ~KVLocalRecordFileInfosMng() override;
 
@@ -36,15 +49,37 @@ public:
     bool remove(KVLocalRecordFileInfo *record);
     // Deletes the row and takes the record out of the list; the caller destroys it.
     bool take(KVLocalRecordFileInfo *record);
-    // The record with the smallest SaveTime (the first of equal ones), or null.
+    // The available record with the smallest SaveTime (the first of equal ones), or null.
     KVLocalRecordFileInfo *oldestFile() const;
+
+    // Writes the rows the database refused before (records without a row, times not stored),
+    // stopping at the first refusal; unless `now`, at most once every kRetryMs. Runs where
+    // files are closed: on the recorder's thread, or on the GUI thread while it is stopped.
+    void storePending(bool now = false);
+    // Records whose row lacks something.
+    int pendingCount() const;
+    // Records of a drive that was away whose save folder is back: available again, or, when
+    // their file is gone from it, out of the index.
+    void refreshUnavailable();
+    int unavailableCount() const;
+    // Whether the table could be read at start.
+    bool loaded() const { return m_loaded; }
 
     QList<KVLocalRecordFileInfo *> records() const;
     QList<KVLocalRecordFileInfo *> filesOfDay(const QDate &day) const;
     int count() const;
 
 private:
-    void storeTimes(KVLocalRecordFileInfo *record);
+    // Writes what the record's row lacks: the row itself, or its closing times. False, with the
+    // database's message, when it was refused.
+    static bool writeRecord(KVLocalRecordFileInfo *record, QString *error);
+    // Writes the record's row now and then the others waiting.
+    void store(KVLocalRecordFileInfo *record);
+    void refused(const QString &error);
 
     QList<KVLocalRecordFileInfo *> m_records;
+    bool m_loaded = true;
+    QElapsedTimer m_lastRetry;
+    // The operator was told of refused rows; told again only after they were all stored.
+    std::atomic_bool m_refusalShown{false};
 };

@@ -420,7 +420,8 @@ void Widget_local_record_schedule::clickStrategyWidgetItem(QListWidgetItem *item
 
 void Widget_local_record_schedule::newStrateGyResponse()
 {
-    m_pManager->newStrategy(m_pPolyceList);
+    if (!m_pManager->newStrategy(m_pPolyceList))
+        return;
     clearRows();
     KVLocalRecordStrategy *strategy = m_pManager->strategyOfItem(m_pPolyceList->currentItem());
     if (!strategy) {
@@ -473,17 +474,10 @@ void Widget_local_record_schedule::SaveStrategyResponse()
     if (!strategy)
         return;
 
-    strategy->SwitchFileTime = quint16(minutes);
+    if (m_pManager->refuseUnreadSchedule())
+        return;
     const quint16 type = m_pMainStream->isChecked() ? 0 : 1;
-    if (type != strategy->LocalRecordStreamType) {
-        // The recorder's next pass opens the channels again on the new stream.
-        QMutexLocker lock(&m_pManager->m_localRecordMutex);
-        if (KVLocalRecordOperator *recorder = KVLocalRecordOperator::existing())
-            recorder->setStrategyStreamType(strategy, type);
-        else
-            strategy->LocalRecordStreamType = type;
-    }
-    if (!m_pManager->updateStrategy(strategy)) {
+    if (!m_pManager->saveStrategySettings(strategy, quint16(minutes), type)) {
         KVRegistryNotices::showTextId(1290);
         return;
     }

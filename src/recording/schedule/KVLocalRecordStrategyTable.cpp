@@ -46,22 +46,21 @@ bool KVLocalRecordStrategyTable::update(const KVLocalRecordStrategy *strategy)
     return execLogged(q, lcRecording, "local record strategy:");
 }
 
-QList<KVLocalRecordStrategy *> KVLocalRecordStrategyTable::loadAll()
+SqlRead<QList<KVLocalRecordStrategy *>> KVLocalRecordStrategyTable::loadAll()
 {
-    QList<KVLocalRecordStrategy *> list;
     SqlConnection conn;
     QSqlQuery &q = conn.query();
     q.prepare(QStringLiteral(
         "SELECT ID, Name, LocalRecordStreamType, SwitchFileTime FROM TLocalRecordStrategy"));
-    if (!execLogged(q, lcRecording, "local record strategy:"))
-        return list;
-    while (q.next()) {
-        auto *s = new KVLocalRecordStrategy;
-        s->ID = q.value(0).toLongLong();
-        s->Name = q.value(1).toString();
-        s->LocalRecordStreamType = quint16(q.value(2).toUInt());
-        s->SwitchFileTime = quint16(q.value(3).toUInt());
-        list.append(s);
-    }
-    return list;
+    return readRows(
+        q,
+        [](const QSqlQuery &row) {
+            auto *s = new KVLocalRecordStrategy;
+            s->ID = row.value(0).toLongLong();
+            s->Name = row.value(1).toString();
+            s->LocalRecordStreamType = quint16(row.value(2).toUInt());
+            s->SwitchFileTime = quint16(row.value(3).toUInt());
+            return s;
+        },
+        lcRecording, "local record strategy:");
 }

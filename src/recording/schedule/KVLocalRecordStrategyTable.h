@@ -1,11 +1,13 @@
 #pragma once
 
+#include "SqlRead.h"
+
 #include <QList>
 
 class KVLocalRecordStrategy;
 
 // TLocalRecordStrategy on the calling thread's connection. Failures go to the debug output and
-// are reported as false or an empty list; nothing opens a transaction here.
+// are reported as false or a failed read; nothing opens a transaction here.
 class KVLocalRecordStrategyTable
 {
 public:
@@ -14,5 +16,5 @@ public:
     static bool remove(qint64 id);
     static bool update(const KVLocalRecordStrategy *strategy);
     // Every row in the order the database returns them; the channel lists stay empty.
-    static QList<KVLocalRecordStrategy *> loadAll();
+    static SqlRead<QList<KVLocalRecordStrategy *>> loadAll();
 };

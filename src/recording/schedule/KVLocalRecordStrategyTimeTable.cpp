@@ -41,35 +41,26 @@ bool KVLocalRecordStrategyTimeTable::removeOfStrategy(qint64 strategyId)
     return execLogged(q, lcRecording, "local record week row:");
 }
 
-bool KVLocalRecordStrategyTimeTable::removeAll()
+SqlRead<QList<KVLocalRecordStrategyTime *>> KVLocalRecordStrategyTimeTable::loadAll()
 {
-    SqlConnection conn;
-    QSqlQuery &q = conn.query();
-    q.prepare(QStringLiteral("DELETE FROM TLocalRecordStrategyTime"));
-    return execLogged(q, lcRecording, "local record week row:");
-}
-
-QList<KVLocalRecordStrategyTime *> KVLocalRecordStrategyTimeTable::loadAll()
-{
-    QList<KVLocalRecordStrategyTime *> list;
     SqlConnection conn;
     QSqlQuery &q = conn.query();
     q.prepare(QStringLiteral("SELECT ID, weekDay, NomalRecord, MotionRecord, AlarmRecord, "
                              "StrategyID FROM TLocalRecordStrategyTime"));
-    if (!execLogged(q, lcRecording, "local record week row:"))
-        return list;
-    while (q.next()) {
-        auto *row = new KVLocalRecordStrategyTime;
-        row->ID = q.value(0).toLongLong();
-        row->weekDay = q.value(1).toInt();
-        row->NomalRecord = KVLocalRecordStrategyTime::halfHourMaskFromNumber(
-            q.value(2).toULongLong());
-        row->MotionRecord = KVLocalRecordStrategyTime::halfHourMaskFromNumber(
-            q.value(3).toULongLong());
-        row->AlarmRecord = KVLocalRecordStrategyTime::halfHourMaskFromNumber(
-            q.value(4).toULongLong());
-        row->StrategyID = q.value(5).toLongLong();
-        list.append(row);
-    }
-    return list;
+    return readRows(
+        q,
+        [](const QSqlQuery &r) {
+            auto *row = new KVLocalRecordStrategyTime;
+            row->ID = r.value(0).toLongLong();
+            row->weekDay = r.value(1).toInt();
+            row->NomalRecord =
+                KVLocalRecordStrategyTime::halfHourMaskFromNumber(r.value(2).toULongLong());
+            row->MotionRecord =
+                KVLocalRecordStrategyTime::halfHourMaskFromNumber(r.value(3).toULongLong());
+            row->AlarmRecord =
+                KVLocalRecordStrategyTime::halfHourMaskFromNumber(r.value(4).toULongLong());
+            row->StrategyID = r.value(5).toLongLong();
+            return row;
+        },
+        lcRecording, "local record week row:");
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqlRead.h"
+
 #include <QList>
 
 class KVLocalRecordStrategyTime;
@@ -12,6 +14,5 @@ public:
     // The row with its new ID, or null (the row then stays its owner's).
     static KVLocalRecordStrategyTime *insert(KVLocalRecordStrategyTime *row);
     static bool removeOfStrategy(qint64 strategyId);
-    static bool removeAll();
-    static QList<KVLocalRecordStrategyTime *> loadAll();
+    static SqlRead<QList<KVLocalRecordStrategyTime *>> loadAll();
 };

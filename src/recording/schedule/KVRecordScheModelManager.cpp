@@ -23,6 +23,8 @@ constexpr int kSaveFailedText = 532;
 constexpr int kDeleteQuestionText = 533;
 constexpr int kNamePatternText = 862;
 constexpr int kNamePrefixText = 863;
+constexpr int kScheduleNotReadText = 4644;
+constexpr int kScheduleUnchangeableText = 4645;
 } // namespace
 
 KVRecordScheModelManager *KVRecordScheModelManager::instance()
@@ -60,15 +62,40 @@ KVRecordScheModelManager::~KVRecordScheModelManager()
 
 void KVRecordScheModelManager::load()
 {
-    m_strategies = KVLocalRecordStrategyTable::loadAll();
-    m_schedules = KVLocalRecordScheduleTable::selectAll();
+    const auto note = [this](const QString &error) {
+        if (m_readError.isEmpty())
+            m_readError = error;
+    };
+    SqlRead<QList<KVLocalRecordStrategy *>> strategies = KVLocalRecordStrategyTable::loadAll();
+    if (!strategies.ok())
+        note(strategies.error());
+    m_strategies = strategies.take();
+    SqlRead<QList<KVLocalRecordSchedule>> schedules = KVLocalRecordScheduleTable::selectAll();
+    if (!schedules.ok())
+        note(schedules.error());
+    m_schedules = schedules.take();
     for (KVLocalRecordSchedule &s : m_schedules)
         s.strategy = strategyById(s.StrategyID);
     if (KVGroupsModel *groups = KVGroupsModel::current()) {
         QMutexLocker lock(&m_localRecordMutex);
         groups->loadRecordScheduleAssignments(m_schedules);
     }
-    m_strategyTimes = KVLocalRecordStrategyTimeTable::loadAll();
+    SqlRead<QList<KVLocalRecordStrategyTime *>> times = KVLocalRecordStrategyTimeTable::loadAll();
+    if (!times.ok())
+        note(times.error());
+    m_strategyTimes = times.take();
+    if (!m_readError.isEmpty()) {
+        qCWarning(lcRecording) << "the recording schedule could not be read:" << m_readError;
+        KVRegistryNotices::showText(getText(kScheduleNotReadText).arg(m_readError));
+    }
+}
+
+bool KVRecordScheModelManager::refuseUnreadSchedule() const
+{
+    if (scheduleRead())
+        return false;
+    KVRegistryNotices::showTextId(kScheduleUnchangeableText);
+    return true;
 }
 
 KVLocalRecordStrategy *KVRecordScheModelManager::strategyById(qint64 id) const
@@ -110,6 +137,8 @@ void KVRecordScheModelManager::listStrategy(QListWidget *list, KVLocalRecordStra
 
 KVLocalRecordStrategy *KVRecordScheModelManager::newStrategy(QListWidget *list)
 {
+    if (refuseUnreadSchedule())
+        return nullptr;
     auto *strategy = new KVLocalRecordStrategy;
     strategy->Name = newStrategyName(list);
     if (!KVLocalRecordStrategyTable::insert(strategy))
@@ -149,24 +178,24 @@ bool KVRecordScheModelManager::deleteStrategy(QListWidget *list)
 {
     if (!list || !list->currentItem())
         return false;
-    QListWidgetItem *item = list->takeItem(list->currentRow());
-    KVLocalRecordStrategy *strategy = strategyOfItem(item);
+    const int row = list->currentRow();
+    KVLocalRecordStrategy *strategy = strategyOfItem(list->currentItem());
     if (!strategy) {
-        delete item;
+        delete list->takeItem(row);
         return false;
     }
-    if (!deleteStrategy(strategy)) {
-        // The strategy stays; so does its entry in the list.
-        list->insertItem(list->count(), item);
+    // The item leaves the list only with its strategy: a refused delete keeps it where it was.
+    if (!deleteStrategy(strategy))
         return false;
-    }
-    delete item;
+    delete list->takeItem(row);
     return true;
 }
 
 bool KVRecordScheModelManager::deleteStrategy(KVLocalRecordStrategy *strategy)
 {
     if (!strategy || !m_strategies.contains(strategy))
+        return false;
+    if (refuseUnreadSchedule())
         return false;
     // The strategy and its week rows go together or not at all.
     SqlConnection conn;
@@ -195,6 +224,10 @@ bool KVRecordScheModelManager::deleteStrategy(KVLocalRecordStrategy *strategy)
         }
         m_strategies.removeAll(strategy);
         m_items.remove(strategy);
+        // The assignments loaded at start name it too; the state table reads them when it is
+        // built again, and must never meet the freed strategy there.
+        m_schedules.removeIf(
+            [strategy](const KVLocalRecordSchedule &s) { return s.strategy == strategy; });
         delete strategy;
     }
     QList<KVLocalRecordStrategyTime *> gone;
@@ -212,6 +245,32 @@ bool KVRecordScheModelManager::deleteStrategy(KVLocalRecordStrategy *strategy)
 bool KVRecordScheModelManager::updateStrategy(KVLocalRecordStrategy *strategy)
 {
     return KVLocalRecordStrategyTable::update(strategy);
+}
+
+bool KVRecordScheModelManager::saveStrategySettings(KVLocalRecordStrategy *strategy,
+                                                    quint16 switchMinutes, quint16 streamType)
+{
+    if (!strategy || refuseUnreadSchedule())
+        return false;
+    // The row first, from a copy: memory that ran ahead of a refused row would record on
+    // settings the next start no longer knows.
+    KVLocalRecordStrategy stored;
+    stored.ID = strategy->ID;
+    stored.Name = strategy->Name;
+    stored.SwitchFileTime = switchMinutes;
+    stored.LocalRecordStreamType = streamType;
+    if (!KVLocalRecordStrategyTable::update(&stored))
+        return false;
+    strategy->SwitchFileTime = switchMinutes;
+    if (streamType != strategy->LocalRecordStreamType) {
+        // The recorder's next pass opens the channels again on the new stream.
+        QMutexLocker lock(&m_localRecordMutex);
+        if (KVLocalRecordOperator *recorder = KVLocalRecordOperator::existing())
+            recorder->setStrategyStreamType(strategy, streamType);
+        else
+            strategy->LocalRecordStreamType = streamType;
+    }
+    return true;
 }
 
 QListWidgetItem *KVRecordScheModelManager::listItemOf(KVLocalRecordStrategy *strategy) const
@@ -283,6 +342,10 @@ bool KVRecordScheModelManager::deleteStrategyTimes(qint64 strategyId)
 bool KVRecordScheModelManager::replaceStrategyTimes(qint64 strategyId,
                                                     const QList<KVLocalRecordStrategyTime *> &rows)
 {
+    if (refuseUnreadSchedule()) {
+        qDeleteAll(rows);
+        return false;
+    }
     SqlConnection conn;
     bool ok = conn.beginTransaction();
     ok = ok && KVLocalRecordStrategyTimeTable::removeOfStrategy(strategyId);
@@ -319,19 +382,27 @@ bool KVRecordScheModelManager::saveAllStrategyTimes()
     bool ok = true;
     {
         QMutexLocker lock(&m_strategyTimeMutex);
-        const QList<KVLocalRecordStrategyTime *> copy = m_strategyTimes;
-        // All or nothing: a half-written table would lose week rows at the next start.
-        SqlConnection conn;
-        ok = conn.beginTransaction();
-        ok = ok && KVLocalRecordStrategyTimeTable::removeAll();
-        for (KVLocalRecordStrategyTime *row : copy) {
-            if (ok)
-                ok = KVLocalRecordStrategyTimeTable::insert(row) != nullptr;
+        QList<KVLocalRecordStrategyTime *> unsaved;
+        for (KVLocalRecordStrategyTime *row : std::as_const(m_strategyTimes)) {
+            if (row->ID < 0)
+                unsaved.append(row);
         }
-        if (ok)
-            ok = conn.commit();
-        else
-            conn.rollback();
+        if (!unsaved.isEmpty()) {
+            // All or nothing, and the IDs only with rows that stay.
+            SqlConnection conn;
+            ok = conn.beginTransaction();
+            for (KVLocalRecordStrategyTime *row : std::as_const(unsaved)) {
+                if (ok)
+                    ok = KVLocalRecordStrategyTimeTable::insert(row) != nullptr;
+            }
+            if (ok)
+                ok = conn.commit();
+            if (!ok) {
+                conn.rollback();
+                for (KVLocalRecordStrategyTime *row : std::as_const(unsaved))
+                    row->ID = -1;
+            }
+        }
     }
     if (!ok)
         KVRegistryNotices::showTextId(kSaveFailedText);

@@ -42,15 +42,22 @@ public:
     ~KVRecordScheModelManager() override;
 
     QString newStrategyName(const QListWidget *list) const;
-    // Creates, stores and lists a new strategy; the new item becomes current. Returns it.
+    // Creates, stores and lists a new strategy; the new item becomes current. Returns it, or
+    // null when the schedule could not be read at start (refused with a toast).
     KVLocalRecordStrategy *newStrategy(QListWidget *list);
     void fillStrategyList(QListWidget *list);
     bool confirmDeleteStrategy();
     // Deletes the strategy of the list's current row together with its week rows, in one
-    // transaction. False (and a toast) when the database refused; the strategy then stays.
+    // transaction. False (and a toast) when the database refused; the strategy then stays, and
+    // so does its item, where it was.
     bool deleteStrategy(QListWidget *list);
     bool deleteStrategy(KVLocalRecordStrategy *strategy);
     bool updateStrategy(KVLocalRecordStrategy *strategy);
+    // Stores a strategy's file length and stream and only then takes them in memory (the
+    // stream through the recorder, which opens the channels again on it). False, with nothing
+    // changed, when the row could not be written or the schedule was not read at start.
+    bool saveStrategySettings(KVLocalRecordStrategy *strategy, quint16 switchMinutes,
+                              quint16 streamType);
     QListWidgetItem *listItemOf(KVLocalRecordStrategy *strategy) const;
     KVLocalRecordStrategy *strategyOfItem(QListWidgetItem *item) const;
 
@@ -62,8 +69,17 @@ public:
     // them in memory in one step. On failure nothing changes, the rows are destroyed and a
     // toast reports it.
     bool replaceStrategyTimes(qint64 strategyId, const QList<KVLocalRecordStrategyTime *> &rows);
-    // Rewrites the whole week-row table from memory; a failure is reported once by a toast.
+    // At close: stores, in one transaction, the week rows whose insert failed when they were
+    // added; the rows already stored are left as they are. A failure is reported once by a
+    // toast.
     bool saveAllStrategyTimes();
+
+    // Whether the strategies, week rows and assignments were all read at start. When one was
+    // not, the schedule is shown as far as it was read and cannot be changed this session:
+    // any change would overwrite rows that were never read.
+    bool scheduleRead() const { return m_readError.isEmpty(); }
+    // True, with a toast, when the schedule was not read whole at start.
+    bool refuseUnreadSchedule() const;
 
     // Every strategy, loaded ones first, then the ones created since. The recorder calls it
     // with the local-recording mutex held.
@@ -84,4 +100,6 @@ private:
     QHash<KVLocalRecordStrategy *, QListWidgetItem *> m_items;
     QList<KVLocalRecordStrategyTime *> m_strategyTimes;
     mutable QMutex m_strategyTimeMutex;
+    // The database's message of the first read that failed at load; empty when all were read.
+    QString m_readError;
 };

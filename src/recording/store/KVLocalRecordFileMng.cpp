@@ -58,6 +58,11 @@ void KVLocalRecordFileMng::checkDisk(bool resting)
 {
     // A drive that went away may be back: only paths found offline are asked again.
     KVTreeModel::instance()->refreshOfflinePaths();
+    if (KVLocalRecordFileInfosMng *index = KVLocalRecordFileInfosMng::current()) {
+        index->refreshUnavailable();
+        // Rows the database refused are tried again on the recorder's own thread.
+        index->storePending();
+    }
     if (!resting) {
         checkCurrentPath();
         return;
@@ -166,7 +171,7 @@ bool KVLocalRecordFileMng::deleteOldestDay()
         QMutexLocker lock(&KVRecordStoreLock::mutex());
         const QList<KVLocalRecordFileInfo *> records = index->records();
         for (KVLocalRecordFileInfo *r : records) {
-            if (r->writing)
+            if (r->writing || !r->available)
                 continue;
             const int row = tree->savePathIndexOf(r->filePath);
             if (row < 0 || paths.at(row).flag != 0 || !paths.at(row).online)
@@ -177,7 +182,7 @@ bool KVLocalRecordFileMng::deleteOldestDay()
         if (!day.isValid())
             return false;
         for (KVLocalRecordFileInfo *r : records) {
-            if (r->writing || r->saveDay != day)
+            if (r->writing || !r->available || r->saveDay != day)
                 continue;
             const int row = tree->savePathIndexOf(r->filePath);
             if (row < 0 || paths.at(row).flag != 0 || !paths.at(row).online)

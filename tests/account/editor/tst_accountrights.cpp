@@ -1,3 +1,4 @@
+#include "DatabaseFaults.h"
 #include "AccountEditorFixture.h"
 
 #include "ChannelRightRecord.h"
@@ -307,6 +308,28 @@ private slots:
         QCOMPARE(AccountWorld::count("SELECT LogOP + GetReportOP FROM TUser WHERE ID = ?", {id}),
                  2);
         KVConfig::instance()->m_twoLevelPermission.setBool(false);
+    }
+
+    // The account's channel rights could not be read when the editor opened (another program
+    // held that part of the database): the boxes would show "no right" for rows never read, so
+    // the form cannot save them over the stored ones.
+    void rightsNotReadAreNeverSavedOver()
+    {
+        AccountWorld w;
+        const qint64 ops = addOps(w);
+        const QString stored = AccountWorld::channelFlags(ops, w.channelIds[0]);
+        QCOMPARE(stored, QString("11111111"));
+        QVERIFY(AccountWorld::count("SELECT COUNT(*) FROM TChannelRight WHERE UserID = ?",
+                                    {ops})
+                > 0);
+        UnreadableTable unread(QStringLiteral("TChannelRight"));
+        QVERIFY(unread.moved());
+        auto e = editor(w, w.listed("ops"));
+        unread.back();
+        QVERIFY(e->rightsReadFailed());
+        QVERIFY(!e->saveButton()->isEnabled());
+        QVERIFY(!save(*e));
+        QCOMPARE(AccountWorld::channelFlags(ops, w.channelIds[0]), stored);
     }
 
     void savingRestrictsTheDirectChildren()

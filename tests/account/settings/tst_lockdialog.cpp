@@ -1,5 +1,6 @@
 #include "../editor/AccountEditorFixture.h"
 
+#include "DatabaseFaults.h"
 #include "Dialog_Base.h"
 #include "KvComboBox.h"
 #include "Widget_Account_Lock.h"
@@ -32,6 +33,26 @@ private slots:
             QVERIFY(lock.passwordEdit()->text().isEmpty());
         }
         QCOMPARE(systemRows(4), 0); // never unlocked, still logged as locked
+    }
+
+    // The names could not be read when the client locked (another program held the
+    // database): the one who locked is offered, another name can be typed, and the right
+    // password still unlocks.
+    void unreadNamesDoNotLockTheOperatorOut()
+    {
+        ShortBusyTime shortWait;
+        AccountWorld w;
+        SqlConnection::closeThreadConnection();
+        DatabaseLock other(userDatabaseFileName());
+        QVERIFY2(other.take(), qPrintable(other.error()));
+        Widget_Account_Lock lock(nullptr, w.users.get());
+        other.release();
+        QCOMPARE(lock.userNameBox()->currentText(), QString("root"));
+        QVERIFY(lock.userNameBox()->isEditable());
+        QSignalSpy done(&lock, &Widget_DialogBase::doneRequest);
+        lock.passwordEdit()->setText("rootpass");
+        lock.loginButton()->click();
+        QCOMPARE(done.count(), 1);
     }
 
     void refusalsKeepTheClientLocked_data()

@@ -1,5 +1,6 @@
 // The linkage strategies and their configurations in memory and in the database.
 #include "../AlarmFixture.h"
+#include "DatabaseFaults.h"
 
 #include <QListWidget>
 
@@ -43,6 +44,29 @@ private slots:
         list.clear();
         manager->fillStrategyList(&list);
         QCOMPARE(manager->strategies().size(), 1);
+    }
+
+    // The strategies could not be read at start: an empty list read is no empty table, so no
+    // first strategy is made; nothing of the linkage can be changed this session, and the
+    // operator is told why.
+    void unreadStrategiesAreNotReplaced()
+    {
+        AlarmFixture f;
+        KVAlarmConfigModelMng::destroyInstance();
+        QVERIFY(RegistryTestEnv::exec("INSERT INTO TAlarmConfigStrategy (Name) VALUES ('night')"));
+        UnreadableTable unread(QStringLiteral("TAlarmConfigStrategy"));
+        QVERIFY(unread.moved());
+        KVAlarmConfigModelMng *manager = KVAlarmConfigModelMng::instance();
+        unread.back();
+        QListWidget list;
+        manager->fillStrategyList(&list);
+        QCOMPARE(list.count(), 0);
+        QCOMPARE(manager->addStrategy(QStringLiteral("B")), nullptr);
+        QCOMPARE(count("SELECT COUNT(*) FROM TAlarmConfigStrategy"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM TAlarmConfigStrategy WHERE Name = 'night'"), 1);
+        QVERIFY(f.env.toasts.contains(QStringLiteral("T4646")));
+        QVERIFY(f.env.toasts.contains(QStringLiteral("T4647")));
+        KVAlarmConfigModelMng::destroyInstance();
     }
 
     void refusedWritesLeaveNoStrategy()

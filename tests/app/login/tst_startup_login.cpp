@@ -1,4 +1,5 @@
 #include "AppTestHome.h"
+#include "DatabaseFaults.h"
 #include "Dialog_Base.h"
 #include "KVConfig.h"
 #include "KVLogWriter.h"
@@ -72,6 +73,7 @@ private slots:
     void autoLoginWithoutAValidTokenAsksForThePassword();
     void unknownAutoLoginShowsTheLoginDialog_data();
     void unknownAutoLoginShowsTheLoginDialog();
+    void unreadSuperUserIsNeverMadeAgain();
 
 private:
     void addSuper(const QString &name, const QString &password);
@@ -402,6 +404,32 @@ void TstStartupLogin::unknownAutoLoginShowsTheLoginDialog()
     QCOMPARE(login.run(), loggedIn);
     QCOMPARE(login.path(), StartupLogin::Path::LoginDialog);
     QVERIFY(loginDialog);
+}
+
+// Another program holds the database while start-up looks for the super user: a read that failed
+// is not "no super user". Start-up shows the login dialog, never the registration that would
+// store a second super user once the lock is gone.
+void TstStartupLogin::unreadSuperUserIsNeverMadeAgain()
+{
+    addSuper(QStringLiteral("chief"), QStringLiteral("s3cret!"));
+    ShortBusyTime shortWait;
+    SqlConnection::closeThreadConnection();
+    SqlConnection().openFile(userDatabaseFileName());
+    DatabaseLock other(userDatabaseFileName());
+    QVERIFY2(other.take(), qPrintable(other.error()));
+    StartupLogin login(Model_ServiceLocator::getUsersModel(), KVConfig::instance(), QString(),
+                       [&](Dialog_Base &dialog) {
+                           ++m_dialogs;
+                           other.release();
+                           if (dialog.findChild<Widget_Account_AddSupper *>())
+                               return registerAs(dialog, QStringLiteral("second"),
+                                                 QStringLiteral("s3cret!"));
+                           return 0;
+                       });
+    QVERIFY(!login.run());
+    QCOMPARE(login.path(), StartupLogin::Path::LoginDialog);
+    QCOMPARE(m_dialogs, 1);
+    QCOMPARE(countRows(QStringLiteral("SELECT COUNT(*) FROM TUser WHERE Type = 0")), 1);
 }
 
 QTEST_MAIN(TstStartupLogin)

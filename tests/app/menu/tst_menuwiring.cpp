@@ -1,6 +1,7 @@
 // The main menu's entries in the running client's registrations: switch user needs a second
 // user, the settings entry opens the client settings under its own title, and the lock opens
 // with the password field ready for typing.
+#include "DatabaseFaults.h"
 #include "DevicesTestEnv.h"
 #include "HashLanguage.h"
 #include "MenuTestAccounts.h"
@@ -63,8 +64,8 @@ private slots:
         QVERIFY(window.mainMenu()->action(KVMainMenu::LocalSettings)->isEnabled());
 
         SqlConnection conn;
-        QVERIFY(KVUserTable::userCount(conn) <= 1);
-        if (KVUserTable::userCount(conn) == 0) {
+        QVERIFY(KVUserTable::userCount(conn).value() <= 1);
+        if (KVUserTable::userCount(conn).value() == 0) {
             KVUser first;
             first.Name = QStringLiteral("first");
             first.Password = QStringLiteral("x");
@@ -91,6 +92,31 @@ private slots:
         QCOMPARE(toastTexts().count(QStringLiteral("#1344")), 1);
     }
 
+
+    // The accounts could not be counted (another program held the database): the switch is
+    // offered all the same, never refused as if there were only one account.
+    void unreadUserCountStillOffersTheSwitch()
+    {
+        ShortBusyTime shortWait;
+        DevicesTestEnv env;
+        registerAccountPages();
+        Window_Main window;
+        window.setAskBeforeClose(false);
+        QString title;
+        onNextDialog([&title](Dialog_Base *dialog) {
+            title = dialog->windowTitle();
+            dialog->reject();
+        });
+        // Toasts of earlier cases may still be alive.
+        const int refusals = int(toastTexts().count(QStringLiteral("#1344")));
+        {
+            DatabaseLock other(userDatabaseFileName());
+            QVERIFY2(other.take(), qPrintable(other.error()));
+            window.mainMenu()->action(KVMainMenu::SwitchUser)->trigger();
+        }
+        QCOMPARE(title, QStringLiteral("#1329"));
+        QCOMPARE(int(toastTexts().count(QStringLiteral("#1344"))), refusals);
+    }
 
     // The lock the window opens takes typing in its password field at once.
     void lockOpensWithThePasswordFocused()

@@ -1,6 +1,7 @@
 // The map editor (canvas, overview, move panel, object widgets and actions) and the E-map tab,
 // over a fresh database with one group device of two channels and the running client's models.
 #include "../EmapTestEnv.h"
+#include "DatabaseFaults.h"
 
 #include "Dialog_Base.h"
 #include "EmapAlarm.h"
@@ -104,6 +105,7 @@ private slots:
     void unloadablePictureGivesAnEmptyCanvas();
     void dropsMakeHotSpotsOnlyInEditMode();
     void hotRegionsLinkEachOtherMapOnce();
+    void unreadObjectsAreNotTakenForNone();
     void deletingHotSpotsKeepsMarksOfOtherMaps();
     void modifyCancelRestoresAndYesStoresKeys();
     void channelsLeavingTheTreeLoseEveryRow();
@@ -562,6 +564,35 @@ void tst_EmapEditor::hotRegionsLinkEachOtherMapOnce()
     m_canvas->addHotRegion();
     QCOMPARE(offered, -1);
     QCOMPARE(toastIds(), QStringList({"460"}));
+}
+
+// The map's objects, or the maps a hot region may lead to, could not be read (another program
+// held that part of the database): the operator is told so, not shown an empty map or "no map
+// left to link".
+void tst_EmapEditor::unreadObjectsAreNotTakenForNone()
+{
+    KVEmap *map = storedMap(QStringLiteral("hall"), QSize(800, 600));
+    map->ZoomRate = 1.0; // laid out by the editor before: it opens with its objects
+    storedMap(QStringLiteral("cellar"), QSize(80, 60));
+    const QString notRead = getText(4653).section(QStringLiteral("%1"), 0, 0);
+    const auto toldNotRead = [&] {
+        return int(std::count_if(m_toasts.cbegin(), m_toasts.cend(),
+                                 [&](const QString &t) { return t.startsWith(notRead); }));
+    };
+    UnreadableTable unread(QStringLiteral("TEmapObject"));
+    QVERIFY(unread.moved());
+    m_canvas->showEmap(labelOf(map), 400, 300);
+    QCOMPARE(toldNotRead(), 1);
+    int offered = -1;
+    EmapDialogRunner::setRunner([&offered](Dialog_Base *) {
+        offered = 1;
+        return 0;
+    });
+    m_canvas->addHotRegion();
+    unread.back();
+    QCOMPARE(offered, -1);
+    QCOMPARE(toldNotRead(), 2);
+    QCOMPARE(toastIds(), QStringList());
 }
 
 void tst_EmapEditor::deletingHotSpotsKeepsMarksOfOtherMaps()

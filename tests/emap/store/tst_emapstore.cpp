@@ -142,7 +142,7 @@ void tst_EmapStore::textsRoundTrip()
         QVERIFY(table.insert(spot.get()));
     }
     KVEmapTable maps;
-    QList<KVEmap *> all = maps.selectAll();
+    QList<KVEmap *> all = maps.selectAll().take();
     QCOMPARE(all.size(), 1);
     QCOMPARE(all.first()->Name, name);
     QCOMPARE(all.first()->ID, id);
@@ -151,7 +151,7 @@ void tst_EmapStore::textsRoundTrip()
     all.first()->Height = 42;
     QVERIFY(maps.update(all.first()));
     qDeleteAll(all);
-    all = maps.selectAll();
+    all = maps.selectAll().take();
     QCOMPARE(all.first()->Name, QStringLiteral("it's '; DROP TABLE TEmap; --"));
     QCOMPARE(all.first()->ZoomRate, 1.5);
     QCOMPARE(all.first()->Height, 42.0);
@@ -159,7 +159,7 @@ void tst_EmapStore::textsRoundTrip()
     qDeleteAll(all);
 
     KVEmapObjectTable objects;
-    const QList<KVEmapObject *> read = objects.selectByEmap(id);
+    const QList<KVEmapObject *> read = objects.selectByEmap(id).take();
     QCOMPARE(read.size(), 1);
     QCOMPARE(read.first()->Name, name);
     QCOMPARE(read.first()->ColorName, QStringLiteral("it's 100%"));
@@ -177,9 +177,9 @@ void tst_EmapStore::linkableMaps()
     QVERIFY(place(KVEmapObject::HotRegion, c, d));
     QVERIFY(place(KVEmapObject::HotSpot, a, 5)); // a hot spot is no link
     KVEmapTable table;
-    QCOMPARE(names(table.selectLinkable(int(a))), QStringList({"C", "D"}));
-    QCOMPARE(names(table.selectLinkable(int(c))), QStringList({"B"}));
-    QCOMPARE(names(table.selectLinkable(int(d))), QStringList({"A", "B", "C"}));
+    QCOMPARE(names(table.selectLinkable(int(a)).value()), QStringList({"C", "D"}));
+    QCOMPARE(names(table.selectLinkable(int(c)).value()), QStringList({"B"}));
+    QCOMPARE(names(table.selectLinkable(int(d)).value()), QStringList({"A", "B", "C"}));
 }
 
 void tst_EmapStore::objectRecords()
@@ -206,7 +206,7 @@ void tst_EmapStore::objectRecords()
     QCOMPARE(scalar("SELECT COUNT(*) FROM TEmapObject WHERE Type = 2 OR ChannelID = 7"),
              qint64(0));
 
-    const QList<KVEmapObject *> onM = table.selectByEmap(m);
+    const QList<KVEmapObject *> onM = table.selectByEmap(m).take();
     QCOMPARE(onM.size(), 3);
     for (const KVEmapObject *o : onM) {
         if (o->Type == KVEmapObject::HotSpot) {
@@ -226,14 +226,14 @@ void tst_EmapStore::objectRecords()
     QCOMPARE(scalar("SELECT COUNT(*) FROM TEmapObject WHERE ChannelID IS NULL"), qint64(1));
     qDeleteAll(onM);
 
-    const QList<KVEmapObject *> spots = table.selectHotSpots();
+    const QList<KVEmapObject *> spots = table.selectHotSpots().take();
     QCOMPARE(spots.size(), 3);
     qDeleteAll(spots);
-    QList<int> ids = table.channelIds();
+    QList<int> ids = table.channelIds().value();
     std::sort(ids.begin(), ids.end());
     QCOMPARE(ids, QList<int>({0, 5, 5, 5}));
-    QCOMPARE(table.emapIdsOfChannel(5), QList<int>({int(m), int(m), int(n)}));
-    QVERIFY(table.emapIdsOfChannel(9).isEmpty());
+    QCOMPARE(table.emapIdsOfChannel(5).value(), QList<int>({int(m), int(m), int(n)}));
+    QVERIFY(table.emapIdsOfChannel(9).value().isEmpty());
 }
 
 void tst_EmapStore::deletingAMapTakesItsObjectsAndTheRegionsToIt()

@@ -104,6 +104,8 @@ private slots:
     void cleanup();
 
     void lockedDatabaseIsLeftAlone();
+    void lockTakenDuringTheCheckIsWaitedFor_data();
+    void lockTakenDuringTheCheckIsWaitedFor();
     void unreadableDatabaseIsLeftAlone_data();
     void unreadableDatabaseIsLeftAlone();
     void missingStructureIsRepaired_data();
@@ -192,6 +194,65 @@ void tst_StartupDb::lockedDatabaseIsLeftAlone()
     QVERIFY(!progress.isEmpty());
     QCOMPARE(bytes(db()), before);
     QCOMPARE(QFileInfo(db()).dir().entryList({"*.damaged-*"}), QStringList());
+}
+
+// Another program takes the database at the moment the check reads it (after the quick check
+// passed, say): whichever read meets the lock, it is waited for and, held past the limit,
+// reported as busy. A read that failed under a lock never makes a healthy file "damaged" (set
+// aside for an empty one) nor passes for a check that found nothing to repair.
+void tst_StartupDb::lockTakenDuringTheCheckIsWaitedFor_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("released");
+    for (const char *step : {"quick_check", "tables", "catalogue", "columns"}) {
+        QTest::addRow("%s, released while waited for", step) << QString(step) << true;
+        QTest::addRow("%s, held past the limit", step) << QString(step) << false;
+    }
+}
+
+void tst_StartupDb::lockTakenDuringTheCheckIsWaitedFor()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, released);
+    makeDatabase();
+    const QByteArray before = bytes(db());
+    ProvisioningResult result;
+    bool taken = false;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "holder");
+        other.setDatabaseName(db());
+        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        setDatabaseCheckStepHook([&](const char *name) {
+            if (taken || step != QLatin1String(name))
+                return;
+            taken = q.exec("BEGIN EXCLUSIVE");
+        });
+        ProvisioningOptions options;
+        options.busyLimitMs = 600;
+        // The first word of waiting is the moment the other program lets go.
+        options.progress = [&](const QString &) {
+            if (released)
+                q.exec("ROLLBACK");
+        };
+        result = provisionUserDatabaseFile(kProg, path("backup"), options);
+        setDatabaseCheckStepHook({});
+        q.exec("ROLLBACK");
+    }
+    QSqlDatabase::removeDatabase("holder");
+
+    QVERIFY2(taken, "the lock was never taken at that step");
+    QCOMPARE(QFileInfo(db()).dir().entryList({"*.damaged-*"}), QStringList());
+    if (released) {
+        QVERIFY(result.ok);
+        QCOMPARE(kinds(result), QStringList());
+    } else {
+        QVERIFY(!result.ok);
+        QCOMPARE(kinds(result), QStringList{QString::number(StartupNotice::DatabaseBusy)});
+    }
+    QCOMPARE(bytes(db()), before);
+    QCOMPARE(oneValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
 }
 
 void tst_StartupDb::unreadableDatabaseIsLeftAlone_data()

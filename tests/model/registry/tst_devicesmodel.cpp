@@ -364,7 +364,7 @@ private slots:
         QVERIFY(RegistryTestEnv::exec("UPDATE TDevice SET FactoryType = 1"));
         {
             KVDeviceTable table;
-            const QList<KVDevice *> devices = table.selectAll();
+            const QList<KVDevice *> devices = table.selectAll().take();
             qDeleteAll(devices);
             QCOMPARE(devices.size(), 1);
         }

@@ -1,3 +1,4 @@
+#include "DatabaseFaults.h"
 #include "RegistryTestEnv.h"
 
 #include "BackupRestore.h"
@@ -238,19 +239,20 @@ private slots:
         groups.addDeviceAtIndex(shop, groups.index(1, 0));
         KVLocalRecordStrategy strategy;
         strategy.ID = strategyId;
-        QList<KVLocalRecordSchedule> schedule;
         QList<qint64> dropped;
+        // Assigned in this session (not loaded as stored), so the saves write them.
         for (KVGroup *g : groups.groups()) {
             KVGroupDevice *gd = g->groupDevices().at(0);
             QCOMPARE(channelNumbers(gd), QList<int>({0, 1, 2, 3}));
             for (KVGroupChannel *ch : gd->groupChannels()) {
-                schedule.append({ch->ID, strategyId, true, false, &strategy});
+                ch->m_recordStrategy = &strategy;
+                ch->IsChecked = true;
+                strategy.addChannel(ch);
                 ch->m_alarmConfigID = alarmConfig;
                 if (ch->NO >= 2)
                     dropped << ch->ID;
             }
         }
-        groups.loadRecordScheduleAssignments(schedule);
         QVERIFY(groups.saveRecordScheduleAssignments());
         QVERIFY(groups.saveAlarmConfigAssignments());
         QCOMPARE(rowsNaming("TChannelRight", "GroupChannelID", dropped), 4);
@@ -280,6 +282,65 @@ private slots:
         QCOMPARE(probe.mapped.size(), dropped.size());
         // The saved assignments still hold the channels that stayed.
         QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordSchedule").toInt(), 4);
+    }
+
+    // A group whose devices' channels could not be read at start shows what was read and
+    // takes no device: every channel of the stored device, read as absent, would be stored a
+    // second time. The operator is told why, on screen.
+    void unreadGroupTakesNoDevice()
+    {
+        RegistryTestEnv env;
+        const qint64 device = ModelTestEnv::insertRow(
+            "INSERT INTO TDevice (Name, Address, Port, ChannelNum) VALUES ('Shop', '10.0.0.7', "
+            "8000, 4)");
+        const qint64 group =
+            ModelTestEnv::insertRow("INSERT INTO TGroup (Name, OrderNum) VALUES ('G', 0)");
+        const qint64 gd = ModelTestEnv::insertRow("INSERT INTO TGroupDevice (Name, DeviceID, "
+                                                  "GroupID, OrderNum) VALUES ('Shop', ?, ?, 0)",
+                                                  {device, group});
+        for (int n = 0; n < 4; ++n)
+            ModelTestEnv::insertRow("INSERT INTO TGroupChannel (Name, GroupDeviceID, \"NO\", "
+                                    "OrderNum) VALUES ('c', ?, ?, ?)",
+                                    {gd, n, n});
+        // The channels' read fails (as under another program's lock, but only for it).
+        UnreadableTable unread(QStringLiteral("TGroupChannel"));
+        QVERIFY(unread.moved());
+        KVGroupsModel groups;
+        unread.back();
+        QCOMPARE(groups.groups().size(), 1);
+        QVERIFY(groups.groups().at(0)->groupDevices().at(0)->groupChannels().isEmpty());
+        QVERIFY(!groups.groups().at(0)->contentsRead());
+        QVERIFY(env.toasts.value(0).startsWith(getText(4641).section("%1", 0, 0)));
+
+        KVDevice shop;
+        shop.ID = device;
+        shop.Name = QStringLiteral("Shop");
+        shop.ChannelNum = 4;
+        QCOMPARE(groups.addDeviceAtIndex(&shop, groups.index(0, 0)), 0);
+        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TGroupChannel").toInt(), 4);
+        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TGroupDevice").toInt(), 1);
+        QCOMPARE(env.toasts.value(1), getText(4642));
+    }
+
+    // A virtual device whose channels could not be read keeps the channel count it has stored
+    // (a later save of the device would write 0 over it), and the operator is told.
+    void unreadVirtualChannelsKeepTheStoredCount()
+    {
+        RegistryTestEnv env;
+        const qint64 v = ModelTestEnv::insertRow("INSERT INTO TDevice (Name, ChannelNum, "
+                                                 "IsVirtualDevice) VALUES ('V', 2, 1)");
+        for (int row = 0; row < 2; ++row)
+            ModelTestEnv::insertRow("INSERT INTO TVirtualChannel (VirtualDeviceID, "
+                                    "RealDeviceID, ChannelNo, RowNo) VALUES (?, 99, ?, ?)",
+                                    {v, row, row});
+        UnreadableTable unread(QStringLiteral("TVirtualChannel"));
+        QVERIFY(unread.moved());
+        KVDevicesModel devices;
+        unread.back();
+        QVERIFY(devices.deviceById(v));
+        QCOMPARE(devices.deviceById(v)->ChannelNum, 2u);
+        QVERIFY(devices.deviceById(v)->virtualChannels().isEmpty());
+        QVERIFY(env.toasts.value(0).startsWith(getText(4648).section("%1", 0, 0)));
     }
 
     void mapRemovalsWaitForTheMap()

@@ -1,3 +1,4 @@
+#include "DatabaseFaults.h"
 #include "UsersTestEnv.h"
 
 #include "KVChannelRight.h"
@@ -9,7 +10,11 @@
 #include "KVGroupChannel.h"
 #include "KVUser.h"
 #include "KVUserBaseRight.h"
+#include "KVRegistryNotices.h"
 #include "KVUserRightTable.h"
+#include "KVUsersModel.h"
+#include "LanguageTable.h"
+#include "Model_ServiceLocator.h"
 
 #include <QApplication>
 
@@ -109,6 +114,41 @@ private slots:
         QVERIFY(log->LogOP && !log->DeviceOP);
     }
 
+    // Rights or accounts that could not be read (another program held that part of the
+    // database) are reported on screen; rights not read are not held.
+    void unreadRightsAndAccountsAreReported()
+    {
+        QStringList toasts;
+        QObject context;
+        QObject::connect(KVRegistryNotices::instance(), &KVRegistryNotices::shown, &context,
+                         [&toasts](const QString &t) { toasts << t; });
+        const auto told = [&toasts](int id) {
+            const QString head = getText(id).section(QStringLiteral("%1"), 0, 0);
+            return !head.isEmpty() && std::any_of(toasts.cbegin(), toasts.cend(),
+                               [&](const QString &t) { return t.startsWith(head); });
+        };
+        auto op = user(m_op, KVUser::Operator);
+        {
+            UnreadableTable unread(QStringLiteral("TChannelRight"));
+            QVERIFY(unread.moved());
+            KVCurUserRight rights(op.get());
+            QVERIFY(rights.channelRightList().isEmpty());
+        }
+        QVERIFY(told(4652));
+
+        auto root = user(m_super, KVUser::SuperUser).release();
+        root->Name = QStringLiteral("root");
+        Model_ServiceLocator::setCurrentUser(root);
+        {
+            UnreadableTable unread(QStringLiteral("TUser"));
+            QVERIFY(unread.moved());
+            KVUsersModel accounts;
+            QCOMPARE(accounts.rowCount(), 1);
+        }
+        Model_ServiceLocator::setCurrentUser(nullptr);
+        QVERIFY(told(4651));
+    }
+
     void functionRightsRestrictDirectChildrenOnly()
     {
         setAllFunctions(m_admin, true);
@@ -177,7 +217,7 @@ private slots:
         QVERIFY(admin->saveDeviceRights({&r}));
         QCOMPARE(deviceRow(m_op, dev), QList<int>({1, 0}));
 
-        const QList<KVDeviceRight *> read = op->deviceRights();
+        const QList<KVDeviceRight *> read = op->deviceRights().take();
         QCOMPARE(read.size(), 1);
         QCOMPARE(read.first()->UserID, m_op);
         QVERIFY(read.first()->DeviceConfig && !read.first()->Dualtalk);
@@ -206,10 +246,10 @@ private slots:
         const qint64 ch2 = insertGroupChannel(dev, "ch2");
         auto admin = user(m_admin, KVUser::Administrator);
         auto op = user(m_op, KVUser::Operator);
-        const QList<KVChannelRight *> granted = admin->channelRights(); // by the trigger
+        const QList<KVChannelRight *> granted = admin->channelRights().take(); // by the trigger
         qDeleteAll(granted);
         QCOMPARE(granted.size(), 2);
-        QCOMPARE(op->channelRights().size(), 0);
+        QCOMPARE(op->channelRights().value().size(), 0);
 
         KVChannelRight opRight;
         opRight.grantAll(m_op, ch1);
@@ -220,7 +260,7 @@ private slots:
         adminRight.PTZControl = false;
         adminRight.DownloadRecord = false;
         QVERIFY(admin->saveChannelRights({&adminRight}));
-        QList<KVChannelRight *> read = op->channelRights();
+        QList<KVChannelRight *> read = op->channelRights().take();
         QCOMPARE(read.size(), 1);
         QVERIFY(read.first()->LiveView && !read.first()->PTZControl
                 && !read.first()->DownloadRecord && read.first()->LocalPlayBack);

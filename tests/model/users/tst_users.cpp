@@ -419,10 +419,10 @@ private slots:
         exec("UPDATE TUser SET LastLoginTime = '2026-01-02 10:00:00' WHERE Name = 'opB1'");
         exec("UPDATE TUser SET LastLoginTime = '2026-03-01 09:00:00' WHERE Name = 'adminA'");
         SqlConnection conn;
-        const QStringList names = KVUserTable::userNamesByLastLogin(conn);
+        const QStringList names = KVUserTable::userNamesByLastLogin(conn).value();
         QCOMPARE(names.mid(0, 3), QStringList({"root", "adminA", "opB1"}));
         QCOMPARE(names.size(), 6);
-        QCOMPARE(KVUserTable::userCount(conn), 6);
+        QCOMPARE(KVUserTable::userCount(conn).value(), 6);
     }
 
     void typeNames_data()
@@ -495,7 +495,7 @@ private slots:
         KVUser start;
         start.ID = a;
         SqlConnection conn;
-        const QList<KVUser *> below = KVUserTable::getChildUsers(conn, &start);
+        const QList<KVUser *> below = KVUserTable::getChildUsers(conn, &start).take();
         QCOMPARE(below.size(), 1);
         QCOMPARE(below.first()->ID, b);
         qDeleteAll(below);

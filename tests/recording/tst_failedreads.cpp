@@ -1,0 +1,310 @@
+#include "DatabaseFaults.h"
+#include "RecordingTestSupport.h"
+#include "RegistryTestEnv.h"
+
+#include "KVAlarmConfigModelMng.h"
+#include "KVGroup.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+#include "KVGroupsModel.h"
+#include "KVLocalRecordStrategy.h"
+
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QSqlRecord>
+#include <QtTest>
+
+// The local recording schedule and the alarm linkage read at start while another program holds
+// the database, and the saves of the schedule afterwards: what was not read is never deleted or
+// written over.
+namespace {
+
+// Every row of a table, in a stable order, one text a row.
+QStringList storedRows(const QString &table)
+{
+    QStringList rows;
+    QSqlQuery q = ModelTestEnv::query(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(table));
+    while (q.next()) {
+        QStringList columns;
+        for (int i = 0; i < q.record().count(); ++i)
+            columns << q.value(i).toString();
+        rows << columns.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+const QStringList kScheduleTables = {"TLocalRecordStrategy", "TLocalRecordStrategyTime",
+                                     "TLocalRecordSchedule", "TChannelAlarmStrategy"};
+
+QStringList scheduleRows()
+{
+    QStringList rows;
+    for (const QString &table : kScheduleTables)
+        rows << table + QLatin1Char(':') + storedRows(table).join(QLatin1Char(';'));
+    return rows;
+}
+
+// A group with one device of `channels` channels, every channel on one recording strategy with
+// two week rows and on one alarm linkage strategy. Returns the recording strategy's ID.
+qint64 seedSchedule(int channels)
+{
+    const qint64 device = ModelTestEnv::insertRow(
+        "INSERT INTO TDevice (Name, Address, Port, ChannelNum) "
+        "VALUES ('Shop', '10.0.0.9', 8000, ?)",
+        {channels});
+    const qint64 group =
+        ModelTestEnv::insertRow("INSERT INTO TGroup (Name, OrderNum) VALUES ('G', 0)");
+    const qint64 gd = ModelTestEnv::insertRow(
+        "INSERT INTO TGroupDevice (Name, DeviceID, GroupID, OrderNum) VALUES ('Shop', ?, ?, 0)",
+        {device, group});
+    const qint64 strategy = ModelTestEnv::insertRow(
+        "INSERT INTO TLocalRecordStrategy (Name, LocalRecordStreamType, SwitchFileTime) "
+        "VALUES ('always', 0, 30)");
+    for (int day : {0, 6})
+        ModelTestEnv::insertRow("INSERT INTO TLocalRecordStrategyTime (weekDay, NomalRecord, "
+                                "StrategyID) VALUES (?, 255, ?)",
+                                {day, strategy});
+    const qint64 alarm =
+        ModelTestEnv::insertRow("INSERT INTO TAlarmConfigStrategy (Name) VALUES ('night')");
+    for (int kind = 0; kind < 3; ++kind)
+        ModelTestEnv::insertRow("INSERT INTO TAlarmConfig (StrategyID, AlarmType) VALUES (?, ?)",
+                                {alarm, kind});
+    for (int n = 0; n < channels; ++n) {
+        const qint64 ch = ModelTestEnv::insertRow(
+            "INSERT INTO TGroupChannel (Name, GroupDeviceID, \"NO\", OrderNum) "
+            "VALUES (?, ?, ?, ?)",
+            {QStringLiteral("CH%1").arg(n + 1), gd, n, n});
+        ModelTestEnv::insertRow("INSERT INTO TLocalRecordSchedule (ChannelID, StrategyID, "
+                                "IsChecked, IsStart) VALUES (?, ?, 1, 1)",
+                                {ch, strategy});
+        ModelTestEnv::insertRow(
+            "INSERT INTO TChannelAlarmStrategy (ChannelID, StrategyID) VALUES (?, ?)",
+            {ch, alarm});
+    }
+    return strategy;
+}
+
+// Whether a toast of the text shows, whatever its place holder holds.
+bool toastShown(const QStringList &toasts, int textId)
+{
+    QStringList parts = getText(textId).split(QLatin1String("%1"));
+    for (QString &part : parts)
+        part = QRegularExpression::escape(part);
+    const QRegularExpression text(QLatin1Char('^') + parts.join(QLatin1String(".*"))
+                                  + QLatin1Char('$'));
+    return std::any_of(toasts.cbegin(), toasts.cend(),
+                       [&](const QString &t) { return text.match(t).hasMatch(); });
+}
+
+KVGroupChannel *seededChannel(KVGroupsModel &groups, int n)
+{
+    return groups.groups().at(0)->groupDevices().at(0)->groupChannels().at(n);
+}
+
+} // namespace
+
+class TestFailedReads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        resetLocalRecording();
+        KVTreeModel::setDriveProvider(m_drives);
+    }
+    void cleanup()
+    {
+        KVAlarmConfigModelMng::destroyInstance();
+        resetLocalRecording();
+    }
+
+    // Another program takes the database just after the group tree was read, while the
+    // schedule and the alarm linkage are read. The session then closes as every session does:
+    // the recorder's stop saves the week rows, the group tree writes its assignments. Not one
+    // row may go, and the operator is told, on screen, why the schedule cannot be changed.
+    void scheduleReadUnderALockIsNeverSavedOver()
+    {
+        ShortBusyTime shortWait;
+        RegistryTestEnv env;
+        seedSchedule(7);
+        const QStringList before = scheduleRows();
+        QCOMPARE(storedRows("TLocalRecordSchedule").size(), 7);
+        {
+            KVGroupsModel groups;
+            QCOMPARE(groups.groups().at(0)->groupDevices().at(0)->groupChannels().size(), 7);
+            KVRecordScheModelManager *manager = nullptr;
+            {
+                DatabaseLock other(env.dbPath);
+                QVERIFY2(other.take(), qPrintable(other.error()));
+                manager = KVRecordScheModelManager::instance();
+                KVAlarmConfigModelMng::instance();
+            }
+            QVERIFY(!seededChannel(groups, 0)->m_recordStrategy);
+            manager->saveAllStrategyTimes();
+            groups.flush();
+            QCOMPARE(scheduleRows(), before);
+
+            // Whatever the operator tries on the schedule is refused before it writes.
+            QListWidget list;
+            QVERIFY(!manager->newStrategy(&list));
+            QVERIFY(!manager->replaceStrategyTimes(1, {new KVLocalRecordStrategyTime}));
+        }
+        QCOMPARE(scheduleRows(), before);
+        QVERIFY2(toastShown(env.toasts, 4644), qPrintable(env.toasts.join('\n')));
+        QVERIFY(toastShown(env.toasts, 4646));
+        QVERIFY(toastShown(env.toasts, 4645));
+    }
+
+    // Saves write the channels whose assignment changed, nothing else: one channel moved to
+    // another strategy and one taken off leave the other rows as they were, and a row the
+    // database refuses keeps the channel's old row instead of none.
+    void savesWriteOnlyTheChannelsThatChanged()
+    {
+        RegistryTestEnv env;
+        const qint64 strategyId = seedSchedule(3);
+        const qint64 other = ModelTestEnv::insertRow(
+            "INSERT INTO TLocalRecordStrategy (Name) VALUES ('nights')");
+        KVGroupsModel groups;
+        KVRecordScheModelManager *manager = KVRecordScheModelManager::instance();
+        KVLocalRecordStrategy *nights = manager->strategyById(other);
+        QVERIFY(nights);
+        const qint64 thirdId = seededChannel(groups, 2)->ID;
+        const auto rowOfThird = [thirdId] {
+            QSqlQuery q = ModelTestEnv::query("SELECT rowid, StrategyID, IsChecked, IsStart "
+                                              "FROM TLocalRecordSchedule WHERE ChannelID = ?",
+                                              {thirdId});
+            return q.next() ? QStringList{q.value(0).toString(), q.value(1).toString(),
+                                          q.value(2).toString(), q.value(3).toString()}
+                            : QStringList();
+        };
+        const QStringList untouched = rowOfThird();
+        QCOMPARE(untouched.size(), 4);
+
+        // A refused insert: the channel keeps its stored row.
+        QVERIFY(RegistryTestEnv::exec("CREATE TRIGGER refuse BEFORE INSERT ON "
+                                      "TLocalRecordSchedule BEGIN SELECT RAISE(ABORT, 'no'); "
+                                      "END"));
+        KVGroupChannel *first = seededChannel(groups, 0);
+        first->m_recordStrategy->removeChannel(first);
+        first->m_recordStrategy = nights;
+        nights->addChannel(first);
+        QVERIFY(!groups.saveRecordScheduleAssignments());
+        QCOMPARE(RegistryTestEnv::scalar(QString("SELECT StrategyID FROM TLocalRecordSchedule "
+                                                 "WHERE ChannelID = %1")
+                                             .arg(first->ID))
+                     .toLongLong(),
+                 strategyId);
+        QVERIFY(RegistryTestEnv::exec("DROP TRIGGER refuse"));
+
+        KVGroupChannel *second = seededChannel(groups, 1);
+        second->m_recordStrategy->removeChannel(second);
+        second->m_recordStrategy = nullptr;
+        QVERIFY(groups.saveRecordScheduleAssignments());
+        QCOMPARE(storedRows("TLocalRecordSchedule").size(), 2);
+        QCOMPARE(RegistryTestEnv::scalar(QString("SELECT StrategyID FROM TLocalRecordSchedule "
+                                                 "WHERE ChannelID = %1")
+                                             .arg(first->ID))
+                     .toLongLong(),
+                 other);
+        QCOMPARE(RegistryTestEnv::scalar(QString("SELECT COUNT(*) FROM TLocalRecordSchedule "
+                                                 "WHERE ChannelID = %1")
+                                             .arg(second->ID))
+                     .toInt(),
+                 0);
+        // The channel that did not change keeps its very row (same rowid), not a rewrite.
+        QCOMPARE(rowOfThird(), untouched);
+    }
+
+    // A close with nothing changed asks nothing of a database another program holds; a change
+    // it cannot write is reported on screen and written by the next flush.
+    void closeWritesOnlyWhatChanged()
+    {
+        ShortBusyTime shortWait;
+        RegistryTestEnv env;
+        seedSchedule(2);
+        KVGroupsModel groups;
+        KVRecordScheModelManager::instance();
+        DatabaseLock other(env.dbPath);
+        QVERIFY2(other.take(), qPrintable(other.error()));
+        QVERIFY(groups.flush());
+        QVERIFY(!env.toasts.contains(getText(4643)));
+        KVGroupChannel *first = seededChannel(groups, 0);
+        first->IsStart = false;
+        QVERIFY(!groups.flush());
+        QVERIFY(env.toasts.contains(getText(4643)));
+        other.release();
+        QVERIFY(groups.flush());
+        QCOMPARE(RegistryTestEnv::scalar(QString("SELECT IsStart FROM TLocalRecordSchedule "
+                                                 "WHERE ChannelID = %1")
+                                             .arg(first->ID))
+                     .toInt(),
+                 0);
+
+        // A moved channel whose order number is refused keeps its stored number in memory, so
+        // the next flush writes it.
+        QVERIFY(RegistryTestEnv::exec("CREATE TRIGGER refuse BEFORE UPDATE ON TGroupChannel "
+                                      "BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        groups.groups().at(0)->groupDevices().at(0)->groupChannels().swapItemsAt(0, 1);
+        QVERIFY(!groups.flush());
+        QCOMPARE(first->OrderNum, quint16(0));
+        QVERIFY(RegistryTestEnv::exec("DROP TRIGGER refuse"));
+        QVERIFY(groups.flush());
+        QCOMPARE(first->OrderNum, quint16(1));
+        QCOMPARE(RegistryTestEnv::scalar(
+                     QString("SELECT OrderNum FROM TGroupChannel WHERE ID = %1").arg(first->ID))
+                     .toInt(),
+                 1);
+    }
+
+    // Deleting a strategy takes it out of the assignments loaded at start as well: the
+    // recording state table, built again afterwards, reads them and must never reach it.
+    void deletedStrategyLeavesNoAssignmentBehind()
+    {
+        RegistryTestEnv env;
+        const qint64 strategyId = seedSchedule(2);
+        KVGroupsModel groups;
+        KVRecordScheModelManager *manager = KVRecordScheModelManager::instance();
+        QListWidget list;
+        manager->fillStrategyList(&list);
+        QCOMPARE(KVLocalRecordRunningInfoModel::instance()->rowCount(), 2);
+        KVLocalRecordRunningInfoModel::destroyInstance();
+
+        list.setCurrentRow(0);
+        QVERIFY(manager->deleteStrategy(&list));
+        QCOMPARE(KVLocalRecordRunningInfoModel::instance()->rowCount(), 0);
+        for (const KVLocalRecordSchedule &s : manager->schedules())
+            QVERIFY(s.StrategyID != strategyId);
+    }
+
+    // A delete the database refuses keeps the strategy, and its item where it was in the list.
+    void refusedStrategyDeleteKeepsItsPlace()
+    {
+        RegistryTestEnv env;
+        KVRecordScheModelManager *manager = KVRecordScheModelManager::instance();
+        QListWidget list;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(manager->newStrategy(&list));
+        const QStringList names{list.item(0)->text(), list.item(1)->text(),
+                                list.item(2)->text()};
+        QListWidgetItem *middle = list.item(1);
+        KVLocalRecordStrategy *kept = manager->strategyOfItem(middle);
+        QVERIFY(RegistryTestEnv::exec("CREATE TRIGGER refuse BEFORE DELETE ON "
+                                      "TLocalRecordStrategy BEGIN SELECT RAISE(ABORT, 'no'); "
+                                      "END"));
+        list.setCurrentRow(1);
+        QVERIFY(!manager->deleteStrategy(&list));
+        QCOMPARE(list.count(), 3);
+        QCOMPARE(list.item(1), middle);
+        QCOMPARE(QStringList({list.item(0)->text(), list.item(1)->text(), list.item(2)->text()}),
+                 names);
+        QCOMPARE(manager->strategyOfItem(middle), kept);
+        QVERIFY(manager->strategies().contains(kept));
+    }
+
+private:
+    std::shared_ptr<FakeDrives> m_drives = std::make_shared<FakeDrives>();
+};
+
+REGISTRY_TEST_MAIN(TestFailedReads)
+#include "tst_failedreads.moc"
