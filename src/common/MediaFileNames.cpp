@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -18,8 +19,11 @@ const QString kStampFormat = QStringLiteral("yyyyMMddhhmmss");
 
 // The GUI thread and the local recorder both name files; one lock covers the whole step.
 QMutex s_stampMutex;
-QDateTime s_lastStamp;
-int s_counter = 0;
+// The highest counter handed out for each second (seconds since the epoch), so that a clock set
+// back names by its own time and still never repeats a stamp of the seconds it meets again.
+QMap<qint64, int> s_issued;
+// Seconds remembered: more than a day of names every second. The oldest are forgotten first.
+constexpr int kIssuedSecondsKept = 100000;
 
 // Name without its last extension and without a "_zzz" stamp suffix.
 QString bareName(const QString &fileNameOrPath)
@@ -119,35 +123,32 @@ QString uniqueTimestamp(const QDateTime &dateTime)
     // Stamps compare as instants (callers name in UTC and in local time) and are written in
     // the caller's own spec.
     const bool utc = dateTime.timeSpec() == Qt::UTC;
-    const auto text = [utc](const QDateTime &t) {
-        return (utc ? t.toUTC() : t.toLocalTime()).toString(kStampFormat);
-    };
-    QDateTime dt = dateTime;
-    dt.setTime(QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
-    if (s_lastStamp.isValid() && dt < s_lastStamp)
-        dt = s_lastStamp;  // the clock went back: stamps still never repeat
-    if (s_counter >= 999 && dt == s_lastStamp) {
-        s_counter = -1;
-        dt = dt.addSecs(1);
-        s_lastStamp = s_lastStamp.addSecs(1);
+    qint64 second = dateTime.toSecsSinceEpoch();
+    int counter = 0;
+    for (;;) {
+        const auto it = s_issued.constFind(second);
+        if (it == s_issued.cend())
+            break;
+        if (it.value() < 999) {
+            counter = it.value() + 1;
+            break;
+        }
+        ++second; // a thousand names in one second: the next second lends its stamps
     }
-    if (s_lastStamp.isValid() && dt == s_lastStamp) {
-        ++s_counter;
-        if (s_counter == 0)
-            return text(dt);
-        return text(dt) + QLatin1Char('_')
-               + QStringLiteral("%1").arg(s_counter, 3, 10, QLatin1Char('0'));
-    }
-    s_counter = 0;
-    s_lastStamp = dt;
-    return text(dt);
+    s_issued.insert(second, counter);
+    while (s_issued.size() > kIssuedSecondsKept)
+        s_issued.erase(s_issued.begin());
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(second, utc ? Qt::UTC : Qt::LocalTime);
+    const QString text = at.toString(kStampFormat);
+    if (counter == 0)
+        return text;
+    return text + QLatin1Char('_') + QStringLiteral("%1").arg(counter, 3, 10, QLatin1Char('0'));
 }
 
 void resetTimestampGenerator()
 {
     QMutexLocker lock(&s_stampMutex);
-    s_lastStamp = QDateTime();
-    s_counter = 0;
+    s_issued.clear();
 }
 
 QString sanitizeStem(const QString &stem)
