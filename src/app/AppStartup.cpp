@@ -34,6 +34,8 @@
 #include "AlarmsSetup.h"
 #include "LocalRecordingSetup.h"
 #include "Window_Main.h"
+#include "WorkerThreadSet.h"
+#include "KVLogWriter.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -46,6 +48,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
@@ -80,6 +83,14 @@ void AppStartup::releaseObjects()
 {
     m_pSignals.reset();
     m_pRegistry.reset();
+    // No worker thread may outlive this point: the process's own teardown would pull the
+    // database driver and the logging from under it.
+    WorkerThreadSet::joinLeftovers(LeftoverThreadTimeoutMs);
+    // Back on this thread now, the writer stores what was logged since the exit row (the
+    // models going) and, on an early end, the rows of start-up.
+    KVLogWriter *writer = KVLogWriter::instance();
+    if (writer->thread() == QThread::currentThread())
+        writer->wmQuit();
     if (m_pTranslator && m_pApp)
         QCoreApplication::removeTranslator(m_pTranslator.get());
     m_pTranslator.reset();
@@ -413,7 +424,7 @@ void AppStartup::destroyMainWindow()
 void AppStartup::storeExitRecord()
 {
     const KVUser *user = Model_ServiceLocator::getCurrentUser();
-    ExitLogRecorder::store(user ? user->ID : 0, ExitRecordTimeoutMs);
+    m_bExitRecordConfirmed = ExitLogRecorder::store(user ? user->ID : 0, ExitRecordTimeoutMs);
 }
 
 void AppStartup::releaseAdapter()
