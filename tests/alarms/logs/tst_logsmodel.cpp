@@ -264,6 +264,16 @@ private slots:
             << int(KVLogBackup::ReadResult::Unreadable) << QStringList{};
         QTest::newRow("not xml") << QByteArray("\x00\xff garbage", 10)
                                  << int(KVLogBackup::ReadResult::Unreadable) << QStringList{};
+        // 100,000 elements nested in one field: refused, not read by recursion.
+        QTest::newRow("deep nesting in a field")
+            << "<Logs><Log><HappenTime>" + QByteArray("<b>").repeated(100000) + "x"
+                   + QByteArray("</b>").repeated(100000) + "</HappenTime></Log></Logs>"
+            << int(KVLogBackup::ReadResult::Unreadable) << QStringList{};
+        QTest::newRow("deep nesting after the rows")
+            << "<Logs><Log><HappenTime>a</HappenTime></Log><x>"
+                   + QByteArray("<b>").repeated(100000) + QByteArray("</b>").repeated(100000)
+                   + "</x></Logs>"
+            << int(KVLogBackup::ReadResult::Unreadable) << QStringList{};
     }
 
     void readingBackups()
