@@ -63,6 +63,8 @@ constexpr int TextQuit = 4444;
 constexpr int TextSocketSquatted = 4445;
 constexpr int TextAlreadyRunning = 4446;
 constexpr int TextKeyKeptAside = 4448;
+constexpr int TextForeignLock = 4701;
+constexpr int TextTakeOverLock = 4702;
 }
 
 AppStartup::AppStartup(int &argc, char **argv, const QString &programDirectory)
@@ -160,6 +162,19 @@ bool AppStartup::startUp(int *exitCode)
 
     initAppNames(QCoreApplication::applicationFilePath(), programDirectory);
     readDefaultIni();
+    if (m_pApp->isRunning() && !m_pApp->foreignLockHost().isEmpty()) {
+        // A lock another computer wrote is never stale by itself: only the operator can say
+        // that its client is gone.
+        loadLanguageFiles();
+        const QString question = getText(TextForeignLock)
+                                     .arg(m_pApp->foreignLockHost())
+                                     .arg(m_pApp->foreignLockPid())
+                                     .arg(QDir::toNativeSeparators(m_pApp->lockFilePath()));
+        if (!ask(question, TextTakeOverLock) || !m_pApp->takeOverLock()) {
+            *exitCode = ExitNormal;
+            return false;
+        }
+    }
     if (m_pApp->isRunning()) {
         // The running client could not be reached: this start must not end without a word,
         // worded in the language the settings choose.
@@ -244,7 +259,7 @@ bool AppStartup::provision()
     ProvisioningOptions options;
     options.busyLimitMs = m_databaseBusyLimitMs;
     options.progress = [this](const QString &text) { showProgress(text); };
-    options.ask = [this](const QString &text) { return ask(text); };
+    options.ask = [this](const QString &text) { return ask(text, TextContinueWithEmptyTables); };
     const ProvisioningResult database = provisionUserDatabaseFile(programDirectory, backup,
                                                                   options);
     m_pProgressSplash.reset();
@@ -281,15 +296,14 @@ void AppStartup::showNotices(const QList<StartupNotice> &notices, bool continuin
         tell(startupNoticeText(notice), continuing);
 }
 
-bool AppStartup::ask(const QString &text)
+bool AppStartup::ask(const QString &text, int goOnTextId)
 {
     qCWarning(lcApp).noquote() << "start-up asks:" << text;
     if (m_questionRunner)
         return m_questionRunner(text);
     m_pProgressSplash.reset();
     QMessageBox box(QMessageBox::Warning, appName(), text);
-    QPushButton *goOn = box.addButton(getText(TextContinueWithEmptyTables),
-                                      QMessageBox::AcceptRole);
+    QPushButton *goOn = box.addButton(getText(goOnTextId), QMessageBox::AcceptRole);
     QPushButton *quit = box.addButton(getText(TextQuit), QMessageBox::RejectRole);
     box.setDefaultButton(quit);
     box.exec();

@@ -82,7 +82,8 @@ private:
     bool provision();
     void showNotices(const QList<StartupNotice> &notices, bool continuing);
     void showProgress(const QString &text);
-    bool ask(const QString &text);
+    // A question with a button that goes on (its text id) and one that quits.
+    bool ask(const QString &text, int goOnTextId);
     void loadLanguageFiles();
     void applyStyleSheet();
     bool login();

@@ -17,6 +17,7 @@
 #include "KVSimFleet.h"
 #include "KVTreeServices.h"
 #include "MediaFileNames.h"
+#include "RecordFileTimes.h"
 #include "QKVAdapter.h"
 
 #include <QElapsedTimer>
@@ -284,6 +285,31 @@ private slots:
         clock.offsetSecs -= 2 * 3600;
         clock.pass(11);
         QVERIFY(f.tickUntil([&] { return f.recorder->isRecording(f.channel(0)); }));
+    }
+
+    void filesLeftOpenByAKillAreClosedAtTheNextStart()
+    {
+        RegistryTestEnv env;
+        RecorderFixture f;
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        QVERIFY(f.tickForFrames(0, 2000000));
+        QVERIFY(f.tickForFrames(1, 2000000));
+        f.recorder->stopAll();
+        QCOMPARE(f.rows(), 2);
+        // As a kill leaves them: the rows of the files being written have no times.
+        QVERIFY(RegistryTestEnv::exec(
+            "UPDATE TLocalRecordFileInfo SET StartTime = '', EndTime = ''"));
+
+        // The next start's index finds them open and completes them from their files.
+        KVLocalRecordFileInfosMng restarted;
+        QCOMPARE(closeUnfinishedRecordFiles(&restarted), 2);
+        QCOMPARE(f.rows(" WHERE StartTime = '' OR EndTime = ''"), 0);
+        for (const KVLocalRecordFileInfo *r : restarted.records()) {
+            QVERIFY(r->timesKnown);
+            QVERIFY(r->StartTime < r->EndTime);
+        }
+        // Nothing left to complete at the start after.
+        QCOMPARE(closeUnfinishedRecordFiles(&restarted), 0);
     }
 
     void deviceEventsStopAndResume()

@@ -47,6 +47,9 @@ bool write(const KVLogsModel &model, const QString &path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // Names of users, devices and channels with their times: the owner's alone. Set on the
+    // file being written, so the rename keeps it.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // The declaration in the backup's own wording; the writer starts the root on a new line.
     file.write("<?xml version = '1.0' encoding='UTF-8'?>");
     QXmlStreamWriter xml(&file);

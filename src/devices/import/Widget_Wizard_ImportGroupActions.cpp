@@ -15,6 +15,7 @@
 #include "KVRegistryNotices.h"
 #include "KVVirtualDeviceList.h"
 #include "LanguageTable.h"
+#include "MediaFileNames.h"
 #include "Model_MsgHelper.h"
 #include "Model_ServiceLocator.h"
 #include "QKVAdapter.h"
@@ -114,7 +115,7 @@ void Widget_Wizard_ImportGroup::exportDevice()
     if (!mayManageFiles())
         return;
     const QString path = exportPath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    MediaFileNames::makeOwnerOnlyPath(QFileInfo(path).absolutePath());
     if (!KVDeviceListFile::write(path, listedDevices())) {
         KVRegistryNotices::showText(getText(4260).arg(QDir::toNativeSeparators(path)));
         return;

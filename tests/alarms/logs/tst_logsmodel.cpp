@@ -224,6 +224,10 @@ private slots:
         m.setLogs({r});
         const QString path = m_tmp.filePath("one.xml");
         QVERIFY(KVLogBackup::write(m, path));
+        // Who did what and when: the owner's alone.
+        const QFile::Permissions mine = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                                        | QFile::WriteUser;
+        QCOMPARE(QFile::permissions(path) & ~mine, QFile::Permissions());
         const QByteArray xml = readAll(path);
         QVERIFY2(xml.startsWith("<?xml version = '1.0' encoding='UTF-8'?>\n<Logs>\n    <Log>\n"
                                "        <HappenTime>2026-12-01 10:00:00</HappenTime>\n"),
