@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace {
 // The pop-up content the E-map would make: it only counts its stops.
@@ -189,6 +190,7 @@ private slots:
         f.strategyFor({f.channel(2)}, 1, [](KVAlarmConfig *c) { c->TriggerCapture = true; });
         KVConfig *config = KVConfig::instance();
         const QString usable = config->m_picturePath.stringValue();
+        const auto restore = qScopeGuard([&] { config->m_picturePath.setString(usable); });
         QTemporaryDir dir;
         // Deep enough that the day folder fits the adapter's path field but no file name does.
         QString deep = dir.path();
@@ -218,7 +220,6 @@ private slots:
         f.raise(2, 1, 0);
         f.raise(2, 1);
         QCOMPARE(told(), 3);
-        config->m_picturePath.setString(usable);
     }
 
     // Over a full-screen main window the pop-up comes up above it, active.
