@@ -10,7 +10,47 @@
 #include <QSet>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+
+namespace {
+
+// A whole-number field of a fleet file. Absent (or null), it takes the default. Present, it
+// must be a number with no fraction within [min, max]; QJsonValue::toInt would take 1e20 or
+// 7070.5 for the default and 70000 for a port, which then wraps to another one. With `clamp` a
+// whole number out of range is brought into it instead, as those fields always were.
+bool intField(const QJsonObject& o, const char* key, int fallback, int min, int max, int* out,
+              bool clamp = false)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull()) {
+        *out = fallback;
+        return true;
+    }
+    if (!v.isDouble())
+        return false;
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || d != std::floor(d))
+        return false;
+    if (clamp) {
+        *out = int(std::clamp(d, double(min), double(max)));
+        return true;
+    }
+    if (d < min || d > max)
+        return false;
+    *out = int(d);
+    return true;
+}
+
+QString outOfRange(const char* key, int min, int max)
+{
+    return QStringLiteral("%1 is not a whole number from %2 to %3")
+        .arg(QLatin1String(key))
+        .arg(min)
+        .arg(max);
+}
+
+} // namespace
 
 bool KVSimFleetFile::read(const QString& path, QString* error)
 {
@@ -73,22 +113,39 @@ bool KVSimFleetFile::parse(const QByteArray& content, QString* error)
             return fail(QStringLiteral("line %1: device \"%2\": %3").arg(line).arg(name, why));
         };
         const QString address = o.value(QStringLiteral("address")).toString();
-        const int port = o.value(QStringLiteral("port")).toInt(7070);
+        int port = 0;
         if (name.isEmpty() || address.isEmpty()
             || !KVSimDevice::modelFromName(o.value(QStringLiteral("model")).toString(), &model)
-            || port <= 0 || port > 65535)
-            return fail(QStringLiteral("line %1: device %2 needs a name, an address, a port and "
-                                       "a model (dvr4, dvr16, nvr32, hybrid, ipc, mobile, "
-                                       "ipc-other)")
+            || !intField(o, "port", 7070, 1, 65535, &port))
+            return fail(QStringLiteral("line %1: device %2 needs a name, an address, a port "
+                                       "from 1 to 65535 and a model (dvr4, dvr16, nvr32, "
+                                       "hybrid, ipc, mobile, ipc-other)")
                             .arg(line)
                             .arg(fleet.size() + 1));
+        // The other whole-number fields of a device, with their ranges.
+        struct IntSpec
+        {
+            const char* key;
+            int fallback, min, max;
+            int* out;
+            bool clamp;
+        };
+        int httpPort = 0, factoryType = 0, refuse = 0, channels = -1;
+        const IntSpec ints[] = {{"httpPort", 0, 0, 65535, &httpPort, false},
+                                {"factoryType", 0, 0, 255, &factoryType, false},
+                                {"refuse", 0, 0, 65535, &refuse, false},
+                                {"channels", -1, 0, 255, &channels, false}};
+        for (const IntSpec& spec : ints) {
+            if (!intField(o, spec.key, spec.fallback, spec.min, spec.max, spec.out, spec.clamp))
+                return failDevice(outOfRange(spec.key, spec.min, spec.max));
+        }
         KVSimDevice d = KVSimDevice::build(model, name, address, quint16(port),
                                            o.value(QStringLiteral("mac")).toString(
                                                QStringLiteral("00:1A:7E:00:01:%1")
                                                    .arg(fleet.size() + 1, 2, 10,
                                                         QLatin1Char('0'))));
-        d.factoryType = o.value(QStringLiteral("factoryType")).toInt(0);
-        d.httpPort = quint16(o.value(QStringLiteral("httpPort")).toInt(0));
+        d.factoryType = factoryType;
+        d.httpPort = quint16(httpPort);
         // What its web page names, served only while the device sits on a loopback address.
         const QJsonValue languages = o.value(QStringLiteral("webLanguages"));
         if (!languages.isUndefined()
@@ -98,7 +155,7 @@ bool KVSimFleetFile::parse(const QByteArray& content, QString* error)
         d.webLanguages = languages.toString();
         d.lanPresent = o.value(QStringLiteral("lan")).toBool(true);
         d.up = o.value(QStringLiteral("up")).toBool(true);
-        d.refuseCode = o.value(QStringLiteral("refuse")).toInt(0);
+        d.refuseCode = refuse;
         // Checked before the conversion: a double out of the 64-bit range has no integer value.
         const double offsetSeconds = o.value(QStringLiteral("clockOffsetSeconds")).toDouble(0);
         if (!(std::fabs(offsetSeconds) <= kMaxClockOffsetSeconds))
@@ -135,23 +192,27 @@ bool KVSimFleetFile::parse(const QByteArray& content, QString* error)
             d.firmwareUrl = url;
             d.alarmStatus.upgradeStatus = quint8(check.toInt(1));
         }
-        if (o.contains(QStringLiteral("channels")))
-            d.setChannelCount(o.value(QStringLiteral("channels")).toInt());
-        else
-            d.setChannelCount(d.info.channelCount);
-        // Stream settings: {"width": 704, "height": 576, "fps": 25}.
+        d.setChannelCount(channels >= 0 ? channels : int(d.info.channelCount));
+        // Stream settings: {"width": 704, "height": 576, "fps": 25}, brought into range.
         auto streamSettings = [&](const char* key, int* w, int* h, int* fps) {
             const QJsonObject s = o.value(QLatin1String(key)).toObject();
-            *w = qBound(16, s.value(QStringLiteral("width")).toInt(*w), 1920);
-            *h = qBound(16, s.value(QStringLiteral("height")).toInt(*h), 1080);
-            *fps = qBound(1, s.value(QStringLiteral("fps")).toInt(*fps), 60);
+            return intField(s, "width", *w, 16, 1920, w, true)
+                   && intField(s, "height", *h, 16, 1080, h, true)
+                   && intField(s, "fps", *fps, 1, 60, fps, true);
         };
-        streamSettings("mainStream", &d.mainWidth, &d.mainHeight, &d.mainFps);
-        streamSettings("subStream", &d.subWidth, &d.subHeight, &d.subFps);
+        if (!streamSettings("mainStream", &d.mainWidth, &d.mainHeight, &d.mainFps)
+            || !streamSettings("subStream", &d.subWidth, &d.subHeight, &d.subFps))
+            return failDevice(QStringLiteral("a stream's width, height or fps is not a whole "
+                                             "number"));
         if (o.contains(QStringLiteral("ptzChannels"))) {
             d.ptzChannels.clear();
-            for (const QJsonValue& v : o.value(QStringLiteral("ptzChannels")).toArray())
-                d.ptzChannels.append(v.toInt());
+            for (const QJsonValue& v : o.value(QStringLiteral("ptzChannels")).toArray()) {
+                int ptz = 0;
+                if (!intField(QJsonObject{{QStringLiteral("c"), v}}, "c", -1, 0,
+                              int(d.channels.size()) - 1, &ptz))
+                    return failDevice(QStringLiteral("ptzChannels names no channel"));
+                d.ptzChannels.append(ptz);
+            }
         }
         if (o.contains(QStringLiteral("recordings"))) {
             // {"daysKept": 7, "segmentsPerDay": 6, "types": [1, 2], "gaps": true,
@@ -159,17 +220,21 @@ bool KVSimFleetFile::parse(const QByteArray& content, QString* error)
             //                "end": "2026-01-05T09:00:00", "type": 1}]}
             const QJsonObject r = o.value(QStringLiteral("recordings")).toObject();
             KVSimRecordCatalogue& c = d.recordings;
-            c.daysKept = qBound(0, r.value(QStringLiteral("daysKept")).toInt(c.daysKept), 3660);
-            c.segmentsPerDay =
-                qBound(0, r.value(QStringLiteral("segmentsPerDay")).toInt(c.segmentsPerDay),
-                       1440);
+            if (!intField(r, "daysKept", c.daysKept, 0, 3660, &c.daysKept, true)
+                || !intField(r, "segmentsPerDay", c.segmentsPerDay, 0, 1440, &c.segmentsPerDay,
+                             true))
+                return failDevice(QStringLiteral("daysKept or segmentsPerDay is not a whole "
+                                                 "number"));
             c.gaps = r.value(QStringLiteral("gaps")).toBool(c.gaps);
             if (r.contains(QStringLiteral("types"))) {
                 c.types.clear();
                 for (const QJsonValue& v : r.value(QStringLiteral("types")).toArray()) {
-                    if (!KVSimRecordCatalogue::validType(v.toInt()))
+                    int type = 0;
+                    if (!intField(QJsonObject{{QStringLiteral("t"), v}}, "t", -1, 0, INT_MAX,
+                                  &type)
+                        || !KVSimRecordCatalogue::validType(type))
                         return failDevice(QStringLiteral("bad record type"));
-                    c.types.append(v.toInt());
+                    c.types.append(type);
                 }
             }
             const QJsonArray segments = r.value(QStringLiteral("segments")).toArray();
@@ -178,12 +243,13 @@ bool KVSimFleetFile::parse(const QByteArray& content, QString* error)
             for (const QJsonValue& v : segments) {
                 const QJsonObject so = v.toObject();
                 KVSimRecordSegment seg;
-                seg.channel = so.value(QStringLiteral("channel")).toInt(-1);
+                if (!intField(so, "channel", -1, 0, int(d.channels.size()) - 1, &seg.channel)
+                    || !intField(so, "type", 1, 0, INT_MAX, &seg.type))
+                    return failDevice(QStringLiteral("bad recording"));
                 const QDateTime from = QDateTime::fromString(
                     so.value(QStringLiteral("start")).toString(), Qt::ISODate);
                 const QDateTime to = QDateTime::fromString(
                     so.value(QStringLiteral("end")).toString(), Qt::ISODate);
-                seg.type = so.value(QStringLiteral("type")).toInt(1);
                 if (seg.channel < 0 || seg.channel >= d.channels.size() || !from.isValid()
                     || !to.isValid() || !KVSimRecordCatalogue::validType(seg.type))
                     return failDevice(QStringLiteral("bad recording"));

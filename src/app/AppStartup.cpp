@@ -34,6 +34,8 @@
 #include "AlarmsSetup.h"
 #include "LocalRecordingSetup.h"
 #include "Window_Main.h"
+#include "WorkerThreadSet.h"
+#include "KVLogWriter.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -46,6 +48,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
@@ -60,6 +63,8 @@ constexpr int TextQuit = 4444;
 constexpr int TextSocketSquatted = 4445;
 constexpr int TextAlreadyRunning = 4446;
 constexpr int TextKeyKeptAside = 4448;
+constexpr int TextForeignLock = 4701;
+constexpr int TextTakeOverLock = 4702;
 }
 
 AppStartup::AppStartup(int &argc, char **argv, const QString &programDirectory)
@@ -80,6 +85,14 @@ void AppStartup::releaseObjects()
 {
     m_pSignals.reset();
     m_pRegistry.reset();
+    // No worker thread may outlive this point: the process's own teardown would pull the
+    // database driver and the logging from under it.
+    WorkerThreadSet::joinLeftovers(LeftoverThreadTimeoutMs);
+    // Back on this thread now, the writer stores what was logged since the exit row (the
+    // models going) and, on an early end, the rows of start-up.
+    KVLogWriter *writer = KVLogWriter::instance();
+    if (writer->thread() == QThread::currentThread())
+        writer->wmQuit();
     if (m_pTranslator && m_pApp)
         QCoreApplication::removeTranslator(m_pTranslator.get());
     m_pTranslator.reset();
@@ -149,6 +162,19 @@ bool AppStartup::startUp(int *exitCode)
 
     initAppNames(QCoreApplication::applicationFilePath(), programDirectory);
     readDefaultIni();
+    if (m_pApp->isRunning() && !m_pApp->foreignLockHost().isEmpty()) {
+        // A lock another computer wrote is never stale by itself: only the operator can say
+        // that its client is gone.
+        loadLanguageFiles();
+        const QString question = getText(TextForeignLock)
+                                     .arg(m_pApp->foreignLockHost())
+                                     .arg(m_pApp->foreignLockPid())
+                                     .arg(QDir::toNativeSeparators(m_pApp->lockFilePath()));
+        if (!ask(question, TextTakeOverLock) || !m_pApp->takeOverLock()) {
+            *exitCode = ExitNormal;
+            return false;
+        }
+    }
     if (m_pApp->isRunning()) {
         // The running client could not be reached: this start must not end without a word,
         // worded in the language the settings choose.
@@ -233,7 +259,7 @@ bool AppStartup::provision()
     ProvisioningOptions options;
     options.busyLimitMs = m_databaseBusyLimitMs;
     options.progress = [this](const QString &text) { showProgress(text); };
-    options.ask = [this](const QString &text) { return ask(text); };
+    options.ask = [this](const QString &text) { return ask(text, TextContinueWithEmptyTables); };
     const ProvisioningResult database = provisionUserDatabaseFile(programDirectory, backup,
                                                                   options);
     m_pProgressSplash.reset();
@@ -270,15 +296,14 @@ void AppStartup::showNotices(const QList<StartupNotice> &notices, bool continuin
         tell(startupNoticeText(notice), continuing);
 }
 
-bool AppStartup::ask(const QString &text)
+bool AppStartup::ask(const QString &text, int goOnTextId)
 {
     qCWarning(lcApp).noquote() << "start-up asks:" << text;
     if (m_questionRunner)
         return m_questionRunner(text);
     m_pProgressSplash.reset();
     QMessageBox box(QMessageBox::Warning, appName(), text);
-    QPushButton *goOn = box.addButton(getText(TextContinueWithEmptyTables),
-                                      QMessageBox::AcceptRole);
+    QPushButton *goOn = box.addButton(getText(goOnTextId), QMessageBox::AcceptRole);
     QPushButton *quit = box.addButton(getText(TextQuit), QMessageBox::RejectRole);
     box.setDefaultButton(quit);
     box.exec();
@@ -413,7 +438,7 @@ void AppStartup::destroyMainWindow()
 void AppStartup::storeExitRecord()
 {
     const KVUser *user = Model_ServiceLocator::getCurrentUser();
-    ExitLogRecorder::store(user ? user->ID : 0, ExitRecordTimeoutMs);
+    m_bExitRecordConfirmed = ExitLogRecorder::store(user ? user->ID : 0, ExitRecordTimeoutMs);
 }
 
 void AppStartup::releaseAdapter()

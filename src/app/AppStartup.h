@@ -27,6 +27,9 @@ public:
 
     // How long the end of the client waits for the exit row of the system log.
     static constexpr int ExitRecordTimeoutMs = 3000;
+    // A worker thread still busy when its set stopped it (a write waiting on the database's
+    // busy timeout) gets this long more before the process ends.
+    static constexpr int LeftoverThreadTimeoutMs = 10000;
 
     // An empty program directory means the executable's own folder.
     AppStartup(int &argc, char **argv, const QString &programDirectory = QString());
@@ -60,6 +63,8 @@ public:
     // SIGINT and SIGHUP come here.
     void requestTermination();
     bool terminationRequested() const { return m_bTerminating; }
+    // The log writer reported the exit row stored before the end went on.
+    bool exitRecordConfirmed() const { return m_bExitRecordConfirmed; }
 
 protected:
     void destroyMainWindow() override;
@@ -77,7 +82,8 @@ private:
     bool provision();
     void showNotices(const QList<StartupNotice> &notices, bool continuing);
     void showProgress(const QString &text);
-    bool ask(const QString &text);
+    // A question with a button that goes on (its text id) and one that quits.
+    bool ask(const QString &text, int goOnTextId);
     void loadLanguageFiles();
     void applyStyleSheet();
     bool login();
@@ -107,4 +113,5 @@ private:
     std::unique_ptr<KvSplashScreen> m_pProgressSplash;
     bool m_bAdapterStarted = false;
     bool m_bTerminating = false;
+    bool m_bExitRecordConfirmed = false;
 };

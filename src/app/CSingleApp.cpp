@@ -1,5 +1,6 @@
 #include "CSingleApp.h"
 
+#include "OwnerOnlyFolder.h"
 #include "UserSettings.h"
 #include "VexaLog.h"
 
@@ -15,6 +16,7 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QScreen>
+#include <QSysInfo>
 #include <QTextStream>
 #include <QWidget>
 
@@ -89,15 +91,28 @@ CSingleApp::CSingleApp(int &argc, char **argv)
 
     // One client a profile: the lock lies beside the settings and the database it guards, so
     // a desktop and an ssh session of the same user (two runtime folders) meet here.
-    QDir().mkpath(settingsFolder);
+    ownerOnlyFolder(settingsFolder);
     const QString lockPath = lockFileName(settingsFolder, programName);
     m_pLock = std::make_unique<QLockFile>(lockPath);
     // Stale only when its process is gone, however long a client runs.
     m_pLock->setStaleLockTime(0);
+    m_noteFileToWrite = noteFile;
     if (m_pLock->tryLock(0)) {
         QFile::setPermissions(lockPath, QFile::ReadOwner | QFile::WriteOwner);
     } else if (m_pLock->error() == QLockFile::LockFailedError) {
         m_bRunning = true;
+        qint64 pid = 0;
+        QString host;
+        QString app;
+        if (m_pLock->getLockInfo(&pid, &host, &app) && !host.isEmpty()
+            && host != QSysInfo::machineHostName()) {
+            // Its socket, if any, is on the other computer: nothing here can raise it.
+            m_foreignHost = host;
+            m_foreignPid = pid;
+            qCWarning(lcApp) << "single instance: the lock" << lockPath << "was written on"
+                             << host << "by process" << pid;
+            return;
+        }
         m_bRaised = askRunningToComeForward(noteFile);
         return;
     } else {
@@ -105,6 +120,29 @@ CSingleApp::CSingleApp(int &argc, char **argv)
         qCWarning(lcApp) << "single instance: cannot take the lock" << lockPath;
     }
     listen(noteFile);
+}
+
+QString CSingleApp::lockFilePath() const
+{
+    return m_pLock ? m_pLock->fileName() : QString();
+}
+
+bool CSingleApp::takeOverLock()
+{
+    if (!m_pLock || m_foreignHost.isEmpty())
+        return false;
+    if (!m_pLock->removeStaleLockFile() || !m_pLock->tryLock(0)) {
+        qCWarning(lcApp) << "single instance: the lock" << m_pLock->fileName()
+                         << "cannot be taken over";
+        return false;
+    }
+    QFile::setPermissions(m_pLock->fileName(), QFile::ReadOwner | QFile::WriteOwner);
+    qCWarning(lcApp) << "single instance: took over the lock of" << m_foreignHost;
+    m_foreignHost.clear();
+    m_foreignPid = 0;
+    m_bRunning = false;
+    listen(m_noteFileToWrite);
+    return true;
 }
 
 bool CSingleApp::askRunningToComeForward(const QString &noteFile)

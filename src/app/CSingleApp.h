@@ -26,6 +26,15 @@ public:
     bool isRunning() const { return m_bRunning; }
     // In a second instance: whether the running one was asked to come forward.
     bool raisedRunning() const { return m_bRaised; }
+    // The lock was written by a client on another computer (a home folder shared between
+    // computers): that computer's name and the process it named; empty when it was not. Such
+    // a lock is never found stale by itself, so only the operator can say it is.
+    QString foreignLockHost() const { return m_foreignHost; }
+    qint64 foreignLockPid() const { return m_foreignPid; }
+    QString lockFilePath() const;
+    // After the operator said the other computer's client is gone: removes its lock and takes
+    // it, and this instance runs as the profile's client. False when the lock cannot be taken.
+    bool takeOverLock();
     // The socket name is held by another user: a second start cannot bring this one forward.
     bool socketSquatted() const { return m_bSquatted; }
     QString serverName() const { return m_serverName; }
@@ -80,4 +89,7 @@ private:
     QPointer<QWidget> m_pMainWindow;
     QString m_serverName;
     QString m_noteFile;
+    QString m_noteFileToWrite;
+    QString m_foreignHost;
+    qint64 m_foreignPid = 0;
 };

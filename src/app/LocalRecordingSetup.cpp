@@ -1,5 +1,6 @@
 #include "LocalRecordingSetup.h"
 
+#include "KVLocalRecordFileInfosMng.h"
 #include "KVLocalRecordOperator.h"
 #include "KVLocalRecordRunningInfoModel.h"
 #include "KVLocalRecordTreeHooks.h"
@@ -7,12 +8,15 @@
 #include "KVTreeModel.h"
 #include "KVTreeServices.h"
 #include "LocalTimeRuler_label.h"
+#include "RecordFileTimes.h"
 #include "Widhet_Local_record_ScheAndMng.h"
 #include "Window_Main.h"
 #include "WorkerThreadSet.h"
 
 void LocalRecordingSetup::start(Window_Main *window)
 {
+    // Files a killed session left open get their times before anything lists them.
+    closeUnfinishedRecordFiles(KVLocalRecordFileInfosMng::current());
     KVTreeModel *tree = KVTreeModel::instance();
     tree->rebuild();
     KVLocalRecordTreeHooks::install([]() {

@@ -1,5 +1,6 @@
 #include "ShutdownSequence.h"
 
+#include "OwnerOnlyFolder.h"
 #include "UserDataProvisioning.h"
 #include "VexaLog.h"
 #include "BackupRestore.h"
@@ -44,7 +45,7 @@ int ShutdownSequence::run(int exitCode)
 bool ShutdownSequence::backupUserFiles(const QString &iniPath, const QString &dbPath,
                                        const QString &backupDir, const QString &keyPath)
 {
-    if (!QDir().mkpath(backupDir))
+    if (!ownerOnlyFolder(backupDir))
         return false;
     bool ok = true;
     for (const QString &source : {iniPath, dbPath, keyPath}) {

@@ -19,10 +19,11 @@ const QString kStampFormat = QStringLiteral("yyyyMMddhhmmss");
 
 // The GUI thread and the local recorder both name files; one lock covers the whole step.
 QMutex s_stampMutex;
-// How many names each second has given (seconds since the epoch).
-QMap<qint64, int> s_namesInSecond;
-constexpr int kNamesPerSecond = 1000;
-constexpr int kRememberedSeconds = 4096;
+// The highest counter handed out for each second (seconds since the epoch), so that a clock set
+// back names by its own time and still never repeats a stamp of the seconds it meets again.
+QMap<qint64, int> s_issued;
+// Seconds remembered: more than a day of names every second. The oldest are forgotten first.
+constexpr int kIssuedSecondsKept = 100000;
 
 // Name without its last extension and without a "_zzz" stamp suffix.
 QString bareName(const QString &fileNameOrPath)
@@ -122,32 +123,32 @@ QString uniqueTimestamp(const QDateTime &dateTime)
     // Stamps compare as instants (callers name in UTC and in local time) and are written in
     // the caller's own spec.
     const bool utc = dateTime.timeSpec() == Qt::UTC;
-    const auto text = [utc](qint64 second) {
-        const QDateTime t = QDateTime::fromSecsSinceEpoch(second, Qt::UTC);
-        return (utc ? t : t.toLocalTime()).toString(kStampFormat);
-    };
-    // A name is stamped with the second it stands for (a download of last night's span carries
-    // last night's time), and counted within that second: one made for a second already used,
-    // now or after the clock went back, takes the next number.
     qint64 second = dateTime.toSecsSinceEpoch();
-    while (s_namesInSecond.value(second) >= kNamesPerSecond)
-        ++second;
-    const int taken = s_namesInSecond.value(second);
-    s_namesInSecond.insert(second, taken + 1);
-    // The seconds used longest ago are forgotten first; a name on disk is never taken again
-    // all the same (stemPath looks).
-    while (s_namesInSecond.size() > kRememberedSeconds)
-        s_namesInSecond.erase(s_namesInSecond.begin());
-    if (taken == 0)
-        return text(second);
-    return text(second) + QLatin1Char('_')
-           + QStringLiteral("%1").arg(taken, 3, 10, QLatin1Char('0'));
+    int counter = 0;
+    for (;;) {
+        const auto it = s_issued.constFind(second);
+        if (it == s_issued.cend())
+            break;
+        if (it.value() < 999) {
+            counter = it.value() + 1;
+            break;
+        }
+        ++second; // a thousand names in one second: the next second lends its stamps
+    }
+    s_issued.insert(second, counter);
+    while (s_issued.size() > kIssuedSecondsKept)
+        s_issued.erase(s_issued.begin());
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(second, utc ? Qt::UTC : Qt::LocalTime);
+    const QString text = at.toString(kStampFormat);
+    if (counter == 0)
+        return text;
+    return text + QLatin1Char('_') + QStringLiteral("%1").arg(counter, 3, 10, QLatin1Char('0'));
 }
 
 void resetTimestampGenerator()
 {
     QMutexLocker lock(&s_stampMutex);
-    s_namesInSecond.clear();
+    s_issued.clear();
 }
 
 QString sanitizeStem(const QString &stem)
@@ -248,36 +249,27 @@ QString stemPath(const QString &baseFolder, const QDateTime &dateTime, const QSt
     const QString folder = dayFolder(baseFolder, dateTime);
     if (folder.isEmpty())
         return {};
-    // A stamp names a second that may lie in the past (downloads): a file already on disk
-    // under the name, from an earlier run, is never written over.
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        // Everything but the two names: they give way, so that a name cut at a limit never
-        // loses what tells two files apart (channel IDs and stamp) nor its extension.
-        const QString tail = QLatin1Char('_') + QString::number(mediaType) + QLatin1Char('_')
-                             + QString::number(groupDeviceId) + QLatin1Char('_')
-                             + QString::number(groupChannelId) + QLatin1Char('_')
-                             + uniqueTimestamp(dateTime);
-        const int room = roomForNames(folder, tail, suffix) - 1;  // the '_' between the names
-        QString device = sanitizeStem(deviceName);
-        QString channel = sanitizeStem(channelText);
-        const int deviceBytes = int(device.toUtf8().size());
-        const int channelBytes = int(channel.toUtf8().size());
-        if (deviceBytes + channelBytes > room) {
-            if (room < 0) {
-                qCDebug(lcCommon) << "no media file name fits in" << folder;
-                return {};
-            }
-            const int channelKeep = qMin(channelBytes, qMax(room / 2, room - deviceBytes));
-            channel = fitUtf8(channel, channelKeep);
-            device = fitUtf8(device, room - int(channel.toUtf8().size()));
+    // Everything but the two names: they give way, so that a name cut at a limit never loses
+    // what tells two files apart (channel IDs and stamp) nor its extension.
+    const QString tail = QLatin1Char('_') + QString::number(mediaType) + QLatin1Char('_')
+                         + QString::number(groupDeviceId) + QLatin1Char('_')
+                         + QString::number(groupChannelId) + QLatin1Char('_')
+                         + uniqueTimestamp(dateTime);
+    const int room = roomForNames(folder, tail, suffix) - 1;  // the '_' between the names
+    QString device = sanitizeStem(deviceName);
+    QString channel = sanitizeStem(channelText);
+    const int deviceBytes = int(device.toUtf8().size());
+    const int channelBytes = int(channel.toUtf8().size());
+    if (deviceBytes + channelBytes > room) {
+        if (room < 0) {
+            qCDebug(lcCommon) << "no media file name fits in" << folder;
+            return {};
         }
-        const QString stem =
-            folder + QLatin1Char('/') + sanitizeStem(device + QLatin1Char('_') + channel + tail);
-        if (suffix.isEmpty() || !QFileInfo::exists(stem + suffix))
-            return stem;
+        const int channelKeep = qMin(channelBytes, qMax(room / 2, room - deviceBytes));
+        channel = fitUtf8(channel, channelKeep);
+        device = fitUtf8(device, room - int(channel.toUtf8().size()));
     }
-    qCDebug(lcCommon) << "no free media file name in" << folder;
-    return {};
+    return folder + QLatin1Char('/') + sanitizeStem(device + QLatin1Char('_') + channel + tail);
 }
 
 QString recordSuffix(int factoryType, int recordType)

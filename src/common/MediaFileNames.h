@@ -30,10 +30,11 @@ enum MediaType {
     AlarmSnapshot = 262144,
 };
 
-// "yyyyMMddhhmmss" of the date-time's second, or "yyyyMMddhhmmss_zzz" for the 2nd to 1000th
-// name within that second (the 1001st takes the next second), in the time spec of the date-time
-// given (UTC for local recordings, local time for the rest). Shared by every thread of the
-// process.
+// "yyyyMMddhhmmss", or "yyyyMMddhhmmss_zzz" for the 2nd to 1000th name within one second, in
+// the time spec of the date-time given (UTC for local recordings, local time for the rest).
+// Never repeats a stamp within the process (of the last 100,000 seconds it named), also when the
+// clock is set back: names then carry the clock's own time, never a stamp ahead of it. Shared
+// by every thread of the process.
 QString uniqueTimestamp(const QDateTime &dateTime);
 // Forgets the last stamp (tests only).
 void resetTimestampGenerator();

@@ -160,13 +160,14 @@ void handler(int sig, siginfo_t *info, void *)
     MiniDumper::formatDumpPath(path, sizeof path, year, month, day, int(secs / 3600),
                                int(secs / 60 % 60), int(secs % 60));
 
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A crash report holds the process's memory: the owner's alone.
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0 && s_fallbackFolder[0] && !s_useFallback.load()) {
         // The program folder refused after all (read-only medium, changed rights).
         s_useFallback.store(true);
         MiniDumper::formatDumpPath(path, sizeof path, year, month, day, int(secs / 3600),
                                    int(secs / 60 % 60), int(secs % 60));
-        fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     }
     if (fd < 0) {
         char msg[kPathMax + 128];

@@ -1,5 +1,6 @@
 #include "BackupRestore.h"
 
+#include "OwnerOnlyFolder.h"
 #include "RegularFile.h"
 #include "SqlConnection.h"
 #include "VexaLog.h"
@@ -132,7 +133,7 @@ QString storedKey(const QString &key)
 bool saveBackupCopies(const QStringList &paths, const QString &backupDir,
                       const QString &secretPath)
 {
-    if (!QDir().mkpath(backupDir))
+    if (!ownerOnlyFolder(backupDir))
         return false;
     bool ok = true;
     for (const QString &source : paths) {

@@ -2,6 +2,8 @@
 
 #include "KVLogTables.h"
 
+#include <QSqlError>
+
 KVAlarmLog::KVAlarmLog(uint8_t code, int level)
     : m_nContent(code), m_nLogType(code), m_nLevel(level)
 {
@@ -11,9 +13,9 @@ KVAlarmLog::KVAlarmLog(QObject *parent) : KVLogStruct(parent)
 {
 }
 
-void KVAlarmLog::write()
+QSqlError KVAlarmLog::write()
 {
-    KVLogTables::insertLocatedRow(true, m_nLevel, m_nUserID, m_nGroupID,
+    return KVLogTables::insertLocatedRow(true, m_nLevel, m_nUserID, m_nGroupID,
                                   m_nGroupDeviceID, m_nGroupChannelID, m_strHappenTime,
                                   m_nLogType, m_nContent, m_strComment);
 }

@@ -16,7 +16,7 @@ public:
     KVAlarmLog(uint8_t code, int level);
     explicit KVAlarmLog(QObject *parent = nullptr);
 
-    void write() override;
+    QSqlError write() override;
 
     qint64 m_nUserID = 0;
     qint64 m_nGroupID = 0;

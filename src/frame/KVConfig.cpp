@@ -4,11 +4,14 @@
 
 #include "AppNames.h"
 #include "MediaFileNames.h"
+#include "OwnerOnlyFolder.h"
 #include "PublishOnce.h"
 
 #include <QAtomicPointer>
 #include <QDebug>
 #include <QDir>
+
+#include <atomic>
 
 namespace {
 
@@ -73,7 +76,7 @@ KVConfig::KVConfig()
     QDir home(homeDir());
     m_dataDir = home.absoluteFilePath(appName());
     // Another thread may build its copy at the same time: a folder it made first is no failure.
-    if (!home.mkdir(appName()) && !QDir(m_dataDir).exists())
+    if (!ownerOnlyFolder(m_dataDir))
         qCDebug(lcFrame) << "data folder could not be created:" << m_dataDir;
 
     const QDir data(m_dataDir);
@@ -86,11 +89,7 @@ KVConfig::KVConfig()
     // "report" stays a path only: whoever writes a report creates it.
     const QStringList created{m_pictureDir, m_videoDir, m_configDir, m_logDir, m_alarmConfigDir};
     for (const QString &dir : created) {
-        // The media folders are the owner's alone, like the media files in them.
-        const bool media = dir == m_pictureDir || dir == m_videoDir;
-        const bool there = media ? MediaFileNames::makeOwnerOnlyPath(dir)
-                                 : QDir().mkdir(dir) || QDir(dir).exists();
-        if (!there)
+        if (!ownerOnlyFolder(dir))
             qCDebug(lcFrame) << "data sub-folder could not be created:" << dir;
     }
 
@@ -127,6 +126,18 @@ KVConfig::KVConfig()
     m_localRecordAutoCover = ConfigKey("localRecord/autoCover", true);
     m_localRecordDurationDays = ConfigKey("localRecord/durationDays", 30);
     m_alarmSubscribedDevices = ConfigKey("alarmSubscribedDevice/values", QVariantList());
+}
+
+int KVConfig::recordFileType() const
+{
+    const int type = m_recordType.intValue();
+    if (type == 0 || type == 1)
+        return type;
+    static std::atomic_bool told{false};
+    if (!told.exchange(true))
+        qCWarning(lcFrame) << "file/RecordType" << type << "is not a record file type;"
+                           << "files are written as .rf";
+    return 0;
 }
 
 QString KVConfig::backupDir() const

@@ -93,6 +93,11 @@ public:
     const QString &alarmConfigDir() const { return m_alarmConfigDir; }
     QString backupDir() const;
 
+    // The kind of local record file "file/RecordType" chooses: 0 ".rf", 1 ".avi". Any other
+    // value is refused and read as 0: a file without an extension would be written, and no
+    // search would find it again.
+    int recordFileType() const;
+
     // Edition flags, one byte each (index = Edition).
     unsigned char m_editionFlags[EditionCount] = {};
     QString m_companyName;

@@ -6,8 +6,9 @@ KVLogStruct::KVLogStruct(QObject *parent) : QObject(parent)
 
 KVLogStruct::~KVLogStruct() = default;
 
-void KVLogStruct::write()
+QSqlError KVLogStruct::write()
 {
+    return QSqlError();
 }
 
 QString KVLogStruct::happenTimeText(const QDateTime &when)

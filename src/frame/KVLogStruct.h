@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSqlError>
 #include <QString>
 
 // One log row on its way to the database, and the display form of a row read back. Records made
@@ -14,8 +15,9 @@ public:
     explicit KVLogStruct(QObject *parent = nullptr);
     ~KVLogStruct() override;
 
-    // Inserts the record's row on the calling thread's own connection. The base writes nothing.
-    virtual void write();
+    // Inserts the record's row on the calling thread's own connection; the statement's error,
+    // or no error. The base writes nothing.
+    virtual QSqlError write();
 
     // The text form of m_strHappenTime. The tables select and purge rows by comparing these
     // texts, so every record and every bound time goes through this one form.

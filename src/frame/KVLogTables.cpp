@@ -202,21 +202,27 @@ namespace {
 
 thread_local StatementCache *t_cache = nullptr;
 
-bool runInsert(const QString &sql, const QVariantList &values, const char *what)
+QSqlError runInsert(const QString &sql, const QVariantList &values, const char *what)
 {
     auto run = [&](QSqlQuery &q) {
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values.at(i));
         if (q.exec())
-            return true;
+            return QSqlError();
         qCDebug(lcFrame) << what << "log row not written:" << q.lastError().text();
-        return false;
+        return q.lastError();
     };
-    if (StatementCache *cache = StatementCache::current())
-        return run(cache->prepared(sql));
+    QSqlError notPrepared;
+    if (StatementCache *cache = StatementCache::current()) {
+        QSqlQuery &q = cache->prepared(sql, &notPrepared);
+        return notPrepared.type() != QSqlError::NoError ? notPrepared : run(q);
+    }
     SqlConnection conn;
     QSqlQuery &q = conn.query();
-    q.prepare(sql);
+    if (!q.prepare(sql)) {
+        qCDebug(lcFrame) << what << "log row not prepared:" << q.lastError().text();
+        return q.lastError();
+    }
     return run(q);
 }
 
@@ -271,12 +277,12 @@ StatementCache *StatementCache::current()
     return t_cache;
 }
 
-QSqlQuery &StatementCache::prepared(const QString &sql)
+QSqlQuery &StatementCache::prepared(const QString &sql, QSqlError *error)
 {
-    return d->statements.prepared(sql);
+    return d->statements.prepared(sql, error);
 }
 
-bool insertSystemRow(qint64 userId, const QString &happenTime, uint8_t type, uint32_t content,
+QSqlError insertSystemRow(qint64 userId, const QString &happenTime, uint8_t type, uint32_t content,
                      const QString &comment)
 {
     static const QString sql = QStringLiteral(
@@ -289,7 +295,7 @@ bool insertSystemRow(qint64 userId, const QString &happenTime, uint8_t type, uin
                      "system");
 }
 
-bool insertLocatedRow(bool alarmTable, int level, qint64 userId, qint64 groupId,
+QSqlError insertLocatedRow(bool alarmTable, int level, qint64 userId, qint64 groupId,
                       qint64 groupDeviceId, qint64 channelId, const QString &happenTime,
                       uint8_t type, uint32_t content, const QString &comment)
 {
@@ -307,7 +313,7 @@ bool insertLocatedRow(bool alarmTable, int level, qint64 userId, qint64 groupId,
     case 1:
         break;
     default:
-        return true;  // a level without columns writes no row
+        return QSqlError();  // a level without columns writes no row
     }
     values << happenTime << int(type);
     if (alarmTable)
@@ -359,6 +365,25 @@ QList<KVLogStruct *> selectLogPage(SqlConnection &conn, const KVLogFilter &filte
     }
 }
 
+bool newestLogTime(SqlConnection &conn, QDateTime *newest)
+{
+    QSqlQuery q(conn.database());
+    q.setForwardOnly(true);
+    // Each maximum comes from its table's time index.
+    if (!q.exec(QStringLiteral("SELECT MAX(T) FROM (SELECT MAX(HappenTime) T FROM TAlarmLog"
+                               " UNION ALL SELECT MAX(HappenTime) FROM TOperationLog"
+                               " UNION ALL SELECT MAX(HappenTime) FROM TSystemLog)"))
+        || !q.next()) {
+        qCDebug(lcFrame) << "newest log row not read:" << q.lastError().text();
+        return false;
+    }
+    *newest = q.value(0).isNull()
+                  ? QDateTime()
+                  : QDateTime::fromString(q.value(0).toString(),
+                                          QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return true;
+}
+
 bool deleteSystemLogsUpTo(SqlConnection &conn, const QDateTime &cutoff)
 {
     return deleteUpTo(conn, LogKind::System, cutoff);
@@ -376,6 +401,8 @@ bool deleteAlarmLogsUpTo(SqlConnection &conn, const QDateTime &cutoff)
 
 int systemLogTypeTextId(int code)
 {
+    if (code == KVSystemLog::RetentionSkipped)
+        return 4687;
     return code >= 1 && code <= 4 ? 1660 + code : 0;
 }
 

@@ -8,6 +8,7 @@
 
 class KVLogStruct;
 class SqlConnection;
+class QSqlError;
 class QSqlQuery;
 
 // Who asks and what for: the query side of the three logs. The group tree and user types live
@@ -36,7 +37,7 @@ public:
     ~StatementCache();
 
     static StatementCache *current();
-    QSqlQuery &prepared(const QString &sql);
+    QSqlQuery &prepared(const QString &sql, QSqlError *error = nullptr);
 
 private:
     StatementCache(const StatementCache &) = delete;
@@ -47,11 +48,11 @@ private:
 };
 
 // Inserts one row on the calling thread's connection; level decides the location columns
-// (1, 2, 4, 5; anything else writes nothing and returns true). False with the error in the
-// debug output when the insert fails.
-bool insertSystemRow(qint64 userId, const QString &happenTime, uint8_t type, uint32_t content,
+// (1, 2, 4, 5; anything else writes nothing and succeeds). The error of a failed prepare or
+// insert (also in the debug output), or no error.
+QSqlError insertSystemRow(qint64 userId, const QString &happenTime, uint8_t type, uint32_t content,
                      const QString &comment);
-bool insertLocatedRow(bool alarmTable, int level, qint64 userId, qint64 groupId,
+QSqlError insertLocatedRow(bool alarmTable, int level, qint64 userId, qint64 groupId,
                       qint64 groupDeviceId, qint64 channelId, const QString &happenTime,
                       uint8_t type, uint32_t content, const QString &comment);
 
@@ -77,6 +78,10 @@ QList<KVLogStruct *> selectAlarmLogs(SqlConnection &conn, const KVLogFilter &fil
 // (all for limit <= 0); the cursor moves to the last row returned. Another log: no rows.
 QList<KVLogStruct *> selectLogPage(SqlConnection &conn, const KVLogFilter &filter, int log,
                                    KVLogCursor *cursor, int limit);
+
+// The newest HappenTime of the three logs into *newest (invalid when they hold no row). False
+// when it could not be read.
+bool newestLogTime(SqlConnection &conn, QDateTime *newest);
 
 // Delete the rows stamped at or before the cutoff. False when the statement failed.
 bool deleteSystemLogsUpTo(SqlConnection &conn, const QDateTime &cutoff);

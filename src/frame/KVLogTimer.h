@@ -30,8 +30,20 @@ QDateTime logRetentionCutoff(const QDateTime &now, int keepingIndex);
 // Milliseconds from now to the next local midnight.
 qint64 msecsToNextMidnight(const QDateTime &now);
 
+// What a purge did.
+enum class LogPurge {
+    Purged,     // the expired rows were deleted (or their deletes were tried)
+    ClockAhead, // the clock stands more than a day ahead of the newest row: nothing deleted
+    Unreadable, // the newest row could not be read: nothing deleted
+};
+
+// A clock this far ahead of the newest row stored is not trusted with deleting rows.
+constexpr qint64 kLogClockAheadSecs = 24 * 60 * 60;
+
 // Deletes the expired rows of the three logs on the calling thread's connection as of `now`,
-// and arms the timer (if given) for the next midnight.
-void deleteExpiredLogsAt(const QDateTime &now, int keepingIndex, KVLogTimer *timer);
+// and arms the timer (if given) for the next midnight. When `now` stands more than a day ahead
+// of the newest row (a clock set wrong, or a jump), nothing is deleted and a system log row
+// says why: deleting by such a clock could empty every log.
+LogPurge deleteExpiredLogsAt(const QDateTime &now, int keepingIndex, KVLogTimer *timer);
 // The same with the current time, the setting and the registry's timer.
 void deleteExpiredLogs();

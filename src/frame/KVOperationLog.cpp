@@ -2,6 +2,8 @@
 
 #include "KVLogTables.h"
 
+#include <QSqlError>
+
 KVOperationLog::KVOperationLog(uint8_t type, uint32_t content, int level)
     : m_nContent(content), m_nLogType(type), m_nLevel(level)
 {
@@ -11,9 +13,9 @@ KVOperationLog::KVOperationLog(QObject *parent) : KVLogStruct(parent)
 {
 }
 
-void KVOperationLog::write()
+QSqlError KVOperationLog::write()
 {
-    KVLogTables::insertLocatedRow(false, m_nLevel, m_nUserID, m_nGroupID,
+    return KVLogTables::insertLocatedRow(false, m_nLevel, m_nUserID, m_nGroupID,
                                   m_nGroupDeviceID, m_nGroupChannelID, m_strHappenTime,
                                   m_nLogType, m_nContent, m_strComment);
 }

@@ -16,7 +16,7 @@ public:
     KVOperationLog(uint8_t type, uint32_t content, int level);
     explicit KVOperationLog(QObject *parent = nullptr);
 
-    void write() override;
+    QSqlError write() override;
 
     qint64 m_nUserID = 0;
     qint64 m_nGroupID = 0;

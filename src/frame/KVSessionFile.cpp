@@ -8,6 +8,7 @@
 #include "UserSettings.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -129,12 +130,22 @@ void saveUiStatus(const QList<WindowStatus> &windows)
         qCWarning(lcFrame) << "session file could not be written:" << path;
 }
 
-QList<WindowStatus> loadUiStatus()
+QList<WindowStatus> loadUiStatus(QString *keptAside)
 {
-    if (const QString path = sessionFileName(); isSomethingElseThanAFile(path)) {
+    const QString path = sessionFileName();
+    if (isSomethingElseThanAFile(path)) {
         // A FIFO there would hold the main window's start for ever; the next save replaces it.
         qCWarning(lcFrame) << "session file is not a regular file, starting with the default "
                               "arrangement:" << path;
+        return {};
+    }
+    if (QFileInfo(path).size() > kMaxSessionFileBytes) {
+        // Kept for the operator rather than overwritten by the next save.
+        const QString kept = keepFileAside(path, ".too-large-");
+        qCWarning(lcFrame) << "session file larger than" << kMaxSessionFileBytes
+                           << "bytes, starting with the default arrangement; kept as" << kept;
+        if (keptAside)
+            *keptAside = kept.isEmpty() ? path : kept;
         return {};
     }
     QScopedPointer<QSettings> s(openSession());

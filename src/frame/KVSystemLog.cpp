@@ -2,6 +2,8 @@
 
 #include "KVLogTables.h"
 
+#include <QSqlError>
+
 KVSystemLog::KVSystemLog(uint8_t code) : m_nContent(code), m_nLogType(code)
 {
 }
@@ -10,8 +12,8 @@ KVSystemLog::KVSystemLog(QObject *parent) : KVLogStruct(parent)
 {
 }
 
-void KVSystemLog::write()
+QSqlError KVSystemLog::write()
 {
-    KVLogTables::insertSystemRow(m_nUserID, m_strHappenTime, m_nLogType, m_nContent,
+    return KVLogTables::insertSystemRow(m_nUserID, m_strHappenTime, m_nLogType, m_nContent,
                                  m_strComment);
 }

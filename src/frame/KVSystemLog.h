@@ -22,13 +22,14 @@ public:
         LoginFailed = 6,
         DeviceLoginFailed = 7,
         DiskSpaceLow = 8,
-        DeviceRefused = 9
+        DeviceRefused = 9,
+        RetentionSkipped = 10 // the clock stood far ahead of the newest row: nothing purged
     };
 
     explicit KVSystemLog(uint8_t code);
     explicit KVSystemLog(QObject *parent = nullptr);
 
-    void write() override;
+    QSqlError write() override;
 
     qint64 m_nUserID = 0;
     uint32_t m_nContent = 0;

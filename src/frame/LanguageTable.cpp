@@ -2,6 +2,7 @@
 
 #include "RegularFile.h"
 #include "BlankTexts.h"
+#include "BoundedXmlReader.h"
 #include "VexaLog.h"
 
 #include <QAtomicPointer>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
-#include <QXmlStreamReader>
 
 namespace {
 QAtomicPointer<LanguageTable> g_table;
@@ -68,21 +68,20 @@ void LanguageTable::parse(const QString &path)
 
 void LanguageTable::parse(QIODevice *device)
 {
-    QXmlStreamReader reader(device);
+    BoundedXmlReader reader(device, {kMaxDepth, kMaxElements});
     while (!reader.atEnd()) {
         reader.readNext();
-        if (reader.isStartElement() && reader.name() == QLatin1String("string")) {
-            const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+        if (reader.xml().isStartElement() && reader.xml().name() == QLatin1String("string")) {
+            const QString text = reader.readElementText();
             // An element cut off by the error is not a text: ids must not point at fragments.
             if (!reader.hasError())
                 m_texts.append(text);
         }
     }
     if (reader.hasError())
-        qCDebug(lcFrame) << "language file malformed at line" << reader.lineNumber() << ":"
-                 << reader.errorString() << "- keeping the" << m_texts.size()
-                 << "texts read before it";
-    reader.clear();
+        qCDebug(lcFrame) << "language file refused at line" << reader.lineNumber() << ":"
+                         << reader.errorString() << "- keeping the" << m_texts.size()
+                         << "texts read before it";
     m_count = m_texts.size();
 }
 

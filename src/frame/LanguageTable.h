@@ -18,6 +18,10 @@ public:
 
     // Larger language files are refused: the largest real one is well under a megabyte.
     static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+    // A real one nests two levels and holds a few thousand texts; reading stops at an element
+    // beyond either limit, keeping the texts before it.
+    static constexpr int kMaxDepth = 32;
+    static constexpr qint64 kMaxElements = 200000;
     // The text with that index, or an empty string when it is out of range.
     QString text(int index) const;
     void clear();

@@ -3,16 +3,21 @@
 #include "VexaLog.h"
 #include "SqlConnection.h"
 
-#include <QSqlError>
-
-QSqlQuery &PreparedStatements::prepared(const QString &sql)
+QSqlQuery &PreparedStatements::prepared(const QString &sql, QSqlError *error)
 {
+    if (error)
+        *error = QSqlError();
     auto it = m_statements.find(sql);
-    if (it == m_statements.end()) {
-        QSqlQuery q(m_conn.database());
-        if (!q.prepare(sql))
-            qCDebug(lcFrame) << "statement not prepared:" << q.lastError().text();
-        it = m_statements.insert(sql, q);
+    if (it != m_statements.end())
+        return it.value();
+    QSqlQuery q(m_conn.database());
+    if (!q.prepare(sql)) {
+        // Running it anyway would only say "Parameter count mismatch" and hide the real cause.
+        qCDebug(lcFrame) << "statement not prepared:" << q.lastError().text();
+        if (error)
+            *error = q.lastError();
+        m_failed = q;
+        return m_failed;
     }
-    return it.value();
+    return m_statements.insert(sql, q).value();
 }

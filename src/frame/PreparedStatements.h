@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 
@@ -16,9 +17,13 @@ public:
     PreparedStatements(const PreparedStatements &) = delete;
     PreparedStatements &operator=(const PreparedStatements &) = delete;
 
-    QSqlQuery &prepared(const QString &sql);
+    // The statement, prepared. A prepare that failed (another connection held the schema, the
+    // file went) is not kept: the next call prepares again. `error`, when given, receives the
+    // failure of this call's prepare, or no error.
+    QSqlQuery &prepared(const QString &sql, QSqlError *error = nullptr);
 
 private:
     SqlConnection &m_conn;
     QHash<QString, QSqlQuery> m_statements;
+    QSqlQuery m_failed;
 };

@@ -1,5 +1,6 @@
 #include "SessionIniWriter.h"
 
+#include "OwnerOnlyFolder.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -64,7 +65,7 @@ void SessionIniWriter::line(const char *key, const QByteArray &value)
 
 bool SessionIniWriter::save(const QString &path) const
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    ownerOnlyFolder(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -6,12 +6,15 @@
 
 #include <QAtomicInt>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QUrl>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -29,7 +32,31 @@ struct ThreadConnection
 {
     QSqlDatabase db;
     bool valid = false;
+    // The file the connection opened, as the path named it then.
+    QString path;
+    dev_t device = 0;
+    ino_t inode = 0;
 };
+
+// The identity of the file a path names now; false when it names none.
+bool fileIdentity(const QString &path, dev_t *device, ino_t *inode)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    *device = st.st_dev;
+    *inode = st.st_ino;
+    return true;
+}
+
+void remember(ThreadConnection &c, const QString &path, bool opened)
+{
+    c.path = path;
+    c.device = 0;
+    c.inode = 0;
+    if (opened)
+        fileIdentity(path, &c.device, &c.inode);
+}
 
 thread_local std::unique_ptr<ThreadConnection> t_connection;
 
@@ -76,11 +103,12 @@ void SqlConnection::openDefault()
     m_db = UnregisteredDatabase();
     const QString path = userDatabaseFileName();
     qCDebug(lcFrame) << "str =" << path;
-    openPath(path);
+    const bool opened = openPath(path);
     if (!t_connection)
         t_connection = std::make_unique<ThreadConnection>();
     t_connection->db = m_db;
     t_connection->valid = true;
+    remember(*t_connection, path, opened);
 }
 
 bool SqlConnection::openPath(const QString &path)
@@ -112,6 +140,7 @@ bool SqlConnection::openFile(const QString &path)
         t_connection = std::make_unique<ThreadConnection>();
     t_connection->db = m_db;
     t_connection->valid = true;
+    remember(*t_connection, path, ok);
     return ok;
 }
 
@@ -177,6 +206,22 @@ void SqlConnection::closeThreadConnection()
         t_connection->db.close();
         t_connection.reset();
     }
+}
+
+bool SqlConnection::threadConnectionInPlace()
+{
+    if (!t_connection || !t_connection->valid)
+        return QFileInfo::exists(userDatabaseFileName());
+    dev_t device = 0;
+    ino_t inode = 0;
+    const bool exists = fileIdentity(t_connection->path, &device, &inode);
+    if (exists && t_connection->db.isOpen() && device == t_connection->device
+        && inode == t_connection->inode)
+        return true;
+    // Gone, replaced, or never opened: the next holder opens what the path names now.
+    qCDebug(lcFrame) << "database file no longer the one opened:" << t_connection->path;
+    closeThreadConnection();
+    return exists;
 }
 
 SqlTransaction::SqlTransaction()

@@ -53,6 +53,11 @@ public:
     // Closes the calling thread's cached connection; the next holder reopens the user database.
     // Used when the database file is replaced (tests, restore).
     static void closeThreadConnection();
+    // Whether the calling thread's connection still has the file its path names open. A
+    // database deleted or replaced while a connection holds it would take that connection's
+    // writes into a file nobody reads again: the connection is then closed, so the next holder
+    // opens what the path names now. False when the path names no file.
+    static bool threadConnectionInPlace();
 
 private:
     void openDefault();

@@ -1,5 +1,6 @@
 #include "UserDataProvisioning.h"
 
+#include "OwnerOnlyFolder.h"
 #include "BackupRestore.h"
 #include "LanguageTable.h"
 #include "RegularFile.h"
@@ -180,7 +181,7 @@ ProvisioningResult provisionUserSettingsFile(const QString &programDirectory,
     ProvisioningResult result;
     const QString ini = userSettingsFileName();
     const QString folder = QFileInfo(ini).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    if (!ownerOnlyFolder(folder)) {
         qWarning() << "settings folder could not be created:" << folder;
         result.ok = false;
         result.notices.append(StartupNotice{StartupNotice::SettingsNotWritten, {ini}});
@@ -254,7 +255,7 @@ ProvisioningResult provisionUserDatabaseFile(const QString &programDirectory,
         result.notices.append(StartupNotice{kind, args});
         return result;
     };
-    if (!QDir().mkpath(QFileInfo(db).absolutePath()))
+    if (!ownerOnlyFolder(QFileInfo(db).absolutePath()))
         return fail(StartupNotice::DatabaseNotCreated, {db, templ});
 
     if (QFileInfo::exists(db) || QFileInfo(db).isSymLink()) {

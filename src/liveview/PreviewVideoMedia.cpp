@@ -57,7 +57,7 @@ void PreviewVideo::record()
     LocalRecordRequest request;
     std::memset(&request, 0, sizeof request);
     request.fileType = 1;
-    if (KVConfig::instance()->m_recordType.intValue() != 0) {
+    if (KVConfig::instance()->recordFileType() != 0) {
         qCDebug(lcLiveView) << "KVAVIFILEType****************************";
         request.fileType = 2;
     }

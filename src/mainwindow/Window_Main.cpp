@@ -176,7 +176,15 @@ void Window_Main::startWorkers()
     // Only the process-wide main window runs the workers.
     if (g_mainWindow)
         return;
-    m_pWorkers->addWorker(KVLogWriter::instance(), "doWork", "wmQuit");
+    KVLogWriter *writer = KVLogWriter::instance();
+    // Log rows the database refuses are kept by the writer; the operator hears of it once.
+    const auto toast = [](const QString &text) {
+        if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
+            toasts->showText(text);
+    };
+    connect(writer, &KVLogWriter::rowsRefused, this, toast);
+    connect(writer, &KVLogWriter::rowsDropped, this, toast);
+    m_pWorkers->addWorker(writer, "doWork", "wmQuit");
     KVLocalDiskInfo *disk = KVLocalDiskInfo::instance();
     if (disk->thread() == QThread::currentThread()) {
         connect(disk, &KVLocalDiskInfo::showMessageRequest, this, &Window_Main::ShowMessage);

@@ -20,6 +20,7 @@
 #include "Widget_MainView.h"
 #include "Widget_TabWidget.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSet>
@@ -160,7 +161,12 @@ void Window_Main::saveSession()
 
 void Window_Main::restoreSession()
 {
-    QList<WindowStatus> records = loadUiStatus();
+    QString keptAside;
+    QList<WindowStatus> records = loadUiStatus(&keptAside);
+    if (!keptAside.isEmpty()) {
+        if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
+            toasts->showText(getText(4697).arg(QDir::toNativeSeparators(keptAside)));
+    }
     if (KVSessionBounds::trim(records)) {
         qCDebug(lcMainWindow) << "session: restored in part, more pages than the shell opens";
         if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())

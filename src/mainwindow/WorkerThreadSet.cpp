@@ -3,6 +3,7 @@
 #include "VexaLog.h"
 
 #include "MiniDumper.h"
+#include "SqlConnection.h"
 
 #include <QDebug>
 #include <QDeadlineTimer>
@@ -11,22 +12,35 @@
 #include <QSemaphore>
 #include <QThread>
 
-#include <memory>
+namespace {
+// Threads whose set stopped them but which had not ended by the deadline.
+QList<QPointer<QThread>> g_leftovers;
+
+// Waits for the threads until the deadline; those that ended are deleted, the others returned.
+QList<QPointer<QThread>> joinUntil(const QList<QPointer<QThread>> &threads,
+                                   const QDeadlineTimer &deadline)
+{
+    QList<QPointer<QThread>> running;
+    for (const QPointer<QThread> &thread : threads) {
+        if (!thread)
+            continue;
+        if (thread->wait(deadline))
+            delete thread.data();
+        else
+            running.append(thread);
+    }
+    return running;
+}
+} // namespace
 
 WorkerThreadSet::WorkerThreadSet(QObject *parent)
     : QObject(parent)
 {
 }
 
-// Running threads outlive the set on purpose: the log writer must still take the exit record
-// after the main window is gone, and those threads end with the process. A thread that has
-// already finished is only an object now, and goes with the set.
 WorkerThreadSet::~WorkerThreadSet()
 {
-    for (const Entry &entry : std::as_const(m_entries)) {
-        if (entry.thread && entry.thread->isFinished())
-            delete entry.thread;
-    }
+    stopAll(3000);
 }
 
 bool WorkerThreadSet::addWorker(QObject *worker, const char *startSlot, const char *quitSlot)
@@ -51,10 +65,20 @@ bool WorkerThreadSet::addWorker(QObject *worker, const char *startSlot, const ch
     });
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     worker->moveToThread(thread);
-    m_entries.append({worker, thread, QByteArray(quitSlot)});
+    m_entries.append({worker, thread, QByteArray(quitSlot),
+                      std::make_shared<std::atomic_bool>(false)});
     thread->start(QThread::InheritPriority);
     return true;
 }
+
+namespace {
+void runQuitSlot(QObject *worker, const QByteArray &slot)
+{
+    if (!QMetaObject::invokeMethod(worker, slot.constData(), Qt::DirectConnection))
+        qCDebug(lcMainWindow) << "worker" << worker->metaObject()->className() << "has no slot"
+                              << slot;
+}
+} // namespace
 
 bool WorkerThreadSet::quitAll(int timeoutMs)
 {
@@ -65,13 +89,12 @@ bool WorkerThreadSet::quitAll(int timeoutMs)
             continue;
         const QByteArray slot = entry.quitSlot;
         QObject *worker = entry.worker;
+        const std::shared_ptr<std::atomic_bool> ran = entry.quitRan;
         const bool posted = QMetaObject::invokeMethod(
             worker,
-            [worker, slot, done]() {
-                if (!QMetaObject::invokeMethod(worker, slot.constData(), Qt::DirectConnection))
-                    qCDebug(lcMainWindow) << "worker" << worker->metaObject()->className()
-                                          << "has no slot"
-                             << slot;
+            [worker, slot, done, ran]() {
+                runQuitSlot(worker, slot);
+                ran->store(true);
                 done->release();
             },
             Qt::QueuedConnection);
@@ -91,6 +114,53 @@ bool WorkerThreadSet::quitAll(int timeoutMs)
         return false;
     }
     return true;
+}
+
+bool WorkerThreadSet::stopAll(int timeoutMs)
+{
+    QList<QPointer<QThread>> stopping;
+    QThread *home = thread();
+    for (const Entry &entry : std::as_const(m_entries)) {
+        if (!entry.thread)
+            continue;
+        if (!entry.thread->isRunning()) {
+            stopping.append(entry.thread);
+            continue;
+        }
+        QThread *own = entry.thread;
+        QObject *worker = entry.worker;
+        const QByteArray slot = entry.quitSlot;
+        const std::shared_ptr<std::atomic_bool> ran = entry.quitRan;
+        // The last thing the thread runs: nothing of the worker may run on it afterwards.
+        QMetaObject::invokeMethod(
+            worker,
+            [worker, slot, ran, own, home]() {
+                if (!ran->exchange(true))
+                    runQuitSlot(worker, slot);
+                SqlConnection::closeThreadConnection();
+                QObject::disconnect(own, &QThread::finished, worker, &QObject::deleteLater);
+                worker->moveToThread(home);
+                own->quit();
+            },
+            Qt::QueuedConnection);
+        stopping.append(own);
+    }
+    const QList<QPointer<QThread>> running = joinUntil(stopping, QDeadlineTimer(timeoutMs));
+    for (const QPointer<QThread> &thread : running) {
+        qCWarning(lcMainWindow) << "worker thread" << thread->objectName()
+                                << "did not end in time; it is waited for at the end";
+        g_leftovers.append(thread);
+    }
+    return running.isEmpty();
+}
+
+bool WorkerThreadSet::joinLeftovers(int timeoutMs)
+{
+    g_leftovers = joinUntil(g_leftovers, QDeadlineTimer(timeoutMs));
+    for (const QPointer<QThread> &thread : std::as_const(g_leftovers))
+        qCWarning(lcMainWindow) << "worker thread" << thread->objectName()
+                                << "still runs as the process ends";
+    return g_leftovers.isEmpty();
 }
 
 QList<QThread *> WorkerThreadSet::threads() const

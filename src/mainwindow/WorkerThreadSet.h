@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
+#include <memory>
+
 class QThread;
 
 // The long-lived workers of the main window, each in a thread of its own. Stopping them is a
@@ -15,6 +18,7 @@ class WorkerThreadSet : public QObject
 
 public:
     explicit WorkerThreadSet(QObject *parent = nullptr);
+    // Stops every thread still running (stopAll).
     ~WorkerThreadSet() override;
 
     // Moves the worker into a new thread whose started() runs startSlot and whose finished()
@@ -26,6 +30,18 @@ public:
     // returned, at most timeoutMs in all. False when some worker did not answer in time.
     bool quitAll(int timeoutMs);
 
+    // Ends every thread and waits for it, at most timeoutMs in all. On its own thread each
+    // worker runs its quit slot (unless quitAll already did), closes that thread's database
+    // connection and comes back to the set's thread, where it stays alive: what still reaches
+    // it (the exit row for the log writer) runs there. A thread that does not end in time is
+    // kept for joinLeftovers. False when one did not end in time.
+    bool stopAll(int timeoutMs);
+
+    // Waits, at most timeoutMs in all, for the threads of every set that did not end when
+    // their set stopped them. Called before the process ends: a thread still running then
+    // would meet the process's own teardown. False when one is still running.
+    static bool joinLeftovers(int timeoutMs);
+
     QList<QThread *> threads() const;
 
 private:
@@ -34,6 +50,7 @@ private:
         QObject *worker;
         QPointer<QThread> thread; // a caller may delete a thread it stopped itself
         QByteArray quitSlot;
+        std::shared_ptr<std::atomic_bool> quitRan;
     };
     QList<Entry> m_entries;
 };

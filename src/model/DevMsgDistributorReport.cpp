@@ -1,5 +1,7 @@
 #include "DevMsgDistributor.h"
 
+#include "OwnerOnlyFolder.h"
+
 #include "KVAdapterRecords.h"
 #include "KVConfig.h"
 #include "KVDevice.h"
@@ -55,7 +57,7 @@ QString DevMsgDistributor::writeStatusReport(const QList<KVDevice *> &listed)
                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"))
                          + QStringLiteral(".txt");
     QFile file(path);
-    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate
+    if (!ownerOnlyFolder(folder) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate
                                              | QIODevice::Text)) {
         qCWarning(lcModel) << "the status report could not be written:" << path;
         m_statusReplies.clear();

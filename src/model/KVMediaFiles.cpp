@@ -6,6 +6,7 @@
 #include "KVGroupChannel.h"
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
+#include "KVRegistryNotices.h"
 #include "LanguageTable.h"
 #include "Model_MsgHelper.h"
 #include "Model_ServiceLocator.h"
@@ -22,6 +23,10 @@ namespace {
 
 QMutex s_providerMutex;
 std::function<QString()> s_savePathProvider;
+
+constexpr int TextNoMediaFile = 4698;
+constexpr int TextFolderUnusable = 4699;
+constexpr int TextFolderTooDeep = 4700;
 
 // The message helper hands a toast asked for on the recorder's thread over to the GUI thread.
 void toast(int textId)
@@ -44,8 +49,7 @@ QString baseFolder(int kindBit)
 QString recordSuffixFor(const KVGroupChannel *channel)
 {
     const int factoryType = channel && channel->m_device ? channel->m_device->FactoryType : 0;
-    return MediaFileNames::recordSuffix(factoryType,
-                                        KVConfig::instance()->m_recordType.intValue());
+    return MediaFileNames::recordSuffix(factoryType, KVConfig::instance()->recordFileType());
 }
 
 QString stemIn(const QString &base, const QDateTime &dateTime, const KVGroupChannel *channel,
@@ -58,6 +62,38 @@ QString stemIn(const QString &base, const QDateTime &dateTime, const KVGroupChan
                                     channel->ID, suffix);
 }
 
+// The folder and reason last told: told again only for another folder or reason, or after a
+// name was made somewhere again.
+QMutex s_unusableMutex;
+QString s_toldFolder;
+int s_toldReason = 0;
+
+// Says once why nothing can be saved in a picture or video folder: a folder that cannot be
+// made or written, or one so deep that no name fits the adapter's path fields. Pictures and
+// alarm recordings would otherwise just not appear.
+void tellUnusableFolder(const QString &base, const QDateTime &dateTime)
+{
+    const bool noFolder = MediaFileNames::dayFolder(base, dateTime).isEmpty();
+    const int reason = noFolder ? TextFolderUnusable : TextFolderTooDeep;
+    {
+        QMutexLocker lock(&s_unusableMutex);
+        if (s_toldFolder == base && s_toldReason == reason)
+            return;
+        s_toldFolder = base;
+        s_toldReason = reason;
+    }
+    const QString why = noFolder ? getText(reason)
+                                 : getText(reason).arg(MediaFileNames::kMaxPathBytes);
+    KVRegistryNotices::showText(getText(TextNoMediaFile).arg(QDir::toNativeSeparators(base), why));
+}
+
+void forgetUnusableFolder()
+{
+    QMutexLocker lock(&s_unusableMutex);
+    s_toldFolder.clear();
+    s_toldReason = 0;
+}
+
 // The stem of a file of the kind in the picture or video folder, room kept for its suffix.
 QString stemInMediaFolder(const QDateTime &dateTime, const KVGroupChannel *channel,
                           int mediaType, const QString &suffix)
@@ -67,8 +103,14 @@ QString stemInMediaFolder(const QDateTime &dateTime, const KVGroupChannel *chann
         toast(74);
         return {};
     }
-    return stemIn(base, dateTime, channel,
-                  MediaFileNames::channelField(channel ? channel->NO : 0), mediaType, suffix);
+    const QString stem = stemIn(base, dateTime, channel,
+                                MediaFileNames::channelField(channel ? channel->NO : 0),
+                                mediaType, suffix);
+    if (stem.isEmpty() && groupDeviceOf(channel))
+        tellUnusableFolder(base, dateTime);
+    else if (!stem.isEmpty())
+        forgetUnusableFolder();
+    return stem;
 }
 
 } // namespace

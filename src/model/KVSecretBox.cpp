@@ -1,5 +1,6 @@
 #include "KVSecretBox.h"
 
+#include "OwnerOnlyFolder.h"
 #include "VexaLog.h"
 
 #include "RegularFile.h"
@@ -76,7 +77,7 @@ QByteArray loadOrCreateKey()
     QByteArray key(kKeySize, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char *>(key.data()), kKeySize) != 1)
         return QByteArray();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    ownerOnlyFolder(QFileInfo(path).absolutePath());
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) {
         qCWarning(lcModel) << "the device password key cannot be written";
@@ -283,7 +284,7 @@ bool KVSecretBox::restoreKeyFromBackup(const QString &backupDir, const QString &
                       "it stays in the backup folder";
         return false;
     }
-    QDir().mkpath(QFileInfo(target).absolutePath());
+    ownerOnlyFolder(QFileInfo(target).absolutePath());
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly)) {
         qCWarning(lcModel) << "the device password key cannot be restored";

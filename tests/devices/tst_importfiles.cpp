@@ -3,12 +3,16 @@
 #include "DevMsgDistributor.h"
 #include "KVDeviceInput.h"
 #include "KVDeviceListFile.h"
+#include "KVDeviceListReader.h"
 #include "LanguageTable.h"
 #include "Widget_Device_Item.h"
 #include "Widget_Device_Items.h"
 #include "Widget_Wizard_ImportGroup.h"
 
 #include <QDir>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QThread>
 #include <QDomDocument>
 #include <QFile>
 #include <QPushButton>
@@ -158,12 +162,91 @@ private slots:
         QCOMPARE(cloud->IDType, KVDeviceInput::idTypeOf("P2PXYZ0002"));
         QCOMPARE(page.deviceItems()->items().size(), 4);
 
-        // Not XML, or no file: said, nothing registered.
+        // Not XML, or no file: said with the reason, nothing registered.
         QVERIFY(writeFile(path, "not xml <"));
         QVERIFY(!page.importDevicesFrom(path));
-        QCOMPARE(env.lastToast(), getText(4261).arg(QDir::toNativeSeparators(path)));
-        QVERIFY(!page.importDevicesFrom(dir.filePath("missing.xml")));
+        QCOMPARE(env.lastToast(),
+                 getText(4694).arg(QDir::toNativeSeparators(path), getText(4692).arg(1)));
+        const QString missing = dir.filePath("missing.xml");
+        QVERIFY(!page.importDevicesFrom(missing));
+        QCOMPARE(env.lastToast(),
+                 getText(4694).arg(QDir::toNativeSeparators(missing), getText(4688)));
         QCOMPARE(env.devices()->devices().size(), 4);
+    }
+
+    void hostileListsAreRefusedWithTheirReason_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("why");
+        const QByteArray device = "<NO DeviceName=\"D\" IP=\"10.9.0.1\" MediaPort=\"1\"/>";
+        // 200,000 nested elements: read in one pass up to the limit, then refused.
+        QTest::newRow("deep")
+            << "<tree>" + device + QByteArray("<b>").repeated(200000)
+                   + QByteArray("</b>").repeated(200000) + "</tree>"
+            << getText(4690).arg(KVDeviceListFile::kMaxDepth);
+        // More devices than the client would take from one list: refused at the first one
+        // too many, not after making all of them.
+        QByteArray many = "<tree>";
+        for (int i = 0; i <= 200000; ++i)
+            many += "<NO DeviceName=\"D" + QByteArray::number(i) + "\" IP=\"10.9.0.1\"/>";
+        QTest::newRow("too many devices")
+            << many + "</tree>" << getText(4695).arg(KVDeviceListFile::kMaxDevices);
+        QTest::newRow("too large")
+            << "<tree>" + device + "<!--"
+                   + QByteArray(int(KVDeviceListFile::kMaxFileBytes), 'x') + "--></tree>"
+            << getText(4689).arg(QLocale().formattedDataSize(KVDeviceListFile::kMaxFileBytes));
+    }
+
+    void hostileListsAreRefusedWithTheirReason()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, why);
+        DevicesTestEnv env;
+        Widget_Wizard_ImportGroup page;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("hostile.xml");
+        QVERIFY(writeFile(path, xml));
+        QVERIFY(!page.importDevicesFrom(path));
+        QCOMPARE(env.lastToast(), getText(4694).arg(QDir::toNativeSeparators(path), why));
+        QVERIFY(env.devices()->devices().isEmpty());
+    }
+
+    void listsAreReadOffTheCallersThreadWithProgress()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("list.xml");
+        QByteArray xml = "<tree>";
+        for (int i = 0; i < KVDeviceListFile::kMaxDevices; ++i)
+            xml += "<NO DeviceName=\"D" + QByteArray::number(i) + "\" IP=\"10.9." +
+                   QByteArray::number(i / 250) + "." + QByteArray::number(i % 250 + 1) +
+                   "\" MediaPort=\"7070\"/>";
+        QVERIFY(writeFile(path, xml + "</tree>"));
+
+        KVDeviceListReader reader(path);
+        QList<int> seen;
+        QThread *readOn = nullptr;
+        connect(&reader, &KVDeviceListReader::progress, this, [&](int permille) {
+            seen << permille;
+            readOn = QThread::currentThread();
+        }, Qt::DirectConnection);
+        QSignalSpy finished(&reader, &KVDeviceListReader::finished);
+        reader.start();
+        QVERIFY(finished.wait(30000));
+        QVERIFY(reader.ok());
+        QCOMPARE(reader.entries().size(), KVDeviceListFile::kMaxDevices);
+        QVERIFY(readOn && readOn != QThread::currentThread());
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.last(), 1000);
+        QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
+
+        // Cancelled: no entries, and no reason to show.
+        KVDeviceListReader stopped(path);
+        QSignalSpy stoppedFinished(&stopped, &KVDeviceListReader::finished);
+        stopped.cancel();
+        stopped.start();
+        QVERIFY(stoppedFinished.wait(30000));
+        QVERIFY(!stopped.ok());
+        QVERIFY(stopped.why().isEmpty());
     }
 
     void anExportReadsBackTheSameDevices()

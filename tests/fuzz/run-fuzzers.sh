@@ -14,8 +14,10 @@ for program in "$bin"/fuzz_${3:-*}; do
     mkdir -p "$work" "$crashes"
     cp -n "$here/corpus/$name"/* "$work"/ 2>/dev/null
     log="$bin/$name.log"
-    # Each crash is written and fuzzing goes on, so one fault does not hide the next.
-    "$program" "$work" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+    # Each crash is written and fuzzing goes on, so one fault does not hide the next. Inputs
+    # may reach a megabyte: past every nesting limit of the readers many times over, and as
+    # deep as the files that once took the readers' stack (100,000 levels, 700 KB).
+    "$program" "$work" -max_total_time="$seconds" -max_len=1048576 -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$crashes/" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
         >"$log" 2>&1
     execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$')

@@ -9,6 +9,7 @@
 #include "UserSettings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QSettings>
@@ -84,10 +85,25 @@ struct FakeClock
         KVRecordClock::setSource([this]() {
             return fixed.isValid() ? fixed : QDateTime::currentDateTime().addSecs(offsetSecs);
         });
+        real.start();
+        KVRecordClock::setElapsedSource([this]() { return real.elapsed() + elapsedOffsetMs; });
     }
-    ~FakeClock() { KVRecordClock::setSource(nullptr); }
+    ~FakeClock()
+    {
+        KVRecordClock::setSource(nullptr);
+        KVRecordClock::setElapsedSource(nullptr);
+    }
+    // Time passes: the wall clock and the monotonic clock move on together.
+    void pass(qint64 secs)
+    {
+        offsetSecs += secs;
+        elapsedOffsetMs += secs * 1000;
+    }
+    // Only the wall clock moves (the operator or a time service sets it).
     qint64 offsetSecs = 0;
+    qint64 elapsedOffsetMs = 0;
     QDateTime fixed;
+    QElapsedTimer real;
 };
 
 // Local recording's process-wide objects dropped between tests, and the saved drive choices.

@@ -17,6 +17,7 @@
 #include "KVSimFleet.h"
 #include "KVTreeServices.h"
 #include "MediaFileNames.h"
+#include "RecordFileTimes.h"
 #include "QKVAdapter.h"
 
 #include <QElapsedTimer>
@@ -226,7 +227,7 @@ private slots:
         started = f.calls("StartlocalrecordEx");
 
         // Five minutes after the first pass that saw the channels.
-        clock.offsetSecs = 5 * 60 + 1;
+        clock.pass(5 * 60 + 1);
         QVERIFY(f.tickUntil([&] { return f.calls("StartlocalrecordEx") >= started + 2; }));
         started = f.calls("StartlocalrecordEx");
 
@@ -239,10 +240,76 @@ private slots:
         const int previews = f.calls("StartPreview");
         // The next midnight after the clock's time, whatever the hour the test runs at.
         const QDateTime now = QDateTime::currentDateTime().addSecs(clock.offsetSecs);
-        clock.offsetSecs += now.secsTo(QDateTime(now.date().addDays(1), QTime(0, 0, 1)));
+        clock.pass(now.secsTo(QDateTime(now.date().addDays(1), QTime(0, 0, 1))));
         QVERIFY(f.tickUntil([&] { return f.calls("StartlocalrecordEx") >= started + 2; }));
         QCOMPARE(f.calls("StartPreview"), previews);
         QVERIFY(f.rows(" WHERE StartTime <> ''") >= 4);
+    }
+
+    void lengthsGoByTheMonotonicClock()
+    {
+        RegistryTestEnv env;
+        FakeClock clock;
+        // Set so that neither moving the wall clock back an hour nor the five minutes after it
+        // cross a local midnight, which closes files by itself.
+        const QDateTime now = QDateTime::currentDateTime();
+        clock.offsetSecs = now.secsTo(QDateTime(now.date(), QTime(12, 0)));
+        RecorderFixture f;
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        f.strategy->SwitchFileTime = 5;
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
+        }));
+        int started = f.calls("StartlocalrecordEx");
+
+        // The wall clock is set back an hour, then five minutes pass: the files switch now,
+        // not an hour and five minutes later.
+        clock.offsetSecs -= 3600;
+        for (int i = 0; i < 3; ++i)
+            f.recorder->tick();
+        QCOMPARE(f.calls("StartlocalrecordEx"), started);
+        clock.pass(5 * 60 + 1);
+        QVERIFY(f.tickUntil([&] { return f.calls("StartlocalrecordEx") >= started + 2; }));
+        started = f.calls("StartlocalrecordEx");
+
+        // Set an hour ahead, the clock cuts no file short; and a refused file is tried again
+        // after its ten seconds, not after the hour the wall clock moved.
+        clock.offsetSecs += 2 * 3600;
+        for (int i = 0; i < 3; ++i)
+            f.recorder->tick();
+        QCOMPARE(f.calls("StartlocalrecordEx"), started);
+        f.fleet->failOperation("StartlocalrecordEx", 1, QString(), 0);
+        f.fleet->forceNewRecordFile(f.streamOf(0));
+        QVERIFY(f.tickUntil([&] { return f.status(0) == getText(516); }));
+        f.fleet->clearFaults();
+        clock.offsetSecs -= 2 * 3600;
+        clock.pass(11);
+        QVERIFY(f.tickUntil([&] { return f.recorder->isRecording(f.channel(0)); }));
+    }
+
+    void filesLeftOpenByAKillAreClosedAtTheNextStart()
+    {
+        RegistryTestEnv env;
+        RecorderFixture f;
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        QVERIFY(f.tickForFrames(0, 2000000));
+        QVERIFY(f.tickForFrames(1, 2000000));
+        f.recorder->stopAll();
+        QCOMPARE(f.rows(), 2);
+        // As a kill leaves them: the rows of the files being written have no times.
+        QVERIFY(RegistryTestEnv::exec(
+            "UPDATE TLocalRecordFileInfo SET StartTime = '', EndTime = ''"));
+
+        // The next start's index finds them open and completes them from their files.
+        KVLocalRecordFileInfosMng restarted;
+        QCOMPARE(closeUnfinishedRecordFiles(&restarted), 2);
+        QCOMPARE(f.rows(" WHERE StartTime = '' OR EndTime = ''"), 0);
+        for (const KVLocalRecordFileInfo *r : restarted.records()) {
+            QVERIFY(r->timesKnown);
+            QVERIFY(r->StartTime < r->EndTime);
+        }
+        // Nothing left to complete at the start after.
+        QCOMPARE(closeUnfinishedRecordFiles(&restarted), 0);
     }
 
     void deviceEventsStopAndResume()
@@ -280,7 +347,7 @@ private slots:
             f.recorder->tick();
         QCOMPARE(f.calls("StartlocalrecordEx"), tries);
         f.fleet->clearFaults();
-        clock.offsetSecs = 11;
+        clock.pass(11);
         QVERIFY(f.tickUntil([&] { return f.recorder->isRecording(f.channel(0)); }));
         QCOMPARE(f.status(0), getText(509));
     }

@@ -17,7 +17,8 @@
 class LogDbFixture
 {
 public:
-    bool setUp()
+    // The settings folder (and with it the database) below `root`, or below a folder of its own.
+    bool setUp(const QString &root = QString())
     {
         if (!m_dir.isValid())
             return false;
@@ -25,7 +26,7 @@ public:
         appName() = QStringLiteral("vexa");
         settingsAppName() = QStringLiteral("vexa/vexa");
         statusConfigName() = QStringLiteral("vexa/statusConfig");
-        setUserSettingsRoot(m_dir.path());
+        setUserSettingsRoot(root.isEmpty() ? m_dir.path() : root);
         const QString db = userDatabaseFileName();
         QDir().mkpath(QFileInfo(db).absolutePath());
         QFile::remove(db);

@@ -14,6 +14,26 @@
 
 namespace {
 
+// A text of the file as it may be printed: control characters (a terminal would obey them:
+// move the cursor, clear the screen, retitle the window) and the marks that turn the
+// direction of what follows are written as escapes.
+QString printable(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const QChar::Category cat = c.category();
+        if (c == QLatin1Char('\\'))
+            out += QStringLiteral("\\\\");
+        else if (cat == QChar::Other_Control || cat == QChar::Other_Format
+                 || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 QString kindText(const KVSimDevice& d)
 {
     switch (d.info.kind()) {
@@ -39,14 +59,15 @@ void print(QTextStream& out, const QList<KVSimDevice>& devices,
         int cameras = 0;
         for (const KVChannelStatus& s : d.channels)
             cameras += s.state == 2 ? 1 : 0;
-        out << "  " << d.name << "  " << KVSimDevice::modelName(d.model) << " (" << kindText(d)
-            << ")  " << d.address << ':' << d.port << "  factory type " << d.factoryType
+        out << "  " << printable(d.name) << "  " << KVSimDevice::modelName(d.model) << " ("
+            << kindText(d) << ")  " << printable(d.address) << ':' << d.port << "  factory type "
+            << d.factoryType
             << "  " << counted(d.channels.size(), "channel") << " (" << cameras
             << " with a camera), " << counted(d.info.alarmInCount, "alarm input");
         if (d.info.changePassword)
             out << ", asks for a new password";
         if (!d.webLanguages.isEmpty())
-            out << ", web page names " << d.webLanguages
+            out << ", web page names " << printable(d.webLanguages)
                 << (d.onLoopback() ? "" : " (not served: not a loopback address)");
         if (!d.up)
             out << ", down";
@@ -55,7 +76,7 @@ void print(QTextStream& out, const QList<KVSimDevice>& devices,
         // The server's password stays out of what is printed.
         if (!d.firmwareUrl.isEmpty())
             out << ", firmware at "
-                << QUrl(d.firmwareUrl).toDisplayString(QUrl::RemovePassword);
+                << printable(QUrl(d.firmwareUrl).toDisplayString(QUrl::RemovePassword));
         out << '\n';
     }
     out << counted(scripts.size(), "script line") << '\n';
@@ -63,7 +84,7 @@ void print(QTextStream& out, const QList<KVSimDevice>& devices,
         out << "  ";
         if (e.line > 0)
             out << "line " << e.line << ": ";
-        out << KVSimScript::describe(e) << '\n';
+        out << printable(KVSimScript::describe(e)) << '\n';
     }
 }
 
@@ -91,13 +112,13 @@ int main(int argc, char** argv)
     KVSimFleetFile file;
     QString error;
     if (!file.read(args.first(), &error)) {
-        err << args.first() << ": " << error << '\n';
+        err << printable(args.first()) << ": " << printable(error) << '\n';
         return 1;
     }
     print(out, file.devices, file.scripts);
     out.flush();
     for (const QString& problem : std::as_const(file.problems))
-        err << args.first() << ": " << problem << " (left out)\n";
+        err << printable(args.first()) << ": " << printable(problem) << " (left out)\n";
     err.flush();
     return file.problems.isEmpty() ? 0 : 2;
 }

@@ -120,7 +120,7 @@ void Widget_Config_File::setUp()
     m_DiskFreecheckBox->setText(getText(891));
     label->setText(getText(892));
     RecordTypeCombox->addItems({QStringLiteral("rf"), QStringLiteral("AVI")});
-    RecordTypeCombox->setCurrentIndex(c->m_recordType.intValue());
+    RecordTypeCombox->setCurrentIndex(c->recordFileType());
 
     const bool custom = c->isGeneric();
     RecordType->setVisible(custom);
@@ -146,7 +146,7 @@ QString Widget_Config_File::getReportSavePath() const
 
 int Widget_Config_File::getRecordType() const
 {
-    return RecordTypeCombox->currentIndex();
+    return qMax(0, RecordTypeCombox->currentIndex());
 }
 
 int Widget_Config_File::getDiskFree() const

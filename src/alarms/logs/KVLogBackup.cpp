@@ -2,13 +2,14 @@
 
 #include "VexaLog.h"
 
+#include "BoundedXmlReader.h"
+
 #include "KVLogStruct.h"
 #include "KVLogsModel.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QSaveFile>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 namespace KVLogBackup {
@@ -30,18 +31,7 @@ const Field kFields[] = {
     {"GroupChannelName", &KVLogStruct::m_strChannelName},
 };
 
-// Skips what is not an element; false at the end of the current element or the document.
-bool nextElement(QXmlStreamReader &xml)
-{
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType t = xml.readNext();
-        if (t == QXmlStreamReader::StartElement)
-            return true;
-        if (t == QXmlStreamReader::EndElement)
-            return false;
-    }
-    return false;
-}
+const BoundedXmlReader::Limits kLimits{kMaxDepth, kMaxElements};
 
 } // namespace
 
@@ -57,6 +47,9 @@ bool write(const KVLogsModel &model, const QString &path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // Names of users, devices and channels with their times: the owner's alone. Set on the
+    // file being written, so the rename keeps it.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // The declaration in the backup's own wording; the writer starts the root on a new line.
     file.write("<?xml version = '1.0' encoding='UTF-8'?>");
     QXmlStreamWriter xml(&file);
@@ -79,45 +72,57 @@ bool write(const KVLogsModel &model, const QString &path)
     return file.commit();
 }
 
-ReadResult read(const QString &path, QList<KVLogStruct *> *rows)
+ReadResult read(const QString &path, QList<KVLogStruct *> *rows, QString *why)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    const BoundedXmlReader::Refusal opened =
+        BoundedXmlReader::openFile(file, path, kMaxFileBytes);
+    if (opened != BoundedXmlReader::Refusal::None) {
+        if (why)
+            *why = BoundedXmlReader::refusalText(opened, kMaxFileBytes, kLimits);
         return ReadResult::Unreadable;
-    QXmlStreamReader xml(&file);
-    if (!nextElement(xml))
+    }
+    BoundedXmlReader xml(&file, kLimits);
+    const auto refused = [&] {
+        if (why) {
+            // A document without a root element breaks no limit: it is no XML at all.
+            const BoundedXmlReader::Refusal r = xml.hasError()
+                                                    ? xml.refusal()
+                                                    : BoundedXmlReader::Refusal::Malformed;
+            *why = BoundedXmlReader::refusalText(r, kMaxFileBytes, kLimits, xml.lineNumber());
+        }
         return ReadResult::Unreadable;
-    qCDebug(lcAlarms) << "log backup root:" << xml.name();
-    if (xml.name() != QLatin1String("Logs")) {
+    };
+    if (!xml.nextStartElement())
+        return refused();
+    qCDebug(lcAlarms) << "log backup root:" << xml.xml().name();
+    if (xml.xml().name() != QLatin1String("Logs")) {
         // The document must still be well formed to count as another root.
-        while (!xml.atEnd())
-            xml.readNext();
-        return xml.hasError() ? ReadResult::Unreadable : ReadResult::OtherRoot;
+        xml.readToEnd();
+        return xml.hasError() ? refused() : ReadResult::OtherRoot;
     }
     QList<KVLogStruct *> read;
-    while (nextElement(xml)) {
-        qCDebug(lcAlarms) << "log backup element:" << xml.name();
-        if (xml.name() != QLatin1String("Log"))
+    while (xml.nextStartElement()) {
+        if (xml.xml().name() != QLatin1String("Log"))
             break;
         auto *r = new KVLogStruct;
         read.append(r);
-        while (nextElement(xml)) {
+        while (xml.nextStartElement()) {
             QString *target = nullptr;
             for (const Field &f : kFields) {
-                if (xml.name() == QLatin1String(f.tag))
+                if (xml.xml().name() == QLatin1String(f.tag))
                     target = &(r->*(f.member));
             }
-            const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            const QString text = xml.readElementText();
             if (target)
                 *target = text;
         }
     }
     // What follows the walk must still parse, as a whole document would have to.
-    while (!xml.atEnd())
-        xml.readNext();
+    xml.readToEnd();
     if (xml.hasError()) {
         qDeleteAll(read);
-        return ReadResult::Unreadable;
+        return refused();
     }
     *rows = read;
     return ReadResult::Rows;

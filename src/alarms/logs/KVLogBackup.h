@@ -22,8 +22,16 @@ enum class ReadResult {
     OtherRoot,   // a readable document whose root is not "Logs": the table is emptied
     Unreadable,  // cannot be opened or parsed: the table keeps its rows
 };
+// What a backup may be: this client writes three levels, and a search of the longest keeping
+// time stays far below these counts. A larger, deeper or longer file is refused before or as
+// soon as it breaks a limit.
+constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
+constexpr int kMaxDepth = 16;
+constexpr qint64 kMaxElements = 8000000;
+
 // Reads the records up to the first child of the root that is not "Log"; within a "Log" the
-// last of a repeated field wins. The caller owns the records.
-ReadResult read(const QString &path, QList<KVLogStruct *> *rows);
+// last of a repeated field wins. The caller owns the records. When the file is Unreadable,
+// `why` (if given) receives the reason in the operator's words.
+ReadResult read(const QString &path, QList<KVLogStruct *> *rows, QString *why = nullptr);
 
 } // namespace KVLogBackup

@@ -23,6 +23,7 @@
 #include "Model_ServiceLocator.h"
 #include "QLineDelegate.h"
 
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -367,7 +368,8 @@ void Widget_Log::importBtnOnClicked()
     if (chosen.isEmpty())
         return;
     QList<KVLogStruct *> rows;
-    switch (KVLogBackup::read(chosen, &rows)) {
+    QString why;
+    switch (KVLogBackup::read(chosen, &rows, &why)) {
     case KVLogBackup::ReadResult::Rows:
         m_pModel->setLogs(rows);
         break;
@@ -375,6 +377,9 @@ void Widget_Log::importBtnOnClicked()
         m_pModel->setLogs({});
         break;
     case KVLogBackup::ReadResult::Unreadable:
+        // The table keeps its rows; the operator learns why nothing came.
+        if (Model_MsgHelper *msg = Model_ServiceLocator::getMsgHelper())
+            msg->showText(getText(4693).arg(QDir::toNativeSeparators(chosen), why));
         break;
     }
 }

@@ -3,10 +3,17 @@
 #include "KVDevice.h"
 #include "KVDeviceInput.h"
 
+#include "BoundedXmlReader.h"
+#include "LanguageTable.h"
+
 #include <QDomDocument>
 #include <QFile>
 #include <QSaveFile>
 #include <QTextStream>
+
+namespace {
+constexpr int TextTooManyDevices = 4695;
+} // namespace
 
 bool KVDeviceListFile::write(const QString &path, const QList<KVDevice *> &devices)
 {
@@ -39,33 +46,76 @@ bool KVDeviceListFile::write(const QString &path, const QList<KVDevice *> &devic
     return true;
 }
 
-bool KVDeviceListFile::read(const QString &path, QList<KVDevice *> *devices)
+bool KVDeviceListFile::readEntries(const QString &path, QList<Entry> *entries, QString *why,
+                                   const Progress &progress)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const BoundedXmlReader::Limits limits{kMaxDepth, kMaxElements};
+    const auto refuse = [&](const QString &reason) {
+        if (why)
+            *why = reason;
         return false;
-    QDomDocument doc;
-    if (!doc.setContent(&file, true))
-        return false;
-    for (QDomNode node = doc.documentElement().firstChild(); !node.isNull();
-         node = node.nextSibling()) {
-        const QDomElement e = node.toElement();
-        // An entry without an address could never connect.
-        if (e.isNull() || !e.hasAttribute(QStringLiteral("IP")))
+    };
+    QFile file;
+    const BoundedXmlReader::Refusal opened = BoundedXmlReader::openFile(file, path, kMaxFileBytes);
+    if (opened != BoundedXmlReader::Refusal::None)
+        return refuse(BoundedXmlReader::refusalText(opened, kMaxFileBytes, limits));
+    const qint64 total = file.size();
+    BoundedXmlReader xml(&file, limits);
+    QList<Entry> read;
+    qint64 tokens = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (progress && ++tokens % 4096 == 0 && !progress(file.pos(), total))
+            return refuse(QString());
+        // The devices are the root's children; whatever lies deeper is no device.
+        if (!xml.xml().isStartElement() || xml.depth() != 2)
             continue;
-        auto *d = new KVDevice;
-        d->Name = e.attribute(QStringLiteral("DeviceName"));
-        d->Address = e.attribute(QStringLiteral("IP"));
+        const QXmlStreamAttributes a = xml.xml().attributes();
+        // An entry without an address could never connect.
+        if (!a.hasAttribute(QStringLiteral("IP")))
+            continue;
+        if (read.size() >= kMaxDevices)
+            return refuse(getText(TextTooManyDevices).arg(kMaxDevices));
+        Entry e;
+        e.name = a.value(QStringLiteral("DeviceName")).toString();
+        e.address = a.value(QStringLiteral("IP")).toString();
         bool ok = false;
-        const int port = e.attribute(QStringLiteral("MediaPort")).toInt(&ok);
-        d->Port = ok && port >= 0 && port <= 65535 ? quint16(port) : 0;
-        d->User = e.attribute(QStringLiteral("UserName"));
-        d->Password = e.attribute(QStringLiteral("Password"));
-        // The address kind as the add-device dialog derives it: a P2P ID taken for an IP
-        // address could never connect.
-        d->IDType = KVDeviceInput::idTypeOf(d->Address);
-        d->m_foundDeviceId = d->Address;
-        devices->append(d);
+        const int port = a.value(QStringLiteral("MediaPort")).toInt(&ok);
+        e.port = ok && port >= 0 && port <= 65535 ? quint16(port) : 0;
+        e.user = a.value(QStringLiteral("UserName")).toString();
+        e.password = a.value(QStringLiteral("Password")).toString();
+        read.append(e);
     }
+    if (xml.hasError())
+        return refuse(BoundedXmlReader::refusalText(xml.refusal(), kMaxFileBytes, limits,
+                                                    xml.lineNumber()));
+    if (progress)
+        progress(total, total);
+    *entries = read;
+    return true;
+}
+
+KVDevice *KVDeviceListFile::makeDevice(const Entry &entry)
+{
+    auto *d = new KVDevice;
+    d->Name = entry.name;
+    d->Address = entry.address;
+    d->Port = entry.port;
+    d->User = entry.user;
+    d->Password = entry.password;
+    // The address kind as the add-device dialog derives it: a P2P ID taken for an IP
+    // address could never connect.
+    d->IDType = KVDeviceInput::idTypeOf(d->Address);
+    d->m_foundDeviceId = d->Address;
+    return d;
+}
+
+bool KVDeviceListFile::read(const QString &path, QList<KVDevice *> *devices, QString *why)
+{
+    QList<Entry> entries;
+    if (!readEntries(path, &entries, why))
+        return false;
+    for (const Entry &e : std::as_const(entries))
+        devices->append(makeDevice(e));
     return true;
 }

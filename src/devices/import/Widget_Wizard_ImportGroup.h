@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KVDevice.h"
+#include "KVDeviceListFile.h"
 
 #include <QFrame>
 #include <QItemSelection>
@@ -47,6 +48,10 @@ public:
 
     // Registers the devices of a device list file; false when it cannot be read.
     bool importDevicesFrom(const QString &path);
+    // Reads the list off this thread with a progress window; false with the reason (empty
+    // when the operator cancelled).
+    bool readDeviceList(const QString &path, QList<KVDeviceListFile::Entry> *entries,
+                        QString *why);
     // The export file: "<file/video>/Device.xml".
     static QString exportPath();
 

@@ -10,10 +10,12 @@
 #include "KVCurUserRight.h"
 #include "KVDevice.h"
 #include "KVDeviceListFile.h"
+#include "KVDeviceListReader.h"
 #include "KVDevicesModel.h"
 #include "KVRegistryNotices.h"
 #include "KVVirtualDeviceList.h"
 #include "LanguageTable.h"
+#include "MediaFileNames.h"
 #include "Model_MsgHelper.h"
 #include "Model_ServiceLocator.h"
 #include "QKVAdapter.h"
@@ -23,7 +25,9 @@
 #include "Widget_Device_Items.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -111,7 +115,7 @@ void Widget_Wizard_ImportGroup::exportDevice()
     if (!mayManageFiles())
         return;
     const QString path = exportPath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    MediaFileNames::makeOwnerOnlyPath(QFileInfo(path).absolutePath());
     if (!KVDeviceListFile::write(path, listedDevices())) {
         KVRegistryNotices::showText(getText(4260).arg(QDir::toNativeSeparators(path)));
         return;
@@ -122,11 +126,18 @@ void Widget_Wizard_ImportGroup::exportDevice()
 
 bool Widget_Wizard_ImportGroup::importDevicesFrom(const QString &path)
 {
-    QList<KVDevice *> read;
-    if (!KVDeviceListFile::read(path, &read)) {
-        KVRegistryNotices::showText(getText(4261).arg(QDir::toNativeSeparators(path)));
+    QList<KVDeviceListFile::Entry> entries;
+    QString why;
+    if (!readDeviceList(path, &entries, &why)) {
+        // Cancelled by the operator: nothing to tell.
+        if (!why.isEmpty())
+            KVRegistryNotices::showText(
+                getText(4694).arg(QDir::toNativeSeparators(path), why));
         return false;
     }
+    QList<KVDevice *> read;
+    for (const KVDeviceListFile::Entry &e : std::as_const(entries))
+        read.append(KVDeviceListFile::makeDevice(e));
     KVDevicesModel *model = KVDevicesModel::current();
     if (model && !read.isEmpty()) {
         // One commit for the whole list instead of one per device.
@@ -140,6 +151,32 @@ bool Widget_Wizard_ImportGroup::importDevicesFrom(const QString &path)
             delete d;
     }
     return true;
+}
+
+bool Widget_Wizard_ImportGroup::readDeviceList(const QString &path,
+                                               QList<KVDeviceListFile::Entry> *entries,
+                                               QString *why)
+{
+    KVDeviceListReader reader(path);
+    QProgressDialog progress(getText(4696).arg(QDir::toNativeSeparators(path)), getText(1496),
+                             0, 1000, this);
+    progress.setWindowModality(Qt::WindowModal);
+    // Only a read that takes a while shows it.
+    progress.setMinimumDuration(400);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    connect(&progress, &QProgressDialog::canceled, &reader, &KVDeviceListReader::cancel);
+    connect(&reader, &KVDeviceListReader::progress, &progress, &QProgressDialog::setValue);
+    QEventLoop loop;
+    connect(&reader, &KVDeviceListReader::finished, &loop, &QEventLoop::quit);
+    reader.start();
+    loop.exec();
+    // Closing the window counts as cancelling it: the read is over by now.
+    progress.disconnect(&reader);
+    progress.close();
+    *entries = reader.entries();
+    *why = reader.why();
+    return reader.ok();
 }
 
 void Widget_Wizard_ImportGroup::importDevice()

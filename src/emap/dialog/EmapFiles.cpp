@@ -1,5 +1,6 @@
 #include "EmapFiles.h"
 
+#include "OwnerOnlyFolder.h"
 #include "EmapLog.h"
 #include "MediaFileNames.h"
 #include "UserSettings.h"
@@ -100,7 +101,7 @@ QSize EmapFiles::boundedPictureSize(const QSize &size)
 EmapFiles::CopyResult EmapFiles::copyPicture(const QString &source, const QString &target,
                                              QSize *original, QSize *stored)
 {
-    if (!QDir().mkpath(folder()))
+    if (!ownerOnlyFolder(folder()))
         return CopyResult::FolderFailed;
     if (!insideFolder(target))
         return CopyResult::CopyFailed;

@@ -1,5 +1,6 @@
 #include "EmapThumbnailCache.h"
 
+#include "OwnerOnlyFolder.h"
 #include "EmapFiles.h"
 
 #include <QCryptographicHash>
@@ -76,7 +77,7 @@ bool EmapThumbnailCache::store(const QString &picturePath, const QSize &size,
                                const QString &sourceKey, const QImage &thumbnail)
 {
     if (thumbnail.isNull() || thumbnail.size() != size || size.width() > kMaxSide
-        || size.height() > kMaxSide || !QDir().mkpath(folder()))
+        || size.height() > kMaxSide || !ownerOnlyFolder(folder()))
         return false;
     const QImage pixels = thumbnail.convertToFormat(QImage::Format_RGB32);
     QSaveFile file(entryFor(picturePath, size));

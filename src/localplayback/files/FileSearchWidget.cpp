@@ -1,5 +1,7 @@
 #include "FileSearchWidget.h"
 
+#include "MediaFileNames.h"
+
 #include "Dialog_Base.h"
 #include "KVGroup.h"
 #include "KVGroupChannel.h"
@@ -56,7 +58,7 @@ FileSearchWidget::FileSearchWidget(QWidget *parent)
         for (const QString &folder :
              {config->m_picturePath.stringValue(), config->m_videoPath.stringValue()}) {
             if (!folder.isEmpty())
-                QDir().mkpath(folder);
+                MediaFileNames::makeOwnerOnlyPath(folder);
         }
     }
     m_pTitle = new QLabel(this);

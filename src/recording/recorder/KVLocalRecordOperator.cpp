@@ -206,8 +206,8 @@ void KVLocalRecordOperator::startOrContinue(KVGroupChannel *channel)
             return;
         if (!loggedIn(device) || !device->handle())
             return;
-        const QDateTime retry = m_retryAt.value(channel);
-        if (retry.isValid() && KVRecordClock::now() < retry)
+        const auto retry = m_retryAt.constFind(channel);
+        if (retry != m_retryAt.cend() && KVRecordClock::elapsedMs() < retry.value())
             return;
         qCDebug(lcRecording) << "startRecord:" << channel->Name;
         startRecordFile(channel);
@@ -278,7 +278,7 @@ void KVLocalRecordOperator::startRecordFile(KVGroupChannel *channel)
     if (r != 0) {
         // Not recording: said so, and tried again a little later rather than every pass.
         qCDebug(lcRecording) << "record file did not start:" << name << r;
-        m_retryAt.insert(channel, KVRecordClock::now().addMSecs(kRetryMs));
+        m_retryAt.insert(channel, KVRecordClock::elapsedMs() + kRetryMs);
         report(channel, 6);
         return;
     }
@@ -344,16 +344,21 @@ void KVLocalRecordOperator::checkFileSwitch(KVGroupChannel *channel, const QDate
 {
     if (!channel || !channel->m_recordStrategy)
         return;
-    if (channel->m_recordTime.isNull()) {
+    // The length is measured on the monotonic clock: a wall clock set back an hour would keep
+    // the file open an hour longer, one set ahead would cut it at once.
+    const qint64 elapsed = KVRecordClock::elapsedMs();
+    if (channel->m_recordTime.isNull() || !m_fileStartMs.contains(channel)) {
         channel->m_recordTime = now;
+        m_fileStartMs.insert(channel, elapsed);
         return;
     }
-    if (channel->m_recordTime.secsTo(now)
-        < qint64(channel->m_recordStrategy->SwitchFileTime) * 60)
+    if (elapsed - m_fileStartMs.value(channel)
+        < qint64(channel->m_recordStrategy->SwitchFileTime) * 60 * 1000)
         return;
     if (!m_previewHandles.value(channel))
         return;
     channel->m_recordTime = now;
+    m_fileStartMs.insert(channel, elapsed);
     if (channel->m_device)
         closeFile(channel);
 }
@@ -374,6 +379,7 @@ void KVLocalRecordOperator::customEvent(QEvent *event)
         if (channel->m_device)
             closeFile(channel);
         channel->m_recordTime = QDateTime();
+        m_fileStartMs.remove(channel);
         return;
     }
 }

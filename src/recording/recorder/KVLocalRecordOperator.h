@@ -127,7 +127,10 @@ private:
     // Channels the adapter writes a file for, with the index record of that file.
     QHash<KVGroupChannel *, int> m_recordResults;
     QHash<KVGroupChannel *, KVLocalRecordFileInfo *> m_openFiles;
-    QHash<KVGroupChannel *, QDateTime> m_retryAt;
+    // Monotonic milliseconds (KVRecordClock::elapsedMs): when a refused file may be tried
+    // again, and when each channel's current file length began.
+    QHash<KVGroupChannel *, qint64> m_retryAt;
+    QHash<KVGroupChannel *, qint64> m_fileStartMs;
     int m_lastScheduleState = -1;
     QDateTime m_lastPassTime;
 };

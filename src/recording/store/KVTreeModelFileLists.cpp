@@ -7,6 +7,7 @@
 #include "KVLocalRecordFileInfo.h"
 #include "MediaFileNames.h"
 #include "QKVAdapter.h"
+#include "RecordFileTimes.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -19,8 +20,6 @@ namespace {
 using MediaFileNames::copyUtf8;
 using MediaFileNames::deviceTimeToInstant;
 using MediaFileNames::instantToDeviceTime;
-
-constexpr quint32 kProbeOption = 192;
 
 int keyOf(qint64 id)
 {
@@ -37,18 +36,9 @@ bool KVTreeModel::probeFileTimes(KVLocalRecordFileInfo *file)
 {
     if (!file)
         return false;
-    PlayWindowRecord window;
-    window.option = kProbeOption;
-    LocalPlayFileRecord request;
-    copyUtf8(request.path, file->filePath, int(sizeof request.path));
-    QPlayHandle handle = QKVAdapterStartLocalPlayHandle(0, &window, &request);
-    if (!handle)
-        return false;
     qint64 startUs = 0;
     qint64 endUs = 0;
-    QKVAdapterGetPlayTimeRange(handle, request.port, &startUs, &endUs);
-    QKVAdapterStopLocalPlayHandle(handle);
-    if (startUs == 0 || endUs == 0)
+    if (!readRecordFileTimes(file->filePath, &startUs, &endUs))
         return false;
     // Kept in memory only: a file whose times are not known is read again next time.
     file->StartTime = deviceTimeToInstant(startUs);

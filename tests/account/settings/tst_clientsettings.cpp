@@ -175,7 +175,11 @@ private slots:
             QDateTime::currentDateTime().addDays(-10).toString("yyyy-MM-dd HH:mm:ss");
         const QString recent =
             QDateTime::currentDateTime().addDays(-2).toString("yyyy-MM-dd HH:mm:ss");
-        for (const QString &when : {old, recent})
+        // The login row of the operator's session, who saves the settings: retention trusts
+        // the clock only within a day of the newest row.
+        const QString login = QDateTime::currentDateTime().addSecs(-3600).toString(
+            "yyyy-MM-dd HH:mm:ss");
+        for (const QString &when : {old, recent, login})
             UsersTestEnv::exec("INSERT INTO TSystemLog (UserID, HappenTime, LogType, Content, "
                                "Comment) VALUES (?, ?, 1, '1', '')",
                                {w.rootId, when});

@@ -22,6 +22,8 @@ private slots:
     void lines_data();
     void lines();
     void fileNamesTheLineOfEachFault();
+    void wholeNumbersOutOfRangeAreRefused_data();
+    void wholeNumbersOutOfRangeAreRefused();
     void motionEverySecondWithItsStatus();
     void lossAndReturnAtTheScriptedTimes();
     void motionFollowsThePicture();
@@ -148,6 +150,49 @@ void tst_FleetScripts::fileNamesTheLineOfEachFault()
     QVERIFY(loaded);
     QCOMPARE(fleet->deviceNames(), QStringList({"Lab NVR", "Lab Cam"}));
     QCOMPARE(fleet->scripts().size(), 2);
+}
+
+void tst_FleetScripts::wholeNumbersOutOfRangeAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<bool>("accepted");
+    // Every whole-number field of a device: past its range, fractional or of another type,
+    // refused; never read as its default or wrapped into range.
+    const QList<QByteArray> wrong = {"1e20", "-1", "70000", "7070.5", "\"7070\"", "true"};
+    for (const char *key : {"port", "httpPort", "factoryType", "refuse", "channels"}) {
+        for (const QByteArray &v : wrong) {
+            QTest::addRow("%s %s", key, v.constData())
+                << "\"" + QByteArray(key) + "\": " + v << false;
+        }
+    }
+    QTest::newRow("ptz channel beyond the device")
+        << QByteArray("\"ptzChannels\": [0, 1e20]") << false;
+    QTest::newRow("recording on channel 1e20")
+        << QByteArray("\"recordings\": {\"segments\": [{\"channel\": 1e20,"
+                      " \"start\": \"2026-01-05T08:00:00\", \"end\": \"2026-01-05T09:00:00\"}]}")
+        << false;
+    QTest::newRow("stream width as text")
+        << QByteArray("\"mainStream\": {\"width\": \"wide\"}") << false;
+    // In range, or brought into range as these always were.
+    QTest::newRow("port 65535") << QByteArray("\"port\": 65535") << true;
+    QTest::newRow("port as 7071.0") << QByteArray("\"port\": 7071.0") << true;
+    QTest::newRow("httpPort 0") << QByteArray("\"httpPort\": 0") << true;
+    QTest::newRow("daysKept clamped") << QByteArray("\"recordings\": {\"daysKept\": 99999}")
+                                      << true;
+    QTest::newRow("fps clamped") << QByteArray("\"mainStream\": {\"fps\": 500}") << true;
+}
+
+void tst_FleetScripts::wholeNumbersOutOfRangeAreRefused()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(bool, accepted);
+    const QByteArray text = "{\"devices\": [{\"name\": \"Lab\", \"model\": \"nvr32\","
+                            " \"address\": \"10.0.0.5\", " + field + "}]}";
+    KVSimFleetFile file;
+    QString error;
+    QCOMPARE(file.parse(text, &error), accepted);
+    if (!accepted)
+        QVERIFY2(error.startsWith("line 1: device"), qPrintable(error));
 }
 
 void tst_FleetScripts::motionEverySecondWithItsStatus()

@@ -1,4 +1,5 @@
 #include "KVConfig.h"
+#include "KVLogBackup.h"
 #include "KVLogStruct.h"
 #include "KVLogsModel.h"
 #include "KVLogWriter.h"
@@ -14,6 +15,7 @@
 #include "Widget_Popup.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -56,7 +58,8 @@ private slots:
                                         " VALUES (2, 'op', 2, 1)") > 0);
         QVERIFY(ModelTestEnv::insertRow("INSERT INTO TGroup (ID, Name, OrderNum)"
                                         " VALUES (10, 'Lobby', 0)") > 0);
-        HashLanguage::load();
+        HashLanguage::load({{4693, QStringLiteral("#4693 %1: %2")},
+                            {4690, QStringLiteral("#4690 %1")}});
         QKVAdapterInit();
         m_registry = new Model_ServiceLocator;
         m_registry->initBaseModels();
@@ -147,6 +150,27 @@ private slots:
         });
         m_page->importButton()->click();
         QCOMPARE(m_page->model()->rowCount(), 0);
+    }
+
+    void unreadableBackupSaysWhyAndKeepsTheTable()
+    {
+        auto *r = new KVLogStruct;
+        r->m_strHappenTime = QStringLiteral("kept");
+        m_page->model()->setLogs({r});
+        const QString path = m_tmp.filePath("deep.xml");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<Logs><Log>" + QByteArray("<b>").repeated(100000) + "</Log></Logs>");
+        f.close();
+        KvFileNameProvider::setChooser([&](int, const QString &, const QString &) {
+            return path;
+        });
+        m_page->importButton()->click();
+        QCOMPARE(m_page->model()->rowCount(), 1);
+        QTRY_VERIFY(toastsOnScreen().contains(
+            QStringLiteral("#4693 %1: #4690 %2")
+                .arg(QDir::toNativeSeparators(path))
+                .arg(KVLogBackup::kMaxDepth)));
     }
 
     void unwritableBackupShowsItsToast()

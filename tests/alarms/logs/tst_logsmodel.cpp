@@ -224,6 +224,10 @@ private slots:
         m.setLogs({r});
         const QString path = m_tmp.filePath("one.xml");
         QVERIFY(KVLogBackup::write(m, path));
+        // Who did what and when: the owner's alone.
+        const QFile::Permissions mine = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                                        | QFile::WriteUser;
+        QCOMPARE(QFile::permissions(path) & ~mine, QFile::Permissions());
         const QByteArray xml = readAll(path);
         QVERIFY2(xml.startsWith("<?xml version = '1.0' encoding='UTF-8'?>\n<Logs>\n    <Log>\n"
                                "        <HappenTime>2026-12-01 10:00:00</HappenTime>\n"),
@@ -264,6 +268,16 @@ private slots:
             << int(KVLogBackup::ReadResult::Unreadable) << QStringList{};
         QTest::newRow("not xml") << QByteArray("\x00\xff garbage", 10)
                                  << int(KVLogBackup::ReadResult::Unreadable) << QStringList{};
+        // 100,000 elements nested in one field: refused, not read by recursion.
+        QTest::newRow("deep nesting in a field")
+            << "<Logs><Log><HappenTime>" + QByteArray("<b>").repeated(100000) + "x"
+                   + QByteArray("</b>").repeated(100000) + "</HappenTime></Log></Logs>"
+            << int(KVLogBackup::ReadResult::Unreadable) << QStringList{};
+        QTest::newRow("deep nesting after the rows")
+            << "<Logs><Log><HappenTime>a</HappenTime></Log><x>"
+                   + QByteArray("<b>").repeated(100000) + QByteArray("</b>").repeated(100000)
+                   + "</x></Logs>"
+            << int(KVLogBackup::ReadResult::Unreadable) << QStringList{};
     }
 
     void readingBackups()

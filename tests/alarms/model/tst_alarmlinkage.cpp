@@ -5,11 +5,14 @@
 
 #include "KVConfig.h"
 #include "KVRecordFile.h"
+#include "MediaFileNames.h"
 #include "Model_ServiceLocator.h"
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace {
 // The pop-up content the E-map would make: it only counts its stops.
@@ -178,6 +181,45 @@ private slots:
                  QBrush(Qt::blue));
         QVERIFY(!f.alarms.tableModel()->index(0, 7).data(Qt::ForegroundRole).isValid());
         QCOMPARE(f.calls("StartPreview"), 0);
+    }
+
+    void aPictureFolderWithoutRoomForANameIsToldOnce()
+    {
+        AlarmFixture f;
+        QVERIFY(f.loggedIn());
+        f.strategyFor({f.channel(2)}, 1, [](KVAlarmConfig *c) { c->TriggerCapture = true; });
+        KVConfig *config = KVConfig::instance();
+        const QString usable = config->m_picturePath.stringValue();
+        const auto restore = qScopeGuard([&] { config->m_picturePath.setString(usable); });
+        QTemporaryDir dir;
+        // Deep enough that the day folder fits the adapter's path field but no file name does.
+        QString deep = dir.path();
+        while (deep.toUtf8().size() < MediaFileNames::kMaxPathBytes - 30)
+            deep += QStringLiteral("/folder");
+        // A folder that cannot be made: a file stands where it would go.
+        const QString blocked = dir.filePath(QStringLiteral("file/pictures"));
+        QFile(dir.filePath(QStringLiteral("file"))).open(QIODevice::WriteOnly);
+        const auto told = [&f] { return f.env.toasts.count(QStringLiteral("T4698")); };
+
+        config->m_picturePath.setString(deep);
+        f.raise(2, 1);
+        f.raise(2, 1, 0);
+        f.raise(2, 1);
+        QVERIFY(f.alarms.alarms().last()->m_capturePath.isEmpty());
+        QCOMPARE(told(), 1);
+        config->m_picturePath.setString(blocked);
+        f.raise(2, 1, 0);
+        f.raise(2, 1);
+        QCOMPARE(told(), 2);
+        // Usable again, then too deep once more: told again.
+        config->m_picturePath.setString(usable);
+        f.raise(2, 1, 0);
+        f.raise(2, 1);
+        QVERIFY(!f.alarms.alarms().last()->m_capturePath.isEmpty());
+        config->m_picturePath.setString(deep);
+        f.raise(2, 1, 0);
+        f.raise(2, 1);
+        QCOMPARE(told(), 3);
     }
 
     // Over a full-screen main window the pop-up comes up above it, and the operator typing in

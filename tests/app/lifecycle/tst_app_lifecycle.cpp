@@ -12,6 +12,7 @@
 #include "KVDevicesModel.h"
 #include "KVGroup.h"
 #include "KVGroupsModel.h"
+#include "KVLogWriter.h"
 #include "KVPasswordHash.h"
 #include "KVSimFleet.h"
 #include "Widget_Account_NewPassword.h"
@@ -20,6 +21,7 @@
 
 #include <QSettings>
 #include <QSlider>
+#include <QThread>
 #include <QTimer>
 
 #include <csignal>
@@ -140,6 +142,10 @@ void TstAppLifecycle::startsShowsTheMainWindowAndEndsInOrder()
     const auto rows = systemLogRows(dbPath);
     QVERIFY(!rows.isEmpty());
     QCOMPARE(rows.last(), qMakePair(userId, 2));
+    QVERIFY(startup.exitRecordConfirmed());
+    // No worker thread is left to meet the end of the process: the writer was brought back
+    // to this thread once its own had ended.
+    QCOMPARE(KVLogWriter::instance()->thread(), QThread::currentThread());
     // The copy made for the installer already holds this session's order of the groups.
     const auto order = wholerun::rows(
         backupDb, QStringLiteral("SELECT Name FROM TGroup ORDER BY OrderNum, ID"));

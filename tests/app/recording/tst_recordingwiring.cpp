@@ -7,12 +7,19 @@
 
 #include "KVLocalRecordOperator.h"
 #include "LanguageTable.h"
+#include "KVLog.h"
+#include "KVLogRecordMakers.h"
+#include "KVSystemLog.h"
 #include "LocalRecordingSetup.h"
 #include "UserSettings.h"
 #include "Window_Main.h"
+#include "SqlConnection.h"
 #include "WorkerThreadSet.h"
 
+#include <QDir>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 class TstRecordingWiring : public QObject
 {
@@ -58,6 +65,40 @@ private slots:
         const QString toast = getText(1342);
         for (int shown : {1315, 1291, 1261})
             QVERIFY2(toast.contains(getText(shown)), qPrintable(toast + " / " + getText(shown)));
+        HashLanguage::load();
+    }
+
+    // The log writer of the running client meets a database another program holds: the
+    // operator sees it in a toast, once, and the row is written once the database is free.
+    void refusedLogRowsAreToldByAToast()
+    {
+        DevicesTestEnv env;
+        HashLanguage::load({{4681, QStringLiteral("#4681 %1 %2")}});
+        SqlConnection::setBusyTimeout(200);
+        Window_Main window;
+        window.setAskBeforeClose(false);
+        KVLog::instance();
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                        QStringLiteral("holder"));
+        holder.setDatabaseName(userDatabaseFileName());
+        QVERIFY(holder.open());
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        const QString told = QStringLiteral("#4681 %1 #4682")
+                                 .arg(QDir::toNativeSeparators(userDatabaseFileName()));
+        KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::Lock), true, "first");
+        QTRY_VERIFY_WITH_TIMEOUT(toastTexts().contains(told), 10000);
+        KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::Lock), true, "second");
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
+        holder.close();
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        window.workers()->quitAll(5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            DevicesTestEnv::scalar("SELECT COUNT(*) FROM TSystemLog WHERE Comment IN "
+                                   "('first', 'second')").toInt(),
+            2, 10000);
+        QCOMPARE(toastTexts().count(told), 1);
+        SqlConnection::setBusyTimeout(5000);
         HashLanguage::load();
     }
 };

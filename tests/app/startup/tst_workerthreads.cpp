@@ -1,6 +1,7 @@
 #include "WorkerThreadSet.h"
 
 #include <QAtomicInt>
+#include <QPointer>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -39,6 +40,8 @@ private slots:
     void startAndQuitRunOnTheWorkersThread();
     void busyWorkerDoesNotHoldUpTheQuit();
     void workerOfAnotherThreadIsNotMovedAgain();
+    void stoppedThreadsAreJoinedAndWorkersComeBack();
+    void aThreadStuckAtTheStopIsJoinedLast();
 };
 
 void TstWorkerThreads::startAndQuitRunOnTheWorkersThread()
@@ -109,6 +112,57 @@ void TstWorkerThreads::workerOfAnotherThreadIsNotMovedAgain()
         QVERIFY(t->wait(10000));
         delete t;
     }
+}
+
+void TstWorkerThreads::stoppedThreadsAreJoinedAndWorkersComeBack()
+{
+    auto *set = new WorkerThreadSet;
+    auto *a = new Worker;
+    auto *b = new Worker;
+    QSignalSpy startedB(b, &Worker::started);
+    QVERIFY(set->addWorker(a, "doWork", "wmQuit"));
+    QVERIFY(set->addWorker(b, "doWork", "wmQuit"));
+    QVERIFY(startedB.count() == 1 || startedB.wait());
+    const QPointer<QThread> threadA = set->threads().at(0);
+    const QPointer<QThread> threadB = set->threads().at(1);
+    QVERIFY(set->quitAll(10000));
+    QCOMPARE(a->quitOn.loadAcquire(), threadA.data());
+    a->quitOn = nullptr;
+
+    // The end of the set ends its threads and waits for them: nothing of the workers runs
+    // anywhere but here afterwards, and quitAll's slots are not run a second time.
+    delete set;
+    QVERIFY(!threadA);
+    QVERIFY(!threadB);
+    QCOMPARE(a->thread(), QThread::currentThread());
+    QCOMPARE(b->thread(), QThread::currentThread());
+    QCOMPARE(a->quitOn.loadAcquire(), nullptr);
+    QVERIFY(b->quitOn.loadAcquire() != nullptr);
+    delete a;
+    delete b;
+}
+
+void TstWorkerThreads::aThreadStuckAtTheStopIsJoinedLast()
+{
+    QSemaphore gate;
+    auto *stuck = new Worker;
+    stuck->blockQuit = &gate;
+    QPointer<QThread> thread;
+    {
+        WorkerThreadSet set;
+        QVERIFY(set.addWorker(stuck, "doWork", "wmQuit"));
+        thread = set.threads().first();
+        QVERIFY(!set.stopAll(200));
+        QVERIFY(thread && thread->isRunning());
+    }
+    // Still stuck: the end of the process does not wait for ever.
+    QVERIFY(!WorkerThreadSet::joinLeftovers(100));
+    QVERIFY(thread);
+    gate.release();
+    QVERIFY(WorkerThreadSet::joinLeftovers(10000));
+    QVERIFY(!thread);
+    QCOMPARE(stuck->thread(), QThread::currentThread());
+    delete stuck;
 }
 
 QTEST_GUILESS_MAIN(TstWorkerThreads)

@@ -105,6 +105,8 @@ void TstCrashReport::crashWritesReport()
     QVERIFY(stamp >= before && stamp <= after);
 
     QFile f(dir.filePath(dumps.first()));
+    // The report holds the process's memory: nobody but the owner may read it.
+    QCOMPARE(f.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
     QVERIFY2(text.contains(QStringLiteral("signal: ")) && text.contains(signalText),

@@ -16,8 +16,8 @@ private slots:
     void init() { resetTimestampGenerator(); }
     void stampsWithinOneSecond();
     void stampsRollOverAfter999();
-    void stampsKeepTheirSecondAndCrossMidnight();
     void namesOnDiskAreNotTakenAgain();
+    void stampsFollowAClockSetBackAndCrossMidnight();
     void stampsAreUniqueAcrossThreads();
     void hostileNamesStayInTheirFolder_data();
     void hostileNamesStayInTheirFolder();
@@ -55,13 +55,13 @@ void TstMediaNames::stampsRollOverAfter999()
     QCOMPARE(uniqueTimestamp(kSecond.addSecs(1)), QStringLiteral("20151201083006_002"));
 }
 
-void TstMediaNames::stampsKeepTheirSecondAndCrossMidnight()
+void TstMediaNames::stampsFollowAClockSetBackAndCrossMidnight()
 {
     QCOMPARE(uniqueTimestamp(kSecond), QStringLiteral("20151201083005"));
-    // A name for an earlier second (a download of an earlier span, or the clock set back)
-    // carries that second; one for a second already named takes the next number.
+    // Set back an hour: the names go by the clock, not by a stamp an hour ahead of it.
     QCOMPARE(uniqueTimestamp(kSecond.addSecs(-3600)), QStringLiteral("20151201073005"));
     QCOMPARE(uniqueTimestamp(kSecond.addSecs(-3600)), QStringLiteral("20151201073005_001"));
+    // An hour on, the clock meets the second it named before: no stamp is repeated.
     QCOMPARE(uniqueTimestamp(kSecond), QStringLiteral("20151201083005_001"));
     const QDateTime lateEvening(QDate(2015, 12, 1), QTime(23, 59, 59));
     QCOMPARE(uniqueTimestamp(lateEvening), QStringLiteral("20151201235959"));

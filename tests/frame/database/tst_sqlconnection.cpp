@@ -1,5 +1,7 @@
 #include "AppNames.h"
+#include "PreparedStatements.h"
 #include "SqlConnection.h"
+#include "SqlFailure.h"
 #include "TableColumn.h"
 #include "UserDataProvisioning.h"
 #include "UserSettings.h"
@@ -62,6 +64,7 @@ private slots:
     void nameById();
     void ensureColumnAddsAMissingColumnOnce();
     void openFileSwitchesTheThreadsConnection();
+    void aStatementThatMetALockIsPreparedAgain();
     void unopenableDatabase_data();
     void unopenableDatabase();
 
@@ -298,6 +301,36 @@ void tst_SqlConnection::openFileSwitchesTheThreadsConnection()
     }
     QCOMPARE(countRows("TGroup"), 1);
     QCOMPARE(countRows("TDevice"), 0);
+}
+
+void tst_SqlConnection::aStatementThatMetALockIsPreparedAgain()
+{
+    // Another program holds the database while this connection reads the schema for the first
+    // time: the prepare fails. The statement must be prepared again afterwards, not run as the
+    // failed one ("Parameter count mismatch", the rows of a whole pass lost).
+    SqlConnection::setBusyTimeout(100);
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("holder"));
+    holder.setDatabaseName(userDatabaseFileName());
+    QVERIFY(holder.open());
+    QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    const QString sql = QStringLiteral("INSERT INTO TGroup (Name, OrderNum) VALUES (?, ?)");
+    {
+        SqlConnection conn;
+        PreparedStatements statements(conn);
+        QSqlError error;
+        statements.prepared(sql, &error);
+        QCOMPARE(sqlFailureOf(error), SqlFailure::Busy);
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
+        QSqlQuery &q = statements.prepared(sql, &error);
+        QCOMPARE(error.type(), QSqlError::NoError);
+        q.bindValue(0, QStringLiteral("after the lock"));
+        q.bindValue(1, 1);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+    holder.close();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
 }
 
 void tst_SqlConnection::unopenableDatabase_data()

@@ -53,6 +53,8 @@ private slots:
     void unusableFiles_data();
     void unusableFiles();
     void malformedKeepsTextsBeforeTheError();
+    void deepNestingStopsTheReadingKeepingTheTextsBefore_data();
+    void deepNestingStopsTheReadingKeepingTheTextsBefore();
     void lookupsWithoutTable();
     void englishFileHasEveryId();
     void textWithoutWordsIsWarnedOncePerId();
@@ -151,6 +153,38 @@ void tst_Language::malformedKeepsTextsBeforeTheError()
     table.clear();
     QCOMPARE(table.count(), 0);
     QCOMPARE(table.text(0), QString());
+}
+
+void tst_Language::deepNestingStopsTheReadingKeepingTheTextsBefore_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QStringList>("texts");
+    // 100,000 nested elements, about 700 KB: well inside the size limit.
+    const QByteArray open = QByteArray("<b>").repeated(100000);
+    const QByteArray close = QByteArray("</b>").repeated(100000);
+    QTest::newRow("inside a text")
+        << "<r><string>a</string><string>" + open + "x" + close + "</string></r>"
+        << QStringList{"a"};
+    QTest::newRow("between texts")
+        << "<r><string>a</string>" + open + "<string>b</string>" + close + "</r>"
+        << QStringList{"a"};
+    // Nesting within the limit is read as always.
+    const QByteArray some = QByteArray("<b>").repeated(LanguageTable::kMaxDepth - 3);
+    const QByteArray someClose = QByteArray("</b>").repeated(LanguageTable::kMaxDepth - 3);
+    QTest::newRow("deep but within the limit")
+        << "<r><string>a</string><string>" + some + "y" + someClose + "</string></r>"
+        << QStringList{"a", "y"};
+}
+
+void tst_Language::deepNestingStopsTheReadingKeepingTheTextsBefore()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QStringList, texts);
+    LanguageTable table;
+    table.parse(write("deep.xml", xml));
+    QCOMPARE(table.count(), int(texts.size()));
+    for (int i = 0; i < texts.size(); ++i)
+        QCOMPARE(table.text(i), texts.at(i));
 }
 
 void tst_Language::lookupsWithoutTable()

@@ -1,6 +1,7 @@
 #include "KVAlarmLog.h"
 #include "KVLogTables.h"
 #include "KVLogTimer.h"
+#include "KVLogWriter.h"
 #include "KVOperationLog.h"
 #include "KVSystemLog.h"
 #include "LogDbFixture.h"
@@ -52,6 +53,8 @@ private slots:
     void retentionBoundaries_data();
     void retentionBoundaries();
     void retentionArmsMidnightTimer();
+    void retentionDistrustsAClockFarAhead_data();
+    void retentionDistrustsAClockFarAhead();
 
 private:
     LogDbFixture m_db;
@@ -275,6 +278,41 @@ void TstLogTables::retentionArmsMidnightTimer()
     deleteExpiredLogsAt(afterMidnight, 0, &timer);
     QCOMPARE(timer.timer()->interval(), 86400000 - 10);
     QCOMPARE(logRetentionCutoff(afterMidnight, 0), QDateTime(QDate(2026, 12, 8), QTime(0, 0)));
+}
+
+void TstLogTables::retentionDistrustsAClockFarAhead_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<int>("explained");
+    const QDate newestDay(2026, 11, 1);
+    // A start with the clock 40 days ahead: every row would be older than the keeping time.
+    QTest::newRow("40 days ahead") << QDateTime(newestDay.addDays(40), QTime(9, 0)) << 3 << 1;
+    QTest::newRow("a day and a second") << QDateTime(newestDay.addDays(1), QTime(10, 0, 1))
+                                        << 3 << 1;
+    // Within a day of the newest row the clock is believed: 7 days kept.
+    QTest::newRow("within a day") << QDateTime(newestDay.addDays(1), QTime(10, 0)) << 2 << 0;
+}
+
+void TstLogTables::retentionDistrustsAClockFarAhead()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(int, kept);
+    QFETCH(int, explained);
+    for (const char *t : {"2026-09-01 08:00:00", "2026-10-30 08:00:00", "2026-11-01 10:00:00"})
+        addSystemRow(1, QString::fromLatin1(t));
+    KVLogWriter *writer = KVLogWriter::instance();
+    const LogPurge done = deleteExpiredLogsAt(now, 0, nullptr);
+    QCOMPARE(done, explained ? LogPurge::ClockAhead : LogPurge::Purged);
+    // The row saying why goes the way of every log row.
+    writer->wmQuit();
+    QCOMPARE(LogDbFixture::count(
+                 QStringLiteral("SELECT COUNT(*) FROM TSystemLog WHERE LogType = %1")
+                     .arg(int(KVSystemLog::RetentionSkipped))),
+             explained);
+    QCOMPARE(LogDbFixture::count(QStringLiteral("SELECT COUNT(*) FROM TSystemLog"
+                                                " WHERE LogType = 1")),
+             kept);
 }
 
 QTEST_GUILESS_MAIN(TstLogTables)

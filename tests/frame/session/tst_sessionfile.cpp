@@ -59,6 +59,7 @@ private slots:
     void corruptFileIsReadAsFarAsValid();
     void garbageFileReadsEmpty();
     void fifoReadsEmptyAtOnce();
+    void oversizedFileIsKeptAsideUnread();
 
 private:
     QTemporaryDir m_dir;
@@ -201,6 +202,27 @@ void TstSessionFile::fifoReadsEmptyAtOnce()
     // The next save replaces it with a real file.
     saveUiStatus({});
     QVERIFY(QFileInfo(sessionFileName()).isFile());
+}
+
+void TstSessionFile::oversizedFileIsKeptAsideUnread()
+{
+    saveUiStatus({mainWindow()});
+    QFile f(sessionFileName());
+    QVERIFY(f.open(QIODevice::Append));
+    // A valid session followed by a comment that takes it past the limit.
+    QVERIFY(f.write("; " + QByteArray(int(kMaxSessionFileBytes), 'x') + "\n") > 0);
+    f.close();
+    const qint64 size = QFileInfo(sessionFileName()).size();
+    QString kept;
+    QVERIFY(loadUiStatus(&kept).isEmpty());
+    QVERIFY(!kept.isEmpty());
+    QCOMPARE(QFileInfo(kept).size(), size);
+    QVERIFY(!QFileInfo::exists(sessionFileName()));
+    // Within the limit it is read as always.
+    saveUiStatus({mainWindow()});
+    kept.clear();
+    QCOMPARE(loadUiStatus(&kept).size(), 1);
+    QVERIFY(kept.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstSessionFile)

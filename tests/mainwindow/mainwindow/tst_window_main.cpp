@@ -5,6 +5,7 @@
 #include "Window_Main.h"
 #include "WorkerThreadSet.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,8 +51,16 @@ void TstWindowMain::workersRunInTheirThreadsAndStopOnClose()
     QCOMPARE(quit.count(), 1);
     // The threads live on after the close: the exit record still needs the writer.
     QVERIFY(writer->thread()->isRunning());
+    const QPointer<QThread> writerThread = writer->thread();
+    const QPointer<QThread> diskThread = disk->thread();
     delete window;
     QVERIFY(!Window_Main::instance());
+    // The window's end ends its threads and waits for them; the writer stays, on this thread,
+    // for the rows still to come (the exit row among them).
+    QVERIFY(!writerThread);
+    QVERIFY(!diskThread);
+    QCOMPARE(writer->thread(), QThread::currentThread());
+    QCOMPARE(KVLogWriter::instance(), writer);
 }
 
 QTEST_MAIN(TstWindowMain)

@@ -58,7 +58,11 @@ void TstMediaFiles::pictureAndRecordNames_data()
     QTest::newRow("rf") << 0 << 0 << ".rf";
     QTest::newRow("avi of a marked device") << 1 << 1 << ".rm.avi";
     QTest::newRow("avi") << 0 << 1 << ".avi";
-    QTest::newRow("no extension") << 0 << 2 << "";
+    // A type outside the list would name files without an extension that no search finds:
+    // it is refused and read as rf.
+    QTest::newRow("type 2 refused") << 0 << 2 << ".rf";
+    QTest::newRow("type 99 refused") << 0 << 99 << ".rf";
+    QTest::newRow("type -1 refused, marked device") << 1 << -1 << ".rm.rf";
 }
 
 void TstMediaFiles::pictureAndRecordNames()

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+// A small file system of a test's own (tmpfs), for faults a real disk shows: it fills up, it
+// turns read-only, it goes away. Mounting needs root, which CI has; elsewhere ok() is false and
+// why() says so, for the test's QSKIP.
+class ScratchMount
+{
+public:
+    explicit ScratchMount(qint64 bytes)
+    {
+        if (::geteuid() != 0) {
+            m_why = QStringLiteral("mounting a scratch file system needs root");
+            return;
+        }
+        if (!m_dir.isValid()) {
+            m_why = QStringLiteral("no temporary folder for the mount point");
+            return;
+        }
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+        if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
+                    options.constData())
+            != 0) {
+            m_why = QStringLiteral("tmpfs cannot be mounted here: ")
+                    + QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        m_mounted = true;
+    }
+    ~ScratchMount()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    ScratchMount(const ScratchMount &) = delete;
+    ScratchMount &operator=(const ScratchMount &) = delete;
+
+    bool ok() const { return m_mounted; }
+    QString why() const { return m_why; }
+    QString path() const { return m_dir.path(); }
+
+    // Remounts read-only or back read-write. Refused (false) while a file on it is open for
+    // writing.
+    bool setReadOnly(bool readOnly)
+    {
+        const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0UL);
+        return ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", flags,
+                       nullptr)
+               == 0;
+    }
+
+    // Writes a filler file until nothing more fits.
+    bool fill()
+    {
+        QFile f(filler());
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        const QByteArray block(4096, 'x');
+        while (f.write(block) == block.size() && f.flush()) {
+        }
+        // Whatever half block still fit.
+        while (f.write("x", 1) == 1 && f.flush()) {
+        }
+        return true;
+    }
+    void unfill() { QFile::remove(filler()); }
+
+private:
+    QString filler() const { return m_dir.filePath(QStringLiteral(".filler")); }
+
+    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/vexa-mount-XXXXXX")};
+    bool m_mounted = false;
+    QString m_why;
+};
