@@ -212,6 +212,9 @@ public:
     // Every play clock runs on a manual time source that moves only by advancePlayClock.
     void setManualPlayClock(bool manual);
     void advancePlayClock(qint64 ms);
+    // Whether every running play has handled what is due by the source's reading now: after
+    // advancePlayClock, the moment each play has caught up with the manual clock.
+    bool playsCaughtUp() const;
     // 1005/306 (play error) to a net play's window.
     void failPlay(quint32 id);
 

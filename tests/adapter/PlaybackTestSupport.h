@@ -6,6 +6,7 @@
 #include "AdapterTestSupport.h"
 
 #include "KVMediaLoop.h"
+#include "PlayClockStep.h"
 #include "RecordFileWriter.h"
 #include "KVVideoDecoder.h"
 
@@ -74,8 +75,8 @@ bool runClockUntil(F done, qint64 stepMs = 100)
     for (int k = 0; k < 600; ++k) {
         if (done())
             return true;
-        KVSimFleet::instance()->advancePlayClock(stepMs);
-        QTest::qWait(10);
+        if (!stepPlayClock(stepMs))
+            return false;
     }
     return done();
 }

@@ -2,6 +2,7 @@
 // from UTC (CTest sets TZ): the index and the record file names hold UTC, the day lists and the
 // screen local time, the adapter its devices' wall clock; rows of the old time base are
 // converted once; and a recording restarted across a file switch plays its day in time order.
+#include "PlayClockStep.h"
 #include "RecorderFixture.h"
 #include "RecordingTestSupport.h"
 #include "RegistryTestEnv.h"
@@ -305,21 +306,29 @@ private slots:
         list.count = quint32(count);
         QPlayHandle handle = QKVAdapterStartLocalFileListPlay(0, &window, &list);
         QVERIFY(handle);
+        KVRecordFile firstFile;
         KVRecordFile lastFile;
+        QVERIFY(KVRecordFile::probe(byStart.first(), &firstFile, false));
         QVERIFY(KVRecordFile::probe(byStart.last(), &lastFile, false));
+        qint64 first = 0;
         qint64 last = 0;
         QStringList backwards;
-        // The play's own thread moves on each step of the manual clock.
-        for (int step = 0; step < 600 && last < lastFile.firstUs; ++step) {
-            fleet->advancePlayClock(100);
-            QTest::qWait(10);
+        // The play's own thread moves on each step of the manual clock; each step is read once
+        // the play has shown what is due by it, to the end of the list.
+        for (int step = 0; step < 600 && !fleet->play(list.playId).atEnd; ++step) {
+            QVERIFY(stepPlayClock(100));
             const qint64 t = QKVAdapterGetCurPlayedTime(handle, list.playId, 0, nullptr);
+            if (first == 0)
+                first = t;
             if (t != 0 && t < last)
                 backwards << QStringLiteral("%1 after %2").arg(t).arg(last);
             last = qMax(last, t);
         }
+        QVERIFY(fleet->play(list.playId).atEnd);
         QCOMPARE(backwards, QStringList());
-        // It got into the last file of the day.
+        // It began in the first file of the day and got into the last.
+        QVERIFY2(first >= firstFile.firstUs && first <= firstFile.lastUs,
+                 qPrintable(QString::number(first)));
         QVERIFY(last >= lastFile.firstUs);
         QKVAdapterStopLocalPlayHandle(handle);
         fleet->setManualPlayClock(false);

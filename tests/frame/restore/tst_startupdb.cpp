@@ -2,6 +2,7 @@
 #include "AppTestHome.h"
 #include "FifoGuard.h"
 #include "LanguageTable.h"
+#include "SqlFileRows.h"
 #include "UserDatabaseCheck.h"
 #include "UserDataProvisioning.h"
 #include "UserSettings.h"
@@ -12,7 +13,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,39 +21,6 @@
 namespace {
 
 const QString kProg = QStringLiteral(VEXA_PROGRAM_DIR);
-
-QStringList sqlRows(const QString &path, const QStringList &statements)
-{
-    static int n = 0;
-    const QString name = QStringLiteral("fixture%1").arg(++n);
-    QStringList rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open())
-            return {QStringLiteral("error: open failed")};
-        QSqlQuery q(db);
-        for (const QString &s : statements) {
-            if (!q.exec(s)) {
-                rows.append(QStringLiteral("error: ") + q.lastError().text());
-                continue;
-            }
-            while (q.next()) {
-                QStringList cols;
-                for (int i = 0; i < q.record().count(); ++i)
-                    cols.append(q.value(i).toString());
-                rows.append(cols.join('|'));
-            }
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return rows;
-}
-
-QString oneValue(const QString &path, const QString &statement)
-{
-    return sqlRows(path, {statement}).value(0);
-}
 
 // The structure of a database: every table, index and trigger, and every column.
 QStringList structure(const QString &path)
@@ -254,9 +221,9 @@ void tst_StartupDb::missingStructureIsRepaired()
     QVERIFY(result.ok);
     QVERIFY(result.notices.isEmpty());
     QCOMPARE(structure(db()), wanted);
-    QCOMPARE(oneValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
-    QCOMPARE(oneValue(db(), "SELECT Name FROM TDevice"), QStringLiteral("gate"));
-    QCOMPARE(oneValue(db(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+    QCOMPARE(sqlValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
+    QCOMPARE(sqlValue(db(), "SELECT Name FROM TDevice"), QStringLiteral("gate"));
+    QCOMPARE(sqlValue(db(), "PRAGMA integrity_check"), QStringLiteral("ok"));
 }
 
 void tst_StartupDb::missingCoreTableIsAsked_data()
@@ -300,12 +267,12 @@ void tst_StartupDb::missingCoreTableIsAsked()
         // Nothing recreated behind the operator's back.
         QCOMPARE(bytes(db()), damaged);
     } else {
-        QCOMPARE(oneValue(db(), "SELECT count(*) FROM " + table), QStringLiteral("0"));
-        QCOMPARE(oneValue(db(), "SELECT group_concat(Name) FROM TUserRenamed"),
+        QCOMPARE(sqlValue(db(), "SELECT count(*) FROM " + table), QStringLiteral("0"));
+        QCOMPARE(sqlValue(db(), "SELECT group_concat(Name) FROM TUserRenamed"),
                  QStringLiteral("super,adm"));
     }
     if (damage.contains("RENAME"))
-        QCOMPARE(oneValue(kept, "SELECT group_concat(Name) FROM TUserRenamed"),
+        QCOMPARE(sqlValue(kept, "SELECT group_concat(Name) FROM TUserRenamed"),
                  QStringLiteral("super,adm"));
 
     // Without anyone to ask, the answer is no.
@@ -328,8 +295,8 @@ void tst_StartupDb::newTableIsAdded()
     const DatabaseCheck check = checkUserDatabase(db(), templ, 1000);
     QCOMPARE(int(check.state), int(DatabaseState::Repaired));
     QCOMPARE(check.repaired, QStringList{"table TNewThing"});
-    QCOMPARE(oneValue(db(), "SELECT count(*) FROM TNewThing"), QStringLiteral("0"));
-    QCOMPARE(oneValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
+    QCOMPARE(sqlValue(db(), "SELECT count(*) FROM TNewThing"), QStringLiteral("0"));
+    QCOMPARE(sqlValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
 }
 
 void tst_StartupDb::corruptPagesAreSetAside()
@@ -352,7 +319,7 @@ void tst_StartupDb::corruptPagesAreSetAside()
     QVERIFY(startupNoticeText(result.notices.first()).contains(kept));
     QCOMPARE(bytes(kept), damaged);
     QVERIFY(!QFile::exists(db() + "-journal"));
-    QCOMPARE(oneValue(db(), "SELECT count(*) FROM TUser"), QStringLiteral("0"));
+    QCOMPARE(sqlValue(db(), "SELECT count(*) FROM TUser"), QStringLiteral("0"));
     QCOMPARE(structure(db()), structure(kTemplateDatabase));
 }
 
@@ -389,7 +356,7 @@ void tst_StartupDb::failedRestoreIsReportedAndRetried()
         QVERIFY2(text.contains(backupDb()) && text.contains("TUser"), qPrintable(text));
         QVERIFY(QFile::exists(backupDb()));
         QVERIFY(isRestorePending(db()));
-        QCOMPARE(oneValue(db(), "SELECT count(*) FROM TDevice"), QStringLiteral("0"));
+        QCOMPARE(sqlValue(db(), "SELECT count(*) FROM TDevice"), QStringLiteral("0"));
         if (start == 0) // the operator works on the empty database meanwhile
             sqlRows(db(), {"INSERT INTO TUser (Name, Password, Type) VALUES ('interim', 'p', 0)"});
     }
@@ -401,14 +368,14 @@ void tst_StartupDb::failedRestoreIsReportedAndRetried()
     const ProvisioningResult result = provision();
     QVERIFY(result.ok);
     QVERIFY(result.notices.isEmpty());
-    QCOMPARE(oneValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
+    QCOMPARE(sqlValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
     QVERIFY(!QFile::exists(backupDb()));
     QVERIFY(!isRestorePending(db()));
     QVERIFY(!QFile::exists(restoreMarkerFileName()));
     const QStringList interim =
         QFileInfo(db()).dir().entryList({QFileInfo(db()).fileName() + ".before-restore-*"});
     QCOMPARE(interim.size(), 1);
-    QCOMPARE(oneValue(QFileInfo(db()).dir().filePath(interim.first()), "SELECT Name FROM TUser"),
+    QCOMPARE(sqlValue(QFileInfo(db()).dir().filePath(interim.first()), "SELECT Name FROM TUser"),
              QStringLiteral("interim"));
 }
 
@@ -449,8 +416,8 @@ void tst_StartupDb::interruptedRestoreResumes()
     const ProvisioningResult result = provision();
     QVERIFY(result.ok);
     QVERIFY(result.notices.isEmpty());
-    QCOMPARE(oneValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
-    QCOMPARE(oneValue(db(), "SELECT count(*) FROM TDevice"), QStringLiteral("1"));
+    QCOMPARE(sqlValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
+    QCOMPARE(sqlValue(db(), "SELECT count(*) FROM TDevice"), QStringLiteral("1"));
     QVERIFY(!QFile::exists(backupDb()));
     QVERIFY(!QFile::exists(restoreMarkerFileName()));
     QVERIFY(!QFile::exists(db() + ".provisioning"));
