@@ -14,6 +14,7 @@
 #include "MediaFileNames.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QtEndian>
 #include <QtTest>
 
@@ -40,6 +41,21 @@ QStringList texts(const QString &sql)
                    + QLatin1Char('|') + q.value(2).toString() + QLatin1Char('|')
                    + q.value(3).toString();
     return out;
+}
+
+// The stream's played time the recorder had read when it asked for the file at `path` (the
+// fleet's journal of the request), 0 when it never asked.
+qint64 playedWhenAsked(const RecorderFixture &f, const QString &path)
+{
+    static const QRegularExpression request(
+        QStringLiteral(" path (.*) picture .* played (\\d+)$"));
+    const auto requests = f.fleet->calls(QStringLiteral("StartlocalrecordEx"));
+    for (const KVSimFleet::JournalEntry &e : requests) {
+        const QRegularExpressionMatch m = request.match(e.arguments);
+        if (m.hasMatch() && m.captured(1) == path)
+            return m.captured(2).toLongLong();
+    }
+    return 0;
 }
 
 void touch(const QString &path)
@@ -248,10 +264,15 @@ private slots:
             QVERIFY(KVRecordFile::probe(r->filePath, &info, false));
             // The index holds the instant the file's first frame stands for.
             QVERIFY(qAbs(r->StartTime.secsTo(deviceTimeToInstant(info.firstUs))) <= 1);
-            // Its name and day folder carry that instant in UTC.
+            // Its name and day folder carry in UTC the stream's played time the recorder read
+            // when it asked for the file (on a loaded machine the stream's decoding, and so
+            // that time, can lag the frames the file begins with by seconds).
             const QDateTime stamp = MediaFileNames::stampOf(r->filePath);
             const QDateTime named(stamp.date(), stamp.time(), Qt::UTC);
-            QVERIFY2(qAbs(named.secsTo(r->StartTime)) <= 2, qPrintable(r->filePath));
+            const QDateTime asked = deviceTimeToInstant(playedWhenAsked(f, r->filePath));
+            QVERIFY2(qAbs(named.msecsTo(asked)) < 1000,
+                     qPrintable(r->filePath + QLatin1Char(' ')
+                                + asked.toString(Qt::ISODateWithMs)));
             QCOMPARE(QFileInfo(r->filePath).absoluteDir().dirName(),
                      named.toString(QStringLiteral("yyyyMMdd")));
             paths << r->filePath;

@@ -3,7 +3,7 @@
 // with the password field ready for typing.
 #include "DevicesTestEnv.h"
 #include "HashLanguage.h"
-#include "ToastTexts.h"
+#include "ToastLog.h"
 
 #include "AccountRegistration.h"
 #include "KVPageRegistry.h"
@@ -54,6 +54,7 @@ private slots:
     void switchUserNeedsASecondUser()
     {
         DevicesTestEnv env;
+        ToastLog toasts;
         registerAccountPages();
         Window_Main window;
         window.setAskBeforeClose(false);
@@ -71,7 +72,7 @@ private slots:
             QCOMPARE(KVUserTable::addUser(conn, &first), int(KVUserTable::Added));
         }
         switchUser->trigger();
-        QVERIFY(toastTexts().contains(QStringLiteral("#1344")));
+        QVERIFY(toasts.texts().contains(QStringLiteral("#1344")));
 
         KVUser second;
         second.Name = QStringLiteral("second");
@@ -87,7 +88,7 @@ private slots:
         });
         switchUser->trigger();
         QCOMPARE(title, QStringLiteral("#1329"));
-        QCOMPARE(toastTexts().count(QStringLiteral("#1344")), 1);
+        QCOMPARE(toasts.texts().count(QStringLiteral("#1344")), 1);
     }
 
 
@@ -126,6 +127,7 @@ private slots:
     void switchUserClosesTheTabsTheNewUserMayNotSee()
     {
         DevicesTestEnv env;
+        ToastLog toasts;
         registerAccountPages();
         registerPages();
         {
@@ -175,7 +177,7 @@ private slots:
         // Pages the operator may see stay usable.
         QVERIFY(window.controlPanel()->tile(Widget_ControlPanel::TileFile)->isEnabled());
         QVERIFY(!window.openPage(KVPageKind::Log));
-        QTRY_VERIFY(toastTexts().contains(QStringLiteral("#1482")));
+        QTRY_VERIFY(toasts.texts().contains(QStringLiteral("#1482")));
 
         // Back to the super user: the tile comes back.
         QVERIFY(users->login(QStringLiteral("boss"), QStringLiteral("secret1")));

@@ -3,7 +3,7 @@
 #include "DevicesTestEnv.h"
 #include "HashLanguage.h"
 #include "RecordingTestSupport.h"
-#include "ToastTexts.h"
+#include "ToastLog.h"
 
 #include "KVLocalRecordOperator.h"
 #include "LocalRecordingSetup.h"
@@ -27,6 +27,7 @@ private slots:
     void noUsableSavePathIsToldByAToast()
     {
         DevicesTestEnv env;
+        ToastLog toasts;
         // The only drive was excluded by the operator in an earlier session.
         auto drives = std::make_shared<FakeDrives>();
         const QString root = drives->addDrive(QStringLiteral("d1"), 50000);
@@ -43,8 +44,8 @@ private slots:
         Window_Main window;
         window.setAskBeforeClose(false);
         LocalRecordingSetup::start(&window);
-        QTRY_VERIFY_WITH_TIMEOUT(toastTexts().contains(QStringLiteral("#1342")), 10000);
-        QCOMPARE(toastTexts().count(QStringLiteral("#1342")), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(toasts.texts().contains(QStringLiteral("#1342")), 10000);
+        QCOMPARE(toasts.texts().count(QStringLiteral("#1342")), 1);
         KVLocalRecordOperator::instance()->stopAll();
         window.workers()->quitAll(5000);
     }

@@ -38,7 +38,7 @@ struct Run
 };
 
 // Runs the child; with killAfterMs >= 0 it is killed that long after it started (a writer: after
-// it reported that its start-up is done, so that the kill falls among its writes).
+// it reported its first committed log row, so that the kill falls among its writes).
 Run runChild(const QString &mode, const QString &root, int killAfterMs)
 {
     Run run;
@@ -64,7 +64,10 @@ Run runChild(const QString &mode, const QString &root, int killAfterMs)
         QObject::connect(&child, &QProcess::readyReadStandardOutput, &child,
                          [&child, &run, arm, armed] {
                              run.output += child.readAllStandardOutput();
-                             if (!*armed && run.output.contains("started\n")) {
+                             // Its first committed row, not only its start, comes before the
+                             // clock: on a loaded machine a kill soon after the start falls
+                             // before any write, and the run proves nothing.
+                             if (!*armed && run.output.contains("\nlog ")) {
                                  *armed = true;
                                  arm();
                              }

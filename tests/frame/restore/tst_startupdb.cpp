@@ -70,6 +70,7 @@ private slots:
     void init();
     void cleanup();
 
+    void lockedDatabaseIsLeftAlone_data();
     void lockedDatabaseIsLeftAlone();
     void unreadableDatabaseIsLeftAlone_data();
     void unreadableDatabaseIsLeftAlone();
@@ -135,8 +136,17 @@ void tst_StartupDb::cleanup()
     QFile::setPermissions(db(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
+void tst_StartupDb::lockedDatabaseIsLeftAlone_data()
+{
+    QTest::addColumn<int>("limitMs");
+    QTest::newRow("several attempts") << 300;
+    // As on a loaded machine, where one attempt outlasts the whole wait.
+    QTest::newRow("one attempt uses up the limit") << 1;
+}
+
 void tst_StartupDb::lockedDatabaseIsLeftAlone()
 {
+    QFETCH(int, limitMs);
     makeDatabase();
     const QByteArray before = bytes(db());
     QStringList progress;
@@ -147,7 +157,7 @@ void tst_StartupDb::lockedDatabaseIsLeftAlone()
         QVERIFY(other.open());
         QSqlQuery q(other);
         QVERIFY2(q.exec("BEGIN EXCLUSIVE"), qPrintable(q.lastError().text()));
-        result = provision(300, &progress);
+        result = provision(limitMs, &progress);
         q.exec("ROLLBACK");
     }
     QSqlDatabase::removeDatabase("holder");
@@ -156,6 +166,7 @@ void tst_StartupDb::lockedDatabaseIsLeftAlone()
     QCOMPARE(kinds(result), QStringList{QString::number(StartupNotice::DatabaseBusy)});
     const QString text = startupNoticeText(result.notices.first());
     QVERIFY2(text.contains(db()) && text.contains("another program"), qPrintable(text));
+    // The wait was told on the splash screen before it was reported.
     QVERIFY(!progress.isEmpty());
     QCOMPARE(bytes(db()), before);
     QCOMPARE(QFileInfo(db()).dir().entryList({"*.damaged-*"}), QStringList());
