@@ -103,8 +103,9 @@ inline int choosePassword(Dialog_Base &dialog, const QStringList &seedStatements
     return dialog.result();
 }
 
-template <typename Test>
-int runInThrowAwayHome(int processArgc, char **processArgv)
+// Runs `body` (returning the process's exit code) inside the throw-away home.
+template <typename Body>
+int inThrowAwayHome(int processArgc, char **processArgv, Body body)
 {
     QTemporaryDir home;
     dir = &home;
@@ -113,8 +114,16 @@ int runInThrowAwayHome(int processArgc, char **processArgv)
     QDir().mkpath(home.filePath(QStringLiteral("home")));
     argc = processArgc;
     argv = processArgv;
-    Test test;
-    return QTest::qExec(&test, processArgc, processArgv);
+    return body();
+}
+
+template <typename Test>
+int runInThrowAwayHome(int processArgc, char **processArgv)
+{
+    return inThrowAwayHome(processArgc, processArgv, [processArgc, processArgv] {
+        Test test;
+        return QTest::qExec(&test, processArgc, processArgv);
+    });
 }
 
 } // namespace wholerun
