@@ -9,8 +9,6 @@
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
 #include "KVGroup.h"
-#include "KVGroupChannel.h"
-#include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
 #include "KVQtAlarmSoundPlayer.h"
 #include "KVSimFleet.h"
@@ -83,20 +81,10 @@ int runClient()
     KVAlarmConfigStrategy *strategy = strategies->addStrategy(QStringLiteral("sound"));
     for (KVAlarmConfig *c : strategies->configsOfStrategyAt(strategies->strategies().size() - 1))
         c->TriggerSound = c->AlarmType == 0;
-    if (groups->addDeviceToGroup(camera, groups->indexOfGroup(group), group) != 1)
+    QList<KVSimScript::Event> motion;
+    if (!wholerun::forwardMotion(groups, group, camera, strategy->ID, &motion))
         return 13;
-    KVGroupDevice *node = group->groupDeviceOf(camera->ID);
-    node->setAlarmForwarding(true);
-    KVGroupChannel *channel = node->groupChannels().value(0);
-    channel->m_alarmConfigID = strategy->ID;
-    channel->m_alarmConfigMark = 1;
-    KVSimScript::Event motion;
-    motion.device = camera->Name;
-    motion.kind = KVSimScript::Motion;
-    motion.channel = channel->NO;
-    motion.everyMs = 2000;
-    motion.forMs = 1000;
-    KVSimFleet::instance()->setScripts({motion});
+    KVSimFleet::instance()->setScripts(motion);
     if (!QTest::qWaitFor([player] { return player->asked > 0; }, 60000))
         return 14;
     std::printf("%s\n", kSoundAsked);
