@@ -59,6 +59,11 @@ public:
 
     // ---- lifecycle (QKVAdapterInit / QKVAdapterRelease)
     void start();
+    // The loops the default streams send, made (or read from the cache) now on the calling
+    // thread; start() has them made in the background, and the first stream of a size waits
+    // for its loop. A test whose timed waits start streams calls it first: encoding is seconds
+    // on a loaded machine.
+    static void prepareDefaultMedia();
     void stop();
     bool isRunning() const;
 

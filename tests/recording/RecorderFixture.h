@@ -29,6 +29,9 @@ struct RecorderFixture
     explicit RecorderFixture(int driveCount = 1, const QString &name = QStringLiteral("Shop"),
                              int channelCount = 4, int recorded = 2)
     {
+        // The streams' pictures are made before the recorder is timed: a fresh home encodes
+        // them, seconds on a loaded machine, inside the first stream's start.
+        KVSimFleet::prepareDefaultMedia();
         fleet->clearDevices();
         fleet->addDevice(KVSimDevice::build(channelCount > 4 ? KVSimDevice::Dvr16
                                                              : KVSimDevice::Dvr4,
