@@ -417,7 +417,7 @@ void AppStartup::destroyMainWindow()
 void AppStartup::storeExitRecord()
 {
     const KVUser *user = Model_ServiceLocator::getCurrentUser();
-    ExitLogRecorder::store(user ? user->ID : 0, ExitRecordTimeoutMs);
+    ExitLogRecorder::store(user ? user->ID : 0, m_exitRecordTimeoutMs);
 }
 
 void AppStartup::releaseAdapter()
