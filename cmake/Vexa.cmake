@@ -95,17 +95,20 @@ set(VEXA_TEST_BATCH_SIZE 8 CACHE STRING "Test files compiled together (1: each a
 
 # vexa_add_test(name [SOURCES files...] [LIBS libs...] [ENTRY entry] [TIMEOUT s]
 #               [INCLUDES dirs...] [DEFINITIONS defs...] [DEPENDS targets...]
-#               [ENVIRONMENT vars...])
+#               [ENVIRONMENT vars...] [ARGS arguments...] [ZONES])
 # One QtTest test under CTest, on the offscreen platform, run from its own scratch home.
 # The tests of one folder below tests/ (tests/config/..., tests/app/...) are built into one
 # program, tests_<folder>, compiled several files to a translation unit: each test file is an
 # entry of that program (its main renamed, see tests/support/VexaTestEntry.h), and CTest runs
 # `tests_<folder> <entry>`, one process a test. ENTRY (default: the first source's base name)
-# lets several CTest tests run one file with other ENVIRONMENT. INCLUDES, DEFINITIONS and DEPENDS
-# apply to the folder's program.
+# lets several CTest tests run one file with other ENVIRONMENT or ARGS (QtTest's: test
+# functions to run). INCLUDES, DEFINITIONS and DEPENDS apply to the folder's program. ZONES runs
+# the test twice more, as <name>_new_york and <name>_kolkata, under a zone behind UTC and one
+# ahead of it by a fraction of an hour: every test of record times takes it, since the index
+# holds UTC, the device clocks local time, and a fixture that mixes them passes only in UTC.
 function(vexa_add_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT;ENTRY"
-        "SOURCES;LIBS;INCLUDES;DEFINITIONS;DEPENDS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "ZONES" "TIMEOUT;ENTRY"
+        "SOURCES;LIBS;INCLUDES;DEFINITIONS;DEPENDS;ENVIRONMENT;ARGS" ${ARGN})
     file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
     string(REGEX REPLACE "/.*" "" folder "${folder}")
     set(program tests_${folder})
@@ -151,16 +154,27 @@ function(vexa_add_test name)
         endif()
         set(ARG_ENTRY ${first})
     endif()
-    add_test(NAME ${name} COMMAND ${program} ${ARG_ENTRY})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
-    # A scratch home of its own, so no test (nor Qt's file dialog history) writes into the real one.
-    set(home ${CMAKE_BINARY_DIR}/test-home/${name})
-    file(MAKE_DIRECTORY ${home})
-    set(environment QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES=qt.qpa.*=false HOME=${home}
-        VEXA_FLEET_QUIET=1 ${ARG_ENVIRONMENT})
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")
+    set(runs ${name})
+    set(zone_${name} "")
+    if(ARG_ZONES)
+        list(APPEND runs ${name}_new_york ${name}_kolkata)
+        set(zone_${name}_new_york TZ=America/New_York)
+        set(zone_${name}_kolkata TZ=Asia/Kolkata)
+    endif()
+    foreach(run ${runs})
+        add_test(NAME ${run} COMMAND ${program} ${ARG_ENTRY} ${ARG_ARGS})
+        # A scratch home of its own, so no test (nor Qt's file dialog history) writes into the
+        # real one.
+        set(home ${CMAKE_BINARY_DIR}/test-home/${run})
+        file(MAKE_DIRECTORY ${home})
+        set(environment QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES=qt.qpa.*=false HOME=${home}
+            VEXA_FLEET_QUIET=1 ${ARG_ENVIRONMENT} ${zone_${run}})
+        set_tests_properties(${run} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+            ENVIRONMENT "${environment}")
+    endforeach()
 endfunction()
 
 # vexa_add_bench(name SOURCES files... LIBS libs...)

@@ -72,11 +72,14 @@ void KVSimFleet::start()
     static bool prepared = false;
     if (!prepared) {
         prepared = true;
-        QThreadPool::globalInstance()->start([]() {
-            KVMediaLoop::get(KVMediaLoop::Camera, 352, 288, 25);
-            KVMediaLoop::get(KVMediaLoop::Camera, 704, 576, 25);
-        });
+        QThreadPool::globalInstance()->start(&KVSimFleet::prepareDefaultMedia);
     }
+}
+
+void KVSimFleet::prepareDefaultMedia()
+{
+    KVMediaLoop::get(KVMediaLoop::Camera, 352, 288, 25);
+    KVMediaLoop::get(KVMediaLoop::Camera, 704, 576, 25);
 }
 
 void KVSimFleet::stop()

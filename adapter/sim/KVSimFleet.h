@@ -59,6 +59,11 @@ public:
 
     // ---- lifecycle (QKVAdapterInit / QKVAdapterRelease)
     void start();
+    // The loops the default streams send, made (or read from the cache) now on the calling
+    // thread; start() has them made in the background, and the first stream of a size waits
+    // for its loop. A test whose timed waits start streams calls it first: encoding is seconds
+    // on a loaded machine.
+    static void prepareDefaultMedia();
     void stop();
     bool isRunning() const;
 
@@ -212,6 +217,9 @@ public:
     // Every play clock runs on a manual time source that moves only by advancePlayClock.
     void setManualPlayClock(bool manual);
     void advancePlayClock(qint64 ms);
+    // Whether every running play has handled what is due by the source's reading now: after
+    // advancePlayClock, the moment each play has caught up with the manual clock.
+    bool playsCaughtUp() const;
     // 1005/306 (play error) to a net play's window.
     void failPlay(quint32 id);
 

@@ -350,12 +350,16 @@ int KVSimFleet::startLocalRecord(void* handle, quint32 id, const LocalRecordRequ
     QString device;
     Fault fault;
     bool faulty = false;
+    // The played time the client last read of the stream: what it names the file after.
+    qint64 lastRead = 0;
     {
         QMutexLocker lock(&m_mutex);
         live = liveStream(id, &device);
-        if (Stream* s = streamById(id))
+        if (Stream* s = streamById(id)) {
             faulty = takeFault(QStringLiteral("StartlocalrecordEx"), device, s->info.channel,
                                &fault);
+            lastRead = s->info.playedUs;
+        }
         if (!live)
             playback = playbackFor(id, &device);
     }
@@ -376,9 +380,9 @@ int KVSimFleet::startLocalRecord(void* handle, quint32 id, const LocalRecordRequ
     if (Stream* s = streamById(id))
         s->info.recording = result == KV_OK;
     journalLocked(QStringLiteral("StartlocalrecordEx"), device,
-                  QStringLiteral("id %1 type %2 source %3 path %4 picture %5")
+                  QStringLiteral("id %1 type %2 source %3 path %4 picture %5 played %6")
                       .arg(id).arg(request ? request->fileType : 0)
-                      .arg(request ? request->source : 0).arg(path, picture),
+                      .arg(request ? request->source : 0).arg(path, picture).arg(lastRead),
                   result);
     return result;
 }

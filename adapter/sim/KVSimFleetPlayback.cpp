@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cstring>
 
 // Local plays of record files (single files, the time-range probe, file lists), synchronous
@@ -579,4 +580,13 @@ void KVSimFleet::setManualPlayClock(bool manual)
 void KVSimFleet::advancePlayClock(qint64 ms)
 {
     KVPlayClock::advanceSource(ms);
+}
+
+bool KVSimFleet::playsCaughtUp() const
+{
+    const qint64 now = KVPlayClock::sourceMs();
+    QMutexLocker lock(&m_mutex);
+    return std::all_of(m_plays.cbegin(), m_plays.cend(), [now](const Play* p) {
+        return !p->info.running || !p->playback || p->playback->idleAt(now);
+    });
 }

@@ -8,8 +8,6 @@
 #include "KVLocalPlaybackStore.h"
 #include "KVLocalRecordFileInfo.h"
 #include "KVLocalRecordFileInfosMng.h"
-#include "KVMediaLoop.h"
-#include "KVRecordWriter.h"
 #include "KVSimFleet.h"
 #include "KVTreeModel.h"
 #include "KVTreeModelPlaybackStore.h"
@@ -19,6 +17,7 @@
 #include "MediaFileNames.h"
 #include "Model_ServiceLocator.h"
 #include "QKVAdapter.h"
+#include "RecordFileWriter.h"
 #include "Widget_local_Playback_Video.h"
 #include "widget_local_playback.h"
 
@@ -31,27 +30,6 @@
 
 namespace {
 const QDate kDay(2026, 3, 9);
-
-bool writeRecord(const QString &path, const QDateTime &first, int seconds)
-{
-    const auto loop = KVMediaLoop::get(KVMediaLoop::Camera, 352, 288, 25);
-    if (!loop)
-        return false;
-    KVRecordWriter writer;
-    if (!writer.open(path, {loop->extradata, loop->width, loop->height, loop->fps}))
-        return false;
-    const qint64 firstUs = qint64(MediaFileNames::dateTimeToMicroseconds(first));
-    for (int k = 0; k < seconds * loop->fps; ++k) {
-        const KVMediaLoop::Packet &p = loop->packets[k % loop->packets.size()];
-        KVMediaPacket packet;
-        packet.data = p.data;
-        packet.key = p.key;
-        packet.deviceUs = firstUs + k * 40000;
-        if (!writer.write(packet))
-            return false;
-    }
-    return writer.close();
-}
 
 // The record tree's channel rows (under the tree's group for devices it does not know).
 QList<QModelIndex> channelRows(KVTreeModel *tree)
@@ -131,7 +109,9 @@ int main(int argc, char **argv)
     KVLocalPlaybackStore::install(KVTreeModelPlaybackStore::instance());
     KVLocalRecordFileInfosMng index;
     const QString one = root + QStringLiteral("/c.rf");
-    if (!writeRecord(one, QDateTime(kDay, QTime(10, 0), Qt::UTC), 60)) {
+    // A record file holds device times, the index UTC.
+    const QDateTime ten(kDay, QTime(10, 0), Qt::UTC);
+    if (!writeRecord(one, MediaFileNames::instantToDeviceTime(ten), 60)) {
         std::fprintf(stderr, "no record file\n");
         return 1;
     }
@@ -142,8 +122,8 @@ int main(int argc, char **argv)
         f->GroupDevId = 9999;
         f->ChannelId = 100 + c;
         f->filePath = path;
-        f->StartTime = QDateTime(kDay, QTime(10, 0), Qt::UTC);
-        f->EndTime = QDateTime(kDay, QTime(10, 1), Qt::UTC);
+        f->StartTime = ten;
+        f->EndTime = ten.addSecs(60);
         f->timesKnown = true;
         index.add(f);
     }

@@ -27,6 +27,7 @@
 #include "StartupHeap.h"
 #include "KVTreeServices.h"
 #include "TerminationSignals.h"
+#include "ToolkitMessages.h"
 #include "UserDataProvisioning.h"
 #include "UserSettings.h"
 #include "VexaLog.h"
@@ -142,6 +143,9 @@ int AppStartup::endEarly(int exitCode)
 
 bool AppStartup::startUp(int *exitCode)
 {
+    // Before anything asks for a sound device: a session without a sound server has nothing to
+    // report on the error output.
+    ToolkitMessages::install();
     m_pApp = std::make_unique<CSingleApp>(m_argc, m_argv);
     if (m_pApp->isRunning() && m_pApp->raisedRunning()) {
         // The other instance has been asked to come forward by the probe itself.
@@ -438,7 +442,8 @@ void AppStartup::destroyMainWindow()
 void AppStartup::storeExitRecord()
 {
     const KVUser *user = Model_ServiceLocator::getCurrentUser();
-    m_bExitRecordConfirmed = ExitLogRecorder::store(user ? user->ID : 0, ExitRecordTimeoutMs);
+    m_bExitRecordConfirmed =
+        ExitLogRecorder::store(user ? user->ID : 0, m_exitRecordTimeoutMs);
 }
 
 void AppStartup::releaseAdapter()

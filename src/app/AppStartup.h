@@ -57,6 +57,9 @@ public:
     void setQuestionRunner(QuestionRunner runner) { m_questionRunner = std::move(runner); }
     // How long an existing database may be held by another process before start-up gives up.
     void setDatabaseBusyLimitMs(int ms) { m_databaseBusyLimitMs = ms; }
+    // How long the end waits for the exit row (default ExitRecordTimeoutMs): a test that
+    // checks the row is stored does not depend on how fast a loaded machine's disk is.
+    void setExitRecordTimeoutMs(int ms) { m_exitRecordTimeoutMs = ms; }
 
     // Ends the client as closing its main window would, without asking; before the main window
     // it refuses the dialog that is open, which ends start-up as a refused login does. SIGTERM,
@@ -109,6 +112,7 @@ private:
     NoticeRunner m_noticeRunner;
     QuestionRunner m_questionRunner;
     int m_databaseBusyLimitMs = 30000;
+    int m_exitRecordTimeoutMs = ExitRecordTimeoutMs;
     // Shown only while provisioning waits or restores, and gone before the login.
     std::unique_ptr<KvSplashScreen> m_pProgressSplash;
     bool m_bAdapterStarted = false;

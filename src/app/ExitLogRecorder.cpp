@@ -8,33 +8,26 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QEventLoop>
-#include <QTimer>
+#include <QSemaphore>
 
-#include <atomic>
 #include <memory>
 
 bool ExitLogRecorder::store(qint64 userId, int timeoutMs)
 {
+    // Waited for on a semaphore, not in an event loop: at the end the application's event
+    // loop has returned, and a loop started after that returns at once without waiting.
     // Listen before sending: a writer on this thread stores the row within the emit.
-    auto stored = std::make_shared<std::atomic_bool>(false);
-    QEventLoop loop;
+    auto stored = std::make_shared<QSemaphore>(0);
+    KVLogWriter *writer = KVLogWriter::instance();
     const QMetaObject::Connection done = QObject::connect(
-        KVLogWriter::instance(), &KVLogWriter::wrLogComplete, &loop,
-        [stored, &loop]() {
-            stored->store(true);
-            loop.quit();
-        },
-        Qt::QueuedConnection);
+        writer, &KVLogWriter::wrLogComplete, writer, [stored]() { stored->release(); },
+        Qt::DirectConnection);
     KVLogRecordMakers::queueSystemLog(userId, uint8_t(KVSystemLog::Logout), true);
-
+    // A writer that lives on this thread takes a queued record from this thread's queue.
     QCoreApplication::processEvents();
-    if (!stored->load()) {
-        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    const bool ok = stored->tryAcquire(1, timeoutMs);
     QObject::disconnect(done);
-    if (!stored->load())
+    if (!ok)
         qCDebug(lcApp) << "the exit row of the system log was not confirmed in time";
-    return stored->load();
+    return ok;
 }

@@ -12,6 +12,9 @@ struct BlankText
 };
 
 namespace BlankTexts {
-const QList<BlankText> &all();
+QList<BlankText> all();
 bool contains(int id);
+// Puts another list in place of the client's own and returns the one it replaces: a test of the
+// warning needs an entry whatever the client lists today.
+QList<BlankText> install(const QList<BlankText> &texts);
 } // namespace BlankTexts

@@ -438,15 +438,18 @@ DatabaseCheck checkUserDatabase(const QString &path, const QString &templatePath
         }
         if (!busy)
             return check;
-        const int seconds = int(waited.elapsed() / 1000);
-        if (waited.elapsed() >= busyLimitMs) {
-            check.state = DatabaseState::Busy;
-            check.detail = QStringLiteral("locked by another process for %1 s").arg(seconds);
-            return check;
-        }
+        const qint64 elapsed = waited.elapsed();
+        const int seconds = int(elapsed / 1000);
+        // Noted before the limit is looked at: the operator learns of the wait even when a
+        // slow first attempt used up all of it.
         if (note && seconds != lastNote) {
             lastNote = seconds;
             note(seconds);
+        }
+        if (elapsed >= busyLimitMs) {
+            check.state = DatabaseState::Busy;
+            check.detail = QStringLiteral("locked by another process for %1 s").arg(seconds);
+            return check;
         }
     }
 }

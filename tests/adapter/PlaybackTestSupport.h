@@ -6,7 +6,8 @@
 #include "AdapterTestSupport.h"
 
 #include "KVMediaLoop.h"
-#include "KVRecordWriter.h"
+#include "PlayClockStep.h"
+#include "RecordFileWriter.h"
 #include "KVVideoDecoder.h"
 
 #include <QDateTime>
@@ -19,27 +20,6 @@ constexpr int kWaitMs = 30000;
 inline std::shared_ptr<const KVMediaLoop> smallLoop()
 {
     return KVMediaLoop::get(KVMediaLoop::Camera, 352, 288, 25);
-}
-
-// A record file of `seconds` of the loop whose first frame is at `firstUs` (device time).
-inline bool writeRecord(const QString& path, qint64 firstUs, int seconds)
-{
-    const auto loop = smallLoop();
-    if (!loop)
-        return false;
-    KVRecordWriter writer;
-    if (!writer.open(path, {loop->extradata, loop->width, loop->height, loop->fps}))
-        return false;
-    for (int k = 0; k < seconds * loop->fps; ++k) {
-        const KVMediaLoop::Packet& p = loop->packets[k % loop->packets.size()];
-        KVMediaPacket packet;
-        packet.data = p.data;
-        packet.key = p.key;
-        packet.deviceUs = firstUs + k * kFrameUs;
-        if (!writer.write(packet))
-            return false;
-    }
-    return writer.close();
 }
 
 // The picture of frame `k` of such a file, decoded on its own.
@@ -95,8 +75,8 @@ bool runClockUntil(F done, qint64 stepMs = 100)
     for (int k = 0; k < 600; ++k) {
         if (done())
             return true;
-        KVSimFleet::instance()->advancePlayClock(stepMs);
-        QTest::qWait(10);
+        if (!stepPlayClock(stepMs))
+            return false;
     }
     return done();
 }

@@ -12,8 +12,7 @@
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
 #include "KVLocalRecordFileInfo.h"
-#include "KVMediaLoop.h"
-#include "KVRecordWriter.h"
+#include "RecordFileWriter.h"
 #include "KVSdkEvent.h"
 #include "KVSimFleet.h"
 #include "KVTreeModelPlaybackStore.h"
@@ -51,25 +50,17 @@ extern "C" {
 }
 
 namespace {
-bool writeRecord(const QString &path, const QDateTime &first, int seconds)
+
+// A moment of the test day on the local clock, as the ruler and the day lists show it.
+QDateTime localMoment(QTime time)
 {
-    const auto loop = KVMediaLoop::get(KVMediaLoop::Camera, 352, 288, 25);
-    if (!loop)
-        return false;
-    KVRecordWriter writer;
-    if (!writer.open(path, {loop->extradata, loop->width, loop->height, loop->fps}))
-        return false;
-    const qint64 firstUs = qint64(MediaFileNames::dateTimeToMicroseconds(first));
-    for (int k = 0; k < seconds * loop->fps; ++k) {
-        const KVMediaLoop::Packet &p = loop->packets[k % loop->packets.size()];
-        KVMediaPacket packet;
-        packet.data = p.data;
-        packet.key = p.key;
-        packet.deviceUs = firstUs + k * 40000;
-        if (!writer.write(packet))
-            return false;
-    }
-    return writer.close();
+    return QDateTime(kDay, time, Qt::LocalTime).toUTC();
+}
+
+// The same moment as the adapter is given it: the device's wall clock.
+qint64 deviceTime(QTime time)
+{
+    return MediaFileNames::instantToDeviceTime(localMoment(time));
 }
 
 QStringList calls(const QString &operation)
@@ -202,12 +193,13 @@ private slots:
         KVTreeModel::setDriveProvider(m_drives);
         m_tree = KVTreeModel::instance();
         KVLocalPlaybackStore::install(KVTreeModelPlaybackStore::instance());
-        // Two files of 8 s per channel: 10:00:00 and 10:00:10 of the day, UTC.
+        // Two files of 8 s per channel: 10:00:00 and 10:00:10 of the day on the local clock
+        // the page shows; the index holds them in UTC.
         for (int n = 0; n < 3; ++n) {
             for (int k = 0; k < 2; ++k) {
-                const QDateTime first(kDay, QTime(10, 0, 10 * k), Qt::UTC);
+                const QDateTime first = localMoment(QTime(10, 0, 10 * k));
                 const QString path = root + QStringLiteral("/c%1_%2.rf").arg(n).arg(k);
-                QVERIFY(writeRecord(path, first, 8));
+                QVERIFY(writeRecord(path, MediaFileNames::instantToDeviceTime(first), 8));
                 auto *f = new KVLocalRecordFileInfo;
                 f->GroupDevId = modelDevice()->ID;
                 f->ChannelId = modelDevice()->groupChannels().at(n)->ID;
@@ -268,12 +260,9 @@ private slots:
         const QString record = QStringLiteral(" surface %1 entry 296").arg(hexOf(w->surface()));
         QVERIFY2(started.endsWith(record), qPrintable(started));
         const KVSimFleet::PlayInfo info = KVSimFleet::instance()->play(w->playId());
-        QCOMPARE(info.firstUs, qint64(MediaFileNames::dateTimeToMicroseconds(
-                                   QDateTime(kDay, QTime(10, 0, 0), Qt::UTC))));
-        QVERIFY(info.lastUs > qint64(MediaFileNames::dateTimeToMicroseconds(
-                                  QDateTime(kDay, QTime(10, 0, 10), Qt::UTC))));
-        QVERIFY(info.lastUs <= qint64(MediaFileNames::dateTimeToMicroseconds(
-                                   QDateTime(kDay, QTime(10, 0, 18), Qt::UTC))));
+        QCOMPARE(info.firstUs, deviceTime(QTime(10, 0, 0)));
+        QVERIFY(info.lastUs > deviceTime(QTime(10, 0, 10)));
+        QVERIFY(info.lastUs <= deviceTime(QTime(10, 0, 18)));
         QCOMPARE(status.count(), 1);
         QVERIFY(status.at(0).at(0).toBool());
         QVERIFY(w->playId() != 0);
@@ -550,8 +539,7 @@ private slots:
         const QStringList seeks = calls(QStringLiteral("SetPlayTimePosEx"));
         QCOMPARE(seeks.size(), 1);
         QVERIFY(seeks.first().startsWith(QStringLiteral("id %1 ").arg(a->playId())));
-        QVERIFY(seeks.first().endsWith(QString::number(MediaFileNames::dateTimeToMicroseconds(
-            QDateTime(kDay, QTime(10, 0, 11), Qt::UTC)))));
+        QVERIFY(seeks.first().endsWith(QString::number(deviceTime(QTime(10, 0, 11)))));
         m_page->stop();
     }
 

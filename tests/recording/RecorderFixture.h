@@ -29,6 +29,9 @@ struct RecorderFixture
     explicit RecorderFixture(int driveCount = 1, const QString &name = QStringLiteral("Shop"),
                              int channelCount = 4, int recorded = 2)
     {
+        // The streams' pictures are made before the recorder is timed: a fresh home encodes
+        // them, seconds on a loaded machine, inside the first stream's start.
+        KVSimFleet::prepareDefaultMedia();
         fleet->clearDevices();
         fleet->addDevice(KVSimDevice::build(channelCount > 4 ? KVSimDevice::Dvr16
                                                              : KVSimDevice::Dvr4,
@@ -101,7 +104,25 @@ struct RecorderFixture
                 return true;
             QTest::qWait(50);
         }
+        describeRecording();
         return false;
+    }
+
+    // What the recorder and the device went through, for a wait that ran out: the calls the
+    // device saw, its streams and the states the recorder reported.
+    void describeRecording() const
+    {
+        for (const KVSimFleet::JournalEntry &e : fleet->journal())
+            qInfo("call: %s %s %s -> %lld", qPrintable(e.operation), qPrintable(e.device),
+                  qPrintable(e.arguments), e.result);
+        for (const KVSimFleet::StreamInfo &st : fleet->streams())
+            qInfo("stream %u channel %d: running %d recording %d played %lld received %lld "
+                  "decoded %lld",
+                  st.id, st.channel, st.running, st.recording, st.playedUs, st.received,
+                  st.decoded);
+        qInfo("device status %d; channel 1 '%s', channel 2 '%s'; no usable save path: %d",
+              shop->status(), qPrintable(status(0)), qPrintable(status(1)),
+              int(KVTreeModel::instance()->noUsableSavePath()));
     }
 
     QString status(int i) const

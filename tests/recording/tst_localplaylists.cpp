@@ -4,8 +4,7 @@
 #include "KVAdapterRecords.h"
 #include "KVGroupChannel.h"
 #include "KVLocalRecordFileInfo.h"
-#include "KVMediaLoop.h"
-#include "KVRecordWriter.h"
+#include "RecordFileWriter.h"
 #include "KVSimFleet.h"
 #include "MediaFileNames.h"
 
@@ -19,31 +18,11 @@
 namespace {
 const QDate kDay(2026, 3, 9);
 
+// A moment of the test day on the local wall clock, as the day lists and the ruler show it;
+// the index holds it in UTC and a record file as the device's wall clock.
 QDateTime at(int h, int m, int s = 0)
 {
-    return QDateTime(kDay, QTime(h, m, s), Qt::UTC);
-}
-
-// A record file the media engine can read, `seconds` long from `first`.
-bool writeRecord(const QString &path, const QDateTime &first, int seconds)
-{
-    const auto loop = KVMediaLoop::get(KVMediaLoop::Camera, 352, 288, 25);
-    if (!loop)
-        return false;
-    KVRecordWriter writer;
-    if (!writer.open(path, {loop->extradata, loop->width, loop->height, loop->fps}))
-        return false;
-    const qint64 firstUs = qint64(MediaFileNames::dateTimeToMicroseconds(first));
-    for (int k = 0; k < seconds * loop->fps; ++k) {
-        const KVMediaLoop::Packet &p = loop->packets[k % loop->packets.size()];
-        KVMediaPacket packet;
-        packet.data = p.data;
-        packet.key = p.key;
-        packet.deviceUs = firstUs + k * 40000;
-        if (!writer.write(packet))
-            return false;
-    }
-    return writer.close();
+    return QDateTime(kDay, QTime(h, m, s), Qt::LocalTime).toUTC();
 }
 
 qint64 readInt64(const QByteArray &buffer, int offset)
@@ -110,7 +89,7 @@ private slots:
     void probeReadsTheRangeAndAlwaysStops()
     {
         const QString path = m_dir.filePath(QStringLiteral("probe.rf"));
-        QVERIFY(writeRecord(path, at(9, 30), 2));
+        QVERIFY(writeRecord(path, MediaFileNames::instantToDeviceTime(at(9, 30)), 2));
         KVLocalRecordFileInfo file;
         file.ChannelId = 70;
         file.filePath = path;
@@ -139,7 +118,7 @@ private slots:
     void daysAndListsProbeFilesWithoutKnownTimes()
     {
         const QString path = m_dir.filePath(QStringLiteral("day.rf"));
-        QVERIFY(writeRecord(path, at(11, 0), 2));
+        QVERIFY(writeRecord(path, MediaFileNames::instantToDeviceTime(at(11, 0)), 2));
         auto *file = new KVLocalRecordFileInfo;
         file->ChannelId = 70;
         file->filePath = path;
@@ -184,10 +163,9 @@ private slots:
         QCOMPARE(records.size(), 2 * 296);
         QCOMPARE(QByteArray(records.constData() + 296),
                  m_dir.filePath(QStringLiteral("b.rf")).toUtf8());
-        QCOMPARE(readInt64(records, 576),
-                 qint64(MediaFileNames::dateTimeToMicroseconds(at(10, 0))));
-        QCOMPARE(readInt64(records, 584),
-                 qint64(MediaFileNames::dateTimeToMicroseconds(at(11, 0))));
+        // The adapter is given device times.
+        QCOMPARE(readInt64(records, 576), MediaFileNames::instantToDeviceTime(at(10, 0)));
+        QCOMPARE(readInt64(records, 584), MediaFileNames::instantToDeviceTime(at(11, 0)));
         QCOMPARE(m_tree->countFilesInLists({m_dir.filePath(QStringLiteral("a.rf")),
                                             m_dir.filePath(QStringLiteral("inner.rf"))}),
                  1);

@@ -2,6 +2,7 @@
 // from UTC (CTest sets TZ): the index and the record file names hold UTC, the day lists and the
 // screen local time, the adapter its devices' wall clock; rows of the old time base are
 // converted once; and a recording restarted across a file switch plays its day in time order.
+#include "PlayClockStep.h"
 #include "RecorderFixture.h"
 #include "RecordingTestSupport.h"
 #include "RegistryTestEnv.h"
@@ -13,6 +14,7 @@
 #include "MediaFileNames.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QtEndian>
 #include <QtTest>
 
@@ -39,6 +41,21 @@ QStringList texts(const QString &sql)
                    + QLatin1Char('|') + q.value(2).toString() + QLatin1Char('|')
                    + q.value(3).toString();
     return out;
+}
+
+// The stream's played time the recorder had read when it asked for the file at `path` (the
+// fleet's journal of the request), 0 when it never asked.
+qint64 playedWhenAsked(const RecorderFixture &f, const QString &path)
+{
+    static const QRegularExpression request(
+        QStringLiteral(" path (.*) picture .* played (\\d+)$"));
+    const auto requests = f.fleet->calls(QStringLiteral("StartlocalrecordEx"));
+    for (const KVSimFleet::JournalEntry &e : requests) {
+        const QRegularExpressionMatch m = request.match(e.arguments);
+        if (m.hasMatch() && m.captured(1) == path)
+            return m.captured(2).toLongLong();
+    }
+    return 0;
 }
 
 void touch(const QString &path)
@@ -247,10 +264,15 @@ private slots:
             QVERIFY(KVRecordFile::probe(r->filePath, &info, false));
             // The index holds the instant the file's first frame stands for.
             QVERIFY(qAbs(r->StartTime.secsTo(deviceTimeToInstant(info.firstUs))) <= 1);
-            // Its name and day folder carry that instant in UTC.
+            // Its name and day folder carry in UTC the stream's played time the recorder read
+            // when it asked for the file (on a loaded machine the stream's decoding, and so
+            // that time, can lag the frames the file begins with by seconds).
             const QDateTime stamp = MediaFileNames::stampOf(r->filePath);
             const QDateTime named(stamp.date(), stamp.time(), Qt::UTC);
-            QVERIFY2(qAbs(named.secsTo(r->StartTime)) <= 2, qPrintable(r->filePath));
+            const QDateTime asked = deviceTimeToInstant(playedWhenAsked(f, r->filePath));
+            QVERIFY2(qAbs(named.msecsTo(asked)) < 1000,
+                     qPrintable(r->filePath + QLatin1Char(' ')
+                                + asked.toString(Qt::ISODateWithMs)));
             QCOMPARE(QFileInfo(r->filePath).absoluteDir().dirName(),
                      named.toString(QStringLiteral("yyyyMMdd")));
             paths << r->filePath;
@@ -305,21 +327,29 @@ private slots:
         list.count = quint32(count);
         QPlayHandle handle = QKVAdapterStartLocalFileListPlay(0, &window, &list);
         QVERIFY(handle);
+        KVRecordFile firstFile;
         KVRecordFile lastFile;
+        QVERIFY(KVRecordFile::probe(byStart.first(), &firstFile, false));
         QVERIFY(KVRecordFile::probe(byStart.last(), &lastFile, false));
+        qint64 first = 0;
         qint64 last = 0;
         QStringList backwards;
-        // The play's own thread moves on each step of the manual clock.
-        for (int step = 0; step < 600 && last < lastFile.firstUs; ++step) {
-            fleet->advancePlayClock(100);
-            QTest::qWait(10);
+        // The play's own thread moves on each step of the manual clock; each step is read once
+        // the play has shown what is due by it, to the end of the list.
+        for (int step = 0; step < 600 && !fleet->play(list.playId).atEnd; ++step) {
+            QVERIFY(stepPlayClock(100));
             const qint64 t = QKVAdapterGetCurPlayedTime(handle, list.playId, 0, nullptr);
+            if (first == 0)
+                first = t;
             if (t != 0 && t < last)
                 backwards << QStringLiteral("%1 after %2").arg(t).arg(last);
             last = qMax(last, t);
         }
+        QVERIFY(fleet->play(list.playId).atEnd);
         QCOMPARE(backwards, QStringList());
-        // It got into the last file of the day.
+        // It began in the first file of the day and got into the last.
+        QVERIFY2(first >= firstFile.firstUs && first <= firstFile.lastUs,
+                 qPrintable(QString::number(first)));
         QVERIFY(last >= lastFile.firstUs);
         QKVAdapterStopLocalPlayHandle(handle);
         fleet->setManualPlayClock(false);

@@ -81,6 +81,7 @@ void KVPlayback::seek(qint64 us)
         QMutexLocker lock(&m_mutex);
         m_seekUs = qMax<qint64>(0, us);
         m_steps = 0;
+        m_idleAtMs = -1;
     }
     if (!m_settings.grouped)
         m_clock->setPositionUs(us);
@@ -191,6 +192,9 @@ void KVPlayback::run()
     qint64 hideUntilUs = m_atEnd ? -1 : m_startUs;
     bool showAtOnce = true;
     for (;;) {
+        // Read before the clock: whatever is due by this reading is handled before the next
+        // wait (markIdle).
+        const qint64 sourceMs = KVPlayClock::sourceMs();
         // Taken before the requests are read: a request made after this ends any wait.
         const quint64 generation = m_clock->generation();
         qint64 seekUs = -1;
@@ -222,6 +226,7 @@ void KVPlayback::run()
                     showLatest();
                 if (!m_atEnd.exchange(true) && ended)
                     ended();
+                markIdle(sourceMs);
                 m_clock->wait(maxWaitMs, generation);
                 continue;
             }
@@ -276,6 +281,7 @@ void KVPlayback::run()
             }
             const qint64 waitMs =
                 moving ? (packet.deviceUs - now) * den / (qint64(num) * 1000) + 1 : maxWaitMs;
+            markIdle(sourceMs);
             m_clock->wait(qMin(waitMs, maxWaitMs), generation);
             continue;
         }
@@ -290,6 +296,20 @@ void KVPlayback::run()
         show(packet, !late, true);
         have = false;
     }
+}
+
+void KVPlayback::markIdle(qint64 sourceMs)
+{
+    QMutexLocker lock(&m_mutex);
+    // A seek asked meanwhile is not handled yet.
+    if (m_seekUs < 0)
+        m_idleAtMs = sourceMs;
+}
+
+bool KVPlayback::idleAt(qint64 sourceMs) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_idleAtMs >= sourceMs;
 }
 
 bool KVPlayback::startClip(const QString& path, const QString& picturePath)

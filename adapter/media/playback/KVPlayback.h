@@ -70,6 +70,10 @@ public:
     // Device time of the newest frame shown; 0 before the first.
     qint64 playedUs() const { return m_playedUs; }
     bool atEnd() const { return m_atEnd; }
+    // Whether the play thread has handled every frame due by the time source's reading
+    // `sourceMs` (KVPlayClock::sourceMs) and waits for a later one, the end or a request. On
+    // a manual source nothing is due until the source moves again.
+    bool idleAt(qint64 sourceMs) const;
     Stats stats() const;
     // The frame shown now, at full size; null before the first.
     QImage currentPicture();
@@ -88,6 +92,7 @@ private:
     void ensureDecoder();
     void show(const KVMediaPacket& packet, bool present, bool record);
     void showLatest();
+    void markIdle(qint64 sourceMs);
 
     std::unique_ptr<KVPlaySource> m_source;
     Settings m_settings;
@@ -102,6 +107,7 @@ private:
     qint64 m_seekUs = -1;
     int m_steps = 0;
     bool m_stopping = false;
+    qint64 m_idleAtMs = -1;                // the source's reading the thread last idled at
 
     QMutex m_decoderMutex;
     std::unique_ptr<KVVideoDecoder> m_decoder;

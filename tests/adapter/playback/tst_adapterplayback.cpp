@@ -195,12 +195,11 @@ void TestAdapterPlayback::speedModes()
     QCOMPARE(localPlayed(p), first);
 
     QCOMPARE(QKVAdapterSetPlayMode(p.handle, p.id, mode, 256, nullptr, 0), 0);
-    simFleet()->advancePlayClock(advanceMs);
+    QVERIFY(stepPlayClock(advanceMs));
     if (expectedUs > 0) {
-        QTRY_COMPARE_WITH_TIMEOUT(localPlayed(p), first + expectedUs, kWaitMs);
+        QCOMPARE(localPlayed(p), first + expectedUs);
     } else if (expectedUs == 0) {
         QCOMPARE(playInfo(p.id).clockUs, first);
-        QTest::qWait(50);
         QCOMPARE(localPlayed(p), first);
     } else {
         // x16 for 0.5 s: 8 s on; what is shown is a key frame (whole seconds) on the way.
@@ -242,8 +241,7 @@ void TestAdapterPlayback::seekShowsTheFrameOfThatMoment()
         QKVAdapterSetPlayMode(p.handle, p.id, 48, 256, nullptr, 0);
         QTRY_COMPARE_WITH_TIMEOUT(localPlayed(p), first + (frame + k) * kFrameUs, kWaitMs);
     }
-    simFleet()->advancePlayClock(1000);
-    QTest::qWait(50);
+    QVERIFY(stepPlayClock(1000));
     QCOMPARE(localPlayed(p), first + (frame + 3) * kFrameUs);
     QKVAdapterStopLocalPlayHandle(p.handle);
 }
@@ -305,8 +303,7 @@ void TestAdapterPlayback::fileListSkipsGapsAndEndsOnce()
     QVERIFY(inA && inB && inC);
     QCOMPARE(QKVAdapterGetCurPlayedTime(handle, list.playId, 256, nullptr),
              t0 + 7202 * kSecondUs - kFrameUs);
-    simFleet()->advancePlayClock(2000);
-    QTest::qWait(50);
+    QVERIFY(stepPlayClock(2000));
     QCOMPARE(window.count(KVSdkEvent::PlayInfo, 11), 1);
     QCOMPARE(QKVAdapterStopLocalPlayHandle(handle), 0);
 }
@@ -473,8 +470,7 @@ void TestAdapterPlayback::groupMembersStayAlignedAfterASeek()
     const LocalPlay b = member(path("g2.avi"), t0 + 2 * kSecondUs, &w2, &s2);
     QVERIFY(a.handle && b.handle);
     QVERIFY(firstShown(a) && firstShown(b));
-    simFleet()->advancePlayClock(1000);
-    QTest::qWait(50);
+    QVERIFY(stepPlayClock(1000));
     QCOMPARE(localPlayed(a), t0);                         // waiting for the group
 
     QKVAdapterStartSysRecordPlay(groupId, group, 1);

@@ -334,8 +334,7 @@ void TestAdapterRecordings::remoteGroupSeeksAndEndsTogether()
     const NetPlay b = startNetPlay(h, 1, day, &w2, &s2, sync);
     QVERIFY(a.object && b.object);
     QTRY_COMPARE_WITH_TIMEOUT(netPlayed(h, a.id), at, kWaitMs);
-    simFleet()->advancePlayClock(500);
-    QTest::qWait(30);
+    QVERIFY(stepPlayClock(500));
     QCOMPARE(netPlayed(h, a.id), at);                   // waits for the group
     QKVAdapterStartSysRecordPlay(h, group, 0);
     simFleet()->advancePlayClock(1520);

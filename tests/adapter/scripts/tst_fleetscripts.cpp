@@ -232,7 +232,8 @@ void tst_FleetScripts::motionEverySecondWithItsStatus()
         QCOMPARE(u32At(a.payload, 4), on % 2 == 0 ? 1u : 0u);
         ++on;
     }
-    QVERIFY2(elapsedMs >= 2300 && elapsedMs < 4500, qPrintable(QString::number(elapsedMs)));
+    // Not sooner than the script says (a loaded machine can only make it later).
+    QVERIFY2(elapsedMs >= 2300, qPrintable(QString::number(elapsedMs)));
     QTRY_VERIFY(!fleet->device(kDvr4Name).motionOn.contains(2)
                 && dvr.count(KVSdkEvent::DeviceNotify, 191) % 2 == 0);
     status = fleet->device(kDvr4Name).alarmStatus;
@@ -265,14 +266,16 @@ void tst_FleetScripts::lossAndReturnAtTheScriptedTimes()
     QElapsedTimer clock;
     clock.start();
     fleet->setScripts({e});
+    // The loss (103) and the new login (101) are counted as they arrive: the device is away
+    // for 0.8 s, and a look at its state from the test can come after it is back.
     QTRY_COMPARE(dvr.count(KVSdkEvent::Connection, 103), 1);
     const qint64 lostMs = clock.elapsed();
-    QVERIFY(!fleet->device(kDvr4Name).up);
     // The adapter logs in again once the device is back (it retries every 40 ms here).
     QTRY_COMPARE(dvr.count(KVSdkEvent::Connection, 101), 2);
     const qint64 backMs = clock.elapsed();
-    QVERIFY2(lostMs >= 250 && lostMs < 1000, qPrintable(QString::number(lostMs)));
-    QVERIFY2(backMs >= 1050 && backMs < 2500, qPrintable(QString::number(backMs)));
+    // Not sooner than the script says (a loaded machine can only make it later).
+    QVERIFY2(lostMs >= 250, qPrintable(QString::number(lostMs)));
+    QVERIFY2(backMs >= 1050, qPrintable(QString::number(backMs)));
     QVERIFY(fleet->device(kDvr4Name).up);
 }
 

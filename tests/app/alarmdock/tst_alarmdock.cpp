@@ -1,7 +1,7 @@
 // The alarm dock of the main window on the real alarm model: the status bar's states, the
 // filters, the picture and record columns, the dock's geometry and tab, and the viewers.
 #include "../../alarms/AlarmFixture.h"
-#include "ToastTexts.h"
+#include "ToastLog.h"
 
 #include "AlarmsSetup.h"
 #include "KVAlarmDockServices.h"
@@ -154,6 +154,7 @@ private slots:
     void mainWindowDock()
     {
         DockFixture f;
+        ToastLog toastLog;
         // The toasts of the picture column.
         Model_ServiceLocator locator;
         locator.initBaseModels();
@@ -207,7 +208,7 @@ private slots:
         alarm->m_capturePath = QStringLiteral("C:\\x\\p.png");
         status->clicked(model->index(0, Widget_StatusWidget::PictureColumn));
         QCOMPARE(alarm->m_capturePath, QStringLiteral("C:/x/p.png"));
-        const QStringList toasts = toastTexts();
+        const QStringList toasts = toastLog.texts();
         QVERIFY(toasts.contains(QStringLiteral("T1187")));
         QVERIFY(toasts.contains(QStringLiteral("C:/x/p.png")));
         QVERIFY(toasts.contains(QStringLiteral("T1188")));
@@ -297,6 +298,7 @@ private slots:
 
     void playerDropsAMissingFile()
     {
+        ToastLog toastLog;
         NumberedLanguage::load();
         Model_ServiceLocator locator;
         locator.initBaseModels();
@@ -307,7 +309,7 @@ private slots:
         player.openFile(QStringLiteral("/nonexistent/x.rf"), 0);
         QCOMPARE(player.list()->count(), 0);
         QVERIFY(!player.isOpen());
-        QVERIFY(toastTexts().contains(QStringLiteral("T1082")));
+        QVERIFY(toastLog.texts().contains(QStringLiteral("T1082")));
         QCOMPARE(player.timeLabel()->text(), QStringLiteral("00:00:00/00:00:00"));
     }
 

@@ -38,8 +38,11 @@ void TstExitRecord::exitRowIsStoredBeforeReturning()
 
     WorkerThreadSet workers;
     QVERIFY(workers.addWorker(KVLogWriter::instance(), "doWork", "wmQuit"));
-    // As at the real end: the writer has been told to quit and still takes the exit row.
+    // As at the real end: the writer has been told to quit and still takes the exit row, and
+    // the closed main window has left a quit request for the application, which ends any event
+    // loop that would wait for the row.
     QVERIFY(workers.quitAll(10000));
+    QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
 
     QVERIFY(ExitLogRecorder::store(7, 10000));
     SqlConnection c;

@@ -286,6 +286,18 @@ private slots:
         setMissingIconHook(noteMissingIcon);
     }
 
+    void init() { g_missingIcons.clear(); }
+
+    // Each walk checks the icons its own windows asked for, so it fails alone or in any order:
+    // the set reads an icon once, and only the first walk that shows it asks.
+    void cleanup()
+    {
+        QStringList names = g_missingIcons.values();
+        names.sort();
+        QVERIFY2(names.isEmpty(), qPrintable(QStringLiteral("icons not in the set: ")
+                                             + names.join(QLatin1Char(' '))));
+    }
+
     void cleanupTestCase()
     {
         setMissingIconHook(nullptr);
@@ -472,15 +484,6 @@ private slots:
         QVERIFY(opened > 0);
         found.removeDuplicates();
         QVERIFY2(found.isEmpty(), qPrintable(listed(found)));
-    }
-
-    // Last: the walks above asked for every icon their windows show.
-    void everyIconAskedForIsDrawn()
-    {
-        QStringList names = g_missingIcons.values();
-        names.sort();
-        QVERIFY2(names.isEmpty(), qPrintable(QStringLiteral("icons not in the set: ")
-                                             + names.join(QLatin1Char(' '))));
     }
 };
 

@@ -1,6 +1,12 @@
 #pragma once
 
 #include "Dialog_Base.h"
+#include "KVDevice.h"
+#include "KVGroup.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+#include "KVGroupsModel.h"
+#include "KVSimScript.h"
 #include "SqlConnection.h"
 #include "Widget_Account_NewPassword.h"
 #include "Window_Main.h"
@@ -103,8 +109,33 @@ inline int choosePassword(Dialog_Base &dialog, const QStringList &seedStatements
     return dialog.result();
 }
 
-template <typename Test>
-int runInThrowAwayHome(int processArgc, char **processArgv)
+// Puts the device into the group, forwarding its alarms, with each of its channels on the alarm
+// strategy; `motion` gets a motion alarm on each channel every 2 s (for 1 s), for the fleet's
+// scripts. False when the group does not take the device.
+inline bool forwardMotion(KVGroupsModel *groups, KVGroup *group, KVDevice *device,
+                          qint64 strategyId, QList<KVSimScript::Event> *motion)
+{
+    if (groups->addDeviceToGroup(device, groups->indexOfGroup(group), group) != 1)
+        return false;
+    KVGroupDevice *node = group->groupDeviceOf(device->ID);
+    node->setAlarmForwarding(true);
+    for (KVGroupChannel *channel : node->groupChannels()) {
+        channel->m_alarmConfigID = strategyId;
+        channel->m_alarmConfigMark = 1;
+        KVSimScript::Event e;
+        e.device = device->Name;
+        e.kind = KVSimScript::Motion;
+        e.channel = channel->NO;
+        e.everyMs = 2000;
+        e.forMs = 1000;
+        motion->append(e);
+    }
+    return true;
+}
+
+// Runs `body` (returning the process's exit code) inside the throw-away home.
+template <typename Body>
+int inThrowAwayHome(int processArgc, char **processArgv, Body body)
 {
     QTemporaryDir home;
     dir = &home;
@@ -113,8 +144,16 @@ int runInThrowAwayHome(int processArgc, char **processArgv)
     QDir().mkpath(home.filePath(QStringLiteral("home")));
     argc = processArgc;
     argv = processArgv;
-    Test test;
-    return QTest::qExec(&test, processArgc, processArgv);
+    return body();
+}
+
+template <typename Test>
+int runInThrowAwayHome(int processArgc, char **processArgv)
+{
+    return inThrowAwayHome(processArgc, processArgv, [processArgc, processArgv] {
+        Test test;
+        return QTest::qExec(&test, processArgc, processArgv);
+    });
 }
 
 } // namespace wholerun

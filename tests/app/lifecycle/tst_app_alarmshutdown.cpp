@@ -73,22 +73,8 @@ void TstAppAlarmShutdown::endsWithAlarmsArriving()
         c->TriggerPopupTime = 1;
     }
     QList<KVSimScript::Event> motion;
-    for (KVDevice *d : devices->devices()) {
-        QCOMPARE(groups->addDeviceToGroup(d, groups->indexOfGroup(group), group), 1);
-        KVGroupDevice *gd = group->groupDeviceOf(d->ID);
-        gd->setAlarmForwarding(true);
-        for (KVGroupChannel *ch : gd->groupChannels()) {
-            ch->m_alarmConfigID = strategy->ID;
-            ch->m_alarmConfigMark = 1;
-            KVSimScript::Event e;
-            e.device = d->Name;
-            e.kind = KVSimScript::Motion;
-            e.channel = ch->NO;
-            e.everyMs = 2000;
-            e.forMs = 1000;
-            motion.append(e);
-        }
-    }
+    for (KVDevice *d : devices->devices())
+        QVERIFY(wholerun::forwardMotion(groups, group, d, strategy->ID, &motion));
     KVSimFleet *fleet = KVSimFleet::instance();
     fleet->setScripts(motion);
     QTRY_VERIFY_WITH_TIMEOUT(alarms->linkageCount() > 0, 20000);

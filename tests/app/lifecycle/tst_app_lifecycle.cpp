@@ -59,6 +59,9 @@ void TstAppLifecycle::startsShowsTheMainWindowAndEndsInOrder()
                                            "[installation]\ndefault_super_password=pivra\n"));
 
     AppStartup startup(wholerun::argc, wholerun::argv, prog);
+    // The end waits a few seconds for the exit row, against a stuck log writer; on a loaded
+    // machine a pass of the writer can take longer, and the row is what this test checks.
+    startup.setExitRecordTimeoutMs(120000);
     QStringList asked;
     startup.setDialogRunner([&](Dialog_Base &dialog) {
         const bool password = dialog.findChild<Widget_Account_NewPassword *>();

@@ -5,7 +5,7 @@
 #include "DevicesTestEnv.h"
 #include "HashLanguage.h"
 #include "MenuTestAccounts.h"
-#include "ToastTexts.h"
+#include "ToastLog.h"
 
 #include "AccountRegistration.h"
 #include "KVPageRegistry.h"
@@ -56,6 +56,7 @@ private slots:
     void switchUserNeedsASecondUser()
     {
         DevicesTestEnv env;
+        ToastLog toasts;
         registerAccountPages();
         Window_Main window;
         window.setAskBeforeClose(false);
@@ -73,7 +74,7 @@ private slots:
             QCOMPARE(KVUserTable::addUser(conn, &first), int(KVUserTable::Added));
         }
         switchUser->trigger();
-        QVERIFY(toastTexts().contains(QStringLiteral("#1344")));
+        QVERIFY(toasts.texts().contains(QStringLiteral("#1344")));
 
         KVUser second;
         second.Name = QStringLiteral("second");
@@ -89,7 +90,7 @@ private slots:
         });
         switchUser->trigger();
         QCOMPARE(title, QStringLiteral("#1329"));
-        QCOMPARE(toastTexts().count(QStringLiteral("#1344")), 1);
+        QCOMPARE(toasts.texts().count(QStringLiteral("#1344")), 1);
     }
 
 
@@ -99,6 +100,7 @@ private slots:
     {
         ShortBusyTime shortWait;
         DevicesTestEnv env;
+        ToastLog toasts;
         registerAccountPages();
         Window_Main window;
         window.setAskBeforeClose(false);
@@ -107,15 +109,13 @@ private slots:
             title = dialog->windowTitle();
             dialog->reject();
         });
-        // Toasts of earlier cases may still be alive.
-        const int refusals = int(toastTexts().count(QStringLiteral("#1344")));
         {
             DatabaseLock other(userDatabaseFileName());
             QVERIFY2(other.take(), qPrintable(other.error()));
             window.mainMenu()->action(KVMainMenu::SwitchUser)->trigger();
         }
         QCOMPARE(title, QStringLiteral("#1329"));
-        QCOMPARE(int(toastTexts().count(QStringLiteral("#1344"))), refusals);
+        QVERIFY(!toasts.texts().contains(QStringLiteral("#1344")));
     }
 
     // The lock the window opens takes typing in its password field at once.
@@ -153,6 +153,7 @@ private slots:
     void switchUserClosesTheTabsTheNewUserMayNotSee()
     {
         DevicesTestEnv env;
+        ToastLog toasts;
         registerAccountPages();
         registerPages();
         const qint64 boss = MenuTestAccounts::add(QStringLiteral("boss"),
@@ -194,7 +195,7 @@ private slots:
         // Pages the operator may see stay usable.
         QVERIFY(window.controlPanel()->tile(Widget_ControlPanel::TileFile)->isEnabled());
         QVERIFY(!window.openPage(KVPageKind::Log));
-        QTRY_VERIFY(toastTexts().contains(QStringLiteral("#1482 #4732")));
+        QTRY_VERIFY(toasts.texts().contains(QStringLiteral("#1482 #4732")));
 
         // Back to the super user: the tile comes back.
         QVERIFY(users->login(QStringLiteral("boss"), QStringLiteral("secret1")));

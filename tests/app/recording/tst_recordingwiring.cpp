@@ -3,7 +3,7 @@
 #include "DevicesTestEnv.h"
 #include "HashLanguage.h"
 #include "RecordingTestSupport.h"
-#include "ToastTexts.h"
+#include "ToastLog.h"
 
 #include "KVLocalRecordOperator.h"
 #include "LanguageTable.h"
@@ -35,6 +35,7 @@ private slots:
     void noUsableSavePathIsToldByAToast()
     {
         DevicesTestEnv env;
+        ToastLog toasts;
         // The only drive was excluded by the operator in an earlier session.
         auto drives = std::make_shared<FakeDrives>();
         const QString root = drives->addDrive(QStringLiteral("d1"), 50000);
@@ -51,8 +52,8 @@ private slots:
         Window_Main window;
         window.setAskBeforeClose(false);
         LocalRecordingSetup::start(&window);
-        QTRY_VERIFY_WITH_TIMEOUT(toastTexts().contains(QStringLiteral("#1342")), 10000);
-        QCOMPARE(toastTexts().count(QStringLiteral("#1342")), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(toasts.texts().contains(QStringLiteral("#1342")), 10000);
+        QCOMPARE(toasts.texts().count(QStringLiteral("#1342")), 1);
         KVLocalRecordOperator::instance()->stopAll();
         window.workers()->quitAll(5000);
     }
@@ -73,6 +74,7 @@ private slots:
     void refusedLogRowsAreToldByAToast()
     {
         DevicesTestEnv env;
+        ToastLog toasts;
         HashLanguage::load({{4681, QStringLiteral("#4681 %1 %2")}});
         SqlConnection::setBusyTimeout(200);
         Window_Main window;
@@ -86,7 +88,7 @@ private slots:
         const QString told = QStringLiteral("#4681 %1 #4682")
                                  .arg(QDir::toNativeSeparators(userDatabaseFileName()));
         KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::Lock), true, "first");
-        QTRY_VERIFY_WITH_TIMEOUT(toastTexts().contains(told), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(toasts.texts().contains(told), 10000);
         KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::Lock), true, "second");
         QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
         holder.close();
@@ -97,7 +99,7 @@ private slots:
             DevicesTestEnv::scalar("SELECT COUNT(*) FROM TSystemLog WHERE Comment IN "
                                    "('first', 'second')").toInt(),
             2, 10000);
-        QCOMPARE(toastTexts().count(told), 1);
+        QCOMPARE(toasts.texts().count(told), 1);
         SqlConnection::setBusyTimeout(5000);
         HashLanguage::load();
     }

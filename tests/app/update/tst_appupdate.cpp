@@ -2,7 +2,7 @@
 // version comparison, the operator's answer, the signed installer download and its failures.
 #include "../../support/AppTestHome.h"
 #include "../../support/HashLanguage.h"
-#include "../../support/ToastTexts.h"
+#include "../../support/ToastLog.h"
 #include "../../support/UpdateTestKey.h"
 
 #include "AppNames.h"
@@ -370,6 +370,7 @@ void TstAppUpdate::downloadFailures()
     QFETCH(int, signature);
     QFETCH(bool, cutServer);
     QFETCH(int, maxAppSizeMb);
+    ToastLog toasts;
     const QByteArray installer(cutServer || maxAppSizeMb ? 2 * 1024 * 1024 : 64 * 1024, 'i');
     writeLocalIni(QStringLiteral("1.0.0"), maxAppSizeMb);
     const QByteArray signed_ = m_key.sign(installer);
@@ -394,7 +395,7 @@ void TstAppUpdate::downloadFailures()
     }
     CAppUpdate::setPortOverride(m_port);
     runCheck(window, true);
-    QTRY_VERIFY_WITH_TIMEOUT(toastTexts().contains(QStringLiteral("#4000")), 40000);
+    QTRY_VERIFY_WITH_TIMEOUT(toasts.texts().contains(QStringLiteral("#4000")), 40000);
     QVERIFY(window.isVisible());
     QVERIFY(!window.updateProgressDialog());
     QVERIFY(KVConfig::instance()->m_installerUrl.isEmpty());

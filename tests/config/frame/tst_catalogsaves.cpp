@@ -261,12 +261,20 @@ int tst_CatalogSaves::firstPageIndex(const QString &device)
 
 void tst_CatalogSaves::plainSaveWritesBackWhatWasRead_data()
 {
-    // Every edition whose flags change what the pages show or offer.
+    // Every edition whose flags change what the pages show or offer; VEXA_CATALOG_EDITIONS
+    // (names, comma-separated) takes some of them, so that several processes share the walk.
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("edition");
-    for (const QString &edition : {QStringLiteral("tarvelon"), QStringLiteral("Castrow"),
-                                   QStringLiteral("Brenlow"), QStringLiteral("Stellwick"),
-                                   QStringLiteral("Havisk"), QStringLiteral("Nolt")}) {
+    QStringList editions = {QStringLiteral("tarvelon"), QStringLiteral("Castrow"),
+                            QStringLiteral("Brenlow"),  QStringLiteral("Stellwick"),
+                            QStringLiteral("Havisk"),   QStringLiteral("Nolt")};
+    const QString chosen = qEnvironmentVariable("VEXA_CATALOG_EDITIONS");
+    if (!chosen.isEmpty()) {
+        const QStringList names = chosen.split(QLatin1Char(','));
+        editions.removeIf([&names](const QString &e) { return !names.contains(e); });
+        QVERIFY2(editions.size() == names.size(), qPrintable(chosen));
+    }
+    for (const QString &edition : std::as_const(editions)) {
         for (const QString &name : std::as_const(m_devices))
             QTest::newRow(qPrintable(edition + QStringLiteral(": ") + name)) << name << edition;
     }

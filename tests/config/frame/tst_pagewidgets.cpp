@@ -264,10 +264,11 @@ void tst_PageWidgets::copyWindowLayouts()
     QFETCH(QSize, size);
     CopyWidget w(nullptr, count, CopyWidget::Channels, ~quint64(0));
     QCOMPARE(w.objectName(), QStringLiteral("copyWidget"));
-    // The designed size at least, and room for every box's words ("t148716" is wide).
-    QVERIFY(w.width() >= size.width() && w.height() >= size.height());
-    QVERIFY(w.width() >= w.layout()->totalMinimumSize().width());
-    QVERIFY(w.height() >= w.layout()->totalMinimumSize().height());
+    // Fixed at the designed size, grown only where the boxes' words need it ("t148716" is
+    // wide): never smaller, which cuts them, nor larger.
+    QCOMPARE(w.size(), size.expandedTo(w.layout()->totalMinimumSize()));
+    QCOMPARE(w.minimumSize(), w.size());
+    QCOMPARE(w.maximumSize(), w.size());
     QCOMPARE(w.channelBoxes[0]->text(), firstText);
     QCOMPARE(w.channelBoxes[count - 1]->text(), lastText);
     if (count < 64)

@@ -74,8 +74,9 @@ void tst_PrivacyGuard::initTestCase()
 PrivacyZonePage *tst_PrivacyGuard::openZones(const QString &device)
 {
     auto *page = m_fixture.openListedPage<PrivacyZonePage>(device);
-    if (page)
-        QTest::qWaitFor([page] { return page->isEnabled(); }, 3000);
+    // Usable once its reads are in; a page that never gets there is no page to test.
+    if (page && !QTest::qWaitFor([page] { return page->isEnabled(); }))
+        return nullptr;
     return page;
 }
 

@@ -62,8 +62,9 @@ private:
     Page *openPage(const QString &device)
     {
         auto *page = m_fixture.openListedPage<Page>(device);
-        if (page)
-            QTest::qWaitFor([page] { return page->isEnabled(); }, 3000);
+        // Usable once its reads are in; a page that never gets there is no page to test.
+        if (page && !QTest::qWaitFor([page] { return page->isEnabled(); }))
+            return nullptr;
         return page;
     }
     Fixture m_fixture;

@@ -131,9 +131,14 @@ void tst_EmapThumbnails::deletingAMapRemovesItsThumbnail()
     QVERIFY(m_model->addEmap(new KVEmap(QStringLiteral("Kept"), kept)));
     QVERIFY(m_model->addEmap(new KVEmap(QStringLiteral("Gone"), gone)));
     KVEmapPreview grid(nullptr, m_model.get());
-    // The grid's pictures are made off the GUI thread and arrive a moment later.
-    QTRY_VERIFY(QFileInfo::exists(entry(gone)));
-    QTRY_VERIFY(!grid.thumbnails().at(1)->picLable()->isLoading());
+    // The grid's pictures are made off the GUI thread and arrive a moment later, each in its
+    // own time: the kept map's thumbnail is checked below, so both must have arrived (a
+    // label stops loading once its thumbnail is written).
+    QCOMPARE(grid.thumbnails().size(), 2);
+    QTRY_VERIFY(!grid.thumbnails().at(0)->picLable()->isLoading()
+                && !grid.thumbnails().at(1)->picLable()->isLoading());
+    QVERIFY(QFileInfo::exists(entry(kept)));
+    QVERIFY(QFileInfo::exists(entry(gone)));
     QTest::mouseClick(grid.thumbnails().at(1), Qt::LeftButton, {}, QPoint(100, 228));
     QCOMPARE(grid.selected(), grid.thumbnails().at(1));
     grid.deleteSelectedEmap();

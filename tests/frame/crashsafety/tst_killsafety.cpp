@@ -1,4 +1,5 @@
 #include "AppTestHome.h"
+#include "SqlFileRows.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -7,9 +8,6 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -32,30 +30,6 @@ int killCount()
     return ok && n > 0 ? n : 5;
 }
 
-QStringList sqlColumn(const QString &path, const QStringList &statements)
-{
-    static int n = 0;
-    const QString name = QStringLiteral("probe%1").arg(++n);
-    QStringList rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open())
-            return {QStringLiteral("error: open failed")};
-        QSqlQuery q(db);
-        for (const QString &s : statements) {
-            if (!q.exec(s)) {
-                rows << QStringLiteral("error: ") + q.lastError().text();
-                continue;
-            }
-            while (q.next())
-                rows << q.value(0).toString();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return rows;
-}
-
 struct Run
 {
     QByteArray output;
@@ -64,7 +38,7 @@ struct Run
 };
 
 // Runs the child; with killAfterMs >= 0 it is killed that long after it started (a writer: after
-// it reported that its start-up is done, so that the kill falls among its writes).
+// it reported its first committed log row, so that the kill falls among its writes).
 Run runChild(const QString &mode, const QString &root, int killAfterMs)
 {
     Run run;
@@ -90,7 +64,10 @@ Run runChild(const QString &mode, const QString &root, int killAfterMs)
         QObject::connect(&child, &QProcess::readyReadStandardOutput, &child,
                          [&child, &run, arm, armed] {
                              run.output += child.readAllStandardOutput();
-                             if (!*armed && run.output.contains("started\n")) {
+                             // Its first committed row, not only its start, comes before the
+                             // clock: on a loaded machine a kill soon after the start falls
+                             // before any write, and the run proves nothing.
+                             if (!*armed && run.output.contains("\nlog ")) {
                                  *armed = true;
                                  arm();
                              }
@@ -147,7 +124,7 @@ void tst_KillSafety::initTestCase()
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
         "INSERT INTO TSystemLog (UserID, HappenTime, LogType, Content) "
         "SELECT 1, '2026-12-01 10:00:00', 1, 'old row ' || i FROM n"};
-    QVERIFY(sqlColumn(m_backupDb, data).filter("error").isEmpty());
+    QVERIFY(sqlRows(m_backupDb, data).filter("error").isEmpty());
     QSettings ini(m_backupIni, QSettings::IniFormat);
     ini.setValue("autoLogin/username", "adm");
     ini.setValue("operator/kept", 42);
@@ -164,7 +141,7 @@ void tst_KillSafety::firstStartAfterUpdate()
     timer.start();
     QCOMPARE(runChild("start", probe, -1).exitCode, 0);
     const int fullMs = int(timer.elapsed());
-    QCOMPARE(sqlColumn(dbPath(probe), {"SELECT count(*) FROM TSystemLog"}).value(0),
+    QCOMPARE(sqlRows(dbPath(probe), {"SELECT count(*) FROM TSystemLog"}).value(0),
              QStringLiteral("40000"));
 
     int killedRuns = 0;
@@ -179,7 +156,7 @@ void tst_KillSafety::firstStartAfterUpdate()
         // Whatever the moment, the operator's data is somewhere whole: in the backup or already
         // in the user database.
         if (!QFile::exists(root + "/backup/vexa.db"))
-            QCOMPARE(sqlColumn(dbPath(root), {"SELECT count(*) FROM TUser"}).value(0),
+            QCOMPARE(sqlRows(dbPath(root), {"SELECT count(*) FROM TUser"}).value(0),
                      QStringLiteral("2"));
         if (!QFile::exists(root + "/backup/vexa.ini"))
             QCOMPARE(QSettings(iniPath(root), QSettings::IniFormat).value("operator/kept")
@@ -191,12 +168,12 @@ void tst_KillSafety::firstStartAfterUpdate()
                                                     .arg(k).arg(at)
                                                     .arg(QString::fromLocal8Bit(next.output))));
         const QString db = dbPath(root);
-        QCOMPARE(sqlColumn(db, {"PRAGMA integrity_check"}), QStringList{"ok"});
-        QCOMPARE(sqlColumn(db, {"SELECT group_concat(Name) FROM TUser"}),
+        QCOMPARE(sqlRows(db, {"PRAGMA integrity_check"}), QStringList{"ok"});
+        QCOMPARE(sqlRows(db, {"SELECT group_concat(Name) FROM TUser"}),
                  QStringList{"super,adm"});
-        QCOMPARE(sqlColumn(db, {"SELECT group_concat(Name) FROM TDevice"}),
+        QCOMPARE(sqlRows(db, {"SELECT group_concat(Name) FROM TDevice"}),
                  QStringList{"gate,yard"});
-        QCOMPARE(sqlColumn(db, {"SELECT count(*) FROM TSystemLog"}), QStringList{"40000"});
+        QCOMPARE(sqlRows(db, {"SELECT count(*) FROM TSystemLog"}), QStringList{"40000"});
         QSettings ini(iniPath(root), QSettings::IniFormat);
         QCOMPARE(ini.value("autoLogin/username").toString(), QStringLiteral("adm"));
         QCOMPARE(ini.value("operator/kept").toInt(), 42);
@@ -233,11 +210,11 @@ void tst_KillSafety::writesSurviveKills()
         }
 
         const QString db = dbPath(root);
-        QCOMPARE(sqlColumn(db, {"PRAGMA integrity_check"}), QStringList{"ok"});
-        const QStringList logs = sqlColumn(db, {"SELECT Content FROM TSystemLog"});
+        QCOMPARE(sqlRows(db, {"PRAGMA integrity_check"}), QStringList{"ok"});
+        const QStringList logs = sqlRows(db, {"SELECT Content FROM TSystemLog"});
         for (const QString &row : std::as_const(committedLogs))
             QVERIFY2(logs.contains(row), qPrintable(QString("kill %1: lost %2").arg(k).arg(row)));
-        const QStringList groups = sqlColumn(db, {"SELECT ID FROM TGroup"});
+        const QStringList groups = sqlRows(db, {"SELECT ID FROM TGroup"});
         for (const QString &id : std::as_const(committedGroups))
             QVERIFY2(groups.contains(id), qPrintable(QString("kill %1: lost group %2")
                                                           .arg(k).arg(id)));

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -218,21 +219,39 @@ void tst_Language::textWithoutWordsIsWarnedOncePerId()
 
 void tst_Language::blankTextsAreNotWarned()
 {
-    if (BlankTexts::all().isEmpty())
-        QSKIP("no text the client uses is meant to be blank");
-    // Every entry has its reason and is empty in the English file (a worded one would not need
-    // its entry), and looking it up warns of nothing.
+    // Every entry the client lists has its reason and is empty in the English file (a worded
+    // one would not need its entry), and looking it up warns of nothing.
     loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
-    NoWordsWarnings warnings;
-    QSet<int> seen;
-    for (const BlankText &b : BlankTexts::all()) {
-        QVERIFY2(qstrlen(b.reason) > 0, qPrintable(QString::number(b.id)));
-        QVERIFY2(!seen.contains(b.id), qPrintable(QString::number(b.id)));
-        seen.insert(b.id);
-        QVERIFY(BlankTexts::contains(b.id));
-        QVERIFY2(getText(b.id).isEmpty(), qPrintable(QString::number(b.id)));
+    {
+        NoWordsWarnings warnings;
+        QSet<int> seen;
+        for (const BlankText &b : BlankTexts::all()) {
+            QVERIFY2(qstrlen(b.reason) > 0, qPrintable(QString::number(b.id)));
+            QVERIFY2(!seen.contains(b.id), qPrintable(QString::number(b.id)));
+            seen.insert(b.id);
+            QVERIFY(BlankTexts::contains(b.id));
+            QVERIFY2(getText(b.id).isEmpty(), qPrintable(QString::number(b.id)));
+        }
+        QVERIFY(warnings.ids().isEmpty());
     }
-    QVERIFY(warnings.ids().isEmpty());
+
+    // Whatever the client lists today, a listed id stays quiet where an unlisted one beside
+    // it, as empty, is warned: in a file, past its end, and after the table is loaded again.
+    const QList<BlankText> own = BlankTexts::install({{1, "left empty by the test"},
+                                                      {9, "beyond the test's file"}});
+    const auto restore = qScopeGuard([&own] { BlankTexts::install(own); });
+    QVERIFY(BlankTexts::contains(1));
+    QVERIFY(!BlankTexts::contains(2));
+    const QString path = write("blank.xml", "<r><string>a</string><string></string>"
+                                            "<string></string></r>");
+    loadLanguage(path);
+    NoWordsWarnings warnings;
+    for (int id : {1, 2, 9, 10})
+        QCOMPARE(getText(id), QString());
+    loadLanguage(path);
+    QCOMPARE(getText(1), QString());
+    QCOMPARE(getText(2), QString());
+    QCOMPARE(warnings.ids(), QList<int>({2, 10, 2}));
 }
 
 void tst_Language::englishFileHasEveryId()

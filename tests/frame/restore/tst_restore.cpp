@@ -1,56 +1,17 @@
 #include "AppNames.h"
 #include "AppTestHome.h"
 #include "BackupRestore.h"
+#include "SqlFileRows.h"
 #include "UserDataProvisioning.h"
 #include "UserSettings.h"
 
-#include <QSqlRecord>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-// Runs statements on a database file through a connection of its own; rows come back as
-// "a|b|c" strings.
-QStringList sqlWithNulls(const QString &path, const QStringList &statements)
-{
-    static int n = 0;
-    const QString name = QStringLiteral("fixture%1").arg(++n);
-    QStringList rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open())
-            return {QStringLiteral("open failed")};
-        QSqlQuery q(db);
-        for (const QString &s : statements) {
-            if (!q.exec(s)) {
-                rows.append(QStringLiteral("error: ") + q.lastError().text());
-                continue;
-            }
-            while (q.next()) {
-                QStringList cols;
-                for (int i = 0; i < q.record().count(); ++i)
-                    cols.append(q.value(i).isNull() ? QStringLiteral("NULL")
-                                                    : q.value(i).toString());
-                rows.append(cols.join('|'));
-            }
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return rows;
-}
-
-QString oneWithNull(const QString &path, const QString &statement)
-{
-    return sqlWithNulls(path, {statement}).value(0);
-}
 
 bool copyFromTemplate(const QString &path)
 {
@@ -221,7 +182,7 @@ void tst_Restore::fullRestoreKeepsRightsAndIds()
     const QString newDb = path("new.db");
     QVERIFY(copyFromTemplate(oldDb));
     QVERIFY(copyFromTemplate(newDb));
-    const QStringList errors = sqlWithNulls(oldDb, kOperatorHistory).filter("error");
+    const QStringList errors = sqlRows(oldDb, kOperatorHistory).filter("error");
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
 
     QVERIFY(restoreDatabaseFromBackup(newDb, oldDb, true));
@@ -230,26 +191,26 @@ void tst_Restore::fullRestoreKeepsRightsAndIds()
 
     // NULL stays NULL, in INTEGER columns as in text ones: the super user has no parent, and
     // the restored file holds no reference to a row that does not exist.
-    QCOMPARE(sqlWithNulls(newDb, {"SELECT Name, ParentUserID FROM TUser ORDER BY rowid"}),
+    QCOMPARE(sqlRows(newDb, {"SELECT Name, ParentUserID FROM TUser ORDER BY rowid"}),
              (QStringList{"super|NULL", "adm|1", "op|2"}));
-    QCOMPARE(sqlWithNulls(newDb, {"PRAGMA foreign_key_check"}), QStringList());
-    QCOMPARE(oneWithNull(newDb, "SELECT Name || '/' || Password FROM TDevice"),
+    QCOMPARE(sqlRows(newDb, {"PRAGMA foreign_key_check"}), QStringList());
+    QCOMPARE(sqlValue(newDb, "SELECT Name || '/' || Password FROM TDevice"),
              QStringLiteral("It's \"the\" gate/p'w"));
-    QCOMPARE(sqlWithNulls(newDb, {"SELECT UserID, DeviceID, DeviceConfig, Dualtalk "
+    QCOMPARE(sqlRows(newDb, {"SELECT UserID, DeviceID, DeviceConfig, Dualtalk "
                                   "FROM TDeviceRight"}),
              QStringList{"2|1|0|1"});
-    QCOMPARE(sqlWithNulls(newDb, {"SELECT GroupChannelID, LiveView, PTZControl FROM TChannelRight "
+    QCOMPARE(sqlRows(newDb, {"SELECT GroupChannelID, LiveView, PTZControl FROM TChannelRight "
                                   "ORDER BY GroupChannelID"}),
              (QStringList{"1|0|1", "2|1|1"}));
-    QCOMPARE(oneWithNull(newDb, "SELECT Comment IS NULL, Comment FROM TSystemLog"),
+    QCOMPARE(sqlValue(newDb, "SELECT Comment IS NULL, Comment FROM TSystemLog"),
              QStringLiteral("1|NULL"));
-    QCOMPARE(oneWithNull(newDb, "SELECT ZoomRate * 2 FROM TEmap"), QStringLiteral("3"));
+    QCOMPARE(sqlValue(newDb, "SELECT ZoomRate * 2 FROM TEmap"), QStringLiteral("3"));
 
     // The triggers are back, and the deleted device's ID stays used.
-    sqlWithNulls(newDb, {"INSERT INTO TDevice (Name) VALUES ('new one')"});
-    QCOMPARE(oneWithNull(newDb, "SELECT ID FROM TDevice WHERE Name = 'new one'"),
+    sqlRows(newDb, {"INSERT INTO TDevice (Name) VALUES ('new one')"});
+    QCOMPARE(sqlValue(newDb, "SELECT ID FROM TDevice WHERE Name = 'new one'"),
              QStringLiteral("8"));
-    QCOMPARE(oneWithNull(newDb, "SELECT count(*) FROM TDeviceRight "
+    QCOMPARE(sqlValue(newDb, "SELECT count(*) FROM TDeviceRight "
                                 "WHERE DeviceID = 8 AND UserID = 2"),
              QStringLiteral("1"));
 }
@@ -261,7 +222,7 @@ void tst_Restore::rightsTriggersDoNotFireForCopiedRows()
     const QString oldDb = path("old.db");
     const QString newDb = path("new.db");
     QVERIFY(copyFromTemplate(newDb));
-    const QStringList errors = sqlWithNulls(oldDb, {
+    const QStringList errors = sqlRows(oldDb, {
         "CREATE TABLE TUser (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, Password TEXT, "
         "Type INTEGER, ParentUserID INTEGER)",
         "CREATE TABLE TDevice (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, Address TEXT, "
@@ -276,12 +237,12 @@ void tst_Restore::rightsTriggersDoNotFireForCopiedRows()
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
 
     QVERIFY(restoreDatabaseFromBackup(newDb, oldDb, true));
-    QCOMPARE(sqlWithNulls(newDb, {"SELECT UserID, DeviceID, DeviceConfig, Dualtalk "
+    QCOMPARE(sqlRows(newDb, {"SELECT UserID, DeviceID, DeviceConfig, Dualtalk "
                                   "FROM TDeviceRight ORDER BY DeviceID"}),
              (QStringList{"2|1|0|0", "2|2|1|0"}));
-    QCOMPARE(oneWithNull(newDb, "SELECT FactoryType FROM TDevice WHERE ID = 1"),
+    QCOMPARE(sqlValue(newDb, "SELECT FactoryType FROM TDevice WHERE ID = 1"),
              QStringLiteral("0"));
-    QCOMPARE(oneWithNull(newDb, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"),
+    QCOMPARE(sqlValue(newDb, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"),
              QStringLiteral("2"));
 }
 
@@ -291,12 +252,12 @@ void tst_Restore::newColumnTakesItsDefault()
     const QString newDb = path("new.db");
     QVERIFY(copyFromTemplate(oldDb));
     QVERIFY(copyFromTemplate(newDb));
-    sqlWithNulls(oldDb,
+    sqlRows(oldDb,
                  {"INSERT INTO TGroup (ID, Name, OrderNum) VALUES (4, 'a', 0), (2, 'b', 1)"});
-    sqlWithNulls(newDb, {"ALTER TABLE TGroup ADD COLUMN Colour INTEGER DEFAULT 7"});
+    sqlRows(newDb, {"ALTER TABLE TGroup ADD COLUMN Colour INTEGER DEFAULT 7"});
     QVERIFY(restoreDatabaseFromBackup(newDb, oldDb, false));
     QVERIFY(QFile::exists(oldDb));
-    QCOMPARE(sqlWithNulls(newDb, {"SELECT ID, Name, Colour FROM TGroup ORDER BY OrderNum"}),
+    QCOMPARE(sqlRows(newDb, {"SELECT ID, Name, Colour FROM TGroup ORDER BY OrderNum"}),
              (QStringList{"4|a|7", "2|b|7"}));
 }
 
@@ -318,22 +279,22 @@ void tst_Restore::incompatibleBackupRollsBackAndIsKept()
     const QString newDb = path("new.db");
     QVERIFY(copyFromTemplate(oldDb));
     QVERIFY(copyFromTemplate(newDb));
-    QVERIFY(sqlWithNulls(oldDb, kOperatorHistory + oldChange).filter("error").isEmpty());
-    sqlWithNulls(newDb, {"CREATE TABLE TClash (ID INTEGER PRIMARY KEY, N TEXT)",
+    QVERIFY(sqlRows(oldDb, kOperatorHistory + oldChange).filter("error").isEmpty());
+    sqlRows(newDb, {"CREATE TABLE TClash (ID INTEGER PRIMARY KEY, N TEXT)",
                          "INSERT INTO TClash VALUES (1, 'template row')"});
 
     QVERIFY(!restoreDatabaseFromBackup(newDb, oldDb, true));
     // Nothing of the backup arrived, even the tables copied before the failure.
     for (const char *t : {"TUser", "TDevice", "TDeviceRight", "TGroupChannel", "TEmap"})
-        QCOMPARE(oneWithNull(newDb, QString("SELECT count(*) FROM %1").arg(t)),
+        QCOMPARE(sqlValue(newDb, QString("SELECT count(*) FROM %1").arg(t)),
                  QStringLiteral("0"));
-    QCOMPARE(oneWithNull(newDb, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"),
+    QCOMPARE(sqlValue(newDb, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"),
              QStringLiteral("2"));
     // The only copy of the operator's data is kept aside.
     QVERIFY(!QFile::exists(oldDb));
     const QStringList kept = keptCopies(oldDb);
     QCOMPARE(kept.size(), 1);
-    QCOMPARE(oneWithNull(m_dir.filePath(kept.first()), "SELECT count(*) FROM TUser"),
+    QCOMPARE(sqlValue(m_dir.filePath(kept.first()), "SELECT count(*) FROM TUser"),
              QStringLiteral("3"));
 }
 
@@ -346,13 +307,13 @@ void tst_Restore::tablesNamedOldAreSkipped()
     const QStringList tables{"THoldings", "TDeviceOLD", "TPlain"};
     for (const QString &db : {oldDb, newDb})
         for (const QString &t : tables)
-            sqlWithNulls(db, {QString("CREATE TABLE %1 (ID INTEGER, N TEXT)").arg(t)});
+            sqlRows(db, {QString("CREATE TABLE %1 (ID INTEGER, N TEXT)").arg(t)});
     for (const QString &t : tables)
-        sqlWithNulls(oldDb, {QString("INSERT INTO %1 VALUES (1, 'x')").arg(t)});
+        sqlRows(oldDb, {QString("INSERT INTO %1 VALUES (1, 'x')").arg(t)});
     QVERIFY(restoreDatabaseFromBackup(newDb, oldDb, true));
-    QCOMPARE(oneWithNull(newDb, "SELECT count(*) FROM THoldings"), QStringLiteral("0"));
-    QCOMPARE(oneWithNull(newDb, "SELECT count(*) FROM TDeviceOLD"), QStringLiteral("0"));
-    QCOMPARE(oneWithNull(newDb, "SELECT count(*) FROM TPlain"), QStringLiteral("1"));
+    QCOMPARE(sqlValue(newDb, "SELECT count(*) FROM THoldings"), QStringLiteral("0"));
+    QCOMPARE(sqlValue(newDb, "SELECT count(*) FROM TDeviceOLD"), QStringLiteral("0"));
+    QCOMPARE(sqlValue(newDb, "SELECT count(*) FROM TPlain"), QStringLiteral("1"));
 }
 
 void tst_Restore::unreadableBackups_data()
@@ -379,9 +340,9 @@ void tst_Restore::unreadableBackups()
         f.write(content);
     }
     QVERIFY(restoreDatabaseFromBackup(newDb, oldDb, true));
-    QCOMPARE(oneWithNull(newDb, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"),
+    QCOMPARE(sqlValue(newDb, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"),
              QStringLiteral("2"));
-    QCOMPARE(oneWithNull(newDb, "SELECT count(*) FROM TUser"), QStringLiteral("0"));
+    QCOMPARE(sqlValue(newDb, "SELECT count(*) FROM TUser"), QStringLiteral("0"));
     QVERIFY(!QFile::exists(oldDb));
     QCOMPARE(keptCopies(oldDb).size(), exists ? 1 : 0);
 }
@@ -407,7 +368,7 @@ void tst_Restore::provisionFromTemplatesAndBackup()
         old.setValue("function-customize/company_name", "old name");
     }
     QVERIFY(copyFromTemplate(backup + "/" + QFileInfo(db).fileName()));
-    QVERIFY(sqlWithNulls(backup + "/" + QFileInfo(db).fileName(), kOperatorHistory)
+    QVERIFY(sqlRows(backup + "/" + QFileInfo(db).fileName(), kOperatorHistory)
                 .filter("error")
                 .isEmpty());
 
@@ -421,19 +382,19 @@ void tst_Restore::provisionFromTemplatesAndBackup()
     QCOMPARE(getUserSettings()->value("autoLogin/username").toString(), QStringLiteral("adm"));
     QCOMPARE(getUserSettings()->value("function-customize/company_name").toString(),
              QStringLiteral("tarvelon"));
-    QCOMPARE(oneWithNull(db, "SELECT count(*) FROM TUser"), QStringLiteral("3"));
+    QCOMPARE(sqlValue(db, "SELECT count(*) FROM TUser"), QStringLiteral("3"));
     QVERIFY(QDir(backup).entryList(QDir::Files).isEmpty());
 
     // Existing files are left alone.
     getUserSettings()->setValue("gen/autoopensound", true);
     syncUserSettings();
-    sqlWithNulls(db, {"DELETE FROM TUser WHERE ID = 3"});
+    sqlRows(db, {"DELETE FROM TUser WHERE ID = 3"});
     QVERIFY(provisionUserSettings(prog, backup));
     QVERIFY(provisionUserDatabase(prog, backup));
     QCOMPARE(getUserSettings()->value("gen/autoopensound").toBool(), true);
     // Later writes of the settings object keep the file private.
     QCOMPARE(QFile::permissions(ini), ownerOnly);
-    QCOMPARE(oneWithNull(db, "SELECT count(*) FROM TUser"), QStringLiteral("2"));
+    QCOMPARE(sqlValue(db, "SELECT count(*) FROM TUser"), QStringLiteral("2"));
 }
 
 void tst_Restore::provisionAfterFailedRestore()
@@ -444,13 +405,13 @@ void tst_Restore::provisionAfterFailedRestore()
     const QString db = userDatabaseFileName();
     const QString old = backup + "/" + QFileInfo(db).fileName();
     QVERIFY(copyFromTemplate(old));
-    QVERIFY(sqlWithNulls(old, kOperatorHistory
+    QVERIFY(sqlRows(old, kOperatorHistory
                                   + QStringList{"ALTER TABLE TUser ADD COLUMN Legacy INTEGER"})
                 .filter("error").isEmpty());
 
     // The client starts on an empty database; the backup stays where it is for the next try.
     QVERIFY(provisionUserDatabase(QStringLiteral(VEXA_PROGRAM_DIR), backup));
-    QCOMPARE(oneWithNull(db, "SELECT count(*) FROM TDevice"), QStringLiteral("0"));
+    QCOMPARE(sqlValue(db, "SELECT count(*) FROM TDevice"), QStringLiteral("0"));
     QVERIFY(QFile::exists(old));
     QVERIFY(isRestorePending(db));
 }
@@ -474,7 +435,7 @@ void tst_Restore::provisionReplacesUnreadableDatabase()
     f.close();
 
     QVERIFY(provisionUserDatabase(QStringLiteral(VEXA_PROGRAM_DIR), path("no-backup")));
-    QCOMPARE(oneWithNull(db, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"),
+    QCOMPARE(sqlValue(db, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"),
              QStringLiteral("2"));
     const QFileInfo fi(db);
     QCOMPARE(fi.dir().entryList({fi.fileName() + QStringLiteral(".damaged-*")}).size(), 1);

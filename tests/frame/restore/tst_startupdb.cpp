@@ -2,6 +2,7 @@
 #include "AppTestHome.h"
 #include "FifoGuard.h"
 #include "LanguageTable.h"
+#include "SqlFileRows.h"
 #include "UserDatabaseCheck.h"
 #include "UserDataProvisioning.h"
 #include "UserSettings.h"
@@ -12,7 +13,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,39 +21,6 @@
 namespace {
 
 const QString kProg = QStringLiteral(VEXA_PROGRAM_DIR);
-
-QStringList sqlRows(const QString &path, const QStringList &statements)
-{
-    static int n = 0;
-    const QString name = QStringLiteral("fixture%1").arg(++n);
-    QStringList rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open())
-            return {QStringLiteral("error: open failed")};
-        QSqlQuery q(db);
-        for (const QString &s : statements) {
-            if (!q.exec(s)) {
-                rows.append(QStringLiteral("error: ") + q.lastError().text());
-                continue;
-            }
-            while (q.next()) {
-                QStringList cols;
-                for (int i = 0; i < q.record().count(); ++i)
-                    cols.append(q.value(i).toString());
-                rows.append(cols.join('|'));
-            }
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return rows;
-}
-
-QString oneValue(const QString &path, const QString &statement)
-{
-    return sqlRows(path, {statement}).value(0);
-}
 
 // The structure of a database: every table, index and trigger, and every column.
 QStringList structure(const QString &path)
@@ -103,6 +70,7 @@ private slots:
     void init();
     void cleanup();
 
+    void lockedDatabaseIsLeftAlone_data();
     void lockedDatabaseIsLeftAlone();
     void lockTakenDuringTheCheckIsWaitedFor_data();
     void lockTakenDuringTheCheckIsWaitedFor();
@@ -170,8 +138,17 @@ void tst_StartupDb::cleanup()
     QFile::setPermissions(db(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
+void tst_StartupDb::lockedDatabaseIsLeftAlone_data()
+{
+    QTest::addColumn<int>("limitMs");
+    QTest::newRow("several attempts") << 300;
+    // As on a loaded machine, where one attempt outlasts the whole wait.
+    QTest::newRow("one attempt uses up the limit") << 1;
+}
+
 void tst_StartupDb::lockedDatabaseIsLeftAlone()
 {
+    QFETCH(int, limitMs);
     makeDatabase();
     const QByteArray before = bytes(db());
     QStringList progress;
@@ -182,7 +159,7 @@ void tst_StartupDb::lockedDatabaseIsLeftAlone()
         QVERIFY(other.open());
         QSqlQuery q(other);
         QVERIFY2(q.exec("BEGIN EXCLUSIVE"), qPrintable(q.lastError().text()));
-        result = provision(300, &progress);
+        result = provision(limitMs, &progress);
         q.exec("ROLLBACK");
     }
     QSqlDatabase::removeDatabase("holder");
@@ -191,6 +168,7 @@ void tst_StartupDb::lockedDatabaseIsLeftAlone()
     QCOMPARE(kinds(result), QStringList{QString::number(StartupNotice::DatabaseBusy)});
     const QString text = startupNoticeText(result.notices.first());
     QVERIFY2(text.contains(db()) && text.contains("another program"), qPrintable(text));
+    // The wait was told on the splash screen before it was reported.
     QVERIFY(!progress.isEmpty());
     QCOMPARE(bytes(db()), before);
     QCOMPARE(QFileInfo(db()).dir().entryList({"*.damaged-*"}), QStringList());
@@ -315,9 +293,9 @@ void tst_StartupDb::missingStructureIsRepaired()
     QVERIFY(result.ok);
     QVERIFY(result.notices.isEmpty());
     QCOMPARE(structure(db()), wanted);
-    QCOMPARE(oneValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
-    QCOMPARE(oneValue(db(), "SELECT Name FROM TDevice"), QStringLiteral("gate"));
-    QCOMPARE(oneValue(db(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+    QCOMPARE(sqlValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
+    QCOMPARE(sqlValue(db(), "SELECT Name FROM TDevice"), QStringLiteral("gate"));
+    QCOMPARE(sqlValue(db(), "PRAGMA integrity_check"), QStringLiteral("ok"));
 }
 
 void tst_StartupDb::missingCoreTableIsAsked_data()
@@ -361,12 +339,12 @@ void tst_StartupDb::missingCoreTableIsAsked()
         // Nothing recreated behind the operator's back.
         QCOMPARE(bytes(db()), damaged);
     } else {
-        QCOMPARE(oneValue(db(), "SELECT count(*) FROM " + table), QStringLiteral("0"));
-        QCOMPARE(oneValue(db(), "SELECT group_concat(Name) FROM TUserRenamed"),
+        QCOMPARE(sqlValue(db(), "SELECT count(*) FROM " + table), QStringLiteral("0"));
+        QCOMPARE(sqlValue(db(), "SELECT group_concat(Name) FROM TUserRenamed"),
                  QStringLiteral("super,adm"));
     }
     if (damage.contains("RENAME"))
-        QCOMPARE(oneValue(kept, "SELECT group_concat(Name) FROM TUserRenamed"),
+        QCOMPARE(sqlValue(kept, "SELECT group_concat(Name) FROM TUserRenamed"),
                  QStringLiteral("super,adm"));
 
     // Without anyone to ask, the answer is no.
@@ -389,8 +367,8 @@ void tst_StartupDb::newTableIsAdded()
     const DatabaseCheck check = checkUserDatabase(db(), templ, 1000);
     QCOMPARE(int(check.state), int(DatabaseState::Repaired));
     QCOMPARE(check.repaired, QStringList{"table TNewThing"});
-    QCOMPARE(oneValue(db(), "SELECT count(*) FROM TNewThing"), QStringLiteral("0"));
-    QCOMPARE(oneValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
+    QCOMPARE(sqlValue(db(), "SELECT count(*) FROM TNewThing"), QStringLiteral("0"));
+    QCOMPARE(sqlValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
 }
 
 void tst_StartupDb::corruptPagesAreSetAside()
@@ -413,7 +391,7 @@ void tst_StartupDb::corruptPagesAreSetAside()
     QVERIFY(startupNoticeText(result.notices.first()).contains(kept));
     QCOMPARE(bytes(kept), damaged);
     QVERIFY(!QFile::exists(db() + "-journal"));
-    QCOMPARE(oneValue(db(), "SELECT count(*) FROM TUser"), QStringLiteral("0"));
+    QCOMPARE(sqlValue(db(), "SELECT count(*) FROM TUser"), QStringLiteral("0"));
     QCOMPARE(structure(db()), structure(kTemplateDatabase));
 }
 
@@ -450,7 +428,7 @@ void tst_StartupDb::failedRestoreIsReportedAndRetried()
         QVERIFY2(text.contains(backupDb()) && text.contains("TUser"), qPrintable(text));
         QVERIFY(QFile::exists(backupDb()));
         QVERIFY(isRestorePending(db()));
-        QCOMPARE(oneValue(db(), "SELECT count(*) FROM TDevice"), QStringLiteral("0"));
+        QCOMPARE(sqlValue(db(), "SELECT count(*) FROM TDevice"), QStringLiteral("0"));
         if (start == 0) // the operator works on the empty database meanwhile
             sqlRows(db(), {"INSERT INTO TUser (Name, Password, Type) VALUES ('interim', 'p', 0)"});
     }
@@ -462,14 +440,14 @@ void tst_StartupDb::failedRestoreIsReportedAndRetried()
     const ProvisioningResult result = provision();
     QVERIFY(result.ok);
     QVERIFY(result.notices.isEmpty());
-    QCOMPARE(oneValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
+    QCOMPARE(sqlValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
     QVERIFY(!QFile::exists(backupDb()));
     QVERIFY(!isRestorePending(db()));
     QVERIFY(!QFile::exists(restoreMarkerFileName()));
     const QStringList interim =
         QFileInfo(db()).dir().entryList({QFileInfo(db()).fileName() + ".before-restore-*"});
     QCOMPARE(interim.size(), 1);
-    QCOMPARE(oneValue(QFileInfo(db()).dir().filePath(interim.first()), "SELECT Name FROM TUser"),
+    QCOMPARE(sqlValue(QFileInfo(db()).dir().filePath(interim.first()), "SELECT Name FROM TUser"),
              QStringLiteral("interim"));
 }
 
@@ -510,8 +488,8 @@ void tst_StartupDb::interruptedRestoreResumes()
     const ProvisioningResult result = provision();
     QVERIFY(result.ok);
     QVERIFY(result.notices.isEmpty());
-    QCOMPARE(oneValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
-    QCOMPARE(oneValue(db(), "SELECT count(*) FROM TDevice"), QStringLiteral("1"));
+    QCOMPARE(sqlValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
+    QCOMPARE(sqlValue(db(), "SELECT count(*) FROM TDevice"), QStringLiteral("1"));
     QVERIFY(!QFile::exists(backupDb()));
     QVERIFY(!QFile::exists(restoreMarkerFileName()));
     QVERIFY(!QFile::exists(db() + ".provisioning"));

@@ -86,6 +86,10 @@ public:
         node = group->groupDevices().first();
         // A recorder's IP channels without a camera stay disconnected.
         QTRY_VERIFY(node->groupChannels().first()->previewState() == KVGroupChannel::Idle);
+        // The login's announcement (every channel's LoginSuccess, a second after the login)
+        // is made now: coming during a test, it reopens the cells a restore connected to it
+        // and lays the grid out again for them.
+        QVERIFY(QMetaObject::invokeMethod(device, "LoginTimeOut"));
     }
 
     ~LiveEnv()

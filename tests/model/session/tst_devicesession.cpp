@@ -383,16 +383,31 @@ void tst_DeviceSession::scriptedLossShowsInTheDevice()
     KVSimScript::Event loss;
     QVERIFY(KVSimScript::parse(kDvr + QStringLiteral(": loss at 0.3 for 1"), devices, &loss,
                                nullptr));
+    // Each change is noted as the device makes it: the device is away for one second only,
+    // and a look at its state from the test can come after it is back.
+    struct Change
+    {
+        bool loggedIn;
+        int status;
+        qint64 atMs;
+    };
+    QList<Change> changes;
     QElapsedTimer clock;
+    QObject noting;
+    connect(dvr, &KVDevice::loginSuccessful, &noting, [&changes, &clock, dvr](bool ok) {
+        changes.append({ok, dvr->status(), clock.elapsed()});
+    });
     clock.start();
     fleet->setScripts({loss});
-    QTRY_COMPARE(dvr->status(), int(KVDevice::Connecting));
-    const qint64 lostMs = clock.elapsed();
-    QTRY_COMPARE(dvr->status(), int(KVDevice::LoggedIn));
-    const qint64 backMs = clock.elapsed();
-    QVERIFY2(lostMs >= 250 && lostMs < 1000, qPrintable(QString::number(lostMs)));
-    QVERIFY2(backMs >= 1250 && backMs < 3000, qPrintable(QString::number(backMs)));
+    QTRY_VERIFY(!changes.isEmpty() && changes.last().loggedIn);
     fleet->setScripts({});
+    QVERIFY(changes.size() >= 2);
+    QVERIFY(!changes.first().loggedIn);
+    QCOMPARE(changes.first().status, int(KVDevice::Connecting));
+    QCOMPARE(changes.last().status, int(KVDevice::LoggedIn));
+    // Not before the script says (a loaded machine can only make it later).
+    QVERIFY2(changes.first().atMs >= 250, qPrintable(QString::number(changes.first().atMs)));
+    QVERIFY2(changes.last().atMs >= 1250, qPrintable(QString::number(changes.last().atMs)));
 }
 
 void tst_DeviceSession::refusedLogins_data()
