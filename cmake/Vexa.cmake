@@ -93,19 +93,27 @@ endfunction()
 # Test files compiled together in one translation unit of a test program (see vexa_add_test).
 set(VEXA_TEST_BATCH_SIZE 8 CACHE STRING "Test files compiled together (1: each alone)")
 
+# Defines only the tests that carry this label (empty: every test). The sanitizer lane of CI
+# builds its tests this way: their programs hold their own files alone, and the target
+# vexa_tests_<label> builds them with just the libraries they link.
+set(VEXA_TEST_LABEL "" CACHE STRING "Define only the tests with this label (empty: every test)")
+
 # vexa_add_test(name [SOURCES files...] [LIBS libs...] [ENTRY entry] [TIMEOUT s]
 #               [INCLUDES dirs...] [DEFINITIONS defs...] [DEPENDS targets...]
-#               [ENVIRONMENT vars...])
+#               [ENVIRONMENT vars...] [LABELS labels...])
 # One QtTest test under CTest, on the offscreen platform, run from its own scratch home.
 # The tests of one folder below tests/ (tests/config/..., tests/app/...) are built into one
 # program, tests_<folder>, compiled several files to a translation unit: each test file is an
 # entry of that program (its main renamed, see tests/support/VexaTestEntry.h), and CTest runs
 # `tests_<folder> <entry>`, one process a test. ENTRY (default: the first source's base name)
 # lets several CTest tests run one file with other ENVIRONMENT. INCLUDES, DEFINITIONS and DEPENDS
-# apply to the folder's program.
+# apply to the folder's program. LABELS become the test's CTest labels (`ctest -L label`).
 function(vexa_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT;ENTRY"
-        "SOURCES;LIBS;INCLUDES;DEFINITIONS;DEPENDS;ENVIRONMENT" ${ARGN})
+        "SOURCES;LIBS;INCLUDES;DEFINITIONS;DEPENDS;ENVIRONMENT;LABELS" ${ARGN})
+    if(VEXA_TEST_LABEL AND NOT VEXA_TEST_LABEL IN_LIST ARG_LABELS)
+        return()
+    endif()
     file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
     string(REGEX REPLACE "/.*" "" folder "${folder}")
     set(program tests_${folder})
@@ -161,6 +169,13 @@ function(vexa_add_test name)
     set(environment QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES=qt.qpa.*=false HOME=${home}
         VEXA_FLEET_QUIET=1 ${ARG_ENVIRONMENT})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")
+    foreach(label ${ARG_LABELS})
+        set_property(TEST ${name} APPEND PROPERTY LABELS ${label})
+        if(NOT TARGET vexa_tests_${label})
+            add_custom_target(vexa_tests_${label})
+        endif()
+        add_dependencies(vexa_tests_${label} ${program})
+    endforeach()
 endfunction()
 
 # vexa_add_bench(name SOURCES files... LIBS libs...)
