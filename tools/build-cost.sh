@@ -101,16 +101,16 @@ run() {
     local label=$1
     rm -rf "$work/src"/build*/
     ccache -z >/dev/null
-    local step='make -C "$1" test JOBS="$2"'
+    local step='make -C "$1" test JOBS="$2"' what="make test"
     if [ $wholeCi = 1 ]; then
-        step='JOBS="$2" "$1/.ci/run"'
+        step='JOBS="$2" "$1/.ci/run"' what=".ci/run"
     fi
     local start end
     start=$(date +%s.%N)
     # The inner shell's `times` adds up the CPU time of everything make started.
     if ! taskset -c "$cpus" bash -c "$step"'; rc=$?; times >"$3"; exit $rc' \
             _ "$work/src" "$cores" "$work/$label.times" >"$work/$label.log" 2>&1; then
-        echo "$label build: make test failed (log: $work/$label.log)" >&2
+        echo "$label build: $what failed (log: $work/$label.log)" >&2
         tail -30 "$work/$label.log" >&2
         keep=1
         trap - EXIT
