@@ -20,6 +20,7 @@
 
 #include <QSettings>
 #include <QSlider>
+#include <QStyle>
 #include <QTimer>
 
 #include <csignal>
