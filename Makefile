@@ -10,7 +10,7 @@ SUDO  := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # The compiler cache stays well inside a small build machine's disk (a build takes under 1 GB).
 export CCACHE_MAXSIZE ?= 2G
 
-.PHONY: deps configure build run test bench clean test-asan fuzz
+.PHONY: deps configure build run test bench clean test-asan test-asan-lifetime fuzz
 
 deps:
 	@missing=$$(for p in $(PKGS); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
@@ -37,17 +37,29 @@ test: build
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target bench
 
+SANITIZER_ENV := QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of its own.
+# Each file is compiled alone there: a header a file needs but does not include is found, where
+# a batch neighbour that includes it would hide the omission in the other builds.
 ASAN_BUILD ?= build-asan
 test-asan: deps
-	@[ -f $(ASAN_BUILD)/build.ninja ] || cmake -S . -B $(ASAN_BUILD) -G Ninja \
-	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXA_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXA_SANITIZE=ON \
+	    -DVEXA_UNITY_BATCH_SIZE=0 -DVEXA_TEST_BATCH_SIZE=1 >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen \
-	    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	    LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
-	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	    ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+# CI's sanitizer lane: the tests labelled "lifetime" (device registry, group tree, adapter
+# lifetime and playback, the windows that follow removals, the end by signal amid alarms) under
+# both sanitizers, built with only the libraries they link.
+LIFETIME_BUILD ?= build-asan-lifetime
+test-asan-lifetime: deps
+	cmake -S . -B $(LIFETIME_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DVEXA_SANITIZE=ON -DVEXA_TEST_LABEL=lifetime >/dev/null
+	cmake --build $(LIFETIME_BUILD) -j $(JOBS) --target vexa_tests_lifetime
+	cd $(LIFETIME_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -L lifetime
 
 # Each reader's harness under libFuzzer for FUZZ_SECONDS, in a build folder of its own.
 FUZZ_BUILD   ?= build-fuzz
@@ -65,4 +77,4 @@ fuzz: deps
 	tests/fuzz/run-fuzzers.sh $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(LIFETIME_BUILD) $(FUZZ_BUILD)

@@ -93,9 +93,14 @@ endfunction()
 # Test files compiled together in one translation unit of a test program (see vexa_add_test).
 set(VEXA_TEST_BATCH_SIZE 8 CACHE STRING "Test files compiled together (1: each alone)")
 
+# Defines only the tests that carry this label (empty: every test). The sanitizer lane of CI
+# builds its tests this way: their programs hold their own files alone, and the target
+# vexa_tests_<label> builds them with just the libraries they link.
+set(VEXA_TEST_LABEL "" CACHE STRING "Define only the tests with this label (empty: every test)")
+
 # vexa_add_test(name [SOURCES files...] [LIBS libs...] [ENTRY entry] [TIMEOUT s]
 #               [INCLUDES dirs...] [DEFINITIONS defs...] [DEPENDS targets...]
-#               [ENVIRONMENT vars...] [ARGS arguments...] [ZONES])
+#               [ENVIRONMENT vars...] [ARGS arguments...] [ZONES] [LABELS labels...])
 # One QtTest test under CTest, on the offscreen platform, run from its own scratch home.
 # The tests of one folder below tests/ (tests/config/..., tests/app/...) are built into one
 # program, tests_<folder>, compiled several files to a translation unit: each test file is an
@@ -106,9 +111,13 @@ set(VEXA_TEST_BATCH_SIZE 8 CACHE STRING "Test files compiled together (1: each a
 # the test twice more, as <name>_new_york and <name>_kolkata, under a zone behind UTC and one
 # ahead of it by a fraction of an hour: every test of record times takes it, since the index
 # holds UTC, the device clocks local time, and a fixture that mixes them passes only in UTC.
+# LABELS become the CTest labels of every run (`ctest -L label`).
 function(vexa_add_test name)
     cmake_parse_arguments(ARG "ZONES" "TIMEOUT;ENTRY"
-        "SOURCES;LIBS;INCLUDES;DEFINITIONS;DEPENDS;ENVIRONMENT;ARGS" ${ARGN})
+        "SOURCES;LIBS;INCLUDES;DEFINITIONS;DEPENDS;ENVIRONMENT;ARGS;LABELS" ${ARGN})
+    if(VEXA_TEST_LABEL AND NOT VEXA_TEST_LABEL IN_LIST ARG_LABELS)
+        return()
+    endif()
     file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
     string(REGEX REPLACE "/.*" "" folder "${folder}")
     set(program tests_${folder})
@@ -174,6 +183,15 @@ function(vexa_add_test name)
             VEXA_FLEET_QUIET=1 ${ARG_ENVIRONMENT} ${zone_${run}})
         set_tests_properties(${run} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
             ENVIRONMENT "${environment}")
+        foreach(label ${ARG_LABELS})
+            set_property(TEST ${run} APPEND PROPERTY LABELS ${label})
+        endforeach()
+    endforeach()
+    foreach(label ${ARG_LABELS})
+        if(NOT TARGET vexa_tests_${label})
+            add_custom_target(vexa_tests_${label})
+        endif()
+        add_dependencies(vexa_tests_${label} ${program})
     endforeach()
 endfunction()
 

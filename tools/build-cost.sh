@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# What a build machine pays for `make test`: a clean clone of the committed tree is built and
-# tested on N cores with an empty compiler cache, then built and tested again from scratch with
-# the cache that run filled.
+# What a build machine pays for `make test` (or, with -c, for the whole of CI, `.ci/run`): a
+# clean clone of the committed tree is built and tested on N cores with an empty compiler cache,
+# then built and tested again from scratch with the cache that run filled.
 #
-#   tools/build-cost.sh [-n CORES] [-f FIRST_CORE] [-w WORK_DIR] [-k] [-r]
+#   tools/build-cost.sh [-n CORES] [-f FIRST_CORE] [-w WORK_DIR] [-k] [-r] [-c]
 #
 # -k keeps the work folder; -r reruns only the warm build in a work folder kept earlier.
 #
 # Prints, for each run:
 #   cold build: <s> s, <cpu> CPU-s, <n> compile steps
 #   warm build: <s> s, <cpu> CPU-s, <n> compile steps (<hits> cache hits)
-# and fails when one source file was compiled twice in one build (read from the ninja log and
-# the compile database), or when a run's tests fail.
+# and fails when one source file was compiled twice in one build folder (read from the ninja log
+# and the compile database of each folder the run made), or when a run's tests fail.
 set -euo pipefail
 
 # The whole script is read before it runs, so that editing it meanwhile changes nothing.
@@ -21,14 +21,16 @@ first=0
 work=""
 keep=0
 warmOnly=0
-while getopts "n:f:w:kr" opt; do
+wholeCi=0
+while getopts "n:f:w:krc" opt; do
     case $opt in
     n) cores=$OPTARG ;;
     f) first=$OPTARG ;;
     w) work=$OPTARG ;;
     k) keep=1 ;;
     r) warmOnly=1; keep=1 ;;
-    *) echo "usage: $0 [-n cores] [-f first core] [-w work dir] [-k] [-r]" >&2; exit 2 ;;
+    c) wholeCi=1 ;;
+    *) echo "usage: $0 [-n cores] [-f first core] [-w work dir] [-k] [-r] [-c]" >&2; exit 2 ;;
     esac
 done
 
@@ -97,34 +99,40 @@ EOF
 
 run() {
     local label=$1
-    local build="$work/src/build"
-    rm -rf "$build"
+    rm -rf "$work/src"/build*/
     ccache -z >/dev/null
+    local step='make -C "$1" test JOBS="$2"' what="make test"
+    if [ $wholeCi = 1 ]; then
+        step='JOBS="$2" "$1/.ci/run"' what=".ci/run"
+    fi
     local start end
     start=$(date +%s.%N)
     # The inner shell's `times` adds up the CPU time of everything make started.
-    if ! taskset -c "$cpus" bash -c 'make -C "$1" test JOBS="$2"; rc=$?; times >"$3"; exit $rc' \
+    if ! taskset -c "$cpus" bash -c "$step"'; rc=$?; times >"$3"; exit $rc' \
             _ "$work/src" "$cores" "$work/$label.times" >"$work/$label.log" 2>&1; then
-        echo "$label build: make test failed (log: $work/$label.log)" >&2
+        echo "$label build: $what failed (log: $work/$label.log)" >&2
         tail -30 "$work/$label.log" >&2
         keep=1
         trap - EXIT
         exit 1
     fi
     end=$(date +%s.%N)
-    local report steps
-    report=$(duplicates "$build")
-    steps=$(head -1 <<<"$report")
+    local build report steps=0
+    for build in "$work/src"/build*/; do
+        [ -f "$build/.ninja_log" ] || continue
+        report=$(duplicates "${build%/}")
+        steps=$((steps + $(head -1 <<<"$report")))
+        if [ "$(wc -l <<<"$report")" -gt 1 ]; then
+            echo "$label build: sources compiled more than once in $build:" >&2
+            tail -n +2 <<<"$report" >&2
+            failed=1
+        fi
+    done
     local hits
     hits=$(ccache --print-stats 2>/dev/null | awk -F'\t' \
         '$1=="direct_cache_hit"||$1=="preprocessed_cache_hit"{n+=$2} END{print n+0}')
     printf '%s build: %.0f s, %.0f CPU-s, %d compile steps (%d cache hits)\n' "$label" \
         "$(awk "BEGIN{print $end - $start}")" "$(cpu_seconds "$work/$label.times")" "$steps" "$hits"
-    if [ "$(wc -l <<<"$report")" -gt 1 ]; then
-        echo "$label build: sources compiled more than once:" >&2
-        tail -n +2 <<<"$report" >&2
-        failed=1
-    fi
 }
 
 # User plus system time of the children, from the second line of a `times` report.

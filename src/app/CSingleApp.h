@@ -2,13 +2,13 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QWidget>
 
 #include <memory>
 
 class QLocalServer;
 class QLockFile;
 class QLocalSocket;
-class QWidget;
 
 // The application object doubles as the single-instance guard. A lock file in the settings
 // folder says whether a client of this profile runs, whatever the session's runtime folder; the

@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSet>
+#include <QStackedWidget>
 
 #include <algorithm>
 

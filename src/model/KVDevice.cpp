@@ -8,16 +8,13 @@
 #include "KVConfig.h"
 #include "KVDevicePayload.h"
 #include "KVDeviceTable.h"
-#include "KVDevicesModel.h"
 #include "KVGroupsModel.h"
 #include "KVLogRecordMakers.h"
 #include "KVRegistryNotices.h"
 #include "KVSystemLog.h"
 #include "KVTreeServices.h"
-#include "KVUpgradeCheckPage.h"
 #include "KVUser.h"
 #include "KVVirtualChannel.h"
-#include "KVVirtualChannelTable.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
 #include "QKVAdapter.h"
@@ -40,11 +37,6 @@ enum {
     ParamWebPortBufferSize = 272,
     WebPortOffset = 20,
     CommandValue = 890,
-    CmdAlarmStatus = 610,
-    CmdChannelList = 611,
-    CmdPeaRules = 612,
-    CmdOscRules = 613,
-    CmdAlarmStatusNew = 614,
     DeviceInfoSize = int(sizeof(KVDeviceInfo))
 };
 
@@ -71,17 +63,6 @@ const ConfigKey &customDdnsKey()
     return key;
 }
 
-DevMsgDistributor *distributor()
-{
-    return DevMsgDistributor::current();
-}
-
-bool alarmStatusEdition()
-{
-    const KVConfig *config = KVConfig::instance();
-    return config->isCastrow() || config->isBrenlow() || config->isFellspar();
-}
-
 QByteArray payloadOf(const KVSdkEvent *event)
 {
     if (!event->data || event->length <= 0)
@@ -90,6 +71,11 @@ QByteArray payloadOf(const KVSdkEvent *event)
 }
 
 } // namespace
+
+DevMsgDistributor *KVDevice::distributor()
+{
+    return DevMsgDistributor::current();
+}
 
 KVDevice::KVDevice(QObject *parent)
     : KVModel_Base(DeviceNode, parent)
@@ -500,175 +486,6 @@ void KVDevice::showNotice(int textId)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Device notifications
-
-void KVDevice::handleNotification(int code, const QByteArray &payload)
-{
-    switch (code) {
-    case 189:
-    case 191:
-    case 192:
-        onAlarm(code, payload);
-        break;
-    case 190:
-        onChannelState(payload);
-        break;
-    case 203:
-        onUpgradeProgress(payload);
-        break;
-    case 205:
-        qCDebug(lcModel) << "MsgIntelPeaAlarm";
-        storePeaAnalysis(payload);
-        if (DevMsgDistributor *d = distributor())
-            d->markAnalyticsChannels(this, 566);
-        break;
-    case 206:
-        qCDebug(lcModel) << "MsgOscRuleAlarm";
-        storeOscAnalysis(payload);
-        if (DevMsgDistributor *d = distributor())
-            d->markAnalyticsChannels(this, 568);
-        break;
-    case 610:
-    case 614:
-        onAlarmStatus(payload);
-        if (code == 614) {
-            if (DevMsgDistributor *d = distributor())
-                d->collectReportReply(this, code, payload);
-        }
-        break;
-    case 616:
-        if (DevMsgDistributor *d = distributor())
-            d->collectReportReply(this, code, payload);
-        break;
-    case 611:
-        onChannelList(payload);
-        break;
-    default:
-        break;
-    }
-}
-
-void KVDevice::onAlarm(int code, const QByteArray &payload)
-{
-    if ((code == 189 || code == 191) && alarmStatusEdition())
-        sendCommand((m_deviceInfo.flags240 & 0x02) ? CmdAlarmStatusNew : CmdAlarmStatus);
-    if (DevMsgDistributor *d = distributor())
-        d->cacheAlarm(this, code, payload);
-}
-
-void KVDevice::onChannelState(const QByteArray &payload)
-{
-    const bool kind3 = m_deviceKind == 3;
-    if (!kind3 && (m_deviceInfo.hybridFlags & 0x0F) == 0)
-        return;
-    KVDevicePayload::ChannelState report;
-    if (!KVDevicePayload::channelState(payload, kind3, report))
-        return;
-    if (report.index < 0 || quint32(report.index) >= ChannelNum) {
-        qCDebug(lcModel) << "channel state for channel" << report.index << "outside" << ChannelNum
-                 << "channels dropped";
-        return;
-    }
-    if (report.index < m_channelStatus.size()) {
-        KVChannelStatus &s = m_channelStatus[report.index];
-        s.state = report.state;
-        s.value190 = report.value;
-        s.ability = report.ability;
-    }
-    if (DevMsgDistributor *d = distributor()) {
-        d->applyChannelState(this, report.index, report.state);
-        d->refreshDevice(this, false);
-    }
-}
-
-void KVDevice::onUpgradeProgress(const QByteArray &payload)
-{
-    if (!m_upgradeCapable)
-        return;
-    KVDevicePayload::UpgradeProgress progress;
-    if (!KVDevicePayload::upgradeProgress(payload, progress))
-        return;
-    DevMsgDistributor *d = distributor();
-    if (progress.state == 1) {
-        if (progress.percent != m_lastUpgradePercent) {
-            if (d)
-                d->updateUpgradeRow(this, 1, progress.percent, false);
-            m_lastUpgradePercent = progress.percent;
-        }
-    } else if (progress.state == 0 || progress.state == 2 || progress.state == 3) {
-        if (d)
-            d->updateUpgradeRow(this, progress.state, progress.percent, false);
-    }
-}
-
-void KVDevice::onAlarmStatus(const QByteArray &payload)
-{
-    DevMsgDistributor *d = distributor();
-    if (m_upgradeCapable) {
-        const int status = KVDevicePayload::upgradeStatus(payload);
-        if (status >= 0) {
-            if (KVConfig::instance()->isStellwick()) {
-                if (m_upgradePage)
-                    m_upgradePage->onUpgradeCheckResult(quint8(status));
-            } else if (status == 1) {
-                m_lastUpgradePercent = -1;
-                if (d)
-                    d->forwardUpgradeStatus(this);
-            } else if (status == 5) {
-                m_lastUpgradePercent = -1;
-                if (d)
-                    d->startUpgradeNow(this);
-            }
-        }
-    }
-    if (alarmStatusEdition() && d)
-        d->showAlarmStatusOsd(payload, this);
-}
-
-void KVDevice::onChannelList(const QByteArray &payload)
-{
-    if (m_deviceKind != 3 && (m_deviceInfo.hybridFlags & 0x0F) != 1)
-        return;
-    KVChannelStatus zero;
-    std::memset(&zero, 0, sizeof(zero));
-    // Devices that keep no state records still report the list; it then only feeds the tree.
-    QVector<KVChannelStatus> scratch;
-    QVector<KVChannelStatus> &records = m_channelStatus.isEmpty() ? scratch : m_channelStatus;
-    const int kept = KVDeviceLimits::channelsKept(ChannelNum);
-    if (records.isEmpty())
-        records = QVector<KVChannelStatus>(kept, zero);
-    const int count = qMin(int(records.size()), kept);
-    QVector<KVChannelStatus> delivered = records.mid(0, count);
-    const int filled = KVDevicePayload::channelList(payload, delivered);
-    quint32 mask[8] = {};
-    for (int i = 0; i < count; ++i) {
-        if (i < filled) {
-            records[i] = delivered.at(i);
-            qCDebug(lcModel) << "channel" << i + 1 << "ability" << records.at(i).ability << "state"
-                     << records.at(i).state;
-        }
-        if (i < 256 && records.at(i).state == 2)
-            mask[i / 32] |= 1u << (i % 32);
-    }
-    if (DevMsgDistributor *d = distributor()) {
-        d->applyChannelStates(this, mask);
-        d->refreshDevice(this, false);
-    }
-}
-
-void KVDevice::handlePlaybackNotice(int code)
-{
-    qCDebug(lcModel) << "device playback notice" << code << Name;
-    DevMsgDistributor *d = distributor();
-    if (!d)
-        return;
-    if (code == 306)
-        d->stopLiveAndPlayback(this);
-    else if (code == 307)
-        d->stopDownloadsAndPlayback();
-}
-
-// ---------------------------------------------------------------------------------------------
 // The device's web information
 
 void KVDevice::requestWebInfo()
@@ -808,255 +625,4 @@ KVDevice &KVDevice::operator=(const KVDevice &other)
     for (int i = 0; i < m_virtualChannels.size(); ++i)
         m_virtualChannels[i]->assign(*other.m_virtualChannels.at(i));
     return *this;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Analytics overlay shapes
-
-bool KVDevice::peaAnalysisInfo(int channel, QVector<AnalysisLine> &lines,
-                               QVector<AnalysisPerimeter> &regions)
-{
-    if (channel < 0 || quint32(channel) >= ChannelNum)
-        return false;
-    lines.clear();
-    regions.clear();
-    QMutexLocker lock(&m_mutex);
-    KVInAnalysis *store = m_analysis.value(channel);
-    if (!store)
-        return false;
-    store->peaData(lines, regions);
-    return true;
-}
-
-bool KVDevice::oscAnalysisInfo(int channel, QVector<AnalysisArea> &rects)
-{
-    if (channel < 0 || quint32(channel) >= ChannelNum)
-        return false;
-    rects.clear();
-    QMutexLocker lock(&m_mutex);
-    KVInAnalysis *store = m_analysis.value(channel);
-    if (!store)
-        return false;
-    store->oscData(rects);
-    return true;
-}
-
-void KVDevice::clearAnalysisInfo()
-{
-    QMutexLocker lock(&m_mutex);
-    qDeleteAll(m_analysis);
-    m_analysis.clear();
-}
-
-void KVDevice::storePeaAnalysis(const QByteArray &payload)
-{
-    const int block = KVDevicePayload::PeaBlockSize;
-    for (quint32 n = 0; n < ChannelNum; ++n) {
-        const qsizetype offset = qsizetype(n) * block;
-        if (offset + block > payload.size()) {
-            qCDebug(lcModel) << "line rules cover" << n << "of" << ChannelNum << "channels";
-            break;
-        }
-        QVector<AnalysisLine> lines;
-        QVector<AnalysisPerimeter> regions;
-        KVDevicePayload::peaBlock(payload.constData() + offset, lines, regions);
-        updateAnalysisStore(
-            int(n), !lines.isEmpty() || !regions.isEmpty(),
-            [&](KVInAnalysis *store) { store->setPeaData(lines, regions); },
-            &KVInAnalysis::hasOscData);
-    }
-}
-
-void KVDevice::storeOscAnalysis(const QByteArray &payload)
-{
-    const int block = KVDevicePayload::OscBlockSize;
-    for (quint32 n = 0; n < ChannelNum; ++n) {
-        const qsizetype offset = qsizetype(n) * block;
-        if (offset + block > payload.size()) {
-            qCDebug(lcModel) << "object rules cover" << n << "of" << ChannelNum << "channels";
-            break;
-        }
-        QVector<AnalysisArea> rects;
-        KVDevicePayload::oscBlock(payload.constData() + offset, rects);
-        updateAnalysisStore(
-            int(n), !rects.isEmpty(), [&](KVInAnalysis *store) { store->setOscData(rects); },
-            &KVInAnalysis::hasPeaData);
-    }
-}
-
-// The draw callback reads the store from the adapter's thread: every change holds the mutex.
-// A channel left with shapes of neither kind loses its store.
-void KVDevice::updateAnalysisStore(int channel, bool yielded,
-                                   const std::function<void(KVInAnalysis *)> &setShapes,
-                                   bool (KVInAnalysis::*hasOtherKind)() const)
-{
-    QMutexLocker lock(&m_mutex);
-    KVInAnalysis *store = m_analysis.value(channel);
-    if (yielded) {
-        if (!store) {
-            store = new KVInAnalysis;
-            m_analysis.insert(channel, store);
-            qCDebug(lcModel) << "Insert m_hashInAnalysisInfo" << m_analysis.size();
-        }
-        setShapes(store);
-    } else if (store) {
-        if ((store->*hasOtherKind)()) {
-            setShapes(store); // the kind's lists are empty here
-        } else {
-            m_analysis.remove(channel);
-            delete store;
-        }
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Channels of a virtual device
-
-bool KVDevice::loadVirtualChannels(QString *error)
-{
-    if (!IsVirtualDevice)
-        return true;
-    qDeleteAll(m_virtualChannels);
-    SqlRead<QList<KVVirtualChannel *>> read = KVVirtualChannelTable::selectOfDevice(this);
-    if (!read.ok()) {
-        m_virtualChannels.clear();
-        if (error)
-            *error = read.error();
-        return false;
-    }
-    m_virtualChannels = read.take();
-    ChannelNum = quint32(m_virtualChannels.size());
-    return true;
-}
-
-int KVDevice::addVirtualChannel(KVDevice *source, int channel, quint64 &usedMask)
-{
-    if (!source)
-        return -1;
-    if (m_virtualChannels.size() >= m_virtualChannelLimit)
-        return -2;
-    quint64 taken = 0;
-    for (const KVVirtualChannel *vc : std::as_const(m_virtualChannels)) {
-        if (vc->RealDeviceID == source->ID && vc->ChannelNo >= 0 && vc->ChannelNo < 64)
-            taken |= quint64(1) << vc->ChannelNo;
-    }
-    const int sourceCount = int(qMin<quint32>(source->ChannelNum, 64));
-    const quint64 all = sourceCount >= 64 ? ~quint64(0) : ((quint64(1) << sourceCount) - 1);
-    if ((taken & all) == all)
-        return -3;
-    auto append = [&](int no) {
-        auto *vc = new KVVirtualChannel;
-        vc->ChannelNo = no;
-        vc->VirtualDeviceID = ID;
-        vc->RealDeviceID = source->ID;
-        vc->m_realDevice = source;
-        m_virtualChannels.append(vc);
-        ++ChannelNum;
-        usedMask |= quint64(1) << no;
-    };
-    if (channel == -1) {
-        for (int no = 0; no < sourceCount; ++no) {
-            if (m_virtualChannels.size() >= m_virtualChannelLimit)
-                break;
-            if (!(taken & (quint64(1) << no)))
-                append(no);
-        }
-        return qPopulationCount(usedMask);
-    }
-    if (channel < 0 || channel >= sourceCount) {
-        qCDebug(lcModel) << "virtual channel source" << channel << "outside" << sourceCount;
-        return -4;
-    }
-    if (taken & (quint64(1) << channel))
-        return -4;
-    append(channel);
-    return 1;
-}
-
-KVVirtualChannel *KVDevice::virtualChannelAt(int row) const
-{
-    return row >= 0 && row < m_virtualChannels.size() ? m_virtualChannels.at(row) : nullptr;
-}
-
-KVVirtualChannel *KVDevice::virtualChannelById(qint64 id) const
-{
-    for (KVVirtualChannel *vc : m_virtualChannels) {
-        if (vc->ID == id)
-            return vc;
-    }
-    return nullptr;
-}
-
-void KVDevice::removeVirtualChannel(int row)
-{
-    if (row < 0 || row >= m_virtualChannels.size())
-        return;
-    m_virtualChannels.removeAt(row);
-    if (ChannelNum > 0)
-        --ChannelNum;
-}
-
-void KVDevice::markVirtualChannel(int row, bool mark)
-{
-    if (KVVirtualChannel *vc = virtualChannelAt(row))
-        vc->m_removeMark = mark;
-}
-
-void KVDevice::removeMarkedVirtualChannels()
-{
-    KVDevicesModel *devices = KVDevicesModel::current();
-    for (int i = m_virtualChannels.size() - 1; i >= 0; --i) {
-        KVVirtualChannel *vc = m_virtualChannels.at(i);
-        if (!vc->m_removeMark)
-            continue;
-        if (devices)
-            devices->removeVirtualChannel(this, vc);
-        m_virtualChannels.removeAll(vc);
-        delete vc;
-        if (ChannelNum > 0)
-            --ChannelNum;
-    }
-}
-
-void KVDevice::renumberVirtualChannels()
-{
-    for (int i = 0; i < m_virtualChannels.size(); ++i) {
-        m_virtualChannels[i]->RowNo = i;
-        m_virtualChannels[i]->VirtualDeviceID = ID;
-    }
-}
-
-void KVDevice::syncVirtualChannels(KVDevice *edited)
-{
-    if (!edited)
-        return;
-    const QList<KVVirtualChannel *> list = edited->m_virtualChannels;
-    for (int i = 0; i < list.size(); ++i) {
-        KVVirtualChannel *vc = list.at(i);
-        if (vc->ID == -1) {
-            vc->RowNo = i;
-            vc->m_newMark = true;
-            vc->VirtualDeviceID = ID;
-            KVVirtualChannelTable::insert(vc);
-            m_virtualChannels.insert(qMin(i, int(m_virtualChannels.size())), vc);
-            ++ChannelNum;
-        } else if (KVVirtualChannel *own = virtualChannelById(vc->ID)) {
-            if (own->RowNo != i) {
-                own->RowNo = i;
-                KVVirtualChannelTable::updateRowNo(own);
-            }
-        }
-    }
-    edited->dropNewVirtualChannels();
-}
-
-void KVDevice::dropNewVirtualChannels()
-{
-    for (int i = m_virtualChannels.size() - 1; i >= 0; --i) {
-        // The channel now belongs to the registered device; the mark goes with the move.
-        if (m_virtualChannels.at(i)->m_newMark) {
-            m_virtualChannels.at(i)->m_newMark = false;
-            m_virtualChannels.removeAt(i);
-        }
-    }
 }

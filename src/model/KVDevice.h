@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class DevMsgDistributor;
 class KVUpgradeCheckPage;
 class KVVirtualChannel;
 class QNetworkAccessManager;
@@ -159,6 +160,17 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
+    // Commands the session sends the device; the replies come back as notifications of the
+    // same codes.
+    enum Command {
+        CmdAlarmStatus = 610,
+        CmdChannelList = 611,
+        CmdPeaRules = 612,
+        CmdOscRules = 613,
+        CmdAlarmStatusNew = 614
+    };
+    static DevMsgDistributor *distributor();
+
     void handleConnection(int code);
     void handleNotification(int code, const QByteArray &payload);
     void handlePlaybackNotice(int code);

@@ -18,7 +18,6 @@ public:
 
     void watchChannel(KVGroupChannel *channel);
     void watchDevice(KVDevice *device);
-    bool isRemoved() const { return m_removed; }
 
 signals:
     void removing();
@@ -27,5 +26,6 @@ private:
     void watch(QObject *node);
     void report();
 
+    // A channel's device going takes the channel along, and each of them tells: one report.
     bool m_removed = false;
 };

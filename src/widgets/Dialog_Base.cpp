@@ -5,6 +5,7 @@
 #include "AppNames.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QIcon>
 #include <QVBoxLayout>

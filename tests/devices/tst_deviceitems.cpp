@@ -11,6 +11,7 @@
 #include "Widget_Device_Items.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
 
 namespace {
 KVDevice *plainDevice(DevicesTestEnv &env, const QString &name, const QString &address,

@@ -8,6 +8,8 @@
 #include "KVGroupsModel.h"
 #include "Model_Alarm.h"
 
+#include <QWidget>
+
 Model_Alarms::Model_Alarms(QObject *parent)
     : QObject(parent)
     , m_pTable(new KVAlarmTableModel(this))

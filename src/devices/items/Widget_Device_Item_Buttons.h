@@ -1,10 +1,11 @@
 #pragma once
 
+#include "Widget_Device_Item.h"
+
 #include <QFrame>
 #include <QPointer>
 
 class QPushButton;
-class Widget_Device_Item;
 
 // The modify, delete and remote configuration buttons of the device item list: one set for the
 // whole list, laid over the header row under the mouse and following that row's item.

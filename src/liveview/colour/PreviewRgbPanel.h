@@ -1,9 +1,10 @@
 #pragma once
 
+#include "PreviewVideoFrame.h"
+
 #include <QFrame>
 #include <QPointer>
 
-class PreviewVideoFrame;
 class QLabel;
 class QPushButton;
 class QSlider;

@@ -4,9 +4,11 @@
 #include <QMap>
 #include <QModelIndex>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QWidget>
 
 #include "KVGroupChannel.h"
+#include "PreviewVideoFrame.h"
 #include "WindowStatus.h"
 
 class KVDevice;
@@ -14,11 +16,9 @@ class KVGroup;
 class KVGroupChannel;
 class KVGroupDevice;
 class KVVideoScreenLayout;
-class PreviewVideoFrame;
 class QAction;
 class QGridLayout;
 class QMenu;
-class QStackedWidget;
 class QTimer;
 class VideoControlBarManager;
 

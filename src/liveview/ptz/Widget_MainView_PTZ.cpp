@@ -10,6 +10,7 @@
 #include "widget_mainview_ptz_preset_informatiom.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>

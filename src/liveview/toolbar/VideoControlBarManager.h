@@ -1,12 +1,13 @@
 #pragma once
 
+#include "PreviewVideoFrame.h"
+
 #include <QPointer>
 #include <QWidget>
 
 class Dialog_Base;
 class KVGroupChannel;
 class PreviewRgbPanel;
-class PreviewVideoFrame;
 class QToolButton;
 class Widget_MainView_PTZ;
 class Widget_Video_Controlbar;

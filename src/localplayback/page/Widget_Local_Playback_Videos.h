@@ -4,6 +4,7 @@
 
 class KVGroupChannel;
 class QGridLayout;
+class QMimeData;
 class QStackedWidget;
 
 // The area of the local playback windows: the grid the page arranges them in, the drop target

@@ -8,6 +8,7 @@
 #include "KVAlarmConfigModelMng.h"
 #include "KVAlarmConfigStrategy.h"
 #include "KVAlarmSoundPlayer.h"
+#include "KVAlarmTableModel.h"
 #include "KVConfig.h"
 #include "KVDevice.h"
 #include "KVDevicesModel.h"

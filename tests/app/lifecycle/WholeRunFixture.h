@@ -8,6 +8,7 @@
 #include "KVGroupsModel.h"
 #include "KVSimScript.h"
 #include "SqlConnection.h"
+#include "UserDataProvisioning.h"
 #include "Widget_Account_NewPassword.h"
 #include "Window_Main.h"
 
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -63,6 +65,39 @@ inline QString databasePath()
 {
     const QString base = QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName();
     return settingsFolder() + QLatin1Char('/') + base.toLower() + QStringLiteral(".db");
+}
+
+// The database start-up will find: the program folder's template copied where this program's
+// start-up looks, with the statements run on it over a connection of its own. Returns what
+// failed, or an empty string.
+inline QString placeDatabase(const QString &prog, const QStringList &statements = {})
+{
+    const QString dbPath = databasePath();
+    if (!QDir().mkpath(settingsFolder()))
+        return QStringLiteral("no settings folder");
+    if (!copyTemplate(prog + QStringLiteral("/default.db"), dbPath))
+        return QStringLiteral("template not copied to ") + dbPath;
+    QString failed;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("seed"));
+        db.setDatabaseName(dbPath);
+        if (!db.open())
+            failed = db.lastError().text();
+        QSqlQuery q(db);
+        for (const QString &sql : statements) {
+            if (failed.isEmpty() && !q.exec(sql))
+                failed = sql + QStringLiteral(": ") + q.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("seed"));
+    return failed;
+}
+
+inline QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The rows of a query on a database file, read over a connection of its own.

@@ -22,6 +22,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QThread>
+#include <QStyle>
 #include <QTimer>
 
 #include <csignal>

@@ -18,16 +18,11 @@ void TstAppLockedDb::lockedDatabaseEndsStartUp()
 {
     const QString prog = wholerun::dir->filePath(QStringLiteral("prog"));
     QVERIFY(wholerun::makeProgramDir(prog));
-    const QString settings = wholerun::settingsFolder();
     const QString dbPath = wholerun::databasePath();
-    QVERIFY(QDir().mkpath(settings));
-    QVERIFY(copyTemplate(prog + QStringLiteral("/default.db"), dbPath));
-    QByteArray before;
-    {
-        QFile f(dbPath);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        before = f.readAll();
-    }
+    const QString placed = wholerun::placeDatabase(prog);
+    QVERIFY2(placed.isEmpty(), qPrintable(placed));
+    const QByteArray before = wholerun::fileBytes(dbPath);
+    QVERIFY(!before.isEmpty());
 
     QStringList notices;
     bool dialogShown = false;
@@ -59,9 +54,7 @@ void TstAppLockedDb::lockedDatabaseEndsStartUp()
     QCOMPARE(notices.size(), 1);
     QVERIFY2(notices.first().contains(dbPath) && notices.first().contains("another program"),
              qPrintable(notices.first()));
-    QFile f(dbPath);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), before);
+    QCOMPARE(wholerun::fileBytes(dbPath), before);
 }
 
 int main(int argc, char **argv)

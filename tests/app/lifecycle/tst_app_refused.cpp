@@ -46,18 +46,11 @@ void TstAppRefused::refusalEndsCleanlyWithZero()
     const QString settings = wholerun::settingsFolder();
     const QString dbPath = wholerun::databasePath();
     if (WITH_SUPER_USER) {
-        QDir().mkpath(settings);
-        QVERIFY(copyTemplate(prog + QStringLiteral("/default.db"), dbPath));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                    QStringLiteral("seed"));
-        db.setDatabaseName(dbPath);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("INSERT INTO TUser (Name, Password, Type, LoginTimes) "
-                                      "VALUES ('boss', 'x', 0, 3)")));
-        db.close();
+        const QString seeded = wholerun::placeDatabase(
+            prog, {QStringLiteral("INSERT INTO TUser (Name, Password, Type, LoginTimes) "
+                                  "VALUES ('boss', 'x', 0, 3)")});
+        QVERIFY2(seeded.isEmpty(), qPrintable(seeded));
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("seed"));
     if (CORRUPT_DATABASE) {
         QDir().mkpath(settings);
         QFile junk(dbPath);

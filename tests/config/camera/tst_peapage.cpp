@@ -7,6 +7,7 @@
 #include "PEAPage.h"
 #include "RuleGeometry.h"
 
+#include <QCheckBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QtTest>

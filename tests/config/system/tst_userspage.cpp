@@ -13,6 +13,7 @@
 #include <QtTest>
 
 using namespace ConfigTestEnv;
+using ConfigPageFixture::u32;
 using namespace SystemPagesTestEnv;
 using ConfigPageFixture::u32;
 

@@ -14,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QIcon>
 #include <QImage>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QProxyStyle>

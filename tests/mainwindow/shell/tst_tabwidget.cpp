@@ -2,6 +2,7 @@
 #include "KVSimFleet.h"
 #include "ShellTestPages.h"
 #include "TabBar.h"
+#include "Widget_Cpu.h"
 #include "Widget_TabBar.h"
 #include "Widget_TabWidget.h"
 #include "Widget_TitleBar.h"

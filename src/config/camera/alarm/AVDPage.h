@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CopyWidget.h"
 #include "ParamDlg.h"
 
 #include <QByteArray>
@@ -7,7 +8,6 @@
 
 class CheckBox;
 class ComboBox;
-class CopyWidget;
 class GroupBox;
 class QComboBox;
 class QGridLayout;

@@ -12,6 +12,7 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPushButton>

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "CopyWidget.h"
 #include "ParamDlg.h"
 
 #include <QByteArray>
 #include <QPointer>
 
 class ComboBox;
-class CopyWidget;
 class QComboBox;
 class QPushButton;
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "CopyWidget.h"
 #include "ParamDlg.h"
 
 #include <QPointer>
 
-class CopyWidget;
 class QPushButton;
 
 // A page of per-channel records: its query and default query are one read of the device, with

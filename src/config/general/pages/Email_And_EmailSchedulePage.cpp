@@ -5,6 +5,7 @@
 #include "PageChannels.h"
 #include "PageProtocol.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 

@@ -1,5 +1,7 @@
 #include "UserRecord.h"
 
+#include <QList>
+
 namespace UserRecord {
 
 namespace {
