@@ -249,27 +249,36 @@ QString stemPath(const QString &baseFolder, const QDateTime &dateTime, const QSt
     const QString folder = dayFolder(baseFolder, dateTime);
     if (folder.isEmpty())
         return {};
-    // Everything but the two names: they give way, so that a name cut at a limit never loses
-    // what tells two files apart (channel IDs and stamp) nor its extension.
-    const QString tail = QLatin1Char('_') + QString::number(mediaType) + QLatin1Char('_')
-                         + QString::number(groupDeviceId) + QLatin1Char('_')
-                         + QString::number(groupChannelId) + QLatin1Char('_')
-                         + uniqueTimestamp(dateTime);
-    const int room = roomForNames(folder, tail, suffix) - 1;  // the '_' between the names
-    QString device = sanitizeStem(deviceName);
-    QString channel = sanitizeStem(channelText);
-    const int deviceBytes = int(device.toUtf8().size());
-    const int channelBytes = int(channel.toUtf8().size());
-    if (deviceBytes + channelBytes > room) {
-        if (room < 0) {
-            qCDebug(lcCommon) << "no media file name fits in" << folder;
-            return {};
+    // A stamp names a second that may lie in the past (downloads): a file already on disk
+    // under the name, from an earlier run, is never written over.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        // Everything but the two names: they give way, so that a name cut at a limit never
+        // loses what tells two files apart (channel IDs and stamp) nor its extension.
+        const QString tail = QLatin1Char('_') + QString::number(mediaType) + QLatin1Char('_')
+                             + QString::number(groupDeviceId) + QLatin1Char('_')
+                             + QString::number(groupChannelId) + QLatin1Char('_')
+                             + uniqueTimestamp(dateTime);
+        const int room = roomForNames(folder, tail, suffix) - 1;  // the '_' between the names
+        QString device = sanitizeStem(deviceName);
+        QString channel = sanitizeStem(channelText);
+        const int deviceBytes = int(device.toUtf8().size());
+        const int channelBytes = int(channel.toUtf8().size());
+        if (deviceBytes + channelBytes > room) {
+            if (room < 0) {
+                qCDebug(lcCommon) << "no media file name fits in" << folder;
+                return {};
+            }
+            const int channelKeep = qMin(channelBytes, qMax(room / 2, room - deviceBytes));
+            channel = fitUtf8(channel, channelKeep);
+            device = fitUtf8(device, room - int(channel.toUtf8().size()));
         }
-        const int channelKeep = qMin(channelBytes, qMax(room / 2, room - deviceBytes));
-        channel = fitUtf8(channel, channelKeep);
-        device = fitUtf8(device, room - int(channel.toUtf8().size()));
+        const QString stem =
+            folder + QLatin1Char('/') + sanitizeStem(device + QLatin1Char('_') + channel + tail);
+        if (suffix.isEmpty() || !QFileInfo::exists(stem + suffix))
+            return stem;
     }
-    return folder + QLatin1Char('/') + sanitizeStem(device + QLatin1Char('_') + channel + tail);
+    qCDebug(lcCommon) << "no free media file name in" << folder;
+    return {};
 }
 
 QString recordSuffix(int factoryType, int recordType)

@@ -230,7 +230,7 @@ void tst_StartupDb::lockTakenDuringTheCheckIsWaitedFor()
         QCOMPARE(kinds(result), QStringList{QString::number(StartupNotice::DatabaseBusy)});
     }
     QCOMPARE(bytes(db()), before);
-    QCOMPARE(oneValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
+    QCOMPARE(sqlValue(db(), "SELECT group_concat(Name) FROM TUser"), QStringLiteral("super,adm"));
 }
 
 void tst_StartupDb::unreadableDatabaseIsLeftAlone_data()
