@@ -1,10 +1,13 @@
 #pragma once
 
-// What the two record sweeps over the default fleet's pages share: the records whose write is
-// an order, and the fields the device decides itself.
+// What the two record sweeps over the default fleet's pages share: the fleet they open each
+// device of, the records whose write is an order, and the fields the device decides itself.
 
+#include "ConfigPageFixture.h"
 #include "KVSimParamTable.h"
 
+#include <QHash>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace RecordSweep {
@@ -41,5 +44,46 @@ inline bool deviceOwned(quint32 paramId, int offset)
     }
     return false;
 }
+
+// The default fleet under the dialog, one case a device: each case keeps the records of the
+// device it changes, and they are put back for the next case.
+struct Fleet
+{
+    ConfigPageFixture::Fixture fixture;
+    QStringList devices;
+
+    bool start()
+    {
+        const QList<KVSimDevice> fleet = ConfigPageFixture::defaultFleetProfiles();
+        if (!fixture.start(fleet))
+            return false;
+        for (const KVSimDevice &d : fleet)
+            devices << d.name;
+        return true;
+    }
+
+    // The device's records as they are before the case changes them.
+    QHash<quint32, KVSimParamImage> keep(const QString &device)
+    {
+        const QHash<quint32, KVSimParamImage> records =
+            KVSimFleet::instance()->device(device).allCurrentImages();
+        m_kept.insert(device, records);
+        return records;
+    }
+
+    void restore()
+    {
+        ConfigTestEnv::setEdition(QStringLiteral("tarvelon"));
+        for (auto it = m_kept.cbegin(); it != m_kept.cend(); ++it) {
+            KVSimFleet::instance()->editDevice(it.key(), [&it](KVSimDevice &d) {
+                d.setAllCurrentImages(it.value());
+            });
+        }
+        m_kept.clear();
+    }
+
+private:
+    QHash<QString, QHash<quint32, KVSimParamImage>> m_kept;
+};
 
 } // namespace RecordSweep

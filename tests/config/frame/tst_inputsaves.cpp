@@ -234,43 +234,26 @@ class tst_InputSaves : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase() { m_fixture.stop(); }
-    void init() { m_fixture.reset(); }
-    void cleanup();
+    void cleanupTestCase() { m_fleet.fixture.stop(); }
+    void init() { m_fleet.fixture.reset(); }
+    void cleanup() { m_fleet.restore(); }
 
     void eachInputChangesItsFieldAlone_data();
     void eachInputChangesItsFieldAlone();
 
 private:
-    ConfigPageFixture::Fixture m_fixture;
-    QStringList m_devices;
-    QHash<QString, QHash<quint32, KVSimParamImage>> m_images;
+    RecordSweep::Fleet m_fleet;
 };
 
 void tst_InputSaves::initTestCase()
 {
-    const QList<KVSimDevice> fleet = ConfigPageFixture::defaultFleetProfiles();
-    QVERIFY(m_fixture.start(fleet));
-    for (const KVSimDevice &d : fleet)
-        m_devices << d.name;
-}
-
-void tst_InputSaves::cleanup()
-{
-    setEdition(QStringLiteral("tarvelon"));
-    // Every device back to its own records for the next case.
-    for (auto it = m_images.cbegin(); it != m_images.cend(); ++it) {
-        KVSimFleet::instance()->editDevice(it.key(), [&it](KVSimDevice &d) {
-            d.setAllCurrentImages(it.value());
-        });
-    }
-    m_images.clear();
+    QVERIFY(m_fleet.start());
 }
 
 void tst_InputSaves::eachInputChangesItsFieldAlone_data()
 {
     QTest::addColumn<QString>("device");
-    for (const QString &name : std::as_const(m_devices))
+    for (const QString &name : std::as_const(m_fleet.devices))
         QTest::newRow(qPrintable(name)) << name;
 }
 
@@ -280,9 +263,8 @@ void tst_InputSaves::eachInputChangesItsFieldAlone()
 {
     QFETCH(QString, device);
     KVSimFleet *fleet = KVSimFleet::instance();
-    const QHash<quint32, KVSimParamImage> original = fleet->device(device).allCurrentImages();
-    m_images.insert(device, original);
-    RemoteSetWidget *frame = m_fixture.open(device);
+    const QHash<quint32, KVSimParamImage> original = m_fleet.keep(device);
+    RemoteSetWidget *frame = m_fleet.fixture.open(device);
     QStringList problems;
     int changed = 0;
     for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
@@ -347,7 +329,7 @@ void tst_InputSaves::eachInputChangesItsFieldAlone()
             }
         }
     }
-    m_fixture.dialog.reset();
+    m_fleet.fixture.dialog.reset();
     for (const QString &problem : std::as_const(problems))
         qInfo("%s", qPrintable(problem));
     QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 of %2 inputs")

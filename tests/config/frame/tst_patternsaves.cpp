@@ -124,37 +124,20 @@ class tst_PatternSaves : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase() { m_fixture.stop(); }
-    void init() { m_fixture.reset(); }
-    void cleanup();
+    void cleanupTestCase() { m_fleet.fixture.stop(); }
+    void init() { m_fleet.fixture.reset(); }
+    void cleanup() { m_fleet.restore(); }
 
     void plainSaveChangesNoByte_data();
     void plainSaveChangesNoByte();
 
 private:
-    ConfigPageFixture::Fixture m_fixture;
-    QStringList m_devices;
-    QHash<QString, QHash<quint32, KVSimParamImage>> m_images;
+    RecordSweep::Fleet m_fleet;
 };
 
 void tst_PatternSaves::initTestCase()
 {
-    const QList<KVSimDevice> fleet = ConfigPageFixture::defaultFleetProfiles();
-    QVERIFY(m_fixture.start(fleet));
-    for (const KVSimDevice &d : fleet)
-        m_devices << d.name;
-}
-
-void tst_PatternSaves::cleanup()
-{
-    setEdition(QStringLiteral("tarvelon"));
-    // Every device back to its own records for the next case.
-    for (auto it = m_images.cbegin(); it != m_images.cend(); ++it) {
-        KVSimFleet::instance()->editDevice(it.key(), [&it](KVSimDevice &d) {
-            d.setAllCurrentImages(it.value());
-        });
-    }
-    m_images.clear();
+    QVERIFY(m_fleet.start());
 }
 
 void tst_PatternSaves::plainSaveChangesNoByte_data()
@@ -170,7 +153,7 @@ void tst_PatternSaves::plainSaveChangesNoByte_data()
         QStringLiteral("QZARN"), QStringLiteral("SENDRA"), QStringLiteral("TYVOLL"),
         QStringLiteral("DRISK"), QStringLiteral("Nolt")};
     for (const QString &edition : editions) {
-        for (const QString &name : std::as_const(m_devices))
+        for (const QString &name : std::as_const(m_fleet.devices))
             QTest::newRow(qPrintable(edition + QStringLiteral(": ") + name)) << name << edition;
     }
 }
@@ -183,7 +166,7 @@ void tst_PatternSaves::plainSaveChangesNoByte()
     QFETCH(QString, edition);
     setEdition(edition);
     KVSimFleet *fleet = KVSimFleet::instance();
-    m_images.insert(device, fleet->device(device).allCurrentImages());
+    m_fleet.keep(device);
     QStringList problems;
     int saves = 0;
     RemoteSetWidget *frame = nullptr;
@@ -195,7 +178,7 @@ void tst_PatternSaves::plainSaveChangesNoByte()
         const QString tag = QStringLiteral("%1 ").arg(pattern, 2, 16, QLatin1Char('0'));
         if (!frame) {
             fleet->clearJournal();
-            frame = m_fixture.open(device);
+            frame = m_fleet.fixture.open(device);
         }
         for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
             if (!frame->isButtonListed(index))
@@ -225,7 +208,7 @@ void tst_PatternSaves::plainSaveChangesNoByte()
             }
         }
     }
-    m_fixture.dialog.reset();
+    m_fleet.fixture.dialog.reset();
     // QtTest cuts long messages: every problem gets a line of its own.
     for (const QString &problem : std::as_const(problems))
         qInfo("%s", qPrintable(problem));
