@@ -8,6 +8,7 @@
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
 #include "KVLocalRecordStrategy.h"
+#include "KVLocalRecordStrategyTime.h"
 
 #include <QListWidget>
 #include <QRegularExpression>
