@@ -78,8 +78,9 @@ void LanguageTable::parse(QIODevice *device)
                 m_texts.append(text);
         }
     }
+    // Said on the error output like a file too large: the texts after this point stay empty.
     if (reader.hasError())
-        qCDebug(lcFrame) << "language file refused at line" << reader.lineNumber() << ":"
+        qCWarning(lcFrame) << "language file refused at line" << reader.lineNumber() << ":"
                          << reader.errorString() << "- keeping the" << m_texts.size()
                          << "texts read before it";
     m_count = m_texts.size();
