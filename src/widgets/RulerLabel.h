@@ -11,9 +11,11 @@ class QPainter;
 // instead of being drawn over it.
 namespace RulerLabel {
 
-// The box the words take, centred on x within the band's height.
-QRect boxFor(const QPainter &painter, const QString &text, int x, int top, int bottom);
+// The box the words take, centred on x within the band's height; given an area, moved
+// sideways as little as it takes to lie inside it (it still covers x unless x is outside).
+QRect boxFor(const QPainter &painter, const QString &text, int x, int top, int bottom,
+             const QRect &within = QRect());
 void draw(QPainter &painter, const QString &text, int x, int top, int bottom,
-          const QColor &textColour, const QColor &background);
+          const QColor &textColour, const QColor &background, const QRect &within = QRect());
 
 } // namespace RulerLabel

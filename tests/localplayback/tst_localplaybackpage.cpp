@@ -13,6 +13,7 @@
 #include "KVGroupsModel.h"
 #include "KVLocalRecordFileInfo.h"
 #include "RecordFileWriter.h"
+#include "RulerLabelsSeen.h"
 #include "KVSdkEvent.h"
 #include "KVSimFleet.h"
 #include "KVTreeModelPlaybackStore.h"
@@ -227,6 +228,7 @@ private slots:
     }
     void cleanup()
     {
+        LocalTimeRuler_label::setSpanSource(nullptr);
         m_page.reset();
         m_tree->clearChecks();
         m_tree->clearFileLists();
@@ -341,6 +343,52 @@ private slots:
         m_page->stop();
         QVERIFY(m_page->playTimeLabel()->text().isEmpty());
         QCOMPARE(ruler->labelTime(), ruler->centreTime());
+    }
+
+    // As the operator does it: the mouse on the window's bar, a double-click there, then off
+    // to the controls and play. The ruler then shows one red label, over the play time's x,
+    // with the play time on the visible scale and the bar's white pointer under it.
+    void playLabelStandsOverThePlayTimeOnTheRuler()
+    {
+        // The search fits the ruler to the day lists, as the application has it do.
+        LocalTimeRuler_label::setSpanSource([this](QTime *start, QTime *end) {
+            m_tree->refreshPlaySpan();
+            *start = m_tree->spanStart();
+            *end = m_tree->spanEnd();
+        });
+        search({0});
+        Widget_local_Playback_Video *w = window(0);
+        w->setSelected(true);
+        LocalTimeRuler_label *ruler = m_page->timeControl()->rulerStrip()->ruler();
+        LocalRecTimeLabel *bar = m_page->timeControl()->bars()->bar(0)->timeLabel();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+        const QPoint onBar(bar->xForTime(QTime(10, 0, 5)), 12);
+        QTest::mouseMove(bar, onBar);
+        QTRY_VERIFY(ruler->hoverTime().isValid());
+        QTest::mouseDClick(bar, Qt::LeftButton, {}, onBar);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, onBar);
+        QTest::mouseMove(m_page->playTimeLabel());
+        QTRY_VERIFY(!ruler->hoverTime().isValid());
+
+        w->play();
+        QSignalSpy reported(w, &Widget_local_Playback_Video::updateTimeposForPlay);
+        QVERIFY(reported.wait());
+        const QTime play = bar->playTime();
+        QVERIFY(play.isValid());
+        QCOMPARE(ruler->labelTime(), play);
+        const int m = LocalTimeRuler_label::kLeftMarginPx;
+        const int x = ruler->xForTime(play);
+        QVERIFY(x >= m && x < m + LocalTimeRuler_label::kDivisions * ruler->divisionWidthPx());
+        const QList<SeenRulerLabel> seen = redLabelsOf(*ruler);
+        QCOMPARE(seen.size(), 1);
+        QVERIFY(seen.at(0).upper);
+        QVERIFY2(seen.at(0).left <= x && x <= seen.at(0).right,
+                 qPrintable(QStringLiteral("label %1-%2, play time at %3")
+                                .arg(seen.at(0).left).arg(seen.at(0).right).arg(x)));
+        QVERIFY(bar->barArea().contains(QPoint(bar->playX(), 0)));
+        // The ruler and the bar measure their scale from the same time at their left ends.
+        QCOMPARE(bar->playX() - LocalRecTimeLabel::kLeftMarginPx, x - m);
+        m_page->stop();
     }
 
     void snapshotClipAndZoom()

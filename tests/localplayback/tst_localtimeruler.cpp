@@ -1,4 +1,5 @@
 #include "LocalTimeRuler_label.h"
+#include "RulerLabelsSeen.h"
 #include "widget_Localplayback_TimeRuler.h"
 
 #include <QImage>
@@ -22,6 +23,12 @@ void mouse(LocalTimeRuler_label &ruler, QEvent::Type type, int x, Qt::MouseButto
     QMouseEvent e(type, pos, ruler.mapToGlobal(pos), button,
                   type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
     QCoreApplication::sendEvent(&ruler, &e);
+}
+
+// Seconds from the scale's left end to t, as the bars measure it: not over midnight.
+int secsFromBegin(const LocalTimeRuler_label &ruler, const QTime &t)
+{
+    return ruler.beginTime().secsTo(t);
 }
 
 // Moves the mouse to `fromX`, drags `divisions` division widths (positive to the right).
@@ -188,6 +195,106 @@ private slots:
             }
         }
         QVERIFY(red);
+    }
+
+    // While something plays, the one red label above the ticks stands over the play time and
+    // the scale shows the play time where the bars draw it too (not over midnight); a play
+    // time the scale already shows leaves the scale where it is. Every step, from a scale
+    // over midnight and from one in the day, with the play time before, on, inside and past
+    // the scale.
+    void playLabelStandsOverThePlayTime_data()
+    {
+        QTest::addColumn<int>("zoom");
+        for (int zoom = 0; zoom < LocalTimeRuler_label::kZoomSteps; ++zoom)
+            QTest::addRow("step %d", LocalTimeRuler_label::stepOfZoom(zoom)) << zoom;
+    }
+    void playLabelStandsOverThePlayTime()
+    {
+        QFETCH(int, zoom);
+        const int step = LocalTimeRuler_label::stepOfZoom(zoom);
+        const int m = LocalTimeRuler_label::kLeftMarginPx;
+        // Zoomed from the start the scale runs over midnight; moved on, it lies in the day.
+        for (const int moves : {0, 5 * 86400 / 12 / step + 3}) {
+            const auto scale = [&](LocalTimeRuler_label &ruler) {
+                sizeRuler(ruler);
+                for (int i = 0; i < zoom; ++i)
+                    ruler.zoomout();
+                for (int i = 0; i < moves; ++i)
+                    ruler.back();
+            };
+            LocalTimeRuler_label probe;
+            scale(probe);
+            const QTime begin = probe.beginTime();
+            QList<QTime> plays;
+            for (const int offset : {-step, -1, 0, 1, step / 2 + 7, 6 * step, 12 * step - 1,
+                                     12 * step, 40 * step})
+                plays << begin.addSecs(offset);
+            plays << QTime(0, 0, 5) << QTime(23, 59, 50) << QTime(12, 0);
+            for (const QTime &play : std::as_const(plays)) {
+                const QString where = QStringLiteral("begin %1, play %2")
+                                          .arg(begin.toString(), play.toString());
+                LocalTimeRuler_label ruler;
+                scale(ruler);
+                const int before = secsFromBegin(ruler, play);
+                const bool shownBefore = before >= 0 && before < 12 * step;
+                ruler.showPlayTime(play);
+                const int ahead = secsFromBegin(ruler, play);
+                QVERIFY2(ahead >= 0 && ahead < 12 * step, qPrintable(where));
+                if (shownBefore)
+                    QVERIFY2(ruler.beginTime() == begin, qPrintable(where));
+                const int x = ruler.xForTime(play);
+                QVERIFY2(x >= m && x <= m + 12 * ruler.divisionWidthPx(), qPrintable(where));
+                const QList<SeenRulerLabel> seen = redLabelsOf(ruler);
+                QVERIFY2(seen.size() == 1, qPrintable(where));
+                QVERIFY2(seen.at(0).upper, qPrintable(where));
+                QVERIFY2(seen.at(0).left <= x && x <= seen.at(0).right, qPrintable(where));
+                QVERIFY2(qAbs(seen.at(0).centre() - x) <= ruler.divisionWidthPx(),
+                         qPrintable(where));
+                // Whole: not cut by either edge of the ruler.
+                QVERIFY2(seen.at(0).left > 0 && seen.at(0).right < ruler.width() - 1,
+                         qPrintable(where));
+
+                // Nothing plays: the label is the centre time again, at the centre.
+                ruler.showPlayTime(QTime());
+                const QList<SeenRulerLabel> idle = redLabelsOf(ruler);
+                QVERIFY2(idle.size() == 1, qPrintable(where));
+                const int centreX = m + 6 * ruler.divisionWidthPx();
+                QVERIFY2(idle.at(0).left <= centreX && centreX <= idle.at(0).right,
+                         qPrintable(where));
+            }
+        }
+    }
+
+    // The time under the mouse is the mouse's: it goes when the mouse leaves the scale (a bar
+    // says so with a null time) and when the scale moves under a mouse that stays still, so
+    // no second label stays behind.
+    void hoverLabelGoesWithTheMouse()
+    {
+        LocalTimeRuler_label ruler;
+        sizeRuler(ruler);
+        ruler.fitToSpan(QTime(9, 46, 2), QTime(9, 47, 29));
+        mouse(ruler, QEvent::MouseMove, 18 + 100, Qt::NoButton);
+        QVERIFY(ruler.hoverTime().isValid());
+        QCOMPARE(redLabelsOf(ruler).size(), 2);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&ruler, &leave);
+        QVERIFY(!ruler.hoverTime().isValid());
+        QCOMPARE(redLabelsOf(ruler).size(), 1);
+
+        ruler.mouseMoveRes(QTime(9, 46, 21));
+        QCOMPARE(redLabelsOf(ruler).size(), 2);
+        ruler.mouseMoveRes(QTime());
+        QCOMPARE(redLabelsOf(ruler).size(), 1);
+
+        ruler.mouseMoveRes(QTime(9, 46, 21));
+        ruler.showPlayTime(QTime(9, 46, 4));    // shown: the scale stays, and so does the hover
+        QVERIFY(ruler.hoverTime().isValid());
+        ruler.showPlayTime(QTime(14, 0));       // the scale moves under the mouse
+        QVERIFY(!ruler.hoverTime().isValid());
+        QCOMPARE(redLabelsOf(ruler).size(), 1);
+        ruler.mouseMoveRes(QTime(14, 1));
+        ruler.zoomout();
+        QVERIFY(!ruler.hoverTime().isValid());
     }
 
     void holderButtonsDriveTheScale()

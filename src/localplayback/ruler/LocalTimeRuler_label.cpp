@@ -54,25 +54,30 @@ LocalTimeRuler_label::LocalTimeRuler_label(QWidget *parent)
     setCursor(Qt::OpenHandCursor);
 }
 
+LocalTimeMath::Scale LocalTimeRuler_label::scale() const
+{
+    return {m_beginDateTime, m_stepSecs, m_divisionPx, kLeftMarginPx};
+}
+
 QTime LocalTimeRuler_label::timeAtX(int x) const
 {
-    if (m_divisionPx <= 0)
-        return m_beginDateTime;
-    const int a = x - kLeftMarginPx;
-    const double part = double(a % m_divisionPx) / m_divisionPx * m_stepSecs;
-    const int s = nearest(part + double(a / m_divisionPx) * m_stepSecs);
-    return m_beginDateTime.addSecs(s);
+    return LocalTimeMath::timeAtX(scale(), x);
 }
 
 int LocalTimeRuler_label::xForTime(const QTime &t) const
 {
-    const int a = secsOf(t) - secsOf(m_beginDateTime);
-    const double part = double(a % m_stepSecs) / m_stepSecs * m_divisionPx;
-    return nearest(part + double(a / m_stepSecs) * m_divisionPx + kLeftMarginPx);
+    return LocalTimeMath::xForTime(scale(), t);
+}
+
+int LocalTimeRuler_label::labelX() const
+{
+    return m_playTime.isValid() ? xForTime(m_playTime) : kLeftMarginPx + 6 * m_divisionPx;
 }
 
 void LocalTimeRuler_label::rangeChanged()
 {
+    // The time under the mouse was the mouse's on the old range; the next move tells the new.
+    m_hoverTime = QTime();
     emit ZoomChangeSignal(m_stepSecs, m_beginDateTime);
     update();
 }
@@ -123,15 +128,13 @@ void LocalTimeRuler_label::mouseMoveRes(QTime dt)
 void LocalTimeRuler_label::showPlayTime(const QTime &t)
 {
     m_playTime = t;
-    if (t.isValid() && !m_pressed) {
-        // Seconds from the scale's left end to the play time, over midnight if need be.
-        const int ahead = (secsOf(t) - secsOf(m_beginDateTime) + 86400) % 86400;
-        if (ahead >= kDivisions * m_stepSecs) {
-            m_centreTime = t;
-            m_beginDateTime = t.addSecs(-6 * m_stepSecs);
-            rangeChanged();
-            return;
-        }
+    // Shown as the bars show it, so the label and the window's pointer stand together.
+    if (t.isValid() && !m_pressed
+        && !LocalTimeMath::shows(m_beginDateTime, m_stepSecs, kDivisions, t)) {
+        m_beginDateTime = LocalTimeMath::beginToShow(t, m_stepSecs, kDivisions);
+        m_centreTime = m_beginDateTime.addSecs(6 * m_stepSecs);
+        rangeChanged();
+        return;
     }
     update();
 }
@@ -190,13 +193,20 @@ void LocalTimeRuler_label::mouseMoveEvent(QMouseEvent *event)
         }
         m_centreTime = m_beginDateTime.addSecs(6 * m_stepSecs);
         qCDebug(lcLocalPlayback) << "m_beginDateTime prim" << m_beginDateTime;
-        emit ZoomChangeSignal(m_stepSecs, m_beginDateTime);
+        rangeChanged();
     }
     m_lastMouseX = pos.x();
     m_lastMouseY = pos.y();
     if (pos.x() >= kLeftMarginPx && pos.x() <= kLeftMarginPx + m_scalePx)
         m_hoverTime = timeAtX(pos.x());
     update();
+}
+
+void LocalTimeRuler_label::leaveEvent(QEvent *event)
+{
+    m_hoverTime = QTime();
+    update();
+    QLabel::leaveEvent(event);
 }
 
 int LocalTimeRuler_label::firstBoundarySecs() const
@@ -232,16 +242,17 @@ void LocalTimeRuler_label::paintEvent(QPaintEvent *)
         p.drawText(QRect(QPoint(x - m, bottom - 18), QPoint(x + m - 1, bottom - 9)),
                    Qt::AlignCenter, tb.addSecs(i * m_stepSecs).toString(QStringLiteral("hh:mm")));
     }
-    // Above the ticks' labels, never over the one at the centre.
+    // Above the ticks' labels, never over the one at the centre; a label at either end of
+    // the scale is moved in whole rather than cut by the ruler's edge.
     font.setPixelSize(11);
     p.setFont(font);
-    RulerLabel::draw(p, labelTime().toString(QStringLiteral("hh:mm:ss")),
-                     m + 6 * m_divisionPx, 0, bottom - 19, QColor(0xFF0000), Qt::black);
+    RulerLabel::draw(p, labelTime().toString(QStringLiteral("hh:mm:ss")), labelX(), 0,
+                     bottom - 19, QColor(0xFF0000), Qt::black, rect());
     if (m_hoverTime.isValid()) {
         font.setPixelSize(10);
         p.setFont(font);
         RulerLabel::draw(p, m_hoverTime.toString(QStringLiteral("hh:mm:ss")),
                          xForTime(m_hoverTime), bottom - 18, bottom - 9, QColor(0xFF0000),
-                         Qt::black);
+                         Qt::black, rect());
     }
 }

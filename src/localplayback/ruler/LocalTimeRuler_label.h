@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LocalTimeMath.h"
+
 #include <QLabel>
 #include <QTime>
 
@@ -34,8 +36,13 @@ public:
     QTime hoverTime() const { return m_hoverTime; }
     // The time the red label prints: the play time while something plays, else the centre.
     QTime labelTime() const { return m_playTime.isValid() ? m_playTime : m_centreTime; }
-    // The selected window's play time (a null time: nothing plays). A play time the scale does
-    // not show moves the scale to it, unless the operator is dragging it.
+    // The x the red label stands over: the play time's while something plays, else the
+    // centre's.
+    int labelX() const;
+    // The selected window's play time (a null time: nothing plays). The label follows it along
+    // the scale; a play time the scale does not show (where the bars draw it: from the left
+    // end's time to the end of that day) moves the scale to bring it to the middle, or as near
+    // as midnight lets, unless the operator is dragging the scale.
     void showPlayTime(const QTime &t);
     int stepSecs() const { return m_stepSecs; }
     int zoomIndex() const { return m_zoomIndex; }
@@ -62,8 +69,10 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
+    LocalTimeMath::Scale scale() const;
     void rangeChanged();
     int firstBoundarySecs() const;
 

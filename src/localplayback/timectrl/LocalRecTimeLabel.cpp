@@ -8,11 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace {
-using LocalTimeMath::nearest;
-using LocalTimeMath::secsOf;
-} // namespace
-
 LocalRecTimeLabel::LocalRecTimeLabel(QWidget *parent)
     : QLabel(parent)
 {
@@ -22,21 +17,12 @@ LocalRecTimeLabel::LocalRecTimeLabel(QWidget *parent)
 
 QTime LocalRecTimeLabel::timeAtX(int x) const
 {
-    if (m_divisionPx <= 0)
-        return m_begin;
-    const int a = x - kLeftMarginPx;
-    const double secs = double(a % m_divisionPx) / m_divisionPx * m_stepSecs
-                        + double(a / m_divisionPx) * m_stepSecs;
-    return m_begin.addSecs(nearest(secs));
+    return LocalTimeMath::timeAtX(scale(), x);
 }
 
 int LocalRecTimeLabel::xForTime(const QTime &t) const
 {
-    if (m_stepSecs <= 0)
-        return kLeftMarginPx;
-    const int a = secsOf(t) - secsOf(m_begin);
-    return nearest(double(a % m_stepSecs) / m_stepSecs * m_divisionPx
-                   + double(a / m_stepSecs) * m_divisionPx + kLeftMarginPx);
+    return LocalTimeMath::xForTime(scale(), t);
 }
 
 QTime LocalRecTimeLabel::drawnEnd(const QTime &start, const QTime &end)
@@ -150,6 +136,13 @@ void LocalRecTimeLabel::mouseMoveEvent(QMouseEvent *event)
     if (m_pressed && m_synchronous)
         emit showSynMouseSignal(pos.x(), m_showRed);
     update();
+}
+
+void LocalRecTimeLabel::leaveEvent(QEvent *event)
+{
+    // No time lies under a mouse that has gone: the ruler stops printing the last one.
+    emit mouseMove(QTime());
+    QLabel::leaveEvent(event);
 }
 
 void LocalRecTimeLabel::mouseDoubleClickEvent(QMouseEvent *event)

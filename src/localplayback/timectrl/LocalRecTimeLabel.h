@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LocalFileSpan.h"
+#include "LocalTimeMath.h"
 
 #include <QLabel>
 #include <QList>
@@ -42,6 +43,7 @@ public:
     QRect barArea() const { return m_area; }
 
 signals:
+    // The time under the mouse over the bar; a null time when the mouse leaves it.
     void mouseMove(QTime dt);
     void SendChangePos(QTime dt, int wndIndex);
     void showSynMouseSignal(int x, bool show);
@@ -53,8 +55,13 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
+    LocalTimeMath::Scale scale() const
+    {
+        return {m_begin, m_stepSecs, m_divisionPx, kLeftMarginPx};
+    }
     bool inside(const QPoint &p) const { return m_area.contains(p); }
 
     QTime m_begin{12, 0, 0};
