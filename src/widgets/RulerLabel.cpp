@@ -11,10 +11,19 @@ QRect boxFor(const QPainter &painter, const QString &text, int x, int top, int b
     return QRect(x - width / 2, top, width, bottom - top + 1);
 }
 
-void draw(QPainter &painter, const QString &text, int x, int top, int bottom,
-          const QColor &textColour, const QColor &background)
+QRect keptWithin(const QRect &box, int left, int right)
 {
-    const QRect box = boxFor(painter, text, x, top, bottom);
+    QRect kept = box;
+    if (kept.right() > right)
+        kept.moveRight(right);
+    if (kept.left() < left)
+        kept.moveLeft(left);
+    return kept;
+}
+
+void draw(QPainter &painter, const QString &text, const QRect &box, const QColor &textColour,
+          const QColor &background)
+{
     painter.fillRect(box, background);
     painter.save();
     // Nothing of the words reaches out of the box onto the band below.
@@ -22,6 +31,12 @@ void draw(QPainter &painter, const QString &text, int x, int top, int bottom,
     painter.setPen(QPen(textColour, 1));
     painter.drawText(box, Qt::AlignCenter, text);
     painter.restore();
+}
+
+void draw(QPainter &painter, const QString &text, int x, int top, int bottom,
+          const QColor &textColour, const QColor &background)
+{
+    draw(painter, text, boxFor(painter, text, x, top, bottom), textColour, background);
 }
 
 } // namespace RulerLabel
