@@ -194,6 +194,8 @@ add("hide-down", chevron("down"))
 add("showorhide", EYE)
 add("doubel_up", '<polyline points="6,12 12,6 18,12" stroke-width="2"/><polyline points="6,18 12,12 18,18" stroke-width="2"/>')
 ICONS["combo-down"] = svg(chevron("down", "#4a4d58"), outline=False)
+# the up step of the spin fields; their down step is the combo arrow
+ICONS["spin-up"] = svg(chevron("up", "#4a4d58"), outline=False)
 
 
 def step(n, done):

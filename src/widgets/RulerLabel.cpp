@@ -3,32 +3,29 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-namespace {
-// The box moved sideways into an area as wide as it or wider.
-QRect keptWithin(const QRect &box, const QRect &area)
-{
-    if (box.right() > area.right())
-        return box.translated(area.right() - box.right(), 0);
-    if (box.left() < area.left())
-        return box.translated(area.left() - box.left(), 0);
-    return box;
-}
-} // namespace
-
 namespace RulerLabel {
+
+QRect keptWithin(const QRect &box, int left, int right)
+{
+    QRect kept = box;
+    if (kept.right() > right)
+        kept.moveRight(right);
+    if (kept.left() < left)
+        kept.moveLeft(left);
+    return kept;
+}
 
 QRect boxFor(const QPainter &painter, const QString &text, int x, int top, int bottom,
              const QRect &within)
 {
     const int width = QFontMetrics(painter.font()).horizontalAdvance(text) + 6;
     const QRect box(x - width / 2, top, width, bottom - top + 1);
-    return within.isValid() ? keptWithin(box, within) : box;
+    return within.isValid() ? keptWithin(box, within.left(), within.right()) : box;
 }
 
-void draw(QPainter &painter, const QString &text, int x, int top, int bottom,
-          const QColor &textColour, const QColor &background, const QRect &within)
+void draw(QPainter &painter, const QString &text, const QRect &box, const QColor &textColour,
+          const QColor &background)
 {
-    const QRect box = boxFor(painter, text, x, top, bottom, within);
     painter.fillRect(box, background);
     painter.save();
     // Nothing of the words reaches out of the box onto the band below.
@@ -36,6 +33,12 @@ void draw(QPainter &painter, const QString &text, int x, int top, int bottom,
     painter.setPen(QPen(textColour, 1));
     painter.drawText(box, Qt::AlignCenter, text);
     painter.restore();
+}
+
+void draw(QPainter &painter, const QString &text, int x, int top, int bottom,
+          const QColor &textColour, const QColor &background, const QRect &within)
+{
+    draw(painter, text, boxFor(painter, text, x, top, bottom, within), textColour, background);
 }
 
 } // namespace RulerLabel

@@ -15,6 +15,12 @@ namespace RulerLabel {
 // sideways as little as it takes to lie inside it (it still covers x unless x is outside).
 QRect boxFor(const QPainter &painter, const QString &text, int x, int top, int bottom,
              const QRect &within = QRect());
+// The box moved sideways as little as it takes to lie within left..right: a ruler's buttons
+// stand over both ends of its band, and a label under one of them is read cut ("0:00"). A box
+// wider than the room keeps its left edge at left.
+QRect keptWithin(const QRect &box, int left, int right);
+void draw(QPainter &painter, const QString &text, const QRect &box, const QColor &textColour,
+          const QColor &background);
 void draw(QPainter &painter, const QString &text, int x, int top, int bottom,
           const QColor &textColour, const QColor &background, const QRect &within = QRect());
 

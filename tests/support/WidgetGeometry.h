@@ -14,6 +14,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QHeaderView>
+#include <QHash>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,6 +24,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
 #include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QTableView>
@@ -390,6 +393,19 @@ inline QStringList emptyToolTipValues(const QWidget *root)
     return found;
 }
 
+// The buttons of `parent` itself (not of its children) that are shown under `root`.
+inline QList<const QAbstractButton *> shownChildButtons(const QWidget *parent,
+                                                         const QWidget *root)
+{
+    QList<const QAbstractButton *> buttons;
+    for (const QObject *child : parent->children()) {
+        const auto *b = qobject_cast<const QAbstractButton *>(child);
+        if (b && !b->isWindow() && b->isVisibleTo(root) && !b->size().isEmpty())
+            buttons << b;
+    }
+    return buttons;
+}
+
 // Buttons side by side that lie over one another: one of them cannot be seen or pressed
 // whole.
 inline QStringList overlappingButtons(const QWidget *root)
@@ -401,18 +417,144 @@ inline QStringList overlappingButtons(const QWidget *root)
     for (const QWidget *parent : std::as_const(parents)) {
         if (!parent->isVisibleTo(root) && parent != root)
             continue;
-        QList<const QAbstractButton *> buttons;
-        for (const QObject *child : parent->children()) {
-            const auto *b = qobject_cast<const QAbstractButton *>(child);
-            if (b && !b->isWindow() && b->isVisibleTo(root) && !b->size().isEmpty())
-                buttons << b;
-        }
+        const QList<const QAbstractButton *> buttons = shownChildButtons(parent, root);
         for (int i = 0; i < buttons.size(); ++i) {
             for (int j = i + 1; j < buttons.size(); ++j) {
                 if (buttons.at(i)->geometry().intersects(buttons.at(j)->geometry()))
                     found << QStringLiteral("%1 lies over %2").arg(describe(buttons.at(i)),
                                                                      describe(buttons.at(j)));
             }
+        }
+    }
+    return found;
+}
+
+// How many pixels of `rect` stand out from the colour most of it has: what is drawn on the
+// rectangle's ground.
+inline QRect inkIn(const QImage &image, const QRect &rect)
+{
+    QHash<QRgb, int> counts;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb ground = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    }
+    QRect ink;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (qAbs(qRed(c) - qRed(ground)) + qAbs(qGreen(c) - qGreen(ground))
+                    + qAbs(qBlue(c) - qBlue(ground))
+                > 90)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
+}
+
+// Every shown spin or date field under `root` narrower than what its contents ask for (its
+// size hint: the widest value and both step buttons), or whose step buttons show no arrow
+// (squeezed to two bare bars, where the operator cannot tell up from down). An arrow is ink
+// at least 4 px wide and 2 px high inside its button, clear of the button's edges.
+inline QStringList squeezedSpinBoxes(const QWidget *root)
+{
+    QStringList found;
+    const QList<QAbstractSpinBox *> all = root->findChildren<QAbstractSpinBox *>();
+    for (QAbstractSpinBox *spin : all) {
+        if (!spin->isVisibleTo(root) || spin->size().isEmpty() || insideFileChooser(spin, root))
+            continue;
+        const QString name = QLatin1String(spin->metaObject()->className()) + QLatin1Char(' ')
+                             + spin->objectName();
+        if (spin->width() < spin->sizeHint().width())
+            found << QStringLiteral("%1 is %2 px wide, its contents need %3 px")
+                         .arg(name)
+                         .arg(spin->width())
+                         .arg(spin->sizeHint().width());
+        // A date field with a calendar shows one drop-down arrow instead of two steps.
+        const auto *date = qobject_cast<const QDateTimeEdit *>(spin);
+        if (spin->buttonSymbols() != QAbstractSpinBox::UpDownArrows
+            || (date && date->calendarPopup()))
+            continue;
+        QStyleOptionSpinBox option;
+        option.initFrom(spin);
+        option.subControls = QStyle::SC_All;
+        option.buttonSymbols = spin->buttonSymbols();
+        option.frame = spin->hasFrame();
+        const QImage look = spin->grab().toImage();
+        for (const QStyle::SubControl step : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+            const QRect button =
+                spin->style()->subControlRect(QStyle::CC_SpinBox, &option, step, spin);
+            // A button the style gives no room (a date field that opens a calendar instead)
+            // is no squeezed one.
+            if (button.width() <= 0 || button.height() <= 0)
+                continue;
+            const QRect inside = button.adjusted(2, 2, -2, -2) & look.rect();
+            const QRect ink = inside.isValid() ? inkIn(look, inside) : QRect();
+            if (ink.width() < 4 || ink.height() < 2)
+                found << QStringLiteral("%1 shows no %2 arrow in its %3x%4 button")
+                             .arg(name,
+                                  step == QStyle::SC_SpinBoxUp ? QStringLiteral("up")
+                                                               : QStringLiteral("down"))
+                             .arg(button.width())
+                             .arg(button.height());
+        }
+    }
+    return found;
+}
+
+// Where a one-line label's words stand inside it, as its alignment puts them.
+inline QRect labelWords(const QLabel *label)
+{
+    const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(),
+                                                      -label->margin(), -label->margin());
+    const QRect words = label->fontMetrics().boundingRect(room, int(label->alignment()),
+                                                          label->text());
+    return words.translated(label->pos()) & label->geometry();
+}
+
+// Shown labels whose words lie under or over a shown neighbour in the same parent (a field,
+// a button, another label): part of them is hidden or the two run into each other.
+inline QStringList labelsOverNeighbours(const QWidget *root)
+{
+    QStringList found;
+    const QList<QLabel *> labels = root->findChildren<QLabel *>();
+    for (const QLabel *label : labels) {
+        if (!label->isVisibleTo(root) || label->size().isEmpty() || label->wordWrap()
+            || label->text().trimmed().isEmpty() || Qt::mightBeRichText(label->text())
+            || insideFileChooser(label, root) || !label->parentWidget())
+            continue;
+        const QRect words = labelWords(label);
+        if (!words.isValid())
+            continue;
+        for (const QObject *child : label->parentWidget()->children()) {
+            const auto *other = qobject_cast<const QWidget *>(child);
+            if (!other || other == label || other->isWindow() || !other->isVisibleTo(root)
+                || other->size().isEmpty())
+                continue;
+            const bool control = qobject_cast<const QAbstractButton *>(other)
+                                 || qobject_cast<const QAbstractSpinBox *>(other)
+                                 || qobject_cast<const QComboBox *>(other)
+                                 || qobject_cast<const QLineEdit *>(other);
+            const auto *otherLabel = qobject_cast<const QLabel *>(other);
+            QRect theirs;
+            if (control)
+                theirs = other->geometry();
+            else if (otherLabel && !otherLabel->text().trimmed().isEmpty()
+                     && !otherLabel->wordWrap() && !Qt::mightBeRichText(otherLabel->text()))
+                theirs = labelWords(otherLabel);
+            if (theirs.isValid() && words.intersects(theirs))
+                found << QStringLiteral("label \"%1\" at %2..%3 runs into %4")
+                             .arg(label->text().left(40))
+                             .arg(words.left())
+                             .arg(words.right())
+                             .arg(describe(other));
         }
     }
     return found;

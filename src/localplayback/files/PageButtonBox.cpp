@@ -2,6 +2,7 @@
 
 #include "LanguageTable.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -44,6 +45,8 @@ PageButtonBox::PageButtonBox(QWidget *parent)
     row->addWidget(m_pBtnLast);
     row->addSpacing(5);
     row->addWidget(m_pSpin);
+    // The total reads as a word of its own, not as the box's last digit.
+    row->addSpacing(5);
     row->addWidget(m_pTotal);
 
     connect(m_pBtnFirst, &QPushButton::clicked, this, &PageButtonBox::turnToFirst);
@@ -110,7 +113,12 @@ void PageButtonBox::fitButtonWidths()
             100 - b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b).width();
         b->setFixedWidth(qMax(20, b->fontMetrics().horizontalAdvance(b->text()) + frame + 2));
     }
-    m_pSpin->setFixedWidth(m_pSpin->sizeHint().width());
+    // The box keeps room for its step arrows and at least a three-digit page number, so it
+    // does not jump as the pages grow; past that, for its highest page.
+    const QFontMetrics metrics = m_pSpin->fontMetrics();
+    const int shortfall = metrics.horizontalAdvance(QStringLiteral("999"))
+                          - metrics.horizontalAdvance(QString::number(m_pSpin->maximum()));
+    m_pSpin->setFixedWidth(m_pSpin->sizeHint().width() + qMax(0, shortfall));
 }
 
 void PageButtonBox::uncheckCurrent()

@@ -481,14 +481,29 @@ void Widget_Playback_TimeCtrl::paintEvent(QPaintEvent *)
     small.setPixelSize(10);
     p.setFont(small);
     p.setPen(QPen(QColor(114, 114, 114), 2));
+    // The header's words stay between the earlier and the later button: the labels at the
+    // span's ends ("00:00") move inwards rather than run under a button.
+    const int roomLeft = m_btnEarlier->geometry().right() + 3;
+    const int roomRight = m_btnLater->geometry().left() - 3;
     const QStringList labels = tickLabels();
     for (int i = 0; i < labels.size(); ++i) {
         const int x = LabelWidth + m_pixelOffset + i * m_tickWidth;
         p.drawLine(x, 24, x, 30);
-        p.drawText(QRect(QPoint(x - 15, 12), QPoint(x + 14, 21)), Qt::AlignCenter, labels.at(i));
+        QRect box(QPoint(x - 15, 12), QPoint(x + 14, 21));
+        const int words = p.fontMetrics().horizontalAdvance(labels.at(i));
+        if (words > box.width())
+            box = QRect(x - words / 2, 12, words, box.height());
+        p.drawText(RulerLabel::keptWithin(box, roomLeft, roomRight), Qt::AlignCenter,
+                   labels.at(i));
     }
+    const auto drawKept = [&](const QString &text, int x, int top, int bottom,
+                              const QColor &colour) {
+        const QRect box = RulerLabel::boxFor(p, text, x, top, bottom);
+        RulerLabel::draw(p, text, RulerLabel::keptWithin(box, roomLeft, roomRight), colour,
+                         Qt::black);
+    };
     if (!m_hoverText.isEmpty())
-        RulerLabel::draw(p, m_hoverText, m_hoverPos.x(), 12, 21, QColor(255, 0, 0), Qt::black);
+        drawKept(m_hoverText, m_hoverPos.x(), 12, 21, QColor(255, 0, 0));
     const int mid = LabelWidth + 6 * m_tickWidth;
     QTime centre;
     if (timeAt(mid, &centre)) {
@@ -496,8 +511,7 @@ void Widget_Playback_TimeCtrl::paintEvent(QPaintEvent *)
         QFont big = font();
         big.setPixelSize(11);
         p.setFont(big);
-        RulerLabel::draw(p, centre.toString(Qt::TextDate), mid, 0, 11, QColor(177, 59, 38),
-                         Qt::black);
+        drawKept(centre.toString(Qt::TextDate), mid, 0, 11, QColor(177, 59, 38));
     }
 
     p.setFont(m_rowFont);

@@ -13,6 +13,7 @@
 // read.
 #include "ConfigDialogWalk.h"
 #include "DevicesTestEnv.h"
+#include "PaintedTexts.h"
 #include "UserWalk.h"
 #include "WidgetGeometry.h"
 
@@ -67,7 +68,9 @@
 #include "VideoControlBarManager.h"
 #include "Window_Main.h"
 
+#include <QPainter>
 #include <QSet>
+#include <QToolButton>
 #include <QStackedWidget>
 
 #include <functional>
@@ -87,7 +90,7 @@ QString listed(const QStringList &lines)
     return lines.join(QLatin1Char('\n'));
 }
 
-QStringList fitFindings(const QWidget *window)
+QStringList fitFindings(QWidget *window)
 {
     QStringList found = WidgetGeometry::outsideParents(window);
     for (const QString &line : WidgetGeometry::cutTexts(window))
@@ -96,6 +99,12 @@ QStringList fitFindings(const QWidget *window)
         found << QStringLiteral("cut: ") + line;
     found << WidgetGeometry::emptyToolTipValues(window);
     found << WidgetGeometry::overlappingButtons(window);
+    for (const QString &line : WidgetGeometry::squeezedSpinBoxes(window))
+        found << QStringLiteral("squeezed: ") + line;
+    for (const QString &line : WidgetGeometry::labelsOverNeighbours(window))
+        found << QStringLiteral("crowded: ") + line;
+    for (const QString &line : PaintedTexts::underButtons(window))
+        found << QStringLiteral("hidden: ") + line;
     return found;
 }
 
@@ -269,6 +278,25 @@ QList<QPair<QString, std::function<void()>>> pageStates(QWidget *page)
     return states;
 }
 
+// A widget that paints its own words, with a button of its own over their start.
+class WordsUnderAButton : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit WordsUnderAButton(QWidget *parent) : QWidget(parent)
+    {
+        (new QToolButton(this))->setGeometry(0, 0, 20, 20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.drawText(QRect(10, 0, 60, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("00:00"));
+    }
+};
+
 } // namespace
 
 class TstLayoutWalk : public QObject
@@ -302,6 +330,43 @@ private slots:
     {
         setMissingIconHook(nullptr);
         qApp->setStyleSheet(QString());
+    }
+
+    // The walk is blind where a check sees nothing: each finds its fault on a small form (a
+    // field narrower than its contents, one without its step arrows, a label's words over a
+    // field, words painted under a widget's own button) and nothing once the form is mended.
+    void theChecksSeeTheirFaults()
+    {
+        QWidget form;
+        form.resize(400, 120);
+        auto *narrow = new QSpinBox(&form);
+        narrow->setRange(1, 99999);
+        narrow->setGeometry(10, 10, 30, 24);
+        auto *bare = new QSpinBox(&form);
+        bare->setStyleSheet(QStringLiteral("QSpinBox::up-arrow, QSpinBox::down-arrow "
+                                           "{ image: none; }"));
+        bare->setGeometry(QRect(QPoint(200, 10), bare->sizeHint()));
+        auto *label = new QLabel(QStringLiteral("120 page(s)"), &form);
+        label->setGeometry(30, 10, 100, 24);
+        auto *painter = new WordsUnderAButton(&form);
+        painter->setGeometry(10, 60, 100, 20);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QStringList squeezed = WidgetGeometry::squeezedSpinBoxes(&form);
+        QCOMPARE(squeezed.filter(QStringLiteral("30 px wide")).size(), 1);
+        QCOMPARE(squeezed.filter(QStringLiteral("no up arrow")).size(), 1);
+        QCOMPARE(squeezed.filter(QStringLiteral("no down arrow")).size(), 1);
+        QCOMPARE(WidgetGeometry::labelsOverNeighbours(&form).size(), 1);
+        QCOMPARE(PaintedTexts::underButtons(&form).size(), 1);
+
+        narrow->setFixedWidth(narrow->sizeHint().width());
+        bare->setStyleSheet(QString());
+        label->move(narrow->geometry().right() + 6, 10);
+        painter->findChild<QToolButton *>()->move(70, 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(WidgetGeometry::squeezedSpinBoxes(&form), QStringList());
+        QCOMPARE(WidgetGeometry::labelsOverNeighbours(&form), QStringList());
+        QCOMPARE(PaintedTexts::underButtons(&form), QStringList());
     }
 
     void everyTabFitsItsWindow_data()

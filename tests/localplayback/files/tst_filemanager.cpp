@@ -18,6 +18,7 @@
 #include "KvComboBox.h"
 #include "KvDateTimeEdit.h"
 #include "KvFileNameProvider.h"
+#include "KVSkin.h"
 #include "MediaFileNames.h"
 #include "ModelTestEnv.h"
 #include "Model_MsgHelper.h"
@@ -28,6 +29,7 @@
 #include "Widget_ConfirmBox.h"
 #include "Widget_FileManagement.h"
 #include "Widget_Popup.h"
+#include "WidgetGeometry.h"
 
 #include <QApplication>
 #include <QDir>
@@ -122,6 +124,8 @@ private slots:
     void viewGridAndPages();
     void viewSelectionAndThumbnails();
     void pageBarBlocks();
+    void pageBarSpinBoxShowsWhole_data();
+    void pageBarSpinBoxShowsWhole();
     void copyDialogProgressAndCancel();
     void searchByTreeAndUnknownSources();
     void saveAsRules();
@@ -377,6 +381,40 @@ void TestFileManager::pageBarBlocks()
     for (int i = 0; i < PageButtonBox::BlockSize; ++i)
         QVERIFY(!bar.pageButton(i)->isVisible());
     QVERIFY(!bar.totalLabel()->isVisible() && !bar.spinBox()->isVisible());
+}
+
+void TestFileManager::pageBarSpinBoxShowsWhole_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::newRow("1") << 1;
+    QTest::newRow("9") << 9;
+    QTest::newRow("120") << 120;
+    QTest::newRow("12345") << 12345;
+}
+
+// Under the client's style sheet the page box shows both step arrows and room for a page
+// number of three digits at least (its highest page past that), and the total stands apart
+// from it.
+void TestFileManager::pageBarSpinBoxShowsWhole()
+{
+    QFETCH(int, pages);
+    QVERIFY(KVSkin::apply(qApp));
+    PageButtonBox bar;
+    bar.setPageCount(pages);
+    bar.setCurrentPage(pages - 1);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QStringList found = WidgetGeometry::squeezedSpinBoxes(&bar);
+    found << WidgetGeometry::cutTexts(&bar) << WidgetGeometry::labelsOverNeighbours(&bar);
+    const QLineEdit *edit = bar.spinBox()->findChild<QLineEdit *>();
+    QVERIFY(edit);
+    if (edit->fontMetrics().horizontalAdvance(QStringLiteral("999")) > edit->width() - 4)
+        found << QStringLiteral("no room for \"999\" in %1 px").arg(edit->width() - 4);
+    const int gap = bar.totalLabel()->x() - bar.spinBox()->geometry().right() - 1;
+    if (gap < 5)
+        found << QStringLiteral("the total stands %1 px after the box").arg(gap);
+    qApp->setStyleSheet(QString());
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 }
 
 void TestFileManager::copyDialogProgressAndCancel()

@@ -2,6 +2,7 @@
 // as they appear in a grab, the seek requests a click makes, and the record-type popup.
 #include "KvCheckBox.h"
 #include "KvToolButton.h"
+#include "PaintedTexts.h"
 #include "PlaybackCodes.h"
 #include "Widget_Playback_TimeCtrl.h"
 #include "Widget_Playback_TimeCtrl_Popup_Menu.h"
@@ -85,6 +86,7 @@ private slots:
     void narrowRulerHasNoBarsOrSeek();
     void hoverText();
     void hoverTextCoversTheTickLabel();
+    void noTextUnderTheHeaderButtons();
     void headerDragAtLevelZeroDoesNothing();
     void popup();
 
@@ -323,6 +325,37 @@ void tst_PlaybackRuler::hoverTextCoversTheTickLabel()
         }
     }
     QVERIFY(red);
+}
+
+// At every width (each remainder the tick width leaves), zoomed in and out, dragged, with the
+// mouse at either end of the time area, no word of the header lies under one of its buttons:
+// the end labels ("00:00") and the time under the mouse move inwards instead.
+void tst_PlaybackRuler::noTextUnderTheHeaderButtons()
+{
+    QStringList found;
+    for (int width = 400; width <= 1940; width += 7) {
+        m_ruler->resize(width, 130);
+        for (int level : {0, 1, 5}) {
+            m_ruler->setSpan(level, level == 0 ? QTime(0, 0) : QTime(11, 0));
+            const int areaEnd = 80 + 12 * m_ruler->tickWidth() - 1;
+            for (int x : {80, 81, areaEnd - 1, areaEnd}) {
+                mouse(m_ruler.get(), QEvent::MouseMove, QPoint(x, 40));
+                found << PaintedTexts::underButtons(m_ruler.get());
+            }
+            if (level != 0) {
+                // A drag in the header shows part of the tick interval before the first.
+                mouse(m_ruler.get(), QEvent::MouseMove, QPoint(300, 15));
+                mouse(m_ruler.get(), QEvent::MouseButtonPress, QPoint(300, 15));
+                mouse(m_ruler.get(), QEvent::MouseMove, QPoint(306, 15));
+                mouse(m_ruler.get(), QEvent::MouseButtonRelease, QPoint(306, 15));
+                QVERIFY(m_ruler->pixelOffset() > 0);
+                found << PaintedTexts::underButtons(m_ruler.get());
+            }
+        }
+        found.removeDuplicates();
+        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("width %1:\n").arg(width)
+                                             + found.join(QLatin1Char('\n'))));
+    }
 }
 
 void tst_PlaybackRuler::hoverText()
