@@ -48,10 +48,16 @@ constexpr int kFileKind = 257;
 constexpr int kStatusColumn = 4;
 constexpr int kProgressCode = 295;
 constexpr int kFinishedCode = 290;
+// The adapter gave up part way (a full disk, say) and removed what it was writing.
+constexpr int kFailedCode = 291;
 // A new text: the device refused to start the download.
 constexpr int kStartRefusedText = 4100;
 // A new text: the channel was removed while its download ran.
 constexpr int kChannelRemovedText = 4300;
+// New texts: a file download (row, channel, start, end) or a span download (channel, start,
+// end) failed part way.
+constexpr int kFileFailedText = 4781;
+constexpr int kSpanFailedText = 4782;
 
 QPushButton *button(QWidget *parent, const char *name, int textId, QSize size)
 {
@@ -568,10 +574,30 @@ void Widget_Playback_FileDownload::fileFinished()
     setStatus(row, 3);
     if (row >= 0 && row < m_table->rowCount())
         m_table->item(row, 0)->setCheckState(Qt::Unchecked);
-    stopAdapterDownload();
-    m_download = nullptr;
+    // The file is complete: it stays.
     m_targets.clear();
-    m_pieceActive = false;
+    pieceEnded();
+}
+
+void Widget_Playback_FileDownload::fileFailed()
+{
+    const int row = m_currentRow;
+    const bool shown = row >= 0 && row < m_table->rowCount();
+    const QString told = getText(kFileFailedText)
+                             .arg(row + 1)
+                             .arg(m_channelName,
+                                  shown ? m_table->item(row, 1)->text() : QString(),
+                                  shown ? m_table->item(row, 2)->text() : QString());
+    // Not downloaded, still ticked: the next Download tries it again.
+    setStatus(row, 0);
+    pieceEnded();
+    qCWarning(lcPlayback) << "download failed:" << told;
+    PlaybackNotices::show(told);
+}
+
+void Widget_Playback_FileDownload::pieceEnded()
+{
+    stopCurrent();
     if (m_started == m_total) {
         m_dateButton->setEnabled(true);
         m_started = 0;
@@ -697,16 +723,44 @@ void Widget_Playback_FileDownload::startSpans()
     m_download = QKVAdapterStartDownloadRecordEx(m_session, &request);
     if (m_download)
         return;
-    // Nothing runs: the queued records go back and the dialog becomes idle again.
+    m_targets.clear();
+    spansAbandoned(getText(kStartRefusedText));
+}
+
+void Widget_Playback_FileDownload::spanFailed()
+{
+    const QString told = getText(kSpanFailedText)
+                             .arg(m_channelName, timeText(m_starts[0]->dateTime()),
+                                  timeText(m_ends[0]->dateTime()));
+    keepFinishedPieces();
+    stopCurrent();
+    qCWarning(lcPlayback) << "download failed:" << told;
+    spansAbandoned(told);
+}
+
+void Widget_Playback_FileDownload::spansAbandoned(const QString &told)
+{
+    // Nothing runs any more: the queued records go back and the dialog becomes idle again.
     for (int i : std::as_const(m_pieceRecords))
         setRulerStatus(i, 0);
     m_pieceRecords.clear();
-    m_targets.clear();
     m_total = 0;
+    m_started = 0;
+    m_firstRecord = -1;
+    m_overlapCount = 0;
+    m_downloadedCount = 0;
+    m_bars[0]->setValue(0);
     m_numbers[0]->setText(QStringLiteral("0/0"));
-    PlaybackNotices::showTextId(kStartRefusedText);
+    PlaybackNotices::show(told);
     refuseSpan();
     refreshTable();
+}
+
+void Widget_Playback_FileDownload::keepFinishedPieces()
+{
+    // The pieces before the one in progress are complete files; only the rest are dropped.
+    if (m_spanIndex > 0 && m_spanIndex <= m_targets.size())
+        m_targets = m_targets.mid(m_spanIndex);
 }
 
 void Widget_Playback_FileDownload::spanFinished()
@@ -749,9 +803,7 @@ void Widget_Playback_FileDownload::stopdownload()
         m_filesButton->setEnabled(true);
         if (m_download && m_channel && m_device)
             setRulerStatus(m_currentRow, 1);
-        // Only the pieces not yet finished lose their files.
-        if (m_spanIndex > 0 && m_spanIndex <= m_targets.size())
-            m_targets = m_targets.mid(m_spanIndex);
+        keepFinishedPieces();
         stopCurrent();
         m_bars[0]->setValue(0);
         m_numbers[0]->setText(QStringLiteral("0/0"));
@@ -799,12 +851,14 @@ void Widget_Playback_FileDownload::customEvent(QEvent *event)
             m_bars[0]->setValue(percent);
             m_numbers[0]->setText(QString::asprintf("%d / %d", e->index + 1, m_total));
         }
-    } else if (e->code == kFinishedCode) {
+    } else if (e->code == kFinishedCode || e->code == kFailedCode) {
+        // An end that no held download waits for (one already stopped) is not ours.
         if (!m_download)
             return;
+        const bool failed = e->code == kFailedCode;
         if (m_mode == 0)
-            fileFinished();
+            failed ? fileFailed() : fileFinished();
         else
-            spanFinished();
+            failed ? spanFailed() : spanFinished();
     }
 }

@@ -79,7 +79,12 @@ private:
     void stopAdapterDownload();
     void channelRemoved();
     void fileFinished();
+    void fileFailed();
+    void pieceEnded();
     void spanFinished();
+    void spanFailed();
+    void spansAbandoned(const QString &told);
+    void keepFinishedPieces();
     void startSpans();
     QString targetFor(const QDateTime &start) const;
 

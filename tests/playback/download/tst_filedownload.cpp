@@ -43,6 +43,10 @@
 namespace {
 
 const QString kDownloadDvr = QStringLiteral("Download DVR");
+constexpr int kDownloadFailed = 291;
+// The failure texts, worded so that the test reads which download each one names.
+constexpr int kFileFailedText = 4781;
+constexpr int kSpanFailedText = 4782;
 constexpr quint16 kDownloadPort = 7621;
 constexpr quint32 kHundredMb = 104857600;
 
@@ -104,6 +108,8 @@ private slots:
     void spanErrors_data();
     void spanErrors();
     void refusedMultiSpanStart();
+    void failedDownloadIsTold_data();
+    void failedDownloadIsTold();
     void devicePlaybackNoticeStopsDownloads();
 
 private:
@@ -210,7 +216,8 @@ void tst_FileDownload::setSpan(Widget_Playback_FileDownload *d, const QDateTime 
 void tst_FileDownload::initTestCase()
 {
     m_env = std::make_unique<RegistryTestEnv>();
-    HashLanguage::load();
+    HashLanguage::load({{kFileFailedText, QStringLiteral("file %1|%2|%3|%4")},
+                        {kSpanFailedText, QStringLiteral("span %1|%2|%3")}});
     QVERIFY(m_media.isValid());
     KVConfig::instance()->m_picturePath.setString(m_media.filePath(QStringLiteral("pictures")));
     KVConfig::instance()->m_videoPath.setString(m_media.filePath(QStringLiteral("video")));
@@ -292,6 +299,7 @@ void tst_FileDownload::init()
     fleet->clearJournal();
     fleet->clearFaults();
     fleet->setDownloadSpeed(0);
+    fleet->failDownloads(-1);
     fleet->setInfoByte(kDownloadDvr, 284, 1);
     m_toasts.clear();
     m_env->toasts.clear();
@@ -625,6 +633,97 @@ void tst_FileDownload::refusedMultiSpanStart()
     QVERIFY(!d->hasDownload());
     QVERIFY(pushButton(d, "downloadButton")->isEnabled());
     QVERIFY(!pushButton(d, "stopButton")->isEnabled());
+    d->cancel();
+}
+
+void tst_FileDownload::failedDownloadIsTold_data()
+{
+    QTest::addColumn<bool>("byTime");
+    QTest::newRow("by files") << false;
+    QTest::newRow("by time") << true;
+}
+
+void tst_FileDownload::failedDownloadIsTold()
+{
+    QFETCH(bool, byTime);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    clearRecordFiles();
+    Widget_Playback_Video *w = searchAndOpen(1);
+    QVERIFY(w);
+    Widget_Playback_FileDownload *d = dialogOf(w);
+    QVERIFY(d);
+    QTableWidget *t = table(d);
+    // A failure while nothing is held is not this dialog's.
+    post(d, kDownloadFailed);
+    QVERIFY(m_toasts.isEmpty());
+
+    // As a full disk half way: through the first file, or through the second of three pieces.
+    fleet->failDownloads(50);
+    // The disk is freed once the failure is told, so a file queued after it downloads.
+    const QMetaObject::Connection freed = connect(
+        PlaybackNotices::instance(), &PlaybackNotices::shown, this,
+        [fleet](const QString &, int) { fleet->failDownloads(-1); });
+    const QDateTime s = at(QTime(1, 0));
+    const QDateTime e = at(QTime(1, 20, 4));
+    QString told;
+    if (byTime) {
+        pushButton(d, "downdateButton")->click();
+        setSpan(d, s, e);
+        pushButton(d, "downloadButton")->click();
+        told = QStringLiteral("span cam 1|%1|%2")
+                   .arg(DownloadSpans::timeText(s), DownloadSpans::timeText(e));
+    } else {
+        t->item(0, 0)->setCheckState(Qt::Checked);
+        t->item(1, 0)->setCheckState(Qt::Checked);
+        pushButton(d, "downloadButton")->click();
+        told = QStringLiteral("file 1|cam 1|%1|%2")
+                   .arg(DownloadSpans::timeText(row(w).at(0).segment.start),
+                        DownloadSpans::timeText(row(w).at(0).segment.end));
+    }
+    QTRY_VERIFY(!d->isDownloading());
+    disconnect(freed);
+    QVERIFY(!d->isRunActive());
+    QVERIFY(!d->hasDownload());
+    QVERIFY(pushButton(d, "downloadButton")->isEnabled());
+    QVERIFY(!pushButton(d, "stopButton")->isEnabled());
+    QVERIFY(pushButton(d, "downfilesButton")->isEnabled());
+    QVERIFY(pushButton(d, "downdateButton")->isEnabled());
+    // A second failure event for the same download is not told again.
+    post(d, kDownloadFailed);
+    QCOMPARE(m_toasts, QStringList{told});
+    const QStringList parts = recordFiles(QStringLiteral(".part"));
+    QVERIFY2(parts.isEmpty(), qPrintable(parts.join(QLatin1Char(' '))));
+    // What was finished before the failure stays: the second file, or the first piece.
+    const QStringList files = recordFiles();
+    QCOMPARE(files.size(), 1);
+    KVRecordFile info;
+    QVERIFY(KVRecordFile::probe(files.first(), &info));
+    QCOMPARE(info.firstUs, usAt(recordDay(), byTime ? QTime(1, 0) : QTime(1, 10)));
+
+    if (byTime) {
+        QCOMPARE(callCount(QStringLiteral("StartDownloadRecordEx")), 1);
+        QCOMPARE(callCount(QStringLiteral("StopDownloadRecord")), 1);
+        QCOMPARE(d->findChild<QLabel *>(QStringLiteral("label_downNo"))->text(),
+                 QStringLiteral("0/0"));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(row(w).at(i).downloadStatus, 0);
+    } else {
+        // The queue went on with the next ticked file after the failed one.
+        QCOMPARE(callCount(QStringLiteral("StartDownloadRecord")), 2);
+        QCOMPARE(callCount(QStringLiteral("StopDownloadRecord")), 2);
+        QCOMPARE(row(w).at(1).downloadStatus, 3);
+        QCOMPARE(row(w).at(2).downloadStatus, 0);
+    }
+    QCOMPARE(row(w).at(0).downloadStatus, 0);
+    QCOMPARE(t->item(0, 4)->text(), getText(1132));
+
+    // Tried again with room on the disk, the failed recording downloads.
+    if (!byTime)
+        QCOMPARE(t->item(0, 0)->checkState(), Qt::Checked);
+    pushButton(d, "downloadButton")->click();
+    QTRY_COMPARE(row(w).at(0).downloadStatus, 3);
+    QTRY_VERIFY(!d->isDownloading());
+    QCOMPARE(m_toasts.size(), 1);
     d->cancel();
 }
 
