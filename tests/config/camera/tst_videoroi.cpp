@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <climits>
+
 using namespace CameraPageFixture;
 using namespace ConfigTestEnv;
 using RoiGeometry::Rect;
@@ -43,6 +45,7 @@ private slots:
 
     void scalingBetweenGridAndPanel_data();
     void scalingBetweenGridAndPanel();
+    void regionFarOutsideTheGridScalesWithoutOverflow();
     void editorDragModes();
     void listedForTheMakersCamerasOnly();
     void drawSaveAndReopen();
@@ -120,6 +123,25 @@ void tst_VideoRoi::scalingBetweenGridAndPanel()
     const RoiGeometry::GridBox back = RoiGeometry::store(shown, panel);
     QTEST(int(back.x), "storedX");
     QTEST(int(back.width), "storedWidth");
+}
+
+// A device's value far outside the grid shows as a rectangle of millions of pixels; scaled back
+// it must neither overflow nor turn negative.
+void tst_VideoRoi::regionFarOutsideTheGridScalesWithoutOverflow()
+{
+    Rect rect;
+    rect.left = 5741934;
+    rect.top = 5741934;
+    rect.right = rect.left + 5741933;
+    rect.bottom = rect.top + 5741933;
+    const RoiGeometry::GridBox box = RoiGeometry::store(rect, QSize(375, 300));
+    QCOMPARE(int(box.x), int(5741934LL * 704 / 375));
+    QCOMPARE(int(box.width), int(5741934LL * 704 / 375));
+    QCOMPARE(int(box.y), int(5741934LL * 576 / 300));
+    Rect huge = rect;
+    huge.left = 0;
+    huge.right = INT_MAX - 1;
+    QCOMPARE(int(RoiGeometry::store(huge, QSize(1, 1)).width), INT_MAX);
 }
 
 void tst_VideoRoi::editorDragModes()

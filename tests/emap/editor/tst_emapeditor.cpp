@@ -877,9 +877,11 @@ void tst_EmapEditor::deletingAChannelsLastMapClearsItsMark()
     EmapDialogRunner::setRunner([](Dialog_Base *dialog) {
         return qobject_cast<Widget_ConfirmBox *>(dialog->contentWidget()) ? 0 : -1;
     });
-    page.grid()->selectEmap(int(one->ID));
+    // The map object goes with the delete; its id is kept for the check.
+    const qint64 oneId = one->ID;
+    page.grid()->selectEmap(int(oneId));
     page.toolButton("m_pDelMap")->click();
-    QCOMPARE(scalar("SELECT COUNT(*) FROM TEmap WHERE ID = ?", {one->ID}), qint64(0));
+    QCOMPARE(scalar("SELECT COUNT(*) FROM TEmap WHERE ID = ?", {oneId}), qint64(0));
     QVERIFY(!channel(0)->m_isHotSpot);
     QVERIFY(channel(1)->m_isHotSpot);
 }

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <climits>
+
 namespace RoiGeometry {
 
 Rect show(const GridBox &box, QSize panel)
@@ -18,13 +20,18 @@ Rect show(const GridBox &box, QSize panel)
 
 GridBox store(const Rect &rect, QSize panel)
 {
+    // A region shown from a device's value far outside the grid is a rectangle of millions of
+    // pixels: the scaling runs in 64 bits and the result is kept within the field's range.
+    const qint64 pw = qMax(1, panel.width());
+    const qint64 ph = qMax(1, panel.height());
+    const auto scaled = [](qint64 value, qint64 grid, qint64 size) {
+        return int(qBound(qint64(INT_MIN), value * grid / size, qint64(INT_MAX)));
+    };
     GridBox box;
-    const int pw = qMax(1, panel.width());
-    const int ph = qMax(1, panel.height());
-    box.x = rect.left * GridWidth / pw;
-    box.y = rect.top * GridHeight / ph;
-    box.width = rect.width() * GridWidth / pw;
-    box.height = rect.height() * GridHeight / ph;
+    box.x = scaled(rect.left, GridWidth, pw);
+    box.y = scaled(rect.top, GridHeight, ph);
+    box.width = scaled(qint64(rect.right) - rect.left + 1, GridWidth, pw);
+    box.height = scaled(qint64(rect.bottom) - rect.top + 1, GridHeight, ph);
     return box;
 }
 
