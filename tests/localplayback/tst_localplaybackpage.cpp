@@ -305,6 +305,24 @@ private slots:
 
     // The selected window's play time shows beside the speed and in the ruler's red label,
     // and the ruler comes back to it when the operator has moved it elsewhere.
+    // Play right after a search, with no window chosen: the time shows all the same, as the
+    // first window that can play is the selected one; a window the operator chose stays so.
+    void aSearchSelectsTheFirstWindowThatCanPlay()
+    {
+        QVERIFY(!m_page->currentWindow() || !m_page->currentWindow()->channel());
+        search({1, 2});
+        QCOMPARE(m_page->currentWindow(), window(0));
+        m_page->play();
+        QTRY_VERIFY(!m_page->playTimeLabel()->text().isEmpty());
+        LocalTimeRuler_label *ruler = m_page->timeControl()->rulerStrip()->ruler();
+        QCOMPARE(ruler->labelTime().toString("hh:mm:ss"), m_page->playTimeLabel()->text());
+        m_page->stop();
+
+        window(1)->setSelected(true);
+        search({0, 1});
+        QCOMPARE(m_page->currentWindow(), window(1));
+    }
+
     void playTimeShowsAndTheRulerFollowsIt()
     {
         search({0, 1});

@@ -444,6 +444,17 @@ void widget_local_playback::searchRecFilesByDay()
     if (refused > 0)
         LocalPlaybackNotices::showTextId(refused == channels.size() ? 1401 : 1402);
     s->clearChecks();
+    // The play time and the ruler follow the selected window: with none chosen that shows a
+    // channel, the found recordings would play with no time shown, so the first window that
+    // can play becomes the selected one.
+    if (!m_curVideo || !m_curVideo->channel()) {
+        for (Widget_local_Playback_Video *w : std::as_const(m_windows)) {
+            if (w->isPlayable()) {
+                w->setSelected(true);
+                break;
+            }
+        }
+    }
 }
 
 void widget_local_playback::searchResponse(const QString &)
