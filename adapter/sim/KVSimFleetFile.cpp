@@ -19,10 +19,10 @@ namespace {
 // must be a number with no fraction within [min, max]; QJsonValue::toInt would take 1e20 or
 // 7070.5 for the default and 70000 for a port, which then wraps to another one. With `clamp` a
 // whole number out of range is brought into it instead, as those fields always were.
-bool intField(const QJsonObject& o, const char* key, int fallback, int min, int max, int* out,
-              bool clamp = false)
+// A whole number within min..max (brought into it with clamp); an absent or null value is the
+// fallback, which is not checked.
+bool intValue(const QJsonValue& v, int fallback, int min, int max, int* out, bool clamp = false)
 {
-    const QJsonValue v = o.value(QLatin1String(key));
     if (v.isUndefined() || v.isNull()) {
         *out = fallback;
         return true;
@@ -40,6 +40,12 @@ bool intField(const QJsonObject& o, const char* key, int fallback, int min, int 
         return false;
     *out = int(d);
     return true;
+}
+
+bool intField(const QJsonObject& o, const char* key, int fallback, int min, int max, int* out,
+              bool clamp = false)
+{
+    return intValue(o.value(QLatin1String(key)), fallback, min, max, out, clamp);
 }
 
 QString outOfRange(const char* key, int min, int max)
@@ -128,15 +134,14 @@ bool KVSimFleetFile::parse(const QByteArray& content, QString* error)
             const char* key;
             int fallback, min, max;
             int* out;
-            bool clamp;
         };
         int httpPort = 0, factoryType = 0, refuse = 0, channels = -1;
-        const IntSpec ints[] = {{"httpPort", 0, 0, 65535, &httpPort, false},
-                                {"factoryType", 0, 0, 255, &factoryType, false},
-                                {"refuse", 0, 0, 65535, &refuse, false},
-                                {"channels", -1, 0, 255, &channels, false}};
+        const IntSpec ints[] = {{"httpPort", 0, 0, 65535, &httpPort},
+                                {"factoryType", 0, 0, 255, &factoryType},
+                                {"refuse", 0, 0, 65535, &refuse},
+                                {"channels", -1, 0, 255, &channels}};
         for (const IntSpec& spec : ints) {
-            if (!intField(o, spec.key, spec.fallback, spec.min, spec.max, spec.out, spec.clamp))
+            if (!intField(o, spec.key, spec.fallback, spec.min, spec.max, spec.out))
                 return failDevice(outOfRange(spec.key, spec.min, spec.max));
         }
         KVSimDevice d = KVSimDevice::build(model, name, address, quint16(port),
@@ -207,9 +212,8 @@ bool KVSimFleetFile::parse(const QByteArray& content, QString* error)
         if (o.contains(QStringLiteral("ptzChannels"))) {
             d.ptzChannels.clear();
             for (const QJsonValue& v : o.value(QStringLiteral("ptzChannels")).toArray()) {
-                int ptz = 0;
-                if (!intField(QJsonObject{{QStringLiteral("c"), v}}, "c", -1, 0,
-                              int(d.channels.size()) - 1, &ptz))
+                int ptz = -1;
+                if (!intValue(v, -1, 0, int(d.channels.size()) - 1, &ptz) || ptz < 0)
                     return failDevice(QStringLiteral("ptzChannels names no channel"));
                 d.ptzChannels.append(ptz);
             }
@@ -229,9 +233,8 @@ bool KVSimFleetFile::parse(const QByteArray& content, QString* error)
             if (r.contains(QStringLiteral("types"))) {
                 c.types.clear();
                 for (const QJsonValue& v : r.value(QStringLiteral("types")).toArray()) {
-                    int type = 0;
-                    if (!intField(QJsonObject{{QStringLiteral("t"), v}}, "t", -1, 0, INT_MAX,
-                                  &type)
+                    int type = -1;
+                    if (!intValue(v, -1, 0, INT_MAX, &type)
                         || !KVSimRecordCatalogue::validType(type))
                         return failDevice(QStringLiteral("bad record type"));
                     c.types.append(type);

@@ -59,9 +59,7 @@ public:
     bool overLimit() const { return m_overLimit; }
     QString errorString() const { return m_xml.errorString(); }
     qint64 lineNumber() const { return m_xml.lineNumber(); }
-    qint64 characterOffset() const { return m_xml.characterOffset(); }
     int depth() const { return m_depth; }
-    qint64 elementCount() const { return m_elements; }
     QXmlStreamReader &xml() { return m_xml; }
 
 private:

@@ -3,7 +3,6 @@
 #include "VexaLog.h"
 
 #include "AppNames.h"
-#include "MediaFileNames.h"
 #include "OwnerOnlyFolder.h"
 #include "PublishOnce.h"
 
@@ -75,7 +74,7 @@ KVConfig::KVConfig()
 {
     QDir home(homeDir());
     m_dataDir = home.absoluteFilePath(appName());
-    // Another thread may build its copy at the same time: a folder it made first is no failure.
+    // Made owner-only; a folder another thread made first counts as made.
     if (!ownerOnlyFolder(m_dataDir))
         qCDebug(lcFrame) << "data folder could not be created:" << m_dataDir;
 

@@ -1,7 +1,6 @@
 #include "SessionIniWriter.h"
 
 #include "OwnerOnlyFolder.h"
-#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 

@@ -31,6 +31,14 @@ public:
     const T &value() const { return m_value; }
     // The rows, handed over (pointers in them become the caller's).
     T take() { return std::exchange(m_value, T()); }
+    // The same, for a load of several reads that reports the first failure: a failed read's
+    // reason goes into `firstError` unless an earlier one is there.
+    T take(QString *firstError)
+    {
+        if (!m_ok && firstError->isEmpty())
+            *firstError = m_error;
+        return take();
+    }
 
 private:
     SqlRead() = default;

@@ -20,7 +20,7 @@ KVPageRegistry::LockContentFactory &lockContent()
 
 bool KVPageKind::isPermitted() const
 {
-    return KVPageRights::permits(viewType) && (!permitted || permitted());
+    return KVPageRights::permits(viewType);
 }
 
 bool KVPageRegistry::add(const KVPageKind &kind)

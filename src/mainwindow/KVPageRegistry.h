@@ -47,9 +47,6 @@ struct KVPageKind
     // opens it again; empty for pages without maps.
     std::function<int(QWidget *page)> currentMapId;
     std::function<void(QWidget *page, int mapId)> openMap;
-    // A further condition on the logged-in user, over the rights the kind needs
-    // (KVPageRights); empty: none.
-    std::function<bool()> permitted;
 
     // Whether the logged-in user may see pages of this kind, asked at every command and after
     // every change of user.

@@ -8,7 +8,6 @@
 #include "VexaLog.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QTextStream>
 

@@ -53,11 +53,8 @@ SqlRead<QStringList> names(SqlConnection &conn, const QString &sql, const char *
 {
     QSqlQuery q(conn.database());
     q.prepare(sql);
-    SqlRead<QList<QString>> read = readRows(
+    return readRows(
         q, [](const QSqlQuery &row) { return row.value(0).toString(); }, lcModel, what);
-    if (!read.ok())
-        return SqlRead<QStringList>::failed(read.error());
-    return SqlRead<QStringList>::rows(read.take());
 }
 
 // Databases made before the automatic-login token existed lack its column; it is added the

@@ -51,25 +51,13 @@ KVAlarmConfigModelMng::~KVAlarmConfigModelMng()
 
 void KVAlarmConfigModelMng::load()
 {
-    const auto note = [this](const QString &error) {
-        if (m_readError.isEmpty())
-            m_readError = error;
-    };
     SqlConnection conn;
-    SqlRead<QList<KVAlarmConfigStrategy *>> strategies =
-        KVAlarmConfigStrategyTable::selectAll(conn);
-    if (!strategies.ok())
-        note(strategies.error());
-    m_strategies = strategies.take();
-    SqlRead<QList<KVAlarmConfig *>> configs = KVAlarmConfigTable::selectAll(conn);
-    if (!configs.ok())
-        note(configs.error());
-    m_configs = configs.take();
-    SqlRead<QList<KVChannelAlarmStrategy>> assignments = KVChannelAlarmStrategyTable::selectAll();
-    if (!assignments.ok())
-        note(assignments.error());
+    m_strategies = KVAlarmConfigStrategyTable::selectAll(conn).take(&m_readError);
+    m_configs = KVAlarmConfigTable::selectAll(conn).take(&m_readError);
+    const QList<KVChannelAlarmStrategy> assignments =
+        KVChannelAlarmStrategyTable::selectAll().take(&m_readError);
     if (KVGroupsModel *groups = KVGroupsModel::current())
-        groups->loadAlarmConfigAssignments(assignments.value());
+        groups->loadAlarmConfigAssignments(assignments);
     if (!m_readError.isEmpty()) {
         qCWarning(lcAlarms) << "the alarm linkage settings could not be read:" << m_readError;
         KVRegistryNotices::showText(getText(kLinkageNotReadText).arg(m_readError));

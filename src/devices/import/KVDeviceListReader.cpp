@@ -31,7 +31,3 @@ void KVDeviceListReader::start()
     m_thread->start();
 }
 
-bool KVDeviceListReader::isRunning() const
-{
-    return m_thread && m_thread->isRunning();
-}

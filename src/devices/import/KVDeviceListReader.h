@@ -25,7 +25,6 @@ public:
 
     void start();
     void cancel() { m_cancelled = true; }
-    bool isRunning() const;
 
     // After finished(): whether the list was read whole, its entries, and why not (empty when
     // cancelled).

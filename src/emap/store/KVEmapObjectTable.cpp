@@ -84,17 +84,11 @@ SqlRead<QList<KVEmapObject *>> KVEmapObjectTable::selectHotSpots()
 
 SqlRead<QList<QPair<int, int>>> KVEmapObjectTable::hotSpotChannelMaps()
 {
-    QSqlQuery &q = query();
     const QString sql = QStringLiteral("SELECT ChannelID, EmapID FROM TEmapObject "
                                        "WHERE ChannelID IS NOT NULL AND Type = 0");
-    if (!EmapStatements::prepare(q, sql, {}, "hot spot read"))
-        return SqlRead<QList<QPair<int, int>>>::failed(sqlErrorText(q));
-    return readRows(
-        q,
-        [](const QSqlQuery &row) {
-            return qMakePair(int(row.value(0).toLongLong()), int(row.value(1).toLongLong()));
-        },
-        lcEmap, "hot spot read");
+    return EmapStatements::read(query(), sql, {}, "hot spot read", [](const QSqlQuery &row) {
+        return qMakePair(int(row.value(0).toLongLong()), int(row.value(1).toLongLong()));
+    });
 }
 
 SqlRead<QList<int>> KVEmapObjectTable::emapIdsOfChannel(int channelId)
@@ -112,22 +106,16 @@ SqlRead<QList<int>> KVEmapObjectTable::channelIds()
 SqlRead<QList<int>> KVEmapObjectTable::readIds(const QString &sql, const QVariantList &values,
                                                const char *what)
 {
-    QSqlQuery &q = query();
-    if (!EmapStatements::prepare(q, sql, values, what))
-        return SqlRead<QList<int>>::failed(sqlErrorText(q));
-    return readRows(q, [](const QSqlQuery &row) { return row.value(0).toInt(); }, lcEmap, what);
+    return EmapStatements::read(query(), sql, values, what,
+                                [](const QSqlQuery &row) { return row.value(0).toInt(); });
 }
 
 SqlRead<QList<KVEmapObject *>> KVEmapObjectTable::readObjects(const QString &sql,
                                                               const QVariantList &values,
                                                               const char *what)
 {
-    QSqlQuery &q = query();
-    if (!EmapStatements::prepare(q, sql, values, what))
-        return SqlRead<QList<KVEmapObject *>>::failed(sqlErrorText(q));
-    return readRows(
-        q,
-        [](const QSqlQuery &row) {
+    return EmapStatements::read(
+        query(), sql, values, what, [](const QSqlQuery &row) {
             auto *o = new KVEmapObject;
             o->ID = row.value(0).toLongLong();
             o->CoordinateX = row.value(1).toDouble();
@@ -139,6 +127,5 @@ SqlRead<QList<KVEmapObject *>> KVEmapObjectTable::readObjects(const QString &sql
             o->Name = row.value(7).toString();
             o->ColorName = row.value(8).toString();
             return o;
-        },
-        lcEmap, what);
+        });
 }

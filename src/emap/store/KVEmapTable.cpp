@@ -63,12 +63,8 @@ SqlRead<QList<KVEmap *>> KVEmapTable::selectLinkable(int emapId)
 SqlRead<QList<KVEmap *>> KVEmapTable::readMaps(const QString &sql, const QVariantList &values,
                                                const char *what)
 {
-    QSqlQuery &q = query();
-    if (!EmapStatements::prepare(q, sql, values, what))
-        return SqlRead<QList<KVEmap *>>::failed(sqlErrorText(q));
-    return readRows(
-        q,
-        [](const QSqlQuery &row) {
+    return EmapStatements::read(
+        query(), sql, values, what, [](const QSqlQuery &row) {
             auto *m = new KVEmap;
             m->ID = row.value(0).toLongLong();
             m->Name = row.value(1).toString();
@@ -79,6 +75,5 @@ SqlRead<QList<KVEmap *>> KVEmapTable::readMaps(const QString &sql, const QVarian
             m->Width = row.value(6).toDouble();
             m->Height = row.value(7).toDouble();
             return m;
-        },
-        lcEmap, what);
+        });
 }

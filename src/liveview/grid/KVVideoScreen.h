@@ -83,10 +83,10 @@ public:
     PreviewVideoFrame *visibleCellAt(const QPoint &pos) const;
     // Opens the node a tree drag carries, as a drop at pos does.
     void dropNode(int kind, QObject *node, const QPoint &pos);
-    // Which channels of a logged-in device opening it would show, and which it refuses (offline
-    // set when one of those is not connected).
     // "Page current of count", as the page's bar shows it.
     static QString pageText(int current, int count);
+    // Which channels of a logged-in device opening it would show, and which it refuses (offline
+    // set when one of those is not connected).
     static QList<KVGroupChannel *> openableChannels(KVGroupDevice *groupDevice,
                                                     QList<KVGroupChannel *> *refused = nullptr,
                                                     bool *offline = nullptr);

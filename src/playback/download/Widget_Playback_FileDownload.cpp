@@ -743,12 +743,7 @@ void Widget_Playback_FileDownload::spansAbandoned(const QString &told)
     // Nothing runs any more: the queued records go back and the dialog becomes idle again.
     for (int i : std::as_const(m_pieceRecords))
         setRulerStatus(i, 0);
-    m_pieceRecords.clear();
-    m_total = 0;
-    m_started = 0;
-    m_firstRecord = -1;
-    m_overlapCount = 0;
-    m_downloadedCount = 0;
+    clearSpanQueue();
     m_bars[0]->setValue(0);
     m_numbers[0]->setText(QStringLiteral("0/0"));
     PlaybackNotices::show(told);
@@ -763,6 +758,16 @@ void Widget_Playback_FileDownload::keepFinishedPieces()
         m_targets = m_targets.mid(m_spanIndex);
 }
 
+void Widget_Playback_FileDownload::clearSpanQueue()
+{
+    m_pieceRecords.clear();
+    m_total = 0;
+    m_started = 0;
+    m_firstRecord = -1;
+    m_overlapCount = 0;
+    m_downloadedCount = 0;
+}
+
 void Widget_Playback_FileDownload::spanFinished()
 {
     m_bars[0]->setValue(100);
@@ -771,12 +776,7 @@ void Widget_Playback_FileDownload::spanFinished()
     stopAdapterDownload();
     m_download = nullptr;
     m_targets.clear();
-    m_pieceRecords.clear();
-    m_total = 0;
-    m_started = 0;
-    m_firstRecord = -1;
-    m_overlapCount = 0;
-    m_downloadedCount = 0;
+    clearSpanQueue();
     m_numbers[0]->setText(getText(1135));
     m_filesButton->setEnabled(true);
     setIdle();

@@ -82,6 +82,8 @@ private:
     void fileFailed();
     void pieceEnded();
     void spanFinished();
+    // The by-time queue of pieces and its counters, emptied.
+    void clearSpanQueue();
     void spanFailed();
     void spansAbandoned(const QString &told);
     void keepFinishedPieces();

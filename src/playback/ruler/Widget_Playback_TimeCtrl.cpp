@@ -496,11 +496,11 @@ void Widget_Playback_TimeCtrl::paintEvent(QPaintEvent *)
         p.drawText(RulerLabel::keptWithin(box, roomLeft, roomRight), Qt::AlignCenter,
                    labels.at(i));
     }
+    // Between the buttons (a ruler narrower than both keeps the left edge at roomLeft).
+    const QRect room(QPoint(roomLeft, 0), QPoint(qMax(roomLeft, roomRight), 0));
     const auto drawKept = [&](const QString &text, int x, int top, int bottom,
                               const QColor &colour) {
-        const QRect box = RulerLabel::boxFor(p, text, x, top, bottom);
-        RulerLabel::draw(p, text, RulerLabel::keptWithin(box, roomLeft, roomRight), colour,
-                         Qt::black);
+        RulerLabel::draw(p, text, x, top, bottom, colour, Qt::black, room);
     };
     if (!m_hoverText.isEmpty())
         drawKept(m_hoverText, m_hoverPos.x(), 12, 21, QColor(255, 0, 0));

@@ -8,7 +8,6 @@
 #include "KVCurUserRight.h"
 #include "KVGroupChannel.h"
 #include "KVGroupsModel.h"
-#include "KVLocalRecordOperator.h"
 #include "KVLocalRecordStrategy.h"
 #include "KVLocalRecordStrategyTime.h"
 #include "KVRecordScheModelManager.h"
@@ -28,9 +27,9 @@
 #include <QListWidget>
 #include <QMutexLocker>
 #include <QPushButton>
-#include <QToolTip>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {

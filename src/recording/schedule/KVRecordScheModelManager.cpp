@@ -62,28 +62,15 @@ KVRecordScheModelManager::~KVRecordScheModelManager()
 
 void KVRecordScheModelManager::load()
 {
-    const auto note = [this](const QString &error) {
-        if (m_readError.isEmpty())
-            m_readError = error;
-    };
-    SqlRead<QList<KVLocalRecordStrategy *>> strategies = KVLocalRecordStrategyTable::loadAll();
-    if (!strategies.ok())
-        note(strategies.error());
-    m_strategies = strategies.take();
-    SqlRead<QList<KVLocalRecordSchedule>> schedules = KVLocalRecordScheduleTable::selectAll();
-    if (!schedules.ok())
-        note(schedules.error());
-    m_schedules = schedules.take();
+    m_strategies = KVLocalRecordStrategyTable::loadAll().take(&m_readError);
+    m_schedules = KVLocalRecordScheduleTable::selectAll().take(&m_readError);
     for (KVLocalRecordSchedule &s : m_schedules)
         s.strategy = strategyById(s.StrategyID);
     if (KVGroupsModel *groups = KVGroupsModel::current()) {
         QMutexLocker lock(&m_localRecordMutex);
         groups->loadRecordScheduleAssignments(m_schedules);
     }
-    SqlRead<QList<KVLocalRecordStrategyTime *>> times = KVLocalRecordStrategyTimeTable::loadAll();
-    if (!times.ok())
-        note(times.error());
-    m_strategyTimes = times.take();
+    m_strategyTimes = KVLocalRecordStrategyTimeTable::loadAll().take(&m_readError);
     if (!m_readError.isEmpty()) {
         qCWarning(lcRecording) << "the recording schedule could not be read:" << m_readError;
         KVRegistryNotices::showText(getText(kScheduleNotReadText).arg(m_readError));
@@ -259,7 +246,7 @@ bool KVRecordScheModelManager::saveStrategySettings(KVLocalRecordStrategy *strat
     stored.Name = strategy->Name;
     stored.SwitchFileTime = switchMinutes;
     stored.LocalRecordStreamType = streamType;
-    if (!KVLocalRecordStrategyTable::update(&stored))
+    if (!updateStrategy(&stored))
         return false;
     strategy->SwitchFileTime = switchMinutes;
     if (streamType != strategy->LocalRecordStreamType) {

@@ -167,6 +167,10 @@ void tst_FleetScripts::wholeNumbersOutOfRangeAreRefused_data()
     }
     QTest::newRow("ptz channel beyond the device")
         << QByteArray("\"ptzChannels\": [0, 1e20]") << false;
+    // An empty entry of a list is no channel and no record type.
+    QTest::newRow("ptz channel null") << QByteArray("\"ptzChannels\": [0, null]") << false;
+    QTest::newRow("record type null")
+        << QByteArray("\"recordings\": {\"types\": [1, null]}") << false;
     QTest::newRow("recording on channel 1e20")
         << QByteArray("\"recordings\": {\"segments\": [{\"channel\": 1e20,"
                       " \"start\": \"2026-01-05T08:00:00\", \"end\": \"2026-01-05T09:00:00\"}]}")

@@ -12,12 +12,6 @@
 namespace {
 // One case a process (start-up runs once): VEXA_ANSWER is "take" or "keep".
 bool TAKE_OVER = false;
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 } // namespace
 
 // A home folder shared between computers: the profile's lock was written by a client on
@@ -70,7 +64,7 @@ void TstAppForeignLock::theOperatorDecidesOverAnotherComputersLock()
                  && asked.first().contains(QDir::toNativeSeparators(lock)),
              qPrintable(asked.first()));
     QVERIFY(told.isEmpty());
-    const QByteArray now = readAll(lock);
+    const QByteArray now = wholerun::fileBytes(lock);
     if (TAKE_OVER) {
         // Start-up went on to its first dialog, holding the lock itself.
         QCOMPARE(shown, QStringLiteral("registration"));

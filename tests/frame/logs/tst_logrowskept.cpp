@@ -1,3 +1,4 @@
+#include "DatabaseFaults.h"
 #include "KVLogWriter.h"
 #include "KVSystemLog.h"
 #include "LanguageTable.h"
@@ -28,32 +29,6 @@ QStringList storedComments()
         out << q.value(0).toString();
     return out;
 }
-
-// Another program's connection to the database that holds it for as long as it lives.
-class ExclusiveHolder
-{
-public:
-    ExclusiveHolder()
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
-        db.setDatabaseName(userDatabaseFileName());
-        m_held = db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
-    }
-    ~ExclusiveHolder()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(kName, false);
-            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(kName);
-    }
-    bool held() const { return m_held; }
-
-private:
-    static inline const QString kName = QStringLiteral("other-program");
-    bool m_held = false;
-};
 
 } // namespace
 
@@ -136,8 +111,8 @@ void TstLogRowsKept::lockedDatabaseKeepsRows()
     logAndPass({"before"});
     QCOMPARE(storedComments(), QStringList{"before"});
     {
-        ExclusiveHolder other;
-        QVERIFY(other.held());
+        DatabaseLock other(userDatabaseFileName());
+        QVERIFY2(other.take(), qPrintable(other.error()));
         logAndPass({"a", "b"});
         QCOMPARE(queued(), 2);
         logAndPass({"c"});
@@ -225,8 +200,8 @@ void TstLogRowsKept::keptRowsAreBounded()
     LogDbFixture db;
     QVERIFY(db.setUp());
     QSignalSpy dropped(m_writer, &KVLogWriter::rowsDropped);
-    ExclusiveHolder other;
-    QVERIFY(other.held());
+    DatabaseLock other(userDatabaseFileName());
+    QVERIFY2(other.take(), qPrintable(other.error()));
     QStringList rows;
     for (int i = 0; i < KVLogWriter::kMaxKeptRows + 10; ++i)
         rows << QString::number(i);

@@ -73,14 +73,19 @@ void showOther(QComboBox *combo, int value)
     combo->setCurrentIndex(combo->count() - 1);
 }
 
-void showValue(QComboBox *combo, int value)
+void showEntry(QComboBox *combo, int position, int value)
 {
     dropOther(combo);
-    if (value >= 0 && value < combo->count()) {
-        combo->setCurrentIndex(value);
+    if (position >= 0 && position < combo->count()) {
+        combo->setCurrentIndex(position);
         return;
     }
     showOther(combo, value);
+}
+
+void showValue(QComboBox *combo, int value)
+{
+    showEntry(combo, value, value);
 }
 
 void showCode(QComboBox *combo, int code)

@@ -31,6 +31,9 @@ quint8 indexOf(const QComboBox *combo);
 // A record value in a list whose entries stand for 0, 1, 2, ...: a value past them (from a
 // newer device or a client of another edition) is shown as an entry "other (n)" of its own,
 // so it is neither hidden nor replaced, and the entry gives it back unchanged on save.
+// The entry at `position`, or `value` shown as an entry of its own ("Other") when the list has
+// no such entry: the byte then goes back as received unless the operator picks one.
+void showEntry(QComboBox *combo, int position, int value);
 void showValue(QComboBox *combo, int value);
 // The value the selected entry stands for: its position, or the value of an "other" entry
 // (0 when nothing is selected).

@@ -127,17 +127,24 @@ int MainStreamPage::chosenMode() const
     return k >= 0 && k < m_modeEntries.size() ? m_modeEntries[k].code : -1;
 }
 
-MainStreamRules::Codes MainStreamPage::codesOf(int channel) const
+namespace {
+// The bytes of a record the encoding rules read.
+MainStreamRules::Codes codesIn(const ByteRecord &r)
 {
     MainStreamRules::Codes c;
-    if (channel < 0 || channel >= m_records.size())
-        return c;
-    const ByteRecord &r = m_records[channel];
     c.b8 = r.u32(8);
     c.b12 = r.u8(12);
     c.b13 = r.u8(13);
     c.b15 = r.u8(15);
     return c;
+}
+} // namespace
+
+MainStreamRules::Codes MainStreamPage::codesOf(int channel) const
+{
+    if (channel < 0 || channel >= m_records.size())
+        return MainStreamRules::Codes();
+    return codesIn(m_records[channel]);
 }
 
 void MainStreamPage::fillResolutions(const QVector<MainStreamRules::Entry> &entries)
@@ -468,16 +475,9 @@ bool MainStreamPage::checkEncodingCapacity()
         return true;
     // The demand of the records as a Save would send them.
     QVector<MainStreamRules::Codes> codes;
-    for (int ch = 0; ch < m_records.size(); ++ch) {
-        const ByteRecord r = ByteRecord::fromBytes(
-            edits().compose(ParamId, ch, m_records[ch].bytes()));
-        MainStreamRules::Codes c;
-        c.b8 = r.u32(8);
-        c.b12 = r.u8(12);
-        c.b13 = r.u8(13);
-        c.b15 = r.u8(15);
-        codes.append(c);
-    }
+    for (int ch = 0; ch < m_records.size(); ++ch)
+        codes.append(codesIn(
+            ByteRecord::fromBytes(edits().compose(ParamId, ch, m_records[ch].bytes()))));
     const int capacity = MainStreamRules::capacityFor(m_facts, mode);
     const int demand = MainStreamRules::encodingDemand(codes, m_recordCap, mode);
     if (demand <= capacity)

@@ -263,11 +263,7 @@ void SchedulePage::showDay(int channel, int day)
         m_pStrips[Red]->setCheckedMask32(m_block.u32(offset(channel, kMode1Red + 4 * day)));
         m_pStrips[Green]->setCheckedMask32(m_block.u32(offset(channel, kMode1Green + 4 * day)));
         const int first = m_block.u8(offset(channel, kChoice1 + day));
-        FormKit::dropOther(m_pChoices[0]);
-        if (first >= 1 && first <= m_pChoices[0]->count())
-            m_pChoices[0]->setCurrentIndex(first - 1);
-        else
-            FormKit::showOther(m_pChoices[0], first);
+        FormKit::showEntry(m_pChoices[0], first - 1, first);
         FormKit::showValue(m_pChoices[1], m_block.u8(offset(channel, kChoice2 + day)));
     }
 }

@@ -206,12 +206,7 @@ void SubStreamPage::syncChannel(int channel, bool store)
     {
         // Showing a channel is not a choice of rate.
         const QSignalBlocker blocker(m_pFrameRate);
-        const int entry = SubStreamRules::frameRateEntry(m_facts, r[14]);
-        FormKit::dropOther(m_pFrameRate);
-        if (entry >= 0 && entry < m_pFrameRate->count())
-            m_pFrameRate->setCurrentIndex(entry);
-        else
-            FormKit::showOther(m_pFrameRate, r[14]);
+        FormKit::showEntry(m_pFrameRate, SubStreamRules::frameRateEntry(m_facts, r[14]), r[14]);
     }
     selectIn(m_pResolution, 0);
     m_frameRateCode = r[14];
@@ -220,14 +215,11 @@ void SubStreamPage::syncChannel(int channel, bool store)
         fillBitRates(SubStreamRules::specialBitRates());
     else if (m_facts.rateByFrameRate)
         fillBitRates(SubStreamRules::rangeBitRates(m_facts.ntsc, r[14]));
-    FormKit::dropOther(m_pBitRate);
     const int entry = SubStreamRules::bitRateEntry(m_facts, m_bitEntries, code);
     // A code the list has no entry for is shown as it is, not as some entry's.
-    if (entry >= 0 && entry < m_pBitRate->count()
-        && SubStreamRules::storeBitRate(m_facts, m_bitEntries, entry, code) == code)
-        m_pBitRate->setCurrentIndex(entry);
-    else
-        FormKit::showOther(m_pBitRate, code);
+    const bool listed = entry >= 0 && entry < m_pBitRate->count()
+                        && SubStreamRules::storeBitRate(m_facts, m_bitEntries, entry, code) == code;
+    FormKit::showEntry(m_pBitRate, listed ? entry : -1, code);
     if (m_facts.fixedRates()) {
         m_pSwitchLabel->show();
         m_pSwitch->show();
@@ -312,8 +304,7 @@ int SubStreamPage::setParam()
         return 1;
     if (!m_pDeviceInfo)
         return 1;
-    return sendEdits(ParamId, nullptr, m_buffer.data(), RecordSize,
-                                   m_recordCount);
+    return sendItemEdits(ParamId, &m_buffer, RecordSize, m_recordCount);
 }
 
 bool SubStreamPage::checkEncodingCapacity()

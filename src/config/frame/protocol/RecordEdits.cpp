@@ -105,23 +105,6 @@ void RecordEdits::setRead(quint32 paramId, int item, const QByteArray &bytes)
     r.marks.clear();
 }
 
-bool RecordEdits::holdsRead(quint32 paramId, int item) const
-{
-    const auto it = m_records.constFind(Key(paramId, item));
-    return it != m_records.cend() && it->hasRead;
-}
-
-QByteArray RecordEdits::read(quint32 paramId, int item) const
-{
-    return m_records.value(Key(paramId, item)).read;
-}
-
-void RecordEdits::clear()
-{
-    m_records.clear();
-    m_unboundEdits.clear();
-}
-
 void RecordEdits::showItem(quint32 paramId, int item)
 {
     m_shownItems.insert(paramId, item);
@@ -147,13 +130,10 @@ void RecordEdits::inputEdited(const QWidget *input)
         if (outer && outer->kind == Kind::Area)
             b = outer;
     }
-    if (b) {
-        for (const Field &f : b->fields)
-            markEdited(b->paramId, resolvedItem(*b), f);
+    if (!b)
         return;
-    }
-    if (input && !m_unboundEdits.contains(input))
-        m_unboundEdits.append(const_cast<QWidget *>(input));
+    for (const Field &f : b->fields)
+        markEdited(b->paramId, resolvedItem(*b), f);
 }
 
 void RecordEdits::markEdited(quint32 paramId, int item, Field field)
@@ -182,15 +162,6 @@ bool RecordEdits::isEdited(quint32 paramId, int item, Field field) const
 {
     for (const Field &m : m_records.value(Key(paramId, item)).marks) {
         if (overlaps(m, field))
-            return true;
-    }
-    return false;
-}
-
-bool RecordEdits::anyEdited() const
-{
-    for (const RecordState &r : m_records) {
-        if (!r.marks.isEmpty())
             return true;
     }
     return false;

@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -76,18 +75,13 @@ public:
     // The device's bytes of a record, after a read (or the defaults the operator loaded):
     // the record's marks are cleared, since the inputs now show exactly these bytes.
     void setRead(quint32 paramId, int item, const QByteArray &bytes);
-    bool holdsRead(quint32 paramId, int item) const;
-    QByteArray read(quint32 paramId, int item) const;
-    // Every read and mark forgotten (the page reads again from scratch).
-    void clear();
 
     // The item the ShownItem inputs show from now on.
     void showItem(quint32 paramId, int item);
     int shownItem(quint32 paramId) const;
 
-    // The operator changed the input: its fields of the record it shows count as changed. An
-    // input without a binding is remembered apart (unboundEdits), since nothing of it would
-    // reach the device.
+    // The operator changed the input: its fields of the record it shows count as changed (an
+    // input without a binding changes nothing that reaches the device).
     void inputEdited(const QWidget *input);
     // A change the page made for the operator outside an input (a copy to other channels, a
     // drawn area, a board) or as the consequence of one (a list refilled by another).
@@ -95,8 +89,6 @@ public:
     // Every field bound to the record counts as changed (a copy of a whole channel).
     void markAllEdited(quint32 paramId, int item);
     bool isEdited(quint32 paramId, int item, Field field) const;
-    bool anyEdited() const;
-    QList<QPointer<QWidget>> unboundEdits() const { return m_unboundEdits; }
 
     // The record to send: the read bytes, with each changed field copied whole from
     // `working` (the page's copy with its inputs written in). A record never read, or one
@@ -135,5 +127,4 @@ private:
     QList<QPair<QPointer<QWidget>, QPointer<QWidget>>> m_twins;
     QHash<Key, RecordState> m_records;
     QHash<quint32, int> m_shownItems;
-    QList<QPointer<QWidget>> m_unboundEdits;
 };

@@ -226,20 +226,11 @@ void MobileStreamPage::switchChannel(int channel, bool store)
     } else if (bitrate < quint32(m_pBitrate->count())) {
         entry = int(bitrate);
     }
-    FormKit::dropOther(m_pBitrate);
-    if (entry >= 0 && entry < m_pBitrate->count())
-        m_pBitrate->setCurrentIndex(entry);
-    else
-        FormKit::showOther(m_pBitrate, int(bitrate));
+    FormKit::showEntry(m_pBitrate, entry, int(bitrate));
     {
         // Showing a channel is not a choice of rate: the budget runs only on the operator's.
         const QSignalBlocker blocker(m_pFps);
-        const int index = int(r[14]) - 1 - rateOffset();
-        FormKit::dropOther(m_pFps);
-        if (index >= 0 && index < m_pFps->count())
-            m_pFps->setCurrentIndex(index);
-        else
-            FormKit::showOther(m_pFps, r[14]);
+        FormKit::showEntry(m_pFps, int(r[14]) - 1 - rateOffset(), r[14]);
     }
     m_pResolution->setCurrentIndex(m_pResolution->count() ? 0 : -1);
     m_lastRate = r[14];
@@ -399,8 +390,7 @@ int MobileStreamPage::setParam()
     if (!checkEdits())
         return SaveRefused;
     switchChannel(m_shown, true);
-    return sendEdits(ParamId, nullptr, m_records.data(), RecordSize,
-                                   exchangedChannels());
+    return sendItemEdits(ParamId, &m_records, RecordSize, exchangedChannels());
 }
 
 void MobileStreamPage::customEvent(QEvent *event)

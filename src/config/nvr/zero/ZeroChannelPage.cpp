@@ -9,7 +9,6 @@
 #include "Model_ServiceLocator.h"
 #include "PageProtocol.h"
 #include "QKVAdapter.h"
-#include "PageChannels.h"
 #include "ZeroChannelRules.h"
 
 #include <QCoreApplication>
@@ -68,17 +67,6 @@ const RecordEdits::Field kZeroBitrate = {44, 1};
 const RecordEdits::Field kZeroSplit = {45, 1};
 const RecordEdits::Field kZeroInterval = {46, 1};
 const int kZeroFirstWindow = 48;
-
-// Shows the entry at `position`, or the received value as an entry of its own when the list
-// has no such entry (the byte then goes back as received unless the operator picks one).
-void showAt(QComboBox *list, int position, int value)
-{
-    FormKit::dropOther(list);
-    if (position >= 0 && position < list->count())
-        list->setCurrentIndex(position);
-    else
-        FormKit::showOther(list, value);
-}
 
 } // namespace
 
@@ -338,18 +326,18 @@ void ZeroChannelPage::loadRecord()
     const int fps = int(m_record.u8(41)) - 1;
     {
         const QSignalBlocker blocker(m_pFps);
-        showAt(m_pFps, fps, m_record.u8(41));
+        FormKit::showEntry(m_pFps, fps, m_record.u8(41));
     }
     onChangedFPS(fps);
     // Any value but 0 is on: the box gives it back unless the operator clicks it.
     m_pOnOff->setChecked(m_record.u8(43) != 0);
     const int bitrate = m_pBitrate->findData(int(m_record.u8(44)));
-    showAt(m_pBitrate, bitrate, m_record.u8(44));
+    FormKit::showEntry(m_pBitrate, bitrate, m_record.u8(44));
     FormKit::showValue(m_pSplit, m_record.u8(45));
     FormKit::showValue(m_pInterval, m_record.u8(46));
     for (int w = 0; w < m_lists.size(); ++w) {
         const int b = m_record.u8(kZeroFirstWindow + w);
-        showAt(m_lists.at(w), b == NoChannel ? 0 : b + 1, b);
+        FormKit::showEntry(m_lists.at(w), b == NoChannel ? 0 : b + 1, b);
     }
 }
 
@@ -422,8 +410,7 @@ int ZeroChannelPage::setParam()
     if (!checkEdits())
         return SaveRefused;
     storeRecord();
-    QList<ByteRecord> noItems;
-    const int result = PageChannels::saveRecords(this, ParamId, &m_record, noItems);
+    const int result = sendEdits(ParamId, &m_record);
     if (result != 0)
         return result;
     KVDevicesModel *devices = Model_ServiceLocator::getDevicesModel();
