@@ -36,6 +36,10 @@ Widget_Cpu::Widget_Cpu(QWidget *parent)
                             qMax(17, metrics.height()));
     }
 
+    // 180 px is the form's width; a caption or meter wider in this system's fonts widens the
+    // panel rather than pushing the caption into the clock.
+    setFixedWidth(qMax(180, m_pLayout->minimumSize().width()));
+
     m_pTimer = new QTimer(this);
     m_pTimer->setInterval(1000);
     // The clock first, then the load.
@@ -56,7 +60,7 @@ void Widget_Cpu::setupForm()
     m_pClockLayout->setObjectName(QStringLiteral("verticalLayout"));
     m_pClockLayout->setSpacing(0);
     m_pClockLayout->setContentsMargins(0, 0, 0, 0);
-    m_pClockLayout->addItem(new QSpacerItem(111, 13, QSizePolicy::Minimum,
+    m_pClockLayout->addItem(new QSpacerItem(0, 13, QSizePolicy::Minimum,
                                             QSizePolicy::Expanding));
     m_pLbTime = new QLabel(this);
     m_pLbTime->setObjectName(QStringLiteral("m_pLbTime"));
@@ -69,7 +73,7 @@ void Widget_Cpu::setupForm()
     m_pLbDate->setFixedSize(76, 17);
     m_pLbDate->setAlignment(Qt::AlignCenter);
     m_pClockLayout->addWidget(m_pLbDate);
-    m_pClockLayout->addItem(new QSpacerItem(111, 13, QSizePolicy::Minimum,
+    m_pClockLayout->addItem(new QSpacerItem(0, 13, QSizePolicy::Minimum,
                                             QSizePolicy::Expanding));
     m_pLayout->addLayout(m_pClockLayout);
     // The date fills its label: without a gap it runs into the meter's caption.
