@@ -2,6 +2,7 @@
 
 #include "KvDateTimeEditPopup.h"
 
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
@@ -12,6 +13,19 @@ KvDateTimeEdit::KvDateTimeEdit(QWidget *parent)
 {
     connect(m_pPopup, &KvDateTimeEditPopup::currentDateTimeChanged, this,
             &KvDateTimeEdit::currentDateTimeChanged);
+    lineEdit()->installEventFilter(this);
+}
+
+bool KvDateTimeEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != lineEdit() || event->type() != QEvent::MouseButtonRelease
+        || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+        return QDateTimeEdit::eventFilter(watched, event);
+    const bool handled = QDateTimeEdit::eventFilter(watched, event);
+    // A drag that selected text keeps its selection.
+    if (!lineEdit()->hasSelectedText() && currentSection() != NoSection)
+        setSelectedSection(currentSection());
+    return handled;
 }
 
 KvDateTimeEdit::~KvDateTimeEdit()

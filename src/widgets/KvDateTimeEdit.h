@@ -31,6 +31,10 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    // A click into the text selects the section under it, so that digits typed next replace
+    // it: with a bare cursor in a full section every digit made the text invalid and was
+    // dropped, and only the arrow keys changed the field.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QSize fitted(QSize hint) const;

@@ -331,7 +331,7 @@ private slots:
         LocalTimeRuler_label *ruler = m_page->timeControl()->rulerStrip()->ruler();
         const LocalRecTimeLabel *bar = m_page->timeControl()->bars()->bar(0)->timeLabel();
         QVERIFY(m_page->playTimeLabel()->text().isEmpty());
-        QCOMPARE(ruler->labelTime(), ruler->centreTime());
+        QVERIFY(!ruler->labelTime().isValid());
         w->play();
         QTRY_VERIFY(!m_page->playTimeLabel()->text().isEmpty());
         QVERIFY(bar->playTime().isValid());
@@ -360,7 +360,7 @@ private slots:
         QCOMPARE(m_page->playTimeLabel()->text(), bar->playTime().toString("hh:mm:ss"));
         m_page->stop();
         QVERIFY(m_page->playTimeLabel()->text().isEmpty());
-        QCOMPARE(ruler->labelTime(), ruler->centreTime());
+        QVERIFY(!ruler->labelTime().isValid());
     }
 
     // As the operator does it: the mouse on the window's bar, a double-click there, then off

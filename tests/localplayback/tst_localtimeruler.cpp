@@ -60,7 +60,69 @@ private slots:
         }
         ruler.zoomout();
         QCOMPARE(zoom.count(), 5);
-        QCOMPARE(ruler.centreTime(), QTime(0, 0));
+        QCOMPARE(ruler.centreTime(), QTime(12, 0));
+    }
+
+    // A fresh scale shows the whole day as the bars draw it, midnight to midnight, with
+    // noon at its centre; nothing plays, so no red time stands over it.
+    void freshScaleShowsTheWholeDay()
+    {
+        LocalTimeRuler_label ruler;
+        sizeRuler(ruler);
+        QCOMPARE(ruler.stepSecs(), 7200);
+        QCOMPARE(ruler.beginTime(), QTime(0, 0));
+        QCOMPARE(ruler.centreTime(), QTime(12, 0));
+        const int m = LocalTimeRuler_label::kLeftMarginPx;
+        const int right = m + 12 * ruler.divisionWidthPx();
+        for (const QTime &t : {QTime(0, 0), QTime(0, 0, 1), QTime(6, 0), QTime(12, 0),
+                               QTime(23, 59, 59)}) {
+            const int x = ruler.xForTime(t);
+            QVERIFY2(x >= m && x <= right, qPrintable(t.toString()));
+        }
+        QVERIFY(!ruler.labelTime().isValid());
+        QCOMPARE(redLabelsOf(ruler).size(), 0);
+    }
+
+    // After a search fits the scale, the buttons zoom from the step it chose, whatever zoom
+    // the operator left before: "Zoom in" never widens the scale and "Zoom out" never narrows
+    // it. Every fitted step, after every zoom left before.
+    void zoomGoesOnFromTheFittedStep_data()
+    {
+        QTest::addColumn<QTime>("start");
+        QTest::addColumn<QTime>("end");
+        QTest::addColumn<int>("leftAt");
+        const QList<QPair<QTime, QTime>> spans = {
+            {QTime(9, 0), QTime(9, 40)},  {QTime(9, 0), QTime(11, 40)},
+            {QTime(9, 0), QTime(12, 40)}, {QTime(8, 0), QTime(14, 10)},
+            {QTime(8, 0), QTime(16, 0)},  {QTime(1, 0), QTime(22, 0)}};
+        for (const auto &span : spans) {
+            for (int zoom = 0; zoom < LocalTimeRuler_label::kZoomSteps; ++zoom)
+                QTest::addRow("%s-%s left at %d", qPrintable(span.first.toString("hh:mm")),
+                              qPrintable(span.second.toString("hh:mm")), zoom)
+                    << span.first << span.second << zoom;
+        }
+    }
+    void zoomGoesOnFromTheFittedStep()
+    {
+        QFETCH(QTime, start);
+        QFETCH(QTime, end);
+        QFETCH(int, leftAt);
+        widget_Localplayback_TimeRuler holder;
+        LocalTimeRuler_label *ruler = holder.ruler();
+        for (int i = 0; i < leftAt; ++i)
+            holder.zoomOutButton()->click();
+        ruler->fitToSpan(start, end);
+        const int fitted = ruler->stepSecs();
+        const QTime centre = ruler->centreTime();
+        // The button with the "Zoom in" tool tip: finer steps.
+        holder.zoomOutButton()->click();
+        QVERIFY2(ruler->stepSecs() <= fitted, qPrintable(QString::number(ruler->stepSecs())));
+        QVERIFY(ruler->stepSecs() < fitted || fitted == LocalTimeRuler_label::stepOfZoom(5));
+        QCOMPARE(ruler->centreTime(), centre);
+        ruler->fitToSpan(start, end);
+        holder.zoomInButton()->click();
+        QVERIFY2(ruler->stepSecs() >= fitted, qPrintable(QString::number(ruler->stepSecs())));
+        QVERIFY(ruler->stepSecs() > fitted || fitted == LocalTimeRuler_label::stepOfZoom(0));
     }
 
     void dragsClampRightAndWrapLeft_data()
@@ -132,14 +194,15 @@ private slots:
         QCOMPARE(zoom.last().at(0).toInt(), step);
         QCOMPARE(zoom.last().at(1).toTime(), start);
         QCOMPARE(ruler.centreTime(), centre);
-        QCOMPARE(ruler.zoomIndex(), 1);
+        // The zoom buttons go on from the step chosen.
+        QCOMPARE(LocalTimeRuler_label::stepOfZoom(ruler.zoomIndex()), step);
     }
 
     void ticksAndPositions()
     {
         LocalTimeRuler_label ruler;
         QSignalSpy width(&ruler, &LocalTimeRuler_label::RulerWidthChange);
-        QCOMPARE(ruler.timeAtX(300), QTime(12, 0));   // not sized yet
+        QCOMPARE(ruler.timeAtX(300), QTime(0, 0));   // not sized yet
         sizeRuler(ruler);
         QVERIFY(!width.isEmpty());
         QCOMPARE(width.last().at(0).toInt(), 50);
@@ -213,14 +276,18 @@ private slots:
         QFETCH(int, zoom);
         const int step = LocalTimeRuler_label::stepOfZoom(zoom);
         const int m = LocalTimeRuler_label::kLeftMarginPx;
-        // Zoomed from the start the scale runs over midnight; moved on, it lies in the day.
-        for (const int moves : {0, 5 * 86400 / 12 / step + 3}) {
+        // Zoomed from the start the scale lies in the day; moved a division before midnight
+        // it runs over midnight (negative: moved to earlier times); moved on, later in the day.
+        const int overMidnight = -((12 * 3600 - 6 * step) / step + 1);
+        for (const int moves : {overMidnight, 0, 5 * 86400 / 12 / step + 3}) {
             const auto scale = [&](LocalTimeRuler_label &ruler) {
                 sizeRuler(ruler);
                 for (int i = 0; i < zoom; ++i)
                     ruler.zoomout();
                 for (int i = 0; i < moves; ++i)
                     ruler.back();
+                for (int i = 0; i > moves; --i)
+                    ruler.forward();
             };
             LocalTimeRuler_label probe;
             scale(probe);
@@ -254,13 +321,9 @@ private slots:
                 QVERIFY2(seen.at(0).left > 0 && seen.at(0).right < ruler.width() - 1,
                          qPrintable(where));
 
-                // Nothing plays: the label is the centre time again, at the centre.
+                // Nothing plays: no time, as beside the controls.
                 ruler.showPlayTime(QTime());
-                const QList<SeenRulerLabel> idle = redLabelsOf(ruler);
-                QVERIFY2(idle.size() == 1, qPrintable(where));
-                const int centreX = m + 6 * ruler.divisionWidthPx();
-                QVERIFY2(idle.at(0).left <= centreX && centreX <= idle.at(0).right,
-                         qPrintable(where));
+                QVERIFY2(redLabelsOf(ruler).isEmpty(), qPrintable(where));
             }
         }
     }
@@ -273,6 +336,8 @@ private slots:
         LocalTimeRuler_label ruler;
         sizeRuler(ruler);
         ruler.fitToSpan(QTime(9, 46, 2), QTime(9, 47, 29));
+        // Something plays, so one red label stands over the scale besides the mouse's.
+        ruler.showPlayTime(QTime(9, 46, 10));
         mouse(ruler, QEvent::MouseMove, 18 + 100, Qt::NoButton);
         QVERIFY(ruler.hoverTime().isValid());
         QCOMPARE(redLabelsOf(ruler).size(), 2);
@@ -293,7 +358,7 @@ private slots:
         QVERIFY(!ruler.hoverTime().isValid());
         QCOMPARE(redLabelsOf(ruler).size(), 1);
         ruler.mouseMoveRes(QTime(14, 1));
-        ruler.zoomout();
+        ruler.zoomin();
         QVERIFY(!ruler.hoverTime().isValid());
     }
 
@@ -306,9 +371,9 @@ private slots:
         holder.zoomInButton()->click();
         QCOMPARE(holder.ruler()->stepSecs(), 7200);
         holder.leftButton()->click();
-        QCOMPARE(holder.ruler()->beginTime(), QTime(10, 0));
+        QCOMPARE(holder.ruler()->beginTime(), QTime(22, 0));
         holder.rightButton()->click();
-        QCOMPARE(holder.ruler()->beginTime(), QTime(12, 0));
+        QCOMPARE(holder.ruler()->beginTime(), QTime(0, 0));
         QCOMPARE(zoom.count(), 4);
     }
 };

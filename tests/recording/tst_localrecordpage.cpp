@@ -8,6 +8,8 @@
 
 #include "KVLocalRecordFileInfo.h"
 #include "KVLocalRecordStrategy.h"
+#include "KVLocalRecordStrategyTime.h"
+#include "KVRecordClock.h"
 #include "KVPageRegistry.h"
 #include "KVRecordScheTreeView.h"
 #include "KvFileComboBox.h"
@@ -700,6 +702,50 @@ private slots:
         KVPageRegistry::reset();
     }
 
+    // The state column follows the week rows saved and the clock over the half hours, started
+    // or not; a channel without a strategy keeps what was reported for it.
+    void stateFollowsTheWeekRowsAndTheClock()
+    {
+        RegistryTestEnv env;
+        RecorderFixture f;
+        NumberedLanguage::load();
+        QDateTime now(QDate::currentDate(), QTime(10, 10));
+        KVRecordClock::setSource([&now] { return now; });
+        const auto restore = qScopeGuard([] { KVRecordClock::setSource(nullptr); });
+        KVRecordScheModelManager *manager = KVRecordScheModelManager::instance();
+        // 10:00 to 10:30 of every day.
+        auto *row = new KVLocalRecordStrategyTime;
+        row->StrategyID = f.strategy->ID;
+        row->NomalRecord = KVLocalRecordStrategyTime::halfHourMaskFromNumber(quint64(1) << 20);
+        QVERIFY(manager->replaceStrategyTimes(f.strategy->ID, {row}));
+        f.channel(0)->IsStart = false;
+        f.channel(1)->IsStart = false;
+        // Stopped, as the recorder reports the channels it stops, from outside the schedule.
+        f.table->applyReport(f.channel(0), {-1, 2});
+        f.table->applyReport(f.channel(1), {-1, 2});
+        f.table->applyReport(f.channel(3), {-2, 2});
+        QSignalSpy changed(f.table, &QAbstractItemModel::dataChanged);
+        f.table->refreshScheduleStates();
+        QCOMPARE(f.schedule(0), T(506));
+        QCOMPARE(f.schedule(1), T(506));
+        QCOMPARE(f.schedule(3), T(508));
+        const int seen = int(changed.count());
+        f.table->refreshScheduleStates();
+        QCOMPARE(int(changed.count()), seen);   // nothing changed, nothing told
+
+        now.setTime(QTime(10, 40));
+        f.table->refreshScheduleStates();
+        QCOMPARE(f.schedule(0), T(505));
+        QCOMPARE(f.schedule(1), T(505));
+        // A report of the recorder cannot put a channel back in a schedule it is out of.
+        f.table->applyReport(f.channel(0), {0, 2});
+        QCOMPARE(f.schedule(0), T(505));
+        QCOMPARE(f.schedule(3), T(508));
+        now = now.addDays(1).addSecs(-40 * 60);
+        f.table->refreshScheduleStates();
+        QCOMPARE(f.schedule(0), T(506));
+    }
+
     // A new strategy for a whole device, from the tree to files on disk, as an operator does it.
     void wholeDeviceFromScheduleToRecording()
     {
@@ -734,6 +780,9 @@ private slots:
         tab.managementButton()->click();
         Widget_local_record_RunningInfo *mng = tab.managementPage();
         QVERIFY(f.tickUntil([&] { return mng->stateTable()->model()->rowCount() == 4; }));
+        // The schedule saved shows at once, before Start Record: every channel is in it.
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(f.schedule(i), T(506));
         emit mng->stateTable()->horizontalHeader()->sectionClicked(0);
         mng->startButton()->click();
         QVERIFY(f.tickUntil([&] {

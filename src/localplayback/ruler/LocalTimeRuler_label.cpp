@@ -28,6 +28,14 @@ int LocalTimeRuler_label::stepOfZoom(int zoomIndex)
     return kStepsSecs[qBound(0, zoomIndex, kZoomSteps - 1)];
 }
 
+int LocalTimeRuler_label::zoomOfStep(int stepSecs)
+{
+    int index = 0;
+    while (index + 1 < kZoomSteps && kStepsSecs[index + 1] >= stepSecs)
+        ++index;
+    return index;
+}
+
 int LocalTimeRuler_label::stepForSpan(const QTime &start, const QTime &end)
 {
     const int h = end.hour() - start.hour() + 1;
@@ -150,8 +158,10 @@ void LocalTimeRuler_label::fitToRecords()
 
 void LocalTimeRuler_label::fitToSpan(const QTime &start, const QTime &end)
 {
-    // The zoom index stays: the zoom buttons step on from where they last left it.
+    // The zoom buttons step on from the step chosen here: one left at an index of its own
+    // would make the first zoom in widen the scale.
     m_stepSecs = stepForSpan(start, end);
+    m_zoomIndex = zoomOfStep(m_stepSecs);
     m_beginDateTime = start;
     m_centreTime = m_beginDateTime.addSecs(6 * m_stepSecs);
     rangeChanged();
@@ -246,8 +256,9 @@ void LocalTimeRuler_label::paintEvent(QPaintEvent *)
     // the scale is moved in whole rather than cut by the ruler's edge.
     font.setPixelSize(11);
     p.setFont(font);
-    RulerLabel::draw(p, labelTime().toString(QStringLiteral("hh:mm:ss")), labelX(), 0,
-                     bottom - 19, QColor(0xFF0000), Qt::black, rect());
+    if (labelTime().isValid())
+        RulerLabel::draw(p, labelTime().toString(QStringLiteral("hh:mm:ss")), labelX(), 0,
+                         bottom - 19, QColor(0xFF0000), Qt::black, rect());
     if (m_hoverTime.isValid()) {
         font.setPixelSize(10);
         p.setFont(font);

@@ -18,6 +18,8 @@ public:
     static constexpr int kLeftMarginPx = 18;
     static constexpr int kZoomSteps = 6;
     static int stepOfZoom(int zoomIndex);
+    // The zoom index of a step of the table (the nearest coarser one for another step).
+    static int zoomOfStep(int stepSecs);
     // The step that shows a span of recordings from start to end.
     static int stepForSpan(const QTime &start, const QTime &end);
     // Where the play span comes from: the earliest start and latest end of the day lists.
@@ -34,10 +36,10 @@ public:
     QTime beginTime() const { return m_beginDateTime; }
     QTime centreTime() const { return m_centreTime; }
     QTime hoverTime() const { return m_hoverTime; }
-    // The time the red label prints: the play time while something plays, else the centre.
-    QTime labelTime() const { return m_playTime.isValid() ? m_playTime : m_centreTime; }
-    // The x the red label stands over: the play time's while something plays, else the
-    // centre's.
+    // The time the red label prints: the play time; a null time while nothing plays, as the
+    // time beside the controls, since a red time would pass for a play position.
+    QTime labelTime() const { return m_playTime; }
+    // The x the red label stands over: the play time's while something plays.
     int labelX() const;
     // The selected window's play time (a null time: nothing plays). The label follows it along
     // the scale; a play time the scale does not show (where the bars draw it: from the left
@@ -76,12 +78,13 @@ private:
     void rangeChanged();
     int firstBoundarySecs() const;
 
-    QTime m_beginDateTime{12, 0, 0};
+    // A fresh scale shows the whole day, as the bars draw it: from midnight to midnight.
+    QTime m_beginDateTime{0, 0, 0};
     int m_stepSecs = 7200;
     int m_divisionPx = 0;
     int m_scalePx = 0;
     int m_zoomIndex = 0;
-    QTime m_centreTime{0, 0, 0};
+    QTime m_centreTime{12, 0, 0};
     bool m_pressed = false;
     int m_lastMouseX = 0;
     int m_lastMouseY = 0;

@@ -53,6 +53,91 @@ Piece pieceOf(const RecordSegmentInfo &segment, const QDateTime &s, const QDateT
     return p;
 }
 
+QVector<Span> uncovered(const QDateTime &from, const QDateTime &to, const QVector<Span> &taken)
+{
+    QVector<Span> out;
+    QDateTime at = from;
+    for (const Span &t : taken) {
+        if (!(at < to))
+            break;
+        if (t.second <= at)
+            continue;
+        if (t.first >= to)
+            break;
+        if (at < t.first)
+            out.append({at, t.first});
+        at = qMax(at, t.second);
+    }
+    if (at < to)
+        out.append({at, to});
+    return out;
+}
+
+void take(QVector<Span> *taken, const QDateTime &from, const QDateTime &to)
+{
+    if (!(from < to))
+        return;
+    QVector<Span> out;
+    Span added(from, to);
+    bool placed = false;
+    for (const Span &t : std::as_const(*taken)) {
+        if (t.second < added.first) {
+            out.append(t);
+        } else if (added.second < t.first) {
+            if (!placed)
+                out.append(added);
+            placed = true;
+            out.append(t);
+        } else {
+            // Overlapping or touching: one span.
+            added = {qMin(added.first, t.first), qMax(added.second, t.second)};
+        }
+    }
+    if (!placed)
+        out.append(added);
+    *taken = out;
+}
+
+bool fetchedWhole(const RulerRecord &record)
+{
+    if (record.downloadStatus == 3)
+        return true;
+    const QDateTime bt = toDateTime(record.segment.start);
+    const QDateTime et = toDateTime(record.segment.end);
+    return !record.fetched.isEmpty() && uncovered(bt, et, record.fetched).isEmpty();
+}
+
+QVector<Piece> missingPieces(const RulerRecord &record, const QDateTime &s, const QDateTime &e)
+{
+    QVector<Piece> out;
+    if (fetchedWhole(record))
+        return out;
+    const Piece overlap = pieceOf(record.segment, s, e);
+    if (!(overlap.start < overlap.end))
+        return out;
+    if (record.fetched.isEmpty()) {
+        out.append(overlap);
+        return out;
+    }
+    for (const Span &gap : uncovered(overlap.start, overlap.end, record.fetched))
+        out.append(pieceOf(record.segment, gap.first, gap.second));
+    return out;
+}
+
+quint64 spanBytes(const QList<RulerRecord> &records, const QDateTime &s, const QDateTime &e)
+{
+    quint64 bytes = 0;
+    if (!(s < e))
+        return bytes;
+    for (const RulerRecord &r : records) {
+        if (!overlaps(toDateTime(r.segment.start), toDateTime(r.segment.end), s, e))
+            continue;
+        for (const Piece &p : missingPieces(r, s, e))
+            bytes += p.bytes;
+    }
+    return bytes;
+}
+
 quint32 fileTypeFor(const QString &path)
 {
     return path.endsWith(QStringLiteral(".avi"), Qt::CaseInsensitive) ? 2 : 1;

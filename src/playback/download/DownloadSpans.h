@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KVAdapterRecords.h"
+#include "RulerRecord.h"
 
 #include <QDateTime>
 #include <QString>
@@ -27,6 +28,20 @@ struct Piece
     bool whole = false;
 };
 Piece pieceOf(const RecordSegmentInfo &segment, const QDateTime &s, const QDateTime &e);
+
+using Span = QPair<QDateTime, QDateTime>;
+// The parts of from..to that none of the taken spans (in order, merged) covers, in order.
+QVector<Span> uncovered(const QDateTime &from, const QDateTime &to, const QVector<Span> &taken);
+// Adds from..to to the taken spans, keeping them in order and merged.
+void take(QVector<Span> *taken, const QDateTime &from, const QDateTime &to);
+// Whether a recording is downloaded: by files, or whole by the spans fetched.
+bool fetchedWhole(const RulerRecord &record);
+// What a download of s..e still has to fetch of a recording: nothing when it is downloaded,
+// else the parts of its overlap with s..e that earlier spans did not fetch, each sized as a
+// piece of the recording.
+QVector<Piece> missingPieces(const RulerRecord &record, const QDateTime &s, const QDateTime &e);
+// The estimated bytes a download of s..e would fetch from these recordings.
+quint64 spanBytes(const QList<RulerRecord> &records, const QDateTime &s, const QDateTime &e);
 
 // The file-type word that matches the container the file name promises.
 quint32 fileTypeFor(const QString &path);

@@ -37,6 +37,7 @@ namespace {
 using DownloadSpans::Piece;
 using DownloadSpans::fileTypeFor;
 using DownloadSpans::megabytes;
+using DownloadSpans::missingPieces;
 using DownloadSpans::overlaps;
 using DownloadSpans::percentOf;
 using DownloadSpans::pieceOf;
@@ -58,6 +59,9 @@ constexpr int kChannelRemovedText = 4300;
 // end) failed part way.
 constexpr int kFileFailedText = 4781;
 constexpr int kSpanFailedText = 4782;
+// New texts: a recording that by-time downloads fetched in part, and the file Stop interrupted.
+constexpr int kPartlyFetchedText = 4920;
+constexpr int kStoppedText = 4921;
 
 QPushButton *button(QWidget *parent, const char *name, int textId, QSize size)
 {
@@ -177,10 +181,11 @@ void Widget_Playback_FileDownload::buildForm()
         m_boxes[i] = new QCheckBox(getText(1115 + i), page2);
         m_boxes[i]->setObjectName(QStringLiteral("durationBox") + suffix);
         m_boxes[i]->setGeometry(10, y, 200, 22);
-        label(page2, QStringLiteral("label") + (i == 0 ? QString() : suffix), getText(1119))
-            ->setGeometry(30, y + 30, 60, 22);
-        label(page2, QStringLiteral("label_2") + suffix, getText(1120))
-            ->setGeometry(300, y + 30, 60, 22);
+        QLabel *startLabel =
+            label(page2, QStringLiteral("label") + (i == 0 ? QString() : suffix), getText(1119));
+        startLabel->setGeometry(30, y + 30, 60, 22);
+        QLabel *endLabel = label(page2, QStringLiteral("label_2") + suffix, getText(1120));
+        endLabel->setGeometry(300, y + 30, 60, 22);
         m_starts[i] = new KvDateTimeEdit(page2);
         m_starts[i]->setObjectName(QStringLiteral("m_pDateStart") + suffix);
         m_ends[i] = new KvDateTimeEdit(page2);
@@ -204,11 +209,15 @@ void Widget_Playback_FileDownload::buildForm()
         m_numbers[i] = label(page2, QStringLiteral("label_downNo") + suffix,
                              QStringLiteral("0/0"));
         m_numbers[i]->setGeometry(480, y + 62, 100, 20);
+        startLabel->setBuddy(m_starts[i]);
+        endLabel->setBuddy(m_ends[i]);
+        // The further rows stay hidden: only their own widgets, as the first row's end label
+        // "label_2" ends like the second row's names.
         if (i > 0) {
-            for (QWidget *w : page2->findChildren<QWidget *>()) {
-                if (w->objectName().endsWith(suffix))
-                    w->hide();
-            }
+            for (QWidget *w : std::initializer_list<QWidget *>{
+                     m_boxes[i], startLabel, endLabel, m_starts[i], m_ends[i], m_bars[i],
+                     m_numbers[i]})
+                w->hide();
         }
     }
     m_stack->addWidget(page2);
@@ -247,6 +256,10 @@ void Widget_Playback_FileDownload::buildForm()
     connect(m_boxes[3], &QCheckBox::clicked, this, &Widget_Playback_FileDownload::durationstatus4);
     connect(m_ends[0], &KvDateTimeEdit::dateChangeEvent, this,
             &Widget_Playback_FileDownload::GetFileNumAndSize);
+    // The size follows the span as it is typed or stepped, not only as the popup sets it.
+    for (KvDateTimeEdit *edit : {m_starts[0], m_ends[0]})
+        connect(edit, &QDateTimeEdit::dateTimeChanged, this,
+                &Widget_Playback_FileDownload::showSpanSize);
 
     m_stack->setCurrentIndex(0);
     m_stopButton->setEnabled(false);
@@ -279,7 +292,7 @@ void Widget_Playback_FileDownload::fillTable()
         m_table->setItem(row, 1, start);
         m_table->setItem(row, 2, new QTableWidgetItem(timeText(r.segment.end)));
         m_table->setItem(row, 3, new QTableWidgetItem(megabytes(r.segment.size)));
-        auto *status = new QTableWidgetItem(statusText(r.downloadStatus));
+        auto *status = new QTableWidgetItem(rowStatusText(row, r.downloadStatus));
         status->setData(Qt::UserRole, r.downloadStatus);
         m_table->setItem(row, kStatusColumn, status);
     }
@@ -293,7 +306,8 @@ void Widget_Playback_FileDownload::refreshTable()
         return;
     for (int row = 0; row < m_table->rowCount() && row < list->size(); ++row) {
         const int status = list->at(row).downloadStatus;
-        if (tableStatus(row) != status)
+        if (tableStatus(row) != status
+            || m_table->item(row, kStatusColumn)->text() != rowStatusText(row, status))
             setStatus(row, status, false);
         if (status == 3 && m_table->item(row, 0)->checkState() == Qt::Checked)
             m_table->item(row, 0)->setCheckState(Qt::Unchecked);
@@ -310,10 +324,29 @@ void Widget_Playback_FileDownload::setStatus(int row, int status, bool writeBack
 {
     if (QTableWidgetItem *item = m_table->item(row, kStatusColumn)) {
         item->setData(Qt::UserRole, status);
-        item->setText(statusText(status));
+        item->setText(rowStatusText(row, status));
     }
     if (writeBack)
         setRulerStatus(row, status);
+}
+
+QString Widget_Playback_FileDownload::rowStatusText(int row, int status) const
+{
+    const QList<RulerRecord> *list = records();
+    if (status == 0 && list && row >= 0 && row < list->size() && !list->at(row).fetched.isEmpty())
+        return getText(kPartlyFetchedText);
+    return statusText(status);
+}
+
+void Widget_Playback_FileDownload::markFetched(int index, const QDateTime &from,
+                                               const QDateTime &to)
+{
+    QList<RulerRecord> *list = records();
+    if (!list || index < 0 || index >= list->size())
+        return;
+    RulerRecord &r = (*list)[index];
+    DownloadSpans::take(&r.fetched, from, to);
+    r.downloadStatus = DownloadSpans::fetchedWhole(r) ? 3 : 0;
 }
 
 void Widget_Playback_FileDownload::setRulerStatus(int index, int status)
@@ -330,12 +363,25 @@ void Widget_Playback_FileDownload::slot()
 {
     m_stack->setCurrentIndex(0);
     m_mode = 0;
+    changeTest(nullptr);
 }
 
 void Widget_Playback_FileDownload::slot_1()
 {
     m_stack->setCurrentIndex(1);
     m_mode = 1;
+    showSpanSize();
+}
+
+void Widget_Playback_FileDownload::showSpanSize()
+{
+    if (m_mode != 1)
+        return;
+    const QList<RulerRecord> *list = records();
+    const quint64 bytes = list ? DownloadSpans::spanBytes(*list, m_starts[0]->dateTime(),
+                                                          m_ends[0]->dateTime())
+                               : 0;
+    m_sizeValue->setText(megabytes(bytes));
 }
 
 void Widget_Playback_FileDownload::durationstatus1()
@@ -641,14 +687,20 @@ bool Widget_Playback_FileDownload::GetFileNumAndSize(const QDateTime &endTime)
         if (m_firstRecord < 0)
             m_firstRecord = i;
         ++m_overlapCount;
-        if (bt >= s && et <= e && r.downloadStatus == 3) {
+        // Only what no earlier download fetched: a recording downloaded whole, or the part of
+        // one inside the span that earlier spans fetched, is not fetched again.
+        const QVector<Piece> pieces = missingPieces(r, s, e);
+        if (pieces.isEmpty()) {
+            if (r.downloadStatus == 1)
+                r.downloadStatus = 0;
             ++m_downloadedCount;
             continue;
         }
         r.downloadStatus = 1;
-        ++m_total;
+        m_total += int(pieces.size());
         m_filesButton->setEnabled(false);
-        bytes += pieceOf(r.segment, s, e).bytes;
+        for (const Piece &p : pieces)
+            bytes += p.bytes;
     }
     m_sizeValue->setText(megabytes(bytes));
     if (m_total == 0 && m_downloadedCount > 0) {
@@ -683,19 +735,20 @@ void Widget_Playback_FileDownload::startSpans()
         const RulerRecord &r = list->at(i);
         if (r.downloadStatus != 1)
             continue;
-        const Piece p = pieceOf(r.segment, s, e);
-        RecordSegmentInfo span = r.segment;
-        span.start = toSdk(p.start);
-        span.end = toSdk(p.end);
-        span.size = quint32(qMin<quint64>(p.bytes, 0xFFFFFFFFu));
-        qCDebug(lcPlayback) << "beginTime" << timeText(r.segment.start) << "endTime"
-                 << timeText(r.segment.end) << "selStartTime" << timeText(s)
-                 << (p.whole ? "whole" : "clipped");
-        m_spans.append(span);
-        starts.append(p.start);
-        m_pieceRecords.append(i);
-        m_currentRow = i;
-        ++m_total;
+        for (const Piece &p : missingPieces(r, s, e)) {
+            RecordSegmentInfo span = r.segment;
+            span.start = toSdk(p.start);
+            span.end = toSdk(p.end);
+            span.size = quint32(qMin<quint64>(p.bytes, 0xFFFFFFFFu));
+            qCDebug(lcPlayback) << "beginTime" << timeText(r.segment.start) << "endTime"
+                                << timeText(r.segment.end) << "selStartTime" << timeText(s)
+                                << (p.whole ? "whole" : "clipped");
+            m_spans.append(span);
+            starts.append(p.start);
+            m_pieceRecords.append(i);
+            m_currentRow = i;
+            ++m_total;
+        }
     }
     if (m_spans.isEmpty() || !m_device || !m_channel) {
         refuseSpan();
@@ -771,8 +824,11 @@ void Widget_Playback_FileDownload::clearSpanQueue()
 void Widget_Playback_FileDownload::spanFinished()
 {
     m_bars[0]->setValue(100);
-    for (int i : std::as_const(m_pieceRecords))
-        setRulerStatus(i, 3);
+    // A recording is downloaded once what was fetched of it covers it whole; a part fetched
+    // leaves it downloadable, and is remembered so that a later span fetches only the rest.
+    for (int k = 0; k < m_pieceRecords.size() && k < m_spans.size(); ++k)
+        markFetched(m_pieceRecords.at(k), toDateTime(m_spans.at(k).start),
+                    toDateTime(m_spans.at(k).end));
     stopAdapterDownload();
     m_download = nullptr;
     m_targets.clear();
@@ -789,20 +845,30 @@ void Widget_Playback_FileDownload::stopdownload()
 {
     m_runActive = false;
     m_timer->stop();
+    // Nothing waits once stopped: the queued records and the one interrupted are not
+    // downloaded. A ticked file stays ticked, so the next Download takes it again.
+    const bool interrupted = m_download && m_channel && m_device;
     if (m_mode == 0) {
         m_dateButton->setEnabled(true);
-        if (m_download && m_channel && m_device) {
-            setStatus(m_currentRow, 1);
-            if (m_currentRow >= 0 && m_currentRow < m_table->rowCount())
-                m_table->item(m_currentRow, 0)->setCheckState(Qt::Checked);
+        for (int row = 0; row < m_table->rowCount(); ++row) {
+            if (tableStatus(row) == 1 || tableStatus(row) == 2)
+                setStatus(row, 0);
+        }
+        if (interrupted && m_currentRow >= 0 && m_currentRow < m_table->rowCount()) {
+            m_table->item(m_currentRow, 0)->setCheckState(Qt::Checked);
+            m_table->item(m_currentRow, kStatusColumn)->setText(getText(kStoppedText));
         }
         stopCurrent();
         m_total = 0;
         m_started = 0;
     } else {
         m_filesButton->setEnabled(true);
-        if (m_download && m_channel && m_device)
-            setRulerStatus(m_currentRow, 1);
+        if (QList<RulerRecord> *list = records()) {
+            for (RulerRecord &r : *list) {
+                if (r.downloadStatus == 1 || r.downloadStatus == 2)
+                    r.downloadStatus = 0;
+            }
+        }
         keepFinishedPieces();
         stopCurrent();
         m_bars[0]->setValue(0);

@@ -58,6 +58,8 @@ public slots:
     void cancel();
     void timeOut();
     bool GetFileNumAndSize(const QDateTime &endTime);
+    // By time: the size of what the span's download would fetch.
+    void showSpanSize();
 
 protected:
     void customEvent(QEvent *event) override;
@@ -70,6 +72,10 @@ private:
     int tableStatus(int row) const;
     void setStatus(int row, int status, bool writeBack = true);
     void setRulerStatus(int index, int status);
+    // The status text of a row: a recording fetched in part says so while it is not queued.
+    QString rowStatusText(int row, int status) const;
+    // Records that a by-time download fetched from..to of a recording.
+    void markFetched(int index, const QDateTime &from, const QDateTime &to);
     void setIdle();
     void setRunning();
     void refuseSpan();

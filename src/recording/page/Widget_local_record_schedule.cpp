@@ -8,6 +8,7 @@
 #include "KVCurUserRight.h"
 #include "KVGroupChannel.h"
 #include "KVGroupsModel.h"
+#include "KVLocalRecordRunningInfoModel.h"
 #include "KVLocalRecordStrategy.h"
 #include "KVLocalRecordStrategyTime.h"
 #include "KVRecordScheModelManager.h"
@@ -483,6 +484,9 @@ void Widget_local_record_schedule::SaveStrategyResponse()
     if (KVGroupsModel *groups = KVGroupsModel::current())
         groups->saveRecordScheduleAssignments();
     KVRegistryNotices::showTextId(saveWeekRows(strategy->ID) ? 1288 : 1289);
+    // The state table says at once whether the channels are in the schedule saved.
+    if (KVLocalRecordRunningInfoModel *states = KVLocalRecordRunningInfoModel::existing())
+        states->refreshScheduleStates();
 }
 
 bool Widget_local_record_schedule::saveWeekRows(qint64 strategyId)

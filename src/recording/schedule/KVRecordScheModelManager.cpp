@@ -311,6 +311,18 @@ KVRecordScheModelManager::strategyMasks(qint64 strategyId) const
     return list;
 }
 
+int KVRecordScheModelManager::scheduleStateAt(qint64 strategyId, const QDateTime &at) const
+{
+    const int today = at.date().dayOfWeek();
+    const int half = 2 * at.time().hour() + (at.time().minute() >= 30 ? 1 : 0);
+    for (const WeekMask &m : strategyMasks(strategyId)) {
+        // Row 0 is every day's.
+        if ((m.weekDay == 0 || m.weekDay == today) && ((m.normal >> half) & 1))
+            return 0;
+    }
+    return -1;
+}
+
 bool KVRecordScheModelManager::deleteStrategyTimes(qint64 strategyId)
 {
     KVLocalRecordStrategyTimeTable::removeOfStrategy(strategyId);

@@ -7,6 +7,7 @@
 #include "KVGroupsModel.h"
 #include "KVLocalRecordFileMng.h"
 #include "KVLocalRecordStrategy.h"
+#include "KVRecordClock.h"
 #include "KVRecordScheModelManager.h"
 #include "KVRegistryNotices.h"
 #include "KVTreeServices.h"
@@ -17,6 +18,7 @@
 #include <QIcon>
 #include <QMutexLocker>
 #include <QSet>
+#include <QTimer>
 
 namespace {
 KVLocalRecordRunningInfoModel *g_model = nullptr;
@@ -81,6 +83,7 @@ KVLocalRecordRunningInfoModel *KVLocalRecordRunningInfoModel::instance()
                 g_model->applyReport(ch, LocalRecordResults{-1, 2});
         }
         g_model->m_loading = false;
+        g_model->refreshScheduleStates();
         g_model->setHeaderCheckState(g_model->checkedState());
         KVLocalRecordFileMng::instance()->initialCheck();
     }
@@ -102,6 +105,35 @@ KVLocalRecordRunningInfoModel::KVLocalRecordRunningInfoModel()
 {
     for (int id = 493; id <= 501; ++id)
         m_titles << getText(id);
+    auto *timer = new QTimer(this);
+    timer->setInterval(kScheduleRefreshMs);
+    connect(timer, &QTimer::timeout, this, &KVLocalRecordRunningInfoModel::refreshScheduleStates);
+    timer->start();
+}
+
+int KVLocalRecordRunningInfoModel::shownScheduleState(const KVGroupChannel *channel,
+                                                      int reported) const
+{
+    const KVLocalRecordStrategy *strategy = channel ? channel->m_recordStrategy : nullptr;
+    KVRecordScheModelManager *manager = KVRecordScheModelManager::existing();
+    if (!strategy || !manager || strategy->ID == -1)
+        return reported;
+    return manager->scheduleStateAt(strategy->ID, KVRecordClock::now());
+}
+
+void KVLocalRecordRunningInfoModel::refreshScheduleStates()
+{
+    for (int row = 0; row < m_rows.size(); ++row) {
+        KVGroupChannel *ch = channelAt(row);
+        auto it = m_results.find(ch);
+        if (it == m_results.end())
+            continue;
+        const int state = shownScheduleState(ch, it->scheduleState);
+        if (state == it->scheduleState)
+            continue;
+        it->scheduleState = state;
+        emit dataChanged(index(row, kScheduleColumn), index(row, kScheduleColumn));
+    }
 }
 
 KVLocalRecordRunningInfoModel::~KVLocalRecordRunningInfoModel()
@@ -153,12 +185,14 @@ void KVLocalRecordRunningInfoModel::applyReport(KVGroupChannel *channel,
         // An outside-the-schedule report never hides a schedule state already known.
         if (results.scheduleState == -1)
             results.scheduleState = it->scheduleState;
+        results.scheduleState = shownScheduleState(channel, results.scheduleState);
         *it = results;
         const int row = rowOf(channel);
         emit dataChanged(index(row, 0), index(row, kColumns - 1));
         return;
     }
     {
+        results.scheduleState = shownScheduleState(channel, results.scheduleState);
         const int row = insertionRow(channel);
         beginInsertRows(QModelIndex(), row, row);
         m_rows.insert(row, channel);

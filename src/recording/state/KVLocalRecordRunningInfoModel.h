@@ -18,6 +18,9 @@ class KVLocalRecordRunningInfoModel : public KvTableModel
     Q_OBJECT
 public:
     static constexpr int kColumns = 9;
+    static constexpr int kScheduleColumn = 7;
+    // How often the schedule states are read again from the week rows.
+    static constexpr int kScheduleRefreshMs = 30000;
 
     static KVLocalRecordRunningInfoModel *instance();
     static KVLocalRecordRunningInfoModel *existing();
@@ -27,6 +30,10 @@ public:
     ~KVLocalRecordRunningInfoModel() override;
 
     void removeChannel(KVGroupChannel *channel);
+    // The schedule state of every row whose channel has a strategy, from the strategy's week
+    // rows now: a saved schedule shows at once, not only once the recorder reports the channel
+    // (it reports channels it starts or stops), and the state turns with the half hours.
+    void refreshScheduleStates();
     void refreshChannel(KVGroupChannel *channel);
     void startChecked();
     void stopChecked();
@@ -58,6 +65,8 @@ private:
     bool hasRowsOf(const KVGroupDevice *gd) const;
     void channelGone(QObject *channel);
     void setStartFlags(bool start);
+    // The schedule state a row shows: its strategy's now, else the state reported.
+    int shownScheduleState(const KVGroupChannel *channel, int reported) const;
 
     QHash<KVGroupChannel *, LocalRecordResults> m_results;
     QHash<qint64, KVGroupChannel *> m_byId;

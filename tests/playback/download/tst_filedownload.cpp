@@ -34,6 +34,7 @@
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -85,6 +86,39 @@ QDateTime at(const QTime &t, int dayOffset = 0)
     return QDateTime(recordDay().addDays(dayOffset), t);
 }
 
+// As an operator types a value: a click into the section'th part of the field's text, then
+// the digits.
+void typeSection(KvDateTimeEdit *edit, int section, const QString &digits)
+{
+    QLineEdit *line = edit->findChild<QLineEdit *>();
+    const QString text = line->text();
+    int start = 0;
+    for (int i = 0; i < section; ++i) {
+        while (start < text.size() && text.at(start).isDigit())
+            ++start;
+        ++start;
+    }
+    // Somewhere over the section's first digits.
+    int x = 0;
+    while (x < line->width() && line->cursorPositionAt(QPoint(x, 1)) <= start)
+        ++x;
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(x, line->height() / 2));
+    QTest::keyClicks(edit, digits);
+}
+
+// Types every section of the "yyyy-M-d H:mm:ss" field.
+void typeDateTime(KvDateTimeEdit *edit, const QDateTime &t)
+{
+    const QStringList parts = {QString::number(t.date().year()),
+                               QString::number(t.date().month()),
+                               QString::number(t.date().day()),
+                               QString::number(t.time().hour()),
+                               t.time().toString(QStringLiteral("mm")),
+                               t.time().toString(QStringLiteral("ss"))};
+    for (int i = 0; i < parts.size(); ++i)
+        typeSection(edit, i, parts.at(i));
+}
+
 } // namespace
 
 class tst_FileDownload : public QObject
@@ -105,6 +139,9 @@ private slots:
     void stopCloseAndReopen();
     void byTimeSendsTheOverlappingPieces();
     void byTimeWritesTheSpan();
+    void partFetchedStaysDownloadable_data();
+    void partFetchedStaysDownloadable();
+    void byTimeFormTakesTypedSpans();
     void spanErrors_data();
     void spanErrors();
     void refusedMultiSpanStart();
@@ -466,7 +503,9 @@ void tst_FileDownload::stopCloseAndReopen()
     QTRY_COMPARE(recordFiles().size(), 1);
 
     pushButton(d, "stopButton")->click();
-    QCOMPARE(t->item(0, 4)->text(), getText(1133));
+    // Stopped, not waiting: nothing downloads it until Download, which takes it again.
+    QCOMPARE(t->item(0, 4)->text(), getText(4921));
+    QCOMPARE(row(w).at(0).downloadStatus, 0);
     QCOMPARE(t->item(0, 0)->checkState(), Qt::Checked);
     QCOMPARE(callCount(QStringLiteral("StopDownloadRecord")), 1);
     QCOMPARE(recordFiles(), QStringList());
@@ -480,13 +519,12 @@ void tst_FileDownload::stopCloseAndReopen()
     qobject_cast<Dialog_Base *>(d->window())->closeDialog();
     QCOMPARE(callCount(QStringLiteral("StopDownloadRecord")), 2);
     QCOMPARE(recordFiles(), QStringList());
-    QCOMPARE(row(w).at(0).downloadStatus, 1);
+    QCOMPARE(row(w).at(0).downloadStatus, 0);
     QTRY_VERIFY(!w->findChild<Widget_Playback_FileDownload *>());
 
     d = dialogOf(w);
     QVERIFY(d);
-    QCOMPARE(table(d)->item(0, 4)->text(), getText(1133));
-    QCOMPARE(table(d)->item(0, 0)->checkState(), Qt::Checked);
+    QCOMPARE(table(d)->item(0, 4)->text(), getText(1132));
     QCOMPARE(table(d)->item(1, 4)->text(), getText(1132));
     d->cancel();
 }
@@ -501,9 +539,13 @@ void tst_FileDownload::byTimeSendsTheOverlappingPieces()
         QVERIFY(d);
         pushButton(d, "downdateButton")->click();
         QCOMPARE(d->mode(), 1);
-        setSpan(d, at(QTime(10, 0)), at(QTime(11, 0)));
+        // The second pass spans the three recordings whole: it fetches what the first left.
+        if (pass == 0)
+            setSpan(d, at(QTime(10, 0)), at(QTime(11, 0)));
+        else
+            setSpan(d, at(QTime(9, 30)), at(QTime(11, 45)));
         const QString size = d->findChild<QLabel *>(QStringLiteral("sfsizedisplay"))->text();
-        QCOMPARE(size, pass == 0 ? QStringLiteral("175.00M") : QStringLiteral("75.00M"));
+        QCOMPARE(size, pass == 0 ? QStringLiteral("175.00M") : QStringLiteral("125.00M"));
         QVERIFY(!pushButton(d, "downfilesButton")->isEnabled());
         pushButton(d, "downloadButton")->click();
         QCOMPARE(callCount(QStringLiteral("StartDownloadRecordEx")), pass + 1);
@@ -525,16 +567,25 @@ void tst_FileDownload::byTimeSendsTheOverlappingPieces()
             post(d, 295, 40, 1);
             QCOMPARE(d->findChild<QLabel *>(QStringLiteral("label_downNo"))->text(),
                      QStringLiteral("2 / 3"));
-            // The first download leaves only the second record downloaded.
+            // The first download leaves only the second record downloaded: the others were
+            // fetched in part and stay downloadable.
             post(d, 290);
             QCOMPARE(d->findChild<QLabel *>(QStringLiteral("label_downNo"))->text(),
                      getText(1135));
             for (int i = 0; i < 3; ++i)
-                row(w)[i].downloadStatus = i == 1 ? 3 : 0;
+                QCOMPARE(row(w).at(i).downloadStatus, i == 1 ? 3 : 0);
+            QCOMPARE(table(d)->item(0, 4)->text(), getText(4920));
+            QCOMPARE(table(d)->item(1, 4)->text(), getText(1135));
         } else {
             QVERIFY(lastArguments(QStringLiteral("StartDownloadRecordEx"))
                         .contains(QStringLiteral("parts 2")));
             QCOMPARE(spans.size(), 2);
+            const QList<QPair<QTime, QTime>> want = {{QTime(9, 30), QTime(10, 0)},
+                                                     {QTime(11, 0), QTime(11, 45)}};
+            for (int i = 0; i < 2; ++i) {
+                QCOMPARE(DownloadSpans::toDateTime(spans[i].start), at(want[i].first));
+                QCOMPARE(DownloadSpans::toDateTime(spans[i].end), at(want[i].second));
+            }
             post(d, 290);
             for (int i = 0; i < 3; ++i)
                 QCOMPARE(row(w).at(i).downloadStatus, 3);
@@ -560,7 +611,8 @@ void tst_FileDownload::byTimeWritesTheSpan()
     pushButton(d, "downloadButton")->click();
     QVERIFY(d->hasDownload());
     QTRY_VERIFY(!d->isDownloading());
-    QCOMPARE(row(w).at(0).downloadStatus, 3);
+    // Four of the recording's eight seconds: fetched in part, not downloaded.
+    QCOMPARE(row(w).at(0).downloadStatus, 0);
     const QStringList files = recordFiles(QStringLiteral(".rf"));
     QCOMPARE(files.size(), 1);
     // Named after the span it holds, not after the moment the dialog opened.
@@ -575,6 +627,133 @@ void tst_FileDownload::byTimeWritesTheSpan()
     // Four seconds of pictures, the last one a frame before the span's end at most.
     QVERIFY(info.lastUs <= from + 4000000);
     QVERIFY(info.lastUs >= from + 3900000);
+    d->cancel();
+}
+
+void tst_FileDownload::partFetchedStaysDownloadable_data()
+{
+    QTest::addColumn<bool>("restByFiles");
+    QTest::newRow("the rest by time") << false;
+    QTest::newRow("the whole by files") << true;
+}
+
+void tst_FileDownload::partFetchedStaysDownloadable()
+{
+    // A part of a recording by time: the recording is not downloaded. A later span over the
+    // whole fetches only what the first left, or By files fetches it whole; then it is.
+    QFETCH(bool, restByFiles);
+    clearRecordFiles();
+    Widget_Playback_Video *w = searchAndOpen(3);
+    QVERIFY(w);
+    Widget_Playback_FileDownload *d = dialogOf(w);
+    QVERIFY(d);
+    pushButton(d, "downdateButton")->click();
+    setSpan(d, at(QTime(2, 0, 2)), at(QTime(2, 0, 5)));
+    pushButton(d, "downloadButton")->click();
+    QVERIFY(d->hasDownload());
+    QTRY_VERIFY(!d->isDownloading());
+    QCOMPARE(row(w).at(0).downloadStatus, 0);
+    QCOMPARE(table(d)->item(0, 4)->text(), getText(4920));
+    QCOMPARE(recordFiles(QStringLiteral(".rf")).size(), 1);
+    d->cancel();
+
+    // A dialog opened again offers it as before.
+    d = dialogOf(w);
+    QVERIFY(d);
+    QCOMPARE(table(d)->item(0, 4)->text(), getText(4920));
+    QCOMPARE(table(d)->item(0, 0)->checkState(), Qt::Unchecked);
+    QList<qint64> firsts = {usAt(recordDay(), QTime(2, 0, 2))};
+    if (restByFiles) {
+        table(d)->item(0, 0)->setCheckState(Qt::Checked);
+        pushButton(d, "downloadButton")->click();
+        QTRY_COMPARE(row(w).at(0).downloadStatus, 3);
+        QCOMPARE(callCount(QStringLiteral("StartDownloadRecord")), 1);
+        firsts << usAt(recordDay(), QTime(2, 0, 0));
+    } else {
+        pushButton(d, "downdateButton")->click();
+        setSpan(d, at(QTime(1, 59)), at(QTime(2, 1)));
+        QCOMPARE(d->findChild<QLabel *>(QStringLiteral("sfsizedisplay"))->text(),
+                 DownloadSpans::megabytes(4096 * 5 / 8));
+        pushButton(d, "downloadButton")->click();
+        const QVector<RecordSegmentInfo> spans = d->lastSpans();
+        QCOMPARE(spans.size(), 2);
+        QCOMPARE(DownloadSpans::toDateTime(spans[0].start), at(QTime(2, 0)));
+        QCOMPARE(DownloadSpans::toDateTime(spans[0].end), at(QTime(2, 0, 2)));
+        QCOMPARE(DownloadSpans::toDateTime(spans[1].start), at(QTime(2, 0, 5)));
+        QCOMPARE(DownloadSpans::toDateTime(spans[1].end), at(QTime(2, 0, 8)));
+        QTRY_VERIFY(!d->isDownloading());
+        QCOMPARE(row(w).at(0).downloadStatus, 3);
+        firsts << usAt(recordDay(), QTime(2, 0, 0)) << usAt(recordDay(), QTime(2, 0, 5));
+    }
+    QTRY_VERIFY(!d->isDownloading());
+    QCOMPARE(table(d)->item(0, 4)->text(), getText(1135));
+    QList<qint64> found;
+    for (const QString &path : recordFiles(QStringLiteral(".rf"))) {
+        KVRecordFile info;
+        QVERIFY(KVRecordFile::probe(path, &info));
+        found << info.firstUs;
+    }
+    std::sort(found.begin(), found.end());
+    std::sort(firsts.begin(), firsts.end());
+    QCOMPARE(found, firsts);
+
+    // Now it is downloaded whole: a span over it has nothing left to fetch.
+    pushButton(d, "downdateButton")->click();
+    setSpan(d, at(QTime(1, 59)), at(QTime(2, 1)));
+    const int started = callCount(QStringLiteral("StartDownloadRecordEx"));
+    pushButton(d, "downloadButton")->click();
+    QCOMPARE(lastToast(), getText(1138));
+    QCOMPARE(callCount(QStringLiteral("StartDownloadRecordEx")), started);
+    d->cancel();
+}
+
+void tst_FileDownload::byTimeFormTakesTypedSpans()
+{
+    // The span typed digit by digit into every section of both fields, the selected size
+    // following it before Download; the first row's labels all show, the further rows none.
+    Widget_Playback_Video *w = searchAndOpen(2);
+    QVERIFY(w);
+    Widget_Playback_FileDownload *d = dialogOf(w);
+    QVERIFY(d);
+    pushButton(d, "downdateButton")->click();
+    QVERIFY(QTest::qWaitForWindowExposed(d->window()));
+    auto *start = d->findChild<KvDateTimeEdit *>(QStringLiteral("m_pDateStart"));
+    auto *end = d->findChild<KvDateTimeEdit *>(QStringLiteral("m_pDateEnd"));
+    const QList<QPair<QString, int>> shown = {{QStringLiteral("label"), 1119},
+                                              {QStringLiteral("label_2"), 1120}};
+    for (const auto &l : shown) {
+        auto *label = d->findChild<QLabel *>(l.first);
+        QVERIFY2(label && label->isVisibleTo(d), qPrintable(l.first));
+        QCOMPARE(label->text(), getText(l.second));
+        QCOMPARE(label->buddy(), l.second == 1119 ? start : end);
+    }
+    for (const char *name : {"durationBox", "m_pDateStart", "m_pDateEnd", "durationBar",
+                             "label_downNo"}) {
+        QVERIFY2(d->findChild<QWidget *>(QLatin1String(name))->isVisibleTo(d), name);
+        for (int i = 2; i <= 4; ++i) {
+            const QString further = QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(i);
+            QVERIFY2(!d->findChild<QWidget *>(further)->isVisibleTo(d), qPrintable(further));
+        }
+    }
+
+    d->findChild<QCheckBox *>(QStringLiteral("durationBox"))->click();
+    QVERIFY(start->isEnabled());
+    // Every section differs from what is typed.
+    start->setDateTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)));
+    end->setDateTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)));
+    typeDateTime(start, at(QTime(10, 0)));
+    QCOMPARE(start->dateTime(), at(QTime(10, 0)));
+    typeDateTime(end, at(QTime(11, 0)));
+    QCOMPARE(end->dateTime(), at(QTime(11, 0)));
+    QCOMPARE(d->findChild<QLabel *>(QStringLiteral("sfsizedisplay"))->text(),
+             QStringLiteral("175.00M"));
+    // Shown only: nothing is queued before Download.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(row(w).at(i).downloadStatus, 0);
+    pushButton(d, "downloadButton")->click();
+    QCOMPARE(callCount(QStringLiteral("StartDownloadRecordEx")), 1);
+    QCOMPARE(d->lastSpans().size(), 3);
+    d->stopdownload();
     d->cancel();
 }
 
