@@ -113,12 +113,27 @@ void KVLocalRecordOperator::tick()
 {
     if (m_closed)
         return;
+    // A schedule another program kept from being read at start is read again; the passes that
+    // follow record on it as they would have from the start.
+    if (KVRecordScheModelManager *manager = KVRecordScheModelManager::existing())
+        manager->askReadAgain();
     KVLocalRecordFileMng::instance()->checkDisk(m_stopFlag);
     if (m_stopFlag)
         return;
     if (KVTreeModel::instance()->noUsableSavePath()) {
-        m_stopFlag = true;
-        refuseSavePath();
+        {
+            // Nothing is left writing to a drive that went away or stopped taking files.
+            QMutexLocker lock(&KVTreeServices::scheduleMutex());
+            QMutexLocker channels(&m_channelListMutex);
+            if (m_closed)
+                return;
+            stopEverything(true);
+            m_stopFlag = true;
+        }
+        // A drive that is full, away or takes no files is told by the disk policy, once, and
+        // used again by itself; with every save path excluded the operator is asked for one.
+        if (!KVTreeModel::instance()->anySavePathChosen())
+            refuseSavePath();
         return;
     }
     QMutexLocker lock(&KVTreeServices::scheduleMutex());

@@ -8,6 +8,7 @@
 #include "KVLocalRecordStrategyTable.h"
 #include "KVLocalRecordStrategyTime.h"
 #include "KVLocalRecordStrategyTimeTable.h"
+#include "KVRecordClock.h"
 #include "KVRegistryNotices.h"
 #include "KVTreeServices.h"
 #include "LanguageTable.h"
@@ -25,6 +26,7 @@ constexpr int kNamePatternText = 862;
 constexpr int kNamePrefixText = 863;
 constexpr int kScheduleNotReadText = 4644;
 constexpr int kScheduleUnchangeableText = 4645;
+constexpr int kScheduleReadAgainText = 4804;
 } // namespace
 
 KVRecordScheModelManager *KVRecordScheModelManager::instance()
@@ -71,6 +73,8 @@ void KVRecordScheModelManager::load()
         groups->loadRecordScheduleAssignments(m_schedules);
     }
     m_strategyTimes = KVLocalRecordStrategyTimeTable::loadAll().take(&m_readError);
+    m_lastReadMs = KVRecordClock::elapsedMs();
+    m_unread = !m_readError.isEmpty();
     if (!m_readError.isEmpty()) {
         qCWarning(lcRecording) << "the recording schedule could not be read:" << m_readError;
         KVRegistryNotices::showText(getText(kScheduleNotReadText).arg(m_readError));
@@ -82,6 +86,83 @@ bool KVRecordScheModelManager::refuseUnreadSchedule() const
     if (scheduleRead())
         return false;
     KVRegistryNotices::showTextId(kScheduleUnchangeableText);
+    return true;
+}
+
+void KVRecordScheModelManager::askReadAgain()
+{
+    if (!m_unread || m_retryAsked.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            m_retryAsked = false;
+            retryRead();
+        },
+        Qt::QueuedConnection);
+}
+
+bool KVRecordScheModelManager::retryRead()
+{
+    if (scheduleRead())
+        return true;
+    const qint64 now = KVRecordClock::elapsedMs();
+    if (now - m_lastReadMs < kReadRetryMs)
+        return false;
+    m_lastReadMs = now;
+    QString error;
+    QList<KVLocalRecordStrategy *> strategies = KVLocalRecordStrategyTable::loadAll().take(&error);
+    QList<KVLocalRecordSchedule> schedules = KVLocalRecordScheduleTable::selectAll().take(&error);
+    QList<KVLocalRecordStrategyTime *> times =
+        KVLocalRecordStrategyTimeTable::loadAll().take(&error);
+    if (!error.isEmpty()) {
+        qCDebug(lcRecording) << "the recording schedule is still not read:" << error;
+        qDeleteAll(strategies);
+        qDeleteAll(times);
+        return false;
+    }
+    QList<KVLocalRecordStrategy *> partial;
+    QListWidget *list = nullptr;
+    {
+        QMutexLocker lock(&m_localRecordMutex);
+        // What was read in part goes: nothing could be changed on it meanwhile, and channels
+        // assigned to it record on the strategies read now.
+        partial = std::exchange(m_strategies, strategies);
+        for (KVLocalRecordStrategy *s : std::as_const(partial)) {
+            if (KVLocalRecordOperator *recorder = KVLocalRecordOperator::existing())
+                recorder->stopStrategyChannels(s);
+            for (KVGroupChannel *ch : s->channels()) {
+                if (ch->m_recordStrategy == s)
+                    ch->m_recordStrategy = nullptr;
+            }
+            if (QListWidgetItem *item = m_items.take(s)) {
+                list = item->listWidget();
+                delete item;
+            }
+        }
+        m_schedules = schedules;
+        for (KVLocalRecordSchedule &s : m_schedules)
+            s.strategy = strategyById(s.StrategyID);
+        if (KVGroupsModel *groups = KVGroupsModel::current())
+            groups->loadRecordScheduleAssignments(m_schedules);
+        qDeleteAll(partial);
+    }
+    QList<KVLocalRecordStrategyTime *> gone;
+    {
+        QMutexLocker lock(&m_strategyTimeMutex);
+        gone = std::exchange(m_strategyTimes, times);
+    }
+    qDeleteAll(gone);
+    m_readError.clear();
+    m_unread = false;
+    if (list) {
+        for (KVLocalRecordStrategy *s : std::as_const(m_strategies))
+            listStrategy(list, s, 25);
+    }
+    qCInfo(lcRecording) << "the recording schedule is read now:" << m_strategies.size()
+                        << "strategies," << m_schedules.size() << "channels";
+    KVRegistryNotices::showTextId(kScheduleReadAgainText);
+    emit scheduleReadAgain();
     return true;
 }
 
