@@ -607,6 +607,81 @@ private slots:
         QVERIFY(manager->newStrategy(&list));
     }
 
+    // Every way a save drive stops taking recordings passes, and recording comes back by
+    // itself: full (loop overwrite off, or on with nothing closed to delete), taken away, and a
+    // folder that takes no files. Nothing recorded is lost meanwhile, and the operator is told
+    // once each way.
+    void everyWayADriveStopsBeingUsableComesBack_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("full, loop overwrite off") << "full" << false;
+        QTest::newRow("full, nothing closed to overwrite") << "full" << true;
+        QTest::newRow("taken away") << "away" << true;
+        QTest::newRow("folder takes no files") << "not writable" << true;
+    }
+
+    void everyWayADriveStopsBeingUsableComesBack()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, overwrite);
+        RegistryTestEnv env;
+        RecorderFixture f;
+        KVConfig::instance()->m_localRecordSaveIsCover.setBool(overwrite);
+        KVConfig::instance()->m_localRecordAutoCover.setBool(true);
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
+        }));
+        const QString folder = QDir::cleanPath(KVTreeModel::instance()->savePaths().at(0).path);
+        const QString aside = f.drive + QStringLiteral("-aside");
+        if (way == "full") {
+            f.drives->free[f.drive] = KVTreeModel::kReserveMB - 1;
+        } else if (way == "away") {
+            QVERIFY(QDir().rename(f.drive, aside));
+            QVERIFY(QDir().mkpath(f.drive));
+            f.drives->unmounted << f.drive;
+        } else {
+            QVERIFY(QDir().rename(folder, aside));
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isResting() && !f.recorder->isStreaming(f.channel(0))
+                   && !f.recorder->isStreaming(f.channel(1));
+        }));
+        for (int i = 0; i < 20; ++i)
+            f.recorder->tick();
+        QCoreApplication::processEvents();
+        QStringList files;
+        for (const KVLocalRecordFileInfo *r : f.index.records())
+            files << r->filePath;
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(f.rows(), 2);
+        QCOMPARE(env.toasts.count(getText(4800)), 1);
+
+        if (way == "full") {
+            f.drives->free[f.drive] = 50000;
+        } else if (way == "away") {
+            QVERIFY(QDir().rmdir(f.drive));
+            QVERIFY(QDir().rename(aside, f.drive));
+            f.drives->unmounted.remove(f.drive);
+        } else {
+            QVERIFY(QFile::remove(folder));
+            QVERIFY(QDir().rename(aside, folder));
+        }
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
+        }));
+        for (int i = 0; i < 5; ++i)
+            f.recorder->tick();
+        QCOMPARE(f.rows(), 4);
+        for (const QString &path : std::as_const(files))
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+        QCOMPARE(env.toasts.count(getText(4801)), 1);
+        QCOMPARE(env.toasts.count(getText(4800)), 1);
+    }
+
     void fullDrivesWithoutLoopStopEverything()
     {
         RegistryTestEnv env;
