@@ -584,7 +584,7 @@ private slots:
                          &KVLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
         QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
         for (int round = 0; round < 2; ++round) {
-            clock.pass(KVRecordScheModelManager::kReadRetryMs / 1000 + 1);
+            clock.pass(KVLocalRecordOperator::kReadRetryMs / 1000 + 1);
             for (int i = 0; i < 3; ++i) {
                 f.recorder->tick();
                 QCoreApplication::processEvents();
@@ -594,7 +594,7 @@ private slots:
         QVERIFY(!f.recorder->isStreaming(f.channel(0)));
 
         other.release();
-        clock.pass(KVRecordScheModelManager::kReadRetryMs / 1000 + 1);
+        clock.pass(KVLocalRecordOperator::kReadRetryMs / 1000 + 1);
         QVERIFY(f.tickUntil([&] {
             return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
         }));

@@ -56,6 +56,7 @@ KVLocalRecordOperator::KVLocalRecordOperator(QObject *parent)
     KVRecordScheModelManager::instance();
     rebuildStrategyTimes();
     m_lastPassTime = KVRecordClock::now();
+    m_readRetryMs = KVRecordClock::elapsedMs();
     KVTreeModel *tree = KVTreeModel::instance();
     connect(tree, &KVTreeModel::curSavePathChangeReq, this,
             &KVLocalRecordOperator::switchLocalRecordFilepathRes);
@@ -113,10 +114,14 @@ void KVLocalRecordOperator::tick()
 {
     if (m_closed)
         return;
-    // A schedule another program kept from being read at start is read again; the passes that
-    // follow record on it as they would have from the start.
-    if (KVRecordScheModelManager *manager = KVRecordScheModelManager::existing())
-        manager->askReadAgain();
+    // Settings another program kept from being read at start (the schedule, the alarm
+    // linkage) are read again; the passes that follow record on them as they would have from
+    // the start.
+    const qint64 elapsed = KVRecordClock::elapsedMs();
+    if (elapsed - m_readRetryMs >= kReadRetryMs) {
+        m_readRetryMs = elapsed;
+        KVTreeServices::askReadRetries();
+    }
     KVLocalRecordFileMng::instance()->checkDisk(m_stopFlag);
     if (m_stopFlag)
         return;

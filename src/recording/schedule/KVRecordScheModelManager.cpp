@@ -8,7 +8,6 @@
 #include "KVLocalRecordStrategyTable.h"
 #include "KVLocalRecordStrategyTime.h"
 #include "KVLocalRecordStrategyTimeTable.h"
-#include "KVRecordClock.h"
 #include "KVRegistryNotices.h"
 #include "KVTreeServices.h"
 #include "LanguageTable.h"
@@ -56,6 +55,7 @@ KVRecordScheModelManager::KVRecordScheModelManager()
 
 KVRecordScheModelManager::~KVRecordScheModelManager()
 {
+    KVTreeServices::clearReadRetry(this);
     deleteStrategies();
     QMutexLocker lock(&m_strategyTimeMutex);
     qDeleteAll(m_strategyTimes);
@@ -73,9 +73,10 @@ void KVRecordScheModelManager::load()
         groups->loadRecordScheduleAssignments(m_schedules);
     }
     m_strategyTimes = KVLocalRecordStrategyTimeTable::loadAll().take(&m_readError);
-    m_lastReadMs = KVRecordClock::elapsedMs();
-    m_unread = !m_readError.isEmpty();
     if (!m_readError.isEmpty()) {
+        KVTreeServices::setReadRetry(this, [this]() {
+            QMetaObject::invokeMethod(this, [this]() { retryRead(); }, Qt::QueuedConnection);
+        });
         qCWarning(lcRecording) << "the recording schedule could not be read:" << m_readError;
         KVRegistryNotices::showText(getText(kScheduleNotReadText).arg(m_readError));
     }
@@ -89,27 +90,10 @@ bool KVRecordScheModelManager::refuseUnreadSchedule() const
     return true;
 }
 
-void KVRecordScheModelManager::askReadAgain()
-{
-    if (!m_unread || m_retryAsked.exchange(true))
-        return;
-    QMetaObject::invokeMethod(
-        this,
-        [this]() {
-            m_retryAsked = false;
-            retryRead();
-        },
-        Qt::QueuedConnection);
-}
-
 bool KVRecordScheModelManager::retryRead()
 {
     if (scheduleRead())
         return true;
-    const qint64 now = KVRecordClock::elapsedMs();
-    if (now - m_lastReadMs < kReadRetryMs)
-        return false;
-    m_lastReadMs = now;
     QString error;
     QList<KVLocalRecordStrategy *> strategies = KVLocalRecordStrategyTable::loadAll().take(&error);
     QList<KVLocalRecordSchedule> schedules = KVLocalRecordScheduleTable::selectAll().take(&error);
@@ -154,7 +138,7 @@ bool KVRecordScheModelManager::retryRead()
     }
     qDeleteAll(gone);
     m_readError.clear();
-    m_unread = false;
+    KVTreeServices::clearReadRetry(this);
     if (list) {
         for (KVLocalRecordStrategy *s : std::as_const(m_strategies))
             listStrategy(list, s, 25);

@@ -7,8 +7,6 @@
 #include <QMutex>
 #include <QObject>
 
-#include <atomic>
-
 class KVLocalRecordStrategyTime;
 class QListWidget;
 class QListWidgetItem;
@@ -82,15 +80,11 @@ public:
     bool scheduleRead() const { return m_readError.isEmpty(); }
     // True, with a toast, when the schedule was not read whole at start.
     bool refuseUnreadSchedule() const;
-    // From any thread (the recorder's tick): a schedule not read whole is read again on the
-    // manager's thread, at most every kReadRetryMs, until it is.
-    void askReadAgain();
-    // Reads the schedule again when it was not read whole, unless the last try was less than
-    // kReadRetryMs ago. Once all of it is read it takes the place of what was read in part,
-    // the channels get their strategies as at start, the operator is told and
+    // Reads the schedule again when it was not read whole (the recorder's tick asks through
+    // KVTreeServices::askReadRetries). Once all of it is read it takes the place of what was
+    // read in part, the channels get their strategies as at start, the operator is told and
     // scheduleReadAgain() is emitted. True when the schedule is read.
     bool retryRead();
-    static constexpr int kReadRetryMs = 5000;
 
     // Every strategy, loaded ones first, then the ones created since. The recorder calls it
     // with the local-recording mutex held.
@@ -117,9 +111,4 @@ private:
     mutable QMutex m_strategyTimeMutex;
     // The database's message of the first read that failed at load; empty when all were read.
     QString m_readError;
-    // Set while m_readError is not empty; read from the recorder's thread.
-    std::atomic<bool> m_unread{false};
-    std::atomic<bool> m_retryAsked{false};
-    // Monotonic milliseconds of the last read (KVRecordClock::elapsedMs).
-    qint64 m_lastReadMs = 0;
 };
