@@ -43,6 +43,8 @@ public:
                 continue;
             if (unmeasurable.contains(it.key()))
                 return false;
+            if (real.contains(it.key()))
+                return KVStorageDriveProvider().measure(path, totalMB, freeMB);
             if (capacity.contains(it.key())) {
                 *totalMB = capacity.value(it.key()) >> 20;
                 *freeMB = freeBytesOf(it.key()) >> 20;
@@ -56,6 +58,10 @@ public:
     }
     bool measureFreeBytes(const QString &path, qint64 *freeBytes) const override
     {
+        for (const QString &root : real) {
+            if (path.startsWith(root))
+                return KVStorageDriveProvider().measureFreeBytes(path, freeBytes);
+        }
         for (auto it = capacity.cbegin(); it != capacity.cend(); ++it) {
             if (path.startsWith(it.key()) && !unmeasurable.contains(it.key())) {
                 *freeBytes = freeBytesOf(it.key());
@@ -128,6 +134,8 @@ public:
     QHash<QString, qint64> free;
     QSet<QString> unmeasurable;
     QHash<QString, qint64> capacity;
+    // Drives with a file system mounted on them (a scratch one): measured as the client does.
+    QSet<QString> real;
     // Bytes another program holds on the drive; with `greedy`, it keeps the free bytes at
     // the given level.
     mutable QHash<QString, qint64> other;

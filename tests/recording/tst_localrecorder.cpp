@@ -1,5 +1,6 @@
 #include "DatabaseFaults.h"
 #include "RecorderFixture.h"
+#include "ScratchMount.h"
 #include "RecordingTestSupport.h"
 #include "RegistryTestEnv.h"
 
@@ -605,6 +606,79 @@ private slots:
         QCOMPARE(env.toasts.count(getText(4804)), 1);
         QListWidget list;
         QVERIFY(manager->newStrategy(&list));
+    }
+
+    // The same on a real file system (a scratch tmpfs mounted on the drive) that another
+    // program fills and empties: with loop overwrite off recording rests, keeps every row and
+    // resumes; with it on the oldest closed recordings make the room while recording goes on
+    // into the reserve, the files being written untouched.
+    void aScratchFileSystemThatFillsAndEmpties_data()
+    {
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("loop overwrite off") << false;
+        QTest::newRow("loop overwrite on") << true;
+    }
+
+    void aScratchFileSystemThatFillsAndEmpties()
+    {
+        QFETCH(bool, overwrite);
+        RegistryTestEnv env;
+        RecorderFixture f;
+        const qint64 reserve = KVTreeModel::kReserveMB << 20;
+        ScratchMount disk(reserve + (24 << 20), f.drive);
+        if (!disk.ok())
+            QSKIP(qPrintable(disk.why()));
+        f.drives->real << f.drive;
+        KVConfig::instance()->m_localRecordSaveIsCover.setBool(overwrite);
+        KVConfig::instance()->m_localRecordAutoCover.setBool(true);
+        const QString folder = KVTreeModel::instance()->savePaths().at(0).path;
+        QStringList old;
+        for (int days = 3; days >= 1; --days)
+            old << oldRecording(f.index, folder, days, 2 << 20);
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
+        }));
+        QStringList open;
+        for (const KVLocalRecordFileInfo *r : f.index.records()) {
+            if (r->writing)
+                open << r->filePath;
+        }
+        QCOMPARE(open.size(), 2);
+        const auto kept = [&](const QString &path) {
+            return QFile::exists(path)
+                   && f.rows(QStringLiteral(" WHERE FilePath = '%1'").arg(path)) == 1;
+        };
+        // 3 MB short of the reserve: two old recordings give it back.
+        QVERIFY(disk.fillLeaving(reserve - (3 << 20)));
+        if (overwrite) {
+            QVERIFY(f.tickUntil([&] { return !QFile::exists(old.at(1)); }));
+            for (int i = 0; i < 10; ++i)
+                f.recorder->tick();
+            QVERIFY(f.recorder->isRecording(f.channel(0)));
+            QVERIFY(f.recorder->isRecording(f.channel(1)));
+            QVERIFY(!f.recorder->isResting());
+            QVERIFY(!QFile::exists(old.at(0)));
+            QVERIFY(kept(old.at(2)));
+            for (const QString &path : std::as_const(open))
+                QVERIFY2(kept(path), qPrintable(path));
+            QCOMPARE(env.toasts.count(getText(4800)), 0);
+            return;
+        }
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isResting() && !f.recorder->isStreaming(f.channel(0));
+        }));
+        for (int i = 0; i < 10; ++i)
+            f.recorder->tick();
+        for (const QString &path : std::as_const(old) + open)
+            QVERIFY2(kept(path), qPrintable(path));
+        QCOMPARE(env.toasts.count(getText(4800)), 1);
+        disk.unfill();
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
+        }));
+        QCOMPARE(f.rows(), 3 + 2 + 2);
+        QCOMPARE(env.toasts.count(getText(4801)), 1);
     }
 
     // Every way a save drive stops taking recordings passes, and recording comes back by
