@@ -12,9 +12,7 @@
 #include "KVSaveDriveProvider.h"
 #include "KVSystemLog.h"
 #include "KVTreeModel.h"
-#include "KVUser.h"
 #include "LanguageTable.h"
-#include "Model_ServiceLocator.h"
 
 #include <QDebug>
 #include <QDir>
@@ -103,10 +101,13 @@ void KVLocalRecordFileMng::tellOutage()
 {
     KVTreeModel *tree = KVTreeModel::instance();
     // Every save path excluded by the user is no outage: the recorder asks for a path itself.
-    const bool none = noUsableSavePath() && tree->anySavePathChosen();
+    const bool noUsable = noUsableSavePath();
+    const bool none = noUsable && tree->anySavePathChosen();
     if (none == tree->outageTold())
         return;
     tree->setOutageTold(none);
+    if (!none && noUsable)
+        return;
     const QList<SavePathInfo> paths = tree->savePaths();
     QStringList where;
     bool taken = false;
@@ -124,8 +125,9 @@ void KVLocalRecordFileMng::tellOutage()
         }
     }
     const QString comment = where.join(QStringLiteral(", "));
-    const KVUser *user = Model_ServiceLocator::getCurrentUser();
-    const qint64 userId = user ? user->ID : 0;
+    // The rows belong to no one logged in: the drives changed, not an operator's action (and
+    // the account may change on the GUI thread meanwhile).
+    const qint64 userId = 0;
     if (none) {
         qCWarning(lcRecording) << "no save path can be used; recording waits:" << comment;
         KVRegistryNotices::showText(getText(taken ? kOverwriteTakenText : kNoSavePathText));
