@@ -403,6 +403,8 @@ int systemLogTypeTextId(int code)
 {
     if (code == KVSystemLog::RetentionSkipped)
         return 4687;
+    if (code == KVSystemLog::LocalRecordingResumed)
+        return 4803;
     return code >= 1 && code <= 4 ? 1660 + code : 0;
 }
 

@@ -23,7 +23,8 @@ public:
         DeviceLoginFailed = 7,
         DiskSpaceLow = 8,
         DeviceRefused = 9,
-        RetentionSkipped = 10 // the clock stood far ahead of the newest row: nothing purged
+        RetentionSkipped = 10, // the clock stood far ahead of the newest row: nothing purged
+        LocalRecordingResumed = 16 // a save drive can be used again after none could
     };
 
     explicit KVSystemLog(uint8_t code);

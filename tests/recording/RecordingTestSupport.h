@@ -9,6 +9,7 @@
 #include "UserSettings.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
@@ -42,11 +43,71 @@ public:
                 continue;
             if (unmeasurable.contains(it.key()))
                 return false;
+            if (real.contains(it.key()))
+                return KVStorageDriveProvider().measure(path, totalMB, freeMB);
+            if (capacity.contains(it.key())) {
+                *totalMB = capacity.value(it.key()) >> 20;
+                *freeMB = freeBytesOf(it.key()) >> 20;
+                return true;
+            }
             *totalMB = 500000;
             *freeMB = it.value();
             return true;
         }
         return false;
+    }
+    bool measureFreeBytes(const QString &path, qint64 *freeBytes) const override
+    {
+        for (const QString &root : real) {
+            if (path.startsWith(root))
+                return KVStorageDriveProvider().measureFreeBytes(path, freeBytes);
+        }
+        for (auto it = capacity.cbegin(); it != capacity.cend(); ++it) {
+            if (path.startsWith(it.key()) && !unmeasurable.contains(it.key())) {
+                *freeBytes = freeBytesOf(it.key());
+                return true;
+            }
+        }
+        return KVSaveDriveProvider::measureFreeBytes(path, freeBytes);
+    }
+
+    // A drive of a fixed size whose files take room: what the recorder writes fills it and a
+    // deleted file gives its bytes back, unless another program holds them.
+    void setCapacity(const QString &root, qint64 bytes) { capacity.insert(root, bytes); }
+    // Another program writes until the drive has this many MB left.
+    void fillTo(const QString &root, qint64 freeMB)
+    {
+        other[root] = 0;
+        other[root] = freeBytesOf(root) - (freeMB << 20);
+    }
+    // Another program deletes what it wrote.
+    void emptyOther(const QString &root)
+    {
+        greedy.remove(root);
+        other[root] = 0;
+    }
+    // The bytes of the files under the drive's root.
+    static qint64 usedBytes(const QString &root)
+    {
+        qint64 used = 0;
+        QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            used += it.fileInfo().size();
+        }
+        return used;
+    }
+    qint64 freeBytesOf(const QString &root) const
+    {
+        qint64 left = capacity.value(root) - usedBytes(root) - other.value(root);
+        // A program that writes into any room as it appears takes what was freed.
+        const auto floor = greedy.constFind(root);
+        if (floor != greedy.cend() && left > floor.value()) {
+            other[root] += left - floor.value();
+            left = floor.value();
+        }
+        return left;
     }
     QString fallbackFolder() const override
     {
@@ -72,6 +133,13 @@ public:
     QString system;
     QHash<QString, qint64> free;
     QSet<QString> unmeasurable;
+    QHash<QString, qint64> capacity;
+    // Drives with a file system mounted on them (a scratch one): measured as the client does.
+    QSet<QString> real;
+    // Bytes another program holds on the drive; with `greedy`, it keeps the free bytes at
+    // the given level.
+    mutable QHash<QString, qint64> other;
+    QHash<QString, qint64> greedy;
     // Drives whose mount point is left empty on the disk below.
     QSet<QString> unmounted;
     mutable int measures = 0;

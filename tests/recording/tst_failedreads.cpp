@@ -9,6 +9,7 @@
 #include "KVGroupsModel.h"
 #include "KVLocalRecordStrategy.h"
 #include "KVLocalRecordStrategyTime.h"
+#include "KVTreeServices.h"
 
 #include <QListWidget>
 #include <QRegularExpression>
@@ -155,6 +156,53 @@ private slots:
         QVERIFY2(toastShown(env.toasts, 4644), qPrintable(env.toasts.join('\n')));
         QVERIFY(toastShown(env.toasts, 4646));
         QVERIFY(toastShown(env.toasts, 4645));
+    }
+
+    // The schedule and the alarm linkage read under another program's lock are read again
+    // when the recorder's tick asks, until they are: the channels then hold their strategies
+    // as after a start without the lock, both can be changed again, and nothing stored moved.
+    void readsUnderALockAreReadAgainOnceItGoes()
+    {
+        ShortBusyTime shortWait;
+        RegistryTestEnv env;
+        const qint64 strategyId = seedSchedule(3);
+        const QStringList before = scheduleRows();
+        KVGroupsModel groups;
+        KVRecordScheModelManager *manager = nullptr;
+        KVAlarmConfigModelMng *linkage = nullptr;
+        DatabaseLock other(env.dbPath);
+        QVERIFY2(other.take(), qPrintable(other.error()));
+        manager = KVRecordScheModelManager::instance();
+        linkage = KVAlarmConfigModelMng::instance();
+        QVERIFY(!manager->scheduleRead());
+        QVERIFY(!linkage->settingsRead());
+        QVERIFY(KVTreeServices::readRetryPending());
+        for (int i = 0; i < 2; ++i) {
+            KVTreeServices::askReadRetries();
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(!manager->scheduleRead());
+        QVERIFY(!linkage->settingsRead());
+        QVERIFY(!seededChannel(groups, 0)->m_recordStrategy);
+
+        other.release();
+        KVTreeServices::askReadRetries();
+        QTRY_VERIFY(manager->scheduleRead() && linkage->settingsRead());
+        QVERIFY(!KVTreeServices::readRetryPending());
+        for (int n = 0; n < 3; ++n) {
+            KVGroupChannel *ch = seededChannel(groups, n);
+            QVERIFY(ch->m_recordStrategy);
+            QCOMPARE(ch->m_recordStrategy->ID, strategyId);
+            QVERIFY(ch->IsStart);
+            QCOMPARE(linkage->configsOfChannel(ch).size(), 3);
+        }
+        QCOMPARE(manager->strategyMasks(strategyId).size(), 2);
+        QCOMPARE(env.toasts.count(getText(4804)), 1);
+        QCOMPARE(env.toasts.count(getText(4805)), 1);
+        QVERIFY(groups.flush());
+        QCOMPARE(scheduleRows(), before);
+        QListWidget list;
+        QVERIFY(manager->newStrategy(&list));
     }
 
     // Saves write the channels whose assignment changed, nothing else: one channel moved to

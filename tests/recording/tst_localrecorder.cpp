@@ -1,9 +1,13 @@
+#include "DatabaseFaults.h"
 #include "RecorderFixture.h"
+#include "ScratchMount.h"
 #include "RecordingTestSupport.h"
 #include "RegistryTestEnv.h"
 
 #include "DevMsgDistributor.h"
 #include "KVConfig.h"
+#include "KVLog.h"
+#include "KVSystemLog.h"
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
 #include "KVGroup.h"
@@ -38,6 +42,69 @@ bool ownerOnly(const QString &path)
 QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// What the recorder says while a test runs: toasts of one text and system-log rows of one
+// code, as they leave for the screen and the log writer, and the recorder's own debug lines.
+struct RecorderNotices
+{
+    RecorderNotices()
+    {
+        QObject::connect(KVLog::instance(), &KVLog::writeLog, &context,
+                         [this](KVLogStruct *record) {
+                             if (auto *row = qobject_cast<KVSystemLog *>(record))
+                                 systemRows << int(row->m_nLogType);
+                         },
+                         Qt::DirectConnection);
+        QLoggingCategory::setFilterRules(QStringLiteral("vexa.recording.debug=true"));
+        s_lines = &lines;
+        s_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &where,
+                                               const QString &text) {
+            if (s_lines && qstrcmp(where.category, "vexa.recording") == 0)
+                s_lines->append(text);
+            else if (s_previous)
+                s_previous(type, where, text);
+        });
+    }
+    ~RecorderNotices()
+    {
+        qInstallMessageHandler(s_previous);
+        s_lines = nullptr;
+        QLoggingCategory::setFilterRules(QString());
+    }
+    int rows(KVSystemLog::Code code) const { return int(systemRows.count(int(code))); }
+    int linesWith(const QString &text) const
+    {
+        return int(std::count_if(lines.cbegin(), lines.cend(),
+                                 [&](const QString &l) { return l.contains(text); }));
+    }
+
+    QObject context;
+    QList<int> systemRows;
+    QStringList lines;
+    static inline QStringList *s_lines = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+// A closed recording of an earlier day on the drive, of `bytes` bytes, in the index.
+QString oldRecording(KVLocalRecordFileInfosMng &index, const QString &folder, int daysAgo,
+                     qint64 bytes)
+{
+    const QDate day = QDate::currentDate().addDays(-daysAgo);
+    const QString dayFolder = folder + day.toString(QStringLiteral("yyyyMMdd"));
+    QDir().mkpath(dayFolder);
+    const QString path = dayFolder + QStringLiteral("/old%1.rf").arg(daysAgo);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    f.write(QByteArray(int(bytes), 'x'));
+    f.close();
+    auto *r = new KVLocalRecordFileInfo;
+    r->ChannelId = 7;
+    r->filePath = path;
+    r->setSaveTime(QDateTime(day, QTime(10, 0)));
+    index.add(r);
+    return path;
 }
 } // namespace
 
@@ -167,7 +234,7 @@ private slots:
     }
 
     // A drive taken away leaves its mount point empty on the disk below: nothing is measured or
-    // written there, recording moves on (or rests, saying so) and the drive's recordings stay
+    // written there, recording moves on (or rests, saying so once) and the drive's recordings stay
     // in the index; mounted again, it is used again.
     void anUnmountedDriveIsNeverWrittenThrough()
     {
@@ -202,7 +269,10 @@ private slots:
         QVERIFY(f.tickUntil([&] {
             return f.recorder->isResting() && !f.recorder->isStreaming(f.channel(0));
         }));
-        QCOMPARE(refused.count(), 1);
+        // The drive that is away comes back by itself: the operator is told once that recording
+        // waits, not asked to choose a save path.
+        QCOMPARE(refused.count(), 0);
+        QCOMPARE(env.toasts.count(getText(4800)), 1);
         QCOMPARE(entriesOf(f.drive), QStringList());
         QCOMPARE(filesOn(f.drive), onFirst);
 
@@ -398,6 +468,292 @@ private slots:
         QCOMPARE(f.table->rowCount(), 0);
         for (int i = 0; i < 3; ++i)
             f.recorder->tick();
+    }
+
+    // Another program fills the drive while two channels record, then lets go of its room:
+    // recording resumes by itself with one notice, and said once that it could not go on.
+    // With loop overwrite off nothing recorded is deleted; with it on, what is deleted goes
+    // one closed recording at a time, never a file being written or its row, and deleting
+    // stops once the room it frees is taken by the other program.
+    void aDriveThatFillsAndEmptiesWhileRecording_data()
+    {
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("loop overwrite off") << false;
+        QTest::newRow("loop overwrite on") << true;
+    }
+
+    void aDriveThatFillsAndEmptiesWhileRecording()
+    {
+        QFETCH(bool, overwrite);
+        RegistryTestEnv env;
+        RecorderFixture f;
+        RecorderNotices notices;
+        KVConfig::instance()->m_localRecordSaveIsCover.setBool(overwrite);
+        KVConfig::instance()->m_localRecordAutoCover.setBool(true);
+        const qint64 reserve = KVTreeModel::kReserveMB;
+        f.drives->setCapacity(f.drive, (reserve + 400) << 20);
+        const QString folder = KVTreeModel::instance()->savePaths().at(0).path;
+        QStringList old;
+        for (int days = 3; days >= 1; --days)
+            old << oldRecording(f.index, folder, days, 2 << 20);
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
+        }));
+        QStringList open;
+        for (const KVLocalRecordFileInfo *r : f.index.records()) {
+            if (r->writing)
+                open << r->filePath;
+        }
+        QCOMPARE(open.size(), 2);
+
+        // The other program writes into every byte that comes free.
+        f.drives->fillTo(f.drive, reserve - 10);
+        f.drives->greedy.insert(f.drive, (reserve - 10) << 20);
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isResting() && !f.recorder->isStreaming(f.channel(0))
+                   && !f.recorder->isStreaming(f.channel(1));
+        }));
+        for (int i = 0; i < 20; ++i)
+            f.recorder->tick();
+        QCoreApplication::processEvents();
+        const int rowsWhileFull = f.rows();
+        const auto kept = [&](const QString &path) {
+            return QFile::exists(path)
+                   && f.rows(QStringLiteral(" WHERE FilePath = '%1'").arg(path)) == 1;
+        };
+        for (const QString &path : std::as_const(open))
+            QVERIFY2(kept(path), qPrintable(path));
+        QVERIFY(QFileInfo::exists(QFileInfo(open.at(0)).absolutePath()));
+        int oldLeft = 0;
+        for (const QString &path : std::as_const(old))
+            oldLeft += kept(path) ? 1 : 0;
+        // Off: all kept. On: the oldest went, gave nothing back, and overwrite stopped there.
+        QCOMPARE(oldLeft, overwrite ? 2 : 3);
+        QVERIFY(!overwrite || !QFile::exists(old.at(0)));
+        QCOMPARE(rowsWhileFull, 2 + oldLeft);
+        const int refusals = int(env.toasts.count(getText(overwrite ? 4802 : 4800)));
+        QCOMPARE(refusals, 1);
+        QCOMPARE(notices.rows(KVSystemLog::DiskSpaceLow), 1);
+        QCOMPARE(notices.linesWith(QStringLiteral("nextIndex is not valid")), overwrite ? 1 : 0);
+
+        // The other program deletes its file: recording comes back within a few ticks.
+        f.drives->emptyOther(f.drive);
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
+        }));
+        QVERIFY(f.tickForFrames(0, 500000));
+        for (int i = 0; i < 5; ++i)
+            f.recorder->tick();
+        QCOMPARE(f.rows(), rowsWhileFull + 2);
+        for (const QString &path : std::as_const(open))
+            QVERIFY2(kept(path), qPrintable(path));
+        QCOMPARE(env.toasts.count(getText(4801)), 1);
+        QCOMPARE(notices.rows(KVSystemLog::LocalRecordingResumed), 1);
+        QCOMPARE(env.toasts.count(getText(overwrite ? 4802 : 4800)), 1);
+        QCOMPARE(notices.rows(KVSystemLog::DiskSpaceLow), 1);
+    }
+
+    // Another program holds the database while the schedule is read at start: nothing records,
+    // the read is tried again on the recorder's tick, and once the lock goes the scheduled
+    // channels record as they would have from the start.
+    void aScheduleReadUnderALockStartsRecordingOnceTheLockGoes()
+    {
+        ShortBusyTime shortWait;
+        RegistryTestEnv env;
+        FakeClock clock;
+        RecorderFixture f(1, QStringLiteral("Shop"), 4, 0);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(RegistryTestEnv::exec(
+                QStringLiteral("INSERT INTO TLocalRecordSchedule (ChannelID, StrategyID, "
+                               "IsChecked, IsStart) VALUES (%1, %2, 1, 1)")
+                    .arg(f.channel(i)->ID)
+                    .arg(f.strategy->ID)));
+        // The session starts again from here, with the database held by another program.
+        {
+            QMutexLocker lock(&KVTreeServices::scheduleMutex());
+            KVLocalRecordRunningInfoModel::destroyInstance();
+            KVRecordScheModelManager::destroyInstance();
+        }
+        f.strategy = nullptr;
+        DatabaseLock other(env.dbPath);
+        QVERIFY2(other.take(), qPrintable(other.error()));
+        KVRecordScheModelManager *manager = KVRecordScheModelManager::instance();
+        QVERIFY(!manager->scheduleRead());
+        f.table = KVLocalRecordRunningInfoModel::instance();
+        QObject::connect(f.recorder, &KVLocalRecordOperator::localRecordStatusChanegeReq, f.table,
+                         &KVLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        for (int round = 0; round < 2; ++round) {
+            clock.pass(KVLocalRecordOperator::kReadRetryMs / 1000 + 1);
+            for (int i = 0; i < 3; ++i) {
+                f.recorder->tick();
+                QCoreApplication::processEvents();
+            }
+        }
+        QVERIFY(!manager->scheduleRead());
+        QVERIFY(!f.recorder->isStreaming(f.channel(0)));
+
+        other.release();
+        clock.pass(KVLocalRecordOperator::kReadRetryMs / 1000 + 1);
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
+        }));
+        QVERIFY(manager->scheduleRead());
+        QVERIFY(!f.recorder->isStreaming(f.channel(2)));
+        QCOMPARE(f.schedule(0), getText(506));
+        QCOMPARE(f.status(1), getText(509));
+        QCOMPARE(env.toasts.count(getText(4804)), 1);
+        QListWidget list;
+        QVERIFY(manager->newStrategy(&list));
+    }
+
+    // The same on a real file system (a scratch tmpfs mounted on the drive) that another
+    // program fills and empties: with loop overwrite off recording rests, keeps every row and
+    // resumes; with it on the oldest closed recordings make the room while recording goes on
+    // into the reserve, the files being written untouched.
+    void aScratchFileSystemThatFillsAndEmpties_data()
+    {
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("loop overwrite off") << false;
+        QTest::newRow("loop overwrite on") << true;
+    }
+
+    void aScratchFileSystemThatFillsAndEmpties()
+    {
+        QFETCH(bool, overwrite);
+        RegistryTestEnv env;
+        RecorderFixture f;
+        const qint64 reserve = KVTreeModel::kReserveMB << 20;
+        ScratchMount disk(reserve + (24 << 20), f.drive);
+        if (!disk.ok())
+            QSKIP(qPrintable(disk.why()));
+        f.drives->real << f.drive;
+        KVConfig::instance()->m_localRecordSaveIsCover.setBool(overwrite);
+        KVConfig::instance()->m_localRecordAutoCover.setBool(true);
+        const QString folder = KVTreeModel::instance()->savePaths().at(0).path;
+        QStringList old;
+        for (int days = 3; days >= 1; --days)
+            old << oldRecording(f.index, folder, days, 2 << 20);
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
+        }));
+        QStringList open;
+        for (const KVLocalRecordFileInfo *r : f.index.records()) {
+            if (r->writing)
+                open << r->filePath;
+        }
+        QCOMPARE(open.size(), 2);
+        const auto kept = [&](const QString &path) {
+            return QFile::exists(path)
+                   && f.rows(QStringLiteral(" WHERE FilePath = '%1'").arg(path)) == 1;
+        };
+        // 3 MB short of the reserve: two old recordings give it back.
+        QVERIFY(disk.fillLeaving(reserve - (3 << 20)));
+        if (overwrite) {
+            QVERIFY(f.tickUntil([&] { return !QFile::exists(old.at(1)); }));
+            for (int i = 0; i < 10; ++i)
+                f.recorder->tick();
+            QVERIFY(f.recorder->isRecording(f.channel(0)));
+            QVERIFY(f.recorder->isRecording(f.channel(1)));
+            QVERIFY(!f.recorder->isResting());
+            QVERIFY(!QFile::exists(old.at(0)));
+            QVERIFY(kept(old.at(2)));
+            for (const QString &path : std::as_const(open))
+                QVERIFY2(kept(path), qPrintable(path));
+            QCOMPARE(env.toasts.count(getText(4800)), 0);
+            return;
+        }
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isResting() && !f.recorder->isStreaming(f.channel(0));
+        }));
+        for (int i = 0; i < 10; ++i)
+            f.recorder->tick();
+        for (const QString &path : std::as_const(old) + open)
+            QVERIFY2(kept(path), qPrintable(path));
+        QCOMPARE(env.toasts.count(getText(4800)), 1);
+        disk.unfill();
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
+        }));
+        QCOMPARE(f.rows(), 3 + 2 + 2);
+        QCOMPARE(env.toasts.count(getText(4801)), 1);
+    }
+
+    // Every way a save drive stops taking recordings passes, and recording comes back by
+    // itself: full (loop overwrite off, or on with nothing closed to delete), taken away, and a
+    // folder that takes no files. Nothing recorded is lost meanwhile, and the operator is told
+    // once each way.
+    void everyWayADriveStopsBeingUsableComesBack_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("full, loop overwrite off") << "full" << false;
+        QTest::newRow("full, nothing closed to overwrite") << "full" << true;
+        QTest::newRow("taken away") << "away" << true;
+        QTest::newRow("folder takes no files") << "not writable" << true;
+    }
+
+    void everyWayADriveStopsBeingUsableComesBack()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, overwrite);
+        RegistryTestEnv env;
+        RecorderFixture f;
+        KVConfig::instance()->m_localRecordSaveIsCover.setBool(overwrite);
+        KVConfig::instance()->m_localRecordAutoCover.setBool(true);
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
+        }));
+        const QString folder = QDir::cleanPath(KVTreeModel::instance()->savePaths().at(0).path);
+        const QString aside = f.drive + QStringLiteral("-aside");
+        if (way == "full") {
+            f.drives->free[f.drive] = KVTreeModel::kReserveMB - 1;
+        } else if (way == "away") {
+            QVERIFY(QDir().rename(f.drive, aside));
+            QVERIFY(QDir().mkpath(f.drive));
+            f.drives->unmounted << f.drive;
+        } else {
+            QVERIFY(QDir().rename(folder, aside));
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isResting() && !f.recorder->isStreaming(f.channel(0))
+                   && !f.recorder->isStreaming(f.channel(1));
+        }));
+        for (int i = 0; i < 20; ++i)
+            f.recorder->tick();
+        QCoreApplication::processEvents();
+        QStringList files;
+        for (const KVLocalRecordFileInfo *r : f.index.records())
+            files << r->filePath;
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(f.rows(), 2);
+        QCOMPARE(env.toasts.count(getText(4800)), 1);
+
+        if (way == "full") {
+            f.drives->free[f.drive] = 50000;
+        } else if (way == "away") {
+            QVERIFY(QDir().rmdir(f.drive));
+            QVERIFY(QDir().rename(aside, f.drive));
+            f.drives->unmounted.remove(f.drive);
+        } else {
+            QVERIFY(QFile::remove(folder));
+            QVERIFY(QDir().rename(aside, folder));
+        }
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
+        }));
+        for (int i = 0; i < 5; ++i)
+            f.recorder->tick();
+        QCOMPARE(f.rows(), 4);
+        for (const QString &path : std::as_const(files))
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+        QCOMPARE(env.toasts.count(getText(4801)), 1);
+        QCOMPARE(env.toasts.count(getText(4800)), 1);
     }
 
     void fullDrivesWithoutLoopStopEverything()

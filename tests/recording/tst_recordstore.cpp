@@ -557,7 +557,8 @@ private slots:
         QObject::connect(&worker, &QThread::started, &job, [&]() {
             SqlConnection conn;
             conn.openFile(dbPath);
-            for (int i = 0; i < 40; ++i)
+            // One closed recording goes a tick.
+            for (int i = 0; i < 200; ++i)
                 KVLocalRecordFileMng::instance()->checkDisk(false);
             SqlConnection::closeThreadConnection();
             done = true;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -17,7 +18,9 @@
 class ScratchMount
 {
 public:
-    explicit ScratchMount(qint64 bytes)
+    // Mounted on a folder of its own, or on `at` (an existing folder) when given.
+    explicit ScratchMount(qint64 bytes, const QString &at = QString())
+        : m_at(at)
     {
         if (::geteuid() != 0) {
             m_why = QStringLiteral("mounting a scratch file system needs root");
@@ -28,7 +31,7 @@ public:
             return;
         }
         const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
-        if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
+        if (::mount("tmpfs", QFile::encodeName(path()).constData(), "tmpfs", 0,
                     options.constData())
             != 0) {
             m_why = QStringLiteral("tmpfs cannot be mounted here: ")
@@ -40,21 +43,21 @@ public:
     ~ScratchMount()
     {
         if (m_mounted)
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+            ::umount2(QFile::encodeName(path()).constData(), MNT_DETACH);
     }
     ScratchMount(const ScratchMount &) = delete;
     ScratchMount &operator=(const ScratchMount &) = delete;
 
     bool ok() const { return m_mounted; }
     QString why() const { return m_why; }
-    QString path() const { return m_dir.path(); }
+    QString path() const { return m_at.isEmpty() ? m_dir.path() : m_at; }
 
     // Remounts read-only or back read-write. Refused (false) while a file on it is open for
     // writing.
     bool setReadOnly(bool readOnly)
     {
         const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0UL);
-        return ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", flags,
+        return ::mount("tmpfs", QFile::encodeName(path()).constData(), "tmpfs", flags,
                        nullptr)
                == 0;
     }
@@ -73,12 +76,29 @@ public:
         }
         return true;
     }
+    // Writes a filler file until no more than `leftBytes` are free.
+    bool fillLeaving(qint64 leftBytes)
+    {
+        QFile f(filler());
+        if (!f.open(QIODevice::Append))
+            return false;
+        const QByteArray block(1 << 20, 'x');
+        for (;;) {
+            const qint64 free = QStorageInfo(path()).bytesAvailable();
+            if (free <= leftBytes)
+                return true;
+            const qint64 n = qMin<qint64>(block.size(), free - leftBytes);
+            if (f.write(block.constData(), n) != n || !f.flush())
+                return false;
+        }
+    }
     void unfill() { QFile::remove(filler()); }
 
 private:
-    QString filler() const { return m_dir.filePath(QStringLiteral(".filler")); }
+    QString filler() const { return QDir(path()).filePath(QStringLiteral(".filler")); }
 
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/vexa-mount-XXXXXX")};
+    QString m_at;
     bool m_mounted = false;
     QString m_why;
 };

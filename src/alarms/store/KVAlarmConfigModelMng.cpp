@@ -8,6 +8,7 @@
 #include "KVGroupsModel.h"
 #include "KVLocalRecordScheduleTable.h"
 #include "KVRegistryNotices.h"
+#include "KVTreeServices.h"
 #include "LanguageTable.h"
 #include "SqlConnection.h"
 #include "VexaLog.h"
@@ -18,6 +19,7 @@ namespace {
 KVAlarmConfigModelMng *g_manager = nullptr;
 constexpr int kLinkageNotReadText = 4646;
 constexpr int kLinkageUnchangeableText = 4647;
+constexpr int kLinkageReadAgainText = 4805;
 }
 
 KVAlarmConfigModelMng *KVAlarmConfigModelMng::instance()
@@ -44,6 +46,7 @@ KVAlarmConfigModelMng::KVAlarmConfigModelMng() = default;
 
 KVAlarmConfigModelMng::~KVAlarmConfigModelMng()
 {
+    KVTreeServices::clearReadRetry(this);
     qDeleteAll(m_strategies);
     qDeleteAll(m_configs);
     qDeleteAll(m_retired);
@@ -59,9 +62,42 @@ void KVAlarmConfigModelMng::load()
     if (KVGroupsModel *groups = KVGroupsModel::current())
         groups->loadAlarmConfigAssignments(assignments);
     if (!m_readError.isEmpty()) {
+        KVTreeServices::setReadRetry(this, [this]() {
+            QMetaObject::invokeMethod(this, [this]() { retryRead(); }, Qt::QueuedConnection);
+        });
         qCWarning(lcAlarms) << "the alarm linkage settings could not be read:" << m_readError;
         KVRegistryNotices::showText(getText(kLinkageNotReadText).arg(m_readError));
     }
+}
+
+bool KVAlarmConfigModelMng::retryRead()
+{
+    if (settingsRead())
+        return true;
+    SqlConnection conn;
+    QString error;
+    QList<KVAlarmConfigStrategy *> strategies =
+        KVAlarmConfigStrategyTable::selectAll(conn).take(&error);
+    QList<KVAlarmConfig *> configs = KVAlarmConfigTable::selectAll(conn).take(&error);
+    const QList<KVChannelAlarmStrategy> assignments =
+        KVChannelAlarmStrategyTable::selectAll().take(&error);
+    if (!error.isEmpty()) {
+        qCDebug(lcAlarms) << "the alarm linkage settings are still not read:" << error;
+        qDeleteAll(strategies);
+        qDeleteAll(configs);
+        return false;
+    }
+    qDeleteAll(std::exchange(m_strategies, strategies));
+    // A running linkage may hold configurations read in part.
+    m_retired.append(std::exchange(m_configs, configs));
+    if (KVGroupsModel *groups = KVGroupsModel::current())
+        groups->loadAlarmConfigAssignments(assignments);
+    m_readError.clear();
+    KVTreeServices::clearReadRetry(this);
+    qCInfo(lcAlarms) << "the alarm linkage settings are read now:" << m_strategies.size()
+                     << "strategies";
+    KVRegistryNotices::showTextId(kLinkageReadAgainText);
+    return true;
 }
 
 bool KVAlarmConfigModelMng::refuseUnreadSettings() const

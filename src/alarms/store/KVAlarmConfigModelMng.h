@@ -46,6 +46,11 @@ public:
     bool settingsRead() const { return m_readError.isEmpty(); }
     // True, with a toast, when the settings were not read whole.
     bool refuseUnreadSettings() const;
+    // Reads the settings again when they were not read whole (the recorder's tick asks through
+    // KVTreeServices::askReadRetries). Once all of them are read they take the place of what
+    // was read in part (configurations a running linkage holds stay alive), the channels get
+    // their strategies and the operator is told. True when the settings are read.
+    bool retryRead();
 
 private:
     KVAlarmConfigModelMng();

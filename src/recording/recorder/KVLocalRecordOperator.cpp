@@ -56,6 +56,7 @@ KVLocalRecordOperator::KVLocalRecordOperator(QObject *parent)
     KVRecordScheModelManager::instance();
     rebuildStrategyTimes();
     m_lastPassTime = KVRecordClock::now();
+    m_readRetryMs = KVRecordClock::elapsedMs();
     KVTreeModel *tree = KVTreeModel::instance();
     connect(tree, &KVTreeModel::curSavePathChangeReq, this,
             &KVLocalRecordOperator::switchLocalRecordFilepathRes);
@@ -113,12 +114,31 @@ void KVLocalRecordOperator::tick()
 {
     if (m_closed)
         return;
+    // Settings another program kept from being read at start (the schedule, the alarm
+    // linkage) are read again; the passes that follow record on them as they would have from
+    // the start.
+    const qint64 elapsed = KVRecordClock::elapsedMs();
+    if (elapsed - m_readRetryMs >= kReadRetryMs) {
+        m_readRetryMs = elapsed;
+        KVTreeServices::askReadRetries();
+    }
     KVLocalRecordFileMng::instance()->checkDisk(m_stopFlag);
     if (m_stopFlag)
         return;
     if (KVTreeModel::instance()->noUsableSavePath()) {
-        m_stopFlag = true;
-        refuseSavePath();
+        {
+            // Nothing is left writing to a drive that went away or stopped taking files.
+            QMutexLocker lock(&KVTreeServices::scheduleMutex());
+            QMutexLocker channels(&m_channelListMutex);
+            if (m_closed)
+                return;
+            stopEverything(true);
+            m_stopFlag = true;
+        }
+        // A drive that is full, away or takes no files is told by the disk policy, once, and
+        // used again by itself; with every save path excluded the operator is asked for one.
+        if (!KVTreeModel::instance()->anySavePathChosen())
+            refuseSavePath();
         return;
     }
     QMutexLocker lock(&KVTreeServices::scheduleMutex());

@@ -34,6 +34,8 @@ public:
     // A file the adapter refused to start is tried again after this long.
     static constexpr int kRetryMs = 10000;
     static constexpr int kScheduledRecordingType = 131073;
+    // Settings not read at start are asked for again this often.
+    static constexpr int kReadRetryMs = 5000;
 
     // The process-wide recorder, made on first use on the GUI thread.
     static KVLocalRecordOperator *instance();
@@ -132,5 +134,7 @@ private:
     QHash<KVGroupChannel *, qint64> m_retryAt;
     QHash<KVGroupChannel *, qint64> m_fileStartMs;
     int m_lastScheduleState = -1;
+    // Monotonic milliseconds of the last ask for settings not read at start.
+    qint64 m_readRetryMs = 0;
     QDateTime m_lastPassTime;
 };

@@ -25,6 +25,7 @@ constexpr int kNamePatternText = 862;
 constexpr int kNamePrefixText = 863;
 constexpr int kScheduleNotReadText = 4644;
 constexpr int kScheduleUnchangeableText = 4645;
+constexpr int kScheduleReadAgainText = 4804;
 } // namespace
 
 KVRecordScheModelManager *KVRecordScheModelManager::instance()
@@ -54,6 +55,7 @@ KVRecordScheModelManager::KVRecordScheModelManager()
 
 KVRecordScheModelManager::~KVRecordScheModelManager()
 {
+    KVTreeServices::clearReadRetry(this);
     deleteStrategies();
     QMutexLocker lock(&m_strategyTimeMutex);
     qDeleteAll(m_strategyTimes);
@@ -72,6 +74,9 @@ void KVRecordScheModelManager::load()
     }
     m_strategyTimes = KVLocalRecordStrategyTimeTable::loadAll().take(&m_readError);
     if (!m_readError.isEmpty()) {
+        KVTreeServices::setReadRetry(this, [this]() {
+            QMetaObject::invokeMethod(this, [this]() { retryRead(); }, Qt::QueuedConnection);
+        });
         qCWarning(lcRecording) << "the recording schedule could not be read:" << m_readError;
         KVRegistryNotices::showText(getText(kScheduleNotReadText).arg(m_readError));
     }
@@ -82,6 +87,66 @@ bool KVRecordScheModelManager::refuseUnreadSchedule() const
     if (scheduleRead())
         return false;
     KVRegistryNotices::showTextId(kScheduleUnchangeableText);
+    return true;
+}
+
+bool KVRecordScheModelManager::retryRead()
+{
+    if (scheduleRead())
+        return true;
+    QString error;
+    QList<KVLocalRecordStrategy *> strategies = KVLocalRecordStrategyTable::loadAll().take(&error);
+    QList<KVLocalRecordSchedule> schedules = KVLocalRecordScheduleTable::selectAll().take(&error);
+    QList<KVLocalRecordStrategyTime *> times =
+        KVLocalRecordStrategyTimeTable::loadAll().take(&error);
+    if (!error.isEmpty()) {
+        qCDebug(lcRecording) << "the recording schedule is still not read:" << error;
+        qDeleteAll(strategies);
+        qDeleteAll(times);
+        return false;
+    }
+    QList<KVLocalRecordStrategy *> partial;
+    QListWidget *list = nullptr;
+    {
+        QMutexLocker lock(&m_localRecordMutex);
+        // What was read in part goes: nothing could be changed on it meanwhile, and channels
+        // assigned to it record on the strategies read now.
+        partial = std::exchange(m_strategies, strategies);
+        for (KVLocalRecordStrategy *s : std::as_const(partial)) {
+            if (KVLocalRecordOperator *recorder = KVLocalRecordOperator::existing())
+                recorder->stopStrategyChannels(s);
+            for (KVGroupChannel *ch : s->channels()) {
+                if (ch->m_recordStrategy == s)
+                    ch->m_recordStrategy = nullptr;
+            }
+            if (QListWidgetItem *item = m_items.take(s)) {
+                list = item->listWidget();
+                delete item;
+            }
+        }
+        m_schedules = schedules;
+        for (KVLocalRecordSchedule &s : m_schedules)
+            s.strategy = strategyById(s.StrategyID);
+        if (KVGroupsModel *groups = KVGroupsModel::current())
+            groups->loadRecordScheduleAssignments(m_schedules);
+        qDeleteAll(partial);
+    }
+    QList<KVLocalRecordStrategyTime *> gone;
+    {
+        QMutexLocker lock(&m_strategyTimeMutex);
+        gone = std::exchange(m_strategyTimes, times);
+    }
+    qDeleteAll(gone);
+    m_readError.clear();
+    KVTreeServices::clearReadRetry(this);
+    if (list) {
+        for (KVLocalRecordStrategy *s : std::as_const(m_strategies))
+            listStrategy(list, s, 25);
+    }
+    qCInfo(lcRecording) << "the recording schedule is read now:" << m_strategies.size()
+                        << "strategies," << m_schedules.size() << "channels";
+    KVRegistryNotices::showTextId(kScheduleReadAgainText);
+    emit scheduleReadAgain();
     return true;
 }
 

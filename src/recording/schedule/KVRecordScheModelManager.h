@@ -83,6 +83,11 @@ public:
     bool scheduleRead() const { return m_readError.isEmpty(); }
     // True, with a toast, when the schedule was not read whole at start.
     bool refuseUnreadSchedule() const;
+    // Reads the schedule again when it was not read whole (the recorder's tick asks through
+    // KVTreeServices::askReadRetries). Once all of it is read it takes the place of what was
+    // read in part, the channels get their strategies as at start, the operator is told and
+    // scheduleReadAgain() is emitted. True when the schedule is read.
+    bool retryRead();
 
     // Every strategy, loaded ones first, then the ones created since. The recorder calls it
     // with the local-recording mutex held.
@@ -92,6 +97,10 @@ public:
     void deleteStrategies();
 
     QRecursiveMutex &m_localRecordMutex;
+
+signals:
+    // A schedule that was not read whole at start has been read since.
+    void scheduleReadAgain();
 
 private:
     KVRecordScheModelManager();

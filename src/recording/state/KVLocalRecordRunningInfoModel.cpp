@@ -71,23 +71,38 @@ KVLocalRecordRunningInfoModel *KVLocalRecordRunningInfoModel::instance()
 {
     if (!g_model) {
         g_model = new KVLocalRecordRunningInfoModel;
-        // Every channel with a strategy starts as outside its schedule and stopped.
-        g_model->m_loading = true;
-        // Each strategy once: every assignment row names its strategy, whose list holds them all.
-        QSet<KVLocalRecordStrategy *> seen;
-        for (const KVLocalRecordSchedule &s : KVRecordScheModelManager::instance()->schedules()) {
-            if (!s.strategy || seen.contains(s.strategy))
-                continue;
-            seen.insert(s.strategy);
-            for (KVGroupChannel *ch : s.strategy->channels())
-                g_model->applyReport(ch, LocalRecordResults{-1, 2});
-        }
-        g_model->m_loading = false;
-        g_model->refreshScheduleStates();
-        g_model->setHeaderCheckState(g_model->checkedState());
+        KVRecordScheModelManager *manager = KVRecordScheModelManager::instance();
+        g_model->addScheduledChannels();
+        // A schedule read only later (another program held the database at start) brings its
+        // channels as the start would have.
+        connect(manager, &KVRecordScheModelManager::scheduleReadAgain, g_model,
+                &KVLocalRecordRunningInfoModel::addScheduledChannels);
         KVLocalRecordFileMng::instance()->initialCheck();
     }
     return g_model;
+}
+
+void KVLocalRecordRunningInfoModel::addScheduledChannels()
+{
+    KVRecordScheModelManager *manager = KVRecordScheModelManager::existing();
+    if (!manager)
+        return;
+    // Every channel with a strategy starts as outside its schedule and stopped.
+    m_loading = true;
+    // Each strategy once: every assignment row names its strategy, whose list holds them all.
+    QSet<KVLocalRecordStrategy *> seen;
+    for (const KVLocalRecordSchedule &s : manager->schedules()) {
+        if (!s.strategy || seen.contains(s.strategy))
+            continue;
+        seen.insert(s.strategy);
+        for (KVGroupChannel *ch : s.strategy->channels()) {
+            if (rowOf(ch) < 0)
+                applyReport(ch, LocalRecordResults{-1, 2});
+        }
+    }
+    m_loading = false;
+    refreshScheduleStates();
+    setHeaderCheckState(checkedState());
 }
 
 KVLocalRecordRunningInfoModel *KVLocalRecordRunningInfoModel::existing()

@@ -58,6 +58,8 @@ public slots:
     void localRecordStatusChanegeRes(qint64 channelId, LocalRecordResults results);
     // The same for a channel at hand (start-up and tests).
     void applyReport(KVGroupChannel *channel, LocalRecordResults results);
+    // A row, outside its schedule and stopped, for every channel of the schedule that has none.
+    void addScheduledChannels();
 
 private:
     KVLocalRecordRunningInfoModel();

@@ -5,9 +5,14 @@
 #include "KVConfig.h"
 #include "KVLocalRecordFileInfo.h"
 #include "KVLocalRecordFileInfosMng.h"
+#include "KVLogRecordMakers.h"
 #include "KVRecordClock.h"
 #include "KVRecordStoreLock.h"
+#include "KVRegistryNotices.h"
+#include "KVSaveDriveProvider.h"
+#include "KVSystemLog.h"
 #include "KVTreeModel.h"
+#include "LanguageTable.h"
 
 #include <QDebug>
 #include <QDir>
@@ -15,6 +20,12 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSet>
+
+namespace {
+constexpr int kNoSavePathText = 4800;
+constexpr int kRecordingResumesText = 4801;
+constexpr int kOverwriteTakenText = 4802;
+} // namespace
 
 KVLocalRecordFileMng *KVLocalRecordFileMng::instance()
 {
@@ -56,13 +67,20 @@ bool KVLocalRecordFileMng::freeSpaceMB(int row, qint64 *freeMB) const
 
 void KVLocalRecordFileMng::checkDisk(bool resting)
 {
-    // A drive that went away may be back: only paths found offline are asked again.
-    KVTreeModel::instance()->refreshOfflinePaths();
+    // Every save path both ways: one that filled is marked full, one with room again, writable
+    // again or mounted again is usable again.
+    KVTreeModel::instance()->remeasureAll();
     if (KVLocalRecordFileInfosMng *index = KVLocalRecordFileInfosMng::current()) {
         index->refreshUnavailable();
         // Rows the database refused are tried again on the recorder's own thread.
         index->storePending();
     }
+    decide(resting);
+    tellOutage();
+}
+
+void KVLocalRecordFileMng::decide(bool resting)
+{
     if (!resting) {
         checkCurrentPath();
         return;
@@ -79,6 +97,50 @@ void KVLocalRecordFileMng::checkDisk(bool resting)
     }
 }
 
+void KVLocalRecordFileMng::tellOutage()
+{
+    KVTreeModel *tree = KVTreeModel::instance();
+    // Every save path excluded by the user is no outage: the recorder asks for a path itself.
+    const bool noUsable = noUsableSavePath();
+    const bool none = noUsable && tree->anySavePathChosen();
+    if (none == tree->outageTold())
+        return;
+    tree->setOutageTold(none);
+    if (!none && noUsable)
+        return;
+    const QList<SavePathInfo> paths = tree->savePaths();
+    QStringList where;
+    bool taken = false;
+    for (const SavePathInfo &p : paths) {
+        if (p.flag == 2)
+            continue;
+        if (none) {
+            taken = taken || p.reclaimStop == SavePathInfo::TakenByAnother;
+            const QString state = !p.online     ? QStringLiteral("away")
+                                  : !p.writable ? QStringLiteral("not writable")
+                                                : QStringLiteral("%1 MB free").arg(p.freeMB);
+            where << QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(p.path), state);
+        } else if (p.usable()) {
+            where << QDir::toNativeSeparators(p.path);
+        }
+    }
+    const QString comment = where.join(QStringLiteral(", "));
+    // The rows belong to no one logged in: the drives changed, not an operator's action (and
+    // the account may change on the GUI thread meanwhile).
+    const qint64 userId = 0;
+    if (none) {
+        qCWarning(lcRecording) << "no save path can be used; recording waits:" << comment;
+        KVRegistryNotices::showText(getText(taken ? kOverwriteTakenText : kNoSavePathText));
+        KVLogRecordMakers::queueSystemLog(userId, uint8_t(KVSystemLog::DiskSpaceLow), false,
+                                          comment);
+        return;
+    }
+    qCInfo(lcRecording) << "a save path can be used again; recording resumes:" << comment;
+    KVRegistryNotices::showText(getText(kRecordingResumesText));
+    KVLogRecordMakers::queueSystemLog(userId, uint8_t(KVSystemLog::LocalRecordingResumed), false,
+                                      comment);
+}
+
 void KVLocalRecordFileMng::initialCheck()
 {
     const bool none = noUsableSavePath();
@@ -92,11 +154,13 @@ void KVLocalRecordFileMng::initialCheck()
 void KVLocalRecordFileMng::moveTo(int next)
 {
     KVTreeModel *tree = KVTreeModel::instance();
-    if (next == -1)
-        qCDebug(lcRecording) << "nextIndex is not valid" << -1;
+    // Said when it changes, not on every tick the drives stay full.
     if (next == tree->cachedSavePathIndex())
         return;
-    qCDebug(lcRecording) << "nextIndex" << next;
+    if (next == -1)
+        qCDebug(lcRecording) << "nextIndex is not valid" << -1;
+    else
+        qCDebug(lcRecording) << "nextIndex" << next;
     tree->setCachedSavePathIndex(next);
     emit switchLocalRecordFilepath();
 }
@@ -106,8 +170,12 @@ void KVLocalRecordFileMng::checkCurrentPath()
     KVTreeModel *tree = KVTreeModel::instance();
     const int current = tree->currentSavePathIndex();
     if (current == -1) {
-        if (noUsableSavePath() && overwriteAllowed())
+        if (!noUsableSavePath())
+            return;
+        if (overwriteAllowed())
             moveTo(nextUsablePathIndex());
+        else if (tree->anySavePathChosen())
+            emit DirFullSignal(false);
         return;
     }
     if (tree->savePathFlag(current) == 2)
@@ -122,33 +190,46 @@ void KVLocalRecordFileMng::checkCurrentPath()
             moveTo(nextUsablePathIndex());
         return;
     }
+    const QList<SavePathInfo> paths = tree->savePaths();
+    if (current < paths.size() && !paths.at(current).writable) {
+        // Its folder takes no files (gone read-only, or a file in its place): the next one.
+        moveTo(nextUsablePathIndex());
+        return;
+    }
     if (free >= KVTreeModel::kReserveMB) {
         tree->setSavePathFlag(current, 1);
         return;
     }
     tree->setSavePathFlag(current, 0);
-    if (noUsableSavePath() && !overwriteAllowed()) {
+    bool otherUsable = false;
+    for (int i = 0; i < paths.size(); ++i)
+        otherUsable = otherUsable || (i != current && paths.at(i).usable());
+    if (!otherUsable && !overwriteAllowed()) {
+        tree->setReclaim(current, 0, 0, false, SavePathInfo::NotStopped);
         emit DirFullSignal(false);
         return;
     }
-    moveTo(nextUsablePathIndex());
+    moveTo(nextUsablePathIndex(current));
 }
 
-int KVLocalRecordFileMng::nextUsablePathIndex()
+int KVLocalRecordFileMng::nextUsablePathIndex(int current)
 {
     KVTreeModel *tree = KVTreeModel::instance();
     const QList<SavePathInfo> paths = tree->savePaths();
     bool usable = false;
     bool full = false;
-    for (const SavePathInfo &p : paths) {
-        usable = usable || p.usable();
+    for (int i = 0; i < paths.size(); ++i) {
+        const SavePathInfo &p = paths.at(i);
+        // The path in use counts by its room alone: loop overwrite goes on freeing it below.
+        usable = usable || (i != current && p.usable());
         full = full || (p.flag == 0 && p.online);
     }
-    if (!usable && full) {
-        deleteOldestDay();
-        tree->removeEmptyDayFolders();
-    }
+    if (!usable && full)
+        deleteOldestFile();
     const QList<SavePathInfo> now = tree->savePaths();
+    // The path in use first: recording stays where it is while loop overwrite keeps it going.
+    if (current >= 0 && current < now.size() && now.at(current).usable())
+        return current;
     for (int i = 0; i < now.size(); ++i) {
         if (now.at(i).usable())
             return i;
@@ -156,58 +237,82 @@ int KVLocalRecordFileMng::nextUsablePathIndex()
     return -1;
 }
 
-bool KVLocalRecordFileMng::deleteOldestDay()
+bool KVLocalRecordFileMng::deleteOldestFile()
 {
     KVLocalRecordFileInfosMng *index = KVLocalRecordFileInfosMng::current();
     KVTreeModel *tree = KVTreeModel::instance();
     if (!index)
         return false;
-    // Only recordings on full save paths go: an excluded or unmeasured drive loses nothing.
+    // Only closed recordings on full save paths whose overwrite has not stopped go: a file the
+    // adapter writes, an excluded or unmeasured drive, and a drive whose freed room went to
+    // another program lose nothing.
     const QList<SavePathInfo> paths = tree->savePaths();
-    QList<KVLocalRecordFileInfo *> candidates;
-    QList<int> rows;
-    QDate day;
+    const auto open = [&paths](int row) {
+        return row >= 0 && paths.at(row).flag == 0 && paths.at(row).online
+               && paths.at(row).reclaimStop == SavePathInfo::NotStopped;
+    };
+    KVLocalRecordFileInfo *oldest = nullptr;
+    int row = -1;
+    QString path;
     {
         QMutexLocker lock(&KVRecordStoreLock::mutex());
-        const QList<KVLocalRecordFileInfo *> records = index->records();
-        for (KVLocalRecordFileInfo *r : records) {
-            if (r->writing || !r->available)
+        for (KVLocalRecordFileInfo *r : index->records()) {
+            if (r->writing || !r->available
+                || m_undeletable.contains(QDir::fromNativeSeparators(r->filePath)))
                 continue;
-            const int row = tree->savePathIndexOf(r->filePath);
-            if (row < 0 || paths.at(row).flag != 0 || !paths.at(row).online)
+            const int at = tree->savePathIndexOf(r->filePath);
+            if (!open(at) || (oldest && r->SaveTime >= oldest->SaveTime))
                 continue;
-            if (!day.isValid() || r->saveDay < day)
-                day = r->saveDay;
+            oldest = r;
+            row = at;
         }
-        if (!day.isValid())
-            return false;
-        for (KVLocalRecordFileInfo *r : records) {
-            if (r->writing || !r->available || r->saveDay != day)
-                continue;
-            const int row = tree->savePathIndexOf(r->filePath);
-            if (row < 0 || paths.at(row).flag != 0 || !paths.at(row).online)
-                continue;
-            candidates.append(r);
-            if (!rows.contains(row))
-                rows.append(row);
-        }
+        if (oldest)
+            path = QDir::fromNativeSeparators(oldest->filePath);
     }
-    bool deleted = false;
-    for (KVLocalRecordFileInfo *r : std::as_const(candidates)) {
-        const QString path = QDir::fromNativeSeparators(r->filePath);
-        if (QFileInfo::exists(path) && !QFile::remove(path)) {
-            qCDebug(lcRecording) << "delete file failure" << path;
-            continue;
+    if (!oldest) {
+        // Nothing closed is left to free room with: overwrite stops on those paths until they
+        // have room again.
+        for (int i = 0; i < paths.size(); ++i) {
+            if (open(i))
+                tree->setReclaim(i, paths.at(i).reclaimedBytes, paths.at(i).regainedBytes, false,
+                                 SavePathInfo::NothingToDelete);
         }
-        if (!index->take(r))
-            continue;
-        deleted = true;
+        return false;
+    }
+    const std::shared_ptr<KVSaveDriveProvider> drives = KVTreeModel::driveProvider();
+    const QString folder = paths.at(row).path;
+    qint64 before = 0;
+    const bool measured = drives->measureFreeBytes(folder, &before);
+    const qint64 size = QFileInfo(path).size();
+    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+        qCDebug(lcRecording) << "delete file failure" << path;
+        // Not tried again this session: the next oldest goes on the next tick.
+        m_undeletable.insert(path);
+        return false;
+    }
+    if (index->take(oldest)) {
         // The tree lets go of it on its own thread and destroys it then.
-        tree->dropRecordFile(r);
+        tree->dropRecordFile(oldest);
     }
-    for (int row : std::as_const(rows))
-        tree->remeasure(row);
-    return deleted;
+    tree->removeEmptyDayFolders();
+    qint64 after = before;
+    if (measured)
+        drives->measureFreeBytes(folder, &after);
+    const qint64 reclaimed = paths.at(row).reclaimedBytes + size;
+    const qint64 regained = paths.at(row).regainedBytes + qMax<qint64>(0, after - before);
+    tree->remeasure(row);
+    if (tree->savePathFlag(row) == 1)
+        return true;
+    // Judged once enough was deleted that the volume's own rounding and the recorder's writes
+    // meanwhile do not count: less than half of it came back, so another program takes the
+    // room as it is freed, and deleting more would only lose recordings.
+    const bool taken = measured && reclaimed >= kJudgeBytes && 2 * regained < reclaimed;
+    if (taken)
+        qCWarning(lcRecording) << "loop overwrite stops on" << folder << ":" << reclaimed
+                               << "bytes deleted gave back" << regained;
+    tree->setReclaim(row, reclaimed, regained, !taken,
+                     taken ? SavePathInfo::TakenByAnother : SavePathInfo::NotStopped);
+    return true;
 }
 
 void KVLocalRecordFileMng::dirFullNoRecordChanege(bool start)

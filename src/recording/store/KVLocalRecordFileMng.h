@@ -1,12 +1,18 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
+#include <QString>
 
 // The disk-space and loop-overwrite policy of local recording. On every recorder tick it
-// measures the save path in use, marks it full below the reserve, moves recording to the next
-// usable save path and, when none is left and loop recording allows it, deletes the oldest day
-// of recordings on the full save paths. It keeps no state of its own: the save paths' flags
-// and the current index live in the local record tree.
+// measures every save path both ways (full, or usable again), moves recording to the next
+// usable save path and, when none is left and loop recording allows it, deletes the oldest
+// closed recording of the full save paths, one a tick, while recording goes on into the
+// reserve. A file being written is never deleted, nor today's folder. Overwrite stops on a
+// path when nothing closed is left or when what it deletes does not come back as free room
+// (another program takes it), until the path has room again. The operator is told once when
+// no save path can be used and once when one can again (toast and system-log row). The save
+// paths' flags, the overwrite state and the current index live in the local record tree.
 class KVLocalRecordFileMng : public QObject
 {
     Q_OBJECT
@@ -23,10 +29,16 @@ public:
     // Free MB of the save path's volume; nothing when it cannot be measured.
     bool freeSpaceMB(int row, qint64 *freeMB) const;
     void checkCurrentPath();
-    int nextUsablePathIndex();
-    // Deletes every closed record file of the oldest day found on a full save path, then
-    // measures those save paths again. False when nothing could be deleted.
-    bool deleteOldestDay();
+    // Overwrite runs first when no other path is usable; the path in use (`current`) is kept
+    // while it is usable (loop overwrite frees it).
+    int nextUsablePathIndex(int current = -1);
+    // Deletes the oldest closed record file of a full save path whose overwrite has not
+    // stopped, with its row, and measures what came back. False when nothing was deleted.
+    bool deleteOldestFile();
+
+    // Below this much deleted, what came back is not judged: the volume counts in blocks and
+    // the recorder writes meanwhile.
+    static constexpr qint64 kJudgeBytes = qint64(1) << 20;
 
 public slots:
     void dirFullNoRecordChanege(bool start);
@@ -39,4 +51,10 @@ signals:
 private:
     KVLocalRecordFileMng() = default;
     void moveTo(int next);
+    void decide(bool resting);
+    // Tells the operator once when no save path can be used, and once when one can again.
+    void tellOutage();
+
+    // Files the file system refused to delete: skipped for the rest of the session.
+    QSet<QString> m_undeletable;
 };

@@ -171,15 +171,46 @@ QString KVStorageDriveProvider::systemRoot() const
     return QStorageInfo::root().rootPath();
 }
 
+bool KVSaveDriveProvider::measureFreeBytes(const QString &path, qint64 *freeBytes) const
+{
+    qint64 total = 0;
+    qint64 free = 0;
+    if (!measure(path, &total, &free))
+        return false;
+    if (freeBytes)
+        *freeBytes = free << 20;
+    return true;
+}
+
+namespace {
+// The volume of the path, or of the nearest folder above it that exists.
+QStorageInfo volumeOf(const QString &path)
+{
+    QString probe = QDir::cleanPath(path);
+    while (!QFileInfo::exists(probe) && probe != QLatin1String("/") && !probe.isEmpty())
+        probe = QFileInfo(probe).absolutePath();
+    return QStorageInfo(probe);
+}
+} // namespace
+
+bool KVStorageDriveProvider::measureFreeBytes(const QString &path, qint64 *freeBytes) const
+{
+    if (path.isEmpty())
+        return false;
+    const QStorageInfo info = volumeOf(path);
+    if (!info.isValid() || !info.isReady())
+        return false;
+    if (freeBytes)
+        *freeBytes = info.bytesAvailable();
+    return true;
+}
+
 bool KVStorageDriveProvider::measure(const QString &path, qint64 *totalMB, qint64 *freeMB) const
 {
     if (path.isEmpty())
         return false;
     // The path may not exist yet: measure the nearest folder that does.
-    QString probe = QDir::cleanPath(path);
-    while (!QFileInfo::exists(probe) && probe != QLatin1String("/") && !probe.isEmpty())
-        probe = QFileInfo(probe).absolutePath();
-    const QStorageInfo info(probe);
+    const QStorageInfo info = volumeOf(path);
     if (!info.isValid() || !info.isReady())
         return false;
     if (totalMB)

@@ -19,6 +19,9 @@ public:
     // Total and free megabytes (2^20 bytes) of the volume that holds the path; false when it
     // cannot be measured (outputs unchanged).
     virtual bool measure(const QString &path, qint64 *totalMB, qint64 *freeMB) const = 0;
+    // Free bytes of the volume that holds the path, to the byte where the volume tells it: what
+    // deleting one record file gave back is often less than a megabyte.
+    virtual bool measureFreeBytes(const QString &path, qint64 *freeBytes) const;
     // The record folder used when no drive qualifies: the data folder's own, so that a machine
     // with one disk records out of the box.
     virtual QString fallbackFolder() const = 0;
@@ -43,6 +46,7 @@ public:
     QStringList driveRoots() const override;
     QString systemRoot() const override;
     bool measure(const QString &path, qint64 *totalMB, qint64 *freeMB) const override;
+    bool measureFreeBytes(const QString &path, qint64 *freeBytes) const override;
     QString fallbackFolder() const override;
     // From the kernel's table of this process's mounts.
     QHash<QString, quint64> mountTable() const override;

@@ -7,6 +7,7 @@
 #include "Model_ServiceLocator.h"
 #include "KVLocalRecordFileInfosMng.h"
 #include "KVMediaFiles.h"
+#include "KVRecordClock.h"
 #include "KVRecordStoreLock.h"
 #include "KVRegistryNotices.h"
 #include "KVSaveDriveProvider.h"
@@ -42,6 +43,17 @@ QString withSlash(const QString &path)
 QString gigabytes(qint64 mb)
 {
     return QString::number(double(mb) / 1024.0, 'f', 2);
+}
+
+// The record folder is a folder that takes files: made again when it went missing on a drive
+// that holds it (the caller asked the mount table first).
+bool folderTakesFiles(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !MediaFileNames::makeOwnerOnlyPath(path))
+        return false;
+    const QFileInfo now(path);
+    return now.isDir() && now.isWritable();
 }
 
 void applyMeasure(SavePathInfo &info, qint64 totalMB, qint64 freeMB)
@@ -154,24 +166,8 @@ void KVTreeModel::scanSaveDrives()
         loadSavePathSettings();
         return;
     }
-    const int n = savePathCount();
-    for (int i = 0; i < n; ++i) {
-        qint64 total = 0;
-        qint64 free = 0;
-        QString path;
-        {
-            QMutexLocker lock(&KVRecordStoreLock::mutex());
-            path = m_savePathInfos.at(i).path;
-        }
-        // A drive that is not there keeps what was last measured of it.
-        if (!refreshOnline(i) || !driveProvider()->measure(path, &total, &free))
-            continue;
-        QMutexLocker lock(&KVRecordStoreLock::mutex());
-        SavePathInfo &info = m_savePathInfos[i];
-        applyMeasure(info, total, free);
-        if (free <= kReserveMB && info.flag != 2)
-            info.flag = 0;
-    }
+    // Both ways: a drive that filled is marked full, one with room again is usable again.
+    remeasureAll();
 }
 
 void KVTreeModel::firstScan()
@@ -392,15 +388,21 @@ void KVTreeModel::removeEmptyDayFolders()
     // No change of the current directory: that is process-wide and this runs on the recorder's
     // thread.
     const QList<SavePathInfo> list = savePaths();
+    // Today's folder stays, by the UTC date files are filed by and by the local one: the
+    // recorder names its next file there at any moment.
+    const QDateTime now = KVRecordClock::now();
+    const QStringList today = {now.toUTC().date().toString(QStringLiteral("yyyyMMdd")),
+                               now.date().toString(QStringLiteral("yyyyMMdd"))};
     for (const SavePathInfo &info : list) {
         const QString folder = QDir::cleanPath(info.path);
         const QFileInfo fi(folder);
         if (!fi.exists() || !fi.isDir())
-            return;
+            continue;
         const QDir dir(folder);
         const QFileInfoList days = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QFileInfo &day : days) {
-            if (!QDate::fromString(day.completeBaseName(), QStringLiteral("yyyyMMdd")).isValid())
+            if (!QDate::fromString(day.completeBaseName(), QStringLiteral("yyyyMMdd")).isValid()
+                || today.contains(day.fileName()))
                 continue;
             if (!QDir(day.absoluteFilePath()).isEmpty())
                 continue;
@@ -520,16 +522,70 @@ bool KVTreeModel::remeasure(int row, qint64 *freeMB)
     qint64 free = 0;
     if (!refreshOnline(row) || !driveProvider()->measure(path, &total, &free))
         return false;
+    const bool writable = folderTakesFiles(path);
     QMutexLocker lock(&KVRecordStoreLock::mutex());
     if (row >= m_savePathInfos.size())
         return false;
     SavePathInfo &info = m_savePathInfos[row];
     applyMeasure(info, total, free);
+    if (info.writable != writable)
+        qCDebug(lcRecording) << "save path" << info.path
+                             << (writable ? "takes files again" : "takes no files");
+    info.writable = writable;
     if (info.flag != 2)
         info.flag = free > kReserveMB ? 1 : 0;
+    if (free > kReserveMB) {
+        // Room again: loop overwrite starts afresh the next time the drive fills.
+        info.reclaimedBytes = 0;
+        info.regainedBytes = 0;
+        info.reclaiming = false;
+        info.reclaimStop = SavePathInfo::NotStopped;
+    }
     if (freeMB)
         *freeMB = free;
     return true;
+}
+
+void KVTreeModel::remeasureAll()
+{
+    const int n = savePathCount();
+    for (int i = 0; i < n; ++i)
+        remeasure(i);
+}
+
+void KVTreeModel::setReclaim(int row, qint64 reclaimedBytes, qint64 regainedBytes,
+                             bool reclaiming, int stop)
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    if (row < 0 || row >= m_savePathInfos.size())
+        return;
+    SavePathInfo &info = m_savePathInfos[row];
+    info.reclaimedBytes = reclaimedBytes;
+    info.regainedBytes = regainedBytes;
+    info.reclaiming = reclaiming;
+    info.reclaimStop = stop;
+}
+
+bool KVTreeModel::anySavePathChosen() const
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    for (const SavePathInfo &info : m_savePathInfos) {
+        if (info.flag != 2)
+            return true;
+    }
+    return false;
+}
+
+bool KVTreeModel::outageTold() const
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    return m_outageTold;
+}
+
+void KVTreeModel::setOutageTold(bool told)
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    m_outageTold = told;
 }
 
 // ---------------------------------------------------------------- record files by channel

@@ -36,9 +36,21 @@ struct SavePathInfo
     qint64 totalMB = 0;
     qint64 freeMB = 0;     // as measured
     qint64 usableMB = 0;   // free beyond the reserve, 0 when the drive is full
+    bool writable = true;  // the folder is there (or could be made) and takes files
+    // Loop overwrite on this path since it last had room: what the deleted files held, and
+    // what the volume gave back for them (another program may take it first).
+    qint64 reclaimedBytes = 0;
+    qint64 regainedBytes = 0;
+    // Below the reserve, loop overwrite frees room and recording goes on into the reserve.
+    bool reclaiming = false;
+    // Why loop overwrite stopped on this path until it has room again (ReclaimStop).
+    int reclaimStop = 0;
 
-    // Recording may go here: not full, not excluded, and on its own drive.
-    bool usable() const { return flag == 1 && online; }
+    enum ReclaimStop { NotStopped = 0, NothingToDelete = 1, TakenByAnother = 2 };
+
+    // Recording may go here: not full (or being freed by loop overwrite), not excluded, on
+    // its own drive and writable.
+    bool usable() const { return (flag == 1 || (flag == 0 && reclaiming)) && online && writable; }
 };
 
 // The local record tree: the process-wide object that holds the save paths of local
@@ -114,9 +126,21 @@ public:
     void setCachedSavePathIndex(int index);
     // The save path whose folder holds the file, or -1.
     int savePathIndexOf(const QString &filePath) const;
-    // Measures one save path again: its sizes, and flag 1 above the reserve, 0 at or below it
-    // (2 stays). False when it could not be measured (nothing changes then).
+    // Measures one save path again: whether its drive holds it and its folder takes files, its
+    // sizes, and flag 1 above the reserve, 0 at or below it (2 stays). A path with room again
+    // forgets its loop overwrite. False when it could not be measured (nothing changes then).
     bool remeasure(int row, qint64 *freeMB = nullptr);
+    // Every save path, in both directions: a full, unwritable or absent one that has room, is
+    // writable or is back again becomes usable (the recorder's tick).
+    void remeasureAll();
+    // The loop overwrite state of a save path (see SavePathInfo).
+    void setReclaim(int row, qint64 reclaimedBytes, qint64 regainedBytes, bool reclaiming,
+                    int stop);
+    // Whether a save path is not excluded by the user: one of them may come back by itself.
+    bool anySavePathChosen() const;
+    // The operator was told that no save path can be used (told again only after one could).
+    bool outageTold() const;
+    void setOutageTold(bool told);
     bool measureFree(int row, qint64 *freeMB);
     // Asks the mount table whether the path's drive holds its folder, and keeps the answer.
     bool refreshOnline(int row);
@@ -207,6 +231,7 @@ private:
 
     QVector<SavePathInfo> m_savePathInfos;
     int m_curSavePathInfoIndex = -1;
+    bool m_outageTold = false;
     bool m_localPlaybackOpen = false;
     QHash<int, QList<KVLocalRecordFileInfo *>> m_channelId2Path;
     QList<KVGroup *> m_groups;
