@@ -60,7 +60,11 @@ QString KVLogWriter::refusalText(SqlFailure failure, const QString &databasePath
     case SqlFailure::Missing: why = getText(TextDatabaseMissing); break;
     default: why = detail; break;
     }
-    return getText(TextRowsRefused).arg(QDir::toNativeSeparators(databasePath), why);
+    const QString text = getText(TextRowsRefused);
+    // After the language went (the very end) there are no words to fill in.
+    if (text.isEmpty())
+        return QDir::toNativeSeparators(databasePath) + QStringLiteral(": ") + detail;
+    return text.arg(QDir::toNativeSeparators(databasePath), why.isEmpty() ? detail : why);
 }
 
 void KVLogWriter::doWork()
@@ -74,9 +78,12 @@ void KVLogWriter::writeLogs(KVLogStruct *record)
     if (!record)
         return;
     m_queue.append(record);
-    // Not announced when the rows stay kept: the row the caller waits for is not stored.
-    if (record->m_bWriteNow && writeQueue())
+    if (!record->m_bWriteNow)
+        return;
+    if (writeQueue())
         emit wrLogComplete();
+    else
+        emit wrLogKept();
 }
 
 void KVLogWriter::wmQuit()

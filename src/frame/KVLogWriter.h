@@ -70,6 +70,9 @@ public slots:
 signals:
     // A write-now record and everything queued before it are in the database.
     void wrLogComplete();
+    // A write-now record was refused by the database and is kept with the rows before it:
+    // whoever waits for it need not wait longer.
+    void wrLogKept();
     // A pass was refused; the text says by what. Once, until a pass is written again.
     void rowsRefused(const QString &text);
     // The oldest rows are being given up because more than kMaxKeptRows wait. Once, until a
