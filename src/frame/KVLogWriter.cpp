@@ -20,6 +20,8 @@
 
 #include <utility>
 
+#include <unistd.h>
+
 namespace {
 QAtomicPointer<KVLogWriter> s_pWriter;
 
@@ -109,7 +111,12 @@ bool KVLogWriter::writeQueue()
     QList<KVLogStruct *> batch = std::exchange(m_queue, {});
     QList<KVLogStruct *> refusedForThemselves;
     QSqlError error;
-    const SqlFailure failure = writeBatch(batch, &refusedForThemselves, &error);
+    SqlFailure failure = writeBatch(batch, &refusedForThemselves, &error);
+    // An I/O error on a file that can no longer be written is that file turned read-only
+    // under an open connection (another program's doing): said as such.
+    if (failure == SqlFailure::Store
+        && ::access(QFile::encodeName(userDatabaseFileName()).constData(), W_OK) != 0)
+        failure = SqlFailure::ReadOnly;
     if (failure != SqlFailure::None) {
         // Only a lock passes by itself. A connection that met a read-only file, a full disk
         // or a missing file is opened again for the next pass, so it sees the file as it is
