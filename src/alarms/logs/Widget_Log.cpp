@@ -86,6 +86,9 @@ Widget_Log::Widget_Log(QWidget *parent) : QFrame(parent)
     // The writer emits from its own thread; the search runs here once the rows are in.
     connect(KVLogWriter::instance(), &KVLogWriter::wrLogComplete, this, &Widget_Log::searchLogs,
             Qt::QueuedConnection);
+    // A database that refuses the search's own row still gets the search (it says why).
+    connect(KVLogWriter::instance(), &KVLogWriter::wrLogKept, this, &Widget_Log::searchLogs,
+            Qt::QueuedConnection);
     setTexts();
 }
 
@@ -351,10 +354,15 @@ void Widget_Log::searchLogs()
         if (!channel)
             return;
     }
-    m_pModel->search(user, group, groupDevice, channel, m_pCbMinorType->currentIndex(),
-                     m_pDateStart->dateTime(), m_pDateEnd->dateTime(),
-                     m_pCbLogType->currentIndex());
+    const bool read = m_pModel->search(user, group, groupDevice, channel,
+                                       m_pCbMinorType->currentIndex(), m_pDateStart->dateTime(),
+                                       m_pDateEnd->dateTime(), m_pCbLogType->currentIndex());
     m_pBtnBackup->setEnabled(m_pModel->rowCount() > 0);
+    // An empty table after a failed read is not "no logs": the operator is told it failed.
+    if (!read) {
+        if (Model_MsgHelper *msg = Model_ServiceLocator::getMsgHelper())
+            msg->showText(getText(4825).arg(m_pModel->readError()));
+    }
 }
 
 void Widget_Log::backupBtnOnClicked()

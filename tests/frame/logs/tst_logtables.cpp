@@ -147,7 +147,7 @@ void TstLogTables::selectByViewerAndLocation()
     f.from = from;
     f.to = to;
     f.code = KVSystemLog::AllTypes;
-    QList<KVLogStruct *> all = selectSystemLogs(conn, f);
+    QList<KVLogStruct *> all = selectSystemLogs(conn, f).take();
     QCOMPARE(all.size(), 4);
     QCOMPARE(all.first()->m_strHappenTime, QStringLiteral("2026-01-01 13:00:00"));  // newest first
     QCOMPARE(all.first()->m_strUserName, QStringLiteral("other"));
@@ -156,7 +156,7 @@ void TstLogTables::selectByViewerAndLocation()
     // A user who is not the super user sees its own rows and those of its children only.
     f.viewerId = 2;
     f.viewerIsSuper = false;
-    QList<KVLogStruct *> mine = selectSystemLogs(conn, f);
+    QList<KVLogStruct *> mine = selectSystemLogs(conn, f).take();
     QStringList names;
     for (KVLogStruct *r : mine)
         names << r->m_strUserName;
@@ -164,7 +164,7 @@ void TstLogTables::selectByViewerAndLocation()
     qDeleteAll(mine);
 
     f.code = 2;
-    QList<KVLogStruct *> logouts = selectSystemLogs(conn, f);
+    QList<KVLogStruct *> logouts = selectSystemLogs(conn, f).take();
     QCOMPARE(logouts.size(), 1);
     qDeleteAll(logouts);
 
@@ -181,13 +181,13 @@ void TstLogTables::selectByViewerAndLocation()
     of.groupId = 10;
     of.groupDeviceId = 20;
     of.channelId = 30;
-    QList<KVLogStruct *> ops = selectOperationLogs(conn, of);
+    QList<KVLogStruct *> ops = selectOperationLogs(conn, of).take();
     QCOMPARE(ops.size(), 1);
     QCOMPARE(ops.first()->m_strChannelName, QStringLiteral("Door"));
     QCOMPARE(ops.first()->m_strGroupDeviceName, QStringLiteral("Gate"));
     qDeleteAll(ops);
     of.groupDeviceId = -1;
-    QVERIFY(selectOperationLogs(conn, of).isEmpty());
+    QVERIFY(selectOperationLogs(conn, of).value().isEmpty());
     QCOMPARE(logLocationLevel(false, true, false), 6);
 }
 
