@@ -147,7 +147,7 @@ bool confirmLogClock(const QDateTime &now)
         conn.rollback();
         return false;
     }
-    qCWarning(lcFrame) << "the operator confirmed the clock at" << now;
+    qCDebug(lcFrame) << "the operator confirmed the clock at" << now;
     return true;
 }
 

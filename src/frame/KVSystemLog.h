@@ -23,7 +23,7 @@ public:
         DeviceLoginFailed = 7,
         DiskSpaceLow = 8,
         DeviceRefused = 9,
-        RetentionSkipped = 10 // the clock stood far ahead of the newest row: nothing purged
+        RetentionSkipped = 10 // the clock stood far past the trusted time: purged by that only
     };
 
     explicit KVSystemLog(uint8_t code);

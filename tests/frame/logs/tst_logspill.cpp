@@ -135,6 +135,7 @@ private slots:
     void lockedAtExit();
     void endBetweenWriteAndRemoval();
     void damagedFileGivesWhatItHolds();
+    void fileOfAnEarlierBuildReads();
     void damagedFileAtStart();
 
 private:
@@ -258,6 +259,20 @@ void TstLogSpill::damagedFileGivesWhatItHolds()
         check(changed, "changed", at);
     }
     check(whole + QByteArray("more"), "trailing bytes", whole.size());
+}
+
+void TstLogSpill::fileOfAnEarlierBuildReads()
+{
+    // The format does not drift: a file kept by an earlier build still gives its rows.
+    LogSpillFile::Contents kept = LogSpillFile::read(
+        QStringLiteral(VEXA_SOURCE_DIR "/tests/fuzz/corpus/logspill/two-rows.bin"));
+    QCOMPARE(kept.damage, QString());
+    QCOMPARE(kept.batch, QUuid(QStringLiteral("6f1c2a34-1d2e-4c5b-9a8b-7c6d5e4f3a21")));
+    QCOMPARE(comments(kept.rows), (QStringList{"seed one", "seed two"}));
+    QVERIFY(qobject_cast<KVAlarmLog *>(kept.rows.at(1)));
+    QCOMPARE(static_cast<KVAlarmLog *>(kept.rows.at(1))->m_nGroupChannelID, 30);
+    QCOMPARE(kept.rows.at(1)->m_strHappenTime, QStringLiteral("2026-12-01 10:00:05"));
+    qDeleteAll(kept.rows);
 }
 
 void TstLogSpill::damagedFileAtStart()
