@@ -119,7 +119,8 @@ double firstPageMs(SqlConnection &conn, const KVLogFilter &filter, int log, int 
         QElapsedTimer t;
         t.start();
         const QList<KVLogStruct *> page = selectLogPage(conn, filter, log, &cursor,
-                                                        KVLogsModel::PageRows);
+                                                        KVLogsModel::PageRows)
+                                              .take();
         times.push_back(t.nsecsElapsed() / 1e6);
         qDeleteAll(page);
     }
@@ -186,13 +187,14 @@ int main(int argc, char **argv)
     // Next pages: the keyset continuation of the all-kinds search.
     {
         KVLogCursor cursor;
-        qDeleteAll(selectLogPage(conn, all, 1, &cursor, KVLogsModel::PageRows));
+        qDeleteAll(selectLogPage(conn, all, 1, &cursor, KVLogsModel::PageRows).take());
         std::vector<double> times;
         for (int i = 0; i < 20; ++i) {
             QElapsedTimer t;
             t.start();
             const QList<KVLogStruct *> page = selectLogPage(conn, all, 1, &cursor,
-                                                            KVLogsModel::PageRows);
+                                                            KVLogsModel::PageRows)
+                                                  .take();
             times.push_back(t.nsecsElapsed() / 1e6);
             qDeleteAll(page);
         }

@@ -271,6 +271,13 @@ CREATE INDEX IX_TEmapObject_Emap ON TEmapObject(EmapID);
 CREATE INDEX IX_TEmapObject_Channel ON TEmapObject(ChannelID);
 CREATE INDEX IX_TEmapObject_LinkMap ON TEmapObject(LinkMapID);
 
+-- What the logs keep about themselves, by name: the clock log retention trusts, and the last
+-- batch of rows kept across an exit that reached the tables (so a batch is never written twice).
+CREATE TABLE TLogState (
+    Name TEXT PRIMARY KEY,
+    Value TEXT
+);
+
 -- Every administrator (user type 1) gets all rights on each new device and group channel.
 CREATE TRIGGER Insert_Device AFTER INSERT ON TDevice
 BEGIN

@@ -37,6 +37,7 @@
 #include "Window_Main.h"
 #include "WorkerThreadSet.h"
 #include "KVLogWriter.h"
+#include "LogSpillFile.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -66,6 +67,8 @@ constexpr int TextAlreadyRunning = 4446;
 constexpr int TextKeyKeptAside = 4448;
 constexpr int TextForeignLock = 4701;
 constexpr int TextTakeOverLock = 4702;
+constexpr int TextKeptRowsWait = 4823;
+constexpr int TextKeptRowsDamaged = 4824;
 }
 
 AppStartup::AppStartup(int &argc, char **argv, const QString &programDirectory)
@@ -92,8 +95,12 @@ void AppStartup::releaseObjects()
     // Back on this thread now, the writer stores what was logged since the exit row (the
     // models going) and, on an early end, the rows of start-up.
     KVLogWriter *writer = KVLogWriter::instance();
-    if (writer->thread() == QThread::currentThread())
+    if (writer->thread() == QThread::currentThread()) {
         writer->wmQuit();
+        // What the database still refuses waits beside it for the next start.
+        if (m_bDatabaseReady)
+            writer->keepUnwritten(LogSpillFile::pathFor(userDatabaseFileName()));
+    }
     if (m_pTranslator && m_pApp)
         QCoreApplication::removeTranslator(m_pTranslator.get());
     m_pTranslator.reset();
@@ -193,6 +200,8 @@ bool AppStartup::startUp(int *exitCode)
         *exitCode = ExitProvisioningFailed;
         return false;
     }
+    m_bDatabaseReady = true;
+    replayKeptLogRows();
 
     QKVAdapterInit();
     if (KVConfig::instance()->isHavisk())
@@ -220,6 +229,21 @@ bool AppStartup::startUp(int *exitCode)
 
     showMainWindow();
     return true;
+}
+
+void AppStartup::replayKeptLogRows()
+{
+    const QString path = LogSpillFile::pathFor(userDatabaseFileName());
+    const KVLogWriter::Replay replay = KVLogWriter::instance()->replayKept(path);
+    if (!replay.damage.isEmpty()) {
+        tell(getText(TextKeptRowsDamaged)
+                 .arg(QDir::toNativeSeparators(path), replay.damage)
+                 .arg(replay.read)
+                 .arg(QDir::toNativeSeparators(replay.keptAside)),
+             true);
+    }
+    if (replay.waiting > 0)
+        tell(getText(TextKeptRowsWait).arg(replay.waiting).arg(replay.refusal), true);
 }
 
 void AppStartup::readDefaultIni()

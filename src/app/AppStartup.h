@@ -83,6 +83,9 @@ protected:
 private:
     void readDefaultIni();
     bool provision();
+    // The log rows an earlier run kept beside the database: written now, or the operator is
+    // told how many wait (and of a damaged file, kept aside).
+    void replayKeptLogRows();
     void showNotices(const QList<StartupNotice> &notices, bool continuing);
     void showProgress(const QString &text);
     // A question with a button that goes on (its text id) and one that quits.
@@ -117,5 +120,7 @@ private:
     std::unique_ptr<KvSplashScreen> m_pProgressSplash;
     bool m_bAdapterStarted = false;
     bool m_bTerminating = false;
+    // The database passed provisioning: rows it refuses are kept beside it at the end.
+    bool m_bDatabaseReady = false;
     bool m_bExitRecordConfirmed = false;
 };

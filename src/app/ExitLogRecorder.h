@@ -8,6 +8,7 @@
 class ExitLogRecorder
 {
 public:
-    // True once the writer reported the row stored; false when the wait ran out.
+    // True once the writer reported the row stored; false when the wait ran out or the
+    // database refused the row (the writer keeps it then).
     static bool store(qint64 userId, int timeoutMs);
 };

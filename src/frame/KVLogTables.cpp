@@ -49,7 +49,7 @@ qint64 idOrZero(const QVariant &v)
 }
 
 // Names come from joins in the same statement, so a page costs one query, not four per row.
-QList<KVLogStruct *> selectLogs(SqlConnection &conn, const KVLogFilter &f, LogKind kind,
+LogRows selectLogs(SqlConnection &conn, const KVLogFilter &f, LogKind kind,
                                 KVLogCursor *cursor, int limit)
 {
     const bool located = kind != LogKind::System;
@@ -57,7 +57,7 @@ QList<KVLogStruct *> selectLogs(SqlConnection &conn, const KVLogFilter &f, LogKi
     if (located) {
         level = logLocationLevel(f.groupId >= 0, f.groupDeviceId >= 0, f.channelId >= 0);
         if (level == 6)
-            return {};
+            return LogRows::rows({});
     }
 
     QStringList where;
@@ -130,9 +130,11 @@ QList<KVLogStruct *> selectLogs(SqlConnection &conn, const KVLogFilter &f, LogKi
         q.addBindValue(v);
     if (!q.exec()) {
         qCDebug(lcFrame) << "log query failed:" << q.lastError().text();
-        return {};
+        return LogRows::failed(sqlErrorText(q));
     }
 
+    // A read that stops part way moves no cursor: the page is read again whole.
+    const KVLogCursor start = cursor ? *cursor : KVLogCursor();
     QList<KVLogStruct *> result;
     while (q.next()) {
         if (cursor) {
@@ -177,7 +179,14 @@ QList<KVLogStruct *> selectLogs(SqlConnection &conn, const KVLogFilter &f, LogKi
             result.append(r);
         }
     }
-    return result;
+    // The rows before a step that failed are not the log: no caller takes them for it.
+    if (!stepsFinishedLogged(q, lcFrame, "log query")) {
+        qDeleteAll(result);
+        if (cursor)
+            *cursor = start;
+        return LogRows::failed(sqlErrorText(q));
+    }
+    return LogRows::rows(std::move(result));
 }
 
 bool deleteUpTo(SqlConnection &conn, LogKind kind, const QDateTime &cutoff)
@@ -339,29 +348,29 @@ int logLocationLevel(bool group, bool groupDevice, bool channel)
     return 6;
 }
 
-QList<KVLogStruct *> selectSystemLogs(SqlConnection &conn, const KVLogFilter &filter)
+LogRows selectSystemLogs(SqlConnection &conn, const KVLogFilter &filter)
 {
     return selectLogs(conn, filter, LogKind::System, nullptr, 0);
 }
 
-QList<KVLogStruct *> selectOperationLogs(SqlConnection &conn, const KVLogFilter &filter)
+LogRows selectOperationLogs(SqlConnection &conn, const KVLogFilter &filter)
 {
     return selectLogs(conn, filter, LogKind::Operation, nullptr, 0);
 }
 
-QList<KVLogStruct *> selectAlarmLogs(SqlConnection &conn, const KVLogFilter &filter)
+LogRows selectAlarmLogs(SqlConnection &conn, const KVLogFilter &filter)
 {
     return selectLogs(conn, filter, LogKind::Alarm, nullptr, 0);
 }
 
-QList<KVLogStruct *> selectLogPage(SqlConnection &conn, const KVLogFilter &filter, int log,
+LogRows selectLogPage(SqlConnection &conn, const KVLogFilter &filter, int log,
                                    KVLogCursor *cursor, int limit)
 {
     switch (log) {
     case 0: return selectLogs(conn, filter, LogKind::Alarm, cursor, limit);
     case 1: return selectLogs(conn, filter, LogKind::Operation, cursor, limit);
     case 2: return selectLogs(conn, filter, LogKind::System, cursor, limit);
-    default: return {};
+    default: return LogRows::rows({});
     }
 }
 

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "SqlRead.h"
+
 #include <cstdint>
 
 class KVLogStruct;
@@ -70,14 +72,19 @@ struct KVLogCursor
     bool atStart() const { return id < 0; }
 };
 
+// The rows of a log search, or why it failed: a read that stopped part way is a failure, never
+// the rows read before it.
+using LogRows = SqlRead<QList<KVLogStruct *>>;
+
 // The caller owns the returned records. Newest first.
-QList<KVLogStruct *> selectSystemLogs(SqlConnection &conn, const KVLogFilter &filter);
-QList<KVLogStruct *> selectOperationLogs(SqlConnection &conn, const KVLogFilter &filter);
-QList<KVLogStruct *> selectAlarmLogs(SqlConnection &conn, const KVLogFilter &filter);
+LogRows selectSystemLogs(SqlConnection &conn, const KVLogFilter &filter);
+LogRows selectOperationLogs(SqlConnection &conn, const KVLogFilter &filter);
+LogRows selectAlarmLogs(SqlConnection &conn, const KVLogFilter &filter);
 // One page of log 0 (alarm), 1 (operation) or 2 (system) after the cursor, at most limit rows
-// (all for limit <= 0); the cursor moves to the last row returned. Another log: no rows.
-QList<KVLogStruct *> selectLogPage(SqlConnection &conn, const KVLogFilter &filter, int log,
-                                   KVLogCursor *cursor, int limit);
+// (all for limit <= 0); the cursor moves to the last row returned (not at all when the read
+// fails). Another log: no rows.
+LogRows selectLogPage(SqlConnection &conn, const KVLogFilter &filter, int log,
+                      KVLogCursor *cursor, int limit);
 
 // The newest HappenTime of the three logs into *newest (invalid when they hold no row). False
 // when it could not be read.

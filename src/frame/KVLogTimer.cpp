@@ -5,6 +5,9 @@
 #include "KVLogStruct.h"
 #include "KVLogTables.h"
 #include "KVSystemLog.h"
+#include "LanguageTable.h"
+#include "LogState.h"
+#include "Model_MsgHelper.h"
 #include "Model_ServiceLocator.h"
 #include "SqlConnection.h"
 #include "VexaLog.h"
@@ -42,26 +45,73 @@ qint64 msecsToNextMidnight(const QDateTime &now)
 }
 
 namespace {
-LogPurge purge(const QDateTime &now, int keepingIndex)
+constexpr int TextClockSuspect = 4820;
+
+QDateTime storedTime(const QString &text)
 {
-    SqlConnection conn;
-    QDateTime newest;
-    if (!newestLogTime(conn, &newest))
-        return LogPurge::Unreadable;
-    if (newest.isValid() && newest.secsTo(now) > kLogClockAheadSecs) {
-        qCWarning(lcFrame) << "log retention skipped: the clock" << now
-                           << "stands more than a day ahead of the newest log row" << newest;
-        KVLogRecordMakers::queueSystemLog(
-            0, uint8_t(KVSystemLog::RetentionSkipped), false,
-            QStringLiteral("%1 > %2").arg(KVLogStruct::happenTimeText(now),
-                                          KVLogStruct::happenTimeText(newest)));
-        return LogPurge::ClockAhead;
-    }
-    const QDateTime cutoff = logRetentionCutoff(now, keepingIndex);
+    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+void deleteUpTo(SqlConnection &conn, const QDateTime &basis, int keepingIndex)
+{
+    const QDateTime cutoff = logRetentionCutoff(basis, keepingIndex);
     // Each delete stands alone: one failing must not keep the others from running.
     deleteAlarmLogsUpTo(conn, cutoff);
     deleteOperationLogsUpTo(conn, cutoff);
     deleteSystemLogsUpTo(conn, cutoff);
+}
+
+LogPurge purge(const QDateTime &now, int keepingIndex)
+{
+    SqlConnection conn;
+    const SqlRead<QString> trustedText = LogState::value(conn, LogState::TrustedClock);
+    const SqlRead<QString> suspectText = LogState::value(conn, LogState::ClockSuspectSince);
+    if (!trustedText.ok() || !suspectText.ok())
+        return LogPurge::Unreadable;
+    QDateTime trusted = storedTime(trustedText.value());
+    if (!suspectText.value().isNull()) {
+        // Still suspect: rows written by this clock since never move the cut-off.
+        if (!trusted.isValid())
+            return LogPurge::Unreadable;
+        deleteUpTo(conn, trusted, keepingIndex);
+        return LogPurge::ClockAhead;
+    }
+    if (!trusted.isValid()) {
+        // Nothing kept yet (a database of an earlier version): the newest row stands in, and
+        // an empty log trusts the clock it starts with.
+        QDateTime newest;
+        if (!newestLogTime(conn, &newest))
+            return LogPurge::Unreadable;
+        trusted = newest.isValid() ? newest : now;
+    }
+    const QString nowText = KVLogStruct::happenTimeText(now);
+    const QString trustedKept = KVLogStruct::happenTimeText(trusted);
+    if (trusted.secsTo(now) > kLogClockTrustBoundSecs) {
+        // Kept before anything is deleted: what cannot be kept deletes nothing.
+        if (!conn.beginTransaction())
+            return LogPurge::Unreadable;
+        if (LogState::setValue(conn, LogState::TrustedClock, trustedKept).isValid()
+            || LogState::setValue(conn, LogState::ClockSuspectSince, nowText).isValid()
+            || !conn.commit()) {
+            conn.rollback();
+            return LogPurge::Unreadable;
+        }
+        qCWarning(lcFrame) << "log retention distrusts the clock" << now
+                           << ": it stands too far past the time the logs trusted" << trusted;
+        KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::RetentionSkipped), false,
+                                          QStringLiteral("%1 > %2").arg(nowText, trustedKept));
+        deleteUpTo(conn, trusted, keepingIndex);
+        return LogPurge::ClockJumped;
+    }
+    // A clock set back only deletes less; the trusted moment never goes back with it.
+    if (now > trusted || trustedText.value().isNull()) {
+        if (LogState::setValue(conn, LogState::TrustedClock,
+                               KVLogStruct::happenTimeText(qMax(now, trusted)))
+                .isValid())
+            qCDebug(lcFrame) << "the trusted clock was not kept; the next purge compares with"
+                             << trusted;
+    }
+    deleteUpTo(conn, now, keepingIndex);
     return LogPurge::Purged;
 }
 } // namespace
@@ -74,9 +124,42 @@ LogPurge deleteExpiredLogsAt(const QDateTime &now, int keepingIndex, KVLogTimer 
     return done;
 }
 
+bool logClockSuspect(QDateTime *since)
+{
+    SqlConnection conn;
+    const SqlRead<QString> suspect = LogState::value(conn, LogState::ClockSuspectSince);
+    if (!suspect.ok() || suspect.value().isNull())
+        return false;
+    if (since)
+        *since = storedTime(suspect.value());
+    return true;
+}
+
+bool confirmLogClock(const QDateTime &now)
+{
+    SqlConnection conn;
+    if (!conn.beginTransaction())
+        return false;
+    if (LogState::setValue(conn, LogState::TrustedClock, KVLogStruct::happenTimeText(now))
+            .isValid()
+        || LogState::setValue(conn, LogState::ClockSuspectSince, QString()).isValid()
+        || !conn.commit()) {
+        conn.rollback();
+        return false;
+    }
+    qCDebug(lcFrame) << "the operator confirmed the clock at" << now;
+    return true;
+}
+
 void deleteExpiredLogs()
 {
-    deleteExpiredLogsAt(QDateTime::currentDateTime(),
-                        KVConfig::instance()->m_logKeepingTime.intValue(),
-                        Model_ServiceLocator::getLogTimer());
+    const QDateTime now = QDateTime::currentDateTime();
+    const int keeping = KVConfig::instance()->m_logKeepingTime.intValue();
+    const LogPurge done = deleteExpiredLogsAt(now, keeping, Model_ServiceLocator::getLogTimer());
+    if (done != LogPurge::ClockJumped)
+        return;
+    if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
+        toasts->showText(getText(TextClockSuspect)
+                             .arg(KVLogStruct::happenTimeText(now))
+                             .arg(kLogClockTrustBoundSecs / 86400));
 }

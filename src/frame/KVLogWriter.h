@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
+#include <QUuid>
 
 class KVLogStruct;
 class QSqlError;
@@ -39,6 +41,27 @@ public:
     static QString refusalText(SqlFailure failure, const QString &databasePath,
                                const QString &detail);
 
+    // What became of the rows an earlier run kept beside the database.
+    struct Replay
+    {
+        int read = 0;      // rows the file gave back
+        int waiting = 0;   // of those, still refused by the database (kept)
+        QString refusal;   // why they wait (refusalText), when they do
+        QString damage;    // why the file was not read whole; empty when it was
+        QString keptAside; // where a damaged file was moved
+    };
+    // At start, before the writer runs on a thread of its own: the rows of the file (see
+    // LogSpillFile) go in front of anything queued and one pass is tried at once. A file whose
+    // batch already reached the tables (the end came between the two) is only removed; the
+    // file is removed once its rows are written, in the same pass as the mark of their batch,
+    // so no row is written twice. A damaged file gives what it holds before the damage and is
+    // moved aside.
+    Replay replayKept(const QString &path);
+    // At the end, on the writer's thread, after its last pass: the rows still refused replace
+    // the file (in order, those of an earlier run first). How many were kept; -1 when the file
+    // could not be written.
+    int keepUnwritten(const QString &path);
+
 public slots:
     void doWork();
     void writeLogs(KVLogStruct *record);
@@ -47,6 +70,9 @@ public slots:
 signals:
     // A write-now record and everything queued before it are in the database.
     void wrLogComplete();
+    // A write-now record was refused by the database and is kept with the rows before it:
+    // whoever waits for it need not wait longer.
+    void wrLogKept();
     // A pass was refused; the text says by what. Once, until a pass is written again.
     void rowsRefused(const QString &text);
     // The oldest rows are being given up because more than kMaxKeptRows wait. Once, until a
@@ -68,4 +94,9 @@ private:
     int m_timerId = 0;
     bool m_refused = false;
     bool m_dropTold = false;
+    QString m_refusal;
+    // The rows of an earlier run's file still queued, its batch and (while it is in place) path.
+    QSet<KVLogStruct *> m_replayRows;
+    QUuid m_replayBatch;
+    QString m_replayPath;
 };

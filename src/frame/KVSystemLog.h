@@ -23,7 +23,7 @@ public:
         DeviceLoginFailed = 7,
         DiskSpaceLow = 8,
         DeviceRefused = 9,
-        RetentionSkipped = 10, // the clock stood far ahead of the newest row: nothing purged
+        RetentionSkipped = 10, // the clock stood far past the trusted time: purged by that only
         LocalRecordingResumed = 16 // a save drive can be used again after none could
     };
 

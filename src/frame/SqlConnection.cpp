@@ -5,6 +5,7 @@
 #include "UserSettings.h"
 
 #include <QAtomicInt>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QSqlError>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 
 #include <sys/stat.h>
@@ -27,6 +29,8 @@ public:
 };
 
 QAtomicInt g_busyTimeoutMs = 5000;
+// The moment (QDeadlineTimer's clock, milliseconds) past which no lock is waited for; 0: none.
+std::atomic<qint64> g_lockWaitDeadline{0};
 
 struct ThreadConnection
 {
@@ -66,6 +70,19 @@ void enableForeignKeys(QSqlQuery &q)
         qCDebug(lcFrame) << "foreign keys could not be enabled:" << q.lastError().text();
 }
 
+// Shortens the connection's wait for a lock to what is left before the deadline, if one is set.
+void applyLockWaitLimit(QSqlDatabase &db)
+{
+    const qint64 deadline = g_lockWaitDeadline.load();
+    if (deadline == 0 || !db.isOpen())
+        return;
+    const qint64 left = deadline - QDeadlineTimer::current().deadline();
+    const qint64 wait = qBound<qint64>(0, left, qint64(g_busyTimeoutMs.loadRelaxed()));
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(wait)))
+        qCDebug(lcFrame) << "the wait for locks could not be shortened:" << q.lastError().text();
+}
+
 } // namespace
 
 SqlConnection::SqlConnection()
@@ -97,6 +114,7 @@ void SqlConnection::openDefault()
 {
     if (t_connection && t_connection->valid) {
         m_db = t_connection->db;
+        applyLockWaitLimit(m_db);
         m_query = QSqlQuery(m_db);
         return;
     }
@@ -126,8 +144,10 @@ bool SqlConnection::openPath(const QString &path)
     if (!ok)
         qCDebug(lcFrame) << "database cannot be opened:" << path << m_db.lastError().text();
     m_query = QSqlQuery(m_db);
-    if (ok)
+    if (ok) {
         enableForeignKeys(m_query);
+        applyLockWaitLimit(m_db);
+    }
     return ok;
 }
 
@@ -198,6 +218,20 @@ void SqlConnection::setBusyTimeout(int ms)
 int SqlConnection::busyTimeout()
 {
     return g_busyTimeoutMs.loadRelaxed();
+}
+
+void SqlConnection::limitLockWaits(int ms)
+{
+    // 0 stands for "none", so a deadline never lands on it.
+    g_lockWaitDeadline.store(ms < 0 ? 0 : qMax<qint64>(1, QDeadlineTimer(ms).deadline()));
+    if (!t_connection || !t_connection->valid || !t_connection->db.isOpen())
+        return;
+    if (ms >= 0) {
+        applyLockWaitLimit(t_connection->db);
+        return;
+    }
+    QSqlQuery q(t_connection->db);
+    q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(g_busyTimeoutMs.loadRelaxed()));
 }
 
 void SqlConnection::closeThreadConnection()

@@ -50,6 +50,14 @@ public:
     // Applies to connections opened afterwards.
     static void setBusyTimeout(int ms);
     static int busyTimeout();
+    // How long closing waits in all for another program's lock: a session manager ends a client
+    // that takes longer, and what the database refuses then is kept beside it (LogSpillFile).
+    static constexpr int CloseLockWaitMs = 3000;
+    // From now on no statement waits for another connection's lock past `ms` from now, on any
+    // thread: the calling thread's connection at once, every other one from its next holder.
+    // Closing sets it (CloseLockWaitMs); a later call replaces the deadline, a negative `ms`
+    // removes it.
+    static void limitLockWaits(int ms);
     // Closes the calling thread's cached connection; the next holder reopens the user database.
     // Used when the database file is replaced (tests, restore).
     static void closeThreadConnection();

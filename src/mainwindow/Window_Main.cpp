@@ -695,6 +695,9 @@ void Window_Main::closeEvent(QCloseEvent *event)
         }
     }
 
+    // From here on another program's lock is waited for a few seconds in all: what the
+    // database refuses then is kept for the next start.
+    SqlConnection::limitLockWaits(SqlConnection::CloseLockWaitMs);
     // The session first, so the grids are stored as the operator left them.
     saveSession();
     for (Widget_MainView *live : std::as_const(livePages))

@@ -31,25 +31,23 @@ KVLogFilter logFilterFor(const KVUser *user, const KVGroup *group, const KVGroup
     return f;
 }
 
-QList<KVLogStruct *> selectSystemLogs(SqlConnection &conn, const KVUser *user, int code,
-                                      const QDateTime &from, const QDateTime &to)
+LogRows selectSystemLogs(SqlConnection &conn, const KVUser *user, int code,
+                         const QDateTime &from, const QDateTime &to)
 {
     return selectSystemLogs(conn, logFilterFor(user, nullptr, nullptr, nullptr, code, from, to));
 }
 
-QList<KVLogStruct *> selectOperationLogs(SqlConnection &conn, const KVUser *user,
-                                         const KVGroup *group, const KVGroupDevice *groupDevice,
-                                         const KVGroupChannel *channel, int code,
-                                         const QDateTime &from, const QDateTime &to)
+LogRows selectOperationLogs(SqlConnection &conn, const KVUser *user, const KVGroup *group,
+                            const KVGroupDevice *groupDevice, const KVGroupChannel *channel,
+                            int code, const QDateTime &from, const QDateTime &to)
 {
     return selectOperationLogs(conn,
                                logFilterFor(user, group, groupDevice, channel, code, from, to));
 }
 
-QList<KVLogStruct *> selectAlarmLogs(SqlConnection &conn, const KVUser *user,
-                                     const KVGroup *group, const KVGroupDevice *groupDevice,
-                                     const KVGroupChannel *channel, int code,
-                                     const QDateTime &from, const QDateTime &to)
+LogRows selectAlarmLogs(SqlConnection &conn, const KVUser *user, const KVGroup *group,
+                        const KVGroupDevice *groupDevice, const KVGroupChannel *channel, int code,
+                        const QDateTime &from, const QDateTime &to)
 {
     return selectAlarmLogs(conn, logFilterFor(user, group, groupDevice, channel, code, from, to));
 }

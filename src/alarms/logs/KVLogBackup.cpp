@@ -56,7 +56,8 @@ bool write(const KVLogsModel &model, const QString &path)
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(4);
     xml.writeStartElement(QStringLiteral("Logs"));
-    model.forEachRow([&](const KVLogStruct &r) {
+    // A log that could not be read whole makes no backup: a part would pass for all of it.
+    const bool whole = model.forEachRow([&](const KVLogStruct &r) {
         xml.writeStartElement(QStringLiteral("Log"));
         for (const Field &f : kFields)
             xml.writeTextElement(QString::fromLatin1(f.tag), r.*(f.member));
@@ -65,7 +66,7 @@ bool write(const KVLogsModel &model, const QString &path)
     });
     xml.writeEndElement();
     xml.writeCharacters(QStringLiteral("\n"));
-    if (xml.hasError()) {
+    if (!whole || xml.hasError()) {
         file.cancelWriting();
         return false;
     }

@@ -90,15 +90,15 @@ bool logSearchFilter(const KVUser *user, const KVGroup *group, const KVGroupDevi
     return true;
 }
 
-QList<KVLogStruct *> queryLogs(const KVUser *user, const KVGroup *group,
-                               const KVGroupDevice *groupDevice, const KVGroupChannel *channel,
-                               int index, const QDateTime &from, const QDateTime &to, int log)
+LogRows queryLogs(const KVUser *user, const KVGroup *group, const KVGroupDevice *groupDevice,
+                  const KVGroupChannel *channel, int index, const QDateTime &from,
+                  const QDateTime &to, int log)
 {
     KVLogFilter filter;
     if (!logSearchFilter(user, group, groupDevice, channel, index, from, to, log, &filter))
-        return {};
+        return LogRows::rows({});
     SqlConnection conn;
-    QList<KVLogStruct *> rows = selectLogPage(conn, filter, log, nullptr, 0);
+    LogRows rows = selectLogPage(conn, filter, log, nullptr, 0);
     conn.release();
     return rows;
 }

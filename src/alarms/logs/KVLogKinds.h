@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KVLogTables.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QStringList>
@@ -11,7 +13,6 @@ class KVGroupChannel;
 class KVGroupDevice;
 class KVLogStruct;
 class KVUser;
-struct KVLogFilter;
 
 // The kinds of entry each log offers for a search (0 alarm, 1 operation, 2 system log), in the
 // order of the page's kind choice. Index 0 of every list is the log's all-types entry. The texts
@@ -23,10 +24,11 @@ uint8_t logKindFilterMask(int log, int index);
 // The log type the entry selects; -1 for a log or index that does not exist.
 int logKindCode(int log, int index);
 
-// Every row of the log that matches, newest first; the caller owns the records.
-QList<KVLogStruct *> queryLogs(const KVUser *user, const KVGroup *group,
-                               const KVGroupDevice *groupDevice, const KVGroupChannel *channel,
-                               int index, const QDateTime &from, const QDateTime &to, int log);
+// Every row of the log that matches, newest first, or why they could not be read; the caller
+// owns the records.
+LogRows queryLogs(const KVUser *user, const KVGroup *group, const KVGroupDevice *groupDevice,
+                  const KVGroupChannel *channel, int index, const QDateTime &from,
+                  const QDateTime &to, int log);
 // The filter queryLogs searches with; false for a log or index that does not exist.
 bool logSearchFilter(const KVUser *user, const KVGroup *group, const KVGroupDevice *groupDevice,
                      const KVGroupChannel *channel, int index, const QDateTime &from,

@@ -23,15 +23,15 @@ void KVLogsModel::clearRows()
     m_hoverRow = -1;
 }
 
-QList<KVLogStruct *> KVLogsModel::readPage(KVLogCursor *cursor) const
+LogRows KVLogsModel::readPage(KVLogCursor *cursor) const
 {
     SqlConnection conn;
-    QList<KVLogStruct *> page = selectLogPage(conn, m_filter, m_log, cursor, PageRows);
+    LogRows page = selectLogPage(conn, m_filter, m_log, cursor, PageRows);
     conn.release();
     return page;
 }
 
-void KVLogsModel::search(const KVUser *user, const KVGroup *group,
+bool KVLogsModel::search(const KVUser *user, const KVGroup *group,
                          const KVGroupDevice *groupDevice, const KVGroupChannel *channel,
                          int index, const QDateTime &from, const QDateTime &to, int log)
 {
@@ -42,13 +42,21 @@ void KVLogsModel::search(const KVUser *user, const KVGroup *group,
     m_log = log;
     m_cursor = KVLogCursor();
     m_more = false;
+    m_readError.clear();
     if (m_searched) {
-        const QList<KVLogStruct *> page = readPage(&m_cursor);
-        for (KVLogStruct *r : page)
-            m_rows.append(r);
-        m_more = page.size() == PageRows;
+        LogRows read = readPage(&m_cursor);
+        if (read.ok()) {
+            const QList<KVLogStruct *> page = read.take();
+            for (KVLogStruct *r : page)
+                m_rows.append(r);
+            m_more = page.size() == PageRows;
+        } else {
+            m_readError = read.error();
+            m_searched = false;
+        }
     }
     endResetModel();
+    return m_readError.isEmpty();
 }
 
 void KVLogsModel::setLogs(const QList<KVLogStruct *> &list)
@@ -59,6 +67,7 @@ void KVLogsModel::setLogs(const QList<KVLogStruct *> &list)
         m_rows.append(r);
     m_searched = false;
     m_more = false;
+    m_readError.clear();
     endResetModel();
 }
 
@@ -71,7 +80,13 @@ void KVLogsModel::fetchMore(const QModelIndex &parent)
 {
     if (parent.isValid() || !m_more)
         return;
-    const QList<KVLogStruct *> page = readPage(&m_cursor);
+    LogRows read = readPage(&m_cursor);
+    if (!read.ok()) {
+        // The rows shown stay; the view asks again when it scrolls there next.
+        m_readError = read.error();
+        return;
+    }
+    const QList<KVLogStruct *> page = read.take();
     m_more = page.size() == PageRows;
     if (page.isEmpty())
         return;
@@ -86,19 +101,26 @@ const KVLogStruct *KVLogsModel::logAt(int row) const
     return static_cast<const KVLogStruct *>(rowObject(row));
 }
 
-void KVLogsModel::forEachRow(const std::function<bool(const KVLogStruct &)> &visit) const
+bool KVLogsModel::forEachRow(const std::function<bool(const KVLogStruct &)> &visit,
+                             QString *error) const
 {
     if (!m_searched) {
         for (QObject *o : m_rows) {
             if (!visit(*static_cast<KVLogStruct *>(o)))
-                return;
+                return true;
         }
-        return;
+        return true;
     }
     // A cursor of its own: the pages the view fetched stay as they are.
     KVLogCursor cursor;
     for (;;) {
-        const QList<KVLogStruct *> page = readPage(&cursor);
+        LogRows read = readPage(&cursor);
+        if (!read.ok()) {
+            if (error)
+                *error = read.error();
+            return false;
+        }
+        const QList<KVLogStruct *> page = read.take();
         bool go = true;
         for (KVLogStruct *r : page) {
             if (go)
@@ -106,7 +128,7 @@ void KVLogsModel::forEachRow(const std::function<bool(const KVLogStruct &)> &vis
             delete r;
         }
         if (!go || page.size() < PageRows)
-            return;
+            return true;
     }
 }
 

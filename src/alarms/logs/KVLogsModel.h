@@ -24,16 +24,22 @@ public:
     explicit KVLogsModel(QObject *parent = nullptr);
     ~KVLogsModel() override;
 
-    void search(const KVUser *user, const KVGroup *group, const KVGroupDevice *groupDevice,
+    // False when the log could not be read (readError() says why): the table then shows no
+    // rows, and they are not "no logs".
+    bool search(const KVUser *user, const KVGroup *group, const KVGroupDevice *groupDevice,
                 const KVGroupChannel *channel, int index, const QDateTime &from,
                 const QDateTime &to, int log);
+    // Why the last search or page could not be read; empty when it was.
+    QString readError() const { return m_readError; }
     // Shows these records (a backup read back) and takes them over; empty clears the table.
     void setLogs(const QList<KVLogStruct *> &list);
 
     const KVLogStruct *logAt(int row) const;
     // Every record of the last search, page by page from the start (not only the pages fetched),
     // or the records shown when they came from setLogs. Stops when `visit` returns false.
-    void forEachRow(const std::function<bool(const KVLogStruct &)> &visit) const;
+    // False when a page could not be read (*error says why): the rows visited are not all.
+    bool forEachRow(const std::function<bool(const KVLogStruct &)> &visit,
+                    QString *error = nullptr) const;
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex &parent) const override;
@@ -41,11 +47,12 @@ public:
 
 private:
     void clearRows();
-    QList<KVLogStruct *> readPage(KVLogCursor *cursor) const;
+    LogRows readPage(KVLogCursor *cursor) const;
 
     KVLogFilter m_filter;
     int m_log = -1;
     bool m_searched = false;
     bool m_more = false;
     KVLogCursor m_cursor;
+    QString m_readError;
 };

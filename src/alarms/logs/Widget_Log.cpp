@@ -10,6 +10,7 @@
 #include "KVLogEntries.h"
 #include "KVLogKinds.h"
 #include "KVLogStruct.h"
+#include "KVLogTimer.h"
 #include "KVLogWriter.h"
 #include "KVLogsModel.h"
 #include "KVUser.h"
@@ -30,6 +31,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -78,10 +80,14 @@ Widget_Log::Widget_Log(QWidget *parent) : QFrame(parent)
     connect(m_pBtnSerch, &QPushButton::clicked, this, &Widget_Log::searchBtnOnClicked);
     connect(m_pBtnBackup, &QPushButton::clicked, this, &Widget_Log::backupBtnOnClicked);
     connect(m_pBtnImport, &QPushButton::clicked, this, &Widget_Log::importBtnOnClicked);
+    connect(m_pBtnClockRight, &QPushButton::clicked, this, &Widget_Log::clockRightClicked);
     if (KVUsersModel *users = Model_ServiceLocator::getUsersModel())
         connect(users, &KVUsersModel::curUserChangeSingal, this, &Widget_Log::curuserChangeRes);
     // The writer emits from its own thread; the search runs here once the rows are in.
     connect(KVLogWriter::instance(), &KVLogWriter::wrLogComplete, this, &Widget_Log::searchLogs,
+            Qt::QueuedConnection);
+    // A database that refuses the search's own row still gets the search (it says why).
+    connect(KVLogWriter::instance(), &KVLogWriter::wrLogKept, this, &Widget_Log::searchLogs,
             Qt::QueuedConnection);
     setTexts();
 }
@@ -149,10 +155,20 @@ void Widget_Log::setupForm()
     buttons->addWidget(m_pBtnBackup);
     buttons->addWidget(m_pBtnImport);
     buttons->addStretch();
+    // Shown while log retention holds the clock for suspect: the operator confirms it here.
+    m_pClockNote = new QLabel(this);
+    m_pClockNote->setObjectName(QStringLiteral("m_pClockNote"));
+    m_pClockNote->setWordWrap(true);
+    m_pBtnClockRight = new QPushButton(this);
+    m_pBtnClockRight->setObjectName(QStringLiteral("m_pBtnClockRight"));
+    auto *clock = new QHBoxLayout;
+    clock->addWidget(m_pClockNote, 1);
+    clock->addWidget(m_pBtnClockRight);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addLayout(grid);
     layout->addLayout(buttons);
+    layout->addLayout(clock);
     layout->addWidget(m_tableView, 1);
 }
 
@@ -164,6 +180,8 @@ void Widget_Log::setTexts()
     m_pBtnSerch->setText(getText(1018));
     m_pBtnBackup->setText(getText(1019));
     m_pBtnImport->setText(getText(1020));
+    m_pBtnClockRight->setText(getText(4822));
+    showClockState();
 }
 
 void Widget_Log::fillCombos()
@@ -336,10 +354,15 @@ void Widget_Log::searchLogs()
         if (!channel)
             return;
     }
-    m_pModel->search(user, group, groupDevice, channel, m_pCbMinorType->currentIndex(),
-                     m_pDateStart->dateTime(), m_pDateEnd->dateTime(),
-                     m_pCbLogType->currentIndex());
+    const bool read = m_pModel->search(user, group, groupDevice, channel,
+                                       m_pCbMinorType->currentIndex(), m_pDateStart->dateTime(),
+                                       m_pDateEnd->dateTime(), m_pCbLogType->currentIndex());
     m_pBtnBackup->setEnabled(m_pModel->rowCount() > 0);
+    // An empty table after a failed read is not "no logs": the operator is told it failed.
+    if (!read) {
+        if (Model_MsgHelper *msg = Model_ServiceLocator::getMsgHelper())
+            msg->showText(getText(4825).arg(m_pModel->readError()));
+    }
 }
 
 void Widget_Log::backupBtnOnClicked()
@@ -382,4 +405,27 @@ void Widget_Log::importBtnOnClicked()
             msg->showText(getText(4693).arg(QDir::toNativeSeparators(chosen), why));
         break;
     }
+}
+
+void Widget_Log::showClockState()
+{
+    QDateTime since;
+    const bool suspect = logClockSuspect(&since);
+    m_pClockNote->setText(suspect ? getText(4821).arg(KVLogStruct::happenTimeText(since))
+                                  : QString());
+    m_pClockNote->setVisible(suspect);
+    m_pBtnClockRight->setVisible(suspect);
+}
+
+void Widget_Log::clockRightClicked()
+{
+    if (confirmLogClock(QDateTime::currentDateTime()))
+        deleteExpiredLogs();
+    showClockState();
+}
+
+void Widget_Log::showEvent(QShowEvent *event)
+{
+    showClockState();
+    QFrame::showEvent(event);
 }

@@ -24,9 +24,15 @@ public:
     QPushButton *searchButton() const { return m_pBtnSerch; }
     QPushButton *backupButton() const { return m_pBtnBackup; }
     QPushButton *importButton() const { return m_pBtnImport; }
+    // "The clock is right": shown while log retention holds the clock for suspect.
+    QPushButton *clockRightButton() const { return m_pBtnClockRight; }
+    QLabel *clockNote() const { return m_pClockNote; }
+    // Shows or hides the clock's note and button as retention holds the clock now.
+    void showClockState();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private slots:
     void curuserChangeRes();
@@ -38,6 +44,7 @@ private slots:
     void backupBtnOnClicked();
     void importBtnOnClicked();
     void searchLogs();
+    void clockRightClicked();
 
 private:
     void setupForm();
@@ -60,6 +67,8 @@ private:
     QPushButton *m_pBtnSerch = nullptr;
     QPushButton *m_pBtnBackup = nullptr;
     QPushButton *m_pBtnImport = nullptr;
+    QLabel *m_pClockNote = nullptr;
+    QPushButton *m_pBtnClockRight = nullptr;
     KvTableView *m_tableView = nullptr;
     QList<QLabel *> m_labels;
 };

@@ -1,6 +1,10 @@
 #include "KVConfig.h"
 #include "KVLogBackup.h"
 #include "KVLogStruct.h"
+#include "KVLogTimer.h"
+#include "KVSystemLog.h"
+#include "SqlConnection.h"
+#include "UserSettings.h"
 #include "KVLogsModel.h"
 #include "KVLogWriter.h"
 #include "KVUser.h"
@@ -59,7 +63,9 @@ private slots:
         QVERIFY(ModelTestEnv::insertRow("INSERT INTO TGroup (ID, Name, OrderNum)"
                                         " VALUES (10, 'Lobby', 0)") > 0);
         HashLanguage::load({{4693, QStringLiteral("#4693 %1: %2")},
-                            {4690, QStringLiteral("#4690 %1")}});
+                            {4690, QStringLiteral("#4690 %1")},
+                            {4825, QStringLiteral("#4825 %1")},
+                            {4821, QStringLiteral("#4821 %1")}});
         QKVAdapterInit();
         m_registry = new Model_ServiceLocator;
         m_registry->initBaseModels();
@@ -230,6 +236,77 @@ private slots:
         QVERIFY(m_page->importButton()->isEnabled());
         QVERIFY(!m_page->backupButton()->isEnabled());
         QVERIFY(!combo("m_pCbGroupDevice")->isEnabled());
+    }
+
+    void clockSuspectIsConfirmedHere()
+    {
+        QVERIFY(!m_page->clockRightButton()->isVisible());
+        const QDateTime now = QDateTime::currentDateTime();
+        QVERIFY(confirmLogClock(now.addDays(-40)));
+        deleteExpiredLogsAt(now, 0, nullptr);
+        QVERIFY(logClockSuspect());
+        m_page->showClockState();
+        QVERIFY(m_page->clockRightButton()->isVisible());
+        QVERIFY(m_page->clockNote()->text().startsWith(QStringLiteral("#4821 ")));
+        m_page->clockRightButton()->click();
+        QVERIFY(!logClockSuspect());
+        QVERIFY(!m_page->clockRightButton()->isVisible());
+    }
+
+    // The last: it damages the database. Rows that stop part way through a search are not
+    // shown as the log, and the operator is told the search failed.
+    void searchThatStopsPartWaySaysSo()
+    {
+        {
+            SqlTransaction rows;
+            for (int i = 0; i < 400; ++i) {
+                KVSystemLog r{uint8_t(KVSystemLog::Login)};
+                r.m_nUserID = 1;
+                r.m_strHappenTime = QDateTime::currentDateTime().addSecs(-400 + i)
+                                        .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                r.m_strComment = QString(300, QChar('c'));
+                QVERIFY(!r.write().isValid());
+            }
+        }
+        // A leaf of the table just before its newest one: the newest rows read, then it fails.
+        const QString path = userDatabaseFileName();
+        SqlConnection::closeThreadConnection();
+        qint64 page = 0, pageSize = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                        QStringLiteral("pages"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'TSystemLog'"
+                                          " AND pagetype = 'leaf' ORDER BY pageno DESC"
+                                          " LIMIT 1 OFFSET 1"))
+                    && q.next());
+            page = q.value(0).toLongLong();
+            QVERIFY(q.exec(QStringLiteral("PRAGMA page_size")) && q.next());
+            pageSize = q.value(0).toLongLong();
+            q = QSqlQuery();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("pages"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek((page - 1) * pageSize));
+        file.write(QByteArray(int(pageSize), char(0xff)));
+        file.close();
+
+        choose("m_pCbLogType", 2);
+        choose("m_pCbMinorType", 0);
+        QTest::mouseClick(m_page->searchButton(), Qt::LeftButton);
+        const auto failureToldNow = [] {
+            const QStringList shown = toastsOnScreen();
+            return std::any_of(shown.cbegin(), shown.cend(),
+                               [](const QString &t) { return t.startsWith("#4825 "); });
+        };
+        QTRY_VERIFY(failureToldNow());
+        QCOMPARE(m_page->model()->rowCount(), 0);
+        QVERIFY(!m_page->model()->readError().isEmpty());
+        QVERIFY(!m_page->backupButton()->isEnabled());
     }
 
 private:

@@ -117,11 +117,12 @@ private slots:
         // A group given to the system log search does not narrow it.
         KVGroup *noGroup = nullptr;
         const QList<KVLogStruct *> rows = queryLogs(nullptr, noGroup, nullptr, nullptr, 0, kFrom,
-                                                    kTo, 2);
+                                                    kTo, 2)
+                                              .take();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first()->m_strUserName, QStringLiteral("op"));
         qDeleteAll(rows);
-        QVERIFY(queryLogs(nullptr, nullptr, nullptr, nullptr, 0, kFrom, kTo, 3).isEmpty());
+        QVERIFY(queryLogs(nullptr, nullptr, nullptr, nullptr, 0, kFrom, kTo, 3).value().isEmpty());
     }
 
     void namesComeWithTheRowAndRowNumbersCountFromOne()
@@ -160,7 +161,8 @@ private slots:
             QVERIFY(conn.commit());
         }
         const QList<KVLogStruct *> all = queryLogs(nullptr, nullptr, nullptr, nullptr, 0, kFrom,
-                                                   kTo, 1);
+                                                   kTo, 1)
+                                             .take();
         QCOMPARE(all.size(), 1000);
 
         KVLogsModel m;

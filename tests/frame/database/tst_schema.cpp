@@ -134,7 +134,7 @@ void tst_Schema::templateIsEmpty()
             QVERIFY(rows.exec("SELECT count(*) FROM " + t) && rows.next());
             QVERIFY2(rows.value(0).toInt() == 0, qPrintable(t));
         }
-        QCOMPARE(tables, 20);
+        QCOMPARE(tables, 21);
         QVERIFY(q.exec("SELECT count(*) FROM sqlite_sequence") && q.next());
         QCOMPARE(q.value(0).toInt(), 0);
     }

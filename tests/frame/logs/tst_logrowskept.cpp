@@ -3,6 +3,7 @@
 #include "KVSystemLog.h"
 #include "LanguageTable.h"
 #include "LogDbFixture.h"
+#include "ReadOnlyFile.h"
 #include "ScratchMount.h"
 
 #include <QtTest>
@@ -46,6 +47,7 @@ private slots:
     void lockedDatabaseKeepsRows();
     void fullDiskKeepsRows();
     void readOnlyDatabaseKeepsRows();
+    void databaseMadeReadOnlyUnderTheWriter();
     void vanishedDatabaseKeepsRows();
     void keptRowsAreBounded();
 
@@ -170,6 +172,31 @@ void TstLogRowsKept::readOnlyDatabaseKeepsRows()
     pass();
     QCOMPARE(queued(), 0);
     QCOMPARE(storedComments(), (QStringList{"a", "b"}));
+}
+
+void TstLogRowsKept::databaseMadeReadOnlyUnderTheWriter()
+{
+    LogDbFixture db;
+    QVERIFY(db.setUp());
+    // The writer holds the file open for writing when another program makes it read-only:
+    // its rows still fit in the journal, and the commit is what fails.
+    logAndPass({"before"});
+    {
+        ImmutableFile readOnly(userDatabaseFileName());
+        if (!readOnly.ok())
+            QSKIP(qPrintable(readOnly.why()));
+        logAndPass({"a", "b"});
+        QCOMPARE(queued(), 2);
+        logAndPass({"c"});
+        QCOMPARE(queued(), 3);
+        // The notice names what refused, not the retry that followed it.
+        QCOMPARE(m_told->count(), 1);
+        const QString told = m_told->at(0).at(0).toString();
+        QVERIFY2(told.contains(getText(4683)), qPrintable(told));
+    }
+    pass();
+    QCOMPARE(queued(), 0);
+    QCOMPARE(storedComments(), (QStringList{"before", "a", "b", "c"}));
 }
 
 void TstLogRowsKept::vanishedDatabaseKeepsRows()

@@ -65,6 +65,7 @@ void TstLogTables::init()
     QVERIFY(LogDbFixture::exec("DELETE FROM TSystemLog"));
     QVERIFY(LogDbFixture::exec("DELETE FROM TOperationLog"));
     QVERIFY(LogDbFixture::exec("DELETE FROM TAlarmLog"));
+    QVERIFY(LogDbFixture::exec("DELETE FROM TLogState"));
 }
 
 void TstLogTables::rowLevels_data()
@@ -146,7 +147,7 @@ void TstLogTables::selectByViewerAndLocation()
     f.from = from;
     f.to = to;
     f.code = KVSystemLog::AllTypes;
-    QList<KVLogStruct *> all = selectSystemLogs(conn, f);
+    QList<KVLogStruct *> all = selectSystemLogs(conn, f).take();
     QCOMPARE(all.size(), 4);
     QCOMPARE(all.first()->m_strHappenTime, QStringLiteral("2026-01-01 13:00:00"));  // newest first
     QCOMPARE(all.first()->m_strUserName, QStringLiteral("other"));
@@ -155,7 +156,7 @@ void TstLogTables::selectByViewerAndLocation()
     // A user who is not the super user sees its own rows and those of its children only.
     f.viewerId = 2;
     f.viewerIsSuper = false;
-    QList<KVLogStruct *> mine = selectSystemLogs(conn, f);
+    QList<KVLogStruct *> mine = selectSystemLogs(conn, f).take();
     QStringList names;
     for (KVLogStruct *r : mine)
         names << r->m_strUserName;
@@ -163,7 +164,7 @@ void TstLogTables::selectByViewerAndLocation()
     qDeleteAll(mine);
 
     f.code = 2;
-    QList<KVLogStruct *> logouts = selectSystemLogs(conn, f);
+    QList<KVLogStruct *> logouts = selectSystemLogs(conn, f).take();
     QCOMPARE(logouts.size(), 1);
     qDeleteAll(logouts);
 
@@ -180,13 +181,13 @@ void TstLogTables::selectByViewerAndLocation()
     of.groupId = 10;
     of.groupDeviceId = 20;
     of.channelId = 30;
-    QList<KVLogStruct *> ops = selectOperationLogs(conn, of);
+    QList<KVLogStruct *> ops = selectOperationLogs(conn, of).take();
     QCOMPARE(ops.size(), 1);
     QCOMPARE(ops.first()->m_strChannelName, QStringLiteral("Door"));
     QCOMPARE(ops.first()->m_strGroupDeviceName, QStringLiteral("Gate"));
     qDeleteAll(ops);
     of.groupDeviceId = -1;
-    QVERIFY(selectOperationLogs(conn, of).isEmpty());
+    QVERIFY(selectOperationLogs(conn, of).value().isEmpty());
     QCOMPARE(logLocationLevel(false, true, false), 6);
 }
 
@@ -287,10 +288,13 @@ void TstLogTables::retentionDistrustsAClockFarAhead_data()
     QTest::addColumn<int>("explained");
     const QDate newestDay(2026, 11, 1);
     // A start with the clock 40 days ahead: every row would be older than the keeping time.
-    QTest::newRow("40 days ahead") << QDateTime(newestDay.addDays(40), QTime(9, 0)) << 3 << 1;
-    QTest::newRow("a day and a second") << QDateTime(newestDay.addDays(1), QTime(10, 0, 1))
-                                        << 3 << 1;
-    // Within a day of the newest row the clock is believed: 7 days kept.
+    // The cut-off comes from the newest row instead, and only the row of September is due.
+    QTest::newRow("40 days ahead") << QDateTime(newestDay.addDays(40), QTime(9, 0)) << 2 << 1;
+    QTest::newRow("past the bound") << QDateTime(newestDay, QTime(10, 0))
+                                           .addSecs(kLogClockTrustBoundSecs + 1)
+                                    << 2 << 1;
+    // Within the bound the clock is believed: 7 days kept (a closed weekend, or a day).
+    QTest::newRow("a weekend") << QDateTime(newestDay.addDays(3), QTime(10, 0)) << 2 << 0;
     QTest::newRow("within a day") << QDateTime(newestDay.addDays(1), QTime(10, 0)) << 2 << 0;
 }
 
@@ -303,7 +307,7 @@ void TstLogTables::retentionDistrustsAClockFarAhead()
         addSystemRow(1, QString::fromLatin1(t));
     KVLogWriter *writer = KVLogWriter::instance();
     const LogPurge done = deleteExpiredLogsAt(now, 0, nullptr);
-    QCOMPARE(done, explained ? LogPurge::ClockAhead : LogPurge::Purged);
+    QCOMPARE(done, explained ? LogPurge::ClockJumped : LogPurge::Purged);
     // The row saying why goes the way of every log row.
     writer->wmQuit();
     QCOMPARE(LogDbFixture::count(

@@ -143,7 +143,7 @@ void TstLogEntries::queriesSeeWhatTheViewerMay()
     const QDateTime to(QDate(2026, 1, 2), QTime(0, 0));
     auto usersSeen = [&](const KVUser *user) {
         SqlConnection conn;
-        QList<KVLogStruct *> rows = selectSystemLogs(conn, user, 5, from, to);
+        QList<KVLogStruct *> rows = selectSystemLogs(conn, user, 5, from, to).take();
         QStringList names;
         for (KVLogStruct *r : rows)
             names << r->m_strUserName;
@@ -163,6 +163,7 @@ void TstLogEntries::queriesSeeWhatTheViewerMay()
 
     SqlConnection conn;
     QVERIFY(selectOperationLogs(conn, nullptr, nullptr, nullptr, m_channel, 18, from, to)
+                .value()
                 .isEmpty());
     QCOMPARE(logLocationLevel(m_group, m_groupDevice, nullptr), 4);
 }
