@@ -4,6 +4,7 @@
 #include "RTSPPage.h"
 #include "SystemID.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace ConfigTestEnv;
@@ -141,6 +142,10 @@ void tst_ServicePages::mobileRefusals()
 void tst_ServicePages::unEditedValuesAreNotRefused()
 {
     KVSimFleet *fleet = KVSimFleet::instance();
+    const QHash<quint32, KVSimParamImage> kept = fleet->device(kNetDvr16).allCurrentImages();
+    const auto putBack = qScopeGuard([fleet, &kept] {
+        fleet->editDevice(kNetDvr16, [&kept](KVSimDevice &d) { d.setAllCurrentImages(kept); });
+    });
     QVERIFY(fleet->editDevice(kNetDvr16, [](KVSimDevice &d) {
         QByteArray &mobile = d.currentImage(527).header;
         mobile.replace(4, 36, QByteArray(36, '\0'));

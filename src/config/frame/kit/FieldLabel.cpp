@@ -25,34 +25,16 @@ const QLabel *shownLabel(const QWidget *w)
     return label;
 }
 
-// The layout (at any depth below `layout`) that holds the widget directly.
-QLayout *layoutHolding(QLayout *layout, const QWidget *w, int *index)
+// The label left of item `index` of the layout: the form row's label, the nearest label to
+// the left in the grid row, or the nearest label before it in a box.
+QString labelLeftOf(QLayout *layout, int index)
 {
-    if (!layout)
-        return nullptr;
-    for (int k = 0; k < layout->count(); ++k) {
-        QLayoutItem *item = layout->itemAt(k);
-        if (item->widget() == w) {
-            *index = k;
-            return layout;
-        }
-        if (QLayout *inner = layoutHolding(item->layout(), w, index))
-            return inner;
-    }
-    return nullptr;
-}
-
-QString fromLayout(const QWidget *input)
-{
-    const QWidget *parent = input->parentWidget();
-    int index = -1;
-    QLayout *layout = parent ? layoutHolding(parent->layout(), input, &index) : nullptr;
-    if (!layout)
-        return QString();
+    QLayoutItem *at = layout->itemAt(index);
     if (auto *form = qobject_cast<QFormLayout *>(layout)) {
-        if (const QLabel *label = shownLabel(form->labelForField(const_cast<QWidget *>(input))))
-            return cleaned(label->text());
-        return QString();
+        QWidget *label = at->widget() ? form->labelForField(at->widget())
+                                      : form->labelForField(at->layout());
+        const QLabel *shown = shownLabel(label);
+        return shown ? cleaned(shown->text()) : QString();
     }
     if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
         int row = 0, column = 0, rows = 0, columns = 0;
@@ -71,6 +53,35 @@ QString fromLayout(const QWidget *input)
         }
     }
     return QString();
+}
+
+// The label of the widget in `layout`: left of it where it stands, else left of the nested
+// layout that holds it (an input in a row of its own inside a grid cell), outwards.
+QString searchLayout(QLayout *layout, const QWidget *w, bool *found)
+{
+    for (int k = 0; layout && k < layout->count(); ++k) {
+        QLayoutItem *item = layout->itemAt(k);
+        bool here = item->widget() == w;
+        if (!here && item->layout()) {
+            const QString inner = searchLayout(item->layout(), w, &here);
+            if (!inner.isEmpty()) {
+                *found = true;
+                return inner;
+            }
+        }
+        if (here) {
+            *found = true;
+            return labelLeftOf(layout, k);
+        }
+    }
+    return QString();
+}
+
+QString fromLayout(const QWidget *input)
+{
+    const QWidget *parent = input->parentWidget();
+    bool found = false;
+    return parent ? searchLayout(parent->layout(), input, &found) : QString();
 }
 
 // The label shown nearest on the input's left, on its line, among the widgets of its window.
