@@ -228,8 +228,9 @@ void tst_RefusalSaves::refusedOnlyForTheEditedField()
             // Within its range: sent, whatever the other numbers hold.
             QString inside;
             for (qint64 v : {b.minimum, b.maximum, (b.minimum + b.maximum) / 2}) {
-                if (QString::number(v) != edit->text() && refusalTypeable(edit, QString::number(v))) {
-                    inside = QString::number(v);
+                const QString text = QString::number(v);
+                if (text != edit->text() && refusalTypeable(edit, text)) {
+                    inside = text;
                     break;
                 }
             }
