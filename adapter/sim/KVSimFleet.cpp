@@ -93,6 +93,7 @@ void KVSimFleet::stop()
             return;
         m_running = false;
         ++m_runGeneration;
+        m_dueSteps.clear();
         endMedia(nullptr, false, &streams, nullptr);
         endPlays(nullptr, &retired);
         qDeleteAll(m_streams);
@@ -346,6 +347,8 @@ void KVSimFleet::resetControls()
     m_controls = Controls();
     m_scripts.clear();
     ++m_scriptGeneration;
+    m_manualScripts = false;
+    m_dueSteps.clear();
     m_faults.clear();
     m_testScripts.clear();
     m_extraLan.clear();

@@ -90,6 +90,14 @@ public:
     // times counted from start() (or from this call when the fleet runs already).
     void setScripts(const QList<KVSimScript::Event>& events);
     QList<KVSimScript::Event> scripts() const;
+    // The scripts' clock on a manual time source (set before setScripts): it stands still
+    // until advanceScriptClock moves it, and each script step due by then runs at its due
+    // time, in order, on the calling thread before the call returns. Turned off (and the
+    // steps still due dropped) by false or resetControls().
+    void setManualScriptClock(bool manual);
+    void advanceScriptClock(qint64 ms);
+    // Milliseconds since the scripts started, on whichever clock they run.
+    qint64 scriptClockMs() const;
 
     // ---- timing (milliseconds)
     void setLoginDelay(int ms);
@@ -542,6 +550,9 @@ private:
     void ensureLogs(KVSimDevice* d);
     // Scripts (locked unless named otherwise).
     void startScripts();
+    // A script's task after `ms`: on the fleet's thread, or on the manual script clock.
+    void scheduleScript(qint64 ms, const std::function<void()>& task);
+    qint64 scriptElapsedMs() const;
     void scheduleScriptStep(int generation, int index, qint64 occurrence);
     void scriptStep(int generation, int index, qint64 occurrence);     // unlocked
     void scriptBegin(const KVSimScript::Event& event, bool begin);    // unlocked
@@ -559,6 +570,17 @@ private:
     QList<KVSimScript::Event> m_scripts;
     int m_scriptGeneration = 0;
     QElapsedTimer m_scriptClock;
+    // The manual script clock: its reading, where the running scripts started on it, and the
+    // steps due on it (in the order they were scheduled among equal times).
+    struct DueStep
+    {
+        qint64 dueMs = 0;
+        std::function<void()> task;
+    };
+    bool m_manualScripts = false;
+    qint64 m_scriptNowMs = 0;
+    qint64 m_scriptOriginMs = 0;
+    QList<DueStep> m_dueSteps;
     QList<Connection*> m_connections;
     QList<Upgrade*> m_upgrades;
     // Made on the worker thread at the first FTP upgrade, a child of the engine.

@@ -25,13 +25,73 @@ QList<KVSimScript::Event> KVSimFleet::scripts() const
     return m_scripts;
 }
 
+void KVSimFleet::setManualScriptClock(bool manual)
+{
+    QMutexLocker lock(&m_mutex);
+    m_manualScripts = manual;
+    m_dueSteps.clear();
+}
+
+void KVSimFleet::advanceScriptClock(qint64 ms)
+{
+    qint64 target = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        target = m_scriptNowMs + qMax(qint64(0), ms);
+    }
+    // A step may schedule others (its end, its next occurrence): those due by the target run
+    // in this call too, each at its own time.
+    for (;;) {
+        std::function<void()> task;
+        {
+            QMutexLocker lock(&m_mutex);
+            int next = -1;
+            for (int k = 0; k < m_dueSteps.size(); ++k) {
+                if (m_dueSteps.at(k).dueMs <= target
+                    && (next < 0 || m_dueSteps.at(k).dueMs < m_dueSteps.at(next).dueMs))
+                    next = k;
+            }
+            if (next < 0) {
+                m_scriptNowMs = target;
+                return;
+            }
+            const DueStep step = m_dueSteps.takeAt(next);
+            m_scriptNowMs = qMax(m_scriptNowMs, step.dueMs);
+            if (!m_running)
+                continue;
+            task = step.task;
+        }
+        task();
+    }
+}
+
+qint64 KVSimFleet::scriptClockMs() const
+{
+    QMutexLocker lock(&m_mutex);
+    return scriptElapsedMs();
+}
+
+qint64 KVSimFleet::scriptElapsedMs() const
+{
+    return m_manualScripts ? m_scriptNowMs - m_scriptOriginMs : m_scriptClock.elapsed();
+}
+
+void KVSimFleet::scheduleScript(qint64 ms, const std::function<void()>& task)
+{
+    if (m_manualScripts)
+        m_dueSteps.append({m_scriptNowMs + qMax(qint64(0), ms), task});
+    else
+        schedule(int(qBound(qint64(0), ms, qint64(INT_MAX))), task);
+}
+
 void KVSimFleet::startScripts()
 {
     m_scriptClock.start();
+    m_scriptOriginMs = m_scriptNowMs;
     const int generation = m_scriptGeneration;
     for (int k = 0; k < m_scripts.size(); ++k) {
         if (m_scripts.at(k).kind == KVSimScript::SceneMotion)
-            schedule(0, [this, generation, k]() { sceneCheck(generation, k, false); });
+            scheduleScript(0, [this, generation, k]() { sceneCheck(generation, k, false); });
         else
             scheduleScriptStep(generation, k, 0);
     }
@@ -42,8 +102,7 @@ void KVSimFleet::scheduleScriptStep(int generation, int index, qint64 occurrence
     const KVSimScript::Event& e = m_scripts.at(index);
     // Due times count from the start, so a periodic event does not drift by its delays.
     const qint64 due = e.atMs + occurrence * e.everyMs;
-    const int delay = int(qBound(qint64(0), due - m_scriptClock.elapsed(), qint64(INT_MAX)));
-    schedule(delay, [this, generation, index, occurrence]() {
+    scheduleScript(due - scriptElapsedMs(), [this, generation, index, occurrence]() {
         scriptStep(generation, index, occurrence);
     });
 }
@@ -61,7 +120,7 @@ void KVSimFleet::scriptStep(int generation, int index, qint64 occurrence)
         // The end is not tied to the script generation: what began is always ended (a stop
         // of the fleet drops both).
         if (e.kind != KVSimScript::Firmware)
-            schedule(int(e.forMs), [this, e]() { scriptBegin(e, false); });
+            scheduleScript(e.forMs, [this, e]() { scriptBegin(e, false); });
     }
     scriptBegin(e, true);
 }
@@ -122,7 +181,7 @@ void KVSimFleet::sceneCheck(int generation, int index, bool wasOn)
         channel = e.channel;
         const double t = KVSceneGenerator::sceneSeconds(d->nowUs(), channel);
         on = d->up && d->touchesMotionArea(channel, KVSceneGenerator::movingBlock(t));
-        schedule(KVSimScript::kSceneCheckMs, [this, generation, index, on]() {
+        scheduleScript(KVSimScript::kSceneCheckMs, [this, generation, index, on]() {
             sceneCheck(generation, index, on);
         });
     }

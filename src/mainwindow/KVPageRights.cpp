@@ -92,6 +92,9 @@ bool KVPageRights::permits(int viewType)
     const KVCurUserRight *rights = Model_ServiceLocator::getCurUserRight();
     if (!need || !rights)
         return true;
+    // Rights that could not be read are not held: not even a tree without channels opens it.
+    if (!rights->rightsRead())
+        return false;
     for (const FunctionNeed &f : need->anyOf) {
         if (rights->hasFunctionRight(f.flag))
             return true;

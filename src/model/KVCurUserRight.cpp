@@ -27,21 +27,27 @@ KVCurUserRight::KVCurUserRight(const KVUser *user, QObject *parent)
 {
     if (!user || user->isSuperUser())
         return;
+    QString failure;
     {
         SqlConnection conn;
-        m_pBaseRight = KVUserRightTable::baseRight(conn, user);
+        m_pBaseRight = KVUserRightTable::readBaseRight(conn, user).take(&failure);
     }
-    // Rights not read are rights not held this session: nothing writes these lists back.
     SqlConnection conn;
-    SqlRead<QList<KVChannelRight *>> channels = KVChannelRightTable::channelRights(conn, user);
-    SqlRead<QList<KVDeviceRight *>> devices = KVDeviceRightTable::deviceRights(conn, user);
-    const QString failure = !channels.ok() ? channels.error() : devices.error();
-    m_channelRights = channels.take();
-    m_deviceRights = devices.take();
-    if (!failure.isEmpty()) {
-        qCWarning(lcModel) << "the rights of" << user->Name << "could not be read:" << failure;
-        KVRegistryNotices::showText(getText(kRightsNotReadText).arg(failure));
-    }
+    m_channelRights = KVChannelRightTable::channelRights(conn, user).take(&failure);
+    m_deviceRights = KVDeviceRightTable::deviceRights(conn, user).take(&failure);
+    if (failure.isEmpty())
+        return;
+    // Rights not read are rights not held: a channel without a row would otherwise answer yes
+    // for local playback, and the rows that were read are no safer a half of the picture.
+    m_unread = true;
+    delete m_pBaseRight;
+    m_pBaseRight = nullptr;
+    qDeleteAll(m_channelRights);
+    m_channelRights.clear();
+    qDeleteAll(m_deviceRights);
+    m_deviceRights.clear();
+    qCWarning(lcModel) << "the rights of" << user->Name << "could not be read:" << failure;
+    KVRegistryNotices::showText(getText(kRightsNotReadText).arg(failure));
 }
 
 KVCurUserRight::~KVCurUserRight()
@@ -59,16 +65,16 @@ bool KVCurUserRight::isSuper() const
 
 bool KVCurUserRight::baseFlag(bool KVUserBaseRight::*flag) const
 {
-    if (isSuper())
-        return true;
-    return m_pBaseRight && m_pBaseRight->*flag;
+    return decide([this, flag] { return m_pBaseRight && m_pBaseRight->*flag; });
 }
 
 bool KVCurUserRight::isAboveOperator() const
 {
-    const KVUser *current = Model_ServiceLocator::getCurrentUser();
-    const quint8 type = current ? current->Type : m_ownType;
-    return type != KVUser::Operator;
+    return decide([this] {
+        const KVUser *current = Model_ServiceLocator::getCurrentUser();
+        const quint8 type = current ? current->Type : m_ownType;
+        return type != KVUser::Operator;
+    });
 }
 
 bool KVCurUserRight::canViewLog() const
@@ -108,35 +114,37 @@ bool KVCurUserRight::canGetReport() const
 
 bool KVCurUserRight::canConfigureDevice(const KVDevice *device) const
 {
-    if (isSuper())
-        return true;
-    return device && canConfigureDeviceId(device->ID);
+    return decide([this, device] { return device && canConfigureDeviceId(device->ID); });
 }
 
 bool KVCurUserRight::canConfigureDeviceId(qint64 deviceId) const
 {
-    if (isSuper())
-        return true;
-    const KVDeviceRight *r = findDeviceRightById(deviceId);
-    return r && r->DeviceConfig;
+    return decide([this, deviceId] {
+        const KVDeviceRight *r = findDeviceRightById(deviceId);
+        return r && r->DeviceConfig;
+    });
 }
 
 bool KVCurUserRight::channelFlag(const KVGroupChannel *channel, bool KVChannelRight::*flag,
                                  bool withoutRow) const
 {
-    if (isSuper())
-        return true;
-    if (!channel)
-        return false;
-    const KVChannelRight *r = findChannelRightById(channel->ID);
-    return r ? r->*flag : withoutRow;
+    return decide([this, channel, flag, withoutRow] {
+        if (!channel)
+            return false;
+        const KVChannelRight *r = findChannelRightById(channel->ID);
+        return r ? r->*flag : withoutRow;
+    });
 }
 
 bool KVCurUserRight::hasChannelRightOnAny(const QList<qint64> &groupChannelIds,
                                           bool KVChannelRight::*flag, bool withoutRow) const
 {
-    if (isSuper())
-        return true;
+    return decide([&] { return anyChannelRow(groupChannelIds, flag, withoutRow); });
+}
+
+bool KVCurUserRight::anyChannelRow(const QList<qint64> &groupChannelIds,
+                                   bool KVChannelRight::*flag, bool withoutRow) const
+{
     QHash<qint64, const KVChannelRight *> rows;
     rows.reserve(m_channelRights.size());
     for (const KVChannelRight *r : m_channelRights)
@@ -192,6 +200,8 @@ KVDeviceRight *KVCurUserRight::findDeviceRight(const KVDevice *device) const
 
 KVDeviceRight *KVCurUserRight::findDeviceRightById(qint64 deviceId) const
 {
+    if (m_unread)
+        return nullptr;
     for (KVDeviceRight *r : m_deviceRights) {
         if (r->DeviceID == deviceId)
             return r;
@@ -206,6 +216,8 @@ KVChannelRight *KVCurUserRight::findChannelRight(const KVGroupChannel *channel) 
 
 KVChannelRight *KVCurUserRight::findChannelRightById(qint64 groupChannelId) const
 {
+    if (m_unread)
+        return nullptr;
     for (KVChannelRight *r : m_channelRights) {
         if (r->GroupChannelID == groupChannelId)
             return r;

@@ -11,13 +11,18 @@ class KVUser;
 class KVUserBaseRight;
 
 // The rights of the logged-in user, loaded once at login. Questions read memory only; the super
-// user is allowed everything without any row.
+// user is allowed everything without any row. When any of the user's rights could not be read
+// at login, the session holds none: every question answers no and no row is found, whatever
+// was read or appended since, until the next login.
 class KVCurUserRight : public QObject
 {
     Q_OBJECT
 public:
     explicit KVCurUserRight(const KVUser *user, QObject *parent = nullptr);
     ~KVCurUserRight() override;
+
+    // False when a rights table could not be read at login (never for the super user).
+    bool rightsRead() const { return !m_unread; }
 
     bool isAboveOperator() const;
     bool canViewLog() const;
@@ -64,13 +69,25 @@ public:
 
 private:
     bool isSuper() const;
+    // Every question's answer goes through here: yes for the super user, no while the rights
+    // were not read, else what the rows say.
+    template <typename Rows>
+    bool decide(Rows fromRows) const
+    {
+        if (isSuper())
+            return true;
+        return !m_unread && fromRows();
+    }
     bool channelFlag(const KVGroupChannel *channel, bool KVChannelRight::*flag,
                      bool withoutRow) const;
     bool baseFlag(bool KVUserBaseRight::*flag) const;
+    bool anyChannelRow(const QList<qint64> &groupChannelIds, bool KVChannelRight::*flag,
+                       bool withoutRow) const;
 
     QList<KVChannelRight *> m_channelRights;
     QList<KVDeviceRight *> m_deviceRights;
     KVUserBaseRight *m_pBaseRight = nullptr;
     // The type of the user the object was built for; the questions follow the registry's user.
     quint8 m_ownType;
+    bool m_unread = false;
 };

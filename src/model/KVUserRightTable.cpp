@@ -40,12 +40,18 @@ bool writeFlags(SqlConnection &conn, qint64 userId, const QList<bool> &flags)
 
 KVUserBaseRight *KVUserRightTable::baseRight(SqlConnection &conn, const KVUser *user)
 {
+    return readBaseRight(conn, user).take();
+}
+
+SqlRead<KVUserBaseRight *> KVUserRightTable::readBaseRight(SqlConnection &conn,
+                                                           const KVUser *user)
+{
     if (!user)
-        return nullptr;
+        return SqlRead<KVUserBaseRight *>::rows(nullptr);
     if (user->isSuperUser()) {
         auto *all = new KVUserBaseRight;
         all->setAll(true);
-        return all;
+        return SqlRead<KVUserBaseRight *>::rows(all);
     }
     QSqlQuery q(conn.database());
     q.prepare(QStringLiteral("SELECT %1 FROM TUser WHERE ID = ?")
@@ -53,13 +59,13 @@ KVUserBaseRight *KVUserRightTable::baseRight(SqlConnection &conn, const KVUser *
     q.addBindValue(user->ID);
     if (!q.exec()) {
         qCDebug(lcModel) << "TUser rights read failed:" << q.lastError().text();
-        return nullptr;
+        return SqlRead<KVUserBaseRight *>::failed(q.lastError().text());
     }
     if (!q.next())
-        return nullptr;
+        return SqlRead<KVUserBaseRight *>::rows(nullptr);
     auto *r = new KVUserBaseRight;
     KVRightRows::readFlags(q, 0, *r, kUserFlags);
-    return r;
+    return SqlRead<KVUserBaseRight *>::rows(r);
 }
 
 bool KVUserRightTable::saveRights(SqlConnection &conn, const KVUser *user,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqlRead.h"
+
 class KVUser;
 class KVUserBaseRight;
 class SqlConnection;
@@ -11,6 +13,8 @@ public:
     // A new object the caller owns; all on for the super user without a statement; null when
     // the row is missing or cannot be read.
     static KVUserBaseRight *baseRight(SqlConnection &conn, const KVUser *user);
+    // The same, telling a missing row (null rows) from a read that failed.
+    static SqlRead<KVUserBaseRight *> readBaseRight(SqlConnection &conn, const KVUser *user);
     // All-or-nothing: the user's row and the restriction of its direct children commit together.
     static bool saveRights(SqlConnection &conn, const KVUser *user, const KVUserBaseRight *right);
     static bool saveRightsRows(SqlConnection &conn, const KVUser *user,

@@ -210,23 +210,29 @@ void tst_FleetScripts::motionEverySecondWithItsStatus()
     KVSimScript::Event e;
     QVERIFY(KVSimScript::parse(QStringLiteral("Shop DVR 4: motion channel 3 every 1 for 0.4"),
                                defaultDevices(), &e, nullptr));
-    QElapsedTimer clock;
-    clock.start();
+    fleet->setManualScriptClock(true);
     fleet->setScripts({e});
+    const auto motionOn = [fleet] { return fleet->device(kDvr4Name).motionOn.contains(2); };
 
-    // While the motion runs the status record says so; when it ends it is clear again.
-    QTRY_COMPARE_WITH_TIMEOUT(dvr.count(KVSdkEvent::DeviceNotify, 191), 1, 2000);
+    // At its start the motion begins and the status record says so.
+    fleet->advanceScriptClock(0);
+    QVERIFY(motionOn());
     KVAlarmStatusRecord status = fleet->device(kDvr4Name).alarmStatus;
-    if (fleet->device(kDvr4Name).motionOn.contains(2)) {
-        QCOMPARE(status.motionMask, 1u << 2);
-        QCOMPARE(status.channelState[2], quint8(3));
-    }
+    QCOMPARE(status.motionMask, 1u << 2);
+    QCOMPARE(status.channelState[2], quint8(3));
+    QTRY_COMPARE(dvr.count(KVSdkEvent::DeviceNotify, 191), 1);
     QCOMPARE(QKVAdapterSimpleCmd(h, 610, 890, nullptr, 0), 0);
     QTRY_COMPARE(dvr.count(KVSdkEvent::DeviceNotify, 610), 1);
 
-    QTRY_COMPARE_WITH_TIMEOUT(dvr.count(KVSdkEvent::DeviceNotify, 191), 6, 5000);
-    const qint64 elapsedMs = clock.elapsed();
-    // Three starts and three ends, alternating, at the scripted rate.
+    // Stepped 50 ms at a time over three periods: on exactly for [0, 400) of each second,
+    // neither sooner nor later.
+    for (qint64 t = 50; t <= 2550; t += 50) {
+        fleet->advanceScriptClock(50);
+        QCOMPARE(fleet->scriptClockMs(), t);
+        QVERIFY2(motionOn() == (t % 1000 < 400), qPrintable(QString::number(t)));
+    }
+    // Three starts and three ends, alternating, as the device made them.
+    QTRY_COMPARE(dvr.count(KVSdkEvent::DeviceNotify, 191), 6);
     const auto alarms = dvr.ofType(KVSdkEvent::DeviceNotify);
     int on = 0;
     for (const auto& a : alarms) {
@@ -236,10 +242,6 @@ void tst_FleetScripts::motionEverySecondWithItsStatus()
         QCOMPARE(u32At(a.payload, 4), on % 2 == 0 ? 1u : 0u);
         ++on;
     }
-    // Not sooner than the script says (a loaded machine can only make it later).
-    QVERIFY2(elapsedMs >= 2300, qPrintable(QString::number(elapsedMs)));
-    QTRY_VERIFY(!fleet->device(kDvr4Name).motionOn.contains(2)
-                && dvr.count(KVSdkEvent::DeviceNotify, 191) % 2 == 0);
     status = fleet->device(kDvr4Name).alarmStatus;
     QCOMPARE(status.motionMask, 0u);
     QCOMPARE(status.channelState[2], quint8(0));
@@ -267,20 +269,27 @@ void tst_FleetScripts::lossAndReturnAtTheScriptedTimes()
     KVSimScript::Event e;
     QVERIFY(KVSimScript::parse(QStringLiteral("Shop DVR 4: loss at 0.3 for 0.8"),
                                defaultDevices(), &e, nullptr));
-    QElapsedTimer clock;
-    clock.start();
+    fleet->setManualScriptClock(true);
     fleet->setScripts({e});
-    // The loss (103) and the new login (101) are counted as they arrive: the device is away
-    // for 0.8 s, and a look at its state from the test can come after it is back.
+    const auto up = [fleet] { return fleet->device(kDvr4Name).up; };
+    // Up until the scripted moment, down from it on.
+    fleet->advanceScriptClock(299);
+    QVERIFY(up());
+    fleet->advanceScriptClock(1);
+    QVERIFY(!up());
     QTRY_COMPARE(dvr.count(KVSdkEvent::Connection, 103), 1);
-    const qint64 lostMs = clock.elapsed();
+    // The clock stands still: the device is still down once the loss has been told.
+    QVERIFY(!up());
+    // Away for 0.8 s: the adapter's attempts meanwhile find no device.
+    fleet->advanceScriptClock(799);
+    QVERIFY(!up());
+    QCOMPARE(dvr.count(KVSdkEvent::Connection, 101), 1);
+    fleet->advanceScriptClock(1);
+    QVERIFY(up());
+    QCOMPARE(fleet->scriptClockMs(), qint64(1100));
     // The adapter logs in again once the device is back (it retries every 40 ms here).
     QTRY_COMPARE(dvr.count(KVSdkEvent::Connection, 101), 2);
-    const qint64 backMs = clock.elapsed();
-    // Not sooner than the script says (a loaded machine can only make it later).
-    QVERIFY2(lostMs >= 250, qPrintable(QString::number(lostMs)));
-    QVERIFY2(backMs >= 1050, qPrintable(QString::number(backMs)));
-    QVERIFY(fleet->device(kDvr4Name).up);
+    QCOMPARE(dvr.count(KVSdkEvent::Connection, 103), 1);
 }
 
 void tst_FleetScripts::motionFollowsThePicture()

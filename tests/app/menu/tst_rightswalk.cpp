@@ -105,21 +105,27 @@ private slots:
         QTest::addColumn<QString>("functions");
         QTest::addColumn<QString>("channels");
         QTest::addColumn<QList<int>>("closed");
-        QTest::newRow("every right") << "1111111" << "111" << QList<int>{};
-        QTest::newRow("no device management") << "0111111" << "111" << QList<int>{};
-        QTest::newRow("no group management") << "1011111" << "111" << QList<int>{};
-        QTest::newRow("neither devices nor groups") << "0011111" << "111" << QList<int>{3, 6};
-        QTest::newRow("no log") << "1101111" << "111" << QList<int>{4};
-        QTest::newRow("no E-map") << "1110111" << "111" << QList<int>{8};
-        QTest::newRow("no local record schedule") << "1111011" << "111" << QList<int>{10};
-        QTest::newRow("no alarm configuration") << "1111101" << "111" << QList<int>{11};
-        QTest::newRow("no status report") << "1111110" << "111" << QList<int>{};
-        QTest::newRow("no live view") << "1111111" << "011" << QList<int>{1};
-        QTest::newRow("no playback") << "1111111" << "101" << QList<int>{2};
-        QTest::newRow("no local playback") << "1111111" << "110" << QList<int>{9};
+        QTest::addColumn<bool>("unread");
+        QTest::newRow("every right") << "1111111" << "111" << QList<int>{} << false;
+        QTest::newRow("no device management") << "0111111" << "111" << QList<int>{} << false;
+        QTest::newRow("no group management") << "1011111" << "111" << QList<int>{} << false;
+        QTest::newRow("neither devices nor groups")
+            << "0011111" << "111" << QList<int>{3, 6} << false;
+        QTest::newRow("no log") << "1101111" << "111" << QList<int>{4} << false;
+        QTest::newRow("no E-map") << "1110111" << "111" << QList<int>{8} << false;
+        QTest::newRow("no local record schedule") << "1111011" << "111" << QList<int>{10} << false;
+        QTest::newRow("no alarm configuration") << "1111101" << "111" << QList<int>{11} << false;
+        QTest::newRow("no status report") << "1111110" << "111" << QList<int>{} << false;
+        QTest::newRow("no live view") << "1111111" << "011" << QList<int>{1} << false;
+        QTest::newRow("no playback") << "1111111" << "101" << QList<int>{2} << false;
+        QTest::newRow("no local playback") << "1111111" << "110" << QList<int>{9} << false;
         // The operator of the report: no playback, alarm configuration, devices, groups, log.
         QTest::newRow("the reported operator")
-            << "0001101" << "101" << QList<int>{2, 3, 4, 6, 11};
+            << "0001101" << "101" << QList<int>{2, 3, 4, 6, 11} << false;
+        // Every right stored, but the channel rights could not be read at the login: none is
+        // held, and every page that needs one closes.
+        QTest::newRow("rights not read")
+            << "1111111" << "111" << QList<int>{1, 2, 3, 4, 6, 8, 9, 10, 11} << true;
     }
 
     void everyPageFollowsTheRightsTable()
@@ -127,6 +133,7 @@ private slots:
         QFETCH(QString, functions);
         QFETCH(QString, channels);
         QFETCH(QList<int>, closed);
+        QFETCH(bool, unread);
         const QStringList columns = {"DeviceOP", "GroupOP", "LogOP", "EmapOP",
                                      "LocalRecordSchuOP", "AlarmConfig", "GetReportOP"};
         for (int i = 0; i < columns.size(); ++i)
@@ -166,7 +173,22 @@ private slots:
         for (const KVPageKind &kind : KVPageRegistry::kinds())
             QVERIFY2(listed(window, kind.objectName), qPrintable(kind.objectName));
 
-        QVERIFY(users->login(QStringLiteral("op"), QStringLiteral("secret2")));
+        // A damaged table stands in for one that cannot be read; it is put back after the login.
+        const auto damage = [](bool on) {
+            const QStringList statements = on
+                ? QStringList{"ALTER TABLE TChannelRight RENAME TO TChannelRight_kept",
+                              "CREATE TABLE TChannelRight (UserID INTEGER)"}
+                : QStringList{"DROP TABLE TChannelRight",
+                              "ALTER TABLE TChannelRight_kept RENAME TO TChannelRight"};
+            for (const QString &sql : statements)
+                QVERIFY(ModelTestEnv::insertRow(sql, {}) >= 0);
+        };
+        if (unread)
+            damage(true);
+        const bool loggedIn = users->login(QStringLiteral("op"), QStringLiteral("secret2"));
+        if (unread)
+            damage(false);
+        QVERIFY(loggedIn);
         QVERIFY(window.titleBar()->nameLabel()->text().contains(QStringLiteral("user op")));
         for (const KVPageKind &kind : KVPageRegistry::kinds()) {
             const bool shut = closed.contains(kind.viewType);

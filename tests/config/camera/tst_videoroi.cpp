@@ -252,7 +252,7 @@ void tst_VideoRoi::valuesAndSwitching()
     pickEntry(page->levelCombo(), 5);
     pickEntry(page->streamCombo(), 1);
     QCOMPARE(page->streamCombo()->currentIndex(), 0);
-    QCOMPARE(m_env.dialog->frame()->statusText(), QStringLiteral("t4571"));
+    QCOMPARE(m_env.dialog->frame()->statusText(), QStringLiteral("t2087: t4571"));
     typeInto(page->valueEdit(), QStringLiteral("200"));
     // Leaving the region stores it; the sub stream's region 0 has no rectangle.
     pickEntry(page->streamCombo(), 1);

@@ -301,7 +301,8 @@ void tst_EmailPages::portBeyondFieldRefused()
     KVSimFleet::instance()->clearJournal();
     frame->saveButton()->click();
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
-    QCOMPARE(frame->statusText(), QStringLiteral("t4571"));
+    // The refusal names the field by its label.
+    QCOMPARE(frame->statusText(), QStringLiteral("t53: t4571"));
     QVERIFY(frame->saveButton()->isEnabled());
     // A port in range is taken.
     typeInto(page->portEdit(), QStringLiteral("587"));

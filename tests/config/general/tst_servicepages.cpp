@@ -4,6 +4,7 @@
 #include "RTSPPage.h"
 #include "SystemID.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace ConfigTestEnv;
@@ -29,6 +30,7 @@ private slots:
     void mobileLoadsAndSaves();
     void mobileRefusals_data();
     void mobileRefusals();
+    void unEditedValuesAreNotRefused();
     void mobilePortFixedInCastrow();
     void systemId();
     void rtspEnableSwitchesRows();
@@ -106,14 +108,16 @@ void tst_ServicePages::mobileRefusals_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("status");
     QTest::newRow("no user") << QString() << QStringLiteral("7000")
-                             << QStringLiteral("t1631: t314");
-    QTest::newRow("no port") << QStringLiteral("guest") << QString()
-                             << QStringLiteral("t1631: t313 t2700");
-    QTest::newRow("port 0") << QStringLiteral("guest") << QStringLiteral("0")
-                            << QStringLiteral("t1631: t313 t2700");
+                             << QStringLiteral("t1631: t314") << QString();
+    // A port out of range is named in the frame's status line, as every page's number is.
+    QTest::newRow("no port") << QStringLiteral("guest") << QString() << QString()
+                             << QStringLiteral("t313: t4571");
+    QTest::newRow("port 0") << QStringLiteral("guest") << QStringLiteral("0") << QString()
+                            << QStringLiteral("t313: t4571");
     QTest::newRow("port 70000") << QStringLiteral("guest") << QStringLiteral("70000")
-                                << QStringLiteral("t1631: t313 t2700");
+                                << QString() << QStringLiteral("t313: t4571");
 }
 
 void tst_ServicePages::mobileRefusals()
@@ -121,13 +125,56 @@ void tst_ServicePages::mobileRefusals()
     QFETCH(QString, user);
     QFETCH(QString, port);
     QFETCH(QString, question);
+    QFETCH(QString, status);
     auto *page = openPage<MobilePage>(kNetDvr16);
     QVERIFY(page);
-    page->userEdit()->setText(user);
-    page->portEdit()->setText(port);
-    QCOMPARE(page->setParam(), 1);
-    QCOMPARE(questions(), QStringList{question});
+    typeInto(page->userEdit(), user);
+    typeInto(page->portEdit(), port);
+    m_fixture.frame()->paramSetSlot();
+    QCOMPARE(questions(), question.isEmpty() ? QStringList() : QStringList{question});
+    if (!status.isEmpty())
+        QCOMPARE(m_fixture.frame()->statusText(), status);
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+}
+
+// The device holds a port and a user name the page would refuse: a Save of another field is
+// not refused for them, and sends them back as they were.
+void tst_ServicePages::unEditedValuesAreNotRefused()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    const QHash<quint32, KVSimParamImage> kept = fleet->device(kNetDvr16).allCurrentImages();
+    const auto putBack = qScopeGuard([fleet, &kept] {
+        fleet->editDevice(kNetDvr16, [&kept](KVSimDevice &d) { d.setAllCurrentImages(kept); });
+    });
+    QVERIFY(fleet->editDevice(kNetDvr16, [](KVSimDevice &d) {
+        QByteArray &mobile = d.currentImage(527).header;
+        mobile.replace(4, 36, QByteArray(36, '\0'));
+        mobile.replace(76, 4, QByteArray("\x70\x11\x01\0", 4)); // 70000
+        QByteArray &rtsp = d.currentImage(548).header;
+        rtsp.replace(4, 4, QByteArray(4, '\0'));                   // port 0
+        rtsp.replace(48, 32, QByteArray("abc").leftJustified(32, '\0'));
+    }));
+    const QByteArray mobileBefore = fleet->device(kNetDvr16).currentImage(527).header;
+    auto *mobile = openPage<MobilePage>(kNetDvr16);
+    QVERIFY(mobile);
+    typeInto(mobile->passwordEdit(), QStringLiteral("secret9"));
+    m_fixture.frame()->paramSetSlot();
+    QVERIFY2(questions().isEmpty(), qPrintable(questions().value(0)));
+    QByteArray sent = fleet->lastSet(kNetDvr16, 527);
+    QCOMPARE(sent.mid(76, 4), mobileBefore.mid(76, 4));
+    QCOMPARE(sent.mid(4, 36), mobileBefore.mid(4, 36));
+    QCOMPARE(sent.mid(40, 8), QByteArray("secret9\0", 8));
+
+    const QByteArray rtspBefore = fleet->device(kNetDvr16).currentImage(548).header;
+    auto *rtsp = openPage<RTSPPage>(kNetDvr16);
+    QVERIFY(rtsp);
+    typeInto(rtsp->edit(RTSPPage::User), QStringLiteral("viewer"));
+    m_fixture.frame()->paramSetSlot();
+    QVERIFY2(questions().isEmpty(), qPrintable(questions().value(0)));
+    sent = fleet->lastSet(kNetDvr16, 548);
+    QCOMPARE(sent.mid(16, 7), QByteArray("viewer\0", 7));
+    QCOMPARE(sent.mid(4, 4), rtspBefore.mid(4, 4));
+    QCOMPARE(sent.mid(48, 32), rtspBefore.mid(48, 32));
 }
 
 void tst_ServicePages::mobilePortFixedInCastrow()
@@ -195,7 +242,7 @@ void tst_ServicePages::rtspSave_data()
                                 << QStringLiteral("t1631: t1668");
     QTest::newRow("six bytes") << QStringLiteral("554") << QStringLiteral("abcdef") << QString();
     QTest::newRow("empty port") << QString() << QStringLiteral("abcdef")
-                                << QStringLiteral("t1631: t1456 t2700");
+                                << QStringLiteral("t1456: t4571");
 }
 
 void tst_ServicePages::rtspSave()
@@ -213,6 +260,13 @@ void tst_ServicePages::rtspSave()
     typeInto(page->edit(RTSPPage::Password), password);
     typeInto(page->edit(RTSPPage::User), QString(40, QChar(0x00E9))); // 80 bytes in UTF-8
     m_fixture.dialog->frame()->paramSetSlot();
+    if (question.startsWith(QLatin1String("t1456"))) {
+        // A number out of range is named in the frame's status line.
+        QVERIFY(questions().isEmpty());
+        QCOMPARE(m_fixture.dialog->frame()->statusText(), question);
+        QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+        return;
+    }
     if (!question.isEmpty()) {
         QCOMPARE(questions(), QStringList{question});
         QCOMPARE(callCount(QStringLiteral("SetParam")), 0);

@@ -120,9 +120,10 @@ void tst_NvrStreamPage::customBitrateOutsideRangeIsRefused()
     KVSimFleet::instance()->clearJournal();
     m_fixture.frame()->paramSetSlot();
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
-    // The entry and the status line say what it takes, and Save stays on.
-    QCOMPARE(QToolTip::text(), QStringLiteral("t4571"));
-    QCOMPARE(m_fixture.frame()->statusText(), QStringLiteral("t4571"));
+    // The entry and the status line say what it takes, naming the row's label, and Save
+    // stays on.
+    QCOMPARE(QToolTip::text(), QStringLiteral("t258: t4571"));
+    QCOMPARE(m_fixture.frame()->statusText(), QStringLiteral("t258: t4571"));
     QVERIFY(m_fixture.frame()->saveButton()->isEnabled());
     QCOMPARE(page->bitrateEdit()->text(), QStringLiteral("9000"));
     typeInto(page->bitrateEdit(), QStringLiteral("8000"));

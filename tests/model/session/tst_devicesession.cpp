@@ -383,8 +383,7 @@ void tst_DeviceSession::scriptedLossShowsInTheDevice()
     KVSimScript::Event loss;
     QVERIFY(KVSimScript::parse(kDvr + QStringLiteral(": loss at 0.3 for 1"), devices, &loss,
                                nullptr));
-    // Each change is noted as the device makes it: the device is away for one second only,
-    // and a look at its state from the test can come after it is back.
+    // Each change is noted with the script's time, which moves only when the test steps it.
     struct Change
     {
         bool loggedIn;
@@ -392,22 +391,34 @@ void tst_DeviceSession::scriptedLossShowsInTheDevice()
         qint64 atMs;
     };
     QList<Change> changes;
-    QElapsedTimer clock;
     QObject noting;
-    connect(dvr, &KVDevice::loginSuccessful, &noting, [&changes, &clock, dvr](bool ok) {
-        changes.append({ok, dvr->status(), clock.elapsed()});
+    connect(dvr, &KVDevice::loginSuccessful, &noting, [&changes, fleet, dvr](bool ok) {
+        changes.append({ok, dvr->status(), fleet->scriptClockMs()});
     });
-    clock.start();
+    fleet->setManualScriptClock(true);
     fleet->setScripts({loss});
-    QTRY_VERIFY(!changes.isEmpty() && changes.last().loggedIn);
-    fleet->setScripts({});
-    QVERIFY(changes.size() >= 2);
-    QVERIFY(!changes.first().loggedIn);
+    fleet->advanceScriptClock(299);
+    QVERIFY(fleet->device(kDvr).up);
+    fleet->advanceScriptClock(1);
+    QVERIFY(!fleet->device(kDvr).up);
+    QTRY_VERIFY(!changes.isEmpty());
+    QCOMPARE(changes.first().loggedIn, false);
     QCOMPARE(changes.first().status, int(KVDevice::Connecting));
+    QCOMPARE(changes.first().atMs, qint64(300));
+    // Away for one second: the attempts meanwhile fail, and none logs in.
+    fleet->advanceScriptClock(999);
+    QVERIFY(!fleet->device(kDvr).up);
+    QCOMPARE(dvr->status(), int(KVDevice::Connecting));
+    fleet->advanceScriptClock(1);
+    QVERIFY(fleet->device(kDvr).up);
+    QTRY_VERIFY(changes.last().loggedIn);
+    fleet->setScripts({});
     QCOMPARE(changes.last().status, int(KVDevice::LoggedIn));
-    // Not before the script says (a loaded machine can only make it later).
-    QVERIFY2(changes.first().atMs >= 250, qPrintable(QString::number(changes.first().atMs)));
-    QVERIFY2(changes.last().atMs >= 1250, qPrintable(QString::number(changes.last().atMs)));
+    QCOMPARE(changes.last().atMs, qint64(1300));
+    for (const Change &c : std::as_const(changes)) {
+        if (c.loggedIn)
+            QCOMPARE(c.atMs, qint64(1300));
+    }
 }
 
 void tst_DeviceSession::refusedLogins_data()

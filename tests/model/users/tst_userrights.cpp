@@ -81,6 +81,75 @@ private:
              {on, on, on, on, on, on, on, id});
     }
 
+    // Every question the rights object answers, over each device and channel (and none),
+    // with every function and channel flag: the ones answered yes (or found), by name.
+    static QStringList grantedAnswers(const KVCurUserRight &r, const QList<qint64> &devices,
+                                      const QList<qint64> &channels)
+    {
+        QStringList yes;
+        const auto note = [&yes](bool granted, const QString &what) {
+            if (granted)
+                yes << what;
+        };
+        note(r.isAboveOperator(), "isAboveOperator");
+        note(r.canViewLog(), "canViewLog");
+        note(r.canManageDevices(), "canManageDevices");
+        note(r.canManageGroups(), "canManageGroups");
+        note(r.canUseEmap(), "canUseEmap");
+        note(r.canScheduleLocalRecord(), "canScheduleLocalRecord");
+        note(r.canConfigureAlarms(), "canConfigureAlarms");
+        note(r.canGetReport(), "canGetReport");
+        note(r.baseRight() != nullptr, "baseRight");
+        bool KVUserBaseRight::*const functions[] = {
+            &KVUserBaseRight::DeviceOP,          &KVUserBaseRight::GroupOP,
+            &KVUserBaseRight::LogOP,             &KVUserBaseRight::EmapOP,
+            &KVUserBaseRight::LocalRecordSchuOP, &KVUserBaseRight::AlarmConfig,
+            &KVUserBaseRight::GetReportOP};
+        for (int k = 0; k < 7; ++k)
+            note(r.hasFunctionRight(functions[k]), QStringLiteral("hasFunctionRight %1").arg(k));
+        note(r.canConfigureDevice(nullptr), "canConfigureDevice(null)");
+        for (qint64 id : devices) {
+            KVDevice d;
+            d.ID = id;
+            const QString at = QStringLiteral(" device %1").arg(id);
+            note(r.canConfigureDevice(&d), "canConfigureDevice" + at);
+            note(r.canConfigureDeviceId(id), "canConfigureDeviceId" + at);
+            note(r.findDeviceRight(&d), "findDeviceRight" + at);
+            note(r.findDeviceRightById(id), "findDeviceRightById" + at);
+        }
+        bool KVChannelRight::*const flags[] = {
+            &KVChannelRight::LiveView,       &KVChannelRight::PTZControl,
+            &KVChannelRight::Capture,        &KVChannelRight::Record,
+            &KVChannelRight::Playback,       &KVChannelRight::DownloadRecord,
+            &KVChannelRight::RemoteRecord,   &KVChannelRight::LocalPlayBack};
+        for (int k = 0; k < 8; ++k) {
+            for (bool withoutRow : {false, true})
+                note(r.hasChannelRightOnAny(channels, flags[k], withoutRow),
+                     QStringLiteral("hasChannelRightOnAny %1 %2").arg(k).arg(withoutRow));
+        }
+        QList<const KVGroupChannel *> shown{nullptr};
+        QList<std::shared_ptr<KVGroupChannel>> owned;
+        for (qint64 id : channels) {
+            owned << std::make_shared<KVGroupChannel>();
+            owned.last()->ID = id;
+            shown << owned.last().get();
+        }
+        for (const KVGroupChannel *c : std::as_const(shown)) {
+            const QString at = QStringLiteral(" channel %1").arg(c ? c->ID : 0);
+            note(r.canLiveView(c), "canLiveView" + at);
+            note(r.canControlPtz(c), "canControlPtz" + at);
+            note(r.canCapture(c), "canCapture" + at);
+            note(r.canRecord(c), "canRecord" + at);
+            note(r.canPlayback(c), "canPlayback" + at);
+            note(r.canDownloadRecord(c), "canDownloadRecord" + at);
+            note(r.canLocalPlayback(c), "canLocalPlayback" + at);
+            note(r.findChannelRight(c), "findChannelRight" + at);
+            if (c)
+                note(r.findChannelRightById(c->ID), "findChannelRightById" + at);
+        }
+        return yes;
+    }
+
 private slots:
     void init()
     {
@@ -451,6 +520,111 @@ private slots:
         KVDevice d;
         d.ID = dev;
         QVERIFY(Model_ServiceLocator::getCurUserRight()->canConfigureDevice(&d));
+    }
+
+    // Rights that could not be read at login are rights not held: through the real login,
+    // with another program holding the database just as the rights are read or a damaged
+    // rights table, every question about the session's rights answers no, also for a channel
+    // without a row (local playback) and for grants appended after the login.
+    void unreadRightsHoldNone_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("fault");
+        for (int type : {int(KVUser::Operator), int(KVUser::Administrator)}) {
+            const QString who = type == KVUser::Operator ? "operator" : "administrator";
+            for (const char *fault : {"none", "lock", "channel table", "device table",
+                                      "function columns"})
+                QTest::addRow("%s, %s", qPrintable(who), fault) << type << QString(fault);
+        }
+    }
+
+    void unreadRightsHoldNone()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, fault);
+        const qint64 me = type == KVUser::Operator ? m_op : m_admin;
+        const QString name = type == KVUser::Operator ? "op1" : "admin1";
+        // Everything granted that can be: every function, the device, one channel; the other
+        // channel has no row, and one device and channel are unknown to the tables.
+        const qint64 dev = insertDevice("d");
+        const qint64 rowed = insertGroupChannel(dev, "rowed");
+        const qint64 bare = insertGroupChannel(dev, "bare");
+        exec("DELETE FROM TChannelRight WHERE UserID = ?", {me});
+        exec("DELETE FROM TDeviceRight WHERE UserID = ?", {me});
+        exec("INSERT INTO TChannelRight (UserID, GroupChannelID, LiveView, PTZControl, Capture, "
+             "Record, Playback, DownloadRecord, RemoteRecord, LocalPlayBack) "
+             "VALUES (?, ?, 1, 1, 1, 1, 1, 1, 1, 1)",
+             {me, rowed});
+        exec("INSERT INTO TDeviceRight (UserID, DeviceID, DeviceConfig, Dualtalk) "
+             "VALUES (?, ?, 1, 1)",
+             {me, dev});
+        setAllFunctions(me, true);
+        const QList<qint64> devices{dev, 4242};
+        const QList<qint64> channels{rowed, bare, 4242};
+
+        const auto damage = [](const QString &table, const QString &columns) {
+            exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_damaged").arg(table));
+            exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, columns));
+        };
+        if (fault == "channel table")
+            damage("TChannelRight", "UserID INTEGER, GroupChannelID INTEGER, LiveView INTEGER");
+        else if (fault == "device table")
+            damage("TDeviceRight", "UserID INTEGER, DeviceID INTEGER");
+        else if (fault == "function columns")
+            exec("ALTER TABLE TUser DROP COLUMN GetReportOP");
+
+        QStringList toasts;
+        QObject context;
+        QObject::connect(KVRegistryNotices::instance(), &KVRegistryNotices::shown, &context,
+                         [&toasts](const QString &t) { toasts << t; });
+        ShortBusyTime shortWait;
+        SqlConnection::closeThreadConnection();
+        DatabaseLock other(userDatabaseFileName());
+        KVUsersModel users;
+        // The user is known and its password checked: the other program takes the database
+        // as the login goes on to the rights.
+        bool taken = false;
+        QObject::connect(&users, &QAbstractItemModel::modelAboutToBeReset, &context,
+                         [&other, &taken, fault] {
+                             if (fault == "lock" && !taken)
+                                 taken = other.take();
+                         });
+        QVERIFY(users.login(name, "x"));
+        other.release();
+        QVERIFY2(taken == (fault == "lock"), qPrintable(other.error()));
+        KVCurUserRight *rights = Model_ServiceLocator::getCurUserRight();
+        QVERIFY(rights);
+        QCOMPARE(Model_ServiceLocator::getCurrentUser()->Name, name);
+        const QString head = getText(4652).section(QStringLiteral("%1"), 0, 0);
+        const bool told = std::any_of(toasts.cbegin(), toasts.cend(),
+                                      [&head](const QString &t) { return t.startsWith(head); });
+        const QStringList granted = grantedAnswers(*rights, devices, channels);
+        if (fault == "none") {
+            // The sweep sees every kind of grant when the rights were read.
+            QVERIFY(!told);
+            for (const char *answer : {"canViewLog", "hasFunctionRight 6", "baseRight"})
+                QVERIFY2(granted.contains(answer), answer);
+            for (const QString &answer :
+                 {QStringLiteral("canConfigureDevice device %1").arg(dev),
+                  QStringLiteral("findChannelRightById channel %1").arg(rowed),
+                  QStringLiteral("canDownloadRecord channel %1").arg(rowed),
+                  QStringLiteral("canLocalPlayback channel %1").arg(bare),
+                  QStringLiteral("hasChannelRightOnAny 0 0")})
+                QVERIFY2(granted.contains(answer), qPrintable(answer));
+            QCOMPARE(granted.contains("isAboveOperator"), type == KVUser::Administrator);
+            return;
+        }
+        QVERIFY(told);
+        QVERIFY2(granted.isEmpty(), qPrintable(granted.join(", ")));
+        // What the models append for an administrator's new device or channel is no grant.
+        auto *deviceGrant = new KVDeviceRight;
+        deviceGrant->grantAll(me, dev);
+        rights->deviceRightList().append(deviceGrant);
+        auto *channelGrant = new KVChannelRight;
+        channelGrant->grantAll(me, bare);
+        rights->channelRightList().append(channelGrant);
+        const QStringList appended = grantedAnswers(*rights, devices, channels);
+        QVERIFY2(appended.isEmpty(), qPrintable(appended.join(", ")));
     }
 
     void cleanup()

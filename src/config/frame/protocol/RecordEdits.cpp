@@ -1,5 +1,6 @@
 #include "RecordEdits.h"
 
+#include "FieldLabel.h"
 #include "LanguageTable.h"
 
 #include <QAbstractSpinBox>
@@ -235,6 +236,20 @@ bool RecordEdits::parseNumber(const QString &text, qint64 minimum, qint64 maximu
     return true;
 }
 
+QString RecordEdits::numberRangeMessage(const Binding &b)
+{
+    const QString range = getText(NumberRangeTextId).arg(b.minimum).arg(b.maximum);
+    // The field named as the page labels it, so the operator knows which of several it is.
+    const QString label = FieldLabel::of(b.input);
+    return label.isEmpty() ? range : label + QStringLiteral(": ") + range;
+}
+
+bool RecordEdits::isInputEdited(const QWidget *input) const
+{
+    const Binding *b = bindingOf(input);
+    return b && bindingEdited(*b);
+}
+
 QWidget *RecordEdits::firstInvalidNumber(QString *message) const
 {
     for (const Binding &b : m_bindings) {
@@ -250,7 +265,7 @@ QWidget *RecordEdits::firstInvalidNumber(QString *message) const
         if (parseNumber(text, b.minimum, b.maximum, nullptr))
             continue;
         if (message)
-            *message = getText(NumberRangeTextId).arg(b.minimum).arg(b.maximum);
+            *message = numberRangeMessage(b);
         return b.input;
     }
     return nullptr;

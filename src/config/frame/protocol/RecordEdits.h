@@ -89,6 +89,8 @@ public:
     // Every field bound to the record counts as changed (a copy of a whole channel).
     void markAllEdited(quint32 paramId, int item);
     bool isEdited(quint32 paramId, int item, Field field) const;
+    // Whether the operator changed the field(s) the input is bound to (in the item it shows).
+    bool isInputEdited(const QWidget *input) const;
 
     // The record to send: the read bytes, with each changed field copied whole from
     // `working` (the page's copy with its inputs written in). A record never read, or one
@@ -104,8 +106,12 @@ public:
     void savedItems(quint32 paramId, const QByteArray &sent, int itemSize);
 
     // The first changed Number input whose text is not a number within its range, with the
-    // message the page shows (null when every changed number fits).
+    // message the page shows, naming the input's label (null when every changed number fits).
+    // Numbers the operator did not change are not checked: a device may hold one out of range.
     QWidget *firstInvalidNumber(QString *message) const;
+    // "<label>: Enter a whole number from <minimum> to <maximum>." (without the label when the
+    // page shows none for the input).
+    static QString numberRangeMessage(const Binding &b);
     // The text of a Number input as a value; false when it is not a whole number in range (an
     // empty text is 0).
     static bool parseNumber(const QString &text, qint64 minimum, qint64 maximum, qint64 *value);

@@ -5,7 +5,6 @@
 #include "LanguageTable.h"
 #include "LineEdit.h"
 #include "Model_ServiceLocator.h"
-#include "NetworkRules.h"
 #include "PageProtocol.h"
 #include "PageQuestion.h"
 #include "ParamIo.h"
@@ -36,7 +35,6 @@ MobilePage::MobilePage(QWidget *parent)
     m_pPassword->setEchoMode(QLineEdit::Password);
     m_pPort = new LineEdit(group, 1000);
     m_pPort->setMaxLength(5);
-    m_portLabel = getText(313);
     const int texts[] = {311, 312, 313};
     LineEdit *edits[] = {m_pUser, m_pPassword, m_pPort};
     for (int k = 0; k < 3; ++k) {
@@ -88,20 +86,16 @@ int MobilePage::queryParam()
 
 int MobilePage::setParam()
 {
-    if (m_pUser->text().isEmpty()) {
+    // Only what the operator changed is checked (a port the device fixes cannot be changed):
+    // a device may hold a port or a name these rules refuse, and a Save of another field
+    // sends that value back as it was.
+    if (!checkEdits())
+        return SaveRefused;
+    if (edits().isInputEdited(m_pUser) && m_pUser->text().isEmpty()) {
         PageQuestion::ask(1631, getText(314), this);
         return 1;
     }
     quint32 port = 0;
-    // A port of 0 or none would cut the mobile clients off; a fixed port is not checked.
-    if (m_pPort->isEnabled()
-        && (!ParamIo::number(m_pPort->text(), &port) || port < 1 || port > 65535)) {
-        PageQuestion::ask(1631, m_portLabel + QLatin1Char(' ')
-                                    + getText(NetworkRules::OutOfRangeText), this);
-        return 1;
-    }
-    if (!checkEdits())
-        return 1;
     ByteRecord working = m_record;
     working.setText(UserAt, TextWidth, m_pUser->text());
     working.setText(PasswordAt, TextWidth, m_pPassword->text());

@@ -30,6 +30,5 @@ private:
     LineEdit *m_pUser = nullptr;
     LineEdit *m_pPassword = nullptr;
     LineEdit *m_pPort = nullptr;
-    QString m_portLabel;
     ByteRecord m_record{RecordSize};
 };

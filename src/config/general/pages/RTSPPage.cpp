@@ -8,7 +8,6 @@
 #include "LanguageTable.h"
 #include "LineEdit.h"
 #include "Model_ServiceLocator.h"
-#include "NetworkRules.h"
 #include "PageProtocol.h"
 #include "PageQuestion.h"
 #include "ParamIo.h"
@@ -145,26 +144,23 @@ int RTSPPage::queryParam()
 
 int RTSPPage::setParam()
 {
-    quint32 port = 0;
-    // While the service is on, a port of 0 or none would leave it unreachable.
-    if (edit(Port)->isEnabled()
-        && (!ParamIo::number(edit(Port)->text(), &port) || port < 1 || port > 65535)) {
-        PageQuestion::ask(1631, m_pLabels[Port]->text() + QLatin1Char(' ')
-                                    + getText(NetworkRules::OutOfRangeText), this);
-        return 1;
-    }
-    if (m_modelByte == 2 && edit(User)->text().isEmpty() && m_deviceType != 4) {
+    // Only what the operator changed is checked: a device may hold a port or a name these
+    // rules refuse, and a Save of another field sends that value back as it was.
+    if (!checkEdits())
+        return SaveRefused;
+    if (m_modelByte == 2 && edits().isInputEdited(edit(User)) && edit(User)->text().isEmpty()
+        && m_deviceType != 4) {
         if (PageQuestion::ask(1631, getText(1667), this) == 0)
             edit(User)->setFocus();
         return 1;
     }
-    if (edit(Password)->text().toUtf8().size() <= 5 && m_deviceType != 4) {
+    if (edits().isInputEdited(edit(Password)) && edit(Password)->text().toUtf8().size() <= 5
+        && m_deviceType != 4) {
         if (PageQuestion::ask(1631, getText(1668), this) == 0)
             edit(User)->setFocus();
         return 1;
     }
-    if (!checkEdits())
-        return 1;
+    quint32 port = 0;
     ByteRecord working = m_record;
     working.setU32(EnableAt, quint32(FormKit::valueOf(m_pEnable)));
     working.setU32(AuthAt, quint32(FormKit::valueOf(m_pAuth)));
