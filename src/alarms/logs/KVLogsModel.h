@@ -3,11 +3,15 @@
 #include "KVLogTables.h"
 #include "KvTableModel.h"
 
+#include <QHash>
+
 #include <functional>
+#include <memory>
 
 class KVGroup;
 class KVGroupChannel;
 class KVGroupDevice;
+class KVLogBackupRows;
 class KVLogStruct;
 class KVUser;
 
@@ -29,6 +33,12 @@ public:
                 const QDateTime &to, int log);
     // Shows these records (a backup read back) and takes them over; empty clears the table.
     void setLogs(const QList<KVLogStruct *> &list);
+    // Shows the rows of a backup, all of them counted at once but read a page at a time as
+    // the view reaches them; at most CachedPages pages are held as records.
+    void setBackupRows(std::unique_ptr<KVLogBackupRows> rows);
+    static constexpr int CachedPages = 8;
+    // Pages held now (a backup's), for the memory bound's sake.
+    int cachedPageCount() const { return int(m_pages.size()); }
 
     const KVLogStruct *logAt(int row) const;
     // Every record of the last search, page by page from the start (not only the pages fetched),
@@ -36,6 +46,9 @@ public:
     void forEachRow(const std::function<bool(const KVLogStruct &)> &visit) const;
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex index(int row, int column,
+                      const QModelIndex &parent = QModelIndex()) const override;
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
 
@@ -48,4 +61,8 @@ private:
     bool m_searched = false;
     bool m_more = false;
     KVLogCursor m_cursor;
+    std::unique_ptr<KVLogBackupRows> m_backup;
+    // The backup's pages read last, by index, and their order of use (the last most recent).
+    mutable QHash<int, QList<KVLogStruct *>> m_pages;
+    mutable QList<int> m_pageUse;
 };

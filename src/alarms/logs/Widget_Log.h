@@ -24,6 +24,9 @@ public:
     QPushButton *searchButton() const { return m_pBtnSerch; }
     QPushButton *backupButton() const { return m_pBtnBackup; }
     QPushButton *importButton() const { return m_pBtnImport; }
+    // Shows the rows of a log backup ("view backup"); false, with the reason in a toast, when
+    // the file cannot be read (the table then keeps its rows).
+    bool viewBackup(const QString &path);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
