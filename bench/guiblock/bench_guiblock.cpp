@@ -1,7 +1,8 @@
 // Long work at the limits the README names for files from outside, and how long the GUI thread
 // goes without its event loop meanwhile (target: under 100 ms at a time):
 // - a device list of 4,096 devices read and registered from the import page, sessions started
-//   against the simulated fleet (which has none of them: every login fails and is retried);
+//   against the simulated fleet (which has none of them: every login fails, is told and is
+//   retried), watched until a round of retries has come back;
 // - a log backup of 8,000,000 elements (the README's limit, within its 256 MB) viewed on the
 //   log page.
 // Each part runs in a process of its own, so that the memory figure of one is not the other's.
@@ -33,6 +34,8 @@
 namespace {
 
 constexpr int kDevices = 4096;
+// A little over the simulated fleet's login retry interval.
+constexpr int kRetryRoundMs = 4000;
 // The root and seven elements a row: the README's 8,000,000 elements.
 constexpr qint64 kBackupRows = (KVLogBackup::kMaxElements - 1) / 7;
 
@@ -97,20 +100,27 @@ int registration()
     timer.start();
     block.start();
     const bool read = page.importDevicesFrom(path);
-    const double longest = block.stop();
     const double seconds = timer.nsecsElapsed() / 1e9;
-    const double after = BenchResident::megabytes();
+    // The refused logins of the new devices come back while and after they are registered,
+    // and again at each retry (every 3 s): the window is watched over one more round.
+    QElapsedTimer after;
+    after.start();
+    while (after.elapsed() < kRetryRoundMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double longest = block.stop();
+    const double grown = BenchResident::megabytes();
     KVDevicesModel *devices = Model_ServiceLocator::getDevicesModel();
     if (!read || devices->rowCount() != kDevices) {
         std::fprintf(stderr, "registered %d devices\n", devices->rowCount());
         return 1;
     }
-    BenchFigure::waitMs(QStringLiteral("device list of %1 devices, longest GUI block")
+    BenchFigure::waitMs(QStringLiteral("device list of %1 devices, longest GUI block (with "
+                                       "the refused logins that follow)")
                             .arg(kDevices), longest);
     BenchFigure::print(QStringLiteral("device list of %1 devices, read and registered")
                            .arg(kDevices), seconds, "s", BenchFigure::Kind::Other, 2);
     BenchFigure::print(QStringLiteral("device list of %1 devices, memory").arg(kDevices),
-                       after - before, "MB", BenchFigure::Kind::Other, 1);
+                       grown - before, "MB", BenchFigure::Kind::Other, 1);
     return 0;
 }
 

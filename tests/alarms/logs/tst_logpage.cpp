@@ -219,6 +219,9 @@ private slots:
             QCOMPARE(m->index(r, 3).data().toString(), QStringLiteral("u\u00e9%1").arg(r));
             QVERIFY(m->cachedPageCount() <= KVLogsModel::CachedPages);
         }
+        // The rows are no records of the model's own: only the pages last read are.
+        QCOMPARE(m->cachedPageCount(), KVLogsModel::CachedPages);
+        QVERIFY(m->rowObjects().isEmpty());
         QCOMPARE(m->index(0, 5).data().toString(), QStringLiteral("d0"));
         const QString again = m_tmp.filePath("again.xml");
         QVERIFY(KVLogBackup::write(*m, again));
