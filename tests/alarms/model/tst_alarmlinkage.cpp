@@ -4,6 +4,7 @@
 #include "../../support/PopupChecks.h"
 
 #include "KVConfig.h"
+#include "KVMediaFiles.h"
 #include "KVRecordFile.h"
 #include "MediaFileNames.h"
 #include "Model_ServiceLocator.h"
@@ -241,10 +242,15 @@ private slots:
         const QString blocked = dir.filePath(QStringLiteral("file/pictures"));
         const auto folderTold = [&f] { return f.env.toasts.count(QStringLiteral("T4698")); };
         const auto pictureTold = [&f] { return f.env.toasts.count(QStringLiteral("T341")); };
+        // Between bursts another channel's recording is named in the (usable) video folder,
+        // as the live panes of a busy installation do.
         const auto bursts = [&f](int n) {
             for (int i = 0; i < n; ++i) {
                 f.raise(2, 1);
                 f.raise(2, 1, 0);
+                QVERIFY(!KVMediaFiles::newRecordFileName(f.channel(1),
+                                                         MediaFileNames::LiveRecording)
+                             .isEmpty());
             }
         };
 
