@@ -34,6 +34,7 @@ void KVLogsModel::setBackupRows(std::unique_ptr<KVLogBackupRows> rows)
     beginResetModel();
     clearRows();
     m_backup = std::move(rows);
+    m_backupShown = m_backup ? int(qMin<qint64>(PageRows, m_backup->rowCount())) : 0;
     m_searched = false;
     m_more = false;
     endResetModel();
@@ -43,7 +44,7 @@ int KVLogsModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    return m_backup ? int(m_backup->rowCount()) : KvTableModel::rowCount(parent);
+    return m_backup ? m_backupShown : KvTableModel::rowCount(parent);
 }
 
 QList<KVLogStruct *> KVLogsModel::readPage(KVLogCursor *cursor) const
@@ -87,11 +88,22 @@ void KVLogsModel::setLogs(const QList<KVLogStruct *> &list)
 
 bool KVLogsModel::canFetchMore(const QModelIndex &parent) const
 {
+    if (m_backup)
+        return !parent.isValid() && m_backupShown < m_backup->rowCount();
     return !parent.isValid() && m_more;
 }
 
 void KVLogsModel::fetchMore(const QModelIndex &parent)
 {
+    if (m_backup) {
+        if (!canFetchMore(parent))
+            return;
+        const int more = int(qMin<qint64>(PageRows, m_backup->rowCount() - m_backupShown));
+        beginInsertRows(QModelIndex(), m_backupShown, m_backupShown + more - 1);
+        m_backupShown += more;
+        endInsertRows();
+        return;
+    }
     if (parent.isValid() || !m_more)
         return;
     const QList<KVLogStruct *> page = readPage(&m_cursor);
@@ -118,7 +130,7 @@ const KVLogStruct *KVLogsModel::logAt(int row) const
 {
     if (!m_backup)
         return static_cast<const KVLogStruct *>(rowObject(row));
-    if (row < 0 || row >= m_backup->rowCount())
+    if (row < 0 || row >= m_backupShown)
         return nullptr;
     const int index = row / KVLogBackupRows::PageRows;
     auto page = m_pages.find(index);

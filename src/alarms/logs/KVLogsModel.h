@@ -33,8 +33,9 @@ public:
                 const QDateTime &to, int log);
     // Shows these records (a backup read back) and takes them over; empty clears the table.
     void setLogs(const QList<KVLogStruct *> &list);
-    // Shows the rows of a backup, all of them counted at once but read a page at a time as
-    // the view reaches them; at most CachedPages pages are held as records.
+    // Shows the rows of a backup a page at a time as the view scrolls (fetchMore), read back
+    // from its temporary file; at most CachedPages pages are held as records, and the view
+    // never lays out more rows than it has reached.
     void setBackupRows(std::unique_ptr<KVLogBackupRows> rows);
     static constexpr int CachedPages = 8;
     // Pages held now (a backup's), for the memory bound's sake.
@@ -62,6 +63,8 @@ private:
     bool m_more = false;
     KVLogCursor m_cursor;
     std::unique_ptr<KVLogBackupRows> m_backup;
+    // The backup's rows the view has been given so far.
+    int m_backupShown = 0;
     // The backup's pages read last, by index, and their order of use (the last most recent).
     mutable QHash<int, QList<KVLogStruct *>> m_pages;
     mutable QList<int> m_pageUse;

@@ -210,6 +210,10 @@ private slots:
 
         QVERIFY(m_page->viewBackup(path));
         KVLogsModel *m = m_page->model();
+        // The view is given the rows a page at a time, as it scrolls.
+        QCOMPARE(m->rowCount(), KVLogBackupRows::PageRows);
+        while (m->canFetchMore({}))
+            m->fetchMore({});
         QCOMPARE(m->rowCount(), count);
         // Last row first, then every row: pages are read back wherever the view goes.
         QCOMPARE(m->index(count - 1, 6).data().toString(), QStringLiteral("c%1").arg(count - 1));
