@@ -144,6 +144,10 @@ bool KVSimFleetFile::parse(const QByteArray& content, QString* error)
             if (!intField(o, spec.key, spec.fallback, spec.min, spec.max, spec.out))
                 return failDevice(outOfRange(spec.key, spec.min, spec.max));
         }
+        // A device refuses logins only with the two refusal codes of a login's answer (2 and
+        // 105); any other code is no refusal and would test nothing the client knows.
+        if (refuse != 0 && refuse != 2 && refuse != 105)
+            return failDevice(QStringLiteral("refuse is %1; it is 0, 2 or 105").arg(refuse));
         KVSimDevice d = KVSimDevice::build(model, name, address, quint16(port),
                                            o.value(QStringLiteral("mac")).toString(
                                                QStringLiteral("00:1A:7E:00:01:%1")

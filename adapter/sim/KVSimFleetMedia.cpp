@@ -333,9 +333,16 @@ int KVSimFleet::capture(void* handle, const CaptureRequest* request, int form, q
         else if (playback)
             picture = playback->currentPicture();
     }
-    const bool ok = !path.isEmpty() && KVLiveStream::savePicture(picture, path);
-    const int result = ok ? 0 : KV_FAILED;
     QMutexLocker lock(&m_mutex);
+    Fault fault;
+    // A scripted failure writes no picture.
+    const bool faulty = takeFault(QStringLiteral("Capture"), device, int(request->channel),
+                                  &fault)
+                        && fault.result != 0;
+    lock.unlock();
+    const bool ok = !faulty && !path.isEmpty() && KVLiveStream::savePicture(picture, path);
+    const int result = faulty ? fault.result : ok ? 0 : KV_FAILED;
+    lock.relock();
     journalLocked(QStringLiteral("Capture"), device,
                   QStringLiteral("form %1 id %2 channel %3 path %4")
                       .arg(form).arg(id).arg(request->channel).arg(path),

@@ -1,5 +1,6 @@
 #include "Model_MsgHelper.h"
 
+#include "LanguageTable.h"
 #include "Widget_Popup.h"
 
 #include <QGuiApplication>
@@ -7,6 +8,10 @@
 #include <QThread>
 
 #include <algorithm>
+
+namespace {
+constexpr int TextWithheld = 4844;
+}
 
 Model_MsgHelper::Model_MsgHelper(QObject *parent) : QObject(parent)
 {
@@ -27,17 +32,24 @@ Widget_Popup *Model_MsgHelper::showMessage(const QString &text, int kind)
                                   Qt::QueuedConnection);
         return nullptr;
     }
+    m_open.removeIf([](const QPointer<Widget_Popup> &p) { return !p || !p->isVisible(); });
+    if (m_open.size() >= MaxOpen) {
+        ++m_withheld;
+        return nullptr;
+    }
     auto *popup = new Widget_Popup;
     if (!popup->setMessage(text, kind)) {
         delete popup;
         return nullptr;
     }
+    // Queued: the closed toast is out of the list by then.
+    connect(popup, &QObject::destroyed, this, &Model_MsgHelper::showWithheld,
+            Qt::QueuedConnection);
     connect(popup, &Widget_Popup::openVideoFileRequest, this,
             [this](const QString &path) { emit openVideoFileRequest(path, 0, 0); });
     // Only the size of the available area counts, as on a single-screen desktop.
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize area = screen ? screen->availableGeometry().size() : QSize(1024, 768);
-    m_open.removeIf([](const QPointer<Widget_Popup> &p) { return !p || !p->isVisible(); });
     // The lowest place that no open toast holds.
     const auto taken = [&](int level) {
         const QPoint place = Widget_Popup::placement(area, level);
@@ -51,6 +63,17 @@ Widget_Popup *Model_MsgHelper::showMessage(const QString &text, int kind)
     m_open.append(popup);
     popup->show();
     return popup;
+}
+
+void Model_MsgHelper::showWithheld()
+{
+    if (m_withheld == 0)
+        return;
+    const int withheld = m_withheld;
+    m_withheld = 0;
+    const QString text = getText(TextWithheld);
+    // Without a language file the count still reaches the operator.
+    showText(text.isEmpty() ? QStringLiteral("+%1").arg(withheld) : text.arg(withheld));
 }
 
 void Model_MsgHelper::setMainWindow(QWidget *window)

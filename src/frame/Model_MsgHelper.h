@@ -24,6 +24,13 @@ public:
     // shown later from the GUI thread and the result is null.
     Widget_Popup *showMessage(const QString &text, int kind);
 
+    // The most toasts open at once. A flood (thousands of devices refusing their logins at
+    // once) would otherwise open a window each, costing the GUI thread seconds and memory
+    // by the hundred megabytes; texts beyond it are counted and said in one toast once a
+    // place is free.
+    static constexpr int MaxOpen = 32;
+    int withheldCount() const { return m_withheld; }
+
     void setMainWindow(QWidget *window);
     QWidget *mainWindow() const { return m_pMainWindow; }
 
@@ -36,4 +43,7 @@ private:
     QPointer<QWidget> m_pMainWindow;
     // The toasts shown and not yet closed, oldest first: a new one goes above them.
     QList<QPointer<Widget_Popup>> m_open;
+    // Texts not shown since the last summary, because MaxOpen toasts were open.
+    int m_withheld = 0;
+    void showWithheld();
 };

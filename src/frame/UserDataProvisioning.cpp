@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <QSet>
 #include <QSqlDatabase>
@@ -46,7 +47,8 @@ enum TextId {
     TextRestoringDatabase = 2409,
     TextDatabaseMissingTables = 4441,
     TextDatabaseNotCopied = 4442,
-    TextSettingsSetAside = 4447
+    TextSettingsSetAside = 4447,
+    TextSettingsTooLarge = 4840
 };
 
 QSet<QString> readMarker()
@@ -188,8 +190,15 @@ ProvisioningResult provisionUserSettingsFile(const QString &programDirectory,
         return result;
     }
     // A settings file that could not be used was kept aside when the settings object was made.
-    for (const QString &kept : takeSettingsKeptAside())
-        result.notices.append(StartupNotice{StartupNotice::SettingsSetAside, {ini, kept}});
+    for (const SettingsKeptAside &kept : takeSettingsKeptAside()) {
+        if (kept.tooLarge)
+            result.notices.append(StartupNotice{
+                StartupNotice::SettingsTooLarge,
+                {ini, kept.keptAs, QLocale().formattedDataSize(kMaxSettingsFileBytes)}});
+        else
+            result.notices.append(
+                StartupNotice{StartupNotice::SettingsSetAside, {ini, kept.keptAs}});
+    }
     QSet<QString> marker = readMarker();
     const QString backup = QDir(backupDirectory).absoluteFilePath(QFileInfo(ini).fileName());
     const bool haveBackup = QFileInfo(backup).isFile();
@@ -401,7 +410,7 @@ QString startupNoticeText(const StartupNotice &notice)
                               TextRestoreFailed,      TextSettingsPartlyRead,
                               TextSettingsNotWritten, TextDatabaseNotCreated,
                               TextDatabaseMissingTables, TextDatabaseNotCopied,
-                              TextSettingsSetAside};
+                              TextSettingsSetAside,   TextSettingsTooLarge};
     QString text = getText(ids[notice.kind]);
     if (text.isEmpty()) {
         // Without a language file the facts still reach the operator.

@@ -31,7 +31,8 @@ struct StartupNotice
         DatabaseNotCreated,   // args: database, template
         DatabaseMissingTables, // args: database, the tables (one per line), kept copy
         DatabaseNotCopied,    // args: database
-        SettingsSetAside      // args: settings file, kept name
+        SettingsSetAside,     // args: settings file, kept name
+        SettingsTooLarge      // args: settings file, kept name, the size limit
     };
     Kind kind;
     QStringList args;

@@ -19,7 +19,7 @@
 namespace {
 
 QAtomicPointer<QSettings> g_settings;
-QStringList g_keptAside;
+QList<SettingsKeptAside> g_keptAside;
 
 QSettings *openSettings()
 {
@@ -27,12 +27,12 @@ QSettings *openSettings()
                          settingsAppName());
 }
 
-void keepAside(const QString &path, const char *what)
+void keepAside(const QString &path, const char *what, bool tooLarge = false)
 {
     const QString kept = keepFileAside(path, what);
     if (!kept.isEmpty()) {
         qCWarning(lcFrame) << "settings file" << path << "kept aside as" << kept;
-        g_keptAside.append(kept);
+        g_keptAside.append({kept, tooLarge});
     }
 }
 
@@ -58,6 +58,8 @@ QSettings *createSettings()
     const QString path = userIniFileFor(settingsAppName());
     if (isSomethingElseThanAFile(path))
         keepAside(path, ".not-a-file-");
+    else if (QFileInfo(path).size() > kMaxSettingsFileBytes)
+        keepAside(path, ".too-large-", true);
     QSettings *s = openSettings();
     if (s->status() == QSettings::FormatError || !looksLikeText(path, s->allKeys().isEmpty())) {
         // Its entries would silently take their defaults: the operator's file is kept as it
@@ -150,10 +152,10 @@ QString userIniFileFor(const QString &organisation, const QString &application)
     return root + organisation + QLatin1Char('/') + application + QStringLiteral(".ini");
 }
 
-QStringList takeSettingsKeptAside()
+QList<SettingsKeptAside> takeSettingsKeptAside()
 {
     UserSettingsLocker lock;
-    return std::exchange(g_keptAside, QStringList());
+    return std::exchange(g_keptAside, QList<SettingsKeptAside>());
 }
 
 void setUserSettingsRoot(const QString &rootDir)

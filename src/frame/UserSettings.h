@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMutexLocker>
 #include <QRecursiveMutex>
 #include <QString>
@@ -43,10 +44,23 @@ QString userIniFileFor(const QString &application);
 // The same for another organisation (before companyName() is known).
 QString userIniFileFor(const QString &organisation, const QString &application);
 
+// The client writes a settings file of a few kilobytes (4,096 subscribed alarm devices take
+// under 100 KB); a larger one is not read: the settings library reads and parses it whole at
+// start, and writes it whole again at close, with no window shown meanwhile.
+constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
+
+struct SettingsKeptAside
+{
+    QString keptAs;
+    // Over kMaxSettingsFileBytes, rather than unusable.
+    bool tooLarge = false;
+};
+
 // The settings files that creating the settings object kept aside since the last call: a FIFO,
-// folder or device in the file's place, or a file the settings library cannot parse. Start-up
-// tells the operator about each; the client then starts from the template.
-QStringList takeSettingsKeptAside();
+// folder or device in the file's place, a file the settings library cannot parse, or one over
+// kMaxSettingsFileBytes. Start-up tells the operator about each; the client then starts from
+// the template.
+QList<SettingsKeptAside> takeSettingsKeptAside();
 
 // Points every user-scope ini of the process (settings and session file) at another root folder
 // and drops the current settings object so that the next use reopens it there. Tests use it; it

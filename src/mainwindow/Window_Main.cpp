@@ -876,18 +876,13 @@ void Window_Main::startAppUpdateCheck()
     const CAppUpdate::ServerLogin login = CAppUpdate::serverLogin(iniPath);
     update->setParameters(login.server, login.user, login.password,
                           KVConfig::instance()->m_version, iniPath, 21);
-    auto *thread = new QThread;
-    connect(thread, &QThread::started, update, &CAppUpdate::StartUpdate);
-    connect(thread, &QThread::finished, update, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    // The client's end stops a transfer and lets the thread go.
-    connect(qApp, &QCoreApplication::aboutToQuit, thread, [thread, update]() {
-        update->requestStop();
-        thread->quit();
-        thread->wait(5000);
-    });
-    update->moveToThread(thread);
-    thread->start(QThread::InheritPriority);
+    // One of the joined workers: closing stops a transfer (the flag, at once, since the check
+    // blocks its thread while it transfers) and waits for the thread within the workers' time.
+    m_pWorkers->addWorker(update, "StartUpdate", "requestStop",
+                          [guard = QPointer<CAppUpdate>(update)]() {
+                              if (guard)
+                                  guard->requestStop();
+                          });
 }
 
 void Window_Main::updateCommandResponse(int nMsg)

@@ -43,7 +43,8 @@ WorkerThreadSet::~WorkerThreadSet()
     stopAll(3000);
 }
 
-bool WorkerThreadSet::addWorker(QObject *worker, const char *startSlot, const char *quitSlot)
+bool WorkerThreadSet::addWorker(QObject *worker, const char *startSlot, const char *quitSlot,
+                                std::function<void()> interrupt)
 {
     if (!worker)
         return false;
@@ -66,7 +67,7 @@ bool WorkerThreadSet::addWorker(QObject *worker, const char *startSlot, const ch
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     worker->moveToThread(thread);
     m_entries.append({worker, thread, QByteArray(quitSlot),
-                      std::make_shared<std::atomic_bool>(false)});
+                      std::make_shared<std::atomic_bool>(false), std::move(interrupt)});
     thread->start(QThread::InheritPriority);
     return true;
 }
@@ -90,6 +91,8 @@ bool WorkerThreadSet::quitAll(int timeoutMs)
         const QByteArray slot = entry.quitSlot;
         QObject *worker = entry.worker;
         const std::shared_ptr<std::atomic_bool> ran = entry.quitRan;
+        if (entry.interrupt)
+            entry.interrupt();
         const bool posted = QMetaObject::invokeMethod(
             worker,
             [worker, slot, done, ran]() {
@@ -131,6 +134,8 @@ bool WorkerThreadSet::stopAll(int timeoutMs)
         QObject *worker = entry.worker;
         const QByteArray slot = entry.quitSlot;
         const std::shared_ptr<std::atomic_bool> ran = entry.quitRan;
+        if (entry.interrupt)
+            entry.interrupt();
         // The last thing the thread runs: nothing of the worker may run on it afterwards.
         QMetaObject::invokeMethod(
             worker,

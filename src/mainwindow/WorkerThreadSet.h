@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QThread;
@@ -23,8 +24,11 @@ public:
 
     // Moves the worker into a new thread whose started() runs startSlot and whose finished()
     // deletes the worker, then starts the thread. False (nothing done) when the worker already
-    // lives in another thread than the caller's.
-    bool addWorker(QObject *worker, const char *startSlot, const char *quitSlot);
+    // lives in another thread than the caller's. A worker whose start slot blocks (a transfer)
+    // never sees its queued quit slot until that returns: `interrupt` is then called on the
+    // stopping thread first, and must be thread-safe.
+    bool addWorker(QObject *worker, const char *startSlot, const char *quitSlot,
+                   std::function<void()> interrupt = {});
 
     // Runs every worker's quit slot on the worker's own thread and waits until all of them
     // returned, at most timeoutMs in all. False when some worker did not answer in time.
@@ -51,6 +55,7 @@ private:
         QPointer<QThread> thread; // a caller may delete a thread it stopped itself
         QByteArray quitSlot;
         std::shared_ptr<std::atomic_bool> quitRan;
+        std::function<void()> interrupt;
     };
     QList<Entry> m_entries;
 };

@@ -258,7 +258,7 @@ int KVDevicesModel::addDevice(KVDevice *device, bool notify)
     return 0;
 }
 
-int KVDevicesModel::addDevices(const QList<KVDevice *> &devices)
+int KVDevicesModel::addDevices(const QList<KVDevice *> &devices, QList<KVDevice *> *taken)
 {
     QList<KVDevice *> added;
     KVDeviceTable table;
@@ -266,6 +266,8 @@ int KVDevicesModel::addDevices(const QList<KVDevice *> &devices)
         if (d && insertDevice(d, table))
             added.append(d);
     }
+    if (taken)
+        taken->append(added);
     if (added.isEmpty())
         return -2;
     emit refresh(added, -2);

@@ -40,7 +40,9 @@ public:
     bool isAddressTaken(qint64 id, const QString &address, quint16 port) const;
 
     int addDevice(KVDevice *device, bool notify);
-    int addDevices(const QList<KVDevice *> &devices);
+    // The model takes those it registers, which `added` (when given) receives too; the others
+    // stay the caller's.
+    int addDevices(const QList<KVDevice *> &devices, QList<KVDevice *> *added = nullptr);
     void modifyDevice(KVDevice *edited);
     void removeDevices(const QList<KVDevice *> &devices, bool notify);
     void deleteDevicesAtIndexes(const QModelIndexList &indexes);

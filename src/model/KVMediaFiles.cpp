@@ -10,6 +10,7 @@
 #include "LanguageTable.h"
 #include "Model_MsgHelper.h"
 #include "Model_ServiceLocator.h"
+#include "OnceNotice.h"
 #include "QKVAdapter.h"
 
 #include <QDir>
@@ -62,36 +63,23 @@ QString stemIn(const QString &base, const QDateTime &dateTime, const KVGroupChan
                                     channel->ID, suffix);
 }
 
-// The folder and reason last told: told again only for another folder or reason, or after a
-// name was made somewhere again.
-QMutex s_unusableMutex;
-QString s_toldFolder;
-int s_toldReason = 0;
+// What was told of the picture folder (kind bit 0) and of the video folder (bit 1), each on its
+// own: a name made in the one folder says nothing of the other, so an alarm that records into
+// a usable video folder does not make the unusable picture folder be told again at each burst.
+OnceNotice s_unusableFolder[2];
 
 // Says once why nothing can be saved in a picture or video folder: a folder that cannot be
 // made or written, or one so deep that no name fits the adapter's path fields. Pictures and
 // alarm recordings would otherwise just not appear.
-void tellUnusableFolder(const QString &base, const QDateTime &dateTime)
+void tellUnusableFolder(const QString &base, const QDateTime &dateTime, int kindBit)
 {
     const bool noFolder = MediaFileNames::dayFolder(base, dateTime).isEmpty();
     const int reason = noFolder ? TextFolderUnusable : TextFolderTooDeep;
-    {
-        QMutexLocker lock(&s_unusableMutex);
-        if (s_toldFolder == base && s_toldReason == reason)
-            return;
-        s_toldFolder = base;
-        s_toldReason = reason;
-    }
+    if (!s_unusableFolder[kindBit & 1].tell(base + QLatin1Char('\n') + QString::number(reason)))
+        return;
     const QString why = noFolder ? getText(reason)
                                  : getText(reason).arg(MediaFileNames::kMaxPathBytes);
     KVRegistryNotices::showText(getText(TextNoMediaFile).arg(QDir::toNativeSeparators(base), why));
-}
-
-void forgetUnusableFolder()
-{
-    QMutexLocker lock(&s_unusableMutex);
-    s_toldFolder.clear();
-    s_toldReason = 0;
 }
 
 // The stem of a file of the kind in the picture or video folder, room kept for its suffix.
@@ -107,9 +95,9 @@ QString stemInMediaFolder(const QDateTime &dateTime, const KVGroupChannel *chann
                                 MediaFileNames::channelField(channel ? channel->NO : 0),
                                 mediaType, suffix);
     if (stem.isEmpty() && groupDeviceOf(channel))
-        tellUnusableFolder(base, dateTime);
+        tellUnusableFolder(base, dateTime, mediaType);
     else if (!stem.isEmpty())
-        forgetUnusableFolder();
+        s_unusableFolder[mediaType & 1].succeeded();
     return stem;
 }
 

@@ -1,6 +1,7 @@
 #include "DevicesTestEnv.h"
 
 #include "DevMsgDistributor.h"
+#include "DeviceListRegistration.h"
 #include "KVDeviceInput.h"
 #include "KVDeviceListFile.h"
 #include "KVDeviceListReader.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QSet>
 #include <QSignalSpy>
 #include <QThread>
 #include <QDomDocument>
@@ -247,6 +249,69 @@ private slots:
         QVERIFY(stoppedFinished.wait(30000));
         QVERIFY(!stopped.ok());
         QVERIFY(stopped.why().isEmpty());
+    }
+
+    // A long list is registered a slice per pass of the event loop: the window goes on
+    // between slices, and every device ends registered once or deleted.
+    void aLongListIsRegisteredWhileTheLoopRuns()
+    {
+        DevicesTestEnv env;
+        env.registerDevice("Known", "10.8.0.1", 7070);
+        Widget_Wizard_ImportGroup page;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("long.xml");
+        const int count = 120;
+        QByteArray xml = "<list>";
+        // The known one again, in the middle of the list: refused there, not at the start.
+        for (int i = 0; i < count; ++i) {
+            const QByteArray address = i == 60 ? QByteArray("10.8.0.1")
+                                               : "10.8.1." + QByteArray::number(i + 1);
+            xml += "<NO DeviceName=\"L" + QByteArray::number(i) + "\" IP=\"" + address
+                   + "\" MediaPort=\"7070\"/>";
+        }
+        QVERIFY(writeFile(path, xml + "</list>"));
+        // What the event loop saw between the read's end and the registration's end.
+        QSet<int> seen;
+        QTimer pass;
+        pass.setInterval(0);
+        connect(&pass, &QTimer::timeout, this,
+                [&] { seen.insert(int(env.devices()->devices().size())); });
+        pass.start();
+        QVERIFY(page.importDevicesFrom(path));
+        pass.stop();
+        QCOMPARE(env.devices()->devices().size(), count);
+        QCOMPARE(page.deviceItems()->items().size(), count);
+        bool partly = false;
+        for (int n : std::as_const(seen))
+            partly = partly || (n > 1 && n < count);
+        QVERIFY2(partly, "the loop never ran while the list was being registered");
+        QCOMPARE(DevicesTestEnv::scalar("SELECT COUNT(*) FROM TDevice").toInt(), count);
+
+        // Stopped part way: those registered stay, the others are not and are deleted.
+        QList<QPointer<KVDevice>> offered;
+        QList<KVDevice *> more;
+        for (int i = 0; i < 60; ++i) {
+            auto *d = new KVDevice;
+            d->Name = QStringLiteral("M%1").arg(i);
+            d->Address = QStringLiteral("10.8.2.%1").arg(i + 1);
+            d->Port = 7070;
+            more.append(d);
+            offered.append(d);
+        }
+        {
+            DeviceListRegistration registration(env.devices(), more);
+            connect(&registration, &DeviceListRegistration::progress, &registration,
+                    &DeviceListRegistration::cancel);
+            QSignalSpy finished(&registration, &DeviceListRegistration::finished);
+            registration.start();
+            QVERIFY(finished.wait());
+            QVERIFY(registration.offered() > 0 && registration.offered() < more.size());
+            QCOMPARE(env.devices()->devices().size(), count + registration.offered());
+        }
+        int kept = 0;
+        for (const QPointer<KVDevice> &d : std::as_const(offered))
+            kept += d ? 1 : 0;
+        QCOMPARE(kept, env.devices()->devices().size() - count);
     }
 
     void anExportReadsBackTheSameDevices()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KVTreeServices.h"
+#include "OnceNotice.h"
 
 #include <QHash>
 #include <QList>
@@ -117,4 +118,7 @@ private:
     QRect m_popupRect;
     QPointer<QWidget> m_mainWindow;
     bool m_linkageClosed = false;
+    // "The alarm picture could not be taken." once until a picture is taken or the cause
+    // changes: alarms of a channel come in bursts.
+    OnceNotice m_captureNotice;
 };

@@ -242,10 +242,24 @@ void Model_Alarms::captureAlarmPicture(KVGroupChannel *channel, ALARM_PROCESS_S 
     request.word268 = 8;
     request.word272 = 2;
     request.word274 = 2;
-    const int result = device && !entry->capturePath.isEmpty()
-                           ? QKVAdapterCapture(device->handle(), &request, 0, 0)
-                           : KV_FAILED;
-    if (result != 0)
+    // The cause the notice follows: no device, no file name (the folder was told of), or the
+    // adapter's own code.
+    QString cause;
+    int result = KV_FAILED;
+    if (!device)
+        cause = QStringLiteral("no device");
+    else if (entry->capturePath.isEmpty())
+        cause = QStringLiteral("no file name");
+    else
+        result = QKVAdapterCapture(device->handle(), &request, 0, 0);
+    if (result == 0) {
+        m_captureNotice.succeeded();
+        return;
+    }
+    if (cause.isEmpty())
+        cause = QStringLiteral("code %1").arg(result);
+    qCDebug(lcAlarms) << "the alarm picture could not be taken:" << cause;
+    if (m_captureNotice.tell(cause))
         KVRegistryNotices::showText(getText(341));
 }
 

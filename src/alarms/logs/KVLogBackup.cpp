@@ -22,7 +22,8 @@ struct Field
     QString KVLogStruct::*member;
 };
 
-const Field kFields[] = {
+// In the order of Row::fields.
+const Field kFields[Row::FieldCount] = {
     {"HappenTime", &KVLogStruct::m_strHappenTime},
     {"Content", &KVLogStruct::m_strTypeText},
     {"UserName", &KVLogStruct::m_strUserName},
@@ -75,6 +76,33 @@ bool write(const KVLogsModel &model, const QString &path)
 
 ReadResult read(const QString &path, QList<KVLogStruct *> *rows, QString *why)
 {
+    QList<KVLogStruct *> read;
+    const ReadResult result = KVLogBackup::read(
+        path,
+        [&read](const Row &row) {
+            read.append(makeRecord(row));
+            return true;
+        },
+        why);
+    if (result != ReadResult::Rows) {
+        qDeleteAll(read);
+        return result;
+    }
+    *rows = read;
+    return result;
+}
+
+KVLogStruct *makeRecord(const Row &row)
+{
+    auto *r = new KVLogStruct;
+    for (int i = 0; i < Row::FieldCount; ++i)
+        r->*(kFields[i].member) = row.fields[i];
+    return r;
+}
+
+ReadResult read(const QString &path, const std::function<bool(const Row &)> &row, QString *why,
+                const Progress &progress)
+{
     QFile file;
     const BoundedXmlReader::Refusal opened =
         BoundedXmlReader::openFile(file, path, kMaxFileBytes);
@@ -83,6 +111,7 @@ ReadResult read(const QString &path, QList<KVLogStruct *> *rows, QString *why)
             *why = BoundedXmlReader::refusalText(opened, kMaxFileBytes, kLimits);
         return ReadResult::Unreadable;
     }
+    const qint64 total = file.size();
     BoundedXmlReader xml(&file, kLimits);
     const auto refused = [&] {
         if (why) {
@@ -102,30 +131,35 @@ ReadResult read(const QString &path, QList<KVLogStruct *> *rows, QString *why)
         xml.readToEnd();
         return xml.hasError() ? refused() : ReadResult::OtherRoot;
     }
-    QList<KVLogStruct *> read;
+    qint64 count = 0;
+    Row current;
     while (xml.nextStartElement()) {
         if (xml.xml().name() != QLatin1String("Log"))
             break;
-        auto *r = new KVLogStruct;
-        read.append(r);
+        current = Row();
         while (xml.nextStartElement()) {
             QString *target = nullptr;
-            for (const Field &f : kFields) {
-                if (xml.xml().name() == QLatin1String(f.tag))
-                    target = &(r->*(f.member));
+            for (int i = 0; i < Row::FieldCount; ++i) {
+                if (xml.xml().name() == QLatin1String(kFields[i].tag))
+                    target = &current.fields[i];
             }
             const QString text = xml.readElementText();
             if (target)
                 *target = text;
         }
+        if (xml.hasError())
+            break;
+        if (!row(current))
+            return ReadResult::Unreadable;
+        if (progress && ++count % 1024 == 0 && !progress(file.pos(), total))
+            return ReadResult::Cancelled;
     }
     // What follows the walk must still parse, as a whole document would have to.
     xml.readToEnd();
-    if (xml.hasError()) {
-        qDeleteAll(read);
+    if (xml.hasError())
         return refused();
-    }
-    *rows = read;
+    if (progress)
+        progress(total, total);
     return ReadResult::Rows;
 }
 

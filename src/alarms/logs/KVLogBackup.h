@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class KVLogStruct;
 class KVLogsModel;
 
@@ -21,6 +23,7 @@ enum class ReadResult {
     Rows,        // *rows holds the records read (possibly none)
     OtherRoot,   // a readable document whose root is not "Logs": the table is emptied
     Unreadable,  // cannot be opened or parsed: the table keeps its rows
+    Cancelled,   // the progress callback asked to stop
 };
 // What a backup may be: this client writes three levels, and a search of the longest keeping
 // time stays far below these counts. A larger, deeper or longer file is refused before or as
@@ -33,5 +36,23 @@ constexpr qint64 kMaxElements = 8000000;
 // last of a repeated field wins. The caller owns the records. When the file is Unreadable,
 // `why` (if given) receives the reason in the operator's words.
 ReadResult read(const QString &path, QList<KVLogStruct *> *rows, QString *why = nullptr);
+
+// One row of a backup as read: its six fields, in the order of the file's elements (time,
+// type text, user, group, group device, channel).
+struct Row
+{
+    static constexpr int FieldCount = 6;
+    QString fields[FieldCount];
+};
+// Bytes read of the whole; false stops the read (Cancelled).
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+// The same read in one pass that hands each row to `row` as soon as it is complete and keeps
+// none: a backup at the limits costs the memory of one row. Rows handed over before an error
+// or a cancel were nevertheless handed over; the caller drops them. `row` returning false
+// stops the read as Unreadable with `why` left as it set it.
+ReadResult read(const QString &path, const std::function<bool(const Row &)> &row,
+                QString *why = nullptr, const Progress &progress = {});
+// The record of a row (the caller owns it).
+KVLogStruct *makeRecord(const Row &row);
 
 } // namespace KVLogBackup

@@ -1,5 +1,6 @@
 #include "KVLogsModel.h"
 
+#include "KVLogBackupRows.h"
 #include "KVLogKinds.h"
 #include "KVLogStruct.h"
 #include "LanguageTable.h"
@@ -13,14 +14,37 @@ KVLogsModel::KVLogsModel(QObject *parent) : KvTableModel(parent)
 
 KVLogsModel::~KVLogsModel()
 {
-    qDeleteAll(m_rows);
+    clearRows();
 }
 
 void KVLogsModel::clearRows()
 {
     qDeleteAll(m_rows);
     m_rows.clear();
+    for (const QList<KVLogStruct *> &page : std::as_const(m_pages))
+        qDeleteAll(page);
+    m_pages.clear();
+    m_pageUse.clear();
+    m_backup.reset();
     m_hoverRow = -1;
+}
+
+void KVLogsModel::setBackupRows(std::unique_ptr<KVLogBackupRows> rows)
+{
+    beginResetModel();
+    clearRows();
+    m_backup = std::move(rows);
+    m_backupShown = m_backup ? int(qMin<qint64>(PageRows, m_backup->rowCount())) : 0;
+    m_searched = false;
+    m_more = false;
+    endResetModel();
+}
+
+int KVLogsModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return m_backup ? m_backupShown : KvTableModel::rowCount(parent);
 }
 
 LogRows KVLogsModel::readPage(KVLogCursor *cursor) const
@@ -73,11 +97,22 @@ void KVLogsModel::setLogs(const QList<KVLogStruct *> &list)
 
 bool KVLogsModel::canFetchMore(const QModelIndex &parent) const
 {
+    if (m_backup)
+        return !parent.isValid() && m_backupShown < m_backup->rowCount();
     return !parent.isValid() && m_more;
 }
 
 void KVLogsModel::fetchMore(const QModelIndex &parent)
 {
+    if (m_backup) {
+        if (!canFetchMore(parent))
+            return;
+        const int more = int(qMin<qint64>(PageRows, m_backup->rowCount() - m_backupShown));
+        beginInsertRows(QModelIndex(), m_backupShown, m_backupShown + more - 1);
+        m_backupShown += more;
+        endInsertRows();
+        return;
+    }
     if (parent.isValid() || !m_more)
         return;
     LogRows read = readPage(&m_cursor);
@@ -96,14 +131,53 @@ void KVLogsModel::fetchMore(const QModelIndex &parent)
     endInsertRows();
 }
 
+QModelIndex KVLogsModel::index(int row, int column, const QModelIndex &parent) const
+{
+    // A backup's rows have no object of their own until their page is read.
+    if (!m_backup)
+        return KvTableModel::index(row, column, parent);
+    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
 const KVLogStruct *KVLogsModel::logAt(int row) const
 {
-    return static_cast<const KVLogStruct *>(rowObject(row));
+    if (!m_backup)
+        return static_cast<const KVLogStruct *>(rowObject(row));
+    if (row < 0 || row >= m_backupShown)
+        return nullptr;
+    const int index = row / KVLogBackupRows::PageRows;
+    auto page = m_pages.find(index);
+    if (page == m_pages.end()) {
+        if (m_pageUse.size() >= CachedPages)
+            qDeleteAll(m_pages.take(m_pageUse.takeFirst()));
+        page = m_pages.insert(index, m_backup->page(index));
+    } else {
+        m_pageUse.removeOne(index);
+    }
+    m_pageUse.append(index);
+    return page->value(row % KVLogBackupRows::PageRows);
 }
 
 bool KVLogsModel::forEachRow(const std::function<bool(const KVLogStruct &)> &visit,
                              QString *error) const
 {
+    if (m_backup) {
+        // Read again page by page: the pages held for the view stay as they are.
+        for (int index = 0; index < m_backup->pageCount(); ++index) {
+            const QList<KVLogStruct *> page = m_backup->page(index);
+            bool go = true;
+            for (KVLogStruct *r : page) {
+                if (go)
+                    go = visit(*r);
+                delete r;
+            }
+            if (!go)
+                return true;
+        }
+        return true;
+    }
     if (!m_searched) {
         for (QObject *o : m_rows) {
             if (!visit(*static_cast<KVLogStruct *>(o)))

@@ -3,11 +3,15 @@
 #include "KVLogTables.h"
 #include "KvTableModel.h"
 
+#include <QHash>
+
 #include <functional>
+#include <memory>
 
 class KVGroup;
 class KVGroupChannel;
 class KVGroupDevice;
+class KVLogBackupRows;
 class KVLogStruct;
 class KVUser;
 
@@ -33,6 +37,13 @@ public:
     QString readError() const { return m_readError; }
     // Shows these records (a backup read back) and takes them over; empty clears the table.
     void setLogs(const QList<KVLogStruct *> &list);
+    // Shows the rows of a backup a page at a time as the view scrolls (fetchMore), read back
+    // from its temporary file; at most CachedPages pages are held as records, and the view
+    // never lays out more rows than it has reached.
+    void setBackupRows(std::unique_ptr<KVLogBackupRows> rows);
+    static constexpr int CachedPages = 8;
+    // Pages held now (a backup's), for the memory bound's sake.
+    int cachedPageCount() const { return int(m_pages.size()); }
 
     const KVLogStruct *logAt(int row) const;
     // Every record of the last search, page by page from the start (not only the pages fetched),
@@ -42,6 +53,9 @@ public:
                     QString *error = nullptr) const;
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex index(int row, int column,
+                      const QModelIndex &parent = QModelIndex()) const override;
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
 
@@ -55,4 +69,10 @@ private:
     bool m_more = false;
     KVLogCursor m_cursor;
     QString m_readError;
+    std::unique_ptr<KVLogBackupRows> m_backup;
+    // The backup's rows the view has been given so far.
+    int m_backupShown = 0;
+    // The backup's pages read last, by index, and their order of use (the last most recent).
+    mutable QHash<int, QList<KVLogStruct *>> m_pages;
+    mutable QList<int> m_pageUse;
 };

@@ -7,6 +7,8 @@
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
 #include "KVLogBackup.h"
+#include "KVLogBackupReader.h"
+#include "KVLogBackupRows.h"
 #include "KVLogEntries.h"
 #include "KVLogKinds.h"
 #include "KVLogStruct.h"
@@ -25,16 +27,21 @@
 #include "QLineDelegate.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int TextCancel = 1496;
+constexpr int TextReadingBackup = 4841;
 
 // The first item whose name matches exactly, or null.
 template <typename List>
@@ -390,21 +397,47 @@ void Widget_Log::importBtnOnClicked()
                                                    QStringLiteral("*.xml"));
     if (chosen.isEmpty())
         return;
-    QList<KVLogStruct *> rows;
-    QString why;
-    switch (KVLogBackup::read(chosen, &rows, &why)) {
+    viewBackup(chosen);
+}
+
+bool Widget_Log::viewBackup(const QString &chosen)
+{
+    // Read off this thread into a temporary file, with a progress window that can cancel it;
+    // the table then reads the rows a page at a time as the view reaches them.
+    KVLogBackupReader reader(chosen);
+    QProgressDialog progress(getText(TextReadingBackup).arg(QDir::toNativeSeparators(chosen)),
+                             getText(TextCancel), 0, 1000, this);
+    progress.setWindowModality(Qt::WindowModal);
+    // Only a read that takes a while shows it.
+    progress.setMinimumDuration(400);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    connect(&progress, &QProgressDialog::canceled, &reader, &KVLogBackupReader::cancel);
+    connect(&reader, &KVLogBackupReader::progress, &progress, &QProgressDialog::setValue);
+    QEventLoop loop;
+    connect(&reader, &KVLogBackupReader::finished, &loop, &QEventLoop::quit);
+    reader.start();
+    loop.exec();
+    // Closing the window counts as cancelling it: the read is over by now.
+    progress.disconnect(&reader);
+    progress.close();
+    switch (reader.result()) {
     case KVLogBackup::ReadResult::Rows:
-        m_pModel->setLogs(rows);
-        break;
+        m_pModel->setBackupRows(reader.takeRows());
+        return true;
     case KVLogBackup::ReadResult::OtherRoot:
         m_pModel->setLogs({});
-        break;
+        return true;
     case KVLogBackup::ReadResult::Unreadable:
         // The table keeps its rows; the operator learns why nothing came.
         if (Model_MsgHelper *msg = Model_ServiceLocator::getMsgHelper())
-            msg->showText(getText(4693).arg(QDir::toNativeSeparators(chosen), why));
+            msg->showText(getText(4693).arg(QDir::toNativeSeparators(chosen), reader.why()));
+        break;
+    case KVLogBackup::ReadResult::Cancelled:
+        // The operator's own choice: the table keeps its rows, nothing to tell.
         break;
     }
+    return false;
 }
 
 void Widget_Log::showClockState()

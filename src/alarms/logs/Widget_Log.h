@@ -29,6 +29,9 @@ public:
     QLabel *clockNote() const { return m_pClockNote; }
     // Shows or hides the clock's note and button as retention holds the clock now.
     void showClockState();
+    // Shows the rows of a log backup ("view backup"); false, with the reason in a toast, when
+    // the file cannot be read (the table then keeps its rows).
+    bool viewBackup(const QString &path);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

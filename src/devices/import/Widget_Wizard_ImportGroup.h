@@ -52,6 +52,10 @@ public:
     // when the operator cancelled).
     bool readDeviceList(const QString &path, QList<KVDeviceListFile::Entry> *entries,
                         QString *why);
+    // Registers the devices read from a list (ours until the model takes them) a slice per
+    // pass of the event loop, with a progress window; returns when all were offered or the
+    // operator stopped it.
+    void registerDevices(const QList<KVDevice *> &devices);
     // The export file: "<file/video>/Device.xml".
     static QString exportPath();
 

@@ -4,6 +4,7 @@
 #include "Widget_Wizard_ImportGroup.h"
 
 #include "DevMsgDistributor.h"
+#include "DeviceListRegistration.h"
 #include "Dialog_Base.h"
 #include "GroupView.h"
 #include "KVConfig.h"
@@ -19,7 +20,6 @@
 #include "Model_MsgHelper.h"
 #include "Model_ServiceLocator.h"
 #include "QKVAdapter.h"
-#include "SqlConnection.h"
 #include "Widget_Device_Add_Virtual.h"
 #include "Widget_Device_Item.h"
 #include "Widget_Device_Items.h"
@@ -138,19 +138,32 @@ bool Widget_Wizard_ImportGroup::importDevicesFrom(const QString &path)
     QList<KVDevice *> read;
     for (const KVDeviceListFile::Entry &e : std::as_const(entries))
         read.append(KVDeviceListFile::makeDevice(e));
-    KVDevicesModel *model = KVDevicesModel::current();
-    if (model && !read.isEmpty()) {
-        // One commit for the whole list instead of one per device.
-        SqlTransaction transaction;
-        model->addDevices(read);
-    }
-    // Those the model refused (already registered) are still ours.
-    const QList<KVDevice *> registered = model ? model->devices() : QList<KVDevice *>();
-    for (KVDevice *d : std::as_const(read)) {
-        if (!registered.contains(d))
-            delete d;
-    }
+    registerDevices(read);
     return true;
+}
+
+void Widget_Wizard_ImportGroup::registerDevices(const QList<KVDevice *> &devices)
+{
+    // In slices, one per pass of the event loop, with a progress window that can stop it;
+    // the devices the model refused or a stop left out are deleted with the registration.
+    DeviceListRegistration registration(KVDevicesModel::current(), devices);
+    QProgressDialog progress(getText(4843).arg(devices.size()), getText(1496), 0,
+                             int(devices.size()), this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    connect(&progress, &QProgressDialog::canceled, &registration,
+            &DeviceListRegistration::cancel);
+    connect(&registration, &DeviceListRegistration::progress, &progress,
+            [&progress](int offered) { progress.setValue(offered); });
+    QEventLoop loop;
+    connect(&registration, &DeviceListRegistration::finished, &loop, &QEventLoop::quit);
+    registration.start();
+    if (!registration.isFinished())
+        loop.exec();
+    progress.disconnect(&registration);
+    progress.close();
 }
 
 bool Widget_Wizard_ImportGroup::readDeviceList(const QString &path,

@@ -68,7 +68,7 @@ public:
     // The temporary folder of the running check; empty when none.
     QString downloadDir() const { return m_downloadDir; }
     // Thread-safe: ends a running transfer at its next progress call.
-    void requestStop() { m_stop = true; }
+    Q_INVOKABLE void requestStop() { m_stop = true; }
 
 public slots:
     void StartUpdate();

@@ -177,6 +177,11 @@ void tst_FleetScripts::wholeNumbersOutOfRangeAreRefused_data()
         << false;
     QTest::newRow("stream width as text")
         << QByteArray("\"mainStream\": {\"width\": \"wide\"}") << false;
+    // A refusal the client does not tell apart is no refusal a file may ask for.
+    for (const int code : {1, 3, 7, 104, 106, 65535})
+        QTest::addRow("refuse %d", code) << "\"refuse\": " + QByteArray::number(code) << false;
+    for (const int code : {0, 2, 105})
+        QTest::addRow("refuse %d", code) << "\"refuse\": " + QByteArray::number(code) << true;
     // In range, or brought into range as these always were.
     QTest::newRow("port 65535") << QByteArray("\"port\": 65535") << true;
     QTest::newRow("port as 7071.0") << QByteArray("\"port\": 7071.0") << true;

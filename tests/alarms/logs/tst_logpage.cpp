@@ -1,5 +1,7 @@
 #include "KVConfig.h"
 #include "KVLogBackup.h"
+#include "KVLogBackupReader.h"
+#include "KVLogBackupRows.h"
 #include "KVLogStruct.h"
 #include "KVLogTimer.h"
 #include "KVSystemLog.h"
@@ -22,6 +24,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -177,6 +181,77 @@ private slots:
             QStringLiteral("#4693 %1: #4690 %2")
                 .arg(QDir::toNativeSeparators(path))
                 .arg(KVLogBackup::kMaxDepth)));
+    }
+
+    // A backup of any size is read off the window's thread and held a few pages at a time:
+    // every row still shows where it belongs, and a backup of what is shown holds the same
+    // rows in the same order. A cancelled read leaves the table as it was.
+    void aBackupIsReadOffTheWindowAndHeldAPageAtATime()
+    {
+        const int count = KVLogBackupRows::PageRows * (KVLogsModel::CachedPages + 3) + 37;
+        const QString path = m_tmp.filePath("large.xml");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray xml = "<?xml version = '1.0' encoding='UTF-8'?>\n<Logs>\n";
+            for (int i = 0; i < count; ++i) {
+                const QByteArray n = QByteArray::number(i);
+                xml += "<Log><HappenTime>t" + n + "</HappenTime><Content>k" + n
+                       + "</Content><UserName>u\xc3\xa9" + n + "</UserName><GroupName>g" + n
+                       + "</GroupName><GroupDeviceName>d" + n
+                       + "</GroupDeviceName><GroupChannelName>c" + n
+                       + "</GroupChannelName></Log>\n";
+            }
+            f.write(xml + "</Logs>\n");
+        }
+        KVLogBackupReader reader(path);
+        QThread *readOn = nullptr;
+        connect(&reader, &KVLogBackupReader::progress, this,
+                [&](int) { readOn = QThread::currentThread(); }, Qt::DirectConnection);
+        QSignalSpy read(&reader, &KVLogBackupReader::finished);
+        reader.start();
+        QVERIFY(read.wait());
+        QVERIFY(readOn && readOn != QThread::currentThread());
+        QCOMPARE(reader.result(), KVLogBackup::ReadResult::Rows);
+
+        QVERIFY(m_page->viewBackup(path));
+        KVLogsModel *m = m_page->model();
+        // The view is given the rows a page at a time, as it scrolls.
+        QCOMPARE(m->rowCount(), KVLogBackupRows::PageRows);
+        while (m->canFetchMore({}))
+            m->fetchMore({});
+        QCOMPARE(m->rowCount(), count);
+        // Last row first, then every row: pages are read back wherever the view goes.
+        QCOMPARE(m->index(count - 1, 6).data().toString(), QStringLiteral("c%1").arg(count - 1));
+        for (int r = 0; r < count; ++r) {
+            QCOMPARE(m->index(r, 0).data().toInt(), r + 1);
+            QCOMPARE(m->index(r, 1).data().toString(), QStringLiteral("t%1").arg(r));
+            QCOMPARE(m->index(r, 3).data().toString(), QStringLiteral("u\u00e9%1").arg(r));
+            QVERIFY(m->cachedPageCount() <= KVLogsModel::CachedPages);
+        }
+        // The rows are no records of the model's own: only the pages last read are.
+        QCOMPARE(m->cachedPageCount(), KVLogsModel::CachedPages);
+        QVERIFY(m->rowObjects().isEmpty());
+        QCOMPARE(m->index(0, 5).data().toString(), QStringLiteral("d0"));
+        const QString again = m_tmp.filePath("again.xml");
+        QVERIFY(KVLogBackup::write(*m, again));
+        QList<KVLogStruct *> back;
+        QCOMPARE(KVLogBackup::read(again, &back), KVLogBackup::ReadResult::Rows);
+        QCOMPARE(back.size(), count);
+        QCOMPARE(back.last()->m_strTypeText, QStringLiteral("k%1").arg(count - 1));
+        QCOMPARE(back.at(count / 2)->m_strGroupName, QStringLiteral("g%1").arg(count / 2));
+        qDeleteAll(back);
+
+        // Cancelled before it read anything: no rows and nothing to tell.
+        KVLogBackupReader stopped(path);
+        QSignalSpy stoppedRead(&stopped, &KVLogBackupReader::finished);
+        stopped.cancel();
+        stopped.start();
+        QVERIFY(stoppedRead.wait());
+        QCOMPARE(stopped.result(), KVLogBackup::ReadResult::Cancelled);
+        QVERIFY(!stopped.takeRows());
+        QCOMPARE(m->rowCount(), count);
+        m->setLogs({});
     }
 
     void unwritableBackupShowsItsToast()

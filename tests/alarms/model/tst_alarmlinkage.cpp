@@ -4,6 +4,7 @@
 #include "../../support/PopupChecks.h"
 
 #include "KVConfig.h"
+#include "KVMediaFiles.h"
 #include "KVRecordFile.h"
 #include "MediaFileNames.h"
 #include "Model_ServiceLocator.h"
@@ -220,6 +221,61 @@ private slots:
         f.raise(2, 1, 0);
         f.raise(2, 1);
         QCOMPARE(told(), 3);
+    }
+
+    // Alarms come in bursts: a failure that stays the same is told once, whatever else the
+    // bursts do in between (recording into a usable video folder), and told again once its
+    // cause changes or after a picture was taken.
+    void repeatedPictureFailuresAreToldOnceUntilTheyChange()
+    {
+        AlarmFixture f;
+        QVERIFY(f.loggedIn());
+        f.strategyFor({f.channel(2)}, 1, [](KVAlarmConfig *c) {
+            c->TriggerCapture = true;
+            recordFor(c, 1);
+        });
+        KVConfig *config = KVConfig::instance();
+        const QString usable = config->m_picturePath.stringValue();
+        const auto restore = qScopeGuard([&] { config->m_picturePath.setString(usable); });
+        QTemporaryDir dir;
+        QFile(dir.filePath(QStringLiteral("file"))).open(QIODevice::WriteOnly);
+        const QString blocked = dir.filePath(QStringLiteral("file/pictures"));
+        const auto folderTold = [&f] { return f.env.toasts.count(QStringLiteral("T4698")); };
+        const auto pictureTold = [&f] { return f.env.toasts.count(QStringLiteral("T341")); };
+        // Between bursts another channel's recording is named in the (usable) video folder,
+        // as the live panes of a busy installation do.
+        const auto bursts = [&f](int n) {
+            for (int i = 0; i < n; ++i) {
+                f.raise(2, 1);
+                f.raise(2, 1, 0);
+                QVERIFY(!KVMediaFiles::newRecordFileName(f.channel(1),
+                                                         MediaFileNames::LiveRecording)
+                             .isEmpty());
+            }
+        };
+
+        config->m_picturePath.setString(blocked);
+        bursts(5);
+        QVERIFY(f.calls("StartlocalrecordEx") > 0);
+        QCOMPARE(folderTold(), 1);
+        QCOMPARE(pictureTold(), 1);
+
+        // Another cause: the device refuses the picture.
+        config->m_picturePath.setString(usable);
+        f.fleet->failOperation(QStringLiteral("Capture"), 5);
+        bursts(4);
+        QCOMPARE(pictureTold(), 2);
+        QCOMPARE(folderTold(), 1);
+
+        // A picture taken: the next failure is told again, once.
+        f.fleet->clearFaults();
+        bursts(1);
+        QCOMPARE(f.fleet->calls("Capture").last().result, 0);
+        f.fleet->failOperation(QStringLiteral("Capture"), 5);
+        bursts(3);
+        QCOMPARE(pictureTold(), 3);
+        f.fleet->clearFaults();
+        f.alarms.stopAllLinkage();
     }
 
     // Over a full-screen main window the pop-up comes up above it, and the operator typing in

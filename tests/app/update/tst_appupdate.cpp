@@ -83,6 +83,7 @@ private slots:
     void downloadFailures();
     // Last: closing the main window ends the workers of the process.
     void answerYesFetchesTheSignedInstaller();
+    void closingJoinsTheUpdateThreadMidTransfer();
 
 private:
     void startServer();
@@ -406,3 +407,33 @@ void TstAppUpdate::downloadFailures()
 
 QTEST_MAIN(TstAppUpdate)
 #include "tst_appupdate.moc"
+
+// The check is one of the main window's joined workers: closing while the installer is still
+// coming in ends the transfer and the thread within the workers' time, and nothing of the check
+// runs on a thread the process no longer waits for.
+void TstAppUpdate::closingJoinsTheUpdateThreadMidTransfer()
+{
+    // About 16 s at the server's pace: the close comes well before its end.
+    const QByteArray installer(4 * 1024 * 1024, 'i');
+    writeLocalIni();
+    publish(QStringLiteral("1.10.0"), QStringLiteral("setup.run"), installer,
+            m_key.sign(installer));
+    KVConfig::instance()->m_version = QStringLiteral("1.9.0");
+    Window_Main window;
+    QPointer<CAppUpdate> update = CAppUpdate::instance();
+    CAppUpdate::setPortOverride(m_port);
+    runCheck(window, true);
+    QTRY_VERIFY_WITH_TIMEOUT(window.updateProgressDialog(), 20000);
+    QPointer<QThread> thread = update->thread();
+    QVERIFY(thread != QThread::currentThread());
+    QVERIFY(window.workers()->threads().contains(thread.data()));
+    QVERIFY(window.workers()->stopAll(Window_Main::WorkerQuitTimeoutMs));
+    // Joined and gone; the check is back on this thread, whole, with its folder removed below.
+    QVERIFY(!thread);
+    QVERIFY(update);
+    QCOMPARE(update->thread(), QThread::currentThread());
+    CAppUpdate::setPortOverride(0);
+    update->StopUpdate();
+    QTRY_VERIFY(tempUpdateFolders().isEmpty());
+    delete update.data();
+}

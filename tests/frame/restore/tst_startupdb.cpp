@@ -522,13 +522,17 @@ void tst_StartupDb::interruptedSettingsMergeResumes()
 void tst_StartupDb::unusableSettingsAreKeptAside_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("random bytes") << "bytes";
-    QTest::newRow("fifo") << "fifo";
+    QTest::addColumn<int>("notice");
+    QTest::newRow("random bytes") << "bytes" << int(StartupNotice::SettingsSetAside);
+    QTest::newRow("fifo") << "fifo" << int(StartupNotice::SettingsSetAside);
+    // Well-formed, but more than the client ever writes: not read at all.
+    QTest::newRow("too large") << "large" << int(StartupNotice::SettingsTooLarge);
 }
 
 void tst_StartupDb::unusableSettingsAreKeptAside()
 {
     QFETCH(QString, kind);
+    QFETCH(int, notice);
     // Worked out as the settings library names it, without opening it.
     const QString ini = userIniFileFor(settingsAppName());
     QVERIFY(QDir().mkpath(QFileInfo(ini).absolutePath()));
@@ -536,6 +540,13 @@ void tst_StartupDb::unusableSettingsAreKeptAside()
     if (kind == "bytes") {
         for (int i = 0; i < 4096; ++i)
             content.append(char((i * 7919 + 13) % 251));
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    } else if (kind == "large") {
+        content = "[function-customize]\ncompany_name=huge\n[filler]\n";
+        for (int i = 0; content.size() <= kMaxSettingsFileBytes; ++i)
+            content += "key" + QByteArray::number(i) + "=" + QByteArray(100, 'v') + "\n";
         QFile f(ini);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
@@ -551,10 +562,10 @@ void tst_StartupDb::unusableSettingsAreKeptAside()
     QCOMPARE(userSettingsFileName(), ini);
 
     QVERIFY(result.ok);
-    QCOMPARE(kinds(result), QStringList{QString::number(StartupNotice::SettingsSetAside)});
+    QCOMPARE(kinds(result), QStringList{QString::number(notice)});
     const QString kept = result.notices.first().args.value(1);
     QVERIFY(startupNoticeText(result.notices.first()).contains(kept));
-    if (kind == "bytes")
+    if (kind != "fifo")
         QCOMPARE(bytes(kept), content);
     else
         QVERIFY(!QFileInfo(kept).isFile() && QFileInfo::exists(kept));

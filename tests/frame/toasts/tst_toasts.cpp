@@ -24,6 +24,7 @@ private slots:
     void longPathIsElidedButLinkIsFull();
     void recordingPictureClickAsksToPlay();
     void toastAskedFromAnotherThread();
+    void aFloodOpensABoundedNumberAndSaysTheRestOnce();
 
 private:
     QString file(const QString &name, bool withPicture = false);
@@ -234,3 +235,36 @@ void TstToasts::toastAskedFromAnotherThread()
 
 QTEST_MAIN(TstToasts)
 #include "tst_toasts.moc"
+
+// Thousands of texts at once (every device of a list refusing its login) open at most MaxOpen
+// toasts; the rest are counted and said in one toast once a place is free.
+void TstToasts::aFloodOpensABoundedNumberAndSaysTheRestOnce()
+{
+    const int before = QApplication::topLevelWidgets().size();
+    Model_MsgHelper helper;
+    QList<QPointer<Widget_Popup>> shown;
+    const int flood = 4096;
+    for (int i = 0; i < flood; ++i) {
+        if (Widget_Popup *p = helper.showText(QStringLiteral("device %1 refused").arg(i)))
+            shown.append(p);
+    }
+    QCOMPARE(shown.size(), Model_MsgHelper::MaxOpen);
+    QCOMPARE(QApplication::topLevelWidgets().size(), before + Model_MsgHelper::MaxOpen);
+    QCOMPARE(helper.withheldCount(), flood - Model_MsgHelper::MaxOpen);
+    shown.first()->closeResponse();
+    QTRY_COMPARE(helper.withheldCount(), 0);
+    QTRY_COMPARE(QApplication::topLevelWidgets().size(), before + Model_MsgHelper::MaxOpen);
+    bool summary = false;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *p = qobject_cast<Widget_Popup *>(w);
+        summary = summary
+                  || (p && p->textLabel()
+                      && p->textLabel()->text().contains(
+                          QString::number(flood - Model_MsgHelper::MaxOpen)));
+    }
+    QVERIFY(summary);
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<Widget_Popup *>(w))
+            delete w;
+    }
+}

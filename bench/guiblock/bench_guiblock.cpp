@@ -1,0 +1,212 @@
+// Long work at the limits the README names for files from outside, and how long the GUI thread
+// goes without its event loop meanwhile (target: under 100 ms at a time):
+// - a device list of 4,096 devices read and registered from the import page, sessions started
+//   against the simulated fleet (which has none of them: every login fails, is told and is
+//   retried), watched until a round of retries has come back;
+// - a log backup of 8,000,000 elements (the README's limit, within its 256 MB) viewed on the
+//   log page.
+// Each part runs in a process of its own, so that the memory figure of one is not the other's.
+#include "BenchFigure.h"
+#include "BenchGuiBlock.h"
+#include "BenchHome.h"
+#include "BenchResident.h"
+#include "KVDevice.h"
+#include "KVDeviceListFile.h"
+#include "KVDevicesModel.h"
+#include "KVLogBackup.h"
+#include "KVLogsModel.h"
+#include "KVSimFleet.h"
+#include "KVUser.h"
+#include "Model_ServiceLocator.h"
+#include "QKVAdapter.h"
+#include "Widget_Log.h"
+#include "Widget_Wizard_ImportGroup.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kDevices = 4096;
+// A little over the simulated fleet's login retry interval.
+constexpr int kRetryRoundMs = 4000;
+// The root and seven elements a row: the README's 8,000,000 elements.
+constexpr qint64 kBackupRows = (KVLogBackup::kMaxElements - 1) / 7;
+
+struct Session
+{
+    QTemporaryDir home;
+    std::unique_ptr<Model_ServiceLocator> registry;
+
+    bool start()
+    {
+        BenchHome::prepare(home);
+        BenchHome::freshUserDatabase();
+        KVSimFleet::instance()->clearDevices();
+        QKVAdapterInit();
+        auto *user = new KVUser;
+        user->ID = 1;
+        user->Type = KVUser::SuperUser;
+        Model_ServiceLocator::setCurrentUser(user);
+        registry = std::make_unique<Model_ServiceLocator>();
+        registry->initBaseModels();
+        registry->initModels();
+        return Model_ServiceLocator::getDevicesModel() != nullptr;
+    }
+    ~Session()
+    {
+        registry.reset();
+        QKVAdapterRelease();
+        Model_ServiceLocator::setCurrentUser(nullptr);
+    }
+};
+
+int registration()
+{
+    Session session;
+    if (!session.start())
+        return 1;
+    QList<KVDevice *> list;
+    for (int d = 0; d < kDevices; ++d) {
+        auto *o = new KVDevice;
+        o->Name = QStringLiteral("Imported recorder %1").arg(d + 1);
+        o->Address = QStringLiteral("10.%1.%2.%3").arg(20 + d / 62500).arg(d / 250 % 250)
+                         .arg(d % 250 + 1);
+        o->Port = 9000;
+        o->User = QStringLiteral("admin");
+        o->Password = QStringLiteral("secret");
+        o->ChannelNum = 16;
+        list.append(o);
+    }
+    const QString path = session.home.filePath(QStringLiteral("Device.xml"));
+    const bool written = KVDeviceListFile::write(path, list);
+    qDeleteAll(list);
+    if (!written)
+        return 1;
+    Widget_Wizard_ImportGroup page;
+    page.resize(985, 700);
+    page.show();
+    QCoreApplication::processEvents();
+
+    const double before = BenchResident::megabytes();
+    BenchGuiBlock block;
+    QElapsedTimer timer;
+    timer.start();
+    block.start();
+    const bool read = page.importDevicesFrom(path);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    // The refused logins of the new devices come back while and after they are registered,
+    // and again at each retry (every 3 s): the window is watched over one more round.
+    QElapsedTimer after;
+    after.start();
+    while (after.elapsed() < kRetryRoundMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double longest = block.stop();
+    const double grown = BenchResident::megabytes();
+    KVDevicesModel *devices = Model_ServiceLocator::getDevicesModel();
+    if (!read || devices->rowCount() != kDevices) {
+        std::fprintf(stderr, "registered %d devices\n", devices->rowCount());
+        return 1;
+    }
+    BenchFigure::waitMs(QStringLiteral("device list of %1 devices, longest GUI block (with "
+                                       "the refused logins that follow)")
+                            .arg(kDevices), longest);
+    BenchFigure::print(QStringLiteral("device list of %1 devices, read and registered")
+                           .arg(kDevices), seconds, "s", BenchFigure::Kind::Other, 2);
+    BenchFigure::print(QStringLiteral("device list of %1 devices, memory").arg(kDevices),
+                       grown - before, "MB", BenchFigure::Kind::Other, 1);
+    return 0;
+}
+
+// Short values, as a backup of a busy installation's system log holds them; the whole file
+// stays within the README's size limit.
+bool writeBackup(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray chunk;
+    f.write("<?xml version = '1.0' encoding='UTF-8'?>\n<Logs>\n");
+    for (qint64 r = 0; r < kBackupRows; ++r) {
+        chunk += "<Log><HappenTime>2026-03-" + QByteArray::number(1 + r % 28).rightJustified(2, '0')
+                 + " 10:" + QByteArray::number(r % 60).rightJustified(2, '0')
+                 + ":00</HappenTime><Content>Login</Content><UserName>op"
+                 + QByteArray::number(r % 20) + "</UserName><GroupName>G"
+                 + QByteArray::number(r % 16) + "</GroupName><GroupDeviceName>D"
+                 + QByteArray::number(r % 4096) + "</GroupDeviceName><GroupChannelName>C"
+                 + QByteArray::number(r % 16) + "</GroupChannelName></Log>\n";
+        if (chunk.size() > (1 << 20)) {
+            f.write(chunk);
+            chunk.clear();
+        }
+    }
+    chunk += "</Logs>\n";
+    return f.write(chunk) == chunk.size() && f.size() <= KVLogBackup::kMaxFileBytes;
+}
+
+int backup()
+{
+    Session session;
+    if (!session.start())
+        return 1;
+    const QString path = session.home.filePath(QStringLiteral("backup.xml"));
+    if (!writeBackup(path)) {
+        std::fprintf(stderr, "could not write the backup\n");
+        return 1;
+    }
+    Widget_Log page;
+    page.resize(1200, 700);
+    page.show();
+    QCoreApplication::processEvents();
+
+    const double before = BenchResident::megabytes();
+    BenchGuiBlock block;
+    QElapsedTimer timer;
+    timer.start();
+    block.start();
+    const bool read = page.viewBackup(path);
+    QCoreApplication::processEvents();
+    const double longest = block.stop();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double after = BenchResident::megabytes();
+    if (!read || page.model()->rowCount() < 1) {
+        std::fprintf(stderr, "the backup showed %d rows\n", page.model()->rowCount());
+        return 1;
+    }
+    const QString size = QStringLiteral("%1 MB").arg(QFile(path).size() / (1024 * 1024));
+    BenchFigure::waitMs(QStringLiteral("log backup of 8,000,000 elements (%1), longest GUI block")
+                            .arg(size), longest);
+    BenchFigure::print(QStringLiteral("log backup of 8,000,000 elements, read"), seconds, "s",
+                       BenchFigure::Kind::Other, 2);
+    BenchFigure::print(QStringLiteral("log backup of 8,000,000 elements, memory"),
+                       after - before, "MB", BenchFigure::Kind::Other, 1);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.value(1) == QLatin1String("--registration"))
+        return registration();
+    if (args.value(1) == QLatin1String("--backup"))
+        return backup();
+    int failures = 0;
+    for (const char *part : {"--registration", "--backup"}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(app.applicationFilePath(), {QString::fromLatin1(part)});
+        if (!child.waitForFinished(600000) || child.exitCode() != 0)
+            ++failures;
+        std::fputs(child.readAllStandardOutput().constData(), stdout);
+    }
+    return failures == 0 ? 0 : 1;
+}

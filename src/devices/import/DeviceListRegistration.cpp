@@ -1,0 +1,84 @@
+#include "DeviceListRegistration.h"
+
+#include "KVDevice.h"
+#include "KVDevicesModel.h"
+#include "SqlConnection.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+
+#include <algorithm>
+
+DeviceListRegistration::DeviceListRegistration(KVDevicesModel *model,
+                                               const QList<KVDevice *> &devices, QObject *parent)
+    : QObject(parent), m_model(model), m_devices(devices)
+{
+    // A zero timer: the next slice after everything already waiting in the loop.
+    m_pass.setInterval(0);
+    m_pass.setSingleShot(true);
+    connect(&m_pass, &QTimer::timeout, this, &DeviceListRegistration::step);
+}
+
+DeviceListRegistration::~DeviceListRegistration()
+{
+    m_pass.stop();
+    const QSet<KVDevice *> taken(m_taken.cbegin(), m_taken.cend());
+    for (KVDevice *d : std::as_const(m_devices)) {
+        if (!taken.contains(d))
+            delete d;
+    }
+}
+
+void DeviceListRegistration::start()
+{
+    if (!m_model || m_devices.isEmpty()) {
+        finish();
+        return;
+    }
+    m_pass.start();
+}
+
+void DeviceListRegistration::cancel()
+{
+    if (m_finished)
+        return;
+    m_pass.stop();
+    finish();
+}
+
+void DeviceListRegistration::step()
+{
+    if (m_finished)
+        return;
+    const int count = std::min(m_sliceSize, int(m_devices.size()) - m_next);
+    const QList<KVDevice *> slice = m_devices.mid(m_next, count);
+    QElapsedTimer timer;
+    timer.start();
+    {
+        // One commit for the slice instead of one per device; the database is free again
+        // between slices, for the log writer and whoever else waits on it.
+        SqlTransaction transaction;
+        m_model->addDevices(slice, &m_taken);
+    }
+    const qint64 ms = std::max<qint64>(1, timer.elapsed());
+    m_next += count;
+    m_largestSlice = std::max(m_largestSlice, count);
+    // As many as fit the slice's time at the pace of this one, never more than twice as many.
+    m_sliceSize = int(std::clamp<qint64>(count * SliceMs / ms, 1, qint64(count) * 2));
+    emit progress(m_next, total());
+    // A cancel from the progress window ends it here.
+    if (m_finished)
+        return;
+    if (m_next >= m_devices.size())
+        finish();
+    else
+        m_pass.start();
+}
+
+void DeviceListRegistration::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    emit finished();
+}
