@@ -178,11 +178,26 @@ void LivePage::storeChannel(int channel)
     item.setU8(11, liveValue(m_p237));
     item.setU8(9, liveValue(m_p234));
     writeName(item, m_pName->text(), m_longNames);
-    // The channel takes the device-wide choices the operator changed as it is left.
-    if (edits().isEdited(ParamId, RecordEdits::Header, kLiveHeader236))
-        edits().markEdited(ParamId, channel, kLiveMirror236);
-    if (m_model != 2 && edits().isEdited(ParamId, RecordEdits::Header, kLiveHeader237))
-        edits().markEdited(ParamId, channel, kLiveMirror237);
+}
+
+void LivePage::mirrorHeaderChoices()
+{
+    // Every channel keeps a copy of a device-wide choice: one the Save changes from what was
+    // read goes to every channel's copy; one set back changes no channel.
+    const QByteArray read = edits().readBytes(ParamId, RecordEdits::Header);
+    const QByteArray sent = edits().compose(ParamId, RecordEdits::Header, m_header.bytes());
+    const auto mirror = [&](RecordEdits::Field header, RecordEdits::Field copy) {
+        if (read.size() != sent.size() || sent.size() <= header.offset
+            || read.at(header.offset) == sent.at(header.offset))
+            return;
+        for (int i = 0; i < m_items.size(); ++i) {
+            m_items[i].setU8(copy.offset, quint8(sent.at(header.offset)));
+            edits().markEdited(ParamId, i, copy);
+        }
+    };
+    mirror(kLiveHeader236, kLiveMirror236);
+    if (m_model != 2)
+        mirror(kLiveHeader237, kLiveMirror237);
 }
 
 void LivePage::showChannel(int channel, bool storeFirst)
@@ -245,6 +260,7 @@ int LivePage::setParam()
         m_header.setU8(5, liveValue(m_p237));
     writeName(item, m_pName->text(), m_longNames);
     item.setU8(9, liveValue(m_p234));
+    mirrorHeaderChoices();
     return PageChannels::saveRecords(this, ParamId, &m_header, m_items);
 }
 

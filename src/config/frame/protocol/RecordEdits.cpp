@@ -1,6 +1,8 @@
 #include "RecordEdits.h"
 
+#include "ByteRecord.h"
 #include "LanguageTable.h"
+#include "LineEdit.h"
 
 #include <QAbstractSpinBox>
 #include <QLineEdit>
@@ -38,8 +40,12 @@ void RecordEdits::bind(QWidget *input, quint32 paramId, int item, const QList<Fi
     b.fields = fields;
     b.kind = kind;
     b.maximum = fields.isEmpty() ? 0 : widthMaximum(fields.first().width);
+    if (auto *edit = qobject_cast<LineEdit *>(input); edit && kind == Kind::Text)
+        b.textLimit = edit->byteLimit();
     for (Binding &existing : m_bindings) {
         if (existing.input == input) {
+            if (existing.textLimit >= 0 && b.textLimit >= 0)
+                b.textLimit = existing.textLimit;
             existing = b;
             return;
         }
@@ -103,11 +109,33 @@ void RecordEdits::setRead(quint32 paramId, int item, const QByteArray &bytes)
     r.read = bytes;
     r.hasRead = true;
     r.marks.clear();
+    fitTextLimits(paramId);
+}
+
+QByteArray RecordEdits::readBytes(quint32 paramId, int item) const
+{
+    return m_records.value(Key(paramId, item)).read;
 }
 
 void RecordEdits::showItem(quint32 paramId, int item)
 {
     m_shownItems.insert(paramId, item);
+    fitTextLimits(paramId);
+}
+
+void RecordEdits::fitTextLimits(quint32 paramId)
+{
+    for (const Binding &b : std::as_const(m_bindings)) {
+        auto *edit = qobject_cast<LineEdit *>(b.input.data());
+        if (!edit || b.paramId != paramId || b.kind != Kind::Text || b.textLimit < 0
+            || b.fields.size() != 1)
+            continue;
+        const Field f = b.fields.first();
+        const QByteArray read = readBytes(paramId, resolvedItem(b));
+        const bool full = f.offset >= 0 && f.width > b.textLimit
+            && f.offset + f.width <= read.size() && !read.mid(f.offset, f.width).contains('\0');
+        edit->setByteLimit(full ? f.width : b.textLimit);
+    }
 }
 
 int RecordEdits::shownItem(quint32 paramId) const
@@ -179,7 +207,42 @@ QByteArray RecordEdits::compose(quint32 paramId, int item, const QByteArray &wor
         for (int k = from; k < to; ++k)
             out[k] = working[k];
     }
+    // A changed input that shows again what was read changes nothing.
+    for (const Binding &b : m_bindings) {
+        if (b.paramId != paramId || (b.item != item && b.item != ShownItem))
+            continue;
+        for (const Field &f : b.fields) {
+            if (f.offset >= 0 && f.width > 0 && f.offset + f.width <= out.size()
+                && showsAsRead(b, f, it->read, out))
+                out.replace(f.offset, f.width, it->read.mid(f.offset, f.width));
+        }
+    }
     return out;
+}
+
+bool RecordEdits::showsAsRead(const Binding &b, const Field &f, const QByteArray &read,
+                              const QByteArray &working) const
+{
+    if (b.kind == Kind::Text) {
+        const ByteRecord was = ByteRecord::fromBytes(read);
+        const ByteRecord now = ByteRecord::fromBytes(working);
+        return was.text(f.offset, f.width) == now.text(f.offset, f.width);
+    }
+    if (b.kind != Kind::Flag || f.width != 1 || b.fields.size() != 1)
+        return false;
+    // A byte a tick box shows alone: ticked is any value but 0, and the page writes 1. A byte
+    // several boxes share holds bits, which must match exactly.
+    for (const Binding &other : m_bindings) {
+        if (&other != &b && other.paramId == b.paramId && other.kind == Kind::Flag) {
+            for (const Field &g : other.fields) {
+                if (overlaps(g, f))
+                    return false;
+            }
+        }
+    }
+    const quint8 was = quint8(read.at(f.offset));
+    const quint8 now = quint8(working.at(f.offset));
+    return now <= 1 && (was != 0) == (now != 0);
 }
 
 void RecordEdits::saved(quint32 paramId, int item, const QByteArray &sent)
