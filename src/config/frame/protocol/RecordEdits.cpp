@@ -132,7 +132,8 @@ void RecordEdits::fitTextLimits(quint32 paramId)
             continue;
         const Field f = b.fields.first();
         const QByteArray read = readBytes(paramId, resolvedItem(b));
-        const bool full = f.offset >= 0 && f.width > b.textLimit
+        // Only an input held to the field less its terminator: a shorter limit is the page's.
+        const bool full = f.offset >= 0 && b.textLimit == f.width - 1
             && f.offset + f.width <= read.size() && !read.mid(f.offset, f.width).contains('\0');
         edit->setByteLimit(full ? f.width : b.textLimit);
     }

@@ -51,8 +51,9 @@ public:
         Kind kind = Kind::List;
         qint64 minimum = 0;
         qint64 maximum = 0;
-        // A text input's own byte limit, raised to the field's width while the record shown
-        // fills the field to its end (the device sent it without a terminator).
+        // A text input's own byte limit; one of the field's width less its terminator is
+        // raised to the width while the record shown fills the field to its end (the device
+        // sent it without a terminator).
         int textLimit = -1;
     };
 
