@@ -293,10 +293,13 @@ void tst_EditSetBack::ipChannelConfirmedUnchangedWritesNothing()
         fillRecords(d, pattern);
         QByteArray &item = d.currentImage(530).items[20];
         item.replace(IpChannel::Address, 10, QByteArray("10.9.9.20\0", 10));
-        // The device addresses channel 20's record by its own word.
-        qToLittleEndian<quint32>(IpChannel::selectorWord(20), item.data() + IpChannel::Selector);
-        if (pattern < 0)
+        // As shipped, the channel holds a camera; filled, its channel word and in-use flag are
+        // the fill's.
+        if (pattern < 0) {
+            qToLittleEndian<quint32>(IpChannel::selectorWord(20),
+                                     item.data() + IpChannel::Selector);
             item[IpChannel::InUse] = 1;
+        }
     }));
     auto *page = qobject_cast<IPCamera *>(openPage(kCampusNvr, IPCamera::CatalogueIndex));
     QVERIFY(page);
