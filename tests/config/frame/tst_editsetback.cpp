@@ -4,6 +4,7 @@
 #include "CheckBox.h"
 #include "ComboBox.h"
 #include "ConfigPageFixture.h"
+#include "FTPPage.h"
 #include "Dialog_Base.h"
 #include "IPCEdit.h"
 #include "IPCamera.h"
@@ -227,6 +228,16 @@ void tst_EditSetBack::setBackSavesNothing_data()
              pickEntry(page->frameRateCombo(), first);
              return true;
          }},
+        // A text typed over and typed back as it was.
+        {QStringLiteral("ftp server typed back"), [](ParamDlg *p) {
+             auto *page = qobject_cast<FTPPage *>(p);
+             if (!page || !page->edit(FTPPage::Server)->isEnabled())
+                 return false;
+             const QString first = page->edit(FTPPage::Server)->text();
+             typeInto(page->edit(FTPPage::Server), QStringLiteral("other.example"));
+             typeInto(page->edit(FTPPage::Server), first);
+             return true;
+         }},
     };
     struct Where
     {
@@ -241,6 +252,7 @@ void tst_EditSetBack::setBackSavesNothing_data()
         {kShopDvr, PrivacyZonePage::CatalogueIndex, PrivacyZonePage::ParamId},
         {kShopDvr, MainStreamPage::CatalogueIndex, MainStreamPage::ParamId},
         {kShopDvr, MainStreamPage::CatalogueIndex, MainStreamPage::ParamId},
+        {kCamera, FTPPage::CatalogueIndex, FTPPage::ParamId},
     };
     for (int c = 0; c < cases.size(); ++c) {
         for (int pattern : {-1, 0x7F, 0x02, 0xC1}) {

@@ -6,6 +6,7 @@
 
 #include <QAbstractSpinBox>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -40,12 +41,10 @@ void RecordEdits::bind(QWidget *input, quint32 paramId, int item, const QList<Fi
     b.fields = fields;
     b.kind = kind;
     b.maximum = fields.isEmpty() ? 0 : widthMaximum(fields.first().width);
-    if (auto *edit = qobject_cast<LineEdit *>(input); edit && kind == Kind::Text)
-        b.textLimit = edit->byteLimit();
     for (Binding &existing : m_bindings) {
         if (existing.input == input) {
-            if (existing.textLimit >= 0 && b.textLimit >= 0)
-                b.textLimit = existing.textLimit;
+            b.textLimit = existing.textLimit;
+            b.lengthLimit = existing.lengthLimit;
             existing = b;
             return;
         }
@@ -125,17 +124,33 @@ void RecordEdits::showItem(quint32 paramId, int item)
 
 void RecordEdits::fitTextLimits(quint32 paramId)
 {
-    for (const Binding &b : std::as_const(m_bindings)) {
-        auto *edit = qobject_cast<LineEdit *>(b.input.data());
-        if (!edit || b.paramId != paramId || b.kind != Kind::Text || b.textLimit < 0
-            || b.fields.size() != 1)
+    for (Binding &b : m_bindings) {
+        auto *line = qobject_cast<QLineEdit *>(b.input.data());
+        if (!line || b.paramId != paramId || b.kind != Kind::Text || b.fields.size() != 1)
             continue;
+        auto *kit = qobject_cast<LineEdit *>(line);
+        if (b.lengthLimit < 0) {
+            b.lengthLimit = line->maxLength();
+            b.textLimit = kit ? kit->byteLimit() : -1;
+        }
         const Field f = b.fields.first();
-        const QByteArray read = readBytes(paramId, resolvedItem(b));
         // Only an input held to the field less its terminator: a shorter limit is the page's.
-        const bool full = f.offset >= 0 && b.textLimit == f.width - 1
-            && f.offset + f.width <= read.size() && !read.mid(f.offset, f.width).contains('\0');
-        edit->setByteLimit(full ? f.width : b.textLimit);
+        if (b.lengthLimit != f.width - 1 && b.textLimit != f.width - 1)
+            continue;
+        const QByteArray read = readBytes(paramId, resolvedItem(b));
+        const bool full = f.offset >= 0 && f.offset + f.width <= read.size()
+            && !read.mid(f.offset, f.width).contains('\0');
+        const auto limit = [&f, full](int own) { return own == f.width - 1 && full ? f.width
+                                                                                 : own; };
+        line->setMaxLength(limit(b.lengthLimit));
+        if (kit)
+            kit->setByteLimit(limit(b.textLimit));
+        // A page that filled the input before the read was handed over showed it cut.
+        const QString whole = ByteRecord::fromBytes(read).text(f.offset, f.width);
+        if (full && line->text() != whole && whole.startsWith(line->text())) {
+            const QSignalBlocker blocker(line);
+            line->setText(whole);
+        }
     }
 }
 
@@ -214,20 +229,24 @@ QByteArray RecordEdits::compose(quint32 paramId, int item, const QByteArray &wor
             continue;
         for (const Field &f : b.fields) {
             if (f.offset >= 0 && f.width > 0 && f.offset + f.width <= out.size()
-                && showsAsRead(b, f, it->read, out))
+                && showsAsRead(b, item, f, it->read, out))
                 out.replace(f.offset, f.width, it->read.mid(f.offset, f.width));
         }
     }
     return out;
 }
 
-bool RecordEdits::showsAsRead(const Binding &b, const Field &f, const QByteArray &read,
-                              const QByteArray &working) const
+bool RecordEdits::showsAsRead(const Binding &b, int item, const Field &f,
+                              const QByteArray &read, const QByteArray &working) const
 {
     if (b.kind == Kind::Text) {
-        const ByteRecord was = ByteRecord::fromBytes(read);
-        const ByteRecord now = ByteRecord::fromBytes(working);
-        return was.text(f.offset, f.width) == now.text(f.offset, f.width);
+        const QString wasText = ByteRecord::fromBytes(read).text(f.offset, f.width);
+        // The input itself, where it shows this record: a text the device sent that no
+        // encoding gives back (bytes that are no UTF-8) still shows as it was read.
+        const auto *line = qobject_cast<const QLineEdit *>(b.input.data());
+        if (line && b.fields.size() == 1 && resolvedItem(b) == item && line->text() == wasText)
+            return true;
+        return wasText == ByteRecord::fromBytes(working).text(f.offset, f.width);
     }
     if (b.kind != Kind::Flag || f.width != 1 || b.fields.size() != 1)
         return false;

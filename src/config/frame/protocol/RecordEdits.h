@@ -51,10 +51,12 @@ public:
         Kind kind = Kind::List;
         qint64 minimum = 0;
         qint64 maximum = 0;
-        // A text input's own byte limit; one of the field's width less its terminator is
-        // raised to the width while the record shown fills the field to its end (the device
-        // sent it without a terminator).
+        // A text input's own limits (the kit's bytes, the line's characters), taken when the
+        // first record is read; one of the field's width less its terminator is raised to the
+        // width while the record shown fills the field to its end (the device sent it without
+        // a terminator), and the input shows all of it.
         int textLimit = -1;
+        int lengthLimit = -1;
     };
 
     // The input edits the field(s) of the record. A Number's range defaults to what the
@@ -132,7 +134,7 @@ private:
     int resolvedItem(const Binding &b) const;
     bool bindingEdited(const Binding &b) const;
     // The binding's field of `working` shows what its read bytes show.
-    bool showsAsRead(const Binding &b, const Field &f, const QByteArray &read,
+    bool showsAsRead(const Binding &b, int item, const Field &f, const QByteArray &read,
                      const QByteArray &working) const;
     // Text inputs of the parameter take as many bytes as the record they show holds.
     void fitTextLimits(quint32 paramId);
