@@ -134,8 +134,13 @@ void tst_PageProtocol::recordTexts_data()
     QTest::newRow("short text zero-filled")
         << QByteArray("abcdefg\0", 8) << QStringLiteral("abcdefg") << QStringLiteral("ab")
         << QByteArray("ab\0\0\0\0\0\0", 8);
+    // A field the device filled to its end may be filled again; a terminated one keeps its
+    // terminator.
     QTest::newRow("full field without terminator")
-        << QByteArray("abcdefgh", 8) << QStringLiteral("abcdefgh") << QStringLiteral("abcdefgh")
+        << QByteArray("abcdefgh", 8) << QStringLiteral("abcdefgh") << QStringLiteral("abcdefgz")
+        << QByteArray("abcdefgz", 8);
+    QTest::newRow("terminated field stays terminated")
+        << QByteArray("abc\0\0\0\0\0", 8) << QStringLiteral("abc") << QStringLiteral("abcdefgh")
         << QByteArray("abcdefg\0", 8);
     QTest::newRow("garbage after the terminator")
         << QByteArray("ab\0\xff\xfe\x01zz", 8) << QStringLiteral("ab") << QString()

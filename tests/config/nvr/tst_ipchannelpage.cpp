@@ -256,8 +256,8 @@ void tst_IpChannelPage::editKeepsHostNameAndRefusesDuplicate()
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
 }
 
-// OK without a change gives the device its row back byte for byte: the hidden alias and its
-// position, a protocol the list lacks and the mask as the device wrote them.
+// OK without a change writes nothing: the device keeps its row byte for byte, the hidden alias
+// and its position, a protocol the list lacks and the mask as the device wrote them.
 void tst_IpChannelPage::editWithoutChangeSendsTheRowAsItCame()
 {
     setCamera(kCampusNvr64, 22, "10.9.9.22");
@@ -279,7 +279,10 @@ void tst_IpChannelPage::editWithoutChangeSendsTheRowAsItCame()
     KVSimFleet::instance()->clearJournal();
     page->OnCellClicked(22, 3);
     QCOMPARE(m_lastDialogResult, int(ResultAccepted));
-    QCOMPARE(KVSimFleet::instance()->lastSet(kCampusNvr64, ParamId), before);
+    // Nothing changed, nothing to write: the row stays on the device as it came.
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    QCOMPARE(KVSimFleet::instance()->device(kCampusNvr64).currentImage(ParamId).items.at(22),
+             before);
 
     // A changed port is written whole; the rest still as it came.
     answerDialog([](QWidget *content) {

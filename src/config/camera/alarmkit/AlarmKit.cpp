@@ -104,6 +104,7 @@ int AlarmKit::queryParam()
             loadEditor();
         }
     }
+    edits().setReadItems(ParamId, m_records, AlarmKitSensor::RecordSize);
     m_queryOk = true;
     RemoteConfig::setPageReady(true);
     setEnabled(true);
@@ -116,11 +117,49 @@ int AlarmKit::setParam()
     if (!m_loginHandle || !m_queryOk)
         return 1;
     storeEditor();
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = m_records.constData();
-    request.itemCount = quint32(recordCount());
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    const int count = recordCount();
+    for (int n = 0; n < count; ++n)
+        markChangedFields(n);
+    return sendEdits(ParamId, nullptr, m_records.data(), AlarmKitSensor::RecordSize, count);
+}
+
+namespace {
+
+// The fields of a sensor's kind block an editor writes: the detector's settings one by one,
+// or the siren's schedule whole.
+QList<RecordEdits::Field> blockFields(int kind)
+{
+    using namespace AlarmKitSensor;
+    if (viewFor(kind) == 2)
+        return {{BlockOffset, ScheduleSize}};
+    QList<RecordEdits::Field> fields;
+    for (const RecordEdits::Field f : {RecordEdits::Field{0, 2}, {2, 1}, {3, 1}, {4, 4}, {8, 1},
+                                       {9, 1}, {10, 1}, {11, 1}, {12, 4}})
+        fields.append({BlockOffset + f.offset, f.width});
+    return fields;
+}
+
+} // namespace
+
+void AlarmKit::markChangedFields(int n)
+{
+    using namespace AlarmKitSensor;
+    const QByteArray read = edits().readBytes(ParamId, n);
+    if (read.size() != RecordSize)
+        return;
+    const ByteRecord was = ByteRecord::fromBytes(read);
+    const ByteRecord now = ByteRecord::fromBytes(m_records.mid(n * RecordSize, RecordSize));
+    if (was.text(NameOffset, NameWidth) != now.text(NameOffset, NameWidth))
+        edits().markEdited(ParamId, n, {NameOffset, NameWidth});
+    // The enabled box: ticked is any value but 0.
+    if ((was.u8(EnabledOffset) != 0) != (now.u8(EnabledOffset) != 0))
+        edits().markEdited(ParamId, n, {EnabledOffset, 1});
+    QList<RecordEdits::Field> fields = {{KitStateOffset, 1}, {KitOptionOffset, 1}};
+    fields += blockFields(now.u8(KindOffset));
+    for (const RecordEdits::Field &f : std::as_const(fields)) {
+        if (was.raw(f.offset, f.width) != now.raw(f.offset, f.width))
+            edits().markEdited(ParamId, n, f);
+    }
 }
 
 void AlarmKit::OnCellClicked(int row, int column)
@@ -140,8 +179,23 @@ void AlarmKit::storeEditor()
 {
     if (m_view == 0 || m_row < 0 || m_row >= recordCount())
         return;
-    ByteRecord r = ByteRecord::fromBytes(
+    const QByteArray now = editorWritten(
         m_records.mid(m_row * AlarmKitSensor::RecordSize, AlarmKitSensor::RecordSize));
+    // Only the fields the operator changed in the editor since it showed the record, whole.
+    char *at = record(m_row);
+    QList<RecordEdits::Field> fields = {{AlarmKitSensor::NameOffset, AlarmKitSensor::NameWidth}};
+    fields += blockFields(quint8(at[AlarmKitSensor::KindOffset]));
+    for (const RecordEdits::Field &f : std::as_const(fields)) {
+        if (f.offset + f.width > now.size() || f.offset + f.width > m_editorShown.size())
+            continue;
+        if (now.mid(f.offset, f.width) != m_editorShown.mid(f.offset, f.width))
+            std::memcpy(at + f.offset, now.constData() + f.offset, size_t(f.width));
+    }
+}
+
+QByteArray AlarmKit::editorWritten(QByteArray record) const
+{
+    ByteRecord r = ByteRecord::fromBytes(record);
     const int kind = r.u8(AlarmKitSensor::KindOffset);
     switch (AlarmKitSensor::viewFor(kind)) {
     case 3: {
@@ -160,9 +214,9 @@ void AlarmKit::storeEditor()
                     AlarmKitSensor::ScheduleSize);
         break;
     default:
-        return;
+        break;
     }
-    std::memcpy(record(m_row), r.constData(), AlarmKitSensor::RecordSize);
+    return r.bytes();
 }
 
 void AlarmKit::loadEditor()
@@ -190,6 +244,7 @@ void AlarmKit::loadEditor()
     default:
         break;
     }
+    m_editorShown = editorWritten(r.bytes());
 }
 
 void AlarmKit::switchView(int view, int row)

@@ -11,8 +11,9 @@ class AlarmKitSub3;
 class QPushButton;
 
 // The wireless sensors of an alarm kit: the list (main view) and one editor at a time for the
-// sensor whose setting cell was clicked. Every switch of view stores the open editor into its
-// record first; the whole list goes to the device on Save.
+// sensor whose setting cell was clicked. Every switch of view stores what the operator changed
+// in the open editor into its record first; a Save sends each record as read with the fields
+// changed from what was read (through the page's RecordEdits).
 class AlarmKit : public ParamDlg
 {
     Q_OBJECT
@@ -45,6 +46,10 @@ private:
     void switchView(int view, int row);
     void storeEditor();
     void loadEditor();
+    // The sensor record with the open editor's values written in.
+    QByteArray editorWritten(QByteArray record) const;
+    // Every field of sensor `n` that differs from what was read counts as changed.
+    void markChangedFields(int n);
     char *record(int row) { return m_records.data() + row * 424; }
 
     AlarmKitMain *m_pMain = nullptr;
@@ -53,6 +58,9 @@ private:
     AlarmKitSub3 *m_pSub3 = nullptr;
     QPushButton *m_pExit = nullptr;
     QByteArray m_records;
+    // The open editor's record as its values, just shown, would write it: a field the
+    // operator left goes back as it is, whatever the editor makes of it.
+    QByteArray m_editorShown;
     int m_view = 0;
     int m_row = 0;
     bool m_queryOk = false;

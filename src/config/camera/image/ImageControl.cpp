@@ -492,6 +492,8 @@ void ImageControl::finishLoad(bool defaults)
         switchChannelRecord(m_pChannel->currentIndex(), false, true);
     else
         loadRecord(m_single);
+    // With no channel chosen an edit would have no record to go to: the inputs wait for one.
+    enableInputs(form() != Recorder || m_pChannel->currentIndex() >= 0);
     m_queryOk = true;
     emit previewRequest();
     RemoteConfig::setPageReady(true);
@@ -517,8 +519,17 @@ void ImageControl::switchChannelRecord(int index, bool store, bool load)
         fillSceneCombo(kind2);
         edits().showItem(RecorderParamId, channel);
         loadRecord(record(channel));
+        enableInputs(true);
     }
     m_shown = index;
+}
+
+void ImageControl::enableInputs(bool on)
+{
+    for (const RecordEdits::Binding &b : edits().bindings()) {
+        if (b.input)
+            b.input->setEnabled(on);
+    }
 }
 
 void ImageControl::loadRecord(const ByteRecord &r)

@@ -85,6 +85,7 @@ private:
     int queryRecorder(bool defaults);
     int queryCamera(bool defaults);
     void finishLoad(bool defaults);
+    void enableInputs(bool on);
     void listRecorderChannels();
     void switchChannelRecord(int index, bool store, bool load);
     void loadRecord(const ByteRecord &record);

@@ -132,10 +132,14 @@ void SnmpBase::versionChanged(CheckBox *self, CheckBox *other)
         setRowVisible(Community1, true);
         setRowVisible(Community2, true);
         m_pTrap->show();
+        if (m_trapTakenOff)
+            m_pTrap->setChecked(true);
+        m_trapTakenOff = false;
     } else if (!other->isChecked()) {
         setRowVisible(Community1, false);
         setRowVisible(Community2, false);
         m_pTrap->hide();
+        m_trapTakenOff = m_trapTakenOff || m_pTrap->isChecked();
         m_pTrap->setChecked(false);
     }
 }
@@ -188,6 +192,7 @@ void SnmpBase::loadControls()
                                                  m_record.u8(AddressAt + 3)));
     m_pFlag1->setChecked(m_record.u8(Flag1At) != 0);
     m_pFlag2->setChecked(m_record.u8(Flag2At) != 0);
+    m_trapTakenOff = false;
 }
 
 bool SnmpBase::parseAddress(const QString &text, quint8 parts[4])

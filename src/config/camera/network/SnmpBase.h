@@ -55,4 +55,7 @@ private:
     QWidget *m_pControls[RowCount] = {};
     ByteRecord m_record{RecordSize};
     bool m_queried = false;
+    // The traps box was ticked when both versions went off and took it with them: a version
+    // turned on again brings it back.
+    bool m_trapTakenOff = false;
 };

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTableWidgetItem>
 
 namespace FormKit {
@@ -110,6 +111,41 @@ void showNumber(QLineEdit *edit, qint64 value, int typedLength)
     const QString text = QString::number(value);
     edit->setMaxLength(qMax(typedLength, int(text.size())));
     edit->setText(text);
+}
+
+ListState listState(const QComboBox *combo)
+{
+    ListState state;
+    for (int k = 0; k < combo->count(); ++k) {
+        state.texts << combo->itemText(k);
+        state.data << combo->itemData(k);
+        state.other << combo->itemData(k, OtherValueRole);
+    }
+    state.index = combo->currentIndex();
+    return state;
+}
+
+void restoreList(QComboBox *combo, const ListState &state)
+{
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    for (int k = 0; k < state.texts.size(); ++k) {
+        combo->addItem(state.texts.at(k), state.data.at(k));
+        if (state.other.at(k).isValid())
+            combo->setItemData(k, state.other.at(k), OtherValueRole);
+    }
+    combo->setCurrentIndex(state.index);
+}
+
+bool sameChoice(const QComboBox *combo, const ListState &state)
+{
+    if (combo->currentIndex() != state.index || combo->count() != state.texts.size())
+        return false;
+    for (int k = 0; k < combo->count(); ++k) {
+        if (combo->itemText(k) != state.texts.at(k))
+            return false;
+    }
+    return true;
 }
 
 bool showsOtherValue(const QComboBox *combo)

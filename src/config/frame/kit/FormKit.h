@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QString>
+#include <QVariant>
 #include <QtGlobal>
 
 #include <initializer_list>
@@ -8,7 +11,6 @@ class ComboBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QString;
 class QTableWidgetItem;
 class QWidget;
 
@@ -57,6 +59,21 @@ void dropOther(QComboBox *combo);
 // the device holds (a port of 2139062143) is shown whole, the limit widened to it, rather than
 // cut to a number it is not.
 void showNumber(QLineEdit *edit, qint64 value, int typedLength);
+
+// What a list offers and shows (its "other" entry included), to show it again after rules
+// refilled it.
+struct ListState
+{
+    QList<QString> texts;
+    QList<QVariant> data;
+    QList<QVariant> other;
+    int index = -1;
+};
+ListState listState(const QComboBox *combo);
+// The list as it was, its signals blocked.
+void restoreList(QComboBox *combo, const ListState &state);
+// The list offers the same entries and shows the same one.
+bool sameChoice(const QComboBox *combo, const ListState &state);
 
 // A table cell with its text centred.
 QTableWidgetItem *centred(const QString &text);

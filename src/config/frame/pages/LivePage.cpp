@@ -127,6 +127,10 @@ void LivePage::initControls()
     connect(m_pChannel, &QComboBox::currentIndexChanged, this, &LivePage::comboBoxChanged,
             Qt::UniqueConnection);
     connect(m_pCopy, &QPushButton::clicked, this, &LivePage::copyWindows, Qt::UniqueConnection);
+    connect(m_p236, &QComboBox::activated, this, &LivePage::mirrorHeaderChoices,
+            Qt::UniqueConnection);
+    connect(m_p237, &QComboBox::activated, this, &LivePage::mirrorHeaderChoices,
+            Qt::UniqueConnection);
     bindInputs();
 }
 
@@ -174,15 +178,37 @@ void LivePage::storeChannel(int channel)
         return;
     ByteRecord &item = m_items[channel];
     item.setU8(8, liveValue(m_p233));
-    item.setU8(10, liveValue(m_p236));
-    item.setU8(11, liveValue(m_p237));
+    // The copies of the device-wide choices follow those choices on every channel at once
+    // (mirrorHeaderChoices); a model-2 device keeps the second choice per channel.
+    if (m_model == 2)
+        item.setU8(11, liveValue(m_p237));
     item.setU8(9, liveValue(m_p234));
     writeName(item, m_pName->text(), m_longNames);
-    // The channel takes the device-wide choices the operator changed as it is left.
-    if (edits().isEdited(ParamId, RecordEdits::Header, kLiveHeader236))
-        edits().markEdited(ParamId, channel, kLiveMirror236);
-    if (m_model != 2 && edits().isEdited(ParamId, RecordEdits::Header, kLiveHeader237))
-        edits().markEdited(ParamId, channel, kLiveMirror237);
+}
+
+void LivePage::mirrorHeaderChoices()
+{
+    // Every channel keeps a copy of a device-wide choice: the operator's choice goes to every
+    // channel's copy, and a choice set back to what was read leaves every copy as read.
+    const QByteArray read = edits().readBytes(ParamId, RecordEdits::Header);
+    const auto mirror = [&](const ComboBox *choice, RecordEdits::Field header,
+                            RecordEdits::Field copy) {
+        const quint8 value = liveValue(choice);
+        const bool asRead = read.size() > header.offset
+            && quint8(read.at(header.offset)) == value;
+        for (int i = 0; i < m_items.size(); ++i) {
+            const QByteArray itemRead = edits().readBytes(ParamId, i);
+            if (asRead && itemRead.size() > copy.offset)
+                m_items[i].setU8(copy.offset, quint8(itemRead.at(copy.offset)));
+            else
+                m_items[i].setU8(copy.offset, value);
+            edits().markEdited(ParamId, i, copy);
+        }
+    };
+    if (sender() == m_p236)
+        mirror(m_p236, kLiveHeader236, kLiveMirror236);
+    else if (sender() == m_p237 && m_model != 2)
+        mirror(m_p237, kLiveHeader237, kLiveMirror237);
 }
 
 void LivePage::showChannel(int channel, bool storeFirst)

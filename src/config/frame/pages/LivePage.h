@@ -48,6 +48,7 @@ private:
     int query(bool defaults) override;
     void bindInputs();
     void storeChannel(int channel);
+    void mirrorHeaderChoices();
     void showChannel(int channel, bool storeFirst);
     static void onHeader(const void *data, void *user);
     static void onItem(const void *data, void *user);

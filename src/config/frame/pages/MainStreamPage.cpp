@@ -279,10 +279,39 @@ void MainStreamPage::initControls()
     bindField(m_pSwitch, ParamId, shown, kMainSwitch, Kind::List);
 }
 
+void MainStreamPage::keepLoadedLists()
+{
+    m_loaded.valid = true;
+    m_loaded.mode = FormKit::listState(m_pMode);
+    m_loaded.resolution = FormKit::listState(m_pResolution);
+    m_loaded.frameRate = FormKit::listState(m_pFrameRate);
+    m_loaded.bitRate = FormKit::listState(m_pBitRate);
+    m_loaded.fpsValues = m_fpsValues;
+    m_loaded.bitEntries = m_bitEntries;
+}
+
+void MainStreamPage::restoreLoadedLists()
+{
+    if (!m_loaded.valid || !FormKit::sameChoice(m_pMode, m_loaded.mode)
+        || !FormKit::sameChoice(m_pResolution, m_loaded.resolution))
+        return;
+    // The mode and resolution are back as loaded: the lists they refilled show what was
+    // loaded, so the set-back choice writes nothing.
+    if (sender() != m_pFrameRate) {
+        FormKit::restoreList(m_pFrameRate, m_loaded.frameRate);
+        m_fpsValues = m_loaded.fpsValues;
+    }
+    if (FormKit::sameChoice(m_pFrameRate, m_loaded.frameRate)) {
+        FormKit::restoreList(m_pBitRate, m_loaded.bitRate);
+        m_bitEntries = m_loaded.bitEntries;
+    }
+}
+
 void MainStreamPage::markRefills()
 {
     if (m_shown < 0 || m_shown >= m_records.size())
         return;
+    restoreLoadedLists();
     const QObject *from = sender();
     if (from == m_pMode || from == m_pResolution) {
         edits().markEdited(ParamId, m_shown, kMainResolution);
@@ -448,6 +477,7 @@ void MainStreamPage::loadShown()
     FormKit::showValue(m_pSwitch, rec.u8(14));
     if (!m_converting)
         showUnlistedValues();
+    keepLoadedLists();
 }
 
 bool MainStreamPage::syncChannel(int channel, bool store, bool check)

@@ -2,6 +2,7 @@
 
 #include "ByteRecord.h"
 #include "CopyWidget.h"
+#include "FormKit.h"
 #include "MainStreamRules.h"
 #include "QueriedPage.h"
 
@@ -101,4 +102,16 @@ private:
     QVector<MainStreamRules::Entry> m_modeEntries;
     QVector<int> m_fpsValues;
     QVector<MainStreamRules::Entry> m_bitEntries;
+    // The lists as the shown channel was loaded: choices set back to them show the frame
+    // rate and bit rate as loaded again, not as the rules would refill them.
+    struct Loaded
+    {
+        bool valid = false;
+        FormKit::ListState mode, resolution, frameRate, bitRate;
+        QVector<int> fpsValues;
+        QVector<MainStreamRules::Entry> bitEntries;
+    };
+    Loaded m_loaded;
+    void keepLoadedLists();
+    void restoreLoadedLists();
 };

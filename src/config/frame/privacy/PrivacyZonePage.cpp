@@ -106,7 +106,7 @@ PrivacyZonePage::PrivacyZonePage(QWidget *parent)
     connect(m_pEnable, &QCheckBox::clicked, this, [this] {
         const int channel = channelOfEntry(m_previous);
         if (channel >= 0 && edits().isEdited(ParamId, channel, kPrivacyEnableField))
-            markZonesEdited();
+            edits().markEdited(ParamId, channel, kPrivacyZones);
     });
 
     edits().addSelector(m_pChannel);
@@ -118,8 +118,10 @@ PrivacyZonePage::PrivacyZonePage(QWidget *parent)
 void PrivacyZonePage::markZonesEdited()
 {
     const int channel = channelOfEntry(m_previous);
-    if (channel >= 0)
+    if (channel >= 0) {
+        m_zonesChanged.insert(channel);
         edits().markEdited(ParamId, channel, kPrivacyZones);
+    }
 }
 
 
@@ -249,6 +251,7 @@ int PrivacyZonePage::query(bool defaults)
     if (result != 0)
         return result;
     edits().setReadItems(ParamId, PageChannels::joined(m_records), RecordSize);
+    m_zonesChanged.clear();
     if (m_type == 3 || (!defaults && m_hybrid == 1)) {
         rebuildList(!defaults);
     } else {
@@ -285,10 +288,18 @@ void PrivacyZonePage::syncZones(int entry, bool store, bool load)
     if (store && from >= 0 && from < m_records.size()) {
         ByteRecord &r = m_records[from];
         const bool on = m_pEnable->isChecked();
-        r.setU8(kEnable, on ? 1 : 0);
+        const QByteArray read = edits().readBytes(ParamId, from);
+        const bool asRead = read.size() == RecordSize && !m_zonesChanged.contains(from)
+            && (read.at(kEnable) != 0) == on;
+        if (asRead) {
+            // The zones and the box as read: the slots go back as the device sent them.
+            r.assign(read);
+        } else if ((r.u8(kEnable) != 0) != on) {
+            r.setU8(kEnable, on ? 1 : 0);
+        }
         QMutexLocker locker(&m_shapeLock);
         const int n = qMin(int(m_shapes.size()), int(Slots));
-        for (int k = 0; k < Slots; ++k) {
+        for (int k = 0; k < Slots && !asRead; ++k) {
             const int at = slotAt(k);
             r.setU32(at, kSlotSize);
             if (k < n && on) {
@@ -406,6 +417,7 @@ void PrivacyZonePage::clickCopyButtonOk()
             bytes.replace(kFirstSlot, RecordSize - kFirstSlot,
                           source.mid(kFirstSlot, RecordSize - kFirstSlot));
             m_records[t] = ByteRecord::fromBytes(bytes);
+            m_zonesChanged.insert(t);
             edits().markEdited(ParamId, t, kPrivacyEnableField);
             edits().markEdited(ParamId, t, kPrivacyZones);
         }

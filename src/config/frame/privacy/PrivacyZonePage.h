@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QPointF>
 #include <QPointer>
+#include <QSet>
 #include <QVector>
 
 class CheckBox;
@@ -97,6 +98,9 @@ private:
 
     QVector<ByteRecord> m_records;
     int m_previous = -1;
+    // Channels whose zones the operator drew, cleared or copied since the read: the others
+    // keep their zone slots as read while their box shows what was read.
+    QSet<int> m_zonesChanged;
     int m_cap = 0;
     int m_type = 0;
     int m_hybrid = 0;

@@ -83,8 +83,10 @@ void ByteRecord::setText(int offset, int width, const QString &text)
 {
     if (!fits(offset, width) || width <= 0)
         return;
-    const QByteArray bytes = utf8Prefix(text, width - 1);
     char *field = m_bytes.data() + offset;
+    // A field the device filled to its end holds a text of its whole width.
+    const bool full = !std::memchr(field, 0, size_t(width));
+    const QByteArray bytes = utf8Prefix(text, full ? width : width - 1);
     std::memset(field, 0, size_t(width));
     std::memcpy(field, bytes.constData(), size_t(bytes.size()));
 }

@@ -39,7 +39,8 @@ public:
     // (a field filled to the end needs no terminator).
     QString text(int offset, int width) const;
     // Writes the text zero-filled into the field, cut at a character boundary so that at least
-    // one terminating zero byte fits; never past the field.
+    // one terminating zero byte fits, unless the field held no zero byte (the device filled it
+    // to its end): then the text may fill it too. Never past the field.
     void setText(int offset, int width, const QString &text);
 
     QByteArray raw(int offset, int length) const;

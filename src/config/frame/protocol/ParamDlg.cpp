@@ -134,18 +134,25 @@ bool ParamDlg::checkEdits()
 }
 
 int ParamDlg::sendEdits(quint32 paramId, ByteRecord *header, char *items, int itemSize,
-                        int count)
+                        int count, const QList<int> &itemIndexes)
 {
     const bool withItems = items && itemSize > 0 && count > 0;
+    if (withItems && !itemIndexes.isEmpty() && itemIndexes.size() != count)
+        return 1;
+    const auto indexOf = [&itemIndexes](int k) {
+        return itemIndexes.isEmpty() ? k : itemIndexes.at(k);
+    };
     const QByteArray head =
         header ? m_edits.compose(paramId, RecordEdits::Header, header->bytes()) : QByteArray();
-    const QByteArray block =
-        withItems ? m_edits.composeItems(paramId, QByteArray(items, itemSize * count), itemSize)
-                  : QByteArray();
+    QByteArray block;
+    for (int k = 0; withItems && k < count; ++k)
+        block += m_edits.compose(paramId, indexOf(k),
+                                 QByteArray(items + qsizetype(k) * itemSize, itemSize));
     ParamSetRequest request;
     request.paramId = paramId;
     request.header = header ? head.constData() : nullptr;
-    request.items = withItems ? block.constData() : nullptr;
+    // Items given with a count of 0 are an empty list (every entry deleted), not no list.
+    request.items = withItems ? block.constData() : (items && count == 0 ? items : nullptr);
     request.itemCount = withItems ? quint32(count) : 0;
     const int result = QKVAdapterSetParam(m_loginHandle, &request);
     if (result != 0)
@@ -157,7 +164,8 @@ int ParamDlg::sendEdits(quint32 paramId, ByteRecord *header, char *items, int it
     if (withItems) {
         // In place: a page may edit its block through pointers into it (the week boards).
         std::memcpy(items, block.constData(), size_t(block.size()));
-        m_edits.savedItems(paramId, block, itemSize);
+        for (int k = 0; k < count; ++k)
+            m_edits.saved(paramId, indexOf(k), block.mid(k * itemSize, itemSize));
     }
     return result;
 }

@@ -90,8 +90,10 @@ public:
     // written in; each goes out as it was read with only the fields the operator changed taken
     // from the copy. Once the device accepted them the copies hold what was sent, and it counts
     // as read. The adapter's result.
+    // Item k is the record of item `itemIndexes[k]` where indexes are given (a page that writes
+    // some of its items alone: one channel, the channels a delete takes), of item k otherwise.
     int sendEdits(quint32 paramId, ByteRecord *header, char *items = nullptr, int itemSize = 0,
-                  int count = 0);
+                  int count = 0, const QList<int> &itemIndexes = {});
     // Sends the parameter's header record: what was read, with the fields the operator changed
     // taken from `working` (the page's copy with its inputs written in). Once the device
     // accepted it, what was sent counts as read and `*kept` (the page's copy) holds it. The

@@ -1,10 +1,13 @@
 #include "RecordEdits.h"
 
 #include "FieldLabel.h"
+#include "ByteRecord.h"
 #include "LanguageTable.h"
+#include "LineEdit.h"
 
 #include <QAbstractSpinBox>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -41,6 +44,8 @@ void RecordEdits::bind(QWidget *input, quint32 paramId, int item, const QList<Fi
     b.maximum = fields.isEmpty() ? 0 : widthMaximum(fields.first().width);
     for (Binding &existing : m_bindings) {
         if (existing.input == input) {
+            b.textLimit = existing.textLimit;
+            b.lengthLimit = existing.lengthLimit;
             existing = b;
             return;
         }
@@ -104,11 +109,50 @@ void RecordEdits::setRead(quint32 paramId, int item, const QByteArray &bytes)
     r.read = bytes;
     r.hasRead = true;
     r.marks.clear();
+    fitTextLimits(paramId);
+}
+
+QByteArray RecordEdits::readBytes(quint32 paramId, int item) const
+{
+    return m_records.value(Key(paramId, item)).read;
 }
 
 void RecordEdits::showItem(quint32 paramId, int item)
 {
     m_shownItems.insert(paramId, item);
+    fitTextLimits(paramId);
+}
+
+void RecordEdits::fitTextLimits(quint32 paramId)
+{
+    for (Binding &b : m_bindings) {
+        auto *line = qobject_cast<QLineEdit *>(b.input.data());
+        if (!line || b.paramId != paramId || b.kind != Kind::Text || b.fields.size() != 1)
+            continue;
+        auto *kit = qobject_cast<LineEdit *>(line);
+        if (b.lengthLimit < 0) {
+            b.lengthLimit = line->maxLength();
+            b.textLimit = kit ? kit->byteLimit() : -1;
+        }
+        const Field f = b.fields.first();
+        // Only an input held to the field less its terminator: a shorter limit is the page's.
+        if (b.lengthLimit != f.width - 1 && b.textLimit != f.width - 1)
+            continue;
+        const QByteArray read = readBytes(paramId, resolvedItem(b));
+        const bool full = f.offset >= 0 && f.offset + f.width <= read.size()
+            && !read.mid(f.offset, f.width).contains('\0');
+        const auto limit = [&f, full](int own) { return own == f.width - 1 && full ? f.width
+                                                                                 : own; };
+        line->setMaxLength(limit(b.lengthLimit));
+        if (kit)
+            kit->setByteLimit(limit(b.textLimit));
+        // A page that filled the input before the read was handed over showed it cut.
+        const QString whole = ByteRecord::fromBytes(read).text(f.offset, f.width);
+        if (full && line->text() != whole && whole.startsWith(line->text())) {
+            const QSignalBlocker blocker(line);
+            line->setText(whole);
+        }
+    }
 }
 
 int RecordEdits::shownItem(quint32 paramId) const
@@ -180,7 +224,46 @@ QByteArray RecordEdits::compose(quint32 paramId, int item, const QByteArray &wor
         for (int k = from; k < to; ++k)
             out[k] = working[k];
     }
+    // A changed input that shows again what was read changes nothing.
+    for (const Binding &b : m_bindings) {
+        if (b.paramId != paramId || (b.item != item && b.item != ShownItem))
+            continue;
+        for (const Field &f : b.fields) {
+            if (f.offset >= 0 && f.width > 0 && f.offset + f.width <= out.size()
+                && showsAsRead(b, item, f, it->read, out))
+                out.replace(f.offset, f.width, it->read.mid(f.offset, f.width));
+        }
+    }
     return out;
+}
+
+bool RecordEdits::showsAsRead(const Binding &b, int item, const Field &f,
+                              const QByteArray &read, const QByteArray &working) const
+{
+    if (b.kind == Kind::Text) {
+        const QString wasText = ByteRecord::fromBytes(read).text(f.offset, f.width);
+        // The input itself, where it shows this record: a text the device sent that no
+        // encoding gives back (bytes that are no UTF-8) still shows as it was read.
+        const auto *line = qobject_cast<const QLineEdit *>(b.input.data());
+        if (line && b.fields.size() == 1 && resolvedItem(b) == item && line->text() == wasText)
+            return true;
+        return wasText == ByteRecord::fromBytes(working).text(f.offset, f.width);
+    }
+    if (b.kind != Kind::Flag || f.width != 1 || b.fields.size() != 1)
+        return false;
+    // A byte a tick box shows alone: ticked is any value but 0, and the page writes 1. A byte
+    // several boxes share holds bits, which must match exactly.
+    for (const Binding &other : m_bindings) {
+        if (&other != &b && other.paramId == b.paramId && other.kind == Kind::Flag) {
+            for (const Field &g : other.fields) {
+                if (overlaps(g, f))
+                    return false;
+            }
+        }
+    }
+    const quint8 was = quint8(read.at(f.offset));
+    const quint8 now = quint8(working.at(f.offset));
+    return now <= 1 && (was != 0) == (now != 0);
 }
 
 void RecordEdits::saved(quint32 paramId, int item, const QByteArray &sent)

@@ -51,6 +51,12 @@ public:
         Kind kind = Kind::List;
         qint64 minimum = 0;
         qint64 maximum = 0;
+        // A text input's own limits (the kit's bytes, the line's characters), taken when the
+        // first record is read; one of the field's width less its terminator is raised to the
+        // width while the record shown fills the field to its end (the device sent it without
+        // a terminator), and the input shows all of it.
+        int textLimit = -1;
+        int lengthLimit = -1;
     };
 
     // The input edits the field(s) of the record. A Number's range defaults to what the
@@ -92,9 +98,15 @@ public:
     // Whether the operator changed the field(s) the input is bound to (in the item it shows).
     bool isInputEdited(const QWidget *input) const;
 
+    // The device's bytes of the record as last read (or saved); empty when never read.
+    QByteArray readBytes(quint32 paramId, int item) const;
+
     // The record to send: the read bytes, with each changed field copied whole from
-    // `working` (the page's copy with its inputs written in). A record never read, or one
-    // whose size changed, is returned as `working`.
+    // `working` (the page's copy with its inputs written in). Changed means changed from what
+    // was read: a field whose input shows what it showed after the read (the same text, a
+    // tick box ticked as before) goes back as read, so an edit set back sends nothing and a
+    // text's bytes after its terminator, or a tick byte other than 1, survive it. A record
+    // never read, or one whose size changed, is returned as `working`.
     QByteArray compose(quint32 paramId, int item, const QByteArray &working) const;
     // The device accepted `sent`: it is what the device holds now, and nothing is changed.
     void saved(quint32 paramId, int item, const QByteArray &sent);
@@ -127,6 +139,11 @@ private:
 
     int resolvedItem(const Binding &b) const;
     bool bindingEdited(const Binding &b) const;
+    // The binding's field of `working` shows what its read bytes show.
+    bool showsAsRead(const Binding &b, int item, const Field &f, const QByteArray &read,
+                     const QByteArray &working) const;
+    // Text inputs of the parameter take as many bytes as the record they show holds.
+    void fitTextLimits(quint32 paramId);
 
     QList<Binding> m_bindings;
     QList<QPointer<QWidget>> m_selectors;

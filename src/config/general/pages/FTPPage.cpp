@@ -235,36 +235,25 @@ int FTPPage::setParam()
         const TextField f = textField(row);
         working.setText(f.offset, f.width, m_pEdits[row]->text());
     }
-    const QByteArray header = edits().compose(ParamId, RecordEdits::Header, working.bytes());
-    QByteArray item;
+    ByteRecord cameraItem = m_cameraItem;
     if (isCamera()) {
         // Each box stands for its bits of the options byte: the byte's other bits stay.
         quint8 options = m_cameraItem.u8(OptionsAt);
         options = m_pOptions[0]->isChecked() ? (options | 0x02) : (options & ~0x02);
         if (m_pOptions[1]->isChecked() != bool(options & 0xFC))
             options = m_pOptions[1]->isChecked() ? (options | 0x04) : (options & ~0xFC);
-        ByteRecord cameraItem = m_cameraItem;
         writeSizeWord(ParamId, 0, cameraItem.data(), CameraItemSize);
         cameraItem.setU8(OptionsAt, options);
-        item = edits().compose(ParamId, 0, cameraItem.bytes());
     }
     if (!m_loginHandle || !m_pDeviceInfo)
         return 1;
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.header = header.constData();
-    if (isCamera()) {
-        request.items = item.constData();
-        request.itemCount = 1;
-    }
-    const int result = QKVAdapterSetParam(m_loginHandle, &request);
+    const bool withItem = isCamera() && cameraItem.size() == CameraItemSize;
+    const int result = sendEdits(ParamId, &working, withItem ? cameraItem.data() : nullptr,
+                                 CameraItemSize, withItem ? 1 : 0);
     if (result == 0) {
-        m_record.assign(header);
-        edits().saved(ParamId, RecordEdits::Header, header);
-        if (isCamera()) {
-            m_cameraItem.assign(item);
-            edits().saved(ParamId, 0, item);
-        }
+        m_record.assign(working.bytes());
+        if (withItem)
+            m_cameraItem = cameraItem;
     }
     return result;
 }

@@ -296,16 +296,13 @@ int PIZPage::setParam()
         return -1;
     }
     QByteArray items;
-    for (const ByteRecord &r : std::as_const(sent))
+    for (const ByteRecord &r : std::as_const(m_records))
         items += r.bytes();
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = items.constData();
-    request.itemCount = quint32(sent.size());
-    const int result = QKVAdapterSetParam(m_loginHandle, &request);
+    const int result =
+        sendEdits(ParamId, nullptr, items.data(), RecordSize, int(m_records.size()));
     if (result == 0) {
-        m_records = sent;
-        edits().setReadItems(ParamId, items, RecordSize);
+        for (int k = 0; k < m_records.size(); ++k)
+            m_records[k] = ByteRecord::fromBytes(items.mid(k * RecordSize, RecordSize));
     }
     return result;
 }

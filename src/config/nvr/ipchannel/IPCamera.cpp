@@ -191,6 +191,8 @@ int IPCamera::queryParam()
         setEnabled(false);
         return result;
     }
+    for (int i = 0; i < m_records.size(); ++i)
+        edits().setRead(ParamId, i, m_records.at(i).bytes());
     fillTable();
     RemoteConfig::setPageReady(true);
     setEnabled(true);
@@ -350,17 +352,38 @@ int IPCamera::setParam()
     return writeRow(m_records.at(recordIndex(m_selectedRow)), m_operation);
 }
 
+void IPCamera::addressRow(ByteRecord &record, int channel, bool inUse)
+{
+    // The device takes a single record by its channel word, and the in-use flag says whether
+    // the channel keeps its camera: both are written, the flag only when its meaning changes.
+    writeSizeWord(ParamId, channel, record.data(), RecordSize);
+    record.setU32(Selector, selectorWord(channel));
+    edits().markEdited(ParamId, channel, {Selector, 4});
+    if ((record.u8(InUse) != 0) != inUse) {
+        record.setU8(InUse, inUse ? 1 : 0);
+        edits().markEdited(ParamId, channel, {InUse, 1});
+    }
+}
+
 int IPCamera::writeRow(ByteRecord record, OPERATION_FLAG flag)
 {
     const int channel = recordIndex(m_selectedRow);
-    record.setU32(Size, RecordSize);
-    record.setU32(Selector, selectorWord(channel));
-    record.setU8(InUse, flag == OPERATION_DELETE ? 0 : 1);
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = record.constData();
-    request.itemCount = 1;
-    const int result = QKVAdapterSetParam(m_loginHandle, &request);
+    if (flag == OPERATION_EDIT) {
+        // The dialog gives back the record as read with the operator's changes: none, none
+        // to send.
+        const QByteArray read = edits().readBytes(ParamId, channel);
+        if (record.bytes() == read)
+            return 0;
+        for (int k = 0; k < qMin(int(read.size()), record.size()); ++k) {
+            if (read.at(k) != record.bytes().at(k))
+                edits().markEdited(ParamId, channel, {k, 1});
+        }
+    } else if (flag == OPERATION_ADD) {
+        // A new camera: the whole record is the dialog's.
+        edits().markEdited(ParamId, channel, {0, RecordSize});
+    }
+    addressRow(record, channel, flag != OPERATION_DELETE);
+    const int result = sendEdits(ParamId, nullptr, record.data(), RecordSize, 1, {channel});
     if (flag == OPERATION_ADD)
         qCDebug(lcConfig) << "ret" << result;
     if (result != 0) {
@@ -391,6 +414,7 @@ void IPCamera::OnDeleteClicked()
     const bool poeGuard = m_deviceType == 3 && m_poePorts > 0 && !m_records.isEmpty()
         && m_records.first().u8(PoeUnlock) == 0;
     QByteArray batch;
+    QList<int> channels;
     int count = 0;
     for (int i = 0; i < m_channelCount && i < m_checked.size(); ++i) {
         if (!rowHasRecord(i)) {
@@ -401,21 +425,16 @@ void IPCamera::OnDeleteClicked()
         if (taken) {
             qCDebug(lcConfig) << "RowChecked[i]" << i << m_checked[i];
             ByteRecord record = m_records.at(recordIndex(i));
-            record.setU32(Size, RecordSize);
-            record.setU32(Selector, selectorWord(recordIndex(i)));
-            record.setU8(InUse, 0);
+            addressRow(record, recordIndex(i), false);
             batch += record.bytes();
+            channels << recordIndex(i);
             ++count;
         }
         m_checked[i] = 0;
     }
     if (count == 0)
         return;
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = batch.constData();
-    request.itemCount = quint32(count);
-    const int result = QKVAdapterSetParam(m_loginHandle, &request);
+    const int result = sendEdits(ParamId, nullptr, batch.data(), RecordSize, count, channels);
     qCDebug(lcConfig) << "Delete ret" << result;
     if (result != 0) {
         reportRefusal();

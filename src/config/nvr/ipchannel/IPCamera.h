@@ -62,6 +62,8 @@ private:
     static void itemCallback(const void *data, void *user);
     void fillTable();
     int recordIndex(int row) const { return analogCount() + row; }
+    // The channel word and in-use flag a write of the channel's record carries.
+    void addressRow(ByteRecord &record, int channel, bool inUse);
     // Writes `record` for the selected row; the page's copy follows only when accepted.
     int writeRow(ByteRecord record, OPERATION_FLAG flag);
     void reportRefusal();

@@ -434,10 +434,21 @@ void NewNVRLivePage::storeChannel()
     r.setU8(56, m_pNameShown->isChecked() ? 1 : 0);
     const quint8 timeShown = m_pTimeShown->isChecked() ? 1 : 0;
     r.setU8(57, timeShown);
-    // A hybrid recorder shows the time on every channel or on none.
+    // A hybrid recorder shows the time on every channel or on none: a box the operator set
+    // to something else than the channel read takes every channel with it, each channel that
+    // showed otherwise.
+    const QByteArray read = edits().readBytes(ParamId, ch);
+    const bool readShown = read.size() > 57 && read.at(57) != 0;
+    // Set back, every channel shows what it read again.
     if (hybridNibble() == 1 && edits().isEdited(ParamId, ch, kOsdTimeShown)) {
-        for (ByteRecord &other : m_records)
-            other.setU8(57, timeShown);
+        for (int k = 0; k < m_records.size(); ++k) {
+            ByteRecord &other = m_records[k];
+            const QByteArray otherRead = edits().readBytes(ParamId, k);
+            if (readShown == (timeShown != 0) && otherRead.size() > 57)
+                other.setU8(57, quint8(otherRead.at(57)));
+            else if ((other.u8(57) != 0) != (timeShown != 0))
+                other.setU8(57, timeShown);
+        }
     }
     r.setText(NameOffset, NameWidth, QString());
     // A camera keeps 32 bytes of name; the edit's 36-byte limit keeps others inside the field.

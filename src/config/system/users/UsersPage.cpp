@@ -670,17 +670,15 @@ int UsersPage::setParam()
         return 1;
     // Each account's record as read, with the fields changed on it.
     QByteArray items;
-    for (int k = 0; k < m_records.size(); ++k)
-        items += edits().compose(ParamId, k, m_records.at(k).bytes());
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = items.constData();
-    request.itemCount = quint32(m_records.size());
-    const int result = QKVAdapterSetParam(m_loginHandle, &request);
+    for (const ByteRecord &r : std::as_const(m_records)) {
+        if (r.size() != Size)
+            return 1;
+        items += r.bytes();
+    }
+    const int result = sendEdits(ParamId, nullptr, items.data(), Size, int(m_records.size()));
     if (result == 0) {
         for (int k = 0; k < m_records.size(); ++k)
             m_records[k] = ByteRecord::fromBytes(items.mid(k * Size, Size));
-        edits().savedItems(ParamId, items, Size);
     }
     return result;
 }
