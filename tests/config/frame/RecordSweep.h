@@ -45,6 +45,27 @@ inline bool deviceOwned(quint32 paramId, int offset)
     return false;
 }
 
+// Every byte of each readable, writable record of the device but its leading size word set to
+// the pattern: values outside every list and range the pages know.
+inline void fillDevice(KVSimDevice &d, char pattern)
+{
+    const auto fill = [pattern](QByteArray &record, bool sizeWord) {
+        for (int k = sizeWord ? 4 : 0; k < record.size(); ++k)
+            record[k] = pattern;
+    };
+    int count = 0;
+    const KVSimParamShape *shapes = KVSimParamTable::all(&count);
+    for (int k = 0; k < count; ++k) {
+        const KVSimParamShape &shape = shapes[k];
+        if (!shape.readable || !shape.writable)
+            continue;
+        KVSimParamImage &image = d.currentImage(shape.id);
+        fill(image.header, shape.headerSizeWord);
+        for (QByteArray &item : image.items)
+            fill(item, shape.itemSizeWord);
+    }
+}
+
 // The default fleet under the dialog, one case a device: each case keeps the records of the
 // device it changes, and they are put back for the next case.
 struct Fleet

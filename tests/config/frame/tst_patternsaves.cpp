@@ -25,30 +25,6 @@ QList<quint32> patternWrittenIds(int from)
     return ids;
 }
 
-// Every byte of the record but its leading size word, when it has one.
-void fillPatternRecord(QByteArray &record, bool sizeWord, char pattern)
-{
-    for (int k = sizeWord ? 4 : 0; k < record.size(); ++k)
-        record[k] = pattern;
-}
-
-// Every readable parameter record of the device filled with the pattern: values outside every
-// list and range the pages know.
-void fillPatternDevice(KVSimDevice &d, char pattern)
-{
-    int count = 0;
-    const KVSimParamShape *shapes = KVSimParamTable::all(&count);
-    for (int k = 0; k < count; ++k) {
-        const KVSimParamShape &shape = shapes[k];
-        if (!shape.readable || !shape.writable)
-            continue;
-        KVSimParamImage &image = d.currentImage(shape.id);
-        fillPatternRecord(image.header, shape.headerSizeWord, pattern);
-        for (QByteArray &item : image.items)
-            fillPatternRecord(item, shape.itemSizeWord, pattern);
-    }
-}
-
 // Words a page sets on every save because the device reads them as the save's address, not as
 // a setting it holds (the records' own size words are left out of the fill).
 const DeviceOwnedField kAddressFields[] = {
@@ -173,7 +149,7 @@ void tst_PatternSaves::plainSaveChangesNoByte()
     // Values outside every list and range, and each field's maximum.
     for (int pattern : {0x02, 0x7F, 0xC1, 0xFF}) {
         QVERIFY(fleet->editDevice(device, [pattern](KVSimDevice &d) {
-            fillPatternDevice(d, char(pattern));
+            fillDevice(d, char(pattern));
         }));
         const QString tag = QStringLiteral("%1 ").arg(pattern, 2, 16, QLatin1Char('0'));
         if (!frame) {
