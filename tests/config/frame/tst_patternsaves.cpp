@@ -25,27 +25,6 @@ QList<quint32> patternWrittenIds(int from)
     return ids;
 }
 
-// Words a page sets on every save because the device reads them as the save's address, not as
-// a setting it holds (the records' own size words are left out of the fill).
-const DeviceOwnedField kAddressFields[] = {
-    {592, 4, 4, "lens shade: the record is sent to every channel (all-ones word)"},
-    {1003, 73, 2, "802.1X: the delete and install orders, sent only with the Save that carries "
-                  "one (0 otherwise)"},
-    {524, 4, 4, "the General page's old layout: its time block's size word goes as that "
-                "layout has it (44), whatever the device answered"},
-    {524, 48, 4, "the General page's old layout: its network-time block's size word goes as "
-                 "that layout has it (12), whatever the device answered"},
-};
-
-bool addressField(quint32 paramId, int offset)
-{
-    for (const DeviceOwnedField &f : kAddressFields) {
-        if (f.paramId == paramId && offset >= f.offset && offset < f.offset + f.width)
-            return true;
-    }
-    return false;
-}
-
 // The differing bytes of two blocks of the parameter, as "offset: read -> now", at most eight
 // of them; the fields the device owns and the pages' address words are left out.
 QString patternDifferences(quint32 id, const QString &block, const QByteArray &read,

@@ -2,7 +2,12 @@
 
 #include "LanguageTable.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGroupBox>
 #include <QLineEdit>
 
 namespace {
@@ -19,6 +24,26 @@ qint64 widthMaximum(int width)
 {
     return width >= 8 ? std::numeric_limits<qint64>::max()
                       : (qint64(1) << (8 * qMax(width, 0))) - 1;
+}
+
+// What the input shows, as the operator sees it (null: an input whose value is not compared).
+QString shownValue(const QWidget *input)
+{
+    if (auto *button = qobject_cast<const QAbstractButton *>(input))
+        return button->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (auto *group = qobject_cast<const QGroupBox *>(input))
+        return group->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (auto *combo = qobject_cast<const QComboBox *>(input))
+        return QString::number(combo->currentIndex()) + QLatin1Char(':') + combo->currentText();
+    if (auto *edit = qobject_cast<const QLineEdit *>(input))
+        return QStringLiteral("t:") + edit->text();
+    if (auto *time = qobject_cast<const QDateTimeEdit *>(input))
+        return time->dateTime().toString(Qt::ISODateWithMs);
+    if (auto *spin = qobject_cast<const QAbstractSpinBox *>(input))
+        return QStringLiteral("t:") + spin->text();
+    if (auto *slider = qobject_cast<const QAbstractSlider *>(input))
+        return QString::number(slider->value());
+    return QString();
 }
 
 } // namespace
@@ -167,6 +192,44 @@ bool RecordEdits::isEdited(quint32 paramId, int item, Field field) const
     return false;
 }
 
+void RecordEdits::noteShown()
+{
+    for (const Binding &b : std::as_const(m_bindings)) {
+        if (!b.input || b.kind == Kind::Area)
+            continue;
+        const QString shown = shownValue(b.input);
+        if (!shown.isNull())
+            m_shownAsRead.insert(qMakePair(b.input.data(), resolvedItem(b)), shown);
+    }
+}
+
+bool RecordEdits::setBack(quint32 paramId, int item, const Field &field) const
+{
+    bool covered = false;
+    for (const Binding &b : m_bindings) {
+        if (b.paramId != paramId || (b.item != item && b.item != ShownItem))
+            continue;
+        bool overlapping = false;
+        for (const Field &f : b.fields)
+            overlapping = overlapping || overlaps(f, field);
+        if (!overlapping)
+            continue;
+        // Only inputs that show this item, and showed it as read, can tell.
+        if (!b.input || b.kind == Kind::Area || resolvedItem(b) != item)
+            return false;
+        const auto as = m_shownAsRead.constFind(qMakePair(b.input.data(), item));
+        if (as == m_shownAsRead.cend() || *as != shownValue(b.input))
+            return false;
+        // A field shared with bits or bytes of other inputs is set back only whole.
+        for (const Field &f : b.fields) {
+            if (f.offset > field.offset || f.offset + f.width < field.offset + field.width)
+                return false;
+        }
+        covered = true;
+    }
+    return covered;
+}
+
 QByteArray RecordEdits::compose(quint32 paramId, int item, const QByteArray &working) const
 {
     const auto it = m_records.constFind(Key(paramId, item));
@@ -174,6 +237,8 @@ QByteArray RecordEdits::compose(quint32 paramId, int item, const QByteArray &wor
         return working;
     QByteArray out = it->read;
     for (const Field &m : it->marks) {
+        if (setBack(paramId, item, m))
+            continue;
         const int from = qMax(m.offset, 0);
         const int to = qMin(m.offset + m.width, int(out.size()));
         for (int k = from; k < to; ++k)
