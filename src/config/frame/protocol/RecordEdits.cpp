@@ -128,6 +128,11 @@ void RecordEdits::setRead(quint32 paramId, int item, const QByteArray &bytes)
     r.read = bytes;
     r.hasRead = true;
     r.marks.clear();
+    // What the inputs showed of the record before no longer tells a change set back.
+    for (const Binding &b : std::as_const(m_bindings)) {
+        if (b.paramId == paramId)
+            m_shownAsRead.remove(qMakePair(b.input.data(), item));
+    }
 }
 
 void RecordEdits::showItem(quint32 paramId, int item)

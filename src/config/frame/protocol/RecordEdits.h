@@ -91,7 +91,8 @@ public:
     bool isEdited(quint32 paramId, int item, Field field) const;
 
     // What each input shows now is what the device's records read as (after a read or an
-    // accepted save): an input changed and then set back to this counts as not changed, and
+    // accepted save; a later setRead of a record forgets it for that record's inputs until
+    // the next call): an input changed and then set back to this counts as not changed, and
     // its field goes out as it was read even where the page writes that value otherwise (a
     // tick byte other than 1, a text's bytes after its terminator).
     void noteShown();
