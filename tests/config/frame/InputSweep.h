@@ -37,8 +37,11 @@ inline QString shownOf(QWidget *input)
         return box->isChecked() ? QStringLiteral("ticked") : QStringLiteral("clear");
     if (auto *group = qobject_cast<QGroupBox *>(input))
         return group->isChecked() ? QStringLiteral("ticked") : QStringLiteral("clear");
-    if (auto *combo = qobject_cast<QComboBox *>(input))
-        return combo->currentText();
+    if (auto *combo = qobject_cast<QComboBox *>(input)) {
+        // The entry and its text: entries may share a text (or have none where the test's
+        // language table lacks it).
+        return QStringLiteral("%1: %2").arg(combo->currentIndex()).arg(combo->currentText());
+    }
     if (auto *edit = qobject_cast<QLineEdit *>(input)) {
         // An address reads the same with or without leading zeros ("010.001.002.003").
         static const QRegularExpression dotted(QStringLiteral("^\\d+(\\.\\d+){3}$"));
@@ -321,8 +324,8 @@ inline QList<Opening> openingsOf(QWidget *page, const QList<QWidget *> &exclude)
                 if (k != now && tabs->isTabEnabled(k))
                     list.append({w, k});
             }
-        } else if (qobject_cast<QCheckBox *>(w)
-                   || (qobject_cast<QGroupBox *>(w) && static_cast<QGroupBox *>(w)->isCheckable())) {
+        } else if (auto *group = qobject_cast<QGroupBox *>(w); qobject_cast<QCheckBox *>(w)
+                                                                || (group && group->isCheckable())) {
             list.append({w, now ? 0 : 1});
         } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
             const int entries = combo->count() - (FormKit::showsOtherValue(combo) ? 1 : 0);

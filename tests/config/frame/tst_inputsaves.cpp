@@ -35,6 +35,37 @@ QList<ParamDlg *> pagesOf(ParamDlg *page)
     return QList<ParamDlg *>{page} + page->findChildren<ParamDlg *>();
 }
 
+// The inputs an operator can change on the page that neither edit a field nor choose what the
+// page shows: whatever is typed or picked there would never reach the device.
+QStringList unboundInputs(ParamDlg *page)
+{
+    QStringList list;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!qobject_cast<QCheckBox *>(w) && !qobject_cast<QComboBox *>(w)
+            && !qobject_cast<QLineEdit *>(w) && !qobject_cast<QAbstractSlider *>(w)
+            && !qobject_cast<QDateTimeEdit *>(w))
+            continue;
+        bool inner = false;
+        ParamDlg *owner = page;
+        for (QWidget *p = w->parentWidget(); p && p != page; p = p->parentWidget()) {
+            // A list's own editor, or a spin box's line: part of another input.
+            inner = inner || qobject_cast<QAbstractItemView *>(p)
+                || qobject_cast<QAbstractSpinBox *>(p) || qobject_cast<QComboBox *>(p);
+            // A container's child page keeps the bindings of its own inputs.
+            if (auto *child = qobject_cast<ParamDlg *>(p); child && owner == page)
+                owner = child;
+        }
+        if (inner || !reachable(w, page) || owner->edits().bindingOf(w)
+            || owner->edits().isSelector(w))
+            continue;
+        if (auto *edit = qobject_cast<QLineEdit *>(w); edit && edit->isReadOnly())
+            continue;
+        list << QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()),
+                                            w->objectName());
+    }
+    return list;
+}
+
 // A bound input of a page and what opens it.
 struct Target
 {
@@ -212,28 +243,21 @@ const KnownFault kExpectedFaults[] = {
     {507, "", "point 4 (main stream: the refilled bitrate list)"},
     {584, "", "point 4 (SNMP: the trap flag)"},
     {573, "", "point 4 (NVR live: byte 57 of every channel)"},
-    {501, "", "point 4 (DVR live: the per-channel copy)"},
     {587, "", "point 2 (image page)"},
     {583, "", "point 2 (image page, its record of other cameras)"},
     {505, "", "point 6 (Users page saves by itself)"},
     {527, "", "point 5 (a refusal for a port nobody edited)"},
     {548, "", "point 5 (a refusal for a port nobody edited)"},
-    {0, "text): a change set back", "point 6 (a text with no terminator loses its last byte)"},
 };
 // Found by the sweep, outside the pages above, not mended on this branch yet.
 const KnownFault kUnmendedFaults[] = {
-    {524, "", "General page: the daylight-saving clocks and the old layout's blocks"},
-    {525, "", "Maintain page: the reboot time set back"},
-    {516, "at 12)", "Motion page: the channel board's word set back"},
-    {518, "at 12)", "Alarm page: the channel board's word set back"},
-    {518, "at 20)", "Alarm page: a box set back"},
-    {570, "", "camera main stream page, records filled"},
-    {571, "", "camera sub stream page, records filled"},
-    {572, "", "camera mobile stream page, records filled"},
-    {581, "", "Voice page: a list refilled writes byte 9"},
-    {558, "", "page 25: a number set back, records filled"},
-    {566, "GroupBox", "page 30: a group box of other channels, records filled"},
-    {568, "GroupBox", "page 32: a group box of other channels, records filled"},
+    {524, "", "General page: a daylight-saving date or time edited under a rule the record "
+              "does not hold is not sent"},
+    {570, "", "camera main stream page, records filled: a resolution or bitrate not sent"},
+    {571, "", "camera sub stream page, records filled: a resolution or bitrate not sent"},
+    {572, "", "camera mobile stream page, records filled: a bitrate not sent"},
+    {566, "GroupBox", "page 30, records filled: the enable box writes other channels"},
+    {568, "GroupBox", "page 32, records filled: the enable box writes other channels"},
 };
 
 const char *knownFault(const KnownFault *list, int count, quint32 paramId,
@@ -384,6 +408,36 @@ void tst_InputSaves::save()
     m_frame->paramSetSlot();
 }
 
+// What every bound input of the page shows, by input.
+QHash<QWidget *, QString> shownInputs(ParamDlg *page)
+{
+    QHash<QWidget *, QString> shown;
+    for (ParamDlg *owner : pagesOf(page)) {
+        for (const RecordEdits::Binding &b : owner->edits().bindings()) {
+            if (b.input)
+                shown.insert(b.input, shownOf(b.input));
+        }
+    }
+    return shown;
+}
+
+// The fields of the inputs the page changed itself as the consequence of the operator's
+// changes (a list refilled, a rate that comes with a codec), shown to the operator: they are
+// part of what the operator's final state requires.
+QList<Expected> consequences(ParamDlg *page, const QHash<QWidget *, QString> &before,
+                             const QList<QWidget *> &changed)
+{
+    QList<Expected> list;
+    for (ParamDlg *owner : pagesOf(page)) {
+        for (const RecordEdits::Binding &b : owner->edits().bindings()) {
+            if (b.input && !changed.contains(b.input) && b.input->isVisibleTo(page)
+                && before.contains(b.input) && before.value(b.input) != shownOf(b.input))
+                list << expectedOf({owner, b.input, {}});
+        }
+    }
+    return list;
+}
+
 QList<Expected> tst_InputSaves::recipeFields(const Recipe &recipe, ParamDlg *page) const
 {
     QList<Expected> list;
@@ -472,34 +526,42 @@ void tst_InputSaves::open(ParamDlg *page, QList<Target> *targets, Coverage *cove
         }
         frontier = next;
     }
+    // A hidden box that edits the same field as a box the operator reaches: one of a board's
+    // boxes the page hides past the device's channels or outputs.
+    const auto boardBox = [&](const Target &t) {
+        const RecordEdits::Binding *b = t.binding();
+        if (!b || !qobject_cast<QCheckBox *>(t.input.data()) || !t.input->isHidden())
+            return false;
+        for (int k = 0; k < targets->size(); ++k) {
+            const Target &o = targets->at(k);
+            const RecordEdits::Binding *ob = o.binding();
+            if (waiting.contains(k) || !ob || ob->paramId != b->paramId
+                || !qobject_cast<QCheckBox *>(o.input.data()))
+                continue;
+            for (const RecordEdits::Field &f : ob->fields) {
+                for (const RecordEdits::Field &g : b->fields) {
+                    if (f.offset == g.offset && f.width == g.width)
+                        return true;
+                }
+            }
+        }
+        return false;
+    };
     for (int k : std::as_const(waiting)) {
         Target &t = (*targets)[k];
         const RecordEdits::Binding *b = t.binding();
         QString why;
         if (!b)
             why = QStringLiteral("bindings dropped by the page");
-        else if (!t.input->isVisibleTo(page)) {
-            why = t.input->isHidden()
-                ? QStringLiteral("hidden by the page on this device")
-                : QStringLiteral("in a part the page hides on this device");
-            if (qEnvironmentVariableIsSet("VEXA_SWEEP_DEBUG")) {
-                QStringList chain;
-                for (QWidget *w = t.input; w && w != page; w = w->parentWidget())
-                    chain << QStringLiteral("%1:%2%3").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), w->isHidden() ? QStringLiteral("(H)") : QString());
-                qInfo("hidden p%d %s param %d at %d", m_frame->shownIndex(), qPrintable(chain.join(QStringLiteral(" < "))), b->paramId, b->fields.value(0).offset);
-            }
-            if (qEnvironmentVariableIsSet("VEXA_SWEEP_DEBUG")) {
-                QStringList chain;
-                for (QWidget *w = t.input; w && w != page; w = w->parentWidget())
-                    chain << QStringLiteral("%1:%2%3").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), w->isHidden() ? QStringLiteral("(H)") : QString());
-                qInfo("hidden p%d %s", m_frame->shownIndex(), qPrintable(chain.join(QStringLiteral(" < "))));
-            }
-        }
-        else if (!t.input->isEnabled()) {
+        else if (!t.input->isVisibleTo(page) && boardBox(t))
+            why = QStringLiteral("boxes of a board past the device's channels or outputs");
+        else if (!t.input->isVisibleTo(page) && t.input->isHidden())
+            why = QStringLiteral("hidden by the page on this device");
+        else if (!t.input->isVisibleTo(page))
+            why = QStringLiteral("in a part the page hides on this device");
+        else if (!t.input->isEnabled())
             why = QStringLiteral("disabled on this device, no opener enables them");
-            if (qEnvironmentVariableIsSet("VEXA_SWEEP_DEBUG"))
-                qInfo("disabled p%d %s %s", m_frame->shownIndex(), qPrintable(QString::fromLatin1(t.input->metaObject()->className())), qPrintable(t.input->objectName()));
-        } else
+        else
             why = unchangeable(*b);
         ++coverage->unreachable[why];
         t.input = nullptr;
@@ -524,6 +586,8 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
         if (auto *email = page->findChild<CloudEmailPage *>())
             viewSwitches().insert(storage->emailButton(), email->backButton());
     }
+    for (const QString &input : unboundInputs(page))
+        note(QStringLiteral("page %1: %2 edits no field").arg(index).arg(input), index, 0);
     QList<Target> targets = findTargets(page, coverage);
     open(page, &targets, coverage);
     targets.removeIf([](const Target &t) { return !t.input; });
@@ -535,15 +599,6 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
         const QHash<quint32, KVSimParamImage> before = recordsAsRead(m_device);
         if (!applyRecipe(t.recipe, page) || !reachable(t.input, page)) {
             ++coverage->notDriven[QStringLiteral("closed again by the page")];
-            if (qEnvironmentVariableIsSet("VEXA_SWEEP_DEBUG")) {
-                QStringList r;
-                for (const Opening &o : t.recipe)
-                    r << QStringLiteral("%1=%2").arg(QString::fromLatin1(o.widget ? o.widget->metaObject()->className() : "null")).arg(o.value);
-                QStringList chain;
-                for (QWidget *w = t.input; w && w != page; w = w->parentWidget())
-                    chain << QStringLiteral("%1:%2%3%4").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), w->isHidden() ? QStringLiteral("(H)") : QString(), w->isEnabled() ? QString() : QStringLiteral("(D)"));
-                qInfo("closed p%d %s %s / %s first=%d", index, t.input->metaObject()->className(), qPrintable(r.join(QLatin1Char(' '))), qPrintable(chain.join(QStringLiteral(" < "))), int(m_frame->needsFirstQuery(index)));
-            }
             continue;
         }
         const RecordEdits::Binding *b = t.binding();
@@ -553,11 +608,12 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
                                .arg(b->kind == RecordEdits::Kind::Text ? QStringLiteral(", text")
                                                                        : QString());
         const QString shownBefore = shownOf(t.input);
+        const QHash<QWidget *, QString> shown = shownInputs(page);
         changeInput(*b, t.owner->edits());
         const Expected own = expectedOf(t);
         const QString edited = shownOf(t.input);
         QList<Expected> expected = recipeFields(t.recipe, page);
-        expected << own;
+        expected << own << consequences(page, shown, {t.input, t.owner->edits().twinOf(t.input)});
         save();
         ++coverage->reached;
         driven << t;
@@ -581,12 +637,19 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
         // The change set back, and the openers too: nothing changes.
         const QHash<quint32, KVSimParamImage> first = recordsAsRead(m_device);
         if (applyRecipe(t.recipe, page) && reachable(t.input, page)) {
+            const QString was = shownOf(t.input);
+            const QHash<QWidget *, QString> shownFirst = shownInputs(page);
             const Change c = changeInput(*t.binding(), t.owner->edits());
-            setBack(c, t.owner->edits());
+            // A change the page took back itself (the last channel of a board) is not set back.
+            if (shownOf(t.input) != was)
+                setBack(c, t.owner->edits());
             revertRecipe(t.recipe);
+            // What the page shows otherwise now (a board the "all" box cleared) goes out as
+            // shown; the input itself shows what it showed.
+            const QList<Expected> shownOtherwise = consequences(page, shownFirst, {});
             save();
-            const QStringList changed =
-                strayBytes(first, fleet->device(m_device).allCurrentImages(), {});
+            const QStringList changed = strayBytes(
+                first, fleet->device(m_device).allCurrentImages(), shownOtherwise);
             if (!changed.isEmpty())
                 note(at + QStringLiteral(": a change set back wrote ")
                          + changed.mid(0, 3).join(QStringLiteral(", ")), index, b->paramId);
@@ -605,15 +668,20 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
         const QHash<quint32, KVSimParamImage> before = recordsAsRead(m_device);
         if (!applyRecipe(a.recipe, page) || !reachable(a.input, page))
             continue;
+        const QHash<QWidget *, QString> shown = shownInputs(page);
         changeInput(*a.binding(), a.owner->edits());
         const Expected first = expectedOf(a);
+        QList<Expected> expected =
+            consequences(page, shown, {a.input, a.owner->edits().twinOf(a.input)});
         if (!applyRecipe(b.recipe, page) || !reachable(b.input, page)) {
             resetPage(false);
             continue;
         }
+        const QHash<QWidget *, QString> between = shownInputs(page);
         changeInput(*b.binding(), b.owner->edits());
         const Expected second = expectedOf(b);
-        QList<Expected> expected = recipeFields(a.recipe + b.recipe, page);
+        expected << consequences(page, between, {b.input, b.owner->edits().twinOf(b.input)});
+        expected << recipeFields(a.recipe + b.recipe, page);
         expected << first << second;
         save();
         const QHash<quint32, KVSimParamImage> after = fleet->device(m_device).allCurrentImages();

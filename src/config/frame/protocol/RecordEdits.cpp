@@ -225,11 +225,14 @@ bool RecordEdits::setBack(quint32 paramId, int item, const Field &field) const
         const auto as = m_shownAsRead.constFind(qMakePair(b.input.data(), item));
         if (as == m_shownAsRead.cend() || *as != shownValue(b.input))
             return false;
-        // A field shared with bits or bytes of other inputs is set back only whole.
+        // An input bound to a part of the changed field cannot tell for the whole of it.
+        bool whole = false;
         for (const Field &f : b.fields) {
-            if (f.offset > field.offset || f.offset + f.width < field.offset + field.width)
-                return false;
+            whole = whole || (f.offset <= field.offset
+                              && f.offset + f.width >= field.offset + field.width);
         }
+        if (!whole)
+            return false;
         covered = true;
     }
     return covered;
