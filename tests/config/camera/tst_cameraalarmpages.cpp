@@ -333,10 +333,17 @@ void tst_CameraAlarmPages::audioCodecLists()
     QCOMPARE(page->rateCombo()->count(), 5);
     QCOMPARE(page->rateCombo()->currentText(), QStringLiteral("64k"));
     QVERIFY(!page->rateCombo()->isEnabled());
+    // The codec set back to the one the device holds brings back the rate it holds, so the
+    // set back sends nothing.
     pickEntry(page->codecCombo(), 2);
     QCOMPARE(page->rateCombo()->count(), 4);
-    QCOMPARE(page->rateCombo()->currentText(), QStringLiteral("16k"));
+    QCOMPARE(page->rateCombo()->currentText(), QStringLiteral("40k"));
     QVERIFY(page->rateCombo()->isEnabled());
+    const int writes = callCount(QStringLiteral("SetParam"));
+    QCOMPARE(page->setParam(), 0);
+    QVERIFY(callCount(QStringLiteral("SetParam")) > writes);
+    QCOMPARE(fleet->lastSet(kAlarmOther, VoiceControl::ParamId),
+             patterned(24, {{4, 1}, {7, 2}, {9, 3}}));
 }
 
 void tst_CameraAlarmPages::ipFilterAddressRules_data()

@@ -45,6 +45,48 @@ inline bool deviceOwned(quint32 paramId, int offset)
     return false;
 }
 
+// Words a page sets on every save because the device reads them as the save's address, not as
+// a setting it holds (the records' own size words are left out of the fill).
+const DeviceOwnedField kAddressFields[] = {
+    {592, 4, 4, "lens shade: the record is sent to every channel (all-ones word)"},
+    {1003, 73, 2, "802.1X: the delete and install orders, sent only with the Save that carries "
+                  "one (0 otherwise)"},
+    {524, 4, 4, "the General page's old layout: its time block's size word goes as that "
+                "layout has it (44), whatever the device answered"},
+    {524, 48, 4, "the General page's old layout: its network-time block's size word goes as "
+                 "that layout has it (12), whatever the device answered"},
+};
+
+inline bool addressField(quint32 paramId, int offset)
+{
+    for (const DeviceOwnedField &f : kAddressFields) {
+        if (f.paramId == paramId && offset >= f.offset && offset < f.offset + f.width)
+            return true;
+    }
+    return false;
+}
+
+// Every byte of each readable, writable record of the device but its leading size word set to
+// the pattern: values outside every list and range the pages know.
+inline void fillDevice(KVSimDevice &d, char pattern)
+{
+    const auto fill = [pattern](QByteArray &record, bool sizeWord) {
+        for (int k = sizeWord ? 4 : 0; k < record.size(); ++k)
+            record[k] = pattern;
+    };
+    int count = 0;
+    const KVSimParamShape *shapes = KVSimParamTable::all(&count);
+    for (int k = 0; k < count; ++k) {
+        const KVSimParamShape &shape = shapes[k];
+        if (!shape.readable || !shape.writable)
+            continue;
+        KVSimParamImage &image = d.currentImage(shape.id);
+        fill(image.header, shape.headerSizeWord);
+        for (QByteArray &item : image.items)
+            fill(item, shape.itemSizeWord);
+    }
+}
+
 // The default fleet under the dialog, one case a device: each case keeps the records of the
 // device it changes, and they are put back for the next case.
 struct Fleet

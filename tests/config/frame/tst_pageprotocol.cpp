@@ -7,12 +7,16 @@
 #include "LineEdit.h"
 #include "PageCatalogue.h"
 #include "PageProtocol.h"
+#include "RecordEdits.h"
 #include "ParamDlg.h"
 #include "Slider.h"
 #include "TestLanguageFile.h"
 #include "TimeEdit.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QtTest>
 
 namespace {
@@ -73,6 +77,7 @@ private slots:
     void init();
 
     void recordFields();
+    void inputSetBackSendsWhatWasRead();
     void recordTexts_data();
     void recordTexts();
     void catalogueMenus_data();
@@ -122,6 +127,50 @@ void tst_PageProtocol::recordFields()
     ByteRecord kept = ByteRecord::fromBytes(QByteArray(6, 'x'));
     kept.assign(QByteArray("ab"));
     QCOMPARE(kept.bytes(), QByteArray("abxxxx"));
+}
+
+// A tick byte of 0x7F, a text with no terminator and a number the device holds: each input
+// changed and set back sends its field as read, though the page writes such values otherwise;
+// once the record was read again without the inputs noted, the page's own bytes go.
+void tst_PageProtocol::inputSetBackSendsWhatWasRead()
+{
+    QCheckBox box;
+    QLineEdit text;
+    QComboBox list;
+    list.addItems({QStringLiteral("a"), QStringLiteral("b")});
+    RecordEdits edits;
+    edits.bind(&box, 1, RecordEdits::Header, {0, 1}, RecordEdits::Kind::Flag);
+    edits.bind(&text, 1, RecordEdits::Header, {1, 4}, RecordEdits::Kind::Text);
+    edits.bind(&list, 1, RecordEdits::Header, {5, 1}, RecordEdits::Kind::List);
+    const QByteArray read("\x7f" "abcd" "\x01", 6);
+    edits.setRead(1, RecordEdits::Header, read);
+    box.setChecked(true);
+    text.setText(QStringLiteral("abc"));
+    list.setCurrentIndex(1);
+    edits.noteShown();
+    // The page's copy writes the tick as 1 and the text with a terminator.
+    const QByteArray working("\x01" "abc\0" "\x01", 6);
+    box.setChecked(false);
+    text.setText(QStringLiteral("abx"));
+    list.setCurrentIndex(0);
+    for (QWidget *w : {static_cast<QWidget *>(&box), static_cast<QWidget *>(&text),
+                       static_cast<QWidget *>(&list)})
+        edits.inputEdited(w);
+    QCOMPARE(edits.compose(1, RecordEdits::Header, working), working);
+    box.setChecked(true);
+    text.setText(QStringLiteral("abc"));
+    list.setCurrentIndex(1);
+    QCOMPARE(edits.compose(1, RecordEdits::Header, working), read);
+    // A field set back while another input of the record stays changed.
+    list.setCurrentIndex(0);
+    QCOMPARE(edits.compose(1, RecordEdits::Header, QByteArray("\x01" "abc\0" "\x00", 6)),
+             QByteArray("\x7f" "abcd" "\x00", 6));
+    // Read again (a save accepted): what the inputs showed before tells nothing any more.
+    edits.saved(1, RecordEdits::Header, working);
+    box.setChecked(false);
+    edits.inputEdited(&box);
+    box.setChecked(true);
+    QCOMPARE(edits.compose(1, RecordEdits::Header, read), QByteArray("\x7f" "abc\0" "\x01", 6));
 }
 
 void tst_PageProtocol::recordTexts_data()

@@ -25,51 +25,6 @@ QList<quint32> patternWrittenIds(int from)
     return ids;
 }
 
-// Every byte of the record but its leading size word, when it has one.
-void fillPatternRecord(QByteArray &record, bool sizeWord, char pattern)
-{
-    for (int k = sizeWord ? 4 : 0; k < record.size(); ++k)
-        record[k] = pattern;
-}
-
-// Every readable parameter record of the device filled with the pattern: values outside every
-// list and range the pages know.
-void fillPatternDevice(KVSimDevice &d, char pattern)
-{
-    int count = 0;
-    const KVSimParamShape *shapes = KVSimParamTable::all(&count);
-    for (int k = 0; k < count; ++k) {
-        const KVSimParamShape &shape = shapes[k];
-        if (!shape.readable || !shape.writable)
-            continue;
-        KVSimParamImage &image = d.currentImage(shape.id);
-        fillPatternRecord(image.header, shape.headerSizeWord, pattern);
-        for (QByteArray &item : image.items)
-            fillPatternRecord(item, shape.itemSizeWord, pattern);
-    }
-}
-
-// Words a page sets on every save because the device reads them as the save's address, not as
-// a setting it holds (the records' own size words are left out of the fill).
-const DeviceOwnedField kAddressFields[] = {
-    {592, 4, 4, "lens shade: the record is sent to every channel (all-ones word)"},
-    {1003, 73, 2, "802.1X: the delete and install orders, sent only with the Save that carries "
-                  "one (0 otherwise)"},
-    {524, 4, 4, "the General page's old layout: its time block's size word goes as that "
-                "layout has it (44), whatever the device answered"},
-    {524, 48, 4, "the General page's old layout: its network-time block's size word goes as "
-                 "that layout has it (12), whatever the device answered"},
-};
-
-bool addressField(quint32 paramId, int offset)
-{
-    for (const DeviceOwnedField &f : kAddressFields) {
-        if (f.paramId == paramId && offset >= f.offset && offset < f.offset + f.width)
-            return true;
-    }
-    return false;
-}
-
 // The differing bytes of two blocks of the parameter, as "offset: read -> now", at most eight
 // of them; the fields the device owns and the pages' address words are left out.
 QString patternDifferences(quint32 id, const QString &block, const QByteArray &read,
@@ -173,7 +128,7 @@ void tst_PatternSaves::plainSaveChangesNoByte()
     // Values outside every list and range, and each field's maximum.
     for (int pattern : {0x02, 0x7F, 0xC1, 0xFF}) {
         QVERIFY(fleet->editDevice(device, [pattern](KVSimDevice &d) {
-            fillPatternDevice(d, char(pattern));
+            fillDevice(d, char(pattern));
         }));
         const QString tag = QStringLiteral("%1 ").arg(pattern, 2, 16, QLatin1Char('0'));
         if (!frame) {

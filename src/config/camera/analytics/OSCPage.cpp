@@ -50,7 +50,8 @@ OSCPage::OSCPage(QWidget *parent)
     m_pAlarmGrid->addWidget(m_pChoice27, 7, 1);
     m_pRecordStrip = strip(m_pAlarmPanel);
     m_pAlarmGrid->addWidget(m_pRecordStrip, 8, 0, 1, 2);
-    m_pAlarmGrid->addWidget(label(1424, m_pAlarmPanel), 9, 0);
+    m_pAlarmSceneLabel = label(1424, m_pAlarmPanel);
+    m_pAlarmGrid->addWidget(m_pAlarmSceneLabel, 9, 0);
     m_pAlarmGrid->addWidget(m_pAlarmScene, 9, 1);
 
     m_pRuleScene = textCombo(m_pRulePanel, {1425, 1426});
@@ -137,6 +138,11 @@ void OSCPage::initPageControls()
     if (m_deviceType == 4) {
         m_pRuleSceneLabel->hide();
         m_pRuleScene->hide();
+    } else {
+        // Byte 26 holds the rules' scene mask here, edited through the rule scene: the alarm
+        // panel's list would show the mask as an entry and its edits would never be sent.
+        m_pAlarmSceneLabel->hide();
+        m_pAlarmScene->hide();
     }
 }
 

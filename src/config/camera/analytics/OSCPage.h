@@ -65,6 +65,7 @@ private:
 
     ComboBox *m_pAlarmScene = nullptr;
     ComboBox *m_pRuleScene = nullptr;
+    QLabel *m_pAlarmSceneLabel = nullptr;
     QLabel *m_pRuleSceneLabel = nullptr;
     CheckBox *m_pAreaBoxes[AreaCount] = {};
 

@@ -130,7 +130,12 @@ void VoiceControl::OnAudioCodeTypeChanged()
     m_pRate->clear();
     m_pRate->addItems(ratesFor(codec));
     const bool g726 = codec == 2;
-    m_pRate->setCurrentIndex(g726 ? 0 : 4);
+    // The codec the device holds comes with the rate it holds: a codec picked and then set
+    // back leaves the rate as it was read.
+    if (m_queryOk && FormKit::valueOf(m_pCodec) == m_record.u8(7))
+        FormKit::showValue(m_pRate, m_record.u8(9));
+    else
+        m_pRate->setCurrentIndex(g726 ? 0 : 4);
     m_pRate->setEnabled(g726);
 }
 

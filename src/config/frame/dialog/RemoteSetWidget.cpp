@@ -489,6 +489,8 @@ void RemoteSetWidget::showFirstPage(int index)
         m_pBtnSave->setEnabled(false);
         m_statusCode = p->queryParam();
         m_firstQuery[index] = m_statusCode != 0;
+        if (m_statusCode == 0)
+            p->noteInputsShown();
     }
     showQueryStatus(index);
     m_notCreated[index] = false;
@@ -539,6 +541,7 @@ void RemoteSetWidget::activatePage(int index)
                 users->connectUserListSelection();
         }
         if (m_statusCode == 0) {
+            p->noteInputsShown();
             m_firstQuery[index] = false;
             m_pBtnSave->setEnabled(false);
         }
@@ -723,6 +726,7 @@ void RemoteSetWidget::brush()
     }
     m_pageTitle = p->title();
     if (result == 0) {
+        p->noteInputsShown();
         RemoteConfig::setPageModified(index, false);
         m_firstQuery[index] = false;
         setStatus(FrameTexts::refresh(m_pageTitle, true));
@@ -782,6 +786,7 @@ void RemoteSetWidget::paramSetSlot()
     const int result = p->setParam();
     m_pageTitle = p->title();
     if (result == 0) {
+        p->noteInputsShown();
         m_saveDone = true;
         setStatus(FrameTexts::saveSent(m_pageTitle));
         m_pSaveTimer->start(SaveDelayMs);
@@ -841,8 +846,10 @@ void RemoteSetWidget::allParamSetSlot()
     setStatus(FrameTexts::saveAllSent());
     for (int k = 0; k < PageCount; ++k) {
         // A page whose read failed keeps its entry: Save all then reports the failure.
-        if (savable(k) && m_pPages[k]->setParam() == 0)
+        if (savable(k) && m_pPages[k]->setParam() == 0) {
+            m_pPages[k]->noteInputsShown();
             RemoteConfig::setPageModified(k, false);
+        }
     }
     m_pSaveAllTimer->start(SaveDelayMs);
 }

@@ -115,6 +115,13 @@ void ParamDlg::watchUserEdits(QWidget *input)
         connect(slider, &QAbstractSlider::actionTriggered, this, report);
 }
 
+void ParamDlg::noteInputsShown()
+{
+    m_edits.noteShown();
+    for (ParamDlg *child : findChildren<ParamDlg *>())
+        child->edits().noteShown();
+}
+
 void ParamDlg::noteInputEdited(const QWidget *input)
 {
     m_edits.inputEdited(input);

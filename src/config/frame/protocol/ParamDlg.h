@@ -82,6 +82,10 @@ public:
     // Before a Save: every changed number fits its field and range. Otherwise the frame's
     // status line says what the field takes, the field takes the focus, and false.
     bool checkEdits();
+    // The inputs of the page and of the child pages it shows hold what was read or saved: an
+    // input set back to this later counts as not changed (called by the frame after a read
+    // and after an accepted save).
+    void noteInputsShown();
     // Called by the kit when the operator changed an input of the page. A part of a drawn
     // area (an hour button of a strip, a board) edits the area's field.
     void noteInputEdited(const QWidget *input);

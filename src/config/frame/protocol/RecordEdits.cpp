@@ -5,7 +5,12 @@
 #include "LanguageTable.h"
 #include "LineEdit.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
@@ -23,6 +28,26 @@ qint64 widthMaximum(int width)
 {
     return width >= 8 ? std::numeric_limits<qint64>::max()
                       : (qint64(1) << (8 * qMax(width, 0))) - 1;
+}
+
+// What the input shows, as the operator sees it (null: an input whose value is not compared).
+QString shownValue(const QWidget *input)
+{
+    if (auto *button = qobject_cast<const QAbstractButton *>(input))
+        return button->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (auto *group = qobject_cast<const QGroupBox *>(input))
+        return group->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (auto *combo = qobject_cast<const QComboBox *>(input))
+        return QString::number(combo->currentIndex()) + QLatin1Char(':') + combo->currentText();
+    if (auto *edit = qobject_cast<const QLineEdit *>(input))
+        return QStringLiteral("t:") + edit->text();
+    if (auto *time = qobject_cast<const QDateTimeEdit *>(input))
+        return time->dateTime().toString(Qt::ISODateWithMs);
+    if (auto *spin = qobject_cast<const QAbstractSpinBox *>(input))
+        return QStringLiteral("t:") + spin->text();
+    if (auto *slider = qobject_cast<const QAbstractSlider *>(input))
+        return QString::number(slider->value());
+    return QString();
 }
 
 } // namespace
@@ -109,6 +134,11 @@ void RecordEdits::setRead(quint32 paramId, int item, const QByteArray &bytes)
     r.read = bytes;
     r.hasRead = true;
     r.marks.clear();
+    // What the inputs showed of the record before no longer tells a change set back.
+    for (const Binding &b : std::as_const(m_bindings)) {
+        if (b.paramId == paramId)
+            m_shownAsRead.remove(qMakePair(b.input.data(), item));
+    }
     fitTextLimits(paramId);
 }
 
@@ -212,6 +242,47 @@ bool RecordEdits::isEdited(quint32 paramId, int item, Field field) const
     return false;
 }
 
+void RecordEdits::noteShown()
+{
+    for (const Binding &b : std::as_const(m_bindings)) {
+        if (!b.input || b.kind == Kind::Area)
+            continue;
+        const QString shown = shownValue(b.input);
+        if (!shown.isNull())
+            m_shownAsRead.insert(qMakePair(b.input.data(), resolvedItem(b)), shown);
+    }
+}
+
+bool RecordEdits::setBack(quint32 paramId, int item, const Field &field) const
+{
+    bool covered = false;
+    for (const Binding &b : m_bindings) {
+        if (b.paramId != paramId || (b.item != item && b.item != ShownItem))
+            continue;
+        bool overlapping = false;
+        for (const Field &f : b.fields)
+            overlapping = overlapping || overlaps(f, field);
+        if (!overlapping)
+            continue;
+        // Only inputs that show this item, and showed it as read, can tell.
+        if (!b.input || b.kind == Kind::Area || resolvedItem(b) != item)
+            return false;
+        const auto as = m_shownAsRead.constFind(qMakePair(b.input.data(), item));
+        if (as == m_shownAsRead.cend() || *as != shownValue(b.input))
+            return false;
+        // An input bound to a part of the changed field cannot tell for the whole of it.
+        bool whole = false;
+        for (const Field &f : b.fields) {
+            whole = whole || (f.offset <= field.offset
+                              && f.offset + f.width >= field.offset + field.width);
+        }
+        if (!whole)
+            return false;
+        covered = true;
+    }
+    return covered;
+}
+
 QByteArray RecordEdits::compose(quint32 paramId, int item, const QByteArray &working) const
 {
     const auto it = m_records.constFind(Key(paramId, item));
@@ -219,51 +290,14 @@ QByteArray RecordEdits::compose(quint32 paramId, int item, const QByteArray &wor
         return working;
     QByteArray out = it->read;
     for (const Field &m : it->marks) {
+        if (setBack(paramId, item, m))
+            continue;
         const int from = qMax(m.offset, 0);
         const int to = qMin(m.offset + m.width, int(out.size()));
         for (int k = from; k < to; ++k)
             out[k] = working[k];
     }
-    // A changed input that shows again what was read changes nothing.
-    for (const Binding &b : m_bindings) {
-        if (b.paramId != paramId || (b.item != item && b.item != ShownItem))
-            continue;
-        for (const Field &f : b.fields) {
-            if (f.offset >= 0 && f.width > 0 && f.offset + f.width <= out.size()
-                && showsAsRead(b, item, f, it->read, out))
-                out.replace(f.offset, f.width, it->read.mid(f.offset, f.width));
-        }
-    }
     return out;
-}
-
-bool RecordEdits::showsAsRead(const Binding &b, int item, const Field &f,
-                              const QByteArray &read, const QByteArray &working) const
-{
-    if (b.kind == Kind::Text) {
-        const QString wasText = ByteRecord::fromBytes(read).text(f.offset, f.width);
-        // The input itself, where it shows this record: a text the device sent that no
-        // encoding gives back (bytes that are no UTF-8) still shows as it was read.
-        const auto *line = qobject_cast<const QLineEdit *>(b.input.data());
-        if (line && b.fields.size() == 1 && resolvedItem(b) == item && line->text() == wasText)
-            return true;
-        return wasText == ByteRecord::fromBytes(working).text(f.offset, f.width);
-    }
-    if (b.kind != Kind::Flag || f.width != 1 || b.fields.size() != 1)
-        return false;
-    // A byte a tick box shows alone: ticked is any value but 0, and the page writes 1. A byte
-    // several boxes share holds bits, which must match exactly.
-    for (const Binding &other : m_bindings) {
-        if (&other != &b && other.paramId == b.paramId && other.kind == Kind::Flag) {
-            for (const Field &g : other.fields) {
-                if (overlaps(g, f))
-                    return false;
-            }
-        }
-    }
-    const quint8 was = quint8(read.at(f.offset));
-    const quint8 now = quint8(working.at(f.offset));
-    return now <= 1 && (was != 0) == (now != 0);
 }
 
 void RecordEdits::saved(quint32 paramId, int item, const QByteArray &sent)

@@ -101,12 +101,17 @@ public:
     // The device's bytes of the record as last read (or saved); empty when never read.
     QByteArray readBytes(quint32 paramId, int item) const;
 
+    // What each input shows now is what the device's records read as (after a read or an
+    // accepted save; a later setRead of a record forgets it for that record's inputs until
+    // the next call): an input changed and then set back to this counts as not changed, and
+    // its field goes out as it was read even where the page writes that value otherwise (a
+    // tick byte other than 1, a text's bytes after its terminator).
+    void noteShown();
+
     // The record to send: the read bytes, with each changed field copied whole from
-    // `working` (the page's copy with its inputs written in). Changed means changed from what
-    // was read: a field whose input shows what it showed after the read (the same text, a
-    // tick box ticked as before) goes back as read, so an edit set back sends nothing and a
-    // text's bytes after its terminator, or a tick byte other than 1, survive it. A record
-    // never read, or one whose size changed, is returned as `working`.
+    // `working` (the page's copy with its inputs written in), but for fields whose inputs
+    // show again what they showed as read. A record never read, or one whose size changed, is
+    // returned as `working`.
     QByteArray compose(quint32 paramId, int item, const QByteArray &working) const;
     // The device accepted `sent`: it is what the device holds now, and nothing is changed.
     void saved(quint32 paramId, int item, const QByteArray &sent);
@@ -139,15 +144,16 @@ private:
 
     int resolvedItem(const Binding &b) const;
     bool bindingEdited(const Binding &b) const;
-    // The binding's field of `working` shows what its read bytes show.
-    bool showsAsRead(const Binding &b, int item, const Field &f, const QByteArray &read,
-                     const QByteArray &working) const;
     // Text inputs of the parameter take as many bytes as the record they show holds.
     void fitTextLimits(quint32 paramId);
+    // Whether the field's inputs, where the item is shown, all show what they showed as read.
+    bool setBack(quint32 paramId, int item, const Field &field) const;
 
     QList<Binding> m_bindings;
     QList<QPointer<QWidget>> m_selectors;
     QList<QPair<QPointer<QWidget>, QPointer<QWidget>>> m_twins;
     QHash<Key, RecordState> m_records;
     QHash<quint32, int> m_shownItems;
+    // What an input showed as read, by the item it showed.
+    QHash<QPair<const QWidget *, int>, QString> m_shownAsRead;
 };

@@ -1,0 +1,341 @@
+#pragma once
+
+// The input sweep's operator: what an input shows, how it is changed and set back, and how
+// the inputs a page hides or disables at first are opened (a tab chosen, a box ticked, a
+// channel or an entry picked), found by trying each such opener on the page.
+
+#include "ConfigPageFixture.h"
+#include "FormKit.h"
+#include "RecordEdits.h"
+#include "RecordSweep.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace InputSweep {
+
+using ConfigTestEnv::clickBox;
+using ConfigTestEnv::pickEntry;
+using ConfigTestEnv::typeInto;
+
+// What an input shows, to compare after the device was read again.
+inline QString shownOf(QWidget *input)
+{
+    if (!input)
+        return QString();
+    if (auto *box = qobject_cast<QCheckBox *>(input))
+        return box->isChecked() ? QStringLiteral("ticked") : QStringLiteral("clear");
+    if (auto *group = qobject_cast<QGroupBox *>(input))
+        return group->isChecked() ? QStringLiteral("ticked") : QStringLiteral("clear");
+    if (auto *combo = qobject_cast<QComboBox *>(input)) {
+        // The entry and its text: entries may share a text (or have none where the test's
+        // language table lacks it).
+        return QStringLiteral("%1: %2").arg(combo->currentIndex()).arg(combo->currentText());
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(input)) {
+        // An address reads the same with or without leading zeros ("010.001.002.003").
+        static const QRegularExpression dotted(QStringLiteral("^\\d+(\\.\\d+){3}$"));
+        if (!dotted.match(edit->text().trimmed()).hasMatch())
+            return edit->text();
+        QStringList groups;
+        for (const QString &g : edit->text().trimmed().split(QLatin1Char('.')))
+            groups << QString::number(g.toInt());
+        return groups.join(QLatin1Char('.'));
+    }
+    if (auto *time = qobject_cast<QDateTimeEdit *>(input))
+        return time->dateTime().toString(Qt::ISODate);
+    if (auto *slider = qobject_cast<QAbstractSlider *>(input))
+        return QString::number(slider->value());
+    return QString();
+}
+
+// A number in the input's range other than the one it shows.
+inline QString otherNumber(const RecordEdits::Binding &b, const QString &shown)
+{
+    for (qint64 v : {b.maximum, b.minimum, b.minimum + 1, (b.minimum + b.maximum) / 2}) {
+        if (v >= b.minimum && v <= b.maximum && QString::number(v) != shown.trimmed())
+            return QString::number(v);
+    }
+    return QString();
+}
+
+inline void clickGroup(QGroupBox *group)
+{
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(group, &enter);
+    group->setChecked(!group->isChecked());
+    emit group->clicked(group->isChecked());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(group, &leave);
+}
+
+// A clock's field stepped as the operator does it: the kit counts a change only while the
+// clock has the focus.
+inline void stepClock(QDateTimeEdit *time, int steps)
+{
+    time->setFocus();
+    QFocusEvent in(QEvent::FocusIn);
+    QCoreApplication::sendEvent(time, &in);
+    time->stepBy(steps);
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(time, &out);
+}
+
+inline void stepSlider(QAbstractSlider *slider, bool up)
+{
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(slider, &enter);
+    slider->triggerAction(up ? QAbstractSlider::SliderSingleStepAdd
+                             : QAbstractSlider::SliderSingleStepSub);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(slider, &leave);
+}
+
+// How an input was changed, so that it can be set back as the operator would.
+struct Change
+{
+    QPointer<QWidget> input;
+    int index = -1;     // a list's entry before
+    QString text;       // a text's before
+    bool up = true;     // a slider's or a clock's step
+};
+
+// Why an input offers the sweep nothing to change to (empty: it does).
+inline QString unchangeable(const RecordEdits::Binding &b)
+{
+    QWidget *input = b.input;
+    if (auto *combo = qobject_cast<QComboBox *>(input)) {
+        const int entries = combo->count() - (FormKit::showsOtherValue(combo) ? 1 : 0);
+        if (entries < 1 || (entries < 2 && !FormKit::showsOtherValue(combo)))
+            return QStringLiteral("a list of one entry");
+        return QString();
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(input)) {
+        if (edit->isReadOnly())
+            return QStringLiteral("read only");
+        if (b.kind == RecordEdits::Kind::Number && otherNumber(b, edit->text()).isEmpty())
+            return QStringLiteral("a range of one number");
+        return QString();
+    }
+    if (qobject_cast<QCheckBox *>(input) || qobject_cast<QGroupBox *>(input)
+        || qobject_cast<QDateTimeEdit *>(input) || qobject_cast<QAbstractSlider *>(input))
+        return QString();
+    return QStringLiteral("an input kind the sweep does not drive (%1)")
+        .arg(QString::fromLatin1(input->metaObject()->className()));
+}
+
+// Changes the input as the operator would. A value typed twice (a password and its
+// confirmation) is typed into both.
+inline Change changeInput(const RecordEdits::Binding &b, const RecordEdits &edits)
+{
+    Change c;
+    QWidget *input = b.input;
+    c.input = input;
+    if (auto *box = qobject_cast<QCheckBox *>(input)) {
+        clickBox(box);
+    } else if (auto *group = qobject_cast<QGroupBox *>(input)) {
+        clickGroup(group);
+    } else if (auto *combo = qobject_cast<QComboBox *>(input)) {
+        // The next entry the list offers (an "other" entry stands for the device's value).
+        c.index = combo->currentIndex();
+        const int entries = combo->count() - (FormKit::showsOtherValue(combo) ? 1 : 0);
+        const int next = FormKit::showsOtherValue(combo) ? 0
+                                                        : (combo->currentIndex() + 1) % entries;
+        pickEntry(combo, next);
+    } else if (auto *edit = qobject_cast<QLineEdit *>(input)) {
+        c.text = edit->text();
+        QString text;
+        switch (b.kind) {
+        case RecordEdits::Kind::Number:
+            text = otherNumber(b, edit->text());
+            break;
+        case RecordEdits::Kind::Address:
+            text = edit->text() == QLatin1String("10.1.2.3") ? QStringLiteral("10.3.2.1")
+                                                            : QStringLiteral("10.1.2.3");
+            break;
+        default:
+            // Six characters: short passwords are refused.
+            text = edit->text() == QLatin1String("zq7zq7") ? QStringLiteral("qz8qz8")
+                                                          : QStringLiteral("zq7zq7");
+            break;
+        }
+        typeInto(edit, text);
+        if (auto *twin = qobject_cast<QLineEdit *>(edits.twinOf(edit)))
+            typeInto(twin, text);
+    } else if (auto *time = qobject_cast<QDateTimeEdit *>(input)) {
+        c.up = time->dateTime() < time->maximumDateTime();
+        stepClock(time, c.up ? 1 : -1);
+    } else if (auto *slider = qobject_cast<QAbstractSlider *>(input)) {
+        c.up = slider->value() < slider->maximum();
+        stepSlider(slider, c.up);
+    }
+    return c;
+}
+
+// The input set back to what it showed before `c`, as the operator would.
+inline void setBack(const Change &c, const RecordEdits &edits)
+{
+    QWidget *input = c.input;
+    if (!input)
+        return;
+    if (auto *box = qobject_cast<QCheckBox *>(input)) {
+        clickBox(box);
+    } else if (auto *group = qobject_cast<QGroupBox *>(input)) {
+        clickGroup(group);
+    } else if (auto *combo = qobject_cast<QComboBox *>(input)) {
+        if (c.index >= 0 && c.index < combo->count())
+            pickEntry(combo, c.index);
+    } else if (auto *edit = qobject_cast<QLineEdit *>(input)) {
+        typeInto(edit, c.text);
+        if (auto *twin = qobject_cast<QLineEdit *>(edits.twinOf(edit)))
+            typeInto(twin, c.text);
+    } else if (auto *time = qobject_cast<QDateTimeEdit *>(input)) {
+        stepClock(time, c.up ? -1 : 1);
+    } else if (auto *slider = qobject_cast<QAbstractSlider *>(input)) {
+        stepSlider(slider, !c.up);
+    }
+}
+
+// An input the operator reaches on the page now: shown and enabled.
+inline bool reachable(const QWidget *input, const QWidget *page)
+{
+    return input && input->isVisibleTo(page) && input->isEnabled();
+}
+
+// A step that opens inputs: a tab chosen, a box ticked or cleared, an entry picked.
+struct Opening
+{
+    QPointer<QWidget> widget;
+    int value = 0; // the tab or entry chosen; for a box, 1 ticked and 0 cleared
+
+    bool operator==(const Opening &o) const { return widget == o.widget && value == o.value; }
+};
+using Recipe = QList<Opening>;
+
+// Buttons that switch a page to another view of its inputs, each with the button there that
+// switches back (the operator's way in and out; other buttons send or ask).
+inline QHash<QWidget *, QPointer<QWidget>> &viewSwitches()
+{
+    static QHash<QWidget *, QPointer<QWidget>> switches;
+    return switches;
+}
+
+// The row of a list or table an operator clicks (its first column).
+inline QRect rowRect(QAbstractItemView *view, int row)
+{
+    const QModelIndex index = view->model() ? view->model()->index(row, 0) : QModelIndex();
+    return index.isValid() ? view->visualRect(index) : QRect();
+}
+
+inline int openerState(QWidget *w)
+{
+    if (viewSwitches().contains(w)) {
+        QWidget *back = viewSwitches().value(w);
+        return back && back->isVisibleTo(w->window()) ? 1 : 0;
+    }
+    if (auto *view = qobject_cast<QAbstractItemView *>(w))
+        return view->currentIndex().row();
+    if (auto *tabs = qobject_cast<QTabWidget *>(w))
+        return tabs->currentIndex();
+    if (auto *box = qobject_cast<QCheckBox *>(w))
+        return box->isChecked() ? 1 : 0;
+    if (auto *group = qobject_cast<QGroupBox *>(w))
+        return group->isChecked() ? 1 : 0;
+    if (auto *combo = qobject_cast<QComboBox *>(w))
+        return combo->currentIndex();
+    return -1;
+}
+
+// Puts the opener in the state, as the operator would; false when it is not reachable or
+// cannot take that state.
+inline bool applyOpening(const Opening &o, const QWidget *page)
+{
+    QWidget *w = o.widget;
+    if (w && viewSwitches().contains(w)) {
+        if (openerState(w) == o.value)
+            return true;
+        QWidget *button = o.value ? w : viewSwitches().value(w).data();
+        if (!reachable(button, page))
+            return false;
+        static_cast<QPushButton *>(button)->click();
+        return openerState(w) == o.value;
+    }
+    if (!reachable(w, page))
+        return false;
+    if (openerState(w) == o.value)
+        return true;
+    if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
+        const QRect rect = rowRect(view, o.value);
+        if (rect.isEmpty())
+            return false;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    } else if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
+        if (o.value >= tabs->count() || !tabs->isTabEnabled(o.value))
+            return false;
+        tabs->setCurrentIndex(o.value);
+    } else if (auto *box = qobject_cast<QCheckBox *>(w)) {
+        clickBox(box);
+    } else if (auto *group = qobject_cast<QGroupBox *>(w)) {
+        clickGroup(group);
+    } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        if (o.value >= combo->count())
+            return false;
+        pickEntry(combo, o.value);
+    }
+    return openerState(w) == o.value;
+}
+
+// The openers an operator can use on the page now, each with the states it can take other
+// than its present one. A list of many entries (channels) is tried at every entry.
+inline QList<Opening> openingsOf(QWidget *page, const QList<QWidget *> &exclude)
+{
+    QList<Opening> list;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (exclude.contains(w) || !reachable(w, page))
+            continue;
+        bool inner = false;
+        for (QWidget *p = w->parentWidget(); p && p != page && !inner; p = p->parentWidget())
+            inner = inner || qobject_cast<QAbstractItemView *>(p)
+                || qobject_cast<QAbstractSpinBox *>(p) || qobject_cast<QComboBox *>(p);
+        if (inner)
+            continue;
+        const int now = openerState(w);
+        if (viewSwitches().contains(w)) {
+            list.append({w, now ? 0 : 1});
+        } else if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
+            // A list that chooses what the rest of the page shows (a user, a channel row).
+            const int rows = view->model() ? qMin(view->model()->rowCount(), 8) : 0;
+            for (int k = 0; k < rows; ++k) {
+                if (k != now)
+                    list.append({w, k});
+            }
+        } else if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
+            for (int k = 0; k < tabs->count(); ++k) {
+                if (k != now && tabs->isTabEnabled(k))
+                    list.append({w, k});
+            }
+        } else if (auto *group = qobject_cast<QGroupBox *>(w); qobject_cast<QCheckBox *>(w)
+                                                                || (group && group->isCheckable())) {
+            list.append({w, now ? 0 : 1});
+        } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            const int entries = combo->count() - (FormKit::showsOtherValue(combo) ? 1 : 0);
+            for (int k = 0; k < entries; ++k) {
+                if (k != now)
+                    list.append({w, k});
+            }
+        }
+    }
+    return list;
+}
+
+} // namespace InputSweep
