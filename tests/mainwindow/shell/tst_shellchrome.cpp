@@ -218,7 +218,10 @@ void TstShellChrome::clockAndBarShapes()
                 .match(cpu.timeLabel()->text()).hasMatch());
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d$"))
                 .match(cpu.dateLabel()->text()).hasMatch());
-    QCOMPARE(cpu.size(), QSize(180, 38));
+    // 180 x 38 is the least: where the system's fonts need more, the panel widens rather than
+    // letting its caption run into the clock.
+    QCOMPARE(cpu.height(), 38);
+    QVERIFY(cpu.width() >= 180);
     QCOMPARE(cpu.bar()->sizeHint(), QSize(70, 8));
 
     // The panel under the meter comes with the mouse, as wide as the meter, and goes with it.
@@ -227,7 +230,7 @@ void TstShellChrome::clockAndBarShapes()
     QEnterEvent enter(inside, inside, cpu.mapToGlobal(inside));
     QApplication::sendEvent(&cpu, &enter);
     QVERIFY(cpu.toolTipPanel()->isVisible());
-    QCOMPARE(cpu.toolTipPanel()->width(), 185);
+    QCOMPARE(cpu.toolTipPanel()->width(), cpu.width() + 5);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&cpu, &leave);
     QVERIFY(!cpu.toolTipPanel()->isVisible());
