@@ -368,7 +368,10 @@ bool KVDevicesModel::removeOne(KVDevice *device, bool complete)
     if (!table.remove(device))
         return false;
     // Windows holding the device or its channels stop their media while it is still logged in.
+    // Their rows reach the writer after the device's tree rows are gone: they are written
+    // without a place, naming it (KVLogTables::insertLocatedRowOrUnplaced).
     device->announceRemoval();
+    KVRegistryNotices::deviceDeleted(device->Name);
     if (device->IsVirtualDevice)
         KVVirtualChannelTable::removeAllOfDevice(device);
     KVTreeServices::stopDeviceLinkage(device);

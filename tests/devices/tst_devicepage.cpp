@@ -1,9 +1,17 @@
 #include "DevicesTestEnv.h"
 
+#include "KVGroup.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+#include "KVGroupsModel.h"
+#include "KVLogWriter.h"
+#include "KVLogsModel.h"
 #include "KVOnlineDevicesModel.h"
 #include "KVUsersModel.h"
 #include "KvTableView.h"
 #include "LanguageTable.h"
+#include "PreviewVideo.h"
+#include "PreviewVideoFrame.h"
 #include "Widget_ConfirmBox.h"
 #include "Widget_DeviceManagement.h"
 #include "Widget_Device_Add.h"
@@ -12,6 +20,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 void selectRows(Widget_DeviceManagement &page, const QList<int> &rows)
@@ -239,6 +248,60 @@ private slots:
         page.onlineButton()->click();
         QVERIFY(env.calls("StopSearch") > stops);
         QCOMPARE(env.devices()->rowCount(), 0);
+    }
+
+    // Deleting a device whose channel is live: the live view's stop row, queued after the
+    // device's tree rows went, and the deletion's own row both reach the operation log.
+    void deletingALiveDeviceLogsTheStopAndTheDeletion()
+    {
+        DevicesTestEnv env;
+        env.addSim(KVSimDevice::Dvr4, "Porch", "192.168.77.52");
+        KVDevice *porch = env.registerDevice("Porch", "192.168.77.52");
+        QVERIFY(porch);
+        porch->login();
+        QTRY_COMPARE(porch->status(), int(KVDevice::LoggedIn));
+        KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel();
+        KVGroup *front = groups->addGroup("Front");
+        QVERIFY(front);
+        groups->addDeviceAtIndex(porch, groups->index(int(groups->groups().indexOf(front)), 0));
+        QCOMPARE(front->groupDevices().size(), 1);
+        KVGroupChannel *channel = front->groupDevices().at(0)->groupChannels().at(0);
+        const QString channelName = channel->Name;
+        PreviewVideoFrame cell;
+        cell.setChannel(channel);
+        QVERIFY(cell.pane()->isPlaying());
+        KVLogWriter::instance()->wmQuit();
+        QVERIFY(ModelTestEnv::query("DELETE FROM TOperationLog").isActive());
+
+        QTest::failOnWarning(QRegularExpression("refused by the database"));
+        Widget_DeviceManagement page;
+        selectRows(page, {0});
+        onNextDialog([](Dialog_Base *frame) {
+            contentOf<Widget_ConfirmBox>(frame)->yesButton()->click();
+        });
+        page.deleteButton()->click();
+        QCOMPARE(env.devices()->rowCount(), 0);
+        QVERIFY(!cell.channel());
+        KVLogWriter::instance()->wmQuit();
+
+        QStringList rows;
+        QSqlQuery q = ModelTestEnv::query("SELECT LogType, Content, GroupDeviceID, Comment"
+                                          " FROM TOperationLog ORDER BY ID");
+        while (q.next())
+            rows << QStringList{q.value(0).toString(), q.value(1).toString(),
+                                q.value(2).toString(), q.value(3).toString()}
+                        .join(QLatin1Char('|'));
+        QCOMPARE(rows, QStringList({"3|4||Porch\n" + channelName, "1|1||Porch"}));
+
+        // The log page names the device (and channel) of both rows.
+        KVLogsModel logs;
+        logs.search(nullptr, nullptr, nullptr, nullptr, 0, QDateTime::currentDateTime().addDays(-1),
+                    QDateTime::currentDateTime().addDays(1), 1);
+        QCOMPARE(logs.rowCount(), 2);
+        for (int row = 0; row < 2; ++row) {
+            QVERIFY(!logs.data(logs.index(row, 2)).toString().isEmpty());
+            QCOMPARE(logs.data(logs.index(row, 5)).toString(), QStringLiteral("Porch"));
+        }
     }
 };
 

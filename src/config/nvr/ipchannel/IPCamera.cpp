@@ -1,5 +1,6 @@
 #include "IPCamera.h"
 
+#include "EnterKey.h"
 #include "VexaLog.h"
 #include "Dialog_Base.h"
 #include "FormKit.h"
@@ -66,6 +67,7 @@ IPCamera::IPCamera(QWidget *parent)
     m_pInfo->setText(getText(172));
     m_pTable = new QTableWidget(this);
     m_pDelete = new QPushButton(getText(1629), this);
+    EnterKey::keepOff(m_pDelete);
     m_pDelete->setFixedSize(120, 23);
     m_pQuickAdd = new QPushButton(getText(180), this);
     m_pQuickAdd->setFixedSize(120, 23);
