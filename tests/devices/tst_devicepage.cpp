@@ -215,6 +215,9 @@ private slots:
                     QCOMPARE(add->nameEdit()->isEnabled(), count == 1);
                     if (count == 1) {
                         QCOMPARE(add->addressEdit()->text(), QString("192.168.77.51"));
+                        // Named as a batch would name it, ready to be typed over.
+                        QCOMPARE(add->nameEdit()->text(), QString("192.168.77.51:7070"));
+                        QCOMPARE(add->nameEdit()->selectedText(), add->nameEdit()->text());
                         add->nameEdit()->setText("Lobby");
                     }
                     add->userEdit()->setText("admin");
