@@ -137,8 +137,12 @@ KVSimDevice KVSimDevice::build(Model model, const QString& name, const QString& 
         break;
     }
     quint32 high = 0x4B560000u | (quint32(kind) << 8);
-    if (model == IpCamera)
+    if (model == IpCamera) {
         high = 0x4B560406u;
+        // The maker's own cameras keep motion on the 44-column grid: clients draw and save it
+        // there whatever else the information block says, and the camera watches what they saved.
+        i.motionGridMode = 1;
+    }
     else if (model == OtherCamera)
         high = 0x53430400u;
     i.classWord = (quint64(high) << 32) | low;
