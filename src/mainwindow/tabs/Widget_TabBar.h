@@ -52,7 +52,6 @@ public:
     void addHiddenEntry(QAction *action);
 
     // The width the overflow arrow takes from the tabs when it shows; 0 while it shows.
-
     int arrowRoom() const;
 
     void updateOverflowButton();
