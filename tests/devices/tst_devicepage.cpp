@@ -106,6 +106,36 @@ private slots:
         QCOMPARE(env.lastToast(), getText(945));
     }
 
+    // Rows picked with the mouse as a user picks them: a click, then Ctrl-clicks add rows and
+    // take them away again, while the devices' sessions come and go.
+    void ctrlClicksPickSeveralRows()
+    {
+        DevicesTestEnv env;
+        env.addSim(KVSimDevice::Dvr4, "Live", "192.168.77.31");
+        KVDevice *live = env.registerDevice("Live", "192.168.77.31");
+        env.registerDevice("Gone", "10.9.9.1");
+        env.registerDevice("Away", "10.9.9.2");
+        Widget_DeviceManagement page;
+        page.resize(900, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QAbstractItemView *table = page.table();
+        const auto click = [table](int row, Qt::KeyboardModifiers modifiers) {
+            const QRect cell = table->visualRect(table->model()->index(row, 1));
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, cell.center());
+        };
+        click(0, Qt::NoModifier);
+        click(2, Qt::ControlModifier);
+        QTRY_COMPARE(live->status(), int(KVDevice::LoggedIn));
+        QCoreApplication::processEvents();
+        QCOMPARE(table->selectionModel()->selectedRows().size(), 2);
+        QCOMPARE(enabledButtons(page), QStringList({"add", "online", "delete"}));
+        click(1, Qt::ControlModifier);
+        QCOMPARE(table->selectionModel()->selectedRows().size(), 3);
+        click(0, Qt::ControlModifier);
+        QCOMPARE(table->selectionModel()->selectedRows().size(), 2);
+    }
+
     void withoutTheDeviceRightNothingChanges()
     {
         DevicesTestEnv env(KVUser::Operator);

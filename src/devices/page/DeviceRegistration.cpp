@@ -8,6 +8,8 @@
 #include "Widget_Device_Add.h"
 #include "Widget_Device_Online.h"
 
+#include <QLineEdit>
+
 KVDevice *DeviceRegistration::addByHand(int titleId)
 {
     auto *content = new Widget_Device_Add(nullptr, nullptr, 0);
