@@ -26,7 +26,7 @@
 
 namespace {
 
-const char kEnglishFile[] = VEXA_SOURCE_DIR "/resources/install/Language/ENU.xml";
+const char kEnterKeyLanguageFile[] = VEXA_SOURCE_DIR "/resources/install/Language/ENU.xml";
 
 // The buttons of the window that would answer Enter though they reset, clear or delete.
 QStringList resettingButtonsTakingEnter(const QWidget *window)
@@ -54,7 +54,7 @@ private slots:
     void initTestCase()
     {
         DevicesTestEnv::prepareHome();
-        loadLanguage(QString::fromUtf8(kEnglishFile));
+        loadLanguage(QString::fromUtf8(kEnterKeyLanguageFile));
         QCOMPARE(getText(871), QStringLiteral("Default"));
     }
 
