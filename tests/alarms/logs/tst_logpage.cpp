@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -90,56 +91,6 @@ private slots:
         QVERIFY(!combo("m_pCbGroup")->isEnabled());
         QVERIFY(!combo("m_pCbGroupDevice")->isEnabled());
         QVERIFY(!combo("m_pCbGroupChannel")->isEnabled());
-    }
-
-    void everySystemCodeHasItsTextItsSubjectAndItsKind()
-    {
-        // Each row as its maker writes it; the device refusal through the registry's own word.
-        QVERIFY(ModelTestEnv::query(QStringLiteral("DELETE FROM TSystemLog")).isActive());
-        struct Row { int code; QString comment; int column; };
-        const QList<Row> rows = {
-            {KVSystemLog::Login, {}, -1},
-            {KVSystemLog::Logout, {}, -1},
-            {KVSystemLog::Lock, {}, -1},
-            {KVSystemLog::Unlock, {}, -1},
-            {KVSystemLog::LoginFailed, QStringLiteral("nobody"), 3},
-            {KVSystemLog::DeviceLoginFailed, QStringLiteral("Gate Camera"), 5},
-            {KVSystemLog::DiskSpaceLow, QStringLiteral("/media/rec"), -1},
-            {KVSystemLog::DeviceRefused, QStringLiteral("Yard NVR"), 5},
-            {KVSystemLog::RetentionSkipped, QStringLiteral("later > sooner"), -1},
-        };
-        for (const Row &r : rows) {
-            if (r.code == KVSystemLog::DeviceRefused)
-                KVDeviceLimits::refuseChannelCount(r.comment, 9999);
-            else
-                KVLogRecordMakers::queueSystemLog(1, uint8_t(r.code), true, r.comment);
-        }
-        choose("m_pCbLogType", 2);
-        choose("m_pCbMinorType", 0);
-        QTRY_VERIFY(searchedRows() == rows.size());
-
-        // Every kind after "all types" finds exactly its one row, with a text and its subject.
-        KvComboBox *kinds = combo("m_pCbMinorType");
-        QCOMPARE(kinds->count(), rows.size() + 1);
-        QSet<QString> typeTexts;
-        for (int i = 1; i < kinds->count(); ++i) {
-            choose("m_pCbMinorType", i);
-            QCOMPARE(searchedRows(), 1);
-            const QAbstractItemModel *m = m_page->model();
-            const QString type = m->data(m->index(0, 2)).toString();
-            QVERIFY2(!type.isEmpty() && type != QStringLiteral("#0"), qPrintable(kinds->itemText(i)));
-            QCOMPARE(type, kinds->itemText(i));
-            typeTexts.insert(type);
-            const auto row = std::find_if(rows.begin(), rows.end(), [&](const Row &r) {
-                return type == QStringLiteral("#%1").arg(systemLogTypeTextId(r.code));
-            });
-            QVERIFY2(row != rows.end(), qPrintable(type));
-            if (row->column >= 0)
-                QCOMPARE(m->data(m->index(0, row->column)).toString(), row->comment);
-            if (!row->comment.isEmpty())
-                QCOMPARE(m->data(m->index(0, 2), Qt::ToolTipRole).toString(), row->comment);
-        }
-        QCOMPARE(typeTexts.size(), rows.size());
     }
 
     void kindMaskEnablesPlaces()
@@ -287,10 +238,65 @@ private slots:
         QVERIFY(!combo("m_pCbGroupDevice")->isEnabled());
     }
 
+    void everySystemCodeHasItsTextItsSubjectAndItsKind()
+    {
+        // Each row as its maker writes it; the device refusal through the registry's own word.
+        QVERIFY(ModelTestEnv::query(QStringLiteral("DELETE FROM TSystemLog")).isActive());
+        struct Row { int code; QString comment; int column; };
+        const QList<Row> rows = {
+            {KVSystemLog::Login, {}, -1},
+            {KVSystemLog::Logout, {}, -1},
+            {KVSystemLog::Lock, {}, -1},
+            {KVSystemLog::Unlock, {}, -1},
+            {KVSystemLog::LoginFailed, QStringLiteral("nobody"), 3},
+            {KVSystemLog::DeviceLoginFailed, QStringLiteral("Gate Camera"), 5},
+            {KVSystemLog::DiskSpaceLow, QStringLiteral("/media/rec"), -1},
+            {KVSystemLog::DeviceRefused, QStringLiteral("Yard NVR"), 5},
+            {KVSystemLog::RetentionSkipped, QStringLiteral("later > sooner"), -1},
+        };
+        for (const Row &r : rows) {
+            if (r.code == KVSystemLog::DeviceRefused)
+                KVDeviceLimits::refuseChannelCount(r.comment, 9999);
+            else
+                KVLogRecordMakers::queueSystemLog(1, uint8_t(r.code), true, r.comment);
+        }
+        choose("m_pCbLogType", 2);
+        choose("m_pCbMinorType", 0);
+        QTRY_COMPARE(searchedRows(), int(rows.size()));
+
+        // Every kind after "all types" finds exactly its one row, with a text and its subject.
+        KvComboBox *kinds = combo("m_pCbMinorType");
+        QCOMPARE(kinds->count(), rows.size() + 1);
+        QSet<QString> typeTexts;
+        for (int i = 1; i < kinds->count(); ++i) {
+            choose("m_pCbMinorType", i);
+            QCOMPARE(searchedRows(), 1);
+            const QAbstractItemModel *m = m_page->model();
+            const QString type = m->data(m->index(0, 2)).toString();
+            QVERIFY2(!type.isEmpty() && type != QStringLiteral("#0"), qPrintable(kinds->itemText(i)));
+            QCOMPARE(type, kinds->itemText(i));
+            typeTexts.insert(type);
+            const auto row = std::find_if(rows.begin(), rows.end(), [&](const Row &r) {
+                return type == QStringLiteral("#%1").arg(systemLogTypeTextId(r.code));
+            });
+            QVERIFY2(row != rows.end(), qPrintable(type));
+            if (row->column >= 0)
+                QCOMPARE(m->data(m->index(0, row->column)).toString(), row->comment);
+            if (!row->comment.isEmpty())
+                QCOMPARE(m->data(m->index(0, 2), Qt::ToolTipRole).toString(), row->comment);
+        }
+        QCOMPARE(typeTexts.size(), rows.size());
+    }
+
 private:
+    // The search runs once the writer has stored its own row: the table is emptied, then
+    // filled.
     int searchedRows()
     {
+        QSignalSpy resets(m_page->model(), &QAbstractItemModel::modelReset);
         QTest::mouseClick(m_page->searchButton(), Qt::LeftButton);
+        if (!QTest::qWaitFor([&resets] { return resets.count() >= 2; }, 5000))
+            return -1;
         return m_page->model()->rowCount();
     }
 
