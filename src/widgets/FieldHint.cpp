@@ -133,6 +133,13 @@ void FieldHint::place()
         beside.rect.moveTo(field.right() + 1 + kGap, field.top());
         places << beside;
     }
+    // Over the field's own caption on its left, in a form whose rows leave no room between them.
+    const int leftRoom = field.left() - 2 * kGap;
+    if (leftRoom >= kLeastWidth) {
+        Place caption = sized(leftRoom);
+        caption.rect.moveTo(field.left() - kGap - caption.rect.width(), field.top());
+        places << caption;
+    }
     // Under the field, else above it, else beside it: the first place inside the window that
     // hides no other control; where every place hides one, the one that hides least.
     const QRect inside = window->rect();

@@ -138,11 +138,13 @@ void tst_IpChannelPage::cameraRowsNameTheirCameraAndChannel()
     IPCamera *page = openPage(device);
     QVERIFY(page);
     QTableWidget *table = page->table();
+    const int poePorts = KVSimFleet::instance()->device(device).info.poePorts;
     int first = -1;
     for (int row = 0; row < table->rowCount(); ++row) {
         if (!page->rowHasCamera(row))
             continue;
-        if (first < 0)
+        // The first row the operator may edit (the recorder's own PoE ports refuse it).
+        if (first < 0 && !poeLocked(row, poePorts, page->records()))
             first = row;
         const QString at = QStringLiteral("row %1").arg(row);
         QVERIFY2(isIpv4(table->item(row, 5)->text()), qPrintable(at));
