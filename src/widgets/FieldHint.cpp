@@ -15,6 +15,8 @@ constexpr int kShownMs = 10000;
 constexpr int kGap = 2;
 // The narrowest a hint is broken to beside its field before it moves left of the field.
 constexpr int kLeastWidth = 120;
+// The narrowest a hint is broken to over its field's caption.
+constexpr int kLeastCaptionWidth = 80;
 }
 
 FieldHint::FieldHint(QWidget *window)
@@ -135,7 +137,7 @@ void FieldHint::place()
     }
     // Over the field's own caption on its left, in a form whose rows leave no room between them.
     const int leftRoom = field.left() - 2 * kGap;
-    if (leftRoom >= kLeastWidth) {
+    if (leftRoom >= kLeastCaptionWidth) {
         Place caption = sized(leftRoom);
         caption.rect.moveTo(field.left() - kGap - caption.rect.width(), field.top());
         places << caption;

@@ -288,6 +288,9 @@ private slots:
     void deletingALiveDeviceLogsTheStopAndTheDeletion()
     {
         DevicesTestEnv env;
+        // The logged-in user the rows name.
+        QVERIFY(ModelTestEnv::insertRow("INSERT INTO TUser (ID, Name, Type) VALUES (1, 'admin', 0)")
+                > 0);
         env.addSim(KVSimDevice::Dvr4, "Porch", "192.168.77.52");
         KVDevice *porch = env.registerDevice("Porch", "192.168.77.52");
         QVERIFY(porch);
