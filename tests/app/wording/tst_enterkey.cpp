@@ -63,18 +63,25 @@ private slots:
     void everyMenuAndPageDialog()
     {
         DevicesTestEnv env;
-        DevicePages::install(&UserWalk::showAndDecline);
-        registerAccountPages();
-        registerPages();
-        Window_Main::setDialogRunner(&UserWalk::showAndDecline);
-        env.addSim(KVSimDevice::Nvr32, QStringLiteral("Walk NVR"), QStringLiteral("10.0.0.9"));
-        QVERIFY(env.registerDevice(QStringLiteral("Walk NVR"), QStringLiteral("10.0.0.9")));
         QStringList found;
         int windows = 0;
-        UserWalk::beforeClosing() = [&](QWidget *window) {
+        const auto check = [&](QWidget *window) {
             ++windows;
             found << resettingButtonsTakingEnter(window);
         };
+        // Dialogs run through the client's runners, and those that run their own loop.
+        const auto showCheckDecline = [&](Dialog_Base &dialog) {
+            const int result = UserWalk::showAndDecline(dialog);
+            check(&dialog);
+            return result;
+        };
+        DevicePages::install(showCheckDecline);
+        registerAccountPages();
+        registerPages();
+        Window_Main::setDialogRunner(showCheckDecline);
+        env.addSim(KVSimDevice::Nvr32, QStringLiteral("Walk NVR"), QStringLiteral("10.0.0.9"));
+        QVERIFY(env.registerDevice(QStringLiteral("Walk NVR"), QStringLiteral("10.0.0.9")));
+        UserWalk::beforeClosing() = check;
         {
             Window_Main window;
             window.setAskBeforeClose(false);
@@ -91,7 +98,8 @@ private slots:
             window.close();
         }
         Window_Main::setDialogRunner({});
-        QVERIFY(windows >= 10);
+        DevicePages::install();
+        QVERIFY2(windows >= 10, qPrintable(QString::number(windows)));
         found.removeDuplicates();
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
