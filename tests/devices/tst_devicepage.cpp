@@ -303,10 +303,24 @@ private slots:
         QCOMPARE(front->groupDevices().size(), 1);
         KVGroupChannel *channel = front->groupDevices().at(0)->groupChannels().at(0);
         const QString channelName = channel->Name;
+        // What reached the operation log, oldest first; the writer takes its records from the
+        // event loop.
+        const auto operationRows = [] {
+            QCoreApplication::processEvents();
+            KVLogWriter::instance()->wmQuit();
+            QStringList rows;
+            QSqlQuery q = ModelTestEnv::query("SELECT LogType, Content, GroupDeviceID, Comment"
+                                              " FROM TOperationLog ORDER BY ID");
+            while (q.next())
+                rows << QStringList{q.value(0).toString(), q.value(1).toString(),
+                                    q.value(2).toString(), q.value(3).toString()}
+                            .join(QLatin1Char('|'));
+            return rows;
+        };
         PreviewVideoFrame cell;
         cell.setChannel(channel);
         QVERIFY(cell.pane()->isPlaying());
-        KVLogWriter::instance()->wmQuit();
+        QTRY_VERIFY(operationRows().filter(QRegularExpression("^3\\|3\\|")).size() == 1);
         QVERIFY(ModelTestEnv::query("DELETE FROM TOperationLog").isActive());
 
         QTest::failOnWarning(QRegularExpression("refused by the database"));
@@ -318,16 +332,7 @@ private slots:
         page.deleteButton()->click();
         QCOMPARE(env.devices()->rowCount(), 0);
         QVERIFY(!cell.channel());
-        KVLogWriter::instance()->wmQuit();
-
-        QStringList rows;
-        QSqlQuery q = ModelTestEnv::query("SELECT LogType, Content, GroupDeviceID, Comment"
-                                          " FROM TOperationLog ORDER BY ID");
-        while (q.next())
-            rows << QStringList{q.value(0).toString(), q.value(1).toString(),
-                                q.value(2).toString(), q.value(3).toString()}
-                        .join(QLatin1Char('|'));
-        QCOMPARE(rows, QStringList({"3|4||Porch\n" + channelName, "1|1||Porch"}));
+        QTRY_COMPARE(operationRows(), QStringList({"3|4||Porch\n" + channelName, "1|1||Porch"}));
 
         // The log page names the device (and channel) of both rows.
         KVLogsModel logs;

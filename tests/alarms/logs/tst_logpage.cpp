@@ -257,8 +257,9 @@ private slots:
         for (const Row &r : rows) {
             if (r.code == KVSystemLog::DeviceRefused)
                 KVDeviceLimits::refuseChannelCount(r.comment, 9999);
-            else
-                KVLogRecordMakers::queueSystemLog(1, uint8_t(r.code), true, r.comment);
+            else // a refused login names no account when the name is none
+                KVLogRecordMakers::queueSystemLog(r.code == KVSystemLog::LoginFailed ? 0 : 1,
+                                                  uint8_t(r.code), true, r.comment);
         }
         choose("m_pCbLogType", 2);
         choose("m_pCbMinorType", 0);
