@@ -17,12 +17,10 @@ QString now()
 }
 } // namespace
 
-void queueSystemLog(qint64 userId, uint8_t code, bool writeNow, const QString &comment,
-                    uint32_t content)
+void queueSystemLog(qint64 userId, uint8_t code, bool writeNow, const QString &comment)
 {
     auto *r = new KVSystemLog(code);
     r->m_nUserID = userId;
-    r->m_nContent = content;
     r->m_strComment = comment;
     r->m_strHappenTime = now();
     r->m_bWriteNow = writeNow;

@@ -13,7 +13,7 @@ namespace KVLogRecordMakers {
 
 // A user ID of 0 or less stores no user (the row belongs to nobody who is logged in).
 void queueSystemLog(qint64 userId, uint8_t code, bool writeNow = false,
-                    const QString &comment = QString(), uint32_t content = 0);
+                    const QString &comment = QString());
 // The names of the place go with the row for a place deleted before the row is written; a row
 // of no place may name a device (the comment of a device deleted).
 void queueOperationLog(qint64 userId, uint8_t type, uint32_t content, int level, qint64 groupId,

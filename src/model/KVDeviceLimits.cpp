@@ -28,9 +28,8 @@ void KVDeviceLimits::refuseChannelCount(const QString &device, qint64 count)
         getText(kChannelCountRefusedText).arg(device).arg(count).arg(int(MaxChannels));
     KVRegistryNotices::showText(text);
     const KVUser *user = Model_ServiceLocator::getCurrentUser();
-    // The row names the device alone, so the log shows it in its device column; the count
-    // it reported is the row's content.
+    // The row names the device alone, so the log shows it in its device column; the toast
+    // said why.
     KVLogRecordMakers::queueSystemLog(user ? user->ID : 0, uint8_t(KVSystemLog::DeviceRefused),
-                                      false, device,
-                                      uint32_t(qBound(qint64(0), count, qint64(UINT32_MAX))));
+                                      false, device);
 }

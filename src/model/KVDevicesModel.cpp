@@ -371,7 +371,6 @@ bool KVDevicesModel::removeOne(KVDevice *device, bool complete)
     // Their rows reach the writer after the device's tree rows are gone: they are written
     // without a place, naming it (KVLogTables::insertLocatedRowOrUnplaced).
     device->announceRemoval();
-    KVRegistryNotices::deviceDeleted(device->Name);
     if (device->IsVirtualDevice)
         KVVirtualChannelTable::removeAllOfDevice(device);
     KVTreeServices::stopDeviceLinkage(device);
@@ -388,6 +387,8 @@ bool KVDevicesModel::removeOne(KVDevice *device, bool complete)
         groups->removeDeviceNodes(device);
     dropVirtualChannelsOf(device);
     Q_UNUSED(complete)
+    // After what its windows logged as they stopped.
+    KVRegistryNotices::deviceDeleted(device->Name);
     destroyRow(device);
     return true;
 }

@@ -9,7 +9,9 @@
 #include "KVOnlineDevicesModel.h"
 #include "KVUsersModel.h"
 #include "KvTableView.h"
+#include "KVSessionServices.h"
 #include "LanguageTable.h"
+#include "PageRegistrations.h"
 #include "PreviewVideo.h"
 #include "PreviewVideoFrame.h"
 #include "Widget_ConfirmBox.h"
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace {
 void selectRows(Widget_DeviceManagement &page, const QList<int> &rows)
@@ -317,9 +320,13 @@ private slots:
                             .join(QLatin1Char('|'));
             return rows;
         };
+        // The running client's wiring: the device side finds the cell that shows a channel.
+        registerPages();
+        auto unwire = qScopeGuard([] { KVSessionServices::reset(); });
         PreviewVideoFrame cell;
         cell.setChannel(channel);
         QVERIFY(cell.pane()->isPlaying());
+        QCOMPARE(KVSessionServices::cellShowing(channel), &cell);
         QTRY_VERIFY(operationRows().filter(QRegularExpression("^3\\|3\\|")).size() == 1);
         QVERIFY(ModelTestEnv::query("DELETE FROM TOperationLog").isActive());
 
@@ -332,7 +339,10 @@ private slots:
         page.deleteButton()->click();
         QCOMPARE(env.devices()->rowCount(), 0);
         QVERIFY(!cell.channel());
-        QTRY_COMPARE(operationRows(), QStringList({"3|4||Porch\n" + channelName, "1|1||Porch"}));
+        QTRY_COMPARE_WITH_TIMEOUT(operationRows().join(QLatin1Char(';')),
+                                  QStringList({"3|4||Porch\n" + channelName, "1|1||Porch"})
+                                      .join(QLatin1Char(';')),
+                                  5000);
 
         // The log page names the device (and channel) of both rows.
         KVLogsModel logs;
