@@ -39,7 +39,8 @@ QStringList resettingButtonsTakingEnter(const QWidget *window)
     for (const QPushButton *b : window->findChildren<QPushButton *>()) {
         const QString text = b->text().remove(QLatin1Char('&')).trimmed();
         if (resetting.match(text).hasMatch() && (b->autoDefault() || b->isDefault()))
-            found << window->windowTitle() + QStringLiteral(": ") + text;
+            found << window->windowTitle() + QStringLiteral(": ") + text + QStringLiteral(" (")
+                         + b->objectName() + QLatin1Char(')');
     }
     return found;
 }
