@@ -137,8 +137,12 @@ KVSimDevice KVSimDevice::build(Model model, const QString& name, const QString& 
         break;
     }
     quint32 high = 0x4B560000u | (quint32(kind) << 8);
-    if (model == IpCamera)
+    if (model == IpCamera) {
         high = 0x4B560406u;
+        // The maker's own cameras keep motion on the 44-column grid: clients draw and save it
+        // there whatever else the information block says, and the camera watches what they saved.
+        i.motionGridMode = 1;
+    }
     else if (model == OtherCamera)
         high = 0x53430400u;
     i.classWord = (quint64(high) << 32) | low;
@@ -444,10 +448,21 @@ KVSimParamImage KVSimDevice::defaultImage(const KVSimParamShape& shape) const
         }
         break;
     case 530:
+        // A channel showing a camera names where it reaches it, as a recorder's IP-channel list
+        // does: the camera's address on the recorder's network, its mask, port and account.
         for (int ch = 0; ch < img.items.size(); ++ch) {
-            putWholeU32(img.items[ch], 4, channelWord(ch));
+            QByteArray& item = img.items[ch];
+            putWholeU32(item, 4, channelWord(ch));
             const bool camera = ch < channels.size() && channels[ch].state == 2;
-            img.items[ch][90] = char(camera ? 1 : 0);
+            item[90] = char(camera ? 1 : 0);
+            if (!camera)
+                continue;
+            putWholeU32(item, 12, 7070);
+            putBytes(item, 16, "admin", 36);
+            putBytes(item, 52, "admin123", 36);
+            const char mask[4] = {char(255), char(255), char(255), 0};
+            std::memcpy(item.data() + 284, mask, 4);
+            putBytes(item, 328, "192.168.77." + QByteArray::number(100 + ch), 64);
         }
         break;
     case 601: {

@@ -112,9 +112,12 @@ void Widget_Account_Login::fillUserNames()
         m_CbUserName->setCurrentIndex(0);
 }
 
-void Widget_Account_Login::focusUserName()
+void Widget_Account_Login::focusFirstField()
 {
-    m_CbUserName->setFocus(Qt::OtherFocusReason);
+    if (m_CbUserName->currentText().trimmed().isEmpty())
+        m_CbUserName->setFocus(Qt::OtherFocusReason);
+    else
+        m_pEdtPassword->setFocus(Qt::OtherFocusReason);
 }
 
 void Widget_Account_Login::refuse(int textId)

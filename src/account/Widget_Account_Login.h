@@ -18,7 +18,9 @@ public:
     // The users model defaults to the registry's.
     explicit Widget_Account_Login(QWidget *parent = nullptr, KVUsersModel *model = nullptr);
 
-    void focusUserName();
+    // The first field still to fill: the password when a user name is already shown (the last
+    // user's, at a restart), else the user name.
+    void focusFirstField();
     // Start-up knows who is expected (an automatic login whose token no longer matches): the
     // name is filled in and the password field takes the focus.
     void presetUserName(const QString &name);

@@ -36,7 +36,7 @@ void registerAccountPages()
         Dialog_Base dialog(content, getText(1329));
         dialog.raise();
         dialog.activateWindow();
-        content->focusUserName();
+        content->focusFirstField();
         dialog.setStaysOnTop(true);
         dialog.exec();
     });

@@ -67,7 +67,7 @@ bool StartupLogin::loginDialog(const QString &presetName)
     m_path = Path::LoginDialog;
     auto *content = new Widget_Account_Login(nullptr, m_pUsers);
     Dialog_Base dialog(content, getText(884));
-    content->focusUserName();
+    content->focusFirstField();
     if (!presetName.isEmpty())
         content->presetUserName(presetName);
     return execDialog(dialog) == 1;

@@ -15,7 +15,10 @@ KVAlarmLog::KVAlarmLog(QObject *parent) : KVLogStruct(parent)
 
 QSqlError KVAlarmLog::write()
 {
-    return KVLogTables::insertLocatedRow(true, m_nLevel, m_nUserID, m_nGroupID,
-                                  m_nGroupDeviceID, m_nGroupChannelID, m_strHappenTime,
-                                  m_nLogType, m_nContent, m_strComment);
+    // The maker's name fields carry the place's names for a place deleted meanwhile.
+    return KVLogTables::insertLocatedRowOrUnplaced(true, m_nLevel, m_nUserID, m_nGroupID,
+                                                   m_nGroupDeviceID, m_nGroupChannelID,
+                                                   m_strHappenTime, m_nLogType, m_nContent,
+                                                   m_strComment, m_strGroupDeviceName,
+                                                   m_strChannelName);
 }

@@ -11,7 +11,7 @@ class KVAlarmLog : public KVLogStruct
     Q_OBJECT
 
 public:
-    enum { VideoLoss = 3, Motion = 4, AllTypes = 12 };
+    enum { AlarmInput = 2, VideoLoss = 3, Motion = 4, AllTypes = 12 };
 
     KVAlarmLog(uint8_t code, int level);
     explicit KVAlarmLog(QObject *parent = nullptr);

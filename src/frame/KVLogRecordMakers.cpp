@@ -2,6 +2,7 @@
 
 #include "KVAlarmLog.h"
 #include "KVLog.h"
+#include "KVLogTables.h"
 #include "KVOperationLog.h"
 #include "KVSystemLog.h"
 
@@ -27,9 +28,14 @@ void queueSystemLog(qint64 userId, uint8_t code, bool writeNow, const QString &c
 }
 
 void queueOperationLog(qint64 userId, uint8_t type, uint32_t content, int level, qint64 groupId,
-                       qint64 groupDeviceId, qint64 channelId, bool writeNow)
+                       qint64 groupDeviceId, qint64 channelId, bool writeNow,
+                       const QString &deviceName, const QString &channelName)
 {
     auto *r = new KVOperationLog(type, content, level);
+    r->m_strGroupDeviceName = deviceName;
+    r->m_strChannelName = channelName;
+    if (level == 1)
+        r->m_strComment = KVLogTables::placeComment(deviceName, channelName);
     r->m_nUserID = userId;
     r->m_nGroupID = groupId;
     r->m_nGroupDeviceID = groupDeviceId;
@@ -40,9 +46,12 @@ void queueOperationLog(qint64 userId, uint8_t type, uint32_t content, int level,
 }
 
 void queueAlarmLog(qint64 userId, uint8_t code, int level, qint64 groupId, qint64 groupDeviceId,
-                   qint64 channelId, const QDateTime &when)
+                   qint64 channelId, const QDateTime &when, const QString &deviceName,
+                   const QString &channelName)
 {
     auto *r = new KVAlarmLog(code, level);
+    r->m_strGroupDeviceName = deviceName;
+    r->m_strChannelName = channelName;
     r->m_nUserID = userId;
     r->m_nGroupID = groupId;
     r->m_nGroupDeviceID = groupDeviceId;

@@ -150,6 +150,7 @@ LogRows selectLogs(SqlConnection &conn, const KVLogFilter &f, LogKind kind,
             r->m_strTypeText = systemLogTypeText(r->m_nLogType);
             r->m_strComment = q.value(5).toString();
             r->m_strUserName = q.value(6).toString();
+            showSystemLogSubject(r);
             result.append(r);
             continue;
         }
@@ -166,6 +167,12 @@ LogRows selectLogs(SqlConnection &conn, const KVLogFilter &f, LogKind kind,
             r->m_strGroupName = q.value(10).toString();
             r->m_strGroupDeviceName = q.value(11).toString();
             r->m_strChannelName = q.value(12).toString();
+            // A row without a place names the device (and channel) it was about, one a line:
+            // the device deleted, or a place deleted before the row was written.
+            if (q.value(3).isNull() && !r->m_strComment.isEmpty()) {
+                r->m_strGroupDeviceName = r->m_strComment.section(QLatin1Char('\n'), 0, 0);
+                r->m_strChannelName = r->m_strComment.section(QLatin1Char('\n'), 1);
+            }
         };
         if (kind == LogKind::Operation) {
             auto *r = new KVOperationLog(static_cast<QObject *>(nullptr));
@@ -333,6 +340,29 @@ QSqlError insertLocatedRow(bool alarmTable, int level, qint64 userId, qint64 gro
     return runInsert(locatedInsert(alarmTable, level), values, alarmTable ? "alarm" : "operation");
 }
 
+QString placeComment(const QString &deviceName, const QString &channelName)
+{
+    return channelName.isEmpty() ? deviceName : deviceName + QLatin1Char('\n') + channelName;
+}
+
+QSqlError insertLocatedRowOrUnplaced(bool alarmTable, int level, qint64 userId, qint64 groupId,
+                                     qint64 groupDeviceId, qint64 channelId,
+                                     const QString &happenTime, uint8_t type, uint32_t content,
+                                     const QString &comment, const QString &deviceName,
+                                     const QString &channelName)
+{
+    const QSqlError error = insertLocatedRow(alarmTable, level, userId, groupId, groupDeviceId,
+                                             channelId, happenTime, type, content, comment);
+    const bool placeGone =
+        error.type() != QSqlError::NoError && level != 1 && !deviceName.isEmpty()
+        && error.databaseText().contains(QLatin1String("FOREIGN KEY"), Qt::CaseInsensitive);
+    if (!placeGone)
+        return error;
+    qCDebug(lcFrame) << "log row written without its deleted place:" << deviceName << channelName;
+    return insertLocatedRow(alarmTable, 1, userId, 0, 0, 0, happenTime, type, content,
+                            comment.isEmpty() ? placeComment(deviceName, channelName) : comment);
+}
+
 } // namespace KVLogTables
 
 int logLocationLevel(bool group, bool groupDevice, bool channel)
@@ -410,11 +440,33 @@ bool deleteAlarmLogsUpTo(SqlConnection &conn, const QDateTime &cutoff)
 
 int systemLogTypeTextId(int code)
 {
-    if (code == KVSystemLog::RetentionSkipped)
-        return 4687;
-    if (code == KVSystemLog::LocalRecordingResumed)
-        return 4803;
-    return code >= 1 && code <= 4 ? 1660 + code : 0;
+    switch (code) {
+    case KVSystemLog::LoginFailed: return 4940;
+    case KVSystemLog::DeviceLoginFailed: return 4941;
+    case KVSystemLog::DiskSpaceLow: return 4942;
+    case KVSystemLog::DeviceRefused: return 4943;
+    case KVSystemLog::RetentionSkipped: return 4687;
+    case KVSystemLog::LocalRecordingResumed: return 4803;
+    default: return code >= 1 && code <= 4 ? 1660 + code : 0;
+    }
+}
+
+void showSystemLogSubject(KVSystemLog *row)
+{
+    // The system log has no place columns of its own; a row about a device shows it where the
+    // other logs show theirs, and a refused login the name tried when it is no account.
+    switch (row->m_nLogType) {
+    case KVSystemLog::DeviceLoginFailed:
+    case KVSystemLog::DeviceRefused:
+        row->m_strGroupDeviceName = row->m_strComment;
+        break;
+    case KVSystemLog::LoginFailed:
+        if (row->m_strUserName.isEmpty())
+            row->m_strUserName = row->m_strComment;
+        break;
+    default:
+        break;
+    }
 }
 
 int alarmLogTypeTextId(int code)

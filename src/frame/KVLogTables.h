@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class KVLogStruct;
+class KVSystemLog;
 class SqlConnection;
 class QSqlError;
 class QSqlQuery;
@@ -57,6 +58,16 @@ QSqlError insertSystemRow(qint64 userId, const QString &happenTime, uint8_t type
 QSqlError insertLocatedRow(bool alarmTable, int level, qint64 userId, qint64 groupId,
                       qint64 groupDeviceId, qint64 channelId, const QString &happenTime,
                       uint8_t type, uint32_t content, const QString &comment);
+// The same for a row whose place may be deleted before the writer reaches it (a channel's
+// live view stopped because its device is being deleted): the keys refuse such a row, so it
+// is written without a place and its comment names the device and channel instead, one a line.
+QSqlError insertLocatedRowOrUnplaced(bool alarmTable, int level, qint64 userId, qint64 groupId,
+                                     qint64 groupDeviceId, qint64 channelId,
+                                     const QString &happenTime, uint8_t type, uint32_t content,
+                                     const QString &comment, const QString &deviceName,
+                                     const QString &channelName);
+// The comment of a row without a place that names one.
+QString placeComment(const QString &deviceName, const QString &channelName);
 
 } // namespace KVLogTables
 
@@ -103,3 +114,6 @@ QString alarmLogTypeText(int code);
 int systemLogTypeTextId(int code);
 int operationLogTypeTextId(int type, int content);
 int alarmLogTypeTextId(int code);
+
+// Fills the name columns of a system-log row read back from what its comment names.
+void showSystemLogSubject(KVSystemLog *row);

@@ -15,7 +15,10 @@ KVOperationLog::KVOperationLog(QObject *parent) : KVLogStruct(parent)
 
 QSqlError KVOperationLog::write()
 {
-    return KVLogTables::insertLocatedRow(false, m_nLevel, m_nUserID, m_nGroupID,
-                                  m_nGroupDeviceID, m_nGroupChannelID, m_strHappenTime,
-                                  m_nLogType, m_nContent, m_strComment);
+    // The maker's name fields carry the place's names for a place deleted meanwhile.
+    return KVLogTables::insertLocatedRowOrUnplaced(false, m_nLevel, m_nUserID, m_nGroupID,
+                                                   m_nGroupDeviceID, m_nGroupChannelID,
+                                                   m_strHappenTime, m_nLogType, m_nContent,
+                                                   m_strComment, m_strGroupDeviceName,
+                                                   m_strChannelName);
 }

@@ -28,6 +28,8 @@ void KVDeviceLimits::refuseChannelCount(const QString &device, qint64 count)
         getText(kChannelCountRefusedText).arg(device).arg(count).arg(int(MaxChannels));
     KVRegistryNotices::showText(text);
     const KVUser *user = Model_ServiceLocator::getCurrentUser();
-    KVLogRecordMakers::queueSystemLog(user ? user->ID : 0,
-                                      uint8_t(KVSystemLog::DeviceRefused), false, text);
+    // The row names the device alone, so the log shows it in its device column; the toast
+    // said why.
+    KVLogRecordMakers::queueSystemLog(user ? user->ID : 0, uint8_t(KVSystemLog::DeviceRefused),
+                                      false, device);
 }

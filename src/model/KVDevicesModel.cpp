@@ -370,6 +370,8 @@ bool KVDevicesModel::removeOne(KVDevice *device, bool complete)
     if (!table.remove(device))
         return false;
     // Windows holding the device or its channels stop their media while it is still logged in.
+    // Their rows reach the writer after the device's tree rows are gone: they are written
+    // without a place, naming it (KVLogTables::insertLocatedRowOrUnplaced).
     device->announceRemoval();
     if (device->IsVirtualDevice)
         KVVirtualChannelTable::removeAllOfDevice(device);
@@ -387,6 +389,8 @@ bool KVDevicesModel::removeOne(KVDevice *device, bool complete)
         groups->removeDeviceNodes(device);
     dropVirtualChannelsOf(device);
     Q_UNUSED(complete)
+    // After what its windows logged as they stopped.
+    KVRegistryNotices::deviceDeleted(device->Name);
     destroyRow(device);
     return true;
 }

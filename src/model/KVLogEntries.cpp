@@ -3,6 +3,7 @@
 #include "VexaLog.h"
 
 #include "KVAlarmLog.h"
+#include "KVDevice.h"
 #include "KVGroup.h"
 #include "KVGroupChannel.h"
 #include "KVGroupDevice.h"
@@ -28,6 +29,8 @@ struct Location
     qint64 group = 0;
     qint64 groupDevice = 0;
     qint64 channel = 0;
+    QString deviceName;
+    QString channelName;
 };
 
 Location locationOf(const KVGroupDevice *gd)
@@ -36,6 +39,7 @@ Location locationOf(const KVGroupDevice *gd)
     if (!gd)
         return loc;
     loc.groupDevice = gd->ID;
+    loc.deviceName = gd->Name.isEmpty() && gd->m_device ? gd->m_device->Name : gd->Name;
     if (const auto *g = qobject_cast<const KVGroup *>(gd->parent()))
         loc.group = g->ID;
     else
@@ -54,6 +58,7 @@ Location locationOf(const KVGroupChannel *ch)
         loc.groupDevice = ch->GroupDeviceID;
     }
     loc.channel = ch->ID;
+    loc.channelName = ch->Name;
     return loc;
 }
 
@@ -90,7 +95,7 @@ void logGroupDeviceOperation(const KVGroupDevice *groupDevice, uint8_t type, uin
         return;
     const Location loc = locationOf(groupDevice);
     KVLogRecordMakers::queueOperationLog(currentUserId(), type, content, 4, loc.group,
-                                         loc.groupDevice, 0);
+                                         loc.groupDevice, 0, false, loc.deviceName);
 }
 
 void logChannelOperation(const KVGroupChannel *channel, uint8_t type, uint32_t content)
@@ -99,7 +104,8 @@ void logChannelOperation(const KVGroupChannel *channel, uint8_t type, uint32_t c
         return;
     const Location loc = locationOf(channel);
     KVLogRecordMakers::queueOperationLog(currentUserId(), type, content, 5, loc.group,
-                                         loc.groupDevice, loc.channel);
+                                         loc.groupDevice, loc.channel, false, loc.deviceName,
+                                         loc.channelName);
 }
 
 void logAlarm(const KVGroupChannel *channel, uint8_t code, const QDateTime &when)
@@ -108,7 +114,7 @@ void logAlarm(const KVGroupChannel *channel, uint8_t code, const QDateTime &when
         return;
     const Location loc = locationOf(channel);
     KVLogRecordMakers::queueAlarmLog(currentUserId(), code, 5, loc.group, loc.groupDevice,
-                                     loc.channel, when);
+                                     loc.channel, when, loc.deviceName, loc.channelName);
 }
 
 void logLogin() { logSystem(KVSystemLog::Login); }
@@ -117,6 +123,11 @@ void logLock() { logSystem(KVSystemLog::Lock); }
 void logUnlock() { logSystem(KVSystemLog::Unlock); }
 void logDeviceAdded() { logUserOperation(1, 0); }
 void logDeviceChanged() { logUserOperation(1, 2); }
+void logDeviceDeleted(const QString &name)
+{
+    // Written without a place: the device's tree rows, and the rows naming them, go with it.
+    KVLogRecordMakers::queueOperationLog(currentUserId(), 1, 1, 1, 0, 0, 0, false, name);
+}
 void logGroupAdded(const KVGroup *group) { logGroupOperation(group, 2, 0); }
 void logGroupChanged(const KVGroup *group) { logGroupOperation(group, 2, 2); }
 void logPreviewStarted(const KVGroupChannel *channel) { logChannelOperation(channel, 3, 3); }
@@ -142,4 +153,8 @@ void logMotionAlarm(const KVGroupChannel *channel, const QDateTime &when)
 void logVideoLossAlarm(const KVGroupChannel *channel, const QDateTime &when)
 {
     logAlarm(channel, KVAlarmLog::VideoLoss, when);
+}
+void logAlarmInputAlarm(const KVGroupChannel *channel, const QDateTime &when)
+{
+    logAlarm(channel, KVAlarmLog::AlarmInput, when);
 }

@@ -28,6 +28,7 @@ void logLock();
 void logUnlock();
 void logDeviceAdded();
 void logDeviceChanged();
+void logDeviceDeleted(const QString &name);
 void logGroupAdded(const KVGroup *group);
 void logGroupChanged(const KVGroup *group);
 void logPreviewStarted(const KVGroupChannel *channel);
@@ -43,6 +44,8 @@ void logUserAdded();
 void logUserChanged();
 void logMotionAlarm(const KVGroupChannel *channel, const QDateTime &when = QDateTime());
 void logVideoLossAlarm(const KVGroupChannel *channel, const QDateTime &when = QDateTime());
+// An alarm input's row names the channel the input is tied to (the input's own number).
+void logAlarmInputAlarm(const KVGroupChannel *channel, const QDateTime &when = QDateTime());
 
 // The same events under the names the shared services use.
 inline void logDeviceModified() { logDeviceChanged(); }

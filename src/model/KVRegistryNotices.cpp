@@ -69,6 +69,12 @@ void KVRegistryNotices::deviceModified()
     emit instance()->logged(1, 2);
 }
 
+void KVRegistryNotices::deviceDeleted(const QString &name)
+{
+    logDeviceDeleted(name);
+    emit instance()->logged(1, 1);
+}
+
 void KVRegistryNotices::groupAdded(const KVGroup *group)
 {
     logGroupAdded(group);

@@ -32,6 +32,7 @@ public:
 
     static void deviceAdded();
     static void deviceModified();
+    static void deviceDeleted(const QString &name);
     static void groupAdded(const KVGroup *group);
     static void groupModified(const KVGroup *group);
     static void groupDeviceAdded(const KVGroupDevice *groupDevice);

@@ -1,9 +1,12 @@
 #include "FieldHint.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace {
@@ -12,6 +15,8 @@ constexpr int kShownMs = 10000;
 constexpr int kGap = 2;
 // The narrowest a hint is broken to beside its field before it moves left of the field.
 constexpr int kLeastWidth = 120;
+// The narrowest a hint is broken to over its field's caption.
+constexpr int kLeastCaptionWidth = 80;
 }
 
 FieldHint::FieldHint(QWidget *window)
@@ -67,29 +72,96 @@ void FieldHint::attach(QWidget *field, const QString &text)
     m_pTimer->start(kShownMs);
 }
 
+int FieldHint::coveredArea(const QRect &at) const
+{
+    // The controls the operator reads or presses: a hint over one hides the next field or the
+    // button that sends the form. Labels and frames may lie under it.
+    int area = 0;
+    QWidget *window = parentWidget();
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (const QWidget *w : widgets) {
+        if (w == this || w == m_field || !w->isVisibleTo(window) || m_field->isAncestorOf(w)
+            || w->isAncestorOf(m_field))
+            continue;
+        const bool control = qobject_cast<const QAbstractButton *>(w)
+                             || qobject_cast<const QLineEdit *>(w)
+                             || qobject_cast<const QComboBox *>(w)
+                             || qobject_cast<const QAbstractSpinBox *>(w)
+                             || qobject_cast<const QTextEdit *>(w);
+        if (!control || qobject_cast<const QLineEdit *>(w->parentWidget())
+            || qobject_cast<const QComboBox *>(w->parentWidget()))
+            continue;
+        const QRect r = QRect(w->mapTo(window, QPoint(0, 0)), w->size()).intersected(at);
+        area += r.isEmpty() ? 0 : r.width() * r.height();
+    }
+    return area;
+}
+
 void FieldHint::place()
 {
     QWidget *window = parentWidget();
     if (!m_field || !window)
         return;
     const QRect field(m_field->mapTo(window, QPoint(0, 0)), m_field->size());
-    // From the field's left edge: on one line while it fits before the window's edge, else
-    // broken to that width; only a field too near the edge for that moves the hint left.
+    struct Place
+    {
+        QRect rect;
+        bool wrap;
+    };
+    setWordWrap(false);
+    const QSize oneLine = sizeHint();
+    // The size at most `width` wide: on one line while it fits, else broken to that width.
+    const auto sized = [this, oneLine](int width) {
+        if (oneLine.width() <= width)
+            return Place{QRect(QPoint(), oneLine), false};
+        setWordWrap(true);
+        const Place p{QRect(0, 0, width, heightForWidth(width)), true};
+        setWordWrap(false);
+        return p;
+    };
+    // From the field's left edge to the window's; only a field too near the edge for that
+    // moves the hint left.
     const int room = qMax(0, window->width() - 2 * kGap);
     const int besideField = window->width() - kGap - field.left();
-    const int width = besideField >= kLeastWidth ? besideField : room;
-    setWordWrap(false);
-    QSize size = sizeHint();
-    if (size.width() > width) {
-        setWordWrap(true);
-        size = QSize(width, heightForWidth(width));
+    Place under = sized(besideField >= kLeastWidth ? besideField : room);
+    const int x = qMax(kGap, qMin(field.left(), window->width() - kGap - under.rect.width()));
+    under.rect.moveTo(x, field.bottom() + 1 + kGap);
+    Place above = under;
+    above.rect.moveTo(x, field.top() - kGap - under.rect.height());
+    QList<Place> places{under, above};
+    const int rightRoom = window->width() - kGap - (field.right() + 1 + kGap);
+    if (rightRoom >= kLeastWidth) {
+        Place beside = sized(rightRoom);
+        beside.rect.moveTo(field.right() + 1 + kGap, field.top());
+        places << beside;
     }
-    const int x = qMax(kGap, qMin(field.left(), window->width() - kGap - size.width()));
-    // Under the field; above it where the window ends first.
-    int y = field.bottom() + 1 + kGap;
-    if (y + size.height() > window->height() - kGap && field.top() - kGap - size.height() >= 0)
-        y = field.top() - kGap - size.height();
-    setGeometry(x, y, size.width(), size.height());
+    // Over the field's own caption on its left, in a form whose rows leave no room between them.
+    const int leftRoom = field.left() - 2 * kGap;
+    if (leftRoom >= kLeastCaptionWidth) {
+        Place caption = sized(leftRoom);
+        caption.rect.moveTo(field.left() - kGap - caption.rect.width(), field.top());
+        places << caption;
+    }
+    // Under the field, else above it, else beside it: the first place inside the window that
+    // hides no other control; where every place hides one, the one that hides least.
+    const QRect inside = window->rect();
+    const Place *best = nullptr;
+    int bestCover = 0;
+    for (const Place &p : std::as_const(places)) {
+        if (!inside.contains(p.rect))
+            continue;
+        const int cover = coveredArea(p.rect);
+        if (!best || cover < bestCover) {
+            best = &p;
+            bestCover = cover;
+        }
+        if (cover == 0)
+            break;
+    }
+    if (!best)
+        best = &places.first();
+    setWordWrap(best->wrap);
+    setGeometry(best->rect);
 }
 
 void FieldHint::dismiss()

@@ -28,6 +28,8 @@ private:
     explicit FieldHint(QWidget *window);
     void attach(QWidget *field, const QString &text);
     void place();
+    // How much of the other controls of the window a hint at that place would hide.
+    int coveredArea(const QRect &at) const;
     void dismiss();
 
     QPointer<QWidget> m_field;

@@ -1,6 +1,7 @@
 #include "DevicesTestEnv.h"
 
 #include "DevicePages.h"
+#include "FieldHint.h"
 #include "KVDefaultPasswordChange.h"
 #include "KVDeviceInput.h"
 #include "KVPageRegistry.h"
@@ -8,6 +9,7 @@
 #include "Widget_ChangePwd.h"
 #include "Widget_DeviceManagement.h"
 #include "Widget_Device_Add.h"
+#include "WidgetGeometry.h"
 
 #include <QComboBox>
 #include <QInputMethodEvent>
@@ -125,8 +127,15 @@ private slots:
                                                {"address", dialog.addressEdit()},
                                                {"port", dialog.portEdit()},
                                                {"user", dialog.userEdit()}};
-        if (textId != 0)
-            QCOMPARE(dialog.focusWidget(), fields.value(field));
+        if (textId == 0)
+            return;
+        QCOMPARE(dialog.focusWidget(), fields.value(field));
+        // The hint says why beside the refused field and hides none of the others.
+        const FieldHint *hint = FieldHint::shownIn(&dialog);
+        QVERIFY(hint);
+        QCOMPARE(hint->field(), fields.value(field));
+        const QStringList hidden = WidgetGeometry::controlsUnderHint(hint, hint->field());
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
     }
 
     void resultCarriesTheCleanedInput()

@@ -1,9 +1,19 @@
 #include "DevicesTestEnv.h"
 
+#include "KVGroup.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+#include "KVGroupsModel.h"
+#include "KVLogWriter.h"
+#include "KVLogsModel.h"
 #include "KVOnlineDevicesModel.h"
 #include "KVUsersModel.h"
 #include "KvTableView.h"
+#include "KVSessionServices.h"
 #include "LanguageTable.h"
+#include "PageRegistrations.h"
+#include "PreviewVideo.h"
+#include "PreviewVideoFrame.h"
 #include "Widget_ConfirmBox.h"
 #include "Widget_DeviceManagement.h"
 #include "Widget_Device_Add.h"
@@ -12,6 +22,8 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace {
 void selectRows(Widget_DeviceManagement &page, const QList<int> &rows)
@@ -95,6 +107,36 @@ private slots:
         selectRows(page, {1});
         QMetaObject::invokeMethod(&page, "remoteConfiguration");
         QCOMPARE(env.lastToast(), getText(945));
+    }
+
+    // Rows picked with the mouse as a user picks them: a click, then Ctrl-clicks add rows and
+    // take them away again, while the devices' sessions come and go.
+    void ctrlClicksPickSeveralRows()
+    {
+        DevicesTestEnv env;
+        env.addSim(KVSimDevice::Dvr4, "Live", "192.168.77.31");
+        KVDevice *live = env.registerDevice("Live", "192.168.77.31");
+        env.registerDevice("Gone", "10.9.9.1");
+        env.registerDevice("Away", "10.9.9.2");
+        Widget_DeviceManagement page;
+        page.resize(900, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QAbstractItemView *table = page.table();
+        const auto click = [table](int row, Qt::KeyboardModifiers modifiers) {
+            const QRect cell = table->visualRect(table->model()->index(row, 1));
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, cell.center());
+        };
+        click(0, Qt::NoModifier);
+        click(2, Qt::ControlModifier);
+        QTRY_COMPARE(live->status(), int(KVDevice::LoggedIn));
+        QCoreApplication::processEvents();
+        QCOMPARE(table->selectionModel()->selectedRows().size(), 2);
+        QCOMPARE(enabledButtons(page), QStringList({"add", "online", "delete"}));
+        click(1, Qt::ControlModifier);
+        QCOMPARE(table->selectionModel()->selectedRows().size(), 3);
+        click(0, Qt::ControlModifier);
+        QCOMPARE(table->selectionModel()->selectedRows().size(), 2);
     }
 
     void withoutTheDeviceRightNothingChanges()
@@ -206,6 +248,9 @@ private slots:
                     QCOMPARE(add->nameEdit()->isEnabled(), count == 1);
                     if (count == 1) {
                         QCOMPARE(add->addressEdit()->text(), QString("192.168.77.51"));
+                        // Named as a batch would name it, ready to be typed over.
+                        QCOMPARE(add->nameEdit()->text(), QString("192.168.77.51:7070"));
+                        QCOMPARE(add->nameEdit()->selectedText(), add->nameEdit()->text());
                         add->nameEdit()->setText("Lobby");
                     }
                     add->userEdit()->setText("admin");
@@ -239,6 +284,75 @@ private slots:
         page.onlineButton()->click();
         QVERIFY(env.calls("StopSearch") > stops);
         QCOMPARE(env.devices()->rowCount(), 0);
+    }
+
+    // Deleting a device whose channel is live: the live view's stop row, queued after the
+    // device's tree rows went, and the deletion's own row both reach the operation log.
+    void deletingALiveDeviceLogsTheStopAndTheDeletion()
+    {
+        DevicesTestEnv env;
+        // The logged-in user the rows name.
+        QVERIFY(ModelTestEnv::insertRow("INSERT INTO TUser (ID, Name, Type) VALUES (1, 'admin', 0)")
+                > 0);
+        env.addSim(KVSimDevice::Dvr4, "Porch", "192.168.77.52");
+        KVDevice *porch = env.registerDevice("Porch", "192.168.77.52");
+        QVERIFY(porch);
+        porch->login();
+        QTRY_COMPARE(porch->status(), int(KVDevice::LoggedIn));
+        KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel();
+        KVGroup *front = groups->addGroup("Front");
+        QVERIFY(front);
+        groups->addDeviceAtIndex(porch, groups->index(int(groups->groups().indexOf(front)), 0));
+        QCOMPARE(front->groupDevices().size(), 1);
+        KVGroupChannel *channel = front->groupDevices().at(0)->groupChannels().at(0);
+        const QString channelName = channel->Name;
+        // What reached the operation log, oldest first; the writer takes its records from the
+        // event loop.
+        const auto operationRows = [] {
+            QCoreApplication::processEvents();
+            KVLogWriter::instance()->wmQuit();
+            QStringList rows;
+            QSqlQuery q = ModelTestEnv::query("SELECT LogType, Content, GroupDeviceID, Comment"
+                                              " FROM TOperationLog ORDER BY ID");
+            while (q.next())
+                rows << QStringList{q.value(0).toString(), q.value(1).toString(),
+                                    q.value(2).toString(), q.value(3).toString()}
+                            .join(QLatin1Char('|'));
+            return rows;
+        };
+        // The running client's wiring: the device side finds the cell that shows a channel.
+        registerPages();
+        auto unwire = qScopeGuard([] { KVSessionServices::reset(); });
+        PreviewVideoFrame cell;
+        cell.setChannel(channel);
+        QVERIFY(cell.pane()->isPlaying());
+        QCOMPARE(KVSessionServices::cellShowing(channel), &cell);
+        QTRY_VERIFY(operationRows().filter(QRegularExpression("^3\\|3\\|")).size() == 1);
+        QVERIFY(ModelTestEnv::query("DELETE FROM TOperationLog").isActive());
+
+        QTest::failOnWarning(QRegularExpression("refused by the database"));
+        Widget_DeviceManagement page;
+        selectRows(page, {0});
+        onNextDialog([](Dialog_Base *frame) {
+            contentOf<Widget_ConfirmBox>(frame)->yesButton()->click();
+        });
+        page.deleteButton()->click();
+        QCOMPARE(env.devices()->rowCount(), 0);
+        QVERIFY(!cell.channel());
+        QTRY_COMPARE_WITH_TIMEOUT(operationRows().join(QLatin1Char(';')),
+                                  QStringList({"3|4||Porch\n" + channelName, "1|1||Porch"})
+                                      .join(QLatin1Char(';')),
+                                  5000);
+
+        // The log page names the device (and channel) of both rows.
+        KVLogsModel logs;
+        logs.search(nullptr, nullptr, nullptr, nullptr, 0, QDateTime::currentDateTime().addDays(-1),
+                    QDateTime::currentDateTime().addDays(1), 1);
+        QCOMPARE(logs.rowCount(), 2);
+        for (int row = 0; row < 2; ++row) {
+            QVERIFY(!logs.data(logs.index(row, 2)).toString().isEmpty());
+            QCOMPARE(logs.data(logs.index(row, 5)).toString(), QStringLiteral("Porch"));
+        }
     }
 };
 

@@ -140,8 +140,10 @@ private slots:
         const QString refusal = getText(4301).arg("192.168.77.50").arg(channels).arg(256);
         QCOMPARE(env.toasts.contains(refusal), !listed);
         KVLogWriter::instance()->wmQuit();
+        // The row names the device, which the log shows in its device column.
         QSqlQuery rows = ModelTestEnv::query(
-            "SELECT COUNT(*) FROM TSystemLog WHERE LogType = 9 AND Comment = ?", {refusal});
+            "SELECT COUNT(*) FROM TSystemLog WHERE LogType = 9 AND Comment = ?",
+            {QStringLiteral("192.168.77.50")});
         QVERIFY(rows.next());
         QCOMPARE(rows.value(0).toInt(), listed ? 0 : 1);
     }

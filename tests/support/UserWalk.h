@@ -16,7 +16,16 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
+
 namespace UserWalk {
+
+// Runs on every window the walk closes, just before it goes (a check over every dialog).
+inline std::function<void(QWidget *)> &beforeClosing()
+{
+    static std::function<void(QWidget *)> hook;
+    return hook;
+}
 
 // Closes whatever modal window is up once it has been shown and painted its texts, so an entry
 // whose dialog runs its own event loop comes back; counts the windows it closed.
@@ -31,6 +40,8 @@ public:
             if (!modal || !modal->isVisible())
                 return;
             ++m_closed;
+            if (beforeClosing())
+                beforeClosing()(modal);
             if (auto *frame = qobject_cast<Dialog_Base *>(modal))
                 frame->setRefuseClose(false);
             if (auto *dialog = qobject_cast<QDialog *>(modal))
@@ -52,6 +63,8 @@ inline void closeFramesBeside(const QWidget *window)
 {
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top != window && top->isVisible() && qobject_cast<Dialog_Base *>(top)) {
+            if (beforeClosing())
+                beforeClosing()(top);
             static_cast<Dialog_Base *>(top)->setRefuseClose(false);
             top->close();
         }

@@ -560,4 +560,28 @@ inline QStringList labelsOverNeighbours(const QWidget *root)
     return found;
 }
 
+// The controls of the window a shown field hint lies over (other than its own field): a hint
+// under a field hid the next field or the button that sends the form.
+inline QStringList controlsUnderHint(const QWidget *hint, const QWidget *field)
+{
+    QStringList found;
+    const QWidget *window = hint->parentWidget();
+    const QRect at = hint->geometry();
+    for (const QWidget *w : window->findChildren<QWidget *>()) {
+        if (w == hint || w == field || !w->isVisibleTo(window) || field->isAncestorOf(w)
+            || w->isAncestorOf(field))
+            continue;
+        const bool control = qobject_cast<const QAbstractButton *>(w)
+                             || qobject_cast<const QLineEdit *>(w)
+                             || qobject_cast<const QComboBox *>(w)
+                             || qobject_cast<const QAbstractSpinBox *>(w);
+        if (!control || qobject_cast<const QComboBox *>(w->parentWidget())
+            || qobject_cast<const QAbstractSpinBox *>(w->parentWidget()))
+            continue;
+        if (QRect(w->mapTo(window, QPoint(0, 0)), w->size()).intersects(at))
+            found << describe(w);
+    }
+    return found;
+}
+
 } // namespace WidgetGeometry

@@ -1,5 +1,6 @@
 #include "Widget_AccountManagement.h"
 
+#include "EnterKey.h"
 #include "AccountDialogs.h"
 #include "Dialog_Base.h"
 #include "KVConfig.h"
@@ -104,6 +105,7 @@ void Widget_AccountManagement::setupForm()
     m_pBtnAdd = new QPushButton(this);
     m_pBtnModify = new QPushButton(this);
     m_pBtnDelete = new QPushButton(this);
+    EnterKey::keepOff(m_pBtnDelete);
     for (QPushButton *button : {m_pBtnAdd, m_pBtnModify, m_pBtnDelete}) {
         button->setFixedHeight(25);
         buttons->addWidget(button);

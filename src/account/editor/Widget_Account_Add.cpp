@@ -1,5 +1,6 @@
 #include "Widget_Account_Add.h"
 
+#include "EnterKey.h"
 #include "VexaLog.h"
 
 #include "ChannelRightRecord.h"
@@ -165,6 +166,7 @@ void Widget_Account_Add::setupForm()
     auto *defaultRow = new QHBoxLayout;
     defaultRow->addStretch();
     m_pDefault = new QPushButton(QStringLiteral("Default Privilege"), this);
+    EnterKey::keepOff(m_pDefault);
     defaultRow->addWidget(m_pDefault);
     main->addLayout(defaultRow);
 }

@@ -1,6 +1,7 @@
 #include "Widget_Config.h"
 
 #include "DevMsgDistributor.h"
+#include "EnterKey.h"
 #include "KVConfig.h"
 #include "KVLocalRecordTreeHooks.h"
 #include "KVLogTimer.h"
@@ -72,6 +73,9 @@ Widget_Config::Widget_Config(QWidget *parent, KVUsersModel *users)
     configlistWidget->clearFocus();
     configdefaultButton->setText(getText(871));
     configsaveButton->setText(getText(870));
+    // Enter confirms the form; Default would throw away what the operator just set.
+    EnterKey::keepOff(configdefaultButton);
+    EnterKey::pressWith(configsaveButton);
 }
 
 void Widget_Config::setupForm()

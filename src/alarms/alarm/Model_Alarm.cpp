@@ -99,6 +99,8 @@ void Model_Alarm::writeLog() const
         logMotionAlarm(m_channel, m_time);
     else if (m_type == VideoLoss)
         logVideoLossAlarm(m_channel, m_time);
+    else if (m_type == AlarmInput)
+        logAlarmInputAlarm(m_channel, m_time);
 }
 
 QString Model_Alarm::kindText(int kind)

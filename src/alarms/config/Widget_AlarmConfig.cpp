@@ -1,5 +1,6 @@
 #include "Widget_AlarmConfig.h"
 
+#include "EnterKey.h"
 #include "Dialog_Base.h"
 #include "FieldHint.h"
 #include "KVAlarmCionfigDelege.h"
@@ -148,6 +149,7 @@ void Widget_AlarmConfig::setupForm()
     m_pNew->setMinimumSize(50, 30);
     m_pNew->setMaximumSize(110, 30);
     m_pDelete = new QPushButton(this);
+    EnterKey::keepOff(m_pDelete);
     m_pDelete->setObjectName(QStringLiteral("m_pDelStrategy"));
     m_pDelete->setMinimumSize(50, 30);
     m_pDelete->setMaximumSize(70, 30);

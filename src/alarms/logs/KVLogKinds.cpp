@@ -2,6 +2,7 @@
 
 #include "KVLogQueries.h"
 #include "KVLogTables.h"
+#include "KVSystemLog.h"
 #include "LanguageTable.h"
 #include "SqlConnection.h"
 
@@ -34,7 +35,12 @@ const std::vector<KindList> &kindLists()
                         {8, 1652, 7},  {9, 1653, 7},  {10, 1654, 7}, {12, 1655, 3},
                         {13, 1656, 3}, {14, 1657, 0}, {15, 1658, 0}, {16, 1659, 0},
                         {17, 1660, 0}};
+        // The codes after 4 are the client's own: each can be searched for like the others.
         l[2].entries = {{5, 1634, 0}, {1, 1661, 0}, {2, 1662, 0}, {3, 1663, 0}, {4, 1664, 0}};
+        for (int code = KVSystemLog::LoginFailed; code <= KVSystemLog::RetentionSkipped; ++code)
+            l[2].entries.push_back({code, systemLogTypeTextId(code), 0});
+        l[2].entries.push_back({KVSystemLog::LocalRecordingResumed,
+                                systemLogTypeTextId(KVSystemLog::LocalRecordingResumed), 0});
         for (KindList &list : l) {
             for (const KindEntry &e : list.entries)
                 list.texts << getText(e.textId);

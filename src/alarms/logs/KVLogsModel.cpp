@@ -211,6 +211,9 @@ QVariant KVLogsModel::data(const QModelIndex &index, int role) const
     const KVLogStruct *r = index.isValid() ? logAt(index.row()) : nullptr;
     if (!r || index.column() < 0 || index.column() >= m_titles.size())
         return QVariant();
+    // What the columns do not name (the drive of a full disk, the times of a skipped purge).
+    if (role == Qt::ToolTipRole)
+        return r->m_strComment.isEmpty() ? QVariant() : QVariant(r->m_strComment);
     if (role != Qt::DisplayRole)
         return KvTableModel::data(index, role);
     switch (index.column()) {

@@ -2,6 +2,7 @@
 
 #include "DevMsgDistributor.h"
 #include "DeviceRegistration.h"
+#include "EnterKey.h"
 #include "GroupView.h"
 #include "KVCurUserRight.h"
 #include "KVDevice.h"
@@ -195,6 +196,7 @@ void Widget_Wizard_ImportGroup::setupForm()
                                rightColumn);
     m_pDeleteGroupBtn = button(1629, QStringLiteral("delete"), QStringLiteral("pushbutton"),
                                rightColumn);
+    EnterKey::keepOff(m_pDeleteGroupBtn);
     for (QPushButton *b : {m_pAddGroupBtn, m_pModifyGroupBtn, m_pDeleteGroupBtn}) {
         b->setMinimumWidth(85);
         b->setMaximumWidth(100);

@@ -8,6 +8,8 @@
 #include "Widget_Device_Add.h"
 #include "Widget_Device_Online.h"
 
+#include <QLineEdit>
+
 KVDevice *DeviceRegistration::addByHand(int titleId)
 {
     auto *content = new Widget_Device_Add(nullptr, nullptr, 0);
@@ -30,6 +32,14 @@ KVDevice *DeviceRegistration::addByHand(int titleId)
     }
     return device;
 }
+
+namespace {
+// A found device has no name of its own (one given it keeps): its address and port.
+QString foundName(const KVDevice &found)
+{
+    return found.Name + found.Address + QLatin1Char(':') + QString::number(found.Port);
+}
+} // namespace
 
 void DeviceRegistration::addFound(int searchTitleId, int addTitleId)
 {
@@ -56,7 +66,10 @@ void DeviceRegistration::addFound(int searchTitleId, int addTitleId)
             add->setChannelCount(int(found->ChannelNum));
             add->disableAddress();
             add->disablePort();
+            // Named as a batch names its devices; selected, so typing a name replaces it.
+            add->nameEdit()->setText(foundName(*found));
             add->focusName();
+            add->nameEdit()->selectAll();
             add->setFactoryType(found->FactoryType, true);
             if (addFrame.exec() == ResultAccepted) {
                 // The working device carries the address and the ID type the dialog derived
@@ -82,7 +95,7 @@ void DeviceRegistration::addFound(int searchTitleId, int addTitleId)
                     found->User = add->userNameText();
                     found->Password = add->passwordText();
                     // The name keeps the IP address also when the P2P ID is the address.
-                    found->Name += found->Address + QLatin1Char(':') + QString::number(found->Port);
+                    found->Name = foundName(*found);
                     if (online->m_loginType == 0 && !found->m_foundDeviceId.isEmpty()) {
                         found->Address = found->m_foundDeviceId;
                         found->IDType = KVDeviceInput::idTypeOf(found->Address);

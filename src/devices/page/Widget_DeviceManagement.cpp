@@ -1,5 +1,6 @@
 #include "Widget_DeviceManagement.h"
 
+#include "EnterKey.h"
 #include "DeviceRegistration.h"
 #include "Dialog_Base.h"
 #include "KVActionHooks.h"
@@ -103,6 +104,8 @@ void Widget_DeviceManagement::setupForm()
     m_pBtnOnlineDevice = make("m_pBtnOnlineDevice");
     m_pBtnModify = make("m_pBtnModify");
     m_pBtnDelete = make("m_pBtnDelete");
+    // Inside the wizard the page stands in a dialog, where Enter must never delete.
+    EnterKey::keepOff(m_pBtnDelete);
     m_pBtnRemote = make("m_pBtnRemote");
     row->addStretch();
     layout->addLayout(row);

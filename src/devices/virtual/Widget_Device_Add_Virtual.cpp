@@ -1,5 +1,6 @@
 #include "Widget_Device_Add_Virtual.h"
 
+#include "EnterKey.h"
 #include "KVDevicesModel.h"
 #include "KVRealDeviceTree.h"
 #include "KVRegistryNotices.h"
@@ -65,6 +66,7 @@ void Widget_Device_Add_Virtual::setupForm()
     m_pBtnAdd = new QPushButton(iconNamed(QStringLiteral("add")), getText(1627), this);
     m_pBtnModify = new QPushButton(iconNamed(QStringLiteral("modify")), getText(1628), this);
     m_pBtnDelete = new QPushButton(iconNamed(QStringLiteral("delete")), getText(1629), this);
+    EnterKey::keepOff(m_pBtnDelete);
     for (QPushButton *b : {m_pBtnAdd, m_pBtnModify, m_pBtnDelete}) {
         b->setIconSize(QSize(18, 18));
         buttons->addWidget(b);

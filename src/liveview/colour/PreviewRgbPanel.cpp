@@ -1,5 +1,6 @@
 #include "PreviewRgbPanel.h"
 
+#include "EnterKey.h"
 #include "KVDevice.h"
 #include "KVGroupChannel.h"
 #include "LanguageTable.h"
@@ -52,6 +53,7 @@ PreviewRgbPanel::PreviewRgbPanel(QWidget *parent)
     bottom->addWidget(m_apply);
     bottom->addItem(new QSpacerItem(20, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
     m_default = new QPushButton(getText(416), this);
+    EnterKey::keepOff(m_default);
     m_default->setObjectName(QStringLiteral("pushbutton"));
     m_default->setFixedHeight(22);
     m_default->setToolTip(getText(415));

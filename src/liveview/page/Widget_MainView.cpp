@@ -27,6 +27,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -440,17 +441,32 @@ void Widget_MainView::switchScreenLayout(int index)
     setLayoutIndex(index);
 }
 
+void Widget_MainView::placeAboveBar(QWidget *popup, const QWidget *button, QSize size) const
+{
+    // As large as its contents need (a menu kept to a fixed height grew down over the bar's
+    // countdown), its bottom on the bar's top, and inside the screen sideways.
+    size = size.expandedTo(popup->minimumSizeHint()).expandedTo(popup->sizeHint());
+    const QPoint at = m_bar->mapToGlobal(QPoint(button->x(), 0));
+    QRect r(QPoint(at.x(), at.y() - size.height()), size);
+    if (const QScreen *screen = m_bar->screen()) {
+        const QRect room = screen->availableGeometry();
+        if (r.right() > room.right())
+            r.moveRight(room.right());
+        if (r.left() < room.left())
+            r.moveLeft(room.left());
+    }
+    popup->setGeometry(r);
+}
+
 void Widget_MainView::showLayoutMenu()
 {
-    const QPoint p = m_bar->mapToGlobal(m_btnLayout->pos());
-    m_layoutMenu->setGeometry(p.x(), p.y() - 140, 255, 140);
+    placeAboveBar(m_layoutMenu, m_btnLayout, QSize(255, 140));
     m_layoutMenu->show();
 }
 
 void Widget_MainView::showScreenAutoSwitchMenu()
 {
-    const QPoint p = m_bar->mapToGlobal(m_btnAutoSwitch->pos());
-    m_sequenceMenu->setGeometry(p.x(), p.y() - 250, 325, 250);
+    placeAboveBar(m_sequenceMenu, m_btnAutoSwitch, QSize(325, 250));
     m_sequenceMenu->show();
 }
 

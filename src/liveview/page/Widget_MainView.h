@@ -119,6 +119,7 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
+    void placeAboveBar(QWidget *popup, const QWidget *button, QSize size) const;
     void stopAllVideos(bool streamsLater);
     void buildForm();
     void connectTreeMenus();

@@ -159,6 +159,11 @@ HiddenTabData Widget_TabBar::hiddenData(const QAction *action)
     return action ? action->data().value<HiddenTabData>() : HiddenTabData();
 }
 
+int Widget_TabBar::arrowRoom() const
+{
+    return m_pBtnMenu->isHidden() ? m_pBtnMenu->sizeHint().width() : 0;
+}
+
 void Widget_TabBar::updateOverflowButton()
 {
     m_pBtnMenu->setVisible(!m_pMenu->actions().isEmpty());
@@ -200,6 +205,9 @@ void Widget_TabBar::hideFromRight()
     } else {
         excess = bar->tabRect(last).right() - bar->width();
     }
+    // A tab hidden brings the arrow, which takes its room from the bar.
+    if (excess > 0)
+        excess += arrowRoom();
     // Only the current tab is spared; the pass ends when nothing else is left to hide.
     while (excess > 0 && bar->count() > 1) {
         int index = bar->count() - 1;

@@ -51,6 +51,9 @@ public:
     // Puts an overflow entry into the menu at its page's place.
     void addHiddenEntry(QAction *action);
 
+    // The width the overflow arrow takes from the tabs when it shows; 0 while it shows.
+    int arrowRoom() const;
+
     void updateOverflowButton();
 
 protected:

@@ -75,6 +75,8 @@ bool Widget_TabWidget::hasPage(QWidget *page) const
 
 void Widget_TabWidget::overflowPass(int limit, const QList<QWidget *> &spared)
 {
+    // The arrow this pass shows narrows the bar: the tabs left must fit beside it.
+    limit -= m_pTabBarFrame->arrowRoom();
     int index = 0;
     while (index < m_pTabBar->count()) {
         QWidget *page = m_pTabBar->pageAt(index);

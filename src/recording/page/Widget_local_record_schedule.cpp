@@ -1,5 +1,6 @@
 #include "Widget_local_record_schedule.h"
 
+#include "EnterKey.h"
 #include "FieldHint.h"
 #include "KVRecordScheTreeView.h"
 #include "LocalRecordPageRules.h"
@@ -103,6 +104,7 @@ void Widget_local_record_schedule::buildForm()
     m_pNewStrategy = new QPushButton(listBox);
     m_pNewStrategy->setObjectName(QStringLiteral("m_pNewStrategy"));
     m_pDelStrategy = new QPushButton(listBox);
+    EnterKey::keepOff(m_pDelStrategy);
     m_pDelStrategy->setObjectName(QStringLiteral("m_pDelStrategy"));
     listButtons->addWidget(m_pNewStrategy);
     listButtons->addWidget(m_pDelStrategy);

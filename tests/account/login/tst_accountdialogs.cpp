@@ -1,12 +1,14 @@
 #include "UsersTestEnv.h"
 
 #include "Dialog_Base.h"
+#include "FieldHint.h"
 #include "KVConfig.h"
 #include "KVUser.h"
 #include "KVUsersModel.h"
 #include "Widget_Account_AddSupper.h"
 #include "Widget_Account_Login.h"
 #include "KvComboBox.h"
+#include "WidgetGeometry.h"
 
 #include <QLabel>
 #include <QApplication>
@@ -207,7 +209,7 @@ private slots:
         addUsers(model);
         auto *content = new Widget_Account_Login(nullptr, &model);
         Dialog_Base dialog(content, getText(884));
-        content->focusUserName();
+        content->focusFirstField();
         content->userNameBox()->setCurrentText("op");
         content->passwordEdit()->setText("secret1");
         QTimer::singleShot(0, content->loginButton(), &QPushButton::click);
@@ -245,9 +247,27 @@ private slots:
         KVUsersModel model;
         addUsers(model);
         Widget_Account_Login w(nullptr, &model);
-        w.focusUserName();
+        w.focusFirstField();
         w.presetUserName("root");
         QCOMPARE(w.userNameBox()->currentText(), QString("root"));
+        QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.passwordEdit()));
+    }
+
+    // At a restart the last user's name is already there: the password is what is left to type.
+    void aShownNameFocusesThePassword()
+    {
+        KVUsersModel model;
+        {
+            Widget_Account_Login nobody(nullptr, &model);
+            nobody.show();
+            nobody.focusFirstField();
+            QCOMPARE(nobody.focusWidget(), static_cast<QWidget *>(nobody.userNameBox()));
+        }
+        addUsers(model);
+        Widget_Account_Login w(nullptr, &model);
+        w.show();
+        QVERIFY(!w.userNameBox()->currentText().isEmpty());
+        w.focusFirstField();
         QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.passwordEdit()));
     }
 
@@ -297,6 +317,29 @@ private slots:
         QCOMPARE(w.lastHintField(), fields[field]);
         QCOMPARE(scalar("SELECT COUNT(*) FROM TUser").toInt(), 0);
         QCOMPARE(config()->m_autoLoginUserName.stringValue(), QString());
+    }
+
+    // Every refusal's hint, in the dialog as shown, leaves the other fields and the Register
+    // button in sight.
+    void refusalHintsHideNoControl_data() { registrationRefusals_data(); }
+    void refusalHintsHideNoControl()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, confirm);
+        KVUsersModel model;
+        auto *content = new Widget_Account_AddSupper(nullptr, &model);
+        Dialog_Base dialog(content, getText(885));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        content->userNameEdit()->setText(name);
+        content->passwordEdit()->setText(password);
+        content->confirmEdit()->setText(confirm);
+        content->registerButton()->click();
+        const FieldHint *hint = FieldHint::shownIn(content->window());
+        QVERIFY(hint);
+        const QStringList hidden = WidgetGeometry::controlsUnderHint(hint, hint->field());
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
     }
 
     void registrationCreatesAndLogsIn()

@@ -77,6 +77,35 @@ private slots:
         QCOMPARE(again.filePage()->diskFreeEdit()->text(), QString("750"));
     }
 
+    // Enter confirms the form wherever the focus is; it never runs Default. Escape closes the
+    // dialog and keeps nothing.
+    void enterSavesAndEscapeClosesWithoutSaving()
+    {
+        AccountWorld w;
+        KVConfig::instance()->m_diskFree.setInt(900);
+        auto *content = new Widget_Config(nullptr, w.users.get());
+        content->setCloseSoundHandler([] {});
+        Dialog_Base dialog(content, QStringLiteral("settings"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCheckBox *box = content->generalPage()->autoLoginBox();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        QVERIFY(box->isChecked());
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(box->isChecked());
+        QCOMPARE(w.toasts, QStringList{"T874"});
+        QCOMPARE(value("autoLogin/username").toString(), QString("root"));
+        QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("configsaveButton"))->isDefault());
+
+        QTest::keyClick(box, Qt::Key_Space);
+        QVERIFY(!box->isChecked());
+        QTest::keyClick(box, Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(w.toasts, QStringList{"T874"});
+        QCOMPARE(value("autoLogin/username").toString(), QString("root"));
+    }
+
     void aThresholdBelow500WritesNothing()
     {
         AccountWorld w;

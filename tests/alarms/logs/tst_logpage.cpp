@@ -1,4 +1,8 @@
 #include "KVConfig.h"
+#include "KVDeviceLimits.h"
+#include "KVLogRecordMakers.h"
+#include "KVLogTables.h"
+#include "KVSystemLog.h"
 #include "KVLogBackup.h"
 #include "KVLogBackupReader.h"
 #include "KVLogBackupRows.h"
@@ -90,8 +94,9 @@ private slots:
     void systemLogDisablesPlacesAndListsItsKinds()
     {
         choose("m_pCbLogType", 2);
-        QCOMPARE(combo("m_pCbMinorType")->count(), 5);
+        QCOMPARE(combo("m_pCbMinorType")->count(), 11);
         QCOMPARE(combo("m_pCbMinorType")->itemText(4), QStringLiteral("#1664"));
+        QCOMPARE(combo("m_pCbMinorType")->itemText(9), QStringLiteral("#4687"));
         QVERIFY(!combo("m_pCbGroup")->isEnabled());
         QVERIFY(!combo("m_pCbGroupDevice")->isEnabled());
         QVERIFY(!combo("m_pCbGroupChannel")->isEnabled());
@@ -313,6 +318,58 @@ private slots:
         QVERIFY(!combo("m_pCbGroupDevice")->isEnabled());
     }
 
+    void everySystemCodeHasItsTextItsSubjectAndItsKind()
+    {
+        // Each row as its maker writes it; the device refusal through the registry's own word.
+        QVERIFY(ModelTestEnv::query(QStringLiteral("DELETE FROM TSystemLog")).isActive());
+        struct Row { int code; QString comment; int column; };
+        const QList<Row> rows = {
+            {KVSystemLog::Login, {}, -1},
+            {KVSystemLog::Logout, {}, -1},
+            {KVSystemLog::Lock, {}, -1},
+            {KVSystemLog::Unlock, {}, -1},
+            {KVSystemLog::LoginFailed, QStringLiteral("nobody"), 3},
+            {KVSystemLog::DeviceLoginFailed, QStringLiteral("Gate Camera"), 5},
+            {KVSystemLog::DiskSpaceLow, QStringLiteral("/media/rec"), -1},
+            {KVSystemLog::DeviceRefused, QStringLiteral("Yard NVR"), 5},
+            {KVSystemLog::RetentionSkipped, QStringLiteral("later > sooner"), -1},
+            {KVSystemLog::LocalRecordingResumed, {}, -1},
+        };
+        for (const Row &r : rows) {
+            if (r.code == KVSystemLog::DeviceRefused)
+                KVDeviceLimits::refuseChannelCount(r.comment, 9999);
+            else // a refused login names no account when the name is none
+                KVLogRecordMakers::queueSystemLog(r.code == KVSystemLog::LoginFailed ? 0 : 1,
+                                                  uint8_t(r.code), true, r.comment);
+        }
+        choose("m_pCbLogType", 2);
+        choose("m_pCbMinorType", 0);
+        QTRY_COMPARE(searchedRows(), int(rows.size()));
+
+        // Every kind after "all types" finds exactly its one row, with a text and its subject.
+        KvComboBox *kinds = combo("m_pCbMinorType");
+        QCOMPARE(kinds->count(), rows.size() + 1);
+        QSet<QString> typeTexts;
+        for (int i = 1; i < kinds->count(); ++i) {
+            choose("m_pCbMinorType", i);
+            QCOMPARE(searchedRows(), 1);
+            const QAbstractItemModel *m = m_page->model();
+            const QString type = m->data(m->index(0, 2)).toString();
+            QVERIFY2(!type.isEmpty() && type != QStringLiteral("#0"), qPrintable(kinds->itemText(i)));
+            QCOMPARE(type, kinds->itemText(i));
+            typeTexts.insert(type);
+            const auto row = std::find_if(rows.begin(), rows.end(), [&](const Row &r) {
+                return type == QStringLiteral("#%1").arg(systemLogTypeTextId(r.code));
+            });
+            QVERIFY2(row != rows.end(), qPrintable(type));
+            if (row->column >= 0)
+                QCOMPARE(m->data(m->index(0, row->column)).toString(), row->comment);
+            if (!row->comment.isEmpty())
+                QCOMPARE(m->data(m->index(0, 2), Qt::ToolTipRole).toString(), row->comment);
+        }
+        QCOMPARE(typeTexts.size(), rows.size());
+    }
+
     void clockSuspectIsConfirmedHere()
     {
         QVERIFY(!m_page->clockRightButton()->isVisible());
@@ -385,6 +442,17 @@ private slots:
     }
 
 private:
+    // The search runs once the writer has stored its own row: the table is emptied, then
+    // filled.
+    int searchedRows()
+    {
+        QSignalSpy resets(m_page->model(), &QAbstractItemModel::modelReset);
+        QTest::mouseClick(m_page->searchButton(), Qt::LeftButton);
+        if (!QTest::qWaitFor([&resets] { return resets.count() >= 2; }, 5000))
+            return -1;
+        return m_page->model()->rowCount();
+    }
+
     KvComboBox *combo(const char *name) const
     {
         return m_page->findChild<KvComboBox *>(QLatin1String(name));

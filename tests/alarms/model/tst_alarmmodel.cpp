@@ -53,7 +53,7 @@ private slots:
         QCOMPARE(cell(f, 0, 5), QStringLiteral("T325"));
         QCOMPARE(alarmLogRows(ch->ID, 4), 2);
 
-        // Video loss logs too (code 3); alarm input shows a row but writes no log row.
+        // Video loss logs too (code 3), and so does alarm input (code 2).
         f.fleet->raiseAlarm(QStringLiteral("Shop"), 189, 3, true);
         QTRY_COMPARE(f.alarms.tableModel()->rowCount(), 3);
         QCOMPARE(cell(f, 0, 4), QStringLiteral("T328"));
@@ -62,8 +62,8 @@ private slots:
         f.fleet->raiseAlarm(QStringLiteral("Shop"), 192, 3, true);
         QTRY_COMPARE(f.alarms.tableModel()->rowCount(), 4);
         QCOMPARE(cell(f, 0, 4), QStringLiteral("T331"));
-        KVLogWriter::instance()->wmQuit();
-        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TAlarmLog").toInt(), 3);
+        QCOMPARE(alarmLogRows(ch->ID, 2), 1);
+        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TAlarmLog").toInt(), 4);
     }
 
     void unknownChannelsAndKindsChangeNothing()

@@ -56,6 +56,7 @@ private slots:
     void alarmCodings_data();
     void alarmCodings();
     void alarmNotForCameras();
+    void cameraAreaSavedIsTheAreaItWatches();
 
 private:
     template <class Page>
@@ -375,6 +376,27 @@ void tst_MotionAlarmPages::alarmNotForCameras()
     });
     QCOMPARE(page->queryParam(), 0);
     QCOMPARE(page->option1478()->currentIndex(), 3);
+}
+
+// A camera watches its picture over the area the page saved: motion on, every cell chosen,
+// saved, and the camera's own picture raises motion anywhere in it; cleared, nowhere.
+void tst_MotionAlarmPages::cameraAreaSavedIsTheAreaItWatches()
+{
+    const QString camera = QStringLiteral("Motion Camera");
+    MotionPage *page = openPage<MotionPage>(camera);
+    QVERIFY(page);
+    page->clearButton()->click();
+    QCOMPARE(page->setParam(), 0);
+    const QRectF whole(0, 0, 1, 1);
+    QVERIFY(!KVSimFleet::instance()->device(camera).touchesMotionArea(0, whole));
+
+    page->motionGroup()->setChecked(true);
+    page->selectAllButton()->click();
+    QCOMPARE(page->setParam(), 0);
+    const KVSimDevice saved = KVSimFleet::instance()->device(camera);
+    for (const QRectF &spot : {QRectF(0.01, 0.01, 0.02, 0.02), QRectF(0.5, 0.5, 0.02, 0.02),
+                               QRectF(0.97, 0.97, 0.02, 0.02)})
+        QVERIFY(saved.touchesMotionArea(0, spot));
 }
 
 int main(int argc, char **argv)

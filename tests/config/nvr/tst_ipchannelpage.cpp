@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QtTest>
@@ -40,6 +41,8 @@ private slots:
     void init();
     void cleanup();
 
+    void cameraRowsNameTheirCameraAndChannel_data();
+    void cameraRowsNameTheirCameraAndChannel();
     void tableShowsCameraRows();
     void hybridRowsFollowAnalogChannels();
     void poeRowsRefuseActions();
@@ -120,6 +123,54 @@ void tst_IpChannelPage::answerDialog(std::function<void(QWidget *)> script)
     m_script = std::move(script);
 }
 
+void tst_IpChannelPage::cameraRowsNameTheirCameraAndChannel_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::newRow("recorder") << kCampusNvr64;
+    QTest::newRow("hybrid") << kShopHybrid16;
+}
+
+// Every row showing a camera says where the recorder reaches it; a row's channel is the one
+// its editor heads, and leaving the editor with Cancel leaves the row unticked.
+void tst_IpChannelPage::cameraRowsNameTheirCameraAndChannel()
+{
+    QFETCH(QString, device);
+    IPCamera *page = openPage(device);
+    QVERIFY(page);
+    QTableWidget *table = page->table();
+    const int poePorts = KVSimFleet::instance()->device(device).info.poePorts;
+    int first = -1;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (!page->rowHasCamera(row))
+            continue;
+        // The first row the operator may edit (the recorder's own PoE ports refuse it).
+        if (first < 0 && !poeLocked(row, poePorts, page->records()))
+            first = row;
+        const QString at = QStringLiteral("row %1").arg(row);
+        QVERIFY2(isIpv4(table->item(row, 5)->text()), qPrintable(at));
+        QVERIFY2(table->item(row, 6)->text() != QStringLiteral("000.000.000.000"), qPrintable(at));
+        QVERIFY2(table->item(row, 7)->text().toInt() > 0, qPrintable(at));
+    }
+    QVERIFY(first >= 0);
+
+    QString heading;
+    answerDialog([&heading](QWidget *content) {
+        auto *edit = qobject_cast<IPCEdit *>(content);
+        QVERIFY(edit);
+        heading = edit->channelEdit()->text();
+        edit->findChild<QPushButton *>(QStringLiteral("m_pBtnCancel"))->click();
+    });
+    QTableWidgetItem *editCell = table->item(first, 3);
+    table->scrollToItem(editCell);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualItemRect(editCell).center());
+    QCOMPARE(m_dialogs, 1);
+    QCOMPARE(m_lastDialogResult, int(ResultCancelled));
+    QCOMPARE(heading, table->item(first, 1)->text());
+    QCOMPARE(table->item(first, 0)->checkState(), Qt::Unchecked);
+    QVERIFY(!table->item(first, 0)->isSelected());
+}
+
 void tst_IpChannelPage::tableShowsCameraRows()
 {
     setCamera(kCampusNvr64, 9, "10.1.1.9");
@@ -151,7 +202,7 @@ void tst_IpChannelPage::hybridRowsFollowAnalogChannels()
     IPCamera *page = openPage(kShopHybrid16);
     QVERIFY(page);
     QCOMPARE(page->analogCount(), analog);
-    QCOMPARE(page->table()->item(0, 1)->text(), QStringLiteral("t14871"));
+    QCOMPARE(page->table()->item(0, 1)->text(), QStringLiteral("t1487%1").arg(analog + 1));
     answerDialog([](QWidget *content) {
         auto *add = qobject_cast<IPCAdd *>(content);
         QVERIFY(add);
@@ -301,9 +352,13 @@ void tst_IpChannelPage::editWithoutChangeSendsTheRowAsItCame()
 // typed in, the row is written.
 void tst_IpChannelPage::editOfRowWithoutAddressAsksForIt()
 {
+    const int row = 8;
+    // A camera row whose record names no address.
+    QVERIFY(KVSimFleet::instance()->editDevice(kCampusNvr64, [](KVSimDevice &d) {
+        d.currentImage(530).items[row].replace(328, 64, QByteArray(64, '\0'));
+    }));
     IPCamera *page = openPage(kCampusNvr64);
     QVERIFY(page);
-    const int row = 8;
     QVERIFY(page->rowHasCamera(row));
     QCOMPARE(page->records().at(row).text(Address, AddressWidth), QString());
     QSignalSpy toasts(m_fixture.pages.get(), &RemoteConfigPages::toastShown);

@@ -149,6 +149,7 @@ private slots:
     void dropsOpenTheDraggedNode();
     void restoreReopensSavedCells();
     void sequenceMenu();
+    void sequenceMenuLeavesTheCountdownInSight();
     void barButtonsStayWhileTheSequenceCounts();
     void sequenceRestoredBeforeTheMenuIsOpened();
     void streamCommands();
@@ -689,6 +690,34 @@ void tst_LivePage::sequenceMenu()
     QCOMPARE(page.layoutIndex(), 1);
     QCOMPARE(menu->soleInterval(), 1);
     QVERIFY(menu->isSoleRunning());
+    menu->stopAllAutoSwitch();
+}
+
+// The menu opened from its button stands above the bar, whatever its contents need: the
+// countdown it starts stays in sight.
+void tst_LivePage::sequenceMenuLeavesTheCountdownInSight()
+{
+    LiveEnv env;
+    ScreenSwitchCtrlMenu::resetGlobal();
+    Widget_MainView page;
+    page.resize(1366, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    ScreenSwitchCtrlMenu *menu = page.sequenceMenu();
+    menu->soleSlider()->setValue(1);
+    menu->soleApplyButton()->click();
+    QVERIFY(QMetaObject::invokeMethod(menu, "processSoleScreenSwitch"));
+    QVERIFY(!page.remainLabel()->text().isEmpty());
+    page.button("m_pBtnAutoSwitchScreen")->click();
+    QVERIFY(menu->isVisible());
+    const QRect countdown(page.remainLabel()->mapToGlobal(QPoint(0, 0)),
+                          page.remainLabel()->size());
+    QVERIFY2(!menu->frameGeometry().intersects(countdown),
+             qPrintable(QStringLiteral("menu %1,%2 %3x%4 over the countdown at %5,%6")
+                            .arg(menu->x()).arg(menu->y()).arg(menu->width())
+                            .arg(menu->height()).arg(countdown.x()).arg(countdown.y())));
+    QVERIFY(menu->height() >= menu->minimumSizeHint().height());
+    menu->hide();
     menu->stopAllAutoSwitch();
 }
 

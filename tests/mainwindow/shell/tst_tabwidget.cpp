@@ -29,6 +29,7 @@ private slots:
     void narrowingHidesFromTheRightAndWideningBringsBack();
     void closingBringsTheFirstHiddenTabBackWhenItFits();
     void tenTabsLeaveTheWindowsButtonsAndClockInside();
+    void everyShownTabKeepsItsCloseButtonInSight();
     void dropMarkAndDropPositions();
 
 private:
@@ -291,6 +292,46 @@ void TstTabWidget::tenTabsLeaveTheWindowsButtonsAndClockInside()
     QVERIFY(WidgetGeometry::visibleInside(tabs->tabBarFrame()->cornerWidget(), &window));
     QVERIFY(WidgetGeometry::visibleInside(tabs->tabBarFrame()->overflowButton(), &window));
     QVERIFY(WidgetGeometry::visibleInside(tabs->tabBar(), &window));
+}
+
+namespace {
+// The tabs whose close button the bar's edge (and the overflow arrow beyond it) cuts.
+QStringList cutCloseButtons(const Widget_TabWidget *tabs)
+{
+    QStringList cut;
+    const TabBar *bar = tabs->tabBar();
+    for (int i = 0; i < bar->count(); ++i) {
+        const QWidget *close = bar->tabButton(i, QTabBar::RightSide);
+        const QRect tab = bar->tabRect(i);
+        if (tab.right() >= bar->width() || (close && !bar->rect().contains(close->geometry())))
+            cut << bar->tabText(i);
+    }
+    return cut;
+}
+} // namespace
+
+// Tabs opened one after the other at the width of a small screen, then a narrower window: the
+// arrow of the hidden tabs takes its room beside the tabs, never over the last one.
+void TstTabWidget::everyShownTabKeepsItsCloseButtonInSight()
+{
+    Window_Base window;
+    window.setGeometry(0, 0, 1366, 768);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Widget_TabWidget *tabs = window.tabWidget();
+    for (int i = 0; i < 12; ++i) {
+        window.addTab(page(QStringLiteral("c%1").arg(i)), {},
+                      QStringLiteral("Remote playback %1").arg(i));
+        QCoreApplication::processEvents();
+        const QStringList cut = cutCloseButtons(tabs);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1String(", "))));
+    }
+    QVERIFY(tabs->tabBarFrame()->overflowButton()->isVisible());
+    window.setGeometry(0, 0, 1000, 768);
+    QTRY_VERIFY(tabs->tabBar()->width() < 1000);
+    QCoreApplication::processEvents();
+    const QStringList cut = cutCloseButtons(tabs);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1String(", "))));
 }
 
 void TstTabWidget::closingBringsTheFirstHiddenTabBackWhenItFits()

@@ -1,5 +1,6 @@
 #include "AnalyticsRulePage.h"
 
+#include "EnterKey.h"
 #include "CheckBox.h"
 #include "ComboBox.h"
 #include "FormKit.h"
@@ -130,6 +131,7 @@ AnalyticsRulePage::AnalyticsRulePage(const Layout &layout, QWidget *parent)
     m_pRuleGrid->addWidget(label(layout.ruleLabels[2], m_pRulePanel), 2, 0);
     m_pRuleGrid->addWidget(m_pRuleType, 2, 1);
     m_pClear = new QPushButton(getText(427), m_pRulePanel);
+    EnterKey::keepOff(m_pClear);
     m_pClear->setFixedSize(128, 23);
     m_pRulePanel->hide();
 

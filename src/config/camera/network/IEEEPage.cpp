@@ -1,5 +1,6 @@
 #include "IEEEPage.h"
 
+#include "EnterKey.h"
 #include "CheckBox.h"
 #include "ComboBox.h"
 #include "DeviceRecordIo.h"
@@ -70,6 +71,7 @@ IEEEPage::IEEEPage(QWidget *parent)
         m_pScan[kind] = new QPushButton(getText(2150), this);
         m_pInstall[kind] = new QPushButton(getText(2151), this);
         m_pDelete[kind] = new QPushButton(getText(1629), this);
+        EnterKey::keepOff(m_pDelete[kind]);
         for (QPushButton *button : {m_pScan[kind], m_pInstall[kind], m_pDelete[kind]})
             button->setFixedSize(100, 23);
         m_pStatus[kind] = new QLabel(getText(2152), this);

@@ -1,5 +1,6 @@
 #include "IPFilter.h"
 
+#include "EnterKey.h"
 #include "ComboBox.h"
 #include "FormKit.h"
 #include "IpFilterRules.h"
@@ -43,6 +44,7 @@ IPFilter::IPFilter(QWidget *parent)
     m_pAdd = new QPushButton(getText(1627), this);
     m_pAdd->setFixedSize(80, 23);
     m_pDelete = new QPushButton(getText(1629), this);
+    EnterKey::keepOff(m_pDelete);
     m_pDelete->setFixedSize(80, 23);
 
     auto *layout = new QVBoxLayout(this);

@@ -2,6 +2,7 @@
 
 #include "VexaLog.h"
 
+#include "EnterKey.h"
 #include "FrameTexts.h"
 #include "KVConfig.h"
 #include "KVDevice.h"
@@ -91,6 +92,8 @@ RemoteSetWidget::RemoteSetWidget(QWidget *parent)
     m_pStatusBox = boxFor(m_pStatus, QSize(300, 23));
     m_pBtnRefresh = barButton(612, wide);
     m_pBtnDefault = barButton(871, QSize(90, 23));
+    // Enter in a page's field never loads the device's defaults over what was typed.
+    EnterKey::keepOff(m_pBtnDefault);
     m_pBtnSave = barButton(613, wide);
     m_pBtnSaveAll = barButton(614, wide);
     m_pBtnSave->setEnabled(false);

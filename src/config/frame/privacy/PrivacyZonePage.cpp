@@ -1,5 +1,6 @@
 #include "PrivacyZonePage.h"
 
+#include "EnterKey.h"
 #include "CheckBox.h"
 #include "CopyWidget.h"
 #include "KvComboBox.h"
@@ -56,6 +57,7 @@ PrivacyZonePage::PrivacyZonePage(QWidget *parent)
     m_pEnable->setText(getText(426));
     m_pEnable->setFixedSize(120, 32);
     m_pClear = new QPushButton(getText(427), this);
+    EnterKey::keepOff(m_pClear);
     m_pClear->setFixedSize(140, 23);
     m_pPreview = new QWidget(this);
     m_pPreview->setFixedSize(PreviewWidth, PreviewHeight);

@@ -1,5 +1,6 @@
 #include "MotionPage.h"
 
+#include "EnterKey.h"
 #include "CheckBox.h"
 #include "ComboBox.h"
 #include "CopyWidget.h"
@@ -179,9 +180,11 @@ MotionPage::MotionPage(QWidget *parent)
     videoLayout->addWidget(m_pVideo);
     auto *buttons = new QHBoxLayout;
     m_pSelectAll = new PushButton(m_pVideoColumn);
+    EnterKey::keepOff(m_pSelectAll);
     m_pSelectAll->setText(getText(349));
     m_pSelectAll->setFixedSize(150, 23);
     m_pClear = new PushButton(m_pVideoColumn);
+    EnterKey::keepOff(m_pClear);
     m_pClear->setText(getText(350));
     m_pClear->setFixedSize(150, 23);
     buttons->addWidget(m_pSelectAll);

@@ -1,5 +1,6 @@
 #include "IPCamera.h"
 
+#include "EnterKey.h"
 #include "VexaLog.h"
 #include "Dialog_Base.h"
 #include "FormKit.h"
@@ -21,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -40,6 +42,7 @@ using IpChannel::PoeUnlock;
 using IpChannel::Port;
 using IpChannel::RecordSize;
 using IpChannel::Selector;
+using IpChannel::channelOfSelector;
 using IpChannel::Size;
 using IpChannel::TextWidth;
 using IpChannel::maskText;
@@ -66,6 +69,7 @@ IPCamera::IPCamera(QWidget *parent)
     m_pInfo->setText(getText(172));
     m_pTable = new QTableWidget(this);
     m_pDelete = new QPushButton(getText(1629), this);
+    EnterKey::keepOff(m_pDelete);
     m_pDelete->setFixedSize(120, 23);
     m_pQuickAdd = new QPushButton(getText(180), this);
     m_pQuickAdd->setFixedSize(120, 23);
@@ -217,7 +221,11 @@ void IPCamera::fillTable()
         check->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         check->setCheckState(Qt::Unchecked);
         m_pTable->setItem(row, 0, check);
-        m_pTable->setItem(row, 1, centred(getText(1487) + QString::number(row + 1)));
+        // The channel the record is for, as the editor heads it: on a hybrid recorder the IP
+        // rows follow the analog channels.
+        const int channel = channelOfSelector(r.u32(Selector));
+        m_pTable->setItem(row, 1, centred(getText(1487)
+                                          + QString::number(1 + (channel >= 0 ? channel : i))));
         if (r.u8(InUse) == 0) {
             auto *add = new QTableWidgetItem;
             add->setIcon(m_icons[AddIcon]);
@@ -314,6 +322,9 @@ void IPCamera::tableReponse(OPERATION_FLAG flag, int nRow)
         return;
     }
     const ByteRecord current = m_records.at(recordIndex(nRow));
+    // The click that asked for the dialog ticked the row; a dialog left without a change leaves
+    // it as it was before (a change reads the table again).
+    auto untick = qScopeGuard([this, nRow] { untickRow(nRow); });
     if (flag == OPERATION_ADD) {
         auto *content = new IPCAdd;
         Dialog_Base dialog(content, getText(202), this);
@@ -340,6 +351,14 @@ void IPCamera::tableReponse(OPERATION_FLAG flag, int nRow)
             delete record;
         }
     }
+}
+
+void IPCamera::untickRow(int row)
+{
+    QTableWidgetItem *check = m_pTable->item(row, 0);
+    if (!check || check->checkState() == Qt::Unchecked)
+        return;
+    check->setCheckState(Qt::Unchecked);
 }
 
 int IPCamera::setParam()

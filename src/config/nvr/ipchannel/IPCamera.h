@@ -68,6 +68,7 @@ private:
     int writeRow(ByteRecord record, OPERATION_FLAG flag);
     void reportRefusal();
     int runDialog(Dialog_Base &dialog);
+    void untickRow(int row);
 
     QTableWidget *m_pTable = nullptr;
     QPushButton *m_pDelete = nullptr;
