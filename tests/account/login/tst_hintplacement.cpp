@@ -41,8 +41,9 @@ QRect rectIn(const QWidget *widget, const QWidget *window)
     return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
 }
 
-// The hint stands inside the dialog, right under its field (or right above it), from the
-// field's left edge; the same after the dialog moved.
+// The hint stands inside the dialog, right under its field (or right above it) from the
+// field's left edge, or over the field's caption where that hides no other control; the same
+// after the dialog moved.
 void checkBeside(Dialog_Base &dialog, const QString &text, QWidget *field,
                  const QWidget *besides = nullptr)
 {
@@ -54,15 +55,17 @@ void checkBeside(Dialog_Base &dialog, const QString &text, QWidget *field,
         const QRect at = rectIn(hint, &dialog);
         const QRect of = rectIn(field, &dialog);
         QVERIFY(dialog.rect().contains(at));
-        QVERIFY2(qAbs(at.left() - of.left()) <= 4,
-                 qPrintable(QStringLiteral("hint x %1, field x %2")
-                                .arg(at.left())
-                                .arg(of.left())));
+        // Right under or right above the field from its left edge, or, where that would hide
+        // another control, over the field's own caption on the field's row.
+        const bool aligned = qAbs(at.left() - of.left()) <= 4;
         const bool under = at.top() > of.bottom() && at.top() <= of.bottom() + 6;
         const bool over = at.bottom() < of.top() && at.bottom() >= of.top() - 6;
-        QVERIFY2(under || over, qPrintable(QStringLiteral("hint %1-%2, field %3-%4")
-                                               .arg(at.top()).arg(at.bottom())
-                                               .arg(of.top()).arg(of.bottom())));
+        const bool onCaption = at.right() <= of.left() && at.top() < of.bottom()
+            && at.bottom() > of.top();
+        QVERIFY2((aligned && (under || over)) || onCaption,
+                 qPrintable(QStringLiteral("hint %1,%2 %3x%4, field %5,%6 %7x%8")
+                                .arg(at.left()).arg(at.top()).arg(at.width()).arg(at.height())
+                                .arg(of.left()).arg(of.top()).arg(of.width()).arg(of.height())));
     }
 }
 

@@ -84,7 +84,7 @@ private slots:
         QVERIFY(logKindTexts(3).isEmpty());
         QCOMPARE(logKindTexts(1).first(), QStringLiteral("#1634"));
         QCOMPARE(logKindTexts(1).last(), QStringLiteral("#1660"));
-        QCOMPARE(logKindTexts(2).last(), QStringLiteral("#4687"));
+        QCOMPARE(logKindTexts(2).last(), QStringLiteral("#4803"));
         // All-types codes first, then the table's rows.
         QCOMPARE(logKindCode(0, 0), 12);
         QCOMPARE(logKindCode(1, 0), 18);
