@@ -3,32 +3,27 @@
 #include "KVLogBackupRows.h"
 #include "LanguageTable.h"
 
-#include <QThread>
-
 namespace {
 constexpr int TextNoRoomForRows = 4842;
 }
 
 KVLogBackupReader::KVLogBackupReader(const QString &path, QObject *parent)
-    : QObject(parent), m_path(path)
+    : FileReadThread(parent), m_path(path)
 {
 }
 
 KVLogBackupReader::~KVLogBackupReader()
 {
-    if (m_thread) {
-        cancel();
-        m_thread->wait();
-    }
+    stopAndWait();
 }
 
 void KVLogBackupReader::start()
 {
-    if (m_thread)
+    if (isStarted())
         return;
     // The temporary file is made here, so the caller's thread owns it once the read is over.
     m_rows = std::make_unique<KVLogBackupRows>();
-    m_thread.reset(QThread::create([this] {
+    run([this] {
         KVLogBackupRows *rows = m_rows.get();
         bool stored = rows->isValid();
         m_result = KVLogBackup::read(
@@ -38,10 +33,7 @@ void KVLogBackupReader::start()
                 return stored;
             },
             &m_why,
-            [this](qint64 done, qint64 total) {
-                emit progress(total > 0 ? int(done * 1000 / total) : 1000);
-                return !m_cancelled.load();
-            });
+            [this](qint64 done, qint64 total) { return tell(done, total); });
         if (m_result == KVLogBackup::ReadResult::Rows)
             stored = rows->finish();
         if (!stored && m_result != KVLogBackup::ReadResult::Cancelled) {
@@ -49,15 +41,12 @@ void KVLogBackupReader::start()
             m_result = KVLogBackup::ReadResult::Unreadable;
             m_why = getText(TextNoRoomForRows);
         }
-    }));
-    // The results are written before the thread ends, and read only after finished().
-    connect(m_thread.get(), &QThread::finished, this, &KVLogBackupReader::finished);
-    m_thread->start();
+    });
 }
 
 KVLogBackup::ReadResult KVLogBackupReader::result() const
 {
-    return m_cancelled ? KVLogBackup::ReadResult::Cancelled : m_result;
+    return isCancelled() ? KVLogBackup::ReadResult::Cancelled : m_result;
 }
 
 std::unique_ptr<KVLogBackupRows> KVLogBackupReader::takeRows()

@@ -1,20 +1,15 @@
 #pragma once
 
+#include "FileReadThread.h"
 #include "KVDeviceListFile.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
-
-#include <atomic>
-#include <memory>
-
-class QThread;
 
 // Reads a device list file on a thread of its own, so a large file never holds the window:
 // progress() tells how far it got, cancel() stops it, finished() comes once it is over. The
 // devices are made afterwards, by the caller, on its own thread.
-class KVDeviceListReader : public QObject
+class KVDeviceListReader : public FileReadThread
 {
     Q_OBJECT
 
@@ -24,23 +19,15 @@ public:
     ~KVDeviceListReader() override;
 
     void start();
-    void cancel() { m_cancelled = true; }
 
     // After finished(): whether the list was read whole, its entries, and why not (empty when
     // cancelled).
-    bool ok() const { return m_ok && !m_cancelled; }
+    bool ok() const { return m_ok && !isCancelled(); }
     const QList<KVDeviceListFile::Entry> &entries() const { return m_entries; }
-    QString why() const { return m_cancelled ? QString() : m_why; }
-
-signals:
-    // Per mille of the file read; emitted on the reading thread.
-    void progress(int permille);
-    void finished();
+    QString why() const { return isCancelled() ? QString() : m_why; }
 
 private:
     QString m_path;
-    std::unique_ptr<QThread> m_thread;
-    std::atomic_bool m_cancelled{false};
     bool m_ok = false;
     QList<KVDeviceListFile::Entry> m_entries;
     QString m_why;
