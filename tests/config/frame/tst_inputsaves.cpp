@@ -228,6 +228,51 @@ QString reasonsOf(const QMap<QString, int> &reasons)
     return list.join(QStringLiteral("; "));
 }
 
+// A choice the device holds once and every channel keeps a copy of (the live page's header
+// choices, the hybrid recorder's time box) must reach every copy for the operator's final
+// state to hold: one byte at one offset of every other item of the record, each holding after
+// the Save the value the edited one-byte field now holds, is that field's copy and expected.
+// A byte written on only some channels, or to another value, is still a fault.
+QList<Expected> deviceWideCopies(const QHash<quint32, KVSimParamImage> &before,
+                                 const QHash<quint32, KVSimParamImage> &after,
+                                 const Expected &own)
+{
+    QList<Expected> copies;
+    if (own.fields.size() != 1 || own.fields[0].width != 1 || !after.contains(own.paramId))
+        return copies;
+    const KVSimParamImage now = after.value(own.paramId);
+    const KVSimParamImage was = before.value(own.paramId);
+    const QByteArray ownNow = own.item == RecordEdits::Header ? now.header
+                                                              : now.items.value(own.item);
+    const int at = own.fields[0].offset;
+    if (at < 0 || at >= ownNow.size())
+        return copies;
+    const char value = ownNow.at(at);
+    QList<int> others;
+    for (int k = 0; k < now.items.size(); ++k) {
+        if (k != own.item)
+            others << k;
+    }
+    if (others.isEmpty())
+        return copies;
+    const int size = now.items.value(others.first()).size();
+    for (int offset = 0; offset < size; ++offset) {
+        bool all = true;
+        bool changed = false;
+        for (int k : std::as_const(others)) {
+            const QByteArray item = now.items.value(k);
+            const QByteArray old = was.items.value(k);
+            all = all && offset < item.size() && item.at(offset) == value;
+            changed = changed || offset >= old.size() || old.at(offset) != value;
+        }
+        if (!all || !changed)
+            continue;
+        for (int k : std::as_const(others))
+            copies << Expected{own.paramId, k, {{offset, 1}}};
+    }
+    return copies;
+}
+
 // Faults the sweep finds that are not mended yet: each is printed and left out of the verdict
 // until its mend lands; then its entry goes. An entry names the record, what the fault's line
 // says, and why it is listed.
@@ -603,6 +648,7 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
         ++coverage->reached;
         driven << t;
         const QHash<quint32, KVSimParamImage> after = fleet->device(m_device).allCurrentImages();
+        expected << deviceWideCopies(before, after, own);
         const QStringList stray = strayBytes(before, after, expected);
         if (!stray.isEmpty())
             note(at + QStringLiteral(": one change also wrote ")
@@ -670,6 +716,8 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
         expected << first << second;
         save();
         const QHash<quint32, KVSimParamImage> after = fleet->device(m_device).allCurrentImages();
+        expected << deviceWideCopies(before, after, first)
+                 << deviceWideCopies(before, after, second);
         const QStringList stray = strayBytes(before, after, expected);
         const QString at = QStringLiteral("page %1 params %2 at %3 and %4 at %5").arg(index)
                                .arg(first.paramId).arg(first.fields.value(0).offset)

@@ -69,7 +69,11 @@ void dropOther(QComboBox *combo)
 void showOther(QComboBox *combo, int value)
 {
     dropOther(combo);
-    combo->addItem(getText(OtherTextId).arg(value), value);
+    // A language file whose text lacks the place for the value still shows the value.
+    const QString other = getText(OtherTextId);
+    combo->addItem(other.contains(QLatin1String("%1")) ? other.arg(value)
+                                                        : QString::number(value),
+                   value);
     combo->setItemData(combo->count() - 1, value, OtherValueRole);
     combo->setCurrentIndex(combo->count() - 1);
 }
