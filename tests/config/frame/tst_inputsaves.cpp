@@ -97,6 +97,16 @@ Expected expectedOf(const Target &t)
     return {b->paramId, item, b->fields};
 }
 
+// The field of the input's twin (a password's confirmation): the operator types both, and
+// the sweep does, so both fields are the operator's edit.
+QList<Expected> twinField(const Target &t)
+{
+    QWidget *twin = t.owner ? t.owner->edits().twinOf(t.input) : nullptr;
+    if (!twin)
+        return {};
+    return {expectedOf({t.owner, twin, {}})};
+}
+
 bool inExpected(const QList<Expected> &list, quint32 id, int item, int k)
 {
     for (const Expected &e : list) {
@@ -439,13 +449,20 @@ void tst_InputSaves::save()
 }
 
 // What every bound input of the page shows, by input.
-QHash<QWidget *, QString> shownInputs(ParamDlg *page)
+// What each bound input shows, and whether the operator sees it.
+struct Shown
 {
-    QHash<QWidget *, QString> shown;
+    QString value;
+    bool visible = false;
+};
+
+QHash<QWidget *, Shown> shownInputs(ParamDlg *page)
+{
+    QHash<QWidget *, Shown> shown;
     for (ParamDlg *owner : pagesOf(page)) {
         for (const RecordEdits::Binding &b : owner->edits().bindings()) {
             if (b.input)
-                shown.insert(b.input, shownOf(b.input));
+                shown.insert(b.input, {shownOf(b.input), b.input->isVisibleTo(page)});
         }
     }
     return shown;
@@ -453,15 +470,20 @@ QHash<QWidget *, QString> shownInputs(ParamDlg *page)
 
 // The fields of the inputs the page changed itself as the consequence of the operator's
 // changes (a list refilled, a rate that comes with a codec), shown to the operator: they are
-// part of what the operator's final state requires.
-QList<Expected> consequences(ParamDlg *page, const QHash<QWidget *, QString> &before,
+// part of what the operator's final state requires. So is an input the page changed and took
+// off the screen in the same act (a traps box cleared and hidden with the last version): the
+// operator saw it go, and the page's rule is what it now holds. An input changed while hidden
+// all along is not excused.
+QList<Expected> consequences(ParamDlg *page, const QHash<QWidget *, Shown> &before,
                              const QList<QWidget *> &changed)
 {
     QList<Expected> list;
     for (ParamDlg *owner : pagesOf(page)) {
         for (const RecordEdits::Binding &b : owner->edits().bindings()) {
-            if (b.input && !changed.contains(b.input) && b.input->isVisibleTo(page)
-                && before.contains(b.input) && before.value(b.input) != shownOf(b.input))
+            if (!b.input || changed.contains(b.input) || !before.contains(b.input))
+                continue;
+            const Shown was = before.value(b.input);
+            if ((b.input->isVisibleTo(page) || was.visible) && was.value != shownOf(b.input))
                 list << expectedOf({owner, b.input, {}});
         }
     }
@@ -638,12 +660,13 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
                                .arg(b->kind == RecordEdits::Kind::Text ? QStringLiteral(", text")
                                                                        : QString());
         const QString shownBefore = shownOf(t.input);
-        const QHash<QWidget *, QString> shown = shownInputs(page);
+        const QHash<QWidget *, Shown> shown = shownInputs(page);
         changeInput(*b, t.owner->edits());
         const Expected own = expectedOf(t);
         const QString edited = shownOf(t.input);
         QList<Expected> expected = recipeFields(t.recipe, page);
-        expected << own << consequences(page, shown, {t.input, t.owner->edits().twinOf(t.input)});
+        expected << own << twinField(t)
+                 << consequences(page, shown, {t.input, t.owner->edits().twinOf(t.input)});
         save();
         ++coverage->reached;
         driven << t;
@@ -669,7 +692,7 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
         const QHash<quint32, KVSimParamImage> first = recordsAsRead(m_device);
         if (applyRecipe(t.recipe, page) && reachable(t.input, page)) {
             const QString was = shownOf(t.input);
-            const QHash<QWidget *, QString> shownFirst = shownInputs(page);
+            const QHash<QWidget *, Shown> shownFirst = shownInputs(page);
             const Change c = changeInput(*t.binding(), t.owner->edits());
             // A change the page took back itself (the last channel of a board) is not set back.
             if (shownOf(t.input) != was)
@@ -699,7 +722,7 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
         const QHash<quint32, KVSimParamImage> before = recordsAsRead(m_device);
         if (!applyRecipe(a.recipe, page) || !reachable(a.input, page))
             continue;
-        const QHash<QWidget *, QString> shown = shownInputs(page);
+        const QHash<QWidget *, Shown> shown = shownInputs(page);
         changeInput(*a.binding(), a.owner->edits());
         const Expected first = expectedOf(a);
         QList<Expected> expected =
@@ -708,12 +731,12 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
             resetPage(false);
             continue;
         }
-        const QHash<QWidget *, QString> between = shownInputs(page);
+        const QHash<QWidget *, Shown> between = shownInputs(page);
         changeInput(*b.binding(), b.owner->edits());
         const Expected second = expectedOf(b);
         expected << consequences(page, between, {b.input, b.owner->edits().twinOf(b.input)});
         expected << recipeFields(a.recipe + b.recipe, page);
-        expected << first << second;
+        expected << first << second << twinField(a) << twinField(b);
         save();
         const QHash<quint32, KVSimParamImage> after = fleet->device(m_device).allCurrentImages();
         expected << deviceWideCopies(before, after, first)
