@@ -694,13 +694,26 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
             const QString was = shownOf(t.input);
             const QHash<QWidget *, Shown> shownFirst = shownInputs(page);
             const Change c = changeInput(*t.binding(), t.owner->edits());
+            // Inputs the page saves at once (the image page's flips and modes) sent the change
+            // before any Save: setting them back is a second save, and the bytes the device
+            // held before the first are gone from it. Their fields (the input's and its
+            // openers') go out as they show at the end; any other byte is still a fault.
+            QList<Expected> savedAtOnce;
+            const QHash<quint32, KVSimParamImage> sent = fleet->device(m_device).allCurrentImages();
+            const QList<Expected> mine = QList<Expected>{expectedOf(t)}
+                                         + recipeFields(t.recipe, page);
+            for (const Expected &e : mine) {
+                if (fieldChanged(first, sent, e))
+                    savedAtOnce << e;
+            }
             // A change the page took back itself (the last channel of a board) is not set back.
             if (shownOf(t.input) != was)
                 setBack(c, t.owner->edits());
             revertRecipe(t.recipe);
             // What the page shows otherwise now (a board the "all" box cleared) goes out as
             // shown; the input itself shows what it showed.
-            const QList<Expected> shownOtherwise = consequences(page, shownFirst, {});
+            const QList<Expected> shownOtherwise =
+                consequences(page, shownFirst, {}) + savedAtOnce;
             save();
             const QStringList changed = strayBytes(
                 first, fleet->device(m_device).allCurrentImages(), shownOtherwise);
