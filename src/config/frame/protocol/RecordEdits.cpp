@@ -355,7 +355,11 @@ bool RecordEdits::parseNumber(const QString &text, qint64 minimum, qint64 maximu
 
 QString RecordEdits::numberRangeMessage(const Binding &b)
 {
-    const QString range = getText(NumberRangeTextId).arg(b.minimum).arg(b.maximum);
+    // A language file whose text lacks the places for the bounds still gives the bounds.
+    const QString words = getText(NumberRangeTextId);
+    const QString range = words.contains(QLatin1String("%2"))
+        ? words.arg(b.minimum).arg(b.maximum)
+        : QStringLiteral("%1 - %2").arg(b.minimum).arg(b.maximum);
     // The field named as the page labels it, so the operator knows which of several it is.
     const QString label = FieldLabel::of(b.input);
     return label.isEmpty() ? range : label + QStringLiteral(": ") + range;
