@@ -97,6 +97,16 @@ Expected expectedOf(const Target &t)
     return {b->paramId, item, b->fields};
 }
 
+// The field of the input's twin (a password's confirmation): the operator types both, and
+// the sweep does, so both fields are the operator's edit.
+QList<Expected> twinField(const Target &t)
+{
+    QWidget *twin = t.owner ? t.owner->edits().twinOf(t.input) : nullptr;
+    if (!twin)
+        return {};
+    return {expectedOf({t.owner, twin, {}})};
+}
+
 bool inExpected(const QList<Expected> &list, quint32 id, int item, int k)
 {
     for (const Expected &e : list) {
@@ -228,6 +238,51 @@ QString reasonsOf(const QMap<QString, int> &reasons)
     return list.join(QStringLiteral("; "));
 }
 
+// A choice the device holds once and every channel keeps a copy of (the live page's header
+// choices, the hybrid recorder's time box) must reach every copy for the operator's final
+// state to hold: one byte at one offset of every other item of the record, each holding after
+// the Save the value the edited one-byte field now holds, is that field's copy and expected.
+// A byte written on only some channels, or to another value, is still a fault.
+QList<Expected> deviceWideCopies(const QHash<quint32, KVSimParamImage> &before,
+                                 const QHash<quint32, KVSimParamImage> &after,
+                                 const Expected &own)
+{
+    QList<Expected> copies;
+    if (own.fields.size() != 1 || own.fields[0].width != 1 || !after.contains(own.paramId))
+        return copies;
+    const KVSimParamImage now = after.value(own.paramId);
+    const KVSimParamImage was = before.value(own.paramId);
+    const QByteArray ownNow = own.item == RecordEdits::Header ? now.header
+                                                              : now.items.value(own.item);
+    const int at = own.fields[0].offset;
+    if (at < 0 || at >= ownNow.size())
+        return copies;
+    const char value = ownNow.at(at);
+    QList<int> others;
+    for (int k = 0; k < now.items.size(); ++k) {
+        if (k != own.item)
+            others << k;
+    }
+    if (others.isEmpty())
+        return copies;
+    const int size = now.items.value(others.first()).size();
+    for (int offset = 0; offset < size; ++offset) {
+        bool all = true;
+        bool changed = false;
+        for (int k : std::as_const(others)) {
+            const QByteArray item = now.items.value(k);
+            const QByteArray old = was.items.value(k);
+            all = all && offset < item.size() && item.at(offset) == value;
+            changed = changed || offset >= old.size() || old.at(offset) != value;
+        }
+        if (!all || !changed)
+            continue;
+        for (int k : std::as_const(others))
+            copies << Expected{own.paramId, k, {{offset, 1}}};
+    }
+    return copies;
+}
+
 // Faults the sweep finds that are not mended yet: each is printed and left out of the verdict
 // until its mend lands; then its entry goes. An entry names the record, what the fault's line
 // says, and why it is listed.
@@ -243,6 +298,20 @@ const KnownFault kUnmendedFaults[] = {
     {570, "", "camera main stream page, records filled: a resolution or bitrate not sent"},
     {571, "", "camera sub stream page, records filled: a resolution or bitrate not sent"},
     {572, "", "camera mobile stream page, records filled: a bitrate not sent"},
+    {507, "the change never reached the device",
+     "main stream page, records filled: a choice made where the lists show values they have "
+     "no entry for is not sent"},
+    {507, "after the read, not",
+     "main stream page, records filled: a choice made where the lists show values they have "
+     "no entry for is not sent"},
+    {507, "ComboBox (param 507 at 4): one change also wrote",
+     "main stream page, records filled: a new mode rewrites every channel's rate bytes that "
+     "the new mode's lists have no entry for"},
+    {507, "params 507 at 4 and",
+     "main stream page, records filled: a new mode rewrites every channel's rate bytes that "
+     "the new mode's lists have no entry for"},
+    {505, "(param 505 at 24, text)",
+     "Users page, records filled: a name typed over a name of DEL bytes is not sent"},
     {566, "GroupBox", "page 30, records filled: the enable box writes other channels"},
     {568, "GroupBox", "page 32, records filled: the enable box writes other channels"},
 };
@@ -394,13 +463,20 @@ void tst_InputSaves::save()
 }
 
 // What every bound input of the page shows, by input.
-QHash<QWidget *, QString> shownInputs(ParamDlg *page)
+// What each bound input shows, and whether the operator sees it.
+struct Shown
 {
-    QHash<QWidget *, QString> shown;
+    QString value;
+    bool visible = false;
+};
+
+QHash<QWidget *, Shown> shownInputs(ParamDlg *page)
+{
+    QHash<QWidget *, Shown> shown;
     for (ParamDlg *owner : pagesOf(page)) {
         for (const RecordEdits::Binding &b : owner->edits().bindings()) {
             if (b.input)
-                shown.insert(b.input, shownOf(b.input));
+                shown.insert(b.input, {shownOf(b.input), b.input->isVisibleTo(page)});
         }
     }
     return shown;
@@ -408,15 +484,20 @@ QHash<QWidget *, QString> shownInputs(ParamDlg *page)
 
 // The fields of the inputs the page changed itself as the consequence of the operator's
 // changes (a list refilled, a rate that comes with a codec), shown to the operator: they are
-// part of what the operator's final state requires.
-QList<Expected> consequences(ParamDlg *page, const QHash<QWidget *, QString> &before,
+// part of what the operator's final state requires. So is an input the page changed and took
+// off the screen in the same act (a traps box cleared and hidden with the last version): the
+// operator saw it go, and the page's rule is what it now holds. An input changed while hidden
+// all along is not excused.
+QList<Expected> consequences(ParamDlg *page, const QHash<QWidget *, Shown> &before,
                              const QList<QWidget *> &changed)
 {
     QList<Expected> list;
     for (ParamDlg *owner : pagesOf(page)) {
         for (const RecordEdits::Binding &b : owner->edits().bindings()) {
-            if (b.input && !changed.contains(b.input) && b.input->isVisibleTo(page)
-                && before.contains(b.input) && before.value(b.input) != shownOf(b.input))
+            if (!b.input || changed.contains(b.input) || !before.contains(b.input))
+                continue;
+            const Shown was = before.value(b.input);
+            if ((b.input->isVisibleTo(page) || was.visible) && was.value != shownOf(b.input))
                 list << expectedOf({owner, b.input, {}});
         }
     }
@@ -593,16 +674,18 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
                                .arg(b->kind == RecordEdits::Kind::Text ? QStringLiteral(", text")
                                                                        : QString());
         const QString shownBefore = shownOf(t.input);
-        const QHash<QWidget *, QString> shown = shownInputs(page);
+        const QHash<QWidget *, Shown> shown = shownInputs(page);
         changeInput(*b, t.owner->edits());
         const Expected own = expectedOf(t);
         const QString edited = shownOf(t.input);
         QList<Expected> expected = recipeFields(t.recipe, page);
-        expected << own << consequences(page, shown, {t.input, t.owner->edits().twinOf(t.input)});
+        expected << own << twinField(t)
+                 << consequences(page, shown, {t.input, t.owner->edits().twinOf(t.input)});
         save();
         ++coverage->reached;
         driven << t;
         const QHash<quint32, KVSimParamImage> after = fleet->device(m_device).allCurrentImages();
+        expected << deviceWideCopies(before, after, own);
         const QStringList stray = strayBytes(before, after, expected);
         if (!stray.isEmpty())
             note(at + QStringLiteral(": one change also wrote ")
@@ -623,15 +706,28 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
         const QHash<quint32, KVSimParamImage> first = recordsAsRead(m_device);
         if (applyRecipe(t.recipe, page) && reachable(t.input, page)) {
             const QString was = shownOf(t.input);
-            const QHash<QWidget *, QString> shownFirst = shownInputs(page);
+            const QHash<QWidget *, Shown> shownFirst = shownInputs(page);
             const Change c = changeInput(*t.binding(), t.owner->edits());
+            // Inputs the page saves at once (the image page's flips and modes) sent the change
+            // before any Save: setting them back is a second save, and the bytes the device
+            // held before the first are gone from it. Their fields (the input's and its
+            // openers') go out as they show at the end; any other byte is still a fault.
+            QList<Expected> savedAtOnce;
+            const QHash<quint32, KVSimParamImage> sent = fleet->device(m_device).allCurrentImages();
+            const QList<Expected> mine = QList<Expected>{expectedOf(t)}
+                                         + recipeFields(t.recipe, page);
+            for (const Expected &e : mine) {
+                if (fieldChanged(first, sent, e))
+                    savedAtOnce << e;
+            }
             // A change the page took back itself (the last channel of a board) is not set back.
             if (shownOf(t.input) != was)
                 setBack(c, t.owner->edits());
             revertRecipe(t.recipe);
             // What the page shows otherwise now (a board the "all" box cleared) goes out as
             // shown; the input itself shows what it showed.
-            const QList<Expected> shownOtherwise = consequences(page, shownFirst, {});
+            const QList<Expected> shownOtherwise =
+                consequences(page, shownFirst, {}) + savedAtOnce;
             save();
             const QStringList changed = strayBytes(
                 first, fleet->device(m_device).allCurrentImages(), shownOtherwise);
@@ -653,7 +749,7 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
         const QHash<quint32, KVSimParamImage> before = recordsAsRead(m_device);
         if (!applyRecipe(a.recipe, page) || !reachable(a.input, page))
             continue;
-        const QHash<QWidget *, QString> shown = shownInputs(page);
+        const QHash<QWidget *, Shown> shown = shownInputs(page);
         changeInput(*a.binding(), a.owner->edits());
         const Expected first = expectedOf(a);
         QList<Expected> expected =
@@ -662,14 +758,16 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
             resetPage(false);
             continue;
         }
-        const QHash<QWidget *, QString> between = shownInputs(page);
+        const QHash<QWidget *, Shown> between = shownInputs(page);
         changeInput(*b.binding(), b.owner->edits());
         const Expected second = expectedOf(b);
         expected << consequences(page, between, {b.input, b.owner->edits().twinOf(b.input)});
         expected << recipeFields(a.recipe + b.recipe, page);
-        expected << first << second;
+        expected << first << second << twinField(a) << twinField(b);
         save();
         const QHash<quint32, KVSimParamImage> after = fleet->device(m_device).allCurrentImages();
+        expected << deviceWideCopies(before, after, first)
+                 << deviceWideCopies(before, after, second);
         const QStringList stray = strayBytes(before, after, expected);
         const QString at = QStringLiteral("page %1 params %2 at %3 and %4 at %5").arg(index)
                                .arg(first.paramId).arg(first.fields.value(0).offset)

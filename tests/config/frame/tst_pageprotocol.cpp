@@ -4,6 +4,7 @@
 #include "FrameTexts.h"
 #include "LanguageTable.h"
 #include "FieldHint.h"
+#include "FormKit.h"
 #include "LineEdit.h"
 #include "PageCatalogue.h"
 #include "PageProtocol.h"
@@ -85,6 +86,7 @@ private slots:
     void channelAbility();
     void statusTexts();
     void titleUpToColon();
+    void valuesShownWithoutWords();
 
     void programChangesPostNothing();
     void operatorChangesPostOnce();
@@ -473,4 +475,26 @@ void tst_PageProtocol::frameSearchFromPage()
 }
 
 QTEST_MAIN(tst_PageProtocol)
+// Without a language table the lists' "other" entry and a range refusal still show the values,
+// and words without places for them are shown as they are, with no warning from either.
+void tst_PageProtocol::valuesShownWithoutWords()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("QString::arg")));
+    QComboBox combo;
+    combo.addItem(QStringLiteral("a"), 0);
+    RecordEdits::Binding port;
+    port.minimum = 1;
+    port.maximum = 65535;
+    unloadLanguage();
+    FormKit::showOther(&combo, 127);
+    const QString other = combo.currentText();
+    const QString range = RecordEdits::numberRangeMessage(port);
+    initTestCase();
+    QCOMPARE(other, QStringLiteral("127"));
+    QCOMPARE(range, QStringLiteral("1 - 65535"));
+    FormKit::showOther(&combo, 127);
+    QCOMPARE(combo.currentText(), QStringLiteral("t4341"));
+    QCOMPARE(RecordEdits::numberRangeMessage(port), QStringLiteral("t4571"));
+}
+
 #include "tst_pageprotocol.moc"

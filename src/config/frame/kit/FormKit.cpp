@@ -69,7 +69,12 @@ void dropOther(QComboBox *combo)
 void showOther(QComboBox *combo, int value)
 {
     dropOther(combo);
-    combo->addItem(getText(OtherTextId).arg(value), value);
+    // Words without a place for the value are shown as they are; no words at all still show
+    // the value.
+    const QString other = getText(OtherTextId);
+    combo->addItem(other.isEmpty() ? QString::number(value)
+                   : other.contains(QLatin1String("%1")) ? other.arg(value) : other,
+                   value);
     combo->setItemData(combo->count() - 1, value, OtherValueRole);
     combo->setCurrentIndex(combo->count() - 1);
 }

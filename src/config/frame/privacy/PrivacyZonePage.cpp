@@ -104,12 +104,6 @@ PrivacyZonePage::PrivacyZonePage(QWidget *parent)
             &PrivacyZonePage::OnCbnSelchangeComboCh);
     connect(m_pCopy, &QPushButton::clicked, this, &PrivacyZonePage::copyWindows);
     connect(m_pClear, &QPushButton::clicked, this, &PrivacyZonePage::clearMaskZone);
-    // A zone is stored as masked only while the box is ticked: the box rewrites the zones.
-    connect(m_pEnable, &QCheckBox::clicked, this, [this] {
-        const int channel = channelOfEntry(m_previous);
-        if (channel >= 0 && edits().isEdited(ParamId, channel, kPrivacyEnableField))
-            edits().markEdited(ParamId, channel, kPrivacyZones);
-    });
 
     edits().addSelector(m_pChannel);
     bindField(m_pEnable, ParamId, RecordEdits::ShownItem, kPrivacyEnableField,
@@ -301,7 +295,10 @@ void PrivacyZonePage::syncZones(int entry, bool store, bool load)
         }
         QMutexLocker locker(&m_shapeLock);
         const int n = qMin(int(m_shapes.size()), int(Slots));
-        for (int k = 0; k < Slots && !asRead; ++k) {
+        // The box alone turns masking off and on: the device keeps the zones as read, so
+        // ticking it again brings them back. Zones the operator drew are written whole.
+        const bool zonesDrawn = m_zonesChanged.contains(from);
+        for (int k = 0; k < Slots && !asRead && zonesDrawn; ++k) {
             const int at = slotAt(k);
             r.setU32(at, kSlotSize);
             if (k < n && on) {

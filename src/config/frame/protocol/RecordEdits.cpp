@@ -355,7 +355,12 @@ bool RecordEdits::parseNumber(const QString &text, qint64 minimum, qint64 maximu
 
 QString RecordEdits::numberRangeMessage(const Binding &b)
 {
-    const QString range = getText(NumberRangeTextId).arg(b.minimum).arg(b.maximum);
+    // Words without places for the bounds are shown as they are; no words at all still give
+    // the bounds.
+    const QString words = getText(NumberRangeTextId);
+    const QString range = words.isEmpty()
+        ? QStringLiteral("%1 - %2").arg(b.minimum).arg(b.maximum)
+        : words.contains(QLatin1String("%1")) ? words.arg(b.minimum).arg(b.maximum) : words;
     // The field named as the page labels it, so the operator knows which of several it is.
     const QString label = FieldLabel::of(b.input);
     return label.isEmpty() ? range : label + QStringLiteral(": ") + range;
