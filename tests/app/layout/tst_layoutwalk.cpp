@@ -99,6 +99,8 @@ QStringList fitFindings(QWidget *window)
         found << QStringLiteral("cut: ") + line;
     found << WidgetGeometry::emptyToolTipValues(window);
     found << WidgetGeometry::overlappingButtons(window);
+    for (const QString &line : WidgetGeometry::overlappingControls(window))
+        found << QStringLiteral("overlap: ") + line;
     for (const QString &line : WidgetGeometry::squeezedSpinBoxes(window))
         found << QStringLiteral("squeezed: ") + line;
     for (const QString &line : WidgetGeometry::labelsOverNeighbours(window))
@@ -538,6 +540,14 @@ private slots:
                 QCoreApplication::processEvents();
                 for (const QString &line : fitFindings(&dialog))
                     found << QStringLiteral("page %1: ").arg(index) + line;
+                // The parts an operator opens by their tick box (daylight saving, network
+                // time) show their rows only then.
+                if (ConfigDialogWalk::tickEveryGroup(&dialog) == 0)
+                    return;
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+                for (const QString &line : fitFindings(&dialog))
+                    found << QStringLiteral("page %1 ticked: ").arg(index) + line;
             });
             PageQuestion::setHandler(nullptr);
             dialog.doCloseDialog();
