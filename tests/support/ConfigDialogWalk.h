@@ -10,6 +10,7 @@
 #include "RemoteConfigPages.h"
 #include "RemoteSetWidget.h"
 
+#include <QGroupBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -59,6 +60,22 @@ inline int openEveryPage(RemoteSetWidget *frame, const std::function<void(int in
             onPage(index);
     }
     return opened;
+}
+
+// Ticks every shown group box of `window` that an operator opens by its tick box, as a click
+// does (the page hears the click). Returns how many were ticked.
+inline int tickEveryGroup(QWidget *window)
+{
+    int ticked = 0;
+    for (QGroupBox *group : window->findChildren<QGroupBox *>()) {
+        if (!group->isCheckable() || group->isChecked() || !group->isVisibleTo(window)
+            || !group->isEnabled())
+            continue;
+        group->setChecked(true);
+        emit group->clicked(true);
+        ++ticked;
+    }
+    return ticked;
 }
 
 } // namespace ConfigDialogWalk

@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QStyleOptionSpinBox>
 #include <QStyleOptionViewItem>
 #include <QToolButton>
@@ -232,6 +233,26 @@ inline QStringList cutTexts(const QWidget *root)
             if (tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !tool->icon().isNull())
                 needed += tool->iconSize().width() + 4;
             if (needed <= room)
+                continue;
+        } else if (const auto *edit = qobject_cast<const QLineEdit *>(w);
+                   edit && !qobject_cast<const QComboBox *>(w->parentWidget())
+                   && !qobject_cast<const QAbstractSpinBox *>(w->parentWidget())) {
+            // A field too narrow for its words scrolls them to its end and cuts their start
+            // ("inese (Simplified)"); the field keeps two pixels on each side.
+            if (edit->echoMode() != QLineEdit::Normal)
+                continue;
+            text = edit->text();
+            QStyleOptionFrame option;
+            option.initFrom(edit);
+            option.lineWidth = edit->hasFrame()
+                                   ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth,
+                                                                &option, edit)
+                                   : 0;
+            const QMargins margins = edit->textMargins();
+            room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                       .width()
+                   - margins.left() - margins.right() - 4;
+            if (text.isEmpty() || edit->fontMetrics().horizontalAdvance(text) <= room)
                 continue;
         } else if (const auto *combo = qobject_cast<const QComboBox *>(w)) {
             text = combo->currentText();
@@ -555,6 +576,46 @@ inline QStringList labelsOverNeighbours(const QWidget *root)
                              .arg(words.left())
                              .arg(words.right())
                              .arg(describe(other));
+        }
+    }
+    return found;
+}
+
+// Shown inputs (fields, option boxes, buttons) and group boxes of one parent that lie over one
+// another: rows that run into each other, where the lower hides part of the upper.
+inline QStringList overlappingControls(const QWidget *root)
+{
+    QStringList found;
+    const auto input = [](const QWidget *w) {
+        return qobject_cast<const QAbstractButton *>(w)
+               || qobject_cast<const QAbstractSpinBox *>(w)
+               || qobject_cast<const QComboBox *>(w) || qobject_cast<const QLineEdit *>(w)
+               || w->inherits("QGroupBox");
+    };
+    QList<const QWidget *> parents{root};
+    for (const QWidget *w : root->findChildren<QWidget *>())
+        parents << w;
+    for (const QWidget *parent : std::as_const(parents)) {
+        if ((parent != root && !parent->isVisibleTo(root))
+            || qobject_cast<const QComboBox *>(parent)
+            || qobject_cast<const QAbstractSpinBox *>(parent) || insideFileChooser(parent, root))
+            continue;
+        QList<const QWidget *> shown;
+        for (const QObject *child : parent->children()) {
+            const auto *w = qobject_cast<const QWidget *>(child);
+            if (w && !w->isWindow() && w->isVisibleTo(root) && !w->size().isEmpty() && input(w))
+                shown << w;
+        }
+        for (int i = 0; i < shown.size(); ++i) {
+            for (int j = i + 1; j < shown.size(); ++j) {
+                // Two buttons are the button check's.
+                if (qobject_cast<const QAbstractButton *>(shown[i])
+                    && qobject_cast<const QAbstractButton *>(shown[j]))
+                    continue;
+                if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                    found << QStringLiteral("%1 lies over %2")
+                                 .arg(describe(shown[i]), describe(shown[j]));
+            }
         }
     }
     return found;

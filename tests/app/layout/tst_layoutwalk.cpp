@@ -5,8 +5,9 @@
 // not drawn), no label, button, box or field may cut its words (wrapped words included), no
 // table or tree cell or header may cut what it shows unless its tool tip holds it whole, no
 // tool tip may name a value and leave it out, no two buttons may lie over each other, no page
-// may scroll sideways at 800 x 600 where its layout could fit, and every icon a button, tab or
-// menu entry asks for must be in the icon set (a missing one is a blank button). Pages are also
+// may scroll sideways at 800 x 600 where its layout could fit, no two fields or rows may run
+// into each other, and every icon a button, tab or menu entry asks for must be in the icon set
+// (a missing one is a blank button). Pages are also
 // checked in the states an operator brings them to (a 64-cell grid with its cell bar, many pages
 // of files, the record schedule), with a device named as the network search names it. Windows
 // are checked when they come up and again when they go, once they have filled in what they
@@ -24,6 +25,8 @@
 #include "ContactUs.h"
 #include "CopyWidget.h"
 #include "DevicePages.h"
+#include "GeneralPage.h"
+#include "ComboBox.h"
 #include "Dialog_Base.h"
 #include "KvDateTimeEditPopup.h"
 #include "KVEmapObject.h"
@@ -99,6 +102,8 @@ QStringList fitFindings(QWidget *window)
         found << QStringLiteral("cut: ") + line;
     found << WidgetGeometry::emptyToolTipValues(window);
     found << WidgetGeometry::overlappingButtons(window);
+    for (const QString &line : WidgetGeometry::overlappingControls(window))
+        found << QStringLiteral("overlap: ") + line;
     for (const QString &line : WidgetGeometry::squeezedSpinBoxes(window))
         found << QStringLiteral("squeezed: ") + line;
     for (const QString &line : WidgetGeometry::labelsOverNeighbours(window))
@@ -358,6 +363,17 @@ private slots:
         QCOMPARE(squeezed.filter(QStringLiteral("no down arrow")).size(), 1);
         QCOMPARE(WidgetGeometry::labelsOverNeighbours(&form).size(), 1);
         QCOMPARE(PaintedTexts::underButtons(&form).size(), 1);
+        // Two rows of fields squeezed into one another, and a field cutting its words.
+        auto *upper = new QComboBox(&form);
+        upper->setGeometry(150, 40, 100, 22);
+        auto *lower = new QLineEdit(QStringLiteral("Chinese (Simplified)"), &form);
+        lower->setGeometry(150, 56, 60, 22);
+        upper->show();
+        lower->show();
+        QCoreApplication::processEvents();
+        QCOMPARE(WidgetGeometry::overlappingControls(&form).size(), 1);
+        QCOMPARE(WidgetGeometry::cutTexts(&form).filter(QStringLiteral("Simplified")).size(), 1);
+        lower->setGeometry(150, 66, 200, 22);
 
         narrow->setFixedWidth(narrow->sizeHint().width());
         bare->setStyleSheet(QString());
@@ -367,6 +383,8 @@ private slots:
         QCOMPARE(WidgetGeometry::squeezedSpinBoxes(&form), QStringList());
         QCOMPARE(WidgetGeometry::labelsOverNeighbours(&form), QStringList());
         QCOMPARE(PaintedTexts::underButtons(&form), QStringList());
+        QCOMPARE(WidgetGeometry::overlappingControls(&form), QStringList());
+        QCOMPARE(WidgetGeometry::cutTexts(&form), QStringList());
     }
 
     void everyTabFitsItsWindow_data()
@@ -538,6 +556,23 @@ private slots:
                 QCoreApplication::processEvents();
                 for (const QString &line : fitFindings(&dialog))
                     found << QStringLiteral("page %1: ").arg(index) + line;
+                // The parts an operator opens by their tick box (daylight saving, network
+                // time) show their rows only then.
+                if (ConfigDialogWalk::tickEveryGroup(&dialog) == 0)
+                    return;
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+                for (const QString &line : fitFindings(&dialog))
+                    found << QStringLiteral("page %1 ticked: ").arg(index) + line;
+                // Daylight saving by date shows its own start and end rows.
+                auto *general = dialog.findChild<GeneralPage *>();
+                if (!general || !general->isVisible() || general->dstRuleCombo()->count() < 2)
+                    return;
+                general->dstRuleCombo()->setCurrentIndex(1);
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+                for (const QString &line : fitFindings(&dialog))
+                    found << QStringLiteral("page %1 by date: ").arg(index) + line;
             });
             PageQuestion::setHandler(nullptr);
             dialog.doCloseDialog();

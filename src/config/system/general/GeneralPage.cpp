@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -48,6 +50,7 @@ enum Row { DateRow, TimeRow, DateFormatRow, TimeFormatRow, RegionRow, VideoRow, 
            Choice154Row, Choice1821Row };
 const int kRowLabels[9] = {128, 129, 131, 132, 133, 134, 135, 154, 1821};
 const char *const kDateFormats[3] = {"MM/dd/yyyy", "yyyy-MM-dd", "dd/MM/yyyy"};
+const int kFieldWidth = 120;
 
 QString timeServerHost(int value)
 {
@@ -214,8 +217,8 @@ void GeneralPage::buildControls()
                           m_pVideo, m_pChoice135, m_pChoice154, m_pChoice1821};
     for (int row = 0; row < 9; ++row) {
         m_pRowLabels[row] = new QLabel(getText(kRowLabels[row]), this);
-        m_pRowLabels[row]->setFixedSize(120, 23);
-        fields[row]->setFixedSize(120, 23);
+        m_pRowLabels[row]->setFixedSize(kFieldWidth, 23);
+        fields[row]->setFixedSize(kFieldWidth, 23);
         grid->addWidget(m_pRowLabels[row], row, 0);
         grid->addWidget(fields[row], row, 1);
     }
@@ -381,6 +384,7 @@ void GeneralPage::initControls()
     m_pDst->setVisible(!trosk());
     m_pWeekGroup->setEnabled(true);
     m_pDateGroup->setEnabled(false);
+    showRuleGroup();
     {
         const QSignalBlocker blocker(m_pDateFormat);
         m_pDateFormat->setCurrentIndex(0);
@@ -446,6 +450,7 @@ void GeneralPage::showRecord()
     const ByteRecord &t = m_record.timeBlock();
     const ByteRecord &n = m_record.networkTime();
     m_pRegion->setText(getText(regionTextId(m_record.regionValue())));
+    fitToText(m_pRegion);
     m_pVideo->setText(getText(m_record.videoValue() == 0 ? 1483 : 1484));
     // Values a list lacks (another edition's, a newer device's) show as such.
     FormKit::showValue(m_pChoice135, m_record.choice135());
@@ -465,6 +470,7 @@ void GeneralPage::showRecord()
     m_pDst->setChecked(t.u8(R::TDst) != 0);
     FormKit::showValue(m_pDstChoice, t.u8(R::TDstChoice));
     FormKit::showValue(m_pRule, t.u8(R::TDstRule));
+    showRuleGroup();
     for (int k = 0; k < 6; ++k)
         FormKit::showValue(m_pWeekRule[k], t.u8(R::TWeekRule + k));
 
@@ -640,6 +646,35 @@ void GeneralPage::OnCbnSelchangeDstmode()
     const bool byWeek = m_pRule->currentIndex() == 0;
     m_pWeekGroup->setEnabled(byWeek);
     m_pDateGroup->setEnabled(!byWeek);
+    showRuleGroup();
+}
+
+// Only the chosen rule's rows are shown: the page has no room for both rules' start and end
+// rows, which ran into each other when squeezed together.
+void GeneralPage::showRuleGroup()
+{
+    const bool byWeek = m_pRule->currentIndex() <= 0;
+    m_pWeekGroup->setVisible(byWeek);
+    m_pDateGroup->setVisible(!byWeek);
+}
+
+// A read-only field as wide as its words (at least as wide as the other rows' fields): a long
+// language name scrolled to its end and showed without its first letters.
+void GeneralPage::fitToText(QLineEdit *edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = QRect(0, 0, 200, edit->height());
+    option.lineWidth =
+        edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                         : 0;
+    const int chrome =
+        200 - edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width();
+    const QMargins margins = edit->textMargins();
+    // The field keeps two pixels on each side of its words.
+    const int needed = edit->fontMetrics().horizontalAdvance(edit->text()) + chrome
+                       + margins.left() + margins.right() + 4;
+    edit->setFixedWidth(qMax(kFieldWidth, needed));
 }
 
 void GeneralPage::OnBnClickedCheckDst()

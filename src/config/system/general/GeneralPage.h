@@ -89,6 +89,8 @@ private:
     bool trosk() const;
     void buildControls();
     void setRowShown(QLabel *label, QWidget *field, bool shown);
+    void showRuleGroup();
+    static void fitToText(QLineEdit *edit);
 
     GeneralRecord m_record;
     // The device clock as read (Gregorian) and the time since, in milliseconds.
