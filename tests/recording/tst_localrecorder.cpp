@@ -106,6 +106,27 @@ QString oldRecording(KVLocalRecordFileInfosMng &index, const QString &folder, in
     index.add(r);
     return path;
 }
+
+// Three closed recordings of earlier days on the first save path, then both channels recording
+// over them: the old files (oldest first) in `old`, the files being written returned.
+QStringList recordOverOldDays(RecorderFixture &f, QStringList *old)
+{
+    const QString folder = KVTreeModel::instance()->savePaths().at(0).path;
+    for (int days = 3; days >= 1; --days)
+        *old << oldRecording(f.index, folder, days, 2 << 20);
+    QStringList open;
+    if (!QTest::qWaitFor([&] { return f.shop->status() == int(KVDevice::LoggedIn); })
+        || !f.tickUntil([&] {
+               return f.recorder->isRecording(f.channel(0))
+                      && f.recorder->isRecording(f.channel(1));
+           }))
+        return open;
+    for (const KVLocalRecordFileInfo *r : f.index.records()) {
+        if (r->writing)
+            open << r->filePath;
+    }
+    return open;
+}
 } // namespace
 
 class TestLocalRecorder : public QObject
@@ -492,19 +513,8 @@ private slots:
         KVConfig::instance()->m_localRecordAutoCover.setBool(true);
         const qint64 reserve = KVTreeModel::kReserveMB;
         f.drives->setCapacity(f.drive, (reserve + 400) << 20);
-        const QString folder = KVTreeModel::instance()->savePaths().at(0).path;
         QStringList old;
-        for (int days = 3; days >= 1; --days)
-            old << oldRecording(f.index, folder, days, 2 << 20);
-        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
-        QVERIFY(f.tickUntil([&] {
-            return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
-        }));
-        QStringList open;
-        for (const KVLocalRecordFileInfo *r : f.index.records()) {
-            if (r->writing)
-                open << r->filePath;
-        }
+        const QStringList open = recordOverOldDays(f, &old);
         QCOMPARE(open.size(), 2);
 
         // The other program writes into every byte that comes free.
@@ -631,19 +641,8 @@ private slots:
         f.drives->real << f.drive;
         KVConfig::instance()->m_localRecordSaveIsCover.setBool(overwrite);
         KVConfig::instance()->m_localRecordAutoCover.setBool(true);
-        const QString folder = KVTreeModel::instance()->savePaths().at(0).path;
         QStringList old;
-        for (int days = 3; days >= 1; --days)
-            old << oldRecording(f.index, folder, days, 2 << 20);
-        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
-        QVERIFY(f.tickUntil([&] {
-            return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
-        }));
-        QStringList open;
-        for (const KVLocalRecordFileInfo *r : f.index.records()) {
-            if (r->writing)
-                open << r->filePath;
-        }
+        const QStringList open = recordOverOldDays(f, &old);
         QCOMPARE(open.size(), 2);
         const auto kept = [&](const QString &path) {
             return QFile::exists(path)
