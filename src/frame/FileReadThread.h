@@ -18,6 +18,9 @@ class FileReadThread : public QObject
 public:
     ~FileReadThread() override;
 
+    // Starts the read; a second call does nothing.
+    virtual void start() = 0;
+
     void cancel() { m_cancelled = true; }
     bool isCancelled() const { return m_cancelled.load(); }
     bool isStarted() const { return m_thread != nullptr; }

@@ -21,7 +21,7 @@ public:
     // A read still running is cancelled and waited for.
     ~KVLogBackupReader() override;
 
-    void start();
+    void start() override;
 
     // After finished(): the outcome, the rows read (Rows only) and why the file was refused
     // (Unreadable only).

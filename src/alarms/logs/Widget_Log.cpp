@@ -4,6 +4,7 @@
 #include "KVCurUserRight.h"
 #include "KVGroup.h"
 #include "KVGroupChannel.h"
+#include "FileReadProgress.h"
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
 #include "KVLogBackup.h"
@@ -27,20 +28,17 @@
 #include "QLineDelegate.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int TextCancel = 1496;
 constexpr int TextReadingBackup = 4841;
 
 // The first item whose name matches exactly, or null.
@@ -405,22 +403,8 @@ bool Widget_Log::viewBackup(const QString &chosen)
     // Read off this thread into a temporary file, with a progress window that can cancel it;
     // the table then reads the rows a page at a time as the view reaches them.
     KVLogBackupReader reader(chosen);
-    QProgressDialog progress(getText(TextReadingBackup).arg(QDir::toNativeSeparators(chosen)),
-                             getText(TextCancel), 0, 1000, this);
-    progress.setWindowModality(Qt::WindowModal);
-    // Only a read that takes a while shows it.
-    progress.setMinimumDuration(400);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    connect(&progress, &QProgressDialog::canceled, &reader, &KVLogBackupReader::cancel);
-    connect(&reader, &KVLogBackupReader::progress, &progress, &QProgressDialog::setValue);
-    QEventLoop loop;
-    connect(&reader, &KVLogBackupReader::finished, &loop, &QEventLoop::quit);
-    reader.start();
-    loop.exec();
-    // Closing the window counts as cancelling it: the read is over by now.
-    progress.disconnect(&reader);
-    progress.close();
+    FileReadProgress::run(reader,
+                          getText(TextReadingBackup).arg(QDir::toNativeSeparators(chosen)), this);
     switch (reader.result()) {
     case KVLogBackup::ReadResult::Rows:
         m_pModel->setBackupRows(reader.takeRows());

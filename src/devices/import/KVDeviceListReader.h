@@ -18,7 +18,7 @@ public:
     // A read still running is cancelled and waited for.
     ~KVDeviceListReader() override;
 
-    void start();
+    void start() override;
 
     // After finished(): whether the list was read whole, its entries, and why not (empty when
     // cancelled).

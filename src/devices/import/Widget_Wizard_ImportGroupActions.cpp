@@ -4,6 +4,7 @@
 #include "Widget_Wizard_ImportGroup.h"
 
 #include "DevMsgDistributor.h"
+#include "FileReadProgress.h"
 #include "DeviceListRegistration.h"
 #include "Dialog_Base.h"
 #include "GroupView.h"
@@ -171,22 +172,7 @@ bool Widget_Wizard_ImportGroup::readDeviceList(const QString &path,
                                                QString *why)
 {
     KVDeviceListReader reader(path);
-    QProgressDialog progress(getText(4696).arg(QDir::toNativeSeparators(path)), getText(1496),
-                             0, 1000, this);
-    progress.setWindowModality(Qt::WindowModal);
-    // Only a read that takes a while shows it.
-    progress.setMinimumDuration(400);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    connect(&progress, &QProgressDialog::canceled, &reader, &KVDeviceListReader::cancel);
-    connect(&reader, &KVDeviceListReader::progress, &progress, &QProgressDialog::setValue);
-    QEventLoop loop;
-    connect(&reader, &KVDeviceListReader::finished, &loop, &QEventLoop::quit);
-    reader.start();
-    loop.exec();
-    // Closing the window counts as cancelling it: the read is over by now.
-    progress.disconnect(&reader);
-    progress.close();
+    FileReadProgress::run(reader, getText(4696).arg(QDir::toNativeSeparators(path)), this);
     *entries = reader.entries();
     *why = reader.why();
     return reader.ok();
