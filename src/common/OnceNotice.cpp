@@ -18,9 +18,3 @@ void OnceNotice::succeeded()
     m_told = false;
     m_toldCause.clear();
 }
-
-bool OnceNotice::isTold() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_told;
-}

@@ -14,11 +14,9 @@ public:
     bool tell(const QString &cause);
     // The thing worked: the next failure is told again, whatever its cause.
     void succeeded();
-    // Whether a failure has been told and no success has come since.
-    bool isTold() const;
 
 private:
-    mutable QMutex m_mutex;
+    QMutex m_mutex;
     QString m_toldCause;
     bool m_told = false;
 };

@@ -62,7 +62,6 @@ void DeviceListRegistration::step()
     }
     const qint64 ms = std::max<qint64>(1, timer.elapsed());
     m_next += count;
-    m_largestSlice = std::max(m_largestSlice, count);
     // As many as fit the slice's time at the pace of this one, never more than twice as many.
     m_sliceSize = int(std::clamp<qint64>(count * SliceMs / ms, 1, qint64(count) * 2));
     emit progress(m_next, total());

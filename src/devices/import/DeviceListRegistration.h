@@ -31,8 +31,6 @@ public:
     int offered() const { return m_next; }
     int total() const { return int(m_devices.size()); }
     bool isFinished() const { return m_finished; }
-    // The largest number of devices one slice offered (for tests of the slicing).
-    int largestSlice() const { return m_largestSlice; }
 
 signals:
     void progress(int offered, int total);
@@ -49,6 +47,5 @@ private:
     int m_next = 0;
     // Devices per slice, adjusted to what the last slice cost.
     int m_sliceSize = 16;
-    int m_largestSlice = 0;
     bool m_finished = false;
 };

@@ -483,17 +483,6 @@ bool KVTreeModel::refreshOnline(int row)
     return online;
 }
 
-void KVTreeModel::refreshOfflinePaths()
-{
-    const QList<SavePathInfo> list = savePaths();
-    for (int i = 0; i < list.size(); ++i) {
-        // remeasure asks the mount table first, and measures a path that is back: its flag
-        // may be stale from the time it was away.
-        if (!list.at(i).online)
-            remeasure(i);
-    }
-}
-
 bool KVTreeModel::measureFree(int row, qint64 *freeMB)
 {
     if (!refreshOnline(row))

@@ -144,8 +144,6 @@ public:
     bool measureFree(int row, qint64 *freeMB);
     // Asks the mount table whether the path's drive holds its folder, and keeps the answer.
     bool refreshOnline(int row);
-    // The same for every path that is offline: a drive mounted again is taken back.
-    void refreshOfflinePaths();
 
     bool localPlaybackOpen() const { return m_localPlaybackOpen; }
     void setLocalPlaybackOpen(bool open) { m_localPlaybackOpen = open; }
