@@ -39,6 +39,25 @@ constexpr int kRetryRoundMs = 4000;
 // The root and seven elements a row: the README's 8,000,000 elements.
 constexpr qint64 kBackupRows = (KVLogBackup::kMaxElements - 1) / 7;
 
+// A page shown, then watched: the memory before, the GUI thread's blocks and the time.
+struct Watch
+{
+    explicit Watch(QWidget *page, QSize size)
+    {
+        page->resize(size);
+        page->show();
+        QCoreApplication::processEvents();
+        before = BenchResident::megabytes();
+        timer.start();
+        block.start();
+    }
+    double seconds() const { return timer.nsecsElapsed() / 1e9; }
+
+    double before = 0;
+    BenchGuiBlock block;
+    QElapsedTimer timer;
+};
+
 struct Session
 {
     QTemporaryDir home;
@@ -90,24 +109,16 @@ int registration()
     if (!written)
         return 1;
     Widget_Wizard_ImportGroup page;
-    page.resize(985, 700);
-    page.show();
-    QCoreApplication::processEvents();
-
-    const double before = BenchResident::megabytes();
-    BenchGuiBlock block;
-    QElapsedTimer timer;
-    timer.start();
-    block.start();
+    Watch watch(&page, QSize(985, 700));
     const bool read = page.importDevicesFrom(path);
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = watch.seconds();
     // The refused logins of the new devices come back while and after they are registered,
     // and again at each retry (every 3 s): the window is watched over one more round.
     QElapsedTimer after;
     after.start();
     while (after.elapsed() < kRetryRoundMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double longest = block.stop();
+    const double longest = watch.block.stop();
     const double grown = BenchResident::megabytes();
     KVDevicesModel *devices = Model_ServiceLocator::getDevicesModel();
     if (!read || devices->rowCount() != kDevices) {
@@ -120,7 +131,7 @@ int registration()
     BenchFigure::print(QStringLiteral("device list of %1 devices, read and registered")
                            .arg(kDevices), seconds, "s", BenchFigure::Kind::Other, 2);
     BenchFigure::print(QStringLiteral("device list of %1 devices, memory").arg(kDevices),
-                       grown - before, "MB", BenchFigure::Kind::Other, 1);
+                       grown - watch.before, "MB", BenchFigure::Kind::Other, 1);
     return 0;
 }
 
@@ -161,19 +172,11 @@ int backup()
         return 1;
     }
     Widget_Log page;
-    page.resize(1200, 700);
-    page.show();
-    QCoreApplication::processEvents();
-
-    const double before = BenchResident::megabytes();
-    BenchGuiBlock block;
-    QElapsedTimer timer;
-    timer.start();
-    block.start();
+    Watch watch(&page, QSize(1200, 700));
     const bool read = page.viewBackup(path);
     QCoreApplication::processEvents();
-    const double longest = block.stop();
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double longest = watch.block.stop();
+    const double seconds = watch.seconds();
     const double after = BenchResident::megabytes();
     if (!read || page.model()->rowCount() < 1) {
         std::fprintf(stderr, "the backup showed %d rows\n", page.model()->rowCount());
@@ -185,7 +188,7 @@ int backup()
     BenchFigure::print(QStringLiteral("log backup of 8,000,000 elements, read"), seconds, "s",
                        BenchFigure::Kind::Other, 2);
     BenchFigure::print(QStringLiteral("log backup of 8,000,000 elements, memory"),
-                       after - before, "MB", BenchFigure::Kind::Other, 1);
+                       after - watch.before, "MB", BenchFigure::Kind::Other, 1);
     return 0;
 }
 
