@@ -2,6 +2,7 @@
 #include "ComboBox.h"
 #include "ConfigPageFixture.h"
 #include "CopyWidget.h"
+#include "FormKit.h"
 #include "KvComboBox.h"
 #include "LineEdit.h"
 #include "NvrStreamPage.h"
@@ -45,6 +46,8 @@ private slots:
     void haviskFrameRateKeepsPickedBitrate();
     void shortAnswerSavesNothing();
     void mobilePageFollowsEnable();
+    void filledRecordTakesEachChoice_data();
+    void filledRecordTakesEachChoice();
 
 private:
     NvrStreamPage *openPage(int index);
@@ -222,6 +225,88 @@ void tst_NvrStreamPage::mobilePageFollowsEnable()
     QVERIFY(!page->channelCombo()->isEnabled());
     page->storeChannel();
     QCOMPARE(int(page->records().at(0).u8(116)), 0);
+}
+
+void tst_NvrStreamPage::filledRecordTakesEachChoice_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("choice");
+    for (int index : {5, 8, 9}) {
+        QTest::addRow("page %d, resolution", index) << index << QStringLiteral("resolution");
+        QTest::addRow("page %d, typed rate", index) << index << QStringLiteral("typed");
+        // The mobile page's resolution refills no bitrates.
+        if (index != 9)
+            QTest::addRow("page %d, listed rate", index) << index << QStringLiteral("listed");
+    }
+}
+
+// Every byte of the channels' records 0x7F: the resolution, rates and mode are values the
+// lists have no entry for. Each choice is sent, and only what it takes: the lists a choice
+// refills keep the device's values, and a rate the operator did not type is not refused.
+void tst_NvrStreamPage::filledRecordTakesEachChoice()
+{
+    QFETCH(int, index);
+    QFETCH(QString, choice);
+    const quint32 id = quint32(570 + (index == 5 ? 0 : index == 8 ? 1 : 2));
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QVERIFY(fleet->editDevice(kCampusNvr32, [id](KVSimDevice &d) {
+        for (QByteArray &item : d.currentImage(id).items)
+            item.fill(char(0x7F));
+    }));
+    const QByteArray read = fleet->device(kCampusNvr32).currentImage(id).items.join();
+    NvrStreamPage *page = openPage(index);
+    QVERIFY(page);
+    // The typed rate shown once, then the page read again: the rate shows as the record's
+    // mode has it (the list, for a mode the list lacks), not as the last read left it.
+    pickEntry(page->bitrateModeCombo(), 1);
+    QVERIFY(page->bitrateEdit()->isVisibleTo(page));
+    m_fixture.frame()->brush();
+    QVERIFY(FormKit::showsOtherValue(page->resolutionCombo()));
+    QVERIFY(FormKit::showsOtherValue(page->bitrateModeCombo()));
+    QVERIFY(FormKit::showsOtherValue(page->fpsCombo()));
+    QVERIFY(!page->bitrateEdit()->isVisibleTo(page));
+
+    QList<QPair<int, int>> written; // the offsets and values the choice sends
+    if (choice == QLatin1String("typed")) {
+        pickEntry(page->bitrateModeCombo(), 1);
+        const RecordEdits::Binding *b = page->edits().bindingOf(page->bitrateEdit());
+        QVERIFY(b && b->minimum > 0);
+        typeInto(page->bitrateEdit(), QString::number(b->minimum + 1));
+        written << qMakePair(8, 1) << qMakePair(10, int(b->minimum + 1) & 0xFF)
+                << qMakePair(11, int(b->minimum + 1) >> 8);
+    } else {
+        pickEntry(page->resolutionCombo(), 0);
+        written << qMakePair(18, 0);
+        // The refilled lists show the record's rate and bitrate, listed or not.
+        QComboBox *fps = page->fpsCombo();
+        QCOMPARE(FormKit::showsOtherValue(fps) ? FormKit::valueOf(fps) : fps->currentText().toInt(),
+                 0x7F);
+        QVERIFY(FormKit::showsOtherValue(page->bitrateCombo()));
+        if (choice == QLatin1String("listed")) {
+            pickEntry(page->bitrateModeCombo(), 0);
+            pickEntry(page->bitrateCombo(), 1);
+            const int kbps = page->bitrateCombo()->currentText().toInt();
+            written << qMakePair(8, 0) << qMakePair(9, page->bitrateCombo()->currentData().toInt())
+                    << qMakePair(10, kbps & 0xFF) << qMakePair(11, kbps >> 8);
+        }
+    }
+    fleet->clearJournal();
+    m_fixture.frame()->paramSetSlot();
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
+    QByteArray expected = read;
+    const int at = page->shownChannel() * NvrStreamPage::RecordSize;
+    for (const QPair<int, int> &w : std::as_const(written))
+        expected[at + w.first] = char(w.second);
+    const QByteArray sent = fleet->lastSet(kCampusNvr32, id);
+    QCOMPARE(sent.size(), expected.size());
+    for (int k = 0; k < sent.size(); ++k) {
+        QVERIFY2(sent[k] == expected[k],
+                 qPrintable(QStringLiteral("item %1 byte %2: %3, not %4")
+                                .arg(k / NvrStreamPage::RecordSize)
+                                .arg(k % NvrStreamPage::RecordSize).arg(uchar(sent[k]))
+                                .arg(uchar(expected[k]))));
+    }
+    fleet->editDevice(kCampusNvr32, [id](KVSimDevice &d) { d.resetParameter(id); });
 }
 
 int main(int argc, char **argv)

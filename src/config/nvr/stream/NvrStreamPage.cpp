@@ -242,25 +242,22 @@ void NvrStreamPage::markRefills()
     if (c < 0)
         return;
     const quint32 id = quint32(paramIdOf(m_kind));
-    // A resolution refills the frame rates and (but on the mobile page) the bitrates; on
-    // the main page of the Havisk edition it and a frame rate may choose the bitrate and its
-    // mode; a mode puts its own rate into the entry.
+    // The lists a resolution refills keep the record's values. A mode puts its own rate into
+    // the entry; on the main page of the Havisk edition a resolution and a frame rate may
+    // choose the bitrate and its mode, and a frame rate the entry's rate.
     const bool havisk = this->havisk() && m_deviceType != 4;
     const QObject *from = sender();
-    const bool rateRule = from == m_pComBitrateMode
-        || (from == m_pComResolution && m_kind != Mobile) || (from == m_pComFps && havisk);
     const bool modeRule = havisk && (from == m_pComFps || (from == m_pComResolution
                                                             && m_kind == Main));
-    if (from == m_pComResolution)
-        edits().markEdited(id, c, streamField(BFps));
-    if (rateRule || modeRule) {
+    const bool rateRule = modeRule || from == m_pComBitrateMode
+        || (from == m_pComFps && havisk);
+    if (rateRule) {
         edits().markEdited(id, c, streamField(BIndex));
         edits().markEdited(id, c, streamField(BKbps, 2));
     }
     if (modeRule)
         edits().markEdited(id, c, streamField(BMode));
 }
-
 
 void NvrStreamPage::addRow(QGridLayout *grid, int row, int textId, QWidget *field)
 {
@@ -442,29 +439,34 @@ void NvrStreamPage::rebuildChannelList(bool defaults)
     m_pComChannel->setCurrentIndex(rememberedRow >= 0 ? rememberedRow : firstCandidate);
 }
 
-void NvrStreamPage::fillFps(const ByteRecord &r, int entry, bool showUnlisted)
+void NvrStreamPage::fillFps(const ByteRecord &r, int entry)
 {
     const QSignalBlocker blocker(m_pComFps);
     m_pComFps->clear();
-    const int low = r.u8(entryAt(entry));
-    const int high = r.u8(entryAt(entry) + 1);
     int selected = -1;
-    for (int fps = low; fps <= high; ++fps) {
-        if (fps == r.u8(BFps))
-            selected = m_pComFps->count();
-        m_pComFps->addItem(QString::number(fps));
+    if (entry >= 0) {
+        const int low = r.u8(entryAt(entry));
+        const int high = r.u8(entryAt(entry) + 1);
+        for (int fps = low; fps <= high; ++fps) {
+            if (fps == r.u8(BFps))
+                selected = m_pComFps->count();
+            m_pComFps->addItem(QString::number(fps));
+        }
     }
-    if (selected < 0 && showUnlisted && m_pComFps->count())
+    // The record's rate stays what the list shows, listed or not: a refill after the
+    // operator's choice of a resolution chooses no rate for the operator.
+    if (selected < 0)
         FormKit::showOther(m_pComFps, r.u8(BFps));
     else
-        m_pComFps->setCurrentIndex(m_pComFps->count() ? qMax(0, selected) : -1);
+        m_pComFps->setCurrentIndex(selected);
 }
 
 void NvrStreamPage::takeBitrateRange(const ByteRecord &r, int entry)
 {
     int lowest = 0;
     int highest = 0;
-    for (const QPair<int, int> &o : offeredBitrates(m_kind, r.u32(entryAt(entry) + 8))) {
+    const quint32 mask = entry >= 0 ? r.u32(entryAt(entry) + 8) : 0;
+    for (const QPair<int, int> &o : offeredBitrates(m_kind, mask)) {
         lowest = lowest ? qMin(lowest, o.first) : o.first;
         highest = qMax(highest, o.first);
     }
@@ -487,19 +489,20 @@ void NvrStreamPage::fillBitrates(const ByteRecord &r, int entry)
 {
     const QSignalBlocker blocker(m_pComBitRate);
     m_pComBitRate->clear();
-    for (const QPair<int, int> &o : offeredBitrates(m_kind, r.u32(entryAt(entry) + 8)))
+    const quint32 mask = entry >= 0 ? r.u32(entryAt(entry) + 8) : 0;
+    for (const QPair<int, int> &o : offeredBitrates(m_kind, mask))
         m_pComBitRate->addItem(QString::number(o.first), o.second);
     takeBitrateRange(r, entry);
 }
 
-void NvrStreamPage::selectBitrateIndex(int index, bool showUnlisted)
+void NvrStreamPage::selectBitrateIndex(int index)
 {
     const QSignalBlocker blocker(m_pComBitRate);
     const int row = m_pComBitRate->findData(index);
-    if (row < 0 && showUnlisted && m_pComBitRate->count())
+    if (row < 0)
         FormKit::showOther(m_pComBitRate, index);
     else
-        m_pComBitRate->setCurrentIndex(row >= 0 ? row : (m_pComBitRate->count() ? 0 : -1));
+        m_pComBitRate->setCurrentIndex(row);
 }
 
 void NvrStreamPage::showChannel()
@@ -540,25 +543,37 @@ void NvrStreamPage::showChannel()
                                           .arg(r.u16(entryAt(k) + 4))
                                           .arg(r.u16(entryAt(k) + 6)),
                                       k);
-            if (k == r.u8(BResolution)) {
+            if (k == r.u8(BResolution))
                 shown = m_pComResolution->count() - 1;
-                fillFps(r, k, true);
-                fillBitrates(r, k);
-                m_width = r.u16(entryAt(k) + 4);
-                m_height = r.u16(entryAt(k) + 6);
-                if (r.u8(BMode) == 0)
-                    selectBitrateIndex(r.u8(BIndex), true);
-            }
         }
-        // An entry the record names but does not describe is shown as it is.
+        // An entry the record names but does not describe is shown as it is, and so are the
+        // rates: no entry describes what they offer.
         if (shown < 0 && m_pComResolution->count())
             FormKit::showOther(m_pComResolution, r.u8(BResolution));
         else
             m_pComResolution->setCurrentIndex(shown);
+        const int entry = shown < 0 ? -1 : int(r.u8(BResolution));
+        fillFps(r, entry);
+        fillBitrates(r, entry);
+        selectBitrateIndex(r.u8(BIndex));
+        if (entry >= 0) {
+            m_width = r.u16(entryAt(entry) + 4);
+            m_height = r.u16(entryAt(entry) + 6);
+        }
     }
     FormKit::showValue(m_pComBitrateMode, r.u8(BMode));
-    // The device's own rate, even one outside the channel's range.
-    if (r.u8(BMode) == 1)
+    // The rate shows as the record's mode has it, whatever the channel shown before showed:
+    // the device's own rate in the entry, even one outside the channel's range, or the list.
+    const int mode = positionOf(m_pComBitrateMode);
+    const bool custom = mode == 1 || mode == 2;
+    if (custom != m_pComBitRate->isHidden())
+        setCustomShown(custom);
+    if (mode == 1)
+        m_pLabBitrateRange->setText(rangeText(m_nBitrateMin, m_nBitrateMax));
+    else if (mode == 2)
+        m_pLabBitrateRange->setText(rangeText(mode2Bounds(m_kind).first,
+                                              mode2Bounds(m_kind).second));
+    if (custom)
         m_pEditBitrate->setText(QString::number(r.u16(BKbps)));
     const bool hasSwitch = r.u8(BHasSwitch) == 1;
     if (hasSwitch)
@@ -589,26 +604,24 @@ void NvrStreamPage::storeChannel()
     if (positionOf(m_pComFps) >= 0)
         r.setU8(BFps, quint8(m_pComFps->currentText().toInt()));
     const int mode = positionOf(m_pComBitrateMode);
-    if (mode == 0) {
-        r.setU8(BMode, 0);
+    if (mode >= 0)
+        r.setU8(BMode, quint8(mode));
+    if (m_pEditBitrate->isHidden()) {
+        // The list stands for the rate (in mode 0, and under a mode the list lacks).
         if (positionOf(m_pComBitRate) >= 0) {
             r.setU8(BIndex, quint8(m_pComBitRate->currentData().toInt()));
             r.setU16(BKbps, quint16(m_pComBitRate->currentText().toInt()));
         }
-    } else if (mode == 1 || mode == 2) {
-        r.setU8(BMode, quint8(mode));
-        bool number = false;
-        int v = m_pEditBitrate->text().trimmed().toInt(&number);
+    } else if (edits().isEdited(quint32(paramIdOf(m_kind)), c, streamField(BKbps, 2))) {
         // What is stored is what the entry shows: an empty or out-of-range entry is put on
-        // the channel's nearest bound. The device's own rate, untouched, stays as it is.
-        if (!number || v < m_nBitrateMin)
-            v = m_nBitrateMin;
-        else if (v > m_nBitrateMax)
-            v = m_nBitrateMax;
-        if (edits().isEdited(quint32(paramIdOf(m_kind)), c, streamField(BKbps, 2))) {
-            m_pEditBitrate->setText(QString::number(v));
-            r.setU16(BKbps, quint16(v));
-        }
+        // the nearest bound of what the entry takes. The device's own rate, untouched, stays
+        // as it is.
+        const RecordEdits::Binding *b = edits().bindingOf(m_pEditBitrate);
+        bool number = false;
+        const qint64 typed = m_pEditBitrate->text().trimmed().toInt(&number);
+        const int v = int(qBound(b->minimum, number ? typed : b->minimum, b->maximum));
+        m_pEditBitrate->setText(QString::number(v));
+        r.setU16(BKbps, quint16(v));
     }
     if (r.u8(BHasSwitch) == 1 && m_pComSwitch->currentIndex() >= 0)
         r.setU8(BSwitch, quint8(FormKit::valueOf(m_pComSwitch)));
@@ -654,7 +667,6 @@ void NvrStreamPage::OnChannelChanged(int nCurrentIndex)
     // The record of the channel shown so far takes its edits before the new one is shown.
     storeChannel();
     showChannel();
-    OnBitrateModeChanged(m_pComBitrateMode->currentIndex());
 }
 
 void NvrStreamPage::OnResChanged(int nCurrentIndex)
@@ -666,10 +678,10 @@ void NvrStreamPage::OnResChanged(int nCurrentIndex)
         return;
     const ByteRecord &r = m_records.at(c);
     const int k = m_pComResolution->itemData(nCurrentIndex).toInt();
-    fillFps(r, k, false);
+    fillFps(r, k);
     if (m_kind != Mobile) {
         fillBitrates(r, k);
-        selectBitrateIndex(r.u8(BIndex), false);
+        selectBitrateIndex(r.u8(BIndex));
     }
     if (m_kind == Main) {
         m_width = r.u16(entryAt(k) + 4);
@@ -728,8 +740,10 @@ void NvrStreamPage::OnBitrateModeChanged(int nCurrentIndex)
         const ByteRecord r = c >= 0 && c < m_records.size() ? m_records.at(c) : ByteRecord(124);
         if (nCurrentIndex == 1) {
             m_pLabBitrateRange->setText(rangeText(m_nBitrateMin, m_nBitrateMax));
-            m_pEditBitrate->setText(QString::asprintf("%d", qMax(int(r.u16(BKbps)),
-                                                                 m_nBitrateMin)));
+            // The record's rate, within what the entry takes.
+            const RecordEdits::Binding *b = edits().bindingOf(m_pEditBitrate);
+            m_pEditBitrate->setText(
+                QString::number(qBound(b->minimum, qint64(r.u16(BKbps)), b->maximum)));
         } else {
             const QPair<int, int> b = mode2Bounds(m_kind);
             m_pLabBitrateRange->setText(rangeText(b.first, b.second));

@@ -70,13 +70,13 @@ private:
     bool hybrid() const;
     int analogCount() const;
     void rebuildChannelList(bool defaults);
-    // `showUnlisted`: a value the list lacks is shown as such (loading a channel), not
-    // replaced by the first entry (a refill after the operator's choice).
-    void fillFps(const ByteRecord &r, int entry, bool showUnlisted);
+    // The lists of the record's resolution entry (none at -1), the record's value chosen in
+    // each; a value a list lacks is shown as such.
+    void fillFps(const ByteRecord &r, int entry);
     void fillBitrates(const ByteRecord &r, int entry);
     void takeBitrateRange(const ByteRecord &r, int entry);
     void takeBitrateRange(int lowest, int highest);
-    void selectBitrateIndex(int index, bool showUnlisted);
+    void selectBitrateIndex(int index);
     void setCustomShown(bool custom);
     void bindCustomEdit(bool custom);
     void applyDefaultBitrate(int width, int height, int frameRate);
