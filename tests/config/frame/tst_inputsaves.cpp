@@ -295,9 +295,6 @@ struct KnownFault
 const KnownFault kUnmendedFaults[] = {
     {524, "", "General page: a daylight-saving date or time edited under a rule the record "
               "does not hold is not sent"},
-    {570, "", "camera main stream page, records filled: a resolution or bitrate not sent"},
-    {571, "", "camera sub stream page, records filled: a resolution or bitrate not sent"},
-    {572, "", "camera mobile stream page, records filled: a bitrate not sent"},
     {507, "the change never reached the device",
      "main stream page, records filled: a choice made where the lists show values they have "
      "no entry for is not sent"},

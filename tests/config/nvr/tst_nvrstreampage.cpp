@@ -234,6 +234,7 @@ void tst_NvrStreamPage::filledRecordTakesEachChoice_data()
     for (int index : {5, 8, 9}) {
         QTest::addRow("page %d, resolution", index) << index << QStringLiteral("resolution");
         QTest::addRow("page %d, typed rate", index) << index << QStringLiteral("typed");
+        QTest::addRow("page %d, mode set back", index) << index << QStringLiteral("set back");
         // The mobile page's resolution refills no bitrates.
         if (index != 9)
             QTest::addRow("page %d, listed rate", index) << index << QStringLiteral("listed");
@@ -267,7 +268,17 @@ void tst_NvrStreamPage::filledRecordTakesEachChoice()
     QVERIFY(!page->bitrateEdit()->isVisibleTo(page));
 
     QList<QPair<int, int>> written; // the offsets and values the choice sends
-    if (choice == QLatin1String("typed")) {
+    if (choice == QLatin1String("set back")) {
+        // The typed rate's mode puts the record's rate, within range, into the entry; the
+        // device's mode chosen again shows the rate as loaded, and nothing changes.
+        QComboBox *mode = page->bitrateModeCombo();
+        const int device = mode->currentIndex();
+        pickEntry(mode, 1);
+        QVERIFY(page->bitrateEdit()->isVisibleTo(page));
+        pickEntry(mode, device);
+        QVERIFY(FormKit::showsOtherValue(mode));
+        QVERIFY(!page->bitrateEdit()->isVisibleTo(page));
+    } else if (choice == QLatin1String("typed")) {
         pickEntry(page->bitrateModeCombo(), 1);
         const RecordEdits::Binding *b = page->edits().bindingOf(page->bitrateEdit());
         QVERIFY(b && b->minimum > 0);
@@ -292,18 +303,18 @@ void tst_NvrStreamPage::filledRecordTakesEachChoice()
     }
     fleet->clearJournal();
     m_fixture.frame()->paramSetSlot();
-    QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
+    QVERIFY(written.isEmpty() || callCount(QStringLiteral("SetParam")) == 1);
     QByteArray expected = read;
     const int at = page->shownChannel() * NvrStreamPage::RecordSize;
     for (const QPair<int, int> &w : std::as_const(written))
         expected[at + w.first] = char(w.second);
-    const QByteArray sent = fleet->lastSet(kCampusNvr32, id);
-    QCOMPARE(sent.size(), expected.size());
-    for (int k = 0; k < sent.size(); ++k) {
-        QVERIFY2(sent[k] == expected[k],
+    const QByteArray held = fleet->device(kCampusNvr32).currentImage(id).items.join();
+    QCOMPARE(held.size(), expected.size());
+    for (int k = 0; k < held.size(); ++k) {
+        QVERIFY2(held[k] == expected[k],
                  qPrintable(QStringLiteral("item %1 byte %2: %3, not %4")
                                 .arg(k / NvrStreamPage::RecordSize)
-                                .arg(k % NvrStreamPage::RecordSize).arg(uchar(sent[k]))
+                                .arg(k % NvrStreamPage::RecordSize).arg(uchar(held[k]))
                                 .arg(uchar(expected[k]))));
     }
     fleet->editDevice(kCampusNvr32, [id](KVSimDevice &d) { d.resetParameter(id); });

@@ -727,9 +727,10 @@ void NvrStreamPage::setCustomShown(bool custom)
 
 void NvrStreamPage::OnBitrateModeChanged(int nCurrentIndex)
 {
-    // A mode the list has no entry for changes nothing shown.
+    // A mode the list has no entry for (the device's, chosen again) shows the rate as the
+    // channel was loaded: in the list.
     if (showsOtherValue(m_pComBitrateMode))
-        nCurrentIndex = -1;
+        nCurrentIndex = 0;
     const int c = shownChannel();
     const bool listShown = !m_pComBitRate->isHidden();
     if (nCurrentIndex == 0) {
