@@ -295,18 +295,6 @@ struct KnownFault
 const KnownFault kUnmendedFaults[] = {
     {524, "", "General page: a daylight-saving date or time edited under a rule the record "
               "does not hold is not sent"},
-    {507, "the change never reached the device",
-     "main stream page, records filled: a choice made where the lists show values they have "
-     "no entry for is not sent"},
-    {507, "after the read, not",
-     "main stream page, records filled: a choice made where the lists show values they have "
-     "no entry for is not sent"},
-    {507, "ComboBox (param 507 at 4): one change also wrote",
-     "main stream page, records filled: a new mode rewrites every channel's rate bytes that "
-     "the new mode's lists have no entry for"},
-    {507, "params 507 at 4 and",
-     "main stream page, records filled: a new mode rewrites every channel's rate bytes that "
-     "the new mode's lists have no entry for"},
     {505, "(param 505 at 24, text)",
      "Users page, records filled: a name typed over a name of DEL bytes is not sent"},
     {566, "GroupBox", "page 30, records filled: the enable box writes other channels"},

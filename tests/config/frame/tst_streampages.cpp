@@ -4,6 +4,7 @@
 #include "FormKit.h"
 #include "KvComboBox.h"
 #include "MainStreamPage.h"
+#include "RecordSweep.h"
 #include "SubStreamPage.h"
 
 #include <QCheckBox>
@@ -21,6 +22,9 @@ const QString kTight = QStringLiteral("Stream DVR tight");
 const QString kModes = QStringLiteral("Stream DVR modes");
 const QString kSub = QStringLiteral("Stream DVR sub");
 const QString kWide = QStringLiteral("Stream DVR 70");
+const QString kFilled4 = QStringLiteral("Stream DVR filled 4");
+const QString kFilled8 = QStringLiteral("Stream DVR filled 8");
+const QString kFilled16 = QStringLiteral("Stream DVR filled 16");
 
 void setU32(QByteArray &b, int offset, quint32 v)
 {
@@ -64,6 +68,14 @@ KVSimDevice wide()
     return d;
 }
 
+KVSimDevice filled(KVSimDevice::Model model, const QString &name, quint16 port, int channels)
+{
+    KVSimDevice d = fleetDevice(model, name, port);
+    d.setChannelCount(channels);
+    d.resetParameters();
+    return d;
+}
+
 } // namespace
 
 // The main and sub stream pages in the remote configuration dialog over the simulated fleet.
@@ -89,6 +101,7 @@ private slots:
     void subCapacityRefusal();
     void subKeepsAtMost64Records();
     void defaultsCountAsEdit();
+    void debugFilled();
 
 private:
     Fixture m_f;
@@ -98,7 +111,9 @@ void tst_StreamPages::initTestCase()
 {
     QVERIFY(m_f.start({fleetDevice(KVSimDevice::Dvr4, kStreamDvr4, 7611),
                        fleetDevice(KVSimDevice::Dvr16, kStreamDvr16, 7612), tight(), modes(),
-                       sub(), wide()}));
+                       sub(), wide(), filled(KVSimDevice::Dvr4, kFilled4, 7617, 4),
+                       filled(KVSimDevice::Dvr16, kFilled8, 7618, 8),
+                       filled(KVSimDevice::Dvr16, kFilled16, 7619, 16)}));
 }
 
 void tst_StreamPages::cleanupTestCase()
@@ -176,21 +191,37 @@ void tst_StreamPages::mainCopyKeepsChannelWords()
     QCOMPARE(r[3].u8(17), quint8(0));
 }
 
+// The device holds more than its capacity: 15 channels at 25 fps and channel 0 at 24, all on
+// a weight-4 resolution, ask 1596 of 400. An edit that asks no more is sent; one that raises
+// the demand is refused and the page reloads.
 void tst_StreamPages::mainCapacityRefusalReloads()
 {
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QVERIFY(fleet->editDevice(kTight, [](KVSimDevice &d) {
+        d.currentImage(507).items[0][13] = char(24);
+    }));
     auto *page = m_f.openPage<MainStreamPage>(kTight, MainStreamPage::CatalogueIndex);
     QVERIFY(page);
-    const int queries = callCount(QStringLiteral("QueryParam"), QStringLiteral("param 507"));
+    QCOMPARE(page->frameRateCombo()->currentText(), QStringLiteral("24"));
     pickEntry(page->levelCombo(), 2);
+    fleet->clearJournal();
+    m_f.frame()->paramSetSlot();
+    QVERIFY2(m_f.questions.isEmpty(), qPrintable(m_f.questions.value(0).message));
+    QCOMPARE(u8(fleet->lastSet(kTight, 507), 8 + 17), quint8(2));
+
+    pickEntry(page->frameRateCombo(), 24);
+    fleet->clearJournal();
     m_f.frame()->paramSetSlot();
     QCOMPARE(m_f.questions.size(), 1);
     QCOMPARE(m_f.questions.at(0).titleId, 1631);
     QCOMPARE(m_f.questions.at(0).message, QStringLiteral("t283400\nt284-1200"));
-    QCOMPARE(callCount(QStringLiteral("QueryParam"), QStringLiteral("param 507")), queries + 1);
+    // Reloaded from the device, nothing sent.
+    QCOMPARE(callCount(QStringLiteral("QueryParam"), QStringLiteral("param 507")), 1);
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
     QCOMPARE(m_f.frame()->statusText(), QStringLiteral("t613 t650"));
     // The operator's edit went with the reload.
-    QCOMPARE(page->levelCombo()->currentIndex(), 0);
+    QCOMPARE(page->frameRateCombo()->currentText(), QStringLiteral("24"));
+    QVERIFY(fleet->editDevice(kTight, [](KVSimDevice &d) { d.resetParameter(507); }));
 }
 
 void tst_StreamPages::mainModeChangeConvertsEveryRecord()
@@ -386,6 +417,56 @@ void tst_StreamPages::defaultsCountAsEdit()
         frame->brush();
         QVERIFY(!frame->page(index)->isEnabled());
         KVSimFleet::instance()->clearFaults();
+    }
+}
+
+void dumpList(const char *what, QComboBox *c)
+{
+    QStringList t;
+    for (int k = 0; k < c->count(); ++k)
+        t << c->itemText(k) + "=" + c->itemData(k).toString();
+    qDebug() << what << c->currentIndex() << FormKit::showsOtherValue(c) << t;
+}
+
+void tst_StreamPages::debugFilled()
+{
+    for (const QString &dev : {kFilled4, kFilled8, kFilled16}) {
+        QVERIFY(KVSimFleet::instance()->editDevice(dev, [](KVSimDevice &d) {
+            RecordSweep::fillDevice(d, char(0x7F));
+        }));
+        auto *page = m_f.openPage<MainStreamPage>(dev, MainStreamPage::CatalogueIndex);
+        QVERIFY(page);
+        qDebug() << dev << "family" << page->facts().family << "type" << page->facts().type;
+        dumpList("mode", page->modeCombo());
+        dumpList("res", page->resolutionCombo());
+        dumpList("fps", page->frameRateCombo());
+        dumpList("bit", page->bitRateCombo());
+        dumpList("switch", page->switchCombo());
+        dumpList("level", page->levelCombo());
+        for (int which = 0; which < 4; ++which) {
+            m_f.frame()->brush();
+            QComboBox *c = which == 0 ? page->modeCombo() : which == 1 ? page->resolutionCombo()
+                : which == 2 ? page->bitRateCombo() : page->switchCombo();
+            if (!c->isVisibleTo(page) || c->count() < 2)
+                continue;
+            pickEntry(c, 0);
+            qDebug() << "picked" << which;
+            dumpList("  mode", page->modeCombo());
+            dumpList("  res", page->resolutionCombo());
+            dumpList("  fps", page->frameRateCombo());
+            dumpList("  bit", page->bitRateCombo());
+            KVSimFleet::instance()->clearJournal();
+            m_f.frame()->paramSetSlot();
+            const QByteArray sent = KVSimFleet::instance()->lastSet(dev, 507);
+            QString diff;
+            for (int k = 0; k < sent.size(); ++k)
+                if (uchar(sent[k]) != 0x7F)
+                    diff += QStringLiteral("%1:%2 ").arg(k < 8 ? k : (k - 8) % 24 + 100 * ((k - 8) / 24 + 1)).arg(uchar(sent[k]), 0, 16);
+            qDebug() << "  sent" << sent.size() << diff.left(300) << m_f.frame()->statusText() << m_f.questions.size();
+            KVSimFleet::instance()->editDevice(dev, [](KVSimDevice &d) {
+                RecordSweep::fillDevice(d, char(0x7F));
+            });
+        }
     }
 }
 

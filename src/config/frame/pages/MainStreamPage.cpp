@@ -428,19 +428,36 @@ void MainStreamPage::encodeShown(ByteRecord &rec) const
         rec.setU8(res.offset, quint8(res.value));
 }
 
-void MainStreamPage::showUnlistedValues()
+bool MainStreamPage::modeDecidesResolution() const
+{
+    // Every entry stores the same code: the mode's own resolution (modes 2 and 3).
+    MainStreamRules::Selection s = selection();
+    for (int r = 1; r < s.resolutions.size(); ++r) {
+        s.r = r;
+        const MainStreamRules::ResolutionStore a = MainStreamRules::storeResolution(m_facts, s);
+        s.r = 0;
+        const MainStreamRules::ResolutionStore b = MainStreamRules::storeResolution(m_facts, s);
+        if (a.offset != b.offset || a.value != b.value)
+            return false;
+    }
+    return true;
+}
+
+void MainStreamPage::showUnlistedValues(Unlisted which)
 {
     // What the rules chose, stored again, must give the record's own values; where it would
-    // not, the list has no entry for the value and shows it as such.
+    // not, the list has no entry for the value and shows it as such. Under a mode just chosen
+    // a resolution the mode decides is the mode's own, not an entry the list lacks.
     const ByteRecord &rec = m_records[m_shown];
     const MainStreamRules::Selection s = selection();
     const MainStreamRules::ResolutionStore res = MainStreamRules::storeResolution(m_facts, s);
-    const bool resolutionUnlisted = res.offset >= 0 && rec.u8(res.offset) != res.value;
+    const bool resolutionUnlisted = res.offset >= 0 && rec.u8(res.offset) != res.value
+        && !(which.newMode && modeDecidesResolution());
     const int fps = MainStreamRules::storeFrameRate(m_facts, s);
-    const bool frameRateUnlisted = fps > 0 && fps != rec.u8(13);
+    const bool frameRateUnlisted = which.frameRate && fps > 0 && fps != rec.u8(13);
     quint32 code = rec.u32(8);
-    const bool bitRateUnlisted =
-        MainStreamRules::storeBitRate(m_facts, s, &code) && code != rec.u32(8);
+    const bool bitRateUnlisted = which.bitRate
+        && MainStreamRules::storeBitRate(m_facts, s, &code) && code != rec.u32(8);
     // The rules have run for the entries they chose; the "other" entries change nothing.
     const QSignalBlocker b1(m_pResolution);
     const QSignalBlocker b2(m_pFrameRate);
@@ -475,8 +492,8 @@ void MainStreamPage::loadShown()
     const ByteRecord &rec = m_records[m_shown];
     FormKit::showValue(m_pLevel, rec.u8(17));
     FormKit::showValue(m_pSwitch, rec.u8(14));
-    if (!m_converting)
-        showUnlistedValues();
+    // A conversion to a new mode keeps the values its lists have no entry for as well.
+    showUnlistedValues({m_converting, true, true});
     keepLoadedLists();
 }
 
@@ -503,14 +520,28 @@ bool MainStreamPage::checkEncodingCapacity()
     const int mode = chosenMode();
     if (!MainStreamRules::capacityApplies(m_facts, mode))
         return true;
-    // The demand of the records as a Save would send them.
+    // The demand of the records as a Save would send them, and of the records as the device
+    // holds them. A frame rate above the highest the device runs counts as that highest.
+    const int highest = MainStreamRules::frameRateMaximum(m_facts);
+    const auto codesOfBytes = [highest](const QByteArray &bytes) {
+        MainStreamRules::Codes c = codesIn(ByteRecord::fromBytes(bytes));
+        c.b13 = qMin(c.b13, highest);
+        return c;
+    };
     QVector<MainStreamRules::Codes> codes;
-    for (int ch = 0; ch < m_records.size(); ++ch)
-        codes.append(codesIn(
-            ByteRecord::fromBytes(edits().compose(ParamId, ch, m_records[ch].bytes()))));
+    QVector<MainStreamRules::Codes> held;
+    for (int ch = 0; ch < m_records.size(); ++ch) {
+        const QByteArray sent = edits().compose(ParamId, ch, m_records[ch].bytes());
+        const QByteArray read = edits().readBytes(ParamId, ch);
+        codes.append(codesOfBytes(sent));
+        held.append(codesOfBytes(read.size() == sent.size() ? read : sent));
+    }
     const int capacity = MainStreamRules::capacityFor(m_facts, mode);
     const int demand = MainStreamRules::encodingDemand(codes, m_recordCap, mode);
-    if (demand <= capacity)
+    // Only a demand the operator's edits raise is refused: a device that holds more than its
+    // capacity still takes an edit that asks no more of it (a level, a lower frame rate).
+    if (demand <= capacity
+        || demand <= MainStreamRules::encodingDemand(held, m_recordCap, mode))
         return true;
     PageQuestion::ask(1631,
                       getText(283) + QString::number(capacity) + QLatin1Char('\n')
@@ -539,13 +570,14 @@ void MainStreamPage::doChannelComboBoxChanged()
     updateSwitchVisibility();
 }
 
-void MainStreamPage::doChannelComboBoxMianfps()
+bool MainStreamPage::doChannelComboBoxMianfps()
 {
     const MainStreamRules::BitRateFill fill =
         MainStreamRules::bitRates(m_facts, selection(), codesOf(m_shown).b8);
     if (!fill.keep)
         fillBitRates(fill.entries);
     selectIn(m_pBitRate, fill.select);
+    return !fill.keep;
 }
 
 void MainStreamPage::doChannelComboBoxMainresolution()
@@ -569,7 +601,12 @@ void MainStreamPage::doChannelComboBoxMode()
     fillResolutions(change.resolutions);
     selectIn(m_pResolution, change.select);
     applyFrameRateRefill(change.frameRates);
-    doChannelComboBoxMianfps();
+    const bool refilled = doChannelComboBoxMianfps();
+    // A mode chosen refills the lists from the shown record: a value they have no entry for
+    // stays the record's rather than the first entry's. (A channel loaded does the same
+    // when it is loaded.)
+    if (sender() == m_pMode && m_shown >= 0 && m_shown < m_records.size())
+        showUnlistedValues({true, change.frameRates.refill, refilled});
 }
 
 void MainStreamPage::copyWindows()

@@ -48,7 +48,8 @@ public slots:
     void doChannelComboBoxChanged();
     void copyWindows();
     void clickCopyButtonOk() override;
-    void doChannelComboBoxMianfps();
+    // True when the bit-rate list was refilled.
+    bool doChannelComboBoxMianfps();
     void doChannelComboBoxMainresolution();
     void doChannelComboBoxMode();
     // The operator chose a mode, resolution or frame rate: the lists the rules refill for
@@ -63,7 +64,15 @@ private:
     // Writes what the controls show into `rec` (the shown channel's record).
     void encodeShown(ByteRecord &rec) const;
     void loadShown();
-    void showUnlistedValues();
+    // Which lists showUnlistedValues checks against the shown record.
+    struct Unlisted
+    {
+        bool newMode = false;
+        bool frameRate = true;
+        bool bitRate = true;
+    };
+    void showUnlistedValues(Unlisted which);
+    bool modeDecidesResolution() const;
     bool checkEncodingCapacity();
     void updateSwitchVisibility();
     MainStreamRules::Codes codesOf(int channel) const;
@@ -95,8 +104,8 @@ private:
     int m_recordCap = 0;
     MainStreamRules::Facts m_facts;
     bool m_special = false;
-    // Every channel is loaded and stored under a new mode: the old mode's values are not
-    // kept.
+    // Every channel is loaded and stored under a new mode: the resolution the new mode
+    // decides is taken; values its lists have no entry for are kept.
     bool m_converting = false;
     QVector<MainStreamRules::Entry> m_resEntries;
     QVector<MainStreamRules::Entry> m_modeEntries;
