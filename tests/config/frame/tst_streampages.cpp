@@ -22,9 +22,8 @@ const QString kTight = QStringLiteral("Stream DVR tight");
 const QString kModes = QStringLiteral("Stream DVR modes");
 const QString kSub = QStringLiteral("Stream DVR sub");
 const QString kWide = QStringLiteral("Stream DVR 70");
-const QString kFilled4 = QStringLiteral("Stream DVR filled 4");
-const QString kFilled8 = QStringLiteral("Stream DVR filled 8");
-const QString kFilled16 = QStringLiteral("Stream DVR filled 16");
+const QString kFilled4 = QStringLiteral("Stream DVR filled");
+const QString kFilled8 = QStringLiteral("Stream DVR filled modes");
 
 void setU32(QByteArray &b, int offset, quint32 v)
 {
@@ -68,10 +67,12 @@ KVSimDevice wide()
     return d;
 }
 
-KVSimDevice filled(KVSimDevice::Model model, const QString &name, quint16 port, int channels)
+KVSimDevice modesOfEight()
 {
-    KVSimDevice d = fleetDevice(model, name, port);
-    d.setChannelCount(channels);
+    // Eight channels and the resolution mode list, as the default fleet's eight-channel
+    // recorders have them.
+    KVSimDevice d = fleetDevice(KVSimDevice::Dvr16, kFilled8, 7618);
+    d.setChannelCount(8);
     d.resetParameters();
     return d;
 }
@@ -101,7 +102,8 @@ private slots:
     void subCapacityRefusal();
     void subKeepsAtMost64Records();
     void defaultsCountAsEdit();
-    void debugFilled();
+    void mainFilledRecordTakesEachChoice_data();
+    void mainFilledRecordTakesEachChoice();
 
 private:
     Fixture m_f;
@@ -111,9 +113,8 @@ void tst_StreamPages::initTestCase()
 {
     QVERIFY(m_f.start({fleetDevice(KVSimDevice::Dvr4, kStreamDvr4, 7611),
                        fleetDevice(KVSimDevice::Dvr16, kStreamDvr16, 7612), tight(), modes(),
-                       sub(), wide(), filled(KVSimDevice::Dvr4, kFilled4, 7617, 4),
-                       filled(KVSimDevice::Dvr16, kFilled8, 7618, 8),
-                       filled(KVSimDevice::Dvr16, kFilled16, 7619, 16)}));
+                       sub(), wide(), fleetDevice(KVSimDevice::Dvr4, kFilled4, 7617),
+                       modesOfEight()}));
 }
 
 void tst_StreamPages::cleanupTestCase()
@@ -420,54 +421,68 @@ void tst_StreamPages::defaultsCountAsEdit()
     }
 }
 
-void dumpList(const char *what, QComboBox *c)
+void tst_StreamPages::mainFilledRecordTakesEachChoice_data()
 {
-    QStringList t;
-    for (int k = 0; k < c->count(); ++k)
-        t << c->itemText(k) + "=" + c->itemData(k).toString();
-    qDebug() << what << c->currentIndex() << FormKit::showsOtherValue(c) << t;
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("picks");
+    QTest::newRow("4 channels, resolution") << kFilled4 << QStringList{"resolution"};
+    QTest::newRow("4 channels, bit rate") << kFilled4 << QStringList{"bit rate"};
+    QTest::newRow("4 channels, switch") << kFilled4 << QStringList{"switch"};
+    QTest::newRow("modes, mode") << kFilled8 << QStringList{"mode"};
+    QTest::newRow("modes, mode and resolution") << kFilled8
+                                                << QStringList{"mode", "resolution"};
+    QTest::newRow("modes, mode set back") << kFilled8 << QStringList{"mode", "mode back"};
 }
 
-void tst_StreamPages::debugFilled()
+// Every byte of the records 0x7F: the lists show values they have no entry for, and the
+// channels ask more than the encoding capacity. Each choice is sent, and only what it takes:
+// a new mode converts no channel's value its lists have no entry for, and a mode set back
+// sends nothing.
+void tst_StreamPages::mainFilledRecordTakesEachChoice()
 {
-    for (const QString &dev : {kFilled4, kFilled8, kFilled16}) {
-        QVERIFY(KVSimFleet::instance()->editDevice(dev, [](KVSimDevice &d) {
-            RecordSweep::fillDevice(d, char(0x7F));
-        }));
-        auto *page = m_f.openPage<MainStreamPage>(dev, MainStreamPage::CatalogueIndex);
-        QVERIFY(page);
-        qDebug() << dev << "family" << page->facts().family << "type" << page->facts().type;
-        dumpList("mode", page->modeCombo());
-        dumpList("res", page->resolutionCombo());
-        dumpList("fps", page->frameRateCombo());
-        dumpList("bit", page->bitRateCombo());
-        dumpList("switch", page->switchCombo());
-        dumpList("level", page->levelCombo());
-        for (int which = 0; which < 4; ++which) {
-            m_f.frame()->brush();
-            QComboBox *c = which == 0 ? page->modeCombo() : which == 1 ? page->resolutionCombo()
-                : which == 2 ? page->bitRateCombo() : page->switchCombo();
-            if (!c->isVisibleTo(page) || c->count() < 2)
-                continue;
-            pickEntry(c, 0);
-            qDebug() << "picked" << which;
-            dumpList("  mode", page->modeCombo());
-            dumpList("  res", page->resolutionCombo());
-            dumpList("  fps", page->frameRateCombo());
-            dumpList("  bit", page->bitRateCombo());
-            KVSimFleet::instance()->clearJournal();
-            m_f.frame()->paramSetSlot();
-            const QByteArray sent = KVSimFleet::instance()->lastSet(dev, 507);
-            QString diff;
-            for (int k = 0; k < sent.size(); ++k)
-                if (uchar(sent[k]) != 0x7F)
-                    diff += QStringLiteral("%1:%2 ").arg(k < 8 ? k : (k - 8) % 24 + 100 * ((k - 8) / 24 + 1)).arg(uchar(sent[k]), 0, 16);
-            qDebug() << "  sent" << sent.size() << diff.left(300) << m_f.frame()->statusText() << m_f.questions.size();
-            KVSimFleet::instance()->editDevice(dev, [](KVSimDevice &d) {
-                RecordSweep::fillDevice(d, char(0x7F));
-            });
+    QFETCH(QString, device);
+    QFETCH(QStringList, picks);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QVERIFY(fleet->editDevice(device, [](KVSimDevice &d) {
+        RecordSweep::fillDevice(d, char(0x7F));
+    }));
+    const KVSimParamImage read = fleet->device(device).currentImage(507);
+    auto *page = m_f.openPage<MainStreamPage>(device, MainStreamPage::CatalogueIndex);
+    QVERIFY(page);
+    KVSimParamImage expected = read;
+    QByteArray &item0 = expected.items[page->shownChannel()];
+    for (const QString &pick : std::as_const(picks)) {
+        if (pick == QLatin1String("mode")) {
+            QVERIFY(FormKit::showsOtherValue(page->modeCombo()));
+            pickEntry(page->modeCombo(), 0);
+            expected.header[4] = char(page->modeCombo()->currentData().toInt());
+        } else if (pick == QLatin1String("mode back")) {
+            pickEntry(page->modeCombo(), page->modeCombo()->count() - 1);
+            QVERIFY(FormKit::showsOtherValue(page->modeCombo()));
+            expected.header = read.header;
+        } else if (pick == QLatin1String("resolution")) {
+            // The record's resolution has no entry (under a new mode neither).
+            QVERIFY(FormKit::showsOtherValue(page->resolutionCombo()));
+            pickEntry(page->resolutionCombo(), 1);
+            item0[12] = char(page->resolutionCombo()->currentData().toInt());
+        } else if (pick == QLatin1String("bit rate")) {
+            QVERIFY(FormKit::showsOtherValue(page->bitRateCombo()));
+            pickEntry(page->bitRateCombo(), 0);
+            qToLittleEndian<quint32>(page->bitRateCombo()->currentData().toUInt(),
+                                     item0.data() + 8);
+        } else {
+            QVERIFY(FormKit::showsOtherValue(page->switchCombo()));
+            pickEntry(page->switchCombo(), 0);
+            item0[14] = 0;
         }
     }
+    m_f.frame()->paramSetSlot();
+    QVERIFY2(m_f.questions.isEmpty(), qPrintable(m_f.questions.value(0).message));
+    const KVSimParamImage held = fleet->device(device).currentImage(507);
+    QCOMPARE(held.header.toHex(' '), expected.header.toHex(' '));
+    for (int ch = 0; ch < held.items.size(); ++ch)
+        QCOMPARE(held.items[ch].toHex(' '), expected.items.value(ch).toHex(' '));
+    QVERIFY(fleet->editDevice(device, [](KVSimDevice &d) { d.resetParameter(507); }));
 }
 
 int main(int argc, char **argv)
