@@ -44,6 +44,7 @@ private slots:
     void customBitrateOutsideRangeIsRefused();
     void copyRaisedBitrate();
     void haviskFrameRateKeepsPickedBitrate();
+    void haviskResolutionPicksOfferedBitrate();
     void shortAnswerSavesNothing();
     void mobilePageFollowsEnable();
     void filledRecordTakesEachChoice_data();
@@ -196,6 +197,35 @@ void tst_NvrStreamPage::haviskFrameRateKeepsPickedBitrate()
     QCOMPARE(int(sent.u8(9)), 28);
     QCOMPARE(int(sent.u16(10)), 3072);
     QCOMPARE(int(sent.u8(17)), 10);
+    KVSimFleet::instance()->editDevice(kCampusNvr32,
+                                       [](KVSimDevice &d) { d.resetParameter(570); });
+}
+
+// Havisk edition: a bitrate index the record holds and no resolution offers shows as such;
+// a resolution chosen then takes its default bitrate from the rates it offers (its highest,
+// 720p at 25 fps asking more than the three lowest it offers).
+void tst_NvrStreamPage::haviskResolutionPicksOfferedBitrate()
+{
+    QVERIFY(KVSimFleet::instance()->editDevice(kCampusNvr32, [](KVSimDevice &d) {
+        QByteArray &item = d.currentImage(570).items[0];
+        item[9] = char(30);
+        qToLittleEndian<quint32>(0xE000u, item.data() + 20 + 12 + 8);
+    }));
+    setEdition(QStringLiteral("Havisk"));
+    NvrStreamPage *page = openPage(5);
+    QVERIFY(page);
+    QVERIFY(FormKit::showsOtherValue(page->bitrateCombo()));
+    pickEntry(page->resolutionCombo(), 1);
+    QCOMPARE(page->resolutionCombo()->currentText(), QStringLiteral("1280x720"));
+    QVERIFY(!FormKit::showsOtherValue(page->bitrateCombo()));
+    QCOMPARE(page->bitrateCombo()->currentIndex(), page->bitrateCombo()->count() - 1);
+    const QString shown = page->bitrateCombo()->currentText();
+    const int index = page->bitrateCombo()->currentData().toInt();
+    QCOMPARE(page->setParam(), 0);
+    const ByteRecord sent = streamRecordAt(KVSimFleet::instance()->lastSet(kCampusNvr32, 570), 0);
+    QCOMPARE(int(sent.u8(18)), 1);
+    QCOMPARE(int(sent.u8(9)), index);
+    QCOMPARE(QString::number(sent.u16(10)), shown);
     KVSimFleet::instance()->editDevice(kCampusNvr32,
                                        [](KVSimDevice &d) { d.resetParameter(570); });
 }

@@ -697,6 +697,8 @@ void NvrStreamPage::applyDefaultBitrate(int width, int height, int frameRate)
     const int d = defaultBitrate(quint16(width), quint16(height), quint8(frameRate));
     if (d == -1)
         return;
+    // The rule picks one of the rates offered, not the record's unlisted one.
+    FormKit::dropOther(m_pComBitRate);
     if (d >= m_nBitrateMax) {
         m_pComBitRate->setCurrentIndex(m_pComBitRate->count() - 1);
     } else if (d <= m_nBitrateMin) {
