@@ -320,8 +320,8 @@ void tst_NvrStreamPage::filledRecordTakesEachChoice()
         written << qMakePair(18, 0);
         // The refilled lists show the record's rate and bitrate, listed or not.
         QComboBox *fps = page->fpsCombo();
-        QCOMPARE(FormKit::showsOtherValue(fps) ? FormKit::valueOf(fps) : fps->currentText().toInt(),
-                 0x7F);
+        const bool other = FormKit::showsOtherValue(fps);
+        QCOMPARE(other ? FormKit::valueOf(fps) : fps->currentText().toInt(), 0x7F);
         QVERIFY(FormKit::showsOtherValue(page->bitrateCombo()));
         if (choice == QLatin1String("listed")) {
             pickEntry(page->bitrateModeCombo(), 0);
