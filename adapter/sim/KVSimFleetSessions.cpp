@@ -120,19 +120,18 @@ void KVSimFleet::loginAttempt(Connection* c, int attempt)
         KVSimDevice* d = matchDevice(c);
         const QString name = d ? d->name : QString();
         Fault f;
-        if (takeFault(QStringLiteral("ConnectionStartEx"), name, -1, &f) && f.timeout) {
-            journalLocked(QStringLiteral("login"), name, QStringLiteral("no answer"), 0);
-            scheduleLogin(c, m_controls.retryInterval);
-            return;
-        }
+        const bool noAnswer =
+            takeFault(QStringLiteral("ConnectionStartEx"), name, -1, &f) && f.timeout;
         int code = KV_LOGGED_IN;
-        if (!d || !d->up || d->factoryType != c->factoryType)
+        // An attempt nobody answers times out as a failed login, as at a device that is down.
+        if (noAnswer || !d || !d->up || d->factoryType != c->factoryType)
             code = KV_LOGIN_FAILED;
         else if (d->refuseCode)
             code = d->refuseCode;
         else if (!d->checkLogin(c->userName, c->password))
             code = KV_LOGIN_REFUSED;
-        journalLocked(QStringLiteral("login"), name, QString(), code);
+        journalLocked(QStringLiteral("login"), name,
+                      noAnswer ? QStringLiteral("no answer") : QString(), code);
         if (code == KV_LOGGED_IN) {
             c->state = Connection::LoggedIn;
             c->everLoggedIn = true;
@@ -141,7 +140,7 @@ void KVSimFleet::loginAttempt(Connection* c, int attempt)
             out.append(connectionEvent(c, KVSdkEvent::Connection, code, QByteArray()));
         } else {
             // A lost connection retries quietly while its device cannot be reached.
-            const bool quiet = c->state == Connection::Lost && (!d || !d->up);
+            const bool quiet = c->state == Connection::Lost && (noAnswer || !d || !d->up);
             if (!quiet)
                 out.append(connectionEvent(c, KVSdkEvent::Connection, code, QByteArray()));
             scheduleLogin(c, m_controls.retryInterval);

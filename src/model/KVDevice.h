@@ -176,6 +176,7 @@ private:
     void handlePlaybackNotice(int code);
     void onLoggedIn();
     void onLoginFailed();
+    void tellLoginFailed();
     void onConnectionLost(int textId);
     void onSessionEnded();
     void loginDeviceInfo();
