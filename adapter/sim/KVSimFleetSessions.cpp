@@ -139,10 +139,9 @@ void KVSimFleet::loginAttempt(Connection* c, int attempt)
             c->device = d->name;
             out.append(connectionEvent(c, KVSdkEvent::Connection, code, QByteArray()));
         } else {
-            // A lost connection retries quietly while its device cannot be reached.
-            const bool quiet = c->state == Connection::Lost && (noAnswer || !d || !d->up);
-            if (!quiet)
-                out.append(connectionEvent(c, KVSdkEvent::Connection, code, QByteArray()));
+            // Every failed attempt is reported, a reconnect after a loss as well as a first
+            // login: the client tells a failure episode once.
+            out.append(connectionEvent(c, KVSdkEvent::Connection, code, QByteArray()));
             scheduleLogin(c, m_controls.retryInterval);
         }
     }

@@ -144,6 +144,7 @@ void KVDevice::login()
     // successful login only. A refusal of this attempt is told once.
     m_lossNoticeArmed = false;
     m_refusalNoticeArmed = true;
+    m_lossTold = false;
     if (DevMsgDistributor *d = distributor())
         d->refreshDevice(this, false);
     // An adapter that took no connection reports nothing, ever: the attempt failed now.
@@ -366,6 +367,7 @@ void KVDevice::onLoggedIn()
     m_lossNoticeArmed = true;
     // The next failed login, after a loss, starts a failure episode of its own.
     m_refusalNoticeArmed = true;
+    m_lossTold = false;
     loginDeviceInfo();
     emit loginSuccessful(true);
     DevMsgDistributor *d = distributor();
@@ -437,8 +439,11 @@ void KVDevice::tellLoginFailed()
     // offline; the adapter's retries add no toast and no row.
     if (!m_refusalNoticeArmed)
         return;
-    showNotice(439);
-    m_statusText = getText(439);
+    // After a loss its toast told the operator already; the row still keeps the failure.
+    if (!m_lossTold) {
+        showNotice(439);
+        m_statusText = getText(439);
+    }
     m_refusalNoticeArmed = false;
     // The toast is gone after a few seconds; the log keeps which device failed.
     const KVUser *user = Model_ServiceLocator::getCurrentUser();
@@ -467,6 +472,7 @@ void KVDevice::onConnectionLost(int textId)
         showNotice(textId);
         m_statusText = getText(textId);
         m_lossNoticeArmed = false;
+        m_lossTold = true;
     }
     if (DevMsgDistributor *d = distributor())
         d->refreshTreeNodes(this);

@@ -160,8 +160,8 @@ void tst_ClientFleet::refusedDeviceComesOnlineWithoutRestart()
 }
 
 // Every way a login can fail leaves one "Device login failed" row naming the device, however
-// often the adapter retries; a failure after the device was back (a reconnect that is refused)
-// is an episode of its own with a row of its own.
+// often the adapter retries; a failure after the device was back (a reconnect that finds
+// nothing or is refused) is an episode of its own with a row of its own.
 void tst_ClientFleet::everyFailedLoginLeavesOneRowPerEpisode_data()
 {
     QTest::addColumn<QString>("failure");
@@ -210,28 +210,43 @@ void tst_ClientFleet::everyFailedLoginLeavesOneRowPerEpisode()
     registry.initModels();
     KVDevice *gate = Model_ServiceLocator::getDevicesModel()->deviceAt(0);
     QVERIFY(gate);
-    if (failure != QLatin1String("no connection")) {
-        // The adapter retries, a few times over.
-        QTRY_VERIFY(fleet->calls(QStringLiteral("login")).size() >= before + 4);
-    }
+    // One row, however often the adapter retries (the reports of the retries counted are taken
+    // in before the second count).
+    const auto onlyRowAfterRetries = [&](int rows, int attempts) {
+        QTRY_COMPARE(rowsNamingGate(), rows);
+        QTRY_VERIFY(fleet->calls(QStringLiteral("login")).size() >= attempts + 4);
+        QCoreApplication::processEvents();
+        QCOMPARE(rowsNamingGate(), rows);
+    };
+    if (failure != QLatin1String("no connection"))
+        onlyRowAfterRetries(1, before);
     QCOMPARE(gate->status(), int(KVDevice::Connecting));
     QCOMPARE(rowsNamingGate(), 1);
     if (failure == QLatin1String("no connection"))
         return;
 
-    // Back, then lost and refused when the adapter reconnects: a second episode, one row more.
+    // Back, then lost for good: the adapter's reconnects find nothing. An episode of its own,
+    // one row more, and no toast beyond the loss's own.
     heal();
     QTRY_COMPARE(gate->status(), int(KVDevice::LoggedIn));
+    QSignalSpy toasts(KVRegistryNotices::instance(), &KVRegistryNotices::shown);
+    int attempts = fleet->calls(QStringLiteral("login")).size();
     fleet->deviceDown(kGate, 103);
-    QTRY_COMPARE(gate->status(), int(KVDevice::Connecting));
-    fleet->refuseLogins(kGate, 105);
-    const int attempts = fleet->calls(QStringLiteral("login")).size();
-    fleet->deviceUp(kGate);
-    QTRY_VERIFY(fleet->calls(QStringLiteral("login")).size() >= attempts + 3);
-    QCOMPARE(rowsNamingGate(), 2);
+    onlyRowAfterRetries(2, attempts);
+    QCOMPARE(toasts.size(), 1);
+
+    // Back, then lost and refused when the adapter reconnects: one row more.
     heal();
     QTRY_COMPARE(gate->status(), int(KVDevice::LoggedIn));
-    QCOMPARE(rowsNamingGate(), 2);
+    fleet->refuseLogins(kGate, 105);
+    attempts = fleet->calls(QStringLiteral("login")).size();
+    fleet->deviceDown(kGate, 103);
+    fleet->deviceUp(kGate);
+    onlyRowAfterRetries(3, attempts);
+    QCOMPARE(toasts.size(), 2);
+    heal();
+    QTRY_COMPARE(gate->status(), int(KVDevice::LoggedIn));
+    QCOMPARE(rowsNamingGate(), 3);
 }
 
 int main(int argc, char **argv)
