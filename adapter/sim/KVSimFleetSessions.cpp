@@ -120,19 +120,18 @@ void KVSimFleet::loginAttempt(Connection* c, int attempt)
         KVSimDevice* d = matchDevice(c);
         const QString name = d ? d->name : QString();
         Fault f;
-        if (takeFault(QStringLiteral("ConnectionStartEx"), name, -1, &f) && f.timeout) {
-            journalLocked(QStringLiteral("login"), name, QStringLiteral("no answer"), 0);
-            scheduleLogin(c, m_controls.retryInterval);
-            return;
-        }
+        const bool noAnswer =
+            takeFault(QStringLiteral("ConnectionStartEx"), name, -1, &f) && f.timeout;
         int code = KV_LOGGED_IN;
-        if (!d || !d->up || d->factoryType != c->factoryType)
+        // An attempt nobody answers times out as a failed login, as at a device that is down.
+        if (noAnswer || !d || !d->up || d->factoryType != c->factoryType)
             code = KV_LOGIN_FAILED;
         else if (d->refuseCode)
             code = d->refuseCode;
         else if (!d->checkLogin(c->userName, c->password))
             code = KV_LOGIN_REFUSED;
-        journalLocked(QStringLiteral("login"), name, QString(), code);
+        journalLocked(QStringLiteral("login"), name,
+                      noAnswer ? QStringLiteral("no answer") : QString(), code);
         if (code == KV_LOGGED_IN) {
             c->state = Connection::LoggedIn;
             c->everLoggedIn = true;
@@ -140,10 +139,9 @@ void KVSimFleet::loginAttempt(Connection* c, int attempt)
             c->device = d->name;
             out.append(connectionEvent(c, KVSdkEvent::Connection, code, QByteArray()));
         } else {
-            // A lost connection retries quietly while its device cannot be reached.
-            const bool quiet = c->state == Connection::Lost && (!d || !d->up);
-            if (!quiet)
-                out.append(connectionEvent(c, KVSdkEvent::Connection, code, QByteArray()));
+            // Every failed attempt is reported, a reconnect after a loss as well as a first
+            // login: the client tells a failure episode once.
+            out.append(connectionEvent(c, KVSdkEvent::Connection, code, QByteArray()));
             scheduleLogin(c, m_controls.retryInterval);
         }
     }

@@ -144,8 +144,12 @@ void KVDevice::login()
     // successful login only. A refusal of this attempt is told once.
     m_lossNoticeArmed = false;
     m_refusalNoticeArmed = true;
+    m_lossTold = false;
     if (DevMsgDistributor *d = distributor())
         d->refreshDevice(this, false);
+    // An adapter that took no connection reports nothing, ever: the attempt failed now.
+    if (!m_handle)
+        tellLoginFailed();
 }
 
 void *KVDevice::startConnection()
@@ -361,6 +365,9 @@ void KVDevice::onLoggedIn()
     QKVAdapterAlarmSubscribe(m_handle, 1);
     setStatus(LoggedIn);
     m_lossNoticeArmed = true;
+    // The next failed login, after a loss, starts a failure episode of its own.
+    m_refusalNoticeArmed = true;
+    m_lossTold = false;
     loginDeviceInfo();
     emit loginSuccessful(true);
     DevMsgDistributor *d = distributor();
@@ -425,20 +432,29 @@ void KVDevice::sendCommand(int command)
     QKVAdapterSimpleCmd(m_handle, command, CommandValue, nullptr, 0);
 }
 
+void KVDevice::tellLoginFailed()
+{
+    // A failed login says so once per episode (from a login, or from a loss after a successful
+    // one, to the next success), like a loss, so the operator learns why the device stays
+    // offline; the adapter's retries add no toast and no row.
+    if (!m_refusalNoticeArmed)
+        return;
+    // After a loss its toast told the operator already; the row still keeps the failure.
+    if (!m_lossTold) {
+        showNotice(439);
+        m_statusText = getText(439);
+    }
+    m_refusalNoticeArmed = false;
+    // The toast is gone after a few seconds; the log keeps which device failed.
+    const KVUser *user = Model_ServiceLocator::getCurrentUser();
+    KVLogRecordMakers::queueSystemLog(user ? user->ID : 0,
+                                      uint8_t(KVSystemLog::DeviceLoginFailed), false, Name);
+}
+
 void KVDevice::onLoginFailed()
 {
     markConnectionLost();
-    // A refused login says so once, like a loss, so the operator learns why the device stays
-    // offline; the adapter keeps retrying without further toasts.
-    if (m_refusalNoticeArmed) {
-        showNotice(439);
-        m_statusText = getText(439);
-        m_refusalNoticeArmed = false;
-        // The toast is gone after a few seconds; the log keeps which device refused.
-        const KVUser *user = Model_ServiceLocator::getCurrentUser();
-        KVLogRecordMakers::queueSystemLog(user ? user->ID : 0,
-                                          uint8_t(KVSystemLog::DeviceLoginFailed), false, Name);
-    }
+    tellLoginFailed();
     KVTreeServices::stopDeviceLoginFailed(this);
     if (DevMsgDistributor *d = distributor()) {
         d->updateUpgradeRow(this, 0, 0, true);
@@ -456,6 +472,7 @@ void KVDevice::onConnectionLost(int textId)
         showNotice(textId);
         m_statusText = getText(textId);
         m_lossNoticeArmed = false;
+        m_lossTold = true;
     }
     if (DevMsgDistributor *d = distributor())
         d->refreshTreeNodes(this);

@@ -176,6 +176,7 @@ private:
     void handlePlaybackNotice(int code);
     void onLoggedIn();
     void onLoginFailed();
+    void tellLoginFailed();
     void onConnectionLost(int textId);
     void onSessionEnded();
     void loginDeviceInfo();
@@ -209,6 +210,8 @@ private:
     quint8 m_abilityBlock[AbilityBlockSize] = {};
     bool m_lossNoticeArmed = false;
     bool m_refusalNoticeArmed = false;
+    // The loss that began this failure episode showed its toast.
+    bool m_lossTold = false;
     bool m_sessionEnded = false;
     bool m_passwordUnreadable = false;
     int m_lastUpgradePercent = -1;

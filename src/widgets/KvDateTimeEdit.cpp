@@ -2,6 +2,7 @@
 
 #include "KvDateTimeEditPopup.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyle>
@@ -22,10 +23,37 @@ bool KvDateTimeEdit::eventFilter(QObject *watched, QEvent *event)
         || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
         return QDateTimeEdit::eventFilter(watched, event);
     const bool handled = QDateTimeEdit::eventFilter(watched, event);
+    m_movedOn = false;
     // A drag that selected text keeps its selection.
     if (!lineEdit()->hasSelectedText() && currentSection() != NoSection)
         setSelectedSection(currentSection());
     return handled;
+}
+
+void KvDateTimeEdit::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool arrow = (key == Qt::Key_Left || key == Qt::Key_Right)
+                       && !(event->modifiers() & ~Qt::KeypadModifier);
+    const bool movedOn = m_movedOn;
+    m_movedOn = false;
+    if (arrow && sectionCount() > 0) {
+        int to = currentSectionIndex();
+        if (key == Qt::Key_Left)
+            --to;
+        else if (!movedOn)
+            ++to;
+        to = qBound(0, to, sectionCount() - 1);
+        setCurrentSectionIndex(to);
+        setSelectedSection(sectionAt(to));
+        event->accept();
+        return;
+    }
+    const int before = currentSectionIndex();
+    QDateTimeEdit::keyPressEvent(event);
+    const QString text = event->text();
+    m_movedOn = !text.isEmpty() && text.at(0).isDigit() && currentSectionIndex() != before
+                && lineEdit()->hasSelectedText();
 }
 
 KvDateTimeEdit::~KvDateTimeEdit()

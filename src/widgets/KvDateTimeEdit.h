@@ -35,9 +35,16 @@ protected:
     // it: with a bare cursor in a full section every digit made the text invalid and was
     // dropped, and only the arrow keys changed the field.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Left and Right go from the section the field shows to its neighbour and select it whole,
+    // so that digits typed next replace it. Moved by a character, the cursor stood at a full
+    // section's edge, where digits were refused or went into the section beyond.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QSize fitted(QSize hint) const;
 
     KvDateTimeEditPopup *m_pPopup = nullptr;
+    // The last digit filled its section and the field moved on to the next by itself: a Right
+    // now means that next section, not the one after it.
+    bool m_movedOn = false;
 };

@@ -125,6 +125,42 @@ private slots:
         QVERIFY(ruler->stepSecs() > fitted || fitted == LocalTimeRuler_label::stepOfZoom(0));
     }
 
+    // The zoom buttons show the scale's limits: "Zoom in" is disabled at the finest step and
+    // "Zoom out" at the coarsest, wherever the step came from (a fit after a search, every
+    // span the fit knows, or the buttons themselves), and enabled everywhere else.
+    void zoomButtonsShowTheLimits()
+    {
+        widget_Localplayback_TimeRuler holder;
+        LocalTimeRuler_label *ruler = holder.ruler();
+        QToolButton *finer = holder.zoomOutButton();
+        QToolButton *coarser = holder.zoomInButton();
+        const auto limitsShown = [&]() {
+            return finer->isEnabled() == (ruler->stepSecs() != 300)
+                   && coarser->isEnabled() == (ruler->stepSecs() != 7200);
+        };
+        QVERIFY(limitsShown());
+        // A search over under two hours fits the finest step: nothing finer is offered.
+        ruler->fitToSpan(QTime(9, 0), QTime(9, 40));
+        QCOMPARE(ruler->stepSecs(), 300);
+        QVERIFY(!finer->isEnabled());
+        QVERIFY(coarser->isEnabled());
+        for (int h = 0; h < 24; ++h) {
+            ruler->fitToSpan(QTime(0, 0), QTime(h, 30));
+            QVERIFY2(limitsShown(), qPrintable(QString::number(h)));
+        }
+        // Through every step by the buttons, both ways, and one press past either end.
+        for (QToolButton *button : {finer, coarser, finer}) {
+            for (int i = 0; i < LocalTimeRuler_label::kZoomSteps; ++i) {
+                const int step = ruler->stepSecs();
+                const bool offered = button->isEnabled();
+                button->click();
+                QCOMPARE(ruler->stepSecs() != step, offered);
+                QVERIFY2(limitsShown(), qPrintable(QString::number(ruler->stepSecs())));
+            }
+        }
+        QCOMPARE(ruler->stepSecs(), 300);
+    }
+
     void dragsClampRightAndWrapLeft_data()
     {
         QTest::addColumn<QTime>("begin");

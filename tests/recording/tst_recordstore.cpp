@@ -634,6 +634,8 @@ private slots:
         groups.addDeviceAtIndex(a, groups.index(0, 0));
         groups.addDeviceAtIndex(b, groups.index(0, 0));
         groups.addDeviceAtIndex(c, groups.index(1, 0));
+        // No adapter runs here: each added device said it could not connect.
+        env.toasts.clear();
         const auto ch = [&groups](int g, int d, int n) {
             return groups.groups().at(g)->groupDevices().at(d)->groupChannels().at(n);
         };

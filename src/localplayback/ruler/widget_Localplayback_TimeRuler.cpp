@@ -3,6 +3,7 @@
 #include "LanguageTable.h"
 #include "LocalTimeRuler_label.h"
 #include "Model_ServiceLocator.h"
+#include "RulerZoom.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -42,6 +43,17 @@ widget_Localplayback_TimeRuler::widget_Localplayback_TimeRuler(QWidget *parent)
     connect(m_right, &QToolButton::clicked, m_ruler, &LocalTimeRuler_label::back);
     connect(m_zoomOut, &QToolButton::clicked, m_ruler, &LocalTimeRuler_label::zoomout);
     connect(m_zoomIn, &QToolButton::clicked, m_ruler, &LocalTimeRuler_label::zoomin);
+    // Every change of the step (a zoom, or the fit after a search) comes with the signal.
+    connect(m_ruler, &LocalTimeRuler_label::ZoomChangeSignal, this,
+            &widget_Localplayback_TimeRuler::showZoomLimits);
+    showZoomLimits();
+}
+
+void widget_Localplayback_TimeRuler::showZoomLimits()
+{
+    // "Zoom in" (the zoom-out icon, by the ruler's own naming) goes to finer steps.
+    RulerZoom::showLimits(m_zoomOut, m_zoomIn, m_ruler->zoomIndex(),
+                          LocalTimeRuler_label::kZoomSteps);
 }
 
 void widget_Localplayback_TimeRuler::paintEvent(QPaintEvent *)

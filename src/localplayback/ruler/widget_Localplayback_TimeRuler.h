@@ -22,6 +22,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void showZoomLimits();
+
     LocalTimeRuler_label *m_ruler = nullptr;
     QToolButton *m_left = nullptr;
     QToolButton *m_right = nullptr;

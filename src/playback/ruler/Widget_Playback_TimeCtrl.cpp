@@ -1,6 +1,7 @@
 #include "Widget_Playback_TimeCtrl.h"
 
 #include "RulerLabel.h"
+#include "RulerZoom.h"
 
 #include "KvToolButton.h"
 #include "LanguageTable.h"
@@ -51,6 +52,7 @@ Widget_Playback_TimeCtrl::Widget_Playback_TimeCtrl(QWidget *parent)
     m_btnLater = header("playback-ruler-right", 1142, &Widget_Playback_TimeCtrl::btnForward);
     m_btnZoomOut = header("playback-ruler-zoomout", 1139, &Widget_Playback_TimeCtrl::btnZoomOut);
     m_btnZoomIn = header("playback-ruler-zoomin", 1140, &Widget_Playback_TimeCtrl::btnZoomIn);
+    showZoomLimits();
     setMouseTracking(true);
 
     m_playTimes.fill(QTime(0, 0, 0), Rows);
@@ -234,6 +236,12 @@ void Widget_Playback_TimeCtrl::applyZoomLevel()
     }
 }
 
+void Widget_Playback_TimeCtrl::showZoomLimits()
+{
+    // "Zoom in" (the zoom-out icon, by the ruler's own naming) raises the level: finer.
+    RulerZoom::showLimits(m_btnZoomOut, m_btnZoomIn, m_level, Levels);
+}
+
 void Widget_Playback_TimeCtrl::setSpan(int level, const QTime &start)
 {
     m_level = qBound(0, level, Levels - 1);
@@ -243,6 +251,7 @@ void Widget_Playback_TimeCtrl::setSpan(int level, const QTime &start)
     m_start = QTime(start.hour(), start.minute(), 0);
     m_firstTick = startMinutes() / m_minutesPerTick;
     m_lastTick = m_firstTick + Ticks;
+    showZoomLimits();
     update();
 }
 
@@ -252,6 +261,7 @@ void Widget_Playback_TimeCtrl::btnZoomOut()
         return;
     ++m_level;
     applyZoomLevel();
+    showZoomLimits();
     update();
 }
 
@@ -261,6 +271,7 @@ void Widget_Playback_TimeCtrl::btnZoomIn()
         return;
     --m_level;
     applyZoomLevel();
+    showZoomLimits();
     update();
 }
 

@@ -68,6 +68,9 @@ public:
     Widget_Playback_TimeCtrl_Popup_Menu *popup() const { return m_popup; }
     QToolButton *earlierButton() const { return m_btnEarlier; }
     QToolButton *laterButton() const { return m_btnLater; }
+    // The buttons with the "Zoom in" (finer) and "Zoom out" (coarser) tool tips.
+    QToolButton *zoomFinerButton() const { return m_btnZoomOut; }
+    QToolButton *zoomCoarserButton() const { return m_btnZoomIn; }
 
 signals:
     void SendChangePos(QTime tm, int wndIndex);
@@ -96,6 +99,7 @@ protected:
 
 private:
     void applyZoomLevel();
+    void showZoomLimits();
     void moveStart(int minutes);
     int startMinutes() const;
     double leftEdgeSeconds() const;

@@ -70,6 +70,8 @@ private:
             model->addDeviceAtIndex(devices->deviceAt(0), model->index(0, 0));
             model->addDeviceAtIndex(devices->deviceAt(1), model->index(0, 0));
             model->addDeviceAtIndex(devices->deviceAt(2), model->index(1, 0));
+            // No adapter runs here: each added device said it could not connect.
+            env.toasts.clear();
         }
         ~Tree()
         {

@@ -60,6 +60,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void refusedDeviceComesOnlineWithoutRestart();
+    void everyFailedLoginLeavesOneRowPerEpisode_data();
+    void everyFailedLoginLeavesOneRowPerEpisode();
 };
 
 void tst_ClientFleet::initTestCase()
@@ -155,6 +157,96 @@ void tst_ClientFleet::refusedDeviceComesOnlineWithoutRestart()
     QVERIFY(devices->data(row, Qt::DecorationRole).value<QIcon>().cacheKey() != offlineIcon);
     QTRY_COMPARE(node->groupChannels().value(0)->previewState(), int(KVGroupChannel::Idle));
     QCOMPARE(toasts.size(), 1);
+}
+
+// Every way a login can fail leaves one "Device login failed" row naming the device, however
+// often the adapter retries; a failure after the device was back (a reconnect that finds
+// nothing or is refused) is an episode of its own with a row of its own.
+void tst_ClientFleet::everyFailedLoginLeavesOneRowPerEpisode_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("refused by the device") << QStringLiteral("refused");
+    QTest::newRow("login failed") << QStringLiteral("failed");
+    QTest::newRow("device down") << QStringLiteral("down");
+    QTest::newRow("no answer") << QStringLiteral("no answer");
+    QTest::newRow("no connection") << QStringLiteral("no connection");
+}
+
+void tst_ClientFleet::everyFailedLoginLeavesOneRowPerEpisode()
+{
+    QFETCH(QString, failure);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QVERIFY(execOk("DELETE FROM TSystemLog"));
+    const auto rowsNamingGate = [&]() {
+        KVLogWriter::instance()->wmQuit();
+        QSqlQuery q = ModelTestEnv::query(
+            "SELECT COUNT(*) FROM TSystemLog WHERE LogType = ? AND Comment = ?",
+            {int(KVSystemLog::DeviceLoginFailed), kGate});
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    const auto fail = [&]() {
+        if (failure == QLatin1String("refused"))
+            fleet->refuseLogins(kGate, 105);
+        else if (failure == QLatin1String("failed"))
+            fleet->refuseLogins(kGate, 2);
+        else if (failure == QLatin1String("down"))
+            fleet->deviceDown(kGate, 103);
+        else if (failure == QLatin1String("no answer"))
+            fleet->timeoutOperation(QStringLiteral("ConnectionStartEx"), kGate);
+        else
+            fleet->failOperation(QStringLiteral("ConnectionStartEx"), 0, kGate);
+    };
+    const auto heal = [&]() {
+        fleet->clearFaults();
+        fleet->refuseLogins(kGate, 0);
+        fleet->deviceUp(kGate);
+    };
+    heal();
+    fail();
+    const int before = fleet->calls(QStringLiteral("login")).size();
+
+    Model_ServiceLocator registry;
+    registry.initBaseModels();
+    registry.initModels();
+    KVDevice *gate = Model_ServiceLocator::getDevicesModel()->deviceAt(0);
+    QVERIFY(gate);
+    // One row, however often the adapter retries (the reports of the retries counted are taken
+    // in before the second count).
+    const auto onlyRowAfterRetries = [&](int rows, int attempts) {
+        QTRY_COMPARE(rowsNamingGate(), rows);
+        QTRY_VERIFY(fleet->calls(QStringLiteral("login")).size() >= attempts + 4);
+        QCoreApplication::processEvents();
+        QCOMPARE(rowsNamingGate(), rows);
+    };
+    if (failure != QLatin1String("no connection"))
+        onlyRowAfterRetries(1, before);
+    QCOMPARE(gate->status(), int(KVDevice::Connecting));
+    QCOMPARE(rowsNamingGate(), 1);
+    if (failure == QLatin1String("no connection"))
+        return;
+
+    // Back, then lost for good: the adapter's reconnects find nothing. An episode of its own,
+    // one row more, and no toast beyond the loss's own.
+    heal();
+    QTRY_COMPARE(gate->status(), int(KVDevice::LoggedIn));
+    QSignalSpy toasts(KVRegistryNotices::instance(), &KVRegistryNotices::shown);
+    int attempts = fleet->calls(QStringLiteral("login")).size();
+    fleet->deviceDown(kGate, 103);
+    onlyRowAfterRetries(2, attempts);
+    QCOMPARE(toasts.size(), 1);
+
+    // Back, then lost and refused when the adapter reconnects: one row more.
+    heal();
+    QTRY_COMPARE(gate->status(), int(KVDevice::LoggedIn));
+    fleet->refuseLogins(kGate, 105);
+    attempts = fleet->calls(QStringLiteral("login")).size();
+    fleet->deviceDown(kGate, 103);
+    fleet->deviceUp(kGate);
+    onlyRowAfterRetries(3, attempts);
+    QCOMPARE(toasts.size(), 2);
+    heal();
+    QTRY_COMPARE(gate->status(), int(KVDevice::LoggedIn));
+    QCOMPARE(rowsNamingGate(), 3);
 }
 
 int main(int argc, char **argv)

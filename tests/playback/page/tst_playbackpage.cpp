@@ -17,7 +17,9 @@
 #include "KVSimFleet.h"
 #include "KvCalendar.h"
 #include "KvCalendarButton.h"
+#include "KVSkin.h"
 #include "KvComboBox.h"
+#include "KvTreeView.h"
 #include "PlaybackCodes.h"
 #include "PlaybackNotices.h"
 #include "PlaybackPasswordChange.h"
@@ -36,6 +38,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QtTest>
 
@@ -98,6 +102,7 @@ private slots:
     void cleanupTestCase();
 
     void searchWithoutChannels();
+    void clickTicksTheChannelsSearched();
     void refusedChannelUsesNoWindow();
     void operatorWithoutRightsSearchesNothing();
     void monthSearchMarksDays();
@@ -294,6 +299,89 @@ void tst_PlaybackPage::cleanupTestCase()
     qDeleteAll(m_devices);
     m_distributor.reset();
     m_env.reset();
+}
+
+namespace {
+// Where the page's tree draws the check box of a row, found as the operator finds it: the
+// pixels that differ between the row drawn ticked and unticked.
+QRect paintedBoxOf(KvTreeView *tree, KVGroupsModel *model, const QModelIndex &index)
+{
+    const QRect row = tree->visualRect(index);
+    const auto drawn = [&](int state) {
+        model->setData(index, state, KVGroupsModel::SelectionCheckRole);
+        return tree->viewport()->grab(row).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage ticked = drawn(2);
+    const QImage plain = drawn(0);
+    QRect box;
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) {
+            if (plain.pixel(x, y) != ticked.pixel(x, y))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box.translated(row.topLeft());
+}
+} // namespace
+
+// The operator ticks channels with the mouse in the page's tree, in the client's look: a click
+// where a row's box is drawn ticks it (and the tick is drawn), a second click takes it away, and
+// Search plays the ticked channels, one window each, in the order they were ticked, taking the
+// ticks with it.
+void tst_PlaybackPage::clickTicksTheChannelsSearched()
+{
+    // In the client's own look: its style sheet draws the boxes.
+    qApp->setStyleSheet(KVSkin::styleSheet());
+    const auto plain = qScopeGuard([]() { qApp->setStyleSheet(QString()); });
+    KvTreeView *tree = m_page->tree();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    tree->expandAll();
+    const QList<KVGroupChannel *> wanted = {channel(m_devices.at(0), 2),
+                                            channel(m_devices.at(1), 1)};
+    KVGroupChannel *changedMind = channel(m_devices.at(0), 1);
+    QHash<KVGroupChannel *, QRect> boxes;
+    for (KVGroupChannel *ch : {wanted.at(0), changedMind, wanted.at(1)}) {
+        const QModelIndex index = m_model->indexForNode(ch);
+        tree->scrollTo(index);
+        boxes.insert(ch, paintedBoxOf(tree, m_model.get(), index));
+        QVERIFY(boxes.value(ch).isValid());
+        QVERIFY(tree->viewport()->rect().contains(boxes.value(ch)));
+    }
+    QVERIFY(m_model->checkedChannels().isEmpty());
+    const auto click = [&](KVGroupChannel *ch) {
+        const QRect box = boxes.value(ch);
+        const QImage before = tree->viewport()->grab(box).toImage();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
+        QCoreApplication::processEvents();
+        // What the operator sees changes with the state.
+        QVERIFY(tree->viewport()->grab(box).toImage() != before);
+    };
+    for (KVGroupChannel *ch : {wanted.at(0), changedMind, wanted.at(1)})
+        click(ch);
+    for (KVGroupChannel *ch : {wanted.at(0), changedMind, wanted.at(1)}) {
+        QCOMPARE(m_model->indexForNode(ch).data(KVGroupsModel::SelectionCheckRole).toInt(),
+                 int(Qt::Checked));
+    }
+    click(changedMind);
+    QCOMPARE(m_model->indexForNode(changedMind).data(KVGroupsModel::SelectionCheckRole).toInt(),
+             int(Qt::Unchecked));
+    QCOMPARE(m_model->checkedChannels(), wanted);
+
+    m_page->calendar()->setSelectedDate(recordDay());
+    m_page->searchButton()->click();
+    for (int i = 0; i < wanted.size(); ++i) {
+        QCOMPARE(m_page->window(i)->channel(), wanted.at(i));
+        QVERIFY(m_page->window(i)->recordsFound());
+    }
+    QVERIFY(!m_page->window(2)->channel());
+    // The search took the ticks: the boxes show none, and a click ticks a box again.
+    QVERIFY(m_model->checkedChannels().isEmpty());
+    for (KVGroupChannel *ch : wanted) {
+        QCOMPARE(m_model->indexForNode(ch).data(KVGroupsModel::SelectionCheckRole).toInt(),
+                 int(Qt::Unchecked));
+    }
+    click(wanted.at(0));
+    QCOMPARE(m_model->checkedChannels(), QList<KVGroupChannel *>{wanted.at(0)});
 }
 
 void tst_PlaybackPage::searchWithoutChannels()

@@ -77,6 +77,7 @@ private slots:
     void init();
     void geometry();
     void zoomRealigns();
+    void zoomButtonsShowTheLimits();
     void spanButtonsStopAtTheDayEnds();
     void labels();
     void mapping();
@@ -154,6 +155,36 @@ void tst_PlaybackRuler::zoomRealigns()
     QCOMPARE(m_ruler->startTime(), QTime(0, 0));
     QCOMPARE(m_ruler->firstTick(), 0);
     QCOMPARE(m_ruler->lastTick(), 12);
+}
+
+// As on the local playback ruler: "Zoom in" is disabled at the finest level and "Zoom out" at
+// the coarsest, at every level however it was reached, and a press does something exactly
+// when its button is enabled.
+void tst_PlaybackRuler::zoomButtonsShowTheLimits()
+{
+    QToolButton *finer = m_ruler->zoomFinerButton();
+    QToolButton *coarser = m_ruler->zoomCoarserButton();
+    const int last = Widget_Playback_TimeCtrl::Levels - 1;
+    const auto limitsShown = [&]() {
+        return finer->isEnabled() == (m_ruler->zoomLevel() != last)
+               && coarser->isEnabled() == (m_ruler->zoomLevel() != 0);
+    };
+    QCOMPARE(m_ruler->zoomLevel(), 0);
+    QVERIFY(limitsShown());
+    for (int level = 0; level <= last; ++level) {
+        m_ruler->setSpan(level, QTime(8, 0));
+        QVERIFY2(limitsShown(), qPrintable(QString::number(level)));
+    }
+    for (QToolButton *button : {coarser, finer, coarser}) {
+        for (int i = 0; i <= last; ++i) {
+            const int level = m_ruler->zoomLevel();
+            const bool offered = button->isEnabled();
+            button->click();
+            QCOMPARE(m_ruler->zoomLevel() != level, offered);
+            QVERIFY2(limitsShown(), qPrintable(QString::number(m_ruler->zoomLevel())));
+        }
+    }
+    QCOMPARE(m_ruler->zoomLevel(), 0);
 }
 
 void tst_PlaybackRuler::spanButtonsStopAtTheDayEnds()

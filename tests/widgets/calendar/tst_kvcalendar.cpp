@@ -7,6 +7,7 @@
 #include "LanguageTable.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -38,6 +39,8 @@ private slots:
     void confirmAfterClickingLeadingDay();
     void reopenGuard();
     void popupNotMovedOntoScreen();
+    void typedDigitsFollowTheArrowKeys_data();
+    void typedDigitsFollowTheArrowKeys();
 
 private:
     QTemporaryDir m_home;
@@ -338,6 +341,90 @@ void TestKvCalendar::popupNotMovedOntoScreen()
     const QRect expected(edit.mapToGlobal(QPoint(0, edit.height())), QSize(323, 238));
     QCOMPARE(popup->geometry(), expected);
     QVERIFY(!screen.contains(popup->geometry()));
+}
+
+namespace {
+// As an operator reaches a section: a click over its first digit.
+void clickSection(KvDateTimeEdit *edit, int section)
+{
+    QLineEdit *line = edit->findChild<QLineEdit *>();
+    const QString text = line->text();
+    int start = 0;
+    for (int i = 0; i < section; ++i) {
+        while (start < text.size() && text.at(start).isDigit())
+            ++start;
+        ++start;
+    }
+    int x = 0;
+    while (x < line->width() && line->cursorPositionAt(QPoint(x, 1)) <= start)
+        ++x;
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(x, line->height() / 2));
+}
+
+QDateTime withSection(const QDateTime &t, int section, int value)
+{
+    const QDate d = t.date();
+    const QTime h = t.time();
+    switch (section) {
+    case 0: return QDateTime(QDate(value, d.month(), d.day()), h);
+    case 1: return QDateTime(QDate(d.year(), value, d.day()), h);
+    case 2: return QDateTime(QDate(d.year(), d.month(), value), h);
+    case 3: return QDateTime(d, QTime(value, h.minute(), h.second()));
+    case 4: return QDateTime(d, QTime(h.hour(), value, h.second()));
+    default: return QDateTime(d, QTime(h.hour(), h.minute(), value));
+    }
+}
+} // namespace
+
+// Click into a section, type, Right, type: the digits typed after Right go into the next
+// section, whether the first value filled its section (the field moves on by itself) or not,
+// and Left goes back the same way. Every section of every format the client shows.
+void TestKvCalendar::typedDigitsFollowTheArrowKeys_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QStringList>("typed");
+    // Full values fill their section; short ones could still take a digit.
+    const QStringList full = {"2025", "03", "05", "07", "09", "11"};
+    const QStringList brief = {"2025", "1", "2", "1", "5", "4"};
+    for (const char *format : {"yyyy-M-d H:mm:ss", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd hh:mm:ss"}) {
+        for (int section = 0; section < 5; ++section) {
+            QTest::addRow("%s, section %d, full", format, section)
+                << QString::fromLatin1(format) << section << full;
+            QTest::addRow("%s, section %d, short", format, section)
+                << QString::fromLatin1(format) << section << brief;
+        }
+    }
+}
+
+void TestKvCalendar::typedDigitsFollowTheArrowKeys()
+{
+    QFETCH(QString, format);
+    QFETCH(int, section);
+    QFETCH(QStringList, typed);
+    KvDateTimeEdit edit;
+    edit.setDisplayFormat(format);
+    edit.resize(220, 24);
+    const QDateTime start(QDate(2026, 12, 16), QTime(10, 20, 30));
+    edit.setDateTime(start);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    clickSection(&edit, section);
+    QTest::keyClicks(&edit, typed.at(section));
+    QTest::keyClick(&edit, Qt::Key_Right);
+    QTest::keyClicks(&edit, typed.at(section + 1));
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QDateTime expected = withSection(start, section, typed.at(section).toInt());
+    expected = withSection(expected, section + 1, typed.at(section + 1).toInt());
+    QCOMPARE(edit.dateTime(), expected);
+
+    // Back with Left from the next section: the digits replace the section before.
+    edit.setDateTime(start);
+    clickSection(&edit, section + 1);
+    QTest::keyClick(&edit, Qt::Key_Left);
+    QTest::keyClicks(&edit, typed.at(section));
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QCOMPARE(edit.dateTime(), withSection(start, section, typed.at(section).toInt()));
 }
 
 QTEST_MAIN(TestKvCalendar)
