@@ -310,10 +310,6 @@ const KnownFault kUnmendedFaults[] = {
     {507, "params 507 at 4 and",
      "main stream page, records filled: a new mode rewrites every channel's rate bytes that "
      "the new mode's lists have no entry for"},
-    {505, "(param 505 at 24, text)",
-     "Users page, records filled: a name typed over a name of DEL bytes is not sent"},
-    {566, "GroupBox", "page 30, records filled: the enable box writes other channels"},
-    {568, "GroupBox", "page 32, records filled: the enable box writes other channels"},
 };
 
 const char *knownFault(const KnownFault *list, int count, quint32 paramId,

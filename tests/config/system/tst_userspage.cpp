@@ -22,6 +22,7 @@ namespace {
 const QString kList = QStringLiteral("Users DVR 40");
 const QString kLong = QStringLiteral("Users DVR long");
 const QString kTable = QStringLiteral("Users DVR table");
+const QString kFilled = QStringLiteral("Users DVR filled");
 
 QByteArray userRecordOf(const QByteArray &set, int k)
 {
@@ -49,6 +50,7 @@ private slots:
     void userNameCheck();
     void guardRefusesWrongPassword();
     void guardTakesLongPassword();
+    void nameTypedOverDelBytesIsSent();
 
 private:
     UsersPage *open(const QString &device);
@@ -76,7 +78,12 @@ void tst_UsersPage::initTestCase()
     KVSimDevice table = fleetDevice(KVSimDevice::Dvr4, kTable, 7503);
     table.setAccounts({{"admin", "admin123"}, {"", ""}, {"user7", "x"}, {"guest", "g"}});
 
-    QVERIFY(m_fixture.start({list, longForm, table}));
+    KVSimDevice filled = fleetDevice(KVSimDevice::Dvr16, kFilled, 7504);
+    filled.info.changePassword = 1;
+    filled.info.flags231 |= 0x40;
+    filled.setChannelCount(8);
+
+    QVERIFY(m_fixture.start({list, longForm, table, filled}));
 }
 
 void tst_UsersPage::init()
@@ -284,6 +291,30 @@ void tst_UsersPage::guardTakesLongPassword()
     QVERIFY(!m_fixture.toasts.contains(QStringLiteral(
         "There was an error with your current password. Please re-enter your password.")));
     QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
+}
+
+// Every account record filled with DEL bytes (0x7F), as a device may hold them: the name the
+// operator types goes out whole, and every other byte as the device sent it.
+void tst_UsersPage::nameTypedOverDelBytesIsSent()
+{
+    QVERIFY(KVSimFleet::instance()->editDevice(kFilled, [](KVSimDevice &d) {
+        for (QByteArray &item : d.currentImage(505).items)
+            item.fill(char(0x7F));
+    }));
+    const QByteArray read = KVSimFleet::instance()->device(kFilled).currentImage(505).items.at(0);
+    UsersPage *page = open(kFilled);
+    QVERIFY(page);
+    QVERIFY(page->listMode());
+    typeInto(page->userNameEdit(), QStringLiteral("zq7zq7"));
+    emit page->userNameEdit()->editingFinished();
+    KVSimFleet::instance()->clearJournal();
+    m_fixture.frame()->paramSetSlot();
+    QCOMPARE(m_fixture.questionTexts(), QStringList());
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
+    QByteArray expected = read;
+    expected.replace(UserRecord::NameOffset, UserRecord::NameWidth,
+                     QByteArray("zq7zq7\0\0\0", UserRecord::NameWidth));
+    QCOMPARE(KVSimFleet::instance()->device(kFilled).currentImage(505).items.at(0), expected);
 }
 
 int main(int argc, char **argv)

@@ -715,6 +715,17 @@ int UsersPage::filledPasswordSwitch() const
     return m_firstPasswordUse;
 }
 
+bool UsersPage::passwordEdited() const
+{
+    for (const QWidget *input : {static_cast<QWidget *>(m_pPassword),
+                                 static_cast<QWidget *>(m_pConfirm),
+                                 static_cast<QWidget *>(m_pPasswordUse)}) {
+        if (!edits().showsAsRead(input))
+            return true;
+    }
+    return false;
+}
+
 int UsersPage::firstRecordPasswordByte() const
 {
     return m_firstPasswordUse;
