@@ -1,6 +1,11 @@
 #include "CloudEmailPage.h"
 #include "CloudStoragePage.h"
+#include "ComboBox.h"
+#include "DateEdit.h"
+#include "GeneralPage.h"
+#include "GeneralRules.h"
 #include "InputSweep.h"
+#include "TimeEdit.h"
 
 #include <QtEndian>
 #include <QtTest>
@@ -212,6 +217,20 @@ QString encodingFault(const Target &t, const Expected &e,
     return QString();
 }
 
+// Whether the page refuses a Save by a rule between its fields, as it must, for what it shows
+// now: the general page's daylight-saving rule by date whose start comes after its end (a
+// start stepped past an end the device never held). Such a change is refused with a
+// question to the operator, not lost.
+bool refusedByRule(ParamDlg *page)
+{
+    auto *general = qobject_cast<GeneralPage *>(page);
+    if (!general || general->dstRuleCombo()->currentIndex() != 1)
+        return false;
+    return GeneralRules::dateRuleRefused(
+        general->ruleDateEdit(false)->date(), general->ruleTimeEdit(true, false)->time(),
+        general->ruleDateEdit(true)->date(), general->ruleTimeEdit(true, true)->time());
+}
+
 // What the sweep found of a device's inputs.
 struct Coverage
 {
@@ -220,6 +239,7 @@ struct Coverage
     int reached = 0;
     QMap<QString, int> unreachable;
     QMap<QString, int> notDriven; // reachable, yet the sweep could not drive them
+    QMap<QString, int> refused;   // driven, and the Save refused as the page's rule says
 
     int reachable() const
     {
@@ -293,8 +313,6 @@ struct KnownFault
     const char *why;
 };
 const KnownFault kUnmendedFaults[] = {
-    {524, "", "General page: a daylight-saving date or time edited under a rule the record "
-              "does not hold is not sent"},
     {570, "", "camera main stream page, records filled: a resolution or bitrate not sent"},
     {571, "", "camera sub stream page, records filled: a resolution or bitrate not sent"},
     {572, "", "camera mobile stream page, records filled: a bitrate not sent"},
@@ -677,7 +695,11 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
         QList<Expected> expected = recipeFields(t.recipe, page);
         expected << own << twinField(t)
                  << consequences(page, shown, {t.input, t.owner->edits().twinOf(t.input)});
+        const qsizetype asked = m_fleet.fixture.questions.size();
+        const bool ruled = refusedByRule(page);
         save();
+        const bool refused = ruled && m_fleet.fixture.questions.size() > asked
+            && m_fleet.fixture.questions.last().titleId == 1631;
         ++coverage->reached;
         driven << t;
         const QHash<quint32, KVSimParamImage> after = fleet->device(m_device).allCurrentImages();
@@ -686,14 +708,16 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
         if (!stray.isEmpty())
             note(at + QStringLiteral(": one change also wrote ")
                      + stray.mid(0, 3).join(QStringLiteral(", ")), index, b->paramId);
-        if (edited != shownBefore && !fieldChanged(before, after, own))
+        if (refused && edited != shownBefore && !fieldChanged(before, after, own))
+            ++coverage->refused[QStringLiteral("a daylight-saving start after its end")];
+        else if (edited != shownBefore && !fieldChanged(before, after, own))
             note(at + QStringLiteral(": the change never reached the device (%1)")
                      .arg(m_frame->statusText()), index, b->paramId);
         else if (const QString fault = encodingFault(t, own, after); !fault.isEmpty())
             note(at + QStringLiteral(": the field ") + fault, index, b->paramId);
         m_frame->brush();
         applyRecipe(t.recipe, page);
-        if (t.input && shownOf(t.input) != edited)
+        if (!refused && t.input && shownOf(t.input) != edited)
             note(at + QStringLiteral(": shows %1 after the read, not %2")
                      .arg(shownOf(t.input), edited), index, b->paramId);
         resetPage(true);
@@ -813,6 +837,9 @@ void tst_InputSaves::eachInputChangesItsFieldAlone()
     qInfo("  not reachable: %s", qPrintable(reasonsOf(coverage.unreachable)));
     if (!coverage.notDriven.isEmpty())
         qInfo("  reachable, not driven: %s", qPrintable(reasonsOf(coverage.notDriven)));
+    if (!coverage.refused.isEmpty())
+        qInfo("  driven, the Save refused as the page's rule says: %s",
+              qPrintable(reasonsOf(coverage.refused)));
     for (const QString &p : std::as_const(pending))
         qInfo("known, not counted: %s", qPrintable(p));
     for (const QString &p : std::as_const(problems))
