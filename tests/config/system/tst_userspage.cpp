@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 using namespace ConfigTestEnv;
@@ -51,6 +52,7 @@ private slots:
     void guardRefusesWrongPassword();
     void guardTakesLongPassword();
     void nameTypedOverDelBytesIsSent();
+    void plainSaveOfFilledRecordsAsksNothing();
 
 private:
     UsersPage *open(const QString &device);
@@ -315,6 +317,40 @@ void tst_UsersPage::nameTypedOverDelBytesIsSent()
     expected.replace(UserRecord::NameOffset, UserRecord::NameWidth,
                      QByteArray("zq7zq7\0\0\0", UserRecord::NameWidth));
     QCOMPARE(KVSimFleet::instance()->device(kFilled).currentImage(505).items.at(0), expected);
+}
+
+// The same records in an edition that asks for the current password before a changed account
+// is saved: a Save without an edit asks nothing (bytes the lists show as other entries are
+// not changes) and gives every record back as read.
+void tst_UsersPage::plainSaveOfFilledRecordsAsksNothing()
+{
+    setEdition(QStringLiteral("Stellwick"));
+    QVERIFY(KVSimFleet::instance()->editDevice(kFilled, [](KVSimDevice &d) {
+        for (QByteArray &item : d.currentImage(505).items)
+            item.fill(char(0x7F));
+    }));
+    const QList<QByteArray> read = KVSimFleet::instance()->device(kFilled).currentImage(505).items;
+    UsersPage *page = open(kFilled);
+    QVERIFY(page);
+    // A dialog that comes up is closed, and counted.
+    int dialogs = 0;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, &watch, [&dialogs] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) {
+            ++dialogs;
+            modal->close();
+        }
+    });
+    watch.start();
+    KVSimFleet::instance()->clearJournal();
+    m_fixture.frame()->paramSetSlot();
+    watch.stop();
+    QCOMPARE(dialogs, 0);
+    QCOMPARE(m_fixture.questionTexts(), QStringList());
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
+    QCOMPARE(KVSimFleet::instance()->device(kFilled).currentImage(505).items, read);
 }
 
 int main(int argc, char **argv)
