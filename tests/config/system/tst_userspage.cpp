@@ -329,7 +329,8 @@ void tst_UsersPage::plainSaveOfFilledRecordsAsksNothing()
         for (QByteArray &item : d.currentImage(505).items)
             item.fill(char(0x7F));
     }));
-    const QList<QByteArray> read = KVSimFleet::instance()->device(kFilled).currentImage(505).items;
+    const QList<QByteArray> read =
+        KVSimFleet::instance()->device(kFilled).currentImage(505).items;
     UsersPage *page = open(kFilled);
     QVERIFY(page);
     // A dialog that comes up is closed, and counted.
