@@ -67,6 +67,7 @@ private slots:
     void copyKeepsTargetsRecording();
     void cameraUsesZeroAsUnset();
     void cameraLineSurvivesReopen();
+    void enableBoxWritesItsChannelAlone();
 
 private:
     PEAPage *openPage(const QString &device);
@@ -182,7 +183,8 @@ void tst_PEAPage::loadAndSaveKeepWhatWasReadAndEnableRule()
     }));
     PEAPage *page = openPage(kRulesNvr);
     QVERIFY(page);
-    QVERIFY(page->enableBox()->isChecked()); // channel 2 has analytics on
+    // The box shows the shown channel's own byte (channel 2 has analytics on, not this one).
+    QVERIFY(!page->enableBox()->isChecked());
     const AnalysisLine line = page->lines().value(0);
     QCOMPARE(QVector<int>({line.v[0], line.v[1], line.v[2], line.v[3]}),
              QVector<int>({53, 52, 106, 104}));
@@ -369,6 +371,36 @@ void tst_PEAPage::cameraLineSurvivesReopen()
     // Each way truncates once: back within a pixel of where it was drawn.
     QCOMPARE(QVector<int>({line.v[0], line.v[1], line.v[2], line.v[3]}),
              QVector<int>({99, 100, 199, 150}));
+}
+
+// Every channel's record filled with 0x7F (analytics on everywhere, as a device may answer):
+// the box ticked, cleared and ticked again sends nothing; cleared, it switches off the shown
+// channel alone, and the page read again shows it clear.
+void tst_PEAPage::enableBoxWritesItsChannelAlone()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QVERIFY(fleet->editDevice(kRulesNvr, [](KVSimDevice &d) {
+        for (QByteArray &item : d.currentImage(PEAPage::ParamId).items)
+            item.fill(char(0x7F));
+    }));
+    const KVSimParamImage read = fleet->device(kRulesNvr).currentImage(PEAPage::ParamId);
+    PEAPage *page = openPage(kRulesNvr);
+    QVERIFY(page);
+    RemoteSetWidget *frame = m_env.dialog->frame();
+    QVERIFY(page->enableBox()->isChecked());
+    setTicked(page->enableBox(), false);
+    setTicked(page->enableBox(), true);
+    frame->paramSetSlot();
+    QCOMPARE(fleet->device(kRulesNvr).currentImage(PEAPage::ParamId).items, read.items);
+
+    frame->brush();
+    setTicked(page->enableBox(), false);
+    frame->paramSetSlot();
+    QList<QByteArray> expected = read.items;
+    expected[0][8] = 0;
+    QCOMPARE(fleet->device(kRulesNvr).currentImage(PEAPage::ParamId).items, expected);
+    frame->brush();
+    QVERIFY(!page->enableBox()->isChecked());
 }
 
 int main(int argc, char **argv)

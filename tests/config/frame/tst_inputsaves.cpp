@@ -1,6 +1,11 @@
 #include "CloudEmailPage.h"
 #include "CloudStoragePage.h"
+#include "ComboBox.h"
+#include "DateEdit.h"
+#include "GeneralPage.h"
+#include "GeneralRules.h"
 #include "InputSweep.h"
+#include "TimeEdit.h"
 
 #include <QtEndian>
 #include <QtTest>
@@ -212,6 +217,20 @@ QString encodingFault(const Target &t, const Expected &e,
     return QString();
 }
 
+// Whether the page refuses a Save by a rule between its fields, as it must, for what it shows
+// now: the general page's daylight-saving rule by date whose start comes after its end (a
+// start stepped past an end the device never held). Such a change is refused with a
+// question to the operator, not lost.
+bool refusedByRule(ParamDlg *page)
+{
+    auto *general = qobject_cast<GeneralPage *>(page);
+    if (!general || general->dstRuleCombo()->currentIndex() != 1)
+        return false;
+    return GeneralRules::dateRuleRefused(
+        general->ruleDateEdit(false)->date(), general->ruleTimeEdit(true, false)->time(),
+        general->ruleDateEdit(true)->date(), general->ruleTimeEdit(true, true)->time());
+}
+
 // What the sweep found of a device's inputs.
 struct Coverage
 {
@@ -220,6 +239,7 @@ struct Coverage
     int reached = 0;
     QMap<QString, int> unreachable;
     QMap<QString, int> notDriven; // reachable, yet the sweep could not drive them
+    QMap<QString, int> refused;   // driven, and the Save refused as the page's rule says
 
     int reachable() const
     {
@@ -283,36 +303,6 @@ QList<Expected> deviceWideCopies(const QHash<quint32, KVSimParamImage> &before,
     return copies;
 }
 
-// Faults the sweep finds that are not mended yet: each is printed and left out of the verdict
-// until its mend lands; then its entry goes. An entry names the record, what the fault's line
-// says, and why it is listed.
-struct KnownFault
-{
-    quint32 paramId; // 0: any record
-    const char *says;
-    const char *why;
-};
-const KnownFault kUnmendedFaults[] = {
-    {524, "", "General page: a daylight-saving date or time edited under a rule the record "
-              "does not hold is not sent"},
-    {505, "(param 505 at 24, text)",
-     "Users page, records filled: a name typed over a name of DEL bytes is not sent"},
-    {566, "GroupBox", "page 30, records filled: the enable box writes other channels"},
-    {568, "GroupBox", "page 32, records filled: the enable box writes other channels"},
-};
-
-const char *knownFault(const KnownFault *list, int count, quint32 paramId,
-                       const QString &problem)
-{
-    for (int k = 0; k < count; ++k) {
-        const KnownFault &f = list[k];
-        if ((f.paramId == 0 || f.paramId == paramId)
-            && problem.contains(QString::fromLatin1(f.says)))
-            return f.why;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 // Every input an operator can reach on every page of every default-fleet device, opened the
@@ -333,8 +323,7 @@ private slots:
 
 private:
     // One page of the open dialog: its targets found, opened and driven.
-    void sweepPage(int index, Coverage *coverage, QStringList *problems,
-                   QStringList *pending);
+    void sweepPage(int index, Coverage *coverage, QStringList *problems);
     QList<Target> findTargets(ParamDlg *page, Coverage *coverage);
     void open(ParamDlg *page, QList<Target> *targets, Coverage *coverage);
     bool applyRecipe(const Recipe &recipe, QWidget *page);
@@ -352,7 +341,6 @@ private:
     QHash<QWidget *, int> m_initial;
     QList<QPointer<ParamDlg>> m_enabledAtFirst;
     QStringList *m_problems = nullptr;
-    QStringList *m_pending = nullptr;
     QString m_tag;
 };
 
@@ -383,14 +371,9 @@ void tst_InputSaves::eachInputChangesItsFieldAlone_data()
     }
 }
 
-void tst_InputSaves::note(const QString &problem, int, quint32 paramId)
+void tst_InputSaves::note(const QString &problem, int, quint32)
 {
-    const char *why = knownFault(kUnmendedFaults, int(std::size(kUnmendedFaults)), paramId,
-                                 problem);
-    if (why)
-        *m_pending << QStringLiteral("%1[%2] %3").arg(m_tag, QString::fromLatin1(why), problem);
-    else
-        *m_problems << m_tag + problem;
+    *m_problems << m_tag + problem;
 }
 
 bool tst_InputSaves::applyRecipe(const Recipe &recipe, QWidget *page)
@@ -619,11 +602,9 @@ void tst_InputSaves::open(ParamDlg *page, QList<Target> *targets, Coverage *cove
     }
 }
 
-void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *problems,
-                               QStringList *pending)
+void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *problems)
 {
     m_problems = problems;
-    m_pending = pending;
     KVSimFleet *fleet = KVSimFleet::instance();
     ParamDlg *page = m_frame->page(index);
     m_initial.clear();
@@ -666,7 +647,11 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
         QList<Expected> expected = recipeFields(t.recipe, page);
         expected << own << twinField(t)
                  << consequences(page, shown, {t.input, t.owner->edits().twinOf(t.input)});
+        const qsizetype asked = m_fleet.fixture.questions.size();
+        const bool ruled = refusedByRule(page);
         save();
+        const bool refused = ruled && m_fleet.fixture.questions.size() > asked
+            && m_fleet.fixture.questions.last().titleId == 1631;
         ++coverage->reached;
         driven << t;
         const QHash<quint32, KVSimParamImage> after = fleet->device(m_device).allCurrentImages();
@@ -675,14 +660,16 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
         if (!stray.isEmpty())
             note(at + QStringLiteral(": one change also wrote ")
                      + stray.mid(0, 3).join(QStringLiteral(", ")), index, b->paramId);
-        if (edited != shownBefore && !fieldChanged(before, after, own))
+        if (refused && edited != shownBefore && !fieldChanged(before, after, own))
+            ++coverage->refused[QStringLiteral("a daylight-saving start after its end")];
+        else if (edited != shownBefore && !fieldChanged(before, after, own))
             note(at + QStringLiteral(": the change never reached the device (%1)")
                      .arg(m_frame->statusText()), index, b->paramId);
         else if (const QString fault = encodingFault(t, own, after); !fault.isEmpty())
             note(at + QStringLiteral(": the field ") + fault, index, b->paramId);
         m_frame->brush();
         applyRecipe(t.recipe, page);
-        if (t.input && shownOf(t.input) != edited)
+        if (!refused && t.input && shownOf(t.input) != edited)
             note(at + QStringLiteral(": shows %1 after the read, not %2")
                      .arg(shownOf(t.input), edited), index, b->paramId);
         resetPage(true);
@@ -781,7 +768,6 @@ void tst_InputSaves::eachInputChangesItsFieldAlone()
     m_tag = fill >= 0 ? QStringLiteral("7f ") : QString();
     m_frame = m_fleet.fixture.open(device);
     QStringList problems;
-    QStringList pending;
     Coverage coverage;
     for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
         if (!m_frame->isButtonListed(index))
@@ -791,7 +777,7 @@ void tst_InputSaves::eachInputChangesItsFieldAlone()
         if (!page || m_frame->shownIndex() != index
             || !m_frame->saveContainer()->isVisibleTo(m_frame) || m_frame->needsFirstQuery(index))
             continue;
-        sweepPage(index, &coverage, &problems, &pending);
+        sweepPage(index, &coverage, &problems);
     }
     m_fleet.fixture.dialog.reset();
     m_frame = nullptr;
@@ -802,8 +788,9 @@ void tst_InputSaves::eachInputChangesItsFieldAlone()
     qInfo("  not reachable: %s", qPrintable(reasonsOf(coverage.unreachable)));
     if (!coverage.notDriven.isEmpty())
         qInfo("  reachable, not driven: %s", qPrintable(reasonsOf(coverage.notDriven)));
-    for (const QString &p : std::as_const(pending))
-        qInfo("known, not counted: %s", qPrintable(p));
+    if (!coverage.refused.isEmpty())
+        qInfo("  driven, the Save refused as the page's rule says: %s",
+              qPrintable(reasonsOf(coverage.refused)));
     for (const QString &p : std::as_const(problems))
         qInfo("%s", qPrintable(p));
     QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 faults").arg(problems.size())));

@@ -54,6 +54,7 @@ private slots:
     void removeCheckedRows();
     void quickAddPlacesCameras();
     void quickAddOnFullHybrid();
+    void quickAddWritesOnlyWhatChanges();
 
 private:
     IPCamera *openPage(const QString &device);
@@ -520,6 +521,57 @@ void tst_IpChannelPage::quickAddOnFullHybrid()
     QCOMPARE(toasts.size(), 1);
     QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("t4040"));
     QVERIFY(fleet->editDevice(kShopHybrid16, [](KVSimDevice &d) { d.ipcFound.clear(); }));
+}
+
+// The quick add puts each camera into its channel's record as read: the bytes the camera does
+// not name (the alias and its position, bytes the device keeps) stay as the device has them,
+// and a camera confirmed again onto the channel that holds it already writes nothing.
+void tst_IpChannelPage::quickAddWritesOnlyWhatChanges()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    for (int ch = 0; ch < 12; ++ch)
+        setCamera(kCampusNvr64, ch, ch == 8 ? QByteArray("10.5.0.8") : QByteArray());
+    QVERIFY(fleet->editDevice(kCampusNvr64, [](KVSimDevice &d) {
+        QByteArray &item = d.currentImage(ParamId).items[9];
+        item.replace(Alias, 5, QByteArray("porch"));
+        item[AliasPosition] = char(0x7F);
+        for (int k : {88, 92, 95, 184, 211, 410, 415})
+            item[k] = char(0x7F);
+    }));
+    const QByteArray before = fleet->device(kCampusNvr64).currentImage(ParamId).items.at(9);
+    IPCamera *page = openPage(kCampusNvr64);
+    QVERIFY(page);
+    const auto addCameras = [this, page](QList<int> rows) {
+        answerDialog([rows](QWidget *content) {
+            auto *quick = qobject_cast<IPCAddQuick *>(content);
+            QVERIFY(quick);
+            QTRY_VERIFY(quick->addButton()->isEnabled());
+            for (int row : rows)
+                quick->setChecked(row, true);
+            quick->passwordEdit()->setText(QStringLiteral("cam-pass"));
+            quick->addButton()->click();
+        });
+        KVSimFleet::instance()->clearJournal();
+        page->quickAddButton()->click();
+        QCOMPARE(m_lastDialogResult, 0);
+    };
+    // The first camera takes its POE port's channel 0, the second the free channel 9.
+    addCameras({0, 1});
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
+    const QByteArray after = fleet->device(kCampusNvr64).currentImage(ParamId).items.at(9);
+    QCOMPARE(ByteRecord::fromBytes(after).text(Address, AddressWidth),
+             QStringLiteral("192.168.77.151"));
+    QCOMPARE(after.mid(Alias, AliasPosition + 1 - Alias),
+             before.mid(Alias, AliasPosition + 1 - Alias));
+    for (int k : {88, 92, 95, 184, 211, 410, 415})
+        QVERIFY2(after.at(k) == before.at(k), qPrintable(QString::number(k)));
+
+    // The first camera again, as channel 0 holds it: nothing to write.
+    QTRY_VERIFY(page->rowHasCamera(0));
+    const QByteArray held = fleet->device(kCampusNvr64).currentImage(ParamId).items.at(0);
+    addCameras({0});
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    QCOMPARE(fleet->device(kCampusNvr64).currentImage(ParamId).items.at(0), held);
 }
 
 int main(int argc, char **argv)

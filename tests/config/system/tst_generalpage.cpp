@@ -38,6 +38,7 @@ private slots:
     void defaultsCountAsEdit();
     void clockYearSavedWhole();
     void troskTimeOnlyKeepsDate();
+    void ruleFieldsSentUnderUnknownRule();
 
 private:
     GeneralPage *openPage(const QString &device);
@@ -265,6 +266,37 @@ void tst_GeneralPage::troskTimeOnlyKeepsDate()
     QCOMPARE(int(sent[11]), 20);
     QCOMPARE(int(sent[12]), 11);
     QCOMPARE(int(sent[13]), 30);
+}
+
+// A rule byte the list has no entry for (0x7F, from a device or a client of another kind):
+// the page shows the by-date rows, as for any rule but by week, and what the operator changes
+// there reaches the device, field by field; the rule byte and every other byte go back as read.
+void tst_GeneralPage::ruleFieldsSentUnderUnknownRule()
+{
+    QByteArray header = KVSimFleet::instance()->device(kNetDvr16).currentImage(524).header;
+    header[4 + 14] = 1;
+    header[4 + 16] = char(0x7F);
+    for (int k = 4 + 28; k < 4 + 44; ++k)
+        header[k] = char(0x7F);
+    setHeader(kNetDvr16, header);
+    GeneralPage *page = openPage(kNetDvr16);
+    QVERIFY(page);
+    QVERIFY(page->dateRuleGroup()->isVisibleTo(page));
+    QVERIFY(page->dateRuleGroup()->isEnabled());
+    QVERIFY(page->ruleTimeEdit(true, true)->isEnabled());
+    page->ruleDateEdit(true)->setDate(QDate(2031, 10, 27));
+    setTimeAsOperator(page->ruleTimeEdit(true, true), QTime(3, 4, 5));
+    KVSimFleet::instance()->clearJournal();
+    m_fixture.dialog->frame()->paramSetSlot();
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kNetDvr16, 524);
+    QByteArray expected = header;
+    const char end[] = {31, 10, 27, 0x7F, 3, 4, 5};
+    expected.replace(4 + 36, 7, QByteArray(end, 7));
+    // The clock goes out with every Save.
+    for (int k = 8; k < 15; ++k)
+        expected[k] = sent[k];
+    QCOMPARE(sent, expected);
 }
 
 int main(int argc, char **argv)

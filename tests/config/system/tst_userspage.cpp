@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 using namespace ConfigTestEnv;
@@ -22,6 +23,7 @@ namespace {
 const QString kList = QStringLiteral("Users DVR 40");
 const QString kLong = QStringLiteral("Users DVR long");
 const QString kTable = QStringLiteral("Users DVR table");
+const QString kFilled = QStringLiteral("Users DVR filled");
 
 QByteArray userRecordOf(const QByteArray &set, int k)
 {
@@ -49,6 +51,8 @@ private slots:
     void userNameCheck();
     void guardRefusesWrongPassword();
     void guardTakesLongPassword();
+    void nameTypedOverDelBytesIsSent();
+    void plainSaveOfFilledRecordsAsksNothing();
 
 private:
     UsersPage *open(const QString &device);
@@ -76,7 +80,12 @@ void tst_UsersPage::initTestCase()
     KVSimDevice table = fleetDevice(KVSimDevice::Dvr4, kTable, 7503);
     table.setAccounts({{"admin", "admin123"}, {"", ""}, {"user7", "x"}, {"guest", "g"}});
 
-    QVERIFY(m_fixture.start({list, longForm, table}));
+    KVSimDevice filled = fleetDevice(KVSimDevice::Dvr16, kFilled, 7504);
+    filled.info.changePassword = 1;
+    filled.info.flags231 |= 0x40;
+    filled.setChannelCount(8);
+
+    QVERIFY(m_fixture.start({list, longForm, table, filled}));
 }
 
 void tst_UsersPage::init()
@@ -284,6 +293,65 @@ void tst_UsersPage::guardTakesLongPassword()
     QVERIFY(!m_fixture.toasts.contains(QStringLiteral(
         "There was an error with your current password. Please re-enter your password.")));
     QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
+}
+
+// Every account record filled with DEL bytes (0x7F), as a device may hold them: the name the
+// operator types goes out whole, and every other byte as the device sent it.
+void tst_UsersPage::nameTypedOverDelBytesIsSent()
+{
+    QVERIFY(KVSimFleet::instance()->editDevice(kFilled, [](KVSimDevice &d) {
+        for (QByteArray &item : d.currentImage(505).items)
+            item.fill(char(0x7F));
+    }));
+    const QByteArray read = KVSimFleet::instance()->device(kFilled).currentImage(505).items.at(0);
+    UsersPage *page = open(kFilled);
+    QVERIFY(page);
+    QVERIFY(page->listMode());
+    typeInto(page->userNameEdit(), QStringLiteral("zq7zq7"));
+    emit page->userNameEdit()->editingFinished();
+    KVSimFleet::instance()->clearJournal();
+    m_fixture.frame()->paramSetSlot();
+    QCOMPARE(m_fixture.questionTexts(), QStringList());
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
+    QByteArray expected = read;
+    expected.replace(UserRecord::NameOffset, UserRecord::NameWidth,
+                     QByteArray("zq7zq7\0\0\0", UserRecord::NameWidth));
+    QCOMPARE(KVSimFleet::instance()->device(kFilled).currentImage(505).items.at(0), expected);
+}
+
+// The same records in an edition that asks for the current password before a changed account
+// is saved: a Save without an edit asks nothing (bytes the lists show as other entries are
+// not changes) and gives every record back as read.
+void tst_UsersPage::plainSaveOfFilledRecordsAsksNothing()
+{
+    setEdition(QStringLiteral("Stellwick"));
+    QVERIFY(KVSimFleet::instance()->editDevice(kFilled, [](KVSimDevice &d) {
+        for (QByteArray &item : d.currentImage(505).items)
+            item.fill(char(0x7F));
+    }));
+    const QList<QByteArray> read =
+        KVSimFleet::instance()->device(kFilled).currentImage(505).items;
+    UsersPage *page = open(kFilled);
+    QVERIFY(page);
+    // A dialog that comes up is closed, and counted.
+    int dialogs = 0;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, &watch, [&dialogs] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) {
+            ++dialogs;
+            modal->close();
+        }
+    });
+    watch.start();
+    KVSimFleet::instance()->clearJournal();
+    m_fixture.frame()->paramSetSlot();
+    watch.stop();
+    QCOMPARE(dialogs, 0);
+    QCOMPARE(m_fixture.questionTexts(), QStringList());
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
+    QCOMPARE(KVSimFleet::instance()->device(kFilled).currentImage(505).items, read);
 }
 
 int main(int argc, char **argv)

@@ -200,8 +200,10 @@ void AnalyticsRulePage::markRulesEdited(int offset, int width)
 
 bool AnalyticsRulePage::saveClearsOthers() const
 {
+    // Set back to what it showed as read, the box changes nothing, on no channel.
     return m_current >= 0 && m_pEnable->isChecked()
-        && edits().isEdited(quint32(m_paramId), m_current, {8, 1});
+        && edits().isEdited(quint32(m_paramId), m_current, {8, 1})
+        && !edits().showsAsRead(m_pEnable);
 }
 
 AnalyticsRulePage::~AnalyticsRulePage()
@@ -322,10 +324,10 @@ int AnalyticsRulePage::sendRecords()
 
 void AnalyticsRulePage::loadAlarm(const char *r)
 {
-    bool anyEnabled = false;
-    for (int n = 0; n < recordCount(); ++n)
-        anyEnabled = anyEnabled || m_array[n * m_recordSize + 8] != 0;
-    m_pEnable->setChecked(anyEnabled);
+    // The box edits the shown channel's byte, so it shows that byte: showing any channel's
+    // made a box set back on a channel that was off look unchanged, and a box cleared on one
+    // channel of several read back ticked.
+    m_pEnable->setChecked(r[8] != 0);
     FormKit::showValue(m_pChoice9, quint8(r[9]));
     FormKit::showValue(m_pChoice10, quint8(r[10]));
     FormKit::showValue(m_pChoice11, quint8(r[11]));

@@ -95,7 +95,7 @@ protected:
     // What a page sets up beyond the shared controls for a new device.
     virtual void initPageControls() {}
 
-    // The alarm reactions of channel c into the controls (the enable box from every channel).
+    // The alarm reactions of channel c into the controls.
     void loadAlarm(const char *r);
     // The alarm reactions out of the controls into the current channel's record, which it
     // returns; with clearOthers the other channels are switched off, as analytics runs on one

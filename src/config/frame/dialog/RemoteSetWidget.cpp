@@ -596,6 +596,7 @@ bool RemoteSetWidget::usersSaveGuard(int index, UsersPageHooks *users)
     in.newPassword = users->newPasswordField()->text();
     in.confirmation = users->confirmationField()->text();
     in.oldPassword = users->oldPasswordField()->text();
+    in.passwordEdited = users->passwordEdited();
     const UsersSaveGuard::Outcome outcome = UsersSaveGuard::decide(in);
     if (!outcome.cancel) {
         if (outcome.clearOnProceed) {

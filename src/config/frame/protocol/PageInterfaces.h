@@ -120,6 +120,9 @@ public:
     virtual int filledPasswordSwitch() const = 0;
     // The password byte of the first account record.
     virtual int firstRecordPasswordByte() const = 0;
+    // Whether the operator changed the shown account's password, its confirmation or its
+    // switch since the read (set back to what was read counts as unchanged).
+    virtual bool passwordEdited() const = 0;
     // Asks for and checks the current password; false cancels the save.
     virtual bool verifyCurrentPassword() = 0;
     // Runs after every query of the Users page.

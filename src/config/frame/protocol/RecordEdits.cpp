@@ -372,6 +372,15 @@ bool RecordEdits::isInputEdited(const QWidget *input) const
     return b && bindingEdited(*b);
 }
 
+bool RecordEdits::showsAsRead(const QWidget *input) const
+{
+    const Binding *b = bindingOf(input);
+    if (!b || !b->input)
+        return false;
+    const auto as = m_shownAsRead.constFind(qMakePair(b->input.data(), resolvedItem(*b)));
+    return as != m_shownAsRead.cend() && *as == shownValue(b->input);
+}
+
 QWidget *RecordEdits::firstInvalidNumber(QString *message) const
 {
     for (const Binding &b : m_bindings) {

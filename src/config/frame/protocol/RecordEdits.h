@@ -97,6 +97,9 @@ public:
     bool isEdited(quint32 paramId, int item, Field field) const;
     // Whether the operator changed the field(s) the input is bound to (in the item it shows).
     bool isInputEdited(const QWidget *input) const;
+    // Whether the input shows what it showed as read in the item it shows (false where that
+    // is not known: an item shown only after the read).
+    bool showsAsRead(const QWidget *input) const;
 
     // The device's bytes of the record as last read (or saved); empty when never read.
     QByteArray readBytes(quint32 paramId, int item) const;

@@ -48,18 +48,19 @@ Outcome decide(const Inputs &in)
     const bool nvr = in.deviceType == 3;
     const int length = in.newPassword.size();
     const int lengthMessage = required == 6 ? 653 : 1794;
+    const bool edited = in.passwordEdited;
 
-    if (in.deviceType == 0 && on && length != required && !in.generic)
+    if (edited && in.deviceType == 0 && on && length != required && !in.generic)
         return refuse(lengthMessage, Field::NewPassword, true);
-    if (in.deviceType == 0 && on && length < 6 && in.generic)
+    if (edited && in.deviceType == 0 && on && length < 6 && in.generic)
         return refuse(lengthMessage, Field::NewPassword, true);
-    if (strict && on && (length != required || length == 0)) {
+    if (edited && strict && on && (length != required || length == 0)) {
         if (in.qzarn && length != 0)
             return Outcome();
         return refuse(1794, Field::NewPassword, true);
     }
     if (!strict && nvr) {
-        if (on && length == 0)
+        if (edited && on && length == 0)
             return refuse(1780, Field::NewPassword, true);
         if (in.userNameField == in.mainAccount && in.oldPassword != in.recordPassword
             && (in.firstRecordPasswordByte != in.filledSwitch
@@ -68,6 +69,9 @@ Outcome decide(const Inputs &in)
         if (in.recordUser != in.mainAccount && in.oldPassword != in.recordPassword)
             return refuse(1789, Field::OldPassword, false);
     }
+    // The password as the device holds it goes back as it came: nothing to check or clear.
+    if (!edited)
+        return Outcome();
     const bool finalChecks = !in.newPassword.isEmpty()
         && (on || (nvr && in.recordUser != in.mainAccount));
     if (finalChecks) {

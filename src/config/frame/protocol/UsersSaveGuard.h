@@ -24,6 +24,10 @@ struct Inputs
     QString newPassword;
     QString confirmation;
     QString oldPassword;
+    // The operator changed the new password, its confirmation or the switch: the password
+    // rules check only a password the operator gives, never one the device holds (a device's
+    // password of DEL bytes must not refuse the save of a name).
+    bool passwordEdited = true;
 };
 
 enum class Field { None, NewPassword, Confirmation, OldPassword };

@@ -257,9 +257,10 @@ int IPCAddQuick::freeRow(const ByteRecord &result)
     return -1;
 }
 
-QList<ByteRecord> IPCAddQuick::buildRecords(int *unplaced)
+QList<ByteRecord> IPCAddQuick::buildRecords(int *unplaced, QList<int> *channels)
 {
     QList<ByteRecord> records;
+    QList<int> placed;
     int missed = 0;
     const QString user = m_pEditUserName->text();
     const QString password = m_pEditPassword->text();
@@ -281,7 +282,11 @@ QList<ByteRecord> IPCAddQuick::buildRecords(int *unplaced)
             ++missed;
             continue;
         }
-        ByteRecord out(RecordSize);
+        // The channel's record as read: the bytes the camera does not name stay as they are.
+        ByteRecord out = channel < m_channelRecords.size()
+                                 && m_channelRecords.at(channel).size() == RecordSize
+                             ? m_channelRecords.at(channel)
+                             : ByteRecord(RecordSize);
         out.setU32(Size, RecordSize);
         out.setU32(Selector, selectorWord(channel));
         out.setText(Address, AddressWidth, normalizeIpv4(octets(r, 4)));
@@ -307,13 +312,18 @@ QList<ByteRecord> IPCAddQuick::buildRecords(int *unplaced)
         out.setU32(100, r.u32(196));
         out.setU8(408, r.u8(188));
         out.setU8(409, r.u8(189));
-        out.setU8(InUse, 1);
+        // Any byte but 0 says the channel keeps a camera: one the device holds stays.
+        if (out.u8(InUse) == 0)
+            out.setU8(InUse, 1);
         out.setText(User, TextWidth, user);
         out.setText(Password, TextWidth, password);
         records.append(out);
+        placed << channel;
     }
     if (unplaced)
         *unplaced = missed;
+    if (channels)
+        *channels = placed;
     return records;
 }
 
@@ -321,21 +331,15 @@ void IPCAddQuick::OnAddClicked()
 {
     const QVector<int> before = m_hasCamera;
     int unplaced = 0;
-    const QList<ByteRecord> records = buildRecords(&unplaced);
+    QList<int> channels;
+    const QList<ByteRecord> records = buildRecords(&unplaced, &channels);
     if (unplaced > 0)
         RemoteConfigPages::toast(getText(4040).arg(unplaced));
     if (records.isEmpty()) {
         emit doneRequest(ResultConfirmed, nullptr);
         return;
     }
-    QByteArray batch;
-    for (const ByteRecord &r : records)
-        batch += r.bytes();
-    ParamSetRequest request;
-    request.paramId = ParamId;
-    request.items = batch.constData();
-    request.itemCount = quint32(records.size());
-    const int result = QKVAdapterSetParam(m_loginHandle, &request);
+    const int result = m_writer ? m_writer(channels, records) : 1;
     if (result != 0) {
         // The channels stay free for another try.
         m_hasCamera = before;

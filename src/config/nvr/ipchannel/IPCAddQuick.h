@@ -6,15 +6,19 @@
 #include <QList>
 #include <QVector>
 
+#include <functional>
+
 struct RemoteDeviceInfo;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
 // Searches the recorder's LAN for IP cameras (temporary parameter 310), lists them and adds
-// the checked ones to free IP channels in one write of parameter 530. Ends with 0 once the
-// cameras are written (the page then queries again), -1 on Cancel; a refused write keeps it
-// open.
+// the checked ones to free IP channels in one write of parameter 530, made by the page's
+// writer: each camera goes into its channel's record as read, so a camera the channel holds
+// already writes nothing and another writes only the fields it changes. Ends with 0 once
+// the cameras are written (the page then queries again), -1 on Cancel; a refused write keeps
+// it open.
 class IPCAddQuick : public Widget_DialogBase
 {
     Q_OBJECT
@@ -27,6 +31,12 @@ public:
 
     void setChannelContext(const QVector<int> &hasCamera, int channelCount, int poePorts,
                            int analogCount);
+    // The page's records as read, by channel: what each camera's record starts from.
+    void setChannelRecords(const QList<ByteRecord> &records) { m_channelRecords = records; }
+    // Writes the records of the channels; the adapter's result.
+    using Writer = std::function<int(const QList<int> &channels,
+                                     const QList<ByteRecord> &records)>;
+    void setWriter(Writer writer) { m_writer = std::move(writer); }
 
     QTableWidget *table() const { return m_pTable; }
     QLineEdit *userEdit() const { return m_pEditUserName; }
@@ -36,9 +46,9 @@ public:
     const QList<ByteRecord> &results() const { return m_results; }
     void setChecked(int row, bool checked);
 
-    // The records the add would send for the checked results and how many checked cameras
-    // found no free channel; marks the channels it places.
-    QList<ByteRecord> buildRecords(int *unplaced);
+    // The records the add would write for the checked results, their channels, and how many
+    // checked cameras found no free channel; marks the channels it places.
+    QList<ByteRecord> buildRecords(int *unplaced, QList<int> *channels = nullptr);
 
 public slots:
     void Refresh();
@@ -58,6 +68,8 @@ private:
     const RemoteDeviceInfo *m_device = nullptr;
     void *m_loginHandle = nullptr;
     QList<ByteRecord> m_results;
+    QList<ByteRecord> m_channelRecords;
+    Writer m_writer;
     QVector<int> m_checked;
     QVector<int> m_hasCamera;
     int m_channelCount = 0;

@@ -390,13 +390,8 @@ int IPCamera::writeRow(ByteRecord record, OPERATION_FLAG flag)
     if (flag == OPERATION_EDIT) {
         // The dialog gives back the record as read with the operator's changes: none, none
         // to send.
-        const QByteArray read = edits().readBytes(ParamId, channel);
-        if (record.bytes() == read)
+        if (!markChanges(channel, record))
             return 0;
-        for (int k = 0; k < qMin(int(read.size()), record.size()); ++k) {
-            if (read.at(k) != record.bytes().at(k))
-                edits().markEdited(ParamId, channel, {k, 1});
-        }
     } else if (flag == OPERATION_ADD) {
         // A new camera: the whole record is the dialog's.
         edits().markEdited(ParamId, channel, {0, RecordSize});
@@ -413,6 +408,37 @@ int IPCamera::writeRow(ByteRecord record, OPERATION_FLAG flag)
         m_records[channel] = record;
     queryParam();
     return 0;
+}
+
+bool IPCamera::markChanges(int channel, const ByteRecord &record)
+{
+    const QByteArray read = edits().readBytes(ParamId, channel);
+    const QByteArray bytes = record.bytes();
+    if (bytes == read)
+        return false;
+    for (int k = 0; k < bytes.size(); ++k) {
+        if (k >= read.size() || read.at(k) != bytes.at(k))
+            edits().markEdited(ParamId, channel, {k, 1});
+    }
+    return true;
+}
+
+int IPCamera::writeCameras(const QList<int> &channels, QList<ByteRecord> records)
+{
+    QByteArray batch;
+    QList<int> sent;
+    for (int k = 0; k < records.size() && k < channels.size(); ++k) {
+        ByteRecord &record = records[k];
+        const int channel = channels.at(k);
+        if (record.size() != RecordSize || !markChanges(channel, record))
+            continue;
+        addressRow(record, channel, true);
+        batch += record.bytes();
+        sent << channel;
+    }
+    if (sent.isEmpty())
+        return 0;
+    return sendEdits(ParamId, nullptr, batch.data(), RecordSize, int(sent.size()), sent);
 }
 
 void IPCamera::reportRefusal()
@@ -466,6 +492,10 @@ void IPCamera::OnQuickAddClicked()
 {
     auto *content = new IPCAddQuick(m_pDeviceInfo, m_loginHandle);
     content->setChannelContext(m_hasCamera, m_channelCount, m_poePorts, analogCount());
+    content->setChannelRecords(m_records);
+    content->setWriter([this](const QList<int> &channels, const QList<ByteRecord> &records) {
+        return writeCameras(channels, records);
+    });
     Dialog_Base dialog(content, getText(180), this);
     if (runDialog(dialog) == ResultConfirmed)
         queryParam();

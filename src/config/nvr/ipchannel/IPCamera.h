@@ -66,6 +66,13 @@ private:
     void addressRow(ByteRecord &record, int channel, bool inUse);
     // Writes `record` for the selected row; the page's copy follows only when accepted.
     int writeRow(ByteRecord record, OPERATION_FLAG flag);
+    // Counts each byte of `record` that differs from the channel's record as read as changed;
+    // false when none does.
+    bool markChanges(int channel, const ByteRecord &record);
+    // The quick add's cameras: each record is its channel's as read with the camera's fields
+    // in it. One request carries those that differ from what was read, each changed field
+    // alone; none differing, nothing is sent. The adapter's result (0 when nothing was sent).
+    int writeCameras(const QList<int> &channels, QList<ByteRecord> records);
     void reportRefusal();
     int runDialog(Dialog_Base &dialog);
     void untickRow(int row);

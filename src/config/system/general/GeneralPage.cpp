@@ -608,10 +608,13 @@ void GeneralPage::controlsInto(GeneralRecord &record) const
     t.setU8(R::TDst, m_pDst->isChecked() ? 1 : 0);
     t.setU8(R::TDstChoice, quint8(FormKit::valueOf(m_pDstChoice)));
     t.setU8(R::TDstRule, quint8(rule));
-    if (rule == 0) {
+    // The rows shown are the rule's: by week for rule 0, by date for any other (a rule the
+    // list has no entry for shows them too, and what the operator changes there is sent).
+    const bool byDate = rule != 0;
+    if (!byDate) {
         for (int k = 0; k < 6; ++k)
             t.setU8(R::TWeekRule + k, quint8(FormKit::valueOf(m_pWeekRule[k])));
-    } else if (rule == 1) {
+    } else {
         for (bool end : {false, true}) {
             const QDate d = ruleDateEdit(end)->date();
             const int at = end ? R::TEndYear : R::TStartYear;
@@ -620,14 +623,12 @@ void GeneralPage::controlsInto(GeneralRecord &record) const
             t.setU8(at + 2, quint8(d.day()));
         }
     }
-    if (rule == 0 || rule == 1) {
-        for (bool end : {false, true}) {
-            const QTime time = ruleTimeEdit(rule == 1, end)->time();
-            const int at = end ? R::TEndHour : R::TStartHour;
-            t.setU8(at, quint8(time.hour()));
-            t.setU8(at + 1, quint8(time.minute()));
-            t.setU8(at + 2, quint8(time.second()));
-        }
+    for (bool end : {false, true}) {
+        const QTime time = ruleTimeEdit(byDate, end)->time();
+        const int at = end ? R::TEndHour : R::TStartHour;
+        t.setU8(at, quint8(time.hour()));
+        t.setU8(at + 1, quint8(time.minute()));
+        t.setU8(at + 2, quint8(time.second()));
     }
 
     record.setChoice135(quint8(FormKit::valueOf(m_pChoice135)));

@@ -715,6 +715,17 @@ int UsersPage::filledPasswordSwitch() const
     return m_firstPasswordUse;
 }
 
+bool UsersPage::passwordEdited() const
+{
+    for (const QWidget *input : {static_cast<QWidget *>(m_pPassword),
+                                 static_cast<QWidget *>(m_pConfirm),
+                                 static_cast<QWidget *>(m_pPasswordUse)}) {
+        if (!edits().showsAsRead(input))
+            return true;
+    }
+    return false;
+}
+
 int UsersPage::firstRecordPasswordByte() const
 {
     return m_firstPasswordUse;
@@ -726,9 +737,13 @@ bool UsersPage::verifyCurrentPassword()
         return true;
     if (m_shown >= 0 && m_shown < m_records.size()) {
         const ByteRecord &r = m_records.at(m_shown);
-        const bool unchanged = m_pEnabled->currentIndex() == r.u8(Enabled)
-            && m_pPasswordUse->currentIndex() == r.u8(PasswordUse)
-            && m_pUserName->text() == name(r);
+        // A byte the lists show as another entry (0x7F) is unchanged while its input shows
+        // what it showed as read.
+        const bool unchanged = (m_pEnabled->currentIndex() == r.u8(Enabled)
+                                || edits().showsAsRead(m_pEnabled))
+            && (m_pPasswordUse->currentIndex() == r.u8(PasswordUse)
+                || edits().showsAsRead(m_pPasswordUse))
+            && (m_pUserName->text() == name(r) || edits().showsAsRead(m_pUserName));
         if (unchanged) {
             // The received password, untouched (the edit may show it cut to its limit).
             if (!m_passwordTyped)

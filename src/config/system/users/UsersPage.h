@@ -44,6 +44,7 @@ public:
     QLineEdit *confirmationField() const override;
     QLineEdit *oldPasswordField() const override;
     int filledPasswordSwitch() const override;
+    bool passwordEdited() const override;
     int firstRecordPasswordByte() const override;
     bool verifyCurrentPassword() override;
     void connectUserListSelection() override;
