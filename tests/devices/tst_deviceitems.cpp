@@ -11,6 +11,7 @@
 #include "Widget_Device_Items.h"
 
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 
 namespace {
@@ -199,6 +200,36 @@ private slots:
         QTest::keyClick(&list, Qt::Key_Up);
         QTest::keyClick(&list, Qt::Key_Return);
         QVERIFY(!list.isItemExpanded(second));
+    }
+
+    // Logged in, logged out and offline header rows draw their state pictures at one size, so
+    // the names of every row start at the same place.
+    void everyStateShowsItsPictureAtOneSize()
+    {
+        DevicesTestEnv env;
+        QList<KVDevice *> devices;
+        for (int status : {0, 1, 2}) {
+            KVDevice *d = plainDevice(env, QStringLiteral("State %1").arg(status),
+                                      QStringLiteral("10.9.8.%1").arg(status + 1));
+            QVERIFY(d);
+            d->setStatus(status);
+            devices << d;
+        }
+        Widget_Device_Items list;
+        list.addDevices(devices);
+        QStringList sizes;
+        QSet<QString> names;
+        for (const Widget_Device_Item *item : list.items()) {
+            const QPixmap picture = qvariant_cast<QPixmap>(shown(list, item, -1,
+                                                                 Qt::DecorationRole));
+            QVERIFY2(!picture.isNull(), qPrintable(item->stateIconName()));
+            const QSize size = picture.deviceIndependentSize().toSize();
+            sizes << QStringLiteral("%1 %2x%3").arg(item->stateIconName()).arg(size.width())
+                         .arg(size.height());
+            names << QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        }
+        QCOMPARE(sizes.size(), 3);
+        QVERIFY2(names.size() == 1, qPrintable(sizes.join(QStringLiteral(", "))));
     }
 
     void aVirtualDeviceFollowsItsSources()

@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSqlQuery>
 
 namespace {
 int tableRows(const QString &table)
@@ -104,6 +105,68 @@ private slots:
                                   groups->index(0, 0, group)));
         QVERIFY(page.deviceItems()->currentItem());
         QCOMPARE(page.deviceItems()->currentItem()->device(), first);
+    }
+
+    // Ctrl-clicks on header rows mark several devices, Import puts every marked one into the
+    // group; a Shift-click marks the rows between, a plain click leaves one marked again.
+    void ctrlAndShiftClicksImportSeveralDevices()
+    {
+        DevicesTestEnv env;
+        QStringList names;
+        for (int i = 1; i <= 4; ++i) {
+            names << QStringLiteral("Device %1").arg(i);
+            QVERIFY(env.registerDevice(names.last(), QStringLiteral("10.9.9.%1").arg(i)));
+        }
+        Widget_Wizard_ImportGroup page;
+        page.resize(985, 440);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        Widget_Device_Items *list = page.deviceItems();
+        QCOMPARE(list->items().size(), 4);
+        const auto press = [list](int at, Qt::KeyboardModifiers keys) {
+            const QModelIndex header = list->itemModel()->indexOf(list->items().at(at));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, keys,
+                              list->visualRect(header).center());
+        };
+        const auto marked = [list] {
+            QStringList shown;
+            for (const Widget_Device_Item *item : list->items()) {
+                if (item->isSelectedLook())
+                    shown << item->device()->Name;
+            }
+            return shown;
+        };
+        const auto inGroup = [] {
+            QStringList in;
+            QSqlQuery q = ModelTestEnv::query(
+                QStringLiteral("SELECT Name FROM TGroupDevice ORDER BY Name"));
+            while (q.next())
+                in << q.value(0).toString();
+            return in;
+        };
+
+        press(0, {});
+        press(2, Qt::ControlModifier);
+        press(3, Qt::ControlModifier);
+        QCOMPARE(marked(), QStringList({names[0], names[2], names[3]}));
+        // A second Ctrl-click takes the mark off again.
+        press(3, Qt::ControlModifier);
+        QCOMPARE(marked(), QStringList({names[0], names[2]}));
+        chooseInTree(page, Model_ServiceLocator::getGroupsModel()->index(0, 0));
+        page.importButton()->click();
+        QCOMPARE(env.lastToast(), getText(1211));
+        QCOMPARE(inGroup(), QStringList({names[0], names[2]}));
+
+        // Shift marks the rows from the last one clicked alone to this one.
+        press(3, {});
+        press(1, Qt::ShiftModifier);
+        QCOMPARE(marked(), QStringList({names[1], names[2], names[3]}));
+        // A plain click leaves its own device marked, and Import takes that one only.
+        press(1, {});
+        QCOMPARE(marked(), QStringList{names[1]});
+        page.importButton()->click();
+        QCOMPARE(env.lastToast(), getText(1208));
+        QCOMPARE(inGroup(), QStringList({names[0], names[1], names[2]}));
     }
 
     void followsTheDevicesModel()

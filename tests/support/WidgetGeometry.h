@@ -27,6 +27,7 @@
 #include <QStyleOptionFrame>
 #include <QStyleOptionSpinBox>
 #include <QStyleOptionViewItem>
+#include <QTabBar>
 #include <QToolButton>
 #include <QTableView>
 #include <QTextDocument>
@@ -641,6 +642,53 @@ inline QStringList controlsUnderHint(const QWidget *hint, const QWidget *field)
             continue;
         if (QRect(w->mapTo(window, QPoint(0, 0)), w->size()).intersects(at))
             found << describe(w);
+    }
+    return found;
+}
+
+// The buttons on the tabs of every shown tab bar under `root` (a page tab's close button) that
+// are not whole in sight: cut by the bar's edge, or lying under another widget beside the bar
+// (the overflow arrow of the hidden tabs).
+inline QStringList cutTabButtons(const QWidget *root)
+{
+    QStringList found;
+    const QList<QTabBar *> bars = root->findChildren<QTabBar *>();
+    for (const QTabBar *bar : bars) {
+        if (!bar->isVisibleTo(root) || bar->size().isEmpty() || !bar->parentWidget())
+            continue;
+        const QWidget *row = bar->parentWidget();
+        for (int i = 0; i < bar->count(); ++i) {
+            for (const QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide}) {
+                const QWidget *button = bar->tabButton(i, side);
+                if (!button || !button->isVisibleTo(root) || button->size().isEmpty())
+                    continue;
+                const QRect onBar = button->geometry();
+                const QString tab = QStringLiteral("tab \"%1\" of %2: its button at %3..%4")
+                                        .arg(bar->tabText(i), describe(bar))
+                                        .arg(onBar.left())
+                                        .arg(onBar.right());
+                if (!bar->rect().contains(onBar)) {
+                    found << tab + QStringLiteral(" is cut by the bar's edge (0..%1)")
+                                       .arg(bar->width() - 1);
+                    continue;
+                }
+                // The bar's own scroll arrows, when it shows them, lie over its tabs.
+                for (const QObject *child : bar->children()) {
+                    const auto *arrow = qobject_cast<const QToolButton *>(child);
+                    if (arrow && arrow != button && arrow->isVisibleTo(root)
+                        && arrow->geometry().intersects(onBar))
+                        found << tab + QStringLiteral(" lies under the bar's scroll arrow");
+                }
+                const QRect onRow(bar->mapTo(row, onBar.topLeft()), onBar.size());
+                for (const QObject *child : row->children()) {
+                    const auto *other = qobject_cast<const QWidget *>(child);
+                    if (!other || other == bar || other->isWindow() || !other->isVisibleTo(root)
+                        || other->size().isEmpty() || !other->geometry().intersects(onRow))
+                        continue;
+                    found << tab + QStringLiteral(" lies under ") + describe(other);
+                }
+            }
+        }
     }
     return found;
 }

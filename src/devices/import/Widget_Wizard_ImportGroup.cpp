@@ -297,6 +297,15 @@ void Widget_Wizard_ImportGroup::import()
         KVRegistryNotices::showTextId(1209);
         return;
     }
+    // Devices marked together with Ctrl or Shift go into the group together.
+    const QList<Widget_Device_Item *> marked = m_deviceItems->selectedItems();
+    if (marked.size() > 1) {
+        if (groups->nodeKind(target) == 3)
+            KVRegistryNotices::showTextId(1210);
+        else
+            importDevices(marked, target);
+        return;
+    }
     if (KVGroupChannel *channel = item->currentChannel()) {
         // The model takes the channel over and reports its own refusals.
         if (groups->addChannelAtIndex(channel, target) == 0)
@@ -320,9 +329,16 @@ void Widget_Wizard_ImportGroup::importAll()
         KVRegistryNotices::showTextId(1209);
         return;
     }
+    importDevices(m_deviceItems->items(), target);
+}
+
+void Widget_Wizard_ImportGroup::importDevices(const QList<Widget_Device_Item *> &items,
+                                              const QModelIndex &target)
+{
+    KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel();
     bool added = false;
-    for (Widget_Device_Item *item : m_deviceItems->items()) {
-        if (item->device() && groups->addDeviceAtIndex(item->device(), target) == 1)
+    for (Widget_Device_Item *item : items) {
+        if (groups && item->device() && groups->addDeviceAtIndex(item->device(), target) == 1)
             added = true;
     }
     // Said only when something went in: the model reports its own refusals.

@@ -14,6 +14,7 @@ class QPushButton;
 class QScrollArea;
 class QTimer;
 class QVBoxLayout;
+class Widget_Device_Item;
 class Widget_Device_Items;
 
 // The page on which the operator puts registered devices and their channels into groups: the
@@ -83,6 +84,9 @@ private slots:
 
 private:
     void applyEdition();
+    // Every item's device into the group of the target index (devices marked together, or
+    // the whole list).
+    void importDevices(const QList<Widget_Device_Item *> &items, const QModelIndex &target);
     bool mayManageFiles() const;
     QList<KVDevice *> listedDevices() const;
     void finishReport();

@@ -8,6 +8,10 @@
 #include <QSize>
 
 namespace {
+// Every state's picture at one height: a smaller picture for a device logged out or offline
+// moved its name to the left of the names above and below it.
+constexpr int StatePictureHeight = 25;
+
 // Five pictures for every row of the list: decoded and scaled once.
 QPixmap statePixmap(const QString &name)
 {
@@ -15,10 +19,10 @@ QPixmap statePixmap(const QString &name)
     auto it = cache.find(name);
     if (it == cache.end()) {
         const QPixmap pixmap(iconPath(name));
-        const int height = name == QLatin1String("device") ? 25 : 15;
         it = cache.insert(name, pixmap.isNull()
                                     ? pixmap
-                                    : pixmap.scaledToHeight(height, Qt::SmoothTransformation));
+                                    : pixmap.scaledToHeight(StatePictureHeight,
+                                                            Qt::SmoothTransformation));
     }
     return it.value();
 }

@@ -271,27 +271,35 @@ void Widget_Device_Item::hoverLeft()
 void Widget_Device_Item::selectWhole()
 {
     Widget_Device_Item *previous = m_pOwner ? m_pOwner->currentItem() : nullptr;
-    if (previous) {
+    if (previous)
         previous->clearCurrentChannel();
-        previous->clearSelectedLook();
-    }
+    // Devices marked by Ctrl- or Shift-clicks lose their mark with the previous current item.
+    if (m_pOwner)
+        m_pOwner->clearSelectedLooks(this);
     if (m_pOwner)
         m_pOwner->setCurrentItem(this);
-    m_selectedLook = true;
-    emit changed(this);
+    setSelectedLook(true);
 }
 
 void Widget_Device_Item::itemClickedResponse(int row)
 {
     Widget_Device_Item *previous = m_pOwner ? m_pOwner->currentItem() : nullptr;
-    if (previous) {
-        previous->clearSelectedLook();
-        if (previous != this)
-            previous->clearCurrentChannel();
-    }
+    if (previous && previous != this)
+        previous->clearCurrentChannel();
+    if (m_pOwner)
+        m_pOwner->clearSelectedLooks(nullptr);
+    clearSelectedLook();
     setCurrentChannelRow(row);
     if (m_pOwner)
         m_pOwner->setCurrentItem(this);
+}
+
+void Widget_Device_Item::setSelectedLook(bool on)
+{
+    if (m_selectedLook == on)
+        return;
+    m_selectedLook = on;
+    emit changed(this);
 }
 
 void Widget_Device_Item::setCurrentChannelRow(int row)
@@ -302,10 +310,7 @@ void Widget_Device_Item::setCurrentChannelRow(int row)
 
 void Widget_Device_Item::clearSelectedLook()
 {
-    if (!m_selectedLook)
-        return;
-    m_selectedLook = false;
-    emit changed(this);
+    setSelectedLook(false);
 }
 
 void Widget_Device_Item::clearCurrentChannel()

@@ -38,8 +38,12 @@ public:
     void clearSelectedLook();
     void clearCurrentChannel();
 
-    // The header row: the item becomes the list's current item, selected as a whole.
+    // The header row: the item becomes the list's current item, selected as a whole; every
+    // other item loses its mark.
     void selectWhole();
+    // Marks or unmarks the item as a whole and leaves the others as they are (Ctrl- and
+    // Shift-clicks on header rows).
+    void setSelectedLook(bool on);
     // A click on a channel entry: it becomes the item's current entry and the item the list's
     // current item, without the selected look.
     void itemClickedResponse(int row);

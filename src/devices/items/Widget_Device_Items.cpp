@@ -155,8 +155,66 @@ void Widget_Device_Items::selectDevice(const KVDevice *device)
         return;
     if (Widget_Device_Item *item = itemById(device->ID)) {
         item->selectWhole();
+        m_anchor = item;
         scrollTo(m_model->indexOf(item));
     }
+}
+
+QList<Widget_Device_Item *> Widget_Device_Items::selectedItems() const
+{
+    QList<Widget_Device_Item *> marked;
+    for (Widget_Device_Item *item : items()) {
+        if (item->isSelectedLook())
+            marked << item;
+    }
+    return marked;
+}
+
+void Widget_Device_Items::clearSelectedLooks(const Widget_Device_Item *except)
+{
+    for (Widget_Device_Item *item : items()) {
+        if (item != except)
+            item->clearSelectedLook();
+    }
+}
+
+void Widget_Device_Items::toggleItem(Widget_Device_Item *item)
+{
+    if (!item)
+        return;
+    // Devices are marked together, never beside a chosen channel.
+    if (m_pCurrent)
+        m_pCurrent->clearCurrentChannel();
+    item->setSelectedLook(!item->isSelectedLook());
+    m_anchor = item;
+    if (item->isSelectedLook()) {
+        m_pCurrent = item;
+    } else if (m_pCurrent == item) {
+        const QList<Widget_Device_Item *> marked = selectedItems();
+        m_pCurrent = marked.isEmpty() ? nullptr : marked.last();
+    }
+}
+
+void Widget_Device_Items::selectRange(Widget_Device_Item *item)
+{
+    const QList<Widget_Device_Item *> &all = items();
+    // From the item last clicked alone or with Ctrl, else from the current one (chosen by
+    // the keys or the group tree).
+    Widget_Device_Item *anchor = m_anchor ? m_anchor.data() : m_pCurrent;
+    const int from = anchor ? int(all.indexOf(anchor)) : -1;
+    const int to = int(all.indexOf(item));
+    if (to < 0)
+        return;
+    if (from < 0) {
+        item->selectWhole();
+        m_anchor = item;
+        return;
+    }
+    if (m_pCurrent)
+        m_pCurrent->clearCurrentChannel();
+    for (int i = 0; i < all.size(); ++i)
+        all.at(i)->setSelectedLook(i >= qMin(from, to) && i <= qMax(from, to));
+    m_pCurrent = item;
 }
 
 QList<qint64> Widget_Device_Items::deviceIds() const
@@ -340,8 +398,16 @@ void Widget_Device_Items::mousePressEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && !KVDeviceItemsModel::isChannelRow(index)) {
-        if (Widget_Device_Item *item = m_model->itemAt(index))
-            item->selectWhole();
+        if (Widget_Device_Item *item = m_model->itemAt(index)) {
+            if (event->modifiers() & Qt::ControlModifier) {
+                toggleItem(item);
+            } else if (event->modifiers() & Qt::ShiftModifier) {
+                selectRange(item);
+            } else {
+                item->selectWhole();
+                m_anchor = item;
+            }
+        }
     }
     QTreeView::mousePressEvent(event);
 }
@@ -388,10 +454,12 @@ void Widget_Device_Items::keyPressEvent(QKeyEvent *event)
     if (now == before || !now.isValid())
         return;
     if (Widget_Device_Item *item = m_model->itemAt(now)) {
-        if (KVDeviceItemsModel::isChannelRow(now))
+        if (KVDeviceItemsModel::isChannelRow(now)) {
             item->itemClickedResponse(now.row());
-        else
+        } else {
             item->selectWhole();
+            m_anchor = item;
+        }
     }
 }
 

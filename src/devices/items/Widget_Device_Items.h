@@ -30,6 +30,14 @@ public:
     Widget_Device_Item *currentItem() const { return m_pCurrent; }
     void setCurrentItem(Widget_Device_Item *item) { m_pCurrent = item; }
     void selectDevice(const KVDevice *device);
+    // The items marked as a whole, in list order: one after a click on a header row, several
+    // after Ctrl-clicks (each marks or unmarks its item and keeps the others) and Shift-clicks
+    // (the header rows from the item last clicked alone or with Ctrl to this one).
+    QList<Widget_Device_Item *> selectedItems() const;
+    void toggleItem(Widget_Device_Item *item);
+    void selectRange(Widget_Device_Item *item);
+    // Every item but `except` loses its mark.
+    void clearSelectedLooks(const Widget_Device_Item *except);
     QList<qint64> deviceIds() const;
     void sortByName();
     // The host's answer to the devices model's removal notice (-3). The devices may be deleted
@@ -90,6 +98,8 @@ private:
     KVDeviceItemsModel *m_model = nullptr;
     Widget_Device_Item_Buttons *m_buttons = nullptr;
     QPointer<Widget_Device_Item> m_hovered;
+    // Where a Shift-click's range begins.
+    QPointer<Widget_Device_Item> m_anchor;
     Widget_Device_Item *m_pCurrent = nullptr;
     // Database IDs of listed devices that announced their deletion, by object identity.
     QHash<const QObject *, qint64> m_endedIds;

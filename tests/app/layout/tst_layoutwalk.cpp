@@ -6,7 +6,10 @@
 // table or tree cell or header may cut what it shows unless its tool tip holds it whole, no
 // tool tip may name a value and leave it out, no two buttons may lie over each other, no page
 // may scroll sideways at 800 x 600 where its layout could fit, no two fields or rows may run
-// into each other, and every icon a button, tab or menu entry asks for must be in the icon set
+// into each other, no tab's close button may be cut by its bar's edge or lie under the overflow
+// arrow (the tab row is also walked through each tab current, the hidden pages brought back,
+// tabs closed and the window narrowed and widened in steps smaller than the arrow), and every
+// icon a button, tab or menu entry asks for must be in the icon set
 // (a missing one is a blank button). Pages are also
 // checked in the states an operator brings them to (a 64-cell grid with its cell bar, many pages
 // of files, the record schedule), with a device named as the network search names it. Windows
@@ -68,10 +71,15 @@
 #include "KVVideoScreenLayout.h"
 #include "KVVideoScreenLayoutManager.h"
 #include "PageButtonBox.h"
+#include "TabBar.h"
+#include "Widget_TabBar.h"
+#include "Widget_TabWidget.h"
 #include "VideoControlBarManager.h"
 #include "Window_Main.h"
 
+#include <QMenu>
 #include <QPainter>
+#include <QTabBar>
 #include <QSet>
 #include <QToolButton>
 #include <QStackedWidget>
@@ -110,6 +118,57 @@ QStringList fitFindings(QWidget *window)
         found << QStringLiteral("crowded: ") + line;
     for (const QString &line : PaintedTexts::underButtons(window))
         found << QStringLiteral("hidden: ") + line;
+    for (const QString &line : WidgetGeometry::cutTabButtons(window))
+        found << QStringLiteral("tab: ") + line;
+    return found;
+}
+
+// The tab row in the states an operator brings it to once every page is open: each tab
+// current in turn (the first ones at the row's left edge), each hidden page brought back from
+// the overflow menu, tabs closed until every page left has its tab, the window narrowed (the
+// overflow arrow comes) and widened again, and the current tab closed again and again.
+QStringList tabRowFindings(Window_Main &window)
+{
+    QStringList found;
+    TabBar *bar = window.tabBar();
+    const auto check = [&found, &window](const QString &state) {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        for (const QString &line : WidgetGeometry::cutTabButtons(&window))
+            found << state + QStringLiteral(": ") + line;
+    };
+    const auto closeCurrent = [&]() {
+        const QString text = bar->tabText(bar->currentIndex());
+        emit bar->tabCloseRequested(bar->currentIndex());
+        check(QStringLiteral("%1 closed").arg(text));
+        return bar->tabText(bar->currentIndex()) != text;
+    };
+    for (int i = 0; i < bar->count(); ++i) {
+        bar->setCurrentIndex(i);
+        check(QStringLiteral("tab %1 current").arg(bar->tabText(i)));
+    }
+    QMenu *hidden = window.tabWidget()->tabBarFrame()->overflowMenu();
+    for (int round = 0; round < 16 && !hidden->actions().isEmpty(); ++round) {
+        const QString text = hidden->actions().constLast()->text();
+        hidden->actions().constLast()->trigger();
+        check(QStringLiteral("%1 back from the overflow menu").arg(text));
+    }
+    while (!hidden->actions().isEmpty() && bar->count() > 2 && closeCurrent()) {
+    }
+    // Steps smaller than the arrow: some step leaves the tabs within the arrow's width of the
+    // row's end just as the arrow comes.
+    const QRect start = window.geometry();
+    const auto widthStep = [&](int width) {
+        window.setGeometry(QRect(start.topLeft(), QSize(width, start.height())));
+        check(QStringLiteral("%1 px wide").arg(width));
+    };
+    for (int width = start.width(); width >= 700; width -= 7)
+        widthStep(width);
+    for (int width = 700; width <= start.width(); width += 7)
+        widthStep(width);
+    window.setGeometry(start);
+    while (bar->count() > 2 && closeCurrent()) {
+    }
     return found;
 }
 
@@ -374,6 +433,33 @@ private slots:
         QCOMPARE(WidgetGeometry::overlappingControls(&form).size(), 1);
         QCOMPARE(WidgetGeometry::cutTexts(&form).filter(QStringLiteral("Simplified")).size(), 1);
         lower->setGeometry(150, 66, 200, 22);
+        // A row of closable tabs wider than its bar, the overflow arrow beside it: the last
+        // tab's close button is cut at the bar's edge, half under the arrow.
+        QWidget tabRow;
+        auto *tabs = new QTabBar(&tabRow);
+        tabs->setTabsClosable(true);
+        tabs->setUsesScrollButtons(false);
+        tabs->setExpanding(false);
+        for (const char *text : {"Control Panel", "Live View", "Remote Playback"})
+            tabs->addTab(QLatin1String(text));
+        tabs->setCurrentIndex(2);
+        const QRect last = tabs->tabRect(2);
+        tabs->setGeometry(0, 0, last.right() - 8, last.height());
+        auto *arrow = new QToolButton(&tabRow);
+        arrow->setGeometry(tabs->width(), 0, 16, last.height());
+        tabRow.resize(arrow->geometry().right() + 1, last.height());
+        tabRow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tabRow));
+        QCOMPARE(WidgetGeometry::cutTabButtons(&tabRow).size(), 1);
+        // Inside a bar wide enough, a close button the arrow lies over is seen as well.
+        tabRow.resize(last.right() + 40, last.height());
+        tabs->setGeometry(0, 0, last.right() + 1, last.height());
+        QCoreApplication::processEvents();
+        arrow->move(tabs->tabButton(2, QTabBar::RightSide)->geometry().center().x(), 0);
+        QCOMPARE(WidgetGeometry::cutTabButtons(&tabRow).size(), 1);
+        arrow->move(tabs->width(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(WidgetGeometry::cutTabButtons(&tabRow), QStringList());
 
         narrow->setFixedWidth(narrow->sizeHint().width());
         bare->setStyleSheet(QString());
@@ -444,6 +530,7 @@ private slots:
                                      .arg(page->minimumSizeHint().width())
                                      .arg(area->viewport()->width());
         }
+        outside << tabRowFindings(window);
         outside.removeDuplicates();
         QVERIFY2(outside.isEmpty(), qPrintable(listed(outside)));
         window.close();
