@@ -204,14 +204,14 @@ void KVSimFleet::sceneCheck(int generation, int index, SceneState state)
         const qint64 nowMs = scriptElapsedMs();
         const qint64 sceneUs = m_manualScripts ? nowMs * 1000 : d->nowUs();
         const double t = KVSceneGenerator::sceneSeconds(sceneUs, channel);
-        const bool seen = d->up && d->touchesMotionArea(channel, KVSceneGenerator::movingBlock(t));
         // Like a camera's detector: motion starts the alarm, and the alarm lasts until the
         // picture has been still in the area for the channel's duration, so a block that
-        // keeps coming back raises one alarm, not one per pass.
-        if (seen) {
+        // keeps coming back raises one alarm, not one per pass. A camera off the network
+        // still watches its picture; a client logging in again hears of an alarm still on.
+        if (d->touchesMotionArea(channel, KVSceneGenerator::movingBlock(t))) {
             state.on = true;
             state.lastSeenMs = nowMs;
-        } else if (state.on && (!d->up || nowMs - state.lastSeenMs >= d->motionHoldMs(channel))) {
+        } else if (state.on && nowMs - state.lastSeenMs >= d->motionHoldMs(channel)) {
             state.on = false;
         }
         scheduleScript(KVSimScript::kSceneCheckMs, [this, generation, index, state]() {
