@@ -141,7 +141,11 @@ private slots:
             QCOMPARE(first.data().toString(), gd->Name);
             QVERIFY2(QTest::qWaitFor([&] { return alarmLogRowsOf(gd) > 0; }, 5000),
                      qPrintable(line + QStringLiteral(": no alarm-log row")));
+            // Its end, due or brought by the script's removal, comes before the next line.
             fleet->setScripts({});
+            QVERIFY2(QTest::qWaitFor([&] { return alarmRowsOf(f.alarms, gd->Name).ends > 0; },
+                                     10000),
+                     qPrintable(line + QStringLiteral(": no end")));
         }
     }
 
@@ -157,6 +161,9 @@ private slots:
         KVSimFleet *fleet = f.fleet;
         const QList<KVSimScript::Event> events = defaultFleet(fleet);
         QCOMPARE(events.size(), KVSimScript::defaultScript().size());
+        // Rows an earlier test left in the writer's queue are written first, then cleared.
+        KVLogWriter::instance()->wmQuit();
+        QVERIFY(RegistryTestEnv::exec(QStringLiteral("DELETE FROM TAlarmLog")));
         fleet->setManualScriptClock(true);
         fleet->setScripts(events);
         // The fleet was running before the client: what is due at once has happened.
