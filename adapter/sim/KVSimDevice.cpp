@@ -879,6 +879,36 @@ void KVSimDevice::noteAlarm(int code, int channel, bool on)
     r.channelState[channel] = state;
 }
 
+qint64 KVSimDevice::motionHoldMs(int channel) const
+{
+    // The lists the motion page offers: cameras 10, 15, 20, 30 s, recorders 15, 20, 40, 50 s;
+    // some editions store a choice k above 0 as k + 3.
+    static const int camera[] = {10, 15, 20, 30};
+    static const int recorder[] = {15, 20, 40, 50};
+    const bool isCamera = model == IpCamera || model == OtherCamera;
+    int index = 0;
+    const KVSimParamImage& motion = currentImage(516);
+    if (channel >= 0 && channel < motion.items.size() && motion.items.at(channel).size() > 55) {
+        const int v = quint8(motion.items.at(channel).at(55));
+        index = qBound(0, v > 3 ? v - 3 : v, 3);
+    }
+    return qint64(isCamera ? camera[index] : recorder[index]) * 1000;
+}
+
+QByteArray KVSimDevice::alarmMessage(int code, int channel, bool on) const
+{
+    if (info.flags247 & 0x04) {
+        KVAlarmMessage m = {};
+        const int k = channel / 32;
+        const quint32 bit = 1u << (channel % 32);
+        m.words[k == 0 ? 0 : 6 + k] = bit;
+        m.words[k == 0 ? 1 : 14 + k] = on ? bit : 0;
+        return QByteArray(reinterpret_cast<const char*>(&m), sizeof m);
+    }
+    const quint32 words[5] = {quint32(channel + 1), on ? 1u : 0u, 0, 0, 0};
+    return QByteArray(reinterpret_cast<const char*>(words), code == 189 ? 16 : 20);
+}
+
 bool KVSimDevice::touchesMotionArea(int channel, const QRectF& area) const
 {
     const KVSimParamImage& motion = currentImage(516);

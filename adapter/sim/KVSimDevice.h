@@ -65,6 +65,12 @@ public:
     // Whether the rectangle (a fraction of the picture) touches the channel's motion area, as
     // its motion parameter (516) holds it; false while motion detection is off.
     bool touchesMotionArea(int channel, const QRectF& area) const;
+    // How long the channel's motion alarm outlasts the motion it saw: the duration chosen on
+    // its motion page (byte 55 of parameter 516, in either coding the pages write).
+    qint64 motionHoldMs(int channel) const;
+    // The alarm notification (189, 191, 192) the device sends, in its ordinary or per-channel
+    // form.
+    QByteArray alarmMessage(int code, int channel, bool on) const;
 
     KVChannelListEntry channelEntry(int channel) const;
     // Notification 190 for a channel: its two status values sit where the device kind reads

@@ -556,7 +556,15 @@ private:
     void scheduleScriptStep(int generation, int index, qint64 occurrence);
     void scriptStep(int generation, int index, qint64 occurrence);     // unlocked
     void scriptBegin(const KVSimScript::Event& event, bool begin);    // unlocked
-    void sceneCheck(int generation, int index, bool wasOn);            // unlocked
+    // A scene-motion channel's alarm: on, and when its picture last moved in the area.
+    struct SceneState
+    {
+        bool on = false;
+        qint64 lastSeenMs = 0;
+        QString device;
+        int channel = 0;
+    };
+    void sceneCheck(int generation, int index, SceneState state);      // unlocked
 
     mutable QMutex m_mutex;
     QMutex m_relayMutex;

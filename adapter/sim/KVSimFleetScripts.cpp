@@ -91,7 +91,7 @@ void KVSimFleet::startScripts()
     const int generation = m_scriptGeneration;
     for (int k = 0; k < m_scripts.size(); ++k) {
         if (m_scripts.at(k).kind == KVSimScript::SceneMotion)
-            scheduleScript(0, [this, generation, k]() { sceneCheck(generation, k, false); });
+            scheduleScript(0, [this, generation, k]() { sceneCheck(generation, k, {}); });
         else
             scheduleScriptStep(generation, k, 0);
     }
@@ -164,27 +164,60 @@ void KVSimFleet::scriptBegin(const KVSimScript::Event& e, bool begin)
     }
 }
 
-void KVSimFleet::sceneCheck(int generation, int index, bool wasOn)
+void KVSimFleet::sceneCheck(int generation, int index, SceneState state)
 {
     QString device;
     int channel = 0;
-    bool on = false;
+    bool wasOn = state.on;
     {
         QMutexLocker lock(&m_mutex);
-        if (generation != m_scriptGeneration || index >= m_scripts.size())
+        if (generation != m_scriptGeneration || index >= m_scripts.size()) {
+            // Replaced scripts end the alarm they began, as a timed event's end does, unless
+            // the new ones watch the same picture (which then carries the alarm on).
+            bool carried = false;
+            for (const KVSimScript::Event& e : std::as_const(m_scripts)) {
+                carried = carried
+                          || (e.kind == KVSimScript::SceneMotion && e.device == state.device
+                              && e.channel == state.channel);
+            }
+            lock.unlock();
+            if (wasOn && !carried)
+                raiseAlarm(state.device, 191, state.channel, false);
             return;
+        }
         const KVSimScript::Event& e = m_scripts.at(index);
         const KVSimDevice* d = findDevice(e.device);
         if (!d)
             return;
         device = e.device;
         channel = e.channel;
-        const double t = KVSceneGenerator::sceneSeconds(d->nowUs(), channel);
-        on = d->up && d->touchesMotionArea(channel, KVSceneGenerator::movingBlock(t));
-        scheduleScript(KVSimScript::kSceneCheckMs, [this, generation, index, on]() {
-            sceneCheck(generation, index, on);
+        if (state.device.isEmpty()) {
+            // A first check takes over an alarm the channel already has on.
+            state.device = device;
+            state.channel = channel;
+            state.on = d->motionOn.contains(channel);
+            state.lastSeenMs = scriptElapsedMs();
+            wasOn = state.on;
+        }
+        // On the tests' manual clock the picture moves with that clock, so what a test sees
+        // does not depend on when it runs.
+        const qint64 nowMs = scriptElapsedMs();
+        const qint64 sceneUs = m_manualScripts ? nowMs * 1000 : d->nowUs();
+        const double t = KVSceneGenerator::sceneSeconds(sceneUs, channel);
+        // Like a camera's detector: motion starts the alarm, and the alarm lasts until the
+        // picture has been still in the area for the channel's duration, so a block that
+        // keeps coming back raises one alarm, not one per pass. A camera off the network
+        // still watches its picture; a client logging in again hears of an alarm still on.
+        if (d->touchesMotionArea(channel, KVSceneGenerator::movingBlock(t))) {
+            state.on = true;
+            state.lastSeenMs = nowMs;
+        } else if (state.on && nowMs - state.lastSeenMs >= d->motionHoldMs(channel)) {
+            state.on = false;
+        }
+        scheduleScript(KVSimScript::kSceneCheckMs, [this, generation, index, state]() {
+            sceneCheck(generation, index, state);
         });
     }
-    if (on != wasOn)
-        raiseAlarm(device, 191, channel, on);
+    if (state.on != wasOn)
+        raiseAlarm(device, 191, channel, state.on);
 }

@@ -17,6 +17,8 @@
 #include <QtEndian>
 #include <QtDebug>
 
+#include <algorithm>
+
 #include <cstring>
 
 
@@ -304,6 +306,25 @@ int KVSimFleet::alarmSubscribe(void* h, int on)
         c->subscribed = on != 0;
     journalLocked(QStringLiteral("AlarmSubscribe"), c ? c->device : QString(),
                   QStringLiteral("%1 %2").arg(hex(h)).arg(on), result);
+    // A client that subscribes while an alarm is on learns of it at once, as one that was
+    // listening when it began did: its end would otherwise come without a start, and an alarm
+    // that never ends (motion all over a moving picture) would never be told at all.
+    QList<Outgoing> out;
+    const KVSimDevice* d = result == 0 && on ? findDevice(c->device) : nullptr;
+    if (d) {
+        const struct { int code; const QSet<int>* on; } held[] = {
+            {189, &d->videoLost}, {191, &d->motionOn}, {192, &d->inputsOn}};
+        for (const auto& kind : held) {
+            QList<int> channels = kind.on->values();
+            std::sort(channels.begin(), channels.end());
+            for (int channel : std::as_const(channels)) {
+                out.append(connectionEvent(c, KVSdkEvent::DeviceNotify, kind.code,
+                                           d->alarmMessage(kind.code, channel, true)));
+            }
+        }
+    }
+    lock.unlock();
+    flush(out);
     return result;
 }
 
@@ -407,19 +428,8 @@ void KVSimFleet::raiseAlarm(const QString& name, int code, int channel, bool on)
             return;
         // What the device reports when asked (610/614) agrees with what it raised.
         d->noteAlarm(code, channel, on);
-        QByteArray payload;
-        if (d->info.flags247 & 0x04) {
-            KVAlarmMessage m = {};
-            const int k = channel / 32;
-            const quint32 bit = 1u << (channel % 32);
-            m.words[k == 0 ? 0 : 6 + k] = bit;
-            m.words[k == 0 ? 1 : 14 + k] = on ? bit : 0;
-            payload = bytesOf(m);
-        } else {
-            const quint32 words[5] = {quint32(channel + 1), on ? 1u : 0u, 0, 0, 0};
-            payload = QByteArray(reinterpret_cast<const char*>(words), code == 189 ? 16 : 20);
-        }
-        deviceEvents(name, KVSdkEvent::DeviceNotify, code, payload, true, &out);
+        deviceEvents(name, KVSdkEvent::DeviceNotify, code, d->alarmMessage(code, channel, on),
+                     true, &out);
     }
     flush(out);
 }

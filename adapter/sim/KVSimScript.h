@@ -47,6 +47,6 @@ public:
 
     // What the built-in fleet does when left running: motion on two cameras about once a
     // minute, a sensor input on the NVR now and then, a recorder that drops for ten seconds
-    // every ten minutes, the picture-driven motion of the gate camera.
+    // every ten minutes, the picture-driven motion of the yard camera.
     static QStringList defaultScript();
 };

@@ -320,52 +320,67 @@ void tst_FleetScripts::motionFollowsThePicture()
     QVERIFY(h);
     QCOMPARE(QKVAdapterAlarmSubscribe(h, 1), 0);
 
-    struct Edge
-    {
-        bool on;
-        qint64 deviceUs;
-    };
-    QList<Edge> edges;
     KVSimScript::Event e;
     QVERIFY(KVSimScript::parse(yard + QStringLiteral(": scene-motion channel 1"),
                                defaultDevices(), &e, nullptr));
+    // On the manual clock the picture moves with the clock: the block is where
+    // movingBlock() of the clock's time puts it.
+    fleet->setManualScriptClock(true);
     fleet->setScripts({e});
-    // The block spends about 1.3 s of each 4-second loop in the left third: two loops give
-    // at least one start and one end.
+    auto inArea = [&](qint64 ms) {
+        return KVSceneGenerator::movingBlock(KVSceneGenerator::sceneSeconds(ms * 1000, 0))
+            .intersects(area);
+    };
+    struct Edge
+    {
+        bool on;
+        qint64 ms;
+    };
+    QList<Edge> edges;
     int seen = 0;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            const auto list = cam.ofType(KVSdkEvent::DeviceNotify);
-            for (; seen < list.size(); ++seen)
-                edges.append({u32At(list.at(seen).payload, 4) == 1, fleet->device(yard).nowUs()});
-            int ends = 0;
-            for (const Edge& x : edges)
-                ends += x.on ? 0 : 1;
-            return ends >= 2;
-        },
-        9000));
-    // Each edge is where the picture crosses the area's border: within one check period (and
-    // the delivery) before it, the block's state was the one the edge reports.
-    for (const Edge& x : edges) {
-        bool matched = false;
-        for (qint64 back = 0; back <= 300000 && !matched; back += 10000) {
-            const QRectF block = KVSceneGenerator::movingBlock(
-                KVSceneGenerator::sceneSeconds(x.deviceUs - back, 0));
-            matched = block.intersects(area) == x.on;
+    qint64 lastInArea = -1;
+    // Each step runs one check of the picture, at the clock's new time.
+    auto collect = [&] {
+        const qint64 now = fleet->scriptClockMs();
+        if (inArea(now))
+            lastInArea = now;
+        QCoreApplication::sendPostedEvents();
+        const auto list = cam.ofType(KVSdkEvent::DeviceNotify);
+        for (; seen < list.size(); ++seen)
+            edges.append({u32At(list.at(seen).payload, 4) == 1, now});
+    };
+    auto runFor = [&](qint64 ms) {
+        const qint64 end = fleet->scriptClockMs() + ms;
+        while (fleet->scriptClockMs() < end) {
+            fleet->advanceScriptClock(KVSimScript::kSceneCheckMs);
+            collect();
         }
-        QVERIFY2(matched, x.on ? "motion began outside the area" : "motion ended inside it");
-    }
-    for (int k = 1; k < edges.size(); ++k)
-        QVERIFY(edges.at(k).on != edges.at(k - 1).on);
-
-    // With motion detection off the picture raises nothing.
-    fleet->setScripts({});
-    QTRY_VERIFY(cam.count(KVSdkEvent::DeviceNotify, 191) % 2 == 0);
+    };
+    fleet->advanceScriptClock(0);
+    collect();
+    // The block crosses the left third once in each 4-second loop: one start, within a check
+    // of its first crossing, and no end while it keeps coming back (a minute of loops).
+    runFor(60000);
+    QTRY_VERIFY(!edges.isEmpty());
+    QCOMPARE(edges.size(), 1);
+    QVERIFY(edges.first().on);
+    QVERIFY(inArea(edges.first().ms));
+    QVERIFY(edges.first().ms == 0 || !inArea(edges.first().ms - KVSimScript::kSceneCheckMs));
+    // Detection off: the alarm ends once, the duration chosen on the page (10 s, its first
+    // entry) after the block last moved in the area.
+    QCOMPARE(fleet->device(yard).motionHoldMs(0), 10000);
     setArea(false);
-    const int before = cam.count(KVSdkEvent::DeviceNotify, 191);
-    fleet->setScripts({e});
-    QTest::qWait(4200);
-    QCOMPARE(cam.count(KVSdkEvent::DeviceNotify, 191), before);
+    const qint64 still = lastInArea;
+    QVERIFY(still > fleet->scriptClockMs() - 4000);
+    runFor(30000);
+    QCOMPARE(edges.size(), 2);
+    QVERIFY(!edges.at(1).on);
+    QCOMPARE(edges.at(1).ms, still + 10000);
+    // With motion detection off the picture raises nothing.
+    runFor(20000);
+    QCOMPARE(edges.size(), 2);
+    fleet->setScripts({});
+    fleet->setManualScriptClock(false);
 }
 
 void tst_FleetScripts::theBlockIsWhereThePictureShowsIt()

@@ -246,21 +246,29 @@ void tst_AdapterSession::alarmsNeedSubscriptionAndComeInTheDeviceForm()
     QVERIFY(h);
 
     fleet->raiseAlarm(kDvr4Name, 191, 2, true);
-    // The reply to a command posted after the alarm arrives; the alarm never does.
+    fleet->raiseAlarm(kDvr4Name, 191, 5, true);
+    fleet->raiseAlarm(kDvr4Name, 191, 5, false);
+    // The reply to a command posted after the alarms arrives; the alarms do not.
     QCOMPARE(QKVAdapterSimpleCmd(h, 610, 890, nullptr, 0), 0);
     QTRY_COMPARE(dvr.count(KVSdkEvent::DeviceNotify, 610), 1);
     QCOMPARE(dvr.count(KVSdkEvent::DeviceNotify, 191), 0);
 
+    // Subscribing tells of the alarm still on (channel 3), not of the one that ended.
     QCOMPARE(QKVAdapterAlarmSubscribe(h, 1), 0);
-    fleet->raiseAlarm(kDvr4Name, 191, 2, true);
+    QTRY_COMPARE(dvr.ofType(KVSdkEvent::DeviceNotify).size(), 2);
+    const auto held = dvr.ofType(KVSdkEvent::DeviceNotify).at(1);
+    QCOMPARE(held.code, 191);
+    QCOMPARE(u32At(held.payload, 0), 3u);
+    QCOMPARE(u32At(held.payload, 4), 1u);
+    fleet->raiseAlarm(kDvr4Name, 191, 2, false);
     fleet->raiseAlarm(kDvr4Name, 189, 0, false);
-    QTRY_COMPARE(dvr.ofType(KVSdkEvent::DeviceNotify).size(), 3);
-    const auto motion = dvr.ofType(KVSdkEvent::DeviceNotify).at(1);
+    QTRY_COMPARE(dvr.ofType(KVSdkEvent::DeviceNotify).size(), 4);
+    const auto motion = dvr.ofType(KVSdkEvent::DeviceNotify).at(2);
     QCOMPARE(motion.code, 191);
     QCOMPARE(motion.payload.size(), 20);
     QCOMPARE(u32At(motion.payload, 0), 3u);      // channel counted from 1
-    QCOMPARE(u32At(motion.payload, 4), 1u);
-    const auto loss = dvr.ofType(KVSdkEvent::DeviceNotify).at(2);
+    QCOMPARE(u32At(motion.payload, 4), 0u);
+    const auto loss = dvr.ofType(KVSdkEvent::DeviceNotify).at(3);
     QCOMPARE(loss.code, 189);
     QCOMPARE(loss.payload.size(), 16);
     QCOMPARE(u32At(loss.payload, 4), 0u);
@@ -282,6 +290,20 @@ void tst_AdapterSession::alarmsNeedSubscriptionAndComeInTheDeviceForm()
     QCOMPARE(u32At(high, 0), 0u);
     QCOMPARE(u32At(high, 4 * 7), 1u << 8);
     QCOMPARE(u32At(high, 4 * 15), 0u);
+
+    // A second client subscribing to the recorder learns of its input 4 in the same form.
+    EventRecorder again;
+    KVHANDLE m = loggedIn(&again, kNvr32);
+    QVERIFY(m);
+    QCOMPARE(QKVAdapterAlarmSubscribe(m, 1), 0);
+    QTRY_COMPARE(again.ofType(KVSdkEvent::DeviceNotify).size(), 1);
+    const QByteArray told = again.ofType(KVSdkEvent::DeviceNotify).at(0).payload;
+    QCOMPARE(again.ofType(KVSdkEvent::DeviceNotify).at(0).code, 192);
+    QCOMPARE(told.size(), 92);
+    QCOMPARE(u32At(told, 0), 1u << 3);
+    QCOMPARE(u32At(told, 4), 1u << 3);
+    fleet->raiseAlarm(kNvrName, 192, 3, false);
+    QKVAdapterConnectionStop(m);
 }
 
 void tst_AdapterSession::commandReplies()
