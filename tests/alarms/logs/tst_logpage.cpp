@@ -1,6 +1,7 @@
 #include "KVConfig.h"
 #include "KVDeviceLimits.h"
 #include "KVLogRecordMakers.h"
+#include "KVSkin.h"
 #include "KVLogTables.h"
 #include "KVSystemLog.h"
 #include "KVLogBackup.h"
@@ -439,6 +440,43 @@ private slots:
         QCOMPARE(m_page->model()->rowCount(), 0);
         QVERIFY(!m_page->model()->readError().isEmpty());
         QVERIFY(!m_page->backupButton()->isEnabled());
+    }
+
+    void deviceFilterFollowsTheGroupAndOpensWideEnough()
+    {
+        // A kind that places rows on devices: the device filter is there as soon as a group is.
+        choose("m_pCbLogType", 0);
+        choose("m_pCbMinorType", 1);    // mask 3: group and device
+        choose("m_pCbGroup", 1);
+        KvComboBox *devices = combo("m_pCbGroupDevice");
+        QVERIFY(devices->isEnabled());
+        // "All types" places rows on groups only (its mask): the device filter goes back.
+        choose("m_pCbMinorType", 0);
+        QVERIFY(!devices->isEnabled());
+        QCOMPARE(devices->currentIndex(), 0);
+
+        // Entries that differ only at their end are told apart in the open list, whatever
+        // the box's width, under the client's own style sheet.
+        QVERIFY(KVSkin::apply(qApp));
+        const QStringList names = {QStringLiteral("192.168.77.12:7070 Warehouse DVR 16"),
+                                   QStringLiteral("192.168.77.13:7070 Campus NVR 32"),
+                                   QStringLiteral("192.168.77.14:7070 Office Hybrid 16")};
+        devices->addItems(names);
+        devices->setEnabled(true);
+        QVERIFY(devices->width() <= 180);
+        devices->showPopup();
+        QTRY_VERIFY(devices->view()->isVisible());
+        QAbstractItemView *list = devices->view();
+        for (int row = 1; row < devices->count(); ++row) {
+            const QModelIndex index = devices->model()->index(row, 0);
+            const int needed = list->sizeHintForIndex(index).width();
+            QVERIFY2(list->viewport()->width() >= needed,
+                     qPrintable(QStringLiteral("%1 < %2").arg(list->viewport()->width())
+                                    .arg(needed)));
+        }
+        devices->hidePopup();
+        qApp->setStyleSheet(QString());
+        choose("m_pCbGroup", 0);
     }
 
 private:
