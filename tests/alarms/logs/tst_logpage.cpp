@@ -1,4 +1,6 @@
 #include "KVConfig.h"
+#include "KVDevice.h"
+#include "KVDevicesModel.h"
 #include "KVDeviceLimits.h"
 #include "KVLogRecordMakers.h"
 #include "KVSkin.h"
@@ -477,6 +479,38 @@ private slots:
         devices->hidePopup();
         qApp->setStyleSheet(QString());
         choose("m_pCbGroup", 0);
+    }
+
+    void everyDeviceRowNamesItsDevice()
+    {
+        // A device whose first login fails is still registered, in no group: its rows have no
+        // place in the tree and name the device themselves.
+        QVERIFY(ModelTestEnv::query(QStringLiteral("DELETE FROM TOperationLog")).isActive());
+        KVDevicesModel *devices = Model_ServiceLocator::getDevicesModel();
+        QVERIFY(devices);
+        auto *device = new KVDevice;
+        device->Name = QStringLiteral("dup");
+        device->Address = QStringLiteral("192.0.2.77");
+        device->Port = 7070;
+        device->User = QStringLiteral("admin");
+        device->Password = QStringLiteral("wrong");
+        QCOMPARE(devices->addDevice(device, true), 0);
+        KVDevice edited;
+        edited = *device;
+        edited.Name = QStringLiteral("dup renamed");
+        devices->modifyDevice(&edited);
+        QCOMPARE(device->Name, QStringLiteral("dup renamed"));
+        devices->removeDevices({device}, true);
+
+        choose("m_pCbLogType", 1);
+        choose("m_pCbMinorType", 1);    // the device rows: added, deleted, modified
+        QCOMPARE(searchedRows(), 3);
+        const QAbstractItemModel *m = m_page->model();
+        QStringList got;
+        for (int row = 0; row < m->rowCount(); ++row)
+            got << m->data(m->index(row, 2)).toString() + '=' + m->data(m->index(row, 5)).toString();
+        got.sort();
+        QCOMPARE(got, QStringList({"#1719=dup", "#1720=dup renamed", "#1721=dup renamed"}));
     }
 
 private:
