@@ -198,7 +198,7 @@ void GroupView::modifyItem(QModelIndex index)
         qCWarning(lcDeviceTree) << "the device's new name could not be stored";
         return;
     }
-    KVRegistryNotices::deviceModified();
+    KVRegistryNotices::deviceModified(device->Name);
     emit refresh(QList<KVDevice *>{device}, -2);
 }
 

@@ -82,6 +82,7 @@ void saveUiStatus(const QList<WindowStatus> &windows)
         ini.setArrayIndex(w);
         ini.put("windowGeometry", win.geometry);
         ini.put("isFullScreen", win.isFullScreen);
+        ini.put("isMaximized", win.isMaximized);
         ini.put("isCurWindow", win.isCurWindow);
         ini.put("isMainWindow", win.isMainWindow);
         ini.put("maxTabIndex", win.maxTabIndex);
@@ -163,6 +164,7 @@ QList<WindowStatus> loadUiStatus(QString *keptAside)
         WindowStatus win;
         win.geometry = s->value(QStringLiteral("windowGeometry")).toRect();
         win.isFullScreen = readBool(*s, "isFullScreen");
+        win.isMaximized = readBool(*s, "isMaximized");
         win.isCurWindow = readBool(*s, "isCurWindow");
         win.isMainWindow = readBool(*s, "isMainWindow");
         win.maxTabIndex = readInt(*s, "maxTabIndex");

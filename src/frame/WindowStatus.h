@@ -54,6 +54,9 @@ struct WindowStatus
 {
     QRect geometry;
     bool isFullScreen = false;
+    // Maximised by the window manager (not full screen): it comes back maximised, its normal
+    // geometry kept for when it is restored.
+    bool isMaximized = false;
     bool isCurWindow = false;
     bool isMainWindow = false;
     int maxTabIndex = -1;

@@ -112,12 +112,16 @@ void Window_Main::saveSession()
         auto *shell = qobject_cast<Window_Base *>(window);
         record.isCurWindow = window->isActiveWindow();
         record.isFullScreen = window->isFullScreen();
+        record.isMaximized = !record.isFullScreen && window->isMaximized();
         record.isMainWindow = !shell || !shell->isDetached();
         record.maxTabIndex = shell ? shell->tabBar()->count() - 1 : -1;
         QSize size = window->normalGeometry().size();
         if (size.isEmpty())
             size = window->size();
         record.geometry = QRect(window->mapToGlobal(screenOrigin), size);
+        // A maximised window's place is the manager's; the operator's is its normal one.
+        if (record.isMaximized && window->normalGeometry().isValid())
+            record.geometry = window->normalGeometry();
         records.append(record);
         window->hide();
     }
@@ -309,6 +313,8 @@ void Window_Main::restoreWindow(const WindowStatus &record)
     // each tab put back would be fitted against the saved size's row, hiding the ones before.
     if (record.isFullScreen)
         window->showFullScreenResponse();
+    else if (record.isMaximized)
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
 
 KVDeferredPage *Window_Main::createDeferredPage(const KVPageKind &kind, Window_Base *window,

@@ -233,7 +233,7 @@ bool KVDevicesModel::insertDevice(KVDevice *device, KVDeviceTable &table)
         grant->grantAll(user->ID, device->ID);
         right->deviceRightList().append(grant);
     }
-    KVRegistryNotices::deviceAdded();
+    KVRegistryNotices::deviceAdded(device->Name);
     beginInsertRows(QModelIndex(), m_devices.size(), m_devices.size());
     m_devices.append(device);
     m_rows.append(device);
@@ -304,7 +304,7 @@ void KVDevicesModel::modifyDevice(KVDevice *edited)
             return;
         }
         changed = true;
-        KVRegistryNotices::deviceModified();
+        KVRegistryNotices::deviceModified(device->Name);
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     } else {
         edited->ChannelNum = device->ChannelNum;
@@ -340,7 +340,7 @@ void KVDevicesModel::modifyDevice(KVDevice *edited)
             return;
         }
         changed = true;
-        KVRegistryNotices::deviceModified();
+        KVRegistryNotices::deviceModified(device->Name);
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         if (device->status() == 1 || device->status() == 2)
             device->login();

@@ -121,13 +121,17 @@ void logLogin() { logSystem(KVSystemLog::Login); }
 void logLogout() { logSystem(KVSystemLog::Logout); }
 void logLock() { logSystem(KVSystemLog::Lock); }
 void logUnlock() { logSystem(KVSystemLog::Unlock); }
-void logDeviceAdded() { logUserOperation(1, 0); }
-void logDeviceChanged() { logUserOperation(1, 2); }
-void logDeviceDeleted(const QString &name)
+namespace {
+void logDeviceOperation(uint32_t content, const QString &name)
 {
-    // Written without a place: the device's tree rows, and the rows naming them, go with it.
-    KVLogRecordMakers::queueOperationLog(currentUserId(), 1, 1, 1, 0, 0, 0, false, name);
+    KVLogRecordMakers::queueOperationLog(currentUserId(), 1, content, 1, 0, 0, 0, false, name);
 }
+} // namespace
+
+void logDeviceAdded(const QString &name) { logDeviceOperation(0, name); }
+void logDeviceChanged(const QString &name) { logDeviceOperation(2, name); }
+// Written without a place: the device's tree rows, and the rows naming them, go with it.
+void logDeviceDeleted(const QString &name) { logDeviceOperation(1, name); }
 void logGroupAdded(const KVGroup *group) { logGroupOperation(group, 2, 0); }
 void logGroupChanged(const KVGroup *group) { logGroupOperation(group, 2, 2); }
 void logPreviewStarted(const KVGroupChannel *channel) { logChannelOperation(channel, 3, 3); }

@@ -26,8 +26,10 @@ void logLogin();
 void logLogout();
 void logLock();
 void logUnlock();
-void logDeviceAdded();
-void logDeviceChanged();
+// A device row belongs to no place of the tree (a new device is in no group yet): it names the
+// device itself.
+void logDeviceAdded(const QString &name);
+void logDeviceChanged(const QString &name);
 void logDeviceDeleted(const QString &name);
 void logGroupAdded(const KVGroup *group);
 void logGroupChanged(const KVGroup *group);
@@ -48,7 +50,7 @@ void logVideoLossAlarm(const KVGroupChannel *channel, const QDateTime &when = QD
 void logAlarmInputAlarm(const KVGroupChannel *channel, const QDateTime &when = QDateTime());
 
 // The same events under the names the shared services use.
-inline void logDeviceModified() { logDeviceChanged(); }
+inline void logDeviceModified(const QString &name) { logDeviceChanged(name); }
 inline void logGroupModified(const KVGroup *group) { logGroupChanged(group); }
 inline void logGroupDeviceModified(const KVGroupDevice *gd) { logGroupDeviceChanged(gd); }
 inline void logChannelModified(const KVGroupChannel *channel) { logChannelChanged(channel); }

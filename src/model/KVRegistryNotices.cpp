@@ -57,15 +57,15 @@ void KVRegistryNotices::showTextId(int textId)
     showText(getText(textId));
 }
 
-void KVRegistryNotices::deviceAdded()
+void KVRegistryNotices::deviceAdded(const QString &name)
 {
-    logDeviceAdded();
+    logDeviceAdded(name);
     emit instance()->logged(1, 0);
 }
 
-void KVRegistryNotices::deviceModified()
+void KVRegistryNotices::deviceModified(const QString &name)
 {
-    logDeviceModified();
+    logDeviceModified(name);
     emit instance()->logged(1, 2);
 }
 

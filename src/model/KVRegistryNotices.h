@@ -30,8 +30,8 @@ public:
     static void showText(const QString &text);
     static void showTextId(int textId);
 
-    static void deviceAdded();
-    static void deviceModified();
+    static void deviceAdded(const QString &name);
+    static void deviceModified(const QString &name);
     static void deviceDeleted(const QString &name);
     static void groupAdded(const KVGroup *group);
     static void groupModified(const KVGroup *group);

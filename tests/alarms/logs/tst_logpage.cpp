@@ -1,6 +1,9 @@
 #include "KVConfig.h"
+#include "KVDevice.h"
+#include "KVDevicesModel.h"
 #include "KVDeviceLimits.h"
 #include "KVLogRecordMakers.h"
+#include "KVSkin.h"
 #include "KVLogTables.h"
 #include "KVSystemLog.h"
 #include "KVLogBackup.h"
@@ -439,6 +442,75 @@ private slots:
         QCOMPARE(m_page->model()->rowCount(), 0);
         QVERIFY(!m_page->model()->readError().isEmpty());
         QVERIFY(!m_page->backupButton()->isEnabled());
+    }
+
+    void deviceFilterFollowsTheGroupAndOpensWideEnough()
+    {
+        // A kind that places rows on devices: the device filter is there as soon as a group is.
+        choose("m_pCbLogType", 0);
+        choose("m_pCbMinorType", 1);    // mask 3: group and device
+        choose("m_pCbGroup", 1);
+        KvComboBox *devices = combo("m_pCbGroupDevice");
+        QVERIFY(devices->isEnabled());
+        // "All types" places rows on groups only (its mask): the device filter goes back.
+        choose("m_pCbMinorType", 0);
+        QVERIFY(!devices->isEnabled());
+        QCOMPARE(devices->currentIndex(), 0);
+
+        // Entries that differ only at their end are told apart in the open list, whatever
+        // the box's width, under the client's own style sheet.
+        QVERIFY(KVSkin::apply(qApp));
+        const QStringList names = {QStringLiteral("192.168.77.12:7070 Warehouse DVR 16"),
+                                   QStringLiteral("192.168.77.13:7070 Campus NVR 32"),
+                                   QStringLiteral("192.168.77.14:7070 Office Hybrid 16")};
+        devices->addItems(names);
+        devices->setEnabled(true);
+        QVERIFY(devices->width() <= 180);
+        devices->showPopup();
+        QTRY_VERIFY(devices->view()->isVisible());
+        QAbstractItemView *list = devices->view();
+        for (int row = 1; row < devices->count(); ++row) {
+            const QModelIndex index = devices->model()->index(row, 0);
+            const int needed = list->sizeHintForIndex(index).width();
+            QVERIFY2(list->viewport()->width() >= needed,
+                     qPrintable(QStringLiteral("%1 < %2").arg(list->viewport()->width())
+                                    .arg(needed)));
+        }
+        devices->hidePopup();
+        qApp->setStyleSheet(QString());
+        choose("m_pCbGroup", 0);
+    }
+
+    void everyDeviceRowNamesItsDevice()
+    {
+        // A device whose first login fails is still registered, in no group: its rows have no
+        // place in the tree and name the device themselves.
+        QVERIFY(ModelTestEnv::query(QStringLiteral("DELETE FROM TOperationLog")).isActive());
+        KVDevicesModel *devices = Model_ServiceLocator::getDevicesModel();
+        QVERIFY(devices);
+        auto *device = new KVDevice;
+        device->Name = QStringLiteral("dup");
+        device->Address = QStringLiteral("192.0.2.77");
+        device->Port = 7070;
+        device->User = QStringLiteral("admin");
+        device->Password = QStringLiteral("wrong");
+        QCOMPARE(devices->addDevice(device, true), 0);
+        KVDevice edited;
+        edited = *device;
+        edited.Name = QStringLiteral("dup renamed");
+        devices->modifyDevice(&edited);
+        QCOMPARE(device->Name, QStringLiteral("dup renamed"));
+        devices->removeDevices({device}, true);
+
+        choose("m_pCbLogType", 1);
+        choose("m_pCbMinorType", 1);    // the device rows: added, deleted, modified
+        QCOMPARE(searchedRows(), 3);
+        const QAbstractItemModel *m = m_page->model();
+        QStringList got;
+        for (int row = 0; row < m->rowCount(); ++row)
+            got << m->data(m->index(row, 2)).toString() + '=' + m->data(m->index(row, 5)).toString();
+        got.sort();
+        QCOMPARE(got, QStringList({"#1719=dup", "#1720=dup renamed", "#1721=dup renamed"}));
     }
 
 private:

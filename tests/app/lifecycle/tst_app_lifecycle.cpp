@@ -86,6 +86,12 @@ void TstAppLifecycle::startsShowsTheMainWindowAndEndsInOrder()
     QVERIFY(window->isVisible());
     QCOMPARE(window->objectName(), QStringLiteral("mainwindow"));
     QCOMPARE(window->windowTitle(), appName());
+    // The window's border from the first start on, not only once a restored session styled
+    // the window before start-up renamed it.
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QImage look = window->grab().toImage();
+    QCOMPARE(look.pixelColor(0, look.height() / 2), QColor(7, 29, 54));
+    QCOMPARE(look.pixelColor(look.width() / 2, 0), QColor(7, 29, 54));
     QCOMPARE(KVConfig::instance()->m_version, QStringLiteral("2.5.1"));
     // Under the style sheet, sliders still jump with any button.
     QSlider slider;

@@ -112,6 +112,7 @@ private slots:
     void fullScreenWindowLeavesToItsSavedSize();
     void fourTabsComeBackInOrderCurrentAndSize();
     void fullScreenSessionKeepsItsTabsInOrder();
+    void maximisedWindowComesBackMaximised();
     void damagedSessionStartsFresh_data();
     void damagedSessionStartsFresh();
     void restoreKeepsThePagesTheShellOpens_data();
@@ -362,6 +363,55 @@ void TstSession::fullScreenSessionKeepsItsTabsInOrder()
              QStringList({"controlpanel", "import", "log", "playback", "device", "file"}));
     QCOMPARE(window->tabWidget()->stack()->currentWidget()->objectName(),
              QStringLiteral("playback"));
+    delete window;
+}
+
+void TstSession::maximisedWindowComesBackMaximised()
+{
+    // The window manager maximised the main window (its own button goes full screen); a
+    // detached window stayed at its own size.
+    WindowStatus mainStatus;
+    mainStatus.isMainWindow = true;
+    mainStatus.geometry = QRect(10, 20, 420, 400);
+    mainStatus.views = {view(0, 0, true)};
+    WindowStatus detached;
+    detached.geometry = QRect(40, 30, 430, 410);
+    detached.views = {view(4, 0, true)};
+    saveUiStatus({mainStatus, detached});
+
+    auto *window = new Window_Main;
+    window->setAskBeforeClose(false);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->showMaximized();
+    QTRY_VERIFY(window->isMaximized());
+    window->saveSession();
+    delete window;
+    qDeleteAll(detachedShells());
+
+    QList<WindowStatus> saved = loadUiStatus();
+    QCOMPARE(saved.size(), 2);
+    if (!saved.at(0).isMainWindow)
+        saved.swapItemsAt(0, 1);
+    QVERIFY(saved.at(0).isMaximized);
+    QVERIFY(!saved.at(0).isFullScreen);
+    QCOMPARE(saved.at(0).geometry, QRect(10, 20, 420, 400));
+    QVERIFY(!saved.at(1).isMaximized);
+    QCOMPARE(saved.at(1).geometry, QRect(40, 30, 430, 410));
+
+    window = new Window_Main;
+    window->setAskBeforeClose(false);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_VERIFY(window->isMaximized());
+    QVERIFY(!window->isFullScreen());
+    QVERIFY(!window->isFullScreenMarked());
+    const QList<Window_Base *> others = detachedShells();
+    QCOMPARE(others.size(), 1);
+    QVERIFY(!others.first()->isMaximized());
+    QCOMPARE(others.first()->geometry(), QRect(40, 30, 430, 410));
+    window->showNormal();
+    QTRY_COMPARE(window->geometry(), QRect(10, 20, 420, 400));
     delete window;
 }
 

@@ -81,7 +81,7 @@ void TstLogEntries::makers()
     QFETCH(QString, expected);
     switch (which) {
     case 0: logLogin(); break;
-    case 1: logDeviceAdded(); break;
+    case 1: logDeviceAdded(QStringLiteral("Gate")); break;
     case 2: logGroupChanged(m_group); break;
     case 3: logGroupDeviceAdded(m_groupDevice); break;
     case 4: logPreviewStarted(m_channel); break;
