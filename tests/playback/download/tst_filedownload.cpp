@@ -3,6 +3,7 @@
 // the files it leaves.
 #include "../RecordDay.h"
 
+#include "DateTimeSections.h"
 #include "DevMsgDistributor.h"
 #include "DownloadSpans.h"
 #include "HashLanguage.h"
@@ -90,19 +91,7 @@ QDateTime at(const QTime &t, int dayOffset = 0)
 // the digits.
 void typeSection(KvDateTimeEdit *edit, int section, const QString &digits)
 {
-    QLineEdit *line = edit->findChild<QLineEdit *>();
-    const QString text = line->text();
-    int start = 0;
-    for (int i = 0; i < section; ++i) {
-        while (start < text.size() && text.at(start).isDigit())
-            ++start;
-        ++start;
-    }
-    // Somewhere over the section's first digits.
-    int x = 0;
-    while (x < line->width() && line->cursorPositionAt(QPoint(x, 1)) <= start)
-        ++x;
-    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(x, line->height() / 2));
+    DateTimeSections::click(edit, section);
     QTest::keyClicks(edit, digits);
 }
 

@@ -1,4 +1,5 @@
 #include "AppNames.h"
+#include "DateTimeSections.h"
 #include "KVConfig.h"
 #include "KvCalendar.h"
 #include "KvCalendarButton.h"
@@ -344,23 +345,6 @@ void TestKvCalendar::popupNotMovedOntoScreen()
 }
 
 namespace {
-// As an operator reaches a section: a click over its first digit.
-void clickSection(KvDateTimeEdit *edit, int section)
-{
-    QLineEdit *line = edit->findChild<QLineEdit *>();
-    const QString text = line->text();
-    int start = 0;
-    for (int i = 0; i < section; ++i) {
-        while (start < text.size() && text.at(start).isDigit())
-            ++start;
-        ++start;
-    }
-    int x = 0;
-    while (x < line->width() && line->cursorPositionAt(QPoint(x, 1)) <= start)
-        ++x;
-    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(x, line->height() / 2));
-}
-
 QDateTime withSection(const QDateTime &t, int section, int value)
 {
     const QDate d = t.date();
@@ -409,7 +393,7 @@ void TestKvCalendar::typedDigitsFollowTheArrowKeys()
     edit.setDateTime(start);
     edit.show();
     QVERIFY(QTest::qWaitForWindowExposed(&edit));
-    clickSection(&edit, section);
+    DateTimeSections::click(&edit, section);
     QTest::keyClicks(&edit, typed.at(section));
     QTest::keyClick(&edit, Qt::Key_Right);
     QTest::keyClicks(&edit, typed.at(section + 1));
@@ -420,7 +404,7 @@ void TestKvCalendar::typedDigitsFollowTheArrowKeys()
 
     // Back with Left from the next section: the digits replace the section before.
     edit.setDateTime(start);
-    clickSection(&edit, section + 1);
+    DateTimeSections::click(&edit, section + 1);
     QTest::keyClick(&edit, Qt::Key_Left);
     QTest::keyClicks(&edit, typed.at(section));
     QTest::keyClick(&edit, Qt::Key_Return);
