@@ -52,7 +52,7 @@ void Widget_Account_Login::setupForm()
     setFixedSize(340, 195);
 
     auto *formHost = new QWidget(this);
-    formHost->setGeometry(30, 40, 281, 99);
+    formHost->setGeometry(30, 14, 281, 130);
     auto *form = new QFormLayout(formHost);
     form->setContentsMargins(0, 0, 0, 0);
     form->setHorizontalSpacing(20);
@@ -72,17 +72,16 @@ void Widget_Account_Login::setupForm()
     m_pEdtPassword->setFixedHeight(25);
     form->addRow(label_2, m_pEdtPassword);
 
+    // The refusal's hint stands right under the password field: a row kept free for it, so
+    // it covers neither the box below nor the field's caption.
+    auto *hintRow = new QWidget(formHost);
+    hintRow->setObjectName(QStringLiteral("hintRow"));
+    hintRow->setFixedHeight(fontMetrics().height() + 8);
+    form->addRow(hintRow);
+
     m_pCbAuto = new QCheckBox(formHost);
     m_pCbAuto->setObjectName(QStringLiteral("m_pCbAuto"));
     form->addRow(QString(), m_pCbAuto);
-
-    // A tool tip alone goes at the next mouse move or is never drawn by some window
-    // managers: the refusal also stays written above the form until the next attempt.
-    m_pLbHint = new QLabel(this);
-    m_pLbHint->setObjectName(QStringLiteral("m_pLbHint"));
-    m_pLbHint->setGeometry(30, 12, 281, 22);
-    m_pLbHint->setStyleSheet(QStringLiteral("color: #e04040;"));
-    m_pLbHint->hide();
 
     m_pBtnLogin = new QPushButton(this);
     m_pBtnLogin->setGeometry(130, 150, 75, 25);
@@ -122,10 +121,8 @@ void Widget_Account_Login::focusFirstField()
 
 void Widget_Account_Login::refuse(int textId)
 {
+    // Said once, at the field concerned, as every form of the client says a refusal.
     m_lastHint = getText(textId);
-    m_pLbHint->setText(m_lastHint);
-    m_pLbHint->setToolTip(m_lastHint);
-    m_pLbHint->show();
     m_pEdtPassword->setFocus(Qt::OtherFocusReason);
     FieldHint::show(m_pEdtPassword, m_lastHint);
 }

@@ -37,8 +37,6 @@ public:
     QPushButton *cancelButton() const { return m_pBtnCancel; }
     // The text of the last refusal shown at the password field; empty before any.
     QString lastHint() const { return m_lastHint; }
-    // The line above the form that keeps the last refusal on screen.
-    QLabel *hintLabel() const { return m_pLbHint; }
 
 public slots:
     void loginResponse();
@@ -60,6 +58,5 @@ private:
     QCheckBox *m_pCbAuto = nullptr;
     QPushButton *m_pBtnLogin = nullptr;
     QPushButton *m_pBtnCancel = nullptr;
-    QLabel *m_pLbHint = nullptr;
     QString m_lastHint;
 };

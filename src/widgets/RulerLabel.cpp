@@ -15,6 +15,26 @@ QRect keptWithin(const QRect &box, int left, int right)
     return kept;
 }
 
+QList<TickLabel> tickLabels(const QFontMetrics &metrics, const QList<int> &xs,
+                            const QStringList &texts, int top, int bottom, int left, int right)
+{
+    QList<TickLabel> labels;
+    for (int i = 0; i < xs.size() && i < texts.size(); ++i) {
+        const int x = xs.at(i);
+        if (x < left || x > right)
+            continue;
+        const int width = metrics.horizontalAdvance(texts.at(i)) + 2;
+        const QRect box = keptWithin(QRect(x - width / 2, top, width, bottom - top + 1), left,
+                                     right);
+        if (box.left() < left || box.right() > right)
+            continue;
+        if (!labels.isEmpty() && labels.constLast().box.right() + 2 >= box.left())
+            continue;
+        labels << TickLabel{texts.at(i), x, box};
+    }
+    return labels;
+}
+
 QRect boxFor(const QPainter &painter, const QString &text, int x, int top, int bottom,
              const QRect &within)
 {

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStyleOptionViewItem>
 
 namespace {
 void selectRows(Widget_DeviceManagement &page, const QList<int> &rows)
@@ -137,6 +138,38 @@ private slots:
         QCOMPARE(table->selectionModel()->selectedRows().size(), 3);
         click(0, Qt::ControlModifier);
         QCOMPARE(table->selectionModel()->selectedRows().size(), 2);
+    }
+
+    // A long name and an address show whole in their columns where the table has room, as in
+    // the Local Record table, and a name the room cannot hold still shows whole as a tool tip.
+    void namesAndAddressesShowWhole()
+    {
+        DevicesTestEnv env;
+        env.registerDevice("Warehouse back door camera by the north gate", "192.168.177.112");
+        Widget_DeviceManagement page;
+        page.resize(1366, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCoreApplication::processEvents();
+        KvTableView *table = page.table();
+        QCOMPARE(table->model()->rowCount(), 1);
+        for (int column : {1, 2}) {
+            const QModelIndex index = table->model()->index(0, column);
+            QStyleOptionViewItem option;
+            option.initFrom(table);
+            option.rect = table->visualRect(index);
+            option.decorationSize = table->iconSize();
+            option.features |= QStyleOptionViewItem::HasDisplay;
+            const int wanted = table->itemDelegateForIndex(index)->sizeHint(option, index).width();
+            QVERIFY2(wanted <= option.rect.width(),
+                     qPrintable(QStringLiteral("%1 needs %2 px, has %3")
+                                    .arg(index.data().toString()).arg(wanted)
+                                    .arg(option.rect.width())));
+        }
+        page.resize(500, 600);
+        QCoreApplication::processEvents();
+        const QModelIndex name = table->model()->index(0, 1);
+        QCOMPARE(name.data(Qt::ToolTipRole).toString(), name.data().toString());
     }
 
     void withoutTheDeviceRightNothingChanges()

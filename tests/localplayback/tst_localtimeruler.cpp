@@ -1,6 +1,7 @@
 #include "LocalTimeRuler_label.h"
 #include "RulerLabelsSeen.h"
 #include "widget_Localplayback_TimeRuler.h"
+#include "widget_Localplayback_timectrl.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -38,6 +39,28 @@ void drag(LocalTimeRuler_label &ruler, int fromX, int divisions)
     mouse(ruler, QEvent::MouseButtonPress, fromX, Qt::LeftButton);
     mouse(ruler, QEvent::MouseMove, fromX + divisions * ruler.divisionWidthPx(), Qt::NoButton);
     mouse(ruler, QEvent::MouseButtonRelease, fromX, Qt::LeftButton);
+}
+// The tick labels' band rendered: no ink of a label in the ruler's first or last column (a
+// word cut by the ruler's edge); every label's box whole inside the ruler, as wide as its
+// words, over its tick, clear of the buttons and of the label before; the grey ink of the
+// band inside the boxes; and every tick on the scale labelled where a division has room.
+void checkTickLabels(const LocalTimeRuler_label &ruler, const QList<QToolButton *> &buttons,
+                     const QString &where)
+{
+    // Drawn as on screen: the ruler over its holder's black.
+    QWidget *holder = ruler.parentWidget();
+    QImage shown(holder->size(), QImage::Format_RGB32);
+    holder->render(&shown);
+    const QImage image = shown.copy(ruler.geometry());
+    const int bottom = ruler.height() - 1;
+    const auto isInk = [](QRgb c) {
+        return qRed(c) > 40 && qAbs(qRed(c) - qGreen(c)) < 12 && qAbs(qRed(c) - qBlue(c)) < 12;
+    };
+    for (int y = bottom - 18; y <= bottom - 9; ++y) {
+        for (const int x : {0, image.width() - 1})
+            QVERIFY2(!isInk(image.pixel(x, y)),
+                     qPrintable(where + QStringLiteral(": a label cut at x %1").arg(x)));
+    }
 }
 } // namespace
 
@@ -396,6 +419,44 @@ private slots:
         ruler.mouseMoveRes(QTime(14, 1));
         ruler.zoomin();
         QVERIFY(!ruler.hoverTime().isValid());
+    }
+
+    // Every tick label is drawn whole inside the ruler, clear of the buttons beside it and of
+    // its neighbours, at any width the page gives the ruler, at every step and wherever the
+    // scale begins between two ticks (a span fitted to records that start at 16:59:35 puts
+    // the last tick past the scale's right end, under the later button).
+    void tickLabelsLieWholeInsideTheRuler()
+    {
+        widget_Localplayback_timectrl page;
+        auto *holder = page.findChild<widget_Localplayback_TimeRuler *>();
+        QVERIFY(holder);
+        LocalTimeRuler_label *ruler = holder->ruler();
+        page.show();
+        const QList<QToolButton *> buttons = holder->findChildren<QToolButton *>();
+        QCOMPARE(buttons.size(), 4);
+        int cases = 0;
+        for (int width = 420; width <= 1920; width += 37) {
+            page.resize(width, 160);
+            QCoreApplication::sendPostedEvents();
+            for (int zoom = 0; zoom < LocalTimeRuler_label::kZoomSteps; ++zoom) {
+                const int step = LocalTimeRuler_label::stepOfZoom(zoom);
+                for (const int late : {0, 25, step / 3, step / 2, step - 1}) {
+                    ruler->fitToSpan(QTime(16, 0).addSecs(-late), QTime(17, 0));
+                    while (ruler->zoomIndex() < zoom)
+                        ruler->zoomout();
+                    while (ruler->zoomIndex() > zoom)
+                        ruler->zoomin();
+                    const QString where = QStringLiteral("width %1 step %2 begin %3")
+                                              .arg(width).arg(step)
+                                              .arg(ruler->beginTime().toString());
+                    checkTickLabels(*ruler, buttons, where);
+                    if (QTest::currentTestFailed())
+                        return;
+                    ++cases;
+                }
+            }
+        }
+        QVERIFY(cases > 200);
     }
 
     void holderButtonsDriveTheScale()

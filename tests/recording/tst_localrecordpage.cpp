@@ -629,6 +629,54 @@ private slots:
         NumberedLanguage::load();
     }
 
+    // Where the table has room, its group, device, channel and address cells show their words
+    // whole, not cut to "192.168.77.2..." beside an empty stretch of the last column: at the
+    // client's widths, with a name as the LAN search gives it and a longer one.
+    void stateNamesFitWhereThereIsRoom_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("width");
+        for (const int width : {1024, 1366, 1920}) {
+            QTest::addRow("address name at %d", width) << "192.168.77.21:7070" << width;
+            QTest::addRow("long name at %d", width) << "Warehouse back door 2" << width;
+        }
+    }
+
+    void stateNamesFitWhereThereIsRoom()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, width);
+        RegistryTestEnv env;
+        RecorderFixture f(1, name, 4, 2);
+        loadLanguage(QStringLiteral(VEXA_SOURCE_DIR "/resources/install/Language/ENU.xml"));
+        Widget_local_record_RunningInfo page;
+        page.resize(width, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCoreApplication::processEvents();
+        KvTableView *table = page.stateTable();
+        QAbstractItemModel *model = table->model();
+        QVERIFY(model->rowCount() > 0);
+        QStringList cut;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int column = 1; column <= 4; ++column) {
+                const QModelIndex index = model->index(row, column);
+                QStyleOptionViewItem option;
+                option.initFrom(table);
+                option.rect = table->visualRect(index);
+                option.features |= QStyleOptionViewItem::HasDisplay;
+                const int wanted = table->itemDelegateForIndex(index)->sizeHint(option, index)
+                                       .width();
+                if (wanted > option.rect.width())
+                    cut << QStringLiteral("%1 needs %2 px, has %3")
+                               .arg(index.data().toString()).arg(wanted)
+                               .arg(option.rect.width());
+            }
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        NumberedLanguage::load();
+    }
+
     void stateHeaderTicksAllAndStartStopFollow()
     {
         RegistryTestEnv env;

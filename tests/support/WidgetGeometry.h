@@ -29,6 +29,9 @@
 #include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QToolButton>
+#include <QToolTip>
+#include <QCoreApplication>
+#include <QHelpEvent>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTreeView>
@@ -283,6 +286,18 @@ inline QStringList cutTexts(const QWidget *root)
     return found;
 }
 
+// The tool tip a view shows with the pointer resting at a point of its viewport (empty: none).
+inline QString toolTipShown(const QAbstractItemView *view, const QPoint &at)
+{
+    QToolTip::hideText();
+    QWidget *viewport = view->viewport();
+    QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport, &help);
+    const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    return text;
+}
+
 // The cells of every shown item view under `root` whose contents (check box, icon and words)
 // need more room than their column gives them ("192.168.77.1..." for a device's name, a check
 // box laid over the number of its row), and header sections cut the same way. Only the rows
@@ -317,9 +332,14 @@ inline QStringList cutCells(const QWidget *root)
                                                                                      index);
                     const QString text = index.data(Qt::DisplayRole).toString();
                     const bool fixedByModel = index.data(Qt::SizeHintRole).isValid();
-                    // A cut path or name whose whole text is its tool tip is in reach.
+                    // What the operator sees of the cell: the viewport cuts a column wider
+                    // than itself ("192.168.77.12:707").
+                    const QRect seen = cell.intersected(shown);
+                    // A cut path or name is in reach when resting the pointer on it shows
+                    // the whole text.
                     const bool told = !text.isEmpty()
-                                      && index.data(Qt::ToolTipRole).toString().contains(text);
+                                      && wanted.width() > seen.width() + 1
+                                      && toolTipShown(view, seen.center()).contains(text);
                     // A table that wraps its words shows them whole in a row high enough.
                     bool wrapsWhole = false;
                     if (const auto *table = qobject_cast<const QTableView *>(view);
@@ -330,7 +350,7 @@ inline QStringList cutCells(const QWidget *root)
                         wrapsWhole = lines.width() <= room && lines.height() <= cell.height()
                                      && !index.data(Qt::CheckStateRole).isValid();
                     }
-                    if (!fixedByModel && !told && !wrapsWhole && wanted.width() > cell.width() + 1
+                    if (!fixedByModel && !told && !wrapsWhole && wanted.width() > seen.width() + 1
                         && (!text.isEmpty() || index.data(Qt::CheckStateRole).isValid()))
                         found << QStringLiteral("cell of %1 (%2, %3) \"%4\" needs %5 px, has %6")
                                      .arg(name)
@@ -338,7 +358,7 @@ inline QStringList cutCells(const QWidget *root)
                                      .arg(column)
                                      .arg(text.left(40))
                                      .arg(wanted.width())
-                                     .arg(cell.width());
+                                     .arg(seen.width());
                 }
                 if (const auto *tree = qobject_cast<const QTreeView *>(view);
                     tree && tree->isExpanded(model->index(row, 0, parent)))

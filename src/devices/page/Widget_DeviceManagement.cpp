@@ -1,5 +1,6 @@
 #include "Widget_DeviceManagement.h"
 
+#include "ColumnFit.h"
 #include "EnterKey.h"
 #include "DeviceRegistration.h"
 #include "Dialog_Base.h"
@@ -128,6 +129,8 @@ void Widget_DeviceManagement::setupForm()
     const int widths[] = {70, 220, 130, 90, 50};
     for (int c = 0; c < 5; ++c)
         m_pDeviceTable->setColumnWidth(c, widths[c]);
+    // Names and addresses whole while the last column has room to give.
+    ColumnFit::keepWhole(m_pDeviceTable, {1, 2});
     m_pDeviceTable->verticalHeader()->hide();
     m_pDeviceTable->verticalHeader()->setDefaultSectionSize(28);
     m_pDeviceTable->setItemDelegate(new QLineDelegate(m_pDeviceTable));

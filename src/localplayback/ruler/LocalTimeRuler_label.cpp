@@ -5,6 +5,7 @@
 #include "RulerLabel.h"
 
 #include <QDebug>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -235,23 +236,38 @@ int LocalTimeRuler_label::tickCount() const
     return secsOf(m_beginDateTime) % m_stepSecs == 0 ? kDivisions + 2 : kDivisions + 1;
 }
 
+QList<RulerLabel::TickLabel> LocalTimeRuler_label::tickLabels() const
+{
+    // The last tick lies past the scale's right end when the scale begins between two ticks,
+    // as it does fitted to records that start at 16:59:35: its label is moved in or left out.
+    const QTime first = m_beginDateTime.addSecs(firstBoundarySecs());
+    QList<int> xs;
+    QStringList texts;
+    for (int i = 0; i < tickCount(); ++i) {
+        xs << firstTickX() + i * m_divisionPx;
+        texts << first.addSecs(i * m_stepSecs).toString(QStringLiteral("hh:mm"));
+    }
+    QFont small = font();
+    small.setPixelSize(10);
+    const int bottom = height() - 1;
+    return RulerLabel::tickLabels(QFontMetrics(small), xs, texts, bottom - 18, bottom - 9, 0,
+                                  width() - 1);
+}
+
 void LocalTimeRuler_label::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const int bottom = height() - 1;
-    const int m = kLeftMarginPx;
     p.setPen(QPen(QColor(0x727272), 2));
     QFont font = p.font();
     font.setPixelSize(10);
     p.setFont(font);
-    const QTime tb = m_beginDateTime.addSecs(firstBoundarySecs());
-    const int x0 = firstTickX();
     for (int i = 0; i < tickCount(); ++i) {
-        const int x = x0 + i * m_divisionPx;
+        const int x = firstTickX() + i * m_divisionPx;
         p.drawLine(x, bottom, x, bottom - 6);
-        p.drawText(QRect(QPoint(x - m, bottom - 18), QPoint(x + m - 1, bottom - 9)),
-                   Qt::AlignCenter, tb.addSecs(i * m_stepSecs).toString(QStringLiteral("hh:mm")));
     }
+    for (const RulerLabel::TickLabel &label : tickLabels())
+        p.drawText(label.box, Qt::AlignCenter, label.text);
     // Above the ticks' labels, never over the one at the centre; a label at either end of
     // the scale is moved in whole rather than cut by the ruler's edge.
     font.setPixelSize(11);

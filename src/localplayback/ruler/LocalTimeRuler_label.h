@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LocalTimeMath.h"
+#include "RulerLabel.h"
 
 #include <QLabel>
 #include <QTime>
@@ -52,6 +53,8 @@ public:
     // The ticks drawn: the x of the first and how many (the last lies past the right end).
     int firstTickX() const;
     int tickCount() const;
+    // The ticks' labels as drawn: whole inside the ruler, so clear of the buttons beside it.
+    QList<RulerLabel::TickLabel> tickLabels() const;
 
 public slots:
     void forward();

@@ -10,6 +10,7 @@
 #include "Widget_Playback_TimeCtrl_Popup_Menu.h"
 
 #include <QCursor>
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -433,6 +434,22 @@ void Widget_Playback_TimeCtrl::leaveEvent(QEvent *)
 
 // ---------------------------------------------------------------- geometry and paint
 
+QList<RulerLabel::TickLabel> Widget_Playback_TimeCtrl::tickLabelBoxes() const
+{
+    // The header's words stay between the earlier and the later button: the labels at the
+    // span's ends ("00:00") move inwards rather than run under a button, and one that would
+    // then run into its neighbour is left out.
+    const QStringList texts = tickLabels();
+    QList<int> xs;
+    for (int i = 0; i < texts.size(); ++i)
+        xs << LabelWidth + m_pixelOffset + i * m_tickWidth;
+    QFont small = font();
+    small.setPixelSize(10);
+    return RulerLabel::tickLabels(QFontMetrics(small), xs, texts, 12, 21,
+                                  m_btnEarlier->geometry().right() + 3,
+                                  m_btnLater->geometry().left() - 3);
+}
+
 void Widget_Playback_TimeCtrl::resizeEvent(QResizeEvent *)
 {
     m_tickWidth = (width() - 160) / Ticks;
@@ -492,21 +509,14 @@ void Widget_Playback_TimeCtrl::paintEvent(QPaintEvent *)
     small.setPixelSize(10);
     p.setFont(small);
     p.setPen(QPen(QColor(114, 114, 114), 2));
-    // The header's words stay between the earlier and the later button: the labels at the
-    // span's ends ("00:00") move inwards rather than run under a button.
     const int roomLeft = m_btnEarlier->geometry().right() + 3;
     const int roomRight = m_btnLater->geometry().left() - 3;
-    const QStringList labels = tickLabels();
-    for (int i = 0; i < labels.size(); ++i) {
+    for (int i = 0; i < tickLabels().size(); ++i) {
         const int x = LabelWidth + m_pixelOffset + i * m_tickWidth;
         p.drawLine(x, 24, x, 30);
-        QRect box(QPoint(x - 15, 12), QPoint(x + 14, 21));
-        const int words = p.fontMetrics().horizontalAdvance(labels.at(i));
-        if (words > box.width())
-            box = QRect(x - words / 2, 12, words, box.height());
-        p.drawText(RulerLabel::keptWithin(box, roomLeft, roomRight), Qt::AlignCenter,
-                   labels.at(i));
     }
+    for (const RulerLabel::TickLabel &label : tickLabelBoxes())
+        p.drawText(label.box, Qt::AlignCenter, label.text);
     // Between the buttons (a ruler narrower than both keeps the left edge at roomLeft).
     const QRect room(QPoint(roomLeft, 0), QPoint(qMax(roomLeft, roomRight), 0));
     const auto drawKept = [&](const QString &text, int x, int top, int bottom,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RulerLabel.h"
 #include "RulerRecord.h"
 
 #include <QList>
@@ -59,6 +60,8 @@ public:
     QTime syncTime() const { return m_syncTime; }
     QString hoverText() const { return m_hoverText; }
     QStringList tickLabels() const;
+    // The tick labels as drawn: whole between the earlier and the later button.
+    QList<RulerLabel::TickLabel> tickLabelBoxes() const;
     // The time under a widget x; false outside the time area.
     bool timeAt(int x, QTime *time) const;
     // The widget x of a time of day (no range test).

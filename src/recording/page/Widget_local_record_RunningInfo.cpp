@@ -1,5 +1,6 @@
 #include "Widget_local_record_RunningInfo.h"
 
+#include "ColumnFit.h"
 #include "FieldHint.h"
 #include "LocalRecordPageRules.h"
 
@@ -169,6 +170,8 @@ void Widget_local_record_RunningInfo::setupTables()
     m_pModel = KVLocalRecordRunningInfoModel::instance();
     m_pTableInfo->setModel(m_pModel);
     m_pTableInfo->setItemDelegate(QTableDiskDelegate::instance());
+    // Group, device, channel and address: whole while the status column has room to give.
+    ColumnFit::keepWhole(m_pTableInfo, {1, 2, 3, 4});
 }
 
 void Widget_local_record_RunningInfo::fillDisks()

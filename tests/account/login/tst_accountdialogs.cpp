@@ -10,6 +10,7 @@
 #include "KvComboBox.h"
 #include "WidgetGeometry.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QApplication>
 #include <QCheckBox>
@@ -118,10 +119,12 @@ private slots:
         QCOMPARE(done.count, 0);
         QCOMPARE(w.lastHint(), getText(hint));
         QVERIFY(!w.lastHint().isEmpty());
-        // The refusal stays written in the form, inside it, not only in a passing tool tip.
-        QVERIFY(!w.hintLabel()->isHidden());
-        QCOMPARE(w.hintLabel()->text(), getText(hint));
-        QVERIFY(w.rect().contains(w.hintLabel()->geometry()));
+        // The refusal is written in the form at the password field, not in a passing tool tip.
+        const FieldHint *shown = w.findChild<FieldHint *>();
+        QVERIFY(shown);
+        QCOMPARE(shown->text(), getText(hint));
+        QCOMPARE(shown->field(), w.passwordEdit());
+        QVERIFY(w.rect().contains(shown->geometry()));
         QCOMPARE(w.passwordEdit()->text().isEmpty(), cleared || password.isEmpty());
         QVERIFY(Model_ServiceLocator::getCurrentUser() == nullptr);
         QCOMPARE(scalar("SELECT LoginTimes FROM TUser WHERE Name = 'op'").toInt(), 0);
@@ -278,6 +281,67 @@ private slots:
         Widget_Account_Login w(nullptr, &model);
         QVERIFY(!KVUser::defaultSuperPassword().isEmpty());
         QCOMPARE(w.passwordEdit()->text(), KVUser::defaultSuperPassword());
+    }
+
+    // Log In and Switch User (the same form under its two titles) say why they refused a
+    // login once, in the dialog as shown, and the words hide no caption and no control.
+    void loginRefusalShowsOnceAndHidesNothing_data()
+    {
+        QTest::addColumn<int>("title");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("hint");
+        for (const int title : {884, 1329}) {
+            const QString t = title == 884 ? QStringLiteral("log in") : QStringLiteral("switch");
+            QTest::newRow(qPrintable(t + QStringLiteral(": empty"))) << title << "" << 823;
+            QTest::newRow(qPrintable(t + QStringLiteral(": short"))) << title << "abcde" << 822;
+            QTest::newRow(qPrintable(t + QStringLiteral(": wrong"))) << title << "wrongpw" << 825;
+        }
+    }
+
+    void loginRefusalShowsOnceAndHidesNothing()
+    {
+        QFETCH(int, title);
+        QFETCH(QString, password);
+        QFETCH(int, hint);
+        KVUsersModel model;
+        addUsers(model);
+        auto *content = new Widget_Account_Login(nullptr, &model);
+        Dialog_Base dialog(content, getText(title));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        content->userNameBox()->setCurrentText("op");
+        content->passwordEdit()->setText(password);
+        content->loginButton()->click();
+        QCOMPARE(content->lastHint(), getText(hint));
+        QList<QLabel *> shown;
+        for (QLabel *label : dialog.findChildren<QLabel *>()) {
+            if (label->isVisible() && label->text() == getText(hint))
+                shown << label;
+        }
+        QCOMPARE(shown.size(), 1);
+        const QLabel *words = shown.first();
+        const QRect at(words->mapTo(&dialog, QPoint(0, 0)), words->size());
+        QVERIFY(dialog.rect().contains(at));
+        QStringList hidden;
+        for (const QWidget *w : dialog.findChildren<QWidget *>()) {
+            const bool readOrPressed = qobject_cast<const QLabel *>(w)
+                                       || qobject_cast<const QAbstractButton *>(w)
+                                       || qobject_cast<const QLineEdit *>(w)
+                                       || qobject_cast<const QComboBox *>(w);
+            if (w == words || !readOrPressed || !w->isVisible() || w->isAncestorOf(words)
+                || qobject_cast<const QComboBox *>(w->parentWidget()))
+                continue;
+            const QRect r(w->mapTo(&dialog, QPoint(0, 0)), w->size());
+            const QString text = qobject_cast<const QLabel *>(w)
+                                     ? qobject_cast<const QLabel *>(w)->text()
+                                     : QString();
+            // An empty label draws nothing to hide.
+            if (r.intersects(at) && !(qobject_cast<const QLabel *>(w) && text.isEmpty()))
+                hidden << QStringLiteral("%1 \"%2\"").arg(QLatin1String(w->metaObject()
+                                                                              ->className()),
+                                                          text);
+        }
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
     }
 
     void registrationRefusals_data()

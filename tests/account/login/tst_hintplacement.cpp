@@ -149,7 +149,7 @@ private slots:
         form->passwordEdit()->setText("wrongpw");
         form->loginButton()->click();
         QVERIFY(!form->lastHint().isEmpty());
-        checkBeside(dialog, form->lastHint(), form->passwordEdit(), form->hintLabel());
+        checkBeside(dialog, form->lastHint(), form->passwordEdit());
     }
 };
 

@@ -88,6 +88,7 @@ private slots:
     void hoverText();
     void hoverTextCoversTheTickLabel();
     void noTextUnderTheHeaderButtons();
+    void tickLabelsLieWholeBetweenTheButtons();
     void headerDragAtLevelZeroDoesNothing();
     void popup();
 
@@ -387,6 +388,79 @@ void tst_PlaybackRuler::noTextUnderTheHeaderButtons()
         QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("width %1:\n").arg(width)
                                              + found.join(QLatin1Char('\n'))));
     }
+}
+
+// At every width, level and start, dragged or not, each tick label is drawn whole between the
+// earlier and the later button, over its tick and clear of its neighbours; the header's grey
+// words are those labels only; every tick in the room is labelled where ticks have room.
+void tst_PlaybackRuler::tickLabelsLieWholeBetweenTheButtons()
+{
+    QFont small = m_ruler->font();
+    small.setPixelSize(10);
+    const QFontMetrics metrics(small);
+    const int words = metrics.horizontalAdvance(QStringLiteral("00:00"));
+    const auto isInk = [](QRgb c) {
+        return qRed(c) > 40 && qAbs(qRed(c) - qGreen(c)) < 12 && qAbs(qRed(c) - qBlue(c)) < 12;
+    };
+    int cases = 0;
+    for (int width = 400; width <= 1940; width += 23) {
+        m_ruler->resize(width, 130);
+        for (int level = 0; level < Widget_Playback_TimeCtrl::Levels; ++level) {
+            for (int drag : {0, 6, 40}) {
+                m_ruler->setSpan(level, level == 0 ? QTime(0, 0) : QTime(11, 0));
+                if (drag != 0 && level != 0) {
+                    mouse(m_ruler.get(), QEvent::MouseMove, QPoint(300, 15));
+                    mouse(m_ruler.get(), QEvent::MouseButtonPress, QPoint(300, 15));
+                    mouse(m_ruler.get(), QEvent::MouseMove, QPoint(300 + drag, 15));
+                    mouse(m_ruler.get(), QEvent::MouseButtonRelease, QPoint(300 + drag, 15));
+                }
+                mouse(m_ruler.get(), QEvent::MouseMove, QPoint(10, 100));
+                const QString where = QStringLiteral("width %1 level %2 drag %3")
+                                          .arg(width).arg(level).arg(drag);
+                const int left = m_ruler->earlierButton()->geometry().right() + 3;
+                const int right = m_ruler->laterButton()->geometry().left() - 3;
+                const QList<RulerLabel::TickLabel> labels = m_ruler->tickLabelBoxes();
+                QRect before;
+                for (const RulerLabel::TickLabel &label : labels) {
+                    const QString what = where + QLatin1Char(' ') + label.text;
+                    QVERIFY2(label.box.left() >= left && label.box.right() <= right,
+                             qPrintable(what));
+                    QVERIFY2(label.box.width() >= metrics.horizontalAdvance(label.text),
+                             qPrintable(what));
+                    QVERIFY2(label.box.left() <= label.x && label.x <= label.box.right(),
+                             qPrintable(what));
+                    QVERIFY2(!before.isValid() || before.right() < label.box.left(),
+                             qPrintable(what));
+                    before = label.box;
+                }
+                const QImage img = m_ruler->grab().toImage();
+                for (int y = 12; y <= 21; ++y) {
+                    for (int x = left; x <= right; ++x) {
+                        const bool inBox = std::any_of(
+                            labels.begin(), labels.end(),
+                            [&](const RulerLabel::TickLabel &l) { return l.box.contains(x, y); });
+                        QVERIFY2(!isInk(img.pixel(x, y)) || inBox,
+                                 qPrintable(where + QStringLiteral(": ink at %1,%2").arg(x).arg(y)));
+                    }
+                }
+                // Room for a label and half of one its neighbour was moved in by.
+                if (m_ruler->tickWidth() > words * 3 / 2 + 6) {
+                    for (int i = 0; i < m_ruler->tickLabels().size(); ++i) {
+                        const int x = 80 + m_ruler->pixelOffset() + i * m_ruler->tickWidth();
+                        if (x - words / 2 - 1 < left || x + words / 2 + 1 > right)
+                            continue;
+                        QVERIFY2(std::any_of(labels.begin(), labels.end(),
+                                             [&](const RulerLabel::TickLabel &l) {
+                                                 return l.x == x;
+                                             }),
+                                 qPrintable(where + QStringLiteral(": none at %1").arg(x)));
+                    }
+                }
+                ++cases;
+            }
+        }
+    }
+    QVERIFY(cases > 300);
 }
 
 void tst_PlaybackRuler::hoverText()
