@@ -26,6 +26,8 @@
 #include <QSqlError>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 DevMsgDistributor *s_current = nullptr;
@@ -262,15 +264,90 @@ void DevMsgDistributor::processAlarmCache()
         }
         const QList<KVGroupDevice *> gds = groupDevicesOf(device, true);
         const auto range = cache.equal_range(device);
+        if (gds.isEmpty()) {
+            QList<CachedAlarm> records;
+            for (auto it = range.first; it != range.second; ++it)
+                records.append(*it);
+            holdStarts(device, records);
+            continue;
+        }
         for (auto it = range.first; it != range.second; ++it) {
+            for (KVGroupDevice *gd : gds)
+                gd->forwardAlarm(&it->record, it->kind);
+        }
+    }
+    // After the device's new records: the held starts are older.
+    releaseHeldStarts();
+}
+
+void DevMsgDistributor::holdStarts(KVDevice *device, const QList<CachedAlarm> &newestFirst)
+{
+    auto entry = std::find_if(m_heldStarts.begin(), m_heldStarts.end(),
+                              [device](const HeldStarts &h) { return h.device == device; });
+    if (entry == m_heldStarts.end()) {
+        m_heldStarts.append(HeldStarts{device, {}});
+        entry = m_heldStarts.end() - 1;
+    }
+    QList<CachedAlarm> &starts = entry->starts;
+    for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it) {
+        const int channelNo = it->record.channelNo();
+        const auto same = std::find_if(starts.begin(), starts.end(), [&](const CachedAlarm &a) {
+            return a.kind == it->kind && a.record.channelNo() == channelNo;
+        });
+        // A start told again while the alarm is on is the same alarm: its first start stays.
+        if (it->record.state() == 0) {
+            if (same != starts.end())
+                starts.erase(same);
+        } else if (same == starts.end()) {
+            starts.append(*it);
+        }
+    }
+    if (starts.isEmpty())
+        m_heldStarts.erase(entry);
+}
+
+void DevMsgDistributor::releaseHeldStarts()
+{
+    // Taken out before forwarding, which may run linkage code that drains again.
+    QList<HeldStarts> ready;
+    for (qsizetype i = 0; i < m_heldStarts.size();) {
+        KVDevice *device = m_heldStarts.at(i).device.data();
+        if (device && groupDevicesOf(device, true).isEmpty()) {
+            ++i;
+            continue;
+        }
+        if (device)
+            ready.append(m_heldStarts.at(i));
+        m_heldStarts.removeAt(i);
+    }
+    for (const HeldStarts &h : std::as_const(ready)) {
+        KVDevice *device = h.device.data();
+        if (!device)
+            continue;
+        qCDebug(lcModel) << "alarms on before the device was grouped forwarded" << device->Name;
+        const QList<KVGroupDevice *> gds = groupDevicesOf(device, true);
+        for (auto it = h.starts.crbegin(); it != h.starts.crend(); ++it) {
             for (KVGroupDevice *gd : gds)
                 gd->forwardAlarm(&it->record, it->kind);
         }
     }
 }
 
+QList<KVAlarmRecord> DevMsgDistributor::heldStarts(KVDevice *device) const
+{
+    QList<KVAlarmRecord> result;
+    for (const HeldStarts &h : m_heldStarts) {
+        if (h.device == device) {
+            for (const CachedAlarm &a : h.starts)
+                result.append(a.record);
+        }
+    }
+    return result;
+}
+
 void DevMsgDistributor::forgetDevice(KVDevice *device)
 {
+    m_heldStarts.removeIf([device](const HeldStarts &h) { return h.device == device; });
     if (!m_alarmCache.contains(device))
         return;
     m_alarmCache.remove(device);
@@ -290,6 +367,9 @@ void DevMsgDistributor::refreshTreeNodes(KVDevice *device)
         else
             gd->applyDeviceStatus();
     }
+    // A logged-out device's alarms are no longer known to be on; its next login tells them.
+    if (device && device->status() == KVDevice::LoggedOut)
+        m_heldStarts.removeIf([device](const HeldStarts &h) { return h.device == device; });
     processAlarmCache();
 }
 

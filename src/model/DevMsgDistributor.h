@@ -102,6 +102,9 @@ public:
     // Records waiting for the next drain, for one device (newest first).
     QList<KVAlarmRecord> cachedRecords(KVDevice *device) const;
     QList<KVDevice *> cachedDevices() const;
+    // Starts still on of a device that has no group device yet (oldest first); they are
+    // forwarded by the first drain that finds it a group device.
+    QList<KVAlarmRecord> heldStarts(KVDevice *device) const;
 
 signals:
     void multiScreenSwitchRequest();
@@ -125,6 +128,10 @@ private:
     };
 
     void addToCache(KVDevice *device, int kind, const KVAlarmRecord &record, int channelNo);
+    // Keeps the starts among an ungrouped device's drained records (newest first) that no
+    // later end has closed.
+    void holdStarts(KVDevice *device, const QList<CachedAlarm> &newestFirst);
+    void releaseHeldStarts();
     void soundTest(KVDevice *device, int kind, int channelNo);
     void updateAlarmSoundKinds(KVDevice *device);
 
@@ -132,6 +139,14 @@ private:
     // Weak: a device removed before the next pass reads as gone and is skipped.
     QList<QPointer<KVDevice>> m_cachedDevices;
     QMultiHash<KVDevice *, CachedAlarm> m_alarmCache;
+    // An alarm that is on when a device is imported into its first group would otherwise
+    // never show: a camera holds its alarm on and tells the start only once.
+    struct HeldStarts
+    {
+        QPointer<KVDevice> device;
+        QList<CachedAlarm> starts; // oldest first, one per alarm kind and channel
+    };
+    QList<HeldStarts> m_heldStarts;
     QTimer *m_switchTimer = nullptr;
     int m_switchInterval = 0;
     int m_switchRemaining = 0;

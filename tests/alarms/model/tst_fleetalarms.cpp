@@ -274,6 +274,68 @@ private slots:
         fleet->setScripts({});
         fleet->setManualScriptClock(false);
     }
+
+    // The yard camera added, logged in and told its motion while it is in no group, then
+    // imported into one: the motion, still going on, shows once in the table and the log.
+    void aMotionGoingOnWhenTheCameraIsImportedShowsOnce()
+    {
+        AlarmFixture f({}, false);
+        KVSimFleet *fleet = f.fleet;
+        QList<KVSimScript::Event> scene;
+        for (const KVSimScript::Event &e : defaultFleet(fleet)) {
+            if (e.kind == KVSimScript::SceneMotion)
+                scene << e;
+        }
+        QCOMPARE(scene.size(), 1);
+        KVLogWriter::instance()->wmQuit();
+        QVERIFY(RegistryTestEnv::exec(QStringLiteral("DELETE FROM TAlarmLog")));
+        fleet->setManualScriptClock(true);
+        fleet->setScripts(scene);
+        fleet->advanceScriptClock(0);
+
+        const KVSimDevice sim = fleet->device(scene.first().device);
+        auto *d = new KVDevice;
+        d->Name = sim.name;
+        d->Address = sim.address;
+        d->Port = sim.port;
+        d->User = QStringLiteral("admin");
+        d->Password = QStringLiteral("admin123");
+        d->ChannelNum = int(sim.channels.size());
+        QCOMPARE(f.devices.addDevice(d, false), 0);
+        f.list.append(d);
+        QVERIFY(f.loggedIn());
+        auto runFor = [&](qint64 ms) {
+            for (qint64 done = 0; done < ms; done += 500) {
+                fleet->advanceScriptClock(qMin<qint64>(500, ms - done));
+                for (int k = 0; k < 3; ++k) {
+                    QCoreApplication::sendPostedEvents();
+                    QCoreApplication::processEvents();
+                }
+                f.distributor.refreshTreeNodes(nullptr);
+            }
+        };
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                runFor(500);
+                return !f.distributor.heldStarts(d).isEmpty();
+            },
+            10000));
+        runFor(5000);
+        QCOMPARE(alarmRowsOf(f.alarms, sim.name).starts, 0);
+
+        QCOMPARE(f.groups.addDeviceAtIndex(d, f.groups.index(0, 0)), 1);
+        KVGroupDevice *gd = f.groups.groups().at(0)->groupDevices().last();
+        QCOMPARE(gd->device(), d);
+        runFor(1000);
+        QCOMPARE(alarmRowsOf(f.alarms, sim.name).starts, 1);
+        QVERIFY(QTest::qWaitFor([&] { return alarmLogRowsOf(gd) == 1; }, 5000));
+        runFor(60000);
+        QCOMPARE(alarmRowsOf(f.alarms, sim.name).starts, 1);
+        QCOMPARE(alarmRowsOf(f.alarms, sim.name).ends, 0);
+        QCOMPARE(alarmLogRowsOf(gd), 1);
+        fleet->setScripts({});
+        fleet->setManualScriptClock(false);
+    }
 };
 
 ALARM_TEST_MAIN(tst_FleetAlarms)

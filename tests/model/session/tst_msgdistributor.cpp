@@ -32,6 +32,8 @@ private slots:
     void perChannelFormYieldsOneRecordPerChannel();
     void deviceWithoutGroupDevicesLosesItsAlarms();
     void forgetDeviceDropsItsRecords();
+    void alarmsStillOnReachTheFirstGroupDevice_data();
+    void alarmsStillOnReachTheFirstGroupDevice();
     void soundsFollowKindsAndSwitch();
     void soundKindsComeFromTheLinkage();
     void inUse_data();
@@ -209,6 +211,76 @@ void tst_MsgDistributor::forgetDeviceDropsItsRecords()
     QMetaObject::invokeMethod(m_dist.get(), "processAlarmCache");
     QCOMPARE(m_alarms.alarms.size(), 1);
     QCOMPARE(m_alarms.alarms[0].groupDevice->device(), m_b.get());
+}
+
+void tst_MsgDistributor::alarmsStillOnReachTheFirstGroupDevice_data()
+{
+    // What happens while the device has no group device: "<code>:<channel>:<state>" caches a
+    // record, "drain" runs the timer's pass, "logout" a tree refresh of the logged-out device,
+    // "forget" its removal from the devices model. Then it is imported into group "one".
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("expected"); // "<kind>:<channel>", each a start, in order
+
+    QTest::newRow("start") << QStringList{"191:1:1", "drain"} << QStringList{"0:1"};
+    QTest::newRow("start still cached") << QStringList{"191:1:1"} << QStringList{"0:1"};
+    QTest::newRow("start and end in one pass")
+        << QStringList{"191:1:1", "191:1:0", "drain"} << QStringList{};
+    QTest::newRow("start and end in two passes")
+        << QStringList{"191:1:1", "drain", "191:1:0", "drain"} << QStringList{};
+    QTest::newRow("start told again") << QStringList{"191:1:1", "drain", "191:1:1", "drain"}
+                                      << QStringList{"0:1"};
+    QTest::newRow("ended and started again")
+        << QStringList{"191:1:1", "191:1:0", "drain", "191:1:1"} << QStringList{"0:1"};
+    QTest::newRow("an end of another channel or kind")
+        << QStringList{"191:1:1", "192:2:1", "drain", "191:2:0", "189:1:0", "192:2:0", "drain"}
+        << QStringList{"0:1"};
+    QTest::newRow("newest first")
+        << QStringList{"189:3:1", "drain", "192:2:1", "drain"} << QStringList{"1:2", "2:3"};
+    QTest::newRow("logged out") << QStringList{"191:1:1", "drain", "logout"} << QStringList{};
+    QTest::newRow("removed") << QStringList{"191:1:1", "drain", "forget"} << QStringList{};
+}
+
+void tst_MsgDistributor::alarmsStillOnReachTheFirstGroupDevice()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, expected);
+    const qint64 id = insertRow("INSERT INTO TDevice (Name, Address, Port, User, Password, "
+                                "ChannelNum) VALUES ('C', '127.0.0.1', 7071, 'admin', 'pw', 4)",
+                                {});
+    KVDevice c;
+    c.ID = id;
+    c.Name = "C";
+    c.ChannelNum = 4;
+    for (const QString &step : before) {
+        if (step == "drain") {
+            QMetaObject::invokeMethod(m_dist.get(), "processAlarmCache");
+        } else if (step == "logout") {
+            m_dist->refreshTreeNodes(&c);
+        } else if (step == "forget") {
+            m_dist->forgetDevice(&c);
+        } else {
+            const QStringList p = step.split(':');
+            m_dist->cacheAlarm(&c, p[0].toInt(), ordinary(p[1].toInt(), p[2].toInt()));
+        }
+    }
+    QVERIFY(m_alarms.alarms.isEmpty());
+
+    QCOMPARE(m_model->addDeviceAtIndex(&c, m_model->index(0, 0)), 1);
+    KVGroupDevice *gd = m_model->groups().at(0)->groupDevices().last();
+    QCOMPARE(gd->device(), &c);
+    QMetaObject::invokeMethod(m_dist.get(), "processAlarmCache");
+    QStringList got;
+    for (const ForwardedAlarm &a : std::as_const(m_alarms.alarms)) {
+        QCOMPARE(a.groupDevice, gd);
+        QCOMPARE(a.state, 1);
+        got << QString("%1:%2").arg(a.kind).arg(a.channelNo);
+    }
+    QCOMPARE(got, expected);
+    // Told once: later passes bring nothing more, and the device's own ends go on as usual.
+    QMetaObject::invokeMethod(m_dist.get(), "processAlarmCache");
+    QCOMPARE(m_alarms.alarms.size(), expected.size());
+    QVERIFY(m_dist->heldStarts(&c).isEmpty());
+    m_dist->forgetDevice(&c);
 }
 
 void tst_MsgDistributor::soundsFollowKindsAndSwitch()
