@@ -51,6 +51,19 @@ Rows dueBy(const KVSimScript::Event &e, qint64 ms)
     return rows;
 }
 
+// The client's record of a simulated device, with the fleet's default login.
+KVDevice *clientDeviceOf(const KVSimDevice &sim)
+{
+    auto *d = new KVDevice;
+    d->Name = sim.name;
+    d->Address = sim.address;
+    d->Port = sim.port;
+    d->User = QStringLiteral("admin");
+    d->Password = QStringLiteral("admin123");
+    d->ChannelNum = int(sim.channels.size());
+    return d;
+}
+
 // The default fleet's own devices named by the lines, registered in the fixture's group.
 QMap<QString, KVGroupDevice *> registerDevices(AlarmFixture &f,
                                                const QList<KVSimScript::Event> &events)
@@ -59,14 +72,7 @@ QMap<QString, KVGroupDevice *> registerDevices(AlarmFixture &f,
     for (const KVSimScript::Event &e : events) {
         if (nodes.contains(e.device))
             continue;
-        const KVSimDevice sim = f.fleet->device(e.device);
-        auto *d = new KVDevice;
-        d->Name = sim.name;
-        d->Address = sim.address;
-        d->Port = sim.port;
-        d->User = QStringLiteral("admin");
-        d->Password = QStringLiteral("admin123");
-        d->ChannelNum = int(sim.channels.size());
+        KVDevice *d = clientDeviceOf(f.fleet->device(e.device));
         if (f.devices.addDevice(d, false) != 0)
             return {};
         f.groups.addDeviceAtIndex(d, f.groups.index(0, 0));
@@ -294,13 +300,7 @@ private slots:
         fleet->advanceScriptClock(0);
 
         const KVSimDevice sim = fleet->device(scene.first().device);
-        auto *d = new KVDevice;
-        d->Name = sim.name;
-        d->Address = sim.address;
-        d->Port = sim.port;
-        d->User = QStringLiteral("admin");
-        d->Password = QStringLiteral("admin123");
-        d->ChannelNum = int(sim.channels.size());
+        KVDevice *d = clientDeviceOf(sim);
         QCOMPARE(f.devices.addDevice(d, false), 0);
         f.list.append(d);
         QVERIFY(f.loggedIn());
