@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTimer>
@@ -109,6 +110,7 @@ bool Widget_Popup::setMessage(const QString &text, int kind)
     if (kind == Text) {
         m_pPictureLabel->hide();
         m_pTextLabel->setText(text);
+        fitTextToRoom();
     } else {
         const QFontMetrics metrics(QApplication::font());
         const QString shown = metrics.elidedText(text, Qt::ElideRight, 160);
@@ -130,6 +132,30 @@ bool Widget_Popup::setMessage(const QString &text, int kind)
     }
     m_pCloseTimer->start();
     return true;
+}
+
+void Widget_Popup::fitTextToRoom()
+{
+    // The toast keeps its size, so the stack above it stays in place: a message longer than
+    // its room (a database path and the reason it refused) takes a smaller font rather than
+    // losing its last lines; only past the smallest readable size is its end cut, visibly.
+    const QMargins margins = m_pLayout->contentsMargins();
+    const int width = kWidth - margins.left() - margins.right();
+    const int room = kHeight - margins.top() - margins.bottom();
+    m_pTextLabel->ensurePolished();
+    QFont font = m_pTextLabel->font();
+    const auto fits = [&] { return m_pTextLabel->heightForWidth(width) <= room; };
+    for (int px = QFontInfo(font).pixelSize() - 1; !fits() && px >= kSmallestTextPx; --px) {
+        font.setPixelSize(px);
+        m_pTextLabel->setFont(font);
+    }
+    const QString text = m_pTextLabel->text();
+    for (int cut = text.size(); !fits() && cut > 0;) {
+        cut = text.lastIndexOf(QLatin1Char(' '), cut - 1);
+        if (cut <= 0)
+            cut = 0;
+        m_pTextLabel->setText(text.left(cut) + QChar(0x2026));
+    }
 }
 
 void Widget_Popup::openFile()

@@ -19,6 +19,8 @@ public:
     static constexpr int kLifeMs = 3000;
     static constexpr int kWidth = 200;
     static constexpr int kHeight = 150;
+    // The smallest font a long message is shrunk to before its end is cut.
+    static constexpr int kSmallestTextPx = 9;
 
     explicit Widget_Popup(QWidget *parent = nullptr);
 
@@ -52,6 +54,8 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    void fitTextToRoom();
+
     QVBoxLayout *m_pLayout;
     QTimer *m_pCloseTimer;
     Picture_label *m_pPictureLabel;

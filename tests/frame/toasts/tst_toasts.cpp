@@ -22,6 +22,7 @@ private slots:
     void toastsStackUpward();
     void styleSheetGivesADarkBackground();
     void longPathIsElidedButLinkIsFull();
+    void longMessagesShowWholeInTheirRoom();
     void recordingPictureClickAsksToPlay();
     void toastAskedFromAnotherThread();
     void aFloodOpensABoundedNumberAndSaysTheRestOnce();
@@ -143,6 +144,49 @@ void TstToasts::toastsStackUpward()
     QCOMPARE(third->pos(), second->pos() + QPoint(0, Widget_Popup::kHeight));
     delete second;
     delete third;
+}
+
+// A refusal that names the database and its reason runs past the toast's lines; shown at the
+// toast's own size, every message fits its label, the shorter ones whole, in a smaller font
+// where they need it, and only one past the smallest font is cut, visibly.
+void TstToasts::longMessagesShowWholeInTheirRoom()
+{
+    QFile sheet(QStringLiteral(VEXA_STYLE_SHEET));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    const QString refusal = QStringLiteral(
+        "Log rows cannot be written to the database \"%1\": %2. They are kept and written as "
+        "soon as the database accepts them again.");
+    const QString path = QStringLiteral("/home/operator/.local/share/vexa/site-north/vexa.db");
+    const QStringList texts = {
+        QStringLiteral("Saved"),
+        refusal.arg(path, QStringLiteral("database is locked")),
+        refusal.arg(path + path, QStringLiteral("attempt to write a readonly database")),
+        QString(2000, QLatin1Char('w')).replace(QRegularExpression("(w{9})"), "\\1 "),
+    };
+    int normalPx = 0;
+    for (const QString &text : texts) {
+        Widget_Popup popup;
+        QVERIFY(popup.setMessage(text, Widget_Popup::Text));
+        popup.show();
+        QLabel *label = popup.textLabel();
+        const int px = QFontInfo(label->font()).pixelSize();
+        if (normalPx == 0)
+            normalPx = px;
+        QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(text));
+        QVERIFY(px >= Widget_Popup::kSmallestTextPx);
+        if (label->text() != text) {
+            QCOMPARE(px, int(Widget_Popup::kSmallestTextPx));
+            QVERIFY(label->text().endsWith(QChar(0x2026)));
+            QVERIFY(text.startsWith(label->text().chopped(1)));
+        }
+        if (text == texts.first())
+            QCOMPARE(px, normalPx);
+        else if (text == texts.at(1))
+            QCOMPARE(label->text(), text);
+    }
+    QCOMPARE(texts.size(), 4);
+    qApp->setStyleSheet(QString());
 }
 
 void TstToasts::styleSheetGivesADarkBackground()
