@@ -119,8 +119,9 @@ void Window_Main::saveSession()
         if (size.isEmpty())
             size = window->size();
         record.geometry = QRect(window->mapToGlobal(screenOrigin), size);
-        // A maximised window's place is the manager's; the operator's is its normal one.
-        if (record.isMaximized && window->normalGeometry().isValid())
+        // A maximised or full-screen window lies where the screen puts it; the operator's place
+        // is its normal one.
+        if ((record.isMaximized || record.isFullScreen) && window->normalGeometry().isValid())
             record.geometry = window->normalGeometry();
         records.append(record);
         window->hide();

@@ -110,6 +110,7 @@ private slots:
     void windowsAndTabsSurviveARestart();
     void manyTabsKeepTheirOrder();
     void fullScreenWindowLeavesToItsSavedSize();
+    void fullScreenWindowKeepsItsNormalPlace();
     void fourTabsComeBackInOrderCurrentAndSize();
     void fullScreenSessionKeepsItsTabsInOrder();
     void maximisedWindowComesBackMaximised();
@@ -413,6 +414,32 @@ void TstSession::maximisedWindowComesBackMaximised()
     window->showNormal();
     QTRY_COMPARE(window->geometry(), QRect(10, 20, 420, 400));
     delete window;
+}
+
+// The window's own maximise button goes full screen; the place saved is still the one the
+// operator left, not the screen's corner the full screen lies at.
+void TstSession::fullScreenWindowKeepsItsNormalPlace()
+{
+    WindowStatus mainStatus;
+    mainStatus.isMainWindow = true;
+    mainStatus.geometry = QRect(10, 20, 420, 400);
+    mainStatus.views = {view(0, 0, true)};
+    saveUiStatus({mainStatus});
+
+    auto *window = new Window_Main;
+    window->setAskBeforeClose(false);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_COMPARE(window->geometry(), QRect(10, 20, 420, 400));
+    window->showFullScreenResponse();
+    QTRY_VERIFY(window->isFullScreen());
+    window->saveSession();
+    delete window;
+
+    const QList<WindowStatus> saved = loadUiStatus();
+    QCOMPARE(saved.size(), 1);
+    QVERIFY(saved.at(0).isFullScreen);
+    QCOMPARE(saved.at(0).geometry, QRect(10, 20, 420, 400));
 }
 
 void TstSession::damagedSessionStartsFresh_data()
