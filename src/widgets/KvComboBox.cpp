@@ -3,7 +3,6 @@
 #include "KvItemDelegate.h"
 
 #include <QListView>
-#include <QScrollBar>
 #include <QStyle>
 
 KvComboBox::KvComboBox(QWidget *parent)

@@ -274,10 +274,10 @@ void Widget_Device_Item::selectWhole()
     if (previous)
         previous->clearCurrentChannel();
     // Devices marked by Ctrl- or Shift-clicks lose their mark with the previous current item.
-    if (m_pOwner)
+    if (m_pOwner) {
         m_pOwner->clearSelectedLooks(this);
-    if (m_pOwner)
         m_pOwner->setCurrentItem(this);
+    }
     setSelectedLook(true);
 }
 

@@ -511,7 +511,8 @@ void Widget_Playback_TimeCtrl::paintEvent(QPaintEvent *)
     p.setPen(QPen(QColor(114, 114, 114), 2));
     const int roomLeft = m_btnEarlier->geometry().right() + 3;
     const int roomRight = m_btnLater->geometry().left() - 3;
-    for (int i = 0; i < tickLabels().size(); ++i) {
+    const int ticks = int(tickLabels().size());
+    for (int i = 0; i < ticks; ++i) {
         const int x = LabelWidth + m_pixelOffset + i * m_tickWidth;
         p.drawLine(x, 24, x, 30);
     }
