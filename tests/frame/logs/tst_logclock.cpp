@@ -161,8 +161,8 @@ void TstLogClock::clockAheadOverStartsAndMidnight()
     QCOMPARE(startAt(kTrusted, keeping), LogPurge::Purged);
     QCOMPARE(rows("before"), 300);
 
-    // The clock is set ahead: two starts, the session logging by it past a midnight. Told
-    // once.
+    // The clock is set ahead: two starts, the session logging by it past a midnight, the
+    // settings saved. Told once.
     const LogPurge first = startAt(ahead, keeping);
     const int toldFirst = takeToldRows();
     addRows(ahead, 20, 3600, QStringLiteral("ahead"));
@@ -170,12 +170,15 @@ void TstLogClock::clockAheadOverStartsAndMidnight()
     const LogPurge midnight = deleteExpiredLogsAt(nextMidnight, keeping, nullptr);
     const QDateTime second = ahead.addDays(2);
     const LogPurge again = startAt(second, keeping);
+    // The settings saved, keeping as long or longer.
+    const LogPurge saved = deleteExpiredLogsAt(second, 2, nullptr);
     const int toldLater = takeToldRows();
     QCOMPARE(rows("before"), 300);
     QCOMPARE(rows("ahead"), 60);
     QCOMPARE(first, LogPurge::ClockJumped);
     QCOMPARE(midnight, LogPurge::ClockSuspect);
     QCOMPARE(again, LogPurge::ClockSuspect);
+    QCOMPARE(saved, LogPurge::ClockSuspect);
     QCOMPARE(toldFirst, 1);
     QCOMPARE(toldLater, 0);
     QDateTime since;
