@@ -48,10 +48,11 @@ enum class LogPurge {
 // trusted on (the previous purge: at start, every midnight, every save of the settings). A clock
 // a keeping's worth of days past that day would delete every row kept then: with 7 days kept, a
 // week ahead empties the logs. So the clock is suspect from the keeping's number of calendar
-// days past the trusted day on (7, 15), and never later than kLogClockTrustCapDays (30 days
-// kept): a client closed over a weekend or a holiday shorter than that comes back trusted and
-// deletes what the right clock lets go; one closed longer is asked once. Past it, the clock is
-// suspect until the operator confirms it, and the cut-off comes from the trusted moment.
+// days past the trusted day on (7, 15), and with 30 days kept from kLogClockTrustCapDays on (a
+// fortnight's holiday with the weekends around it; a longer jump would take more than half of
+// the month kept). A client closed for less comes back trusted and deletes what the right clock
+// lets go; one closed longer is asked once. Past it, the clock is suspect until the operator
+// confirms it, and the cut-off comes from the trusted moment.
 constexpr int kLogClockTrustCapDays = 16;
 // Days past the trusted day from which the clock is suspect for this "gen/logkeepingtime".
 int logClockTrustDays(int keepingIndex);
