@@ -438,6 +438,24 @@ bool deleteAlarmLogsUpTo(SqlConnection &conn, const QDateTime &cutoff)
     return deleteUpTo(conn, LogKind::Alarm, cutoff);
 }
 
+SqlRead<qint64> countLogsUpTo(SqlConnection &conn, const QDateTime &cutoff)
+{
+    QSqlQuery q(conn.database());
+    q.setForwardOnly(true);
+    // The same comparison as the deletes, on each table's time index.
+    q.prepare(QStringLiteral("SELECT (SELECT COUNT(*) FROM TAlarmLog WHERE HappenTime <= ?)"
+                             " + (SELECT COUNT(*) FROM TOperationLog WHERE HappenTime <= ?)"
+                             " + (SELECT COUNT(*) FROM TSystemLog WHERE HappenTime <= ?)"));
+    const QString text = KVLogStruct::happenTimeText(cutoff);
+    for (int i = 0; i < 3; ++i)
+        q.addBindValue(text);
+    if (!q.exec() || !q.next()) {
+        qCDebug(lcFrame) << "old log rows not counted:" << q.lastError().text();
+        return SqlRead<qint64>::failed(sqlErrorText(q));
+    }
+    return SqlRead<qint64>::rows(q.value(0).toLongLong());
+}
+
 int systemLogTypeTextId(int code)
 {
     switch (code) {

@@ -105,6 +105,8 @@ bool newestLogTime(SqlConnection &conn, QDateTime *newest);
 bool deleteSystemLogsUpTo(SqlConnection &conn, const QDateTime &cutoff);
 bool deleteOperationLogsUpTo(SqlConnection &conn, const QDateTime &cutoff);
 bool deleteAlarmLogsUpTo(SqlConnection &conn, const QDateTime &cutoff);
+// How many rows of the three logs are stamped at or before the cutoff.
+SqlRead<qint64> countLogsUpTo(SqlConnection &conn, const QDateTime &cutoff);
 
 // Display texts of the codes; empty for a code without one.
 QString systemLogTypeText(int code);

@@ -44,8 +44,21 @@ qint64 msecsToNextMidnight(const QDateTime &now)
     return qMax<qint64>(1, now.msecsTo(midnight));
 }
 
+int logClockTrustDays(int keepingIndex)
+{
+    return qMin(logKeepingDays(keepingIndex), kLogClockTrustCapDays);
+}
+
+bool logClockTooFarAhead(const QDateTime &trusted, const QDateTime &now, int keepingIndex)
+{
+    // Whole calendar days, as the cut-off counts them: from the keeping's number of days on, the
+    // cut-off reaches past the trusted day.
+    return trusted.date().daysTo(now.date()) >= logClockTrustDays(keepingIndex);
+}
+
 namespace {
 constexpr int TextClockSuspect = 4820;
+constexpr int TextClockBack = 4816;
 
 QDateTime storedTime(const QString &text)
 {
@@ -61,6 +74,14 @@ void deleteUpTo(SqlConnection &conn, const QDateTime &basis, int keepingIndex)
     deleteSystemLogsUpTo(conn, cutoff);
 }
 
+// The latest moment a suspect clock's cut-off may come from: neither the trusted moment (the
+// clock ran ahead of it) nor the reading that made it suspect (a trusted moment left ahead of a
+// clock set back may itself be wrong), nor the clock if it went back further.
+QDateTime suspectBasis(const QDateTime &trusted, const QDateTime &since)
+{
+    return since.isValid() ? qMin(trusted, since) : trusted;
+}
+
 LogPurge purge(const QDateTime &now, int keepingIndex)
 {
     SqlConnection conn;
@@ -73,8 +94,9 @@ LogPurge purge(const QDateTime &now, int keepingIndex)
         // Still suspect: rows written by this clock since never move the cut-off.
         if (!trusted.isValid())
             return LogPurge::Unreadable;
-        deleteUpTo(conn, trusted, keepingIndex);
-        return LogPurge::ClockAhead;
+        deleteUpTo(conn, qMin(suspectBasis(trusted, storedTime(suspectText.value())), now),
+                   keepingIndex);
+        return LogPurge::ClockSuspect;
     }
     if (!trusted.isValid()) {
         // Nothing kept yet (a database of an earlier version): the newest row stands in, and
@@ -86,7 +108,8 @@ LogPurge purge(const QDateTime &now, int keepingIndex)
     }
     const QString nowText = KVLogStruct::happenTimeText(now);
     const QString trustedKept = KVLogStruct::happenTimeText(trusted);
-    if (trusted.secsTo(now) > kLogClockTrustBoundSecs) {
+    const bool ahead = logClockTooFarAhead(trusted, now, keepingIndex);
+    if (ahead || now.secsTo(trusted) > kLogClockBackSlackSecs) {
         // Kept before anything is deleted: what cannot be kept deletes nothing.
         if (!conn.beginTransaction())
             return LogPurge::Unreadable;
@@ -96,14 +119,17 @@ LogPurge purge(const QDateTime &now, int keepingIndex)
             conn.rollback();
             return LogPurge::Unreadable;
         }
-        qCWarning(lcFrame) << "log retention distrusts the clock" << now
-                           << ": it stands too far past the time the logs trusted" << trusted;
+        qCWarning(lcFrame) << "log retention distrusts the clock" << now << ": it stands too far"
+                           << (ahead ? "past" : "before") << "the time the logs trusted"
+                           << trusted;
+        const QString side = ahead ? QStringLiteral(">") : QStringLiteral("<");
         KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::RetentionSkipped), false,
-                                          QStringLiteral("%1 > %2").arg(nowText, trustedKept));
-        deleteUpTo(conn, trusted, keepingIndex);
-        return LogPurge::ClockJumped;
+                                          QStringLiteral("%1 %2 %3").arg(nowText, side,
+                                                                         trustedKept));
+        deleteUpTo(conn, qMin(trusted, now), keepingIndex);
+        return ahead ? LogPurge::ClockJumped : LogPurge::ClockBack;
     }
-    // A clock set back only deletes less; the trusted moment never goes back with it.
+    // A clock set back a little only deletes less; the trusted moment does not go back with it.
     if (now > trusted || trustedText.value().isNull()) {
         if (LogState::setValue(conn, LogState::TrustedClock,
                                KVLogStruct::happenTimeText(qMax(now, trusted)))
@@ -124,15 +150,27 @@ LogPurge deleteExpiredLogsAt(const QDateTime &now, int keepingIndex, KVLogTimer 
     return done;
 }
 
-bool logClockSuspect(QDateTime *since)
+bool logClockSuspect(QDateTime *since, QDateTime *basis)
 {
     SqlConnection conn;
     const SqlRead<QString> suspect = LogState::value(conn, LogState::ClockSuspectSince);
     if (!suspect.ok() || suspect.value().isNull())
         return false;
+    const QDateTime sinceTime = storedTime(suspect.value());
     if (since)
-        *since = storedTime(suspect.value());
+        *since = sinceTime;
+    if (basis) {
+        const SqlRead<QString> trusted = LogState::value(conn, LogState::TrustedClock);
+        *basis = trusted.ok() ? suspectBasis(storedTime(trusted.value()), sinceTime)
+                              : QDateTime();
+    }
     return true;
+}
+
+SqlRead<qint64> logRowsDueAt(const QDateTime &now, int keepingIndex)
+{
+    SqlConnection conn;
+    return countLogsUpTo(conn, logRetentionCutoff(now, keepingIndex));
 }
 
 bool confirmLogClock(const QDateTime &now)
@@ -156,10 +194,18 @@ void deleteExpiredLogs()
     const QDateTime now = QDateTime::currentDateTime();
     const int keeping = KVConfig::instance()->m_logKeepingTime.intValue();
     const LogPurge done = deleteExpiredLogsAt(now, keeping, Model_ServiceLocator::getLogTimer());
-    if (done != LogPurge::ClockJumped)
+    if (done != LogPurge::ClockJumped && done != LogPurge::ClockBack)
         return;
+    SqlConnection conn;
+    const SqlRead<QString> trustedText = LogState::value(conn, LogState::TrustedClock);
+    const QString trusted = trustedText.ok() ? trustedText.value() : QString();
+    const QString nowText = KVLogStruct::happenTimeText(now);
+    const QString text = done == LogPurge::ClockJumped
+                             ? getText(TextClockSuspect)
+                                   .arg(nowText)
+                                   .arg(logClockTrustDays(keeping))
+                                   .arg(trusted)
+                             : getText(TextClockBack).arg(nowText, trusted);
     if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
-        toasts->showText(getText(TextClockSuspect)
-                             .arg(KVLogStruct::happenTimeText(now))
-                             .arg(kLogClockTrustBoundSecs / 86400));
+        toasts->showText(text);
 }

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QObject>
 
+#include "SqlRead.h"
+
 class QTimer;
 
 // Purges the logs at every local midnight. Created by the service registry; the purge itself
@@ -32,35 +34,58 @@ qint64 msecsToNextMidnight(const QDateTime &now);
 
 // What a purge did.
 enum class LogPurge {
-    Purged,      // the expired rows by the clock were deleted (or their deletes were tried)
-    ClockJumped, // the clock stood too far past the trusted one: the operator is told now, and
-                 // only rows expired by the trusted clock were deleted
-    ClockAhead,  // the clock is still suspect (not confirmed yet): as ClockJumped, told before
-    Unreadable,  // what retention keeps about the clock could not be read or kept: nothing
-                 // deleted
+    Purged,       // the expired rows by the clock were deleted (or their deletes were tried)
+    ClockJumped,  // the clock stood too far past the trusted one: the operator is told now, and
+                  // only rows expired by the trusted clock were deleted
+    ClockBack,    // the clock stood more than kLogClockBackSlackSecs before the trusted one: the
+                  // operator is told now, and only rows expired by the clock were deleted
+    ClockSuspect, // the clock is still suspect (not confirmed yet): as above, told before
+    Unreadable,   // what retention keeps about the clock could not be read or kept: nothing
+                  // deleted
 };
 
-// Retention trusts the clock while it stands at most this far past the last moment it was
-// trusted at (the previous purge: at start, every midnight, every save of the settings). A
-// client closed over a long weekend or a fortnight's holiday with the weekends around it comes
-// back within it; a clock set a month or more ahead does not, and would otherwise empty every
-// log of 7 or 15 days at once. Past it, the clock is suspect until the operator confirms it.
-constexpr qint64 kLogClockTrustBoundSecs = 16 * 24 * 60 * 60;
+// Retention trusts the clock while the purge by it leaves the rows of the day it was last
+// trusted on (the previous purge: at start, every midnight, every save of the settings). A clock
+// a keeping's worth of days past that day would delete every row kept then: with 7 days kept, a
+// week ahead empties the logs. So the clock is suspect from the keeping's number of calendar
+// days past the trusted day on (7, 15), and with 30 days kept from kLogClockTrustCapDays on (a
+// fortnight's holiday with the weekends around it; a longer jump would take more than half of
+// the month kept). A client closed for less comes back trusted and deletes what the right clock
+// lets go; one closed longer is asked once. Past it, the clock is suspect until the operator
+// confirms it, and the cut-off comes from the trusted moment.
+constexpr int kLogClockTrustCapDays = 16;
+// Days past the trusted day from which the clock is suspect for this "gen/logkeepingtime".
+int logClockTrustDays(int keepingIndex);
+// Whether a clock reading `now` stands too far past the one trusted at `trusted` to be believed.
+bool logClockTooFarAhead(const QDateTime &trusted, const QDateTime &now, int keepingIndex);
+
+// A clock set back deletes less, but a trusted moment left ahead of it (a wrong confirmation, a
+// wrong clock trusted) would let a later jump be measured from there. Set back by more than this
+// (a time-zone or daylight-saving change stays within it), the clock is suspect too, so that the
+// operator can confirm it and the trusted moment goes back with it.
+constexpr qint64 kLogClockBackSlackSecs = 24 * 60 * 60;
 
 // Deletes the expired rows of the three logs on the calling thread's connection as of `now`,
 // and arms the timer (if given) for the next midnight. The cut-off comes from the clock only
-// while it is trusted; a clock that stands more than kLogClockTrustBoundSecs past the trusted
-// one is suspect, and so are its later readings until confirmLogClock: the cut-off then comes
-// from the trusted moment, which rows written meanwhile never move, and a system log row says
-// so once.
+// while it is trusted. A clock too far ahead of the trusted one (logClockTooFarAhead) or set back
+// more than kLogClockBackSlackSecs is suspect, and so are its later readings until
+// confirmLogClock: the cut-off then comes from the earliest of the trusted moment, the reading
+// that made the clock suspect and the clock, which rows written meanwhile never move; a system
+// log row says so once. So without the operator's confirmation no purge deletes a row written
+// on the day the clock was last trusted, and while the clock is suspect none the trusted clock
+// keeps.
 LogPurge deleteExpiredLogsAt(const QDateTime &now, int keepingIndex, KVLogTimer *timer);
 // The same with the current time, the setting and the registry's timer; a clock found suspect
 // now is named in a toast.
 void deleteExpiredLogs();
 
-// Whether retention holds the clock for suspect; *since the reading that made it so. False
-// too when it cannot be read (the log page then offers nothing).
-bool logClockSuspect(QDateTime *since = nullptr);
-// The operator says the clock is right at `now`: it is trusted from there. False when that
-// could not be stored.
+// Whether retention holds the clock for suspect; *since the reading that made it so, *basis the
+// latest moment its cut-off comes from while it stays so. False too when it cannot be read (the
+// log page then offers nothing).
+bool logClockSuspect(QDateTime *since = nullptr, QDateTime *basis = nullptr);
+// How many rows of the three logs the purge deletes once the clock is trusted at `now`: what
+// the operator is told before confirming it.
+SqlRead<qint64> logRowsDueAt(const QDateTime &now, int keepingIndex);
+// The operator says the clock is right at `now`: it is trusted from there, also when that is
+// before the moment trusted so far. False when that could not be stored.
 bool confirmLogClock(const QDateTime &now);

@@ -1,5 +1,6 @@
 #include "Widget_Log.h"
 
+#include "Dialog_Base.h"
 #include "KVConfig.h"
 #include "KVCurUserRight.h"
 #include "KVGroup.h"
@@ -26,6 +27,8 @@
 #include "Model_MsgHelper.h"
 #include "Model_ServiceLocator.h"
 #include "QLineDelegate.h"
+#include "ResultType.h"
+#include "Widget_ConfirmBox.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -40,6 +43,10 @@
 namespace {
 
 constexpr int TextReadingBackup = 4841;
+constexpr int TextConfirmClock = 4817;
+constexpr int TextClockNotConfirmed = 4818;
+constexpr int TextClockNotKept = 4819;
+constexpr int TextConfirmTitle = 1630;
 
 // The first item whose name matches exactly, or null.
 template <typename List>
@@ -56,6 +63,10 @@ typename List::value_type findByName(const List &list, const QString &name)
 
 Widget_Log::Widget_Log(QWidget *parent) : QFrame(parent)
 {
+    m_askClock = [this](const QString &question) {
+        Dialog_Base dialog(new Widget_ConfirmBox(question), getText(TextConfirmTitle), this);
+        return dialog.exec() == ResultConfirmed;
+    };
     setupForm();
     fillCombos();
 
@@ -427,8 +438,10 @@ bool Widget_Log::viewBackup(const QString &chosen)
 void Widget_Log::showClockState()
 {
     QDateTime since;
-    const bool suspect = logClockSuspect(&since);
-    m_pClockNote->setText(suspect ? getText(4821).arg(KVLogStruct::happenTimeText(since))
+    QDateTime basis;
+    const bool suspect = logClockSuspect(&since, &basis);
+    m_pClockNote->setText(suspect ? getText(4821).arg(KVLogStruct::happenTimeText(since),
+                                                      KVLogStruct::happenTimeText(basis))
                                   : QString());
     m_pClockNote->setVisible(suspect);
     m_pBtnClockRight->setVisible(suspect);
@@ -436,9 +449,37 @@ void Widget_Log::showClockState()
 
 void Widget_Log::clockRightClicked()
 {
-    if (confirmLogClock(QDateTime::currentDateTime()))
-        deleteExpiredLogs();
+    confirmClockAt(QDateTime::currentDateTime());
+}
+
+bool Widget_Log::confirmClockAt(const QDateTime &now)
+{
+    // The count, the confirmation and the purge all go by the same reading of the clock, so
+    // the rows deleted are those the operator was told of.
+    const int keeping = KVConfig::instance()->m_logKeepingTime.intValue();
+    const SqlRead<qint64> due = logRowsDueAt(now, keeping);
+    QString failure;
+    if (!due.ok()) {
+        failure = due.error();
+    } else {
+        const QString question = getText(TextConfirmClock)
+                                     .arg(KVLogStruct::happenTimeText(now))
+                                     .arg(logKeepingDays(keeping))
+                                     .arg(due.value());
+        if (!m_askClock(question))
+            return false;
+        if (!confirmLogClock(now))
+            failure = getText(TextClockNotKept);
+    }
+    if (!failure.isEmpty()) {
+        if (Model_MsgHelper *msg = Model_ServiceLocator::getMsgHelper())
+            msg->showText(getText(TextClockNotConfirmed).arg(failure));
+        showClockState();
+        return false;
+    }
+    deleteExpiredLogsAt(now, keeping, Model_ServiceLocator::getLogTimer());
     showClockState();
+    return true;
 }
 
 void Widget_Log::showEvent(QShowEvent *event)

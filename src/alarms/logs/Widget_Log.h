@@ -2,12 +2,15 @@
 
 #include <QFrame>
 
+#include <functional>
+
 class KVGroup;
 class KVGroupDevice;
 class KVLogsModel;
 class KvComboBox;
 class KvDateTimeEdit;
 class KvTableView;
+class QDateTime;
 class QLabel;
 class QPushButton;
 
@@ -29,6 +32,11 @@ public:
     QLabel *clockNote() const { return m_pClockNote; }
     // Shows or hides the clock's note and button as retention holds the clock now.
     void showClockState();
+    // "The clock is right" at `now`: asks first, saying how many log rows the purge by it
+    // deletes; on yes the clock is trusted from `now` and the purge runs. True when confirmed.
+    bool confirmClockAt(const QDateTime &now);
+    // Who answers that question (a yes/cancel box unless set); true is yes.
+    void setClockQuestion(std::function<bool(const QString &)> ask) { m_askClock = std::move(ask); }
     // Shows the rows of a log backup ("view backup"); false, with the reason in a toast, when
     // the file cannot be read (the table then keeps its rows).
     bool viewBackup(const QString &path);
@@ -74,4 +82,5 @@ private:
     QPushButton *m_pBtnClockRight = nullptr;
     KvTableView *m_tableView = nullptr;
     QList<QLabel *> m_labels;
+    std::function<bool(const QString &)> m_askClock;
 };

@@ -20,6 +20,7 @@
 #include "KVUsersModel.h"
 #include "KvComboBox.h"
 #include "KvFileNameProvider.h"
+#include "DatabaseFaults.h"
 #include "ModelTestEnv.h"
 #include "Model_ServiceLocator.h"
 #include "QKVAdapter.h"
@@ -56,6 +57,24 @@ QStringList toastsOnScreen()
     return texts;
 }
 
+int count(const QString &sql)
+{
+    QSqlQuery q = ModelTestEnv::query(sql);
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+int allLogRows()
+{
+    return count(QStringLiteral("SELECT (SELECT COUNT(*) FROM TSystemLog) + (SELECT COUNT(*)"
+                                " FROM TAlarmLog) + (SELECT COUNT(*) FROM TOperationLog)"));
+}
+
+int logRows(const char *comment)
+{
+    return count(QStringLiteral("SELECT COUNT(*) FROM TSystemLog WHERE Comment = '%1'")
+                     .arg(QLatin1String(comment)));
+}
+
 } // namespace
 
 // The log page over a scratch database with the client's own models and log writer.
@@ -76,7 +95,9 @@ private slots:
         HashLanguage::load({{4693, QStringLiteral("#4693 %1: %2")},
                             {4690, QStringLiteral("#4690 %1")},
                             {4825, QStringLiteral("#4825 %1")},
-                            {4821, QStringLiteral("#4821 %1")}});
+                            {4817, QStringLiteral("#4817 %1 %2 %3")},
+                            {4818, QStringLiteral("#4818 %1")},
+                            {4821, QStringLiteral("#4821 %1 %2")}});
         QKVAdapterInit();
         m_registry = new Model_ServiceLocator;
         m_registry->initBaseModels();
@@ -373,17 +394,65 @@ private slots:
         QCOMPARE(typeTexts.size(), rows.size());
     }
 
+    // "The clock is right" asks first with the number of rows it deletes, deletes nothing on
+    // no, exactly that many on yes; a count that cannot be read confirms nothing and says why.
     void clockSuspectIsConfirmedHere()
     {
         QVERIFY(!m_page->clockRightButton()->isVisible());
         const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 0; i < 8; ++i) {
+            KVSystemLog r{uint8_t(KVSystemLog::Login)};
+            r.m_nUserID = 1;
+            r.m_strHappenTime = KVLogStruct::happenTimeText(
+                i < 5 ? now.addDays(-30).addSecs(i) : now.addSecs(-3600 + i));
+            r.m_strComment = i < 5 ? QStringLiteral("month old") : QStringLiteral("hour old");
+            QVERIFY(!r.write().isValid());
+        }
         QVERIFY(confirmLogClock(now.addDays(-40)));
-        deleteExpiredLogsAt(now, 0, nullptr);
+        QCOMPARE(deleteExpiredLogsAt(now, 0, nullptr), LogPurge::ClockJumped);
         QVERIFY(logClockSuspect());
         m_page->showClockState();
         QVERIFY(m_page->clockRightButton()->isVisible());
         QVERIFY(m_page->clockNote()->text().startsWith(QStringLiteral("#4821 ")));
+        const int before = allLogRows();
+        QCOMPARE(logRows("month old"), 5);
+
+        QStringList asked;
+        m_page->setClockQuestion([&asked](const QString &q) {
+            asked << q;
+            return false;
+        });
         m_page->clockRightButton()->click();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.last().startsWith(QStringLiteral("#4817 ")));
+        QVERIFY(logClockSuspect());
+        QCOMPARE(allLogRows(), before);
+        QVERIFY(m_page->clockRightButton()->isVisible());
+
+        {
+            UnreadableTable logs(QStringLiteral("TAlarmLog"));
+            QVERIFY(logs.moved());
+            QVERIFY(!m_page->confirmClockAt(now));
+            QCOMPARE(asked.size(), 1);
+            QVERIFY(logClockSuspect());
+            QTRY_VERIFY(toastsOnScreen().join(QLatin1Char('\n'))
+                            .contains(QStringLiteral("#4818 ")));
+        }
+        QCOMPARE(allLogRows(), before);
+
+        m_page->setClockQuestion([&asked](const QString &q) {
+            asked << q;
+            return true;
+        });
+        QVERIFY(m_page->confirmClockAt(now));
+        QCOMPARE(asked.size(), 2);
+        const QStringList words = asked.last().split(QLatin1Char(' '));
+        QCOMPARE(words.value(words.size() - 2), QStringLiteral("7"));
+        const int deleted = before - allLogRows();
+        QCOMPARE(words.last(), QString::number(deleted));
+        QVERIFY(deleted >= 5);
+        QCOMPARE(logRows("month old"), 0);
+        QCOMPARE(logRows("hour old"), 3);
         QVERIFY(!logClockSuspect());
         QVERIFY(!m_page->clockRightButton()->isVisible());
     }

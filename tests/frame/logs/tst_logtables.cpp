@@ -290,10 +290,10 @@ void TstLogTables::retentionDistrustsAClockFarAhead_data()
     // A start with the clock 40 days ahead: every row would be older than the keeping time.
     // The cut-off comes from the newest row instead, and only the row of September is due.
     QTest::newRow("40 days ahead") << QDateTime(newestDay.addDays(40), QTime(9, 0)) << 2 << 1;
-    QTest::newRow("past the bound") << QDateTime(newestDay, QTime(10, 0))
-                                           .addSecs(kLogClockTrustBoundSecs + 1)
-                                    << 2 << 1;
-    // Within the bound the clock is believed: 7 days kept (a closed weekend, or a day).
+    // A week ahead with a week kept would delete the newest row too: as far ahead as that the
+    // clock is not believed either, even an hour short of seven times 24 hours.
+    QTest::newRow("a week ahead") << QDateTime(newestDay.addDays(7), QTime(9, 0)) << 2 << 1;
+    // Short of that the clock is believed: 7 days kept (a closed weekend, or a day).
     QTest::newRow("a weekend") << QDateTime(newestDay.addDays(3), QTime(10, 0)) << 2 << 0;
     QTest::newRow("within a day") << QDateTime(newestDay.addDays(1), QTime(10, 0)) << 2 << 0;
 }
