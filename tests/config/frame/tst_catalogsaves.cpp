@@ -296,6 +296,12 @@ void tst_CatalogSaves::plainSaveWritesBackWhatWasRead()
             return;
         }
         frame->paramSetSlot();
+        // The status line names the page it saved, also a container or a page without an
+        // info label.
+        const QString sent = frame->statusText();
+        if (sent == FrameTexts::saveSent(QString()))
+            problems << where(device, index) + QStringLiteral(": the status line reads \"")
+                    + sent + QStringLiteral("\"");
         for (const ParamCall &c : paramCalls(kWrites)) {
             if (isOrder(c.id))
                 continue;
@@ -501,7 +507,10 @@ void tst_CatalogSaves::operatorEditKeptAlone()
         : field.item;
     QTRY_VERIFY2(frame->saveButton()->isEnabled(), qPrintable(describe(controls)));
     frame->saveButton()->click();
-    QCOMPARE(frame->statusText(), FrameTexts::saveSent(frame->page(index)->title()));
+    const QString title = frame->page(index)->title().isEmpty()
+        ? frame->pageButton(index)->text()
+        : frame->page(index)->title();
+    QCOMPARE(frame->statusText(), FrameTexts::saveSent(title));
     m_fixture.dialog.reset();
 
     frame = m_fixture.open(device);
