@@ -99,8 +99,8 @@ void LivePage::writeName(ByteRecord &item, const QString &name, bool longForm)
     const int field = longForm ? kLongName : kShortName;
     const int width = longForm ? kLongWidth : kShortWidth;
     // A name may fill its field to the last byte: the device reads it without a terminator.
-    // The edit holds what is typed to its limit; a short name the device held longer than
-    // that limit goes back as long as the edit shows it, not cut.
+    // The edit holds what is typed to its limit (a short name the device holds longer than
+    // eight bytes may be typed back at its length): the name goes back as the edit shows it.
     const QByteArray bytes = ByteRecord::utf8Prefix(name, width);
     for (int k = 0; k < width; ++k)
         item.setU8(field + k, k < bytes.size() ? quint8(bytes[k]) : 0);
@@ -227,12 +227,7 @@ void LivePage::showChannel(int channel, bool storeFirst)
     showValue(m_p233, item.u8(8));
     if (m_model == 2)
         showValue(m_p237, item.u8(11));
-    const QString name = readName(item, m_longNames);
-    // A short name the device holds longer than the eight bytes that may be typed can be
-    // edited at its length: a lower limit would cut it at the first key.
-    if (!m_longNames)
-        m_pName->setByteLimit(qBound(kShortLimit, int(name.toUtf8().size()), kShortWidth));
-    m_pName->setText(name);
+    m_pName->setText(readName(item, m_longNames));
 }
 
 int LivePage::query(bool defaults)
