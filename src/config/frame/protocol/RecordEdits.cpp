@@ -406,8 +406,7 @@ bool RecordEdits::showsAsRead(const QWidget *input) const
 QWidget *RecordEdits::firstInvalidNumber(QString *message) const
 {
     for (const Binding &b : m_bindings) {
-        // A number set back to what the device holds goes out as read, in range or not.
-        if (b.kind != Kind::Number || !b.input || !bindingEdited(b) || showsAsRead(b.input))
+        if (b.kind != Kind::Number || !b.input || !bindingEdited(b))
             continue;
         QString text;
         if (auto *edit = qobject_cast<QLineEdit *>(b.input.data()))
