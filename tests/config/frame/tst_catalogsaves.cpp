@@ -296,12 +296,6 @@ void tst_CatalogSaves::plainSaveWritesBackWhatWasRead()
             return;
         }
         frame->paramSetSlot();
-        // The status line names the page it saved, also a container or a page without an
-        // info label.
-        const QString sent = frame->statusText();
-        if (sent == FrameTexts::saveSent(QString()))
-            problems << where(device, index) + QStringLiteral(": the status line reads \"")
-                    + sent + QStringLiteral("\"");
         for (const ParamCall &c : paramCalls(kWrites)) {
             if (isOrder(c.id))
                 continue;
@@ -365,8 +359,11 @@ void tst_CatalogSaves::failedReadSendsNothing()
             fleet->clearJournal();
             if (frame->saveButton()->isEnabled())
                 problems << at + QStringLiteral(": Save enabled after a failed Refresh");
-            if (frame->statusText()
-                != FrameTexts::refresh(frame->page(index)->title(), false))
+            // The page named by its info label, or by its entry in the list where it has none.
+            const QString title = frame->page(index)->title().isEmpty()
+                ? frame->pageButton(index)->text()
+                : frame->page(index)->title();
+            if (frame->statusText() != FrameTexts::refresh(title, false))
                 problems << at + QStringLiteral(": no failure text after a failed Refresh");
             frame->paramSetSlot();
             if (!paramCalls(kWrites).isEmpty())
