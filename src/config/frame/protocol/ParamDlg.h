@@ -85,7 +85,8 @@ public:
     // of its pages sends, so a refused field of one sends nothing of the other.
     bool checkEdits();
     // A Save refused for what the input holds: the frame's status line and a hint at the
-    // input say why, and the input takes the focus (the page then returns SaveRefused).
+    // input say why, and the input takes the focus; the page's setParam then sends nothing
+    // and returns a failure (SaveRefused where Save stays as it was).
     void refuseInput(QWidget *input, const QString &message);
     // Whether the operator changed the input since the read or the last accepted save and did
     // not set it back: the one test of every page's own checks and refusals, so that a value
