@@ -275,7 +275,8 @@ void tst_CloudPages::refusedEmailPortSendsNothing()
     KVSimFleet::instance()->clearJournal();
     frame->paramSetSlot();
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
-    QVERIFY2(frame->statusText().endsWith(QStringLiteral("t4571")), qPrintable(frame->statusText()));
+    QVERIFY2(frame->statusText().endsWith(QStringLiteral("t4571")),
+             qPrintable(frame->statusText()));
     QVERIFY(frame->saveButton()->isEnabled());
     // Mended, both go out.
     typeInto(container->emailPage()->edit(CloudEmailPage::Port), QStringLiteral("465"));
