@@ -388,21 +388,6 @@ int KVRecordScheModelManager::scheduleStateAt(qint64 strategyId, const QDateTime
     return -1;
 }
 
-bool KVRecordScheModelManager::deleteStrategyTimes(qint64 strategyId)
-{
-    KVLocalRecordStrategyTimeTable::removeOfStrategy(strategyId);
-    QList<KVLocalRecordStrategyTime *> gone;
-    {
-        QMutexLocker lock(&m_strategyTimeMutex);
-        for (int i = m_strategyTimes.size() - 1; i >= 0; --i) {
-            if (m_strategyTimes.at(i)->StrategyID == strategyId)
-                gone.append(m_strategyTimes.takeAt(i));
-        }
-    }
-    qDeleteAll(gone);
-    return true;
-}
-
 bool KVRecordScheModelManager::replaceStrategyTimes(qint64 strategyId,
                                                     const QList<KVLocalRecordStrategyTime *> &rows)
 {

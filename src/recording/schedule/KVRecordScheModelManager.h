@@ -67,7 +67,6 @@ public:
     // Whether a moment (local time) lies in the strategy's week rows: 0 inside, -1 outside,
     // as the recorder decides it.
     int scheduleStateAt(qint64 strategyId, const QDateTime &at) const;
-    bool deleteStrategyTimes(qint64 strategyId);
     // Replaces the strategy's week rows by these (taken over) in one transaction and swaps
     // them in memory in one step. On failure nothing changes, the rows are destroyed and a
     // toast reports it.

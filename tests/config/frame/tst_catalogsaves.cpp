@@ -359,8 +359,11 @@ void tst_CatalogSaves::failedReadSendsNothing()
             fleet->clearJournal();
             if (frame->saveButton()->isEnabled())
                 problems << at + QStringLiteral(": Save enabled after a failed Refresh");
-            if (frame->statusText()
-                != FrameTexts::refresh(frame->page(index)->title(), false))
+            // The page named by its info label, or by its entry in the list where it has none.
+            const QString title = frame->page(index)->title().isEmpty()
+                ? frame->pageButton(index)->text()
+                : frame->page(index)->title();
+            if (frame->statusText() != FrameTexts::refresh(title, false))
                 problems << at + QStringLiteral(": no failure text after a failed Refresh");
             frame->paramSetSlot();
             if (!paramCalls(kWrites).isEmpty())
@@ -501,7 +504,10 @@ void tst_CatalogSaves::operatorEditKeptAlone()
         : field.item;
     QTRY_VERIFY2(frame->saveButton()->isEnabled(), qPrintable(describe(controls)));
     frame->saveButton()->click();
-    QCOMPARE(frame->statusText(), FrameTexts::saveSent(frame->page(index)->title()));
+    const QString title = frame->page(index)->title().isEmpty()
+        ? frame->pageButton(index)->text()
+        : frame->page(index)->title();
+    QCOMPARE(frame->statusText(), FrameTexts::saveSent(title));
     m_fixture.dialog.reset();
 
     frame = m_fixture.open(device);

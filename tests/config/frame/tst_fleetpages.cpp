@@ -1,4 +1,5 @@
 #include "ConfigPageFixture.h"
+#include "FrameTexts.h"
 #include "PageCatalogue.h"
 
 #include <QMap>
@@ -74,6 +75,7 @@ private slots:
     void cleanupTestCase();
 
     void everyPageListedForSomeDevice();
+    void saveStatusNamesEveryPage();
 
 private:
     // Opens the dialog of every device in the edition and presses every listed button: the
@@ -167,6 +169,41 @@ void tst_FleetPages::everyPageListedForSomeDevice()
         if (edition != standard && byEdition.value(standard).contains(index))
             problems << QStringLiteral("%1 is listed outside the %2 edition")
                             .arg(pageName(index), edition);
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+}
+
+// Every page of every default-fleet device, saved as it was read: the status line names the
+// page, also a page of two parts or one without an info label (each text reads "t<id>").
+void tst_FleetPages::saveStatusNamesEveryPage()
+{
+    loadNumberedTexts();
+    setEdition(QString::fromLatin1(kDefaultEdition));
+    QStringList problems;
+    for (const QString &device : std::as_const(m_devices)) {
+        m_fixture.reset();
+        RemoteSetWidget *frame = m_fixture.open(device);
+        for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
+            if (!frame->isButtonListed(index))
+                continue;
+            frame->pageButton(index)->click();
+            ParamDlg *page = frame->page(index);
+            if (!page || frame->shownIndex() != index || frame->needsFirstQuery(index)
+                || !frame->saveContainer()->isVisibleTo(frame))
+                continue;
+            frame->paramSetSlot();
+            const QString status = frame->statusText();
+            // Only a Save the device took says "sent": a refusal speaks for itself.
+            if (!status.startsWith(QStringLiteral("t613 "))
+                || !status.contains(QLatin1String("t651")))
+                continue;
+            const QString title = page->title().isEmpty() ? frame->pageButton(index)->text()
+                                                          : page->title();
+            if (title.isEmpty() || status != FrameTexts::saveSent(title))
+                problems << QStringLiteral("%1, %2: \"%3\"")
+                                .arg(device, pageName(index), status);
+        }
+        m_fixture.dialog.reset();
     }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 }

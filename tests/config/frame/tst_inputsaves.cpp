@@ -4,8 +4,12 @@
 #include "DateEdit.h"
 #include "GeneralPage.h"
 #include "GeneralRules.h"
+#include "NetworkPage.h"
+#include "NetworkRules.h"
 #include "InputSweep.h"
+#include "PageRules.h"
 #include "TimeEdit.h"
+#include "UsersPage.h"
 
 #include <QtEndian>
 #include <QtTest>
@@ -85,12 +89,7 @@ struct Target
 };
 
 // A field of a record as the sweep expects it changed: a binding's fields at an item.
-struct Expected
-{
-    quint32 paramId = 0;
-    int item = RecordEdits::Header;
-    QList<RecordEdits::Field> fields;
-};
+using Expected = PageRules::Place;
 
 Expected expectedOf(const Target &t)
 {
@@ -217,18 +216,46 @@ QString encodingFault(const Target &t, const Expected &e,
     return QString();
 }
 
-// Whether the page refuses a Save by a rule between its fields, as it must, for what it shows
-// now: the general page's daylight-saving rule by date whose start comes after its end (a
-// start stepped past an end the device never held). Such a change is refused with a
-// question to the operator, not lost.
-bool refusedByRule(ParamDlg *page)
+// A refusal a page's rule makes for what it shows now, with the question it asks: such a
+// change is refused with a question to the operator, not lost. Empty `why`: none applies.
+struct RuleRefusal
 {
-    auto *general = qobject_cast<GeneralPage *>(page);
-    if (!general || general->dstRuleCombo()->currentIndex() != 1)
-        return false;
-    return GeneralRules::dateRuleRefused(
-        general->ruleDateEdit(false)->date(), general->ruleTimeEdit(true, false)->time(),
-        general->ruleDateEdit(true)->date(), general->ruleTimeEdit(true, true)->time());
+    int titleId = 0;
+    QString why;
+};
+
+// The page rules that refuse a Save the operator's change leads to:
+// - the general page's daylight-saving rule by date whose start comes after its end (a start
+//   stepped past an end the device never held);
+// - the network page's static mode with no address (0.0.0.0 or 255.255.255.255), once the
+//   operator chose the mode or typed the address;
+// - the Users page's password switched on with no password typed.
+RuleRefusal refusedByRule(ParamDlg *page)
+{
+    if (auto *general = qobject_cast<GeneralPage *>(page)) {
+        if (general->dstRuleCombo()->currentIndex() == 1
+            && GeneralRules::dateRuleRefused(general->ruleDateEdit(false)->date(),
+                                             general->ruleTimeEdit(true, false)->time(),
+                                             general->ruleDateEdit(true)->date(),
+                                             general->ruleTimeEdit(true, true)->time()))
+            return {1631, QStringLiteral("a daylight-saving start after its end")};
+    }
+    if (auto *network = qobject_cast<NetworkPage *>(page)) {
+        const QString ip = network->rowEdit(NetworkRules::Ip)->text();
+        const std::array<int, 4> groups = NetworkRules::addressGroups(ip);
+        const bool none = groups == std::array<int, 4>{0, 0, 0, 0}
+            || groups == std::array<int, 4>{255, 255, 255, 255};
+        if (network->modeCombo()->currentData().toInt() == 2 && none
+            && (network->inputChanged(network->modeCombo())
+                || network->inputChanged(network->rowEdit(NetworkRules::Ip))))
+            return {1632, QStringLiteral("a static mode without an address")};
+    }
+    if (auto *users = qobject_cast<UsersPage *>(page)) {
+        if (users->passwordSwitch()->currentIndex() == 1 && users->passwordEdited()
+            && users->newPasswordField()->text().isEmpty())
+            return {1631, QStringLiteral("a password switched on without one typed")};
+    }
+    return {};
 }
 
 // What the sweep found of a device's inputs.
@@ -258,49 +285,23 @@ QString reasonsOf(const QMap<QString, int> &reasons)
     return list.join(QStringLiteral("; "));
 }
 
-// A choice the device holds once and every channel keeps a copy of (the live page's header
-// choices, the hybrid recorder's time box) must reach every copy for the operator's final
-// state to hold: one byte at one offset of every other item of the record, each holding after
-// the Save the value the edited one-byte field now holds, is that field's copy and expected.
-// A byte written on only some channels, or to another value, is still a fault.
-QList<Expected> deviceWideCopies(const QHash<quint32, KVSimParamImage> &before,
-                                 const QHash<quint32, KVSimParamImage> &after,
-                                 const Expected &own)
+// The records of every parameter as the page rules read them.
+QHash<quint32, PageRules::Records> rulesView(const QHash<quint32, KVSimParamImage> &images)
 {
-    QList<Expected> copies;
-    if (own.fields.size() != 1 || own.fields[0].width != 1 || !after.contains(own.paramId))
-        return copies;
-    const KVSimParamImage now = after.value(own.paramId);
-    const KVSimParamImage was = before.value(own.paramId);
-    const QByteArray ownNow = own.item == RecordEdits::Header ? now.header
-                                                              : now.items.value(own.item);
-    const int at = own.fields[0].offset;
-    if (at < 0 || at >= ownNow.size())
-        return copies;
-    const char value = ownNow.at(at);
-    QList<int> others;
-    for (int k = 0; k < now.items.size(); ++k) {
-        if (k != own.item)
-            others << k;
-    }
-    if (others.isEmpty())
-        return copies;
-    const int size = now.items.value(others.first()).size();
-    for (int offset = 0; offset < size; ++offset) {
-        bool all = true;
-        bool changed = false;
-        for (int k : std::as_const(others)) {
-            const QByteArray item = now.items.value(k);
-            const QByteArray old = was.items.value(k);
-            all = all && offset < item.size() && item.at(offset) == value;
-            changed = changed || offset >= old.size() || old.at(offset) != value;
-        }
-        if (!all || !changed)
-            continue;
-        for (int k : std::as_const(others))
-            copies << Expected{own.paramId, k, {{offset, 1}}};
-    }
-    return copies;
+    QHash<quint32, PageRules::Records> view;
+    for (auto it = images.cbegin(); it != images.cend(); ++it)
+        view.insert(it.key(), {it->header, it->items});
+    return view;
+}
+
+// The fields the page rules excuse for the operator's edits `edited` on page `index`: each
+// named by a rule of the table whose check holds for what the device now holds. What the
+// page showed changed with the edits (`seen`) is excused only where a rule names it.
+QList<Expected> byPageRules(int index, const QList<Expected> &edited,
+                            const QHash<quint32, KVSimParamImage> &after,
+                            const QList<Expected> &seen)
+{
+    return PageRules::excused(index, edited, rulesView(after), seen);
 }
 
 } // namespace
@@ -320,6 +321,8 @@ private slots:
 
     void eachInputChangesItsFieldAlone_data();
     void eachInputChangesItsFieldAlone();
+    void checkerTakesOnlyWhatARuleNames_data();
+    void checkerTakesOnlyWhatARuleNames();
 
 private:
     // One page of the open dialog: its targets found, opened and driven.
@@ -367,7 +370,12 @@ void tst_InputSaves::eachInputChangesItsFieldAlone_data()
             continue;
         const QString &name = m_fleet.devices[k];
         QTest::newRow(qPrintable(name + QStringLiteral(", as shipped"))) << name << -1;
-        QTest::newRow(qPrintable(name + QStringLiteral(", filled 7f"))) << name << 0x7F;
+        // Values outside every list and range, a zero address, an account without a name.
+        for (int fill : {0x00, 0x7F, 0xC1}) {
+            QTest::newRow(qPrintable(name + QStringLiteral(", filled %1")
+                                                .arg(fill, 2, 16, QLatin1Char('0'))))
+                << name << fill;
+        }
     }
 }
 
@@ -450,12 +458,11 @@ QHash<QWidget *, Shown> shownInputs(ParamDlg *page)
     return shown;
 }
 
-// The fields of the inputs the page changed itself as the consequence of the operator's
-// changes (a list refilled, a rate that comes with a codec), shown to the operator: they are
-// part of what the operator's final state requires. So is an input the page changed and took
-// off the screen in the same act (a traps box cleared and hidden with the last version): the
-// operator saw it go, and the page's rule is what it now holds. An input changed while hidden
-// all along is not excused.
+// The fields of the inputs the page changed itself with the operator's changes (a list
+// refilled, a rate that comes with a codec), shown to the operator, or changed and taken off
+// the screen in the same act (a traps box cleared and hidden with the last version). They are
+// what a page rule of type Shown may write (PageRules.h): excused only where the table names
+// them. An input changed while hidden all along is never excused.
 QList<Expected> consequences(ParamDlg *page, const QHash<QWidget *, Shown> &before,
                              const QList<QWidget *> &changed)
 {
@@ -644,24 +651,27 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
         changeInput(*b, t.owner->edits());
         const Expected own = expectedOf(t);
         const QString edited = shownOf(t.input);
-        QList<Expected> expected = recipeFields(t.recipe, page);
-        expected << own << twinField(t)
-                 << consequences(page, shown, {t.input, t.owner->edits().twinOf(t.input)});
+        // The operator's own fields: the input's, its twin's and its openers'.
+        const QList<Expected> operatorFields =
+            recipeFields(t.recipe, page) + QList<Expected>{own} + twinField(t);
+        QList<Expected> expected = operatorFields;
+        const QList<Expected> seen =
+            consequences(page, shown, {t.input, t.owner->edits().twinOf(t.input)});
         const qsizetype asked = m_fleet.fixture.questions.size();
-        const bool ruled = refusedByRule(page);
+        const RuleRefusal ruled = refusedByRule(page);
         save();
-        const bool refused = ruled && m_fleet.fixture.questions.size() > asked
-            && m_fleet.fixture.questions.last().titleId == 1631;
+        const bool refused = !ruled.why.isEmpty() && m_fleet.fixture.questions.size() > asked
+            && m_fleet.fixture.questions.last().titleId == ruled.titleId;
         ++coverage->reached;
         driven << t;
         const QHash<quint32, KVSimParamImage> after = fleet->device(m_device).allCurrentImages();
-        expected << deviceWideCopies(before, after, own);
+        expected << byPageRules(index, operatorFields, after, seen);
         const QStringList stray = strayBytes(before, after, expected);
         if (!stray.isEmpty())
             note(at + QStringLiteral(": one change also wrote ")
                      + stray.mid(0, 3).join(QStringLiteral(", ")), index, b->paramId);
         if (refused && edited != shownBefore && !fieldChanged(before, after, own))
-            ++coverage->refused[QStringLiteral("a daylight-saving start after its end")];
+            ++coverage->refused[ruled.why];
         else if (edited != shownBefore && !fieldChanged(before, after, own))
             note(at + QStringLiteral(": the change never reached the device (%1)")
                      .arg(m_frame->statusText()), index, b->paramId);
@@ -697,12 +707,12 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
                 setBack(c, t.owner->edits());
             revertRecipe(t.recipe);
             // What the page shows otherwise now (a board the "all" box cleared) goes out as
-            // shown; the input itself shows what it showed.
-            const QList<Expected> shownOtherwise =
-                consequences(page, shownFirst, {}) + savedAtOnce;
+            // shown where a page rule says so; the input itself shows what it showed.
             save();
-            const QStringList changed = strayBytes(
-                first, fleet->device(m_device).allCurrentImages(), shownOtherwise);
+            const QHash<quint32, KVSimParamImage> now = fleet->device(m_device).allCurrentImages();
+            const QList<Expected> shownOtherwise =
+                byPageRules(index, mine, now, consequences(page, shownFirst, {})) + savedAtOnce;
+            const QStringList changed = strayBytes(first, now, shownOtherwise);
             if (!changed.isEmpty())
                 note(at + QStringLiteral(": a change set back wrote ")
                          + changed.mid(0, 3).join(QStringLiteral(", ")), index, b->paramId);
@@ -724,7 +734,7 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
         const QHash<QWidget *, Shown> shown = shownInputs(page);
         changeInput(*a.binding(), a.owner->edits());
         const Expected first = expectedOf(a);
-        QList<Expected> expected =
+        QList<Expected> seen =
             consequences(page, shown, {a.input, a.owner->edits().twinOf(a.input)});
         if (!applyRecipe(b.recipe, page) || !reachable(b.input, page)) {
             resetPage(false);
@@ -733,13 +743,13 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
         const QHash<QWidget *, Shown> between = shownInputs(page);
         changeInput(*b.binding(), b.owner->edits());
         const Expected second = expectedOf(b);
-        expected << consequences(page, between, {b.input, b.owner->edits().twinOf(b.input)});
-        expected << recipeFields(a.recipe + b.recipe, page);
-        expected << first << second << twinField(a) << twinField(b);
+        seen << consequences(page, between, {b.input, b.owner->edits().twinOf(b.input)});
+        const QList<Expected> edited = recipeFields(a.recipe + b.recipe, page)
+            + QList<Expected>{first, second} + twinField(a) + twinField(b);
+        QList<Expected> expected = edited;
         save();
         const QHash<quint32, KVSimParamImage> after = fleet->device(m_device).allCurrentImages();
-        expected << deviceWideCopies(before, after, first)
-                 << deviceWideCopies(before, after, second);
+        expected << byPageRules(index, edited, after, seen);
         const QStringList stray = strayBytes(before, after, expected);
         const QString at = QStringLiteral("page %1 params %2 at %3 and %4 at %5").arg(index)
                                .arg(first.paramId).arg(first.fields.value(0).offset)
@@ -765,7 +775,7 @@ void tst_InputSaves::eachInputChangesItsFieldAlone()
         QVERIFY(fleet->editDevice(device, [fill](KVSimDevice &d) { fillDevice(d, char(fill)); }));
     }
     m_stored = fleet->device(device).allCurrentImages();
-    m_tag = fill >= 0 ? QStringLiteral("7f ") : QString();
+    m_tag = fill >= 0 ? QStringLiteral("%1 ").arg(fill, 2, 16, QLatin1Char('0')) : QString();
     m_frame = m_fleet.fixture.open(device);
     QStringList problems;
     Coverage coverage;
@@ -798,6 +808,68 @@ void tst_InputSaves::eachInputChangesItsFieldAlone()
     QVERIFY2(coverage.reached * 100 >= coverage.reachable() * 95,
              qPrintable(QStringLiteral("%1 of %2 reachable inputs driven")
                             .arg(coverage.reached).arg(coverage.reachable())));
+}
+
+// A small faulty page as the checker sees it: the records before and after a Save of one edit.
+// A copy of the edit into every channel passes only where a page rule names the copy and it
+// holds exactly; the same copy elsewhere, or partial, or of another value, is a fault.
+void tst_InputSaves::checkerTakesOnlyWhatARuleNames_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<quint32>("paramId");
+    QTest::addColumn<int>("item");      // the edited record (-1: the header)
+    QTest::addColumn<int>("offset");    // the edited one-byte field
+    QTest::addColumn<int>("copyAt");    // where the faulty page copies it in the items (-1: no)
+    QTest::addColumn<int>("copies");    // into how many of the four items
+    QTest::addColumn<int>("copyValue"); // the value copied (-1: the edited one)
+    QTest::addColumn<bool>("fault");
+    // The live page's header choice every channel keeps a copy of: its rule.
+    QTest::newRow("live choice copied as its rule says") << 0 << 501u << -1 << 4 << 10 << 4
+                                                         << -1 << false;
+    QTest::newRow("live choice copied to three of four") << 0 << 501u << -1 << 4 << 10 << 3
+                                                         << -1 << true;
+    QTest::newRow("live choice copied, another value") << 0 << 501u << -1 << 4 << 10 << 4 << 9
+                                                       << true;
+    QTest::newRow("live choice copied to another byte") << 0 << 501u << -1 << 4 << 9 << 4 << -1
+                                                        << true;
+    // A channel's own field copied into every other channel with the same value: no rule.
+    QTest::newRow("motion field copied to every channel") << 15 << 516u << 0 << 8 << 8 << 4
+                                                          << -1 << true;
+    QTest::newRow("alarm field copied to every channel") << 16 << 518u << 1 << 17 << 17 << 4
+                                                         << -1 << true;
+    QTest::newRow("motion field alone") << 15 << 516u << 0 << 8 << -1 << 0 << -1 << false;
+}
+
+void tst_InputSaves::checkerTakesOnlyWhatARuleNames()
+{
+    QFETCH(int, page);
+    QFETCH(quint32, paramId);
+    QFETCH(int, item);
+    QFETCH(int, offset);
+    QFETCH(int, copyAt);
+    QFETCH(int, copies);
+    QFETCH(int, copyValue);
+    QFETCH(bool, fault);
+    const int edited = item < 0 ? RecordEdits::Header : item;
+    KVSimParamImage was;
+    was.header = QByteArray(16, '\0');
+    for (int k = 0; k < 4; ++k)
+        was.items << QByteArray(64, '\0');
+    KVSimParamImage now = was;
+    const char value = 1;
+    (edited == RecordEdits::Header ? now.header : now.items[edited])[offset] = value;
+    for (int k = 0, done = 0; copyAt >= 0 && k < now.items.size() && done < copies; ++k) {
+        if (k == edited)
+            continue;
+        now.items[k][copyAt] = copyValue < 0 ? value : char(copyValue);
+        ++done;
+    }
+    const QHash<quint32, KVSimParamImage> before{{paramId, was}};
+    const QHash<quint32, KVSimParamImage> after{{paramId, now}};
+    const QList<Expected> own{Expected{paramId, edited, {{offset, 1}}}};
+    const QStringList stray =
+        strayBytes(before, after, own + byPageRules(page, own, after, {}));
+    QCOMPARE(!stray.isEmpty(), fault);
 }
 
 QTEST_MAIN(tst_InputSaves)

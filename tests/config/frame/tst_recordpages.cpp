@@ -115,6 +115,7 @@ private slots:
     void catalogueGivesRecorderPages();
     void liveLongNameFillsItsField();
     void liveNameFollowsChannelSwitch();
+    void liveShortNameKeepsItsLength();
     void liveRefusesShortItemList();
     void liveCopyChangesOnlyDisplayBytes();
     void recordParamsListUsableChannels();
@@ -205,6 +206,31 @@ void tst_RecordPages::liveNameFollowsChannelSwitch()
     QCOMPARE(sent.mid(8 + 12, 20), QByteArray("Gate1234") + QByteArray(12, '\0'));
     QCOMPARE(u8(sent, 8 + 104 + 9), quint8(1));
     QCOMPARE(u8(sent, 8 + 9), quint8(0));
+}
+
+// A short name the device holds longer than the eight bytes that may be typed: the edit shows
+// it whole, takes it back at its length, and Save writes it uncut.
+void tst_RecordPages::liveShortNameKeepsItsLength()
+{
+    const QByteArray held("Warehouse-North");
+    QVERIFY(KVSimFleet::instance()->editDevice(kRecordDvr4, [&held](KVSimDevice &d) {
+        QByteArray &item = d.currentImage(501).items[0];
+        item.replace(12, 20, held + QByteArray(20 - held.size(), '\0'));
+    }));
+    auto *page = m_f.openPage<LivePage>(kRecordDvr4, LivePage::CatalogueIndex);
+    QVERIFY(page);
+    QCOMPARE(page->nameEdit()->text(), QString::fromLatin1(held));
+    typeInto(page->nameEdit(), QStringLiteral("Warehouse-South"));
+    QCOMPARE(page->nameEdit()->text(), QStringLiteral("Warehouse-South"));
+    m_f.frame()->paramSetSlot();
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kRecordDvr4, 501);
+    QCOMPARE(sent.mid(8 + 12, 20), QByteArray("Warehouse-South") + QByteArray(5, '\0'));
+    // Past the name's length the eight-byte rule still holds: a longer text loses its tail.
+    typeInto(page->nameEdit(), QStringLiteral("Warehouse-South-2"));
+    QCOMPARE(page->nameEdit()->text().toUtf8().size(), held.size());
+    QVERIFY(KVSimFleet::instance()->editDevice(kRecordDvr4, [](KVSimDevice &d) {
+        d.resetParameter(501);
+    }));
 }
 
 void tst_RecordPages::liveRefusesShortItemList()

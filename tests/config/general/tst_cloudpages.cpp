@@ -61,6 +61,7 @@ private slots:
     void refusedUpgradeFreesPage();
     void mailTestStaysWithItsPage();
     void emailSavedAfterVisit();
+    void refusedEmailPortSendsNothing();
     void confirmKeys();
 
 private:
@@ -258,6 +259,29 @@ void tst_CloudPages::emailSavedAfterVisit()
     container->emailPage()->backButton()->click();
     QVERIFY(!container->storagePage()->isHidden());
     QCOMPARE(container->setParam(), 0);
+    QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 564")), 1);
+}
+
+// The two pages are one Save: a refused e-mail port sends neither record, and the status line
+// says why.
+void tst_CloudPages::refusedEmailPortSendsNothing()
+{
+    auto *container = openPage(kCloud5);
+    QVERIFY(container);
+    RemoteSetWidget *frame = m_fixture.dialog->frame();
+    pickEntry(container->storagePage()->option28Combo(), 1);
+    container->storagePage()->emailButton()->click();
+    typeInto(container->emailPage()->edit(CloudEmailPage::Port), QStringLiteral("70000"));
+    KVSimFleet::instance()->clearJournal();
+    frame->paramSetSlot();
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    QVERIFY2(frame->statusText().endsWith(QStringLiteral("t4571")),
+             qPrintable(frame->statusText()));
+    QVERIFY(frame->saveButton()->isEnabled());
+    // Mended, both go out.
+    typeInto(container->emailPage()->edit(CloudEmailPage::Port), QStringLiteral("465"));
+    frame->paramSetSlot();
+    QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 563")), 1);
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 564")), 1);
 }
 

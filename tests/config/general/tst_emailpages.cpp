@@ -56,6 +56,7 @@ private slots:
     void scheduleLargeLayout();
     void scheduleCopies();
     void scheduleSavedOnlyAfterVisit();
+    void refusedPortSendsNoSchedule();
 
 private:
     Email_And_EmailSchedulePage *openPage(const QString &device);
@@ -410,6 +411,25 @@ void tst_EmailPages::scheduleSavedOnlyAfterVisit()
     QVERIFY(!container->emailPage()->isHidden());
     QCOMPARE(container->setParam(), 0);
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 528")), 1);
+}
+
+// The e-mail page and its schedule are one Save: a refused port sends neither record.
+void tst_EmailPages::refusedPortSendsNoSchedule()
+{
+    auto *container = openPage(kMailDvr4);
+    QVERIFY(container);
+    QVERIFY(container->scheduleChild());
+    container->emailPage()->scheduleButton()->click();
+    auto *schedule = qobject_cast<EmailSchedulePage *>(container->scheduleChild());
+    QVERIFY(schedule);
+    schedule->returnButton()->click();
+    typeInto(container->emailPage()->portEdit(), QStringLiteral("70000"));
+    RemoteSetWidget *frame = m_fixture.dialog->frame();
+    KVSimFleet::instance()->clearJournal();
+    frame->paramSetSlot();
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    QCOMPARE(frame->statusText(), QStringLiteral("t53: t4571"));
+    QVERIFY(frame->saveButton()->isEnabled());
 }
 
 int main(int argc, char **argv)

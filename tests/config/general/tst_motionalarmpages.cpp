@@ -6,6 +6,7 @@
 #include "GroupBox.h"
 #include "KvComboBox.h"
 #include "MotionPage.h"
+#include "MotionRecord.h"
 #include "PushButton.h"
 #include "RecScheduleBox.h"
 #include "RubberWidget.h"
@@ -57,6 +58,8 @@ private slots:
     void alarmCodings();
     void alarmNotForCameras();
     void cameraAreaSavedIsTheAreaItWatches();
+    void allBoxSetsEveryChannelBox_data();
+    void allBoxSetsEveryChannelBox();
 
 private:
     template <class Page>
@@ -406,4 +409,56 @@ int main(int argc, char **argv)
     tst_MotionAlarmPages tc;
     return QTest::qExec(&tc, argc, argv);
 }
+// The "all" box sets every channel box for good: ticked and cleared again, every channel is
+// off, channel 1 that was on included, and Save writes the boxes as they show (the page's
+// rule; an edit set back elsewhere changes nothing).
+void tst_MotionAlarmPages::allBoxSetsEveryChannelBox_data()
+{
+    QTest::addColumn<bool>("motion");
+    QTest::newRow("motion page") << true;
+    QTest::newRow("sensor-alarm page") << false;
+}
+
+void tst_MotionAlarmPages::allBoxSetsEveryChannelBox()
+{
+    QFETCH(bool, motion);
+    const quint32 id = motion ? MotionPage::ParamId : AlarmPage::ParamId;
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QVERIFY(fleet->editDevice(kMotionDvr4, [&](KVSimDevice &d) {
+        QByteArray &r = d.currentImage(id).items[0];
+        qToLittleEndian<quint32>(1, r.data() + 12);
+        // Motion detection and recording on: the boxes are open to the operator.
+        if (motion)
+            r[MotionRecord::kEnable] = 1;
+        r[motion ? MotionRecord::kRecordEnable : 36] = 1;
+    }));
+    const QByteArray before = fleet->device(kMotionDvr4).currentImage(id).items[0];
+    ParamDlg *page = motion ? static_cast<ParamDlg *>(openPage<MotionPage>(kMotionDvr4))
+                            : openPage<AlarmPage>(kMotionDvr4);
+    QVERIFY(page);
+    CheckBox *all = motion ? static_cast<MotionPage *>(page)->allChannelsBox()
+                           : static_cast<AlarmPage *>(page)->allBox();
+    const auto box = [&](int k) {
+        return motion ? static_cast<MotionPage *>(page)->channelBox(k)
+                      : static_cast<AlarmPage *>(page)->channelBox(k);
+    };
+    QVERIFY(box(0)->isChecked());
+    QVERIFY(!all->isChecked());
+    QVERIFY(all->isEnabled());
+    clickBox(all);
+    for (int k = 0; k < 4; ++k)
+        QVERIFY(box(k)->isChecked());
+    clickBox(all);
+    for (int k = 0; k < 4; ++k)
+        QVERIFY(!box(k)->isChecked());
+    m_fixture.frame()->paramSetSlot();
+    const QByteArray after = fleet->device(kMotionDvr4).currentImage(id).items[0];
+    QCOMPARE(u32(after, 12), 0u);
+    // Nothing else of the record changed.
+    QByteArray expected = before;
+    qToLittleEndian<quint32>(0, expected.data() + 12);
+    QCOMPARE(after, expected);
+    QVERIFY(fleet->editDevice(kMotionDvr4, [id](KVSimDevice &d) { d.resetParameter(id); }));
+}
+
 #include "tst_motionalarmpages.moc"

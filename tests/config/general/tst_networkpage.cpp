@@ -35,6 +35,8 @@ private slots:
     void defaultsCountAsEdit();
     void operatorChangesMediaPort();
     void foreignModeSurvivesPortEdit();
+    void heldAddressStopsNoOtherEdit_data();
+    void heldAddressStopsNoOtherEdit();
 
 private:
     NetworkPage *openNetworkPage(const QString &device);
@@ -269,6 +271,53 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     tst_NetworkPage tc;
     return QTest::qExec(&tc, argc, argv);
+}
+
+// A static address the device holds as 0.0.0.0 or 255.255.255.255 (or a web port of 0) is the
+// device's: a Save of another field goes out with it as read. The address is checked once the
+// operator typed it or chose the static mode anew.
+void tst_NetworkPage::heldAddressStopsNoOtherEdit_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<int>("heldMode");
+    QTest::newRow("0.0.0.0") << QByteArray(4, '\0') << 2;
+    QTest::newRow("255.255.255.255") << QByteArray(4, '\xff') << 2;
+    QTest::newRow("0.0.0.0, DHCP") << QByteArray(4, '\0') << 0;
+}
+
+void tst_NetworkPage::heldAddressStopsNoOtherEdit()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(int, heldMode);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QVERIFY(fleet->editDevice(kNetDvr16, [&](KVSimDevice &d) {
+        QByteArray &h = d.currentImage(511).header;
+        h.replace(4, 4, address);
+        h[24] = char(heldMode);
+        qToLittleEndian<quint32>(0, h.data() + 20);
+    }));
+    const QByteArray before = fleet->device(kNetDvr16).currentImage(511).header;
+    NetworkPage *page = openNetworkPage(kNetDvr16);
+    QVERIFY(page);
+    RemoteSetWidget *frame = m_fixture.dialog->frame();
+    typeInto(page->rowEdit(MediaPort), QStringLiteral("9002"));
+    fleet->clearJournal();
+    frame->paramSetSlot();
+    QVERIFY2(m_fixture.questions.isEmpty(), qPrintable(m_fixture.questions.value(0).message));
+    QByteArray expected = before;
+    qToLittleEndian<quint32>(9002, expected.data() + 16);
+    QCOMPARE(fleet->lastSet(kNetDvr16, 511), expected);
+    // The static mode chosen anew makes the held address the device's own: refused.
+    frame->brush();
+    if (heldMode != 2) {
+        selectMode(page, 2);
+        fleet->clearJournal();
+        frame->paramSetSlot();
+        QCOMPARE(m_fixture.questions.size(), 1);
+        QCOMPARE(m_fixture.questions.at(0).message, QStringLiteral("t371"));
+        QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    }
+    QVERIFY(fleet->editDevice(kNetDvr16, [](KVSimDevice &d) { d.resetParameter(511); }));
 }
 
 #include "tst_networkpage.moc"

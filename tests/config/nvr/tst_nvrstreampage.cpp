@@ -2,6 +2,7 @@
 #include "ComboBox.h"
 #include "ConfigPageFixture.h"
 #include "CopyWidget.h"
+#include "FieldHint.h"
 #include "FormKit.h"
 #include "KvComboBox.h"
 #include "LineEdit.h"
@@ -9,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QSignalSpy>
-#include <QToolTip>
 #include <QtTest>
 
 using namespace ConfigTestEnv;
@@ -126,7 +126,12 @@ void tst_NvrStreamPage::customBitrateOutsideRangeIsRefused()
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
     // The entry and the status line say what it takes, naming the row's label, and Save
     // stays on.
-    QCOMPARE(QToolTip::text(), QStringLiteral("t258: t4571"));
+    // The entry's hint shows inside the dialog's window, under the entry (a tool tip at
+    // screen coordinates lands elsewhere wherever the window manager put the dialog).
+    FieldHint *hint = FieldHint::shownIn(page->window());
+    QVERIFY(hint);
+    QCOMPARE(hint->field(), page->bitrateEdit());
+    QCOMPARE(hint->text(), QStringLiteral("t258: t4571"));
     QCOMPARE(m_fixture.frame()->statusText(), QStringLiteral("t258: t4571"));
     QVERIFY(m_fixture.frame()->saveButton()->isEnabled());
     QCOMPARE(page->bitrateEdit()->text(), QStringLiteral("9000"));

@@ -53,6 +53,9 @@ private slots:
     void guardTakesLongPassword();
     void nameTypedOverDelBytesIsSent();
     void plainSaveOfFilledRecordsAsksNothing();
+    void accountsWithoutNameSaveAsRead_data();
+    void accountsWithoutNameSaveAsRead();
+    void emptiedNameIsRefusedSayingWhy();
 
 private:
     UsersPage *open(const QString &device);
@@ -352,6 +355,61 @@ void tst_UsersPage::plainSaveOfFilledRecordsAsksNothing()
     QCOMPARE(m_fixture.questionTexts(), QStringList());
     QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
     QCOMPARE(KVSimFleet::instance()->device(kFilled).currentImage(505).items, read);
+}
+
+// Accounts the device holds without a login name (records of zeros, of 0xC1): a plain Save,
+// or a Save of another field, gives them back as read; a name the operator empties is refused,
+// and the status line says why.
+void tst_UsersPage::accountsWithoutNameSaveAsRead_data()
+{
+    QTest::addColumn<char>("fill");
+    QTest::newRow("zeros") << char(0);
+    QTest::newRow("c1") << char(0xC1);
+}
+
+void tst_UsersPage::accountsWithoutNameSaveAsRead()
+{
+    QFETCH(char, fill);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QVERIFY(fleet->editDevice(kFilled, [fill](KVSimDevice &d) {
+        for (QByteArray &item : d.currentImage(505).items) {
+            item.fill(fill);
+            // No login name: the name field starts with its terminator.
+            item[UserRecord::NameOffset] = '\0';
+        }
+    }));
+    const QList<QByteArray> read = fleet->device(kFilled).currentImage(505).items;
+    UsersPage *page = open(kFilled);
+    QVERIFY(page);
+    QVERIFY(page->listMode());
+    QCOMPARE(page->userNameEdit()->text(), QString());
+    RemoteSetWidget *frame = m_fixture.frame();
+    fleet->clearJournal();
+    frame->paramSetSlot();
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
+    QCOMPARE(fleet->device(kFilled).currentImage(505).items, read);
+    // A name emptied, then given back as it was read, is no edit either.
+    typeInto(page->userNameEdit(), QStringLiteral("zq7"));
+    typeInto(page->userNameEdit(), QString());
+    fleet->clearJournal();
+    frame->paramSetSlot();
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
+    QCOMPARE(fleet->device(kFilled).currentImage(505).items, read);
+    QVERIFY(fleet->editDevice(kFilled, [](KVSimDevice &d) { d.resetParameter(505); }));
+}
+
+// A name the operator takes away is refused, and the status line says why.
+void tst_UsersPage::emptiedNameIsRefusedSayingWhy()
+{
+    UsersPage *page = open(kList);
+    QVERIFY(page);
+    QCOMPARE(page->userNameEdit()->text(), QStringLiteral("admin"));
+    typeInto(page->userNameEdit(), QString());
+    KVSimFleet::instance()->clearJournal();
+    m_fixture.frame()->paramSetSlot();
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    QCOMPARE(m_fixture.frame()->statusText(), QStringLiteral("t742"));
+    QVERIFY(m_fixture.frame()->saveButton()->isEnabled());
 }
 
 int main(int argc, char **argv)

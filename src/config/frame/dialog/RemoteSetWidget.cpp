@@ -728,7 +728,7 @@ void RemoteSetWidget::brush()
         result = p->queryParam();
         RemoteConfig::setPageReady(true);
     }
-    m_pageTitle = p->title();
+    m_pageTitle = pageTitle(index);
     if (result == 0) {
         p->noteInputsShown();
         RemoteConfig::setPageModified(index, false);
@@ -751,6 +751,15 @@ void RemoteSetWidget::defaultParameter()
 {
     if (ParamDlg *p = page(shownIndex()))
         p->queryDefaultParam();
+}
+
+QString RemoteSetWidget::pageTitle(int index) const
+{
+    const ParamDlg *p = page(index);
+    const QString title = p ? p->title().trimmed() : QString();
+    if (!title.isEmpty() || index < 0 || index >= PageCount || !m_pButtons[index])
+        return title;
+    return m_pButtons[index]->text();
 }
 
 void RemoteSetWidget::paramSetSlot()
@@ -788,7 +797,7 @@ void RemoteSetWidget::paramSetSlot()
     }
     m_pageSpoke = false;
     const int result = p->setParam();
-    m_pageTitle = p->title();
+    m_pageTitle = pageTitle(index);
     if (result == 0) {
         p->noteInputsShown();
         m_saveDone = true;

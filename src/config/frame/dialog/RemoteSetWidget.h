@@ -127,6 +127,9 @@ private:
     void activatePage(int index);
     void showFirstPage(int index);
     void showQueryStatus(int index);
+    // The page's name for the status line: its info label's title, or its entry in the page
+    // list where it shows none (a container of two pages, a page without an info label).
+    QString pageTitle(int index) const;
     void switchPreviews(int index);
     void connectTests(ParamDlg *page, int index);
     // The page that runs tests of this kind, with its index.

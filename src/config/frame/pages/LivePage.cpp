@@ -98,9 +98,10 @@ void LivePage::writeName(ByteRecord &item, const QString &name, bool longForm)
 {
     const int field = longForm ? kLongName : kShortName;
     const int width = longForm ? kLongWidth : kShortWidth;
-    // A long name may fill its field to the last byte: the device reads it without a
-    // terminator.
-    const QByteArray bytes = ByteRecord::utf8Prefix(name, longForm ? kLongWidth : kShortLimit);
+    // A name may fill its field to the last byte: the device reads it without a terminator.
+    // The edit holds what is typed to its limit (a short name the device holds longer than
+    // eight bytes may be typed back at its length): the name goes back as the edit shows it.
+    const QByteArray bytes = ByteRecord::utf8Prefix(name, width);
     for (int k = 0; k < width; ++k)
         item.setU8(field + k, k < bytes.size() ? quint8(bytes[k]) : 0);
 }

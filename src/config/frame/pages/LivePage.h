@@ -35,7 +35,8 @@ public:
     const QVector<ByteRecord> &items() const { return m_items; }
     bool longNames() const { return m_longNames; }
 
-    // Writes a name zero-filled into its field: at most `limit` UTF-8 bytes, whole characters.
+    // Writes a name zero-filled into its field: at most the field's UTF-8 bytes, whole
+    // characters.
     static void writeName(ByteRecord &item, const QString &name, bool longForm);
     static QString readName(const ByteRecord &item, bool longForm);
 

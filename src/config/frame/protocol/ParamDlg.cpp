@@ -2,6 +2,7 @@
 
 #include "CheckBox.h"
 #include "ComboBox.h"
+#include "FieldHint.h"
 #include "LineEdit.h"
 #include "PageProtocol.h"
 #include "QKVAdapter.h"
@@ -13,7 +14,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QToolTip>
 
 #include <cstring>
 #include <QtEndian>
@@ -127,17 +127,40 @@ void ParamDlg::noteInputEdited(const QWidget *input)
     m_edits.inputEdited(input);
 }
 
+bool ParamDlg::inputChanged(const QWidget *input) const
+{
+    QList<const ParamDlg *> owners{this};
+    for (const ParamDlg *child : findChildren<ParamDlg *>())
+        owners << child;
+    for (const ParamDlg *owner : std::as_const(owners)) {
+        if (owner->edits().bindingOf(input))
+            return owner->edits().isInputEdited(input) && !owner->edits().showsAsRead(input);
+    }
+    return false;
+}
+
 bool ParamDlg::checkEdits()
 {
     QString message;
     QWidget *input = m_edits.firstInvalidNumber(&message);
+    for (const ParamDlg *child : findChildren<ParamDlg *>()) {
+        if (!input)
+            input = child->edits().firstInvalidNumber(&message);
+    }
     if (!input)
         return true;
+    refuseInput(input, message);
+    return false;
+}
+
+void ParamDlg::refuseInput(QWidget *input, const QString &message)
+{
     if (auto *frame = qobject_cast<RemoteSetWidget *>(RemoteConfig::frameOf(this)))
         frame->showStatus(message);
+    if (!input)
+        return;
     input->setFocus();
-    QToolTip::showText(input->mapToGlobal(QPoint(0, input->height())), message, input);
-    return false;
+    FieldHint::show(input, message);
 }
 
 int ParamDlg::sendEdits(quint32 paramId, ByteRecord *header, char *items, int itemSize,

@@ -79,9 +79,19 @@ public:
     // A Number input bound with its range (what the field holds and the device accepts).
     void bindNumber(QWidget *input, quint32 paramId, int item, RecordEdits::Field field,
                     qint64 minimum, qint64 maximum);
-    // Before a Save: every changed number fits its field and range. Otherwise the frame's
-    // status line says what the field takes, the field takes the focus, and false.
+    // Before a Save: every changed number of the page and of the child pages it holds fits
+    // its field and range. Otherwise the frame's status line and a hint at the field say what
+    // the field takes, the field takes the focus, and false. A container calls it before any
+    // of its pages sends, so a refused field of one sends nothing of the other.
     bool checkEdits();
+    // A Save refused for what the input holds: the frame's status line and a hint at the
+    // input say why, and the input takes the focus; the page's setParam then sends nothing
+    // and returns a failure (SaveRefused where Save stays as it was).
+    void refuseInput(QWidget *input, const QString &message);
+    // Whether the operator changed the input since the read or the last accepted save and did
+    // not set it back: the one test of every page's own checks and refusals, so that a value
+    // the device holds never stops the Save of another field.
+    bool inputChanged(const QWidget *input) const;
     // The inputs of the page and of the child pages it shows hold what was read or saved: an
     // input set back to this later counts as not changed (called by the frame after a read
     // and after an accepted save).

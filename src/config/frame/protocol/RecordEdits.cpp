@@ -157,25 +157,40 @@ void RecordEdits::fitTextLimits(quint32 paramId)
 {
     for (Binding &b : m_bindings) {
         auto *line = qobject_cast<QLineEdit *>(b.input.data());
-        if (!line || b.paramId != paramId || b.kind != Kind::Text || b.fields.size() != 1)
+        if (!line || b.paramId != paramId || b.fields.size() != 1
+            || (b.kind != Kind::Text && b.kind != Kind::Number))
             continue;
         auto *kit = qobject_cast<LineEdit *>(line);
         if (b.lengthLimit < 0) {
             b.lengthLimit = line->maxLength();
             b.textLimit = kit ? kit->byteLimit() : -1;
         }
+        int length = b.lengthLimit;
+        int bytes = b.textLimit;
         const Field f = b.fields.first();
-        // Only an input held to the field less its terminator: a shorter limit is the page's.
-        if (b.lengthLimit != f.width - 1 && b.textLimit != f.width - 1)
-            continue;
         const QByteArray read = readBytes(paramId, resolvedItem(b));
-        const bool full = f.offset >= 0 && f.offset + f.width <= read.size()
-            && !read.mid(f.offset, f.width).contains('\0');
-        const auto limit = [&f, full](int own) { return own == f.width - 1 && full ? f.width
-                                                                                 : own; };
-        line->setMaxLength(limit(b.lengthLimit));
+        const bool inRecord = f.offset >= 0 && f.offset + f.width <= read.size();
+        bool full = false;
+        if (b.kind == Kind::Text && inRecord) {
+            // An input held to the field less its terminator takes the whole field while the
+            // record shown fills it to its end (the device sent it without a terminator); a
+            // shorter limit is the page's for new text.
+            full = !read.mid(f.offset, f.width).contains('\0');
+            const auto limit = [&f, full](int own) { return own == f.width - 1 && full ? f.width
+                                                                                     : own; };
+            length = limit(length);
+            bytes = limit(bytes);
+            // What the field holds as read can be typed back whole, whatever the page's limit
+            // for new text: an input cut at it would write the text cut.
+            const QString held = ByteRecord::fromBytes(read).text(f.offset, f.width);
+            length = qMax(length, int(held.size()));
+            if (bytes >= 0)
+                bytes = qMax(bytes, int(held.toUtf8().size()));
+        }
+        // A shorter limit would cut what the input shows now.
+        line->setMaxLength(qMax(length, int(line->text().size())));
         if (kit)
-            kit->setByteLimit(limit(b.textLimit));
+            kit->setByteLimit(bytes);
         // A page that filled the input before the read was handed over showed it cut.
         const QString whole = ByteRecord::fromBytes(read).text(f.offset, f.width);
         if (full && line->text() != whole && whole.startsWith(line->text())) {
@@ -247,6 +262,13 @@ void RecordEdits::noteShown()
     for (const Binding &b : std::as_const(m_bindings)) {
         if (!b.input || b.kind == Kind::Area)
             continue;
+        // What an input shows as read can be typed back (a number past the digits the page
+        // takes, a text past its bytes): set back, it goes out as read.
+        if (auto *line = qobject_cast<QLineEdit *>(b.input.data())) {
+            line->setMaxLength(qMax(line->maxLength(), int(line->text().size())));
+            if (auto *kit = qobject_cast<LineEdit *>(line))
+                kit->setByteLimit(qMax(kit->byteLimit(), int(line->text().toUtf8().size())));
+        }
         const QString shown = shownValue(b.input);
         if (!shown.isNull())
             m_shownAsRead.insert(qMakePair(b.input.data(), resolvedItem(b)), shown);

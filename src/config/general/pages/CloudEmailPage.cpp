@@ -169,7 +169,7 @@ int CloudEmailPage::queryParam()
 int CloudEmailPage::setParam()
 {
     if (!checkEdits())
-        return 1;
+        return SaveRefused;
     ByteRecord r = record();
     r.setU8(ModeAt, quint8(FormKit::valueOf(m_pMode)));
     r.setU8(SslAt, quint8(FormKit::valueOf(m_pSsl)));

@@ -223,13 +223,18 @@ int CloudStoragePage::setParam()
     const quint32 *mask = m_pChannels->checkedMask();
     if (m_kind == 3) {
         const int hybrid = m_pDeviceInfo ? m_pDeviceInfo->facts().hybridKind : 0;
-        if (qPopulationCount(mask[0]) > 4 && m_pOption28->currentIndex() == 0 && hybrid == 0) {
+        // A rule between two fields, asked only when the operator changed one of them.
+        const quint32 shown = boardBits(m_pChannels->buttonCount(), 0);
+        const quint32 held = m_recordEx.u32(channelWordAt(0));
+        const bool edited = (held & shown) != (mask[0] & shown) || inputChanged(m_pOption28);
+        if (edited && qPopulationCount(mask[0]) > 4 && m_pOption28->currentIndex() == 0
+            && hybrid == 0) {
             RemoteConfigPages::toast(1770);
             return 1;
         }
     }
     if (!checkEdits())
-        return 1;
+        return SaveRefused;
     const bool ex = m_kind == 3;
     ByteRecord working = ex ? m_recordEx : m_record;
     // The channel strip shows the bits of its buttons; the words' other bits stay.

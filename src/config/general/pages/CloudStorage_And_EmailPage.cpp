@@ -65,6 +65,9 @@ int CloudStorage_And_EmailPage::queryParam()
 
 int CloudStorage_And_EmailPage::setParam()
 {
+    // Both pages' fields are checked before either sends: a refused e-mail port sends nothing.
+    if (!checkEdits())
+        return SaveRefused;
     const int storage = m_pStorage->setParam();
     const int email = m_emailVisited ? m_pEmail->setParam() : 0;
     return storage != 0 || email != 0 ? 1 : 0;

@@ -130,6 +130,9 @@ int Email_And_EmailSchedulePage::queryDefaultParam()
 
 int Email_And_EmailSchedulePage::setParam()
 {
+    // Both pages' fields are checked before either sends.
+    if (!checkEdits())
+        return SaveRefused;
     const int email = m_pEmail->setParam();
     if (!m_pSchedule || !m_scheduleVisited)
         return email;

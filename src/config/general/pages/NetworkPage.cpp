@@ -311,32 +311,19 @@ int NetworkPage::queryDefaultParam()
 
 int NetworkPage::setParam()
 {
-    const NetworkSettings current = NetworkSettings::decode(m_record, editions().havisk);
-    const QString unchanged[] = {QString::number(current.mediaPort),
-                                 QString::number(current.webPort),
-                                 QString::number(current.extraValue)};
     QStringList texts;
     NetworkRules::RowTable checked = {};
     for (int row = 0; row < NetworkRules::RowCount; ++row) {
         LineEdit *edit = rowEdit(row);
         texts << (edit ? edit->text() : QString());
-        // Rows the operator can neither see nor change are not his to correct, and a number
-        // the device itself reported (a web port of 0 means none) goes back as it came.
-        checked[size_t(row)] = edit && !m_pControls[row]->isHidden()
-            && m_pControls[row]->isEnabled();
-        if (row <= NetworkRules::Extra && texts.last().trimmed() == unchanged[row])
-            checked[size_t(row)] = false;
+        // Only what the operator changed is his to correct: a value the device holds (an
+        // address of 0.0.0.0, a web port of 0 for none) goes back as it came. An address he
+        // typed is checked even where the chosen mode greys its row out: it is still written.
+        checked[size_t(row)] = edit && inputChanged(edit);
     }
-    // An address the operator typed is checked even when the chosen mode greys its row out:
-    // it is still written, and a group above 255 would be stored cut to its low byte.
-    const NetworkSettings::Address read[] = {current.ip, current.mask, current.gateway,
-                                             current.dns1, current.dns2};
-    for (int row = NetworkRules::Ip; row <= NetworkRules::Dns2; ++row) {
-        const NetworkSettings::Address &a = read[row - NetworkRules::Ip];
-        const std::array<int, 4> shown = {a[0], a[1], a[2], a[3]};
-        if (NetworkRules::addressGroups(texts.at(row)) != shown)
-            checked[size_t(row)] = true;
-    }
+    // A mode chosen anew makes the address the device's own: it must be one.
+    if (inputChanged(m_pMode) && rowEdit(NetworkRules::Ip))
+        checked[NetworkRules::Ip] = true;
     const NetworkRules::Refusal refusal = NetworkRules::checkSave(currentMode(), texts, checked);
     if (refusal.messageId == 371) {
         PageQuestion::ask(1632, getText(371), this);

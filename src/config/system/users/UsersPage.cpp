@@ -585,8 +585,12 @@ bool UsersPage::storeShownAccount()
     if (m_shown < 0 || m_shown >= m_records.size())
         return false;
     const QString userName = m_pUserName->text();
-    if (userName.isEmpty() || nameTakenByOther(userName))
+    // Only a name the operator changed is checked: accounts a device holds without a name, or
+    // under one name twice, go back as they came.
+    if (inputChanged(m_pUserName) && (userName.isEmpty() || nameTakenByOther(userName))) {
+        refuseInput(m_pUserName, getText(userName.isEmpty() ? 742 : 744));
         return false;
+    }
     const int use = m_pPasswordUse->currentIndex();
     if (use == 1 && m_pPassword->text() != m_pConfirm->text()) {
         toast(getText(656));
@@ -598,7 +602,9 @@ bool UsersPage::storeShownAccount()
             toast(getText(1789));
             return false;
         }
-        if (use == 1 && m_pPassword->text().isEmpty() && !m_firstPassword.isEmpty()) {
+        const bool passwordChanged = m_passwordTyped || inputChanged(m_pPasswordUse);
+        if (passwordChanged && use == 1 && m_pPassword->text().isEmpty()
+            && !m_firstPassword.isEmpty()) {
             toast(getText(788));
             return false;
         }
@@ -653,7 +659,11 @@ bool UsersPage::storeLoginPassword()
         r.setU8(PasswordUse, quint8(m_pPasswordUse->currentIndex()));
         return true;
     }
-    // No record carries the login name: there is nothing to change it in.
+    // No record carries the login name: there is nothing to change it in. Nothing changed
+    // goes back as read; a changed password is refused, saying why.
+    if (!m_passwordTyped && !inputChanged(m_pPasswordUse))
+        return true;
+    refuseInput(m_pPassword, loginUser() + QLatin1Char(' ') + getText(1188));
     return false;
 }
 
