@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KVSaveDriveIdentity.h"
 #include "LocalFileSpan.h"
 
 #include "KVGroupsModel.h"
@@ -33,6 +34,10 @@ struct SavePathInfo
     QString mountRoot;     // the mount point whose file system the folder must lie on
     int flag = 1;          // 0 full, 1 usable, 2 excluded by the user
     bool online = true;    // its drive is mounted and holds the folder (not saved)
+    // The drive the client knew there (saved apart from the choices); while another drive is
+    // mounted in its place the path is not online and nothing is made or recorded there.
+    KVSaveDriveIdentity identity;
+    bool otherDrive = false;
     qint64 totalMB = 0;
     qint64 freeMB = 0;     // as measured
     qint64 usableMB = 0;   // free beyond the reserve, 0 when the drive is full
@@ -142,7 +147,9 @@ public:
     bool outageTold() const;
     void setOutageTold(bool told);
     bool measureFree(int row, qint64 *freeMB);
-    // Asks the mount table whether the path's drive holds its folder, and keeps the answer.
+    // Asks the mount table whether the path's drive holds its folder and whether that drive is
+    // the one the client knew there, and keeps the answer. The operator is told once each time
+    // another drive takes a known drive's place.
     bool refreshOnline(int row);
 
     bool localPlaybackOpen() const { return m_localPlaybackOpen; }
