@@ -399,7 +399,7 @@ private slots:
         a.path = QStringLiteral("/a/localRecordFile/");
         a.flag = flag;
         a.online = online;
-        a.reclaimStop = stop;
+        a.reclaimStop = SavePathInfo::ReclaimStop(stop);
         SavePathInfo b;
         b.path = QStringLiteral("/b/localRecordFile/");
         b.flag = 0;
@@ -421,10 +421,57 @@ private slots:
         QCOMPARE(choice.row, oldestChosen ? 0 : 1);
         QVERIFY(!choice.waiting);
         QVERIFY(!policy.choose({&elsewhere}, {a, b}, 0).record);
-        QVERIFY(KVOverwritePolicy::takenByAnother(true, 4 << 20, (2 << 20) - 1));
-        QVERIFY(!KVOverwritePolicy::takenByAnother(true, 4 << 20, 2 << 20));
-        QVERIFY(!KVOverwritePolicy::takenByAnother(true, (1 << 20) - 1, 0));
-        QVERIFY(!KVOverwritePolicy::takenByAnother(false, 4 << 20, 0));
+    }
+
+    // What the room that came back says, over the deletions since the path last had room:
+    // less than half of at least 1 MB deleted stops overwrite; an unmeasured volume and a
+    // volume that shrank (the recorder wrote meanwhile) stop nothing.
+    void overwriteJudgesTheRoomThatCameBack_data()
+    {
+        QTest::addColumn<qint64>("deletedBefore");
+        QTest::addColumn<qint64>("cameBackBefore");
+        QTest::addColumn<qint64>("deleted");
+        QTest::addColumn<qint64>("cameBack");
+        QTest::addColumn<bool>("measured");
+        QTest::addColumn<bool>("taken");
+        const qint64 mb = qint64(1) << 20;
+        QTest::newRow("all came back") << qint64(0) << qint64(0) << 4 * mb << 4 * mb << true
+                                       << false;
+        QTest::newRow("half came back") << qint64(0) << qint64(0) << 4 * mb << 2 * mb << true
+                                        << false;
+        QTest::newRow("less than half") << qint64(0) << qint64(0) << 4 * mb << 2 * mb - 1
+                                        << true << true;
+        QTest::newRow("too little deleted to judge") << qint64(0) << qint64(0) << mb - 1
+                                                     << qint64(0) << true << false;
+        QTest::newRow("unmeasured") << qint64(0) << qint64(0) << 4 * mb << qint64(0) << false
+                                    << false;
+        QTest::newRow("volume shrank") << qint64(0) << qint64(0) << qint64(100) << -mb << true
+                                       << false;
+        QTest::newRow("judged over the run") << 3 * mb << qint64(0) << mb << mb << true << true;
+    }
+    void overwriteJudgesTheRoomThatCameBack()
+    {
+        QFETCH(qint64, deletedBefore);
+        QFETCH(qint64, cameBackBefore);
+        QFETCH(qint64, deleted);
+        QFETCH(qint64, cameBack);
+        QFETCH(bool, measured);
+        QFETCH(bool, taken);
+        SavePathInfo path;
+        path.flag = 0;
+        path.reclaimedBytes = deletedBefore;
+        path.regainedBytes = cameBackBefore;
+        const SavePathReclaim state =
+            KVOverwritePolicy::afterDeletion(path, deleted, measured, cameBack);
+        QCOMPARE(state.reclaimedBytes, deletedBefore + deleted);
+        QCOMPARE(state.regainedBytes, cameBackBefore + qMax<qint64>(0, cameBack));
+        QCOMPARE(state.reclaiming, !taken);
+        QCOMPARE(state.stop, taken ? SavePathInfo::TakenByAnother : SavePathInfo::NotStopped);
+        const SavePathReclaim stop =
+            KVOverwritePolicy::stopped(path, SavePathInfo::NothingToDelete);
+        QCOMPARE(stop.reclaimedBytes, deletedBefore);
+        QVERIFY(!stop.reclaiming);
+        QCOMPARE(stop.stop, SavePathInfo::NothingToDelete);
     }
 };
 

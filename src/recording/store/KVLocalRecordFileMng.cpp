@@ -16,10 +16,8 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QSet>
 
 namespace {
 constexpr int kNoSavePathText = 4800;
@@ -206,7 +204,7 @@ void KVLocalRecordFileMng::checkCurrentPath()
     for (int i = 0; i < paths.size(); ++i)
         otherUsable = otherUsable || (i != current && paths.at(i).usable());
     if (!otherUsable && !overwriteAllowed()) {
-        tree->setReclaim(current, 0, 0, false, SavePathInfo::NotStopped);
+        tree->setReclaim(current, SavePathReclaim());
         emit DirFullSignal(false);
         return;
     }
@@ -258,8 +256,8 @@ bool KVLocalRecordFileMng::deleteOldestFile()
         // have room again.
         for (int i = 0; i < paths.size(); ++i) {
             if (KVOverwritePolicy::mayFree(paths.at(i)))
-                tree->setReclaim(i, paths.at(i).reclaimedBytes, paths.at(i).regainedBytes, false,
-                                 SavePathInfo::NothingToDelete);
+                tree->setReclaim(i, KVOverwritePolicy::stopped(paths.at(i),
+                                                               SavePathInfo::NothingToDelete));
         }
         return false;
     }
@@ -276,18 +274,17 @@ bool KVLocalRecordFileMng::deleteOldestFile()
     qint64 after = before;
     if (measured)
         drives->measureFreeBytes(folder, &after);
-    const qint64 reclaimed = paths.at(row).reclaimedBytes + size;
-    const qint64 regained = paths.at(row).regainedBytes + qMax<qint64>(0, after - before);
+    const SavePathReclaim state =
+        KVOverwritePolicy::afterDeletion(paths.at(row), size, measured, after - before);
     tree->remeasure(row);
     if (tree->savePathFlag(row) == 1)
         return true;
     // Another program takes the room as it is freed: deleting more would only lose recordings.
-    const bool taken = KVOverwritePolicy::takenByAnother(measured, reclaimed, regained);
-    if (taken)
-        qCWarning(lcRecording) << "loop overwrite stops on" << folder << ":" << reclaimed
-                               << "bytes deleted gave back" << regained;
-    tree->setReclaim(row, reclaimed, regained, !taken,
-                     taken ? SavePathInfo::TakenByAnother : SavePathInfo::NotStopped);
+    if (state.stop == SavePathInfo::TakenByAnother)
+        qCWarning(lcRecording) << "loop overwrite stops on" << folder << ":"
+                               << state.reclaimedBytes << "bytes deleted gave back"
+                               << state.regainedBytes;
+    tree->setReclaim(row, state);
     return true;
 }
 

@@ -3,7 +3,6 @@
 #include "KVOverwritePolicy.h"
 
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 // The disk-space and loop-overwrite policy of local recording. On every recorder tick it

@@ -116,3 +116,25 @@ bool KVOverwritePolicy::takenByAnother(bool measured, qint64 reclaimedBytes,
 {
     return measured && reclaimedBytes >= kJudgeBytes && 2 * regainedBytes < reclaimedBytes;
 }
+
+SavePathReclaim KVOverwritePolicy::afterDeletion(const SavePathInfo &path, qint64 deletedBytes,
+                                                 bool measured, qint64 cameBackBytes)
+{
+    SavePathReclaim state;
+    state.reclaimedBytes = path.reclaimedBytes + deletedBytes;
+    state.regainedBytes = path.regainedBytes + qMax<qint64>(0, cameBackBytes);
+    const bool taken = takenByAnother(measured, state.reclaimedBytes, state.regainedBytes);
+    state.reclaiming = !taken;
+    state.stop = taken ? SavePathInfo::TakenByAnother : SavePathInfo::NotStopped;
+    return state;
+}
+
+SavePathReclaim KVOverwritePolicy::stopped(const SavePathInfo &path,
+                                           SavePathInfo::ReclaimStop why)
+{
+    SavePathReclaim state;
+    state.reclaimedBytes = path.reclaimedBytes;
+    state.regainedBytes = path.regainedBytes;
+    state.stop = why;
+    return state;
+}

@@ -57,6 +57,13 @@ public:
     // Whether the room that came back shows another program taking it as it is freed: less
     // than half of what was deleted, judged once enough was deleted.
     static bool takenByAnother(bool measured, qint64 reclaimedBytes, qint64 regainedBytes);
+    // The path's overwrite state after a recording of `deletedBytes` went and the volume's free
+    // bytes grew by `cameBackBytes` (`measured` false: the volume could not be measured):
+    // overwrite goes on unless another program takes the room.
+    static SavePathReclaim afterDeletion(const SavePathInfo &path, qint64 deletedBytes,
+                                         bool measured, qint64 cameBackBytes);
+    // Overwrite stopped on the path for the reason given, what it did so far kept.
+    static SavePathReclaim stopped(const SavePathInfo &path, SavePathInfo::ReclaimStop why);
 
     bool skipped(const QString &path, qint64 nowMs) const;
 

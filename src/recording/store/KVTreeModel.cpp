@@ -615,17 +615,16 @@ void KVTreeModel::remeasureAll()
         remeasure(i);
 }
 
-void KVTreeModel::setReclaim(int row, qint64 reclaimedBytes, qint64 regainedBytes,
-                             bool reclaiming, int stop)
+void KVTreeModel::setReclaim(int row, const SavePathReclaim &state)
 {
     QMutexLocker lock(&KVRecordStoreLock::mutex());
     if (row < 0 || row >= m_savePathInfos.size())
         return;
     SavePathInfo &info = m_savePathInfos[row];
-    info.reclaimedBytes = reclaimedBytes;
-    info.regainedBytes = regainedBytes;
-    info.reclaiming = reclaiming;
-    info.reclaimStop = stop;
+    info.reclaimedBytes = state.reclaimedBytes;
+    info.regainedBytes = state.regainedBytes;
+    info.reclaiming = state.reclaiming;
+    info.reclaimStop = state.stop;
 }
 
 bool KVTreeModel::anySavePathChosen() const

@@ -48,14 +48,22 @@ struct SavePathInfo
     qint64 regainedBytes = 0;
     // Below the reserve, loop overwrite frees room and recording goes on into the reserve.
     bool reclaiming = false;
-    // Why loop overwrite stopped on this path until it has room again (ReclaimStop).
-    int reclaimStop = 0;
-
     enum ReclaimStop { NotStopped = 0, NothingToDelete = 1, TakenByAnother = 2 };
+    // Why loop overwrite stopped on this path until it has room again.
+    ReclaimStop reclaimStop = NotStopped;
 
     // Recording may go here: not full (or being freed by loop overwrite), not excluded, on
     // its own drive and writable.
     bool usable() const { return (flag == 1 || (flag == 0 && reclaiming)) && online && writable; }
+};
+
+// Loop overwrite's state on a save path, as SavePathInfo keeps it.
+struct SavePathReclaim
+{
+    qint64 reclaimedBytes = 0;
+    qint64 regainedBytes = 0;
+    bool reclaiming = false;
+    SavePathInfo::ReclaimStop stop = SavePathInfo::NotStopped;
 };
 
 // The local record tree: the process-wide object that holds the save paths of local
@@ -139,8 +147,7 @@ public:
     // writable or is back again becomes usable (the recorder's tick).
     void remeasureAll();
     // The loop overwrite state of a save path (see SavePathInfo).
-    void setReclaim(int row, qint64 reclaimedBytes, qint64 regainedBytes, bool reclaiming,
-                    int stop);
+    void setReclaim(int row, const SavePathReclaim &state);
     // Whether a save path is not excluded by the user: one of them may come back by itself.
     bool anySavePathChosen() const;
     // The operator was told that no save path can be used (told again only after one could).
