@@ -35,10 +35,10 @@ bool ensureDriveMarkColumn(SqlConnection &conn)
     if (last != 0 && now >= last && now - last < 30000)
         return false;
     g_driveMarkCheckedAt = now;
-    g_driveMarkColumn = ensureColumn(conn, QStringLiteral("TLocalRecordFileInfo"),
-                                     QStringLiteral("DriveMark"), QStringLiteral("TEXT DEFAULT ''"),
-                                     lcRecording, "record file index:")
-                        != ColumnCheck::Failed;
+    g_driveMarkColumn =
+        ensureColumn(conn, QStringLiteral("TLocalRecordFileInfo"), QStringLiteral("DriveMark"),
+                     QStringLiteral("TEXT DEFAULT ''"), lcRecording, "record file index:")
+        != ColumnCheck::Failed;
     return g_driveMarkColumn;
 }
 

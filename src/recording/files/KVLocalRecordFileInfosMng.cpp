@@ -134,7 +134,8 @@ KVLocalRecordFileInfosMng::KVLocalRecordFileInfosMng(QObject *parent)
         case Fate::Present:
             // A row of an older version learns the mark of the drive its file is on.
             if (r->driveMark.isEmpty()) {
-                r->driveMark = present.markOf(saveFolderOf(QDir::fromNativeSeparators(r->filePath)));
+                const QString path = QDir::fromNativeSeparators(r->filePath);
+                r->driveMark = present.markOf(saveFolderOf(path));
                 if (!r->driveMark.isEmpty())
                     unmarked.append(r);
             }
