@@ -240,7 +240,11 @@ CREATE TABLE TLocalRecordFileInfo (
     StartTime TEXT DEFAULT '',
     EndTime TEXT DEFAULT '',
     -- 'UTC': the three times are UTC; '' (rows of older versions): local time, converted once.
-    TimeBase TEXT DEFAULT ''
+    TimeBase TEXT DEFAULT '',
+    -- The mark the client left in the save folder the file was written in: a missing file's
+    -- row goes only on the drive that carries it. '' (older versions): learnt from the drive
+    -- its file is found on.
+    DriveMark TEXT DEFAULT ''
 );
 CREATE INDEX IX_TLocalRecordFileInfo_SaveTime ON TLocalRecordFileInfo(SaveTime);
 

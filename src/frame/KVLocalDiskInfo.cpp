@@ -95,12 +95,24 @@ std::optional<quint64> KVLocalDiskInfo::measure(const QString &path) const
     return measureFreeMB(path);
 }
 
+quint64 KVLocalDiskInfo::recoveredAtMB(quint64 limitMB)
+{
+    return limitMB + qMax(kRecoveredMarginMB, limitMB / 10);
+}
+
 bool KVLocalDiskInfo::checkFreeSpace(const QString &path)
 {
     const std::optional<quint64> free = measure(path);
     const quint64 limit = quint64(qMax(0, KVConfig::instance()->m_diskFree.intValue()));
-    if (!isShortOfSpace(free, limit))
+    if (!isShortOfSpace(free, limit)) {
+        if (free.has_value() && (limit == 0 || *free >= recoveredAtMB(limit)))
+            m_shortageTold.clear();
         return false;
+    }
+    // Once a shortage: told again only after the volume had room, or for another folder.
+    if (m_shortageTold == path)
+        return true;
+    m_shortageTold = path;
     emit showMessageRequest(volumeOf(path));
     return true;
 }

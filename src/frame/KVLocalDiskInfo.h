@@ -5,9 +5,11 @@
 
 #include <optional>
 
-// Watches the free space of the manual-recording folder's volume from a thread of its own and
-// asks for a warning every 20000 ms while it is below the configured limit. Short-lived
-// instances serve the measuring operations to the settings dialog and the recorder.
+// Watches the free space of the manual-recording folder's volume from a thread of its own,
+// every 20000 ms, and asks for a warning once each time it falls below the configured limit:
+// not again while it stays short, only after it had room again (the limit and a margin, so
+// that a volume hovering at the limit does not warn on every check). Short-lived instances
+// serve the measuring operations to the settings dialog and the recorder.
 class KVLocalDiskInfo : public QObject
 {
     Q_OBJECT
@@ -20,10 +22,13 @@ public:
 
     explicit KVLocalDiskInfo(QObject *parent = nullptr);
 
-    // True (and showMessageRequest) when the volume of the path has less free space than the
-    // "file/DiskFree" limit, a completely full volume included. A volume that cannot be measured
-    // raises no warning.
+    // True when the volume of the path has less free space than the "file/DiskFree" limit, a
+    // completely full volume included; showMessageRequest only the first time of a shortage of
+    // this object's path. A volume that cannot be measured raises no warning and ends nothing.
     bool checkFreeSpace(const QString &path);
+    // Room above the limit that ends a shortage: a tenth of the limit, at least this many MB.
+    static constexpr quint64 kRecoveredMarginMB = 16;
+    static quint64 recoveredAtMB(quint64 limitMB);
 
     // Free megabytes (2^20 bytes) of the volume that holds the path; nothing when the path is
     // empty or its volume can't be measured.
@@ -53,4 +58,6 @@ protected:
 
 private:
     int m_timerId = 0;
+    // The path of the shortage told, while it lasts.
+    QString m_shortageTold;
 };

@@ -128,8 +128,27 @@ public:
         return table;
     }
 
+    // Each drive's file system id is its root unless the test gives another (a drive swapped
+    // for another at the same root); the data folder's is "system". Drives with a file system
+    // of their own mounted (`real`) are asked of the system.
+    QString fileSystemIdOf(const QString &path) const override
+    {
+        QString best;
+        for (const QString &root : roots) {
+            const bool holds = path == root || path.startsWith(root + QLatin1Char('/'));
+            if (holds && root.size() > best.size())
+                best = root;
+        }
+        if (best.isEmpty())
+            return QStringLiteral("system");
+        if (real.contains(best))
+            return KVSaveDriveProvider::fileSystemIdOf(path);
+        return fileSystems.value(best, best);
+    }
+
     QTemporaryDir dir;
     QStringList roots;
+    QHash<QString, QString> fileSystems;
     QString system;
     QHash<QString, qint64> free;
     QSet<QString> unmeasurable;
@@ -184,4 +203,5 @@ inline void resetLocalRecording()
     UserSettingsLocker locker;
     getUserSettings()->remove(QStringLiteral("LocalRecordSaveMng"));
     getUserSettings()->remove(QStringLiteral("localRecord"));
+    getUserSettings()->remove(QStringLiteral("LocalRecordDrives"));
 }

@@ -14,6 +14,7 @@
 #include "KVLocalRecordStrategyTime.h"
 #include "KVLocalRecordStrategyTimeTable.h"
 #include "KVRecordStoreLock.h"
+#include "KVSaveDriveIdentity.h"
 #include "Model_ServiceLocator.h"
 
 #include <QThread>
@@ -34,6 +35,10 @@ namespace {
 KVLocalRecordFileInfo *recordOn(KVLocalRecordFileInfosMng &index, const QString &folder,
                                 const QDate &day, int n)
 {
+    // The folder is a save folder: the client's mark says which drive it is on.
+    QDir().mkpath(folder);
+    if (KVSaveDriveIdentity::readMark(folder).isEmpty())
+        KVSaveDriveIdentity::leaveMark(folder, KVSaveDriveIdentity::newMark());
     const QString dayFolder = folder + day.toString(QStringLiteral("yyyyMMdd"));
     QDir().mkpath(dayFolder);
     const QString path = dayFolder + QStringLiteral("/file%1.rf").arg(n);

@@ -37,6 +37,10 @@ public:
     // The drive that holds the file was not there when the index was read: its row is kept,
     // and the file counts again once its save folder is back.
     bool available = true;
+    // The mark of the save folder the file was written in (KVSaveDriveIdentity): its row goes
+    // with a missing file only on the drive that carries this mark. Empty for rows of older
+    // versions and files written where no mark could be left.
+    QString driveMark;
     // The row lacks the closing times: their update was refused and is tried again.
     bool timesPending = false;
 };

@@ -7,6 +7,7 @@
 #include "TableColumn.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 // Databases made before the index declared its time base lack the column; it is added the first
@@ -16,6 +17,29 @@ bool ensureTimeBaseColumn(SqlConnection &conn)
     return ensureColumn(conn, QStringLiteral("TLocalRecordFileInfo"), QStringLiteral("TimeBase"),
                         QStringLiteral("TEXT DEFAULT ''"), lcRecording, "record file index:")
         != ColumnCheck::Failed;
+}
+
+// Databases made before rows carried their drive's mark lack the column; added as TimeBase is.
+// Until it is there rows are written without a mark (never taken for deleted then). A check
+// that failed (the database held by another program) is tried again only after a while, so
+// that a row's write does not wait for the lock twice.
+std::atomic_bool g_driveMarkColumn{false};
+std::atomic<qint64> g_driveMarkCheckedAt{0};
+
+bool ensureDriveMarkColumn(SqlConnection &conn)
+{
+    if (g_driveMarkColumn)
+        return true;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 last = g_driveMarkCheckedAt;
+    if (last != 0 && now >= last && now - last < 30000)
+        return false;
+    g_driveMarkCheckedAt = now;
+    g_driveMarkColumn =
+        ensureColumn(conn, QStringLiteral("TLocalRecordFileInfo"), QStringLiteral("DriveMark"),
+                     QStringLiteral("TEXT DEFAULT ''"), lcRecording, "record file index:")
+        != ColumnCheck::Failed;
+    return g_driveMarkColumn;
 }
 
 // Rows of the old time base were read as local time; they are written back in UTC, once, in
@@ -49,10 +73,13 @@ bool KVLocalRecordFileInfoTable::insert(KVLocalRecordFileInfo *record, QString *
     if (!record)
         return false;
     SqlConnection conn;
+    const bool marked = ensureDriveMarkColumn(conn);
     QSqlQuery &q = conn.query();
     q.prepare(QStringLiteral("INSERT INTO TLocalRecordFileInfo (GroupDevId, ChannelId, filePath, "
-                             "SaveTime, StartTime, EndTime, TimeBase) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+                             "SaveTime, StartTime, EndTime, TimeBase%1) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?%2)")
+                  .arg(marked ? QStringLiteral(", DriveMark") : QString(),
+                       marked ? QStringLiteral(", ?") : QString()));
     q.addBindValue(record->GroupDevId);
     q.addBindValue(record->ChannelId);
     q.addBindValue(record->filePath);
@@ -60,6 +87,8 @@ bool KVLocalRecordFileInfoTable::insert(KVLocalRecordFileInfo *record, QString *
     q.addBindValue(KVLocalRecordFileInfo::timeText(record->StartTime));
     q.addBindValue(KVLocalRecordFileInfo::timeText(record->EndTime));
     q.addBindValue(QLatin1String(KVLocalRecordFileInfo::kTimeBase));
+    if (marked)
+        q.addBindValue(record->driveMark);
     if (!execLogged(q, lcRecording, "record file index:")) {
         if (error)
             *error = sqlErrorText(q);
@@ -108,11 +137,13 @@ SqlRead<QList<KVLocalRecordFileInfo *>> KVLocalRecordFileInfoTable::loadAll()
     {
         SqlConnection conn;
         declared = ensureTimeBaseColumn(conn);
+        const bool marked = ensureDriveMarkColumn(conn);
         QSqlQuery &q = conn.query();
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT ID, GroupDevId, ChannelId, filePath, SaveTime, StartTime, "
-                                 "EndTime%1 FROM TLocalRecordFileInfo ORDER BY SaveTime ASC")
-                      .arg(declared ? QStringLiteral(", TimeBase") : QString()));
+                                 "EndTime, %1, %2 FROM TLocalRecordFileInfo ORDER BY SaveTime ASC")
+                      .arg(declared ? QStringLiteral("TimeBase") : QStringLiteral("''"),
+                           marked ? QStringLiteral("DriveMark") : QStringLiteral("''")));
         const QString utc = QLatin1String(KVLocalRecordFileInfo::kTimeBase);
         read = readRows(
             q,
@@ -128,6 +159,7 @@ SqlRead<QList<KVLocalRecordFileInfo *>> KVLocalRecordFileInfoTable::loadAll()
                 r->StartTime = KVLocalRecordFileInfo::timeFromText(row.value(5).toString(), spec);
                 r->EndTime = KVLocalRecordFileInfo::timeFromText(row.value(6).toString(), spec);
                 r->timesKnown = r->StartTime.isValid() && r->EndTime.isValid();
+                r->driveMark = row.value(8).toString();
                 if (legacy)
                     converted.append(r);
                 return r;
@@ -147,4 +179,24 @@ SqlRead<QList<KVLocalRecordFileInfo *>> KVLocalRecordFileInfoTable::loadAll()
             storeConverted(converted);
     }
     return SqlRead<QList<KVLocalRecordFileInfo *>>::rows(list);
+}
+
+bool KVLocalRecordFileInfoTable::storeDriveMarks(const QList<KVLocalRecordFileInfo *> &records)
+{
+    if (records.isEmpty())
+        return true;
+    SqlConnection conn;
+    if (!ensureDriveMarkColumn(conn) || !conn.beginTransaction())
+        return false;
+    QSqlQuery &q = conn.query();
+    q.prepare(QStringLiteral("UPDATE TLocalRecordFileInfo SET DriveMark = ? WHERE ID = ?"));
+    for (const KVLocalRecordFileInfo *r : records) {
+        q.addBindValue(r->driveMark);
+        q.addBindValue(r->ID);
+        if (!execLogged(q, lcRecording, "record file index: drive marks:")) {
+            conn.rollback();
+            return false;
+        }
+    }
+    return conn.commit();
 }

@@ -16,4 +16,6 @@ public:
     static bool remove(const KVLocalRecordFileInfo *record);
     // Every row, oldest SaveTime first; both times known marks the times as known.
     static SqlRead<QList<KVLocalRecordFileInfo *>> loadAll();
+    // Writes the drive marks of rows that had none (older versions), in one transaction.
+    static bool storeDriveMarks(const QList<KVLocalRecordFileInfo *> &records);
 };

@@ -9,6 +9,7 @@
 #include "KVRecordClock.h"
 #include "KVRecordStoreLock.h"
 #include "KVRegistryNotices.h"
+#include "KVSaveDriveIdentity.h"
 #include "KVTreeModel.h"
 #include "LanguageTable.h"
 #include "MediaFileNames.h"
@@ -46,12 +47,12 @@ public:
         return it->names.contains(path.mid(slash + 1));
     }
 
-    // Whether the folder is there, asked once per folder.
-    bool folderExists(const QString &folder)
+    // The drive mark in a save folder ("" when none or the folder is missing), read once.
+    QString markOf(const QString &folder)
     {
-        auto it = m_present.constFind(folder);
-        if (it == m_present.constEnd())
-            it = m_present.insert(folder, QFileInfo(folder).isDir());
+        auto it = m_marks.constFind(folder);
+        if (it == m_marks.constEnd())
+            it = m_marks.insert(folder, KVSaveDriveIdentity::readMark(folder));
         return it.value();
     }
 
@@ -83,14 +84,29 @@ private:
     }
 
     QHash<QString, Listing> m_folders;
-    QHash<QString, bool> m_present;
+    QHash<QString, QString> m_marks;
 };
 
-// The save folder a record file lies in: the one that holds its day folder. It is on the file's
-// drive, so while it is missing the drive is away, not the file deleted.
+// The save folder a record file lies in: the one that holds its day folder, and the drive's
+// mark.
 QString saveFolderOf(const QString &path)
 {
     return QFileInfo(QFileInfo(path).absolutePath()).absolutePath();
+}
+
+enum class Fate { Present, Away, Gone };
+
+// A missing file is gone only from the drive it was written on: its save folder is there and
+// carries the row's mark. Anywhere else (no folder, an empty mount point, another drive in
+// its place, a row that never had a mark) its drive is away and the row waits for it.
+Fate fateOf(const KVLocalRecordFileInfo *record, FolderListings &present)
+{
+    const QString path = QDir::fromNativeSeparators(record->filePath);
+    if (present.exists(path))
+        return Fate::Present;
+    if (!record->driveMark.isEmpty() && present.markOf(saveFolderOf(path)) == record->driveMark)
+        return Fate::Gone;
+    return Fate::Away;
 }
 
 constexpr int kIndexNotReadText = 4649;
@@ -112,21 +128,35 @@ KVLocalRecordFileInfosMng::KVLocalRecordFileInfosMng(QObject *parent)
     QList<KVLocalRecordFileInfo *> kept;
     kept.reserve(loaded.size());
     FolderListings present;
+    QList<KVLocalRecordFileInfo *> unmarked;
     for (KVLocalRecordFileInfo *r : loaded) {
-        const QString path = QDir::fromNativeSeparators(r->filePath);
-        if (present.exists(path)) {
+        switch (fateOf(r, present)) {
+        case Fate::Present:
+            // A row of an older version learns the mark of the drive its file is on.
+            if (r->driveMark.isEmpty()) {
+                const QString path = QDir::fromNativeSeparators(r->filePath);
+                r->driveMark = present.markOf(saveFolderOf(path));
+                if (!r->driveMark.isEmpty())
+                    unmarked.append(r);
+            }
             kept.append(r);
-            continue;
-        }
-        if (!present.folderExists(saveFolderOf(path))) {
-            // Its drive is away (unplugged, not mounted yet): the row waits for it.
+            break;
+        case Fate::Away:
             r->available = false;
             kept.append(r);
-            continue;
+            break;
+        case Fate::Gone:
+            // Deleted outside the client: the row goes, or it would be reclaimed for ever.
+            // One the database keeps is read again next time.
+            KVLocalRecordFileInfoTable::remove(r);
+            delete r;
+            break;
         }
-        // Deleted outside the client: the row goes, or it would be reclaimed for ever.
-        KVLocalRecordFileInfoTable::remove(r);
-        delete r;
+    }
+    if (!KVLocalRecordFileInfoTable::storeDriveMarks(unmarked)) {
+        // Marked at the next start; until then they are only never taken for deleted.
+        for (KVLocalRecordFileInfo *r : std::as_const(unmarked))
+            r->driveMark.clear();
     }
     QMutexLocker lock(&KVRecordStoreLock::mutex());
     m_records = kept;
@@ -160,6 +190,9 @@ bool KVLocalRecordFileInfosMng::add(KVLocalRecordFileInfo *record)
 {
     if (!record)
         return false;
+    if (record->driveMark.isEmpty())
+        record->driveMark = KVSaveDriveIdentity::readMark(
+            saveFolderOf(QDir::fromNativeSeparators(record->filePath)));
     {
         QMutexLocker lock(&KVRecordStoreLock::mutex());
         m_records.append(record);
@@ -319,11 +352,11 @@ void KVLocalRecordFileInfosMng::refreshUnavailable()
         return;
     FolderListings present;
     for (KVLocalRecordFileInfo *r : std::as_const(away)) {
-        const QString path = QDir::fromNativeSeparators(r->filePath);
-        if (present.exists(path)) {
+        const Fate fate = fateOf(r, present);
+        if (fate == Fate::Present) {
             QMutexLocker lock(&KVRecordStoreLock::mutex());
             r->available = true;
-        } else if (present.folderExists(saveFolderOf(path)) && take(r)) {
+        } else if (fate == Fate::Gone && take(r)) {
             // The drive is back without this file: it was deleted while the drive was away.
             // The tree may list it; it lets go of it on its own thread.
             if (KVTreeModel *tree = KVTreeModel::existing())

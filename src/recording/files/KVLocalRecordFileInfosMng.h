@@ -18,7 +18,7 @@ class KVLocalRecordFileInfo;
 // A row the database refuses (locked, read-only, full) is not lost: its record stays listed and
 // the row is written again later; the operator is told once, on screen, until the rows are in.
 // The rows of a drive that is away at start are kept, their records marked unavailable until
-// the drive's save folder is back.
+// the drive is back: a save folder with their drive's mark.
 class KVLocalRecordFileInfosMng : public QObject
 {
     Q_OBJECT
@@ -26,9 +26,11 @@ public:
     // Writes are tried again at most this often (each may wait the database's busy time).
     static constexpr int kRetryMs = 30000;
 
-    // Loads the table; rows whose file is gone leave the table and the index. A file whose save
-    // folder (the one holding its day folder) is missing lies on a drive that is away: its row
-    // stays. A table that cannot be read is reported on screen and left as it is.
+    // Loads the table; rows whose file is gone from the drive it was written on (its save folder
+    // carries the row's drive mark) leave the table and the index. Any other missing file lies
+    // on a drive that is away (no save folder, an empty mount point, another drive mounted in
+    // its place): its row stays. A table that cannot be read is reported on screen and left as
+    // it is.
     explicit KVLocalRecordFileInfosMng(QObject *parent = nullptr);
     ~KVLocalRecordFileInfosMng() override;
 
@@ -58,8 +60,8 @@ public:
     void storePending(bool now = false);
     // Records whose row lacks something.
     int pendingCount() const;
-    // Records of a drive that was away whose save folder is back: available again, or, when
-    // their file is gone from it, out of the index.
+    // Records of a drive that was away whose drive is back: available again, or, when their
+    // file is gone from it, out of the index.
     void refreshUnavailable();
     int unavailableCount() const;
     // Whether the table could be read at start.

@@ -16,10 +16,8 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QSet>
 
 namespace {
 constexpr int kNoSavePathText = 4800;
@@ -116,7 +114,8 @@ void KVLocalRecordFileMng::tellOutage()
             continue;
         if (none) {
             taken = taken || p.reclaimStop == SavePathInfo::TakenByAnother;
-            const QString state = !p.online     ? QStringLiteral("away")
+            const QString state = p.otherDrive  ? QStringLiteral("another drive mounted")
+                                  : !p.online   ? QStringLiteral("away")
                                   : !p.writable ? QStringLiteral("not writable")
                                                 : QStringLiteral("%1 MB free").arg(p.freeMB);
             where << QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(p.path), state);
@@ -205,7 +204,7 @@ void KVLocalRecordFileMng::checkCurrentPath()
     for (int i = 0; i < paths.size(); ++i)
         otherUsable = otherUsable || (i != current && paths.at(i).usable());
     if (!otherUsable && !overwriteAllowed()) {
-        tree->setReclaim(current, 0, 0, false, SavePathInfo::NotStopped);
+        tree->setReclaim(current, SavePathReclaim());
         emit DirFullSignal(false);
         return;
     }
@@ -243,75 +242,49 @@ bool KVLocalRecordFileMng::deleteOldestFile()
     KVTreeModel *tree = KVTreeModel::instance();
     if (!index)
         return false;
-    // Only closed recordings on full save paths whose overwrite has not stopped go: a file the
-    // adapter writes, an excluded or unmeasured drive, and a drive whose freed room went to
-    // another program lose nothing.
     const QList<SavePathInfo> paths = tree->savePaths();
-    const auto open = [&paths](int row) {
-        return row >= 0 && paths.at(row).flag == 0 && paths.at(row).online
-               && paths.at(row).reclaimStop == SavePathInfo::NotStopped;
-    };
-    KVLocalRecordFileInfo *oldest = nullptr;
-    int row = -1;
-    QString path;
+    const qint64 now = KVRecordClock::elapsedMs();
+    KVOverwritePolicy::Choice choice;
     {
         QMutexLocker lock(&KVRecordStoreLock::mutex());
-        for (KVLocalRecordFileInfo *r : index->records()) {
-            if (r->writing || !r->available
-                || m_undeletable.contains(QDir::fromNativeSeparators(r->filePath)))
-                continue;
-            const int at = tree->savePathIndexOf(r->filePath);
-            if (!open(at) || (oldest && r->SaveTime >= oldest->SaveTime))
-                continue;
-            oldest = r;
-            row = at;
-        }
-        if (oldest)
-            path = QDir::fromNativeSeparators(oldest->filePath);
+        choice = m_overwrite.choose(index->records(), paths, now);
     }
-    if (!oldest) {
+    if (!choice.record) {
+        if (choice.waiting)
+            return false;
         // Nothing closed is left to free room with: overwrite stops on those paths until they
         // have room again.
         for (int i = 0; i < paths.size(); ++i) {
-            if (open(i))
-                tree->setReclaim(i, paths.at(i).reclaimedBytes, paths.at(i).regainedBytes, false,
-                                 SavePathInfo::NothingToDelete);
+            if (KVOverwritePolicy::mayFree(paths.at(i)))
+                tree->setReclaim(i, KVOverwritePolicy::stopped(paths.at(i),
+                                                               SavePathInfo::NothingToDelete));
         }
         return false;
     }
     const std::shared_ptr<KVSaveDriveProvider> drives = KVTreeModel::driveProvider();
+    const int row = choice.row;
     const QString folder = paths.at(row).path;
     qint64 before = 0;
     const bool measured = drives->measureFreeBytes(folder, &before);
-    const qint64 size = QFileInfo(path).size();
-    if (QFileInfo::exists(path) && !QFile::remove(path)) {
-        qCDebug(lcRecording) << "delete file failure" << path;
-        // Not tried again this session: the next oldest goes on the next tick.
-        m_undeletable.insert(path);
-        return false;
-    }
-    if (index->take(oldest)) {
-        // The tree lets go of it on its own thread and destroys it then.
-        tree->dropRecordFile(oldest);
-    }
+    const qint64 size = QFileInfo(choice.path).size();
+    const KVOverwritePolicy::Outcome outcome = m_overwrite.remove(index, choice, now);
+    if (outcome != KVOverwritePolicy::Outcome::Deleted)
+        return outcome == KVOverwritePolicy::Outcome::RowGone;
     tree->removeEmptyDayFolders();
     qint64 after = before;
     if (measured)
         drives->measureFreeBytes(folder, &after);
-    const qint64 reclaimed = paths.at(row).reclaimedBytes + size;
-    const qint64 regained = paths.at(row).regainedBytes + qMax<qint64>(0, after - before);
+    const SavePathReclaim state =
+        KVOverwritePolicy::afterDeletion(paths.at(row), size, measured, after - before);
     tree->remeasure(row);
     if (tree->savePathFlag(row) == 1)
         return true;
-    // Judged once enough was deleted that the volume's own rounding and the recorder's writes
-    // meanwhile do not count: less than half of it came back, so another program takes the
-    // room as it is freed, and deleting more would only lose recordings.
-    const bool taken = measured && reclaimed >= kJudgeBytes && 2 * regained < reclaimed;
-    if (taken)
-        qCWarning(lcRecording) << "loop overwrite stops on" << folder << ":" << reclaimed
-                               << "bytes deleted gave back" << regained;
-    tree->setReclaim(row, reclaimed, regained, !taken,
-                     taken ? SavePathInfo::TakenByAnother : SavePathInfo::NotStopped);
+    // Another program takes the room as it is freed: deleting more would only lose recordings.
+    if (state.stop == SavePathInfo::TakenByAnother)
+        qCWarning(lcRecording) << "loop overwrite stops on" << folder << ":"
+                               << state.reclaimedBytes << "bytes deleted gave back"
+                               << state.regainedBytes;
+    tree->setReclaim(row, state);
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "KVOverwritePolicy.h"
+
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 // The disk-space and loop-overwrite policy of local recording. On every recorder tick it
@@ -32,13 +33,10 @@ public:
     // Overwrite runs first when no other path is usable; the path in use (`current`) is kept
     // while it is usable (loop overwrite frees it).
     int nextUsablePathIndex(int current = -1);
-    // Deletes the oldest closed record file of a full save path whose overwrite has not
-    // stopped, with its row, and measures what came back. False when nothing was deleted.
+    // Deletes the oldest closed recording of a full save path whose overwrite has not stopped
+    // (KVOverwritePolicy: its row, then its file) and measures what came back. False when
+    // nothing was deleted.
     bool deleteOldestFile();
-
-    // Below this much deleted, what came back is not judged: the volume counts in blocks and
-    // the recorder writes meanwhile.
-    static constexpr qint64 kJudgeBytes = qint64(1) << 20;
 
 public slots:
     void dirFullNoRecordChanege(bool start);
@@ -55,6 +53,6 @@ private:
     // Tells the operator once when no save path can be used, and once when one can again.
     void tellOutage();
 
-    // Files the file system refused to delete: skipped for the rest of the session.
-    QSet<QString> m_undeletable;
+    // What overwrite skips: files that would not go, rows the database kept.
+    KVOverwritePolicy m_overwrite;
 };

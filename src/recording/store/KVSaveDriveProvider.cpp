@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <cstring>
+
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
 namespace {
@@ -48,6 +51,24 @@ bool KVSaveDriveProvider::deviceIdOf(const QString &path, quint64 *id)
     if (id)
         *id = quint64(st.st_dev);
     return true;
+}
+
+QString KVSaveDriveProvider::fileSystemIdOf(const QString &path) const
+{
+    QString probe = withoutTrailingSlash(path);
+    while (!probe.isEmpty() && !QFileInfo::exists(probe) && probe != QLatin1String("/"))
+        probe = QFileInfo(probe).absolutePath();
+    struct statfs st;
+    if (probe.isEmpty() || ::statfs(QFile::encodeName(probe).constData(), &st) != 0)
+        return QString();
+    int words[2] = {0, 0};
+    static_assert(sizeof(words) == sizeof(st.f_fsid), "fsid is two words");
+    std::memcpy(words, &st.f_fsid, sizeof(words));
+    if (words[0] == 0 && words[1] == 0)
+        return QString();
+    return QStringLiteral("%1:%2")
+        .arg(quint32(words[0]), 8, 16, QLatin1Char('0'))
+        .arg(quint32(words[1]), 8, 16, QLatin1Char('0'));
 }
 
 QString KVSaveDriveProvider::mountRootOf(const QString &path) const

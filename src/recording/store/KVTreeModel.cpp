@@ -23,6 +23,8 @@
 #include <QSettings>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace {
 KVTreeModel *g_tree = nullptr;
 
@@ -54,6 +56,17 @@ bool folderTakesFiles(const QString &path)
         return false;
     const QFileInfo now(path);
     return now.isDir() && now.isWritable();
+}
+
+constexpr int kOtherDriveText = 4806;
+
+// Another drive where a known one was: said once, on screen and in the log.
+void tellOtherDrive(const QString &folder)
+{
+    qCWarning(lcRecording) << "the drive at" << folder
+                           << "is not the one the client recorded on there: nothing is made or"
+                              " recorded on it and the recordings of that drive are kept";
+    KVRegistryNotices::showText(getText(kOtherDriveText).arg(QDir::toNativeSeparators(folder)));
 }
 
 void applyMeasure(SavePathInfo &info, qint64 totalMB, qint64 freeMB)
@@ -176,10 +189,29 @@ void KVTreeModel::firstScan()
     const QString system = QDir::cleanPath(drives->systemRoot());
     QVector<SavePathInfo> found;
     QStringList toasts;
+    const QHash<QString, KVSaveDriveIdentity> known = KVSaveDriveIdentity::loadKnown();
+    QStringList others;
     const auto take = [&](const QString &folder, const QString &drive, const QString &mountRoot) {
-        // The folder is made only on the drive itself, never on the disk below its mount point.
+        // The folder is made only on the drive itself, never on the disk below its mount point,
+        // and only on the drive the client knew there (or on any while it knew none).
         if (!drives->isOnDrive(folder, mountRoot))
             return;
+        KVSaveDriveIdentity identity = known.value(drive);
+        bool changed = false;
+        if (!KVSaveDriveIdentity::settle(*drives, folder, &identity, &changed)) {
+            SavePathInfo info;
+            info.path = withSlash(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+            info.drive = drive;
+            info.mountRoot = mountRoot;
+            info.identity = identity;
+            info.online = false;
+            info.otherDrive = true;
+            found.append(info);
+            others << info.path;
+            return;
+        }
+        if (changed)
+            KVSaveDriveIdentity::storeKnown(drive, identity);
         if (!MediaFileNames::makeOwnerOnlyPath(folder)) {
             toasts << getText(535) + folder + getText(536);
             return;
@@ -192,6 +224,7 @@ void KVTreeModel::firstScan()
         info.path = withSlash(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
         info.drive = drive;
         info.mountRoot = mountRoot;
+        info.identity = identity;
         applyMeasure(info, total, free);
         info.flag = free > kReserveMB ? 1 : 0;
         found.append(info);
@@ -202,7 +235,11 @@ void KVTreeModel::firstScan()
             continue;
         take(withSlash(clean) + QStringLiteral("localRecordFile/"), clean, clean);
     }
-    if (found.isEmpty()) {
+    // Another drive in a known one's place is as good as away: the data folder is used when
+    // nothing else is.
+    const bool none = std::none_of(found.cbegin(), found.cend(),
+                                   [](const SavePathInfo &info) { return info.online; });
+    if (none) {
         const QString fallback = drives->fallbackFolder();
         if (QDir::isAbsolutePath(fallback))
             take(withSlash(QDir::cleanPath(fallback)), QDir::cleanPath(fallback),
@@ -214,6 +251,8 @@ void KVTreeModel::firstScan()
     }
     for (const QString &text : std::as_const(toasts))
         KVRegistryNotices::showText(text);
+    for (const QString &folder : std::as_const(others))
+        tellOtherDrive(folder);
 }
 
 void KVTreeModel::loadSavePathSettings()
@@ -298,6 +337,18 @@ void KVTreeModel::setSavePathState(int row, int checkState)
 {
     int signals_ = 0;
     if (checkState == Qt::Checked) {
+        {
+            // Ticked again after the operator excluded it: the drive mounted there now, even
+            // another one than the client knew, is the one recorded on from now on.
+            QMutexLocker lock(&KVRecordStoreLock::mutex());
+            if (row >= 0 && row < m_savePathInfos.size() && m_savePathInfos.at(row).flag == 2
+                && m_savePathInfos.at(row).otherDrive) {
+                qCInfo(lcRecording) << "the drive now at" << m_savePathInfos.at(row).path
+                                    << "is taken as its save drive";
+                m_savePathInfos[row].identity = KVSaveDriveIdentity();
+                m_savePathInfos[row].otherDrive = false;
+            }
+        }
         qint64 free = 0;
         const bool measured = measureFree(row, &free);
         QMutexLocker lock(&KVRecordStoreLock::mutex());
@@ -464,22 +515,44 @@ bool KVTreeModel::refreshOnline(int row)
 {
     QString path;
     QString mountRoot;
+    QString drive;
+    KVSaveDriveIdentity identity;
     {
         QMutexLocker lock(&KVRecordStoreLock::mutex());
         if (row < 0 || row >= m_savePathInfos.size())
             return false;
         path = m_savePathInfos.at(row).path;
         mountRoot = m_savePathInfos.at(row).mountRoot;
+        drive = m_savePathInfos.at(row).drive;
+        identity = m_savePathInfos.at(row).identity;
     }
-    const bool online = driveProvider()->isOnDrive(path, mountRoot);
-    QMutexLocker lock(&KVRecordStoreLock::mutex());
-    if (row >= m_savePathInfos.size())
-        return false;
-    SavePathInfo &info = m_savePathInfos[row];
-    if (info.online != online)
-        qCDebug(lcRecording) << "save path" << info.path
-                             << (online ? "is on its drive again" : "is not on its drive");
-    info.online = online;
+    const std::shared_ptr<KVSaveDriveProvider> drives = driveProvider();
+    bool online = drives->isOnDrive(path, mountRoot);
+    bool other = false;
+    bool changed = false;
+    if (online) {
+        other = !KVSaveDriveIdentity::settle(*drives, path, &identity, &changed);
+        online = !other;
+    }
+    if (changed)
+        KVSaveDriveIdentity::storeKnown(drive, identity);
+    bool tell = false;
+    {
+        QMutexLocker lock(&KVRecordStoreLock::mutex());
+        if (row >= m_savePathInfos.size())
+            return false;
+        SavePathInfo &info = m_savePathInfos[row];
+        if (info.online != online)
+            qCDebug(lcRecording) << "save path" << info.path
+                                 << (online ? "is on its drive again" : "is not on its drive");
+        tell = other && !info.otherDrive;
+        if (changed)
+            info.identity = identity;
+        info.online = online;
+        info.otherDrive = other;
+    }
+    if (tell)
+        tellOtherDrive(path);
     return online;
 }
 
@@ -542,17 +615,16 @@ void KVTreeModel::remeasureAll()
         remeasure(i);
 }
 
-void KVTreeModel::setReclaim(int row, qint64 reclaimedBytes, qint64 regainedBytes,
-                             bool reclaiming, int stop)
+void KVTreeModel::setReclaim(int row, const SavePathReclaim &state)
 {
     QMutexLocker lock(&KVRecordStoreLock::mutex());
     if (row < 0 || row >= m_savePathInfos.size())
         return;
     SavePathInfo &info = m_savePathInfos[row];
-    info.reclaimedBytes = reclaimedBytes;
-    info.regainedBytes = regainedBytes;
-    info.reclaiming = reclaiming;
-    info.reclaimStop = stop;
+    info.reclaimedBytes = state.reclaimedBytes;
+    info.regainedBytes = state.regainedBytes;
+    info.reclaiming = state.reclaiming;
+    info.reclaimStop = state.stop;
 }
 
 bool KVTreeModel::anySavePathChosen() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KVSaveDriveIdentity.h"
 #include "LocalFileSpan.h"
 
 #include "KVGroupsModel.h"
@@ -33,6 +34,10 @@ struct SavePathInfo
     QString mountRoot;     // the mount point whose file system the folder must lie on
     int flag = 1;          // 0 full, 1 usable, 2 excluded by the user
     bool online = true;    // its drive is mounted and holds the folder (not saved)
+    // The drive the client knew there (saved apart from the choices); while another drive is
+    // mounted in its place the path is not online and nothing is made or recorded there.
+    KVSaveDriveIdentity identity;
+    bool otherDrive = false;
     qint64 totalMB = 0;
     qint64 freeMB = 0;     // as measured
     qint64 usableMB = 0;   // free beyond the reserve, 0 when the drive is full
@@ -43,14 +48,22 @@ struct SavePathInfo
     qint64 regainedBytes = 0;
     // Below the reserve, loop overwrite frees room and recording goes on into the reserve.
     bool reclaiming = false;
-    // Why loop overwrite stopped on this path until it has room again (ReclaimStop).
-    int reclaimStop = 0;
-
     enum ReclaimStop { NotStopped = 0, NothingToDelete = 1, TakenByAnother = 2 };
+    // Why loop overwrite stopped on this path until it has room again.
+    ReclaimStop reclaimStop = NotStopped;
 
     // Recording may go here: not full (or being freed by loop overwrite), not excluded, on
     // its own drive and writable.
     bool usable() const { return (flag == 1 || (flag == 0 && reclaiming)) && online && writable; }
+};
+
+// Loop overwrite's state on a save path, as SavePathInfo keeps it.
+struct SavePathReclaim
+{
+    qint64 reclaimedBytes = 0;
+    qint64 regainedBytes = 0;
+    bool reclaiming = false;
+    SavePathInfo::ReclaimStop stop = SavePathInfo::NotStopped;
 };
 
 // The local record tree: the process-wide object that holds the save paths of local
@@ -134,15 +147,16 @@ public:
     // writable or is back again becomes usable (the recorder's tick).
     void remeasureAll();
     // The loop overwrite state of a save path (see SavePathInfo).
-    void setReclaim(int row, qint64 reclaimedBytes, qint64 regainedBytes, bool reclaiming,
-                    int stop);
+    void setReclaim(int row, const SavePathReclaim &state);
     // Whether a save path is not excluded by the user: one of them may come back by itself.
     bool anySavePathChosen() const;
     // The operator was told that no save path can be used (told again only after one could).
     bool outageTold() const;
     void setOutageTold(bool told);
     bool measureFree(int row, qint64 *freeMB);
-    // Asks the mount table whether the path's drive holds its folder, and keeps the answer.
+    // Asks the mount table whether the path's drive holds its folder and whether that drive is
+    // the one the client knew there, and keeps the answer. The operator is told once each time
+    // another drive takes a known drive's place.
     bool refreshOnline(int row);
 
     bool localPlaybackOpen() const { return m_localPlaybackOpen; }

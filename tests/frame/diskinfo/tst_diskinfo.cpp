@@ -34,6 +34,7 @@ private slots:
     void warning_data();
     void warning();
     void switchedOffAtTheNextTick();
+    void oneWarningEachShortage();
     void measuresRealVolumes();
     void missingFolderRaisesNoWarning();
     void runsOnItsOwnThread();
@@ -75,10 +76,10 @@ void TstDiskInfo::warning()
     QSignalSpy spy(&disk, &KVLocalDiskInfo::showMessageRequest);
     QCOMPARE(disk.checkFreeSpace(m_home.path()), warns);
     QCOMPARE(spy.count(), warns ? 1 : 0);
-    // Every tick warns again while the space stays short.
+    // The shortage was told: the ticks while it lasts say nothing more.
     disk.tick();
     disk.tick();
-    QCOMPARE(spy.count(), warns ? 3 : 0);
+    QCOMPARE(spy.count(), warns ? 1 : 0);
     if (warns)
         QCOMPARE(spy.first().first().toString(), KVLocalDiskInfo::volumeOf(m_home.path()));
 }
@@ -95,6 +96,42 @@ void TstDiskInfo::switchedOffAtTheNextTick()
     KVConfig::instance()->m_isSetDiskFree.setBool(true);
     disk.tick();
     QCOMPARE(spy.count(), 1);
+}
+
+// A full volume checked every 20 s for ten minutes warns once; hovering at the limit (as a
+// drive loop overwrite keeps full does) is the same shortage; only room beyond the limit and
+// its margin ends it, and the next shortage is told again. Another folder is another volume.
+void TstDiskInfo::oneWarningEachShortage()
+{
+    KVConfig::instance()->m_diskFree.setInt(600);
+    KVConfig::instance()->m_isSetDiskFree.setBool(true);
+    FakeDisk disk;
+    QSignalSpy spy(&disk, &KVLocalDiskInfo::showMessageRequest);
+    disk.freeMB = 0;
+    for (int i = 0; i < 30; ++i)
+        disk.tick();
+    QCOMPARE(spy.count(), 1);
+    const quint64 freed = KVLocalDiskInfo::recoveredAtMB(600);
+    QCOMPARE(freed, quint64(660));
+    for (quint64 free : {quint64(600), quint64(601), freed - 1, quint64(599), quint64(10)}) {
+        disk.freeMB = free;
+        disk.tick();
+    }
+    // Unmeasured for a while: it neither warns nor ends the shortage.
+    disk.freeMB.reset();
+    disk.tick();
+    disk.freeMB = 5;
+    disk.tick();
+    QCOMPARE(spy.count(), 1);
+    disk.freeMB = freed;
+    disk.tick();
+    QCOMPARE(spy.count(), 1);
+    disk.freeMB = 100;
+    disk.tick();
+    disk.tick();
+    QCOMPARE(spy.count(), 2);
+    QVERIFY(disk.checkFreeSpace(m_home.filePath(QStringLiteral("."))));
+    QCOMPARE(spy.count(), 3);
 }
 
 void TstDiskInfo::measuresRealVolumes()

@@ -1,0 +1,479 @@
+#include "DatabaseFaults.h"
+#include "RecordingTestSupport.h"
+#include "RegistryTestEnv.h"
+#include "ScratchMount.h"
+
+#include "KVConfig.h"
+#include "KVLocalRecordFileInfo.h"
+#include "KVLocalRecordFileMng.h"
+#include "KVOverwritePolicy.h"
+#include "KVRecordStoreLock.h"
+#include "KVRegistryNotices.h"
+#include "KVSaveDriveIdentity.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <sys/mount.h>
+
+#include <algorithm>
+
+// The recordings' rows belong to the drive they were written on; loop overwrite never parts a
+// recording from its row.
+namespace {
+constexpr int kDriveRecordings = 42;
+
+// A closed recording of one byte in the save folder, indexed.
+KVLocalRecordFileInfo *driveRecord(KVLocalRecordFileInfosMng &index, const QString &folder,
+                                const QDate &day, int n)
+{
+    const QString dayFolder = folder + day.toString(QStringLiteral("yyyyMMdd"));
+    QDir().mkpath(dayFolder);
+    const QString path = dayFolder + QStringLiteral("/file%1.rf").arg(n);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("x");
+    f.close();
+    auto *r = new KVLocalRecordFileInfo;
+    r->ChannelId = 7;
+    r->filePath = path;
+    r->setSaveTime(QDateTime(day, QTime(10, 0)).addSecs(n));
+    index.add(r);
+    return r;
+}
+
+int indexRows()
+{
+    return RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordFileInfo").toInt();
+}
+
+int recordingFilesUnder(const QString &folder)
+{
+    int n = 0;
+    QDirIterator it(folder, {QStringLiteral("*.rf")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++n;
+    }
+    return n;
+}
+
+// Notices that name the folder.
+int noticesOfFolder(const QSignalSpy &spy, const QString &folder)
+{
+    int n = 0;
+    for (const QList<QVariant> &args : spy)
+        n += args.first().toString().contains(QDir::toNativeSeparators(folder)) ? 1 : 0;
+    return n;
+}
+
+// Whether recording may go anywhere on the drive mounted at the root.
+bool usableUnder(const QString &root)
+{
+    const QList<SavePathInfo> paths = KVTreeModel::instance()->savePaths();
+    return std::any_of(paths.cbegin(), paths.cend(), [&root](const SavePathInfo &p) {
+        return p.usable() && p.path.startsWith(root + QLatin1Char('/'));
+    });
+}
+
+// Everything a start of the client reads about the drives and the index, checked after it.
+struct ClientStart
+{
+    ClientStart() : index(new KVLocalRecordFileInfosMng) { KVTreeModel::instance(); }
+    ~ClientStart()
+    {
+        delete index;
+        KVTreeModel::destroyInstance();
+    }
+    KVTreeModel *tree() const { return KVTreeModel::instance(); }
+    KVLocalRecordFileInfosMng *index;
+};
+} // namespace
+
+class TestSaveDrives : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { resetLocalRecording(); }
+    void cleanup() { resetLocalRecording(); }
+
+    // The save drive's mount point holds another drive (without a save folder, or with one of
+    // its own the client marked) or nothing at all, for a start and a while, then the first
+    // drive comes back: every row is kept throughout, nothing is made or recorded on what
+    // took its place, the operator is told, and the first drive is used again.
+    void replacedDriveKeepsItsRows_data()
+    {
+        QTest::addColumn<QString>("replacement");
+        QTest::newRow("another drive") << "bare";
+        QTest::newRow("another drive with a save folder") << "marked";
+        QTest::newRow("empty mount point") << "empty";
+    }
+    void replacedDriveKeepsItsRows()
+    {
+        QFETCH(QString, replacement);
+        RegistryTestEnv env;
+        auto drives = std::make_shared<FakeDrives>();
+        const QString root = drives->addDrive(QStringLiteral("d1"), 50000);
+        KVTreeModel::setDriveProvider(drives);
+        QString folder;
+        {
+            ClientStart first;
+            folder = first.tree()->savePaths().at(0).path;
+            for (int i = 0; i < kDriveRecordings; ++i)
+                driveRecord(*first.index, folder, QDate(2026, 12, 1 + i % 10), i);
+        }
+        QCOMPARE(indexRows(), kDriveRecordings);
+        const QString away = drives->dir.filePath(QStringLiteral("first-drive"));
+        QVERIFY(QDir().rename(root, away));
+        QVERIFY(QDir().mkpath(root));
+        if (replacement == "empty") {
+            drives->unmounted << root;
+        } else {
+            drives->fileSystems.insert(root, QStringLiteral("another"));
+            if (replacement == "marked") {
+                QVERIFY(QDir().mkpath(folder));
+                QVERIFY(KVSaveDriveIdentity::leaveMark(folder, KVSaveDriveIdentity::newMark()));
+            }
+        }
+        QSignalSpy notices(KVRegistryNotices::instance(), &KVRegistryNotices::shown);
+        {
+            ClientStart second;
+            QCOMPARE(second.index->count(), kDriveRecordings);
+            QCOMPARE(second.index->unavailableCount(), kDriveRecordings);
+            QVERIFY(!usableUnder(root));
+            // Ticks of the recorder for a while: still nothing recorded there or deleted (the
+            // data folder takes the recordings, as while a drive is away).
+            for (int i = 0; i < 5; ++i)
+                KVLocalRecordFileMng::instance()->checkDisk(false);
+            QVERIFY(!usableUnder(root));
+            QVERIFY(!second.tree()->recordingSavePath().startsWith(root));
+            QCOMPARE(second.index->count(), kDriveRecordings);
+        }
+        QCOMPARE(indexRows(), kDriveRecordings);
+        QCOMPARE(QFileInfo::exists(folder), replacement == "marked");
+        QCOMPARE(noticesOfFolder(notices, folder), replacement == "empty" ? 0 : 1);
+
+        QVERIFY(QDir(root).removeRecursively());
+        QVERIFY(QDir().rename(away, root));
+        drives->unmounted.clear();
+        drives->fileSystems.clear();
+        {
+            ClientStart back;
+            QCOMPARE(back.index->count(), kDriveRecordings);
+            QCOMPARE(back.index->unavailableCount(), 0);
+            QVERIFY(back.tree()->savePaths().at(0).usable());
+            QCOMPARE(back.tree()->recordingSavePath(), folder);
+        }
+        QCOMPARE(indexRows(), kDriveRecordings);
+        QCOMPARE(recordingFilesUnder(folder), kDriveRecordings);
+    }
+
+    // The same during a session, and a file deleted on the first drive meanwhile: its row goes
+    // once that drive is back, the others stay.
+    void driveSwappedDuringASession()
+    {
+        RegistryTestEnv env;
+        auto drives = std::make_shared<FakeDrives>();
+        const QString root = drives->addDrive(QStringLiteral("d1"), 50000);
+        KVTreeModel::setDriveProvider(drives);
+        ClientStart session;
+        const QString folder = session.tree()->savePaths().at(0).path;
+        QString deleted;
+        for (int i = 0; i < kDriveRecordings; ++i)
+            deleted = driveRecord(*session.index, folder, QDate(2026, 12, 1), i)->filePath;
+        QSignalSpy notices(KVRegistryNotices::instance(), &KVRegistryNotices::shown);
+        const QString away = drives->dir.filePath(QStringLiteral("first-drive"));
+        QVERIFY(QDir().rename(root, away));
+        QVERIFY(QDir().mkpath(root));
+        drives->fileSystems.insert(root, QStringLiteral("another"));
+        KVLocalRecordFileMng *policy = KVLocalRecordFileMng::instance();
+        for (int i = 0; i < 5; ++i)
+            policy->checkDisk(false);
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(session.tree()->noUsableSavePath());
+        QCOMPARE(noticesOfFolder(notices, folder), 1);
+        QVERIFY(QDir(root).removeRecursively());
+        QVERIFY(QDir().rename(away, root));
+        drives->fileSystems.clear();
+        QVERIFY(QFile::remove(deleted));
+        policy->checkDisk(false);
+        QVERIFY(!session.tree()->noUsableSavePath());
+        QCOMPARE(session.index->count(), kDriveRecordings);
+        // A missing file on its own drive is gone once the index reads it again.
+        {
+            QMutexLocker lock(&KVRecordStoreLock::mutex());
+            for (KVLocalRecordFileInfo *r : session.index->records())
+                r->available = QFileInfo::exists(r->filePath);
+        }
+        session.index->refreshUnavailable();
+        QCOMPARE(session.index->count(), kDriveRecordings - 1);
+        QCOMPARE(indexRows(), kDriveRecordings - 1);
+    }
+
+    // Real file systems mounted at the save drive's mount point (CI runs as root): a second
+    // tmpfs over the first, then the bare folder below bound over it (an empty mount point),
+    // each for a start; the first drive back keeps every row and file.
+    void realFileSystemsAtTheMountPoint()
+    {
+        RegistryTestEnv env;
+        auto drives = std::make_shared<FakeDrives>();
+        const QString root = drives->addDrive(QStringLiteral("d1"), 50000);
+        ScratchMount first(4 << 20, root);
+        if (!first.ok())
+            QSKIP(qPrintable(first.why()));
+        drives->real << root;
+        KVTreeModel::setDriveProvider(drives);
+        QString folder;
+        {
+            ClientStart start;
+            folder = start.tree()->savePaths().at(0).path;
+            for (int i = 0; i < kDriveRecordings; ++i)
+                driveRecord(*start.index, folder, QDate(2026, 12, 1 + i % 10), i);
+        }
+        QSignalSpy notices(KVRegistryNotices::instance(), &KVRegistryNotices::shown);
+        {
+            ScratchMount other(4 << 20, root);
+            QVERIFY(other.ok());
+            ClientStart start;
+            QCOMPARE(start.index->count(), kDriveRecordings);
+            QCOMPARE(start.index->unavailableCount(), kDriveRecordings);
+            KVLocalRecordFileMng::instance()->checkDisk(false);
+            QVERIFY(!usableUnder(root));
+            QVERIFY(!start.tree()->recordingSavePath().startsWith(root));
+            QVERIFY(!QFileInfo::exists(folder));
+        }
+        QCOMPARE(indexRows(), kDriveRecordings);
+        {
+            QTemporaryDir below;
+            QVERIFY(::mount(QFile::encodeName(below.path()).constData(),
+                            QFile::encodeName(root).constData(), nullptr, MS_BIND, nullptr)
+                    == 0);
+            {
+                ClientStart start;
+                QCOMPARE(start.index->count(), kDriveRecordings);
+                QCOMPARE(start.index->unavailableCount(), kDriveRecordings);
+                KVLocalRecordFileMng::instance()->checkDisk(false);
+                QVERIFY(!usableUnder(root));
+                QVERIFY(!start.tree()->recordingSavePath().startsWith(root));
+                QVERIFY(!QFileInfo::exists(folder));
+            }
+            QCOMPARE(::umount2(QFile::encodeName(root).constData(), MNT_DETACH), 0);
+        }
+        QCOMPARE(indexRows(), kDriveRecordings);
+        QCOMPARE(noticesOfFolder(notices, folder), 2);
+        {
+            ClientStart start;
+            QCOMPARE(start.index->unavailableCount(), 0);
+            QCOMPARE(start.tree()->recordingSavePath(), folder);
+        }
+        QCOMPARE(indexRows(), kDriveRecordings);
+        QCOMPARE(recordingFilesUnder(folder), kDriveRecordings);
+    }
+
+    // An operator who put a new drive in for good untick and ticks it again: it is recorded on
+    // from then on, and the old drive's rows still wait for it.
+    void replacementTakenWhenTickedAgain()
+    {
+        RegistryTestEnv env;
+        auto drives = std::make_shared<FakeDrives>();
+        const QString root = drives->addDrive(QStringLiteral("d1"), 50000);
+        KVTreeModel::setDriveProvider(drives);
+        QString folder;
+        {
+            ClientStart start;
+            folder = start.tree()->savePaths().at(0).path;
+            driveRecord(*start.index, folder, QDate(2026, 12, 1), 1);
+        }
+        QVERIFY(QDir().rename(root, drives->dir.filePath(QStringLiteral("old"))));
+        QVERIFY(QDir().mkpath(root));
+        drives->fileSystems.insert(root, QStringLiteral("new"));
+        ClientStart start;
+        QVERIFY(!usableUnder(root));
+        start.tree()->setSavePathState(0, Qt::Checked);
+        QVERIFY(!usableUnder(root));
+        start.tree()->setSavePathState(0, Qt::Unchecked);
+        start.tree()->setSavePathState(0, Qt::Checked);
+        QVERIFY(usableUnder(root));
+        QVERIFY(!KVSaveDriveIdentity::readMark(folder).isEmpty());
+        QCOMPARE(start.index->unavailableCount(), 1);
+        QCOMPARE(indexRows(), 1);
+    }
+
+    // Loop overwrite while the database refuses deletions: no recording loses its row or its
+    // file, each tick goes on with the next recording rather than the same one, and once the
+    // database takes deletions again rows and files go together, oldest first.
+    void overwriteUnderRefusedDeletes()
+    {
+        RegistryTestEnv env;
+        FakeClock clock;
+        KVConfig::instance()->m_localRecordSaveIsCover.setBool(true);
+        KVConfig::instance()->m_localRecordAutoCover.setBool(true);
+        auto drives = std::make_shared<FakeDrives>();
+        const QString root = drives->addDrive(QStringLiteral("d1"), 50000);
+        KVTreeModel::setDriveProvider(drives);
+        KVTreeModel *tree = KVTreeModel::instance();
+        KVLocalRecordFileInfosMng index;
+        const QString folder = tree->savePaths().at(0).path;
+        QStringList files;
+        for (int i = 0; i < 5; ++i)
+            files << driveRecord(index, folder, QDate(2026, 12, 1 + i), i)->filePath;
+        drives->free[root] = 100;
+        KVLocalRecordFileMng *policy = KVLocalRecordFileMng::instance();
+        QVERIFY(setReadOnly(true));
+        for (int i = 0; i < 10; ++i)
+            policy->checkDisk(false);
+        QCOMPARE(recordingFilesUnder(folder), 5);
+        QCOMPARE(indexRows(), 5);
+        QCOMPARE(index.count(), 5);
+        QVERIFY(setReadOnly(false));
+        clock.pass(KVOverwritePolicy::kRowRetryMs / 1000 + 1);
+        for (int left = 4; left >= 0; --left) {
+            policy->checkDisk(false);
+            QCOMPARE(recordingFilesUnder(folder), left);
+            QCOMPARE(indexRows(), left);
+            QCOMPARE(index.count(), left);
+            QVERIFY(!QFileInfo::exists(files.at(4 - left)));
+        }
+    }
+
+    // A file that will not go (here a folder with something in it took its name, which no
+    // one, root included, deletes as a file) keeps its row, written again, and the next
+    // recording goes.
+    void undeletableFileKeepsItsRow()
+    {
+        RegistryTestEnv env;
+        auto drives = std::make_shared<FakeDrives>();
+        const QString root = drives->addDrive(QStringLiteral("d1"), 50000);
+        KVTreeModel::setDriveProvider(drives);
+        KVTreeModel *tree = KVTreeModel::instance();
+        KVLocalRecordFileInfosMng index;
+        const QString folder = tree->savePaths().at(0).path;
+        const QString stuck = driveRecord(index, folder, QDate(2026, 12, 1), 1)->filePath;
+        driveRecord(index, folder, QDate(2026, 12, 2), 2);
+        QVERIFY(QFile::remove(stuck));
+        QVERIFY(QDir().mkpath(stuck + QStringLiteral("/inside")));
+        drives->free[root] = 100;
+        KVLocalRecordFileMng *policy = KVLocalRecordFileMng::instance();
+        policy->checkDisk(false);
+        QVERIFY(QFileInfo(stuck).isDir());
+        QCOMPARE(indexRows(), 2);
+        QCOMPARE(index.count(), 2);
+        policy->checkDisk(false);
+        QCOMPARE(recordingFilesUnder(folder), 0);
+        QCOMPARE(indexRows(), 1);
+        QCOMPARE(index.records().at(0)->filePath, stuck);
+        QCOMPARE(RegistryTestEnv::scalar("SELECT filePath FROM TLocalRecordFileInfo").toString(),
+                 stuck);
+    }
+
+    // Which recording overwrite takes, without a disk: the oldest closed one that is there, on
+    // a full path it may still free.
+    void overwriteChoosesWithoutDisks_data()
+    {
+        QTest::addColumn<int>("flag");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<int>("stop");
+        QTest::addColumn<bool>("writing");
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<bool>("oldestChosen");
+        QTest::newRow("full drive") << 0 << true << 0 << false << true << true;
+        QTest::newRow("drive with room") << 1 << true << 0 << false << true << false;
+        QTest::newRow("excluded drive") << 2 << true << 0 << false << true << false;
+        QTest::newRow("drive away") << 0 << false << 0 << false << true << false;
+        QTest::newRow("nothing to delete") << 0 << true << 1 << false << true << false;
+        QTest::newRow("taken by another") << 0 << true << 2 << false << true << false;
+        QTest::newRow("being written") << 0 << true << 0 << true << true << false;
+        QTest::newRow("its drive away") << 0 << true << 0 << false << false << false;
+    }
+    void overwriteChoosesWithoutDisks()
+    {
+        QFETCH(int, flag);
+        QFETCH(bool, online);
+        QFETCH(int, stop);
+        QFETCH(bool, writing);
+        QFETCH(bool, available);
+        QFETCH(bool, oldestChosen);
+        SavePathInfo a;
+        a.path = QStringLiteral("/a/localRecordFile/");
+        a.flag = flag;
+        a.online = online;
+        a.reclaimStop = SavePathInfo::ReclaimStop(stop);
+        SavePathInfo b;
+        b.path = QStringLiteral("/b/localRecordFile/");
+        b.flag = 0;
+        KVLocalRecordFileInfo oldest;
+        oldest.filePath = a.path + QStringLiteral("20261201/1.rf");
+        oldest.setSaveTime(QDateTime(QDate(2026, 12, 1), QTime(1, 0), Qt::UTC));
+        oldest.writing = writing;
+        oldest.available = available;
+        KVLocalRecordFileInfo newer;
+        newer.filePath = b.path + QStringLiteral("20261202/2.rf");
+        newer.setSaveTime(QDateTime(QDate(2026, 12, 2), QTime(1, 0), Qt::UTC));
+        KVLocalRecordFileInfo elsewhere;
+        elsewhere.filePath = QStringLiteral("/c/20261101/3.rf");
+        elsewhere.setSaveTime(QDateTime(QDate(2026, 11, 1), QTime(1, 0), Qt::UTC));
+        const KVOverwritePolicy policy;
+        const KVOverwritePolicy::Choice choice =
+            policy.choose({&newer, &elsewhere, &oldest}, {a, b}, 0);
+        QCOMPARE(choice.record, oldestChosen ? &oldest : &newer);
+        QCOMPARE(choice.row, oldestChosen ? 0 : 1);
+        QVERIFY(!choice.waiting);
+        QVERIFY(!policy.choose({&elsewhere}, {a, b}, 0).record);
+    }
+
+    // What the room that came back says, over the deletions since the path last had room:
+    // less than half of at least 1 MB deleted stops overwrite; an unmeasured volume and a
+    // volume that shrank (the recorder wrote meanwhile) stop nothing.
+    void overwriteJudgesTheRoomThatCameBack_data()
+    {
+        QTest::addColumn<qint64>("deletedBefore");
+        QTest::addColumn<qint64>("cameBackBefore");
+        QTest::addColumn<qint64>("deleted");
+        QTest::addColumn<qint64>("cameBack");
+        QTest::addColumn<bool>("measured");
+        QTest::addColumn<bool>("taken");
+        const qint64 mb = qint64(1) << 20;
+        QTest::newRow("all came back") << qint64(0) << qint64(0) << 4 * mb << 4 * mb << true
+                                       << false;
+        QTest::newRow("half came back") << qint64(0) << qint64(0) << 4 * mb << 2 * mb << true
+                                        << false;
+        QTest::newRow("less than half") << qint64(0) << qint64(0) << 4 * mb << 2 * mb - 1
+                                        << true << true;
+        QTest::newRow("too little deleted to judge") << qint64(0) << qint64(0) << mb - 1
+                                                     << qint64(0) << true << false;
+        QTest::newRow("unmeasured") << qint64(0) << qint64(0) << 4 * mb << qint64(0) << false
+                                    << false;
+        QTest::newRow("volume shrank") << qint64(0) << qint64(0) << qint64(100) << -mb << true
+                                       << false;
+        QTest::newRow("judged over the run") << 3 * mb << qint64(0) << mb << mb << true << true;
+    }
+    void overwriteJudgesTheRoomThatCameBack()
+    {
+        QFETCH(qint64, deletedBefore);
+        QFETCH(qint64, cameBackBefore);
+        QFETCH(qint64, deleted);
+        QFETCH(qint64, cameBack);
+        QFETCH(bool, measured);
+        QFETCH(bool, taken);
+        SavePathInfo path;
+        path.flag = 0;
+        path.reclaimedBytes = deletedBefore;
+        path.regainedBytes = cameBackBefore;
+        const SavePathReclaim state =
+            KVOverwritePolicy::afterDeletion(path, deleted, measured, cameBack);
+        QCOMPARE(state.reclaimedBytes, deletedBefore + deleted);
+        QCOMPARE(state.regainedBytes, cameBackBefore + qMax<qint64>(0, cameBack));
+        QCOMPARE(state.reclaiming, !taken);
+        QCOMPARE(state.stop, taken ? SavePathInfo::TakenByAnother : SavePathInfo::NotStopped);
+        const SavePathReclaim stop =
+            KVOverwritePolicy::stopped(path, SavePathInfo::NothingToDelete);
+        QCOMPARE(stop.reclaimedBytes, deletedBefore);
+        QVERIFY(!stop.reclaiming);
+        QCOMPARE(stop.stop, SavePathInfo::NothingToDelete);
+    }
+};
+
+REGISTRY_TEST_MAIN(TestSaveDrives)
+#include "tst_savedrives.moc"
