@@ -337,6 +337,10 @@ int NetworkPage::setParam()
         if (NetworkRules::addressGroups(texts.at(row)) != shown)
             checked[size_t(row)] = true;
     }
+    // A number out of its range is refused as on every page: in the status line, naming the
+    // field and the range.
+    if (!checkEdits())
+        return SaveRefused;
     const NetworkRules::Refusal refusal = NetworkRules::checkSave(currentMode(), texts, checked);
     if (refusal.messageId == 371) {
         PageQuestion::ask(1632, getText(371), this);
@@ -350,8 +354,6 @@ int NetworkPage::setParam()
         return 1;
     }
 
-    if (!checkEdits())
-        return SaveRefused;
     const NetworkRules::Editions e = editions();
     NetworkSettings s = NetworkSettings::decode(m_record, e.havisk);
     auto address = [&texts](int row) {
