@@ -728,8 +728,9 @@ void tst_FileDownload::spanFetchedBeforeIsRefused()
     QCOMPARE(recordFiles(QStringLiteral(".rf")).size(), 1);
     const int started = callCount(QStringLiteral("StartDownloadRecordEx"));
 
-    // Nothing a failure would log to stderr either.
-    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    // Nothing a failure would log to stderr either (the test platform's own notes aside).
+    QTest::failOnWarning(
+        QRegularExpression(QStringLiteral("^(?!This plugin does not support)")));
     setSpan(d, s, e);
     QCOMPARE(d->findChild<QLabel *>(QStringLiteral("sfsizedisplay"))->text(),
              DownloadSpans::megabytes(0));
