@@ -41,7 +41,7 @@ namespace {
 
 constexpr int TextReadingBackup = 4841;
 // A new text: the rows shown come from a backup file (its path), not from the log.
-constexpr int TextRowsFromBackup = 4991;
+constexpr int TextRowsFromBackup = 4944;
 
 // The first item whose name matches exactly, or null.
 template <typename List>

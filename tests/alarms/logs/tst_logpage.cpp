@@ -77,7 +77,7 @@ private slots:
                             {4690, QStringLiteral("#4690 %1")},
                             {4825, QStringLiteral("#4825 %1")},
                             {4821, QStringLiteral("#4821 %1")},
-                            {4991, QStringLiteral("#4991 %1")}});
+                            {4944, QStringLiteral("#4944 %1")}});
         QKVAdapterInit();
         m_registry = new Model_ServiceLocator;
         m_registry->initBaseModels();
@@ -211,7 +211,7 @@ private slots:
         QVERIFY(m_page->viewBackup(path));
         QCOMPARE(m_page->model()->rowCount(), 1);
         QVERIFY(note->isVisible());
-        QCOMPARE(note->text(), QStringLiteral("#4991 %1").arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(note->text(), QStringLiteral("#4944 %1").arg(QDir::toNativeSeparators(path)));
         m_page->searchButton()->click();
         QVERIFY(!note->isVisible());
     }
