@@ -66,6 +66,13 @@ void FieldHint::attach(QWidget *field, const QString &text)
         edit = combo->lineEdit();
     if (edit)
         m_edited = connect(edit, &QLineEdit::textEdited, this, &FieldHint::dismiss);
+    // A refused password is not shown, so the operator cannot see what to put right: what he
+    // types next replaces it, in the field the hint is about and in the one he types into.
+    for (QWidget *w : {field, field->window()->focusWidget()}) {
+        auto *typed = qobject_cast<QLineEdit *>(w);
+        if (typed && typed->echoMode() != QLineEdit::Normal)
+            typed->selectAll();
+    }
     place();
     QLabel::show();
     raise();

@@ -1,5 +1,7 @@
 #include "KVSkin.h"
 
+#include "ComboListPlacement.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QPalette>
@@ -38,5 +40,6 @@ bool KVSkin::apply(QApplication *app)
     QApplication::setPalette(palette);
     const QString sheet = styleSheet();
     app->setStyleSheet(sheet);
+    ComboListPlacement::install();
     return !sheet.isEmpty();
 }

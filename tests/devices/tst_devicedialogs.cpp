@@ -318,6 +318,9 @@ private slots:
             refusal = content->lastErrorTextId();
             QVERIFY(content->isVisible());
             QCOMPARE(content->focusWidget(), content->newPasswordEdit());
+            // What is typed next replaces the refused password, which the operator cannot see.
+            QTest::keyClicks(content->newPasswordEdit(), "z");
+            QCOMPARE(content->newPasswordEdit()->text(), QString("z"));
             content->cancelButton()->click();
         });
         QVERIFY(!Widget_ChangePwd::changeAndStore(device, 985, 986, 987));

@@ -47,6 +47,8 @@ constexpr int TextConfirmClock = 4817;
 constexpr int TextClockNotConfirmed = 4818;
 constexpr int TextClockNotKept = 4819;
 constexpr int TextConfirmTitle = 1630;
+// A new text: the rows shown come from a backup file (its path), not from the log.
+constexpr int TextRowsFromBackup = 4944;
 
 // The first item whose name matches exactly, or null.
 template <typename List>
@@ -180,11 +182,16 @@ void Widget_Log::setupForm()
     auto *clock = new QHBoxLayout;
     clock->addWidget(m_pClockNote, 1);
     clock->addWidget(m_pBtnClockRight);
+    m_pSourceNote = new QLabel(this);
+    m_pSourceNote->setObjectName(QStringLiteral("m_pSourceNote"));
+    m_pSourceNote->setWordWrap(true);
+    m_pSourceNote->hide();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addLayout(grid);
     layout->addLayout(buttons);
     layout->addLayout(clock);
+    layout->addWidget(m_pSourceNote);
     layout->addWidget(m_tableView, 1);
 }
 
@@ -338,10 +345,13 @@ void Widget_Log::searchBtnOnClicked()
     const KVCurUserRight *right = Model_ServiceLocator::getCurUserRight();
     if (!right || !right->canViewLog()) {
         m_pModel->setLogs({});
+        m_pSourceNote->hide();
         if (Model_MsgHelper *msg = Model_ServiceLocator::getMsgHelper())
             msg->showText(getText(1482));
         return;
     }
+    // The log is asked for: the note on a backup's rows goes with them.
+    m_pSourceNote->hide();
     // The search runs when the writer reports this row written, so it finds it.
     logLogSearch();
 }
@@ -349,6 +359,7 @@ void Widget_Log::searchBtnOnClicked()
 void Widget_Log::searchLogs()
 {
     m_pModel->setLogs({});
+    m_pSourceNote->hide();
     const KVUser *user = nullptr;
     if (m_pCbUserName->currentIndex() != 0) {
         KVUsersModel *users = Model_ServiceLocator::getUsersModel();
@@ -416,12 +427,18 @@ bool Widget_Log::viewBackup(const QString &chosen)
     KVLogBackupReader reader(chosen);
     FileReadProgress::run(reader,
                           getText(TextReadingBackup).arg(QDir::toNativeSeparators(chosen)), this);
+    // The rows look like the log's own: the operator is told where they come from.
+    const QString fromFile = getText(TextRowsFromBackup).arg(QDir::toNativeSeparators(chosen));
     switch (reader.result()) {
     case KVLogBackup::ReadResult::Rows:
         m_pModel->setBackupRows(reader.takeRows());
+        m_pSourceNote->setText(fromFile);
+        m_pSourceNote->show();
         return true;
     case KVLogBackup::ReadResult::OtherRoot:
         m_pModel->setLogs({});
+        m_pSourceNote->setText(fromFile);
+        m_pSourceNote->show();
         return true;
     case KVLogBackup::ReadResult::Unreadable:
         // The table keeps its rows; the operator learns why nothing came.

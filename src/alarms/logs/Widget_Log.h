@@ -79,6 +79,8 @@ private:
     QPushButton *m_pBtnBackup = nullptr;
     QPushButton *m_pBtnImport = nullptr;
     QLabel *m_pClockNote = nullptr;
+    // Says which backup file the rows shown come from; hidden while they are the log's own.
+    QLabel *m_pSourceNote = nullptr;
     QPushButton *m_pBtnClockRight = nullptr;
     KvTableView *m_tableView = nullptr;
     QList<QLabel *> m_labels;

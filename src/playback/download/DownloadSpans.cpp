@@ -30,6 +30,11 @@ SdkDateTime toSdk(const QDateTime &t)
     return s;
 }
 
+QDateTime wholeSecond(const QDateTime &t)
+{
+    return t.isValid() ? t.addMSecs(-t.time().msec()) : t;
+}
+
 bool overlaps(const QDateTime &begin, const QDateTime &end, const QDateTime &s,
               const QDateTime &e)
 {
@@ -107,11 +112,16 @@ bool fetchedWhole(const RulerRecord &record)
     return !record.fetched.isEmpty() && uncovered(bt, et, record.fetched).isEmpty();
 }
 
-QVector<Piece> missingPieces(const RulerRecord &record, const QDateTime &s, const QDateTime &e)
+QVector<Piece> missingPieces(const RulerRecord &record, const QDateTime &from,
+                             const QDateTime &to)
 {
     QVector<Piece> out;
     if (fetchedWhole(record))
         return out;
+    // The device is asked in whole seconds, and what it fetched is remembered so: a part of a
+    // second beyond that is nothing left to fetch (it would go out as an empty span).
+    const QDateTime s = wholeSecond(from);
+    const QDateTime e = wholeSecond(to);
     const Piece overlap = pieceOf(record.segment, s, e);
     if (!(overlap.start < overlap.end))
         return out;

@@ -15,6 +15,10 @@ QString timeText(const QDateTime &t);
 QDateTime toDateTime(const SdkDateTime &t);
 SdkDateTime toSdk(const QDateTime &t);
 
+// The time without its milliseconds: the device's times are whole seconds, and the date-time
+// fields keep the milliseconds of the time they opened at.
+QDateTime wholeSecond(const QDateTime &t);
+
 // A record overlaps s..e when it starts before e and ends after s.
 bool overlaps(const QDateTime &begin, const QDateTime &end, const QDateTime &s,
               const QDateTime &e);
@@ -38,7 +42,7 @@ void take(QVector<Span> *taken, const QDateTime &from, const QDateTime &to);
 bool fetchedWhole(const RulerRecord &record);
 // What a download of s..e still has to fetch of a recording: nothing when it is downloaded,
 // else the parts of its overlap with s..e that earlier spans did not fetch, each sized as a
-// piece of the recording.
+// piece of the recording. The span counts in whole seconds.
 QVector<Piece> missingPieces(const RulerRecord &record, const QDateTime &s, const QDateTime &e);
 // The estimated bytes a download of s..e would fetch from these recordings.
 quint64 spanBytes(const QList<RulerRecord> &records, const QDateTime &s, const QDateTime &e);

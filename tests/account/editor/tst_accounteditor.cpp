@@ -90,6 +90,13 @@ private slots:
         };
         QCOMPARE(e->lastTipWidget(), widgetOf(tipAt));
         QCOMPARE(e->focusWidget(), widgetOf(focusAt));
+        // A refused password, which the operator cannot see, gives way to what he types next.
+        if (focusAt != "name") {
+            auto *typed = qobject_cast<QLineEdit *>(e->focusWidget());
+            QVERIFY(typed);
+            QTest::keyClicks(typed, "z");
+            QCOMPARE(typed->text(), QString("z"));
+        }
     }
 
     void typeItems_data()

@@ -7,6 +7,7 @@
 #include "KVUsersModel.h"
 #include "Widget_Account_AddSupper.h"
 #include "Widget_Account_Login.h"
+#include "Widget_Account_NewPassword.h"
 #include "KvComboBox.h"
 #include "WidgetGeometry.h"
 
@@ -128,6 +129,9 @@ private slots:
         QCOMPARE(w.passwordEdit()->text().isEmpty(), cleared || password.isEmpty());
         QVERIFY(Model_ServiceLocator::getCurrentUser() == nullptr);
         QCOMPARE(scalar("SELECT LoginTimes FROM TUser WHERE Name = 'op'").toInt(), 0);
+        // What is typed next replaces the refused password, which the operator cannot see.
+        QTest::keyClicks(w.passwordEdit(), "z");
+        QCOMPARE(w.passwordEdit()->text(), QString("z"));
     }
 
     void loginAcceptsAndStoresAutoLogin()
@@ -381,6 +385,49 @@ private slots:
         QCOMPARE(w.lastHintField(), fields[field]);
         QCOMPARE(scalar("SELECT COUNT(*) FROM TUser").toInt(), 0);
         QCOMPARE(config()->m_autoLoginUserName.stringValue(), QString());
+        // A refused password, which the operator cannot see, gives way to what he types next.
+        if (field > 0) {
+            auto *typed = qobject_cast<QLineEdit *>(w.focusWidget());
+            QCOMPARE(typed, fields[field]);
+            QTest::keyClicks(typed, "z");
+            QCOMPARE(typed->text(), QString("z"));
+        }
+    }
+
+    // The new password asked for in place of the installation's: each refusal leaves the
+    // refused password to be replaced by what the operator types next.
+    void newPasswordRefusalsGiveWay_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<int>("hint");
+        QTest::addColumn<bool>("atConfirm");
+        QTest::newRow("five characters") << "abcde" << "abcde" << 809 << false;
+        QTest::newRow("the built-in one") << "install1" << "install1" << 2302 << false;
+        QTest::newRow("confirmation differs") << "secret1" << "secret2" << 810 << true;
+    }
+
+    void newPasswordRefusalsGiveWay()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, confirm);
+        QFETCH(int, hint);
+        QFETCH(bool, atConfirm);
+        KVUsersModel model;
+        addUsers(model);
+        Widget_Account_NewPassword w(QStringLiteral("install1"), nullptr, &model);
+        Done done;
+        watch(&w, &done);
+        w.passwordEdit()->setText(password);
+        w.confirmEdit()->setText(confirm);
+        w.okButton()->click();
+        QCOMPARE(done.count, 0);
+        QCOMPARE(w.lastHint(), getText(hint));
+        QLineEdit *refused = atConfirm ? w.confirmEdit() : w.passwordEdit();
+        QCOMPARE(w.lastHintField(), refused);
+        QCOMPARE(w.focusWidget(), refused);
+        QTest::keyClicks(refused, "z");
+        QCOMPARE(refused->text(), QString("z"));
     }
 
     // Every refusal's hint, in the dialog as shown, leaves the other fields and the Register

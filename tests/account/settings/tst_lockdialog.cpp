@@ -80,6 +80,9 @@ private slots:
         QCOMPARE(lock.focusWidget(), lock.passwordEdit());
         QCOMPARE(done.count(), 0);
         QCOMPARE(systemRows(4), 0);
+        // What is typed next replaces the refused password, which the operator cannot see.
+        QTest::keyClicks(lock.passwordEdit(), "z");
+        QCOMPARE(lock.passwordEdit()->text(), QString("z"));
     }
 
     void theSameUserUnlocks()

@@ -97,7 +97,8 @@ private slots:
                             {4825, QStringLiteral("#4825 %1")},
                             {4817, QStringLiteral("#4817 %1 %2 %3")},
                             {4818, QStringLiteral("#4818 %1")},
-                            {4821, QStringLiteral("#4821 %1 %2")}});
+                            {4821, QStringLiteral("#4821 %1 %2")},
+                            {4944, QStringLiteral("#4944 %1")}});
         QKVAdapterInit();
         m_registry = new Model_ServiceLocator;
         m_registry->initBaseModels();
@@ -210,6 +211,30 @@ private slots:
             QStringLiteral("#4693 %1: #4690 %2")
                 .arg(QDir::toNativeSeparators(path))
                 .arg(KVLogBackup::kMaxDepth)));
+    }
+
+    // Rows read from a backup look like the log's own: the page names the file they come from
+    // while they show, and Search takes the note away with them.
+    void backupRowsNameTheirFile()
+    {
+        const QString path = m_tmp.filePath("named.xml");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<?xml version = '1.0' encoding='UTF-8'?>\n<Logs><Log><HappenTime>t"
+                    "</HappenTime><Content>k</Content></Log></Logs>\n");
+        }
+        auto *note = m_page->findChild<QLabel *>(QStringLiteral("m_pSourceNote"));
+        QVERIFY(note);
+        QVERIFY(m_page->searchButton()->isEnabled());
+        m_page->searchButton()->click();
+        QVERIFY(!note->isVisible());
+        QVERIFY(m_page->viewBackup(path));
+        QCOMPARE(m_page->model()->rowCount(), 1);
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), QStringLiteral("#4944 %1").arg(QDir::toNativeSeparators(path)));
+        m_page->searchButton()->click();
+        QVERIFY(!note->isVisible());
     }
 
     // A backup of any size is read off the window's thread and held a few pages at a time:

@@ -16,6 +16,7 @@
 // are checked when they come up and again when they go, once they have filled in what they
 // read.
 #include "ConfigDialogWalk.h"
+#include "DialogMakers.h"
 #include "DevicesTestEnv.h"
 #include "PaintedTexts.h"
 #include "UserWalk.h"
@@ -226,81 +227,6 @@ private:
 QSet<int> sidewaysAllowed()
 {
     return {};
-}
-
-using DialogMaker = std::function<QWidget *(KVDevice *)>;
-
-// The download dialog on its page by date, where the date fields are.
-QWidget *downloadByDate()
-{
-    auto *download = new Widget_Playback_FileDownload(nullptr, nullptr);
-    download->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->setCurrentIndex(1);
-    return download;
-}
-
-// The E-map's form for a hot spot or hot region; the record lives as long as the application.
-QWidget *mapObjectForm(quint8 kind)
-{
-    auto *record = new KVEmapObject(qApp);
-    record->Type = kind;
-    record->Name = QStringLiteral("Entrance");
-    return new Widget_emap_modify_object(record);
-}
-
-QWidget *copyTo(int channels)
-{
-    return new CopyWidget(nullptr, channels, CopyWidget::Channels, ~quint64(0));
-}
-
-const QList<QPair<QString, DialogMaker>> &dialogMakers()
-{
-    static const QList<QPair<QString, DialogMaker>> makers = {
-        {QStringLiteral("local settings"), [](KVDevice *) { return new Widget_Config; }},
-        {QStringLiteral("login"), [](KVDevice *) { return new Widget_Account_Login; }},
-        {QStringLiteral("lock"), [](KVDevice *) { return new Widget_Account_Lock; }},
-        {QStringLiteral("first super user"),
-         [](KVDevice *) { return new Widget_Account_AddSupper; }},
-        {QStringLiteral("user"), [](KVDevice *) { return new Widget_Account_Add(nullptr); }},
-        {QStringLiteral("about"), [](KVDevice *) { return new About(nullptr); }},
-        {QStringLiteral("contact"), [](KVDevice *) { return new ContactUs(nullptr); }},
-        {QStringLiteral("record player"),
-         [](KVDevice *) { return new Widget_Menu_OpenVideo(nullptr, nullptr); }},
-        {QStringLiteral("log viewer"), [](KVDevice *) { return new Widget_Menu_OpenLog(nullptr); }},
-        {QStringLiteral("picture viewer"),
-         [](KVDevice *) { return new Widget_Menu_OpenPicture(nullptr, nullptr); }},
-        {QStringLiteral("device edit"), [](KVDevice *d) { return new Widget_Device_Add(d); }},
-        {QStringLiteral("device password"), [](KVDevice *d) { return new Widget_ChangePwd(d); }},
-        {QStringLiteral("group name"),
-         [](KVDevice *) { return new Widget_Device_Group_Input(QStringLiteral("Main hall")); }},
-        {QStringLiteral("installer download"),
-         [](KVDevice *) { return new CAppUpdateProgress(nullptr); }},
-        {QStringLiteral("download by file"),
-         [](KVDevice *) { return new Widget_Playback_FileDownload(nullptr, nullptr); }},
-        {QStringLiteral("download by date"), [](KVDevice *) { return downloadByDate(); }},
-        {QStringLiteral("current password"),
-         [](KVDevice *) { return new CheckCurrentPassword; }},
-        {QStringLiteral("preset information"),
-         [](KVDevice *) { return new widget_mainview_ptz_preset_informatiom; }},
-        {QStringLiteral("alarm pop-up video"),
-         [](KVDevice *) { return new KVPreviewVideoForEmap(nullptr); }},
-        {QStringLiteral("calendar"), [](KVDevice *) { return new KvDateTimeEditPopup; }},
-        {QStringLiteral("patrol point"),
-         [](KVDevice *) { return new Widget_MainView_PTZ_Patrol; }},
-        {QStringLiteral("file copy"),
-         [](KVDevice *) {
-             return new ProgressDialog({QStringLiteral("/tmp/a.jpg")}, QStringLiteral("/tmp"));
-         }},
-        {QStringLiteral("hot spot"),
-         [](KVDevice *) { return mapObjectForm(KVEmapObject::HotSpot); }},
-        {QStringLiteral("hot region"),
-         [](KVDevice *) { return mapObjectForm(KVEmapObject::HotRegion); }},
-        {QStringLiteral("copy to 16 channels"), [](KVDevice *) { return copyTo(16); }},
-        {QStringLiteral("copy to 32 channels"), [](KVDevice *) { return copyTo(32); }},
-        {QStringLiteral("copy to 64 channels"), [](KVDevice *) { return copyTo(64); }},
-        {QStringLiteral("copy to days"),
-         [](KVDevice *) { return new CopyWidget(nullptr, 0, CopyWidget::Weekdays, 0); }},
-    };
-    return makers;
 }
 
 // The states of a page an operator brings it to that its first look does not show: the live

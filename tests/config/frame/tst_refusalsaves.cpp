@@ -106,8 +106,7 @@ bool refusalTypeable(QLineEdit *edit, const QString &text)
     return true;
 }
 
-// Whether the refusal begins with a label the page shows ("<label>: ..." in the status line,
-// "<label> ..." in a page's own question).
+// Whether the refusal begins with a label the page shows ("<label>: ..." in the status line).
 bool refusalNamesLabel(const QWidget *page, const QString &refusal)
 {
     for (const QLabel *label : page->findChildren<QLabel *>()) {
@@ -115,8 +114,7 @@ bool refusalNamesLabel(const QWidget *page, const QString &refusal)
         while (text.endsWith(QLatin1Char(':')))
             text.chop(1);
         if (label->isVisibleTo(page) && !text.isEmpty()
-            && (refusal.startsWith(text + QStringLiteral(": "))
-                || refusal.startsWith(text + QLatin1Char(' '))))
+            && refusal.startsWith(text + QStringLiteral(": ")))
             return true;
     }
     return false;
@@ -127,8 +125,8 @@ bool refusalNamesLabel(const QWidget *page, const QString &refusal)
 // A device may hold a number outside what a page's input takes (older firmware, another
 // client). Every page of every default-fleet device reads records whose every bound number
 // is out of range: a Save without an edit, or with an edit of another field, is not refused
-// for them; an edit of one number is refused only when it is out of range, and the refusal
-// names the field as the page labels it.
+// for them; an edit of one number is refused only when it is out of range, in the status line
+// (the form every page shares), and the refusal names the field as the page labels it.
 class tst_RefusalSaves : public QObject
 {
     Q_OBJECT
@@ -263,7 +261,11 @@ void tst_RefusalSaves::refusedOnlyForTheEditedField()
                 : m_fleet.fixture.questions.first().message;
             if (refusalSentCount(b.paramId) != before)
                 problems << field + QStringLiteral(", ") + outside + QStringLiteral(": sent");
-            else if (m_fleet.fixture.questions.isEmpty() && !status.endsWith(kRefusalRangeText))
+            // One form on every page: the status line, never a box of the page's own.
+            else if (!m_fleet.fixture.questions.isEmpty())
+                problems << field + QStringLiteral(", ") + outside
+                                + QStringLiteral(": refused in a box \"%1\"").arg(refusal);
+            else if (!status.endsWith(kRefusalRangeText))
                 problems << field + QStringLiteral(", ") + outside
                                 + QStringLiteral(": not refused (status \"%1\")").arg(status);
             else if (!refusalNamesLabel(page, refusal))

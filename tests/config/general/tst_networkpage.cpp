@@ -121,8 +121,10 @@ void tst_NetworkPage::saveRefusals_data()
                                << QStringLiteral("t371") << 2;
     QTest::newRow("group 300, then DHCP") << int(Ip) << QStringLiteral("192.168.1.300")
                                           << QStringLiteral("t371") << 0;
+    // A port out of range is refused as every page refuses a number: in the status line,
+    // naming the field and the range, not in a box of its own.
     QTest::newRow("media port 99999") << int(MediaPort) << QStringLiteral("99999")
-                                      << QStringLiteral("t353 t2700") << 2;
+                                      << QStringLiteral("t353: t4571") << 2;
 }
 
 void tst_NetworkPage::saveRefusals()
@@ -139,11 +141,16 @@ void tst_NetworkPage::saveRefusals()
     selectMode(page, mode);
     KVSimFleet::instance()->clearJournal();
     m_fixture.dialog->frame()->paramSetSlot();
-    QCOMPARE(m_fixture.questions.size(), 1);
-    QCOMPARE(m_fixture.questions.at(0).titleId, 1632);
-    QCOMPARE(m_fixture.questions.at(0).message, message);
+    if (row == MediaPort) {
+        QVERIFY2(m_fixture.questions.isEmpty(), qPrintable(m_fixture.questions.value(0).message));
+        QCOMPARE(m_fixture.dialog->frame()->statusText(), message);
+    } else {
+        QCOMPARE(m_fixture.questions.size(), 1);
+        QCOMPARE(m_fixture.questions.at(0).titleId, 1632);
+        QCOMPARE(m_fixture.questions.at(0).message, message);
+        QCOMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t613 t650"));
+    }
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
-    QCOMPARE(m_fixture.dialog->frame()->statusText(), QStringLiteral("t613 t650"));
     QVERIFY(m_fixture.dialog->frame()->saveButton()->isEnabled());
 }
 

@@ -130,6 +130,8 @@ private slots:
     void byTimeWritesTheSpan();
     void partFetchedStaysDownloadable_data();
     void partFetchedStaysDownloadable();
+    void spanFetchedBeforeIsRefused_data();
+    void spanFetchedBeforeIsRefused();
     void byTimeFormTakesTypedSpans();
     void spanErrors_data();
     void spanErrors();
@@ -693,6 +695,54 @@ void tst_FileDownload::partFetchedStaysDownloadable()
     pushButton(d, "downloadButton")->click();
     QCOMPARE(lastToast(), getText(1138));
     QCOMPARE(callCount(QStringLiteral("StartDownloadRecordEx")), started);
+    d->cancel();
+}
+
+void tst_FileDownload::spanFetchedBeforeIsRefused_data()
+{
+    // The fields open at the current time, milliseconds included, and typing a part keeps
+    // them: the device counts whole seconds.
+    QTest::addColumn<int>("msec");
+    QTest::newRow("whole seconds") << 0;
+    QTest::newRow("fields holding milliseconds") << 437;
+}
+
+void tst_FileDownload::spanFetchedBeforeIsRefused()
+{
+    // The same part of a recording downloaded again by time: nothing is left to fetch, so it
+    // is refused as downloaded, not started and told as failed.
+    QFETCH(int, msec);
+    clearRecordFiles();
+    Widget_Playback_Video *w = searchAndOpen(3);
+    QVERIFY(w);
+    Widget_Playback_FileDownload *d = dialogOf(w);
+    QVERIFY(d);
+    pushButton(d, "downdateButton")->click();
+    const QDateTime s = at(QTime(2, 0, 2, msec));
+    const QDateTime e = at(QTime(2, 0, 5, msec));
+    setSpan(d, s, e);
+    pushButton(d, "downloadButton")->click();
+    QVERIFY(d->hasDownload());
+    QTRY_VERIFY(!d->isDownloading());
+    QVERIFY2(m_toasts.isEmpty(), qPrintable(m_toasts.join(QLatin1Char('\n'))));
+    QCOMPARE(recordFiles(QStringLiteral(".rf")).size(), 1);
+    const int started = callCount(QStringLiteral("StartDownloadRecordEx"));
+
+    // Nothing a failure would log to stderr either (the test platform's own notes aside).
+    QTest::failOnWarning(
+        QRegularExpression(QStringLiteral("^(?!This plugin does not support)")));
+    setSpan(d, s, e);
+    QCOMPARE(d->findChild<QLabel *>(QStringLiteral("sfsizedisplay"))->text(),
+             DownloadSpans::megabytes(0));
+    m_toasts.clear();
+    pushButton(d, "downloadButton")->click();
+    // A failure would be told once the device gave up.
+    QTRY_VERIFY(!d->isDownloading());
+    QCOMPARE(m_toasts, QStringList{getText(1138)});
+    QCOMPARE(callCount(QStringLiteral("StartDownloadRecordEx")), started);
+    QVERIFY(!d->isDownloading());
+    QVERIFY(pushButton(d, "downloadButton")->isEnabled());
+    QCOMPARE(recordFiles(QStringLiteral(".rf")).size(), 1);
     d->cancel();
 }
 

@@ -17,6 +17,7 @@
 #include "KVSimFleet.h"
 #include "KvCalendar.h"
 #include "KvCalendarButton.h"
+#include "KVRegistryNotices.h"
 #include "KVSkin.h"
 #include "KvComboBox.h"
 #include "KvTreeView.h"
@@ -103,6 +104,7 @@ private slots:
 
     void searchWithoutChannels();
     void clickTicksTheChannelsSearched();
+    void fifthTickIsToldOnce();
     void refusedChannelUsesNoWindow();
     void operatorWithoutRightsSearchesNothing();
     void monthSearchMarksDays();
@@ -382,6 +384,37 @@ void tst_PlaybackPage::clickTicksTheChannelsSearched()
     }
     click(wanted.at(0));
     QCOMPARE(m_model->checkedChannels(), QList<KVGroupChannel *>{wanted.at(0)});
+}
+
+// A click on the box of a fifth channel, four being ticked: refused, and said once.
+void tst_PlaybackPage::fifthTickIsToldOnce()
+{
+    qApp->setStyleSheet(KVSkin::styleSheet());
+    const auto plain = qScopeGuard([]() { qApp->setStyleSheet(QString()); });
+    KvTreeView *tree = m_page->tree();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    tree->expandAll();
+    KVGroupChannel *fifth = channel(m_devices.at(0), 2);
+    const QModelIndex index = m_model->indexForNode(fifth);
+    tree->scrollTo(index);
+    const QRect box = paintedBoxOf(tree, m_model.get(), index);
+    QVERIFY(box.isValid());
+    for (int n = 0; n < 4; ++n)
+        check(channel(m_devices.at(1), n));
+    QCoreApplication::processEvents();
+    QStringList told;
+    const QMetaObject::Connection heard = connect(
+        KVRegistryNotices::instance(), &KVRegistryNotices::shown, this,
+        [&told](const QString &text) { told << text; });
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
+    // Whatever the click sets going has its turn.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    disconnect(heard);
+    const QString limit = QStringLiteral("Only support 4 channel payback at the same time");
+    QCOMPARE(told, QStringList{limit});
+    QCOMPARE(m_model->checkedChannels().size(), 4);
+    QCOMPARE(index.data(KVGroupsModel::SelectionCheckRole).toInt(), int(Qt::Unchecked));
 }
 
 void tst_PlaybackPage::searchWithoutChannels()

@@ -321,6 +321,10 @@ int NetworkPage::setParam()
         // typed is checked even where the chosen mode greys its row out: it is still written.
         checked[size_t(row)] = edit && inputChanged(edit);
     }
+    // A number out of its range is refused as on every page: in the status line, naming the
+    // field and the range.
+    if (!checkEdits())
+        return SaveRefused;
     // A mode chosen anew makes the address the device's own: it must be one.
     if (inputChanged(m_pMode) && rowEdit(NetworkRules::Ip))
         checked[NetworkRules::Ip] = true;
@@ -337,8 +341,6 @@ int NetworkPage::setParam()
         return 1;
     }
 
-    if (!checkEdits())
-        return SaveRefused;
     const NetworkRules::Editions e = editions();
     NetworkSettings s = NetworkSettings::decode(m_record, e.havisk);
     auto address = [&texts](int row) {
