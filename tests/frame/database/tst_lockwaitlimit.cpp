@@ -36,6 +36,7 @@ private slots:
 
     void everyThreadWaitsOnlyUntilTheDeadline();
     void aWaitUnderWayEndsAtTheDeadline();
+    void noLockWaitRefusesAtOnce();
 
 private:
     LogDbFixture m_db;
@@ -127,6 +128,28 @@ void TstLockWaitLimit::aWaitUnderWayEndsAtTheDeadline()
     worker.join();
     QVERIFY2(ended, "the wait under way went on past the deadline");
     QCOMPARE(failure, SqlFailure::Busy);
+}
+
+// A read the GUI thread makes without waiting (the group tree read again) meets another
+// program's lock: refused at once, as a lock, however long the busy timeout; after the scope the
+// thread waits as before.
+void TstLockWaitLimit::noLockWaitRefusesAtOnce()
+{
+    SqlConnection::setBusyTimeout(120000);
+    SqlConnection::closeThreadConnection();
+    DatabaseLock other(userDatabaseFileName());
+    QVERIFY2(other.take(), qPrintable(other.error()));
+    QElapsedTimer refused;
+    refused.start();
+    {
+        SqlConnection::NoLockWait noWait;
+        SqlConnection conn;
+        QVERIFY(!conn.query().exec(QStringLiteral("SELECT COUNT(*) FROM TGroup")));
+        QCOMPARE(sqlFailureOf(conn.query().lastError()), SqlFailure::Busy);
+    }
+    // Generous: refused at once means far below the busy timeout.
+    QVERIFY2(refused.elapsed() < 30000, qPrintable(QString::number(refused.elapsed())));
+    QCOMPARE(SqlConnection::lockWaitLeftMs(), 120000);
 }
 
 QTEST_GUILESS_MAIN(TstLockWaitLimit)
