@@ -2,8 +2,8 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 PKGS  := cmake ninja-build g++ make ccache sqlite3 qt6-base-dev qt6-base-dev-tools \
-         qt6-multimedia-dev libqt6sql6-sqlite qt6-svg-dev libqt6svg6 libcurl4-openssl-dev \
-         libssl-dev libgl-dev qt6-qpa-plugins \
+         qt6-multimedia-dev libqt6sql6-sqlite libsqlite3-dev qt6-svg-dev libqt6svg6 \
+         libcurl4-openssl-dev libssl-dev libgl-dev qt6-qpa-plugins \
          libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libx264-164 pkg-config \
          lld python3-pyftpdlib tzdata
 SUDO  := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

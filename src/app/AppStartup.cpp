@@ -38,6 +38,7 @@
 #include "WorkerThreadSet.h"
 #include "KVLogWriter.h"
 #include "LogSpillFile.h"
+#include "SqlConnection.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -386,6 +387,9 @@ bool AppStartup::login()
 
 void AppStartup::requestTermination()
 {
+    // The bound runs from the signal: every wait for another program's lock, those under way on
+    // other threads included, ends by then (the close keeps this deadline, it never extends it).
+    SqlConnection::limitLockWaits(SqlConnection::CloseLockWaitMs);
     m_bTerminating = true;
     if (m_pMainWindow)
         m_pMainWindow->setAskBeforeClose(false);

@@ -27,6 +27,11 @@ public:
 
     // How long the end of the client waits for the exit row of the system log.
     static constexpr int ExitRecordTimeoutMs = 3000;
+    // The client ends within this of a termination signal, also while another program holds
+    // the database: from the signal on no wait for its lock, one under way included, goes past
+    // SqlConnection::CloseLockWaitMs; the rest is the close's own work. It holds from a signal
+    // during start-up's notices and questions as well as from one while the main window runs.
+    static constexpr int TerminationEndMs = 6000;
     // A worker thread still busy when its set stopped it (a write waiting on the database's
     // busy timeout) gets this long more before the process ends.
     static constexpr int LeftoverThreadTimeoutMs = 10000;

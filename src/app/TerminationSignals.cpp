@@ -1,5 +1,6 @@
 #include "TerminationSignals.h"
 
+#include "SqlConnection.h"
 #include "VexaLog.h"
 
 #include <QSocketNotifier>
@@ -17,8 +18,11 @@ const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void onSignal(int sig)
 {
-    // Only async-signal-safe work here: one byte into the pair, errno left as it was.
+    // Only async-signal-safe work here: the deadline for waits on another program's lock (a
+    // wait on the GUI thread would keep the byte below unread until it ended), one byte into
+    // the pair, errno left as it was.
     const int saved = errno;
+    SqlConnection::limitLockWaitsFromSignalHandler(SqlConnection::CloseLockWaitMs);
     const char byte = char(sig);
     if (s_pair[0] >= 0)
         (void)::write(s_pair[0], &byte, 1);

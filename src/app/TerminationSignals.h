@@ -6,7 +6,9 @@ class QSocketNotifier;
 
 // Turns SIGTERM, SIGINT and SIGHUP (session logout, service manager, Ctrl+C) into a Qt signal
 // on the GUI thread, so that the client ends through its ordered shutdown rather than being
-// cut off. The handler only writes the signal number to a socket pair; the event loop reads it.
+// cut off. The handler only brings the deadline for waits on another program's lock near (a
+// wait on the GUI thread would otherwise keep the signal unread until it ended) and writes the
+// signal number to a socket pair; the event loop reads it.
 // One instance per process.
 class TerminationSignals : public QObject
 {

@@ -72,7 +72,7 @@ bool hasTable(QSqlQuery &q, const QString &table)
 {
     q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
     q.addBindValue(table);
-    return q.exec() && q.next();
+    return execPrepared(q) && q.next();
 }
 
 // Raises each new sequence to the old one, so IDs deleted before the update are never reused.
@@ -92,7 +92,7 @@ bool carrySequences(QSqlQuery &oldQ, QSqlQuery &newQ, const QStringList &copied)
             QStringLiteral("UPDATE sqlite_sequence SET seq = MAX(seq, ?) WHERE name = ?"));
         newQ.addBindValue(seq);
         newQ.addBindValue(name);
-        if (!newQ.exec()) {
+        if (!execPrepared(newQ)) {
             qCDebug(lcFrame) << "restore: sequence of" << name << "not carried:"
                      << newQ.lastError().text();
             return false;
@@ -101,7 +101,7 @@ bool carrySequences(QSqlQuery &oldQ, QSqlQuery &newQ, const QStringList &copied)
             newQ.prepare(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"));
             newQ.addBindValue(name);
             newQ.addBindValue(seq);
-            if (!newQ.exec()) {
+            if (!execPrepared(newQ)) {
                 qCDebug(lcFrame) << "restore: sequence of" << name << "not carried:"
                          << newQ.lastError().text();
                 return false;
@@ -282,7 +282,7 @@ bool copyTableFromBackup(QSqlQuery &oldQuery, QSqlQuery &newQuery, const QString
             else
                 newQuery.bindValue(i, v.toString());
         }
-        if (!newQuery.exec()) {
+        if (!execPrepared(newQuery)) {
             qCDebug(lcFrame) << "restore: a row of" << table << "could not be inserted:"
                      << newQuery.lastError().text();
             return false;

@@ -128,7 +128,7 @@ LogRows selectLogs(SqlConnection &conn, const KVLogFilter &f, LogKind kind,
     q.prepare(sql);
     for (const QVariant &v : values)
         q.addBindValue(v);
-    if (!q.exec()) {
+    if (!execPrepared(q)) {
         qCDebug(lcFrame) << "log query failed:" << q.lastError().text();
         return LogRows::failed(sqlErrorText(q));
     }
@@ -202,7 +202,7 @@ bool deleteUpTo(SqlConnection &conn, LogKind kind, const QDateTime &cutoff)
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE HappenTime <= ?")
                   .arg(QString::fromLatin1(tableName(kind))));
     q.addBindValue(KVLogStruct::happenTimeText(cutoff));
-    if (!q.exec()) {
+    if (!execPrepared(q)) {
         qCDebug(lcFrame) << "old log rows not deleted from" << tableName(kind) << ":"
                  << q.lastError().text();
         return false;
@@ -223,7 +223,7 @@ QSqlError runInsert(const QString &sql, const QVariantList &values, const char *
     auto run = [&](QSqlQuery &q) {
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values.at(i));
-        if (q.exec())
+        if (execPrepared(q))
             return QSqlError();
         qCDebug(lcFrame) << what << "log row not written:" << q.lastError().text();
         return q.lastError();

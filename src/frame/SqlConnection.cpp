@@ -5,18 +5,22 @@
 #include "UserSettings.h"
 
 #include <QAtomicInt>
-#include <QDeadlineTimer>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlResult>
+#include <QThread>
 #include <QUrl>
 
 #include <atomic>
 #include <memory>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace {
 
@@ -29,8 +33,27 @@ public:
 };
 
 QAtomicInt g_busyTimeoutMs = 5000;
-// The moment (QDeadlineTimer's clock, milliseconds) past which no lock is waited for; 0: none.
+// The moment (monotonicMs) past which no lock is waited for; 0: none. Lock-free, so a signal
+// handler may set it.
 std::atomic<qint64> g_lockWaitDeadline{0};
+static_assert(std::atomic<qint64>::is_always_lock_free);
+
+// Milliseconds of the monotonic clock; async-signal-safe (clock_gettime is).
+qint64 monotonicMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Brings the deadline to `deadline` unless one is set nearer; async-signal-safe.
+void bringDeadlineTo(qint64 deadline)
+{
+    qint64 was = g_lockWaitDeadline.load();
+    while ((was == 0 || deadline < was)
+           && !g_lockWaitDeadline.compare_exchange_weak(was, deadline)) {
+    }
+}
 
 struct ThreadConnection
 {
@@ -70,17 +93,76 @@ void enableForeignKeys(QSqlQuery &q)
         qCDebug(lcFrame) << "foreign keys could not be enabled:" << q.lastError().text();
 }
 
-// Shortens the connection's wait for a lock to what is left before the deadline, if one is set.
-void applyLockWaitLimit(QSqlDatabase &db)
+// The longest sleep between two looks at a lock: a deadline set meanwhile (closing) ends a wait
+// already under way within this.
+constexpr qint64 kLockLookMs = 10;
+
+// How long a wait for a lock that began `waitedMs` ago may still go on: the connection's own
+// busy timeout, cut at the closing deadline when one is set.
+qint64 lockWaitLeft(qint64 timeoutMs, qint64 waitedMs)
 {
+    qint64 left = timeoutMs - waitedMs;
     const qint64 deadline = g_lockWaitDeadline.load();
-    if (deadline == 0 || !db.isOpen())
-        return;
-    const qint64 left = deadline - QDeadlineTimer::current().deadline();
-    const qint64 wait = qBound<qint64>(0, left, qint64(g_busyTimeoutMs.loadRelaxed()));
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(wait)))
-        qCDebug(lcFrame) << "the wait for locks could not be shortened:" << q.lastError().text();
+    if (deadline != 0)
+        left = qMin(left, deadline - monotonicMs());
+    return left;
+}
+
+// Scopes of SqlConnection::NoLockWait open on this thread.
+thread_local int t_noLockWait = 0;
+
+// SQLite's busy handler for every connection: it reads the deadline at each look, so a wait
+// that began before the close was asked for ends with the others. A connection is used by one
+// thread only, so the start of its current wait is the thread's.
+int waitForLock(void *timeoutMs, int count)
+{
+    if (t_noLockWait > 0)
+        return 0;
+    thread_local qint64 t_startMs = 0;
+    const qint64 now = monotonicMs();
+    if (count == 0)
+        t_startMs = now;
+    const qint64 left =
+        lockWaitLeft(qint64(reinterpret_cast<quintptr>(timeoutMs)), now - t_startMs);
+    if (left <= 0)
+        return 0;
+    QThread::msleep(qMin<qint64>(left, count < 4 ? count + 1 : kLockLookMs));
+    return 1;
+}
+
+// The driver's SQLite handle of an open connection, or null.
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+// Puts the connection's waits for locks under waitForLock, with the busy timeout of now.
+void installLockWait(QSqlDatabase &db)
+{
+    if (sqlite3 *handle = sqliteHandle(db)) {
+        const quintptr timeout = quintptr(qMax(0, g_busyTimeoutMs.loadRelaxed()));
+        sqlite3_busy_handler(handle, waitForLock, reinterpret_cast<void *>(timeout));
+    } else {
+        qCWarning(lcFrame) << "the database driver gives no handle: locks wait as it decides";
+    }
+}
+
+// Whether the statement was never prepared (its prepare failed): running it would only give
+// the driver's "Parameter count mismatch" in place of the prepare's reason.
+bool unprepared(const QSqlQuery &q)
+{
+    const QSqlResult *result = q.result();
+    if (!result || !q.lastError().isValid())
+        return false;
+    const QVariant v = result->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3_stmt*") != 0)
+        return false;
+    return *static_cast<sqlite3_stmt *const *>(v.constData()) == nullptr;
 }
 
 } // namespace
@@ -114,7 +196,6 @@ void SqlConnection::openDefault()
 {
     if (t_connection && t_connection->valid) {
         m_db = t_connection->db;
-        applyLockWaitLimit(m_db);
         m_query = QSqlQuery(m_db);
         return;
     }
@@ -146,7 +227,7 @@ bool SqlConnection::openPath(const QString &path)
     m_query = QSqlQuery(m_db);
     if (ok) {
         enableForeignKeys(m_query);
-        applyLockWaitLimit(m_db);
+        installLockWait(m_db);
     }
     return ok;
 }
@@ -174,7 +255,7 @@ QString SqlConnection::nameById(const QString &table, qint64 id)
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("SELECT Name FROM \"%1\" WHERE ID = ?").arg(table));
     q.addBindValue(id);
-    if (!q.exec()) {
+    if (!execPrepared(q)) {
         qCDebug(lcFrame) << "nameById failed:" << table << q.lastError().text();
         return QString();
     }
@@ -222,16 +303,34 @@ int SqlConnection::busyTimeout()
 
 void SqlConnection::limitLockWaits(int ms)
 {
-    // 0 stands for "none", so a deadline never lands on it.
-    g_lockWaitDeadline.store(ms < 0 ? 0 : qMax<qint64>(1, QDeadlineTimer(ms).deadline()));
-    if (!t_connection || !t_connection->valid || !t_connection->db.isOpen())
-        return;
-    if (ms >= 0) {
-        applyLockWaitLimit(t_connection->db);
+    // 0 stands for "none", so a deadline never lands on it. Every connection's busy handler
+    // reads it at its next look, also in a wait already under way.
+    if (ms < 0) {
+        g_lockWaitDeadline.store(0);
         return;
     }
-    QSqlQuery q(t_connection->db);
-    q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(g_busyTimeoutMs.loadRelaxed()));
+    // A close after a termination signal keeps the signal's deadline.
+    bringDeadlineTo(qMax<qint64>(1, monotonicMs() + ms));
+}
+
+void SqlConnection::limitLockWaitsFromSignalHandler(int ms)
+{
+    bringDeadlineTo(monotonicMs() + (ms < 0 ? 0 : ms));
+}
+
+SqlConnection::NoLockWait::NoLockWait()
+{
+    ++t_noLockWait;
+}
+
+SqlConnection::NoLockWait::~NoLockWait()
+{
+    --t_noLockWait;
+}
+
+int SqlConnection::lockWaitLeftMs()
+{
+    return int(qMax<qint64>(0, lockWaitLeft(g_busyTimeoutMs.loadRelaxed(), 0)));
 }
 
 void SqlConnection::closeThreadConnection()
@@ -278,13 +377,19 @@ QString sqlQuoted(const QString &identifier)
 
 bool execLogged(QSqlQuery &q, const QLoggingCategory &(*category)(), const char *context)
 {
-    if (q.exec())
+    if (execPrepared(q))
         return true;
     if (context)
         qCDebug(category) << context << q.lastError().text();
     else
         qCDebug(category) << q.lastError().text();
     return false;
+}
+
+bool execPrepared(QSqlQuery &q)
+{
+    // A statement whose prepare failed (a lock on the schema, say) keeps that reason.
+    return !unprepared(q) && q.exec();
 }
 
 QString sqlErrorText(const QSqlQuery &q)

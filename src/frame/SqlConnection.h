@@ -15,7 +15,8 @@
 // holder made on a thread opens the user database (the settings ini path with ".db") and caches
 // the connection for that thread; every later holder on that thread shares it, so no file is
 // reopened and no connection crosses threads. Foreign keys are on for every connection;
-// concurrent writers wait on SQLite's busy timeout instead of failing at once.
+// concurrent writers wait for another's lock up to the busy timeout (and never past the closing
+// deadline, limitLockWaits) instead of failing at once.
 //
 // Use query() with prepare() and bound values only; table and column names are program constants.
 class SqlConnection
@@ -54,10 +55,27 @@ public:
     // that takes longer, and what the database refuses then is kept beside it (LogSpillFile).
     static constexpr int CloseLockWaitMs = 3000;
     // From now on no statement waits for another connection's lock past `ms` from now, on any
-    // thread: the calling thread's connection at once, every other one from its next holder.
-    // Closing sets it (CloseLockWaitMs); a later call replaces the deadline, a negative `ms`
+    // thread, also a wait already under way: every connection's busy handler reads the deadline
+    // at each look (every few milliseconds). A termination signal and closing set it
+    // (CloseLockWaitMs); a later call only ever brings the deadline nearer, a negative `ms`
     // removes it.
     static void limitLockWaits(int ms);
+    // limitLockWaits for a signal handler (async-signal-safe): the thread a wait for a lock
+    // holds (the GUI thread, say) could not read the signal before that wait ended.
+    static void limitLockWaitsFromSignalHandler(int ms);
+    // How long a statement of a connection opened now would wait for a lock at most.
+    static int lockWaitLeftMs();
+    // While one lives, statements on the calling thread do not wait for another connection's
+    // lock at all: they are refused at once (a read on the GUI thread that must never hold the
+    // window). Scopes nest.
+    class NoLockWait
+    {
+    public:
+        NoLockWait();
+        ~NoLockWait();
+        NoLockWait(const NoLockWait &) = delete;
+        NoLockWait &operator=(const NoLockWait &) = delete;
+    };
     // Closes the calling thread's cached connection; the next holder reopens the user database.
     // Used when the database file is replaced (tests, restore).
     static void closeThreadConnection();
@@ -80,9 +98,15 @@ private:
 QString sqlQuoted(const QString &identifier);
 
 // Runs a prepared statement. On failure the database's message goes to the debug log of
-// `category`, after `context` when one is given, and the result is false.
+// `category`, after `context` when one is given, and the result is false. A statement whose
+// prepare failed is not run: its error stays the prepare's (a lock, a missing table).
 bool execLogged(QSqlQuery &q, const QLoggingCategory &(*category)(),
                 const char *context = nullptr);
+
+// Runs a prepared (and bound) statement unless its prepare failed: the statement's error then
+// stays the prepare's (a lock, a missing table), never the driver's "Parameter count mismatch"
+// for a statement it never had.
+bool execPrepared(QSqlQuery &q);
 
 // The database's message for the statement's last failure.
 QString sqlErrorText(const QSqlQuery &q);

@@ -1,6 +1,7 @@
 #include "KVGroup.h"
 
 #include "KVDevice.h"
+#include "KVGroupChannel.h"
 #include "KVGroupDevice.h"
 #include "KVGroupDeviceTable.h"
 
@@ -79,6 +80,32 @@ bool KVGroup::loadGroupDevices(QString *error)
         connectGroupDevice(gd);
     }
     return contentsRead();
+}
+
+bool KVGroup::readMissing(QList<KVGroupChannel *> *added, QString *error)
+{
+    if (!m_devicesRead) {
+        // A device list that failed holds no device, so nothing read is dropped.
+        const bool ok = loadGroupDevices(error);
+        for (KVGroupDevice *gd : std::as_const(m_groupDevices))
+            added->append(gd->groupChannels());
+        return ok;
+    }
+    bool ok = true;
+    for (KVGroupDevice *gd : std::as_const(m_groupDevices)) {
+        if (gd->channelsRead())
+            continue;
+        // Its channel list failed as a whole: it holds none to lose.
+        QString channelsError;
+        if (gd->loadChannels(&channelsError)) {
+            added->append(gd->groupChannels());
+        } else if (ok) {
+            ok = false;
+            if (error)
+                *error = channelsError;
+        }
+    }
+    return ok;
 }
 
 bool KVGroup::contentsRead() const

@@ -4,6 +4,7 @@
 
 #include <QList>
 
+class KVGroupChannel;
 class KVGroupDevice;
 
 // A group of the device tree: one row of TGroup; it owns its group devices.
@@ -30,6 +31,11 @@ public:
     // Whether the group and every device of it were read whole; one that was not takes no new
     // devices (a device read as absent would be added twice).
     bool contentsRead() const;
+    // Reads what a read in part left out: the devices when their list was not read, else the
+    // channels of each device whose channels were not. Nothing read before is replaced; the
+    // channels read now are appended to `added`. False, with the database's message, when a
+    // read failed again.
+    bool readMissing(QList<KVGroupChannel *> *added, QString *error);
     bool removeGroupDeviceAt(int row);
     bool removeGroupDevice(KVGroupDevice *groupDevice);
     int findDuplicate(const KVGroupDevice *groupDevice, int mode) const;

@@ -36,6 +36,23 @@ namespace {
 KVGroupsModel *g_currentGroupsModel = nullptr;
 constexpr int kTreeNotReadText = 4641;
 constexpr int kTreeNotSavedText = 4643;
+constexpr int kTreeReadAgainText = 4809;
+
+// Whether the tables of the tree can be read now: on the asking (recorder's) thread, where it
+// may wait the busy timeout for another program's lock.
+KVReadRetry::HandOver probeTree(KVGroupsModel *model, QString *error)
+{
+    SqlConnection conn;
+    QSqlQuery &q = conn.query();
+    for (const char *table : {"TGroup", "TGroupDevice", "TGroupChannel"}) {
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))
+            || !q.next()) {
+            *error = sqlErrorText(q);
+            return {};
+        }
+    }
+    return [model] { model->readAgainNow(); };
+}
 }
 
 KVGroupsModel *KVGroupsModel::current()
@@ -47,6 +64,7 @@ KVGroupsModel *KVGroupsModel::current()
 
 KVGroupsModel::KVGroupsModel(QObject *parent)
     : QAbstractItemModel(parent)
+    , m_retry(this, [this](QString *error) { return probeTree(this, error); })
 {
     qRegisterMetaType<OBJECT_TYPE_E>("OBJECT_TYPE_E");
     g_currentGroupsModel = this;
@@ -65,6 +83,7 @@ void KVGroupsModel::load()
     m_checkedCount = 0;
     SqlRead<QList<KVGroup *>> read = KVGroupTable().selectGroups();
     QString failure = read.error();
+    m_groupsRead = read.ok();
     m_groups = read.take();
     for (KVGroup *g : std::as_const(m_groups)) {
         g->setParent(this);
@@ -78,7 +97,67 @@ void KVGroupsModel::load()
     if (!failure.isEmpty()) {
         qCWarning(lcModel) << "the group tree could not be read whole:" << failure;
         KVRegistryNotices::showText(getText(kTreeNotReadText).arg(failure));
+        m_retry.start();
     }
+}
+
+bool KVGroupsModel::treeRead() const
+{
+    if (!m_groupsRead)
+        return false;
+    for (const KVGroup *g : m_groups) {
+        if (!g->contentsRead())
+            return false;
+    }
+    return true;
+}
+
+void KVGroupsModel::readAgain()
+{
+    if (treeRead())
+        return;
+    // The recorder's thread found the tables readable a moment ago; a lock taken since refuses
+    // this read at once instead of holding the window, and the next ask tries again.
+    SqlConnection::NoLockWait noWait;
+    QString failure;
+    QList<KVGroupChannel *> added;
+    beginResetModel();
+    if (!m_groupsRead) {
+        SqlRead<QList<KVGroup *>> read = KVGroupTable().selectGroups();
+        if (read.ok()) {
+            m_groupsRead = true;
+            m_groups = read.take();
+            for (KVGroup *g : std::as_const(m_groups)) {
+                g->setParent(this);
+                connect(g, &KVGroup::checkStateChange, this,
+                        &KVGroupsModel::checkStateChangeResponce);
+                QString error;
+                if (!g->loadGroupDevices(&error) && failure.isEmpty())
+                    failure = error;
+                for (KVGroupDevice *gd : std::as_const(g->groupDevices()))
+                    added.append(gd->groupChannels());
+            }
+        } else {
+            failure = read.error();
+        }
+    } else {
+        for (KVGroup *g : std::as_const(m_groups)) {
+            QString error;
+            if (!g->readMissing(&added, &error) && failure.isEmpty())
+                failure = error;
+        }
+    }
+    rebuildHash();
+    endResetModel();
+    if (!added.isEmpty())
+        emit channelsReadAgain(added);
+    if (!failure.isEmpty()) {
+        qCDebug(lcModel) << "the group tree is still not read whole:" << failure;
+        m_retry.start();
+        return;
+    }
+    qCInfo(lcModel) << "the group tree is read now:" << added.size() << "channels more";
+    KVRegistryNotices::showTextId(kTreeReadAgainText);
 }
 
 void KVGroupsModel::buildIcons()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KVReadRetry.h"
+
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QIcon>
@@ -154,8 +156,18 @@ public:
     // The assignments as stored, applied to the channels of the tree. What the channels hold
     // afterwards is what the tree takes to be stored: saves write only the channels that differ
     // from it, so rows a failed read never brought in are never deleted or rewritten.
-    void loadRecordScheduleAssignments(const QList<KVLocalRecordSchedule> &records);
-    void loadAlarmConfigAssignments(const QList<KVChannelAlarmStrategy> &records);
+    // With `only`, just those channels (read again since) take their rows, and what the others
+    // hold stays as it is.
+    void loadRecordScheduleAssignments(const QList<KVLocalRecordSchedule> &records,
+                                       const QList<KVGroupChannel *> *only = nullptr);
+    void loadAlarmConfigAssignments(const QList<KVChannelAlarmStrategy> &records,
+                                    const QList<KVGroupChannel *> *only = nullptr);
+    // Whether the groups and all their devices and channels were read. A tree read in part is
+    // read again by its KVReadRetry (asked by the recorder's tick, which waits for the lock on
+    // its thread; the tree itself is then read here without waiting): what comes in is added,
+    // nothing read before is replaced, channelsReadAgain() is emitted and the operator told.
+    bool treeRead() const;
+    bool readRetryPending() const { return m_retry.pending(); }
     // Each in a transaction of its own; false (and nothing taken as stored) when it failed.
     bool saveRecordScheduleAssignments();
     bool saveAlarmConfigAssignments();
@@ -183,9 +195,13 @@ signals:
     void deleteItemForhotSpotDeleted(QList<int> ids);
     void localRecordScheduleStateChange(QModelIndex index);
     void modifyItemRequest(OBJECT_TYPE_E itemType, qint64 id, QString newName);
+    // Channels a read again brought into the tree: the schedule and the linkage give them their
+    // strategies as at start.
+    void channelsReadAgain(const QList<KVGroupChannel *> &channels);
 
 public slots:
     void checkStateChangeResponce();
+    void readAgainNow() { readAgain(); }
     void localRecordScheduleStateChangeRes(QModelIndex index);
 
 private:
@@ -198,6 +214,8 @@ private:
     };
 
     void load();
+    // On this object's thread, without waiting for a lock: reads what the tree lacks.
+    void readAgain();
     void buildIcons();
     void rebuildHash();
     void refreshGroupSubtree(KVGroup *group);
@@ -254,4 +272,7 @@ private:
     // what it loaded and what it has written since. A channel missing here holds no row.
     QHash<qint64, RecordAssignment> m_storedRecord;
     QHash<qint64, qint64> m_storedAlarm;
+    // The group list itself was read (else the tree is empty until it is).
+    bool m_groupsRead = true;
+    KVReadRetry m_retry;
 };

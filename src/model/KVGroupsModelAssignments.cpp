@@ -257,7 +257,24 @@ void KVGroupsModel::detachAlarmConfig(qint64 id)
                     ch->m_alarmConfigID = -1;
 }
 
-void KVGroupsModel::loadRecordScheduleAssignments(const QList<KVLocalRecordSchedule> &records)
+namespace {
+// Every channel of the tree, or only those given.
+QList<KVGroupChannel *> channelsOf(const QList<KVGroup *> &groups,
+                                   const QList<KVGroupChannel *> *only)
+{
+    if (only)
+        return *only;
+    QList<KVGroupChannel *> all;
+    for (KVGroup *g : groups) {
+        for (KVGroupDevice *gd : std::as_const(g->groupDevices()))
+            all.append(gd->groupChannels());
+    }
+    return all;
+}
+} // namespace
+
+void KVGroupsModel::loadRecordScheduleAssignments(const QList<KVLocalRecordSchedule> &records,
+                                                  const QList<KVGroupChannel *> *only)
 {
     QHash<qint64, const KVLocalRecordSchedule *> byChannel;
     // The first row of a channel counts, as it always did.
@@ -265,45 +282,40 @@ void KVGroupsModel::loadRecordScheduleAssignments(const QList<KVLocalRecordSched
         if (!byChannel.contains(r.ChannelID))
             byChannel.insert(r.ChannelID, &r);
     }
-    m_storedRecord.clear();
-    for (KVGroup *g : std::as_const(m_groups)) {
-        for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
-            for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
-                if (const KVLocalRecordSchedule *r = byChannel.value(ch->ID)) {
-                    ch->m_recordStrategy = r->strategy;
-                    ch->IsChecked = r->IsChecked;
-                    ch->IsStart = r->IsStart;
-                    if (r->strategy)
-                        r->strategy->addChannel(ch);
-                }
-                // A row whose strategy was not loaded is not known here: taken as none, it is
-                // left alone until the channel is given a strategy.
-                const RecordAssignment now = recordAssignmentOf(ch);
-                if (now.strategyId != -1)
-                    m_storedRecord.insert(ch->ID, now);
-            }
+    if (!only)
+        m_storedRecord.clear();
+    for (KVGroupChannel *ch : channelsOf(m_groups, only)) {
+        if (const KVLocalRecordSchedule *r = byChannel.value(ch->ID)) {
+            ch->m_recordStrategy = r->strategy;
+            ch->IsChecked = r->IsChecked;
+            ch->IsStart = r->IsStart;
+            if (r->strategy)
+                r->strategy->addChannel(ch);
         }
+        // A row whose strategy was not loaded is not known here: taken as none, it is left
+        // alone until the channel is given a strategy.
+        const RecordAssignment now = recordAssignmentOf(ch);
+        if (now.strategyId != -1)
+            m_storedRecord.insert(ch->ID, now);
     }
 }
 
-void KVGroupsModel::loadAlarmConfigAssignments(const QList<KVChannelAlarmStrategy> &records)
+void KVGroupsModel::loadAlarmConfigAssignments(const QList<KVChannelAlarmStrategy> &records,
+                                               const QList<KVGroupChannel *> *only)
 {
     QHash<qint64, qint64> byChannel;
     for (const KVChannelAlarmStrategy &r : records) {
         if (!byChannel.contains(r.ChannelID))
             byChannel.insert(r.ChannelID, r.StrategyID);
     }
-    m_storedAlarm.clear();
-    for (KVGroup *g : std::as_const(m_groups)) {
-        for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
-            for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
-                auto it = byChannel.constFind(ch->ID);
-                if (it != byChannel.constEnd())
-                    ch->m_alarmConfigID = it.value();
-                if (ch->m_alarmConfigID != -1)
-                    m_storedAlarm.insert(ch->ID, ch->m_alarmConfigID);
-            }
-        }
+    if (!only)
+        m_storedAlarm.clear();
+    for (KVGroupChannel *ch : channelsOf(m_groups, only)) {
+        auto it = byChannel.constFind(ch->ID);
+        if (it != byChannel.constEnd())
+            ch->m_alarmConfigID = it.value();
+        if (ch->m_alarmConfigID != -1)
+            m_storedAlarm.insert(ch->ID, ch->m_alarmConfigID);
     }
 }
 

@@ -12,7 +12,7 @@
 namespace {
 bool runRightRowQuery(QSqlQuery &q, const QString &table, const char *what)
 {
-    if (q.exec())
+    if (execPrepared(q))
         return true;
     qCDebug(lcModel) << table << what << "failed:" << q.lastError().text();
     return false;

@@ -55,50 +55,6 @@ QRecursiveMutex &KVTreeServices::recorderMutex()
     return mutex;
 }
 
-namespace {
-struct ReadRetries
-{
-    QMutex mutex;
-    QHash<const void *, std::function<void()>> asks;
-};
-
-ReadRetries &readRetries()
-{
-    static ReadRetries retries;
-    return retries;
-}
-} // namespace
-
-void KVTreeServices::setReadRetry(const void *owner, std::function<void()> ask)
-{
-    ReadRetries &r = readRetries();
-    QMutexLocker lock(&r.mutex);
-    r.asks.insert(owner, std::move(ask));
-}
-
-void KVTreeServices::clearReadRetry(const void *owner)
-{
-    ReadRetries &r = readRetries();
-    QMutexLocker lock(&r.mutex);
-    r.asks.remove(owner);
-}
-
-void KVTreeServices::askReadRetries()
-{
-    // Under the mutex: an owner going away waits until its ask has posted its read.
-    ReadRetries &r = readRetries();
-    QMutexLocker lock(&r.mutex);
-    for (const std::function<void()> &ask : std::as_const(r.asks))
-        ask();
-}
-
-bool KVTreeServices::readRetryPending()
-{
-    ReadRetries &r = readRetries();
-    QMutexLocker lock(&r.mutex);
-    return !r.asks.isEmpty();
-}
-
 void KVTreeServices::reportDeviceLoggedIn(KVDevice *device)
 {
     if (g_recorder && device)

@@ -75,15 +75,6 @@ public:
     static QRecursiveMutex &scheduleMutex();
     static QRecursiveMutex &recorderMutex();
 
-    // Settings another program kept from being read at start (the recording schedule, the
-    // alarm linkage) ask to be read again: the recorder's tick calls every `ask` from its
-    // thread, every few seconds, until its owner clears it (read now, or gone). `ask` only
-    // posts the read to its owner's thread; clearing waits for a call under way.
-    static void setReadRetry(const void *owner, std::function<void()> ask);
-    static void clearReadRetry(const void *owner);
-    static void askReadRetries();
-    static bool readRetryPending();
-
     // Recorder and alarm calls that tolerate a missing implementation.
     static void reportDeviceLoggedIn(KVDevice *device);
     static void stopDeviceLoginFailed(KVDevice *device);

@@ -31,7 +31,7 @@ bool writeFlags(SqlConnection &conn, qint64 userId, const QList<bool> &flags)
     for (bool f : flags)
         q.addBindValue(f ? 1 : 0);
     q.addBindValue(userId);
-    if (q.exec())
+    if (execPrepared(q))
         return true;
     qCDebug(lcModel) << "TUser rights update failed:" << q.lastError().text();
     return false;
@@ -57,7 +57,7 @@ SqlRead<KVUserBaseRight *> KVUserRightTable::readBaseRight(SqlConnection &conn,
     q.prepare(QStringLiteral("SELECT %1 FROM TUser WHERE ID = ?")
                   .arg(QLatin1String(kRightColumns)));
     q.addBindValue(user->ID);
-    if (!q.exec()) {
+    if (!execPrepared(q)) {
         qCDebug(lcModel) << "TUser rights read failed:" << q.lastError().text();
         return SqlRead<KVUserBaseRight *>::failed(q.lastError().text());
     }
@@ -87,7 +87,7 @@ bool KVUserRightTable::saveRightsRows(SqlConnection &conn, const KVUser *user,
     QSqlQuery children(conn.database());
     children.prepare(QStringLiteral("SELECT ID FROM TUser WHERE ParentUserID = ?"));
     children.addBindValue(user->ID);
-    if (!children.exec()) {
+    if (!execPrepared(children)) {
         qCDebug(lcModel) << "TUser child lookup failed:" << children.lastError().text();
         return false;
     }
@@ -99,7 +99,7 @@ bool KVUserRightTable::saveRightsRows(SqlConnection &conn, const KVUser *user,
         row.prepare(QStringLiteral("SELECT ID, %1 FROM TUser WHERE ID = ?")
                         .arg(QLatin1String(kRightColumns)));
         row.addBindValue(childId);
-        if (!row.exec()) {
+        if (!execPrepared(row)) {
             qCDebug(lcModel) << "TUser child rights read failed:" << row.lastError().text();
             return false;
         }

@@ -18,7 +18,7 @@ const char kColumns[] = "ID, Name, Password, Type, ParentUserID, LoginTimes, Las
 
 bool runUserQuery(QSqlQuery &q, const char *what)
 {
-    if (q.exec())
+    if (execPrepared(q))
         return true;
     qCDebug(lcModel) << "KVUserTable:" << what << "failed:" << q.lastError().text();
     return false;

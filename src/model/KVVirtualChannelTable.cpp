@@ -12,7 +12,7 @@
 
 static bool runVirtualChannelQuery(QSqlQuery &query, const char *what)
 {
-    if (query.exec())
+    if (execPrepared(query))
         return true;
     qCDebug(lcModel) << "TVirtualChannel" << what << "failed:" << query.lastError().text();
     return false;

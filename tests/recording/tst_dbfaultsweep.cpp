@@ -555,6 +555,38 @@ QList<Operation> operations()
 
 } // namespace faultsweep
 
+// Collects, while it lives, every message of the client's own logging categories, traces
+// included.
+class ReasonWatch
+{
+public:
+    explicit ReasonWatch(QStringList *into)
+    {
+        s_into = into;
+        QLoggingCategory::setFilterRules(QStringLiteral("vexa.*.debug=true"));
+        s_previous = qInstallMessageHandler(&ReasonWatch::take);
+    }
+    ~ReasonWatch()
+    {
+        qInstallMessageHandler(s_previous);
+        QLoggingCategory::setFilterRules(QString());
+        s_into = nullptr;
+    }
+
+private:
+    static void take(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (s_into && context.category && qstrncmp(context.category, "vexa.", 5) == 0)
+            s_into->append(text);
+        // The traces switched on here stay out of the test's output; the rest goes on as ever.
+        if (type != QtDebugMsg && s_previous)
+            s_previous(type, context, text);
+    }
+
+    static inline QStringList *s_into = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 class TestDbFaultSweep : public QObject
 {
     Q_OBJECT
@@ -612,6 +644,10 @@ private slots:
         if (operation.before)
             operation.before(s);
         bool reported = false;
+        // Every refusal the client logs or shows names what refused: never the driver's word
+        // for a statement run although its prepare had failed.
+        QStringList said;
+        const ReasonWatch reasons(&said);
         {
             DatabaseLock other(env.dbPath);
             if (locked)
@@ -628,6 +664,9 @@ private slots:
         } else if (operation.kind == Kind::Write) {
             QVERIFY2(!reported, "a refused write reported success");
         }
+        said << env.toasts;
+        for (const QString &text : std::as_const(said))
+            QVERIFY2(!text.contains(QStringLiteral("Parameter count mismatch")), qPrintable(text));
         QCOMPARE(allRows(env.dbPath), before);
         // A load is closed as a session closes, with the database back: it writes nothing it
         // did not read. (A refused write of the operator is written then, as saved.)

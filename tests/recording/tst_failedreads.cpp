@@ -7,14 +7,21 @@
 #include "KVGroupChannel.h"
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
+#include "KVLocalRecordFileInfo.h"
+#include "KVLocalRecordFileInfoTable.h"
 #include "KVLocalRecordStrategy.h"
 #include "KVLocalRecordStrategyTime.h"
+#include "KVReadRetry.h"
 #include "KVTreeServices.h"
+#include "SqlConnection.h"
 
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QSqlRecord>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 // The local recording schedule and the alarm linkage read at start while another program holds
 // the database, and the saves of the schedule afterwards: what was not read is never deleted or
@@ -98,6 +105,53 @@ bool toastShown(const QStringList &toasts, int textId)
                        [&](const QString &t) { return text.match(t).hasMatch(); });
 }
 
+// The longest time the GUI thread went without turning its event loop since it was made.
+class GuiBlockWatch
+{
+public:
+    GuiBlockWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+        m_since.start();
+        m_timer.start();
+    }
+    double longestMs()
+    {
+        look();
+        return m_longestNs / 1e6;
+    }
+
+private:
+    void look()
+    {
+        m_longestNs = qMax(m_longestNs, m_since.nsecsElapsed());
+        m_since.restart();
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longestNs = 0;
+};
+
+// The calling thread's connection opened afresh on the test's database, with the busy timeout
+// of now and no schema read yet.
+bool reopen(const QString &path)
+{
+    SqlConnection::closeThreadConnection();
+    return SqlConnection().openFile(path);
+}
+
+// One ask of the readers, as the recorder's tick makes it, on the calling thread (not the GUI
+// thread), with a connection of its own on the test's database.
+void askFrom(const QString &path)
+{
+    if (reopen(path))
+        KVReadRetry::askNext();
+    SqlConnection::closeThreadConnection();
+}
+
 KVGroupChannel *seededChannel(KVGroupsModel &groups, int n)
 {
     return groups.groups().at(0)->groupDevices().at(0)->groupChannels().at(n);
@@ -158,37 +212,78 @@ private slots:
         QVERIFY(toastShown(env.toasts, 4645));
     }
 
-    // The schedule and the alarm linkage read under another program's lock are read again
-    // when the recorder's tick asks, until they are: the channels then hold their strategies
-    // as after a start without the lock, both can be changed again, and nothing stored moved.
-    void readsUnderALockAreReadAgainOnceItGoes()
+    // The schedule and the alarm linkage read under another program's lasting lock are read
+    // again off the GUI thread, with the real busy timeout: asked from threads of their own as
+    // from the recorder's, each reader is read once however often it is asked while its read
+    // waits, and the GUI thread turns its loop all the while. Once the lock goes the channels
+    // hold their strategies as after a start without the lock, both can be changed again, and
+    // nothing stored moved.
+    void readsUnderALockAreReadAgainOffTheGuiThread()
     {
-        ShortBusyTime shortWait;
         RegistryTestEnv env;
         const qint64 strategyId = seedSchedule(3);
         const QStringList before = scheduleRows();
         KVGroupsModel groups;
-        KVRecordScheModelManager *manager = nullptr;
-        KVAlarmConfigModelMng *linkage = nullptr;
         DatabaseLock other(env.dbPath);
         QVERIFY2(other.take(), qPrintable(other.error()));
-        manager = KVRecordScheModelManager::instance();
-        linkage = KVAlarmConfigModelMng::instance();
-        QVERIFY(!manager->scheduleRead());
-        QVERIFY(!linkage->settingsRead());
-        QVERIFY(KVTreeServices::readRetryPending());
-        for (int i = 0; i < 2; ++i) {
-            KVTreeServices::askReadRetries();
-            QCoreApplication::processEvents();
+        KVRecordScheModelManager *manager = nullptr;
+        KVAlarmConfigModelMng *linkage = nullptr;
+        {
+            // Only the reads at start are cut short; every ask after them waits in full.
+            ShortBusyTime shortWait;
+            QVERIFY(reopen(env.dbPath));
+            manager = KVRecordScheModelManager::instance();
+            linkage = KVAlarmConfigModelMng::instance();
         }
+        QVERIFY(reopen(env.dbPath));
+        QVERIFY(SqlConnection::busyTimeout() >= 5000);
+        QVERIFY(!manager->scheduleRead() && manager->readRetryPending());
+        QVERIFY(!linkage->settingsRead() && linkage->readRetryPending());
+
+        GuiBlockWatch watch;
+        const int readsBefore = KVReadRetry::readsStarted();
+        std::atomic<int> asksEnded{0};
+        const auto ask = [&asksEnded, path = env.dbPath] {
+            askFrom(path);
+            ++asksEnded;
+        };
+        std::thread first(ask);
+        QVERIFY(QTest::qWaitFor([&] { return KVReadRetry::readsStarted() == readsBefore + 1; }));
+        std::thread second(ask);
+        QVERIFY(QTest::qWaitFor([&] { return KVReadRetry::readsStarted() == readsBefore + 2; }));
+        // Both readers wait for the lock: a third ask finds nothing to read.
+        std::thread third(ask);
+        third.join();
+        const int whileWaiting = KVReadRetry::readsStarted() - readsBefore;
+        // Only the third had ended (a machine that stalled for the whole busy timeout could
+        // have ended the first too, and made its reader due again).
+        const bool othersWaiting = asksEnded == 1;
+        // The GUI thread turns its loop until both reads have given up, as the window would.
+        const bool ended = QTest::qWaitFor([&] { return asksEnded == 3; }, 60000);
+        const double longestBlockMs = watch.longestMs();
+        first.join();
+        second.join();
+        QVERIFY(ended);
+        qInfo("GUI thread's longest block during a round of asks under the lock: %.0f ms",
+              longestBlockMs);
+        if (othersWaiting)
+            QCOMPARE(whileWaiting, 2);
+        QVERIFY(KVReadRetry::lastReadThread() != QCoreApplication::instance()->thread());
+        // Generous: the reads themselves wait 5 s each.
+        QVERIFY2(longestBlockMs < 2000, qPrintable(QString::number(longestBlockMs)));
         QVERIFY(!manager->scheduleRead());
         QVERIFY(!linkage->settingsRead());
         QVERIFY(!seededChannel(groups, 0)->m_recordStrategy);
 
         other.release();
-        KVTreeServices::askReadRetries();
+        std::thread again([&ask] {
+            ask();
+            ask();
+        });
+        again.join();
         QTRY_VERIFY(manager->scheduleRead() && linkage->settingsRead());
-        QVERIFY(!KVTreeServices::readRetryPending());
+        QVERIFY(KVReadRetry::lastReadThread() != QCoreApplication::instance()->thread());
+        QVERIFY(!KVReadRetry::anyPending());
         for (int n = 0; n < 3; ++n) {
             KVGroupChannel *ch = seededChannel(groups, n);
             QVERIFY(ch->m_recordStrategy);
@@ -203,6 +298,79 @@ private slots:
         QCOMPARE(scheduleRows(), before);
         QListWidget list;
         QVERIFY(manager->newStrategy(&list));
+    }
+
+    // The channels of the group tree could not be read at start: the tree holds its groups and
+    // devices without them, and the operator is told. Once the table reads again the recorder's
+    // ask brings them in, with their recording and linkage strategies as at start, and the
+    // operator is told that too.
+    void groupTreeReadInPartIsReadAgain()
+    {
+        RegistryTestEnv env;
+        const qint64 strategyId = seedSchedule(3);
+        const QStringList before = scheduleRows();
+        UnreadableTable channels(QStringLiteral("TGroupChannel"));
+        QVERIFY(channels.moved());
+        KVGroupsModel groups;
+        QVERIFY(!groups.treeRead());
+        QCOMPARE(groups.groups().at(0)->groupDevices().at(0)->groupChannels().size(), 0);
+        KVRecordScheModelManager *manager = KVRecordScheModelManager::instance();
+        KVAlarmConfigModelMng *linkage = KVAlarmConfigModelMng::instance();
+        QVERIFY(manager->scheduleRead() && linkage->settingsRead());
+        QVERIFY(toastShown(env.toasts, 4641));
+        QVERIFY(groups.readRetryPending());
+
+        // Asked while the table is still away: nothing comes, it stays asked for.
+        std::thread(askFrom, env.dbPath).join();
+        QCoreApplication::processEvents();
+        QVERIFY(groups.readRetryPending());
+        QVERIFY(!groups.treeRead());
+
+        channels.back();
+        std::thread(askFrom, env.dbPath).join();
+        QTRY_VERIFY(groups.treeRead());
+        QVERIFY(!groups.readRetryPending());
+        QCOMPARE(groups.groups().at(0)->groupDevices().at(0)->groupChannels().size(), 3);
+        for (int n = 0; n < 3; ++n) {
+            KVGroupChannel *ch = seededChannel(groups, n);
+            QVERIFY(ch->m_recordStrategy);
+            QCOMPARE(ch->m_recordStrategy->ID, strategyId);
+            QVERIFY(ch->IsStart);
+            QCOMPARE(linkage->configsOfChannel(ch).size(), 3);
+        }
+        QCOMPARE(manager->strategyById(strategyId)->channels().size(), 3);
+        QCOMPARE(env.toasts.count(getText(4809)), 1);
+        QVERIFY(groups.flush());
+        QCOMPARE(scheduleRows(), before);
+    }
+
+    // A record file row refused under another program's lock names the lock, also when the
+    // statement could not even be prepared (its connection had not read the schema yet), for
+    // each of the index's writers.
+    void refusedRecordFileRowNamesTheLock_data()
+    {
+        QTest::addColumn<bool>("insert");
+        QTest::newRow("new row") << true;
+        QTest::newRow("times") << false;
+    }
+    void refusedRecordFileRowNamesTheLock()
+    {
+        QFETCH(bool, insert);
+        ShortBusyTime shortWait;
+        RegistryTestEnv env;
+        KVLocalRecordFileInfo record;
+        record.ID = 1;
+        record.filePath = QStringLiteral("/nowhere/a.mp4");
+        DatabaseLock other(env.dbPath);
+        QVERIFY2(other.take(), qPrintable(other.error()));
+        // A connection that has read nothing yet: its prepare meets the lock.
+        QVERIFY(reopen(env.dbPath));
+        QString error;
+        const bool stored = insert ? KVLocalRecordFileInfoTable::insert(&record, &error)
+                                   : KVLocalRecordFileInfoTable::updateTimes(&record, &error);
+        QVERIFY(!stored);
+        QVERIFY2(error.contains(QStringLiteral("locked")), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("Parameter count")), qPrintable(error));
     }
 
     // Saves write the channels whose assignment changed, nothing else: one channel moved to

@@ -42,11 +42,33 @@ void KVAlarmConfigModelMng::destroyInstance()
     g_manager = nullptr;
 }
 
-KVAlarmConfigModelMng::KVAlarmConfigModelMng() = default;
+struct KVAlarmConfigModelMng::LinkageRows
+{
+    QList<KVAlarmConfigStrategy *> strategies;
+    QList<KVAlarmConfig *> configs;
+    QList<KVChannelAlarmStrategy> assignments;
+
+    // Rows never handed over (the manager went first) go with the read.
+    ~LinkageRows()
+    {
+        qDeleteAll(strategies);
+        qDeleteAll(configs);
+    }
+};
+
+KVAlarmConfigModelMng::KVAlarmConfigModelMng()
+    : m_retry(this, [this](QString *error) -> KVReadRetry::HandOver {
+        // Runs on the asking thread: only the tables, nothing of this object.
+        std::shared_ptr<LinkageRows> rows = readLinkageRows(error);
+        if (!rows)
+            return {};
+        return [this, rows] { takeRead(*rows); };
+    })
+{
+}
 
 KVAlarmConfigModelMng::~KVAlarmConfigModelMng()
 {
-    KVTreeServices::clearReadRetry(this);
     qDeleteAll(m_strategies);
     qDeleteAll(m_configs);
     qDeleteAll(m_retired);
@@ -57,47 +79,55 @@ void KVAlarmConfigModelMng::load()
     SqlConnection conn;
     m_strategies = KVAlarmConfigStrategyTable::selectAll(conn).take(&m_readError);
     m_configs = KVAlarmConfigTable::selectAll(conn).take(&m_readError);
-    const QList<KVChannelAlarmStrategy> assignments =
-        KVChannelAlarmStrategyTable::selectAll().take(&m_readError);
-    if (KVGroupsModel *groups = KVGroupsModel::current())
-        groups->loadAlarmConfigAssignments(assignments);
+    m_assignments = KVChannelAlarmStrategyTable::selectAll().take(&m_readError);
+    if (KVGroupsModel *groups = KVGroupsModel::current()) {
+        groups->loadAlarmConfigAssignments(m_assignments);
+        // Channels of a tree read in part come in later, and follow their strategies then.
+        connect(groups, &KVGroupsModel::channelsReadAgain, this,
+                [this, groups](const QList<KVGroupChannel *> &channels) {
+                    groups->loadAlarmConfigAssignments(m_assignments, &channels);
+                });
+    }
     if (!m_readError.isEmpty()) {
-        KVTreeServices::setReadRetry(this, [this]() {
-            QMetaObject::invokeMethod(this, [this]() { retryRead(); }, Qt::QueuedConnection);
-        });
+        m_retry.start();
         qCWarning(lcAlarms) << "the alarm linkage settings could not be read:" << m_readError;
         KVRegistryNotices::showText(getText(kLinkageNotReadText).arg(m_readError));
     }
 }
 
-bool KVAlarmConfigModelMng::retryRead()
+std::shared_ptr<KVAlarmConfigModelMng::LinkageRows>
+KVAlarmConfigModelMng::readLinkageRows(QString *error)
+{
+    // The first refusal ends the read: under a lasting lock each further table would only wait
+    // the whole busy timeout again.
+    SqlConnection conn;
+    auto rows = std::make_shared<LinkageRows>();
+    rows->strategies = KVAlarmConfigStrategyTable::selectAll(conn).take(error);
+    if (error->isEmpty())
+        rows->configs = KVAlarmConfigTable::selectAll(conn).take(error);
+    if (error->isEmpty())
+        rows->assignments = KVChannelAlarmStrategyTable::selectAll().take(error);
+    if (!error->isEmpty()) {
+        qCDebug(lcAlarms) << "the alarm linkage settings are still not read:" << *error;
+        return nullptr;
+    }
+    return rows;
+}
+
+void KVAlarmConfigModelMng::takeRead(LinkageRows &rows)
 {
     if (settingsRead())
-        return true;
-    SqlConnection conn;
-    QString error;
-    QList<KVAlarmConfigStrategy *> strategies =
-        KVAlarmConfigStrategyTable::selectAll(conn).take(&error);
-    QList<KVAlarmConfig *> configs = KVAlarmConfigTable::selectAll(conn).take(&error);
-    const QList<KVChannelAlarmStrategy> assignments =
-        KVChannelAlarmStrategyTable::selectAll().take(&error);
-    if (!error.isEmpty()) {
-        qCDebug(lcAlarms) << "the alarm linkage settings are still not read:" << error;
-        qDeleteAll(strategies);
-        qDeleteAll(configs);
-        return false;
-    }
-    qDeleteAll(std::exchange(m_strategies, strategies));
+        return;
+    qDeleteAll(std::exchange(m_strategies, std::exchange(rows.strategies, {})));
     // A running linkage may hold configurations read in part.
-    m_retired.append(std::exchange(m_configs, configs));
+    m_retired.append(std::exchange(m_configs, std::exchange(rows.configs, {})));
+    m_assignments = rows.assignments;
     if (KVGroupsModel *groups = KVGroupsModel::current())
-        groups->loadAlarmConfigAssignments(assignments);
+        groups->loadAlarmConfigAssignments(m_assignments);
     m_readError.clear();
-    KVTreeServices::clearReadRetry(this);
     qCInfo(lcAlarms) << "the alarm linkage settings are read now:" << m_strategies.size()
                      << "strategies";
     KVRegistryNotices::showTextId(kLinkageReadAgainText);
-    return true;
 }
 
 bool KVAlarmConfigModelMng::refuseUnreadSettings() const

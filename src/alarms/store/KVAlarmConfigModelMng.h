@@ -1,7 +1,12 @@
 #pragma once
 
+#include "KVLocalRecordStrategy.h"
+#include "KVReadRetry.h"
+
 #include <QList>
 #include <QObject>
+
+#include <memory>
 
 class KVAlarmConfig;
 class KVAlarmConfigStrategy;
@@ -46,11 +51,11 @@ public:
     bool settingsRead() const { return m_readError.isEmpty(); }
     // True, with a toast, when the settings were not read whole.
     bool refuseUnreadSettings() const;
-    // Reads the settings again when they were not read whole (the recorder's tick asks through
-    // KVTreeServices::askReadRetries). Once all of them are read they take the place of what
-    // was read in part (configurations a running linkage holds stay alive), the channels get
-    // their strategies and the operator is told. True when the settings are read.
-    bool retryRead();
+    // Settings not read whole are read again by their KVReadRetry (the recorder's tick asks it,
+    // and the reads run on the recorder's thread). Once all of them are read they take the place
+    // of what was read in part (configurations a running linkage holds stay alive), the channels
+    // get their strategies and the operator is told.
+    bool readRetryPending() const { return m_retry.pending(); }
 
 private:
     KVAlarmConfigModelMng();
@@ -58,6 +63,11 @@ private:
     void load();
     QList<KVAlarmConfig *> createConfigs(const KVAlarmConfigStrategy *strategy, bool *ok);
     bool removeConfigsOf(const KVAlarmConfigStrategy *strategy);
+    struct LinkageRows;
+    // The three tables, on the calling thread; null with `error` set at the first refusal.
+    static std::shared_ptr<LinkageRows> readLinkageRows(QString *error);
+    // On this object's thread: what a read again got takes the place of what was read in part.
+    void takeRead(LinkageRows &rows);
 
     QList<KVAlarmConfigStrategy *> m_strategies;
     QList<KVAlarmConfig *> m_configs;
@@ -65,4 +75,7 @@ private:
     QList<KVAlarmConfig *> m_retired;
     // The database's message of the first read that failed at load; empty when all were read.
     QString m_readError;
+    // The channel assignments as read, for channels a group tree read in part brings later.
+    QList<KVChannelAlarmStrategy> m_assignments;
+    KVReadRetry m_retry;
 };

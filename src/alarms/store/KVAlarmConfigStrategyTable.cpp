@@ -15,7 +15,7 @@ bool KVAlarmConfigStrategyTable::insert(SqlConnection &conn, KVAlarmConfigStrate
         return false;
     }
     q.addBindValue(strategy->Name);
-    if (!q.exec()) {
+    if (!execPrepared(q)) {
         qCDebug(lcAlarms) << "strategy insert:" << q.lastError().text();
         return false;
     }
@@ -31,7 +31,7 @@ bool KVAlarmConfigStrategyTable::remove(SqlConnection &conn, const KVAlarmConfig
         return false;
     }
     q.addBindValue(strategy->ID);
-    if (!q.exec()) {
+    if (!execPrepared(q)) {
         qCDebug(lcAlarms) << "strategy delete:" << q.lastError().text();
         return false;
     }

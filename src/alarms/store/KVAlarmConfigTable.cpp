@@ -37,7 +37,7 @@ bool KVAlarmConfigTable::insert(SqlConnection &conn, KVAlarmConfig *config)
     q.addBindValue(config->StrategyID);
     bindSettings(q, config);
     q.addBindValue(config->AlarmType);
-    if (!q.exec()) {
+    if (!execPrepared(q)) {
         qCDebug(lcAlarms) << "alarm configuration insert:" << q.lastError().text();
         return false;
     }
@@ -58,7 +58,7 @@ bool KVAlarmConfigTable::update(SqlConnection &conn, const KVAlarmConfig *config
     bindSettings(q, config);
     q.addBindValue(config->StrategyID);
     q.addBindValue(config->AlarmType);
-    if (!q.exec()) {
+    if (!execPrepared(q)) {
         qCDebug(lcAlarms) << "alarm configuration update:" << q.lastError().text();
         return false;
     }

@@ -21,5 +21,5 @@ bool EmapChannelRemovals::removeHotSpotRows(qint64 channelId)
     if (!q.prepare(QStringLiteral("DELETE FROM TEmapObject WHERE Type = 0 AND ChannelID = ?")))
         return false;
     q.addBindValue(channelId);
-    return q.exec();
+    return execPrepared(q);
 }

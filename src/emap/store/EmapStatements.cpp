@@ -24,7 +24,7 @@ bool EmapStatements::run(QSqlQuery &q, const QString &sql, const QVariantList &v
 {
     if (!prepare(q, sql, values, what))
         return false;
-    if (!q.exec()) {
+    if (!execPrepared(q)) {
         qCWarning(lcEmap) << what << "failed:" << q.lastError().text();
         return false;
     }

@@ -10,6 +10,7 @@
 #include "KVLocalRecordRunningInfoModel.h"
 #include "KVLocalRecordStrategy.h"
 #include "KVMediaFiles.h"
+#include "KVReadRetry.h"
 #include "KVRecordClock.h"
 #include "KVRecordScheModelManager.h"
 #include "KVTreeModel.h"
@@ -115,12 +116,12 @@ void KVLocalRecordOperator::tick()
     if (m_closed)
         return;
     // Settings another program kept from being read at start (the schedule, the alarm
-    // linkage) are read again; the passes that follow record on them as they would have from
-    // the start.
-    const qint64 elapsed = KVRecordClock::elapsedMs();
-    if (elapsed - m_readRetryMs >= kReadRetryMs) {
-        m_readRetryMs = elapsed;
-        KVTreeServices::askReadRetries();
+    // linkage, the group tree) are read again here, on this thread, one reader an ask; the
+    // passes that follow record on them as they would have from the start. The interval runs
+    // from the end of an ask, so a lasting lock leaves the passes their time between asks.
+    if (KVRecordClock::elapsedMs() - m_readRetryMs >= kReadRetryMs) {
+        KVReadRetry::askNext();
+        m_readRetryMs = KVRecordClock::elapsedMs();
     }
     KVLocalRecordFileMng::instance()->checkDisk(m_stopFlag);
     if (m_stopFlag)
@@ -156,26 +157,15 @@ void KVLocalRecordOperator::rebuildStrategyTimes()
     KVRecordScheModelManager *manager = KVRecordScheModelManager::existing();
     if (!manager)
         return;
-    for (const KVLocalRecordStrategy *s : manager->strategies()) {
-        QList<WeekMask> masks;
-        for (const KVRecordScheModelManager::WeekMask &m : manager->strategyMasks(s->ID))
-            masks.append({m.weekDay, m.normal});
-        m_strategyTimes.insert(int(s->ID), masks);
-    }
+    for (const KVLocalRecordStrategy *s : manager->strategies())
+        m_strategyTimes.insert(int(s->ID), manager->strategyMasks(s->ID));
 }
 
 int KVLocalRecordOperator::scheduleStateOf(const KVLocalRecordStrategy *strategy) const
 {
     if (!strategy)
         return -2;
-    const QDateTime now = KVRecordClock::now();
-    const int today = now.date().dayOfWeek();
-    const int half = 2 * now.time().hour() + (now.time().minute() >= 30 ? 1 : 0);
-    for (const WeekMask &m : m_strategyTimes.value(int(strategy->ID))) {
-        if ((m.weekDay == 0 || m.weekDay == today) && ((m.normal >> half) & 1))
-            return 0;
-    }
-    return -1;
+    return scheduleStateIn(m_strategyTimes.value(int(strategy->ID)), KVRecordClock::now());
 }
 
 // Runs with both mutexes held: the tree's removals take only the channel-list mutex, and the

@@ -2,6 +2,7 @@
 
 #include "KVTreeServices.h"
 #include "LocalRecordResults.h"
+#include "ScheduleState.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -34,7 +35,7 @@ public:
     // A file the adapter refused to start is tried again after this long.
     static constexpr int kRetryMs = 10000;
     static constexpr int kScheduledRecordingType = 131073;
-    // Settings not read at start are asked for again this often.
+    // Settings not read at start are asked for again this long after the last ask ended.
     static constexpr int kReadRetryMs = 5000;
 
     // The process-wide recorder, made on first use on the GUI thread.
@@ -93,12 +94,6 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
-    struct WeekMask
-    {
-        int weekDay = 0;
-        quint64 normal = 0;
-    };
-
     void rebuildStrategyTimes();
     void recordPass();
     void startOrContinue(KVGroupChannel *channel);
@@ -122,7 +117,7 @@ private:
     // addLocalRecordSavepath() was emitted and no file has started since.
     bool m_savePathRefused = false;
     int m_timerId = 0;
-    QHash<int, QList<WeekMask>> m_strategyTimes;
+    QHash<int, QList<ScheduleWeekMask>> m_strategyTimes;
     // Open streams, and the connection handle each was opened with.
     QHash<KVGroupChannel *, void *> m_previewHandles;
     QHash<KVGroupChannel *, void *> m_streamConnections;

@@ -48,14 +48,34 @@ void KVRecordScheModelManager::destroyInstance()
     g_manager = nullptr;
 }
 
+struct KVRecordScheModelManager::ScheduleRows
+{
+    QList<KVLocalRecordStrategy *> strategies;
+    QList<KVLocalRecordSchedule> schedules;
+    QList<KVLocalRecordStrategyTime *> times;
+
+    // Rows never handed over (the manager went first) go with the read.
+    ~ScheduleRows()
+    {
+        qDeleteAll(strategies);
+        qDeleteAll(times);
+    }
+};
+
 KVRecordScheModelManager::KVRecordScheModelManager()
     : m_localRecordMutex(KVTreeServices::scheduleMutex())
+    , m_retry(this, [this](QString *error) -> KVReadRetry::HandOver {
+        // Runs on the asking thread: only the tables, nothing of this object.
+        std::shared_ptr<ScheduleRows> rows = readScheduleRows(error);
+        if (!rows)
+            return {};
+        return [this, rows] { takeRead(*rows); };
+    })
 {
 }
 
 KVRecordScheModelManager::~KVRecordScheModelManager()
 {
-    KVTreeServices::clearReadRetry(this);
     deleteStrategies();
     QMutexLocker lock(&m_strategyTimeMutex);
     qDeleteAll(m_strategyTimes);
@@ -71,12 +91,19 @@ void KVRecordScheModelManager::load()
     if (KVGroupsModel *groups = KVGroupsModel::current()) {
         QMutexLocker lock(&m_localRecordMutex);
         groups->loadRecordScheduleAssignments(m_schedules);
+        // Channels of a tree read in part come in later, and record as they would have.
+        connect(groups, &KVGroupsModel::channelsReadAgain, this,
+                [this, groups](const QList<KVGroupChannel *> &channels) {
+                    {
+                        QMutexLocker lock(&m_localRecordMutex);
+                        groups->loadRecordScheduleAssignments(m_schedules, &channels);
+                    }
+                    emit scheduleReadAgain();
+                });
     }
     m_strategyTimes = KVLocalRecordStrategyTimeTable::loadAll().take(&m_readError);
     if (!m_readError.isEmpty()) {
-        KVTreeServices::setReadRetry(this, [this]() {
-            QMetaObject::invokeMethod(this, [this]() { retryRead(); }, Qt::QueuedConnection);
-        });
+        m_retry.start();
         qCWarning(lcRecording) << "the recording schedule could not be read:" << m_readError;
         KVRegistryNotices::showText(getText(kScheduleNotReadText).arg(m_readError));
     }
@@ -90,21 +117,31 @@ bool KVRecordScheModelManager::refuseUnreadSchedule() const
     return true;
 }
 
-bool KVRecordScheModelManager::retryRead()
+std::shared_ptr<KVRecordScheModelManager::ScheduleRows>
+KVRecordScheModelManager::readScheduleRows(QString *error)
+{
+    // The first refusal ends the read: under a lasting lock each further table would only wait
+    // the whole busy timeout again.
+    auto rows = std::make_shared<ScheduleRows>();
+    rows->strategies = KVLocalRecordStrategyTable::loadAll().take(error);
+    if (error->isEmpty())
+        rows->schedules = KVLocalRecordScheduleTable::selectAll().take(error);
+    if (error->isEmpty())
+        rows->times = KVLocalRecordStrategyTimeTable::loadAll().take(error);
+    if (!error->isEmpty()) {
+        qCDebug(lcRecording) << "the recording schedule is still not read:" << *error;
+        return nullptr;
+    }
+    return rows;
+}
+
+void KVRecordScheModelManager::takeRead(ScheduleRows &rows)
 {
     if (scheduleRead())
-        return true;
-    QString error;
-    QList<KVLocalRecordStrategy *> strategies = KVLocalRecordStrategyTable::loadAll().take(&error);
-    QList<KVLocalRecordSchedule> schedules = KVLocalRecordScheduleTable::selectAll().take(&error);
-    QList<KVLocalRecordStrategyTime *> times =
-        KVLocalRecordStrategyTimeTable::loadAll().take(&error);
-    if (!error.isEmpty()) {
-        qCDebug(lcRecording) << "the recording schedule is still not read:" << error;
-        qDeleteAll(strategies);
-        qDeleteAll(times);
-        return false;
-    }
+        return;
+    QList<KVLocalRecordStrategy *> strategies = std::exchange(rows.strategies, {});
+    QList<KVLocalRecordSchedule> schedules = std::exchange(rows.schedules, {});
+    QList<KVLocalRecordStrategyTime *> times = std::exchange(rows.times, {});
     QList<KVLocalRecordStrategy *> partial;
     QListWidget *list = nullptr;
     {
@@ -138,7 +175,6 @@ bool KVRecordScheModelManager::retryRead()
     }
     qDeleteAll(gone);
     m_readError.clear();
-    KVTreeServices::clearReadRetry(this);
     if (list) {
         for (KVLocalRecordStrategy *s : std::as_const(m_strategies))
             listStrategy(list, s, 25);
@@ -147,7 +183,6 @@ bool KVRecordScheModelManager::retryRead()
                         << "strategies," << m_schedules.size() << "channels";
     KVRegistryNotices::showTextId(kScheduleReadAgainText);
     emit scheduleReadAgain();
-    return true;
 }
 
 KVLocalRecordStrategy *KVRecordScheModelManager::strategyById(qint64 id) const
@@ -378,14 +413,7 @@ KVRecordScheModelManager::strategyMasks(qint64 strategyId) const
 
 int KVRecordScheModelManager::scheduleStateAt(qint64 strategyId, const QDateTime &at) const
 {
-    const int today = at.date().dayOfWeek();
-    const int half = 2 * at.time().hour() + (at.time().minute() >= 30 ? 1 : 0);
-    for (const WeekMask &m : strategyMasks(strategyId)) {
-        // Row 0 is every day's.
-        if ((m.weekDay == 0 || m.weekDay == today) && ((m.normal >> half) & 1))
-            return 0;
-    }
-    return -1;
+    return scheduleStateIn(strategyMasks(strategyId), at);
 }
 
 bool KVRecordScheModelManager::replaceStrategyTimes(qint64 strategyId,

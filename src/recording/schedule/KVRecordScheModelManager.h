@@ -1,11 +1,15 @@
 #pragma once
 
 #include "KVLocalRecordStrategy.h"
+#include "KVReadRetry.h"
+#include "ScheduleState.h"
 
 #include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QObject>
+
+#include <memory>
 
 class KVLocalRecordStrategyTime;
 class QListWidget;
@@ -26,11 +30,7 @@ class KVRecordScheModelManager : public QObject
 public:
     // A week row as the recorder reads it: a copy, so a row the editor replaces meanwhile can
     // never be read half-freed.
-    struct WeekMask
-    {
-        int weekDay = 0;
-        quint64 normal = 0;
-    };
+    using WeekMask = ScheduleWeekMask;
 
     static KVRecordScheModelManager *instance();
     // The manager if it was made, else null; never loads.
@@ -82,11 +82,11 @@ public:
     bool scheduleRead() const { return m_readError.isEmpty(); }
     // True, with a toast, when the schedule was not read whole at start.
     bool refuseUnreadSchedule() const;
-    // Reads the schedule again when it was not read whole (the recorder's tick asks through
-    // KVTreeServices::askReadRetries). Once all of it is read it takes the place of what was
-    // read in part, the channels get their strategies as at start, the operator is told and
-    // scheduleReadAgain() is emitted. True when the schedule is read.
-    bool retryRead();
+    // A schedule not read whole is read again by its KVReadRetry (the recorder's tick asks it,
+    // and the reads run on the recorder's thread). Once all of it is read it takes the place of
+    // what was read in part, the channels get their strategies as at start, the operator is told
+    // and scheduleReadAgain() is emitted.
+    bool readRetryPending() const { return m_retry.pending(); }
 
     // Every strategy, loaded ones first, then the ones created since. The recorder calls it
     // with the local-recording mutex held.
@@ -105,6 +105,11 @@ private:
     KVRecordScheModelManager();
     void load();
     void listStrategy(QListWidget *list, KVLocalRecordStrategy *strategy, int height);
+    struct ScheduleRows;
+    // The three tables, on the calling thread; null with `error` set at the first refusal.
+    static std::shared_ptr<ScheduleRows> readScheduleRows(QString *error);
+    // On this object's thread: what a read again got takes the place of what was read in part.
+    void takeRead(ScheduleRows &rows);
 
     QList<KVLocalRecordStrategy *> m_strategies;
     QList<KVLocalRecordSchedule> m_schedules;
@@ -113,4 +118,5 @@ private:
     mutable QMutex m_strategyTimeMutex;
     // The database's message of the first read that failed at load; empty when all were read.
     QString m_readError;
+    KVReadRetry m_retry;
 };

@@ -1,10 +1,12 @@
 // The client is ended by SIGTERM while another program holds the database with BEGIN EXCLUSIVE
-// and keeps it past the end: closing waits for the lock a few seconds in all, keeps the log
-// rows it could not write beside the database, and the next start writes each of them once.
+// and keeps it past the end: the end comes within its bound of the signal, keeps the log rows it
+// could not write beside the database, and the next start writes each of them once. The same
+// bound holds for SIGTERM during a start-up notice while another program holds a write lock.
 #include "AppStartup.h"
 #include "KVLogRecordMakers.h"
 #include "KVSystemLog.h"
 #include "LogSpillFile.h"
+#include "SqlConnection.h"
 #include "Window_Main.h"
 
 #include "WholeRunFixture.h"
@@ -33,7 +35,9 @@ class TstAppCloseLock : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { SqlConnection::limitLockWaits(-1); }
     void lockHeldThroughTheEnd();
+    void signalDuringANoticeUnderAWriteLock();
 };
 
 void TstAppCloseLock::lockHeldThroughTheEnd()
@@ -62,13 +66,17 @@ void TstAppCloseLock::lockHeldThroughTheEnd()
             KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::DiskSpaceLow), false,
                                               comment);
 
-        QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+        // The signal comes at once, as from a session manager: whatever the window's first
+        // passes wait for on the database then (the wizard's first group) ends with the rest.
         QElapsedTimer closing;
         closing.start();
+        std::raise(SIGTERM);
         const int loop = QCoreApplication::exec();
         QCOMPARE(startup.shutDown(loop), 0);
-        // A figure for the notes, never a pass mark.
-        qInfo("seconds to close under the lock: %.1f", double(closing.elapsed()) / 1000.0);
+        const qint64 endMs = closing.elapsed();
+        qInfo("seconds from SIGTERM to the end under the lock: %.1f", double(endMs) / 1000.0);
+        // Generous against a loaded machine: the waits for the lock end 3 s after the signal.
+        QVERIFY2(endMs < AppStartup::TerminationEndMs, qPrintable(QString::number(endMs)));
         QVERIFY(!startup.exitRecordConfirmed());
 
         // The lock was held all the while: nothing of it reached the tables, all of it is kept.
@@ -111,6 +119,78 @@ void TstAppCloseLock::lockHeldThroughTheEnd()
     const auto exits = wholerun::rows(
         dbPath, QStringLiteral("SELECT COUNT(*) FROM TSystemLog WHERE LogType = 2"));
     QCOMPARE(exits.value(0).value(0).toInt(), 1);
+}
+
+// Rows kept from an earlier session cannot be written at start while another program holds a
+// write lock: start-up says so, and SIGTERM comes while the notice is up. The rest of start-up
+// (the log purge, the login) waits for the lock no longer than the bound from the signal.
+void TstAppCloseLock::signalDuringANoticeUnderAWriteLock()
+{
+    const QString prog = wholerun::dir->filePath(QStringLiteral("prog-notice"));
+    QVERIFY(wholerun::makeProgramDir(prog, wholerun::autoSuperIni));
+    const QString dbPath = wholerun::databasePath();
+    // A first start makes the database; it ends at its login.
+    {
+        AppStartup first(wholerun::argc, wholerun::argv, prog);
+        first.setDialogRunner([](Dialog_Base &) { return -1; });
+        int code = 99;
+        QVERIFY(!first.startUp(&code));
+        first.endEarly(code);
+    }
+    QVERIFY(QFileInfo::exists(dbPath));
+    const QString spill = LogSpillFile::pathFor(dbPath);
+    {
+        auto *row = new KVSystemLog(uint8_t(KVSystemLog::DiskSpaceLow));
+        row->m_strComment = QStringLiteral("kept at the notice");
+        row->m_strHappenTime = QStringLiteral("2026-12-01 10:00:00");
+        QString error;
+        const bool written = LogSpillFile::write(spill, QUuid::createUuid(), {row}, &error);
+        delete row;
+        QVERIFY2(written, qPrintable(error));
+    }
+
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("writer"));
+    holder.setDatabaseName(dbPath);
+    QVERIFY(holder.open());
+    QSqlQuery q(holder);
+    QVERIFY(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    QStringList notices;
+    QElapsedTimer sinceSignal;
+    {
+        AppStartup startup(wholerun::argc, wholerun::argv, prog);
+        startup.setDialogRunner([](Dialog_Base &) { return -1; });
+        startup.setNoticeRunner([&](const QString &text) {
+            notices << text;
+            if (sinceSignal.isValid())
+                return;
+            // The operator reads the notice; the session manager ends the client meanwhile.
+            sinceSignal.start();
+            std::raise(SIGTERM);
+            QTest::qWaitFor([&] { return startup.terminationRequested(); }, 5000);
+        });
+        int code = 99;
+        QVERIFY(!startup.startUp(&code));
+        startup.endEarly(code);
+    }
+    QVERIFY2(sinceSignal.isValid(), "no notice came");
+    const qint64 endMs = sinceSignal.elapsed();
+    qInfo("seconds from SIGTERM during a start-up notice to the end under a write lock: %.1f",
+          double(endMs) / 1000.0);
+    QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+    q = QSqlQuery();
+    holder.close();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    QVERIFY2(endMs < AppStartup::TerminationEndMs, qPrintable(QString::number(endMs)));
+    // The row stays kept for the next start.
+    LogSpillFile::Contents kept = LogSpillFile::read(spill);
+    QStringList comments;
+    for (const KVLogStruct *r : std::as_const(kept.rows))
+        comments << r->m_strComment;
+    qDeleteAll(kept.rows);
+    QVERIFY2(comments.contains(QStringLiteral("kept at the notice")),
+             qPrintable(comments.join(", ")));
 }
 
 int main(int argc, char **argv)

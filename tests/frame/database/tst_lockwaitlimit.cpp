@@ -4,16 +4,17 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
-// The lock wait of the calling thread's connection, as SQLite has it now (a new holder made).
+// The longest a statement would wait for a lock now (a new holder made). The connections' busy
+// handler decides it, so SQLite's own busy_timeout no longer tells it.
 int lockWait()
 {
     SqlConnection conn;
-    QSqlQuery q(conn.database());
-    if (!q.exec(QStringLiteral("PRAGMA busy_timeout")) || !q.next())
-        return -1;
-    return q.value(0).toInt();
+    return conn.isOpen() ? SqlConnection::lockWaitLeftMs() : -1;
 }
 
 } // namespace
@@ -34,6 +35,8 @@ private slots:
     }
 
     void everyThreadWaitsOnlyUntilTheDeadline();
+    void aWaitUnderWayEndsAtTheDeadline();
+    void noLockWaitRefusesAtOnce();
 
 private:
     LogDbFixture m_db;
@@ -87,6 +90,66 @@ void TstLockWaitLimit::everyThreadWaitsOnlyUntilTheDeadline()
     // Lifted, the ordinary wait is back.
     SqlConnection::limitLockWaits(-1);
     QCOMPARE(lockWait(), 600000);
+}
+
+// A statement already waiting for another program's lock with a long wait, when the deadline is
+// set (a termination signal during a read at start, the close): it ends with the others.
+void TstLockWaitLimit::aWaitUnderWayEndsAtTheDeadline()
+{
+    SqlConnection::setBusyTimeout(120000);
+    DatabaseLock other(userDatabaseFileName());
+    QVERIFY2(other.take(), qPrintable(other.error()));
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> done{false};
+    SqlFailure failure = SqlFailure::None;
+    std::thread worker([&] {
+        {
+            SqlConnection conn;
+            waiting = true;
+            conn.query().exec(QStringLiteral("INSERT INTO TGroup (Name) VALUES ('w')"));
+            failure = sqlFailureOf(conn.query().lastError());
+        }
+        SqlConnection::closeThreadConnection();
+        done = true;
+    });
+    QVERIFY(QTest::qWaitFor([&] { return waiting.load(); }));
+    // Into its wait: nothing signals that, so the worker is given a moment.
+    QTest::qWait(300);
+    QVERIFY(!done);
+    QElapsedTimer sinceDeadline;
+    sinceDeadline.start();
+    SqlConnection::limitLockWaits(100);
+    // Generous against a loaded machine, far below the wait the worker began with.
+    const bool ended = QTest::qWaitFor([&] { return done.load(); }, 30000);
+    qInfo("seconds from the deadline to the end of the wait: %.2f",
+          double(sinceDeadline.elapsed()) / 1000.0);
+    if (!ended)
+        other.release();
+    worker.join();
+    QVERIFY2(ended, "the wait under way went on past the deadline");
+    QCOMPARE(failure, SqlFailure::Busy);
+}
+
+// A read the GUI thread makes without waiting (the group tree read again) meets another
+// program's lock: refused at once, as a lock, however long the busy timeout; after the scope the
+// thread waits as before.
+void TstLockWaitLimit::noLockWaitRefusesAtOnce()
+{
+    SqlConnection::setBusyTimeout(120000);
+    SqlConnection::closeThreadConnection();
+    DatabaseLock other(userDatabaseFileName());
+    QVERIFY2(other.take(), qPrintable(other.error()));
+    QElapsedTimer refused;
+    refused.start();
+    {
+        SqlConnection::NoLockWait noWait;
+        SqlConnection conn;
+        QVERIFY(!conn.query().exec(QStringLiteral("SELECT COUNT(*) FROM TGroup")));
+        QCOMPARE(sqlFailureOf(conn.query().lastError()), SqlFailure::Busy);
+    }
+    // Generous: refused at once means far below the busy timeout.
+    QVERIFY2(refused.elapsed() < 30000, qPrintable(QString::number(refused.elapsed())));
+    QCOMPARE(SqlConnection::lockWaitLeftMs(), 120000);
 }
 
 QTEST_GUILESS_MAIN(TstLockWaitLimit)
