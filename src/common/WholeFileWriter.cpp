@@ -27,7 +27,8 @@ bool WholeFileWriter::open()
         fail(QStringLiteral("already open"));
         return false;
     }
-    if (!m_file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: the toolkit's buffer would hide which write failed and why.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         m_why = m_file.errorString();
         if (m_why.isEmpty())
             m_why = QStringLiteral("cannot be created");
@@ -54,20 +55,39 @@ qint64 WholeFileWriter::readData(char *, qint64)
     return -1;
 }
 
+namespace {
+constexpr qsizetype kBlockBytes = 256 * 1024;
+}
+
 qint64 WholeFileWriter::writeData(const char *data, qint64 size)
 {
     if (failed())
         return -1;
-    if (m_file.write(data, size) != size) {
-        fail(m_file.errorString());
+    m_pending.append(data, size);
+    if (m_pending.size() >= kBlockBytes && !drain())
         return -1;
-    }
     return size;
+}
+
+bool WholeFileWriter::drain()
+{
+    const char *at = m_pending.constData();
+    qint64 left = m_pending.size();
+    while (left > 0 && !failed()) {
+        const qint64 n = m_file.write(at, left);
+        if (n <= 0)
+            fail(m_file.errorString());
+        at += qMax<qint64>(n, 0);
+        left -= qMax<qint64>(n, 0);
+    }
+    m_pending.clear();
+    return !failed();
 }
 
 void WholeFileWriter::cancel(const QString &why)
 {
     fail(why.isEmpty() ? QStringLiteral("the write was cancelled") : why);
+    m_pending.clear();
     if (m_file.isOpen()) {
         m_file.cancelWriting();
         m_file.commit(); // removes the unfinished file
@@ -83,6 +103,8 @@ bool WholeFileWriter::commit()
     }
     // The buffered tail is where a full disk or a size limit shows; the sync catches a file
     // system that reserves its blocks only when it writes them out.
+    if (!failed())
+        drain();
     if (!failed() && !m_file.flush())
         fail(m_file.errorString());
     if (!failed() && ::fsync(m_file.handle()) != 0)

@@ -46,9 +46,13 @@ protected:
 
 private:
     void fail(const QString &why);
+    // Writes the bytes gathered so far to the file, each short write tried again so that the
+    // reason of the one that fails is the system's own.
+    bool drain();
 
     QString m_path;
     QFileDevice::Permissions m_permissions;
     QSaveFile m_file;
+    QByteArray m_pending;
     QString m_why;
 };

@@ -133,7 +133,7 @@ QList<Writer> writers()
                     qDeleteAll(rows);
                 },
                 [](const QString &folder, const QString &) {
-                    const QList<KVLogStruct *> rows = logRows(146, QStringLiteral("later "));
+                    const QList<KVLogStruct *> rows = logRows(106, QStringLiteral("later "));
                     QString why;
                     const bool ok = LogSpillFile::write(folder + "/vexa.db.unwritten-logs",
                                                         QUuid::createUuid(), rows, &why);
@@ -375,8 +375,10 @@ void TstFileWriters::refused()
     }
 
     QVERIFY2(!told.written, "the caller was told the file is written");
-    if (told.hasWords)
+    if (told.hasWords) {
         QVERIFY2(!told.why.isEmpty(), "the caller was given no reason");
+        QVERIFY2(told.why != QLatin1String("Unknown error"), "the caller was given no reason");
+    }
     const QMap<QString, QByteArray> after = snapshot(folder);
     QCOMPARE(after.keys(), before.keys());
     for (auto it = before.cbegin(); it != before.cend(); ++it)
