@@ -236,7 +236,8 @@ bool saveOwnerOnly(const QImage &image, const QString &path, const char *format,
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, format, quality))
+    const QByteArray suffix = QFileInfo(path).suffix().toLatin1();
+    if (!image.save(&buffer, format ? format : suffix.constData(), quality))
         return false;
     QString error;
     if (WholeFileWriter::writeFile(path, bytes, &error, QFile::ReadOwner | QFile::WriteOwner))

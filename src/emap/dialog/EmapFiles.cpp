@@ -141,7 +141,10 @@ EmapFiles::CopyResult EmapFiles::copyPicture(const QString &source, const QStrin
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QString error;
-        if (!picture.save(&buffer, format.isEmpty() ? nullptr : format.constData())
+        // The format read, or else the one the target's name gives.
+        const QByteArray written =
+            format.isEmpty() ? QFileInfo(target).suffix().toLatin1() : format;
+        if (!picture.save(&buffer, written.isEmpty() ? nullptr : written.constData())
             || !WholeFileWriter::writeFile(target, bytes, &error)) {
             qCWarning(lcEmap) << "map picture" << target << "cannot be written:" << error;
             return CopyResult::CopyFailed;

@@ -1,5 +1,6 @@
 #include "AppTestHome.h"
 #include "BackupRestore.h"
+#include "EmapFiles.h"
 #include "EmapThumbnailCache.h"
 #include "FileCopyWorker.h"
 #include "KVDevice.h"
@@ -211,6 +212,22 @@ QList<Writer> writers()
                         folder + "/plan.png", QSize(40, 30), "v2",
                         picture(40, qRgb(200, 100, 50)).copy(0, 0, 40, 30)));
                 }});
+    // A map picture is copied as it is, or scaled down and written anew when over the bounds.
+    for (const int side : {64, EmapFiles::MaxPictureSide + 1}) {
+        all.append({side == 64 ? "EmapFiles::copyPicture" : "EmapFiles::copyPicture, scaled",
+                    [side](const QString &, const QString &spare) {
+                        QImage plan(side, 64, QImage::Format_RGB32);
+                        plan.fill(qRgb(30, 60, 90));
+                        if (!plan.save(spare + "/plan.png"))
+                            qFatal("no picture to copy");
+                    },
+                    [](const QString &, const QString &spare) {
+                        const EmapFiles::CopyResult result = EmapFiles::copyPicture(
+                            spare + "/plan.png", EmapFiles::folder() + "plan.png");
+                        return byBool(result == EmapFiles::CopyResult::Copied
+                                      || result == EmapFiles::CopyResult::ScaledDown);
+                    }});
+    }
     all.append({"MediaFileNames::saveOwnerOnly",
                 [](const QString &folder, const QString &) {
                     if (!MediaFileNames::saveOwnerOnly(picture(16, qRgb(9, 9, 9)),
