@@ -145,7 +145,9 @@ bool WholeFileWriter::copyFile(const QString &from, const QString &to, QString *
             *error = source.errorString();
         return false;
     }
-    WholeFileWriter target(to, permissions);
+    // As a plain copy would, the copy is as open as its source (owner-only media and
+    // databases stay so) unless the caller says otherwise.
+    WholeFileWriter target(to, permissions ? permissions : source.permissions());
     if (!target.open()) {
         if (error)
             *error = target.errorString();

@@ -34,7 +34,8 @@ public:
     bool isSequential() const override { return true; }
     bool failed() const { return !m_why.isEmpty(); }
 
-    // One whole file from bytes, or a copy of another file; false with the reason in `error`.
+    // One whole file from bytes, or a copy of another file (with the source's permissions
+    // unless others are given); false with the reason in `error`.
     static bool writeFile(const QString &path, const QByteArray &bytes, QString *error,
                           QFileDevice::Permissions permissions = {});
     static bool copyFile(const QString &from, const QString &to, QString *error,
