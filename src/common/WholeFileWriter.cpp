@@ -1,6 +1,8 @@
 #include "WholeFileWriter.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -29,9 +31,17 @@ bool WholeFileWriter::open()
     }
     // Unbuffered: the toolkit's buffer would hide which write failed and why.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        m_why = m_file.errorString();
-        if (m_why.isEmpty())
-            m_why = QStringLiteral("cannot be created");
+        // The toolkit has no words for some refusals; these are the common ones.
+        const QFileInfo target(m_path);
+        if (target.isDir())
+            m_why = QStringLiteral("a folder of that name is in the way");
+        else if (!target.absoluteDir().exists())
+            m_why = QStringLiteral("its folder does not exist");
+        else
+            m_why = m_file.errorString();
+        if (m_why.isEmpty() || m_why == QLatin1String("Unknown error"))
+            m_why = QStringLiteral("it cannot be created");
+        setErrorString(m_why);
         return false;
     }
     if (m_permissions && !m_file.setPermissions(m_permissions)) {
