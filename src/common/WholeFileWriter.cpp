@@ -56,7 +56,9 @@ bool WholeFileWriter::open()
 void WholeFileWriter::fail(const QString &why)
 {
     if (m_why.isEmpty())
-        m_why = why.isEmpty() ? QStringLiteral("cannot be written") : why;
+        m_why = why.isEmpty() || why == QLatin1String("Unknown error")
+                    ? QStringLiteral("it cannot be written")
+                    : why;
     setErrorString(m_why);
 }
 
@@ -120,10 +122,7 @@ bool WholeFileWriter::commit()
     if (!failed() && ::fsync(m_file.handle()) != 0)
         fail(QString::fromLocal8Bit(std::strerror(errno)));
     if (failed()) {
-        const QString why = m_why;
-        cancel();
-        m_why = why;
-        setErrorString(m_why);
+        cancel(); // keeps the first reason
         return false;
     }
     const bool ok = m_file.commit();
