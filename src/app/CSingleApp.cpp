@@ -1,6 +1,7 @@
 #include "CSingleApp.h"
 
 #include "OwnerOnlyFolder.h"
+#include "WholeFileWriter.h"
 #include "UserSettings.h"
 #include "VexaLog.h"
 
@@ -14,7 +15,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSysInfo>
 #include <QTextStream>
@@ -200,16 +200,12 @@ void CSingleApp::listen(const QString &noteFile)
         return;
     }
     qCDebug(lcApp) << "single instance: listening as" << m_pServer->fullServerName();
-    QSaveFile note(noteFile);
-    if (note.open(QIODevice::WriteOnly)) {
-        // Set on the file being written: the commit renames it, permissions and all.
-        note.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        note.write(m_pServer->fullServerName().toUtf8() + '\n');
-        if (note.commit())
-            m_noteFile = noteFile;
-        else
-            qCWarning(lcApp) << "single instance: cannot write" << noteFile;
-    }
+    QString error;
+    if (WholeFileWriter::writeFile(noteFile, m_pServer->fullServerName().toUtf8() + '\n', &error,
+                                   QFile::ReadOwner | QFile::WriteOwner))
+        m_noteFile = noteFile;
+    else
+        qCWarning(lcApp) << "single instance: cannot write" << noteFile << error;
 }
 
 CSingleApp::~CSingleApp()

@@ -1,5 +1,7 @@
 #include "ShutdownSequence.h"
 
+#include "WholeFileWriter.h"
+
 #include "OwnerOnlyFolder.h"
 #include "UserDataProvisioning.h"
 #include "VexaLog.h"
@@ -59,18 +61,16 @@ bool ShutdownSequence::backupUserFiles(const QString &iniPath, const QString &db
             ok = false;
             continue;
         }
-        // Copied beside the old backup and renamed over it, so that a crash leaves one whole
-        // backup or the other.
-        const QString tmp = target + QStringLiteral(".copying");
-        QFile::remove(tmp);
-        if (!QFile::copy(source, tmp)
-            || std::rename(QFile::encodeName(tmp).constData(),
-                           QFile::encodeName(target).constData()) != 0) {
-            QFile::remove(tmp);
+        // Whole or not at all, so that a crash or a full disk leaves one whole backup or the
+        // other.
+        QString error;
+        const QFileDevice::Permissions permissions =
+            source == keyPath ? QFile::ReadOwner | QFile::WriteOwner : QFileDevice::Permissions();
+        if (!WholeFileWriter::copyFile(source, target, &error, permissions)) {
+            qCWarning(lcApp) << "the backup" << target << "could not be written, the one there "
+                                "is unchanged:" << error;
             ok = false;
         }
-        if (source == keyPath)
-            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     }
     return ok;
 }

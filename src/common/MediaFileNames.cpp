@@ -1,7 +1,9 @@
 #include "MediaFileNames.h"
 
 #include "VexaLog.h"
+#include "WholeFileWriter.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -230,15 +232,17 @@ bool saveOwnerOnly(const QImage &image, const QString &path, const char *format,
 {
     if (image.isNull() || path.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate,
-                   QFile::ReadOwner | QFile::WriteOwner)) {
+    // Encoded first, then written whole or not at all: a full disk leaves no part of a picture.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const QByteArray suffix = QFileInfo(path).suffix().toLatin1();
+    if (!image.save(&buffer, format ? format : suffix.constData(), quality))
         return false;
-    }
-    if (image.save(&file, format, quality))
+    QString error;
+    if (WholeFileWriter::writeFile(path, bytes, &error, QFile::ReadOwner | QFile::WriteOwner))
         return true;
-    file.close();
-    QFile::remove(path);
+    qCWarning(lcCommon) << "the picture could not be written:" << path << error;
     return false;
 }
 

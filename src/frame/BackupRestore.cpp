@@ -1,5 +1,7 @@
 #include "BackupRestore.h"
 
+#include "WholeFileWriter.h"
+
 #include "OwnerOnlyFolder.h"
 #include "RegularFile.h"
 #include "SqlConnection.h"
@@ -140,17 +142,15 @@ bool saveBackupCopies(const QStringList &paths, const QString &backupDir,
         if (source.isEmpty() || !QFileInfo::exists(source))
             continue;
         const QString target = QDir(backupDir).filePath(QFileInfo(source).fileName());
-        if (QFileInfo::exists(target) && !QFile::remove(target)) {
+        // The backup there before stays as it was until the new copy is whole on the disk.
+        QString error;
+        const QFileDevice::Permissions permissions =
+            source == secretPath ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                 : QFileDevice::Permissions();
+        if (!WholeFileWriter::copyFile(source, target, &error, permissions)) {
+            qCWarning(lcFrame) << "the backup" << target << "could not be written:" << error;
             ok = false;
-            continue;
         }
-        if (!QFile::copy(source, target)) {
-            ok = false;
-            continue;
-        }
-        if (source == secretPath
-            && !QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            ok = false;
     }
     return ok;
 }

@@ -17,6 +17,17 @@ void FileReadThread::stopAndWait()
     }
 }
 
+void FileReadThread::join()
+{
+    if (m_thread)
+        m_thread->wait();
+}
+
+bool FileReadThread::isJoinable() const
+{
+    return m_thread && m_thread->isFinished();
+}
+
 void FileReadThread::run(std::function<void()> read)
 {
     if (m_thread)

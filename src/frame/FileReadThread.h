@@ -24,6 +24,11 @@ public:
     void cancel() { m_cancelled = true; }
     bool isCancelled() const { return m_cancelled.load(); }
     bool isStarted() const { return m_thread != nullptr; }
+    // Waits for a started read to end (for ever: a read ends soon once cancelled). Its results
+    // are the caller's to read once this returns, whatever ended the caller's own wait.
+    void join();
+    // Started and ended: join() returns at once.
+    bool isJoinable() const;
 
 signals:
     // Per mille of the file read; emitted on the reading thread.

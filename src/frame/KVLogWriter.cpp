@@ -16,6 +16,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimerEvent>
 
 #include <utility>
@@ -282,8 +283,12 @@ int KVLogWriter::keepUnwritten(const QString &path)
         return 0;
     QString error;
     if (!LogSpillFile::write(path, QUuid::createUuid(), m_queue, &error)) {
-        qCWarning(lcFrame) << m_queue.size() << "log rows lost: they cannot be kept in" << path
-                           << ":" << error;
+        // Nothing is dropped: the rows stay queued for another attempt, and a file an earlier
+        // run kept stays as it was.
+        qCWarning(lcFrame).noquote()
+            << m_queue.size() << "log rows the database refused could not be written to"
+            << path << "(" + error + "); they are still in memory only, and"
+            << (QFileInfo::exists(path) ? "the file there is unchanged" : "no file was made");
         return -1;
     }
     const int kept = int(m_queue.size());

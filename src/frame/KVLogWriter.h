@@ -59,7 +59,8 @@ public:
     Replay replayKept(const QString &path);
     // At the end, on the writer's thread, after its last pass: the rows still refused replace
     // the file (in order, those of an earlier run first). How many were kept; -1 when the file
-    // could not be written.
+    // could not be written whole: then the rows stay queued, to be offered again, and the file
+    // there before is unchanged.
     int keepUnwritten(const QString &path);
 
 public slots:

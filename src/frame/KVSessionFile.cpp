@@ -70,7 +70,7 @@ QString sessionFileName()
     return userIniFileFor(statusConfigName());
 }
 
-void saveUiStatus(const QList<WindowStatus> &windows)
+QString saveUiStatus(const QList<WindowStatus> &windows)
 {
     // The ini text the settings library writes for these keys, made here in one pass: going
     // through it would read and parse the previous session first, lock the file beside it and
@@ -127,8 +127,11 @@ void saveUiStatus(const QList<WindowStatus> &windows)
     }
     ini.endArray();
     const QString path = sessionFileName();
-    if (!ini.save(path))
-        qCWarning(lcFrame) << "session file could not be written:" << path;
+    QString error;
+    if (!ini.save(path, &error))
+        qCWarning(lcFrame) << "session file could not be written, the one there is unchanged:"
+                           << path << error;
+    return error;
 }
 
 QList<WindowStatus> loadUiStatus(QString *keptAside)

@@ -8,8 +8,9 @@
 // The session file: an ini of the organisation companyName() and the application
 // statusConfigName(), written when the main window closes and read while it is built.
 
-// Replaces the whole session with the given windows.
-void saveUiStatus(const QList<WindowStatus> &windows);
+// Replaces the whole session with the given windows, whole or not at all: empty, or why the file
+// could not be written (the one there before is then unchanged).
+QString saveUiStatus(const QList<WindowStatus> &windows);
 // A session at the shell's own bounds writes well under a megabyte; a larger file is not read
 // (the settings library would read it whole, with no window shown meanwhile).
 constexpr qint64 kMaxSessionFileBytes = 16 * 1024 * 1024;

@@ -4,12 +4,12 @@
 #include "KVOperationLog.h"
 #include "KVSystemLog.h"
 #include "VexaLog.h"
+#include "WholeFileWriter.h"
 
 #include <QDataStream>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -109,12 +109,11 @@ QString pathFor(const QString &databasePath)
 bool write(const QString &path, const QUuid &batch, const QList<KVLogStruct *> &rows,
            QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    WholeFileWriter file(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!file.open()) {
         *error = file.errorString();
         return false;
     }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray head = kMagic + number(kVersion) + batch.toRfc4122();
     file.write(head + number(qChecksum(head)));
     quint32 written = 0;
@@ -128,6 +127,7 @@ bool write(const QString &path, const QUuid &batch, const QList<KVLogStruct *> &
     // The end: a row of no bytes with the number of rows, so a file cut between two rows is
     // not taken for a whole one.
     file.write(number(0) + number(written));
+    // Every write above is checked here: on any failure the file there before stays as it was.
     if (!file.commit()) {
         *error = file.errorString();
         return false;

@@ -19,8 +19,8 @@ constexpr int kMaxRowBytes = 64 * 1024;
 // "<database>.unwritten-logs".
 QString pathFor(const QString &databasePath);
 
-// Replaces the file with the rows under the batch's ID: written beside it and renamed over it,
-// so that a crash leaves the old file or the new one. False with the reason.
+// Replaces the file with the rows under the batch's ID, whole or not at all (WholeFileWriter):
+// a crash, a full disk or a size limit leaves the old file as it was. False with the reason.
 bool write(const QString &path, const QUuid &batch, const QList<KVLogStruct *> &rows,
            QString *error);
 

@@ -1,8 +1,8 @@
 #include "SessionIniWriter.h"
 
 #include "OwnerOnlyFolder.h"
+#include "WholeFileWriter.h"
 #include <QFileInfo>
-#include <QSaveFile>
 
 void SessionIniWriter::beginArray(const char *name, qsizetype size)
 {
@@ -62,14 +62,10 @@ void SessionIniWriter::line(const char *key, const QByteArray &value)
     m_text += '\n';
 }
 
-bool SessionIniWriter::save(const QString &path) const
+bool SessionIniWriter::save(const QString &path, QString *error) const
 {
     ownerOnlyFolder(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     // The windows and views of the operator are theirs alone, like the settings beside them.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(m_text);
-    return file.commit();
+    return WholeFileWriter::writeFile(path, m_text, error,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

@@ -21,9 +21,9 @@ public:
     void put(const char *key, qint64 value);
     void put(const char *key, const QRect &value);
 
-    // Replaces the file by a finished copy (a crash leaves the old file or the new one); false
-    // when it could not be written.
-    bool save(const QString &path) const;
+    // Replaces the file whole or not at all (a crash, a full disk or a size limit leaves the old
+    // file as it was); false with the reason in `error` when it could not be written.
+    bool save(const QString &path, QString *error = nullptr) const;
 
 private:
     void line(const char *key, const QByteArray &value);

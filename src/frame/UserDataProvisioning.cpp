@@ -7,13 +7,13 @@
 #include "UserDatabaseCheck.h"
 #include "UserSettings.h"
 #include "VexaLog.h"
+#include "WholeFileWriter.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -77,16 +77,13 @@ bool writeMarker(const QSet<QString> &entries)
         }
         return true;
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        qWarning() << "restore marker could not be written:" << path << f.errorString();
-        return false;
-    }
     QStringList lines(entries.begin(), entries.end());
     lines.sort();
-    f.write(lines.join(QLatin1Char('\n')).toLatin1() + '\n');
-    if (!f.commit()) {
-        qWarning() << "restore marker could not be written:" << path << f.errorString();
+    QString error;
+    if (!WholeFileWriter::writeFile(path, lines.join(QLatin1Char('\n')).toLatin1() + '\n',
+                                    &error)) {
+        qWarning() << "restore marker could not be written, the one there is unchanged:" << path
+                   << error;
         return false;
     }
     return true;
@@ -97,9 +94,13 @@ bool writeMarker(const QSet<QString> &entries)
 bool replaceFile(const QString &tmp, const QString &target)
 {
     {
+        // Written by the settings library or the database driver: what neither put on the disk
+        // shows here, and the target then stays as it was.
         QFile f(tmp);
-        if (f.open(QIODevice::ReadWrite))
-            ::fsync(f.handle());
+        if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0) {
+            qWarning() << "could not put" << tmp << "on the disk; " << target << "is unchanged";
+            return false;
+        }
     }
     if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData())
         != 0) {
@@ -142,12 +143,11 @@ bool isRestorePending(const QString &userFile)
 
 bool copyTemplate(const QString &templatePath, const QString &target)
 {
-    if (!QFile::copy(templatePath, target)) {
-        qWarning() << "template could not be copied:" << templatePath << "->" << target;
+    QString error;
+    if (!WholeFileWriter::copyFile(templatePath, target, &error, kOwnerOnly)) {
+        qWarning() << "template could not be copied:" << templatePath << "->" << target << error;
         return false;
     }
-    if (!QFile::setPermissions(target, kOwnerOnly))
-        qWarning() << "permissions could not be restricted:" << target;
     return true;
 }
 

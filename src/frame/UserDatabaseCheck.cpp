@@ -1,5 +1,7 @@
 #include "UserDatabaseCheck.h"
 
+#include "WholeFileWriter.h"
+
 #include "RegularFile.h"
 #include "SqlConnection.h"
 #include "VexaLog.h"
@@ -466,9 +468,11 @@ QString keepDatabaseCopy(const QString &path, const char *why)
     // the whole database.
     for (const char *suffix : {"-wal", ""}) {
         const QString from = path + QLatin1String(suffix);
-        if (QFileInfo::exists(from) && !QFile::copy(from, kept + QLatin1String(suffix))) {
+        QString error;
+        if (QFileInfo::exists(from)
+            && !WholeFileWriter::copyFile(from, kept + QLatin1String(suffix), &error)) {
             qCWarning(lcFrame) << "could not copy" << from << "to"
-                               << kept + QLatin1String(suffix);
+                               << kept + QLatin1String(suffix) << error;
             QFile::remove(kept + QLatin1String("-wal"));
             QFile::remove(kept);
             return QString();

@@ -6,6 +6,7 @@
 #include "KVConfig.h"
 #include "KVDevice.h"
 #include "VexaLog.h"
+#include "WholeFileWriter.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -55,10 +56,11 @@ QString DevMsgDistributor::writeStatusReport(const QList<KVDevice *> &listed)
     const QString path = folder + QStringLiteral("/Drisk_")
                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"))
                          + QStringLiteral(".txt");
-    QFile file(path);
-    if (!ownerOnlyFolder(folder) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate
-                                             | QIODevice::Text)) {
-        qCWarning(lcModel) << "the status report could not be written:" << path;
+    // Whole or not at all: a report cut short by a full disk would pass for a smaller fleet.
+    WholeFileWriter file(path);
+    if (!ownerOnlyFolder(folder) || !file.open()) {
+        qCWarning(lcModel) << "the status report could not be written:" << path
+                           << file.errorString();
         m_statusReplies.clear();
         m_lastReplies.clear();
         return QString();
@@ -80,7 +82,13 @@ QString DevMsgDistributor::writeStatusReport(const QList<KVDevice *> &listed)
             << (online ? qPopulationCount(r.onlineMask) : 0) << '\t'
             << (online ? qPopulationCount(r.recordingMask) : 0) << '\n';
     }
+    out.flush();
     m_statusReplies.clear();
     m_lastReplies.clear();
+    if (!file.commit()) {
+        qCWarning(lcModel) << "the status report could not be written:" << path
+                           << file.errorString();
+        return QString();
+    }
     return path;
 }

@@ -2,6 +2,7 @@
 
 #include "OwnerOnlyFolder.h"
 #include "VexaLog.h"
+#include "WholeFileWriter.h"
 
 #include "RegularFile.h"
 #include "UserSettings.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -78,15 +78,11 @@ QByteArray loadOrCreateKey()
     if (RAND_bytes(reinterpret_cast<unsigned char *>(key.data()), kKeySize) != 1)
         return QByteArray();
     ownerOnlyFolder(QFileInfo(path).absolutePath());
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        qCWarning(lcModel) << "the device password key cannot be written";
-        return QByteArray();
-    }
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    out.write(key.toBase64());
-    if (!out.commit()) {
-        qCWarning(lcModel) << "the device password key cannot be written";
+    QString error;
+    if (!WholeFileWriter::writeFile(path, key.toBase64(), &error,
+                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        // No key is used that is not on the disk: a password sealed with it would be lost.
+        qCWarning(lcModel) << "the device password key cannot be written:" << path << error;
         return QByteArray();
     }
     g_key = key;
@@ -285,15 +281,11 @@ bool KVSecretBox::restoreKeyFromBackup(const QString &backupDir, const QString &
         return false;
     }
     ownerOnlyFolder(QFileInfo(target).absolutePath());
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        qCWarning(lcModel) << "the device password key cannot be restored";
-        return false;
-    }
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    out.write(key.toBase64());
-    if (!out.commit()) {
-        qCWarning(lcModel) << "the device password key cannot be restored";
+    QString error;
+    if (!WholeFileWriter::writeFile(target, key.toBase64(), &error,
+                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        // The saved key stays in the backup folder for another attempt.
+        qCWarning(lcModel) << "the device password key cannot be restored:" << target << error;
         return false;
     }
     QFile::remove(saved);

@@ -23,9 +23,19 @@ void run(FileReadThread &reader, const QString &label, QWidget *parent)
     QObject::connect(&progress, &QProgressDialog::canceled, &reader, &FileReadThread::cancel);
     QObject::connect(&reader, &FileReadThread::progress, &progress, &QProgressDialog::setValue);
     QEventLoop loop;
-    QObject::connect(&reader, &FileReadThread::finished, &loop, &QEventLoop::quit);
+    bool ended = false;
+    QObject::connect(&reader, &FileReadThread::finished, &loop, [&] {
+        ended = true;
+        loop.quit();
+    });
     reader.start();
     loop.exec();
+    // The loop also ends when the client is told to end (a termination ends every event loop):
+    // the read still going is cancelled, and in every case its thread is over before the
+    // caller reads a result it would still be writing.
+    if (!ended)
+        reader.cancel();
+    reader.join();
     // Closing the window counts as cancelling it: the read is over by now.
     progress.disconnect(&reader);
     progress.close();

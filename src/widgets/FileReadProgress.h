@@ -9,6 +9,8 @@ namespace FileReadProgress {
 
 // Starts `reader` and waits for its end under a window-modal progress window that can cancel
 // it and that shows only once the read takes a while; the window stays responsive meanwhile.
+// On return the reader's thread is over: a wait ended by anything but the read's end (the
+// client told to end) cancels the read first, so the reader's results then say cancelled.
 void run(FileReadThread &reader, const QString &label, QWidget *parent);
 
 } // namespace FileReadProgress

@@ -112,8 +112,11 @@ private slots:
         QFile::remove(path);
         QVERIFY(QDir().mkpath(path));
         page.exportButton()->click();
-        QCOMPARE(env.lastToast(), getText(4260).arg(QDir::toNativeSeparators(path)));
+        // The text, then why.
+        const QString toast = env.lastToast();
         QVERIFY(QDir(path).removeRecursively());
+        QCOMPARE(toast, getText(4260).arg(QDir::toNativeSeparators(path))
+                            + QStringLiteral(" a folder of that name is in the way"));
     }
 
     void withoutTheRightNoFileMoves()

@@ -1,6 +1,7 @@
 #include "KVLogBackup.h"
 
 #include "VexaLog.h"
+#include "WholeFileWriter.h"
 
 #include "BoundedXmlReader.h"
 
@@ -9,7 +10,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 namespace KVLogBackup {
@@ -43,14 +43,18 @@ QString backupFileName(const QString &chosen)
     return chosen + QStringLiteral(".xml");
 }
 
-bool write(const KVLogsModel &model, const QString &path)
+bool write(const KVLogsModel &model, const QString &path, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     // Names of users, devices and channels with their times: the owner's alone. Set on the
     // file being written, so the rename keeps it.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    WholeFileWriter file(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const auto refuse = [&] {
+        if (error)
+            *error = file.errorString();
+        return false;
+    };
+    if (!file.open())
+        return refuse();
     // The declaration in the backup's own wording; the writer starts the root on a new line.
     file.write("<?xml version = '1.0' encoding='UTF-8'?>");
     QXmlStreamWriter xml(&file);
@@ -67,11 +71,13 @@ bool write(const KVLogsModel &model, const QString &path)
     });
     xml.writeEndElement();
     xml.writeCharacters(QStringLiteral("\n"));
-    if (!whole || xml.hasError()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    if (!file.failed() && (!whole || xml.hasError()))
+        file.cancel(QStringLiteral("the log could not be read whole"));
+    else if (file.isOpen())
+        file.commit(); // every write checked, the old file unchanged on failure
+    if (file.failed())
+        return refuse();
+    return true;
 }
 
 ReadResult read(const QString &path, QList<KVLogStruct *> *rows, QString *why)

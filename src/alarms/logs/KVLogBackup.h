@@ -15,9 +15,10 @@ namespace KVLogBackup {
 // The name the backup is written under: ".xml" added unless the name already ends in it.
 QString backupFileName(const QString &chosen);
 
-// Writes every row of the model's search (or its records read from a backup) to `path`, through
-// a temporary file renamed at the end: a failure leaves no file. False on failure.
-bool write(const KVLogsModel &model, const QString &path);
+// Writes every row of the model's search (or its records read from a backup) to `path`, whole or
+// not at all: a failure leaves the file there before as it was. False, with the reason in
+// `error`, on failure.
+bool write(const KVLogsModel &model, const QString &path, QString *error = nullptr);
 
 enum class ReadResult {
     Rows,        // *rows holds the records read (possibly none)

@@ -405,9 +405,10 @@ void Widget_Log::backupBtnOnClicked()
     QString chosen;
     if (!KvFileNameProvider::choose(request, &chosen) || chosen.isEmpty())
         return;
-    if (!KVLogBackup::write(*m_pModel, KVLogBackup::backupFileName(chosen))) {
+    QString why;
+    if (!KVLogBackup::write(*m_pModel, KVLogBackup::backupFileName(chosen), &why)) {
         if (Model_MsgHelper *msg = Model_ServiceLocator::getMsgHelper())
-            msg->showText(getText(1029));
+            msg->showText(getText(1029) + ' ' + why);
     }
 }
 

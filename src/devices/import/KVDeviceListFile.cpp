@@ -5,17 +5,17 @@
 
 #include "BoundedXmlReader.h"
 #include "LanguageTable.h"
+#include "WholeFileWriter.h"
 
 #include <QDomDocument>
 #include <QFile>
-#include <QSaveFile>
-#include <QTextStream>
 
 namespace {
 constexpr int TextTooManyDevices = 4695;
 } // namespace
 
-bool KVDeviceListFile::write(const QString &path, const QList<KVDevice *> &devices)
+bool KVDeviceListFile::write(const QString &path, const QList<KVDevice *> &devices,
+                             QString *error)
 {
     QDomDocument doc;
     QDomElement root = doc.createElement(QStringLiteral("tree"));
@@ -31,16 +31,14 @@ bool KVDeviceListFile::write(const QString &path, const QList<KVDevice *> &devic
         e.setAttribute(QStringLiteral("Password"), d->Password);
         root.appendChild(e);
     }
-    // Written under another name and renamed: an old export stays whole when writing fails.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    // Whole or not at all: an old export stays as it was when writing fails.
+    QString failure;
+    if (!WholeFileWriter::writeFile(path, doc.toByteArray(1), &failure,
+                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (error)
+            *error = failure;
         return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QTextStream out(&file);
-    doc.save(out, 1);
-    out.flush();
-    if (!file.commit())
-        return false;
+    }
     // An existing file keeps its permissions through the rename on some systems.
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;

@@ -34,8 +34,10 @@ public:
     // Told the bytes read and the file's size as reading goes on; returning false cancels.
     using Progress = std::function<bool(qint64 done, qint64 total)>;
 
-    // False when the file cannot be written.
-    static bool write(const QString &path, const QList<KVDevice *> &devices);
+    // Whole or not at all: false, with the reason in `error`, when the file cannot be written;
+    // a file there before is then unchanged.
+    static bool write(const QString &path, const QList<KVDevice *> &devices,
+                      QString *error = nullptr);
     // The entries of every child of the root that names an "IP"; false (and no entry) when the
     // file cannot be read, is no XML, breaks a limit or the progress cancelled, with the
     // reason in the operator's words in `why` (empty when cancelled).

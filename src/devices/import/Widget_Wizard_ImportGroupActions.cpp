@@ -117,8 +117,10 @@ void Widget_Wizard_ImportGroup::exportDevice()
         return;
     const QString path = exportPath();
     MediaFileNames::makeOwnerOnlyPath(QFileInfo(path).absolutePath());
-    if (!KVDeviceListFile::write(path, listedDevices())) {
-        KVRegistryNotices::showText(getText(4260).arg(QDir::toNativeSeparators(path)));
+    QString why;
+    if (!KVDeviceListFile::write(path, listedDevices(), &why)) {
+        KVRegistryNotices::showText(getText(4260).arg(QDir::toNativeSeparators(path)) + ' '
+                                    + why);
         return;
     }
     if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())

@@ -4,7 +4,9 @@
 #include "EmapLog.h"
 #include "MediaFileNames.h"
 #include "UserSettings.h"
+#include "WholeFileWriter.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -114,8 +116,12 @@ EmapFiles::CopyResult EmapFiles::copyPicture(const QString &source, const QStrin
         *stored = bounded;
     CopyResult result = CopyResult::Copied;
     if (bounded == size) {
-        if (!QFile::copy(source, target))
+        QString error;
+        // As a plain copy would: a picture already there is not replaced.
+        if (QFileInfo::exists(target) || !WholeFileWriter::copyFile(source, target, &error)) {
+            qCWarning(lcEmap) << "map picture" << source << "cannot be copied:" << error;
             return CopyResult::CopyFailed;
+        }
     } else {
         // Decoded once here, at the scale kept (formats that can, decode at that scale), under
         // the import's own memory bound, and never again at full size.
@@ -131,8 +137,16 @@ EmapFiles::CopyResult EmapFiles::copyPicture(const QString &source, const QStrin
         if (stored)
             *stored = picture.size();
         const QByteArray format = reader.format();
-        if (!picture.save(target, format.isEmpty() ? nullptr : format.constData())) {
-            QFile::remove(target);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QString error;
+        // The format read, or else the one the target's name gives.
+        const QByteArray written =
+            format.isEmpty() ? QFileInfo(target).suffix().toLatin1() : format;
+        if (!picture.save(&buffer, written.isEmpty() ? nullptr : written.constData())
+            || !WholeFileWriter::writeFile(target, bytes, &error)) {
+            qCWarning(lcEmap) << "map picture" << target << "cannot be written:" << error;
             return CopyResult::CopyFailed;
         }
         result = CopyResult::ScaledDown;

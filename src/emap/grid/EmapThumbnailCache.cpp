@@ -1,6 +1,7 @@
 #include "EmapThumbnailCache.h"
 
 #include "OwnerOnlyFolder.h"
+#include "WholeFileWriter.h"
 #include "EmapFiles.h"
 
 #include <QCryptographicHash>
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -80,8 +80,8 @@ bool EmapThumbnailCache::store(const QString &picturePath, const QSize &size,
         || size.height() > kMaxSide || !ownerOnlyFolder(folder()))
         return false;
     const QImage pixels = thumbnail.convertToFormat(QImage::Format_RGB32);
-    QSaveFile file(entryFor(picturePath, size));
-    if (!file.open(QIODevice::WriteOnly))
+    WholeFileWriter file(entryFor(picturePath, size));
+    if (!file.open())
         return false;
     QDataStream out(&file);
     out.writeRawData(kMagic, kMagicSize);
@@ -90,7 +90,7 @@ bool EmapThumbnailCache::store(const QString &picturePath, const QSize &size,
     for (int y = 0; y < size.height(); ++y)
         out.writeRawData(reinterpret_cast<const char *>(pixels.constScanLine(y)), lineBytes);
     if (out.status() != QDataStream::Ok) {
-        file.cancelWriting();
+        file.cancel();
         return false;
     }
     return file.commit();

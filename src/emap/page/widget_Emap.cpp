@@ -19,6 +19,7 @@
 #include "KVUsersModel.h"
 #include "KvItemDelegateForHotSpot.h"
 #include "LanguageTable.h"
+#include "WholeFileWriter.h"
 #include "Model_ServiceLocator.h"
 #include "UserSettings.h"
 #include "Widget_AddEmap.h"
@@ -601,11 +602,11 @@ bool widget_Emap::exportPictures(const QString &source, const QString &target)
     for (const QFileInfo &entry : entries) {
         if (entry.isDir())
             continue;
+        // A picture already there is replaced whole or kept as it was.
         const QString copy = targetDir.filePath(entry.fileName());
-        if (QFile::exists(copy))
-            QFile::remove(copy);
-        if (!QFile::copy(entry.absoluteFilePath(), copy)) {
-            KVRegistryNotices::showTextId(835);
+        QString why;
+        if (!WholeFileWriter::copyFile(entry.absoluteFilePath(), copy, &why)) {
+            KVRegistryNotices::showText(getText(835) + ' ' + why);
             return false;
         }
     }

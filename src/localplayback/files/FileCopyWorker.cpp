@@ -1,35 +1,22 @@
 #include "FileCopyWorker.h"
 
-#include <QFile>
+#include "VexaLog.h"
+#include "WholeFileWriter.h"
+
+#include <QDebug>
 #include <QFileInfo>
-#include <QSaveFile>
 
 bool FileCopyWorker::copyFile(const QString &from, const QString &to, bool replace)
 {
-    if (!replace)
-        return QFile::copy(from, to);
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
+    // Never over a file the operator did not confirm; a confirmed one stays as it was until the
+    // new one is complete and on the disk.
+    if (!replace && QFileInfo::exists(to))
         return false;
-    // The old target stays whole until the new one is complete.
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 n = source.read(buffer, sizeof buffer);
-        if (n < 0) {
-            target.cancelWriting();
-            break;
-        }
-        if (n == 0)
-            break;
-        if (target.write(buffer, n) != n) {
-            target.cancelWriting();
-            break;
-        }
-    }
-    return target.commit();
+    QString error;
+    if (WholeFileWriter::copyFile(from, to, &error))
+        return true;
+    qCWarning(lcCommon) << "could not copy" << from << "to" << to << ":" << error;
+    return false;
 }
 
 void FileCopyWorker::doCopy(const QString &from, const QString &to, bool replace)

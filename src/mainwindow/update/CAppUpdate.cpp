@@ -2,6 +2,7 @@
 
 #include "AppNames.h"
 #include "VexaLog.h"
+#include "WholeFileWriter.h"
 
 #include <QDebug>
 #include <QDir>
@@ -33,9 +34,10 @@ size_t discard(char *, size_t size, size_t count, void *)
 // The file a transfer writes, and how far it may grow.
 struct BoundedFile
 {
-    QFile *file = nullptr;
+    WholeFileWriter *file = nullptr;
     qint64 maxBytes = 0;
     bool overLimit = false;
+    qint64 written = 0;
 };
 
 size_t writeToFile(char *data, size_t size, size_t count, void *target)
@@ -43,11 +45,14 @@ size_t writeToFile(char *data, size_t size, size_t count, void *target)
     auto *out = static_cast<BoundedFile *>(target);
     const qint64 bytes = qint64(size * count);
     // A server that sends more than it announced, or more than the limit, is cut here.
-    if (out->file->size() + bytes > out->maxBytes) {
+    if (out->written + bytes > out->maxBytes) {
         out->overLimit = true;
         return 0;
     }
-    return out->file->write(data, bytes) == bytes ? size_t(bytes) : 0;
+    if (out->file->write(data, bytes) != bytes)
+        return 0;
+    out->written += bytes;
+    return size_t(bytes);
 }
 
 } // namespace
@@ -206,10 +211,11 @@ bool CAppUpdate::transfer(const QString &remotePath, const QString &localPath,
 {
     if (m_stop)
         return false;
-    QFile file(localPath);
-    BoundedFile target{&file, maxBytes, false};
+    // Whole or not at all: a download cut by a full disk never passes for the file.
+    WholeFileWriter file(localPath);
+    BoundedFile target{&file, maxBytes, false, 0};
     if (!localPath.isEmpty()) {
-        if (!file.open(QIODevice::WriteOnly))
+        if (!file.open())
             return false;
         m_downloadFile = localPath;
     }
@@ -243,7 +249,15 @@ bool CAppUpdate::transfer(const QString &remotePath, const QString &localPath,
         *sizeBytes = qint64(length);
     }
     curl_easy_cleanup(curl);
-    file.close();
+    bool written = true;
+    if (file.isOpen()) {
+        if (code == CURLE_OK)
+            written = file.commit();
+        else
+            file.cancel();
+    }
+    if (!written)
+        qCWarning(lcMainWindow) << "update: could not write" << localPath << file.errorString();
     // The URL carries no password; the login goes by separate options.
     if (target.overLimit || code == CURLE_FILESIZE_EXCEEDED)
         qCDebug(lcMainWindow) << "GetFile error:" << url << "larger than" << maxBytes << "bytes";
@@ -251,7 +265,7 @@ bool CAppUpdate::transfer(const QString &remotePath, const QString &localPath,
         qCDebug(lcMainWindow) << "GetFile error:" << url << curl_easy_strerror(code);
     else
         qCDebug(lcMainWindow) << "GetFile success" << url;
-    return code == CURLE_OK;
+    return code == CURLE_OK && written;
 }
 
 void CAppUpdate::reportProgress(qint64 doneBytes)

@@ -319,7 +319,16 @@ private slots:
         });
         m_page->backupButton()->setEnabled(true);
         m_page->backupButton()->click();
-        QTRY_VERIFY(toastsOnScreen().contains(QStringLiteral("#1029")));
+        // The text, then why: the folder chosen is not there.
+        const auto refusal = [] {
+            for (const QString &toast : toastsOnScreen()) {
+                if (toast.startsWith(QStringLiteral("#1029 ")) && toast.size() > 6)
+                    return toast;
+            }
+            return QString();
+        };
+        QTRY_VERIFY(!refusal().isEmpty());
+        QVERIFY2(refusal().contains(QStringLiteral("folder")), qPrintable(refusal()));
         QVERIFY(!QFile::exists(chosen + ".xml"));
     }
 

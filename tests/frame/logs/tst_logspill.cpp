@@ -10,6 +10,10 @@
 
 #include <QtTest>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 namespace {
 
 // Three kinds of row, by number: each carries its number in its comment.
@@ -137,6 +141,7 @@ private slots:
     void damagedFileGivesWhatItHolds();
     void fileOfAnEarlierBuildReads();
     void damagedFileAtStart();
+    void refusedFileKeepsRowsAndEarlierFile();
 
 private:
     std::unique_ptr<LogDbFixture> m_db;
@@ -294,6 +299,54 @@ void TstLogSpill::damagedFileAtStart()
     QVERIFY(!QFile::exists(m_spill));
     QVERIFY(QFile::exists(run.replay.keptAside));
     QCOMPARE(stored(), numbers(0, 5));
+}
+
+// The disk refuses the file at the end (here a file size limit of a few bytes): the writer says
+// so instead of "kept", drops no row, and the file an earlier run kept stays as it was; the rows
+// are offered again and, once written, the next start has every one of them.
+void TstLogSpill::refusedFileKeepsRowsAndEarlierFile()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    QByteArray earlier;
+    {
+        ReadOnlyFile readOnly(userDatabaseFileName());
+        if (!readOnly.ok())
+            QSKIP(qPrintable(readOnly.why()));
+        QCOMPARE(runClient(m_spill, 0, 40).keptAtEnd, 40);
+        QFile f(m_spill);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        earlier = f.readAll();
+
+        SqlConnection::closeThreadConnection();
+        KVLogWriter writer;
+        QCOMPARE(writer.replayKept(m_spill).waiting, 40);
+        for (int n = 40; n < 146; ++n)
+            writer.writeLogs(row(n));
+        writer.wmQuit();
+        int kept = 0;
+        {
+            rlimit old{};
+            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+            rlimit low = old;
+            low.rlim_cur = 8;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &low), 0);
+            kept = writer.keepUnwritten(m_spill);
+            ::setrlimit(RLIMIT_FSIZE, &old);
+        }
+        QCOMPARE(kept, -1);
+        QCOMPARE(writer.queuedCount(), 146);
+        QFile after(m_spill);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QVERIFY2(after.readAll() == earlier, "the earlier file of waiting rows changed");
+        after.close();
+        // Offered again once the disk takes it.
+        QCOMPARE(writer.keepUnwritten(m_spill), 146);
+        SqlConnection::closeThreadConnection();
+    }
+    const Run next = runClient(m_spill, 146, 0);
+    QCOMPARE(next.replay.read, 146);
+    QCOMPARE(next.replay.waiting, 0);
+    QCOMPARE(stored(), numbers(0, 146));
 }
 
 QTEST_GUILESS_MAIN(TstLogSpill)

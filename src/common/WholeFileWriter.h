@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QFileDevice>
+#include <QIODevice>
+#include <QSaveFile>
+#include <QString>
+
+// Writes a file whole or not at all. The bytes go to a file beside the target, and only once
+// every write, the flush and the sync to the disk have succeeded is it renamed over the target;
+// on any failure the target stays as it was, byte for byte, and errorString() says why. The
+// toolkit's own saving file does not check its last buffered write: a full disk or a file size
+// limit would put a short or empty file in place and report success.
+//
+// It is a write-only device, so text, data and XML streams write through it; their bytes are
+// checked here whether or not the stream looks at the result.
+class WholeFileWriter : public QIODevice
+{
+public:
+    // `permissions`, when given, are set on the new file before its first byte (the rename
+    // keeps them); otherwise it takes those of the file it replaces.
+    explicit WholeFileWriter(const QString &path, QFileDevice::Permissions permissions = {});
+    // An uncommitted write is dropped: the target stays as it was.
+    ~WholeFileWriter() override;
+
+    bool open();
+    // Puts the file in place. False, with errorString(), when any write so far, the flush, the
+    // sync or the rename failed, or the write was cancelled; the target is then untouched.
+    bool commit();
+    // Drops what was written; the target stays as it was.
+    void cancel(const QString &why = QString());
+
+    QString path() const { return m_path; }
+    // Written front to back: a writer that would seek back gets a clear refusal instead.
+    bool isSequential() const override { return true; }
+    bool failed() const { return !m_why.isEmpty(); }
+
+    // One whole file from bytes, or a copy of another file (with the source's permissions
+    // unless others are given); false with the reason in `error`.
+    static bool writeFile(const QString &path, const QByteArray &bytes, QString *error,
+                          QFileDevice::Permissions permissions = {});
+    static bool copyFile(const QString &from, const QString &to, QString *error,
+                         QFileDevice::Permissions permissions = {});
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    void fail(const QString &why);
+    // Writes the bytes gathered so far to the file, each short write tried again so that the
+    // reason of the one that fails is the system's own.
+    bool drain();
+
+    QString m_path;
+    QFileDevice::Permissions m_permissions;
+    QSaveFile m_file;
+    QByteArray m_pending;
+    QString m_why;
+};
