@@ -3,13 +3,13 @@
 #include "KVSaveDriveProvider.h"
 #include "MediaFileNames.h"
 #include "UserSettings.h"
+#include "WholeFileWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QVariantMap>
 #include <QFile>
-#include <QSaveFile>
 #include <QUuid>
 
 namespace {
@@ -31,15 +31,10 @@ bool KVSaveDriveIdentity::leaveMark(const QString &folder, const QString &mark)
 {
     if (mark.isEmpty())
         return false;
-    QSaveFile f(QDir(folder).filePath(markFileName()));
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray text = mark.toLatin1() + '\n';
-    if (f.write(text) != text.size() || !f.flush()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit() && readMark(folder) == mark;
+    QString error;
+    return WholeFileWriter::writeFile(QDir(folder).filePath(markFileName()),
+                                      mark.toLatin1() + '\n', &error)
+        && readMark(folder) == mark;
 }
 
 QString KVSaveDriveIdentity::newMark()
