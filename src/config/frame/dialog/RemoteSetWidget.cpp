@@ -4,6 +4,7 @@
 
 #include "EnterKey.h"
 #include "FrameTexts.h"
+#include "KeptEdits.h"
 #include "KVConfig.h"
 #include "KVDevice.h"
 #include "LanguageTable.h"
@@ -753,8 +754,22 @@ void RemoteSetWidget::defaultParameter()
         p->queryDefaultParam();
 }
 
+int RemoteSetWidget::savePage(ParamDlg *page)
+{
+    KeptEdits kept(page);
+    m_saving = true;
+    const int result = page->setParam();
+    // -1: the page reported the outcome itself, and what it shows is its own doing.
+    if (result != 0 && result != -1)
+        kept.putBack();
+    m_saving = false;
+    return result;
+}
+
 void RemoteSetWidget::paramSetSlot()
 {
+    if (m_saving)
+        return;
     enableSaving(false);
     const int index = shownIndex();
     ParamDlg *p = page(index);
@@ -787,7 +802,7 @@ void RemoteSetWidget::paramSetSlot()
         return;
     }
     m_pageSpoke = false;
-    const int result = p->setParam();
+    const int result = savePage(p);
     m_pageTitle = p->title();
     if (result == 0) {
         p->noteInputsShown();
@@ -824,6 +839,8 @@ void RemoteSetWidget::saveTimeGet()
 
 void RemoteSetWidget::allParamSetSlot()
 {
+    if (m_saving)
+        return;
     enableSaving(false);
     for (int k = 0; k < PageCount; ++k) {
         if (RemoteConfig::pageModified(k) && m_pPages[k] && !m_pPages[k]->isDeviceConfigurable()) {
@@ -850,7 +867,7 @@ void RemoteSetWidget::allParamSetSlot()
     setStatus(FrameTexts::saveAllSent());
     for (int k = 0; k < PageCount; ++k) {
         // A page whose read failed keeps its entry: Save all then reports the failure.
-        if (savable(k) && m_pPages[k]->setParam() == 0) {
+        if (savable(k) && savePage(m_pPages[k]) == 0) {
             m_pPages[k]->noteInputsShown();
             RemoteConfig::setPageModified(k, false);
         }
