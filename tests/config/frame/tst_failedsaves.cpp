@@ -119,6 +119,8 @@ private slots:
 
     void failedSaveKeepsTheEdit_data();
     void failedSaveKeepsTheEdit();
+    // Save all, the device refusing: the image page's scene list keeps its edit.
+    void failedSaveAllKeepsTheEdit();
 
 private:
     QList<SaveProbeTarget> targetsOf(ParamDlg *page) const;
@@ -406,6 +408,44 @@ void tst_FailedSaves::failedSaveKeepsTheEdit()
         qInfo("%s", qPrintable(p));
     QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 faults").arg(problems.size())));
     QVERIFY(probes > 0);
+}
+
+void tst_FailedSaves::failedSaveAllKeepsTheEdit()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    const QString device = QStringLiteral("Gate Camera");
+    constexpr int ImagePage = 35;
+    constexpr int SceneByte = 8;
+    m_device = device;
+    m_fleet.keep(device);
+    m_frame = m_fleet.fixture.open(device);
+    QVERIFY(m_frame->isButtonListed(ImagePage));
+    m_frame->pageButton(ImagePage)->click();
+    ParamDlg *page = m_frame->page(ImagePage);
+    QVERIFY(page);
+    QComboBox *scene = nullptr;
+    quint32 paramId = 0;
+    for (const RecordEdits::Binding &b : page->edits().bindings()) {
+        if (b.fields.value(0).offset == SceneByte && qobject_cast<QComboBox *>(b.input.data())) {
+            scene = qobject_cast<QComboBox *>(b.input.data());
+            paramId = b.paramId;
+        }
+    }
+    QVERIFY(scene && scene->count() > 1);
+    const int next = (scene->currentIndex() + 1) % scene->count();
+    fleet->failOperation(QStringLiteral("SetParam"), KV_ERR_OFFLINE, device);
+    pickEntry(scene, next);
+    QCoreApplication::processEvents();
+    m_frame->allParamSetSlot();
+    QCOMPARE(scene->currentIndex(), next);
+    QVERIFY(RemoteConfig::pageModified(ImagePage));
+    fleet->clearFaults();
+    m_frame->allParamSetSlot();
+    const KVSimParamImage image = fleet->device(device).currentImage(paramId);
+    const QByteArray record = image.header.isEmpty() ? image.items.value(0) : image.header;
+    QCOMPARE(int(quint8(record.at(SceneByte))), next);
+    m_fleet.fixture.dialog.reset();
+    m_frame = nullptr;
 }
 
 QTEST_MAIN(tst_FailedSaves)
