@@ -758,9 +758,12 @@ int RemoteSetWidget::savePage(ParamDlg *page)
 {
     KeptEdits kept(page);
     m_saving = true;
+    const quint64 failedBefore = RemoteConfig::failedWrites();
     const int result = page->setParam();
-    // -1: the page reported the outcome itself, and what it shows is its own doing.
-    if (result != 0 && result != -1)
+    // Only where the device did not take a write: a page that stopped the Save by its own
+    // rule (a capacity or date rule) shows what that rule says; -1: the page reported the
+    // outcome itself, and what it shows is its own doing.
+    if (result != 0 && result != -1 && RemoteConfig::failedWrites() != failedBefore)
         kept.putBack();
     m_saving = false;
     return result;
