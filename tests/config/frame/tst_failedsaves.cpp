@@ -326,7 +326,8 @@ bool tst_FailedSaves::probe(int index, const QList<SaveProbeTarget> &targets,
     const QStringList wrong =
         recordDifferences(expected, fleet->device(m_device).allCurrentImages());
     if (!wrong.isEmpty())
-        faults << QStringLiteral("the next Save wrote ") + wrong.mid(0, 3).join(QStringLiteral(", "));
+        faults << QStringLiteral("the next Save wrote ")
+                      + wrong.mid(0, 3).join(QStringLiteral(", "));
     ++m_probes[int(failure)];
     for (const OtherFault &o : kOtherFaults) {
         if (!faults.isEmpty() && o.page == index && o.paramId == b->paramId && o.fill == m_fill
