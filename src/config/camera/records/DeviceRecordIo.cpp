@@ -1,5 +1,6 @@
 #include "DeviceRecordIo.h"
 
+#include "PageProtocol.h"
 #include "QKVAdapter.h"
 
 #include <cstring>
@@ -7,6 +8,14 @@
 namespace DeviceRecordIo {
 
 namespace {
+
+// A write the device did not take is counted for the frame (RemoteConfig::failedWrites).
+int noted(int result)
+{
+    if (result != 0)
+        RemoteConfig::noteFailedWrite();
+    return result;
+}
 
 struct HeaderTarget
 {
@@ -125,7 +134,7 @@ int setHeader(void *loginHandle, int paramId, const ByteRecord &record)
     ParamSetRequest request;
     request.paramId = quint32(paramId);
     request.header = record.constData();
-    return QKVAdapterSetParam(loginHandle, &request);
+    return noted(QKVAdapterSetParam(loginHandle, &request));
 }
 
 int setItems(void *loginHandle, int paramId, const char *items, int count)
@@ -134,7 +143,7 @@ int setItems(void *loginHandle, int paramId, const char *items, int count)
     request.paramId = quint32(paramId);
     request.items = items;
     request.itemCount = quint32(qMax(0, count));
-    return QKVAdapterSetParam(loginHandle, &request);
+    return noted(QKVAdapterSetParam(loginHandle, &request));
 }
 
 } // namespace DeviceRecordIo

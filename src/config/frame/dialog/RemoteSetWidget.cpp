@@ -4,6 +4,7 @@
 
 #include "EnterKey.h"
 #include "FrameTexts.h"
+#include "KeptEdits.h"
 #include "KVConfig.h"
 #include "KVDevice.h"
 #include "LanguageTable.h"
@@ -762,8 +763,25 @@ QString RemoteSetWidget::pageTitle(int index) const
     return m_pButtons[index]->text();
 }
 
+int RemoteSetWidget::savePage(ParamDlg *page)
+{
+    KeptEdits kept(page);
+    m_saving = true;
+    const quint64 failedBefore = RemoteConfig::failedWrites();
+    const int result = page->setParam();
+    // Only where the device did not take a write: a page that stopped the Save by its own
+    // rule (a capacity or date rule) shows what that rule says; -1: the page reported the
+    // outcome itself, and what it shows is its own doing.
+    if (result != 0 && result != -1 && RemoteConfig::failedWrites() != failedBefore)
+        kept.putBack();
+    m_saving = false;
+    return result;
+}
+
 void RemoteSetWidget::paramSetSlot()
 {
+    if (m_saving)
+        return;
     enableSaving(false);
     const int index = shownIndex();
     ParamDlg *p = page(index);
@@ -796,7 +814,7 @@ void RemoteSetWidget::paramSetSlot()
         return;
     }
     m_pageSpoke = false;
-    const int result = p->setParam();
+    const int result = savePage(p);
     m_pageTitle = pageTitle(index);
     if (result == 0) {
         p->noteInputsShown();
@@ -833,6 +851,8 @@ void RemoteSetWidget::saveTimeGet()
 
 void RemoteSetWidget::allParamSetSlot()
 {
+    if (m_saving)
+        return;
     enableSaving(false);
     for (int k = 0; k < PageCount; ++k) {
         if (RemoteConfig::pageModified(k) && m_pPages[k] && !m_pPages[k]->isDeviceConfigurable()) {
@@ -859,7 +879,7 @@ void RemoteSetWidget::allParamSetSlot()
     setStatus(FrameTexts::saveAllSent());
     for (int k = 0; k < PageCount; ++k) {
         // A page whose read failed keeps its entry: Save all then reports the failure.
-        if (savable(k) && m_pPages[k]->setParam() == 0) {
+        if (savable(k) && savePage(m_pPages[k]) == 0) {
             m_pPages[k]->noteInputsShown();
             RemoteConfig::setPageModified(k, false);
         }

@@ -143,6 +143,9 @@ private:
     // The page has edits and holds a read: Save may send it.
     bool savable(int index) const;
     bool anySavablePage() const;
+    // The page's Save; one the device does not take leaves the operator's edits on screen
+    // and counted as changed (KeptEdits), whatever the page did on the failure.
+    int savePage(ParamDlg *page);
     bool withLivePreview() const;
     RemoteConfigPages *pages() const;
 
@@ -150,6 +153,9 @@ private:
     int m_statusCode = 1;
     bool m_saveDone = false;
     bool m_pageSpoke = false;
+    // A Save is under way: a page that saves as an input changes (the image page's modes)
+    // starts none of its own while its inputs are put back after a failure.
+    bool m_saving = false;
     QString m_pageTitle;
     QTimer *m_pSaveTimer = nullptr;
     QTimer *m_pSaveAllTimer = nullptr;

@@ -15,6 +15,7 @@ struct ProcessState
     bool timeEditFocused = false;
     bool checkBoxHovered = false;
     bool modified[PageCount] = {};
+    quint64 failedWrites = 0;
 };
 
 ProcessState &state()
@@ -62,6 +63,9 @@ bool timeEditFocused() { return state().timeEditFocused; }
 void setTimeEditFocused(bool on) { state().timeEditFocused = on; }
 bool checkBoxHovered() { return state().checkBoxHovered; }
 void setCheckBoxHovered(bool on) { state().checkBoxHovered = on; }
+
+void noteFailedWrite() { ++state().failedWrites; }
+quint64 failedWrites() { return state().failedWrites; }
 
 void resetProcessState()
 {

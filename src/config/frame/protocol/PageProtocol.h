@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEvent>
+#include <QtGlobal>
 
 class QWidget;
 
@@ -37,6 +38,12 @@ bool timeEditFocused();
 void setTimeEditFocused(bool on);
 bool checkBoxHovered();
 void setCheckBoxHovered(bool on);
+
+// Each write of a device record the device did not take (it refused it, or it is gone),
+// counted so that the frame tells a Save that failed there from one a page stopped by its own
+// rule (which may show the device's values again on purpose).
+void noteFailedWrite();
+quint64 failedWrites();
 
 // The frame's construction: every flag above false, every entry cleared.
 void resetProcessState();

@@ -185,8 +185,10 @@ int ParamDlg::sendEdits(quint32 paramId, ByteRecord *header, char *items, int it
     request.items = withItems ? block.constData() : (items && count == 0 ? items : nullptr);
     request.itemCount = withItems ? quint32(count) : 0;
     const int result = QKVAdapterSetParam(m_loginHandle, &request);
-    if (result != 0)
+    if (result != 0) {
+        RemoteConfig::noteFailedWrite();
         return result;
+    }
     if (header) {
         header->assign(head);
         m_edits.saved(paramId, RecordEdits::Header, head);

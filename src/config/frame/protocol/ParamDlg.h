@@ -21,6 +21,9 @@ class QLabel;
 // the end), non-zero = not queried yet; setParam 0 = saved, -1 = the page reported the
 // outcome itself, SaveRefused = nothing sent because an input holds what its field cannot
 // (the page said so; Save stays on), other = failed; queryDefaultParam's result is not used.
+// On a result other than 0 and -1 where a write failed at the device (RemoteConfig::
+// failedWrites), the frame shows the inputs as they were before the Save and counts their
+// edits again (KeptEdits), whatever the page showed on the failure.
 class ParamDlg : public Widget_DialogBase
 {
     Q_OBJECT

@@ -327,6 +327,30 @@ void RecordEdits::saved(quint32 paramId, int item, const QByteArray &sent)
     setRead(paramId, item, sent);
 }
 
+RecordEdits::Unsaved RecordEdits::unsaved() const
+{
+    return {m_records, m_shownAsRead};
+}
+
+void RecordEdits::keepUnsaved(const Unsaved &before)
+{
+    for (auto it = before.records.cbegin(); it != before.records.cend(); ++it) {
+        const auto now = m_records.find(it.key());
+        if (now == m_records.end() || now->hasRead != it->hasRead || now->read != it->read)
+            continue;
+        for (const Field &m : it->marks)
+            markEdited(it.key().first, it.key().second, m);
+        for (const Binding &b : std::as_const(m_bindings)) {
+            const auto key = qMakePair(static_cast<const QWidget *>(b.input.data()),
+                                       it.key().second);
+            const auto as = before.shownAsRead.constFind(key);
+            if (b.input && b.paramId == it.key().first && as != before.shownAsRead.cend()
+                && !m_shownAsRead.contains(key))
+                m_shownAsRead.insert(key, *as);
+        }
+    }
+}
+
 void RecordEdits::setReadItems(quint32 paramId, const QByteArray &items, int itemSize)
 {
     if (itemSize <= 0)

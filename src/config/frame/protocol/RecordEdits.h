@@ -119,6 +119,15 @@ public:
     // The device accepted `sent`: it is what the device holds now, and nothing is changed.
     void saved(quint32 paramId, int item, const QByteArray &sent);
 
+    // What the operator changed, taken before a Save: the changed fields of every record and
+    // what each input showed as read.
+    struct Unsaved;
+    Unsaved unsaved() const;
+    // The Save failed: each record neither saved nor read since counts its changes again,
+    // and its inputs what they showed as read, as before the Save (a page that read its
+    // records again on the failure forgot them).
+    void keepUnsaved(const Unsaved &before);
+
     // The same for a block of equal-sized items sent together (item k at k * itemSize): the
     // records of every channel a page reads and saves in one request.
     void setReadItems(quint32 paramId, const QByteArray &items, int itemSize);
@@ -159,4 +168,11 @@ private:
     QHash<quint32, int> m_shownItems;
     // What an input showed as read, by the item it showed.
     QHash<QPair<const QWidget *, int>, QString> m_shownAsRead;
+
+public:
+    struct Unsaved
+    {
+        QHash<Key, RecordState> records;
+        QHash<QPair<const QWidget *, int>, QString> shownAsRead;
+    };
 };

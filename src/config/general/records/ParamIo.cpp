@@ -1,5 +1,6 @@
 #include "ParamIo.h"
 
+#include "PageProtocol.h"
 #include "QKVAdapter.h"
 
 namespace ParamIo {
@@ -22,7 +23,10 @@ int set(void *loginHandle, int paramId, const ByteRecord &record)
     ParamSetRequest request;
     request.paramId = quint32(paramId);
     request.header = record.constData();
-    return QKVAdapterSetParam(loginHandle, &request);
+    const int result = QKVAdapterSetParam(loginHandle, &request);
+    if (result != 0)
+        RemoteConfig::noteFailedWrite();
+    return result;
 }
 
 bool number(const QString &text, quint32 *value)

@@ -116,7 +116,6 @@ IPCEdit::IPCEdit(const ByteRecord &record, QWidget *parent)
     // list lacks and every field left alone go back as they came.
     using Kind = RecordEdits::Kind;
     const int item = 0;
-    m_edits.setRead(ParamId, item, m_record.bytes());
     const struct
     {
         QWidget *input;
@@ -143,6 +142,12 @@ IPCEdit::IPCEdit(const ByteRecord &record, QWidget *parent)
             });
     }
     m_edits.setRange(m_pEditPort, 0, 65535);
+    // Read once the inputs are bound, as a page reads: a text that fills its field to the end
+    // shows whole. What the inputs show now is the row as read, so a field changed and set back
+    // goes out as it came, also where its input cannot show the row's value (an alias position
+    // or a protocol the lists lack, a text without its terminator).
+    m_edits.setRead(ParamId, item, m_record.bytes());
+    m_edits.noteShown();
 
     m_pBtnOK = new QPushButton(getText(1495), this);
     m_pBtnOK->setObjectName(QStringLiteral("m_pBtnOK"));
@@ -171,7 +176,8 @@ void IPCEdit::OnClickOk()
     const int item = 0;
     const auto edited = [this](QWidget *input) {
         const RecordEdits::Binding *b = m_edits.bindingOf(input);
-        return b && m_edits.isEdited(ParamId, item, b->fields.value(0));
+        return b && m_edits.isEdited(ParamId, item, b->fields.value(0))
+            && !m_edits.showsAsRead(input);
     };
     ByteRecord record = m_record;
     record.setText(Alias, TextWidth, m_pEditChAlias->text());
@@ -203,7 +209,9 @@ void IPCEdit::OnClickOk()
         return;
     }
     QString message;
-    if (QWidget *invalid = m_edits.firstInvalidNumber(&message)) {
+    // A number set back to what the row holds goes out as it came, in range or not.
+    QWidget *invalid = m_edits.firstInvalidNumber(&message);
+    if (invalid && !m_edits.showsAsRead(invalid)) {
         invalid->setFocus();
         showToast(message);
         return;

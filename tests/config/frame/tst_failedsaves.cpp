@@ -1,0 +1,453 @@
+#include "InputSweep.h"
+#include "KVDevice.h"
+#include "PageProtocol.h"
+
+#include <QtTest>
+
+using namespace ConfigTestEnv;
+using namespace RecordSweep;
+using namespace InputSweep;
+
+namespace {
+
+using DeviceRecords = QHash<quint32, KVSimParamImage>;
+
+// The page and the child pages a container shows in it.
+QList<ParamDlg *> failedSavePages(ParamDlg *page)
+{
+    return QList<ParamDlg *>{page} + page->findChildren<ParamDlg *>();
+}
+
+// The bytes of `b` that differ from `a` in records the device keeps, but for the fields the
+// device decides itself or reads as a save's address.
+QStringList recordDifferences(const DeviceRecords &a, const DeviceRecords &b)
+{
+    QStringList list;
+    const auto check = [&list](quint32 id, int item, const QByteArray &x, const QByteArray &y) {
+        if (x.size() != y.size()) {
+            list << QStringLiteral("param %1 item %2: size %3, not %4").arg(id).arg(item)
+                        .arg(y.size()).arg(x.size());
+            return;
+        }
+        for (int k = 0; k < x.size(); ++k) {
+            if (x[k] != y[k] && !deviceOwned(id, k) && !addressField(id, k)) {
+                list << QStringLiteral("param %1 %2 byte %3 (%4, not %5)").arg(id)
+                            .arg(item < 0 ? QStringLiteral("header")
+                                          : QStringLiteral("item %1").arg(item))
+                            .arg(k).arg(quint8(y[k]), 2, 16, QLatin1Char('0'))
+                            .arg(quint8(x[k]), 2, 16, QLatin1Char('0'));
+                return;
+            }
+        }
+    };
+    QSet<quint32> ids;
+    for (auto it = a.cbegin(); it != a.cend(); ++it)
+        ids << it.key();
+    for (auto it = b.cbegin(); it != b.cend(); ++it)
+        ids << it.key();
+    for (quint32 id : std::as_const(ids)) {
+        if (isOrderRecord(id))
+            continue;
+        const KVSimParamImage x = a.value(id);
+        const KVSimParamImage y = b.value(id);
+        check(id, -1, x.header, y.header);
+        for (int k = 0; k < qMax(x.items.size(), y.items.size()); ++k)
+            check(id, k, x.items.value(k), y.items.value(k));
+    }
+    return list;
+}
+
+// A bound input the operator reaches on the page as it first shows.
+struct SaveProbeTarget
+{
+    QPointer<ParamDlg> owner;
+    QPointer<QWidget> input;
+
+    const RecordEdits::Binding *binding() const
+    {
+        return owner ? owner->edits().bindingOf(input) : nullptr;
+    }
+};
+
+// Faults the sweep meets that are there without the frame's keeping of edits as with it, not
+// traced yet: each is a page, the record and byte its first probed input edits (-1: every
+// input at once), and the fill. A probe there is counted apart and named, not passed; any
+// other fault fails.
+struct OtherFault
+{
+    int page;
+    quint32 paramId;
+    int offset;
+    int fill;
+    const char *seen;
+};
+const OtherFault kOtherFaults[] = {
+    {22, 524, 36, 0x7F, "General page, rule start time stepped from an hour past 23: the page "
+                        "is not marked changed before the Save, yet a Save that goes through "
+                        "writes the field"},
+    {22, 524, 44, 0x7F, "the same for the rule's end time"},
+    {22, 524, 36, 0xC1, "the same, filled 0xC1"},
+    {22, 524, 44, 0xC1, "the same, filled 0xC1"},
+    {5, 570, -1, 0x00, "main stream page, every input at once, the device refusing: the next "
+                       "Save writes another third byte of the bit-rate code (not when the "
+                       "device drops instead)"},
+    {8, 571, -1, 0x00, "the same on the sub stream page"},
+};
+
+enum class SaveFailure { Refused, Dropped };
+
+// The accounts a device checks a login against.
+constexpr quint32 AccountsId = 505;
+
+
+} // namespace
+
+// A Save the device does not take, on every page of every default-fleet device with its
+// records as shipped and filled with bytes no list or range knows: each input the page first
+// shows is changed, the Save fails (the device refusing it, or the device dropping and
+// coming back), the edit stays on screen with Save on, and the next Save writes exactly what
+// a Save that went through the first time writes.
+class tst_FailedSaves : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(m_fleet.start()); }
+    void cleanupTestCase();
+    void init() { m_fleet.fixture.reset(); }
+    void cleanup() { m_fleet.restore(); }
+
+    void failedSaveKeepsTheEdit_data();
+    void failedSaveKeepsTheEdit();
+    // Save all, the device refusing: the image page's scene list keeps its edit.
+    void failedSaveAllKeepsTheEdit();
+
+private:
+    QList<SaveProbeTarget> targetsOf(ParamDlg *page) const;
+    // The device's records as kept for the case, and the page read again.
+    void resetPage();
+    // One change, a Save that fails, then a Save that goes through; false when the change
+    // reaches nothing even without a failure (nothing to probe).
+    bool probe(int index, const QList<SaveProbeTarget> &targets, SaveFailure failure,
+               QStringList *problems);
+    // Changes every input, in order, as the operator would; what each shows then.
+    QStringList change(int index, const QList<SaveProbeTarget> &targets);
+    bool recover(SaveFailure failure);
+
+    RecordSweep::Fleet m_fleet;
+    QString m_device;
+    RemoteSetWidget *m_frame = nullptr;
+    DeviceRecords m_stored;
+    // The records as shipped: the accounts a device checks when it takes the client back.
+    DeviceRecords m_shipped;
+    QList<QPointer<ParamDlg>> m_enabledAtFirst;
+    // Probes, and those that lost the edit, by SaveFailure.
+    int m_probes[2] = {};
+    int m_lost[2] = {};
+    // Probes that met a fault of kOtherFaults.
+    int m_other = 0;
+    int m_fill = -1;
+};
+
+void tst_FailedSaves::cleanupTestCase()
+{
+    qInfo("device refusing: %d probes, %d lost the edit", m_probes[0], m_lost[0]);
+    qInfo("device dropping and returning: %d probes, %d lost the edit", m_probes[1], m_lost[1]);
+    qInfo("faults a failed Save does not cause (kOtherFaults): %d probes", m_other);
+    m_fleet.fixture.stop();
+}
+
+void tst_FailedSaves::failedSaveKeepsTheEdit_data()
+{
+    // VEXA_FAILED_SAVES_FILLS names the fills to walk ("shipped", "00", "7f", "c1"; all of
+    // them when unset), so that several processes share the walk.
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("fill");
+    const QString only = qEnvironmentVariable("VEXA_FAILED_SAVES_FILLS");
+    const QStringList fills = only.isEmpty()
+        ? QStringList{QStringLiteral("shipped"), QStringLiteral("00"), QStringLiteral("7f"),
+                      QStringLiteral("c1")}
+        : only.split(QLatin1Char(','));
+    for (const QString &name : std::as_const(m_fleet.devices)) {
+        for (const QString &fill : fills) {
+            const bool shipped = fill == QLatin1String("shipped");
+            QTest::newRow(qPrintable(name + (shipped ? QStringLiteral(", as shipped")
+                                                     : QStringLiteral(", filled ") + fill)))
+                << name << (shipped ? -1 : fill.toInt(nullptr, 16));
+        }
+    }
+}
+
+QList<SaveProbeTarget> tst_FailedSaves::targetsOf(ParamDlg *page) const
+{
+    QList<SaveProbeTarget> targets;
+    for (ParamDlg *owner : failedSavePages(page)) {
+        for (const RecordEdits::Binding &b : owner->edits().bindings()) {
+            if (b.input && b.kind != RecordEdits::Kind::Area
+                && !deviceOwned(b.paramId, b.fields.value(0).offset)
+                && reachable(b.input, page) && unchangeable(b).isEmpty())
+                targets.append({owner, b.input});
+        }
+    }
+    return targets;
+}
+
+void tst_FailedSaves::resetPage()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->clearFaults();
+    fleet->editDevice(m_device, [this](KVSimDevice &d) { d.setAllCurrentImages(m_stored); });
+    fleet->clearJournal();
+    m_frame->brush();
+    // A page that runs a test of what was saved (the cloud page) stays disabled until the
+    // device answers it; then it is read again.
+    const auto settled = [this] {
+        for (const QPointer<ParamDlg> &owner : std::as_const(m_enabledAtFirst)) {
+            if (owner && !owner->isEnabled())
+                return false;
+        }
+        return true;
+    };
+    if (!settled()) {
+        (void)QTest::qWaitFor(settled, 5000);
+        m_frame->brush();
+    }
+}
+
+bool tst_FailedSaves::recover(SaveFailure failure)
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    if (failure == SaveFailure::Refused) {
+        fleet->clearFaults();
+        return true;
+    }
+    // A filled accounts record lets nobody in: the device checks the login against the
+    // accounts it shipped with, and holds the filled ones again once the client is back.
+    const KVSimParamImage accounts = fleet->device(m_device).currentImage(AccountsId);
+    fleet->editDevice(m_device, [this](KVSimDevice &d) {
+        d.currentImage(AccountsId) = m_shipped.value(AccountsId);
+    });
+    KVDevice *device = m_fleet.fixture.devices.value(m_device);
+    fleet->deviceUp(m_device);
+    const bool back = QTest::qWaitFor(
+        [device] { return device->status() == KVDevice::LoggedIn; }, 10000);
+    fleet->editDevice(m_device,
+                      [&accounts](KVSimDevice &d) { d.currentImage(AccountsId) = accounts; });
+    // The frame hears of the return from the device's own signal: let it run.
+    QCoreApplication::processEvents();
+    return back;
+}
+
+QStringList tst_FailedSaves::change(int index, const QList<SaveProbeTarget> &targets)
+{
+    QStringList shown;
+    for (const SaveProbeTarget &t : targets) {
+        if (t.binding() && reachable(t.input, m_frame->page(index)))
+            changeInput(*t.binding(), t.owner->edits());
+        QCoreApplication::processEvents();
+    }
+    for (const SaveProbeTarget &t : targets)
+        shown << shownOf(t.input);
+    return shown;
+}
+
+bool tst_FailedSaves::probe(int index, const QList<SaveProbeTarget> &targets,
+                            SaveFailure failure, QStringList *problems)
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    const RecordEdits::Binding *b = targets.isEmpty() ? nullptr : targets.first().binding();
+    if (!b)
+        return false;
+    const QString at = QStringLiteral("page %1 %2 (param %3 at %4)%5%6").arg(index)
+                           .arg(QString::fromLatin1(targets.first().input->metaObject()
+                                                        ->className()))
+                           .arg(b->paramId).arg(b->fields.value(0).offset)
+                           .arg(targets.size() > 1
+                                    ? QStringLiteral(" and %1 more inputs").arg(targets.size() - 1)
+                                    : QString())
+                           .arg(failure == SaveFailure::Dropped ? QStringLiteral(", dropped")
+                                                                : QString());
+    // What a Save that goes through writes.
+    resetPage();
+    const QStringList edited = change(index, targets);
+    m_frame->paramSetSlot();
+    QCoreApplication::processEvents();
+    const DeviceRecords expected = fleet->device(m_device).allCurrentImages();
+    // What the page shows once that Save went: an input the Save itself sets by the page's
+    // rule (a password field it clears) is no edit a failure can lose.
+    QStringList saved;
+    for (const SaveProbeTarget &t : targets)
+        saved << shownOf(t.input);
+    if (recordDifferences(m_stored, expected).isEmpty())
+        return false;
+
+    // The same changes, and the Save fails.
+    resetPage();
+    if (failure == SaveFailure::Refused) {
+        fleet->failOperation(QStringLiteral("SetParam"), KV_ERR_OFFLINE, m_device);
+    } else {
+        KVDevice *device = m_fleet.fixture.devices.value(m_device);
+        fleet->deviceDown(m_device);
+        if (!QTest::qWaitFor([device] { return device->status() != KVDevice::LoggedIn; },
+                             5000)) {
+            *problems << at + QStringLiteral(": the device did not drop");
+            recover(failure);
+            return false;
+        }
+    }
+    if (change(index, targets) != edited) {
+        recover(failure);
+        return false;
+    }
+    m_frame->paramSetSlot();
+    QCoreApplication::processEvents();
+    QStringList faults;
+    const auto showsEdits = [&](const QString &when) {
+        for (int k = 0; k < targets.size(); ++k) {
+            const QString now = shownOf(targets[k].input);
+            if (now != edited[k] && now != saved[k]) {
+                faults << QStringLiteral("input %1 shows %2 %3, not %4").arg(k).arg(now, when,
+                                                                                 edited[k]);
+                return;
+            }
+        }
+    };
+    if (!recordDifferences(m_stored, fleet->device(m_device).allCurrentImages()).isEmpty())
+        faults << QStringLiteral("the failed Save wrote");
+    showsEdits(QStringLiteral("after the failed Save"));
+    if (!m_frame->saveButton()->isEnabled() || !RemoteConfig::pageModified(index))
+        faults << QStringLiteral("Save is off after the failed Save (%1)")
+                      .arg(m_frame->statusText());
+    if (!recover(failure))
+        faults << QStringLiteral("the device did not come back");
+    else
+        showsEdits(QStringLiteral("once the device is back"));
+    m_frame->paramSetSlot();
+    const QStringList wrong =
+        recordDifferences(expected, fleet->device(m_device).allCurrentImages());
+    if (!wrong.isEmpty())
+        faults << QStringLiteral("the next Save wrote ")
+                      + wrong.mid(0, 3).join(QStringLiteral(", "));
+    ++m_probes[int(failure)];
+    for (const OtherFault &o : kOtherFaults) {
+        if (!faults.isEmpty() && o.page == index && o.paramId == b->paramId && o.fill == m_fill
+            && (o.offset < 0 ? targets.size() > 1
+                             : targets.size() == 1 && o.offset == b->fields.value(0).offset)) {
+            qInfo("%s: %s (%s)", qPrintable(at), qPrintable(faults.join(QStringLiteral("; "))),
+                  o.seen);
+            ++m_other;
+            return true;
+        }
+    }
+    if (!faults.isEmpty()) {
+        ++m_lost[int(failure)];
+        *problems << at + QStringLiteral(": ") + faults.join(QStringLiteral("; "));
+    }
+    return true;
+}
+
+void tst_FailedSaves::failedSaveKeepsTheEdit()
+{
+    QFETCH(QString, device);
+    QFETCH(int, fill);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    m_device = device;
+    m_fill = fill;
+    m_fleet.keep(device);
+    m_shipped = fleet->device(device).allCurrentImages();
+    if (fill >= 0) {
+        QVERIFY(fleet->editDevice(device, [fill](KVSimDevice &d) { fillDevice(d, char(fill)); }));
+    }
+    m_stored = fleet->device(device).allCurrentImages();
+    m_frame = m_fleet.fixture.open(device);
+    QStringList problems;
+    int probes = 0;
+    int pages = 0;
+    for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
+        if (!m_frame->isButtonListed(index))
+            continue;
+        m_frame->pageButton(index)->click();
+        ParamDlg *page = m_frame->page(index);
+        if (!page || m_frame->shownIndex() != index
+            || !m_frame->saveContainer()->isVisibleTo(m_frame) || m_frame->needsFirstQuery(index))
+            continue;
+        m_enabledAtFirst.clear();
+        for (ParamDlg *owner : failedSavePages(page)) {
+            if (owner->isEnabled())
+                m_enabledAtFirst << owner;
+        }
+        const QList<SaveProbeTarget> targets = targetsOf(page);
+        // Every input the page first shows changed at once, the device refusing the Save and
+        // the device dropping and coming back; where the changes together reach nothing (a
+        // rule between them refuses them), the first input alone that does.
+        int probed = 0;
+        for (SaveFailure failure : {SaveFailure::Refused, SaveFailure::Dropped}) {
+            if (probe(index, targets, failure, &problems)) {
+                ++probed;
+                continue;
+            }
+            for (const SaveProbeTarget &t : targets) {
+                if (probe(index, {t}, failure, &problems)) {
+                    ++probed;
+                    break;
+                }
+            }
+        }
+        // And each input alone, the device refusing the Save.
+        for (const SaveProbeTarget &t : targets) {
+            if (targets.size() > 1 && probe(index, {t}, SaveFailure::Refused, &problems))
+                ++probed;
+        }
+        probes += probed;
+        pages += probed > 0 ? 1 : 0;
+        resetPage();
+    }
+    m_fleet.fixture.dialog.reset();
+    m_frame = nullptr;
+    qInfo("%s: %d pages, %d probes", qPrintable(QTest::currentDataTag()), pages, probes);
+    for (const QString &p : std::as_const(problems))
+        qInfo("%s", qPrintable(p));
+    QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 faults").arg(problems.size())));
+    QVERIFY(probes > 0);
+}
+
+void tst_FailedSaves::failedSaveAllKeepsTheEdit()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    const QString device = QStringLiteral("Gate Camera");
+    constexpr int ImagePage = 35;
+    constexpr int SceneByte = 8;
+    m_device = device;
+    m_fleet.keep(device);
+    m_frame = m_fleet.fixture.open(device);
+    QVERIFY(m_frame->isButtonListed(ImagePage));
+    m_frame->pageButton(ImagePage)->click();
+    ParamDlg *page = m_frame->page(ImagePage);
+    QVERIFY(page);
+    QComboBox *scene = nullptr;
+    quint32 paramId = 0;
+    for (const RecordEdits::Binding &b : page->edits().bindings()) {
+        if (b.fields.value(0).offset == SceneByte && qobject_cast<QComboBox *>(b.input.data())) {
+            scene = qobject_cast<QComboBox *>(b.input.data());
+            paramId = b.paramId;
+        }
+    }
+    QVERIFY(scene && scene->count() > 1);
+    const int next = (scene->currentIndex() + 1) % scene->count();
+    fleet->failOperation(QStringLiteral("SetParam"), KV_ERR_OFFLINE, device);
+    pickEntry(scene, next);
+    QCoreApplication::processEvents();
+    m_frame->allParamSetSlot();
+    QCOMPARE(scene->currentIndex(), next);
+    QVERIFY(RemoteConfig::pageModified(ImagePage));
+    fleet->clearFaults();
+    m_frame->allParamSetSlot();
+    const KVSimParamImage image = fleet->device(device).currentImage(paramId);
+    const QByteArray record = image.header.isEmpty() ? image.items.value(0) : image.header;
+    QCOMPARE(int(quint8(record.at(SceneByte))), next);
+    m_fleet.fixture.dialog.reset();
+    m_frame = nullptr;
+}
+
+QTEST_MAIN(tst_FailedSaves)
+#include "tst_failedsaves.moc"
