@@ -17,6 +17,7 @@
 #include "UserSettings.h"
 #include "Widget_Popup.h"
 #include "Window_Main.h"
+#include "WorkerThreadSet.h"
 
 #include <QDir>
 #include <QFile>
