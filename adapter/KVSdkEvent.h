@@ -10,7 +10,7 @@ class KVSdkEvent : public QEvent
 {
 public:
     enum Type {
-        Connection = 1000,        // code 101 logged in, 2/105 refused, 103/104/106, 108/109
+        Connection = 1000,        // code 101 logged in, 2/105/110 refused, 103/104/106, 108/109
         LanSearch = 1001,         // data: LanSearchResult, or null at the end of the search
         DaySegment = 1003,        // data: RecordSegmentInfo
         MonthDay = 1004,          // data: RecordDateInfo or null

@@ -48,7 +48,10 @@ enum KVConnectionCode {
     KV_LOGIN_REFUSED = 105,
     KV_SESSION_ENDED = 106,
     KV_NOTICE_108 = 108,
-    KV_NOTICE_109 = 109
+    KV_NOTICE_109 = 109,
+    // The device answered but is of another factory type than the connection was started
+    // with; the event's value is the device's own factory type. Retried as a failed login.
+    KV_LOGIN_OTHER_FACTORY = 110
 };
 
 // ---- lifecycle

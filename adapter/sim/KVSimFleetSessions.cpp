@@ -126,8 +126,10 @@ void KVSimFleet::loginAttempt(Connection* c, int attempt)
             takeFault(QStringLiteral("ConnectionStartEx"), name, -1, &f) && f.timeout;
         int code = KV_LOGGED_IN;
         // An attempt nobody answers times out as a failed login, as at a device that is down.
-        if (noAnswer || !d || !d->up || d->factoryType != c->factoryType)
+        if (noAnswer || !d || !d->up)
             code = KV_LOGIN_FAILED;
+        else if (d->factoryType != c->factoryType)
+            code = KV_LOGIN_OTHER_FACTORY;
         else if (d->refuseCode)
             code = d->refuseCode;
         else if (!d->checkLogin(c->userName, c->password))
@@ -144,6 +146,8 @@ void KVSimFleet::loginAttempt(Connection* c, int attempt)
             // Every failed attempt is reported, a reconnect after a loss as well as a first
             // login: the client tells a failure episode once.
             out.append(connectionEvent(c, KVSdkEvent::Connection, code, QByteArray()));
+            if (code == KV_LOGIN_OTHER_FACTORY)
+                out.last().event->value = quint32(d->factoryType);
             scheduleLogin(c, m_controls.retryInterval);
         }
     }

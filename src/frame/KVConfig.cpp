@@ -64,6 +64,17 @@ struct ConfigReaper
 
 } // namespace
 
+QString KVConfig::companyNameOf(Edition e)
+{
+    if (e == Generic)
+        return QString();
+    for (const EditionName &row : kEditionNames) {
+        if (row.edition == e)
+            return QString::fromLatin1(row.company);
+    }
+    return QString();
+}
+
 KVConfig *KVConfig::instance()
 {
     static ConfigReaper reaper;

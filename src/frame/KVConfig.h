@@ -53,6 +53,9 @@ public:
     void setEdition(const QString &company, const QString &version, bool alarmSound);
 
     bool isEdition(Edition e) const { return m_editionFlags[e] != 0; }
+    // The company name that sets an edition's flag, as "default.ini" gives it; empty for the
+    // generic edition and for a byte no edition owns.
+    static QString companyNameOf(Edition e);
     bool isHavisk() const { return isEdition(Havisk); }
     bool isCastrow() const { return isEdition(Castrow); }
     bool isBrenlow() const { return isEdition(Brenlow); }

@@ -149,7 +149,7 @@ void KVDevice::login()
         d->refreshDevice(this, false);
     // An adapter that took no connection reports nothing, ever: the attempt failed now.
     if (!m_handle)
-        tellLoginFailed();
+        tellLoginFailed(getText(439));
 }
 
 void *KVDevice::startConnection()
@@ -291,7 +291,7 @@ void KVDevice::customEvent(QEvent *event)
         return;
     switch (int(event->type())) {
     case KVSdkEvent::Connection:
-        handleConnection(sdk->code);
+        handleConnection(sdk->code, sdk->value);
         break;
     case KVSdkEvent::DeviceNotify:
         handleNotification(sdk->code & 0xFFFF, payloadOf(sdk));
@@ -304,7 +304,7 @@ void KVDevice::customEvent(QEvent *event)
     }
 }
 
-void KVDevice::handleConnection(int code)
+void KVDevice::handleConnection(int code, quint32 value)
 {
     switch (code) {
     case 101:
@@ -312,7 +312,10 @@ void KVDevice::handleConnection(int code)
         break;
     case 2:
     case 105:
-        onLoginFailed();
+        onLoginFailed(getText(439));
+        break;
+    case KV_LOGIN_OTHER_FACTORY:
+        onLoginFailed(otherFactoryText(int(value)));
         break;
     case 103:
         onConnectionLost(439);
@@ -432,7 +435,25 @@ void KVDevice::sendCommand(int command)
     QKVAdapterSimpleCmd(m_handle, command, CommandValue, nullptr, 0);
 }
 
-void KVDevice::tellLoginFailed()
+QString KVDevice::otherFactoryText(int deviceFactoryType)
+{
+    // Texts 970 and 971 name the factories as the add dialog's list does.
+    constexpr int kFactoryNames = 970;
+    constexpr int kOnlyEditionAdds = 4945;
+    constexpr int kChooseFactory = 4946;
+    if (deviceFactoryType != 0 && deviceFactoryType != 1)
+        return getText(439);
+    const QString factory = getText(kFactoryNames + deviceFactoryType);
+    // Only the Zelmora edition lists a "TQ-DVR" and lets the operator choose a device's factory.
+    if (KVConfig::instance()->isZelmora())
+        return getText(kChooseFactory).arg(factory);
+    if (deviceFactoryType == 1)
+        return getText(kOnlyEditionAdds)
+            .arg(factory, KVConfig::companyNameOf(KVConfig::Zelmora));
+    return getText(439);
+}
+
+void KVDevice::tellLoginFailed(const QString &reason)
 {
     // A failed login says so once per episode (from a login, or from a loss after a successful
     // one, to the next success), like a loss, so the operator learns why the device stays
@@ -441,8 +462,8 @@ void KVDevice::tellLoginFailed()
         return;
     // After a loss its toast told the operator already; the row still keeps the failure.
     if (!m_lossTold) {
-        showNotice(439);
-        m_statusText = getText(439);
+        KVRegistryNotices::showText(Name + reason);
+        m_statusText = reason;
     }
     m_refusalNoticeArmed = false;
     // The toast is gone after a few seconds; the log keeps which device failed.
@@ -451,10 +472,10 @@ void KVDevice::tellLoginFailed()
                                       uint8_t(KVSystemLog::DeviceLoginFailed), false, Name);
 }
 
-void KVDevice::onLoginFailed()
+void KVDevice::onLoginFailed(const QString &reason)
 {
     markConnectionLost();
-    tellLoginFailed();
+    tellLoginFailed(reason);
     KVTreeServices::stopDeviceLoginFailed(this);
     if (DevMsgDistributor *d = distributor()) {
         d->updateUpgradeRow(this, 0, 0, true);

@@ -77,6 +77,10 @@ public:
     // device known to have none set it directly.
     void setHasZeroChannel(bool on) { m_hasZeroChannel = on; }
     const QString &statusText() const { return m_statusText; }
+    // Why a device of the given factory type answered a login of another one, naming what the
+    // operator can do: the edition that adds such a device, or the factory to choose for it.
+    // A type this client does not know gives the plain refusal text.
+    static QString otherFactoryText(int deviceFactoryType);
     int storagePageFlag() const { return m_storagePageFlag; }
     bool hasChineseLanguage() const { return m_chineseLanguage; }
     int loginState() const { return m_loginState; }
@@ -171,12 +175,12 @@ private:
     };
     static DevMsgDistributor *distributor();
 
-    void handleConnection(int code);
+    void handleConnection(int code, quint32 value);
     void handleNotification(int code, const QByteArray &payload);
     void handlePlaybackNotice(int code);
     void onLoggedIn();
-    void onLoginFailed();
-    void tellLoginFailed();
+    void onLoginFailed(const QString &reason);
+    void tellLoginFailed(const QString &reason);
     void onConnectionLost(int textId);
     void onSessionEnded();
     void loginDeviceInfo();

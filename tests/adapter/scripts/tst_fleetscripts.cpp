@@ -471,11 +471,10 @@ void tst_FleetScripts::everyKindOfTheDefaultFleetLogsIn()
         QCOMPARE(quint8(info.at(173)), k.changePassword);
         QKVAdapterConnectionStop(h);
     }
-    // A factory-type-1 recorder refuses a login of the ordinary type.
+    // A factory-type-1 recorder refuses a login of the ordinary type, saying it is of another.
     EventRecorder wrong;
     KVHANDLE h = connectTo(&wrong, "192.168.77.15");
-    QTRY_VERIFY(wrong.count(KVSdkEvent::Connection, 2) + wrong.count(KVSdkEvent::Connection, 105)
-                > 0);
+    QTRY_VERIFY(wrong.count(KVSdkEvent::Connection, KV_LOGIN_OTHER_FACTORY) > 0);
     QCOMPARE(wrong.count(KVSdkEvent::Connection, 101), 0);
     QKVAdapterConnectionStop(h);
 }

@@ -146,7 +146,8 @@ void tst_AdapterSession::refusedLogins_data()
     QTest::newRow("wrong password") << kDvr4 << "wrong" << 0 << 0 << 105;
     QTest::newRow("device refuses with 2") << kDvr4 << "admin123" << 0 << 2 << 2;
     QTest::newRow("device refuses with 105") << kDvr4 << "admin123" << 0 << 105 << 105;
-    QTest::newRow("other factory type") << kDvr4 << "admin123" << 1 << 0 << 2;
+    // The device answers, so the refusal says it is of another factory type.
+    QTest::newRow("other factory type") << kDvr4 << "admin123" << 1 << 0 << 110;
     QTest::newRow("nobody at the address") << "192.168.77.99" << "admin123" << 0 << 0 << 2;
 }
 

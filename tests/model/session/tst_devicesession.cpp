@@ -4,6 +4,7 @@
 #include "KVGroupChannel.h"
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
+#include "LanguageTable.h"
 #include "KVRegistryNotices.h"
 #include "KVSessionServices.h"
 #include "KVSimFleet.h"
@@ -12,6 +13,7 @@
 #include "SessionTestEnv.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -75,6 +77,8 @@ private slots:
     void scriptedLossShowsInTheDevice();
     void refusedLogins_data();
     void refusedLogins();
+    void otherFactoryIsNamed_data();
+    void otherFactoryIsNamed();
     void sessionEndedStaysDown();
     void channelListAndStates();
     void alarmsInBothForms();
@@ -453,6 +457,56 @@ void tst_DeviceSession::refusedLogins()
     QTRY_COMPARE(dvr->status(), int(KVDevice::LoggedIn));
     QCOMPARE(KVSimFleet::instance()->calls("ConnectionStartEx").size(), 1);
     QTRY_COMPARE(channelsOf(dvr).at(0)->previewState(), int(KVGroupChannel::Idle));
+}
+
+void tst_DeviceSession::otherFactoryIsNamed_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<int>("deviceFactory");
+    QTest::addColumn<int>("chosenFactory");
+    QTest::addColumn<QString>("told");
+    const QString onlyZelmora = QStringLiteral(
+        " is not connected: the device is a TQ-DVR, which only the ZELMORA edition can add.");
+    const QString choose = QStringLiteral(" is not connected: its factory is %1, not the one "
+                                          "chosen for it; choose %1 as its factory under Modify.");
+    QTest::newRow("TQ-DVR added by hand, generic edition")
+        << "tarvelon" << 1 << 0 << onlyZelmora;
+    QTest::newRow("TQ-DVR added by hand, another named edition")
+        << "Stellwick" << 1 << 0 << onlyZelmora;
+    QTest::newRow("TQ-DVR with the default factory, ZELMORA")
+        << "ZELMORA" << 1 << 0 << choose.arg("TQ-DVR");
+    QTest::newRow("a default device chosen as TQ-DVR, ZELMORA")
+        << "ZELMORA" << 0 << 1 << choose.arg("Default");
+}
+
+void tst_DeviceSession::otherFactoryIsNamed()
+{
+    // A device that answers but is of another factory than the one its login asked for is
+    // told as such, naming the edition that adds it or the factory to choose, not as a device
+    // that could not be reached; once per episode, as any refusal.
+    QFETCH(QString, edition);
+    QFETCH(int, deviceFactory);
+    QFETCH(int, chosenFactory);
+    QFETCH(QString, told);
+    loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
+    const auto unload = qScopeGuard([] { unloadLanguage(); });
+    setEdition(edition);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QVERIFY(fleet->removeDevice(kDvr));
+    KVSimDevice dvr = KVSimDevice::build(KVSimDevice::Dvr16, kDvr, QStringLiteral("127.0.0.1"),
+                                         kDvrPort, QStringLiteral("00:1A:7E:00:01:01"));
+    dvr.httpPort = m_web.serverPort();
+    dvr.factoryType = deviceFactory;
+    fleet->addDevice(dvr);
+    KVDevice *device = makeDevice(kDvr, kDvrPort, 16);
+    device->FactoryType = chosenFactory;
+    QSignalSpy toasts(KVRegistryNotices::instance(), &KVRegistryNotices::shown);
+    device->login();
+    QTRY_VERIFY(m_recorder.failed.size() >= 3);
+    QCOMPARE(device->status(), int(KVDevice::Connecting));
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.at(0).at(0).toString(), kDvr + told);
+    QCOMPARE(device->statusText(), told);
 }
 
 void tst_DeviceSession::sessionEndedStaysDown()

@@ -104,6 +104,7 @@ private slots:
 
     void searchWithoutChannels();
     void clickTicksTheChannelsSearched();
+    void fifthTickIsToldOnce_data();
     void fifthTickIsToldOnce();
     void refusedChannelUsesNoWindow();
     void operatorWithoutRightsSearchesNothing();
@@ -386,9 +387,20 @@ void tst_PlaybackPage::clickTicksTheChannelsSearched()
     QCOMPARE(m_model->checkedChannels(), QList<KVGroupChannel *>{wanted.at(0)});
 }
 
-// A click on the box of a fifth channel, four being ticked: refused, and said once.
+void tst_PlaybackPage::fifthTickIsToldOnce_data()
+{
+    QTest::addColumn<bool>("twice");
+    QTest::addColumn<int>("refusals");
+    QTest::newRow("click") << false << 1;
+    // Two clicks, two refusals: the double-click's own event is no third.
+    QTest::newRow("double-click") << true << 2;
+}
+
+// A click on the box of a fifth channel, four being ticked: refused, and said once a click.
 void tst_PlaybackPage::fifthTickIsToldOnce()
 {
+    QFETCH(bool, twice);
+    QFETCH(int, refusals);
     qApp->setStyleSheet(KVSkin::styleSheet());
     const auto plain = qScopeGuard([]() { qApp->setStyleSheet(QString()); });
     KvTreeView *tree = m_page->tree();
@@ -406,13 +418,20 @@ void tst_PlaybackPage::fifthTickIsToldOnce()
     const QMetaObject::Connection heard = connect(
         KVRegistryNotices::instance(), &KVRegistryNotices::shown, this,
         [&told](const QString &text) { told << text; });
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
+    // Through the window, as the window system delivers them: a second press soon after the
+    // first is a press and a double-click.
+    QWindow *window = tree->window()->windowHandle();
+    const QPoint at = tree->viewport()->mapTo(tree->window(), box.center());
+    if (twice)
+        QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+    else
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
     // Whatever the click sets going has its turn.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     disconnect(heard);
     const QString limit = QStringLiteral("Only support 4 channel payback at the same time");
-    QCOMPARE(told, QStringList{limit});
+    QCOMPARE(told, QStringList(refusals, limit));
     QCOMPARE(m_model->checkedChannels().size(), 4);
     QCOMPARE(index.data(KVGroupsModel::SelectionCheckRole).toInt(), int(Qt::Unchecked));
 }
