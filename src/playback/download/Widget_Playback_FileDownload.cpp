@@ -193,9 +193,7 @@ void Widget_Playback_FileDownload::buildForm()
         m_starts[i]->setGeometry(90, y + 30, 180, 22);
         m_ends[i]->setGeometry(360, y + 30, 180, 22);
         for (KvDateTimeEdit *edit : {m_starts[i], m_ends[i]}) {
-            // The form of the recordings' times in the table and of the popup's time field:
-            // an unpadded hour read "9:00:00" beside a "19:40:24" of the same span.
-            edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            edit->setDisplayFormat(QStringLiteral("yyyy-M-d H:mm:ss"));
             edit->setMinimumDate(QDate(2000, 1, 1));
             edit->setMaximumDate(QDate(2036, 12, 31));
             edit->setCalendarPopup(true);

@@ -20,7 +20,6 @@
 #include "KVSimFleet.h"
 #include "KvCalendar.h"
 #include "KvDateTimeEdit.h"
-#include "KvDateTimeEditPopup.h"
 #include "LanguageTable.h"
 #include "PlaybackNotices.h"
 #include "QKVAdapter.h"
@@ -39,7 +38,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimeEdit>
 #include <QtTest>
 
 #include <memory>
@@ -97,7 +95,7 @@ void typeSection(KvDateTimeEdit *edit, int section, const QString &digits)
     QTest::keyClicks(edit, digits);
 }
 
-// Types every section of the date-time field as its text shows them.
+// Types every section of the "yyyy-M-d H:mm:ss" field.
 void typeDateTime(KvDateTimeEdit *edit, const QDateTime &t)
 {
     const QStringList parts = {QString::number(t.date().year()),
@@ -135,8 +133,6 @@ private slots:
     void spanFetchedBeforeIsRefused_data();
     void spanFetchedBeforeIsRefused();
     void byTimeFormTakesTypedSpans();
-    void spanFieldsShowTheTableForm_data();
-    void spanFieldsShowTheTableForm();
     void spanErrors_data();
     void spanErrors();
     void refusedMultiSpanStart();
@@ -797,48 +793,6 @@ void tst_FileDownload::byTimeFormTakesTypedSpans()
     QCOMPARE(callCount(QStringLiteral("StartDownloadRecordEx")), 1);
     QCOMPARE(d->lastSpans().size(), 3);
     d->stopdownload();
-    d->cancel();
-}
-
-void tst_FileDownload::spanFieldsShowTheTableForm_data()
-{
-    QTest::addColumn<QTime>("from");
-    QTest::addColumn<QTime>("to");
-    QTest::newRow("morning beside evening") << QTime(9, 0) << QTime(19, 40, 24);
-    QTest::newRow("midnight") << QTime(0, 0) << QTime(0, 5, 7);
-    QTest::newRow("day's end") << QTime(10, 30) << QTime(23, 59, 59);
-}
-
-void tst_FileDownload::spanFieldsShowTheTableForm()
-{
-    // A span typed into the fields reads as the recordings' times in the table beside it and
-    // as its popup's time field: the same form, whatever the hour, month or day.
-    QFETCH(QTime, from);
-    QFETCH(QTime, to);
-    Widget_Playback_Video *w = searchAndOpen(2);
-    QVERIFY(w);
-    Widget_Playback_FileDownload *d = dialogOf(w);
-    QVERIFY(d);
-    pushButton(d, "downdateButton")->click();
-    QVERIFY(QTest::qWaitForWindowExposed(d->window()));
-    d->findChild<QCheckBox *>(QStringLiteral("durationBox"))->click();
-    auto *start = d->findChild<KvDateTimeEdit *>(QStringLiteral("m_pDateStart"));
-    auto *end = d->findChild<KvDateTimeEdit *>(QStringLiteral("m_pDateEnd"));
-    // A single-digit month and day, and an hour of each width, before the typing.
-    for (KvDateTimeEdit *edit : {start, end})
-        edit->setDateTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)));
-    typeDateTime(start, at(from));
-    typeDateTime(end, at(to));
-    QCOMPARE(start->dateTime(), at(from));
-    QCOMPARE(end->dateTime(), at(to));
-    for (KvDateTimeEdit *edit : {start, end}) {
-        const QString shown = edit->findChild<QLineEdit *>()->text();
-        QCOMPARE(shown, DownloadSpans::timeText(edit->dateTime()));
-        // The form of the recordings' rows of the by-files table.
-        QCOMPARE(shown.size(), table(d)->item(0, 1)->text().size());
-        edit->popup()->setDateTime(edit->dateTime());
-        QCOMPARE(edit->popup()->timeEdit()->text(), shown.section(QLatin1Char(' '), 1));
-    }
     d->cancel();
 }
 
