@@ -68,6 +68,14 @@ inline const QList<Rule> &table()
          "main stream page: a resolution sets the resolution of its mode"},
         {5, 507, F{13, 1}, 507, Scope::SameRecord, F{8, 4}, Check::Shown,
          "main stream page: a frame rate refills the bit-rate list"},
+        // The stream pages of the network recorders and cameras: a mode that shows the rate
+        // entry puts the channel's rate into it, within what the entry takes.
+        {5, 570, F{8, 1}, 570, Scope::SameRecord, F{10, 2}, Check::Shown,
+         "main stream page: a mode shows the rate entry with the rate held within its range"},
+        {8, 571, F{8, 1}, 571, Scope::SameRecord, F{10, 2}, Check::Shown,
+         "sub stream page: a mode shows the rate entry with the rate held within its range"},
+        {9, 572, F{8, 1}, 572, Scope::SameRecord, F{10, 2}, Check::Shown,
+         "mobile stream page: a mode shows the rate entry with the rate held within its range"},
         // The motion and sensor-alarm pages' "all" box sets every channel box.
         {15, 516, F{12, 4}, 516, Scope::SameRecord, F{12, 4}, Check::Shown,
          "motion page: the all box ticks or clears every channel box"},

@@ -69,31 +69,6 @@ struct SaveProbeTarget
     }
 };
 
-// Faults the sweep meets that are there without the frame's keeping of edits as with it, not
-// traced yet: each is a page, the record and byte its first probed input edits (-1: every
-// input at once), and the fill. A probe there is counted apart and named, not passed; any
-// other fault fails.
-struct OtherFault
-{
-    int page;
-    quint32 paramId;
-    int offset;
-    int fill;
-    const char *seen;
-};
-const OtherFault kOtherFaults[] = {
-    {22, 524, 36, 0x7F, "General page, rule start time stepped from an hour past 23: the page "
-                        "is not marked changed before the Save, yet a Save that goes through "
-                        "writes the field"},
-    {22, 524, 44, 0x7F, "the same for the rule's end time"},
-    {22, 524, 36, 0xC1, "the same, filled 0xC1"},
-    {22, 524, 44, 0xC1, "the same, filled 0xC1"},
-    {5, 570, -1, 0x00, "main stream page, every input at once, the device refusing: the next "
-                       "Save writes another third byte of the bit-rate code (not when the "
-                       "device drops instead)"},
-    {8, 571, -1, 0x00, "the same on the sub stream page"},
-};
-
 enum class SaveFailure { Refused, Dropped };
 
 // The accounts a device checks a login against.
@@ -144,16 +119,12 @@ private:
     // Probes, and those that lost the edit, by SaveFailure.
     int m_probes[2] = {};
     int m_lost[2] = {};
-    // Probes that met a fault of kOtherFaults.
-    int m_other = 0;
-    int m_fill = -1;
 };
 
 void tst_FailedSaves::cleanupTestCase()
 {
     qInfo("device refusing: %d probes, %d lost the edit", m_probes[0], m_lost[0]);
     qInfo("device dropping and returning: %d probes, %d lost the edit", m_probes[1], m_lost[1]);
-    qInfo("faults a failed Save does not cause (kOtherFaults): %d probes", m_other);
     m_fleet.fixture.stop();
 }
 
@@ -329,16 +300,6 @@ bool tst_FailedSaves::probe(int index, const QList<SaveProbeTarget> &targets,
         faults << QStringLiteral("the next Save wrote ")
                       + wrong.mid(0, 3).join(QStringLiteral(", "));
     ++m_probes[int(failure)];
-    for (const OtherFault &o : kOtherFaults) {
-        if (!faults.isEmpty() && o.page == index && o.paramId == b->paramId && o.fill == m_fill
-            && (o.offset < 0 ? targets.size() > 1
-                             : targets.size() == 1 && o.offset == b->fields.value(0).offset)) {
-            qInfo("%s: %s (%s)", qPrintable(at), qPrintable(faults.join(QStringLiteral("; "))),
-                  o.seen);
-            ++m_other;
-            return true;
-        }
-    }
     if (!faults.isEmpty()) {
         ++m_lost[int(failure)];
         *problems << at + QStringLiteral(": ") + faults.join(QStringLiteral("; "));
@@ -352,7 +313,6 @@ void tst_FailedSaves::failedSaveKeepsTheEdit()
     QFETCH(int, fill);
     KVSimFleet *fleet = KVSimFleet::instance();
     m_device = device;
-    m_fill = fill;
     m_fleet.keep(device);
     m_shipped = fleet->device(device).allCurrentImages();
     if (fill >= 0) {

@@ -459,7 +459,8 @@ QHash<QWidget *, Shown> shownInputs(ParamDlg *page)
 }
 
 // The fields of the inputs the page changed itself with the operator's changes (a list
-// refilled, a rate that comes with a codec), shown to the operator, or changed and taken off
+// refilled, a rate that comes with a codec, an entry brought onto the screen), shown to the
+// operator, or changed and taken off
 // the screen in the same act (a traps box cleared and hidden with the last version). They are
 // what a page rule of type Shown may write (PageRules.h): excused only where the table names
 // them. An input changed while hidden all along is never excused.
@@ -472,7 +473,11 @@ QList<Expected> consequences(ParamDlg *page, const QHash<QWidget *, Shown> &befo
             if (!b.input || changed.contains(b.input) || !before.contains(b.input))
                 continue;
             const Shown was = before.value(b.input);
-            if ((b.input->isVisibleTo(page) || was.visible) && was.value != shownOf(b.input))
+            const bool visible = b.input->isVisibleTo(page);
+            // Brought onto the screen with what it holds (a rate entry a mode shows) is a
+            // change the operator saw, as is a value changed where it shows.
+            if ((visible && !was.visible)
+                || ((visible || was.visible) && was.value != shownOf(b.input)))
                 list << expectedOf({owner, b.input, {}});
         }
     }

@@ -79,6 +79,7 @@ private slots:
 
     void recordFields();
     void inputSetBackSendsWhatWasRead();
+    void inputBoundAnewTellsNoSetBack();
     void recordTexts_data();
     void recordTexts();
     void catalogueMenus_data();
@@ -173,6 +174,36 @@ void tst_PageProtocol::inputSetBackSendsWhatWasRead()
     edits.inputEdited(&box);
     box.setChecked(true);
     QCOMPARE(edits.compose(1, RecordEdits::Header, read), QByteArray("\x7f" "abc\0" "\x01", 6));
+}
+
+// A rate entry hidden while a list stands for the rate edits no field; the operator picks the
+// mode that shows it, and the page binds it to the rate and fills in the lowest rate it takes
+// (the record's 0 lies below it). What it held when noted, however alike, is no read value of
+// the rate: the rate goes out as the entry shows it, however often the Save is tried.
+void tst_PageProtocol::inputBoundAnewTellsNoSetBack()
+{
+    QLineEdit entry;
+    QComboBox rates;
+    rates.addItems({QStringLiteral("64"), QStringLiteral("128")});
+    RecordEdits edits;
+    const RecordEdits::Field rate{2, 2};
+    edits.bind(&rates, 1, RecordEdits::Header, rate, RecordEdits::Kind::List);
+    edits.bind(&entry, 1, RecordEdits::Header, QList<RecordEdits::Field>{},
+               RecordEdits::Kind::Number);
+    const QByteArray read(4, '\0');
+    edits.setRead(1, RecordEdits::Header, read);
+    rates.setCurrentIndex(0);
+    entry.setText(QStringLiteral("1"));
+    edits.noteShown();
+    edits.bind(&entry, 1, RecordEdits::Header, rate, RecordEdits::Kind::Number);
+    edits.markEdited(1, RecordEdits::Header, rate);
+    const QByteArray working("\0\0\x01\0", 4);
+    QCOMPARE(edits.compose(1, RecordEdits::Header, working), working);
+    QVERIFY(!edits.showsAsRead(&entry));
+    // Back under the list: the entry edits nothing again, the list shows the rate as read.
+    edits.bind(&entry, 1, RecordEdits::Header, QList<RecordEdits::Field>{},
+               RecordEdits::Kind::Number);
+    QCOMPARE(edits.compose(1, RecordEdits::Header, working), read);
 }
 
 void tst_PageProtocol::recordTexts_data()

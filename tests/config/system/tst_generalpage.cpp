@@ -39,6 +39,8 @@ private slots:
     void clockYearSavedWhole();
     void troskTimeOnlyKeepsDate();
     void ruleFieldsSentUnderUnknownRule();
+    void ruleTimePastTheDayKeptAfterFailedSave_data();
+    void ruleTimePastTheDayKeptAfterFailedSave();
 
 private:
     GeneralPage *openPage(const QString &device);
@@ -297,6 +299,70 @@ void tst_GeneralPage::ruleFieldsSentUnderUnknownRule()
     for (int k = 8; k < 15; ++k)
         expected[k] = sent[k];
     QCOMPARE(sent, expected);
+}
+
+void tst_GeneralPage::ruleTimePastTheDayKeptAfterFailedSave_data()
+{
+    QTest::addColumn<bool>("byDate");
+    QTest::addColumn<bool>("end");
+    QTest::addColumn<int>("fill");
+    // A start by date later than its end is the page's date rule's to refuse, not a write.
+    for (int fill : {0x7F, 0xC1}) {
+        QTest::addRow("by week start, 0x%02X", fill) << false << false << fill;
+        QTest::addRow("by week end, 0x%02X", fill) << false << true << fill;
+        QTest::addRow("by date end, 0x%02X", fill) << true << true << fill;
+    }
+}
+
+// A rule's start or end time read with an hour past 23 (a record filled by another client)
+// shows midnight, whatever the input held before the read; the operator steps its hour, the
+// device refuses the Save: the time stays, Save stays on, and the next Save sends it.
+void tst_GeneralPage::ruleTimePastTheDayKeptAfterFailedSave()
+{
+    QFETCH(bool, byDate);
+    QFETCH(bool, end);
+    QFETCH(int, fill);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QByteArray header = fleet->device(kNetDvr16).currentImage(524).header;
+    header[4 + 14] = 1;
+    header[4 + 16] = char(byDate ? 1 : 0);
+    for (int k = 4 + 28; k < 4 + 44; ++k)
+        header[k] = char(fill);
+    setHeader(kNetDvr16, header);
+    GeneralPage *page = openPage(kNetDvr16);
+    QVERIFY(page);
+    RemoteSetWidget *frame = m_fixture.dialog->frame();
+    TimeEdit *edit = page->ruleTimeEdit(byDate, end);
+    QVERIFY(edit->isVisibleTo(page) && edit->isEnabled());
+    // What the input held before the record was read again (the last hour of the day, where
+    // a step up changes nothing) is not what it shows.
+    setTimeAsOperator(edit, QTime(23, 30));
+    frame->brush();
+    QCOMPARE(edit->time(), QTime(0, 0));
+    QVERIFY(!frame->saveButton()->isEnabled());
+    QFocusEvent in(QEvent::FocusIn);
+    QCoreApplication::sendEvent(edit, &in);
+    edit->setCurrentSection(QDateTimeEdit::HourSection);
+    edit->stepBy(1);
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(edit, &out);
+    QCOMPARE(edit->time(), QTime(1, 0));
+    QTRY_VERIFY(frame->saveButton()->isEnabled());
+    fleet->failOperation(QStringLiteral("SetParam"), KV_ERR_OFFLINE, kNetDvr16);
+    frame->paramSetSlot();
+    QCoreApplication::processEvents();
+    QCOMPARE(fleet->device(kNetDvr16).currentImage(524).header.mid(4 + 28, 16),
+             header.mid(4 + 28, 16));
+    QCOMPARE(edit->time(), QTime(1, 0));
+    QVERIFY(frame->saveButton()->isEnabled());
+    fleet->clearFaults();
+    fleet->clearJournal();
+    frame->paramSetSlot();
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
+    const QByteArray sent = fleet->lastSet(kNetDvr16, 524);
+    QCOMPARE(sent.mid(4 + (end ? 40 : 32), 3), QByteArray("\x01\x00\x00", 3));
+    // The other end's time, not changed, goes out as read.
+    QCOMPARE(sent.mid(4 + (end ? 32 : 40), 3), header.mid(4 + (end ? 32 : 40), 3));
 }
 
 int main(int argc, char **argv)

@@ -5,6 +5,7 @@
 #include "RecScheduleBox.h"
 #include "ConfigPageFixture.h"
 #include "SystemPagesTestEnv.h"
+#include "UserRecord.h"
 #include "UsersPage.h"
 
 #include <QGroupBox>
@@ -56,6 +57,7 @@ private slots:
     void accountsWithoutNameSaveAsRead_data();
     void accountsWithoutNameSaveAsRead();
     void emptiedNameIsRefusedSayingWhy();
+    void failedSaveKeepsPasswordsTheGuardCleared();
 
 private:
     UsersPage *open(const QString &device);
@@ -410,6 +412,33 @@ void tst_UsersPage::emptiedNameIsRefusedSayingWhy()
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
     QCOMPARE(m_fixture.frame()->statusText(), QStringLiteral("t742"));
     QVERIFY(m_fixture.frame()->saveButton()->isEnabled());
+}
+
+// The operator switches the account's password off: the Save's guard clears the password
+// fields as it proceeds. The device refuses the Save: the fields show the password again,
+// Save stays on, and the next Save sends what the first one tried to send.
+void tst_UsersPage::failedSaveKeepsPasswordsTheGuardCleared()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    UsersPage *page = open(kList);
+    QVERIFY(page);
+    QCOMPARE(page->passwordUseCombo()->currentIndex(), 1);
+    const QString password = page->passwordEdit()->text();
+    QVERIFY(!password.isEmpty());
+    pickEntry(page->passwordUseCombo(), 0);
+    QCoreApplication::processEvents();
+    fleet->failOperation(QStringLiteral("SetParam"), KV_ERR_OFFLINE, kList);
+    m_fixture.frame()->paramSetSlot();
+    QCoreApplication::processEvents();
+    QCOMPARE(page->passwordEdit()->text(), password);
+    QCOMPARE(page->passwordUseCombo()->currentIndex(), 0);
+    QVERIFY(m_fixture.frame()->saveButton()->isEnabled());
+    fleet->clearFaults();
+    fleet->clearJournal();
+    m_fixture.frame()->paramSetSlot();
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
+    QCOMPARE(int(fleet->device(kList).currentImage(UsersPage::ParamId).items.value(0)
+                     .at(UserRecord::PasswordUse)), 0);
 }
 
 int main(int argc, char **argv)

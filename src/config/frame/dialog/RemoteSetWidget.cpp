@@ -765,7 +765,11 @@ QString RemoteSetWidget::pageTitle(int index) const
 
 int RemoteSetWidget::savePage(ParamDlg *page)
 {
-    KeptEdits kept(page);
+    return savePage(page, KeptEdits(page));
+}
+
+int RemoteSetWidget::savePage(ParamDlg *page, const KeptEdits &kept)
+{
     m_saving = true;
     const quint64 failedBefore = RemoteConfig::failedWrites();
     const int result = page->setParam();
@@ -797,6 +801,7 @@ void RemoteSetWidget::paramSetSlot()
     }
     const bool users = index == PageCatalogue::UsersIndex;
     UsersPageHooks *hooks = users ? usersPage() : nullptr;
+    const KeptEdits kept(p);
     if (hooks && usersSaveGuard(index, hooks)) {
         enableSaving(true);
         return;
@@ -814,7 +819,7 @@ void RemoteSetWidget::paramSetSlot()
         return;
     }
     m_pageSpoke = false;
-    const int result = savePage(p);
+    const int result = savePage(p, kept);
     m_pageTitle = pageTitle(index);
     if (result == 0) {
         p->noteInputsShown();

@@ -11,6 +11,7 @@
 class KVConfig;
 class KVDevice;
 class ListTreeWidget;
+class KeptEdits;
 class ParamDlg;
 class QHBoxLayout;
 class QLabel;
@@ -146,6 +147,9 @@ private:
     // The page's Save; one the device does not take leaves the operator's edits on screen
     // and counted as changed (KeptEdits), whatever the page did on the failure.
     int savePage(ParamDlg *page);
+    // The same with what the page held taken before (the Users page's guard may clear its
+    // password fields as the Save proceeds: a failed Save shows them as typed).
+    int savePage(ParamDlg *page, const KeptEdits &kept);
     bool withLivePreview() const;
     RemoteConfigPages *pages() const;
 

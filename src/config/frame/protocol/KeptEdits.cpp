@@ -82,7 +82,7 @@ void KeptEdits::show(const Shown &s)
     }
 }
 
-int KeptEdits::putBack()
+int KeptEdits::putBack() const
 {
     QSet<const QWidget *> shown;
     // Set by the program, not the operator: the kit notes no edit of its own here.

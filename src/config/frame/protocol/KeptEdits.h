@@ -23,7 +23,7 @@ public:
     // Inputs the failed Save changed show again what they showed before it (through their
     // own signals, so the page follows them as it follows the operator); the records not
     // saved since count their changes again. Returns how many inputs were put back.
-    int putBack();
+    int putBack() const;
 
 private:
     struct Shown

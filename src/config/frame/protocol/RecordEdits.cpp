@@ -50,6 +50,20 @@ QString shownValue(const QWidget *input)
     return QString();
 }
 
+// What the input shows, with the fields it edits then: a note taken while an input edited
+// other fields (none: a rate entry hidden while a list stands for the rate) tells nothing of
+// the fields it edits later, however alike its text.
+QString notedValue(const RecordEdits::Binding &b)
+{
+    QString shown = shownValue(b.input);
+    if (shown.isNull())
+        return shown;
+    shown += QLatin1Char('|');
+    for (const RecordEdits::Field &f : b.fields)
+        shown += QStringLiteral("%1+%2,").arg(f.offset).arg(f.width);
+    return shown;
+}
+
 } // namespace
 
 void RecordEdits::bind(QWidget *input, quint32 paramId, int item, Field field, Kind kind)
@@ -269,7 +283,7 @@ void RecordEdits::noteShown()
             if (auto *kit = qobject_cast<LineEdit *>(line))
                 kit->setByteLimit(qMax(kit->byteLimit(), int(line->text().toUtf8().size())));
         }
-        const QString shown = shownValue(b.input);
+        const QString shown = notedValue(b);
         if (!shown.isNull())
             m_shownAsRead.insert(qMakePair(b.input.data(), resolvedItem(b)), shown);
     }
@@ -290,7 +304,7 @@ bool RecordEdits::setBack(quint32 paramId, int item, const Field &field) const
         if (!b.input || b.kind == Kind::Area || resolvedItem(b) != item)
             return false;
         const auto as = m_shownAsRead.constFind(qMakePair(b.input.data(), item));
-        if (as == m_shownAsRead.cend() || *as != shownValue(b.input))
+        if (as == m_shownAsRead.cend() || *as != notedValue(b))
             return false;
         // An input bound to a part of the changed field cannot tell for the whole of it.
         bool whole = false;
@@ -424,7 +438,7 @@ bool RecordEdits::showsAsRead(const QWidget *input) const
     if (!b || !b->input)
         return false;
     const auto as = m_shownAsRead.constFind(qMakePair(b->input.data(), resolvedItem(*b)));
-    return as != m_shownAsRead.cend() && *as == shownValue(b->input);
+    return as != m_shownAsRead.cend() && *as == notedValue(*b);
 }
 
 QWidget *RecordEdits::firstInvalidNumber(QString *message) const

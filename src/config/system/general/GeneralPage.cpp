@@ -488,10 +488,20 @@ void GeneralPage::showRecord()
         const int d = t.u8((end ? R::TEndMonth : R::TStartMonth) + 1);
         const int base = end ? R::TEndHour : R::TStartHour;
         const int h = t.u8(base), mi = t.u8(base + 1), s = t.u8(base + 2);
-        if (!trosk() && !dateTimePlausible(y, mo, d, h, mi, s))
-            continue;
         const QDate date(y, mo, d);
-        const QTime time(h, mi, s);
+        QTime time(h, mi, s);
+        if (!trosk() && !dateTimePlausible(y, mo, d, h, mi, s)) {
+            // A rule time the page cannot show (an hour past 23) shows midnight, whatever the
+            // inputs held before: left as they were, they showed the time of day the page was
+            // built or the last record's, and a step of the operator's could change nothing.
+            if (time.isValid())
+                continue;
+            time = QTime(0, 0);
+            for (bool byDate : {true, false})
+                setQuietly<QDateTimeEdit, QTime>(ruleTimeEdit(byDate, end),
+                                                 &QDateTimeEdit::setTime, time);
+            continue;
+        }
         if (date.isValid())
             setQuietly<QDateTimeEdit, QDate>(ruleDateEdit(end), &QDateTimeEdit::setDate, date);
         if (time.isValid()) {
