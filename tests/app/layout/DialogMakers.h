@@ -4,6 +4,7 @@
 // own, each with the device a walk registered where it needs one.
 
 #include "About.h"
+#include "DevicesTestEnv.h"
 #include "CAppUpdateProgress.h"
 #include "CheckCurrentPassword.h"
 #include "ContactUs.h"
@@ -30,6 +31,7 @@
 
 #include <QCoreApplication>
 #include <QStackedWidget>
+#include <QtTest>
 
 #include <functional>
 
@@ -108,4 +110,19 @@ inline const QList<QPair<QString, DialogMaker>> &dialogMakers()
          [](KVDevice *) { return new CopyWidget(nullptr, 0, CopyWidget::Weekdays, 0); }},
     };
     return makers;
+}
+
+// The walks' rows: one a dialog, named after it.
+inline void addDialogRows()
+{
+    QTest::addColumn<int>("which");
+    for (int i = 0; i < int(dialogMakers().size()); ++i)
+        QTest::newRow(qPrintable(dialogMakers().at(i).first)) << i;
+}
+
+// The recorder a walk's dialogs are made for, registered and logged in.
+inline KVDevice *registerWalkDevice(DevicesTestEnv &env)
+{
+    env.addSim(KVSimDevice::Dvr16, QStringLiteral("Walk DVR"), QStringLiteral("10.0.0.8"));
+    return env.registerDevice(QStringLiteral("Walk DVR"), QStringLiteral("10.0.0.8"));
 }

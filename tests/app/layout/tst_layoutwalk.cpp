@@ -467,18 +467,14 @@ private slots:
     // shows it in, at its own size.
     void everyDialogFitsItsFrame_data()
     {
-        QTest::addColumn<int>("which");
-        for (int i = 0; i < int(dialogMakers().size()); ++i)
-            QTest::newRow(qPrintable(dialogMakers().at(i).first)) << i;
+        addDialogRows();
     }
 
     void everyDialogFitsItsFrame()
     {
         QFETCH(int, which);
         DevicesTestEnv env;
-        env.addSim(KVSimDevice::Dvr16, QStringLiteral("Walk DVR"), QStringLiteral("10.0.0.8"));
-        KVDevice *device = env.registerDevice(QStringLiteral("Walk DVR"),
-                                              QStringLiteral("10.0.0.8"));
+        KVDevice *device = registerWalkDevice(env);
         QVERIFY(device);
         Dialog_Base dialog(dialogMakers().at(which).second(device), QStringLiteral("dialog"));
         dialog.show();
