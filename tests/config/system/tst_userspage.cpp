@@ -57,6 +57,7 @@ private slots:
     void accountsWithoutNameSaveAsRead_data();
     void accountsWithoutNameSaveAsRead();
     void emptiedNameIsRefusedSayingWhy();
+    void failedSaveKeepsPasswordsTheGuardCleared_data();
     void failedSaveKeepsPasswordsTheGuardCleared();
 
 private:
@@ -416,9 +417,18 @@ void tst_UsersPage::emptiedNameIsRefusedSayingWhy()
 
 // The operator switches the account's password off: the Save's guard clears the password
 // fields as it proceeds. The device refuses the Save: the fields show the password again,
-// Save stays on, and the next Save sends what the first one tried to send.
+// Save stays on, and the next Save sends what the first one tried to send. Save all runs the
+// same guard first.
+void tst_UsersPage::failedSaveKeepsPasswordsTheGuardCleared_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::newRow("Save") << false;
+    QTest::newRow("Save all") << true;
+}
+
 void tst_UsersPage::failedSaveKeepsPasswordsTheGuardCleared()
 {
+    QFETCH(bool, all);
     KVSimFleet *fleet = KVSimFleet::instance();
     UsersPage *page = open(kList);
     QVERIFY(page);
@@ -428,9 +438,14 @@ void tst_UsersPage::failedSaveKeepsPasswordsTheGuardCleared()
     pickEntry(page->passwordUseCombo(), 0);
     QCoreApplication::processEvents();
     fleet->failOperation(QStringLiteral("SetParam"), KV_ERR_OFFLINE, kList);
-    m_fixture.frame()->paramSetSlot();
+    if (all)
+        m_fixture.frame()->allParamSetSlot();
+    else
+        m_fixture.frame()->paramSetSlot();
     QCoreApplication::processEvents();
     QCOMPARE(page->passwordEdit()->text(), password);
+    QCOMPARE(page->confirmEdit()->text(), password);
+    QVERIFY(RemoteConfig::pageModified(UsersPage::CatalogueIndex));
     QCOMPARE(page->passwordUseCombo()->currentIndex(), 0);
     QVERIFY(m_fixture.frame()->saveButton()->isEnabled());
     fleet->clearFaults();
