@@ -866,6 +866,9 @@ void RemoteSetWidget::allParamSetSlot()
             return;
         }
     }
+    // As for Save: what the Users page shows before its check clears the passwords of a Save
+    // that switches them off.
+    const KeptEdits usersKept(m_pPages[PageCatalogue::UsersIndex]);
     if (RemoteConfig::pageModified(PageCatalogue::UsersIndex)) {
         if (UsersPageHooks *hooks = usersPage()) {
             if (usersSaveGuard(PageCatalogue::UsersIndex, hooks)) {
@@ -884,7 +887,10 @@ void RemoteSetWidget::allParamSetSlot()
     setStatus(FrameTexts::saveAllSent());
     for (int k = 0; k < PageCount; ++k) {
         // A page whose read failed keeps its entry: Save all then reports the failure.
-        if (savable(k) && savePage(m_pPages[k]) == 0) {
+        const int result = !savable(k) ? -1
+            : k == PageCatalogue::UsersIndex ? savePage(m_pPages[k], usersKept)
+                                             : savePage(m_pPages[k]);
+        if (result == 0) {
             m_pPages[k]->noteInputsShown();
             RemoteConfig::setPageModified(k, false);
         }
