@@ -454,6 +454,7 @@ void tst_UsersPage::failedSaveKeepsPasswordsTheGuardCleared()
     QCOMPARE(callCount(QStringLiteral("SetParam")), 1);
     QCOMPARE(int(fleet->device(kList).currentImage(UsersPage::ParamId).items.value(0)
                      .at(UserRecord::PasswordUse)), 0);
+    QVERIFY(fleet->editDevice(kList, [](KVSimDevice &d) { d.resetParameter(505); }));
 }
 
 int main(int argc, char **argv)
