@@ -3,7 +3,6 @@
 #include "VexaLog.h"
 #include "WholeFileWriter.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -232,15 +231,10 @@ bool saveOwnerOnly(const QImage &image, const QString &path, const char *format,
 {
     if (image.isNull() || path.isEmpty())
         return false;
-    // Encoded first, then written whole or not at all: a full disk leaves no part of a picture.
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    const QByteArray suffix = QFileInfo(path).suffix().toLatin1();
-    if (!image.save(&buffer, format ? format : suffix.constData(), quality))
-        return false;
+    // Written whole or not at all: a full disk leaves no part of a picture.
     QString error;
-    if (WholeFileWriter::writeFile(path, bytes, &error, QFile::ReadOwner | QFile::WriteOwner))
+    if (WholeFileWriter::writeImage(path, image, format, quality, &error,
+                                    QFile::ReadOwner | QFile::WriteOwner))
         return true;
     qCWarning(lcCommon) << "the picture could not be written:" << path << error;
     return false;

@@ -1,8 +1,10 @@
 #include "WholeFileWriter.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <cerrno>
 #include <cstring>
@@ -45,9 +47,7 @@ bool WholeFileWriter::open()
         return false;
     }
     if (m_permissions && !m_file.setPermissions(m_permissions)) {
-        fail(QStringLiteral("its permissions cannot be set: ") + m_file.errorString());
-        m_file.cancelWriting();
-        m_file.commit();
+        cancel(QStringLiteral("its permissions cannot be set: ") + m_file.errorString());
         return false;
     }
     return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
@@ -104,7 +104,8 @@ void WholeFileWriter::cancel(const QString &why)
         m_file.cancelWriting();
         m_file.commit(); // removes the unfinished file
     }
-    QIODevice::close();
+    if (isOpen())
+        QIODevice::close();
 }
 
 bool WholeFileWriter::commit()
@@ -177,4 +178,23 @@ bool WholeFileWriter::copyFile(const QString &from, const QString &to, QString *
     if (error)
         *error = target.errorString();
     return false;
+}
+
+bool WholeFileWriter::writeImage(const QString &path, const QImage &image, const char *format,
+                                 int quality, QString *error,
+                                 QFileDevice::Permissions permissions)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const QByteArray suffix = QFileInfo(path).suffix().toLatin1();
+    const char *written = format && *format ? format
+                          : suffix.isEmpty() ? nullptr
+                                             : suffix.constData();
+    if (image.isNull() || !image.save(&buffer, written, quality)) {
+        if (error)
+            *error = QStringLiteral("the picture cannot be encoded");
+        return false;
+    }
+    return writeFile(path, bytes, error, permissions);
 }

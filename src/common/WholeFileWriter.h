@@ -5,6 +5,8 @@
 #include <QSaveFile>
 #include <QString>
 
+class QImage;
+
 // Writes a file whole or not at all. The bytes go to a file beside the target, and only once
 // every write, the flush and the sync to the disk have succeeded is it renamed over the target;
 // on any failure the target stays as it was, byte for byte, and errorString() says why. The
@@ -40,6 +42,11 @@ public:
                           QFileDevice::Permissions permissions = {});
     static bool copyFile(const QString &from, const QString &to, QString *error,
                          QFileDevice::Permissions permissions = {});
+    // A picture encoded whole first (`format` as QImage::save takes it; none: the one the
+    // path's suffix names), then written as writeFile writes bytes.
+    static bool writeImage(const QString &path, const QImage &image, const char *format,
+                           int quality, QString *error,
+                           QFileDevice::Permissions permissions = {});
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;

@@ -449,7 +449,7 @@ SqlRead<qint64> countLogsUpTo(SqlConnection &conn, const QDateTime &cutoff)
     const QString text = KVLogStruct::happenTimeText(cutoff);
     for (int i = 0; i < 3; ++i)
         q.addBindValue(text);
-    if (!q.exec() || !q.next()) {
+    if (!execPrepared(q) || !q.next()) {
         qCDebug(lcFrame) << "old log rows not counted:" << q.lastError().text();
         return SqlRead<qint64>::failed(sqlErrorText(q));
     }

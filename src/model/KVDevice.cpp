@@ -462,7 +462,7 @@ void KVDevice::tellLoginFailed(const QString &reason)
         return;
     // After a loss its toast told the operator already; the row still keeps the failure.
     if (!m_lossTold) {
-        KVRegistryNotices::showText(Name + reason);
+        showNotice(reason);
         m_statusText = reason;
     }
     m_refusalNoticeArmed = false;
@@ -520,7 +520,12 @@ void KVDevice::onSessionEnded()
 
 void KVDevice::showNotice(int textId)
 {
-    KVRegistryNotices::showText(Name + getText(textId));
+    showNotice(getText(textId));
+}
+
+void KVDevice::showNotice(const QString &text)
+{
+    KVRegistryNotices::showText(Name + text);
 }
 
 // ---------------------------------------------------------------------------------------------

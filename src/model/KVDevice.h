@@ -191,6 +191,8 @@ private:
     void onAlarm(int code, const QByteArray &payload);
     void sendCommand(int command);
     void showNotice(int textId);
+    // A toast of the device's name and the text.
+    void showNotice(const QString &text);
     void copyAbilityBlock(const KVDeviceInfo &info);
     bool stateRecordsKept() const;
     void updateAnalysisStore(int channel, bool yielded,

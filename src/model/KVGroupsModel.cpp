@@ -51,7 +51,7 @@ KVReadRetry::HandOver probeTree(KVGroupsModel *model, QString *error)
             return {};
         }
     }
-    return [model] { model->readAgainNow(); };
+    return [model] { model->readAgain(); };
 }
 }
 
@@ -84,20 +84,30 @@ void KVGroupsModel::load()
     SqlRead<QList<KVGroup *>> read = KVGroupTable().selectGroups();
     QString failure = read.error();
     m_groupsRead = read.ok();
-    m_groups = read.take();
-    for (KVGroup *g : std::as_const(m_groups)) {
-        g->setParent(this);
-        connect(g, &KVGroup::checkStateChange, this, &KVGroupsModel::checkStateChangeResponce);
-        QString error;
-        if (!g->loadGroupDevices(&error) && failure.isEmpty())
-            failure = error;
-    }
+    takeGroups(read.take(), &failure, nullptr);
     buildIcons();
     rebuildHash();
     if (!failure.isEmpty()) {
         qCWarning(lcModel) << "the group tree could not be read whole:" << failure;
         KVRegistryNotices::showText(getText(kTreeNotReadText).arg(failure));
         m_retry.start();
+    }
+}
+
+void KVGroupsModel::takeGroups(const QList<KVGroup *> &groups, QString *failure,
+                               QList<KVGroupChannel *> *added)
+{
+    m_groups = groups;
+    for (KVGroup *g : std::as_const(m_groups)) {
+        g->setParent(this);
+        connect(g, &KVGroup::checkStateChange, this, &KVGroupsModel::checkStateChangeResponce);
+        QString error;
+        if (!g->loadGroupDevices(&error) && failure->isEmpty())
+            *failure = error;
+        for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
+            if (added)
+                added->append(gd->groupChannels());
+        }
     }
 }
 
@@ -126,17 +136,7 @@ void KVGroupsModel::readAgain()
         SqlRead<QList<KVGroup *>> read = KVGroupTable().selectGroups();
         if (read.ok()) {
             m_groupsRead = true;
-            m_groups = read.take();
-            for (KVGroup *g : std::as_const(m_groups)) {
-                g->setParent(this);
-                connect(g, &KVGroup::checkStateChange, this,
-                        &KVGroupsModel::checkStateChangeResponce);
-                QString error;
-                if (!g->loadGroupDevices(&error) && failure.isEmpty())
-                    failure = error;
-                for (KVGroupDevice *gd : std::as_const(g->groupDevices()))
-                    added.append(gd->groupChannels());
-            }
+            takeGroups(read.take(), &failure, &added);
         } else {
             failure = read.error();
         }

@@ -167,6 +167,9 @@ public:
     // its thread; the tree itself is then read here without waiting): what comes in is added,
     // nothing read before is replaced, channelsReadAgain() is emitted and the operator told.
     bool treeRead() const;
+    // On this object's thread, without waiting for a lock: reads what the tree lacks (the
+    // hand-over of its KVReadRetry, once the recorder's thread found the tables readable).
+    void readAgain();
     bool readRetryPending() const { return m_retry.pending(); }
     // Each in a transaction of its own; false (and nothing taken as stored) when it failed.
     bool saveRecordScheduleAssignments();
@@ -201,7 +204,6 @@ signals:
 
 public slots:
     void checkStateChangeResponce();
-    void readAgainNow() { readAgain(); }
     void localRecordScheduleStateChangeRes(QModelIndex index);
 
 private:
@@ -214,8 +216,10 @@ private:
     };
 
     void load();
-    // On this object's thread, without waiting for a lock: reads what the tree lacks.
-    void readAgain();
+    // The groups read take their place in the tree with their devices and channels; the first
+    // failure of a device list is kept in `failure`, the channels read added to `added`.
+    void takeGroups(const QList<KVGroup *> &groups, QString *failure,
+                    QList<KVGroupChannel *> *added);
     void buildIcons();
     void rebuildHash();
     void refreshGroupSubtree(KVGroup *group);

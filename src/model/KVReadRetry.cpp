@@ -64,13 +64,6 @@ void KVReadRetry::start()
         m_state->step = State::Pending;
 }
 
-void KVReadRetry::stop()
-{
-    Registry &r = registry();
-    QMutexLocker lock(&r.mutex);
-    m_state->step = State::Idle;
-}
-
 bool KVReadRetry::pending() const
 {
     Registry &r = registry();

@@ -32,10 +32,8 @@ public:
     KVReadRetry(const KVReadRetry &) = delete;
     KVReadRetry &operator=(const KVReadRetry &) = delete;
 
-    // A read at start failed: asked from now on.
+    // A read failed: asked from now on, until a read hands its rows over.
     void start();
-    // Read whole: asked no more.
-    void stop();
     bool pending() const;
 
     // Reads, on the calling thread, for the pending reader asked least recently that is not

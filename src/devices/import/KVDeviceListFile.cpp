@@ -31,17 +31,10 @@ bool KVDeviceListFile::write(const QString &path, const QList<KVDevice *> &devic
         e.setAttribute(QStringLiteral("Password"), d->Password);
         root.appendChild(e);
     }
-    // Whole or not at all: an old export stays as it was when writing fails.
-    QString failure;
-    if (!WholeFileWriter::writeFile(path, doc.toByteArray(1), &failure,
-                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        if (error)
-            *error = failure;
-        return false;
-    }
-    // An existing file keeps its permissions through the rename on some systems.
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+    // Whole or not at all: an old export stays as it was when writing fails. The passwords in
+    // it are the owner's alone, also where an export of others' was there before.
+    return WholeFileWriter::writeFile(path, doc.toByteArray(1), error,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 bool KVDeviceListFile::readEntries(const QString &path, QList<Entry> *entries, QString *why,

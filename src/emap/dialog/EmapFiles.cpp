@@ -6,7 +6,6 @@
 #include "UserSettings.h"
 #include "WholeFileWriter.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -137,15 +136,11 @@ EmapFiles::CopyResult EmapFiles::copyPicture(const QString &source, const QStrin
         if (stored)
             *stored = picture.size();
         const QByteArray format = reader.format();
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
         QString error;
         // The format read, or else the one the target's name gives.
-        const QByteArray written =
-            format.isEmpty() ? QFileInfo(target).suffix().toLatin1() : format;
-        if (!picture.save(&buffer, written.isEmpty() ? nullptr : written.constData())
-            || !WholeFileWriter::writeFile(target, bytes, &error)) {
+        if (!WholeFileWriter::writeImage(target, picture,
+                                         format.isEmpty() ? nullptr : format.constData(), -1,
+                                         &error)) {
             qCWarning(lcEmap) << "map picture" << target << "cannot be written:" << error;
             return CopyResult::CopyFailed;
         }

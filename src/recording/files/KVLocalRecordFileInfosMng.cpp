@@ -338,6 +338,12 @@ int KVLocalRecordFileInfosMng::pendingCount() const
                              }));
 }
 
+bool KVLocalRecordFileInfosMng::fileGoneFromItsDrive(const KVLocalRecordFileInfo *record)
+{
+    FolderListings present;
+    return fateOf(record, present) == Fate::Gone;
+}
+
 void KVLocalRecordFileInfosMng::refreshUnavailable()
 {
     QList<KVLocalRecordFileInfo *> away;

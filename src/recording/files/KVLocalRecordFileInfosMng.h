@@ -63,6 +63,10 @@ public:
     // Records of a drive that was away whose drive is back: available again, or, when their
     // file is gone from it, out of the index.
     void refreshUnavailable();
+    // Whether a record's missing file is gone from the drive it was written on (its save folder
+    // is there with the record's drive mark), not merely on a drive that is away: the one rule
+    // by which a row may go with its file.
+    static bool fileGoneFromItsDrive(const KVLocalRecordFileInfo *record);
     int unavailableCount() const;
     // Whether the table could be read at start.
     bool loaded() const { return m_loaded; }

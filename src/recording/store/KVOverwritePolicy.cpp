@@ -5,7 +5,6 @@
 #include "KVLocalRecordFileInfo.h"
 #include "KVLocalRecordFileInfosMng.h"
 #include "KVRecordStoreLock.h"
-#include "KVSaveDriveIdentity.h"
 
 #include <QDebug>
 #include <QDir>
@@ -68,12 +67,16 @@ KVOverwritePolicy::Outcome KVOverwritePolicy::remove(KVLocalRecordFileInfosMng *
                                                      const Choice &choice, qint64 nowMs)
 {
     KVLocalRecordFileInfo *record = choice.record;
+    // Out of the index: the tree lets go of it on its own thread and destroys it then.
+    const auto drop = [record] {
+        if (KVTreeModel *tree = KVTreeModel::existing())
+            tree->dropRecordFile(record);
+        else
+            delete record;
+    };
     if (!QFileInfo::exists(choice.path)) {
         // Gone already: its row goes only when the drive it was written on says so.
-        const QString folder =
-            QFileInfo(QFileInfo(choice.path).absolutePath()).absolutePath();
-        if (record->driveMark.isEmpty()
-            || KVSaveDriveIdentity::readMark(folder) != record->driveMark) {
+        if (!KVLocalRecordFileInfosMng::fileGoneFromItsDrive(record)) {
             QMutexLocker lock(&KVRecordStoreLock::mutex());
             record->available = false;
             return Outcome::Away;
@@ -82,10 +85,7 @@ KVOverwritePolicy::Outcome KVOverwritePolicy::remove(KVLocalRecordFileInfosMng *
             m_rowRefusedUntil.insert(choice.path, nowMs + kRowRetryMs);
             return Outcome::RowRefused;
         }
-        if (KVTreeModel *tree = KVTreeModel::existing())
-            tree->dropRecordFile(record);
-        else
-            delete record;
+        drop();
         return Outcome::RowGone;
     }
     if (!index->take(record)) {
@@ -103,11 +103,7 @@ KVOverwritePolicy::Outcome KVOverwritePolicy::remove(KVLocalRecordFileInfosMng *
         m_undeletable.insert(choice.path);
         return Outcome::FileRefused;
     }
-    // The tree lets go of it on its own thread and destroys it then.
-    if (KVTreeModel *tree = KVTreeModel::existing())
-        tree->dropRecordFile(record);
-    else
-        delete record;
+    drop();
     return Outcome::Deleted;
 }
 

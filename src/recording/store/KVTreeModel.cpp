@@ -500,17 +500,6 @@ void KVTreeModel::setCachedSavePathIndex(int index)
     m_curSavePathInfoIndex = index;
 }
 
-int KVTreeModel::savePathIndexOf(const QString &filePath) const
-{
-    const QString path = QDir::cleanPath(QDir::fromNativeSeparators(filePath));
-    QMutexLocker lock(&KVRecordStoreLock::mutex());
-    for (int i = 0; i < m_savePathInfos.size(); ++i) {
-        if (path.startsWith(m_savePathInfos.at(i).path))
-            return i;
-    }
-    return -1;
-}
-
 bool KVTreeModel::refreshOnline(int row)
 {
     QString path;

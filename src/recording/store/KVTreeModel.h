@@ -137,8 +137,6 @@ public:
     void setSavePathFlag(int row, int flag);
     int cachedSavePathIndex() const;
     void setCachedSavePathIndex(int index);
-    // The save path whose folder holds the file, or -1.
-    int savePathIndexOf(const QString &filePath) const;
     // Measures one save path again: whether its drive holds it and its folder takes files, its
     // sizes, and flag 1 above the reserve, 0 at or below it (2 stays). A path with room again
     // forgets its loop overwrite. False when it could not be measured (nothing changes then).

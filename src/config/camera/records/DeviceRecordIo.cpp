@@ -9,14 +9,6 @@ namespace DeviceRecordIo {
 
 namespace {
 
-// A write the device did not take is counted for the frame (RemoteConfig::failedWrites).
-int noted(int result)
-{
-    if (result != 0)
-        RemoteConfig::noteFailedWrite();
-    return result;
-}
-
 struct HeaderTarget
 {
     ByteRecord *record;
@@ -134,7 +126,7 @@ int setHeader(void *loginHandle, int paramId, const ByteRecord &record)
     ParamSetRequest request;
     request.paramId = quint32(paramId);
     request.header = record.constData();
-    return noted(QKVAdapterSetParam(loginHandle, &request));
+    return RemoteConfig::countedWrite(QKVAdapterSetParam(loginHandle, &request));
 }
 
 int setItems(void *loginHandle, int paramId, const char *items, int count)
@@ -143,7 +135,7 @@ int setItems(void *loginHandle, int paramId, const char *items, int count)
     request.paramId = quint32(paramId);
     request.items = items;
     request.itemCount = quint32(qMax(0, count));
-    return noted(QKVAdapterSetParam(loginHandle, &request));
+    return RemoteConfig::countedWrite(QKVAdapterSetParam(loginHandle, &request));
 }
 
 } // namespace DeviceRecordIo

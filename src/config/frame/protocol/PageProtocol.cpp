@@ -64,7 +64,12 @@ void setTimeEditFocused(bool on) { state().timeEditFocused = on; }
 bool checkBoxHovered() { return state().checkBoxHovered; }
 void setCheckBoxHovered(bool on) { state().checkBoxHovered = on; }
 
-void noteFailedWrite() { ++state().failedWrites; }
+int countedWrite(int result)
+{
+    if (result != 0)
+        ++state().failedWrites;
+    return result;
+}
 quint64 failedWrites() { return state().failedWrites; }
 
 void resetProcessState()

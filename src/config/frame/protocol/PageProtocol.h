@@ -41,8 +41,9 @@ void setCheckBoxHovered(bool on);
 
 // Each write of a device record the device did not take (it refused it, or it is gone),
 // counted so that the frame tells a Save that failed there from one a page stopped by its own
-// rule (which may show the device's values again on purpose).
-void noteFailedWrite();
+// rule (which may show the device's values again on purpose). Every write of a record passes
+// its adapter result through countedWrite, which returns it.
+int countedWrite(int result);
 quint64 failedWrites();
 
 // The frame's construction: every flag above false, every entry cleared.

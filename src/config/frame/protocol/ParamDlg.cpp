@@ -184,11 +184,9 @@ int ParamDlg::sendEdits(quint32 paramId, ByteRecord *header, char *items, int it
     // Items given with a count of 0 are an empty list (every entry deleted), not no list.
     request.items = withItems ? block.constData() : (items && count == 0 ? items : nullptr);
     request.itemCount = withItems ? quint32(count) : 0;
-    const int result = QKVAdapterSetParam(m_loginHandle, &request);
-    if (result != 0) {
-        RemoteConfig::noteFailedWrite();
+    const int result = RemoteConfig::countedWrite(QKVAdapterSetParam(m_loginHandle, &request));
+    if (result != 0)
         return result;
-    }
     if (header) {
         header->assign(head);
         m_edits.saved(paramId, RecordEdits::Header, head);

@@ -23,10 +23,7 @@ int set(void *loginHandle, int paramId, const ByteRecord &record)
     ParamSetRequest request;
     request.paramId = quint32(paramId);
     request.header = record.constData();
-    const int result = QKVAdapterSetParam(loginHandle, &request);
-    if (result != 0)
-        RemoteConfig::noteFailedWrite();
-    return result;
+    return RemoteConfig::countedWrite(QKVAdapterSetParam(loginHandle, &request));
 }
 
 bool number(const QString &text, quint32 *value)

@@ -100,5 +100,5 @@ int LoadDefaultPage::setParam()
     ParamSetRequest request;
     request.paramId = ParamId;
     request.header = bytes.constData();
-    return QKVAdapterSetParam(m_loginHandle, &request);
+    return RemoteConfig::countedWrite(QKVAdapterSetParam(m_loginHandle, &request));
 }
