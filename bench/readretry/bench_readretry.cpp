@@ -3,8 +3,8 @@
 // the real busy timeout, and the GUI thread is watched meanwhile (target: under 100 ms at a
 // time). Also how long one round of asks keeps the asking thread.
 #include "BenchFigure.h"
-#include "BenchGuiBlock.h"
 #include "BenchHome.h"
+#include "GuiBlockWatch.h"
 #include "KVAlarmConfigModelMng.h"
 #include "KVGroupsModel.h"
 #include "KVReadRetry.h"
@@ -96,7 +96,7 @@ int main(int argc, char **argv)
     onRecorder.moveToThread(&recorder);
     recorder.start();
     std::atomic<qint64> askMs{-1};
-    BenchGuiBlock block;
+    GuiBlockWatch block;
     block.start();
     QMetaObject::invokeMethod(&onRecorder, [&askMs] {
         QElapsedTimer t;
