@@ -7,9 +7,9 @@
 //   log page.
 // Each part runs in a process of its own, so that the memory figure of one is not the other's.
 #include "BenchFigure.h"
-#include "BenchGuiBlock.h"
 #include "BenchHome.h"
 #include "BenchResident.h"
+#include "GuiBlockWatch.h"
 #include "KVDevice.h"
 #include "KVDeviceListFile.h"
 #include "KVDevicesModel.h"
@@ -54,7 +54,7 @@ struct Watch
     double seconds() const { return timer.nsecsElapsed() / 1e9; }
 
     double before = 0;
-    BenchGuiBlock block;
+    GuiBlockWatch block;
     QElapsedTimer timer;
 };
 

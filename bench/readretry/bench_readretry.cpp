@@ -3,8 +3,10 @@
 // the real busy timeout, and the GUI thread is watched meanwhile (target: under 100 ms at a
 // time). Also how long one round of asks keeps the asking thread.
 #include "BenchFigure.h"
-#include "BenchGuiBlock.h"
 #include "BenchHome.h"
+#include "BenchWait.h"
+#include "DatabaseFaults.h"
+#include "GuiBlockWatch.h"
 #include "KVAlarmConfigModelMng.h"
 #include "KVGroupsModel.h"
 #include "KVReadRetry.h"
@@ -13,12 +15,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QThread>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -70,21 +71,21 @@ int main(int argc, char **argv)
 
     // Another program takes the database and keeps it. The reads at start are made to fail
     // quickly; every ask after them waits as the client's connections do.
-    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                   QStringLiteral("other"));
-    other.setDatabaseName(userDatabaseFileName());
-    QSqlQuery lock(other);
-    if (!other.open() || !lock.exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
-        std::fprintf(stderr, "could not take the lock\n");
+    DatabaseLock other(userDatabaseFileName());
+    if (!other.take()) {
+        std::fprintf(stderr, "could not take the lock: %s\n", qPrintable(other.error()));
         return 1;
     }
+    KVRecordScheModelManager *schedule = nullptr;
+    KVAlarmConfigModelMng *linkage = nullptr;
+    {
+        ShortBusyTime shortWait(50);
+        SqlConnection::closeThreadConnection();
+        schedule = KVRecordScheModelManager::instance();
+        linkage = KVAlarmConfigModelMng::instance();
+    }
+    SqlConnection::closeThreadConnection();
     const int busy = SqlConnection::busyTimeout();
-    SqlConnection::setBusyTimeout(50);
-    SqlConnection::closeThreadConnection();
-    KVRecordScheModelManager *schedule = KVRecordScheModelManager::instance();
-    KVAlarmConfigModelMng *linkage = KVAlarmConfigModelMng::instance();
-    SqlConnection::setBusyTimeout(busy);
-    SqlConnection::closeThreadConnection();
     if (schedule->scheduleRead() || linkage->settingsRead()) {
         std::fprintf(stderr, "the reads at start were not refused\n");
         return 1;
@@ -96,7 +97,7 @@ int main(int argc, char **argv)
     onRecorder.moveToThread(&recorder);
     recorder.start();
     std::atomic<qint64> askMs{-1};
-    BenchGuiBlock block;
+    GuiBlockWatch block;
     block.start();
     QMetaObject::invokeMethod(&onRecorder, [&askMs] {
         QElapsedTimer t;
@@ -107,13 +108,21 @@ int main(int argc, char **argv)
     });
     QElapsedTimer watch;
     watch.start();
-    // Three reads of the busy timeout each, and a second more.
-    while (askMs < 0 || watch.elapsed() < 3 * busy + 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Three reads of the busy timeout each, and a second more; a round of asks that never
+    // comes back fails the run instead of hanging it.
+    const bool asked = BenchWait::waitFor(
+        [&] { return askMs >= 0 && watch.elapsed() >= 3 * busy + 1000; }, 3 * busy + 60000);
     const double longest = block.stop();
+    other.release();
     recorder.quit();
+    if (!asked) {
+        std::fprintf(stderr, "a round of asks on the recorder's thread did not end\n");
+        // A thread still in its ask cannot be waited for.
+        if (!recorder.wait(10000))
+            std::_Exit(1);
+        return 1;
+    }
     recorder.wait();
-    lock.exec(QStringLiteral("ROLLBACK"));
 
     BenchFigure::waitMs(QStringLiteral("read retry under a lasting lock (busy timeout %1 ms), "
                                        "longest GUI block").arg(busy), longest);

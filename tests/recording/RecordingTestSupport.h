@@ -1,15 +1,18 @@
 #pragma once
 
+#include "KVLocalRecordFileInfo.h"
 #include "KVLocalRecordFileInfosMng.h"
 #include "KVLocalRecordRunningInfoModel.h"
 #include "KVRecordClock.h"
 #include "KVRecordScheModelManager.h"
+#include "KVSaveDriveIdentity.h"
 #include "KVSaveDriveProvider.h"
 #include "KVTreeModel.h"
 #include "UserSettings.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
@@ -204,4 +207,32 @@ inline void resetLocalRecording()
     getUserSettings()->remove(QStringLiteral("LocalRecordSaveMng"));
     getUserSettings()->remove(QStringLiteral("localRecord"));
     getUserSettings()->remove(QStringLiteral("LocalRecordDrives"));
+}
+
+// Whether a save folder a recording is put in carries the client's mark of its drive.
+enum class DriveMark { Leave, None };
+
+// A closed recording of one byte in a save folder, indexed, saved at ten on the day and
+// `secondsOn` seconds after. Left without a mark, the folder is as on a drive the client has not
+// marked yet.
+inline KVLocalRecordFileInfo *recordOn(KVLocalRecordFileInfosMng &index, const QString &folder,
+                                       const QDate &day, int n,
+                                       DriveMark mark = DriveMark::Leave, int secondsOn = 0)
+{
+    QDir().mkpath(folder);
+    if (mark == DriveMark::Leave && KVSaveDriveIdentity::readMark(folder).isEmpty())
+        KVSaveDriveIdentity::leaveMark(folder, KVSaveDriveIdentity::newMark());
+    const QString dayFolder = folder + day.toString(QStringLiteral("yyyyMMdd"));
+    QDir().mkpath(dayFolder);
+    const QString path = dayFolder + QStringLiteral("/file%1.rf").arg(n);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("x");
+    f.close();
+    auto *r = new KVLocalRecordFileInfo;
+    r->ChannelId = 7;
+    r->filePath = path;
+    r->setSaveTime(QDateTime(day, QTime(10, 0)).addSecs(secondsOn));
+    index.add(r);
+    return r;
 }

@@ -1,4 +1,5 @@
 #include "DatabaseFaults.h"
+#include "LogCapture.h"
 #include "RecordingTestSupport.h"
 #include "RegistryTestEnv.h"
 
@@ -555,38 +556,6 @@ QList<Operation> operations()
 
 } // namespace faultsweep
 
-// Collects, while it lives, every message of the client's own logging categories, traces
-// included.
-class ReasonWatch
-{
-public:
-    explicit ReasonWatch(QStringList *into)
-    {
-        s_into = into;
-        QLoggingCategory::setFilterRules(QStringLiteral("vexa.*.debug=true"));
-        s_previous = qInstallMessageHandler(&ReasonWatch::take);
-    }
-    ~ReasonWatch()
-    {
-        qInstallMessageHandler(s_previous);
-        QLoggingCategory::setFilterRules(QString());
-        s_into = nullptr;
-    }
-
-private:
-    static void take(QtMsgType type, const QMessageLogContext &context, const QString &text)
-    {
-        if (s_into && context.category && qstrncmp(context.category, "vexa.", 5) == 0)
-            s_into->append(text);
-        // The traces switched on here stay out of the test's output; the rest goes on as ever.
-        if (type != QtDebugMsg && s_previous)
-            s_previous(type, context, text);
-    }
-
-    static inline QStringList *s_into = nullptr;
-    static inline QtMessageHandler s_previous = nullptr;
-};
-
 class TestDbFaultSweep : public QObject
 {
     Q_OBJECT
@@ -647,7 +616,8 @@ private slots:
         // Every refusal the client logs or shows names what refused: never the driver's word
         // for a statement run although its prepare had failed.
         QStringList said;
-        const ReasonWatch reasons(&said);
+        // Every message of the client's own categories, traces included.
+        const LogCapture reasons(QByteArrayLiteral("vexa."), &said);
         {
             DatabaseLock other(env.dbPath);
             if (locked)

@@ -1,4 +1,5 @@
 #include "DatabaseFaults.h"
+#include "GuiBlockWatch.h"
 #include "RecordingTestSupport.h"
 #include "RegistryTestEnv.h"
 
@@ -17,6 +18,7 @@
 
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlRecord>
 #include <QtTest>
 
@@ -104,36 +106,6 @@ bool toastShown(const QStringList &toasts, int textId)
     return std::any_of(toasts.cbegin(), toasts.cend(),
                        [&](const QString &t) { return text.match(t).hasMatch(); });
 }
-
-// The longest time the GUI thread went without turning its event loop since it was made.
-class GuiBlockWatch
-{
-public:
-    GuiBlockWatch()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
-        m_since.start();
-        m_timer.start();
-    }
-    double longestMs()
-    {
-        look();
-        return m_longestNs / 1e6;
-    }
-
-private:
-    void look()
-    {
-        m_longestNs = qMax(m_longestNs, m_since.nsecsElapsed());
-        m_since.restart();
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longestNs = 0;
-};
 
 // The calling thread's connection opened afresh on the test's database, with the busy timeout
 // of now and no schema read yet.
@@ -240,19 +212,38 @@ private slots:
         QVERIFY(!manager->scheduleRead() && manager->readRetryPending());
         QVERIFY(!linkage->settingsRead() && linkage->readRetryPending());
 
-        GuiBlockWatch watch;
         const int readsBefore = KVReadRetry::readsStarted();
         std::atomic<int> asksEnded{0};
+        std::atomic<bool> thirdEnded{false};
         const auto ask = [&asksEnded, path = env.dbPath] {
             askFrom(path);
             ++asksEnded;
         };
-        std::thread first(ask);
+        std::thread first;
+        std::thread second;
+        std::thread third;
+        // A check that fails returns with the threads still asking: they are let through and
+        // joined, as a std::thread left joinable would end the whole program.
+        const auto joinAll = qScopeGuard([&] {
+            other.release();
+            for (std::thread *t : {&first, &second, &third}) {
+                if (t->joinable())
+                    t->join();
+            }
+        });
+        GuiBlockWatch watch;
+        watch.start();
+        first = std::thread(ask);
         QVERIFY(QTest::qWaitFor([&] { return KVReadRetry::readsStarted() == readsBefore + 1; }));
-        std::thread second(ask);
+        second = std::thread(ask);
         QVERIFY(QTest::qWaitFor([&] { return KVReadRetry::readsStarted() == readsBefore + 2; }));
-        // Both readers wait for the lock: a third ask finds nothing to read.
-        std::thread third(ask);
+        // Both readers wait for the lock: a third ask finds nothing to read. The GUI thread
+        // turns its loop while it asks, so that the watch sees only the product's blocks.
+        third = std::thread([&ask, &thirdEnded] {
+            ask();
+            thirdEnded = true;
+        });
+        QVERIFY(QTest::qWaitFor([&] { return thirdEnded.load(); }, 60000));
         third.join();
         const int whileWaiting = KVReadRetry::readsStarted() - readsBefore;
         // Only the third had ended (a machine that stalled for the whole busy timeout could
@@ -260,10 +251,10 @@ private slots:
         const bool othersWaiting = asksEnded == 1;
         // The GUI thread turns its loop until both reads have given up, as the window would.
         const bool ended = QTest::qWaitFor([&] { return asksEnded == 3; }, 60000);
-        const double longestBlockMs = watch.longestMs();
+        const double longestBlockMs = watch.stop();
+        QVERIFY(ended);
         first.join();
         second.join();
-        QVERIFY(ended);
         qInfo("GUI thread's longest block during a round of asks under the lock: %.0f ms",
               longestBlockMs);
         if (othersWaiting)

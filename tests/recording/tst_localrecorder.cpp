@@ -1,4 +1,5 @@
 #include "DatabaseFaults.h"
+#include "LogCapture.h"
 #include "RecorderFixture.h"
 #include "ScratchMount.h"
 #include "RecordingTestSupport.h"
@@ -56,21 +57,6 @@ struct RecorderNotices
                                  systemRows << int(row->m_nLogType);
                          },
                          Qt::DirectConnection);
-        QLoggingCategory::setFilterRules(QStringLiteral("vexa.recording.debug=true"));
-        s_lines = &lines;
-        s_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &where,
-                                               const QString &text) {
-            if (s_lines && qstrcmp(where.category, "vexa.recording") == 0)
-                s_lines->append(text);
-            else if (s_previous)
-                s_previous(type, where, text);
-        });
-    }
-    ~RecorderNotices()
-    {
-        qInstallMessageHandler(s_previous);
-        s_lines = nullptr;
-        QLoggingCategory::setFilterRules(QString());
     }
     int rows(KVSystemLog::Code code) const { return int(systemRows.count(int(code))); }
     int linesWith(const QString &text) const
@@ -82,8 +68,7 @@ struct RecorderNotices
     QObject context;
     QList<int> systemRows;
     QStringList lines;
-    static inline QStringList *s_lines = nullptr;
-    static inline QtMessageHandler s_previous = nullptr;
+    LogCapture capture{QByteArrayLiteral("vexa.recording"), &lines};
 };
 
 // A closed recording of an earlier day on the drive, of `bytes` bytes, in the index.

@@ -30,31 +30,6 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 
-namespace {
-// A record file of the index on disk, saved on the given day.
-KVLocalRecordFileInfo *recordOn(KVLocalRecordFileInfosMng &index, const QString &folder,
-                                const QDate &day, int n)
-{
-    // The folder is a save folder: the client's mark says which drive it is on.
-    QDir().mkpath(folder);
-    if (KVSaveDriveIdentity::readMark(folder).isEmpty())
-        KVSaveDriveIdentity::leaveMark(folder, KVSaveDriveIdentity::newMark());
-    const QString dayFolder = folder + day.toString(QStringLiteral("yyyyMMdd"));
-    QDir().mkpath(dayFolder);
-    const QString path = dayFolder + QStringLiteral("/file%1.rf").arg(n);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write("x");
-    f.close();
-    auto *r = new KVLocalRecordFileInfo;
-    r->ChannelId = 7;
-    r->filePath = path;
-    r->setSaveTime(QDateTime(day, QTime(10, 0)));
-    index.add(r);
-    return r;
-}
-} // namespace
-
 class TestRecordStore : public QObject
 {
     Q_OBJECT

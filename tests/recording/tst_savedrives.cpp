@@ -1,6 +1,6 @@
+#include "BindMount.h"
 #include "DatabaseFaults.h"
-#include "RecordingTestSupport.h"
-#include "RegistryTestEnv.h"
+#include "RecorderFixture.h"
 #include "ScratchMount.h"
 
 #include "KVConfig.h"
@@ -15,38 +15,12 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <sys/mount.h>
-
 #include <algorithm>
 
 // The recordings' rows belong to the drive they were written on; loop overwrite never parts a
 // recording from its row.
 namespace {
 constexpr int kDriveRecordings = 42;
-
-// A closed recording of one byte in the save folder, indexed.
-KVLocalRecordFileInfo *driveRecord(KVLocalRecordFileInfosMng &index, const QString &folder,
-                                const QDate &day, int n)
-{
-    const QString dayFolder = folder + day.toString(QStringLiteral("yyyyMMdd"));
-    QDir().mkpath(dayFolder);
-    const QString path = dayFolder + QStringLiteral("/file%1.rf").arg(n);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write("x");
-    f.close();
-    auto *r = new KVLocalRecordFileInfo;
-    r->ChannelId = 7;
-    r->filePath = path;
-    r->setSaveTime(QDateTime(day, QTime(10, 0)).addSecs(n));
-    index.add(r);
-    return r;
-}
-
-int indexRows()
-{
-    return RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordFileInfo").toInt();
-}
 
 int recordingFilesUnder(const QString &folder)
 {
@@ -89,6 +63,62 @@ struct ClientStart
     KVTreeModel *tree() const { return KVTreeModel::instance(); }
     KVLocalRecordFileInfosMng *index;
 };
+
+// A registry of the test's own and one save drive with room to spare, which can be taken from
+// its mount point and brought back.
+struct OneDrive
+{
+    OneDrive() : root(drives->addDrive(QStringLiteral("d1"), 50000))
+    {
+        KVTreeModel::setDriveProvider(drives);
+    }
+
+    // A first start of the client that records on the drive, over ten days; its save folder.
+    QString firstStartWithRecordings() const
+    {
+        ClientStart first;
+        const QString folder = first.tree()->savePaths().at(0).path;
+        for (int i = 0; i < kDriveRecordings; ++i)
+            recordOn(*first.index, folder, QDate(2026, 12, 1 + i % 10), i, DriveMark::None, i);
+        return folder;
+    }
+    // The drive goes from its mount point, an empty folder left there; with a file system
+    // given, another drive of that file system takes its place.
+    bool takeAway(const QString &fileSystem = QString())
+    {
+        away = drives->dir.filePath(QStringLiteral("first-drive"));
+        if (!QDir().rename(root, away) || !QDir().mkpath(root))
+            return false;
+        if (!fileSystem.isEmpty())
+            drives->fileSystems.insert(root, fileSystem);
+        return true;
+    }
+    // The first drive back at its mount point, in place of whatever was there.
+    bool bringBack()
+    {
+        drives->unmounted.clear();
+        drives->fileSystems.clear();
+        return QDir(root).removeRecursively() && QDir().rename(away, root);
+    }
+
+    RegistryTestEnv env;
+    std::shared_ptr<FakeDrives> drives = std::make_shared<FakeDrives>();
+    QString root;
+    QString away;
+};
+
+// A start of the client while the drive is not at its mount point: the rows all stay, none
+// usable, and nothing is recorded or made there.
+void startWhileAway(const QString &root, const QString &folder)
+{
+    ClientStart start;
+    QCOMPARE(start.index->count(), kDriveRecordings);
+    QCOMPARE(start.index->unavailableCount(), kDriveRecordings);
+    KVLocalRecordFileMng::instance()->checkDisk(false);
+    QVERIFY(!usableUnder(root));
+    QVERIFY(!start.tree()->recordingSavePath().startsWith(root));
+    QVERIFY(!QFileInfo::exists(folder));
+}
 } // namespace
 
 class TestSaveDrives : public QObject
@@ -113,25 +143,15 @@ private slots:
     void replacedDriveKeepsItsRows()
     {
         QFETCH(QString, replacement);
-        RegistryTestEnv env;
-        auto drives = std::make_shared<FakeDrives>();
-        const QString root = drives->addDrive(QStringLiteral("d1"), 50000);
-        KVTreeModel::setDriveProvider(drives);
-        QString folder;
-        {
-            ClientStart first;
-            folder = first.tree()->savePaths().at(0).path;
-            for (int i = 0; i < kDriveRecordings; ++i)
-                driveRecord(*first.index, folder, QDate(2026, 12, 1 + i % 10), i);
-        }
-        QCOMPARE(indexRows(), kDriveRecordings);
-        const QString away = drives->dir.filePath(QStringLiteral("first-drive"));
-        QVERIFY(QDir().rename(root, away));
-        QVERIFY(QDir().mkpath(root));
+        OneDrive drive;
+        const QString &root = drive.root;
+        const QString folder = drive.firstStartWithRecordings();
+        QCOMPARE(RecorderFixture::rows(), kDriveRecordings);
         if (replacement == "empty") {
-            drives->unmounted << root;
+            QVERIFY(drive.takeAway());
+            drive.drives->unmounted << root;
         } else {
-            drives->fileSystems.insert(root, QStringLiteral("another"));
+            QVERIFY(drive.takeAway(QStringLiteral("another")));
             if (replacement == "marked") {
                 QVERIFY(QDir().mkpath(folder));
                 QVERIFY(KVSaveDriveIdentity::leaveMark(folder, KVSaveDriveIdentity::newMark()));
@@ -151,14 +171,11 @@ private slots:
             QVERIFY(!second.tree()->recordingSavePath().startsWith(root));
             QCOMPARE(second.index->count(), kDriveRecordings);
         }
-        QCOMPARE(indexRows(), kDriveRecordings);
+        QCOMPARE(RecorderFixture::rows(), kDriveRecordings);
         QCOMPARE(QFileInfo::exists(folder), replacement == "marked");
         QCOMPARE(noticesOfFolder(notices, folder), replacement == "empty" ? 0 : 1);
 
-        QVERIFY(QDir(root).removeRecursively());
-        QVERIFY(QDir().rename(away, root));
-        drives->unmounted.clear();
-        drives->fileSystems.clear();
+        QVERIFY(drive.bringBack());
         {
             ClientStart back;
             QCOMPARE(back.index->count(), kDriveRecordings);
@@ -166,7 +183,7 @@ private slots:
             QVERIFY(back.tree()->savePaths().at(0).usable());
             QCOMPARE(back.tree()->recordingSavePath(), folder);
         }
-        QCOMPARE(indexRows(), kDriveRecordings);
+        QCOMPARE(RecorderFixture::rows(), kDriveRecordings);
         QCOMPARE(recordingFilesUnder(folder), kDriveRecordings);
     }
 
@@ -174,29 +191,23 @@ private slots:
     // once that drive is back, the others stay.
     void driveSwappedDuringASession()
     {
-        RegistryTestEnv env;
-        auto drives = std::make_shared<FakeDrives>();
-        const QString root = drives->addDrive(QStringLiteral("d1"), 50000);
-        KVTreeModel::setDriveProvider(drives);
+        OneDrive drive;
         ClientStart session;
         const QString folder = session.tree()->savePaths().at(0).path;
         QString deleted;
-        for (int i = 0; i < kDriveRecordings; ++i)
-            deleted = driveRecord(*session.index, folder, QDate(2026, 12, 1), i)->filePath;
+        for (int i = 0; i < kDriveRecordings; ++i) {
+            deleted = recordOn(*session.index, folder, QDate(2026, 12, 1), i, DriveMark::None, i)
+                          ->filePath;
+        }
         QSignalSpy notices(KVRegistryNotices::instance(), &KVRegistryNotices::shown);
-        const QString away = drives->dir.filePath(QStringLiteral("first-drive"));
-        QVERIFY(QDir().rename(root, away));
-        QVERIFY(QDir().mkpath(root));
-        drives->fileSystems.insert(root, QStringLiteral("another"));
+        QVERIFY(drive.takeAway(QStringLiteral("another")));
         KVLocalRecordFileMng *policy = KVLocalRecordFileMng::instance();
         for (int i = 0; i < 5; ++i)
             policy->checkDisk(false);
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(session.tree()->noUsableSavePath());
         QCOMPARE(noticesOfFolder(notices, folder), 1);
-        QVERIFY(QDir(root).removeRecursively());
-        QVERIFY(QDir().rename(away, root));
-        drives->fileSystems.clear();
+        QVERIFY(drive.bringBack());
         QVERIFY(QFile::remove(deleted));
         policy->checkDisk(false);
         QVERIFY(!session.tree()->noUsableSavePath());
@@ -209,7 +220,7 @@ private slots:
         }
         session.index->refreshUnavailable();
         QCOMPARE(session.index->count(), kDriveRecordings - 1);
-        QCOMPARE(indexRows(), kDriveRecordings - 1);
+        QCOMPARE(RecorderFixture::rows(), kDriveRecordings - 1);
     }
 
     // Real file systems mounted at the save drive's mount point (CI runs as root): a second
@@ -217,58 +228,39 @@ private slots:
     // each for a start; the first drive back keeps every row and file.
     void realFileSystemsAtTheMountPoint()
     {
-        RegistryTestEnv env;
-        auto drives = std::make_shared<FakeDrives>();
-        const QString root = drives->addDrive(QStringLiteral("d1"), 50000);
+        OneDrive drive;
+        const QString &root = drive.root;
         ScratchMount first(4 << 20, root);
         if (!first.ok())
             QSKIP(qPrintable(first.why()));
-        drives->real << root;
-        KVTreeModel::setDriveProvider(drives);
-        QString folder;
-        {
-            ClientStart start;
-            folder = start.tree()->savePaths().at(0).path;
-            for (int i = 0; i < kDriveRecordings; ++i)
-                driveRecord(*start.index, folder, QDate(2026, 12, 1 + i % 10), i);
-        }
+        drive.drives->real << root;
+        const QString folder = drive.firstStartWithRecordings();
         QSignalSpy notices(KVRegistryNotices::instance(), &KVRegistryNotices::shown);
         {
             ScratchMount other(4 << 20, root);
             QVERIFY(other.ok());
-            ClientStart start;
-            QCOMPARE(start.index->count(), kDriveRecordings);
-            QCOMPARE(start.index->unavailableCount(), kDriveRecordings);
-            KVLocalRecordFileMng::instance()->checkDisk(false);
-            QVERIFY(!usableUnder(root));
-            QVERIFY(!start.tree()->recordingSavePath().startsWith(root));
-            QVERIFY(!QFileInfo::exists(folder));
+            startWhileAway(root, folder);
+            if (QTest::currentTestFailed())
+                return;
         }
-        QCOMPARE(indexRows(), kDriveRecordings);
+        QCOMPARE(RecorderFixture::rows(), kDriveRecordings);
         {
             QTemporaryDir below;
-            QVERIFY(::mount(QFile::encodeName(below.path()).constData(),
-                            QFile::encodeName(root).constData(), nullptr, MS_BIND, nullptr)
-                    == 0);
-            {
-                ClientStart start;
-                QCOMPARE(start.index->count(), kDriveRecordings);
-                QCOMPARE(start.index->unavailableCount(), kDriveRecordings);
-                KVLocalRecordFileMng::instance()->checkDisk(false);
-                QVERIFY(!usableUnder(root));
-                QVERIFY(!start.tree()->recordingSavePath().startsWith(root));
-                QVERIFY(!QFileInfo::exists(folder));
-            }
-            QCOMPARE(::umount2(QFile::encodeName(root).constData(), MNT_DETACH), 0);
+            BindMount empty(below.path(), root);
+            QVERIFY(empty.ok());
+            startWhileAway(root, folder);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(empty.unmount());
         }
-        QCOMPARE(indexRows(), kDriveRecordings);
+        QCOMPARE(RecorderFixture::rows(), kDriveRecordings);
         QCOMPARE(noticesOfFolder(notices, folder), 2);
         {
             ClientStart start;
             QCOMPARE(start.index->unavailableCount(), 0);
             QCOMPARE(start.tree()->recordingSavePath(), folder);
         }
-        QCOMPARE(indexRows(), kDriveRecordings);
+        QCOMPARE(RecorderFixture::rows(), kDriveRecordings);
         QCOMPARE(recordingFilesUnder(folder), kDriveRecordings);
     }
 
@@ -276,19 +268,15 @@ private slots:
     // from then on, and the old drive's rows still wait for it.
     void replacementTakenWhenTickedAgain()
     {
-        RegistryTestEnv env;
-        auto drives = std::make_shared<FakeDrives>();
-        const QString root = drives->addDrive(QStringLiteral("d1"), 50000);
-        KVTreeModel::setDriveProvider(drives);
+        OneDrive drive;
+        const QString &root = drive.root;
         QString folder;
         {
             ClientStart start;
             folder = start.tree()->savePaths().at(0).path;
-            driveRecord(*start.index, folder, QDate(2026, 12, 1), 1);
+            recordOn(*start.index, folder, QDate(2026, 12, 1), 1, DriveMark::None, 1);
         }
-        QVERIFY(QDir().rename(root, drives->dir.filePath(QStringLiteral("old"))));
-        QVERIFY(QDir().mkpath(root));
-        drives->fileSystems.insert(root, QStringLiteral("new"));
+        QVERIFY(drive.takeAway(QStringLiteral("new")));
         ClientStart start;
         QVERIFY(!usableUnder(root));
         start.tree()->setSavePathState(0, Qt::Checked);
@@ -298,7 +286,7 @@ private slots:
         QVERIFY(usableUnder(root));
         QVERIFY(!KVSaveDriveIdentity::readMark(folder).isEmpty());
         QCOMPARE(start.index->unavailableCount(), 1);
-        QCOMPARE(indexRows(), 1);
+        QCOMPARE(RecorderFixture::rows(), 1);
     }
 
     // Loop overwrite while the database refuses deletions: no recording loses its row or its
@@ -306,33 +294,31 @@ private slots:
     // database takes deletions again rows and files go together, oldest first.
     void overwriteUnderRefusedDeletes()
     {
-        RegistryTestEnv env;
+        OneDrive drive;
         FakeClock clock;
         KVConfig::instance()->m_localRecordSaveIsCover.setBool(true);
         KVConfig::instance()->m_localRecordAutoCover.setBool(true);
-        auto drives = std::make_shared<FakeDrives>();
-        const QString root = drives->addDrive(QStringLiteral("d1"), 50000);
-        KVTreeModel::setDriveProvider(drives);
         KVTreeModel *tree = KVTreeModel::instance();
         KVLocalRecordFileInfosMng index;
         const QString folder = tree->savePaths().at(0).path;
         QStringList files;
         for (int i = 0; i < 5; ++i)
-            files << driveRecord(index, folder, QDate(2026, 12, 1 + i), i)->filePath;
-        drives->free[root] = 100;
+            files << recordOn(index, folder, QDate(2026, 12, 1 + i), i, DriveMark::None, i)
+                         ->filePath;
+        drive.drives->free[drive.root] = 100;
         KVLocalRecordFileMng *policy = KVLocalRecordFileMng::instance();
         QVERIFY(setReadOnly(true));
         for (int i = 0; i < 10; ++i)
             policy->checkDisk(false);
         QCOMPARE(recordingFilesUnder(folder), 5);
-        QCOMPARE(indexRows(), 5);
+        QCOMPARE(RecorderFixture::rows(), 5);
         QCOMPARE(index.count(), 5);
         QVERIFY(setReadOnly(false));
         clock.pass(KVOverwritePolicy::kRowRetryMs / 1000 + 1);
         for (int left = 4; left >= 0; --left) {
             policy->checkDisk(false);
             QCOMPARE(recordingFilesUnder(folder), left);
-            QCOMPARE(indexRows(), left);
+            QCOMPARE(RecorderFixture::rows(), left);
             QCOMPARE(index.count(), left);
             QVERIFY(!QFileInfo::exists(files.at(4 - left)));
         }
@@ -343,26 +329,24 @@ private slots:
     // recording goes.
     void undeletableFileKeepsItsRow()
     {
-        RegistryTestEnv env;
-        auto drives = std::make_shared<FakeDrives>();
-        const QString root = drives->addDrive(QStringLiteral("d1"), 50000);
-        KVTreeModel::setDriveProvider(drives);
+        OneDrive drive;
         KVTreeModel *tree = KVTreeModel::instance();
         KVLocalRecordFileInfosMng index;
         const QString folder = tree->savePaths().at(0).path;
-        const QString stuck = driveRecord(index, folder, QDate(2026, 12, 1), 1)->filePath;
-        driveRecord(index, folder, QDate(2026, 12, 2), 2);
+        const QString stuck =
+            recordOn(index, folder, QDate(2026, 12, 1), 1, DriveMark::None, 1)->filePath;
+        recordOn(index, folder, QDate(2026, 12, 2), 2, DriveMark::None, 2);
         QVERIFY(QFile::remove(stuck));
         QVERIFY(QDir().mkpath(stuck + QStringLiteral("/inside")));
-        drives->free[root] = 100;
+        drive.drives->free[drive.root] = 100;
         KVLocalRecordFileMng *policy = KVLocalRecordFileMng::instance();
         policy->checkDisk(false);
         QVERIFY(QFileInfo(stuck).isDir());
-        QCOMPARE(indexRows(), 2);
+        QCOMPARE(RecorderFixture::rows(), 2);
         QCOMPARE(index.count(), 2);
         policy->checkDisk(false);
         QCOMPARE(recordingFilesUnder(folder), 0);
-        QCOMPARE(indexRows(), 1);
+        QCOMPARE(RecorderFixture::rows(), 1);
         QCOMPARE(index.records().at(0)->filePath, stuck);
         QCOMPARE(RegistryTestEnv::scalar("SELECT filePath FROM TLocalRecordFileInfo").toString(),
                  stuck);

@@ -2,21 +2,24 @@
 
 // The longest time the GUI thread went without running its event loop while a piece of work
 // ran: a timer due every millisecond notes the gap between its runs. Whatever the work does
-// in one go without coming back to the loop shows as one gap.
+// in one go without coming back to the loop shows as one gap. Shared by the tests that bound
+// the block and the benchmarks that report it, so both measure it the same way.
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
-class BenchGuiBlock : public QObject
+class GuiBlockWatch
 {
 public:
-    BenchGuiBlock()
+    GuiBlockWatch()
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { tick(); });
     }
+    GuiBlockWatch(const GuiBlockWatch &) = delete;
+    GuiBlockWatch &operator=(const GuiBlockWatch &) = delete;
 
     void start()
     {
