@@ -29,6 +29,7 @@
 #include "ToastLog.h"
 #include "Widget_Log.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
