@@ -7,7 +7,10 @@
 #include "ConfigTestEnv.h"
 #include "KVDevice.h"
 #include "KVSimFleet.h"
+#include "Model_ServiceLocator.h"
+#include "PageQuestion.h"
 #include "RemoteConfigPages.h"
+#include "RemoteConfigSetup.h"
 #include "RemoteSetWidget.h"
 
 #include <QGroupBox>
@@ -41,6 +44,39 @@ inline std::unique_ptr<KVDevice> loginModel(KVSimFleet *fleet, int model)
         (void)QTest::qWaitFor([&device] { return device->hasChannelStatus(); }, 2000);
     return device;
 }
+
+// The configuration pages registered as the client registers them and a device of the model
+// logged in, for one walk; a page's question is answered "cancel" meanwhile, so no modal box
+// stops the walk. Undone in the order a later test needs: the question handler, the toasts the
+// pages left, the device, then the pages. Declare it after the environment whose fleet it uses.
+class ModelPages
+{
+public:
+    ModelPages(KVSimFleet *fleet, int model)
+    {
+        Model_ServiceLocator::setRemoteConfigPages(&m_pages);
+        RemoteConfigSetup::registerPages(&m_pages);
+        m_device = loginModel(fleet, model);
+        PageQuestion::setHandler([](int, const QString &) { return -1; });
+    }
+    ~ModelPages()
+    {
+        PageQuestion::setHandler(nullptr);
+        ConfigTestEnv::closeToasts();
+        m_device.reset();
+        Model_ServiceLocator::setRemoteConfigPages(nullptr);
+    }
+    ModelPages(const ModelPages &) = delete;
+    ModelPages &operator=(const ModelPages &) = delete;
+
+    RemoteConfigPages &pages() { return m_pages; }
+    // Null when the device could not log in.
+    KVDevice *device() const { return m_device.get(); }
+
+private:
+    RemoteConfigPages m_pages;
+    std::unique_ptr<KVDevice> m_device;
+};
 
 // Clicks the button of every page the dialog lists and waits for the page's query to answer
 // (a page that sends none leaves the status line as it was); `onPage` runs after each with the

@@ -8,6 +8,7 @@
 #include "KVActionHooks.h"
 #include "Model_ServiceLocator.h"
 #include "PageQuestion.h"
+#include "ParamDlg.h"
 #include "RemoteConfigDialogBase.h"
 #include "RemoteConfigPages.h"
 #include "RemoteConfigSetup.h"
@@ -16,6 +17,7 @@
 #include "WeekScheduleFrame.h"
 #include "WidgetMouse.h"
 
+#include <QPushButton>
 #include <QtTest>
 
 #include <functional>
@@ -151,6 +153,30 @@ public:
     int answer = 0;
     QStringList toasts;
 };
+
+// The page's name as the status line gives it: its info label, or its entry in the list where
+// it has none.
+inline QString pageTitle(RemoteSetWidget *frame, int index)
+{
+    ParamDlg *page = frame->page(index);
+    const QString title = page ? page->title() : QString();
+    return title.isEmpty() ? frame->pageButton(index)->text() : title;
+}
+
+// The page at `index` opened from its button, when it shows with its own Save and needs no
+// first query before it can be edited; null otherwise (not listed, or nothing to save there).
+// The sweeps that save every page walk the same pages.
+inline ParamDlg *openSavablePage(RemoteSetWidget *frame, int index)
+{
+    if (!frame->isButtonListed(index))
+        return nullptr;
+    frame->pageButton(index)->click();
+    ParamDlg *page = frame->page(index);
+    if (!page || frame->shownIndex() != index || !frame->saveContainer()->isVisibleTo(frame)
+        || frame->needsFirstQuery(index))
+        return nullptr;
+    return page;
+}
 
 inline quint32 u32(const QByteArray &bytes, int offset)
 {

@@ -65,6 +65,14 @@ public:
         return q.value(0).toInt();
     }
 
+    // Every row of the three log tables: a count that a purge or a refused write shows in.
+    static int allLogRows()
+    {
+        return count(QStringLiteral("SELECT (SELECT COUNT(*) FROM TSystemLog) + (SELECT"
+                                    " COUNT(*) FROM TAlarmLog) + (SELECT COUNT(*) FROM"
+                                    " TOperationLog)"));
+    }
+
     QString path() const { return m_dir.path(); }
 
 private:

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>

@@ -25,9 +25,11 @@
 #include "Model_ServiceLocator.h"
 #include "QKVAdapter.h"
 #include "HashLanguage.h"
+#include "LogDbFixture.h"
+#include "ToastLog.h"
 #include "Widget_Log.h"
-#include "Widget_Popup.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -46,33 +48,11 @@ KVUser *user(qint64 id, int type)
     return u;
 }
 
-QStringList toastsOnScreen()
-{
-    QStringList texts;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        auto *popup = qobject_cast<Widget_Popup *>(w);
-        if (popup && popup->isVisible() && popup->textLabel())
-            texts << popup->textLabel()->text();
-    }
-    return texts;
-}
-
-int count(const QString &sql)
-{
-    QSqlQuery q = ModelTestEnv::query(sql);
-    return q.next() ? q.value(0).toInt() : -1;
-}
-
-int allLogRows()
-{
-    return count(QStringLiteral("SELECT (SELECT COUNT(*) FROM TSystemLog) + (SELECT COUNT(*)"
-                                " FROM TAlarmLog) + (SELECT COUNT(*) FROM TOperationLog)"));
-}
-
 int logRows(const char *comment)
 {
-    return count(QStringLiteral("SELECT COUNT(*) FROM TSystemLog WHERE Comment = '%1'")
-                     .arg(QLatin1String(comment)));
+    return LogDbFixture::count(
+        QStringLiteral("SELECT COUNT(*) FROM TSystemLog WHERE Comment = '%1'")
+            .arg(QLatin1String(comment)));
 }
 
 } // namespace
@@ -205,9 +185,10 @@ private slots:
         KvFileNameProvider::setChooser([&](int, const QString &, const QString &) {
             return path;
         });
+        ToastLog toasts;
         m_page->importButton()->click();
         QCOMPARE(m_page->model()->rowCount(), 1);
-        QTRY_VERIFY(toastsOnScreen().contains(
+        QTRY_VERIFY(toasts.texts().contains(
             QStringLiteral("#4693 %1: #4690 %2")
                 .arg(QDir::toNativeSeparators(path))
                 .arg(KVLogBackup::kMaxDepth)));
@@ -318,10 +299,11 @@ private slots:
             return chosen;
         });
         m_page->backupButton()->setEnabled(true);
+        ToastLog toasts;
         m_page->backupButton()->click();
         // The text, then why: the folder chosen is not there.
-        const auto refusal = [] {
-            for (const QString &toast : toastsOnScreen()) {
+        const auto refusal = [&toasts] {
+            for (const QString &toast : toasts.texts()) {
                 if (toast.startsWith(QStringLiteral("#1029 ")) && toast.size() > 6)
                     return toast;
             }
@@ -361,8 +343,9 @@ private slots:
         emit Model_ServiceLocator::getUsersModel()->curUserChangeSingal();
         QCOMPARE(m_page->model()->rowCount(), 0);
         m_page->searchButton()->setEnabled(true);
+        ToastLog toasts;
         m_page->searchButton()->click();
-        QTRY_VERIFY(toastsOnScreen().contains(QStringLiteral("#1482")));
+        QTRY_VERIFY(toasts.texts().contains(QStringLiteral("#1482")));
         QCOMPARE(m_page->model()->rowCount(), 0);
         for (const char *name : {"m_pCbLogType", "m_pCbMinorType", "m_pCbUserName", "m_pCbGroup"})
             QVERIFY2(!combo(name)->isEnabled(), name);
@@ -448,7 +431,7 @@ private slots:
         m_page->showClockState();
         QVERIFY(m_page->clockRightButton()->isVisible());
         QVERIFY(m_page->clockNote()->text().startsWith(QStringLiteral("#4821 ")));
-        const int before = allLogRows();
+        const int before = LogDbFixture::allLogRows();
         QCOMPARE(logRows("month old"), 5);
 
         QStringList asked;
@@ -460,19 +443,20 @@ private slots:
         QCOMPARE(asked.size(), 1);
         QVERIFY(asked.last().startsWith(QStringLiteral("#4817 ")));
         QVERIFY(logClockSuspect());
-        QCOMPARE(allLogRows(), before);
+        QCOMPARE(LogDbFixture::allLogRows(), before);
         QVERIFY(m_page->clockRightButton()->isVisible());
 
         {
             UnreadableTable logs(QStringLiteral("TAlarmLog"));
             QVERIFY(logs.moved());
+            ToastLog toasts;
             QVERIFY(!m_page->confirmClockAt(now));
             QCOMPARE(asked.size(), 1);
             QVERIFY(logClockSuspect());
-            QTRY_VERIFY(toastsOnScreen().join(QLatin1Char('\n'))
+            QTRY_VERIFY(toasts.texts().join(QLatin1Char('\n'))
                             .contains(QStringLiteral("#4818 ")));
         }
-        QCOMPARE(allLogRows(), before);
+        QCOMPARE(LogDbFixture::allLogRows(), before);
 
         m_page->setClockQuestion([&asked](const QString &q) {
             asked << q;
@@ -482,7 +466,7 @@ private slots:
         QCOMPARE(asked.size(), 2);
         const QStringList words = asked.last().split(QLatin1Char(' '));
         QCOMPARE(words.value(words.size() - 2), QStringLiteral("7"));
-        const int deleted = before - allLogRows();
+        const int deleted = before - LogDbFixture::allLogRows();
         QCOMPARE(words.last(), QString::number(deleted));
         QVERIFY(deleted >= 5);
         QCOMPARE(logRows("month old"), 0);
@@ -535,9 +519,10 @@ private slots:
 
         choose("m_pCbLogType", 2);
         choose("m_pCbMinorType", 0);
+        ToastLog toasts;
         QTest::mouseClick(m_page->searchButton(), Qt::LeftButton);
-        const auto failureToldNow = [] {
-            const QStringList shown = toastsOnScreen();
+        const auto failureToldNow = [&toasts] {
+            const QStringList shown = toasts.texts();
             return std::any_of(shown.cbegin(), shown.cend(),
                                [](const QString &t) { return t.startsWith("#4825 "); });
         };

@@ -22,49 +22,20 @@
 #include "UserWalk.h"
 #include "WidgetGeometry.h"
 
-#include "About.h"
 #include "AccountRegistration.h"
-#include "CAppUpdateProgress.h"
-#include "CheckCurrentPassword.h"
-#include "ContactUs.h"
-#include "CopyWidget.h"
 #include "DevicePages.h"
 #include "GeneralPage.h"
 #include "ComboBox.h"
 #include "Dialog_Base.h"
-#include "KvDateTimeEditPopup.h"
-#include "KVEmapObject.h"
 #include "KVPageRegistry.h"
-#include "KVPreviewVideoForEmap.h"
 #include "KvScrollArea.h"
 #include "KVSkin.h"
 #include "KvTableView.h"
 #include "MissingIconHook.h"
-#include "Model_ServiceLocator.h"
-#include "PageQuestion.h"
 #include "PageRegistrations.h"
-#include "ProgressDialog.h"
 #include "RemoteConfigDialogBase.h"
-#include "RemoteConfigPages.h"
-#include "RemoteConfigSetup.h"
-#include "RemoteSetWidget.h"
-#include "Widget_Account_Add.h"
-#include "Widget_Account_AddSupper.h"
-#include "Widget_Account_Lock.h"
-#include "Widget_Account_Login.h"
-#include "Widget_ChangePwd.h"
-#include "Widget_Config.h"
-#include "Widget_Device_Add.h"
-#include "Widget_Device_Group_Input.h"
 #include "Widget_DeviceManagement.h"
-#include "Widget_emap_modify_object.h"
 #include "Widget_Ftp_Upgrade.h"
-#include "Widget_MainView_PTZ_Patrol.h"
-#include "widget_mainview_ptz_preset_informatiom.h"
-#include "Widget_Menu_OpenLog.h"
-#include "Widget_Menu_OpenPicture.h"
-#include "Widget_Menu_OpenVideo.h"
-#include "Widget_Playback_FileDownload.h"
 #include "Widhet_Local_record_ScheAndMng.h"
 #include "Widget_MainView.h"
 #include "Widget_Video_Controlbar.h"
@@ -83,10 +54,8 @@
 #include <QTabBar>
 #include <QSet>
 #include <QToolButton>
-#include <QStackedWidget>
 
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -548,17 +517,13 @@ private slots:
     {
         QFETCH(int, model);
         DevicesTestEnv env;
-        RemoteConfigPages pages;
-        Model_ServiceLocator::setRemoteConfigPages(&pages);
-        RemoteConfigSetup::registerPages(&pages);
-        std::unique_ptr<KVDevice> device = ConfigDialogWalk::loginModel(env.fleet, model);
-        QVERIFY(device);
+        ConfigDialogWalk::ModelPages walk(env.fleet, model);
+        QVERIFY(walk.device());
         QStringList found;
         int opened = 0;
         {
             ShownWindows windows;
-            PageQuestion::setHandler([](int, const QString &) { return -1; });
-            RemoteConfigDialogBase dialog(device.get());
+            RemoteConfigDialogBase dialog(walk.device());
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             opened = ConfigDialogWalk::openEveryPage(dialog.frame(), [&](int index) {
@@ -583,13 +548,9 @@ private slots:
                 for (const QString &line : fitFindings(&dialog))
                     found << QStringLiteral("page %1 by date: ").arg(index) + line;
             });
-            PageQuestion::setHandler(nullptr);
             dialog.doCloseDialog();
             found << windows.findings();
         }
-        ConfigTestEnv::closeToasts();
-        device.reset();
-        Model_ServiceLocator::setRemoteConfigPages(nullptr);
         QVERIFY(opened > 0);
         found.removeDuplicates();
         QVERIFY2(found.isEmpty(), qPrintable(listed(found)));

@@ -10,11 +10,8 @@
 #include "Dialog_Base.h"
 #include "KVSkin.h"
 #include "KvProxyStyle.h"
-#include "Model_ServiceLocator.h"
-#include "PageQuestion.h"
 #include "RemoteConfigDialogBase.h"
 #include "RemoteConfigPages.h"
-#include "RemoteConfigSetup.h"
 #include "RemoteSetWidget.h"
 
 #include <QAbstractItemView>
@@ -22,8 +19,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QtTest>
-
-#include <memory>
 
 namespace {
 
@@ -33,6 +28,18 @@ const QList<QPoint> &placementSpots()
 {
     static const QList<QPoint> places = {QPoint(), QPoint(240, 110), QPoint(520, 40)};
     return places;
+}
+
+// Under a virtual X server on a loaded machine a list or a move may take seconds to show; the
+// waits end as soon as it has, so a long limit costs nothing when the code is right.
+constexpr int kShowWaitMs = 10000;
+
+// Moves a window and waits until it lies there: a window manager moves it when it gets to it,
+// and the lists' places are read against where it lies.
+bool moveAndWait(QWidget *window, const QPoint &place)
+{
+    window->move(place);
+    return QTest::qWaitFor([window, place] { return window->pos() == place; }, kShowWaitMs);
 }
 
 QString placementListed(const QStringList &lines)
@@ -49,7 +56,7 @@ QStringList placementFindings(QWidget *window, const QString &at, int *opened)
             continue;
         box->showPopup();
         QWidget *list = box->view()->window();
-        if (!QTest::qWaitFor([list] { return list->isVisible(); }, 1000)) {
+        if (!QTest::qWaitFor([list] { return list->isVisible(); }, kShowWaitMs)) {
             found << at + QStringLiteral(": the list of \"%1\" did not open")
                                   .arg(box->objectName());
             continue;
@@ -83,7 +90,7 @@ QStringList placementFindings(QWidget *window, const QString &at, int *opened)
                               .arg(shown.height()).arg(field.x()).arg(field.y())
                               .arg(field.width()).arg(field.height());
         box->hidePopup();
-        (void)QTest::qWaitFor([list] { return !list->isVisible(); }, 1000);
+        (void)QTest::qWaitFor([list] { return !list->isVisible(); }, kShowWaitMs);
     }
     return found;
 }
@@ -123,10 +130,9 @@ private slots:
         QStringList found;
         int opened = 0;
         for (const QPoint &place : placementSpots()) {
-            if (!place.isNull()) {
-                dialog.move(place);
-                QTRY_COMPARE(dialog.pos(), place);
-            }
+            if (!place.isNull())
+                QVERIFY2(moveAndWait(&dialog, place), qPrintable(QStringLiteral(
+                             "the dialog did not reach %1,%2").arg(place.x()).arg(place.y())));
             found << placementFindings(&dialog, QStringLiteral("at %1,%2").arg(place.x())
                                                .arg(place.y()), &opened);
         }
@@ -143,22 +149,18 @@ private slots:
     {
         QFETCH(int, model);
         DevicesTestEnv env;
-        RemoteConfigPages pages;
-        Model_ServiceLocator::setRemoteConfigPages(&pages);
-        RemoteConfigSetup::registerPages(&pages);
-        std::unique_ptr<KVDevice> device = ConfigDialogWalk::loginModel(env.fleet, model);
-        QVERIFY(device);
+        ConfigDialogWalk::ModelPages walk(env.fleet, model);
+        QVERIFY(walk.device());
         QStringList found;
         int opened = 0;
         int pagesOpened = 0;
         {
-            PageQuestion::setHandler([](int, const QString &) { return -1; });
             // Over a maximised main window, run as the client runs it, where the window system
             // places it.
             QWidget mainWindow;
             mainWindow.showMaximized();
             QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
-            connect(&pages, &RemoteConfigPages::dialogOpened, this,
+            connect(&walk.pages(), &RemoteConfigPages::dialogOpened, this,
                     [&](RemoteConfigDialogBase *dialog) {
                 QTimer::singleShot(0, dialog, [&, dialog] {
                     (void)QTest::qWaitForWindowExposed(dialog);
@@ -168,8 +170,12 @@ private slots:
                         ConfigDialogWalk::tickEveryGroup(dialog);
                         QCoreApplication::processEvents();
                         for (const QPoint &place : placementSpots()) {
-                            if (!place.isNull())
-                                dialog->move(place);
+                            // A window manager moves the window when it gets to it: the lists
+                            // are read only once the dialog lies where it was put.
+                            if (!place.isNull() && !moveAndWait(dialog, place))
+                                found << QStringLiteral("page %1: the dialog did not reach "
+                                                        "%2,%3")
+                                             .arg(index).arg(place.x()).arg(place.y());
                             QCoreApplication::processEvents();
                             const QString at = QStringLiteral("page %1 at %2,%3")
                                                    .arg(index).arg(dialog->x()).arg(dialog->y());
@@ -179,12 +185,8 @@ private slots:
                     dialog->doCloseDialog();
                 });
             });
-            pages.open(device.get(), &mainWindow);
-            PageQuestion::setHandler(nullptr);
+            walk.pages().open(walk.device(), &mainWindow);
         }
-        ConfigTestEnv::closeToasts();
-        device.reset();
-        Model_ServiceLocator::setRemoteConfigPages(nullptr);
         QVERIFY(pagesOpened > 0);
         QVERIFY(opened > 0);
         found.removeDuplicates();

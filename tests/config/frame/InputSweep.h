@@ -28,6 +28,42 @@ using ConfigTestEnv::clickBox;
 using ConfigTestEnv::pickEntry;
 using ConfigTestEnv::typeInto;
 
+// The page and the child pages a container shows in it.
+inline QList<ParamDlg *> pagesOf(ParamDlg *page)
+{
+    return QList<ParamDlg *>{page} + page->findChildren<ParamDlg *>();
+}
+
+// The page and child pages enabled as the page first shows, for settlePage().
+inline QList<QPointer<ParamDlg>> enabledPagesOf(ParamDlg *page)
+{
+    QList<QPointer<ParamDlg>> enabled;
+    for (ParamDlg *owner : pagesOf(page)) {
+        if (owner->isEnabled())
+            enabled << owner;
+    }
+    return enabled;
+}
+
+// Once the device was read again: a page that runs a test of what was saved (the cloud page)
+// stays disabled until the device answers it, and is read again then, so that the sweep goes
+// on from the page as the operator finds it.
+inline void settlePage(RemoteSetWidget *frame, const QList<QPointer<ParamDlg>> &enabledAtFirst)
+{
+    const auto settled = [&enabledAtFirst] {
+        for (const QPointer<ParamDlg> &owner : enabledAtFirst) {
+            if (owner && !owner->isEnabled())
+                return false;
+        }
+        return true;
+    };
+    if (settled())
+        return;
+    (void)QTest::qWaitFor(settled, 5000);
+    KVSimFleet::instance()->clearJournal();
+    frame->brush();
+}
+
 // What an input shows, to compare after the device was read again.
 inline QString shownOf(QWidget *input)
 {
@@ -80,12 +116,16 @@ inline void clickGroup(QGroupBox *group)
 }
 
 // A clock's field stepped as the operator does it: the kit counts a change only while the
-// clock has the focus.
-inline void stepClock(QDateTimeEdit *time, int steps)
+// clock has the focus. The field is `section` where one is named (taking the focus chooses
+// the first field), else the one the focus chose.
+inline void stepClock(QDateTimeEdit *time, int steps,
+                      QDateTimeEdit::Section section = QDateTimeEdit::NoSection)
 {
     time->setFocus();
     QFocusEvent in(QEvent::FocusIn);
     QCoreApplication::sendEvent(time, &in);
+    if (section != QDateTimeEdit::NoSection)
+        time->setCurrentSection(section);
     time->stepBy(steps);
     QFocusEvent out(QEvent::FocusOut);
     QCoreApplication::sendEvent(time, &out);

@@ -6,6 +6,7 @@
 // The sweep excuses a byte outside the operator's own fields only where a rule of this table
 // names it and its check holds; any other byte a Save changed is a fault.
 
+#include "KVSimDevice.h"
 #include "RecordEdits.h"
 
 #include <QByteArray>
@@ -121,23 +122,18 @@ inline bool triggeredBy(const Rule &r, const Place &edited)
     return false;
 }
 
-// The records of a parameter as a sweep keeps them: a header and items.
-struct Records
+// A record of a parameter as the device holds it: its header or one of its items.
+inline QByteArray recordAt(const KVSimParamImage &records, int item)
 {
-    QByteArray header;
-    QList<QByteArray> items;
-
-    QByteArray at(int item) const
-    {
-        return item == RecordEdits::Header ? header : items.value(item);
-    }
-};
+    return item == RecordEdits::Header ? records.header : records.items.value(item);
+}
 
 // The fields the table excuses for the edits `edited` on page `page`, with the records after
 // the Save and the fields whose inputs the page showed changed (`shown`): a rule's fields are
 // excused only where its check holds for every record it writes.
 inline QList<Place> excused(int page, const QList<Place> &edited,
-                            const QHash<quint32, Records> &after, const QList<Place> &shown)
+                            const QHash<quint32, KVSimParamImage> &after,
+                            const QList<Place> &shown)
 {
     QList<Place> list;
     for (const Rule &r : table()) {
@@ -146,7 +142,7 @@ inline QList<Place> excused(int page, const QList<Place> &edited,
         for (const Place &e : edited) {
             if (!triggeredBy(r, e))
                 continue;
-            const Records records = after.value(r.paramId);
+            const KVSimParamImage records = after.value(r.paramId);
             QList<int> targets;
             switch (r.scope) {
             case Scope::SameRecord:
@@ -161,11 +157,11 @@ inline QList<Place> excused(int page, const QList<Place> &edited,
                 break;
             }
             if (r.check == Check::SameFlag) {
-                const QByteArray source = after.value(e.paramId).at(e.item)
+                const QByteArray source = recordAt(after.value(e.paramId), e.item)
                                               .mid(r.triggerField.offset, 1);
                 bool holds = source.size() == 1 && r.field.width == 1;
                 for (int t : std::as_const(targets)) {
-                    const QByteArray b = records.at(t).mid(r.field.offset, 1);
+                    const QByteArray b = recordAt(records, t).mid(r.field.offset, 1);
                     holds = holds && b.size() == 1 && (b[0] != 0) == (source[0] != 0);
                 }
                 if (!holds)
@@ -174,11 +170,12 @@ inline QList<Place> excused(int page, const QList<Place> &edited,
                     list << Place{r.paramId, t, {r.field}};
             } else if (r.check == Check::Copy) {
                 // The edited field's bytes as sent, in the edited record.
-                const QByteArray source = after.value(e.paramId).at(e.item)
+                const QByteArray source = recordAt(after.value(e.paramId), e.item)
                                               .mid(r.triggerField.offset, r.triggerField.width);
                 bool holds = source.size() == r.field.width;
                 for (int t : std::as_const(targets)) {
-                    holds = holds && records.at(t).mid(r.field.offset, r.field.width) == source;
+                    holds = holds
+                        && recordAt(records, t).mid(r.field.offset, r.field.width) == source;
                 }
                 if (!holds)
                     continue;

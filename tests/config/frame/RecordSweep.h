@@ -1,16 +1,23 @@
 #pragma once
 
 // What the two record sweeps over the default fleet's pages share: the fleet they open each
-// device of, the records whose write is an order, and the fields the device decides itself.
+// device of, as shipped or filled, the records whose write is an order, the fields the device
+// decides itself, and the bytes a Save wrote beyond what it should.
 
 #include "ConfigPageFixture.h"
 #include "KVSimParamTable.h"
+#include "PageRules.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QtGlobal>
+#include <QtTest>
 
 namespace RecordSweep {
+
+// A device's records by parameter.
+using Records = QHash<quint32, KVSimParamImage>;
 
 // Records whose write is an order to the device (restore, log search, file install), not a
 // copy of what it holds.
@@ -87,6 +94,94 @@ inline void fillDevice(KVSimDevice &d, char pattern)
     }
 }
 
+// The fills a sweep walks: the records as shipped, then values outside every list and range,
+// a zero address, an account without a name.
+inline QStringList fillNames()
+{
+    return {QStringLiteral("shipped"), QStringLiteral("00"), QStringLiteral("7f"),
+            QStringLiteral("c1")};
+}
+
+// One row a fill of `fills` for the device, in columns "device" and "fill" (-1: as shipped).
+inline void addFillRows(const QString &device, const QStringList &fills = fillNames())
+{
+    for (const QString &fill : fills) {
+        const bool shipped = fill == QLatin1String("shipped");
+        QTest::newRow(qPrintable(device + (shipped ? QStringLiteral(", as shipped")
+                                                   : QStringLiteral(", filled ") + fill)))
+            << device << (shipped ? -1 : fill.toInt(nullptr, 16));
+    }
+}
+
+inline bool inPlaces(const QList<PageRules::Place> &places, quint32 id, int item, int k)
+{
+    for (const PageRules::Place &e : places) {
+        if (e.paramId != id || e.item != item)
+            continue;
+        for (const RecordEdits::Field &f : e.fields) {
+            if (k >= f.offset && k < f.offset + f.width)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Which records strayBytes() compares: those held after (the input sweep, which reads what a
+// single change wrote), or those either side holds, so that a record or an item gone is a
+// difference too (the failed-save sweep, which compares whole Saves).
+enum class Walk { After, Both };
+
+// The bytes that differ from `before` outside every expected field and the fields the device
+// decides itself or reads as a save's address. Empty `expected`: every byte that differs.
+inline QStringList strayBytes(const Records &before, const Records &after,
+                              const QList<PageRules::Place> &expected, Walk walk = Walk::After)
+{
+    QStringList list;
+    const auto check = [&](quint32 id, int item, const QByteArray &a, const QByteArray &b) {
+        if (a.size() != b.size()) {
+            list << QStringLiteral("param %1 item %2: size %3 -> %4").arg(id).arg(item)
+                        .arg(a.size()).arg(b.size());
+            return;
+        }
+        QList<int> bytes;
+        for (int k = 0; k < a.size(); ++k) {
+            if (a[k] != b[k] && !deviceOwned(id, k) && !addressField(id, k)
+                && !inPlaces(expected, id, item, k))
+                bytes << k;
+        }
+        if (bytes.isEmpty())
+            return;
+        QStringList shown;
+        for (int k : bytes.mid(0, 6))
+            shown << QStringLiteral("%1 (%2->%3)").arg(k)
+                         .arg(quint8(a[k]), 2, 16, QLatin1Char('0'))
+                         .arg(quint8(b[k]), 2, 16, QLatin1Char('0'));
+        list << QStringLiteral("param %1 %2 byte %3%4").arg(id)
+                    .arg(item == RecordEdits::Header ? QStringLiteral("header")
+                                                     : QStringLiteral("item %1").arg(item))
+                    .arg(shown.join(QStringLiteral(", ")))
+                    .arg(bytes.size() > 6 ? QStringLiteral(" (%1 bytes)").arg(bytes.size())
+                                          : QString());
+    };
+    QSet<quint32> ids;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        ids << it.key();
+    for (auto it = before.cbegin(); walk == Walk::Both && it != before.cend(); ++it)
+        ids << it.key();
+    for (quint32 id : std::as_const(ids)) {
+        if (isOrderRecord(id))
+            continue;
+        const KVSimParamImage old = before.value(id);
+        const KVSimParamImage now = after.value(id);
+        check(id, RecordEdits::Header, old.header, now.header);
+        const qsizetype items =
+            walk == Walk::Both ? qMax(old.items.size(), now.items.size()) : now.items.size();
+        for (int k = 0; k < items; ++k)
+            check(id, k, old.items.value(k), now.items.value(k));
+    }
+    return list;
+}
+
 // The default fleet under the dialog, one case a device: each case keeps the records of the
 // device it changes, and they are put back for the next case.
 struct Fleet
@@ -111,6 +206,22 @@ struct Fleet
             KVSimFleet::instance()->device(device).allCurrentImages();
         m_kept.insert(device, records);
         return records;
+    }
+
+    // Keeps the device's records for restore() and fills them with `fill` (left as shipped
+    // where it is negative); `stored` gets the records the case starts from, `shipped` those
+    // kept.
+    bool prepare(const QString &device, int fill, Records *stored, Records *shipped = nullptr)
+    {
+        KVSimFleet *fleet = KVSimFleet::instance();
+        const Records kept = keep(device);
+        if (shipped)
+            *shipped = kept;
+        if (fill >= 0
+            && !fleet->editDevice(device, [fill](KVSimDevice &d) { fillDevice(d, char(fill)); }))
+            return false;
+        *stored = fleet->device(device).allCurrentImages();
+        return true;
     }
 
     void restore()

@@ -359,11 +359,8 @@ void tst_CatalogSaves::failedReadSendsNothing()
             fleet->clearJournal();
             if (frame->saveButton()->isEnabled())
                 problems << at + QStringLiteral(": Save enabled after a failed Refresh");
-            // The page named by its info label, or by its entry in the list where it has none.
-            const QString title = frame->page(index)->title().isEmpty()
-                ? frame->pageButton(index)->text()
-                : frame->page(index)->title();
-            if (frame->statusText() != FrameTexts::refresh(title, false))
+            if (frame->statusText()
+                != FrameTexts::refresh(ConfigPageFixture::pageTitle(frame, index), false))
                 problems << at + QStringLiteral(": no failure text after a failed Refresh");
             frame->paramSetSlot();
             if (!paramCalls(kWrites).isEmpty())
@@ -504,10 +501,8 @@ void tst_CatalogSaves::operatorEditKeptAlone()
         : field.item;
     QTRY_VERIFY2(frame->saveButton()->isEnabled(), qPrintable(describe(controls)));
     frame->saveButton()->click();
-    const QString title = frame->page(index)->title().isEmpty()
-        ? frame->pageButton(index)->text()
-        : frame->page(index)->title();
-    QCOMPARE(frame->statusText(), FrameTexts::saveSent(title));
+    QCOMPARE(frame->statusText(),
+             FrameTexts::saveSent(ConfigPageFixture::pageTitle(frame, index)));
     m_fixture.dialog.reset();
 
     frame = m_fixture.open(device);

@@ -10,52 +10,7 @@ using namespace InputSweep;
 
 namespace {
 
-using DeviceRecords = QHash<quint32, KVSimParamImage>;
-
-// The page and the child pages a container shows in it.
-QList<ParamDlg *> failedSavePages(ParamDlg *page)
-{
-    return QList<ParamDlg *>{page} + page->findChildren<ParamDlg *>();
-}
-
-// The bytes of `b` that differ from `a` in records the device keeps, but for the fields the
-// device decides itself or reads as a save's address.
-QStringList recordDifferences(const DeviceRecords &a, const DeviceRecords &b)
-{
-    QStringList list;
-    const auto check = [&list](quint32 id, int item, const QByteArray &x, const QByteArray &y) {
-        if (x.size() != y.size()) {
-            list << QStringLiteral("param %1 item %2: size %3, not %4").arg(id).arg(item)
-                        .arg(y.size()).arg(x.size());
-            return;
-        }
-        for (int k = 0; k < x.size(); ++k) {
-            if (x[k] != y[k] && !deviceOwned(id, k) && !addressField(id, k)) {
-                list << QStringLiteral("param %1 %2 byte %3 (%4, not %5)").arg(id)
-                            .arg(item < 0 ? QStringLiteral("header")
-                                          : QStringLiteral("item %1").arg(item))
-                            .arg(k).arg(quint8(y[k]), 2, 16, QLatin1Char('0'))
-                            .arg(quint8(x[k]), 2, 16, QLatin1Char('0'));
-                return;
-            }
-        }
-    };
-    QSet<quint32> ids;
-    for (auto it = a.cbegin(); it != a.cend(); ++it)
-        ids << it.key();
-    for (auto it = b.cbegin(); it != b.cend(); ++it)
-        ids << it.key();
-    for (quint32 id : std::as_const(ids)) {
-        if (isOrderRecord(id))
-            continue;
-        const KVSimParamImage x = a.value(id);
-        const KVSimParamImage y = b.value(id);
-        check(id, -1, x.header, y.header);
-        for (int k = 0; k < qMax(x.items.size(), y.items.size()); ++k)
-            check(id, k, x.items.value(k), y.items.value(k));
-    }
-    return list;
-}
+using DeviceRecords = RecordSweep::Records;
 
 // A bound input the operator reaches on the page as it first shows.
 struct SaveProbeTarget
@@ -135,24 +90,15 @@ void tst_FailedSaves::failedSaveKeepsTheEdit_data()
     QTest::addColumn<QString>("device");
     QTest::addColumn<int>("fill");
     const QString only = qEnvironmentVariable("VEXA_FAILED_SAVES_FILLS");
-    const QStringList fills = only.isEmpty()
-        ? QStringList{QStringLiteral("shipped"), QStringLiteral("00"), QStringLiteral("7f"),
-                      QStringLiteral("c1")}
-        : only.split(QLatin1Char(','));
-    for (const QString &name : std::as_const(m_fleet.devices)) {
-        for (const QString &fill : fills) {
-            const bool shipped = fill == QLatin1String("shipped");
-            QTest::newRow(qPrintable(name + (shipped ? QStringLiteral(", as shipped")
-                                                     : QStringLiteral(", filled ") + fill)))
-                << name << (shipped ? -1 : fill.toInt(nullptr, 16));
-        }
-    }
+    const QStringList fills = only.isEmpty() ? fillNames() : only.split(QLatin1Char(','));
+    for (const QString &name : std::as_const(m_fleet.devices))
+        addFillRows(name, fills);
 }
 
 QList<SaveProbeTarget> tst_FailedSaves::targetsOf(ParamDlg *page) const
 {
     QList<SaveProbeTarget> targets;
-    for (ParamDlg *owner : failedSavePages(page)) {
+    for (ParamDlg *owner : pagesOf(page)) {
         for (const RecordEdits::Binding &b : owner->edits().bindings()) {
             if (b.input && b.kind != RecordEdits::Kind::Area
                 && !deviceOwned(b.paramId, b.fields.value(0).offset)
@@ -170,19 +116,7 @@ void tst_FailedSaves::resetPage()
     fleet->editDevice(m_device, [this](KVSimDevice &d) { d.setAllCurrentImages(m_stored); });
     fleet->clearJournal();
     m_frame->brush();
-    // A page that runs a test of what was saved (the cloud page) stays disabled until the
-    // device answers it; then it is read again.
-    const auto settled = [this] {
-        for (const QPointer<ParamDlg> &owner : std::as_const(m_enabledAtFirst)) {
-            if (owner && !owner->isEnabled())
-                return false;
-        }
-        return true;
-    };
-    if (!settled()) {
-        (void)QTest::qWaitFor(settled, 5000);
-        m_frame->brush();
-    }
+    settlePage(m_frame, m_enabledAtFirst);
 }
 
 bool tst_FailedSaves::recover(SaveFailure failure)
@@ -249,7 +183,7 @@ bool tst_FailedSaves::probe(int index, const QList<SaveProbeTarget> &targets,
     QStringList saved;
     for (const SaveProbeTarget &t : targets)
         saved << shownOf(t.input);
-    if (recordDifferences(m_stored, expected).isEmpty())
+    if (strayBytes(m_stored, expected, {}, Walk::Both).isEmpty())
         return false;
 
     // The same changes, and the Save fails.
@@ -283,7 +217,8 @@ bool tst_FailedSaves::probe(int index, const QList<SaveProbeTarget> &targets,
             }
         }
     };
-    if (!recordDifferences(m_stored, fleet->device(m_device).allCurrentImages()).isEmpty())
+    if (!strayBytes(m_stored, fleet->device(m_device).allCurrentImages(), {},
+                    Walk::Both).isEmpty())
         faults << QStringLiteral("the failed Save wrote");
     showsEdits(QStringLiteral("after the failed Save"));
     if (!m_frame->saveButton()->isEnabled() || !RemoteConfig::pageModified(index))
@@ -295,7 +230,7 @@ bool tst_FailedSaves::probe(int index, const QList<SaveProbeTarget> &targets,
         showsEdits(QStringLiteral("once the device is back"));
     m_frame->paramSetSlot();
     const QStringList wrong =
-        recordDifferences(expected, fleet->device(m_device).allCurrentImages());
+        strayBytes(expected, fleet->device(m_device).allCurrentImages(), {}, Walk::Both);
     if (!wrong.isEmpty())
         faults << QStringLiteral("the next Save wrote ")
                       + wrong.mid(0, 3).join(QStringLiteral(", "));
@@ -311,31 +246,17 @@ void tst_FailedSaves::failedSaveKeepsTheEdit()
 {
     QFETCH(QString, device);
     QFETCH(int, fill);
-    KVSimFleet *fleet = KVSimFleet::instance();
     m_device = device;
-    m_fleet.keep(device);
-    m_shipped = fleet->device(device).allCurrentImages();
-    if (fill >= 0) {
-        QVERIFY(fleet->editDevice(device, [fill](KVSimDevice &d) { fillDevice(d, char(fill)); }));
-    }
-    m_stored = fleet->device(device).allCurrentImages();
+    QVERIFY(m_fleet.prepare(device, fill, &m_stored, &m_shipped));
     m_frame = m_fleet.fixture.open(device);
     QStringList problems;
     int probes = 0;
     int pages = 0;
     for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
-        if (!m_frame->isButtonListed(index))
+        ParamDlg *page = ConfigPageFixture::openSavablePage(m_frame, index);
+        if (!page)
             continue;
-        m_frame->pageButton(index)->click();
-        ParamDlg *page = m_frame->page(index);
-        if (!page || m_frame->shownIndex() != index
-            || !m_frame->saveContainer()->isVisibleTo(m_frame) || m_frame->needsFirstQuery(index))
-            continue;
-        m_enabledAtFirst.clear();
-        for (ParamDlg *owner : failedSavePages(page)) {
-            if (owner->isEnabled())
-                m_enabledAtFirst << owner;
-        }
+        m_enabledAtFirst = enabledPagesOf(page);
         const QList<SaveProbeTarget> targets = targetsOf(page);
         // Every input the page first shows changed at once, the device refusing the Save and
         // the device dropping and coming back; where the changes together reach nothing (a

@@ -180,32 +180,33 @@ void tst_FleetPages::saveStatusNamesEveryPage()
     loadNumberedTexts();
     setEdition(QString::fromLatin1(kDefaultEdition));
     QStringList problems;
+    int saved = 0;
+    int checked = 0;
     for (const QString &device : std::as_const(m_devices)) {
         m_fixture.reset();
         RemoteSetWidget *frame = m_fixture.open(device);
         for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
-            if (!frame->isButtonListed(index))
-                continue;
-            frame->pageButton(index)->click();
-            ParamDlg *page = frame->page(index);
-            if (!page || frame->shownIndex() != index || frame->needsFirstQuery(index)
-                || !frame->saveContainer()->isVisibleTo(frame))
+            if (!ConfigPageFixture::openSavablePage(frame, index))
                 continue;
             frame->paramSetSlot();
+            ++saved;
             const QString status = frame->statusText();
             // Only a Save the device took says "sent": a refusal speaks for itself.
             if (!status.startsWith(QStringLiteral("t613 "))
                 || !status.contains(QLatin1String("t651")))
                 continue;
-            const QString title = page->title().isEmpty() ? frame->pageButton(index)->text()
-                                                          : page->title();
+            ++checked;
+            const QString title = ConfigPageFixture::pageTitle(frame, index);
             if (title.isEmpty() || status != FrameTexts::saveSent(title))
                 problems << QStringLiteral("%1, %2: \"%3\"")
                                 .arg(device, pageName(index), status);
         }
         m_fixture.dialog.reset();
     }
+    qInfo("%d pages saved, %d of them named as sent", saved, checked);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    // A walk that saw no Save go through checked nothing.
+    QVERIFY(checked > 0);
 }
 
 QTEST_MAIN(tst_FleetPages)

@@ -38,12 +38,6 @@ QHash<quint32, KVSimParamImage> recordsAsRead(const QString &device)
     return images;
 }
 
-// The page and the child pages a container shows in it.
-QList<ParamDlg *> pagesOf(ParamDlg *page)
-{
-    return QList<ParamDlg *>{page} + page->findChildren<ParamDlg *>();
-}
-
 // The inputs an operator can change on the page that neither edit a field nor choose what the
 // page shows: whatever is typed or picked there would never reach the device.
 QStringList unboundInputs(ParamDlg *page)
@@ -111,75 +105,12 @@ QList<Expected> twinField(const Target &t)
     return {expectedOf({t.owner, twin, {}})};
 }
 
-bool inExpected(const QList<Expected> &list, quint32 id, int item, int k)
-{
-    for (const Expected &e : list) {
-        if (e.paramId != id || e.item != item)
-            continue;
-        for (const RecordEdits::Field &f : e.fields) {
-            if (k >= f.offset && k < f.offset + f.width)
-                return true;
-        }
-    }
-    return false;
-}
-
-QByteArray blockOf(const QHash<quint32, KVSimParamImage> &images, quint32 id, int item)
-{
-    const KVSimParamImage image = images.value(id);
-    return item == RecordEdits::Header ? image.header : image.items.value(item);
-}
-
-// The bytes that differ from `before` outside every expected field and the fields the device
-// decides itself.
-QStringList strayBytes(const QHash<quint32, KVSimParamImage> &before,
-                       const QHash<quint32, KVSimParamImage> &after,
-                       const QList<Expected> &expected)
-{
-    QStringList list;
-    const auto check = [&](quint32 id, int item, const QByteArray &a, const QByteArray &b) {
-        if (a.size() != b.size()) {
-            list << QStringLiteral("param %1 item %2: size %3 -> %4").arg(id).arg(item)
-                        .arg(a.size()).arg(b.size());
-            return;
-        }
-        QList<int> bytes;
-        for (int k = 0; k < a.size(); ++k) {
-            if (a[k] != b[k] && !deviceOwned(id, k) && !addressField(id, k)
-                && !inExpected(expected, id, item, k))
-                bytes << k;
-        }
-        if (bytes.isEmpty())
-            return;
-        QStringList shown;
-        for (int k : bytes.mid(0, 6))
-            shown << QStringLiteral("%1 (%2->%3)").arg(k)
-                         .arg(quint8(a[k]), 2, 16, QLatin1Char('0'))
-                         .arg(quint8(b[k]), 2, 16, QLatin1Char('0'));
-        list << QStringLiteral("param %1 %2 byte %3%4").arg(id)
-                    .arg(item == RecordEdits::Header ? QStringLiteral("header")
-                                                     : QStringLiteral("item %1").arg(item))
-                    .arg(shown.join(QStringLiteral(", ")))
-                    .arg(bytes.size() > 6 ? QStringLiteral(" (%1 bytes)").arg(bytes.size())
-                                          : QString());
-    };
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        if (isOrderRecord(it.key()))
-            continue;
-        const KVSimParamImage old = before.value(it.key());
-        check(it.key(), RecordEdits::Header, old.header, it.value().header);
-        for (int k = 0; k < it.value().items.size(); ++k)
-            check(it.key(), k, old.items.value(k), it.value().items[k]);
-    }
-    return list;
-}
-
 // Whether the device holds anything new in the expected field.
 bool fieldChanged(const QHash<quint32, KVSimParamImage> &before,
                   const QHash<quint32, KVSimParamImage> &after, const Expected &e)
 {
-    const QByteArray a = blockOf(before, e.paramId, e.item);
-    const QByteArray b = blockOf(after, e.paramId, e.item);
+    const QByteArray a = PageRules::recordAt(before.value(e.paramId), e.item);
+    const QByteArray b = PageRules::recordAt(after.value(e.paramId), e.item);
     for (const RecordEdits::Field &f : e.fields) {
         if (a.mid(f.offset, f.width) != b.mid(f.offset, f.width))
             return true;
@@ -197,7 +128,8 @@ QString encodingFault(const Target &t, const Expected &e,
     if (!b || !edit || e.fields.size() != 1)
         return QString();
     const RecordEdits::Field f = e.fields.first();
-    const QByteArray field = blockOf(after, e.paramId, e.item).mid(f.offset, f.width);
+    const QByteArray field =
+        PageRules::recordAt(after.value(e.paramId), e.item).mid(f.offset, f.width);
     if (field.size() != f.width)
         return QString();
     if (b->kind == RecordEdits::Kind::Number && f.width <= 8) {
@@ -285,15 +217,6 @@ QString reasonsOf(const QMap<QString, int> &reasons)
     return list.join(QStringLiteral("; "));
 }
 
-// The records of every parameter as the page rules read them.
-QHash<quint32, PageRules::Records> rulesView(const QHash<quint32, KVSimParamImage> &images)
-{
-    QHash<quint32, PageRules::Records> view;
-    for (auto it = images.cbegin(); it != images.cend(); ++it)
-        view.insert(it.key(), {it->header, it->items});
-    return view;
-}
-
 // The fields the page rules excuse for the operator's edits `edited` on page `index`: each
 // named by a rule of the table whose check holds for what the device now holds. What the
 // page showed changed with the edits (`seen`) is excused only where a rule names it.
@@ -301,7 +224,7 @@ QList<Expected> byPageRules(int index, const QList<Expected> &edited,
                             const QHash<quint32, KVSimParamImage> &after,
                             const QList<Expected> &seen)
 {
-    return PageRules::excused(index, edited, rulesView(after), seen);
+    return PageRules::excused(index, edited, after, seen);
 }
 
 } // namespace
@@ -366,16 +289,8 @@ void tst_InputSaves::eachInputChangesItsFieldAlone_data()
         parts = qMax(1, split[1].toInt());
     }
     for (int k = 0; k < m_fleet.devices.size(); ++k) {
-        if (k % parts != part)
-            continue;
-        const QString &name = m_fleet.devices[k];
-        QTest::newRow(qPrintable(name + QStringLiteral(", as shipped"))) << name << -1;
-        // Values outside every list and range, a zero address, an account without a name.
-        for (int fill : {0x00, 0x7F, 0xC1}) {
-            QTest::newRow(qPrintable(name + QStringLiteral(", filled %1")
-                                                .arg(fill, 2, 16, QLatin1Char('0'))))
-                << name << fill;
-        }
+        if (k % parts == part)
+            addFillRows(m_fleet.devices[k]);
     }
 }
 
@@ -417,20 +332,7 @@ void tst_InputSaves::resetPage(bool deviceChanged)
     }
     fleet->clearJournal();
     m_frame->brush();
-    // A page that runs a test of what was saved (the cloud page) stays disabled until the
-    // device answers it; then it is read again.
-    const auto settled = [this] {
-        for (const QPointer<ParamDlg> &owner : std::as_const(m_enabledAtFirst)) {
-            if (owner && !owner->isEnabled())
-                return false;
-        }
-        return true;
-    };
-    if (!settled()) {
-        QTest::qWaitFor(settled, 5000);
-        fleet->clearJournal();
-        m_frame->brush();
-    }
+    settlePage(m_frame, m_enabledAtFirst);
 }
 
 void tst_InputSaves::save()
@@ -620,11 +522,7 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
     KVSimFleet *fleet = KVSimFleet::instance();
     ParamDlg *page = m_frame->page(index);
     m_initial.clear();
-    m_enabledAtFirst.clear();
-    for (ParamDlg *owner : pagesOf(page)) {
-        if (owner->isEnabled())
-            m_enabledAtFirst << owner;
-    }
+    m_enabledAtFirst = enabledPagesOf(page);
     viewSwitches().clear();
     for (CloudStoragePage *storage : page->findChildren<CloudStoragePage *>()) {
         if (auto *email = page->findChild<CloudEmailPage *>())
@@ -773,26 +671,15 @@ void tst_InputSaves::eachInputChangesItsFieldAlone()
 {
     QFETCH(QString, device);
     QFETCH(int, fill);
-    KVSimFleet *fleet = KVSimFleet::instance();
     m_device = device;
-    m_fleet.keep(device);
-    if (fill >= 0) {
-        QVERIFY(fleet->editDevice(device, [fill](KVSimDevice &d) { fillDevice(d, char(fill)); }));
-    }
-    m_stored = fleet->device(device).allCurrentImages();
+    QVERIFY(m_fleet.prepare(device, fill, &m_stored));
     m_tag = fill >= 0 ? QStringLiteral("%1 ").arg(fill, 2, 16, QLatin1Char('0')) : QString();
     m_frame = m_fleet.fixture.open(device);
     QStringList problems;
     Coverage coverage;
     for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
-        if (!m_frame->isButtonListed(index))
-            continue;
-        m_frame->pageButton(index)->click();
-        ParamDlg *page = m_frame->page(index);
-        if (!page || m_frame->shownIndex() != index
-            || !m_frame->saveContainer()->isVisibleTo(m_frame) || m_frame->needsFirstQuery(index))
-            continue;
-        sweepPage(index, &coverage, &problems);
+        if (ConfigPageFixture::openSavablePage(m_frame, index))
+            sweepPage(index, &coverage, &problems);
     }
     m_fleet.fixture.dialog.reset();
     m_frame = nullptr;

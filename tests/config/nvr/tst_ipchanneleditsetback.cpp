@@ -1,16 +1,11 @@
-#include "ConfigTestEnv.h"
+#include "ConfigPageFixture.h"
 #include "IPCEdit.h"
+#include "InputSweep.h"
 #include "IpChannelResult.h"
 #include "IpChannelRules.h"
-#include "KVSimFleet.h"
 
-#include <QComboBox>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
-
-using ConfigTestEnv::pickEntry;
-using ConfigTestEnv::typeInto;
 
 namespace {
 
@@ -68,12 +63,8 @@ private slots:
 void tst_IpChannelEditSetBack::setBackWritesNothing()
 {
     using namespace IpChannel;
-    KVSimFleet *fleet = KVSimFleet::instance();
-    qputenv("VEXA_FLEET_QUIET", "1");
-    fleet->loadDefaultFleet();
     QList<QByteArray> rows;
-    for (const QString &name : fleet->deviceNames()) {
-        KVSimDevice device = fleet->device(name);
+    for (const KVSimDevice &device : ConfigPageFixture::defaultFleetProfiles()) {
         const QVector<QByteArray> items = device.currentImage(ParamId).items;
         for (const QByteArray &item : items) {
             if (item.size() != RecordSize
@@ -104,17 +95,12 @@ void tst_IpChannelEditSetBack::setBackWritesNothing()
         const int inputs = int(plain.edits().bindings().size());
         for (int i = 0; i < inputs; ++i) {
             IPCEdit dialog(ByteRecord::fromBytes(row));
-            QWidget *input = dialog.edits().bindings().at(i).input;
-            if (auto *line = qobject_cast<QLineEdit *>(input)) {
-                const QString was = line->text();
-                typeInto(line, was == QLatin1String("10.1.2.3") ? QStringLiteral("10.3.2.1")
-                                                              : QStringLiteral("10.1.2.3"));
-                typeInto(line, was);
-            } else if (auto *combo = qobject_cast<QComboBox *>(input)) {
-                const int was = combo->currentIndex();
-                pickEntry(combo, (was + 1) % combo->count());
-                pickEntry(combo, was);
-            }
+            const RecordEdits::Binding &binding = dialog.edits().bindings().at(i);
+            QWidget *input = binding.input;
+            // Changed as its kind is (an address, a number in its range, the next entry) and
+            // set back, as the sweeps of the pages do it.
+            InputSweep::setBack(InputSweep::changeInput(binding, dialog.edits()),
+                                dialog.edits());
             const QByteArray sent = acceptedRecord(&dialog);
             ++probes;
             const int n = sent.isEmpty() ? 0 : changedBytes(row, sent);

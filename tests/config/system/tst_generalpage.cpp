@@ -3,6 +3,7 @@
 #include "DateEdit.h"
 #include "GeneralPage.h"
 #include "GroupBox.h"
+#include "InputSweep.h"
 #include "TimeEdit.h"
 
 #include <QtTest>
@@ -340,12 +341,7 @@ void tst_GeneralPage::ruleTimePastTheDayKeptAfterFailedSave()
     frame->brush();
     QCOMPARE(edit->time(), QTime(0, 0));
     QVERIFY(!frame->saveButton()->isEnabled());
-    QFocusEvent in(QEvent::FocusIn);
-    QCoreApplication::sendEvent(edit, &in);
-    edit->setCurrentSection(QDateTimeEdit::HourSection);
-    edit->stepBy(1);
-    QFocusEvent out(QEvent::FocusOut);
-    QCoreApplication::sendEvent(edit, &out);
+    InputSweep::stepClock(edit, 1, QDateTimeEdit::HourSection);
     QCOMPARE(edit->time(), QTime(1, 0));
     QTRY_VERIFY(frame->saveButton()->isEnabled());
     fleet->failOperation(QStringLiteral("SetParam"), KV_ERR_OFFLINE, kNetDvr16);
