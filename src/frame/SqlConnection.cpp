@@ -111,6 +111,9 @@ qint64 lockWaitLeft(qint64 timeoutMs, qint64 waitedMs)
 // Scopes of SqlConnection::NoLockWait open on this thread.
 thread_local int t_noLockWait = 0;
 
+// Waits for a lock begun so far, in any thread (SqlConnection::lockWaitsBegun).
+std::atomic<quint64> g_lockWaitsBegun{0};
+
 // SQLite's busy handler for every connection: it reads the deadline at each look, so a wait
 // that began before the close was asked for ends with the others. A connection is used by one
 // thread only, so the start of its current wait is the thread's.
@@ -126,6 +129,8 @@ int waitForLock(void *timeoutMs, int count)
         lockWaitLeft(qint64(reinterpret_cast<quintptr>(timeoutMs)), now - t_startMs);
     if (left <= 0)
         return 0;
+    if (count == 0)
+        ++g_lockWaitsBegun;
     QThread::msleep(qMin<qint64>(left, count < 4 ? count + 1 : kLockLookMs));
     return 1;
 }
@@ -331,6 +336,11 @@ SqlConnection::NoLockWait::~NoLockWait()
 int SqlConnection::lockWaitLeftMs()
 {
     return int(qMax<qint64>(0, lockWaitLeft(g_busyTimeoutMs.loadRelaxed(), 0)));
+}
+
+quint64 SqlConnection::lockWaitsBegun()
+{
+    return g_lockWaitsBegun.load();
 }
 
 void SqlConnection::closeThreadConnection()

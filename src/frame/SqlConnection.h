@@ -65,6 +65,10 @@ public:
     static void limitLockWaitsFromSignalHandler(int ms);
     // How long a statement of a connection opened now would wait for a lock at most.
     static int lockWaitLeftMs();
+    // How many waits for another connection's lock have begun in this process: nothing else
+    // shows from outside that a statement of another thread is inside its wait (a test of a
+    // deadline set during such a wait).
+    static quint64 lockWaitsBegun();
     // While one lives, statements on the calling thread do not wait for another connection's
     // lock at all: they are refused at once (a read on the GUI thread that must never hold the
     // window). Scopes nest.

@@ -12,35 +12,41 @@
 
 // Another program holding the database: a connection of its own that takes the exclusive lock,
 // under which every read and write of the client's connections waits and, past its busy time,
-// fails. Released (rolled back) when it goes.
+// fails; or only the write lock (BEGIN IMMEDIATE), under which the client still reads but every
+// write waits and fails. Released (rolled back) when it goes.
 class DatabaseLock
 {
 public:
-    explicit DatabaseLock(const QString &path)
-        : m_name(QStringLiteral("other_program_%1").arg(++counter()))
+    enum class Hold { Exclusive, Write };
+
+    explicit DatabaseLock(const QString &path, Hold hold = Hold::Exclusive)
+        : m_name(QStringLiteral("other_program_%1").arg(++counter())), m_hold(hold)
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
-        db.open();
+        // Its own handle, not looked up by name: a client's end takes its application object
+        // along, and with it the list of named connections, while the lock is still held.
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        m_db.setDatabaseName(path);
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        m_db.open();
     }
     ~DatabaseLock()
     {
         release();
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            db.close();
-        }
+        m_db.close();
+        m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
     }
     DatabaseLock(const DatabaseLock &) = delete;
     DatabaseLock &operator=(const DatabaseLock &) = delete;
 
-    // False (with the reason in error()) when the lock could not be taken.
-    bool take()
+    // False (with the reason in error()) when the lock could not be taken. A client running
+    // meanwhile may be writing just then: `waitMs` lets the take wait that long for it.
+    bool take(int waitMs = 0)
     {
-        QSqlQuery q(QSqlDatabase::database(m_name, false));
-        m_held = q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(waitMs));
+        m_held = q.exec(m_hold == Hold::Exclusive ? QStringLiteral("BEGIN EXCLUSIVE")
+                                                  : QStringLiteral("BEGIN IMMEDIATE"));
         m_error = q.lastError().text();
         return m_held;
     }
@@ -48,10 +54,12 @@ public:
     {
         if (!m_held)
             return;
-        QSqlQuery q(QSqlDatabase::database(m_name, false));
-        q.exec(QStringLiteral("ROLLBACK"));
+        QSqlQuery q(m_db);
+        m_rolledBack = q.exec(QStringLiteral("ROLLBACK"));
         m_held = false;
     }
+    // Whether the lock was still held when released: its transaction was there to roll back.
+    bool heldUntilReleased() const { return m_rolledBack; }
     QString error() const { return m_error; }
 
 private:
@@ -62,8 +70,11 @@ private:
     }
 
     QString m_name;
+    QSqlDatabase m_db;
+    Hold m_hold;
     QString m_error;
     bool m_held = false;
+    bool m_rolledBack = false;
 };
 
 // The client's connections opened while it lives wait only this long for a lock, so a test of a

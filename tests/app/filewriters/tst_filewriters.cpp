@@ -3,6 +3,7 @@
 #include "EmapFiles.h"
 #include "EmapThumbnailCache.h"
 #include "FileCopyWorker.h"
+#include "FileSizeLimit.h"
 #include "KVDevice.h"
 #include "KVDeviceListFile.h"
 #include "KVLogBackup.h"
@@ -22,10 +23,7 @@
 #include <QImage>
 #include <QtTest>
 
-#include <csignal>
 #include <functional>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -75,14 +73,6 @@ Told byError(bool written, const QString &why)
     return Told{written, why, true};
 }
 
-void put(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        qFatal("the test cannot write %s", qPrintable(path));
-}
-
 QByteArray bulk(const char *what, int bytes)
 {
     QByteArray out;
@@ -98,7 +88,8 @@ QImage picture(int side, QRgb colour)
     return image;
 }
 
-QString sessionLines(SessionIniWriter &ini, int entries)
+// A session of `entries` windows, the more the longer its file.
+void putWindows(SessionIniWriter &ini, int entries)
 {
     ini.beginArray("window_status", entries);
     for (int i = 0; i < entries; ++i) {
@@ -107,7 +98,6 @@ QString sessionLines(SessionIniWriter &ini, int entries)
         ini.put("isMaximized", i % 2 == 0);
     }
     ini.endArray();
-    return QString();
 }
 
 QList<Writer> writers()
@@ -115,7 +105,7 @@ QList<Writer> writers()
     QList<Writer> all;
     all.append({"WholeFileWriter::writeFile",
                 [](const QString &folder, const QString &) {
-                    put(folder + "/plain.bin", bulk("old plain ", 300));
+                    writeTestFile(folder + "/plain.bin", bulk("old plain ", 300));
                 },
                 [](const QString &folder, const QString &) {
                     QString why;
@@ -144,13 +134,13 @@ QList<Writer> writers()
     all.append({"SessionIniWriter",
                 [](const QString &folder, const QString &) {
                     SessionIniWriter ini;
-                    sessionLines(ini, 3);
+                    putWindows(ini, 3);
                     if (!ini.save(folder + "/statusConfig.ini"))
                         qFatal("no earlier session file");
                 },
                 [](const QString &folder, const QString &) {
                     SessionIniWriter ini;
-                    sessionLines(ini, 200);
+                    putWindows(ini, 200);
                     QString why;
                     const bool ok = ini.save(folder + "/statusConfig.ini", &why);
                     return byError(ok, why);
@@ -171,7 +161,7 @@ QList<Writer> writers()
                 }});
     all.append({"KVDeviceListFile",
                 [](const QString &folder, const QString &) {
-                    put(folder + "/Device.xml", bulk("<tree/>\n", 400));
+                    writeTestFile(folder + "/Device.xml", bulk("<tree/>\n", 400));
                 },
                 [](const QString &folder, const QString &) {
                     QList<KVDevice *> devices;
@@ -191,7 +181,7 @@ QList<Writer> writers()
                 }});
     all.append({"KVLogBackup",
                 [](const QString &folder, const QString &) {
-                    put(folder + "/logs.xml", bulk("<Logs/>\n", 400));
+                    writeTestFile(folder + "/logs.xml", bulk("<Logs/>\n", 400));
                 },
                 [](const QString &folder, const QString &) {
                     KVLogsModel model;
@@ -202,7 +192,7 @@ QList<Writer> writers()
                 }});
     all.append({"EmapThumbnailCache",
                 [](const QString &folder, const QString &) {
-                    put(folder + "/plan.png", "a picture");
+                    writeTestFile(folder + "/plan.png", "a picture");
                     if (!EmapThumbnailCache::store(folder + "/plan.png", QSize(40, 30), "v1",
                                                    picture(40, qRgb(1, 2, 3)).copy(0, 0, 40, 30)))
                         qFatal("no earlier thumbnail");
@@ -244,8 +234,8 @@ QList<Writer> writers()
                 }});
     all.append({"FileCopyWorker",
                 [](const QString &folder, const QString &spare) {
-                    put(folder + "/clip.mp4", bulk("old clip ", 500));
-                    put(spare + "/clip.mp4", bulk("new clip ", 40000));
+                    writeTestFile(folder + "/clip.mp4", bulk("old clip ", 500));
+                    writeTestFile(spare + "/clip.mp4", bulk("new clip ", 40000));
                 },
                 [](const QString &folder, const QString &spare) {
                     return byBool(FileCopyWorker::copyFile(spare + "/clip.mp4",
@@ -253,8 +243,8 @@ QList<Writer> writers()
                 }});
     all.append({"ShutdownSequence::backupUserFiles",
                 [](const QString &folder, const QString &spare) {
-                    put(folder + "/backup/vexa.ini", bulk("old backup ", 300));
-                    put(spare + "/vexa.ini", bulk("new settings ", 4000));
+                    writeTestFile(folder + "/backup/vexa.ini", bulk("old backup ", 300));
+                    writeTestFile(spare + "/vexa.ini", bulk("new settings ", 4000));
                 },
                 [](const QString &folder, const QString &spare) {
                     return byBool(ShutdownSequence::backupUserFiles(
@@ -263,8 +253,8 @@ QList<Writer> writers()
                 }});
     all.append({"saveBackupCopies",
                 [](const QString &folder, const QString &spare) {
-                    put(folder + "/saved/vexa.ini", bulk("old saved ", 300));
-                    put(spare + "/vexa.ini", bulk("new settings ", 4000));
+                    writeTestFile(folder + "/saved/vexa.ini", bulk("old saved ", 300));
+                    writeTestFile(spare + "/vexa.ini", bulk("new settings ", 4000));
                 },
                 [](const QString &folder, const QString &spare) {
                     return byBool(saveBackupCopies({spare + "/vexa.ini"}, folder + "/saved",
@@ -272,7 +262,7 @@ QList<Writer> writers()
                 }});
     all.append({"keepDatabaseCopy",
                 [](const QString &folder, const QString &) {
-                    put(folder + "/damaged.db", bulk("a damaged database ", 3000));
+                    writeTestFile(folder + "/damaged.db", bulk("a damaged database ", 3000));
                 },
                 [](const QString &folder, const QString &) {
                     return byBool(!keepDatabaseCopy(folder + "/damaged.db", ".damaged-").isEmpty());
@@ -298,25 +288,6 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
     return files;
 }
 
-// The file size limit of the process lowered to a few bytes for one write, then put back.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit low = m_old;
-        low.rlim_cur = bytes;
-        m_ok = ::setrlimit(RLIMIT_FSIZE, &low) == 0;
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_old); }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_old{};
-    bool m_ok = false;
-};
-
 } // namespace
 
 // Every file the client writes whole is written whole or not at all: when a write fails for a
@@ -327,11 +298,6 @@ class TstFileWriters : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        // A write past the limit fails with an error instead of ending the process.
-        std::signal(SIGXFSZ, SIG_IGN);
-    }
     void refused_data();
     void refused();
 };

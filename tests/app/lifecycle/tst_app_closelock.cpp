@@ -3,6 +3,7 @@
 // could not write beside the database, and the next start writes each of them once. The same
 // bound holds for SIGTERM during a start-up notice while another program holds a write lock.
 #include "AppStartup.h"
+#include "DatabaseFaults.h"
 #include "KVLogRecordMakers.h"
 #include "KVSystemLog.h"
 #include "LogSpillFile.h"
@@ -12,7 +13,6 @@
 #include "WholeRunFixture.h"
 
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <csignal>
 
@@ -25,6 +25,28 @@ QStringList keptComments(const QString &dbPath)
              dbPath, QStringLiteral("SELECT Comment FROM TSystemLog WHERE Comment LIKE 'kept %'"
                                     " ORDER BY ID")))
         out << row.value(0).toString();
+    return out;
+}
+
+// The rows kept beside the database in its spill file, as the next start would read them.
+struct SpilledRows
+{
+    QString damage;
+    QStringList comments;
+    int exitRows = 0;
+};
+
+SpilledRows spilledRows(const QString &spill)
+{
+    LogSpillFile::Contents kept = LogSpillFile::read(spill);
+    SpilledRows out;
+    out.damage = kept.damage;
+    for (const KVLogStruct *r : std::as_const(kept.rows)) {
+        out.comments << r->m_strComment;
+        if (const auto *s = qobject_cast<const KVSystemLog *>(r))
+            out.exitRows += s->m_nLogType == KVSystemLog::Logout;
+    }
+    qDeleteAll(kept.rows);
     return out;
 }
 
@@ -55,13 +77,10 @@ void TstAppCloseLock::lockHeldThroughTheEnd()
         QVERIFY(startup.startUp(&code));
         QVERIFY(Window_Main::instance());
 
-        // Another program takes the database and keeps it until the client has ended.
-        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                        QStringLiteral("holder"));
-        holder.setDatabaseName(dbPath);
-        QVERIFY(holder.open());
-        QSqlQuery q(holder);
-        QVERIFY(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        // Another program takes the database and keeps it until the client has ended. The
+        // client may be writing just then: the take waits for it as the other program would.
+        DatabaseLock other(dbPath);
+        QVERIFY2(other.take(5000), qPrintable(other.error()));
         for (const QString &comment : logged)
             KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::DiskSpaceLow), false,
                                               comment);
@@ -80,26 +99,16 @@ void TstAppCloseLock::lockHeldThroughTheEnd()
         QVERIFY(!startup.exitRecordConfirmed());
 
         // The lock was held all the while: nothing of it reached the tables, all of it is kept.
-        QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
-        q = QSqlQuery();
-        holder.close();
+        other.release();
+        QVERIFY(other.heldUntilReleased());
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
     QCOMPARE(keptComments(dbPath), QStringList());
     {
-        LogSpillFile::Contents kept = LogSpillFile::read(spill);
+        const SpilledRows kept = spilledRows(spill);
         QCOMPARE(kept.damage, QString());
-        QStringList comments;
-        int exitRows = 0;
-        for (const KVLogStruct *r : std::as_const(kept.rows)) {
-            comments << r->m_strComment;
-            if (const auto *s = qobject_cast<const KVSystemLog *>(r))
-                exitRows += s->m_nLogType == KVSystemLog::Logout;
-        }
-        qDeleteAll(kept.rows);
         for (const QString &comment : logged)
-            QVERIFY2(comments.contains(comment), qPrintable(comments.join(", ")));
-        QCOMPARE(exitRows, 1);
+            QVERIFY2(kept.comments.contains(comment), qPrintable(kept.comments.join(", ")));
+        QCOMPARE(kept.exitRows, 1);
     }
 
     // The next start, the database free again: every kept row once, the file gone, and the
@@ -149,25 +158,24 @@ void TstAppCloseLock::signalDuringANoticeUnderAWriteLock()
         QVERIFY2(written, qPrintable(error));
     }
 
-    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                    QStringLiteral("writer"));
-    holder.setDatabaseName(dbPath);
-    QVERIFY(holder.open());
-    QSqlQuery q(holder);
-    QVERIFY(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
-    QStringList notices;
+    DatabaseLock other(dbPath, DatabaseLock::Hold::Write);
+    QVERIFY2(other.take(), qPrintable(other.error()));
     QElapsedTimer sinceSignal;
+    bool servedDuringNotice = false;
     {
         AppStartup startup(wholerun::argc, wholerun::argv, prog);
         startup.setDialogRunner([](Dialog_Base &) { return -1; });
-        startup.setNoticeRunner([&](const QString &text) {
-            notices << text;
+        startup.setNoticeRunner([&](const QString &) {
             if (sinceSignal.isValid())
                 return;
-            // The operator reads the notice; the session manager ends the client meanwhile.
+            // The operator reads the notice; the session manager ends the client meanwhile. A
+            // notice window stays until the client serves the signal, which closes it: this
+            // wait is the client's own, over as soon as the signal is served. Its limit is only
+            // the test's, so a signal never served fails below and is never timed as served.
             sinceSignal.start();
             std::raise(SIGTERM);
-            QTest::qWaitFor([&] { return startup.terminationRequested(); }, 5000);
+            servedDuringNotice =
+                QTest::qWaitFor([&] { return startup.terminationRequested(); }, 5000);
         });
         int code = 99;
         QVERIFY(!startup.startUp(&code));
@@ -177,20 +185,14 @@ void TstAppCloseLock::signalDuringANoticeUnderAWriteLock()
     const qint64 endMs = sinceSignal.elapsed();
     qInfo("seconds from SIGTERM during a start-up notice to the end under a write lock: %.1f",
           double(endMs) / 1000.0);
-    QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
-    q = QSqlQuery();
-    holder.close();
-    holder = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    QVERIFY2(servedDuringNotice, "the signal was not served while the notice was up");
+    other.release();
+    QVERIFY(other.heldUntilReleased());
     QVERIFY2(endMs < AppStartup::TerminationEndMs, qPrintable(QString::number(endMs)));
     // The row stays kept for the next start.
-    LogSpillFile::Contents kept = LogSpillFile::read(spill);
-    QStringList comments;
-    for (const KVLogStruct *r : std::as_const(kept.rows))
-        comments << r->m_strComment;
-    qDeleteAll(kept.rows);
-    QVERIFY2(comments.contains(QStringLiteral("kept at the notice")),
-             qPrintable(comments.join(", ")));
+    const SpilledRows kept = spilledRows(spill);
+    QVERIFY2(kept.comments.contains(QStringLiteral("kept at the notice")),
+             qPrintable(kept.comments.join(", ")));
 }
 
 int main(int argc, char **argv)

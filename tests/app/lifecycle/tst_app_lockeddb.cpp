@@ -1,4 +1,5 @@
 #include "AppStartup.h"
+#include "DatabaseFaults.h"
 #include "Dialog_Base.h"
 #include "UserDataProvisioning.h"
 
@@ -28,12 +29,8 @@ void TstAppLockedDb::lockedDatabaseEndsStartUp()
     bool dialogShown = false;
     int code = 99;
     {
-        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                        QStringLiteral("holder"));
-        holder.setDatabaseName(dbPath);
-        QVERIFY(holder.open());
-        QSqlQuery q(holder);
-        QVERIFY(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        DatabaseLock other(dbPath);
+        QVERIFY2(other.take(), qPrintable(other.error()));
 
         AppStartup startup(wholerun::argc, wholerun::argv, prog);
         startup.setDatabaseBusyLimitMs(300);
@@ -44,10 +41,8 @@ void TstAppLockedDb::lockedDatabaseEndsStartUp()
         });
         QVERIFY(!startup.startUp(&code));
         QCOMPARE(startup.endEarly(code), int(AppStartup::ExitProvisioningFailed));
-        q.exec(QStringLiteral("ROLLBACK"));
-        holder.close();
+        other.release();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
 
     QCOMPARE(code, int(AppStartup::ExitProvisioningFailed));
     QVERIFY(!dialogShown);

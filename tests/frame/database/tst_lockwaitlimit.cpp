@@ -99,22 +99,27 @@ void TstLockWaitLimit::aWaitUnderWayEndsAtTheDeadline()
     SqlConnection::setBusyTimeout(120000);
     DatabaseLock other(userDatabaseFileName());
     QVERIFY2(other.take(), qPrintable(other.error()));
-    std::atomic<bool> waiting{false};
+    const quint64 waitsBefore = SqlConnection::lockWaitsBegun();
     std::atomic<bool> done{false};
     SqlFailure failure = SqlFailure::None;
     std::thread worker([&] {
         {
             SqlConnection conn;
-            waiting = true;
             conn.query().exec(QStringLiteral("INSERT INTO TGroup (Name) VALUES ('w')"));
             failure = sqlFailureOf(conn.query().lastError());
         }
         SqlConnection::closeThreadConnection();
         done = true;
     });
-    QVERIFY(QTest::qWaitFor([&] { return waiting.load(); }));
-    // Into its wait: nothing signals that, so the worker is given a moment.
-    QTest::qWait(300);
+    // A failed check must not leave the worker in its long wait: joining it would take minutes,
+    // and a thread still joinable at the end of the scope aborts the run.
+    const auto joinWorker = qScopeGuard([&] {
+        other.release();
+        worker.join();
+    });
+    // Only the worker meets the lock, so a wait begun is the worker's, now under way.
+    QVERIFY(QTest::qWaitFor([&] { return SqlConnection::lockWaitsBegun() > waitsBefore; },
+                            30000));
     QVERIFY(!done);
     QElapsedTimer sinceDeadline;
     sinceDeadline.start();
@@ -123,9 +128,6 @@ void TstLockWaitLimit::aWaitUnderWayEndsAtTheDeadline()
     const bool ended = QTest::qWaitFor([&] { return done.load(); }, 30000);
     qInfo("seconds from the deadline to the end of the wait: %.2f",
           double(sinceDeadline.elapsed()) / 1000.0);
-    if (!ended)
-        other.release();
-    worker.join();
     QVERIFY2(ended, "the wait under way went on past the deadline");
     QCOMPARE(failure, SqlFailure::Busy);
 }

@@ -1,4 +1,5 @@
 #include "DatabaseFaults.h"
+#include "FileSizeLimit.h"
 #include "KVAlarmLog.h"
 #include "KVLogWriter.h"
 #include "KVOperationLog.h"
@@ -9,10 +10,6 @@
 #include "ReadOnlyFile.h"
 
 #include <QtTest>
-
-#include <csignal>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -306,7 +303,6 @@ void TstLogSpill::damagedFileAtStart()
 // are offered again and, once written, the next start has every one of them.
 void TstLogSpill::refusedFileKeepsRowsAndEarlierFile()
 {
-    std::signal(SIGXFSZ, SIG_IGN);
     QByteArray earlier;
     {
         ReadOnlyFile readOnly(userDatabaseFileName());
@@ -325,13 +321,9 @@ void TstLogSpill::refusedFileKeepsRowsAndEarlierFile()
         writer.wmQuit();
         int kept = 0;
         {
-            rlimit old{};
-            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
-            rlimit low = old;
-            low.rlim_cur = 8;
-            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &low), 0);
+            FileSizeLimit limit(8);
+            QVERIFY(limit.ok());
             kept = writer.keepUnwritten(m_spill);
-            ::setrlimit(RLIMIT_FSIZE, &old);
         }
         QCOMPARE(kept, -1);
         QCOMPARE(writer.queuedCount(), 146);
