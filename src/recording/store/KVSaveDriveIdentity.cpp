@@ -83,7 +83,8 @@ bool KVSaveDriveIdentity::settle(const KVSaveDriveProvider &drives, const QStrin
     // The hint costs a look at the mount table and the device: read only where it decides or
     // is stored.
     QString hint;
-    if (!same || learnHint || identity->hint.isEmpty())
+    if (!identity->known() || found.isEmpty()
+        || (same && (learnHint || identity->hint.isEmpty())))
         hint = drives.fileSystemHintOf(folder);
     const Verdict verdict = judge(*identity, found, rows, hint);
     if (verdict == Other)
