@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <memory>
+
 // Which drive a save folder is on, over the file systems this machine mounts and the ways a
 // drive comes and goes at its mount point, with the real mount table and the real file systems.
 namespace {
@@ -106,10 +108,10 @@ private slots:
     void cleanup() { resetLocalRecording(); }
 
     // A save drive with 42 recordings, then one of: the same drive through another device
-    // node, another drive through the same node (bare, or with a save folder of its own the
-    // client never marked), the save folder cleared or only its mark deleted (then through
-    // another node), or nothing at the mount point; a start and five recorder ticks, and for
-    // what replaced the drive its return. The oracle: no row whose file is on its drive is
+    // node, another drive through the same node (bare, with a save folder of its own the
+    // client never marked, or while the client runs), the save folder cleared or only its mark
+    // deleted (then through another node), or nothing at the mount point; a start (or the
+    // running client) and five recorder ticks, and for what replaced the drive its return. The oracle: no row whose file is on its drive is
     // deleted; another drive gets nothing made and one notice, the known drive none and is
     // recorded on again.
     void driveAtItsMountPoint_data()
@@ -129,6 +131,7 @@ private slots:
             };
             row("same drive, another node", true, kRecordings, 0);
             row("another drive, same node", false, kRecordings, 1);
+            row("another drive, same node, while running", false, kRecordings, 1);
             row("another drive with an unmarked save folder", false, kRecordings, 1);
             // The files are gone from the drive: their rows go with them. A tmpfs tells no
             // UUID: its cleared folder cannot be told from another drive's.
@@ -164,15 +167,14 @@ private slots:
         if (!drives.mountA(0))
             QSKIP(qPrintable(loops.why()));
 
-        QString folder;
-        {
-            ClientStart first;
-            QVERIFY(usableUnder(root));
-            folder = first.tree()->savePaths().at(0).path;
-            for (int i = 0; i < kRecordings; ++i)
-                recordOn(*first.index, folder, QDate(2026, 12, 1 + i % 10), i, DriveMark::None,
-                         i);
-        }
+        // The first start records; it goes on running through the change when the row says.
+        auto first = std::make_unique<ClientStart>();
+        QVERIFY(usableUnder(root));
+        const QString folder = first->tree()->savePaths().at(0).path;
+        for (int i = 0; i < kRecordings; ++i)
+            recordOn(*first->index, folder, QDate(2026, 12, 1 + i % 10), i, DriveMark::None, i);
+        if (!change.endsWith(QLatin1String("while running")))
+            first.reset();
         const QStringList written = indexedFiles();
         QCOMPARE(written.size(), kRecordings);
         const QString mark = KVSaveDriveIdentity::readMark(folder);
@@ -197,10 +199,13 @@ private slots:
         QSignalSpy shown(KVRegistryNotices::instance(), &KVRegistryNotices::shown);
         bool wasTaken = false;
         {
-            ClientStart start;
+            auto start = first ? std::move(first) : std::make_unique<ClientStart>();
             for (int i = 0; i < 5; ++i)
                 KVLocalRecordFileMng::instance()->checkDisk(false);
-            wasTaken = usableUnder(root) && start.tree()->recordingSavePath() == folder;
+            const QString recordingTo = start->tree()->recordingSavePath();
+            wasTaken = usableUnder(root) && recordingTo == folder;
+            if (!taken)
+                QVERIFY2(!recordingTo.startsWith(root + u'/'), qPrintable(recordingTo));
         }
         const int kept = int(indexedFiles().size());
         const int told = noticesOfFolder(shown, folder);
