@@ -3,6 +3,7 @@
 #include "RegistryTestEnv.h"
 #include "SaveDriveChecks.h"
 
+#include "KVFileSystemHint.h"
 #include "KVLocalRecordFileMng.h"
 #include "KVRegistryNotices.h"
 #include "KVSaveDriveIdentity.h"
@@ -106,6 +107,46 @@ class TestSaveDriveFs : public QObject
 private slots:
     void init() { resetLocalRecording(); }
     void cleanup() { resetLocalRecording(); }
+
+    // The mount that holds a folder, from the kernel's table: a mount point with a space, a
+    // mount on top of another at the same point, a bound folder, optional fields, and a prefix
+    // that is not a whole folder name.
+    void mountOfAFolder_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("mountPoint");
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("space in the mount point")
+            << "/media/op/My Drive/localRecordFile" << "/media/op/My Drive" << "/"
+            << "/dev/loop200";
+        QTest::newRow("mount on top") << "/mnt/rec/localRecordFile" << "/mnt/rec" << "/"
+                                      << "tmpfs";
+        QTest::newRow("not a whole name") << "/mnt/records/x" << "/" << "/" << "/dev/vda";
+        QTest::newRow("optional fields") << "/data/x" << "/data" << "/@data" << "/dev/sdb2";
+        QTest::newRow("the root") << "/" << "/" << "/" << "/dev/vda";
+    }
+    void mountOfAFolder()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, mountPoint);
+        QFETCH(QString, root);
+        QFETCH(QString, source);
+        const QByteArray table =
+            "22 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+            "40 22 7:200 / /media/op/My\\040Drive rw - xfs /dev/loop200 rw\n"
+            "41 22 254:16 /srv/a /mnt/rec rw - ext4 /dev/vdb rw\n"
+            "42 41 0:60 / /mnt/rec rw - tmpfs tmpfs rw,size=8192k\n"
+            "43 22 0:61 /@data /data rw,relatime shared:5 master:1 - btrfs /dev/sdb2 rw\n"
+            "garbage line\n";
+        const QList<KVFileSystemHint::Mount> mounts = KVFileSystemHint::parseMountInfo(table);
+        QCOMPARE(mounts.size(), 5);
+        KVFileSystemHint::Mount m;
+        QVERIFY(KVFileSystemHint::mountOf(mounts, path, &m));
+        QCOMPARE(m.mountPoint, mountPoint);
+        QCOMPARE(m.root, root);
+        QCOMPARE(m.source, source);
+    }
 
     // A save drive with 42 recordings, then one of: the same drive through another device
     // node, another drive through the same node (bare, with a save folder of its own the
