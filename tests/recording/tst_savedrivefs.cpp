@@ -152,9 +152,9 @@ private slots:
     // node, another drive through the same node (bare, with a save folder of its own the
     // client never marked, or while the client runs), the save folder cleared or only its mark
     // deleted (then through another node), or nothing at the mount point; a start (or the
-    // running client) and five recorder ticks, and for what replaced the drive its return. The oracle: no row whose file is on its drive is
-    // deleted; another drive gets nothing made and one notice, the known drive none and is
-    // recorded on again.
+    // running client) and five recorder ticks, and for what replaced the drive its return.
+    // The oracle: no row whose file is on its drive is deleted; another drive gets nothing made
+    // and one notice, the known drive none and is recorded on again.
     void driveAtItsMountPoint_data()
     {
         QTest::addColumn<QString>("kind");
