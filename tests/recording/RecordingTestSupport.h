@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KVFileSystemHint.h"
 #include "KVLocalRecordFileInfo.h"
 #include "KVLocalRecordFileInfosMng.h"
 #include "KVLocalRecordRunningInfoModel.h"
@@ -124,29 +125,41 @@ public:
         quint64 id = 0;
         if (deviceIdOf(dir.path(), &id))
             table.insert(dir.path(), id);
+        QHash<QString, quint64> system;
+        if (!real.isEmpty() || !systemMounts.isEmpty())
+            system = KVStorageDriveProvider().mountTable();
         for (const QString &root : roots) {
-            if (!unmounted.contains(root) && deviceIdOf(root, &id))
+            if (unmounted.contains(root))
+                continue;
+            // Only while a file system is mounted there: its empty mount point is not one.
+            if (real.contains(root) || systemMounts.contains(root)) {
+                if (system.contains(root))
+                    table.insert(root, system.value(root));
+            } else if (deviceIdOf(root, &id)) {
                 table.insert(root, id);
+            }
         }
         return table;
     }
 
-    // Each drive's file system id is its root unless the test gives another (a drive swapped
-    // for another at the same root); the data folder's is "system". Drives with a file system
-    // of their own mounted (`real`) are asked of the system.
-    QString fileSystemIdOf(const QString &path) const override
+    // Each drive's file system is its root unless the test gives another (a drive swapped
+    // for another at the same root), the folder's place in it its path under the root; the data
+    // folder's file system is "system". Drives with a file system of their own mounted (`real`,
+    // `systemMounts`) are asked of the system.
+    QString fileSystemHintOf(const QString &folder) const override
     {
         QString best;
         for (const QString &root : roots) {
-            const bool holds = path == root || path.startsWith(root + QLatin1Char('/'));
+            const bool holds = folder == root || folder.startsWith(root + QLatin1Char('/'));
             if (holds && root.size() > best.size())
                 best = root;
         }
         if (best.isEmpty())
-            return QStringLiteral("system");
-        if (real.contains(best))
-            return KVSaveDriveProvider::fileSystemIdOf(path);
-        return fileSystems.value(best, best);
+            return KVFileSystemHint::text(QStringLiteral("system"), QDir::cleanPath(folder));
+        if (real.contains(best) || systemMounts.contains(best))
+            return KVSaveDriveProvider::fileSystemHintOf(folder);
+        return KVFileSystemHint::text(fileSystems.value(best, best),
+                                      QDir::cleanPath(u'/' + folder.mid(best.size())));
     }
 
     QTemporaryDir dir;
@@ -158,6 +171,9 @@ public:
     QHash<QString, qint64> capacity;
     // Drives with a file system mounted on them (a scratch one): measured as the client does.
     QSet<QString> real;
+    // Drives whose mount and file system the system tells (its mount table, the file system's
+    // identity) while their sizes are the test's.
+    QSet<QString> systemMounts;
     // Bytes another program holds on the drive; with `greedy`, it keeps the free bytes at
     // the given level.
     mutable QHash<QString, qint64> other;

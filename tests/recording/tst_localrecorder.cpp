@@ -625,12 +625,10 @@ private slots:
             QSKIP(qPrintable(disk.why()));
         f.drives->real << f.drive;
         // The scratch file system is another drive than the folder the fixture's client found
-        // there: the operator takes it as the save drive (unticked and ticked again).
+        // there, but no recording depends on that folder: it is taken as the save drive.
         KVTreeModel *tree = KVTreeModel::instance();
-        QVERIFY(!tree->refreshOnline(0));
-        tree->setSavePathState(0, Qt::Unchecked);
-        tree->setSavePathState(0, Qt::Checked);
         QVERIFY(tree->refreshOnline(0));
+        QVERIFY(!tree->savePaths().at(0).otherDrive);
         KVConfig::instance()->m_localRecordSaveIsCover.setBool(overwrite);
         KVConfig::instance()->m_localRecordAutoCover.setBool(true);
         QStringList old;

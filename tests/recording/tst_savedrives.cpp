@@ -1,9 +1,11 @@
 #include "BindMount.h"
 #include "DatabaseFaults.h"
 #include "RecorderFixture.h"
+#include "SaveDriveChecks.h"
 #include "ScratchMount.h"
 
 #include "KVConfig.h"
+#include "KVFileSystemHint.h"
 #include "KVLocalRecordFileInfo.h"
 #include "KVLocalRecordFileMng.h"
 #include "KVOverwritePolicy.h"
@@ -20,49 +22,9 @@
 // The recordings' rows belong to the drive they were written on; loop overwrite never parts a
 // recording from its row.
 namespace {
+using namespace SaveDriveChecks;
+
 constexpr int kDriveRecordings = 42;
-
-int recordingFilesUnder(const QString &folder)
-{
-    int n = 0;
-    QDirIterator it(folder, {QStringLiteral("*.rf")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        ++n;
-    }
-    return n;
-}
-
-// Notices that name the folder.
-int noticesOfFolder(const QSignalSpy &spy, const QString &folder)
-{
-    int n = 0;
-    for (const QList<QVariant> &args : spy)
-        n += args.first().toString().contains(QDir::toNativeSeparators(folder)) ? 1 : 0;
-    return n;
-}
-
-// Whether recording may go anywhere on the drive mounted at the root.
-bool usableUnder(const QString &root)
-{
-    const QList<SavePathInfo> paths = KVTreeModel::instance()->savePaths();
-    return std::any_of(paths.cbegin(), paths.cend(), [&root](const SavePathInfo &p) {
-        return p.usable() && p.path.startsWith(root + QLatin1Char('/'));
-    });
-}
-
-// Everything a start of the client reads about the drives and the index, checked after it.
-struct ClientStart
-{
-    ClientStart() : index(new KVLocalRecordFileInfosMng) { KVTreeModel::instance(); }
-    ~ClientStart()
-    {
-        delete index;
-        KVTreeModel::destroyInstance();
-    }
-    KVTreeModel *tree() const { return KVTreeModel::instance(); }
-    KVLocalRecordFileInfosMng *index;
-};
 
 // A registry of the test's own and one save drive with room to spare, which can be taken from
 // its mount point and brought back.
@@ -262,6 +224,98 @@ private slots:
         }
         QCOMPARE(RecorderFixture::rows(), kDriveRecordings);
         QCOMPARE(recordingFilesUnder(folder), kDriveRecordings);
+    }
+
+    // Rows of an older version carry no mark. One whose file is missing goes once its save
+    // folder is marked (also when the mark was deleted and the client marks the folder again)
+    // and files of other rows are in its day folder; a whole day folder missing keeps its rows
+    // (nothing there shows which drive it lay on).
+    void olderRowsWithoutAMark_data()
+    {
+        QTest::addColumn<bool>("markDeleted");
+        QTest::newRow("marked folder") << false;
+        QTest::newRow("mark deleted") << true;
+    }
+    void olderRowsWithoutAMark()
+    {
+        QFETCH(bool, markDeleted);
+        OneDrive drive;
+        QString folder;
+        QStringList day1;
+        QStringList day2;
+        {
+            ClientStart first;
+            folder = first.tree()->savePaths().at(0).path;
+            for (int i = 0; i < 10; ++i)
+                day1 << recordOn(*first.index, folder, QDate(2026, 12, 1), i, DriveMark::None, i)
+                            ->filePath;
+            for (int i = 0; i < 3; ++i)
+                day2 << recordOn(*first.index, folder, QDate(2026, 12, 2), 10 + i,
+                                 DriveMark::None, i)
+                            ->filePath;
+        }
+        // As an older version left them.
+        QVERIFY(RegistryTestEnv::exec(
+            QStringLiteral("UPDATE TLocalRecordFileInfo SET DriveMark = ''")));
+        QVERIFY(QFile::remove(day1.at(4)));
+        QVERIFY(QDir(QFileInfo(day2.at(0)).absolutePath()).removeRecursively());
+        if (markDeleted)
+            QVERIFY(QFile::remove(QDir(folder).filePath(KVSaveDriveIdentity::markFileName())));
+        {
+            ClientStart start;
+            for (int i = 0; i < 3; ++i)
+                KVLocalRecordFileMng::instance()->checkDisk(false);
+            qInfo("rows left %d of 13, of them away %d", start.index->count(),
+                  start.index->unavailableCount());
+            QCOMPARE(start.index->count(), 12);
+            QCOMPARE(start.index->unavailableCount(), 3);
+            QVERIFY(usableUnder(drive.root));
+        }
+        QCOMPARE(RecorderFixture::rows(), 12);
+        QCOMPARE(RecorderFixture::rows(
+                     QStringLiteral(" WHERE FilePath = '%1'").arg(day1.at(4))), 0);
+    }
+
+    // Identities stored by older versions carry the kernel's file system id: they still load
+    // (the marked drive is the known one, nothing said) and are stored again without it: with
+    // the file system's hint once the drive is seen, at once for a drive that is away.
+    void storedFileSystemIdsAreMigrated()
+    {
+        OneDrive drive;
+        const QString away = drive.drives->addDrive(QStringLiteral("d2"), 50000);
+        drive.drives->unmounted << away;
+        const QString folder = drive.root + QStringLiteral("/localRecordFile/");
+        QVERIFY(QDir().mkpath(folder));
+        const QString mark = KVSaveDriveIdentity::newMark();
+        QVERIFY(KVSaveDriveIdentity::leaveMark(folder, mark));
+        const QString awayMark = KVSaveDriveIdentity::newMark();
+        const auto stored = [](const QString &root) {
+            UserSettingsLocker locker;
+            return getUserSettings()
+                ->value(QStringLiteral("LocalRecordDrives"))
+                .toMap()
+                .value(root)
+                .toStringList();
+        };
+        {
+            UserSettingsLocker locker;
+            QVariantMap known;
+            known.insert(drive.root, QStringList{mark, QStringLiteral("0000fd01:00000000")});
+            known.insert(away, QStringList{awayMark, QStringLiteral("00000007:0000002a")});
+            getUserSettings()->setValue(QStringLiteral("LocalRecordDrives"), known);
+        }
+        QSignalSpy notices(KVRegistryNotices::instance(), &KVRegistryNotices::shown);
+        {
+            ClientStart start;
+            QVERIFY(usableUnder(drive.root));
+        }
+        QCOMPARE(noticesOfFolder(notices, folder), 0);
+        QCOMPARE(KVSaveDriveIdentity::readMark(folder), mark);
+        const QStringList seen = stored(drive.root);
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen.at(0), mark);
+        QVERIFY2(KVFileSystemHint::isHint(seen.at(1)), qPrintable(seen.at(1)));
+        QCOMPARE(stored(away), (QStringList{awayMark, QString()}));
     }
 
     // An operator who put a new drive in for good untick and ticks it again: it is recorded on

@@ -39,7 +39,8 @@ public:
     bool available = true;
     // The mark of the save folder the file was written in (KVSaveDriveIdentity): its row goes
     // with a missing file only on the drive that carries this mark. Empty for rows of older
-    // versions and files written where no mark could be left.
+    // versions and files written where no mark could be left: such a row goes only where the
+    // folder is marked and other rows' files are beside its own.
     QString driveMark;
     // The row lacks the closing times: their update was refused and is tried again.
     bool timesPending = false;

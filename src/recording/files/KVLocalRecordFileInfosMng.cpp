@@ -23,6 +23,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 KVLocalRecordFileInfosMng *g_last = nullptr;
@@ -94,17 +95,62 @@ QString saveFolderOf(const QString &path)
     return QFileInfo(QFileInfo(path).absolutePath()).absolutePath();
 }
 
+QString folderOf(const QString &path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('/')));
+}
+
+// Whether files of other rows are in a record file's day folder, from the rows' paths grouped
+// by folder once, and only when a row asks (rows without a mark are few).
+class Siblings
+{
+public:
+    explicit Siblings(std::function<QStringList()> paths) : m_paths(std::move(paths)) {}
+
+    bool besides(const QString &path, FolderListings &present)
+    {
+        const QString folder = folderOf(path);
+        auto known = m_answers.constFind(folder);
+        if (known != m_answers.constEnd())
+            return known.value();
+        if (!m_grouped) {
+            for (const QString &p : m_paths())
+                m_byFolder[folderOf(p)].append(p);
+            m_grouped = true;
+        }
+        // The asking file is missing: any file there is another row's.
+        const QStringList inFolder = m_byFolder.value(folder);
+        const bool there = std::any_of(inFolder.cbegin(), inFolder.cend(),
+                                       [&](const QString &p) { return present.exists(p); });
+        m_answers.insert(folder, there);
+        return there;
+    }
+
+private:
+    std::function<QStringList()> m_paths;
+    bool m_grouped = false;
+    QHash<QString, QStringList> m_byFolder;
+    QHash<QString, bool> m_answers;
+};
+
 enum class Fate { Present, Away, Gone };
 
 // A missing file is gone only from the drive it was written on: its save folder is there and
-// carries the row's mark. Anywhere else (no folder, an empty mount point, another drive in
-// its place, a row that never had a mark) its drive is away and the row waits for it.
-Fate fateOf(const KVLocalRecordFileInfo *record, FolderListings &present)
+// carries the row's mark. A row of an older version has no mark: it goes once its save folder
+// is marked and files of other rows are there beside where its file was (so the drive that
+// holds that day of recordings is mounted). Anywhere else (no folder, an empty mount point,
+// another drive in its place) its drive is away and the row waits for it.
+Fate fateOf(const KVLocalRecordFileInfo *record, FolderListings &present, Siblings &siblings)
 {
     const QString path = QDir::fromNativeSeparators(record->filePath);
     if (present.exists(path))
         return Fate::Present;
-    if (!record->driveMark.isEmpty() && present.markOf(saveFolderOf(path)) == record->driveMark)
+    const QString mark = present.markOf(saveFolderOf(path));
+    if (mark.isEmpty())
+        return Fate::Away;
+    if (record->driveMark == mark)
+        return Fate::Gone;
+    if (record->driveMark.isEmpty() && siblings.besides(path, present))
         return Fate::Gone;
     return Fate::Away;
 }
@@ -128,9 +174,15 @@ KVLocalRecordFileInfosMng::KVLocalRecordFileInfosMng(QObject *parent)
     QList<KVLocalRecordFileInfo *> kept;
     kept.reserve(loaded.size());
     FolderListings present;
+    Siblings siblings([&loaded] {
+        QStringList paths;
+        for (const KVLocalRecordFileInfo *r : loaded)
+            paths << QDir::fromNativeSeparators(r->filePath);
+        return paths;
+    });
     QList<KVLocalRecordFileInfo *> unmarked;
     for (KVLocalRecordFileInfo *r : loaded) {
-        switch (fateOf(r, present)) {
+        switch (fateOf(r, present, siblings)) {
         case Fate::Present:
             // A row of an older version learns the mark of the drive its file is on.
             if (r->driveMark.isEmpty()) {
@@ -338,10 +390,54 @@ int KVLocalRecordFileInfosMng::pendingCount() const
                              }));
 }
 
-bool KVLocalRecordFileInfosMng::fileGoneFromItsDrive(const KVLocalRecordFileInfo *record)
+bool KVLocalRecordFileInfosMng::fileGoneFromItsDrive(const KVLocalRecordFileInfo *record) const
 {
     FolderListings present;
-    return fateOf(record, present) == Fate::Gone;
+    Siblings siblings([this] { return filePaths(); });
+    return fateOf(record, present, siblings) == Fate::Gone;
+}
+
+QStringList KVLocalRecordFileInfosMng::filePaths() const
+{
+    QStringList paths;
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    paths.reserve(m_records.size());
+    for (const KVLocalRecordFileInfo *r : m_records)
+        paths << QDir::fromNativeSeparators(r->filePath);
+    return paths;
+}
+
+KVSaveDriveIdentity::FolderRows KVLocalRecordFileInfosMng::rowsInFolder(const QString &folder,
+                                                                        const QString &mark) const
+{
+    KVSaveDriveIdentity::FolderRows rows;
+    if (!m_loaded)
+        return rows;
+    QString prefix = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+    if (!prefix.endsWith(QLatin1Char('/')))
+        prefix += QLatin1Char('/');
+    QStringList paths;
+    {
+        QMutexLocker lock(&KVRecordStoreLock::mutex());
+        for (const KVLocalRecordFileInfo *r : m_records) {
+            const QString path = QDir::fromNativeSeparators(r->filePath);
+            if (path.startsWith(prefix) && (r->driveMark.isEmpty() || r->driveMark == mark))
+                paths << path;
+        }
+    }
+    rows.read = true;
+    rows.rowsIn = !paths.isEmpty();
+    FolderListings present;
+    rows.filesThere = std::any_of(paths.cbegin(), paths.cend(),
+                                  [&](const QString &p) { return present.exists(p); });
+    return rows;
+}
+
+KVSaveDriveIdentity::FolderRows KVLocalRecordFileInfosMng::rowsInSaveFolder(const QString &folder,
+                                                                            const QString &mark)
+{
+    const KVLocalRecordFileInfosMng *index = current();
+    return index ? index->rowsInFolder(folder, mark) : KVSaveDriveIdentity::FolderRows();
 }
 
 void KVLocalRecordFileInfosMng::refreshUnavailable()
@@ -357,8 +453,9 @@ void KVLocalRecordFileInfosMng::refreshUnavailable()
     if (away.isEmpty())
         return;
     FolderListings present;
+    Siblings siblings([this] { return filePaths(); });
     for (KVLocalRecordFileInfo *r : std::as_const(away)) {
-        const Fate fate = fateOf(r, present);
+        const Fate fate = fateOf(r, present, siblings);
         if (fate == Fate::Present) {
             QMutexLocker lock(&KVRecordStoreLock::mutex());
             r->available = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KVSaveDriveIdentity.h"
+
 #include <QDate>
 #include <QElapsedTimer>
 #include <QList>
@@ -26,11 +28,11 @@ public:
     // Writes are tried again at most this often (each may wait the database's busy time).
     static constexpr int kRetryMs = 30000;
 
-    // Loads the table; rows whose file is gone from the drive it was written on (its save folder
-    // carries the row's drive mark) leave the table and the index. Any other missing file lies
-    // on a drive that is away (no save folder, an empty mount point, another drive mounted in
-    // its place): its row stays. A table that cannot be read is reported on screen and left as
-    // it is.
+    // Loads the table; rows whose file is gone from the drive it was written on (see
+    // fileGoneFromItsDrive) leave the table and the index. Any other missing file lies on a
+    // drive that is away (no save folder, an empty mount point, another drive mounted in its
+    // place): its row stays. A table that cannot be read is reported on screen and left as it
+    // is.
     explicit KVLocalRecordFileInfosMng(QObject *parent = nullptr);
     ~KVLocalRecordFileInfosMng() override;
 
@@ -63,15 +65,25 @@ public:
     // Records of a drive that was away whose drive is back: available again, or, when their
     // file is gone from it, out of the index.
     void refreshUnavailable();
-    // Whether a record's missing file is gone from the drive it was written on (its save folder
-    // is there with the record's drive mark), not merely on a drive that is away: the one rule
-    // by which a row may go with its file.
-    static bool fileGoneFromItsDrive(const KVLocalRecordFileInfo *record);
+    // Whether a record's missing file is gone from the drive it was written on, not merely on a
+    // drive that is away: its save folder is there with the record's drive mark or, for a row
+    // of an older version without a mark, with a mark and files of other rows beside where
+    // its file was. The one rule by which a row may go with its file.
+    bool fileGoneFromItsDrive(const KVLocalRecordFileInfo *record) const;
+    // What the index holds in a save folder for the drive marked `mark`: its rows and those of
+    // older versions without a mark, and whether a file one of them names is there. Not read
+    // while the table could not be read.
+    KVSaveDriveIdentity::FolderRows rowsInFolder(const QString &folder, const QString &mark) const;
+    // The same of the current index; not read when there is none.
+    static KVSaveDriveIdentity::FolderRows rowsInSaveFolder(const QString &folder,
+                                                            const QString &mark);
     int unavailableCount() const;
     // Whether the table could be read at start.
     bool loaded() const { return m_loaded; }
 
     QList<KVLocalRecordFileInfo *> records() const;
+    // The files the rows name, as paths with forward slashes.
+    QStringList filePaths() const;
     QList<KVLocalRecordFileInfo *> filesOfDay(const QDate &day) const;
     int count() const;
 

@@ -76,7 +76,7 @@ KVOverwritePolicy::Outcome KVOverwritePolicy::remove(KVLocalRecordFileInfosMng *
     };
     if (!QFileInfo::exists(choice.path)) {
         // Gone already: its row goes only when the drive it was written on says so.
-        if (!KVLocalRecordFileInfosMng::fileGoneFromItsDrive(record)) {
+        if (!index->fileGoneFromItsDrive(record)) {
             QMutexLocker lock(&KVRecordStoreLock::mutex());
             record->available = false;
             return Outcome::Away;

@@ -1,16 +1,21 @@
 #include "KVSaveDriveIdentity.h"
 
+#include "RecordingLog.h"
+
+#include "KVFileSystemHint.h"
+#include "KVLocalRecordFileInfosMng.h"
 #include "KVSaveDriveProvider.h"
 #include "MediaFileNames.h"
 #include "UserSettings.h"
 #include "WholeFileWriter.h"
 
+#include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QVariantMap>
-#include <QFile>
 #include <QUuid>
+#include <QVariantMap>
 
 namespace {
 // Kept apart from the save path choices, which are written over as a whole.
@@ -44,7 +49,8 @@ QString KVSaveDriveIdentity::newMark()
 
 KVSaveDriveIdentity::Verdict KVSaveDriveIdentity::judge(const KVSaveDriveIdentity &knownDrive,
                                                         const QString &found,
-                                                        const QString &fileSystem)
+                                                        const FolderRows &rows,
+                                                        const QString &hint)
 {
     if (!knownDrive.known())
         return Adopt;
@@ -52,58 +58,97 @@ KVSaveDriveIdentity::Verdict KVSaveDriveIdentity::judge(const KVSaveDriveIdentit
         return Same;
     if (!found.isEmpty())
         return Other;
-    // No mark where the folder should be: the known drive only when the file system there is
-    // the one it was marked on; an unknown file system id proves nothing.
-    if (!fileSystem.isEmpty() && fileSystem == knownDrive.fileSystem)
+    // No mark where the folder should be. Files the rows name prove the drive; with no row
+    // there nothing can be taken for deleted. Otherwise only the file system the mark was left
+    // in, at the same folder of it, is the known drive with its folder cleared: an id the
+    // kernel gives the device or the mount would take another drive on that device node (or
+    // another folder of that file system) for it, and delete the rows of the one away.
+    if (rows.read && rows.filesThere)
+        return Remark;
+    if (rows.read && !rows.rowsIn)
+        return Adopt;
+    if (!hint.isEmpty() && hint == knownDrive.hint)
         return Remark;
     return Other;
 }
 
 bool KVSaveDriveIdentity::settle(const KVSaveDriveProvider &drives, const QString &folder,
-                                 KVSaveDriveIdentity *identity, bool *changed)
+                                 KVSaveDriveIdentity *identity, bool *changed, bool learnHint)
 {
     const QString found = readMark(folder);
-    const QString fileSystem = drives.fileSystemIdOf(folder);
-    const Verdict verdict = judge(*identity, found, fileSystem);
+    const bool same = identity->known() && found == identity->mark;
+    FolderRows rows;
+    if (identity->known() && found.isEmpty())
+        rows = KVLocalRecordFileInfosMng::rowsInSaveFolder(folder, identity->mark);
+    // The hint costs a look at the mount table and the device: read only where it decides or
+    // is stored.
+    QString hint;
+    if (!identity->known() || found.isEmpty()
+        || (same && (learnHint || identity->hint.isEmpty())))
+        hint = drives.fileSystemHintOf(folder);
+    const Verdict verdict = judge(*identity, found, rows, hint);
     if (verdict == Other)
         return false;
-    if (verdict == Same) {
-        // The same drive under another file system id (copied to a new disk whole): the id
-        // it has now is the one a missing folder is judged by.
-        if (!fileSystem.isEmpty() && fileSystem != identity->fileSystem) {
-            identity->fileSystem = fileSystem;
+    const auto learn = [&] {
+        if (!hint.isEmpty() && hint != identity->hint) {
+            identity->hint = hint;
             *changed = true;
         }
+    };
+    if (verdict == Same) {
+        learn();
         return true;
     }
     // A folder that cannot be made is said by the caller's check that the folder takes files.
     if (!QFileInfo(folder).isDir() && !MediaFileNames::makeOwnerOnlyPath(folder))
         return true;
     if (verdict == Remark) {
+        qCInfo(lcRecording) << "the save folder" << folder << "had lost its drive's mark and is"
+                            << "marked again:"
+                            << (rows.filesThere ? "it holds recordings of that drive"
+                                                : "it is that drive's file system and folder");
         leaveMark(folder, identity->mark);
+        learn();
         return true;
     }
+    // A mark of its own even where one was known: the known mark on another drive would make
+    // each drive's recordings look deleted while the other one is mounted.
     const QString mark = found.isEmpty() ? newMark() : found;
     if (found.isEmpty() && !leaveMark(folder, mark))
         return true;
+    if (identity->known())
+        qCInfo(lcRecording) << "no recording depends on the save folder" << folder
+                            << ": the drive there is taken as its save drive";
     identity->mark = mark;
-    identity->fileSystem = fileSystem;
+    identity->hint = hint;
     *changed = true;
     return true;
 }
 
 QHash<QString, KVSaveDriveIdentity> KVSaveDriveIdentity::loadKnown()
 {
-    QVariantMap map;
-    {
-        UserSettingsLocker locker;
-        map = getUserSettings()->value(kKnownDrivesKey).toMap();
-    }
+    UserSettingsLocker locker;
+    QSettings *s = getUserSettings();
+    QVariantMap map = s->value(kKnownDrivesKey).toMap();
     QHash<QString, KVSaveDriveIdentity> known;
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+    bool migrated = false;
+    for (auto it = map.begin(); it != map.end(); ++it) {
         const QStringList parts = it.value().toStringList();
-        if (parts.size() == 2 && !parts.at(0).isEmpty())
-            known.insert(it.key(), KVSaveDriveIdentity{parts.at(0), parts.at(1)});
+        if (parts.size() != 2 || parts.at(0).isEmpty())
+            continue;
+        QString hint = parts.at(1);
+        // Older versions kept the kernel's file system id here, which the device number or the
+        // mount makes: never a reason to take a drive for the known one.
+        if (!hint.isEmpty() && !KVFileSystemHint::isHint(hint)) {
+            hint.clear();
+            it.value() = QStringList{parts.at(0), hint};
+            migrated = true;
+        }
+        known.insert(it.key(), KVSaveDriveIdentity{parts.at(0), hint});
+    }
+    if (migrated) {
+        s->setValue(kKnownDrivesKey, map);
+        s->sync();
     }
     return known;
 }
@@ -114,7 +159,7 @@ void KVSaveDriveIdentity::storeKnown(const QString &drive, const KVSaveDriveIden
     QSettings *s = getUserSettings();
     QVariantMap map = s->value(kKnownDrivesKey).toMap();
     if (identity.known())
-        map.insert(drive, QStringList{identity.mark, identity.fileSystem});
+        map.insert(drive, QStringList{identity.mark, identity.hint});
     else
         map.remove(drive);
     s->setValue(kKnownDrivesKey, map);

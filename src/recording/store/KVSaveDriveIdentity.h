@@ -6,20 +6,21 @@
 class KVSaveDriveProvider;
 
 // Which drive a save folder is on: a mark the client leaves in the folder (a random text,
-// written once) and the id of the file system the folder was marked on. The rows of the record
-// file index carry the mark of the folder their file was written in, and the save paths
-// remember the identity of their drive, so that another drive mounted in the place of the one
-// the client knew (or an empty mount point) is never taken for it: its files do not count as
-// deleted, and the client neither makes its folder there nor records there without saying so.
+// written once) and, as a hint, the UUID of the file system it was marked on with the folder's
+// path in it (KVFileSystemHint). The rows of the record file index carry the mark of the folder
+// their file was written in, and the save paths remember the identity of their drive, so that
+// another drive mounted in the place of the one the client knew (or an empty mount point) is
+// never taken for it: its files do not count as deleted, and the client neither makes its
+// folder there nor records there without saying so.
 struct KVSaveDriveIdentity
 {
     QString mark;
-    QString fileSystem;
+    QString hint;
 
     bool known() const { return !mark.isEmpty(); }
     bool operator==(const KVSaveDriveIdentity &o) const
     {
-        return mark == o.mark && fileSystem == o.fileSystem;
+        return mark == o.mark && hint == o.hint;
     }
 
     // The file the mark is kept in, inside the save folder.
@@ -30,26 +31,40 @@ struct KVSaveDriveIdentity
     static bool leaveMark(const QString &folder, const QString &mark);
     static QString newMark();
 
+    // What the record file index holds in a save folder, for one whose mark is missing.
+    struct FolderRows
+    {
+        bool read = false;        // the index was read whole: the two below are known
+        bool rowsIn = false;      // rows of the known drive (its mark, or none) lie in it
+        bool filesThere = false;  // a file one of those rows names is in it
+    };
+
     // What the drive found at a save path is, against the one the client knew there.
     enum Verdict {
-        Same,     // the folder carries the known mark
-        Adopt,    // nothing was known: this drive becomes the known one
-        Remark,   // the known file system, its folder or mark deleted: made and marked again
-        Other     // another drive (another file system, or a folder marked otherwise)
+        Same,    // the folder carries the known mark
+        Adopt,   // nothing was known, or nothing the index holds depends on the folder: the
+                 // drive there becomes the known one, under a mark of its own
+        Remark,  // the known drive, its mark gone: it holds files of its rows, or it is the
+                 // file system and folder the mark was left in (the folder cleared)
+        Other    // another drive: marked otherwise, or without the mark and not shown to be
+                 // the known one while rows depend on it
     };
-    // `found` is the mark in the folder ("" when none or the folder is missing), `fileSystem`
-    // the id of the file system there now ("" when it has none the system tells).
+    // `found` is the mark in the folder ("" when none or the folder is missing), `rows` what
+    // the index holds there, `hint` the file system hint of the folder now ("" when none).
     static Verdict judge(const KVSaveDriveIdentity &knownDrive, const QString &found,
-                         const QString &fileSystem);
+                         const FolderRows &rows, const QString &hint);
 
     // Judges the drive that holds the save folder now (the caller asked the mount table first)
     // and, unless it is another drive, makes the folder and leaves the mark where they are
     // missing. `identity` is what was known and becomes what is known; `changed` tells whether
-    // it must be stored. False: another drive, on which nothing was made.
+    // it must be stored. False: another drive, on which nothing was made. With `learnHint`
+    // the file system hint of a known folder is read again (once a start: a drive copied
+    // whole to another disk keeps its mark and gets another UUID).
     static bool settle(const KVSaveDriveProvider &drives, const QString &folder,
-                       KVSaveDriveIdentity *identity, bool *changed);
+                       KVSaveDriveIdentity *identity, bool *changed, bool learnHint = false);
 
-    // The identities the client knows, by the drive the save path settings name.
+    // The identities the client knows, by the drive the save path settings name. Identities
+    // older versions stored with the kernel's file system id lose it (stored again without).
     static QHash<QString, KVSaveDriveIdentity> loadKnown();
     static void storeKnown(const QString &drive, const KVSaveDriveIdentity &identity);
 };

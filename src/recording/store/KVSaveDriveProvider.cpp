@@ -1,16 +1,14 @@
 #include "KVSaveDriveProvider.h"
 
 #include "KVConfig.h"
+#include "KVFileSystemHint.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
-#include <cstring>
-
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
 namespace {
@@ -53,22 +51,9 @@ bool KVSaveDriveProvider::deviceIdOf(const QString &path, quint64 *id)
     return true;
 }
 
-QString KVSaveDriveProvider::fileSystemIdOf(const QString &path) const
+QString KVSaveDriveProvider::fileSystemHintOf(const QString &folder) const
 {
-    QString probe = withoutTrailingSlash(path);
-    while (!probe.isEmpty() && !QFileInfo::exists(probe) && probe != QLatin1String("/"))
-        probe = QFileInfo(probe).absolutePath();
-    struct statfs st;
-    if (probe.isEmpty() || ::statfs(QFile::encodeName(probe).constData(), &st) != 0)
-        return QString();
-    int words[2] = {0, 0};
-    static_assert(sizeof(words) == sizeof(st.f_fsid), "fsid is two words");
-    std::memcpy(words, &st.f_fsid, sizeof(words));
-    if (words[0] == 0 && words[1] == 0)
-        return QString();
-    return QStringLiteral("%1:%2")
-        .arg(quint32(words[0]), 8, 16, QLatin1Char('0'))
-        .arg(quint32(words[1]), 8, 16, QLatin1Char('0'));
+    return KVFileSystemHint::of(folder);
 }
 
 QString KVSaveDriveProvider::mountRootOf(const QString &path) const

@@ -37,10 +37,10 @@ public:
     QString mountRootOf(const QString &path) const;
     // The device id of the file system holding the path itself; false when it does not exist.
     static bool deviceIdOf(const QString &path, quint64 *id);
-    // The id of the file system that holds the path (or, while it is missing, the nearest
-    // folder above it): the one the file system keeps across mounts (most derive it from their
-    // UUID), not the device number a mount happens to get. Empty when the system gives none.
-    virtual QString fileSystemIdOf(const QString &path) const;
+    // What tells the file system the folder lies on and the folder's place in it across mounts
+    // and device nodes (KVFileSystemHint): a hint where the save folder's mark is missing.
+    // Empty when the file system has no UUID the system tells.
+    virtual QString fileSystemHintOf(const QString &folder) const;
 };
 
 // The real drives: QStorageInfo's mounted volumes.

@@ -198,7 +198,7 @@ void KVTreeModel::firstScan()
             return;
         KVSaveDriveIdentity identity = known.value(drive);
         bool changed = false;
-        if (!KVSaveDriveIdentity::settle(*drives, folder, &identity, &changed)) {
+        if (!KVSaveDriveIdentity::settle(*drives, folder, &identity, &changed, true)) {
             SavePathInfo info;
             info.path = withSlash(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
             info.drive = drive;
