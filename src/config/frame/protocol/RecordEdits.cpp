@@ -195,7 +195,7 @@ void RecordEdits::fitTextLimits(quint32 paramId)
 {
     for (Binding &b : m_bindings) {
         if (b.paramId == paramId)
-            fitTextLimit(b);
+            fitTextLimit(b, true);
     }
 }
 
@@ -209,10 +209,13 @@ QString RecordEdits::heldText(const Binding &b) const
     return noted.mid(2, bar - 2);
 }
 
-void RecordEdits::fitTextLimit(Binding &b)
+void RecordEdits::fitTextLimit(Binding &b, bool afterRead)
 {
     auto *line = qobject_cast<QLineEdit *>(b.input.data());
-    if (!line || b.fields.size() != 1 || (b.kind != Kind::Text && b.kind != Kind::Number))
+    // A read-only input shows what the page or the device puts there, whole (an answer the
+    // page checks against its field before it saves).
+    if (!line || line->isReadOnly() || b.fields.size() != 1
+        || (b.kind != Kind::Text && b.kind != Kind::Number))
         return;
     auto *kit = qobject_cast<LineEdit *>(line);
     const QByteArray read = readBytes(b.paramId, resolvedItem(b));
@@ -253,7 +256,7 @@ void RecordEdits::fitTextLimit(Binding &b)
         kit->setByteLimit(bytes);
     // A page that filled the input before the read was handed over showed it cut.
     const QString whole = ByteRecord::fromBytes(read).text(f.offset, f.width);
-    if (full && line->text() != whole && whole.startsWith(line->text())) {
+    if (afterRead && full && line->text() != whole && whole.startsWith(line->text())) {
         const QSignalBlocker blocker(line);
         line->setText(whole);
     }

@@ -167,8 +167,10 @@ private:
     // field to its end; a number past the page's digits), so that it can be typed back and
     // goes out as read. Run whenever the item shown, its record or the input's text changes,
     // so a longer text of another item or of an earlier read never stays with the input.
+    // `afterRead`: a record was just handed over (or another item shown), and an input the
+    // page filled before, cut at its limit, shows the field whole.
     void fitTextLimits(quint32 paramId);
-    void fitTextLimit(Binding &b);
+    void fitTextLimit(Binding &b, bool afterRead = false);
     // What the input showed as read in the item it shows now, as typed (null: not noted).
     QString heldText(const Binding &b) const;
     // Whether the field's inputs, where the item is shown, all show what they showed as read.
