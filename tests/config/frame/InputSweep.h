@@ -6,8 +6,11 @@
 
 #include "ConfigPageFixture.h"
 #include "FormKit.h"
+#include "DragPushButton.h"
+#include "RecScheduleBox.h"
 #include "RecordEdits.h"
 #include "RecordSweep.h"
+#include "WidgetMouse.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSlider>
@@ -150,10 +153,35 @@ struct Change
     bool up = true;     // a slider's or a clock's step
 };
 
+// A drawn area changed as the operator draws: a strip's or board's first button pressed, or
+// a drag across the middle of a picture (a zone, a region, a name's place).
+inline void drawArea(QWidget *area)
+{
+    if (auto *strip = qobject_cast<RecScheduleBox *>(area)) {
+        if (strip->buttonCount() > 0) {
+            QTest::mousePress(strip->button(0), Qt::LeftButton);
+            QTest::mouseRelease(strip->button(0), Qt::LeftButton);
+        }
+        return;
+    }
+    const QPoint from(area->width() / 4, area->height() / 4);
+    const QPoint to(area->width() * 3 / 5, area->height() * 3 / 5);
+    WidgetMouse::mouse(area, QEvent::MouseButtonPress, from);
+    WidgetMouse::mouse(area, QEvent::MouseMove, (from + to) / 2);
+    WidgetMouse::mouse(area, QEvent::MouseMove, to);
+    WidgetMouse::mouse(area, QEvent::MouseButtonRelease, to);
+}
+
 // Why an input offers the sweep nothing to change to (empty: it does).
 inline QString unchangeable(const RecordEdits::Binding &b)
 {
     QWidget *input = b.input;
+    if (b.kind == RecordEdits::Kind::Area) {
+        auto *strip = qobject_cast<RecScheduleBox *>(input);
+        if ((strip && strip->buttonCount() == 0) || input->width() < 8 || input->height() < 8)
+            return QStringLiteral("a drawn area with nothing to draw on");
+        return QString();
+    }
     if (auto *combo = qobject_cast<QComboBox *>(input)) {
         const int entries = combo->count() - (FormKit::showsOtherValue(combo) ? 1 : 0);
         if (entries < 1 || (entries < 2 && !FormKit::showsOtherValue(combo)))
@@ -181,7 +209,9 @@ inline Change changeInput(const RecordEdits::Binding &b, const RecordEdits &edit
     Change c;
     QWidget *input = b.input;
     c.input = input;
-    if (auto *box = qobject_cast<QCheckBox *>(input)) {
+    if (b.kind == RecordEdits::Kind::Area) {
+        drawArea(input);
+    } else if (auto *box = qobject_cast<QCheckBox *>(input)) {
         clickBox(box);
     } else if (auto *group = qobject_cast<QGroupBox *>(input)) {
         clickGroup(group);

@@ -86,9 +86,11 @@ inline const QList<Rule> &table()
          "sensor-alarm page: the all box ticks or clears every channel box"},
         {16, 518, F{12, 4}, 518, Scope::SameRecord, F{40, 4}, Check::Shown,
          "sensor-alarm page: the all box ticks or clears every channel box past 32"},
-        // The camera's audio page: a codec refills the sample rates.
+        // The camera's audio page (voice control): a codec picked refills the rate list and
+        // resets the rate to the codec's own (the first rate for G726, 64k for the others),
+        // which the page counts as the operator's change with the codec.
         {37, 581, F{7, 1}, 581, Scope::Header, F{9, 1}, Check::Shown,
-         "audio page: a codec refills the sample-rate list"},
+         "audio page: a codec picked resets the rate to the codec's own, its list refilled"},
         // The SNMP page: the last version switched off takes the traps box off with it.
         {40, 584, F{4, 1}, 584, Scope::Header, F{37, 1}, Check::Shown,
          "SNMP page: with both versions off the traps box is cleared and hidden"},

@@ -2,6 +2,8 @@
 #include "KVDevice.h"
 #include "PageProtocol.h"
 
+#include <QComboBox>
+#include <QSet>
 #include <QtTest>
 
 using namespace ConfigTestEnv;
@@ -51,6 +53,10 @@ private slots:
     void failedSaveKeepsTheEdit();
     // Save all, the device refusing: the image page's scene list keeps its edit.
     void failedSaveAllKeepsTheEdit();
+    // The records as shipped but for one list's byte the list has no entry for, one list at a
+    // time: every other list of the page picked alone, the Save fails and is made again.
+    void failedSaveBesideAnUnlistedByte_data();
+    void failedSaveBesideAnUnlistedByte();
 
 private:
     QList<SaveProbeTarget> targetsOf(ParamDlg *page) const;
@@ -74,12 +80,24 @@ private:
     // Probes, and those that lost the edit, by SaveFailure.
     int m_probes[2] = {};
     int m_lost[2] = {};
+    // Drawn areas probed alone, and those that lost the edit.
+    int m_areaProbes = 0;
+    int m_areaLost = 0;
+    // Lists picked beside an unlisted byte, and pages losing an edit there, of pages checked.
+    int m_unlistedProbes = 0;
+    int m_unlistedLost = 0;
+    QSet<QString> m_unlistedPages;
+    QSet<QString> m_unlistedLosing;
 };
 
 void tst_FailedSaves::cleanupTestCase()
 {
     qInfo("device refusing: %d probes, %d lost the edit", m_probes[0], m_lost[0]);
     qInfo("device dropping and returning: %d probes, %d lost the edit", m_probes[1], m_lost[1]);
+    qInfo("drawn areas alone: %d probes, %d lost the edit", m_areaProbes, m_areaLost);
+    qInfo("lists beside an unlisted byte: %d probes, %d lost the edit; pages losing an edit: "
+          "%d of %d", m_unlistedProbes, m_unlistedLost, int(m_unlistedLosing.size()),
+          int(m_unlistedPages.size()));
     m_fleet.fixture.stop();
 }
 
@@ -100,8 +118,7 @@ QList<SaveProbeTarget> tst_FailedSaves::targetsOf(ParamDlg *page) const
     QList<SaveProbeTarget> targets;
     for (ParamDlg *owner : pagesOf(page)) {
         for (const RecordEdits::Binding &b : owner->edits().bindings()) {
-            if (b.input && b.kind != RecordEdits::Kind::Area
-                && !deviceOwned(b.paramId, b.fields.value(0).offset)
+            if (b.input && !deviceOwned(b.paramId, b.fields.value(0).offset)
                 && reachable(b.input, page) && unchangeable(b).isEmpty())
                 targets.append({owner, b.input});
         }
@@ -235,8 +252,11 @@ bool tst_FailedSaves::probe(int index, const QList<SaveProbeTarget> &targets,
         faults << QStringLiteral("the next Save wrote ")
                       + wrong.mid(0, 3).join(QStringLiteral(", "));
     ++m_probes[int(failure)];
+    const bool area = targets.size() == 1 && b->kind == RecordEdits::Kind::Area;
+    m_areaProbes += area ? 1 : 0;
     if (!faults.isEmpty()) {
         ++m_lost[int(failure)];
+        m_areaLost += area ? 1 : 0;
         *problems << at + QStringLiteral(": ") + faults.join(QStringLiteral("; "));
     }
     return true;
@@ -328,6 +348,87 @@ void tst_FailedSaves::failedSaveAllKeepsTheEdit()
     QCOMPARE(int(quint8(record.at(SceneByte))), next);
     m_fleet.fixture.dialog.reset();
     m_frame = nullptr;
+}
+
+void tst_FailedSaves::failedSaveBesideAnUnlistedByte_data()
+{
+    QTest::addColumn<QString>("device");
+    for (const QString &name : std::as_const(m_fleet.devices))
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void tst_FailedSaves::failedSaveBesideAnUnlistedByte()
+{
+    QFETCH(QString, device);
+    m_device = device;
+    Records shipped;
+    QVERIFY(m_fleet.prepare(device, -1, &shipped, &m_shipped));
+    m_frame = m_fleet.fixture.open(device);
+    QStringList problems;
+    int unlisted = 0;
+    for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
+        ParamDlg *page = ConfigPageFixture::openSavablePage(m_frame, index);
+        if (!page)
+            continue;
+        m_enabledAtFirst = enabledPagesOf(page);
+        // The lists of the page, as it first shows.
+        QList<SaveProbeTarget> lists;
+        for (const SaveProbeTarget &t : targetsOf(page)) {
+            if (qobject_cast<QComboBox *>(t.input.data()))
+                lists << t;
+        }
+        for (const SaveProbeTarget &l : std::as_const(lists)) {
+            const RecordEdits::Binding *lb = l.binding();
+            if (!lb || !shipped.contains(lb->paramId) || isOrderRecord(lb->paramId))
+                continue;
+            // The list's first byte holds a value none of its entries stands for.
+            m_stored = shipped;
+            KVSimParamImage &image = m_stored[lb->paramId];
+            const int at = lb->fields.value(0).offset;
+            QList<QByteArray *> records;
+            if (lb->item == RecordEdits::Header)
+                records << &image.header;
+            else
+                for (QByteArray &item : image.items)
+                    records << &item;
+            for (QByteArray *r : std::as_const(records)) {
+                if (at >= 4 && at < r->size())
+                    (*r)[at] = char(0x7F);
+            }
+            resetPage();
+            auto *combo = qobject_cast<QComboBox *>(l.input.data());
+            if (!combo || !reachable(combo, page) || !FormKit::showsOtherValue(combo))
+                continue;
+            ++unlisted;
+            const QString pageName = QStringLiteral("%1 page %2").arg(device).arg(index);
+            m_unlistedPages << pageName;
+            // Every other list of the page picked alone (as it shows beside the unlisted one).
+            for (const SaveProbeTarget &t : targetsOf(page)) {
+                if (t.input == l.input || !qobject_cast<QComboBox *>(t.input.data()))
+                    continue;
+                const int lost = m_lost[0];
+                QStringList found;
+                if (!probe(index, {t}, SaveFailure::Refused, &found))
+                    continue;
+                ++m_unlistedProbes;
+                if (m_lost[0] != lost) {
+                    ++m_unlistedLost;
+                    m_unlistedLosing << pageName;
+                    for (const QString &f : std::as_const(found))
+                        problems << QStringLiteral("byte %1 of param %2 unlisted: %3").arg(at)
+                                        .arg(lb->paramId).arg(f);
+                }
+            }
+        }
+        m_stored = shipped;
+        resetPage();
+    }
+    m_fleet.fixture.dialog.reset();
+    m_frame = nullptr;
+    qInfo("%s: %d lists shown holding an unlisted byte", qPrintable(device), unlisted);
+    for (const QString &p : std::as_const(problems))
+        qInfo("%s", qPrintable(p));
+    QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 faults").arg(problems.size())));
 }
 
 QTEST_MAIN(tst_FailedSaves)

@@ -5,6 +5,7 @@
 #include "LanguageTable.h"
 #include "FieldHint.h"
 #include "FormKit.h"
+#include "KeptEdits.h"
 #include "LineEdit.h"
 #include "PageCatalogue.h"
 #include "PageProtocol.h"
@@ -80,6 +81,7 @@ private slots:
     void recordFields();
     void inputSetBackSendsWhatWasRead();
     void inputBoundAnewTellsNoSetBack();
+    void keptListEntryFollowsItsValue();
     void recordTexts_data();
     void recordTexts();
     void catalogueMenus_data();
@@ -135,6 +137,54 @@ void tst_PageProtocol::recordFields()
 // A tick byte of 0x7F, a text with no terminator and a number the device holds: each input
 // changed and set back sends its field as read, though the page writes such values otherwise;
 // once the record was read again without the inputs noted, the page's own bytes go.
+namespace {
+// A page of one list, whose entries carry the value they stand for.
+class OneListPage : public ParamDlg
+{
+public:
+    OneListPage()
+    {
+        list = new QComboBox(this);
+        edits().bind(list, 1, RecordEdits::Header, {4, 4}, RecordEdits::Kind::List);
+    }
+    int queryParam() override { return 0; }
+    int queryDefaultParam() override { return 0; }
+    int setParam() override { return 0; }
+    void fill(const QList<QPair<QString, int>> &entries)
+    {
+        list->clear();
+        for (const auto &e : entries)
+            list->addItem(e.first, e.second);
+    }
+    QComboBox *list = nullptr;
+};
+} // namespace
+
+// A failed Save puts a list's edit back by the value it stands for, wherever the page's list
+// filled anew puts it; a list that offers it no more keeps what it shows and is named.
+void tst_PageProtocol::keptListEntryFollowsItsValue()
+{
+    OneListPage page;
+    page.fill({{QStringLiteral("16"), 16}, {QStringLiteral("32"), 32}, {QStringLiteral("48"), 48}});
+    page.list->setCurrentIndex(1);
+    const KeptEdits kept(&page);
+    // Filled anew with other words and places: the entry of the value 32 is taken again.
+    page.fill({{QStringLiteral("768"), 768}, {QStringLiteral("32 kbps"), 32}});
+    page.list->setCurrentIndex(0);
+    QList<QPair<QPointer<QWidget>, QString>> lost;
+    kept.putBack(&lost);
+    QCOMPARE(page.list->currentIndex(), 1);
+    QVERIFY(lost.isEmpty());
+    // Filled anew without it: never a blank list, and the input is named with the entry.
+    page.fill({{QStringLiteral("768"), 768}, {QStringLiteral("1024"), 1024}});
+    page.list->setCurrentIndex(1);
+    kept.putBack(&lost);
+    QCOMPARE(page.list->currentIndex(), 1);
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(lost.first().first.data(), page.list);
+    QCOMPARE(lost.first().second, QStringLiteral("32"));
+}
+
 void tst_PageProtocol::inputSetBackSendsWhatWasRead()
 {
     QCheckBox box;

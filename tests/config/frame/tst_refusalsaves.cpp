@@ -3,6 +3,8 @@
 #include "RecordEdits.h"
 #include "RecordSweep.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QValidator>
@@ -120,6 +122,36 @@ bool refusalNamesLabel(const QWidget *page, const QString &refusal)
     return false;
 }
 
+// Another input of the page the operator can change by a pick or a click (not a number: the
+// page's numbers all hold values out of range).
+QWidget *refusalOtherInput(ParamDlg *page, const QWidget *number)
+{
+    for (ParamDlg *owner : refusalPagesOf(page)) {
+        for (const RecordEdits::Binding &b : owner->edits().bindings()) {
+            if (b.input == number || !refusalReachable(b.input, page)
+                || deviceOwned(b.paramId, b.fields.value(0).offset))
+                continue;
+            if (auto *combo = qobject_cast<QComboBox *>(b.input.data()); combo
+                && combo->count() - (FormKit::showsOtherValue(combo) ? 1 : 0) > 1)
+                return combo;
+            if (qobject_cast<QCheckBox *>(b.input.data()))
+                return b.input;
+        }
+    }
+    return nullptr;
+}
+
+void refusalChange(QWidget *input)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(input)) {
+        const int entries = combo->count() - (FormKit::showsOtherValue(combo) ? 1 : 0);
+        pickEntry(combo, FormKit::showsOtherValue(combo) ? 0
+                                                         : (combo->currentIndex() + 1) % entries);
+    } else if (auto *box = qobject_cast<QCheckBox *>(input)) {
+        clickBox(box);
+    }
+}
+
 } // namespace
 
 // A device may hold a number outside what a page's input takes (older firmware, another
@@ -177,6 +209,8 @@ void tst_RefusalSaves::refusedOnlyForTheEditedField()
     RemoteSetWidget *frame = m_fleet.fixture.open(device);
     QStringList problems;
     int fields = 0, refusals = 0, pagesFilled = 0;
+    // Numbers typed away and back before another input's Save, and those refused.
+    int typedBack = 0, typedBackRefused = 0;
     for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
         if (!frame->isButtonListed(index))
             continue;
@@ -239,11 +273,32 @@ void tst_RefusalSaves::refusedOnlyForTheEditedField()
                     problems << field + QStringLiteral(", ") + inside + QStringLiteral(": ")
                                     + outcome;
                 reset();
+                // Typed away and back to what the device holds, then another input changed:
+                // the number shows as read, so it stops nothing.
+                const QString held = edit->text();
+                if (QWidget *other = refusalOtherInput(page, b.input)) {
+                    typeInto(edit, inside);
+                    typeInto(edit, held);
+                    refusalChange(other);
+                    m_fleet.fixture.questions.clear();
+                    frame->paramSetSlot();
+                    ++typedBack;
+                    if (frame->statusText().endsWith(kRefusalRangeText)) {
+                        ++typedBackRefused;
+                        problems << field + QStringLiteral(", %1 typed away and back, another "
+                                                           "input changed: refused \"%2\"")
+                                                .arg(held, frame->statusText());
+                    }
+                    reset();
+                }
             }
-            // Outside it, as far as the input lets the operator type: refused, named.
+            // Outside it, as far as the input lets the operator type: refused, named. Not the
+            // value the device holds: typed back, that one shows as read and goes back as it
+            // came.
             QString outside;
-            for (qint64 v : {b.maximum + 1, b.minimum - 1}) {
-                if (refusalTypeable(edit, QString::number(v))) {
+            for (qint64 v : {b.maximum + 1, b.minimum - 1, b.maximum + 2}) {
+                if (QString::number(v) != edit->text().trimmed()
+                    && refusalTypeable(edit, QString::number(v))) {
                     outside = QString::number(v);
                     break;
                 }
@@ -279,6 +334,8 @@ void tst_RefusalSaves::refusedOnlyForTheEditedField()
         qInfo("%s", qPrintable(problem));
     qInfo("%s: %d pages filled, %d number fields edited, %d refusals", qPrintable(device),
           pagesFilled, fields, refusals);
+    qInfo("%s: %d of %d held numbers typed away and back refused another input's Save",
+          qPrintable(device), typedBackRefused, typedBack);
     QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 problems").arg(problems.size())));
     QVERIFY(fields > 0);
 }

@@ -87,9 +87,12 @@ MobileRecordPage::MobileRecordPage(const Shape &shape, QWidget *parent)
             if (f.kind == Field::Option)
                 bindField(control, quint32(shape.paramId), RecordEdits::Header, field,
                           RecordEdits::Kind::List);
-            else if (f.kind == Field::Text)
+            else if (f.kind == Field::Text) {
                 bindField(control, quint32(shape.paramId), RecordEdits::Header, field,
                           RecordEdits::Kind::Text);
+                // Written to the field's last byte (writeText).
+                edits().setFillsField(control);
+            }
             else
                 // The device's word, shown unsigned; a negative number gives its pattern.
                 bindNumber(control, quint32(shape.paramId), RecordEdits::Header, field,

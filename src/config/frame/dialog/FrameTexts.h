@@ -10,6 +10,9 @@ namespace FrameTexts {
 
 // Save refused because the shown page's settings were not read from the device.
 enum { UnreadPageText = 4340 };
+// After a failed Save: "%1 no longer offers \"%2\": choose it again." (a list the page filled
+// anew without the operator's entry).
+enum { ListLostEntryText = 5030 };
 
 // "<612> <title> <649|650>": Refresh.
 QString refresh(const QString &title, bool ok);

@@ -1,5 +1,7 @@
 #include "RemoteSetWidget.h"
 
+#include "FieldLabel.h"
+
 #include "VexaLog.h"
 
 #include "EnterKey.h"
@@ -776,8 +778,20 @@ int RemoteSetWidget::savePage(ParamDlg *page, const KeptEdits &kept)
     // Only where the device did not take a write: a page that stopped the Save by its own
     // rule (a capacity or date rule) shows what that rule says; -1: the page reported the
     // outcome itself, and what it shows is its own doing.
-    if (result != 0 && result != -1 && RemoteConfig::failedWrites() != failedBefore)
-        kept.putBack();
+    if (result != 0 && result != -1 && RemoteConfig::failedWrites() != failedBefore) {
+        // A list the page filled anew without the operator's entry is named where it stands,
+        // with the entry to choose again: it never shows blank nor drops the edit unsaid.
+        QList<QPair<QPointer<QWidget>, QString>> lost;
+        kept.putBack(&lost);
+        if (!lost.isEmpty() && lost.first().first) {
+            const QString label = FieldLabel::of(lost.first().first);
+            page->refuseInput(lost.first().first,
+                              FrameTexts::saveFailed() + QLatin1Char(' ')
+                                  + getText(FrameTexts::ListLostEntryText)
+                                        .arg(label.isEmpty() ? QStringLiteral("-") : label,
+                                             lost.first().second));
+        }
+    }
     m_saving = false;
     return result;
 }

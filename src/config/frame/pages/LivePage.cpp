@@ -151,6 +151,8 @@ void LivePage::bindInputs()
               m_longNames ? RecordEdits::Field{kLongName, kLongWidth}
                           : RecordEdits::Field{kShortName, kShortWidth},
               Kind::Text);
+    // The name goes to the field's last byte (writeName): the device reads it so.
+    edits().setFillsField(m_pName);
 }
 
 void LivePage::onHeader(const void *data, void *user)

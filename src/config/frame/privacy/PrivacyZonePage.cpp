@@ -140,8 +140,12 @@ QVector<PrivacyZonePage::ZoneShape> PrivacyZonePage::shapes() const
 
 QVector<qint32> PrivacyZonePage::toDevice(const ZoneShape &s, int w, int h)
 {
-    return {qint32(std::trunc(704.0 * s.x / w)), qint32(std::trunc(576.0 * s.y / h)),
-            qint32(std::trunc(704.0 * s.width / w)), qint32(std::trunc(576.0 * s.height / h))};
+    // A zone read from the device and shown comes back to the units it was read in: the
+    // scaling there and back lands a hair below them, which a plain cut would lose a unit to
+    // on every store (a Save that failed, then the next one).
+    const auto units = [](double v) { return qint32(std::trunc(v + 1e-6)); };
+    return {units(704.0 * s.x / w), units(576.0 * s.y / h), units(704.0 * s.width / w),
+            units(576.0 * s.height / h)};
 }
 
 PrivacyZonePage::ZoneShape PrivacyZonePage::toPreview(const QVector<qint32> &d, int w, int h)

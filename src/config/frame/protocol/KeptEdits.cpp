@@ -39,6 +39,7 @@ KeptEdits::Shown KeptEdits::take(QWidget *input)
     } else if (auto *combo = qobject_cast<QComboBox *>(input)) {
         s.index = combo->currentIndex();
         s.text = combo->currentText();
+        s.data = combo->currentData();
     } else if (auto *edit = qobject_cast<QLineEdit *>(input)) {
         s.text = edit->text();
     } else if (auto *time = qobject_cast<QDateTimeEdit *>(input)) {
@@ -57,7 +58,7 @@ bool KeptEdits::same(const Shown &a, const Shown &b)
         && a.number == b.number && a.time == b.time;
 }
 
-void KeptEdits::show(const Shown &s)
+bool KeptEdits::show(const Shown &s)
 {
     QWidget *input = s.input;
     if (auto *button = qobject_cast<QAbstractButton *>(input)) {
@@ -65,11 +66,15 @@ void KeptEdits::show(const Shown &s)
     } else if (auto *group = qobject_cast<QGroupBox *>(input)) {
         group->setChecked(s.checked);
     } else if (auto *combo = qobject_cast<QComboBox *>(input)) {
-        // The entry where it was, or the entry of that text where the page filled the list
-        // anew.
-        const int index = s.index < combo->count() && combo->itemText(s.index) == s.text
+        // The entry where it was, or the entry of that text or of that value where the page
+        // filled the list anew: the edit is its value, not its place in a list.
+        int index = s.index < combo->count() && combo->itemText(s.index) == s.text
             ? s.index
             : combo->findText(s.text);
+        if (index < 0 && s.data.isValid())
+            index = combo->findData(s.data);
+        if (s.index >= 0 && index < 0)
+            return false;
         combo->setCurrentIndex(s.index < 0 ? -1 : index);
     } else if (auto *edit = qobject_cast<QLineEdit *>(input)) {
         edit->setText(s.text);
@@ -80,10 +85,12 @@ void KeptEdits::show(const Shown &s)
     } else if (auto *slider = qobject_cast<QAbstractSlider *>(input)) {
         slider->setValue(int(s.number));
     }
+    return true;
 }
 
-int KeptEdits::putBack() const
+int KeptEdits::putBack(QList<QPair<QPointer<QWidget>, QString>> *lost) const
 {
+    QSet<const QWidget *> missing;
     QSet<const QWidget *> shown;
     // Set by the program, not the operator: the kit notes no edit of its own here.
     const bool ready = RemoteConfig::pageReady();
@@ -94,9 +101,14 @@ int KeptEdits::putBack() const
         for (int round = 0; round < 3; ++round) {
             bool changed = false;
             for (const Shown &s : kept.inputs) {
-                if (!s.input || same(take(s.input), s))
+                if (!s.input || same(take(s.input), s) || missing.contains(s.input))
                     continue;
-                show(s);
+                if (!show(s)) {
+                    missing.insert(s.input);
+                    if (lost)
+                        lost->append({s.input, s.text});
+                    continue;
+                }
                 changed = true;
                 shown.insert(s.input);
             }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 
 class ParamDlg;
 class QWidget;
@@ -22,8 +23,11 @@ public:
 
     // Inputs the failed Save changed show again what they showed before it (through their
     // own signals, so the page follows them as it follows the operator); the records not
-    // saved since count their changes again. Returns how many inputs were put back.
-    int putBack() const;
+    // saved since count their changes again. Returns how many inputs were put back. A list
+    // the page filled anew takes back its entry by text or by the value it stands for; where
+    // it offers neither, it keeps what the page shows (never a blank list) and the input is
+    // named in `lost` with the text it showed.
+    int putBack(QList<QPair<QPointer<QWidget>, QString>> *lost = nullptr) const;
 
 private:
     struct Shown
@@ -31,6 +35,7 @@ private:
         QPointer<QWidget> input;
         int index = -1;
         QString text;
+        QVariant data;
         bool checked = false;
         qint64 number = 0;
         QDateTime time;
@@ -44,7 +49,8 @@ private:
 
     static Shown take(QWidget *input);
     static bool same(const Shown &a, const Shown &b);
-    static void show(const Shown &s);
+    // False where a list offers the entry no more.
+    static bool show(const Shown &s);
 
     QList<Page> m_pages;
 };

@@ -85,11 +85,25 @@ void RecordEdits::bind(QWidget *input, quint32 paramId, int item, const QList<Fi
         if (existing.input == input) {
             b.textLimit = existing.textLimit;
             b.lengthLimit = existing.lengthLimit;
+            b.fillsField = existing.fillsField;
             existing = b;
             return;
         }
     }
     m_bindings.append(b);
+    // A text the page puts in (another item's, a new read's) brings the limit that goes with
+    // it; the operator's typing stays within the limit it found.
+    if (auto *line = qobject_cast<QLineEdit *>(input)) {
+        const std::weak_ptr<char> alive = m_alive;
+        QObject::connect(line, &QLineEdit::textChanged, line, [this, alive, line] {
+            if (alive.expired())
+                return;
+            for (Binding &bound : m_bindings) {
+                if (bound.input == line)
+                    fitTextLimit(bound);
+            }
+        });
+    }
 }
 
 void RecordEdits::setRange(QWidget *input, qint64 minimum, qint64 maximum)
@@ -98,6 +112,16 @@ void RecordEdits::setRange(QWidget *input, qint64 minimum, qint64 maximum)
         if (b.input == input) {
             b.minimum = minimum;
             b.maximum = maximum;
+        }
+    }
+}
+
+void RecordEdits::setFillsField(QWidget *input)
+{
+    for (Binding &b : m_bindings) {
+        if (b.input == input) {
+            b.fillsField = true;
+            fitTextLimit(b);
         }
     }
 }
@@ -170,47 +194,71 @@ void RecordEdits::showItem(quint32 paramId, int item)
 void RecordEdits::fitTextLimits(quint32 paramId)
 {
     for (Binding &b : m_bindings) {
-        auto *line = qobject_cast<QLineEdit *>(b.input.data());
-        if (!line || b.paramId != paramId || b.fields.size() != 1
-            || (b.kind != Kind::Text && b.kind != Kind::Number))
-            continue;
-        auto *kit = qobject_cast<LineEdit *>(line);
-        if (b.lengthLimit < 0) {
-            b.lengthLimit = line->maxLength();
-            b.textLimit = kit ? kit->byteLimit() : -1;
-        }
-        int length = b.lengthLimit;
-        int bytes = b.textLimit;
-        const Field f = b.fields.first();
-        const QByteArray read = readBytes(paramId, resolvedItem(b));
-        const bool inRecord = f.offset >= 0 && f.offset + f.width <= read.size();
-        bool full = false;
-        if (b.kind == Kind::Text && inRecord) {
-            // An input held to the field less its terminator takes the whole field while the
-            // record shown fills it to its end (the device sent it without a terminator); a
-            // shorter limit is the page's for new text.
-            full = !read.mid(f.offset, f.width).contains('\0');
-            const auto limit = [&f, full](int own) { return own == f.width - 1 && full ? f.width
-                                                                                     : own; };
-            length = limit(length);
-            bytes = limit(bytes);
-            // What the field holds as read can be typed back whole, whatever the page's limit
-            // for new text: an input cut at it would write the text cut.
-            const QString held = ByteRecord::fromBytes(read).text(f.offset, f.width);
-            length = qMax(length, int(held.size()));
-            if (bytes >= 0)
-                bytes = qMax(bytes, int(held.toUtf8().size()));
-        }
-        // A shorter limit would cut what the input shows now.
-        line->setMaxLength(qMax(length, int(line->text().size())));
-        if (kit)
-            kit->setByteLimit(bytes);
-        // A page that filled the input before the read was handed over showed it cut.
+        if (b.paramId == paramId)
+            fitTextLimit(b, true);
+    }
+}
+
+QString RecordEdits::heldText(const Binding &b) const
+{
+    // A line's note is "t:" + its text + "|" + the fields it edited then.
+    const QString noted = m_shownAsRead.value(qMakePair(b.input.data(), resolvedItem(b)));
+    const int bar = int(noted.lastIndexOf(QLatin1Char('|')));
+    if (!noted.startsWith(QLatin1String("t:")) || bar < 2)
+        return QString();
+    return noted.mid(2, bar - 2);
+}
+
+void RecordEdits::fitTextLimit(Binding &b, bool afterRead)
+{
+    auto *line = qobject_cast<QLineEdit *>(b.input.data());
+    // A read-only input shows what the page or the device puts there, whole (an answer the
+    // page checks against its field before it saves).
+    if (!line || line->isReadOnly() || b.fields.size() != 1
+        || (b.kind != Kind::Text && b.kind != Kind::Number))
+        return;
+    auto *kit = qobject_cast<LineEdit *>(line);
+    const QByteArray read = readBytes(b.paramId, resolvedItem(b));
+    // The page's own limits are what it set before its first read.
+    if (b.lengthLimit < 0 && read.isEmpty())
+        return;
+    if (b.lengthLimit < 0) {
+        b.lengthLimit = line->maxLength();
+        b.textLimit = kit ? kit->byteLimit() : -1;
+    }
+    int length = b.lengthLimit;
+    int bytes = b.textLimit;
+    const Field f = b.fields.first();
+    const bool inRecord = f.offset >= 0 && f.offset + f.width <= read.size();
+    QString held = heldText(b);
+    bool full = false;
+    if (b.kind == Kind::Text && inRecord) {
+        // New text leaves room for the terminator the record keeps: what the input takes is
+        // what a Save writes, whole.
+        const int room = b.fillsField ? f.width : f.width - 1;
+        length = qMin(length, room);
+        if (bytes >= 0)
+            bytes = qMin(bytes, room);
+        // What the field holds as read (all of it where the device filled it to its end) can
+        // be typed back whole.
         const QString whole = ByteRecord::fromBytes(read).text(f.offset, f.width);
-        if (full && line->text() != whole && whole.startsWith(line->text())) {
-            const QSignalBlocker blocker(line);
-            line->setText(whole);
-        }
+        full = !read.mid(f.offset, f.width).contains('\0');
+        if (whole.size() > held.size())
+            held = whole;
+    }
+    length = qMax(length, int(held.size()));
+    if (bytes >= 0)
+        bytes = qMax(bytes, int(held.toUtf8().size()));
+    // Never shorter than what the input shows now: the page may still store it (its last
+    // item's text, before it shows the next one's); the text it puts in next refits.
+    line->setMaxLength(qMax(length, int(line->text().size())));
+    if (kit)
+        kit->setByteLimit(bytes);
+    // A page that filled the input before the read was handed over showed it cut.
+    const QString whole = ByteRecord::fromBytes(read).text(f.offset, f.width);
+    if (afterRead && full && line->text() != whole && whole.startsWith(line->text())) {
+        const QSignalBlocker blocker(line);
+        line->setText(whole);
     }
 }
 
@@ -276,17 +324,14 @@ void RecordEdits::noteShown()
     for (const Binding &b : std::as_const(m_bindings)) {
         if (!b.input || b.kind == Kind::Area)
             continue;
-        // What an input shows as read can be typed back (a number past the digits the page
-        // takes, a text past its bytes): set back, it goes out as read.
-        if (auto *line = qobject_cast<QLineEdit *>(b.input.data())) {
-            line->setMaxLength(qMax(line->maxLength(), int(line->text().size())));
-            if (auto *kit = qobject_cast<LineEdit *>(line))
-                kit->setByteLimit(qMax(kit->byteLimit(), int(line->text().toUtf8().size())));
-        }
         const QString shown = notedValue(b);
         if (!shown.isNull())
             m_shownAsRead.insert(qMakePair(b.input.data(), resolvedItem(b)), shown);
     }
+    // What an input shows as read can be typed back (a number past the digits the page
+    // takes, a text past its bytes): set back, it goes out as read.
+    for (Binding &b : m_bindings)
+        fitTextLimit(b);
 }
 
 bool RecordEdits::setBack(quint32 paramId, int item, const Field &field) const
@@ -444,7 +489,9 @@ bool RecordEdits::showsAsRead(const QWidget *input) const
 QWidget *RecordEdits::firstInvalidNumber(QString *message) const
 {
     for (const Binding &b : m_bindings) {
-        if (b.kind != Kind::Number || !b.input || !bindingEdited(b))
+        // A number typed back to what it showed as read is no edit, whatever was typed in
+        // between: the device's value goes back as it came.
+        if (b.kind != Kind::Number || !b.input || !bindingEdited(b) || showsAsRead(b.input))
             continue;
         QString text;
         if (auto *edit = qobject_cast<QLineEdit *>(b.input.data()))

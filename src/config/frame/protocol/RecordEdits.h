@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 // What a page read from its device, which field of those records each of its inputs edits,
 // and which fields the operator changed since the read. A Save sends the read bytes with only
 // the changed fields taken, whole, from the page's own copy: a value the page cannot show (a
@@ -52,11 +54,12 @@ public:
         qint64 minimum = 0;
         qint64 maximum = 0;
         // A text input's own limits (the kit's bytes, the line's characters), taken when the
-        // first record is read; one of the field's width less its terminator is raised to the
-        // width while the record shown fills the field to its end (the device sent it without
-        // a terminator), and the input shows all of it.
+        // first record is read: the page's limits for new text (see fitTextLimit).
         int textLimit = -1;
         int lengthLimit = -1;
+        // The page writes the text to the field's last byte, without a terminator (the
+        // device reads it so): new text may fill the field.
+        bool fillsField = false;
     };
 
     // The input edits the field(s) of the record. A Number's range defaults to what the
@@ -64,6 +67,8 @@ public:
     void bind(QWidget *input, quint32 paramId, int item, Field field, Kind kind);
     void bind(QWidget *input, quint32 paramId, int item, const QList<Field> &fields, Kind kind);
     void setRange(QWidget *input, qint64 minimum, qint64 maximum);
+    // A text the page writes to the field's last byte, without a terminator.
+    void setFillsField(QWidget *input);
     const QList<Binding> &bindings() const { return m_bindings; }
     // An input that chooses what the page shows (a channel, an alarm input, a tab of
     // settings) rather than a value of a record.
@@ -156,8 +161,18 @@ private:
 
     int resolvedItem(const Binding &b) const;
     bool bindingEdited(const Binding &b) const;
-    // Text inputs of the parameter take as many bytes as the record they show holds.
+    // What a text or number input lets the operator type: the page's own limit for new text,
+    // held inside the field with room for the terminator its record keeps, and raised only to
+    // what the item shown now holds as read (a text the device sent longer, or filling the
+    // field to its end; a number past the page's digits), so that it can be typed back and
+    // goes out as read. Run whenever the item shown, its record or the input's text changes,
+    // so a longer text of another item or of an earlier read never stays with the input.
+    // `afterRead`: a record was just handed over (or another item shown), and an input the
+    // page filled before, cut at its limit, shows the field whole.
     void fitTextLimits(quint32 paramId);
+    void fitTextLimit(Binding &b, bool afterRead = false);
+    // What the input showed as read in the item it shows now, as typed (null: not noted).
+    QString heldText(const Binding &b) const;
     // Whether the field's inputs, where the item is shown, all show what they showed as read.
     bool setBack(quint32 paramId, int item, const Field &field) const;
 
@@ -168,6 +183,8 @@ private:
     QHash<quint32, int> m_shownItems;
     // What an input showed as read, by the item it showed.
     QHash<QPair<const QWidget *, int>, QString> m_shownAsRead;
+    // Lives as long as this object: the inputs' text signals check it before refitting.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
 
 public:
     struct Unsaved

@@ -238,6 +238,8 @@ void NewNVRLivePage::initControls()
                            static_cast<QWidget *>(m_pSliderValue)})
             w->show();
         m_pName->setMaxLength(32);
+        // A camera keeps 32 bytes of name: as many as the operator may type, in any script.
+        m_pName->setByteLimit(32);
         bindField(m_pSlider, ParamId, RecordEdits::ShownItem, transparencyField(),
                   RecordEdits::Kind::Level);
     }

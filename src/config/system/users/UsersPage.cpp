@@ -220,6 +220,9 @@ void UsersPage::bindFields()
     bindField(m_pPassword, ParamId, shown, {longForm ? 80 : 8, longForm ? 32 : 8}, Kind::Text);
     bindField(m_pConfirm, ParamId, shown, {longForm ? 112 : 16, longForm ? 32 : 8},
               Kind::Text);
+    // A password fills its field to the last byte (UserRecord::setPassword).
+    edits().setFillsField(m_pPassword);
+    edits().setFillsField(m_pConfirm);
     for (CheckBox *box : m_pRights)
         bindField(box, ParamId, shown, {Rights, 4}, Kind::Flag);
     bindField(m_pPreviewRight, ParamId, shown, {rightOffset(Preview), 1}, Kind::Flag);

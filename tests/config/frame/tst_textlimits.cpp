@@ -1,0 +1,344 @@
+#include "ByteRecord.h"
+#include "CloudEmailPage.h"
+#include "CloudStoragePage.h"
+#include "InputSweep.h"
+#include "PageProtocol.h"
+
+#include <QtTest>
+
+using namespace ConfigTestEnv;
+using namespace RecordSweep;
+using namespace InputSweep;
+
+namespace {
+
+// A text field a page binds: its record and offsets, and whether it follows a chosen item.
+struct TextField
+{
+    int page = -1;
+    quint32 paramId = 0;
+    int item = RecordEdits::Header;
+    RecordEdits::Field field;
+
+    QString name() const
+    {
+        return QStringLiteral("page %1 text (param %2 at %3, %4 bytes%5)").arg(page)
+            .arg(paramId).arg(field.offset).arg(field.width)
+            .arg(item == RecordEdits::ShownItem ? QStringLiteral(", by item") : QString());
+    }
+};
+
+// The records of the field: the header, one item, or every item for a chosen item's field.
+QList<QByteArray *> recordsOf(KVSimParamImage &image, const TextField &t)
+{
+    QList<QByteArray *> list;
+    if (t.item == RecordEdits::Header)
+        list << &image.header;
+    else if (t.item == RecordEdits::ShownItem)
+        for (QByteArray &item : image.items)
+            list << &item;
+    else if (t.item >= 0 && t.item < image.items.size())
+        list << &image.items[t.item];
+    return list;
+}
+
+void writeText(QByteArray *record, const RecordEdits::Field &f, const QByteArray &text)
+{
+    if (record->size() < f.offset + f.width)
+        return;
+    for (int k = 0; k < f.width; ++k)
+        (*record)[f.offset + k] = k < text.size() ? text[k] : '\0';
+}
+
+// A short text, and one that fills the field to its end (sent without a terminator).
+const QByteArray kShort = QByteArrayLiteral("s");
+
+QByteArray longText(const RecordEdits::Field &f)
+{
+    return QByteArray(f.width, 'L');
+}
+
+// Every field of the list holds `text` on every record (or `first` on the header and the
+// first item, where it is given).
+void writeFields(Records *records, const QList<TextField> &fields, const QByteArray &text,
+                 const QList<TextField> &longOnFirst = {})
+{
+    for (const TextField &t : fields) {
+        if (!records->contains(t.paramId))
+            continue;
+        for (QByteArray *r : recordsOf((*records)[t.paramId], t))
+            writeText(r, t.field, text);
+    }
+    for (const TextField &t : longOnFirst) {
+        if (!records->contains(t.paramId))
+            continue;
+        const QList<QByteArray *> list = recordsOf((*records)[t.paramId], t);
+        if (!list.isEmpty())
+            writeText(list.first(), t.field, longText(t.field));
+    }
+}
+
+// How many characters the operator gets into the input typing far past any limit.
+int typedLength(QLineEdit *edit, const RecordEdits &edits)
+{
+    const QString lot(300, QLatin1Char('x'));
+    typeInto(edit, lot);
+    if (auto *twin = qobject_cast<QLineEdit *>(edits.twinOf(edit)))
+        typeInto(twin, lot);
+    return int(edit->text().size());
+}
+
+} // namespace
+
+// Every text input of every page of every default-fleet device, against what the page's own
+// limit for new text is (as the page shows the device holding short texts): the operator
+// types no more than that limit where the device holds nothing longer, also on an item shown
+// after one whose text was longer and after a Refresh that read a shorter text; typed to its
+// limit and saved, the device holds exactly the characters the input showed.
+class tst_TextLimits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(m_fleet.start()); }
+    void cleanupTestCase();
+    void init() { m_fleet.fixture.reset(); }
+    void cleanup() { m_fleet.restore(); }
+
+    void typedTextFitsTheShownItemAndGoesOutWhole_data();
+    void typedTextFitsTheShownItemAndGoesOutWhole();
+
+private:
+    QList<TextField> textFields();
+    // The input of the field on the page now, with the page that binds it.
+    QLineEdit *inputOf(ParamDlg *page, const TextField &t, ParamDlg **owner) const;
+    // Shows the item of the field's record through the page's own pickers; false when none
+    // of them shows it.
+    bool showItem(ParamDlg *page, ParamDlg *owner, const TextField &t, int item);
+    void setDevice(const Records &records);
+    // Brings the input on screen where the page hides it at first: one opener (a tab, a box,
+    // an entry, a row, a view switch) at a time; `how` gets the one that did.
+    bool open(ParamDlg *page, QLineEdit *edit, Opening *how);
+    // Refresh, and the input opened again as before.
+    void refresh(ParamDlg *page, const Opening &how);
+
+    RecordSweep::Fleet m_fleet;
+    QString m_device;
+    RemoteSetWidget *m_frame = nullptr;
+    // Inputs over the page's limit, inputs written cut, inputs checked (by the two rules).
+    int m_over = 0;
+    int m_limitChecks = 0;
+    int m_cut = 0;
+    int m_writeChecks = 0;
+};
+
+void tst_TextLimits::cleanupTestCase()
+{
+    qInfo("typed past the page's limit: %d of %d checks", m_over, m_limitChecks);
+    qInfo("typed to the limit and written cut: %d of %d inputs", m_cut, m_writeChecks);
+    m_fleet.fixture.stop();
+}
+
+void tst_TextLimits::typedTextFitsTheShownItemAndGoesOutWhole_data()
+{
+    QTest::addColumn<QString>("device");
+    for (const QString &name : std::as_const(m_fleet.devices))
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+QList<TextField> tst_TextLimits::textFields()
+{
+    QList<TextField> list;
+    for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
+        ParamDlg *page = ConfigPageFixture::openSavablePage(m_frame, index);
+        if (!page)
+            continue;
+        for (ParamDlg *owner : pagesOf(page)) {
+            for (const RecordEdits::Binding &b : owner->edits().bindings()) {
+                auto *edit = qobject_cast<QLineEdit *>(b.input.data());
+                if (!edit || edit->isReadOnly() || b.kind != RecordEdits::Kind::Text
+                    || b.fields.size() != 1 || deviceOwned(b.paramId, b.fields.first().offset)
+                    || isOrderRecord(b.paramId))
+                    continue;
+                list.append({index, b.paramId, b.item, b.fields.first()});
+            }
+        }
+    }
+    return list;
+}
+
+QLineEdit *tst_TextLimits::inputOf(ParamDlg *page, const TextField &t, ParamDlg **owner) const
+{
+    for (ParamDlg *p : pagesOf(page)) {
+        for (const RecordEdits::Binding &b : p->edits().bindings()) {
+            if (b.paramId == t.paramId && b.item == t.item && b.fields.size() == 1
+                && b.fields.first().offset == t.field.offset
+                && b.fields.first().width == t.field.width && b.kind == RecordEdits::Kind::Text) {
+                *owner = p;
+                return qobject_cast<QLineEdit *>(b.input.data());
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool tst_TextLimits::showItem(ParamDlg *page, ParamDlg *owner, const TextField &t, int item)
+{
+    if (owner->edits().shownItem(t.paramId) == item)
+        return true;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!owner->edits().isSelector(w) || !reachable(w, page))
+            continue;
+        int count = 0;
+        if (auto *combo = qobject_cast<QComboBox *>(w))
+            count = combo->count();
+        else if (auto *view = qobject_cast<QAbstractItemView *>(w))
+            count = view->model() ? view->model()->rowCount() : 0;
+        for (int k = 0; k < qMin(count, 8); ++k) {
+            applyOpening({w, k}, page);
+            if (owner->edits().shownItem(t.paramId) == item)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool tst_TextLimits::open(ParamDlg *page, QLineEdit *edit, Opening *how)
+{
+    if (reachable(edit, page))
+        return true;
+    viewSwitches().clear();
+    for (CloudStoragePage *storage : page->findChildren<CloudStoragePage *>()) {
+        if (auto *email = page->findChild<CloudEmailPage *>())
+            viewSwitches().insert(storage->emailButton(), email->backButton());
+    }
+    for (const Opening &o : openingsOf(page, {})) {
+        if (applyOpening(o, page) && reachable(edit, page)) {
+            *how = o;
+            return true;
+        }
+    }
+    return false;
+}
+
+void tst_TextLimits::refresh(ParamDlg *page, const Opening &how)
+{
+    m_frame->brush();
+    if (how.widget)
+        applyOpening(how, page);
+}
+
+void tst_TextLimits::setDevice(const Records &records)
+{
+    KVSimFleet::instance()->editDevice(m_device,
+                                       [&records](KVSimDevice &d) { d.setAllCurrentImages(records); });
+    KVSimFleet::instance()->clearJournal();
+}
+
+void tst_TextLimits::typedTextFitsTheShownItemAndGoesOutWhole()
+{
+    QFETCH(QString, device);
+    m_device = device;
+    Records shipped;
+    QVERIFY(m_fleet.prepare(device, -1, &shipped));
+    // The fields every page binds, then the device holding short texts in all of them, read
+    // by a dialog opened afresh: the limits the pages set for new text.
+    m_frame = m_fleet.fixture.open(device);
+    const QList<TextField> fields = textFields();
+    m_fleet.fixture.dialog.reset();
+    if (fields.isEmpty())
+        QSKIP("no page of this device binds a text input");
+    Records shortTexts = shipped;
+    writeFields(&shortTexts, fields, kShort);
+    setDevice(shortTexts);
+    m_frame = m_fleet.fixture.open(device);
+
+    QStringList problems;
+    int checked = 0;
+    QMap<QString, int> skipped;
+    for (const TextField &t : fields) {
+        ParamDlg *page = ConfigPageFixture::openSavablePage(m_frame, t.page);
+        ParamDlg *owner = nullptr;
+        QLineEdit *edit = page ? inputOf(page, t, &owner) : nullptr;
+        Opening how;
+        if (!edit || !open(page, edit, &how)) {
+            ++skipped[QStringLiteral("not shown on this device")];
+            m_frame->brush();
+            continue;
+        }
+        const QString at = t.name();
+        const int firstItem = t.item == RecordEdits::ShownItem ? 0 : t.item;
+        if (t.item == RecordEdits::ShownItem && !showItem(page, owner, t, 0)) {
+            ++skipped[QStringLiteral("no picker shows the first item")];
+            continue;
+        }
+        ++checked;
+        // The page's limit, typed to its end and saved: the device holds that text whole.
+        const int limit = typedLength(edit, owner->edits());
+        const QString typed = edit->text();
+        const int item = t.item == RecordEdits::ShownItem ? owner->edits().shownItem(t.paramId)
+                                                          : firstItem;
+        m_fleet.fixture.questions.clear();
+        m_frame->paramSetSlot();
+        ++m_writeChecks;
+        const KVSimParamImage after = KVSimFleet::instance()->device(device).currentImage(t.paramId);
+        const QByteArray record = PageRules::recordAt(after, item);
+        const QString held = ByteRecord::fromBytes(record).text(t.field.offset, t.field.width);
+        if (!m_fleet.fixture.questions.isEmpty()) {
+            ++skipped[QStringLiteral("saved texts a page's rule refused")];
+            --m_writeChecks;
+        } else if (held != typed) {
+            ++m_cut;
+            problems << at + QStringLiteral(": %1 characters typed, the device holds %2 (%3)")
+                                 .arg(typed.size()).arg(held.size()).arg(m_frame->statusText());
+        }
+        // A long text on the first item, a short one on the next: shown after the long one,
+        // the short one's input takes no more than the page's limit.
+        Records mixed = shortTexts;
+        writeFields(&mixed, {}, kShort, {t});
+        setDevice(mixed);
+        refresh(page, how);
+        if (t.item == RecordEdits::ShownItem) {
+            if (showItem(page, owner, t, 0) && showItem(page, owner, t, 1)) {
+                ++m_limitChecks;
+                const int length = typedLength(edit, owner->edits());
+                if (length > limit) {
+                    ++m_over;
+                    problems << at + QStringLiteral(": takes %1 characters on the item after "
+                                                    "a %2-byte text (the page's limit %3)")
+                                         .arg(length).arg(t.field.width).arg(limit);
+                }
+            } else {
+                ++skipped[QStringLiteral("items the page cannot show in turn")];
+            }
+        }
+        // The device's text made short again, and a Refresh.
+        setDevice(shortTexts);
+        refresh(page, how);
+        if (t.item != RecordEdits::ShownItem || showItem(page, owner, t, 0)) {
+            ++m_limitChecks;
+            const int length = typedLength(edit, owner->edits());
+            if (length > limit) {
+                ++m_over;
+                problems << at + QStringLiteral(": takes %1 characters after a Refresh read a "
+                                                "short text (the page's limit %2)")
+                                     .arg(length).arg(limit);
+            }
+        }
+        setDevice(shortTexts);
+        m_frame->brush();
+    }
+    m_fleet.fixture.dialog.reset();
+    m_frame = nullptr;
+    QStringList reasons;
+    for (auto it = skipped.cbegin(); it != skipped.cend(); ++it)
+        reasons << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
+    qInfo("%s: %d text inputs bound, %d checked; not checked: %s", qPrintable(device),
+          int(fields.size()), checked, qPrintable(reasons.join(QStringLiteral(", "))));
+    for (const QString &p : std::as_const(problems))
+        qInfo("%s", qPrintable(p));
+    QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 faults").arg(problems.size())));
+}
+
+QTEST_MAIN(tst_TextLimits)
+#include "tst_textlimits.moc"
