@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
 struct AVFormatContext;
 struct AVIOContext;
 
@@ -44,6 +47,9 @@ public:
     // file could not be completed (write error, full disk).
     bool close();
     bool failed() const { return m_failed; }
+    // The system's error number of the write or sync the drive refused (EROFS, ENOSPC, EFBIG,
+    // EIO, ...), 0 when none was refused.
+    int error() const { return m_error; }
 
     bool isOpen() const { return m_fd >= 0; }
     QString path() const { return m_path; }
@@ -65,6 +71,9 @@ private:
     AVIOContext* m_io = nullptr;
     bool m_headerWritten = false;
     bool m_failed = false;
+    int m_error = 0;
+    // A sync runs beside the stream: what it was refused is taken up by the next write.
+    std::shared_ptr<std::atomic<int>> m_syncError = std::make_shared<std::atomic<int>>(0);
     qint64 m_firstUs = 0;
     qint64 m_lastUs = 0;
     qint64 m_frames = 0;

@@ -375,6 +375,8 @@ private slots:
             {KVSystemLog::DeviceRefused, QStringLiteral("Yard NVR"), 5},
             {KVSystemLog::RetentionSkipped, QStringLiteral("later > sooner"), -1},
             {KVSystemLog::LocalRecordingResumed, {}, -1},
+            {KVSystemLog::SaveDriveRefused, QStringLiteral("/media/rec (Read-only file system)"),
+             -1},
         };
         for (const Row &r : rows) {
             if (r.code == KVSystemLog::DeviceRefused)
