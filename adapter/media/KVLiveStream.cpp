@@ -179,8 +179,10 @@ void KVLiveStream::endRefusedFile(std::function<void()>* after)
     m_writer->close();
     const int error = m_writer->error() != 0 ? m_writer->error() : EIO;
     m_cutDone = true;
-    m_cutFirstUs = m_writer->frames() ? m_writer->firstUs() : 0;
-    m_cutLastUs = m_writer->frames() ? m_writer->lastUs() : 0;
+    // The times of what the file holds whole: none when not even its first second got out.
+    const qint64 kept = m_writer->frames() ? m_writer->keptLastUs() : 0;
+    m_cutFirstUs = kept ? m_writer->firstUs() : 0;
+    m_cutLastUs = kept;
     m_writer.reset();
     m_cutPending = false;
     m_switchPath.clear();

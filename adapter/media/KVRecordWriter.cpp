@@ -73,7 +73,7 @@ bool KVRecordWriter::open(const QString& path, const Video& video, Container con
     m_failed = false;
     m_error = 0;
     m_syncError = std::make_shared<std::atomic<int>>(0);
-    m_firstUs = m_lastUs = m_frames = m_bytes = 0;
+    m_firstUs = m_lastUs = m_flushedLastUs = m_frames = m_bytes = 0;
     return true;
 }
 
@@ -137,6 +137,7 @@ bool KVRecordWriter::write(const KVMediaPacket& packet)
             m_failed = true;
             return false;
         }
+        m_flushedLastUs = m_lastUs;
         syncToDisk();
     }
     if (packet.deviceUs < m_lastUs && m_frames > 0)

@@ -55,6 +55,9 @@ public:
     QString path() const { return m_path; }
     qint64 firstUs() const { return m_firstUs; }
     qint64 lastUs() const { return m_lastUs; }
+    // The last frame known to be in the file: after a refused write, the end of what was
+    // pushed out whole (the frames before the last key frame flushed), else lastUs().
+    qint64 keptLastUs() const { return m_failed ? m_flushedLastUs : m_lastUs; }
     qint64 frames() const { return m_frames; }
     qint64 bytes() const { return m_bytes; }
 
@@ -76,6 +79,7 @@ private:
     std::shared_ptr<std::atomic<int>> m_syncError = std::make_shared<std::atomic<int>>(0);
     qint64 m_firstUs = 0;
     qint64 m_lastUs = 0;
+    qint64 m_flushedLastUs = 0;
     qint64 m_frames = 0;
     qint64 m_bytes = 0;
 };
