@@ -595,6 +595,8 @@ bool KVTreeModel::remeasure(int row, qint64 *freeMB)
         const auto at = m_probedAt.constFind(path);
         probe = at == m_probedAt.cend() || now - at.value() >= kProbeMs || now < at.value();
         wasWritable = row < m_savePathInfos.size() && m_savePathInfos.at(row).writable;
+        // A drive the operator excluded is not written to, not even to judge it.
+        probe = probe && row < m_savePathInfos.size() && m_savePathInfos.at(row).flag != 2;
     }
     // Between two real writes the last judgement holds while the folder is there.
     int error = 0;
