@@ -21,7 +21,8 @@ public:
         RgbImage = 1009,          // QRGBImageEvent
         RemoteTestResult = 1010,  // low 16 bits of code: test id; length: further value
         DualTalk = 1011,          // code 350: talk ended
-        NewRecordFile = 1012,     // user: the recorder's preview object
+        NewRecordFile = 1012,     // user: the recorder's preview object; code: 0, or the
+                                  // error number of a write the drive refused
         PlaybackNotice = 1016,    // code 306, 307
         DeviceLog = 1017,         // data: DeviceLogResult or null
         FrameDrawn = 1018

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <cerrno>
+
 KVLiveStream::KVLiveStream(const Settings& settings)
     : m_settings(settings), m_windowed(settings.widget != nullptr)
 {
@@ -123,8 +125,10 @@ void KVLiveStream::onPacket(const KVMediaPacket& packet)
                 m_thumbnailPath.clear();
             }
             const qint64 lengthMs = (m_writer->lastUs() - m_writer->firstUs()) / 1000;
-            if (!m_cutPending && ((m_cutBytes > 0 && m_writer->bytes() >= m_cutBytes)
-                                  || (m_cutMs > 0 && lengthMs >= m_cutMs)))
+            if (m_writer->failed())
+                endRefusedFile(&after);
+            else if (!m_cutPending && ((m_cutBytes > 0 && m_writer->bytes() >= m_cutBytes)
+                                       || (m_cutMs > 0 && lengthMs >= m_cutMs)))
                 m_cutPending = true;
         }
     }
@@ -166,6 +170,27 @@ void KVLiveStream::finishCut(std::function<void()>* after)
     m_cutPending = false;
     if (newRecordFile)
         *after = newRecordFile;
+}
+
+// Under m_mutex: the drive refused the file's bytes. The file ends where its last written
+// bytes end (it plays up to there), as a cut does, and the recorder is told why.
+void KVLiveStream::endRefusedFile(std::function<void()>* after)
+{
+    m_writer->close();
+    const int error = m_writer->error() != 0 ? m_writer->error() : EIO;
+    m_cutDone = true;
+    // The times of what the file holds whole: none when not even its first second got out.
+    const qint64 kept = m_writer->frames() ? m_writer->keptLastUs() : 0;
+    m_cutFirstUs = kept ? m_writer->firstUs() : 0;
+    m_cutLastUs = kept;
+    m_writer.reset();
+    m_cutPending = false;
+    m_switchPath.clear();
+    m_thumbnailPath.clear();
+    if (recordRefused) {
+        const std::function<void(int)> tell = recordRefused;
+        *after = [tell, error]() { tell(error); };
+    }
 }
 
 void KVLiveStream::schedule()

@@ -49,6 +49,10 @@ public:
     // a frame was drawn (GUI thread).
     std::function<void()> newRecordFile;
     std::function<void()> frameDrawn;
+    // The drive refused a write of the record file (the system's error number): the file was
+    // ended there, its times kept for stopRecord, and nothing more is written until the next
+    // startRecord. Called without any lock of the stream, once a file.
+    std::function<void(int)> recordRefused;
 
     void start();
     // Waits for the stream's pump and for a decode running now; nothing of the stream runs
@@ -93,6 +97,7 @@ private:
     void schedule();
     void decodeQueued();
     void finishCut(std::function<void()>* after);
+    void endRefusedFile(std::function<void()>* after);
 
     Settings m_settings;
     std::shared_ptr<KVPacketSource> m_source;

@@ -71,7 +71,9 @@ bool KVRecordWriter::open(const QString& path, const Video& video, Container con
     m_video = video;
     m_headerWritten = false;
     m_failed = false;
-    m_firstUs = m_lastUs = m_frames = m_bytes = 0;
+    m_error = 0;
+    m_syncError = std::make_shared<std::atomic<int>>(0);
+    m_firstUs = m_lastUs = m_flushedLastUs = m_frames = m_bytes = 0;
     return true;
 }
 
@@ -114,6 +116,10 @@ bool KVRecordWriter::writeHeader(qint64 firstUs)
 
 bool KVRecordWriter::write(const KVMediaPacket& packet)
 {
+    if (!m_failed && m_syncError->load() != 0) {
+        m_error = m_syncError->load();
+        m_failed = true;
+    }
     if (!m_format || m_failed || packet.kind != KVMediaPacket::Video || packet.data.isEmpty())
         return !m_failed && m_format;
     if (!m_headerWritten) {
@@ -127,6 +133,11 @@ bool KVRecordWriter::write(const KVMediaPacket& packet)
         // A finished second goes to the disk before the next one starts.
         av_write_frame(m_format, nullptr);
         avio_flush(m_io);
+        if (m_io->error < 0) {
+            m_failed = true;
+            return false;
+        }
+        m_flushedLastUs = m_lastUs;
         syncToDisk();
     }
     if (packet.deviceUs < m_lastUs && m_frames > 0)
@@ -169,8 +180,10 @@ bool KVRecordWriter::close()
     avio_context_free(&m_io);
     avformat_free_context(m_format);
     m_format = nullptr;
-    if (m_headerWritten)
-        ::fdatasync(m_fd);
+    if (m_headerWritten && ::fdatasync(m_fd) != 0 && !m_failed) {
+        m_error = errno;
+        m_failed = true;
+    }
     ::close(m_fd);
     m_fd = -1;
     if (!m_headerWritten)
@@ -184,8 +197,13 @@ void KVRecordWriter::syncToDisk()
     const int fd = ::dup(m_fd);
     if (fd < 0)
         return;
-    QThreadPool::globalInstance()->start([fd]() {
-        ::fdatasync(fd);
+    const std::shared_ptr<std::atomic<int>> refused = m_syncError;
+    QThreadPool::globalInstance()->start([fd, refused]() {
+        // A drive that takes the bytes into memory may refuse them only here (EIO, EROFS).
+        if (::fdatasync(fd) != 0 && errno != EINVAL && errno != EINTR) {
+            int none = 0;
+            refused->compare_exchange_strong(none, errno);
+        }
         ::close(fd);
     });
 }
@@ -198,8 +216,12 @@ int KVRecordWriter::writeBytes(void* opaque, uint8_t* data, int size)
         const ssize_t n = ::write(self->m_fd, data + done, size_t(size - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            // The first refusal names the cause: a read-only, full or size-limited drive.
+            if (self->m_error == 0)
+                self->m_error = n < 0 ? errno : EIO;
             return AVERROR(EIO);
+        }
         done += int(n);
     }
     self->m_bytes += size;

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
 struct AVFormatContext;
 struct AVIOContext;
 
@@ -44,11 +47,17 @@ public:
     // file could not be completed (write error, full disk).
     bool close();
     bool failed() const { return m_failed; }
+    // The system's error number of the write or sync the drive refused (EROFS, ENOSPC, EFBIG,
+    // EIO, ...), 0 when none was refused.
+    int error() const { return m_error; }
 
     bool isOpen() const { return m_fd >= 0; }
     QString path() const { return m_path; }
     qint64 firstUs() const { return m_firstUs; }
     qint64 lastUs() const { return m_lastUs; }
+    // The last frame known to be in the file: after a refused write, the end of what was
+    // pushed out whole (the frames before the last key frame flushed), else lastUs().
+    qint64 keptLastUs() const { return m_failed ? m_flushedLastUs : m_lastUs; }
     qint64 frames() const { return m_frames; }
     qint64 bytes() const { return m_bytes; }
 
@@ -65,8 +74,12 @@ private:
     AVIOContext* m_io = nullptr;
     bool m_headerWritten = false;
     bool m_failed = false;
+    int m_error = 0;
+    // A sync runs beside the stream: what it was refused is taken up by the next write.
+    std::shared_ptr<std::atomic<int>> m_syncError = std::make_shared<std::atomic<int>>(0);
     qint64 m_firstUs = 0;
     qint64 m_lastUs = 0;
+    qint64 m_flushedLastUs = 0;
     qint64 m_frames = 0;
     qint64 m_bytes = 0;
 };

@@ -200,6 +200,10 @@ void* KVSimFleet::startPreview(void* h, const PreviewRequest* request,
         live->newRecordFile = [this, token, target, object]() {
             deliver({token}, target, new KVSdkEvent(KVSdkEvent::NewRecordFile, 0, object));
         };
+        // A file the drive refused ends as a cut does; the code names the refusal.
+        live->recordRefused = [this, token, target, object](int error) {
+            deliver({token}, target, new KVSdkEvent(KVSdkEvent::NewRecordFile, error, object));
+        };
         if (target.receiver) {
             const auto pending = s->drawnPending;
             live->frameDrawn = [this, token, target, pending]() {

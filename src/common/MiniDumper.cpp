@@ -366,6 +366,14 @@ void MiniDumper::install(bool verbose, const char *dumpFolder)
         return;
     s_installed = true;
 
+    // A write past the file size limit is a refusal of that write (EFBIG) for the writer to
+    // handle, as a drive's own size limit is; by default the signal would end the client.
+    struct sigaction ignore;
+    std::memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+
     // backtrace() loads its unwinder lazily; load it now rather than inside the handler.
     void *warmup[4];
     ::backtrace(warmup, 4);

@@ -8,8 +8,10 @@
 class MiniDumper
 {
 public:
-    // Installs the handlers for SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT. The report goes
-    // to "<folder>/<base>_YYYY_MM_DD_hh_mm_ss.dmp"; an empty folder means the program folder.
+    // Installs the handlers for SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT, and ignores
+    // SIGXFSZ: a write past the file size limit fails with EFBIG instead of ending the
+    // process. The report goes to "<folder>/<base>_YYYY_MM_DD_hh_mm_ss.dmp"; an empty folder
+    // means the program folder.
     // Calling it again only changes the folder and the verbose flag.
     static void install(bool verbose, const char *dumpFolder = nullptr);
 

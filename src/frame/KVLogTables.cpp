@@ -465,6 +465,7 @@ int systemLogTypeTextId(int code)
     case KVSystemLog::DeviceRefused: return 4943;
     case KVSystemLog::RetentionSkipped: return 4687;
     case KVSystemLog::LocalRecordingResumed: return 4803;
+    case KVSystemLog::SaveDriveRefused: return 4993;
     default: return code >= 1 && code <= 4 ? 1660 + code : 0;
     }
 }

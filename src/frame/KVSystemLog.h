@@ -24,7 +24,8 @@ public:
         DiskSpaceLow = 8,
         DeviceRefused = 9,
         RetentionSkipped = 10, // the clock stood far past the trusted time: purged by that only
-        LocalRecordingResumed = 16 // a save drive can be used again after none could
+        LocalRecordingResumed = 16, // a save drive can be used again after none could
+        SaveDriveRefused = 17 // a save drive refused a recording's write (read-only, full, ...)
     };
 
     explicit KVSystemLog(uint8_t code);

@@ -41,6 +41,8 @@ const std::vector<KindList> &kindLists()
             l[2].entries.push_back({code, systemLogTypeTextId(code), 0});
         l[2].entries.push_back({KVSystemLog::LocalRecordingResumed,
                                 systemLogTypeTextId(KVSystemLog::LocalRecordingResumed), 0});
+        l[2].entries.push_back({KVSystemLog::SaveDriveRefused,
+                                systemLogTypeTextId(KVSystemLog::SaveDriveRefused), 0});
         for (KindList &list : l) {
             for (const KindEntry &e : list.entries)
                 list.texts << getText(e.textId);

@@ -124,9 +124,7 @@ void KVLocalRecordOperator::tick()
         m_readRetryMs = KVRecordClock::elapsedMs();
     }
     KVLocalRecordFileMng::instance()->checkDisk(m_stopFlag);
-    if (m_stopFlag)
-        return;
-    if (KVTreeModel::instance()->noUsableSavePath()) {
+    if (!m_stopFlag && KVTreeModel::instance()->noUsableSavePath()) {
         {
             // Nothing is left writing to a drive that went away or stopped taking files.
             QMutexLocker lock(&KVTreeServices::scheduleMutex());
@@ -140,15 +138,56 @@ void KVLocalRecordOperator::tick()
         // used again by itself; with every save path excluded the operator is asked for one.
         if (!KVTreeModel::instance()->anySavePathChosen())
             refuseSavePath();
-        return;
     }
     QMutexLocker lock(&KVTreeServices::scheduleMutex());
     QMutexLocker channels(&m_channelListMutex);
     // stopAll may have run between the check above and the lock.
-    if (m_closed || m_stopFlag)
+    if (m_closed)
         return;
     rebuildStrategyTimes();
-    recordPass();
+    if (!m_stopFlag)
+        recordPass();
+    reportStates();
+}
+
+int KVLocalRecordOperator::statusNow(const KVGroupChannel *channel, int scheduleState,
+                                     int waiting) const
+{
+    if (!channel->IsStart || scheduleState != 0)
+        return 2;
+    const KVDevice *device = channel->m_device;
+    // Connecting: logging in, or again after its connection was lost (the device away).
+    if (device && device->status() == KVDevice::Connecting)
+        return 8;
+    if (!loggedIn(device))
+        return 3;
+    if (m_recordResults.contains(const_cast<KVGroupChannel *>(channel)))
+        return 0;
+    if (waiting != 0)
+        return waiting;
+    if (m_retryAt.contains(const_cast<KVGroupChannel *>(channel)))
+        return 6;
+    return 4;
+}
+
+// Runs with both mutexes held, after the pass: every channel of the schedule, whatever made
+// its state (a pass, a drive, a device, the schedule, an event), is reported as it is now.
+void KVLocalRecordOperator::reportStates()
+{
+    KVRecordScheModelManager *manager = KVRecordScheModelManager::existing();
+    if (!manager)
+        return;
+    int waiting = 0;
+    if (KVTreeModel::instance()->noUsableSavePath())
+        waiting = KVTreeModel::instance()->waitingForSpace() ? 5 : 7;
+    for (KVLocalRecordStrategy *strategy : manager->strategies()) {
+        const int scheduleState = scheduleStateOf(strategy);
+        for (KVGroupChannel *ch : strategy->channels()) {
+            const int status = statusNow(ch, scheduleState, waiting);
+            if (m_reported.value(ch->ID, -1) != status)
+                report(ch, status, scheduleState);
+        }
+    }
 }
 
 void KVLocalRecordOperator::rebuildStrategyTimes()
@@ -286,10 +325,12 @@ void KVLocalRecordOperator::startRecordFile(KVGroupChannel *channel)
     KVMediaFiles::copyUtf8(request.recordPath, name, int(sizeof request.recordPath));
     const int r = QKVAdapterStartlocalrecordEx(handle, id, &request);
     if (r != 0) {
-        // Not recording: said so, and tried again a little later rather than every pass.
+        // Not recording: said so, and tried again a little later rather than every pass. A
+        // drive that takes no files is found by a real write and left for another.
         qCDebug(lcRecording) << "record file did not start:" << name << r;
         m_retryAt.insert(channel, KVRecordClock::elapsedMs() + kRetryMs);
         report(channel, 6);
+        KVTreeModel::instance()->refuseWrite(name, 0);
         return;
     }
     m_retryAt.remove(channel);
@@ -386,10 +427,16 @@ void KVLocalRecordOperator::customEvent(QEvent *event)
         if (it.value() != e->user)
             continue;
         KVGroupChannel *channel = it.key();
+        // A file the drive refused was ended where its bytes end: closed here with its times
+        // like any other, and the save path judged at once.
+        const KVLocalRecordFileInfo *open = m_openFiles.value(channel);
+        const QString refusedPath = e->code != 0 && open ? open->filePath : QString();
         if (channel->m_device)
             closeFile(channel);
         channel->m_recordTime = QDateTime();
         m_fileStartMs.remove(channel);
+        if (e->code != 0)
+            refuseDrive(channel, refusedPath, e->code);
         return;
     }
 }
@@ -594,6 +641,19 @@ bool KVLocalRecordOperator::isRecording(const KVGroupChannel *channel) const
     return m_recordResults.contains(const_cast<KVGroupChannel *>(channel));
 }
 
+void KVLocalRecordOperator::refuseDrive(KVGroupChannel *channel, const QString &filePath,
+                                        int error)
+{
+    KVTreeModel *tree = KVTreeModel::instance();
+    const int row = tree->refuseWrite(filePath.isEmpty() ? tree->currentSavePath() : filePath,
+                                      error);
+    const QList<SavePathInfo> paths = tree->savePaths();
+    // A drive that takes no files waits for the disk policy's next move; one that refused
+    // only the file's size takes the next file at once.
+    if (row >= 0 && row < paths.size() && !paths.at(row).writable)
+        m_retryAt.insert(channel, KVRecordClock::elapsedMs() + kRetryMs);
+}
+
 void KVLocalRecordOperator::refuseSavePath()
 {
     if (m_savePathRefused)
@@ -606,5 +666,9 @@ void KVLocalRecordOperator::report(KVGroupChannel *channel, int status, int sche
 {
     if (!channel)
         return;
+    {
+        QMutexLocker lock(&m_channelListMutex);
+        m_reported.insert(channel->ID, status);
+    }
     emit localRecordStatusChanegeReq(channel->ID, LocalRecordResults{scheduleState, status});
 }

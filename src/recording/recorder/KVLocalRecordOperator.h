@@ -23,7 +23,9 @@ class QRecursiveMutex;
 // the adapter writes it to a record file in the current save path. Files are closed and the
 // next one started after the strategy's file length, at local midnight and when the adapter
 // asks. Every state change goes to the recording state table as a report that carries the
-// channel's ID.
+// channel's ID; after each tick every channel of the schedule whose state differs from its
+// last report (recording, waiting for room or for a drive, outside its schedule, its device
+// away) is reported again.
 //
 // Operations called by the group tree, the device registry and the sessions run on the
 // caller's thread with the local-recording mutex held by the caller; stopAll takes it itself.
@@ -108,9 +110,16 @@ private:
     void closeStream(KVGroupChannel *channel);
     void stopEverything(bool reportFull);
     void stopChannels(const QList<KVGroupChannel *> &channels, bool leaveStrategy);
+    // What the channel does now (LocalRecordResults::recordStatus); waiting: 5 or 7 while no
+    // save path can be used, else 0.
+    int statusNow(const KVGroupChannel *channel, int scheduleState, int waiting) const;
+    void reportStates();
     void report(KVGroupChannel *channel, int status, int scheduleState);
     void report(KVGroupChannel *channel, int status) { report(channel, status, m_lastScheduleState); }
     void refuseSavePath();
+    // The drive refused a write of the channel's file (error number): its save path is
+    // judged by a real write and, taking no files, left for the disk policy to move from.
+    void refuseDrive(KVGroupChannel *channel, const QString &filePath, int error);
 
     std::atomic<bool> m_stopFlag{false};
     std::atomic<bool> m_closed{false};
@@ -129,6 +138,8 @@ private:
     QHash<KVGroupChannel *, qint64> m_retryAt;
     QHash<KVGroupChannel *, qint64> m_fileStartMs;
     int m_lastScheduleState = -1;
+    // The last status reported of each channel (by ID): a change is reported at once.
+    QHash<qint64, int> m_reported;
     // Monotonic milliseconds of the last ask for settings not read at start.
     qint64 m_readRetryMs = 0;
     QDateTime m_lastPassTime;

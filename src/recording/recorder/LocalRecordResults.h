@@ -7,8 +7,11 @@ struct LocalRecordResults
 {
     // 0 inside the week rows now, -1 outside them, -2 no strategy.
     int scheduleState = -1;
-    // 0 recording, 2 stopped, 3 device login failed or retried, 4 no frames yet or no
-    // connection, 5 no usable save path, 6 no record file (no name, or the file did not start).
+    // 0 recording, 2 stopped (by the operator or the schedule), 3 device logged out (its login
+    // failed), 4 no frames yet or no stream, 5 waiting for room on a full save drive, 6 no
+    // record file (no name, or the file did not start), 7 waiting for a save drive (away,
+    // another drive, or one that takes no files), 8 device connecting (logging in, or again
+    // after its connection was lost).
     int recordStatus = 2;
 };
 Q_DECLARE_METATYPE(LocalRecordResults)

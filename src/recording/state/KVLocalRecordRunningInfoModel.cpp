@@ -62,6 +62,8 @@ int statusText(int status)
     case 4: return 514;
     case 5: return 515;
     case 6: return 516;
+    case 7: return 4994;
+    case 8: return 4995;
     default: return 517;
     }
 }

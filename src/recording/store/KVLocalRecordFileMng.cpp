@@ -3,6 +3,7 @@
 #include "RecordingLog.h"
 
 #include "KVConfig.h"
+#include "KVDriveWriteProbe.h"
 #include "KVLocalRecordFileInfo.h"
 #include "KVLocalRecordFileInfosMng.h"
 #include "KVLogRecordMakers.h"
@@ -23,6 +24,9 @@ namespace {
 constexpr int kNoSavePathText = 4800;
 constexpr int kRecordingResumesText = 4801;
 constexpr int kOverwriteTakenText = 4802;
+constexpr int kRefusedGoesOnText = 4990;
+constexpr int kRefusedWaitsText = 4991;
+constexpr int kGrowRefusedText = 4992;
 } // namespace
 
 KVLocalRecordFileMng *KVLocalRecordFileMng::instance()
@@ -74,7 +78,47 @@ void KVLocalRecordFileMng::checkDisk(bool resting)
         index->storePending();
     }
     decide(resting);
-    tellOutage();
+    const bool refusalsWait = tellRefusals();
+    tellOutage(refusalsWait);
+}
+
+bool KVLocalRecordFileMng::tellRefusals()
+{
+    KVTreeModel *tree = KVTreeModel::instance();
+    const QList<SavePathInfo> paths = tree->savePaths();
+    QString goesOnAt;
+    for (const SavePathInfo &p : paths) {
+        if (p.usable() && goesOnAt.isEmpty())
+            goesOnAt = QDir::toNativeSeparators(p.path);
+    }
+    const int current = tree->cachedSavePathIndex();
+    if (current >= 0 && current < paths.size() && paths.at(current).usable())
+        goesOnAt = QDir::toNativeSeparators(paths.at(current).path);
+    bool waits = false;
+    for (int i = 0; i < paths.size(); ++i) {
+        const SavePathInfo &p = paths.at(i);
+        if (p.flag == 2 || p.refusal == 0 || p.refusalTold || !p.online)
+            continue;
+        tree->setRefusalTold(i);
+        const QString where = QDir::toNativeSeparators(p.path);
+        const QString reason = KVDriveWriteProbe::reasonText(p.refusal);
+        QString text;
+        if (p.writable)
+            text = getText(kGrowRefusedText).arg(where, reason);
+        else if (!goesOnAt.isEmpty())
+            text = getText(kRefusedGoesOnText).arg(where, reason, goesOnAt);
+        else
+            text = getText(kRefusedWaitsText).arg(where, reason);
+        waits = waits || (!p.writable && goesOnAt.isEmpty());
+        qCWarning(lcRecording) << "the drive at" << where << "refused a write:" << reason
+                               << (p.writable ? "; files are ended there"
+                                              : "; it takes no files now");
+        KVRegistryNotices::showText(text);
+        // No one logged in acted: the drive did (and the account may change meanwhile).
+        KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::SaveDriveRefused), false,
+                                          QStringLiteral("%1 (%2)").arg(where, reason));
+    }
+    return waits;
 }
 
 void KVLocalRecordFileMng::decide(bool resting)
@@ -95,7 +139,7 @@ void KVLocalRecordFileMng::decide(bool resting)
     }
 }
 
-void KVLocalRecordFileMng::tellOutage()
+void KVLocalRecordFileMng::tellOutage(bool refusalToldIt)
 {
     KVTreeModel *tree = KVTreeModel::instance();
     // Every save path excluded by the user is no outage: the recorder asks for a path itself.
@@ -105,6 +149,10 @@ void KVLocalRecordFileMng::tellOutage()
         return;
     tree->setOutageTold(none);
     if (!none && noUsable)
+        return;
+    // The refusal that made it was told with the wait: said once, not twice. The return is
+    // told as any other.
+    if (none && refusalToldIt)
         return;
     const QList<SavePathInfo> paths = tree->savePaths();
     QStringList where;
@@ -116,6 +164,9 @@ void KVLocalRecordFileMng::tellOutage()
             taken = taken || p.reclaimStop == SavePathInfo::TakenByAnother;
             const QString state = p.otherDrive  ? QStringLiteral("another drive mounted")
                                   : !p.online   ? QStringLiteral("away")
+                                  : !p.writable && p.refusal != 0
+                                      ? QStringLiteral("takes no files: %1").arg(
+                                            KVDriveWriteProbe::reasonText(p.refusal))
                                   : !p.writable ? QStringLiteral("not writable")
                                                 : QStringLiteral("%1 MB free").arg(p.freeMB);
             where << QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(p.path), state);

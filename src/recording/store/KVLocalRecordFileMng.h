@@ -50,8 +50,12 @@ private:
     KVLocalRecordFileMng() = default;
     void moveTo(int next);
     void decide(bool resting);
-    // Tells the operator once when no save path can be used, and once when one can again.
-    void tellOutage();
+    // Tells the operator once when no save path can be used, and once when one can again;
+    // refusalToldIt: the refusal told this pass already said that recording waits.
+    void tellOutage(bool refusalToldIt = false);
+    // Tells once each save path whose drive refused a write (toast and system-log row): where
+    // recording goes on, or that it waits. True when one told that recording waits.
+    bool tellRefusals();
 
     // What overwrite skips: files that would not go, rows the database kept.
     KVOverwritePolicy m_overwrite;

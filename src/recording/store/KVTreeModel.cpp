@@ -2,6 +2,7 @@
 
 #include "RecordingLog.h"
 
+#include "KVDriveWriteProbe.h"
 #include "KVGroupChannel.h"
 #include "KVLocalRecordFileInfo.h"
 #include "Model_ServiceLocator.h"
@@ -48,14 +49,20 @@ QString gigabytes(qint64 mb)
 }
 
 // The record folder is a folder that takes files: made again when it went missing on a drive
-// that holds it (the caller asked the mount table first).
-bool folderTakesFiles(const QString &path)
+// that holds it (the caller asked the mount table first). With `probe`, judged by a real write
+// (access() says writable on a drive the kernel made read-only); else the folder's presence
+// alone. The error number of a refused write in *refused (0 for a folder that is not there).
+bool folderTakesFiles(const QString &path, bool probe, int *refused)
 {
+    *refused = 0;
     const QFileInfo info(path);
     if (!info.exists() && !MediaFileNames::makeOwnerOnlyPath(path))
         return false;
-    const QFileInfo now(path);
-    return now.isDir() && now.isWritable();
+    if (!QFileInfo(path).isDir())
+        return false;
+    if (probe)
+        *refused = KVDriveWriteProbe::probe(path);
+    return *refused == 0;
 }
 
 constexpr int kOtherDriveText = 4806;
@@ -188,6 +195,7 @@ void KVTreeModel::firstScan()
     const std::shared_ptr<KVSaveDriveProvider> drives = driveProvider();
     const QString system = QDir::cleanPath(drives->systemRoot());
     QVector<SavePathInfo> found;
+    QHash<QString, qint64> probed;
     QStringList toasts;
     const QHash<QString, KVSaveDriveIdentity> known = KVSaveDriveIdentity::loadKnown();
     QStringList others;
@@ -227,6 +235,11 @@ void KVTreeModel::firstScan()
         info.identity = identity;
         applyMeasure(info, total, free);
         info.flag = free > kReserveMB ? 1 : 0;
+        // A drive the kernel made read-only says rw in the mount table: a real write tells.
+        int error = 0;
+        info.writable = folderTakesFiles(info.path, true, &error);
+        info.refusal = error;
+        probed.insert(info.path, KVRecordClock::elapsedMs());
         found.append(info);
     };
     for (const QString &root : drives->driveRoots()) {
@@ -248,6 +261,7 @@ void KVTreeModel::firstScan()
     {
         QMutexLocker lock(&KVRecordStoreLock::mutex());
         m_savePathInfos = found;
+        m_probedAt = probed;
     }
     for (const QString &text : std::as_const(toasts))
         KVRegistryNotices::showText(text);
@@ -573,15 +587,40 @@ bool KVTreeModel::remeasure(int row, qint64 *freeMB)
     qint64 free = 0;
     if (!refreshOnline(row) || !driveProvider()->measure(path, &total, &free))
         return false;
-    const bool writable = folderTakesFiles(path);
+    const qint64 now = KVRecordClock::elapsedMs();
+    bool probe = false;
+    bool wasWritable = true;
+    {
+        QMutexLocker lock(&KVRecordStoreLock::mutex());
+        const auto at = m_probedAt.constFind(path);
+        probe = at == m_probedAt.cend() || now - at.value() >= kProbeMs || now < at.value();
+        wasWritable = row < m_savePathInfos.size() && m_savePathInfos.at(row).writable;
+        // A drive the operator excluded is not written to, not even to judge it.
+        probe = probe && row < m_savePathInfos.size() && m_savePathInfos.at(row).flag != 2;
+    }
+    // Between two real writes the last judgement holds while the folder is there.
+    int error = 0;
+    const bool writable = folderTakesFiles(path, probe, &error) && (probe || wasWritable);
     QMutexLocker lock(&KVRecordStoreLock::mutex());
     if (row >= m_savePathInfos.size())
         return false;
+    if (probe)
+        m_probedAt.insert(path, now);
     SavePathInfo &info = m_savePathInfos[row];
     applyMeasure(info, total, free);
     if (info.writable != writable)
         qCDebug(lcRecording) << "save path" << info.path
-                             << (writable ? "takes files again" : "takes no files");
+                             << (writable ? QStringLiteral("takes files again")
+                                          : QStringLiteral("takes no files: ")
+                                                + KVDriveWriteProbe::reasonText(error));
+    if (writable && !info.writable) {
+        // Taking files again: a later refusal is a new one, told again.
+        info.refusal = 0;
+        info.refusalTold = false;
+    } else if (!writable && error != 0 && info.refusal != error) {
+        info.refusal = error;
+        info.refusalTold = false;
+    }
     info.writable = writable;
     if (info.flag != 2)
         info.flag = free > kReserveMB ? 1 : 0;
@@ -602,6 +641,62 @@ void KVTreeModel::remeasureAll()
     const int n = savePathCount();
     for (int i = 0; i < n; ++i)
         remeasure(i);
+}
+
+int KVTreeModel::refuseWrite(const QString &filePath, int error)
+{
+    // The file lies in a day folder of its save path (or is the path itself).
+    const QString file = QDir::cleanPath(QDir::fromNativeSeparators(filePath));
+    int row = -1;
+    QString path;
+    {
+        QMutexLocker lock(&KVRecordStoreLock::mutex());
+        for (int i = 0; i < m_savePathInfos.size(); ++i) {
+            const QString folder = QDir::cleanPath(m_savePathInfos.at(i).path);
+            if (file == folder || file.startsWith(folder + QLatin1Char('/'))) {
+                row = i;
+                path = m_savePathInfos.at(i).path;
+                break;
+            }
+        }
+    }
+    if (row < 0)
+        return -1;
+    int probed = 0;
+    const bool takes = folderTakesFiles(path, true, &probed);
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    if (row >= m_savePathInfos.size())
+        return -1;
+    m_probedAt.insert(path, KVRecordClock::elapsedMs());
+    SavePathInfo &info = m_savePathInfos[row];
+    // A file that would not start on a drive that takes files is no refusal of the drive.
+    const int cause = error != 0 ? error : (takes ? 0 : probed);
+    qCWarning(lcRecording) << "the drive refused a write of" << filePath << ":"
+                           << (cause ? KVDriveWriteProbe::reasonText(cause) : QString())
+                           << (takes ? "; it still takes files" : "; it takes no files now");
+    if (cause != 0 && cause != info.refusal) {
+        info.refusal = cause;
+        info.refusalTold = false;
+    }
+    info.writable = takes;
+    return row;
+}
+
+void KVTreeModel::setRefusalTold(int row)
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    if (row >= 0 && row < m_savePathInfos.size())
+        m_savePathInfos[row].refusalTold = true;
+}
+
+bool KVTreeModel::waitingForSpace() const
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    for (const SavePathInfo &info : m_savePathInfos) {
+        if (info.flag == 0 && info.online && info.writable)
+            return true;
+    }
+    return false;
 }
 
 void KVTreeModel::setReclaim(int row, const SavePathReclaim &state)

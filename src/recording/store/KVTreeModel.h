@@ -42,6 +42,11 @@ struct SavePathInfo
     qint64 freeMB = 0;     // as measured
     qint64 usableMB = 0;   // free beyond the reserve, 0 when the drive is full
     bool writable = true;  // the folder is there (or could be made) and takes files
+    // The error number of the last write the drive refused there (a recording's or the
+    // probe's), 0 when none; kept while the path takes no files, and for a refusal of size
+    // alone (the drive still takes new files). Told once a cause.
+    int refusal = 0;
+    bool refusalTold = false;
     // Loop overwrite on this path since it last had room: what the deleted files held, and
     // what the volume gave back for them (another program may take it first).
     qint64 reclaimedBytes = 0;
@@ -76,6 +81,9 @@ class KVTreeModel : public QAbstractItemModel
 public:
     // Free space kept on every save drive, in MB.
     static constexpr qint64 kReserveMB = 3000;
+    // How often each save path is judged by a real write (KVDriveWriteProbe) on the ticks;
+    // a refused write judges it at once.
+    static constexpr qint64 kProbeMs = 5000;
 
     static KVTreeModel *instance();
     static KVTreeModel *existing();
@@ -144,6 +152,15 @@ public:
     // Every save path, in both directions: a full, unwritable or absent one that has room, is
     // writable or is back again becomes usable (the recorder's tick).
     void remeasureAll();
+    // The drive refused a write of a file in a save path (error: the system's error number; 0
+    // when a file would not even start there): the path is judged at once by a real write and
+    // takes no files while that write is refused. The row of the path, -1 when the file lies
+    // in none. The path itself may be given for the file.
+    int refuseWrite(const QString &filePath, int error);
+    void setRefusalTold(int row);
+    // With no save path usable: whether one of them only lacks room (else drives are away,
+    // another drive, or take no files).
+    bool waitingForSpace() const;
     // The loop overwrite state of a save path (see SavePathInfo).
     void setReclaim(int row, const SavePathReclaim &state);
     // Whether a save path is not excluded by the user: one of them may come back by itself.
@@ -242,6 +259,8 @@ private:
     QVector<SavePathInfo> m_savePathInfos;
     int m_curSavePathInfoIndex = -1;
     bool m_outageTold = false;
+    // Monotonic milliseconds of each save path's last real write judgement.
+    QHash<QString, qint64> m_probedAt;
     bool m_localPlaybackOpen = false;
     QHash<int, QList<KVLocalRecordFileInfo *>> m_channelId2Path;
     QList<KVGroup *> m_groups;

@@ -3,6 +3,7 @@
 // (contents, times, switch, new-file requests, a killed writer), sound, talk and PTZ.
 
 #include "AdapterTestSupport.h"
+#include "FileSizeLimit.h"
 
 #include "KVFrameGeometry.h"
 #include "KVFramePainter.h"
@@ -30,6 +31,7 @@
 #include <memory>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <thread>
 
@@ -145,6 +147,7 @@ private slots:
     void recordFileHoldsTheStream_data();
     void recordFileHoldsTheStream();
     void switchAndNewFileRequestContinueWithoutGap();
+    void refusedWriteEndsTheFileAndSaysWhy();
     void killedRecordingStillPlays();
     void stoppedStreamPostsNothing();
     void stopDoesNotWaitForABusyDecodePool();
@@ -689,6 +692,40 @@ void TestAdapterMedia::switchAndNewFileRequestContinueWithoutGap()
     const LocalRecordRequest d = recordRequest(dir.filePath("d.rf"));
     QCOMPARE(QKVAdapterStartlocalrecordEx(h, p.id, &d), 0);
     QTRY_VERIFY_WITH_TIMEOUT(r.count(KVSdkEvent::NewRecordFile, 0) == 2, 5000);
+    QKVAdapterStopPreview(h, p.object);
+}
+
+// A write the drive refuses (here past the file size limit) ends the record file where its
+// bytes end: a 1012 whose code names the refusal, the times of what the file holds whole, and
+// a file that plays that far.
+void TestAdapterMedia::refusedWriteEndsTheFileAndSaysWhy()
+{
+    QTemporaryDir dir;
+    EventRecorder r;
+    KVHANDLE h = loggedIn(&r, kDvr4);
+    const Preview p = startPreview(h, 1, 0, &r, nullptr);
+    QVERIFY(p.object);
+    QTRY_VERIFY_WITH_TIMEOUT(previewPlayed(p.id) > 0, 10000);
+    const QString path = dir.filePath("limited.rf");
+    const LocalRecordRequest a = recordRequest(path);
+    QCOMPARE(QKVAdapterStartlocalrecordEx(h, p.id, &a), 0);
+    QVERIFY(waitPlayed(p.id, previewPlayed(p.id), 1500000));
+    qint64 first = 0;
+    qint64 last = 0;
+    {
+        FileSizeLimit limit(rlim_t(QFileInfo(path).size() + (64 << 10)));
+        QVERIFY(limit.ok());
+        QTRY_VERIFY_WITH_TIMEOUT(r.count(KVSdkEvent::NewRecordFile, EFBIG) == 1, 30000);
+        QCOMPARE(r.ofType(KVSdkEvent::NewRecordFile).first().user, p.object);
+        QCOMPARE(QKVAdapterStoplocalrecord(h, p.id, &first, &last, 0, 0), 0);
+    }
+    QCOMPARE(r.count(KVSdkEvent::NewRecordFile, 0), 0);
+    KVRecordFile played;
+    QVERIFY(KVRecordFile::probe(path, &played));
+    QVERIFY(played.frames > 0);
+    QCOMPARE(first, played.firstUs);
+    QVERIFY2(last > first && last <= played.lastUs,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(first).arg(last).arg(played.lastUs)));
     QKVAdapterStopPreview(h, p.object);
 }
 

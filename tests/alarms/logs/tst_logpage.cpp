@@ -99,9 +99,10 @@ private slots:
     void systemLogDisablesPlacesAndListsItsKinds()
     {
         choose("m_pCbLogType", 2);
-        QCOMPARE(combo("m_pCbMinorType")->count(), 11);
+        QCOMPARE(combo("m_pCbMinorType")->count(), 12);
         QCOMPARE(combo("m_pCbMinorType")->itemText(4), QStringLiteral("#1664"));
         QCOMPARE(combo("m_pCbMinorType")->itemText(9), QStringLiteral("#4687"));
+        QCOMPARE(combo("m_pCbMinorType")->itemText(11), QStringLiteral("#4993"));
         QVERIFY(!combo("m_pCbGroup")->isEnabled());
         QVERIFY(!combo("m_pCbGroupDevice")->isEnabled());
         QVERIFY(!combo("m_pCbGroupChannel")->isEnabled());
@@ -375,6 +376,8 @@ private slots:
             {KVSystemLog::DeviceRefused, QStringLiteral("Yard NVR"), 5},
             {KVSystemLog::RetentionSkipped, QStringLiteral("later > sooner"), -1},
             {KVSystemLog::LocalRecordingResumed, {}, -1},
+            {KVSystemLog::SaveDriveRefused, QStringLiteral("/media/rec (Read-only file system)"),
+             -1},
         };
         for (const Row &r : rows) {
             if (r.code == KVSystemLog::DeviceRefused)

@@ -80,11 +80,11 @@ private slots:
     {
         QCOMPARE(logKindTexts(0).size(), 11);
         QCOMPARE(logKindTexts(1).size(), 17);
-        QCOMPARE(logKindTexts(2).size(), 11);
+        QCOMPARE(logKindTexts(2).size(), 12);
         QVERIFY(logKindTexts(3).isEmpty());
         QCOMPARE(logKindTexts(1).first(), QStringLiteral("#1634"));
         QCOMPARE(logKindTexts(1).last(), QStringLiteral("#1660"));
-        QCOMPARE(logKindTexts(2).last(), QStringLiteral("#4803"));
+        QCOMPARE(logKindTexts(2).last(), QStringLiteral("#4993"));
         // All-types codes first, then the table's rows.
         QCOMPARE(logKindCode(0, 0), 12);
         QCOMPARE(logKindCode(1, 0), 18);

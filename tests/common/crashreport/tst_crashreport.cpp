@@ -2,9 +2,14 @@
 
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +34,21 @@ int crashChild(const QByteArray &how, const QByteArray &folder, const QByteArray
         std::abort();
     } else if (how == "fpe") {
         std::raise(SIGFPE);
+    } else if (how == "size-limit") {
+        // A write past the file size limit: refused with EFBIG, the process goes on.
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 4096;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 4;
+        const QByteArray path = folder + "/grown";
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const QByteArray bytes(8192, 'x');
+        const ssize_t first = ::write(fd, bytes.constData(), size_t(bytes.size()));
+        const ssize_t second = ::write(fd, bytes.constData(), size_t(bytes.size()));
+        const bool refused = first == 4096 && second < 0 && errno == EFBIG;
+        ::close(fd);
+        return refused ? 0 : 3;
     } else if (how == "two-threads") {
         std::thread a([] { std::raise(SIGSEGV); });
         std::thread b([] { std::raise(SIGBUS); });
@@ -61,6 +81,7 @@ class TstCrashReport : public QObject
 private slots:
     void crashWritesReport_data();
     void crashWritesReport();
+    void fileSizeLimitIsARefusalNotADeath();
     void unwritableProgramFolderUsesTheFallback();
     void unwritableFolderStillEndsWithFailure();
     void pathFormat();
@@ -116,6 +137,20 @@ void TstCrashReport::crashWritesReport()
     const QByteArray err = child.readAllStandardError();
     QVERIFY2(err.contains("crash report written to " + QFile::encodeName(f.fileName()) + "\n"),
              err.constData());
+}
+
+// The client ignores the file size signal from its start: a write past a size limit is a
+// refusal its writers handle (EFBIG), not the end of the client.
+void TstCrashReport::fileSizeLimitIsARefusalNotADeath()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess child;
+    startCrashChild(child, {QStringLiteral("size-limit"), dir.path()});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*.dmp")}).isEmpty());
 }
 
 void TstCrashReport::unwritableProgramFolderUsesTheFallback()
