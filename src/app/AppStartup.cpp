@@ -218,7 +218,7 @@ bool AppStartup::startUp(int *exitCode)
         return m_dialogRunner ? m_dialogRunner(dialog) : dialog.exec();
     });
     registerAccountPages();
-    deleteExpiredLogs();
+    deleteExpiredLogsAtStart();
 
     applyStyleSheet();
     registerPages();
