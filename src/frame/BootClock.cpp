@@ -35,7 +35,7 @@ BootClock BootClock::fromText(const QString &text)
     const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     bool ok = false;
     const qint64 ms = parts.size() == 2 ? parts.at(1).toLongLong(&ok) : -1;
-    if (!ok || ms < 0 || parts.at(0).contains(QLatin1Char(' ')))
+    if (!ok || ms < 0)
         return BootClock();
     return BootClock(parts.at(0), ms);
 }

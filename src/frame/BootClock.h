@@ -17,8 +17,10 @@ public:
 
     bool known() const { return !m_id.isEmpty() && m_msecs >= 0; }
     // Both known and of one boot: the time between them is the real time that passed.
-    bool sameBoot(const BootClock &other) const { return known() && other.known()
-                                                         && m_id == other.m_id; }
+    bool sameBoot(const BootClock &other) const
+    {
+        return known() && other.known() && m_id == other.m_id;
+    }
     QString bootId() const { return m_id; }
     qint64 msecs() const { return m_msecs; }
     // The milliseconds from this reading to `later`, of the same boot.
