@@ -218,7 +218,7 @@ bool AppStartup::startUp(int *exitCode)
         return m_dialogRunner ? m_dialogRunner(dialog) : dialog.exec();
     });
     registerAccountPages();
-    deleteExpiredLogs();
+    deleteExpiredLogsAtStart();
 
     applyStyleSheet();
     registerPages();
@@ -289,9 +289,11 @@ bool AppStartup::provision()
     options.busyLimitMs = m_databaseBusyLimitMs;
     options.progress = [this](const QString &text) { showProgress(text); };
     options.ask = [this](const QString &text) { return ask(text, TextContinueWithEmptyTables); };
+    options.keepWaiting = [this](const QString &text) { return waitForDatabase(text); };
     const ProvisioningResult database = provisionUserDatabaseFile(programDirectory, backup,
                                                                   options);
     m_pProgressSplash.reset();
+    m_pDatabaseWait.reset();
     showNotices(database.notices, database.ok);
     if (!database.ok) {
         fail(QStringLiteral("Cannot use the database \"%1\".").arg(userDatabaseFileName()));
@@ -339,6 +341,29 @@ bool AppStartup::ask(const QString &text, int goOnTextId)
     const bool answer = box.clickedButton() == goOn;
     qCWarning(lcApp) << "the operator answered" << (answer ? "continue" : "quit");
     return answer;
+}
+
+bool AppStartup::waitForDatabase(const QString &text)
+{
+    if (m_bTerminating)
+        return false;
+    if (m_databaseWaitRunner)
+        return m_databaseWaitRunner(text);
+    if (!m_pDatabaseWait) {
+        m_pDatabaseWait = std::make_unique<QMessageBox>(QMessageBox::Information, appName(),
+                                                        text);
+        QPushButton *quit = m_pDatabaseWait->addButton(getText(TextQuit),
+                                                       QMessageBox::RejectRole);
+        QObject::connect(quit, &QPushButton::clicked, m_pDatabaseWait.get(),
+                         [this] { m_bDatabaseWaitQuit = true; });
+        // Closed by its title bar: the operator quits too.
+        QObject::connect(m_pDatabaseWait.get(), &QDialog::rejected, m_pDatabaseWait.get(),
+                         [this] { m_bDatabaseWaitQuit = true; });
+        m_pDatabaseWait->setModal(false);
+        m_pDatabaseWait->show();
+    }
+    QCoreApplication::processEvents();
+    return !m_bDatabaseWaitQuit && !m_bTerminating;
 }
 
 void AppStartup::showProgress(const QString &text)

@@ -12,6 +12,7 @@
 class CSingleApp;
 class KvSplashScreen;
 class Model_ServiceLocator;
+class QMessageBox;
 class QSettings;
 class QTranslator;
 class TerminationSignals;
@@ -60,8 +61,15 @@ public:
     // Answers start-up's questions (default: a message box with two buttons); true goes on.
     using QuestionRunner = std::function<bool(const QString &text)>;
     void setQuestionRunner(QuestionRunner runner) { m_questionRunner = std::move(runner); }
-    // How long an existing database may be held by another process before start-up gives up.
+    // How long an existing database may be held by another process before start-up asks
+    // whether to wait on.
     void setDatabaseBusyLimitMs(int ms) { m_databaseBusyLimitMs = ms; }
+    // Shows the notice that the database is still held, and says whether to wait on (default:
+    // a window with Quit that stays open while start-up waits; true until Quit is pressed).
+    // Asked again about every second while the database stays held; start-up goes on by
+    // itself once it is free.
+    using WaitRunner = std::function<bool(const QString &text)>;
+    void setDatabaseWaitRunner(WaitRunner runner) { m_databaseWaitRunner = std::move(runner); }
     // How long the end waits for the exit row (default ExitRecordTimeoutMs): a test that
     // checks the row is stored does not depend on how fast a loaded machine's disk is.
     void setExitRecordTimeoutMs(int ms) { m_exitRecordTimeoutMs = ms; }
@@ -93,6 +101,8 @@ private:
     void replayKeptLogRows();
     void showNotices(const QList<StartupNotice> &notices, bool continuing);
     void showProgress(const QString &text);
+    // The database is still held past the limit: whether to wait on (m_databaseWaitRunner).
+    bool waitForDatabase(const QString &text);
     // A question with a button that goes on (its text id) and one that quits.
     bool ask(const QString &text, int goOnTextId);
     void loadLanguageFiles();
@@ -120,6 +130,9 @@ private:
     NoticeRunner m_noticeRunner;
     QuestionRunner m_questionRunner;
     int m_databaseBusyLimitMs = 30000;
+    WaitRunner m_databaseWaitRunner;
+    std::unique_ptr<QMessageBox> m_pDatabaseWait;
+    bool m_bDatabaseWaitQuit = false;
     int m_exitRecordTimeoutMs = ExitRecordTimeoutMs;
     // Shown only while provisioning waits or restores, and gone before the login.
     std::unique_ptr<KvSplashScreen> m_pProgressSplash;

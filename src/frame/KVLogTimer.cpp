@@ -58,11 +58,83 @@ bool logClockTooFarAhead(const QDateTime &trusted, const QDateTime &now, int kee
 
 namespace {
 constexpr int TextClockSuspect = 4820;
-constexpr int TextClockBack = 4816;
+constexpr int TextClockHeld = 4821;
+constexpr int TextClockJumpedOnBoot = 5010;
+constexpr int TextClockBehind = 5011;
 
 QDateTime storedTime(const QString &text)
 {
     return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+// The trusted moment as kept: the latest moment a purge went by (TrustedClock), and the real time
+// then as the boot clock reckons it from the moments trusted before, with that boot clock
+// reading (TrustedBoot). The two differ while the wall clock stands behind the reckoning.
+struct Trusted
+{
+    QDateTime wall;
+    QDateTime reckonedAt;
+    BootClock boot;
+};
+
+// "<reckoned ms since the epoch> <boot id> <boot ms>"; empty without a boot clock.
+QString trustedBootText(const QDateTime &reckonedAt, const BootClock &boot)
+{
+    return boot.known()
+               ? QStringLiteral("%1 %2").arg(reckonedAt.toMSecsSinceEpoch()).arg(boot.toText())
+               : QString();
+}
+
+Trusted readTrusted(const QString &clockText, const QString &bootText)
+{
+    Trusted t{storedTime(clockText), QDateTime(), BootClock()};
+    const int space = bootText.indexOf(QLatin1Char(' '));
+    bool ok = false;
+    const qint64 ms = space > 0 ? bootText.left(space).toLongLong(&ok) : 0;
+    const BootClock boot = ok ? BootClock::fromText(bootText.mid(space + 1)) : BootClock();
+    if (boot.known() && t.wall.isValid()) {
+        t.reckonedAt = QDateTime::fromMSecsSinceEpoch(ms);
+        t.boot = boot;
+    }
+    return t;
+}
+
+// The real time the boot clock reckons now from the trusted moment: invalid across a reboot.
+QDateTime reckoned(const Trusted &t, const BootClock &boot)
+{
+    if (!t.reckonedAt.isValid() || !t.boot.sameBoot(boot) || boot.msecs() < t.boot.msecs())
+        return QDateTime();
+    return t.reckonedAt.addMSecs(t.boot.msecsTo(boot));
+}
+
+enum class Step { Steady, Ahead, AheadOfBootClock, Behind };
+
+// How a reading stands to the trusted moment. Within its boot the boot clock tells the real time
+// passed: a wall clock further on by more than kLogClockStepSlackSecs jumped, one behind only
+// deletes less. Across a reboot (or without a boot clock) the days rule and the day back.
+Step judge(const Trusted &t, const QDateTime &now, const BootClock &boot, int keepingIndex,
+           QDateTime *line)
+{
+    *line = reckoned(t, boot);
+    if (line->isValid())
+        return line->msecsTo(now) > kLogClockStepSlackSecs * 1000 ? Step::AheadOfBootClock
+                                                                   : Step::Steady;
+    if (logClockTooFarAhead(t.wall, now, keepingIndex))
+        return Step::Ahead;
+    if (now.secsTo(t.wall) > kLogClockBackSlackSecs)
+        return Step::Behind;
+    return Step::Steady;
+}
+
+// The moment purged by, and the real time reckoned with the boot clock's reading.
+bool keepTrusted(SqlConnection &conn, const QDateTime &wall, const QDateTime &reckonedAt,
+                 const BootClock &boot)
+{
+    return !LogState::setValue(conn, LogState::TrustedClock, KVLogStruct::happenTimeText(wall))
+                .isValid()
+           && !LogState::setValue(conn, LogState::TrustedBoot,
+                                  trustedBootText(reckonedAt, boot))
+                   .isValid();
 }
 
 void deleteUpTo(SqlConnection &conn, const QDateTime &basis, int keepingIndex)
@@ -82,75 +154,126 @@ QDateTime suspectBasis(const QDateTime &trusted, const QDateTime &since)
     return since.isValid() ? qMin(trusted, since) : trusted;
 }
 
-LogPurge purge(const QDateTime &now, int keepingIndex)
+// The clock found suspect at `now`: kept before anything is deleted (what cannot be kept
+// deletes nothing), said in the system log, and only what the trusted moment lets go deleted.
+LogPurge distrust(SqlConnection &conn, const Trusted &t, const QDateTime &now, Step step,
+                  int keepingIndex, bool keepTrustedText)
+{
+    const QString nowText = KVLogStruct::happenTimeText(now);
+    const QString trustedText = KVLogStruct::happenTimeText(t.wall);
+    if (!conn.beginTransaction())
+        return LogPurge::Unreadable;
+    if ((keepTrustedText && !keepTrusted(conn, t.wall, t.reckonedAt, t.boot))
+        || LogState::setValue(conn, LogState::ClockSuspectSince, nowText).isValid()
+        || !conn.commit()) {
+        conn.rollback();
+        return LogPurge::Unreadable;
+    }
+    const bool behind = step == Step::Behind;
+    qCWarning(lcFrame) << "log retention distrusts the clock" << now << ": it stands"
+                       << (step == Step::AheadOfBootClock ? "further past than the boot clock"
+                                                          : behind ? "too far before"
+                                                                   : "too far past")
+                       << "the time the logs trusted" << t.wall;
+    const QString side = behind ? QStringLiteral("<") : QStringLiteral(">");
+    KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::RetentionSkipped), false,
+                                      QStringLiteral("%1 %2 %3").arg(nowText, side, trustedText));
+    deleteUpTo(conn, qMin(t.wall, now), keepingIndex);
+    return behind ? LogPurge::ClockBack : LogPurge::ClockJumped;
+}
+
+LogPurge purge(const QDateTime &now, const BootClock &boot, int keepingIndex, bool *byBootClock)
 {
     SqlConnection conn;
     const SqlRead<QString> trustedText = LogState::value(conn, LogState::TrustedClock);
+    const SqlRead<QString> bootText = LogState::value(conn, LogState::TrustedBoot);
     const SqlRead<QString> suspectText = LogState::value(conn, LogState::ClockSuspectSince);
-    if (!trustedText.ok() || !suspectText.ok())
+    if (!trustedText.ok() || !bootText.ok() || !suspectText.ok())
         return LogPurge::Unreadable;
-    QDateTime trusted = storedTime(trustedText.value());
+    Trusted t = readTrusted(trustedText.value(), bootText.value());
+    QDateTime line;
     if (!suspectText.value().isNull()) {
-        // Still suspect: rows written by this clock since never move the cut-off.
-        if (!trusted.isValid())
+        if (!t.wall.isValid())
             return LogPurge::Unreadable;
-        deleteUpTo(conn, qMin(suspectBasis(trusted, storedTime(suspectText.value())), now),
-                   keepingIndex);
+        const QDateTime since = storedTime(suspectText.value());
+        // Suspect because the clock stood behind, and now past the trusted moment again: judged
+        // from there as any reading is; the suspicion ends unless the clock jumped past it.
+        if (since.isValid() && since < t.wall && now >= t.wall) {
+            const Step step = judge(t, now, boot, keepingIndex, &line);
+            if (step == Step::Steady) {
+                const QDateTime from = line.isValid() ? line : now;
+                if (!conn.beginTransaction())
+                    return LogPurge::Unreadable;
+                if (!keepTrusted(conn, qMin(now, from), from, boot)
+                    || LogState::setValue(conn, LogState::ClockSuspectSince, QString()).isValid()
+                    || !conn.commit()) {
+                    conn.rollback();
+                    return LogPurge::Unreadable;
+                }
+                qCDebug(lcFrame) << "the clock is past the trusted moment again at" << now;
+                deleteUpTo(conn, qMin(now, from), keepingIndex);
+                return LogPurge::Purged;
+            }
+            // It jumped past it: held now as a clock ahead, which only the operator ends, and
+            // the cut-off stays where the clock behind left it.
+            *byBootClock = step == Step::AheadOfBootClock;
+            t.wall = since;
+            return distrust(conn, t, now, step, keepingIndex, true);
+        }
+        // Still suspect: rows written by this clock since never move the cut-off.
+        deleteUpTo(conn, qMin(suspectBasis(t.wall, since), now), keepingIndex);
         return LogPurge::ClockSuspect;
     }
-    if (!trusted.isValid()) {
+    if (!t.wall.isValid()) {
         // Nothing kept yet (a database of an earlier version): the newest row stands in, and
         // an empty log trusts the clock it starts with.
         QDateTime newest;
         if (!newestLogTime(conn, &newest))
             return LogPurge::Unreadable;
-        trusted = newest.isValid() ? newest : now;
+        t.wall = newest.isValid() ? newest : now;
     }
-    const QString nowText = KVLogStruct::happenTimeText(now);
-    const QString trustedKept = KVLogStruct::happenTimeText(trusted);
-    const bool ahead = logClockTooFarAhead(trusted, now, keepingIndex);
-    if (ahead || now.secsTo(trusted) > kLogClockBackSlackSecs) {
-        // Kept before anything is deleted: what cannot be kept deletes nothing.
-        if (!conn.beginTransaction())
-            return LogPurge::Unreadable;
-        if (LogState::setValue(conn, LogState::TrustedClock, trustedKept).isValid()
-            || LogState::setValue(conn, LogState::ClockSuspectSince, nowText).isValid()
-            || !conn.commit()) {
-            conn.rollback();
-            return LogPurge::Unreadable;
-        }
-        qCWarning(lcFrame) << "log retention distrusts the clock" << now << ": it stands too far"
-                           << (ahead ? "past" : "before") << "the time the logs trusted"
-                           << trusted;
-        const QString side = ahead ? QStringLiteral(">") : QStringLiteral("<");
-        KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::RetentionSkipped), false,
-                                          QStringLiteral("%1 %2 %3").arg(nowText, side,
-                                                                         trustedKept));
-        deleteUpTo(conn, qMin(trusted, now), keepingIndex);
-        return ahead ? LogPurge::ClockJumped : LogPurge::ClockBack;
+    const Step step = judge(t, now, boot, keepingIndex, &line);
+    if (step != Step::Steady) {
+        *byBootClock = step == Step::AheadOfBootClock;
+        return distrust(conn, t, now, step, keepingIndex, trustedText.value().isNull());
     }
-    // A clock set back a little only deletes less; the trusted moment does not go back with it.
-    if (now > trusted || trustedText.value().isNull()) {
-        if (LogState::setValue(conn, LogState::TrustedClock,
-                               KVLogStruct::happenTimeText(qMax(now, trusted)))
-                .isValid())
-            qCDebug(lcFrame) << "the trusted clock was not kept; the next purge compares with"
-                             << trusted;
-    }
-    deleteUpTo(conn, now, keepingIndex);
+    // Within the boot the trusted moment moves on by the boot clock, never by a step of the
+    // wall clock, and the purge goes no further than either. Across a reboot it moves to the
+    // clock, but not back: a clock set back a little only deletes less.
+    const QDateTime from = line.isValid() ? line : qMax(now, t.wall);
+    const QDateTime basis = line.isValid() ? qMin(now, line) : from;
+    if (!keepTrusted(conn, basis, from, boot))
+        qCDebug(lcFrame) << "the trusted clock was not kept; the next purge compares with"
+                         << t.wall;
+    deleteUpTo(conn, qMin(now, from), keepingIndex);
     return LogPurge::Purged;
+}
+
+LogPurge purgeAndArm(const QDateTime &now, const BootClock &boot, int keepingIndex,
+                     KVLogTimer *timer, bool *byBootClock)
+{
+    const LogPurge done = purge(now, boot, keepingIndex, byBootClock);
+    if (timer) {
+        timer->timer()->start(int(qMin<qint64>(msecsToNextMidnight(now), 86400000LL + 3600000LL)));
+        emit timer->purged();
+    }
+    return done;
 }
 } // namespace
 
 LogPurge deleteExpiredLogsAt(const QDateTime &now, int keepingIndex, KVLogTimer *timer)
 {
-    const LogPurge done = purge(now, keepingIndex);
-    if (timer)
-        timer->timer()->start(int(qMin<qint64>(msecsToNextMidnight(now), 86400000LL + 3600000LL)));
-    return done;
+    return deleteExpiredLogsAt(now, BootClock(), keepingIndex, timer);
 }
 
-bool logClockSuspect(QDateTime *since, QDateTime *basis)
+LogPurge deleteExpiredLogsAt(const QDateTime &now, const BootClock &boot, int keepingIndex,
+                             KVLogTimer *timer)
+{
+    bool byBootClock = false;
+    return purgeAndArm(now, boot, keepingIndex, timer, &byBootClock);
+}
+
+bool logClockSuspect(QDateTime *since, QDateTime *basis, QDateTime *trusted)
 {
     SqlConnection conn;
     const SqlRead<QString> suspect = LogState::value(conn, LogState::ClockSuspectSince);
@@ -159,10 +282,13 @@ bool logClockSuspect(QDateTime *since, QDateTime *basis)
     const QDateTime sinceTime = storedTime(suspect.value());
     if (since)
         *since = sinceTime;
-    if (basis) {
-        const SqlRead<QString> trusted = LogState::value(conn, LogState::TrustedClock);
-        *basis = trusted.ok() ? suspectBasis(storedTime(trusted.value()), sinceTime)
-                              : QDateTime();
+    if (basis || trusted) {
+        const SqlRead<QString> kept = LogState::value(conn, LogState::TrustedClock);
+        const QDateTime trustedTime = kept.ok() ? storedTime(kept.value()) : QDateTime();
+        if (basis)
+            *basis = trustedTime.isValid() ? suspectBasis(trustedTime, sinceTime) : QDateTime();
+        if (trusted)
+            *trusted = trustedTime;
     }
     return true;
 }
@@ -173,13 +299,12 @@ SqlRead<qint64> logRowsDueAt(const QDateTime &now, int keepingIndex)
     return countLogsUpTo(conn, logRetentionCutoff(now, keepingIndex));
 }
 
-bool confirmLogClock(const QDateTime &now)
+bool confirmLogClock(const QDateTime &now, const BootClock &boot)
 {
     SqlConnection conn;
     if (!conn.beginTransaction())
         return false;
-    if (LogState::setValue(conn, LogState::TrustedClock, KVLogStruct::happenTimeText(now))
-            .isValid()
+    if (!keepTrusted(conn, now, now, boot)
         || LogState::setValue(conn, LogState::ClockSuspectSince, QString()).isValid()
         || !conn.commit()) {
         conn.rollback();
@@ -189,23 +314,58 @@ bool confirmLogClock(const QDateTime &now)
     return true;
 }
 
-void deleteExpiredLogs()
+QString logClockHeldText()
+{
+    QDateTime since;
+    QDateTime basis;
+    QDateTime trusted;
+    if (!logClockSuspect(&since, &basis, &trusted))
+        return QString();
+    const QString sinceText = KVLogStruct::happenTimeText(since);
+    const QString basisText = KVLogStruct::happenTimeText(basis);
+    if (since.isValid() && trusted.isValid() && since < trusted)
+        return getText(TextClockBehind)
+            .arg(sinceText, KVLogStruct::happenTimeText(trusted), basisText);
+    return getText(TextClockHeld).arg(sinceText, basisText);
+}
+
+namespace {
+// The purge by the current time, the setting and the registry's timer. A clock found suspect
+// now is named in a toast; at a start, so is a clock still held for suspect.
+void purgeByTheClock(bool atStart)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const int keeping = KVConfig::instance()->m_logKeepingTime.intValue();
-    const LogPurge done = deleteExpiredLogsAt(now, keeping, Model_ServiceLocator::getLogTimer());
-    if (done != LogPurge::ClockJumped && done != LogPurge::ClockBack)
+    bool byBootClock = false;
+    const LogPurge done = purgeAndArm(now, BootClock::now(), keeping,
+                                      Model_ServiceLocator::getLogTimer(), &byBootClock);
+    QString text;
+    if (done == LogPurge::ClockJumped) {
+        SqlConnection conn;
+        const SqlRead<QString> trustedText = LogState::value(conn, LogState::TrustedClock);
+        const QString trusted = trustedText.ok() ? trustedText.value() : QString();
+        const QString nowText = KVLogStruct::happenTimeText(now);
+        text = byBootClock ? getText(TextClockJumpedOnBoot).arg(nowText, trusted)
+                           : getText(TextClockSuspect)
+                                 .arg(nowText)
+                                 .arg(logClockTrustDays(keeping))
+                                 .arg(trusted);
+    } else if (done == LogPurge::ClockBack || (atStart && done == LogPurge::ClockSuspect)) {
+        text = logClockHeldText();
+    }
+    if (text.isEmpty())
         return;
-    SqlConnection conn;
-    const SqlRead<QString> trustedText = LogState::value(conn, LogState::TrustedClock);
-    const QString trusted = trustedText.ok() ? trustedText.value() : QString();
-    const QString nowText = KVLogStruct::happenTimeText(now);
-    const QString text = done == LogPurge::ClockJumped
-                             ? getText(TextClockSuspect)
-                                   .arg(nowText)
-                                   .arg(logClockTrustDays(keeping))
-                                   .arg(trusted)
-                             : getText(TextClockBack).arg(nowText, trusted);
     if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
         toasts->showText(text);
+}
+} // namespace
+
+void deleteExpiredLogs()
+{
+    purgeByTheClock(false);
+}
+
+void deleteExpiredLogsAtStart()
+{
+    purgeByTheClock(true);
 }

@@ -11,6 +11,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -44,6 +45,7 @@ enum TextId {
     TextSettingsNotWritten = 2406,
     TextDatabaseNotCreated = 2407,
     TextWaitingForDatabase = 2408,
+    TextDatabaseHeldWaiting = 5012,
     TextRestoringDatabase = 2409,
     TextDatabaseMissingTables = 4441,
     TextDatabaseNotCopied = 4442,
@@ -268,11 +270,19 @@ ProvisioningResult provisionUserDatabaseFile(const QString &programDirectory,
         return fail(StartupNotice::DatabaseNotCreated, {db, templ});
 
     if (QFileInfo::exists(db) || QFileInfo(db).isSymLink()) {
-        const BusyNote busyNote = [&options](int seconds) {
+        // Counted from the first attempt across every round of waiting.
+        QElapsedTimer held;
+        held.start();
+        const BusyNote busyNote = [&options, &held](int) {
             if (options.progress)
-                options.progress(getText(TextWaitingForDatabase).arg(seconds));
+                options.progress(getText(TextWaitingForDatabase).arg(held.elapsed() / 1000));
         };
         DatabaseCheck check = checkUserDatabase(db, templ, options.busyLimitMs, busyNote);
+        // Held past the limit: the operator may wait on, asked about every second; the check
+        // runs again, and start-up goes on by itself once the other program lets go.
+        while (check.state == DatabaseState::Busy && options.keepWaiting
+               && options.keepWaiting(getText(TextDatabaseHeldWaiting).arg(db)))
+            check = checkUserDatabase(db, templ, qMin(options.busyLimitMs, 1000), busyNote);
         if (check.state == DatabaseState::MissingCoreTables) {
             // A table of the operator's data was renamed or dropped: recreating it empty
             // unasked would hide the data (the users in a renamed TUser, say). A copy of the

@@ -52,6 +52,10 @@ struct ProvisioningOptions
     std::function<void(const QString &)> progress;
     // Asks the operator a question (already worded); true to go on. Without it the answer is no.
     std::function<bool(const QString &)> ask;
+    // Asked each time the database is still held once busyLimitMs is past, with the notice to
+    // show (already worded): true waits on, and start-up goes on by itself once it is free.
+    // Without it the held database ends start-up at the limit.
+    std::function<bool(const QString &)> keepWaiting;
 };
 
 // Settings first: the language they choose may be loaded before the database step, so that its

@@ -33,6 +33,9 @@ enum SqliteCode {
 };
 
 constexpr int kAttemptMs = 1000;
+// An attempt on a database another program holds: short, so that the operator is told of the
+// wait well within the first second.
+constexpr int kHeldAttemptMs = 250;
 
 std::function<void(const char *)> &checkStepHook()
 {
@@ -367,7 +370,7 @@ DatabaseCheck checkUserDatabase(const QString &path, const QString &templatePath
         bool busy = false;
         {
             // Several attempts within the limit, so the operator sees the wait counted.
-            ProbeConnection probe(path, false, qBound(50, busyLimitMs / 3, kAttemptMs));
+            ProbeConnection probe(path, false, qBound(50, busyLimitMs / 3, kHeldAttemptMs));
             if (!probe.isOpen()) {
                 const QSqlError e = probe.openError();
                 if (isBusy(e)) {

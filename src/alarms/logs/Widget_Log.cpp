@@ -99,6 +99,9 @@ Widget_Log::Widget_Log(QWidget *parent) : QFrame(parent)
     connect(m_pBtnBackup, &QPushButton::clicked, this, &Widget_Log::backupBtnOnClicked);
     connect(m_pBtnImport, &QPushButton::clicked, this, &Widget_Log::importBtnOnClicked);
     connect(m_pBtnClockRight, &QPushButton::clicked, this, &Widget_Log::clockRightClicked);
+    // A midnight purge or a settings save may hold retention, or end a hold, while it shows.
+    if (KVLogTimer *logTimer = Model_ServiceLocator::getLogTimer())
+        connect(logTimer, &KVLogTimer::purged, this, &Widget_Log::showClockState);
     if (KVUsersModel *users = Model_ServiceLocator::getUsersModel())
         connect(users, &KVUsersModel::curUserChangeSingal, this, &Widget_Log::curuserChangeRes);
     // The writer emits from its own thread; the search runs here once the rows are in.
@@ -455,22 +458,18 @@ bool Widget_Log::viewBackup(const QString &chosen)
 
 void Widget_Log::showClockState()
 {
-    QDateTime since;
-    QDateTime basis;
-    const bool suspect = logClockSuspect(&since, &basis);
-    m_pClockNote->setText(suspect ? getText(4821).arg(KVLogStruct::happenTimeText(since),
-                                                      KVLogStruct::happenTimeText(basis))
-                                  : QString());
-    m_pClockNote->setVisible(suspect);
-    m_pBtnClockRight->setVisible(suspect);
+    const QString held = logClockHeldText();
+    m_pClockNote->setText(held);
+    m_pClockNote->setVisible(!held.isEmpty());
+    m_pBtnClockRight->setVisible(!held.isEmpty());
 }
 
 void Widget_Log::clockRightClicked()
 {
-    confirmClockAt(QDateTime::currentDateTime());
+    confirmClockAt(QDateTime::currentDateTime(), BootClock::now());
 }
 
-bool Widget_Log::confirmClockAt(const QDateTime &now)
+bool Widget_Log::confirmClockAt(const QDateTime &now, const BootClock &boot)
 {
     // The count, the confirmation and the purge all go by the same reading of the clock, so
     // the rows deleted are those the operator was told of.
@@ -486,7 +485,7 @@ bool Widget_Log::confirmClockAt(const QDateTime &now)
                                      .arg(due.value());
         if (!m_askClock(question))
             return false;
-        if (!confirmLogClock(now))
+        if (!confirmLogClock(now, boot))
             failure = getText(TextClockNotKept);
     }
     if (!failure.isEmpty()) {
@@ -495,7 +494,7 @@ bool Widget_Log::confirmClockAt(const QDateTime &now)
         showClockState();
         return false;
     }
-    deleteExpiredLogsAt(now, keeping, Model_ServiceLocator::getLogTimer());
+    deleteExpiredLogsAt(now, boot, keeping, Model_ServiceLocator::getLogTimer());
     showClockState();
     return true;
 }

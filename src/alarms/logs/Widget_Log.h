@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BootClock.h"
+
 #include <QFrame>
 
 #include <functional>
@@ -32,9 +34,10 @@ public:
     QLabel *clockNote() const { return m_pClockNote; }
     // Shows or hides the clock's note and button as retention holds the clock now.
     void showClockState();
-    // "The clock is right" at `now`: asks first, saying how many log rows the purge by it
-    // deletes; on yes the clock is trusted from `now` and the purge runs. True when confirmed.
-    bool confirmClockAt(const QDateTime &now);
+    // "The clock is right" at `now`, read with the boot clock `boot`: asks first, saying how
+    // many log rows the purge by it deletes; on yes the clock is trusted from `now` and the
+    // purge runs. True when confirmed.
+    bool confirmClockAt(const QDateTime &now, const BootClock &boot = BootClock::now());
     // Who answers that question (a yes/cancel box unless set); true is yes.
     void setClockQuestion(std::function<bool(const QString &)> ask) { m_askClock = std::move(ask); }
     // Shows the rows of a log backup ("view backup"); false, with the reason in a toast, when

@@ -78,6 +78,7 @@ private slots:
                             {4817, QStringLiteral("#4817 %1 %2 %3")},
                             {4818, QStringLiteral("#4818 %1")},
                             {4821, QStringLiteral("#4821 %1 %2")},
+                            {5011, QStringLiteral("#5011 %1 %2 %3")},
                             {4944, QStringLiteral("#4944 %1")}});
         QKVAdapterInit();
         m_registry = new Model_ServiceLocator;
@@ -412,6 +413,57 @@ private slots:
                 QCOMPARE(m->data(m->index(0, 2), Qt::ToolTipRole).toString(), row->comment);
         }
         QCOMPARE(typeTexts.size(), rows.size());
+    }
+
+    // While retention holds the clock the page says so by itself, whichever purge held it or
+    // let it go, and every start says so in one toast; a midnight or a settings save does not
+    // repeat it.
+    void heldRetentionIsShownAndToldAtEveryStart()
+    {
+        KVLogTimer *timer = Model_ServiceLocator::getLogTimer();
+        QVERIFY(timer);
+        const QDateTime now = QDateTime::currentDateTime();
+        QCOMPARE(deleteExpiredLogsAt(now, BootClock::now(), 0, timer), LogPurge::Purged);
+        QVERIFY(!m_page->clockNote()->isVisible());
+        // Three days ahead within this boot.
+        QCOMPARE(deleteExpiredLogsAt(now.addDays(3), BootClock::now(), 0, timer),
+                 LogPurge::ClockJumped);
+        QVERIFY(m_page->clockNote()->isVisible());
+        QVERIFY(m_page->clockNote()->text().startsWith(QStringLiteral("#4821 ")));
+        QVERIFY(m_page->clockRightButton()->isVisible());
+        {
+            ToastLog toasts;
+            deleteExpiredLogs();
+            QCOMPARE(toasts.texts().size(), 0);
+            deleteExpiredLogsAtStart();
+            deleteExpiredLogsAtStart();
+            QCOMPARE(toasts.texts().size(), 2);
+            for (const QString &text : toasts.texts())
+                QVERIFY2(text.startsWith(QStringLiteral("#4821 ")), qPrintable(text));
+        }
+        m_page->setClockQuestion([](const QString &) { return true; });
+        QVERIFY(m_page->confirmClockAt(QDateTime::currentDateTime()));
+        QVERIFY(!m_page->clockNote()->isVisible());
+
+        // Confirmed two days ahead before a reboot: the right clock after it stands behind,
+        // and is held until it is past the trusted moment.
+        const BootClock otherBoot(QStringLiteral("another-boot"), 60000);
+        QVERIFY(confirmLogClock(now.addDays(2), otherBoot));
+        {
+            ToastLog toasts;
+            deleteExpiredLogsAtStart();
+            deleteExpiredLogsAtStart();
+            QCOMPARE(toasts.texts().size(), 2);
+            for (const QString &text : toasts.texts())
+                QVERIFY2(text.startsWith(QStringLiteral("#5011 ")), qPrintable(text));
+        }
+        QVERIFY(m_page->clockNote()->isVisible());
+        QVERIFY2(m_page->clockNote()->text().startsWith(QStringLiteral("#5011 ")),
+                 qPrintable(m_page->clockNote()->text()));
+        QCOMPARE(deleteExpiredLogsAt(now.addDays(2).addSecs(3600), BootClock::now(), 0, timer),
+                 LogPurge::Purged);
+        QVERIFY(!m_page->clockNote()->isVisible());
+        QVERIFY(!m_page->clockRightButton()->isVisible());
     }
 
     // "The clock is right" asks first with the number of rows it deletes, deletes nothing on

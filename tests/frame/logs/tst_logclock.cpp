@@ -1,3 +1,4 @@
+#include "BootClock.h"
 #include "DatabaseFaults.h"
 #include "KVAlarmLog.h"
 #include "KVLogTimer.h"
@@ -99,6 +100,56 @@ int confirmAt(const QDateTime &now, int keeping, qint64 *asked)
     return before - allRows();
 }
 
+// The machine the client runs on, as the test moves it: the real time, the wall clock's offset
+// from it, and the boot clock, which counts the real time within one boot.
+struct Machine
+{
+    QDateTime real = kTrusted;
+    qint64 offsetSecs = 0;
+    int boot = 1;
+    QDateTime bootStart = kTrusted.addSecs(-600);
+
+    QDateTime wall() const { return real.addSecs(offsetSecs); }
+    BootClock bootClock() const
+    {
+        return BootClock(QStringLiteral("boot-%1").arg(boot), bootStart.msecsTo(real));
+    }
+    void reboot()
+    {
+        real = real.addSecs(120);
+        ++boot;
+        bootStart = real.addSecs(-30);
+    }
+    LogPurge start(int keeping = 0)
+    {
+        SqlConnection::closeThreadConnection();
+        return purge(keeping);
+    }
+    LogPurge purge(int keeping = 0)
+    {
+        return deleteExpiredLogsAt(wall(), bootClock(), keeping, nullptr);
+    }
+};
+
+// 29 system log rows the real clock keeps at kTrusted with 7 days kept: one every 5 h 20 min
+// back from a minute before it.
+void addWeekRows()
+{
+    for (int i = 1; i <= 29; ++i) {
+        KVSystemLog r{uint8_t(KVSystemLog::Login)};
+        r.m_nUserID = 1;
+        r.m_strHappenTime = stamp(kTrusted.addSecs(-60 - qint64(i - 1) * 320 * 60));
+        r.m_strComment = QStringLiteral("week");
+        QVERIFY(!r.write().isValid());
+    }
+}
+
+int weekRows()
+{
+    return LogDbFixture::count(
+        QStringLiteral("SELECT COUNT(*) FROM TSystemLog WHERE Comment = 'week'"));
+}
+
 } // namespace
 
 // Log retention deletes by the clock only while it trusts it: a clock that jumped as far as the
@@ -118,7 +169,13 @@ private slots:
     void closedForAWhileWithARightClock_data();
     void closedForAWhileWithARightClock();
     void clockSetBackAfterAWrongConfirmation();
+    void wrongConfirmationWithinOneBoot();
     void unreadableStateDeletesNothing();
+    void clockAheadWithinOneBoot_data();
+    void clockAheadWithinOneBoot();
+    void closedLongWithinOneBoot();
+    void clockBehindEndsByItself_data();
+    void clockBehindEndsByItself();
 
 private:
     LogDbFixture m_db;
@@ -269,12 +326,15 @@ void TstLogClock::clockSetBackAfterAWrongConfirmation()
     QCOMPARE(basis, right);
     addRows(right, 14, 600, QStringLiteral("later"));
 
-    // Unconfirmed, a later jump short of the wrong time's bound deletes none of the rows
-    // written since, nor does one past it.
-    for (const QDateTime &jump : {right.addDays(45), right.addDays(50)}) {
-        QCOMPARE(startAt(jump, 0), LogPurge::ClockSuspect);
-        QCOMPARE(rows("later"), 42);
-    }
+    // Unconfirmed, a later jump past the wrong time's bound deletes none of the rows written
+    // since: the clock is held as one ahead now, told again, and stays held when it comes back
+    // short of that bound. (A start short of it first would have ended the suspicion: the clock
+    // past the trusted moment again, less than the keeping past it over a reboot.)
+    QCOMPARE(startAt(right.addDays(50), 0), LogPurge::ClockJumped);
+    QCOMPARE(takeToldRows(), 1);
+    QCOMPARE(rows("later"), 42);
+    QCOMPARE(startAt(right.addDays(45), 0), LogPurge::ClockSuspect);
+    QCOMPARE(rows("later"), 42);
     QCOMPARE(takeToldRows(), 0);
     // Confirmed where it is right, the trusted time goes back with it: a jump from there is
     // suspect again.
@@ -284,6 +344,34 @@ void TstLogClock::clockSetBackAfterAWrongConfirmation()
     QCOMPARE(startAt(right.addDays(50), 0), LogPurge::ClockJumped);
     QCOMPARE(takeToldRows(), 1);
     QCOMPARE(rows("later"), 42);
+}
+
+// The same within one boot: the clock set right behind a wrong confirmation only deletes less,
+// and a jump from there is measured by the boot clock from the confirmed moment.
+void TstLogClock::wrongConfirmationWithinOneBoot()
+{
+    addKeptRows(0, "before");
+    Machine m;
+    QCOMPARE(m.start(), LogPurge::Purged);
+    m.offsetSecs = 40 * 86400;
+    m.real = m.real.addSecs(600);
+    QCOMPARE(m.start(), LogPurge::ClockJumped);
+    QCOMPARE(takeToldRows(), 1);
+    QVERIFY(confirmLogClock(m.wall(), m.bootClock()));
+    QCOMPARE(m.purge(), LogPurge::Purged);
+    QCOMPARE(rows("before"), 0);
+    m.offsetSecs = 0;
+    m.real = m.real.addSecs(600);
+    QCOMPARE(m.start(), LogPurge::Purged);
+    QVERIFY(!logClockSuspect());
+    addRows(m.wall(), 14, 600, QStringLiteral("later"));
+    m.real = m.real.addDays(1);
+    for (int days : {45, 50}) {
+        m.offsetSecs = qint64(days) * 86400;
+        QCOMPARE(m.start(), days == 45 ? LogPurge::ClockJumped : LogPurge::ClockSuspect);
+        QCOMPARE(rows("later"), 42);
+    }
+    QCOMPARE(takeToldRows(), 1);
 }
 
 void TstLogClock::unreadableStateDeletesNothing()
@@ -297,6 +385,114 @@ void TstLogClock::unreadableStateDeletesNothing()
     state.back();
     QCOMPARE(startAt(kTrusted, 0), LogPurge::Purged);
     QCOMPARE(rows("old"), 0);
+}
+
+void TstLogClock::clockAheadWithinOneBoot_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QList<int>>("daysAhead");
+    // Starts with the clock ahead by less than the keeping, the machine not restarted.
+    QTest::newRow("starts +3, +6, +12, +18 days") << false << QList<int>{3, 6, 12, 18};
+    // A running client whose clock is moved twice, each time followed by a settings save and
+    // the midnight timer.
+    QTest::newRow("running, +6 days twice") << true << QList<int>{6, 12};
+    QTest::newRow("starts +2, +4, +5 days") << false << QList<int>{2, 4, 5};
+}
+
+// Within one boot the boot clock tells the real time that passed: a clock that went further is
+// held however short of the keeping the step is, and is told once.
+void TstLogClock::clockAheadWithinOneBoot()
+{
+    QFETCH(bool, running);
+    QFETCH(QList<int>, daysAhead);
+    addWeekRows();
+    Machine m;
+    QCOMPARE(m.start(), LogPurge::Purged);
+    QCOMPARE(weekRows(), 29);
+    QList<int> left;
+    QList<LogPurge> done;
+    for (int days : daysAhead) {
+        m.offsetSecs = qint64(days) * 86400;
+        if (running) {
+            m.real = m.real.addSecs(300);
+            done << m.purge();
+            left << weekRows();
+            // The timer set for the clock's next midnight fires then.
+            m.real = QDateTime(m.wall().date().addDays(1), QTime(0, 0)).addSecs(-m.offsetSecs);
+            done << m.purge();
+        } else {
+            m.real = m.real.addSecs(300);
+            done << m.start();
+        }
+        left << weekRows();
+    }
+    qInfo() << "rows left of 29:" << left;
+    QCOMPARE(left, QList<int>(done.size(), 29));
+    QCOMPARE(done.first(), LogPurge::ClockJumped);
+    for (int i = 1; i < done.size(); ++i)
+        QCOMPARE(done.at(i), LogPurge::ClockSuspect);
+    QCOMPARE(takeToldRows(), 1);
+    QVERIFY(logClockSuspect());
+}
+
+// Closed for longer than the keeping with the machine running (or suspended) all along: the
+// boot clock shows the time passed, so the clock is trusted and the keeping lets rows go.
+void TstLogClock::closedLongWithinOneBoot()
+{
+    addWeekRows();
+    Machine m;
+    QCOMPARE(m.start(), LogPurge::Purged);
+    m.real = m.real.addDays(10);
+    QCOMPARE(m.start(), LogPurge::Purged);
+    QVERIFY(!logClockSuspect());
+    QCOMPARE(weekRows(), 0);
+    QCOMPARE(takeToldRows(), 0);
+}
+
+void TstLogClock::clockBehindEndsByItself_data()
+{
+    QTest::addColumn<bool>("reboot");
+    QTest::addColumn<bool>("setRight");
+    QTest::newRow("one boot, set right at the next start") << false << true;
+    QTest::newRow("one boot, left behind") << false << false;
+    QTest::newRow("after a reboot, set right at the next start") << true << true;
+    QTest::newRow("after a reboot, left behind") << true << false;
+}
+
+// One start with the clock 26 h behind. Within a boot that only deletes less; after a reboot
+// the clock is suspect, and the suspicion ends by itself once the clock is past the trusted
+// moment again, by being set right or by running on.
+void TstLogClock::clockBehindEndsByItself()
+{
+    QFETCH(bool, reboot);
+    QFETCH(bool, setRight);
+    addWeekRows();
+    Machine m;
+    QCOMPARE(m.start(), LogPurge::Purged);
+    if (reboot)
+        m.reboot();
+    m.offsetSecs = -26 * 3600;
+    QCOMPARE(m.start(), reboot ? LogPurge::ClockBack : LogPurge::Purged);
+    QCOMPARE(weekRows(), 29);
+    if (setRight) {
+        m.real = m.real.addSecs(600);
+        m.offsetSecs = 0;
+        QCOMPARE(m.start(), LogPurge::Purged);
+    } else {
+        // The midnight timer, night after night: the first reading past the trusted moment
+        // ends it.
+        for (int night = 1; night <= 2; ++night) {
+            m.real = QDateTime(m.wall().date().addDays(1), QTime(0, 0)).addSecs(-m.offsetSecs);
+            const LogPurge done = m.purge();
+            QCOMPARE(done, reboot && night == 1 ? LogPurge::ClockSuspect : LogPurge::Purged);
+        }
+    }
+    QVERIFY(!logClockSuspect());
+    // Ten days on the keeping lets every row go, and they go.
+    m.real = m.real.addDays(10);
+    QCOMPARE(m.purge(), LogPurge::Purged);
+    QCOMPARE(weekRows(), 0);
+    QCOMPARE(takeToldRows(), reboot ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TstLogClock)
