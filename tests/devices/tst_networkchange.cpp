@@ -7,6 +7,7 @@
 #include "KvTableView.h"
 #include "LanguageTable.h"
 #include "RefusalLine.h"
+#include "TextFit.h"
 #include "WidgetGeometry.h"
 #include "Widget_Device_Online.h"
 #include "widget_device_modify.h"
@@ -121,6 +122,8 @@ private slots:
                 modify->modifyButton()->click();
                 QCOMPARE(modify->refusalLine()->text(), getText(textId));
                 QVERIFY(WidgetGeometry::visibleInside(modify->refusalLine(), frame));
+                const QString cut = TextFit::spill(modify->refusalLine(), getText(textId));
+                QVERIFY2(cut.isEmpty(), qPrintable(cut));
                 const FieldHint *hint = FieldHint::shownIn(frame);
                 QVERIFY(hint);
                 QCOMPARE(hint->field(), field);

@@ -185,6 +185,18 @@ void tst_GridRestore::everyKindOfCellComesBackAfterARestart()
         // Every cell back in its place, once the sessions announced their channels.
         (void)QTest::qWaitFor([&] { return restoreCellsOf(page.grid()) == before; }, 15000);
         const QMap<int, qint64> after = restoreCellsOf(page.grid());
+        // Each restored cell shows as playing in the tree, the zero channel too once the
+        // recorder's channel list came (no bit of it stands for the zero channel).
+        KVDevice *recorderAgain = restoreDeviceNamed(kRestoreRecorder);
+        QTRY_VERIFY(recorderAgain->hasChannelStatus());
+        QStringList notPlaying;
+        for (PreviewVideoFrame *cell : page.grid()->cells()) {
+            KVGroupChannel *channel = cell->channel();
+            if (channel && channel->previewState() != KVGroupChannel::Playing)
+                notPlaying << QStringLiteral("%1 in state %2").arg(kinds.value(channel->ID))
+                                  .arg(channel->previewState());
+        }
+        QVERIFY2(notPlaying.isEmpty(), qPrintable(notPlaying.join(QLatin1String(", "))));
         QVERIFY2(after == before, qPrintable(QStringLiteral("saved %1\nrestored %2")
                                                  .arg(restoreDescribe(before, kinds),
                                                       restoreDescribe(after, kinds))));
