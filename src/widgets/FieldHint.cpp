@@ -115,7 +115,8 @@ bool FieldHint::isObstacle(const QWidget *w)
     return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w)
            || qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w)
            || qobject_cast<const QAbstractSlider *>(w) || qobject_cast<const QTextEdit *>(w)
-           || qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QAbstractItemView *>(w);
+           || qobject_cast<const QPlainTextEdit *>(w)
+           || qobject_cast<const QAbstractItemView *>(w);
 }
 
 int FieldHint::coveredArea(const QRect &at, const QList<QRect> &obstacles)

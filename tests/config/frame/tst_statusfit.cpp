@@ -110,7 +110,8 @@ void tst_StatusFit::everyRefusalShowsWholeInTheStatusLine()
     for (const QString &problem : std::as_const(problems))
         qInfo("%s", qPrintable(problem));
     qInfo("%s: %d refusals shown", qPrintable(device), refusals);
-    QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 refusals cut").arg(problems.size())));
+    QVERIFY2(problems.isEmpty(),
+             qPrintable(QStringLiteral("%1 refusals cut").arg(problems.size())));
     QVERIFY(refusals > 0);
 }
 

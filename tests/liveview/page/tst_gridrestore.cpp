@@ -71,15 +71,16 @@ void tst_GridRestore::everyKindOfCellComesBackAfterARestart()
     DevicesTestEnv env;
     KVConfig::instance()->m_liveViewStatus.setBool(true);
     // A recorder whose every channel has its camera, and a camera of its own.
-    env.addSim(KVSimDevice::Nvr32, kRestoreRecorder, QStringLiteral("127.0.0.1"), kRestoreRecorderPort);
+    const QString local = QStringLiteral("127.0.0.1");
+    env.addSim(KVSimDevice::Nvr32, kRestoreRecorder, local, kRestoreRecorderPort);
     env.fleet->editDevice(kRestoreRecorder, [](KVSimDevice &d) {
         for (KVChannelStatus &c : d.channels)
             c.state = 2;
     });
-    env.addSim(KVSimDevice::IpCamera, kRestoreCamera, QStringLiteral("127.0.0.1"), kRestoreCameraPort);
+    env.addSim(KVSimDevice::IpCamera, kRestoreCamera, local, kRestoreCameraPort);
     env.fleet->setLoginDelay(1);
-    KVDevice *recorder = env.registerDevice(kRestoreRecorder, QStringLiteral("127.0.0.1"), kRestoreRecorderPort);
-    KVDevice *camera = env.registerDevice(kRestoreCamera, QStringLiteral("127.0.0.1"), kRestoreCameraPort);
+    KVDevice *recorder = env.registerDevice(kRestoreRecorder, local, kRestoreRecorderPort);
+    KVDevice *camera = env.registerDevice(kRestoreCamera, local, kRestoreCameraPort);
     QVERIFY(recorder && camera);
     QTRY_COMPARE_WITH_TIMEOUT(recorder->status(), int(KVDevice::LoggedIn), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(camera->status(), int(KVDevice::LoggedIn), 10000);
