@@ -255,6 +255,12 @@ void KVGroupDevice::applyChannelOnlineBits(const quint32 words[8])
 {
     for (KVGroupChannel *ch : std::as_const(m_channels)) {
         const int no = ch->NO;
+        // The zero channel is the recorder's own picture of its channels: no bit of the list
+        // stands for it, it is there while the recorder is.
+        if (no == KVGroupChannel::ZeroChannelNo) {
+            ch->applyDeviceStatus(deviceStatus());
+            continue;
+        }
         const bool online = no < 256 && ((words[no / 32] >> (no % 32)) & 1u);
         ch->applyDeviceStatus(online ? 0 : 1);
     }

@@ -1,13 +1,19 @@
 #include "FieldHint.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 constexpr int kShownMs = 10000;
@@ -15,8 +21,6 @@ constexpr int kShownMs = 10000;
 constexpr int kGap = 2;
 // The narrowest a hint is broken to beside its field before it moves left of the field.
 constexpr int kLeastWidth = 120;
-// The narrowest a hint is broken to over its field's caption.
-constexpr int kLeastCaptionWidth = 80;
 }
 
 FieldHint::FieldHint(QWidget *window)
@@ -79,26 +83,47 @@ void FieldHint::attach(QWidget *field, const QString &text)
     m_pTimer->start(kShownMs);
 }
 
-int FieldHint::coveredArea(const QRect &at) const
+QList<QRect> FieldHint::obstacles() const
 {
-    // The controls the operator reads or presses: a hint over one hides the next field or the
-    // button that sends the form. Labels and frames may lie under it.
-    int area = 0;
+    // What the operator reads or presses: a hint over a control hides the next field or the
+    // button that sends the form, over a label the name of a field. Frames and panes may lie
+    // under it; the parts a control is built of count as the control.
+    QList<QRect> found;
     QWidget *window = parentWidget();
     const QList<QWidget *> widgets = window->findChildren<QWidget *>();
     for (const QWidget *w : widgets) {
-        if (w == this || w == m_field || !w->isVisibleTo(window) || m_field->isAncestorOf(w)
-            || w->isAncestorOf(m_field))
+        if (w == this || w == m_field || !w->isVisibleTo(window) || w->size().isEmpty()
+            || m_field->isAncestorOf(w) || w->isAncestorOf(m_field))
             continue;
-        const bool control = qobject_cast<const QAbstractButton *>(w)
-                             || qobject_cast<const QLineEdit *>(w)
-                             || qobject_cast<const QComboBox *>(w)
-                             || qobject_cast<const QAbstractSpinBox *>(w)
-                             || qobject_cast<const QTextEdit *>(w);
-        if (!control || qobject_cast<const QLineEdit *>(w->parentWidget())
-            || qobject_cast<const QComboBox *>(w->parentWidget()))
+        if (!isObstacle(w))
             continue;
-        const QRect r = QRect(w->mapTo(window, QPoint(0, 0)), w->size()).intersected(at);
+        bool part = false;
+        for (const QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            part = part || (isObstacle(p) && !qobject_cast<const QLabel *>(p));
+        if (!part)
+            found << QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+    }
+    return found;
+}
+
+bool FieldHint::isObstacle(const QWidget *w)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(w)) {
+        const bool shows = !label->text().trimmed().isEmpty() || !label->pixmap().isNull();
+        return shows && label->objectName() != QLatin1String("fieldHint");
+    }
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w)
+           || qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w)
+           || qobject_cast<const QAbstractSlider *>(w) || qobject_cast<const QTextEdit *>(w)
+           || qobject_cast<const QPlainTextEdit *>(w)
+           || qobject_cast<const QAbstractItemView *>(w);
+}
+
+int FieldHint::coveredArea(const QRect &at, const QList<QRect> &obstacles)
+{
+    int area = 0;
+    for (const QRect &o : obstacles) {
+        const QRect r = o.intersected(at);
         area += r.isEmpty() ? 0 : r.width() * r.height();
     }
     return area;
@@ -110,6 +135,8 @@ void FieldHint::place()
     if (!m_field || !window)
         return;
     const QRect field(m_field->mapTo(window, QPoint(0, 0)), m_field->size());
+    const QRect inside = window->rect().adjusted(kGap, kGap, -kGap, -kGap);
+    const QList<QRect> blocked = obstacles();
     struct Place
     {
         QRect rect;
@@ -126,47 +153,103 @@ void FieldHint::place()
         setWordWrap(false);
         return p;
     };
-    // From the field's left edge to the window's; only a field too near the edge for that
-    // moves the hint left.
-    const int room = qMax(0, window->width() - 2 * kGap);
-    const int besideField = window->width() - kGap - field.left();
-    Place under = sized(besideField >= kLeastWidth ? besideField : room);
-    const int x = qMax(kGap, qMin(field.left(), window->width() - kGap - under.rect.width()));
-    under.rect.moveTo(x, field.bottom() + 1 + kGap);
-    Place above = under;
-    above.rect.moveTo(x, field.top() - kGap - under.rect.height());
-    QList<Place> places{under, above};
-    const int rightRoom = window->width() - kGap - (field.right() + 1 + kGap);
-    if (rightRoom >= kLeastWidth) {
-        Place beside = sized(rightRoom);
-        beside.rect.moveTo(field.right() + 1 + kGap, field.top());
-        places << beside;
-    }
-    // Over the field's own caption on its left, in a form whose rows leave no room between them.
-    const int leftRoom = field.left() - 2 * kGap;
-    if (leftRoom >= kLeastCaptionWidth) {
-        Place caption = sized(leftRoom);
-        caption.rect.moveTo(field.left() - kGap - caption.rect.width(), field.top());
-        places << caption;
-    }
-    // Under the field, else above it, else beside it: the first place inside the window that
-    // hides no other control; where every place hides one, the one that hides least.
-    const QRect inside = window->rect();
-    const Place *best = nullptr;
-    int bestCover = 0;
-    for (const Place &p : std::as_const(places)) {
-        if (!inside.contains(p.rect))
-            continue;
-        const int cover = coveredArea(p.rect);
-        if (!best || cover < bestCover) {
-            best = &p;
-            bestCover = cover;
+    // The widest place from `x` at the height `y` (the bottom at `y` when `upwards`) that no
+    // label or control lies in: narrowed to the first one in its way, as long as the words
+    // still break to a readable width.
+    const auto freeAt = [&](int x, int y, bool upwards, Place *out) {
+        int width = inside.right() + 1 - x;
+        for (int tries = 0; tries < 8 && width >= kLeastWidth; ++tries) {
+            Place p = sized(width);
+            p.rect.moveTo(x, upwards ? y - p.rect.height() : y);
+            if (!inside.contains(p.rect))
+                return false;
+            int narrower = width;
+            bool clear = true;
+            for (const QRect &o : blocked) {
+                if (!o.intersects(p.rect))
+                    continue;
+                clear = false;
+                if (o.left() <= x)
+                    return false;
+                narrower = qMin(narrower, o.left() - kGap - x);
+            }
+            if (clear) {
+                *out = p;
+                return true;
+            }
+            width = qMin(narrower, p.rect.width() - 1);
         }
-        if (cover == 0)
-            break;
+        return false;
+    };
+    // Under the field from its left edge, else above it, else beside it on the right; then
+    // anywhere under or above it that leaves every label and control in sight, the nearest to
+    // the field first.
+    QList<int> xs{field.left(), field.right() + 1 + kGap, inside.left()};
+    QList<int> belowYs{field.bottom() + 1 + kGap};
+    QList<int> aboveYs{field.top() - kGap};
+    for (const QRect &o : blocked) {
+        xs << o.right() + 1 + kGap;
+        if (o.top() > field.bottom())
+            belowYs << o.bottom() + 1 + kGap;
+        if (o.bottom() < field.top())
+            aboveYs << o.top() - kGap;
     }
-    if (!best)
-        best = &places.first();
+    std::sort(belowYs.begin(), belowYs.end());
+    std::sort(aboveYs.begin(), aboveYs.end(), std::greater<int>());
+    const auto distance = [&field](const QRect &r) {
+        const int dx = qMax(0, qMax(field.left() - r.right(), r.left() - field.right()));
+        const int dy = qMax(0, qMax(field.top() - r.bottom(), r.top() - field.bottom()));
+        return dx + dy;
+    };
+    const Place *best = nullptr;
+    Place found;
+    Place chosen;
+    int bestDistance = 0;
+    const auto consider = [&](const Place &p) {
+        const int d = distance(p.rect);
+        if (!best || d < bestDistance) {
+            chosen = p;
+            best = &chosen;
+            bestDistance = d;
+        }
+    };
+    if (freeAt(field.left(), belowYs.first(), false, &found))
+        consider(found);
+    if (!best && freeAt(field.left(), aboveYs.first(), true, &found))
+        consider(found);
+    if (!best && freeAt(field.right() + 1 + kGap, field.top(), false, &found))
+        consider(found);
+    if (!best) {
+        for (int x : std::as_const(xs)) {
+            for (int y : std::as_const(belowYs)) {
+                if (freeAt(x, y, false, &found))
+                    consider(found);
+            }
+            for (int y : std::as_const(aboveYs)) {
+                if (freeAt(x, y, true, &found))
+                    consider(found);
+            }
+        }
+    }
+    if (!best) {
+        // Every place hides something: the one under the field, at least inside the window.
+        Place under = sized(qMax(kLeastWidth, inside.right() + 1 - field.left()));
+        const int x = qMax(inside.left(), qMin(field.left(), inside.right() + 1
+                                                                 - under.rect.width()));
+        under.rect.moveTo(x, field.bottom() + 1 + kGap);
+        if (under.rect.bottom() > inside.bottom())
+            under.rect.moveBottom(inside.bottom());
+        chosen = under;
+        best = &chosen;
+        // The least hidden of the places beside it, where one hides less.
+        int cover = coveredArea(chosen.rect, blocked);
+        Place above = under;
+        above.rect.moveBottom(field.top() - kGap);
+        if (inside.contains(above.rect) && coveredArea(above.rect, blocked) < cover) {
+            chosen = above;
+            cover = coveredArea(above.rect, blocked);
+        }
+    }
     setWordWrap(best->wrap);
     setGeometry(best->rect);
 }

@@ -5,7 +5,9 @@
 
 class QTimer;
 
-// Why a field's input was refused, shown right under that field inside its own window. A tool
+// Why a field's input was refused, shown right under that field inside its own window; where a
+// label or a control lies there, above or beside it, else the nearest place under or above it
+// that hides no label and no control of the window. A tool
 // tip is a window of its own, placed in screen coordinates; wherever a window manager put the
 // dialog without the client knowing, the tip landed hundreds of pixels away from its field.
 // A hint inside the window moves with it. One hint a window: a new one takes its place; editing
@@ -28,8 +30,10 @@ private:
     explicit FieldHint(QWidget *window);
     void attach(QWidget *field, const QString &text);
     void place();
-    // How much of the other controls of the window a hint at that place would hide.
-    int coveredArea(const QRect &at) const;
+    // The labels and controls of the window, other than the field, a hint must leave in sight.
+    QList<QRect> obstacles() const;
+    static bool isObstacle(const QWidget *w);
+    static int coveredArea(const QRect &at, const QList<QRect> &obstacles);
     void dismiss();
 
     QPointer<QWidget> m_field;

@@ -34,7 +34,10 @@ void Widget_ConfirmBox::setupForm()
 
     m_pLayout = new QVBoxLayout(this);
     m_pLayout->setObjectName(QStringLiteral("verticalLayout"));
-    m_pLayout->setContentsMargins(20, 20, 20, 15);
+    // The box keeps its size whatever it asks: narrow margins above and below leave the
+    // question four lines of its font over the buttons.
+    m_pLayout->setContentsMargins(20, 8, 20, 8);
+    m_pLayout->setSpacing(4);
 
     m_pMsg = new QLabel(this);
     m_pMsg->setObjectName(QStringLiteral("m_pMsg"));

@@ -318,6 +318,11 @@ private slots:
             refusal = content->lastErrorTextId();
             QVERIFY(content->isVisible());
             QCOMPARE(content->focusWidget(), content->newPasswordEdit());
+            // Its hint hides no label and no control of the dialog.
+            const FieldHint *hint = FieldHint::shownIn(frame);
+            QVERIFY(hint);
+            const QStringList hidden = WidgetGeometry::controlsUnderHint(hint, hint->field());
+            QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
             // What is typed next replaces the refused password, which the operator cannot see.
             QTest::keyClicks(content->newPasswordEdit(), "z");
             QCOMPARE(content->newPasswordEdit()->text(), QString("z"));

@@ -1,10 +1,14 @@
 #include "DevicesTestEnv.h"
 
+#include "FieldHint.h"
 #include "FoundDeviceInfo.h"
 #include "KVNetworkChange.h"
 #include "KVOnlineDevicesModel.h"
 #include "KvTableView.h"
 #include "LanguageTable.h"
+#include "RefusalLine.h"
+#include "TextFit.h"
+#include "WidgetGeometry.h"
 #include "Widget_Device_Online.h"
 #include "widget_device_modify.h"
 
@@ -111,15 +115,33 @@ private slots:
             QVERIFY(modify);
             QVERIFY(modify->ipField()->isEnabled());
             QVERIFY(!modify->gatewayField()->isEnabled());
+            // Each refusal in the dialog's own line and in a hint at the refused field that
+            // hides no label and no control; no toast.
+            const int toastsBefore = int(env.toasts.size());
+            const auto refused = [&](QLineEdit *field, int textId) {
+                modify->modifyButton()->click();
+                QCOMPARE(modify->refusalLine()->text(), getText(textId));
+                QVERIFY(WidgetGeometry::visibleInside(modify->refusalLine(), frame));
+                const QString cut = TextFit::spill(modify->refusalLine(), getText(textId));
+                QVERIFY2(cut.isEmpty(), qPrintable(cut));
+                const FieldHint *hint = FieldHint::shownIn(frame);
+                QVERIFY(hint);
+                QCOMPARE(hint->field(), field);
+                QCOMPARE(modify->focusWidget(), field);
+                const QStringList hidden = WidgetGeometry::controlsUnderHint(hint, field);
+                QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
+            };
             for (const char *bad : {"256.1.1.1", "1.2.3", ""}) {
                 modify->ipField()->setText(bad);
-                modify->modifyButton()->click();
-                QCOMPARE(env.lastToast(), getText(1777));
+                refused(modify->ipField(), 1777);
             }
             modify->ipField()->setText("192.168.77.92");
+            modify->webPortField()->setText("70000");
+            refused(modify->webPortField(), 4262);
+            modify->webPortField()->setText("80");
             modify->mediaPortField()->setText("70000");
-            modify->modifyButton()->click();
-            QCOMPARE(env.lastToast(), getText(4262));
+            refused(modify->mediaPortField(), 4262);
+            QCOMPARE(int(env.toasts.size()), toastsBefore);
             QCOMPARE(env.calls("SetNewDevInfo"), 0);
             modify->mediaPortField()->setText("7071");
             modify->nameField()->setText("admin");

@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -642,23 +643,31 @@ inline QStringList overlappingControls(const QWidget *root)
     return found;
 }
 
-// The controls of the window a shown field hint lies over (other than its own field): a hint
-// under a field hid the next field or the button that sends the form.
+// The labels and controls of the window a shown field hint lies over (other than its own
+// field): a hint under a field hid the next field or the button that sends the form, one over
+// a caption the name of the field ("Password:").
 inline QStringList controlsUnderHint(const QWidget *hint, const QWidget *field)
 {
+    const auto readable = [hint](const QWidget *w) {
+        if (const auto *label = qobject_cast<const QLabel *>(w))
+            return w != hint && (!label->text().trimmed().isEmpty() || !label->pixmap().isNull());
+        return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w)
+               || qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w)
+               || qobject_cast<const QAbstractSlider *>(w)
+               || qobject_cast<const QAbstractItemView *>(w);
+    };
     QStringList found;
     const QWidget *window = hint->parentWidget();
     const QRect at = hint->geometry();
     for (const QWidget *w : window->findChildren<QWidget *>()) {
-        if (w == hint || w == field || !w->isVisibleTo(window) || field->isAncestorOf(w)
-            || w->isAncestorOf(field))
+        if (w == hint || w == field || !w->isVisibleTo(window) || w->size().isEmpty()
+            || field->isAncestorOf(w) || w->isAncestorOf(field) || !readable(w))
             continue;
-        const bool control = qobject_cast<const QAbstractButton *>(w)
-                             || qobject_cast<const QLineEdit *>(w)
-                             || qobject_cast<const QComboBox *>(w)
-                             || qobject_cast<const QAbstractSpinBox *>(w);
-        if (!control || qobject_cast<const QComboBox *>(w->parentWidget())
-            || qobject_cast<const QAbstractSpinBox *>(w->parentWidget()))
+        // The parts of a control (a combo box's edit, a spin box's) count as the control.
+        bool part = false;
+        for (const QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            part = part || (readable(p) && !qobject_cast<const QLabel *>(p));
+        if (part)
             continue;
         if (QRect(w->mapTo(window, QPoint(0, 0)), w->size()).intersects(at))
             found << describe(w);

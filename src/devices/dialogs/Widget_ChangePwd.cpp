@@ -38,8 +38,9 @@ Widget_ChangePwd::~Widget_ChangePwd()
 void Widget_ChangePwd::setupForm()
 {
     setObjectName(QStringLiteral("Widget_ChangePwd"));
-    resize(327, 180);
-    setMinimumSize(327, 180);
+    // Room beside the fields for a refusal's hint, which leaves every row in sight there.
+    resize(560, 180);
+    setMinimumSize(560, 180);
     auto *layout = new QVBoxLayout(this);
     m_pInfo = new QLabel(getText(868), this);
     m_pInfo->setObjectName(QStringLiteral("m_Lable_Info"));
@@ -53,11 +54,13 @@ void Widget_ChangePwd::setupForm()
     for (QLineEdit *e : {m_pNewPwd, m_pConfirmPwd}) {
         e->setMaxLength(KVDefaultPasswordChange::MaxPasswordLength);
         e->setEchoMode(QLineEdit::Password);
+        e->setFixedWidth(195);
     }
     grid->addWidget(new QLabel(getText(867), this), 0, 0);
     grid->addWidget(m_pNewPwd, 0, 1);
     grid->addWidget(new QLabel(getText(869), this), 1, 0);
     grid->addWidget(m_pConfirmPwd, 1, 1);
+    grid->setColumnStretch(2, 1);
     layout->addLayout(grid);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

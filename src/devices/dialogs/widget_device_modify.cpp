@@ -2,8 +2,8 @@
 
 #include "FoundDeviceInfo.h"
 #include "KVNetworkChange.h"
-#include "KVRegistryNotices.h"
 #include "LanguageTable.h"
+#include "RefusalLine.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -16,18 +16,20 @@ widget_device_modify::widget_device_modify(QWidget *parent, FoundDeviceInfo *inf
     : Widget_DialogBase(parent), m_pInfo(info)
 {
     setObjectName(QStringLiteral("widget_device_modify"));
-    resize(288, 341);
-    setMinimumSize(288, 341);
+    // Wide enough that a refusal's hint goes beside its field, leaving every row in sight.
+    resize(480, 380);
+    setMinimumSize(480, 380);
     auto *outer = new QVBoxLayout(this);
     outer->setObjectName(QStringLiteral("verticalLayout_4"));
     auto *form = new QFormLayout;
     form->setObjectName(QStringLiteral("formLayout"));
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     form->setVerticalSpacing(20);
     form->setContentsMargins(0, 5, 0, 0);
     auto field = [this, form](int textId, QLineEdit **edit, const QString &value) {
         *edit = new QLineEdit(value, this);
         (*edit)->setObjectName(QStringLiteral("lineedit"));
+        (*edit)->setFixedWidth(170);
         form->addRow(new QLabel(getText(textId), this), *edit);
     };
     field(948, &m_EditIP, info ? info->ip : QString());
@@ -42,6 +44,8 @@ widget_device_modify::widget_device_modify(QWidget *parent, FoundDeviceInfo *inf
     m_EditNetMask->setEnabled(false);
     m_EditIP->setEnabled(info && info->addressMode == 2);
     outer->addLayout(form);
+    m_pRefusal = new RefusalLine(this);
+    outer->addWidget(m_pRefusal);
     auto *row = new QHBoxLayout;
     row->setObjectName(QStringLiteral("horizontalLayout_2"));
     row->addStretch();
@@ -66,17 +70,19 @@ void widget_device_modify::Modify()
         QLineEdit *edit;
         int textId;
     } addresses[] = {{m_EditIP, 1777}, {m_EditGateWay, 1778}, {m_EditNetMask, 1779}};
+    m_pRefusal->clearRefusal();
     for (const auto &a : addresses) {
         if (!KVNetworkChange::isAddress(a.edit->text())) {
-            KVRegistryNotices::showTextId(a.textId);
+            m_pRefusal->refuse(a.edit, getText(a.textId));
             return;
         }
     }
     // A port outside 16 bits would reach the device as another port.
-    if (!KVNetworkChange::isPort(m_EditWebPort->text())
-        || !KVNetworkChange::isPort(m_EditMediaPort->text())) {
-        KVRegistryNotices::showTextId(4262);
-        return;
+    for (QLineEdit *port : {m_EditWebPort, m_EditMediaPort}) {
+        if (!KVNetworkChange::isPort(port->text())) {
+            m_pRefusal->refuse(port, getText(4262));
+            return;
+        }
     }
     m_pInfo->ip = m_EditIP->text();
     m_pInfo->gateway = m_EditGateWay->text();

@@ -5,6 +5,7 @@
 struct FoundDeviceInfo;
 class QLineEdit;
 class QPushButton;
+class RefusalLine;
 
 // The network settings of a found device: new address and ports, with the device's account.
 // Modify checks the input, writes it into the record (owned by the search dialog) and asks the
@@ -22,6 +23,7 @@ public:
     QLineEdit *mediaPortField() const { return m_EditMediaPort; }
     QLineEdit *nameField() const { return m_EditName; }
     QLineEdit *passwordField() const { return m_EditPwd; }
+    RefusalLine *refusalLine() const { return m_pRefusal; }
     QPushButton *modifyButton() const { return m_btnModify; }
     QPushButton *cancelButton() const { return m_btnCancel; }
 
@@ -41,6 +43,7 @@ private:
     QLineEdit *m_EditMediaPort = nullptr;
     QLineEdit *m_EditName = nullptr;
     QLineEdit *m_EditPwd = nullptr;
+    RefusalLine *m_pRefusal = nullptr;
     QPushButton *m_btnModify = nullptr;
     QPushButton *m_btnCancel = nullptr;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QModelIndex>
@@ -144,6 +145,9 @@ protected:
     // Shows the context menu; tests replace it to look at the actions without a menu loop.
     virtual void runMenu(const QPoint &globalPos);
 
+private slots:
+    void reopenSavedCells(QList<KVGroupChannel *> channels);
+
 private:
     PreviewVideoFrame *createCell();
     int cellsPerPage() const;
@@ -171,5 +175,8 @@ private:
     QAction *m_actions[MenuActionCount] = {};
     QTimer *m_restoreTimer = nullptr;
     MainViewStatus m_pendingStatus;
+    // The saved cells of channels that could not open at the restore, by group channel ID:
+    // each opens in its own cell once its device announces it.
+    QHash<qint64, StreamStatus> m_savedCells;
     bool m_restoring = false;
 };

@@ -396,15 +396,47 @@ void KVVideoScreen::openChannelInVideo(const StreamStatus &stream)
         return;
     while (m_cells.size() <= stream.videoIndex)
         createCell();
-    connect(channel, &KVGroupChannel::LoginSuccess, this, &KVVideoScreen::openChannels,
+    // A channel its device has not announced yet opens when it does, in the cell it had.
+    m_savedCells.insert(channel->ID, stream);
+    connect(channel, &KVGroupChannel::LoginSuccess, this, &KVVideoScreen::reopenSavedCells,
             Qt::UniqueConnection);
     const KVCurUserRight *r = Model_ServiceLocator::getCurUserRight();
     if (channel->previewState() == KVGroupChannel::Disconnected || !r || !r->canLiveView(channel))
         return;
+    m_savedCells.remove(channel->ID);
     PreviewVideoFrame *cell = m_cells.at(stream.videoIndex);
     cell->setChannel(channel);
     if (stream.isSoundOn)
         cell->setSound(true);
     if (stream.isCurSelected)
         setSelectedVideo(cell);
+}
+
+void KVVideoScreen::reopenSavedCells(QList<KVGroupChannel *> channels)
+{
+    QList<KVGroupChannel *> elsewhere;
+    for (KVGroupChannel *channel : std::as_const(channels)) {
+        if (!channel || findPreviewVideo(channel))
+            continue;
+        const auto saved = m_savedCells.constFind(channel->ID);
+        const int index = saved == m_savedCells.cend() ? -1 : saved->videoIndex;
+        if (index < 0 || index >= m_cells.size() || m_cells.at(index)->channel()) {
+            // Its cell went to another channel meanwhile: the first free one.
+            m_savedCells.remove(channel->ID);
+            elsewhere << channel;
+            continue;
+        }
+        const StreamStatus stream = *saved;
+        m_savedCells.remove(channel->ID);
+        PreviewVideoFrame *cell = m_cells.at(index);
+        cell->setChannel(channel);
+        if (stream.isSoundOn)
+            cell->setSound(true);
+        if (stream.isCurSelected)
+            setSelectedVideo(cell);
+    }
+    if (!elsewhere.isEmpty())
+        openChannels(elsewhere);
+    else
+        updatePageInfo();
 }

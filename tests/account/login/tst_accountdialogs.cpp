@@ -6,6 +6,7 @@
 #include "KVUser.h"
 #include "KVUsersModel.h"
 #include "Widget_Account_AddSupper.h"
+#include "Widget_Account_Lock.h"
 #include "Widget_Account_Login.h"
 #include "Widget_Account_NewPassword.h"
 #include "KvComboBox.h"
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <functional>
 
 using namespace UsersTestEnv;
 
@@ -451,6 +454,54 @@ private slots:
         QVERIFY(hint);
         const QStringList hidden = WidgetGeometry::controlsUnderHint(hint, hint->field());
         QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
+    }
+
+    // The lock and the new-password dialogs, in their frames at their own sizes: the hint of
+    // every refusal hides no label ("Password:", "Confirm password:") and no control.
+    void lockAndNewPasswordHintsHideNoLabel_data()
+    {
+        QTest::addColumn<bool>("lock");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirm");
+        QTest::newRow("lock: empty") << true << "" << "";
+        QTest::newRow("lock: five characters") << true << "abcde" << "";
+        QTest::newRow("lock: wrong") << true << "wrongpw" << "";
+        QTest::newRow("new: five characters") << false << "abcde" << "abcde";
+        QTest::newRow("new: the built-in one") << false << "install1" << "install1";
+        QTest::newRow("new: confirmation differs") << false << "secret1" << "secret2";
+    }
+
+    void lockAndNewPasswordHintsHideNoLabel()
+    {
+        QFETCH(bool, lock);
+        QFETCH(QString, password);
+        QFETCH(QString, confirm);
+        KVUsersModel model;
+        addUsers(model);
+        Widget_DialogBase *content = nullptr;
+        std::function<void()> send;
+        if (lock) {
+            auto *w = new Widget_Account_Lock(nullptr, &model);
+            w->passwordEdit()->setText(password);
+            send = [w] { w->loginButton()->click(); };
+            content = w;
+        } else {
+            auto *w = new Widget_Account_NewPassword(QStringLiteral("install1"), nullptr, &model);
+            w->passwordEdit()->setText(password);
+            w->confirmEdit()->setText(confirm);
+            send = [w] { w->okButton()->click(); };
+            content = w;
+        }
+        Dialog_Base dialog(content, getText(lock ? 814 : 885));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        send();
+        const FieldHint *hint = FieldHint::shownIn(&dialog);
+        QVERIFY(hint);
+        QVERIFY(dialog.rect().contains(hint->geometry()));
+        const QStringList hidden = WidgetGeometry::controlsUnderHint(hint, hint->field());
+        QVERIFY2(hidden.isEmpty(), qPrintable(hint->text() + QLatin1Char('\n')
+                                              + hidden.join(QLatin1Char('\n'))));
     }
 
     void registrationCreatesAndLogsIn()

@@ -1,10 +1,13 @@
 #include "ConfigPageFixture.h"
 #include "Dialog_Base.h"
+#include "FieldHint.h"
 #include "IPCAdd.h"
 #include "IPCAddQuick.h"
 #include "IPCEdit.h"
 #include "IPCamera.h"
 #include "IpChannelRules.h"
+#include "RefusalLine.h"
+#include "WidgetGeometry.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -27,6 +30,28 @@ ByteRecord ipChannelRecordAt(const QByteArray &bytes, int k)
     return ByteRecord::fromBytes(bytes.mid(k * RecordSize, RecordSize));
 }
 
+// How the edit dialog refused its input, read while it is open: the text of its refusal line,
+// the field its hint is at, the labels and controls the hint lies over.
+struct EditRefusal
+{
+    QString line;
+    QWidget *hinted = nullptr;
+    QString hint;
+    QStringList hidden;
+
+    static EditRefusal of(IPCEdit *edit)
+    {
+        EditRefusal r;
+        r.line = edit->refusalLine()->text();
+        if (const FieldHint *hint = FieldHint::shownIn(edit->window())) {
+            r.hinted = hint->field();
+            r.hint = hint->text();
+            r.hidden = WidgetGeometry::controlsUnderHint(hint, hint->field());
+        }
+        return r;
+    }
+};
+
 } // namespace
 
 // The IP-channel page, its dialogs and the quick add over the simulated fleet, opened the way
@@ -48,6 +73,8 @@ private slots:
     void poeRowsRefuseActions();
     void addNormalisesAddressOnHighChannel();
     void editKeepsHostNameAndRefusesDuplicate();
+    void editRefusesInItsOwnLine_data();
+    void editRefusesInItsOwnLine();
     void editWithoutChangeSendsTheRowAsItCame();
     void editOfRowWithoutAddressAsksForIt();
     void refusedWriteIsReported();
@@ -293,19 +320,77 @@ void tst_IpChannelPage::editKeepsHostNameAndRefusesDuplicate()
     QCOMPARE(sent.u32(Port), 8554u);
     QCOMPARE(sent.u8(Protocol), protocolBefore);
 
-    // Another channel's address, written with leading zeros, is a duplicate.
+    // Another channel's address, written with leading zeros, is a duplicate: said in the
+    // dialog's line and at the address field, not in a toast.
     QSignalSpy toasts(m_fixture.pages.get(), &RemoteConfigPages::toastShown);
     KVSimFleet::instance()->clearJournal();
-    answerDialog([](QWidget *content) {
+    EditRefusal refusal;
+    QWidget *address = nullptr;
+    answerDialog([&](QWidget *content) {
         auto *edit = qobject_cast<IPCEdit *>(content);
+        address = edit->addressEdit();
         typeInto(edit->addressEdit(), QStringLiteral("010.009.009.021"));
         edit->okButton()->click();
+        refusal = EditRefusal::of(edit);
     });
     page->OnCellClicked(20, 3);
     QCOMPARE(m_lastDialogResult, -2);
-    QCOMPARE(toasts.size(), 1);
-    QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("t1766"));
+    QCOMPARE(toasts.size(), 0);
+    QCOMPARE(refusal.line, QStringLiteral("t1766"));
+    QCOMPARE(refusal.hinted, address);
+    QCOMPARE(refusal.hint, QStringLiteral("t1766"));
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+}
+
+// Every refusal of the edit dialog, its port's range first, takes the one form of the
+// client: the reason in the dialog's own line and in a hint at the refused field that hides
+// no label and no control of the dialog; no toast in the corner of the screen.
+void tst_IpChannelPage::editRefusesInItsOwnLine_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("port 70000") << "port" << "70000" << "t176: t4571";
+    QTest::newRow("port 65536") << "port" << "65536" << "t176: t4571";
+    QTest::newRow("no address") << "address" << "" << "t4591";
+    QTest::newRow("mask past 255") << "mask" << "255.255.300.0" << "t4592";
+    QTest::newRow("duplicate") << "address" << "10.9.9.21" << "t1766";
+}
+
+void tst_IpChannelPage::editRefusesInItsOwnLine()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    setCamera(kCampusNvr64, 20, "10.9.9.20");
+    setCamera(kCampusNvr64, 21, "10.9.9.21");
+    IPCamera *page = openPage(kCampusNvr64);
+    QVERIFY(page);
+    QSignalSpy toasts(m_fixture.pages.get(), &RemoteConfigPages::toastShown);
+    KVSimFleet::instance()->clearJournal();
+    EditRefusal refusal;
+    QWidget *refused = nullptr;
+    bool lineInside = false;
+    answerDialog([&](QWidget *content) {
+        auto *edit = qobject_cast<IPCEdit *>(content);
+        const QHash<QString, QLineEdit *> fields{{"port", edit->portEdit()},
+                                                 {"address", edit->addressEdit()},
+                                                 {"mask", edit->maskEdit()}};
+        refused = fields.value(field);
+        typeInto(fields.value(field), typed);
+        edit->okButton()->click();
+        refusal = EditRefusal::of(edit);
+        lineInside = WidgetGeometry::visibleInside(edit->refusalLine(), edit->window());
+    });
+    page->OnCellClicked(20, 3);
+    QCOMPARE(m_lastDialogResult, -2);
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    QCOMPARE(toasts.size(), 0);
+    QCOMPARE(refusal.line, reason);
+    QVERIFY(lineInside);
+    QCOMPARE(refusal.hinted, refused);
+    QCOMPARE(refusal.hint, reason);
+    QVERIFY2(refusal.hidden.isEmpty(), qPrintable(refusal.hidden.join(QLatin1Char('\n'))));
 }
 
 // OK without a change writes nothing: the device keeps its row byte for byte, the hidden alias
@@ -348,8 +433,8 @@ void tst_IpChannelPage::editWithoutChangeSendsTheRowAsItCame()
     QCOMPARE(KVSimFleet::instance()->lastSet(kCampusNvr64, ParamId), expected);
 }
 
-// A camera row of the default fleet whose address is empty: OK asks for the address (a toast
-// says what it wants, the address field takes the focus) and sends nothing; with an address
+// A camera row of the default fleet whose address is empty: OK asks for the address (its line
+// and the hint at the address field say what it wants) and sends nothing; with an address
 // typed in, the row is written.
 void tst_IpChannelPage::editOfRowWithoutAddressAsksForIt()
 {
@@ -363,29 +448,38 @@ void tst_IpChannelPage::editOfRowWithoutAddressAsksForIt()
     QVERIFY(page->rowHasCamera(row));
     QCOMPARE(page->records().at(row).text(Address, AddressWidth), QString());
     QSignalSpy toasts(m_fixture.pages.get(), &RemoteConfigPages::toastShown);
-    answerDialog([](QWidget *content) {
+    EditRefusal refusal;
+    QWidget *address = nullptr;
+    answerDialog([&](QWidget *content) {
         auto *edit = qobject_cast<IPCEdit *>(content);
         QVERIFY(edit);
+        address = edit->addressEdit();
         edit->okButton()->click();
+        refusal = EditRefusal::of(edit);
     });
     KVSimFleet::instance()->clearJournal();
     page->OnCellClicked(row, 3);
     QCOMPARE(m_lastDialogResult, -2);
-    QCOMPARE(toasts.size(), 1);
-    QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("t4591"));
+    QCOMPARE(toasts.size(), 0);
+    QCOMPARE(refusal.line, QStringLiteral("t4591"));
+    QCOMPARE(refusal.hinted, address);
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
 
     // A mask part past 255 is refused the same way.
-    answerDialog([](QWidget *content) {
+    QWidget *mask = nullptr;
+    answerDialog([&](QWidget *content) {
         auto *edit = qobject_cast<IPCEdit *>(content);
+        mask = edit->maskEdit();
         typeInto(edit->addressEdit(), QStringLiteral("10.8.0.8"));
         typeInto(edit->maskEdit(), QStringLiteral("255.255.300.0"));
         edit->okButton()->click();
+        refusal = EditRefusal::of(edit);
     });
     page->OnCellClicked(row, 3);
     QCOMPARE(m_lastDialogResult, -2);
-    QCOMPARE(toasts.size(), 2);
-    QCOMPARE(toasts.at(1).at(0).toString(), QStringLiteral("t4592"));
+    QCOMPARE(toasts.size(), 0);
+    QCOMPARE(refusal.line, QStringLiteral("t4592"));
+    QCOMPARE(refusal.hinted, mask);
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
 
     answerDialog([](QWidget *content) {

@@ -5,6 +5,7 @@
 #include "Dialog_Base.h"
 #include "EmapDialogRunner.h"
 #include "EmapFiles.h"
+#include "FieldHint.h"
 #include "KVEMapsModel.h"
 #include "KVEmap.h"
 #include "KVEmapForwordAndBackup.h"
@@ -21,6 +22,7 @@
 #include "ModelTestEnv.h"
 #include "Model_ServiceLocator.h"
 #include "Widget_AddEmap.h"
+#include "WidgetGeometry.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -273,7 +275,11 @@ void tst_EmapGrid::inputErrorsCopyNothing()
     QFETCH(int, hintId);
     QVERIFY(storedMap(QStringLiteral("Taken"), QStringLiteral("/nowhere.png")));
     const QString plan = picture(QStringLiteral("plan.png"));
-    Widget_AddEmap form;
+    auto *content = new Widget_AddEmap;
+    Widget_AddEmap &form = *content;
+    Dialog_Base dialog(content, QStringLiteral("E-Map"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     form.setMapsModel(m_model.get());
     QSignalSpy done(&form, &Widget_AddEmap::doneRequest);
     form.nameEdit()->setText(name);
@@ -281,6 +287,13 @@ void tst_EmapGrid::inputErrorsCopyNothing()
         form.chooseFiles({plan});
     form.okButton()->click();
     QCOMPARE(form.lastHint(), hintId ? getText(hintId) : QString());
+    // The hint, in the dialog at its own size, hides no label and no control.
+    if (hintId) {
+        const FieldHint *hint = FieldHint::shownIn(&dialog);
+        QVERIFY(hint);
+        const QStringList hidden = WidgetGeometry::controlsUnderHint(hint, hint->field());
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
+    }
     QVERIFY(!QDir(EmapFiles::folder()).exists() || filesBelow(EmapFiles::folder()).isEmpty());
     QCOMPARE(done.size(), 0);
     QVERIFY(form.newEmaps().isEmpty());

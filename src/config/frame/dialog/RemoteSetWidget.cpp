@@ -90,9 +90,15 @@ RemoteSetWidget::RemoteSetWidget(QWidget *parent)
 
     const bool stellwick = m_pConfig && m_pConfig->isStellwick();
     const QSize wide = stellwick ? QSize(90, 23) : QSize(120, 23);
+    // The status line takes the bar's width left of its buttons and two lines of its font: a
+    // refusal names its field and the range, longer than the room beside the buttons.
     m_pStatus = new QLabel;
-    m_pStatus->setFixedSize(300, 23);
-    m_pStatusBox = boxFor(m_pStatus, QSize(300, 23));
+    m_pStatus->setObjectName(QStringLiteral("statusLine"));
+    m_pStatus->setWordWrap(true);
+    m_pStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_pStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_pStatus->setFixedHeight(qMax(23, 2 * m_pStatus->fontMetrics().lineSpacing() + 2));
+    m_pStatusBox = m_pStatus;
     m_pBtnRefresh = barButton(612, wide);
     m_pBtnDefault = barButton(871, QSize(90, 23));
     // Enter in a page's field never loads the device's defaults over what was typed.
@@ -111,8 +117,7 @@ RemoteSetWidget::RemoteSetWidget(QWidget *parent)
     auto *bar = new QHBoxLayout(m_pBottomBar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(10);
-    bar->addWidget(m_pStatusBox);
-    bar->addStretch();
+    bar->addWidget(m_pStatusBox, 1);
     bar->addWidget(m_pDefaultBox);
     bar->addWidget(m_pRefreshBox);
     bar->addWidget(m_pSaveAllBox);

@@ -64,6 +64,7 @@ public:
     ListTreeWidget *listTree() const { return m_pList; }
     QStackedWidget *pageStack() const { return m_pStack; }
     QString statusText() const;
+    QLabel *statusLabel() const { return m_pStatus; }
     // A page that reports its own outcome (log search, file install) writes it here.
     // A page's own word in the status line; a Save the page refuses leaves it standing.
     void showStatus(const QString &text)

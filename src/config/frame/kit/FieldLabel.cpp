@@ -22,6 +22,10 @@ const QLabel *shownLabel(const QWidget *w)
     const auto *label = qobject_cast<const QLabel *>(w);
     if (!label || label->isHidden() || cleaned(label->text()).isEmpty())
         return nullptr;
+    // A page's heading says what the page is for, not which of its fields is meant: a refusal
+    // named after it ran over the status line.
+    if (label->objectName() == QLatin1String("info"))
+        return nullptr;
     return label;
 }
 

@@ -3,8 +3,7 @@
 #include "IpChannelResult.h"
 #include "IpChannelRules.h"
 #include "LanguageTable.h"
-#include "Model_ServiceLocator.h"
-#include "RemoteConfigPages.h"
+#include "RefusalLine.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -35,20 +34,16 @@ using IpChannel::normalizeIpv4;
 using IpChannel::parseMask;
 using IpChannel::storedAddress;
 
-void showToast(const QString &text)
-{
-    if (RemoteConfigPages *pages = Model_ServiceLocator::getRemoteConfigPages())
-        pages->showToast(text);
-}
-
 } // namespace
 
 IPCEdit::IPCEdit(const ByteRecord &record, QWidget *parent)
     : Widget_DialogBase(parent)
     , m_record(record)
 {
-    setFixedSize(358, 355);
+    // Wide enough that a refusal's hint goes beside its field, leaving every row in sight.
+    setFixedSize(560, 355);
     auto *form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     form->setVerticalSpacing(10);
     auto row = [this, form](const char *name, int textId, QWidget *field, bool shown) {
         auto *label = new QLabel(getText(textId), this);
@@ -153,8 +148,9 @@ IPCEdit::IPCEdit(const ByteRecord &record, QWidget *parent)
     m_pBtnOK->setObjectName(QStringLiteral("m_pBtnOK"));
     m_pBtnCancel = new QPushButton(getText(1496), this);
     m_pBtnCancel->setObjectName(QStringLiteral("m_pBtnCancel"));
+    m_pRefusal = new RefusalLine(this);
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
+    buttons->addWidget(m_pRefusal, 1);
     buttons->addWidget(m_pBtnOK);
     buttons->addWidget(m_pBtnCancel);
     auto *layout = new QVBoxLayout(this);
@@ -164,15 +160,14 @@ IPCEdit::IPCEdit(const ByteRecord &record, QWidget *parent)
     connect(m_pBtnCancel, &QPushButton::clicked, this, &IPCEdit::OnClickCancel);
 }
 
-void IPCEdit::refuse(QLineEdit *field, int textId)
+void IPCEdit::refuse(QWidget *field, const QString &text)
 {
-    field->setFocus();
-    field->selectAll();
-    showToast(getText(textId));
+    m_pRefusal->refuse(field, text);
 }
 
 void IPCEdit::OnClickOk()
 {
+    m_pRefusal->clearRefusal();
     const int item = 0;
     const auto edited = [this](QWidget *input) {
         const RecordEdits::Binding *b = m_edits.bindingOf(input);
@@ -187,7 +182,7 @@ void IPCEdit::OnClickOk()
     const QString typed = m_pEditIP->text().trimmed();
     const QString address = storedAddress(typed);
     if (address.isEmpty()) {
-        refuse(m_pEditIP, 4591);
+        refuse(m_pEditIP, getText(4591));
         return;
     }
     if (edited(m_pEditIP) && isIpv4(address)) {
@@ -197,23 +192,21 @@ void IPCEdit::OnClickOk()
                 continue;
             const QString text = other.text(Address, AddressWidth);
             if (isIpv4(text) && normalizeIpv4(text) == address) {
-                if (RemoteConfigPages *pages = Model_ServiceLocator::getRemoteConfigPages())
-                    pages->showToast(getText(1766));
+                refuse(m_pEditIP, getText(1766));
                 return;
             }
         }
     }
     quint8 mask[4] = {};
     if (edited(m_pEditNetmask) && !parseMask(m_pEditNetmask->text(), mask)) {
-        refuse(m_pEditNetmask, 4592);
+        refuse(m_pEditNetmask, getText(4592));
         return;
     }
     QString message;
     // A number set back to what the row holds goes out as it came, in range or not.
     QWidget *invalid = m_edits.firstInvalidNumber(&message);
     if (invalid && !m_edits.showsAsRead(invalid)) {
-        invalid->setFocus();
-        showToast(message);
+        refuse(invalid, message);
         return;
     }
     record.setText(Address, AddressWidth, address);

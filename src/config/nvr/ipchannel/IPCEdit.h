@@ -10,11 +10,13 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class RefusalLine;
 
 // Edits the IP-channel record of a channel that has a camera. OK hands back the record with the
 // fields the operator changed written anew and every other byte as it came (doneRequest 1); an
 // address another channel already uses, a missing address or one that is neither IPv4 nor a
-// host name, or a subnet mask part beyond 255 keep the dialog open with a toast saying why.
+// host name, a subnet mask part beyond 255 or a port out of range keep the dialog open, saying
+// why in its refusal line and beside the field.
 class IPCEdit : public Widget_DialogBase
 {
     Q_OBJECT
@@ -31,6 +33,7 @@ public:
     QLineEdit *passwordEdit() const { return m_pEditPwd; }
     QComboBox *protocolCombo() const { return m_pComProtocol; }
     QPushButton *okButton() const { return m_pBtnOK; }
+    RefusalLine *refusalLine() const { return m_pRefusal; }
 
 public slots:
     void OnClickOk();
@@ -39,7 +42,7 @@ public slots:
     const RecordEdits &edits() const { return m_edits; }
 
 private:
-    void refuse(QLineEdit *field, int textId);
+    void refuse(QWidget *field, const QString &text);
 
     ByteRecord m_record;
     QList<ByteRecord> m_records;
@@ -55,4 +58,5 @@ private:
     QLineEdit *m_pEditPwd = nullptr;
     QPushButton *m_pBtnOK = nullptr;
     QPushButton *m_pBtnCancel = nullptr;
+    RefusalLine *m_pRefusal = nullptr;
 };
