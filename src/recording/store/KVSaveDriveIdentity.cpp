@@ -108,7 +108,8 @@ QHash<QString, KVSaveDriveIdentity> KVSaveDriveIdentity::loadKnown()
     return known;
 }
 
-void KVSaveDriveIdentity::storeKnown(const QString &drive, const KVSaveDriveIdentity &identity)
+bool KVSaveDriveIdentity::storeKnown(const QString &drive, const KVSaveDriveIdentity &identity,
+                                     QString *why)
 {
     UserSettingsLocker locker;
     QSettings *s = getUserSettings();
@@ -118,5 +119,5 @@ void KVSaveDriveIdentity::storeKnown(const QString &drive, const KVSaveDriveIden
     else
         map.remove(drive);
     s->setValue(kKnownDrivesKey, map);
-    s->sync();
+    return syncUserSettings(why);
 }
