@@ -512,9 +512,12 @@ void TstFileWriters::refused()
 void TstFileWriters::freeSpaceSwept_data()
 {
     QTest::addColumn<int>("index");
+    QTest::addColumn<int>("kind");
     const QList<Writer> all = writers();
-    for (int i = 0; i < all.size(); ++i)
-        QTest::newRow(all.at(i).name) << i;
+    for (const ScratchMount::Kind kind : {ScratchMount::Tmpfs, ScratchMount::Ext4})
+        for (int i = 0; i < all.size(); ++i)
+            QTest::addRow("%s, %s", all.at(i).name, kind == ScratchMount::Tmpfs ? "tmpfs" : "ext4")
+                << i << int(kind);
 }
 
 // The free space swept from none to past the file's size, a file system of its own for each
@@ -522,6 +525,7 @@ void TstFileWriters::freeSpaceSwept_data()
 void TstFileWriters::freeSpaceSwept()
 {
     QFETCH(int, index);
+    QFETCH(int, kind);
     const Writer writer = writers().at(index);
     if (::geteuid() != 0)
         QSKIP("mounting a scratch file system needs root");
@@ -538,7 +542,7 @@ void TstFileWriters::freeSpaceSwept()
     int steps = 0;
     for (qint64 left = 0; left <= size + 2 * page; left += step) {
         QTemporaryDir stepSpare;
-        ScratchMount mount(4 * 1024 * 1024 + 4 * size);
+        ScratchMount mount(8 * 1024 * 1024 + 4 * size, QString(), ScratchMount::Kind(kind));
         if (!mount.ok())
             QSKIP(qPrintable(mount.why()));
         const Outcome o = runWriter(writer, mount.path(), stepSpare.path(), &mount, left, 0);
@@ -562,7 +566,10 @@ void TstFileWriters::freeSpaceSwept()
 
 void TstFileWriters::madeOwnerOnly_data()
 {
-    freeSpaceSwept_data();
+    QTest::addColumn<int>("index");
+    const QList<Writer> all = writers();
+    for (int i = 0; i < all.size(); ++i)
+        QTest::newRow(all.at(i).name) << i;
 }
 
 // Every file a writer makes or replaces is its owner's alone, whatever the process's mask and
