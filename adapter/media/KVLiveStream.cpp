@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QBuffer>
 #include <QFile>
 #include <QThread>
 
@@ -443,12 +444,23 @@ bool KVLiveStream::savePicture(const QImage& image, const QString& path)
         format = "PNG";
     else if (suffix == QLatin1String("bmp"))
         format = "BMP";
+    // Encoded whole first, then written with every write checked: a full disk or a size limit
+    // must not leave a cut picture reported as taken.
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format.constData()))
+            return false;
+    }
     // Pictures are the owner's alone, like the client's settings.
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate,
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
                   QFile::ReadOwner | QFile::WriteOwner)
-        && image.save(&file, format.constData()))
-        return true;
+        && file.write(bytes) == bytes.size() && file.flush()) {
+        file.close();
+        if (file.error() == QFileDevice::NoError)
+            return true;
+    }
     file.close();
     QFile::remove(path);
     return false;

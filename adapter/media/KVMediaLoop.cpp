@@ -11,11 +11,14 @@ extern "C" {
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtDebug>
+
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +59,26 @@ QByteArray parameterSets(const QByteArray& unit)
 
 } // namespace
 
+namespace {
+
+// The cache lies among the user's own files: its folders are theirs alone (0700), the
+// application's cache folder too when it is made here.
+bool makeOwnerOnlyFolder(const QString &folder)
+{
+    const QFileDevice::Permissions ownerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QString parent = QFileInfo(folder).absolutePath();
+    for (const QString &path : {parent, folder}) {
+        if (!QFileInfo(path).isDir() && !QDir().mkpath(path))
+            return false;
+        if (QFileInfo(path).ownerId() == ::geteuid() && !QFile::setPermissions(path, ownerOnly))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QString KVMediaLoop::cacheFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
@@ -90,12 +113,16 @@ std::shared_ptr<const KVMediaLoop> KVMediaLoop::get(Scene scene, int width, int 
     auto it = loaded.constFind(path);
     if (it != loaded.constEnd())
         return it.value();
+    // Folders and files an older version left open to others are closed to them here.
+    const bool folderReady = makeOwnerOnlyFolder(cacheFolder());
     std::shared_ptr<KVMediaLoop> loop = load(path, scene, width, height, fps);
+    if (loop)
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!loop) {
         loop = encode(scene, width, height, fps);
         if (!loop)
             return nullptr;
-        if (!QDir().mkpath(cacheFolder()) || !loop->save(path))
+        if (!folderReady || !loop->save(path))
             qWarning() << "Media loop not cached at" << path;
     }
     loaded.insert(path, loop);
@@ -204,7 +231,8 @@ bool KVMediaLoop::save(const QString& path) const
             out << p.data << quint8(p.key);
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     file.write(body);
     file.write(QCryptographicHash::hash(body, QCryptographicHash::Sha1));

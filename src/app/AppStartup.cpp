@@ -274,6 +274,8 @@ bool AppStartup::provision()
     const QString programDirectory = programDir();
     const QString backup = KVConfig::instance()->backupDir();
     const QString iniPath = userSettingsFileName();
+    // This client holds the instance lock: an unfinished copy beside a file is a dead write's.
+    removeInterruptedWrites();
     const ProvisioningResult settings = provisionUserSettingsFile(programDirectory, backup);
     // The settings choose the language, and the database step's notices are worded in it.
     loadLanguageFiles();

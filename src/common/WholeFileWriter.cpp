@@ -5,17 +5,52 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+WholeFileWriter::FolderSync g_folderSync = &::fsync;
+
+} // namespace
 
 WholeFileWriter::WholeFileWriter(const QString &path, QFileDevice::Permissions permissions)
     : m_path(path)
-    , m_permissions(permissions)
+    , m_permissions(permissions ? permissions : kOwnerOnly)
     , m_file(path)
 {
+}
+
+void WholeFileWriter::setFolderSync(FolderSync sync)
+{
+    g_folderSync = sync ? sync : &::fsync;
+}
+
+int WholeFileWriter::removeLeftovers(const QString &folder, const QStringList &names)
+{
+    // The unfinished copy is the target's name and a dot and six letters or digits.
+    static const QRegularExpression unfinished(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
+    const QDir dir(folder);
+    int removed = 0;
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        const QRegularExpressionMatch match = unfinished.match(entry.fileName());
+        if (!match.hasMatch() || entry.isSymLink())
+            continue;
+        const QString target = match.captured(1);
+        if (!names.contains(target) && !QFileInfo::exists(dir.filePath(target)))
+            continue;
+        if (QFile::remove(entry.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 WholeFileWriter::~WholeFileWriter()
@@ -46,7 +81,7 @@ bool WholeFileWriter::open()
         setErrorString(m_why);
         return false;
     }
-    if (m_permissions && !m_file.setPermissions(m_permissions)) {
+    if (!m_file.setPermissions(m_permissions)) {
         cancel(QStringLiteral("its permissions cannot be set: ") + m_file.errorString());
         return false;
     }
@@ -126,11 +161,36 @@ bool WholeFileWriter::commit()
         cancel(); // keeps the first reason
         return false;
     }
-    const bool ok = m_file.commit();
+    bool ok = m_file.commit();
     if (!ok)
         fail(m_file.errorString());
+    else
+        ok = syncFolder();
     QIODevice::close();
     return ok;
+}
+
+bool WholeFileWriter::syncFolder()
+{
+    // The rename lives in the folder: until the folder reaches the disk, a power cut can bring
+    // the old file back after success was reported.
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        fail(QStringLiteral("its folder cannot be synced: ")
+             + QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    const int rc = g_folderSync(fd);
+    const int why = errno;
+    ::close(fd);
+    // A file system that cannot sync a folder (EINVAL) has nothing more to give.
+    if (rc != 0 && why != EINVAL) {
+        fail(QStringLiteral("its folder cannot be synced: ")
+             + QString::fromLocal8Bit(std::strerror(why)));
+        return false;
+    }
+    return true;
 }
 
 bool WholeFileWriter::writeFile(const QString &path, const QByteArray &bytes, QString *error,
@@ -155,9 +215,8 @@ bool WholeFileWriter::copyFile(const QString &from, const QString &to, QString *
             *error = source.errorString();
         return false;
     }
-    // As a plain copy would, the copy is as open as its source (owner-only media and
-    // databases stay so) unless the caller says otherwise.
-    WholeFileWriter target(to, permissions ? permissions : source.permissions());
+    // Owner-only unless the caller says otherwise; the owner may always replace it later.
+    WholeFileWriter target(to, permissions ? permissions | kOwnerOnly : kOwnerOnly);
     if (!target.open()) {
         if (error)
             *error = target.errorString();

@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <QSaveFile>
 #include <QString>
+#include <QStringList>
 
 class QImage;
 
@@ -19,13 +20,15 @@ class WholeFileWriter : public QIODevice
 {
 public:
     // `permissions`, when given, are set on the new file before its first byte (the rename
-    // keeps them); otherwise it takes those of the file it replaces.
+    // keeps them); otherwise the file is its owner's alone (read and write), whatever the file
+    // it replaces or the process's mask allowed: what the client keeps is nobody else's.
     explicit WholeFileWriter(const QString &path, QFileDevice::Permissions permissions = {});
     // An uncommitted write is dropped: the target stays as it was.
     ~WholeFileWriter() override;
 
     bool open();
-    // Puts the file in place. False, with errorString(), when any write so far, the flush, the
+    // Puts the file in place and syncs its folder, so that a power cut after success cannot
+    // bring the old file back. False, with errorString(), when any write so far, the flush, the
     // sync or the rename failed, or the write was cancelled; the target is then untouched.
     bool commit();
     // Drops what was written; the target stays as it was.
@@ -36,8 +39,9 @@ public:
     bool isSequential() const override { return true; }
     bool failed() const { return !m_why.isEmpty(); }
 
-    // One whole file from bytes, or a copy of another file (with the source's permissions
-    // unless others are given); false with the reason in `error`.
+    // One whole file from bytes, or a copy of another file; false with the reason in `error`.
+    // A copy is its owner's to read and write even when its source was read-only (a picture
+    // from read-only media could otherwise never be replaced).
     static bool writeFile(const QString &path, const QByteArray &bytes, QString *error,
                           QFileDevice::Permissions permissions = {});
     static bool copyFile(const QString &from, const QString &to, QString *error,
@@ -48,6 +52,15 @@ public:
                            int quality, QString *error,
                            QFileDevice::Permissions permissions = {});
 
+    // Removes what interrupted writes left in `folder`: a file named after one the client writes
+    // there (one of `names`, or one present) with the six-letter suffix of the unfinished copy
+    // (`statusConfig.ini.Ab12Cd`). The number removed.
+    static int removeLeftovers(const QString &folder, const QStringList &names = {});
+
+    // What syncs a folder after a rename (the system's fsync); tests put a probe in its place.
+    using FolderSync = int (*)(int fd);
+    static void setFolderSync(FolderSync sync);
+
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
     qint64 writeData(const char *data, qint64 size) override;
@@ -57,6 +70,8 @@ private:
     // Writes the bytes gathered so far to the file, each short write tried again so that the
     // reason of the one that fails is the system's own.
     bool drain();
+    // Syncs the folder after the rename (the file itself is then in place whatever it says).
+    bool syncFolder();
 
     QString m_path;
     QFileDevice::Permissions m_permissions;

@@ -1,6 +1,7 @@
 #include "BackupRestore.h"
 
 #include "WholeFileWriter.h"
+#include "WholeIniFormat.h"
 
 #include "OwnerOnlyFolder.h"
 #include "RegularFile.h"
@@ -165,7 +166,9 @@ IniMerge mergeIni(const QString &newIni, const QString &oldIni)
     if (!QFileInfo::exists(oldIni))
         return IniMerge::NothingToMerge;
     bool complete = true;
-    QSettings fresh(newIni, QSettings::IniFormat);
+    // The merged file is written whole or not at all.
+    const std::unique_ptr<QSettings> freshFile = WholeIniFormat::open(newIni);
+    QSettings &fresh = *freshFile;
     QSettings old(oldIni, QSettings::IniFormat);
     if (old.status() != QSettings::NoError || !QFileInfo(oldIni).isReadable()) {
         qCDebug(lcFrame) << "backed-up settings are malformed; merging what could be read:"
@@ -191,9 +194,9 @@ IniMerge mergeIni(const QString &newIni, const QString &oldIni)
         if (!installed.contains(storedKey(k)))
             fresh.setValue(k, old.value(k));
     }
-    fresh.sync();
-    if (fresh.status() != QSettings::NoError) {
-        qCDebug(lcFrame) << "merged settings could not be written:" << newIni;
+    QString why;
+    if (!WholeIniFormat::sync(fresh, &why)) {
+        qCWarning(lcFrame) << "merged settings could not be written:" << newIni << why;
         return IniMerge::WriteFailed;
     }
     return complete ? IniMerge::Merged : IniMerge::PartlyRead;

@@ -1,5 +1,6 @@
 #include "UserDataProvisioning.h"
 
+#include "AppNames.h"
 #include "OwnerOnlyFolder.h"
 #include "BackupRestore.h"
 #include "LanguageTable.h"
@@ -125,6 +126,18 @@ void logNotices(const ProvisioningResult &result)
 }
 
 } // namespace
+
+int removeInterruptedWrites()
+{
+    const QString ini = userSettingsFileName();
+    const QString folder = QFileInfo(ini).absolutePath();
+    const int removed = WholeFileWriter::removeLeftovers(
+        folder, {QFileInfo(ini).fileName(), QFileInfo(userIniFileFor(statusConfigName())).fileName(),
+                 QStringLiteral("device.key"), QFileInfo(restoreMarkerFileName()).fileName()});
+    if (removed > 0)
+        qWarning() << removed << "unfinished files of interrupted writes removed from" << folder;
+    return removed;
+}
 
 QString restoreMarkerFileName()
 {

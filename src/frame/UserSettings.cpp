@@ -5,6 +5,7 @@
 #include "AppNames.h"
 #include "PublishOnce.h"
 #include "RegularFile.h"
+#include "WholeIniFormat.h"
 
 #include <QAtomicPointer>
 #include <QDebug>
@@ -23,7 +24,8 @@ QList<SettingsKeptAside> g_keptAside;
 
 QSettings *openSettings()
 {
-    return new QSettings(QSettings::IniFormat, QSettings::UserScope, companyName(),
+    // Written whole or not at all, in the ini syntax of every earlier version.
+    return new QSettings(WholeIniFormat::format(), QSettings::UserScope, companyName(),
                          settingsAppName());
 }
 
@@ -87,8 +89,11 @@ QRecursiveMutex &userSettingsMutex()
 
 QSettings *getUserSettings()
 {
+    QSettings *settings = publishOnce(g_settings, createSettings);
+    // Made after the settings library's own globals (the first settings object makes them), so
+    // it is gone before them at exit: writing the file then still needs them.
     static SettingsReaper reaper;
-    return publishOnce(g_settings, createSettings);
+    return settings;
 }
 
 QString userSettingsFileName()
@@ -110,14 +115,20 @@ QString userDatabaseFileName()
     return path + QStringLiteral(".db");
 }
 
-void syncUserSettings()
+bool syncUserSettings(QString *why)
 {
     UserSettingsLocker lock;
     QSettings *s = getUserSettings();
-    s->sync();
-    if (s->status() != QSettings::NoError)
-        qCWarning(lcFrame) << "settings file could not be fully read or written:" << s->fileName()
-                   << "status" << s->status();
+    QString reason;
+    if (WholeIniFormat::sync(*s, &reason)) {
+        if (why)
+            why->clear();
+        return true;
+    }
+    qCWarning(lcFrame) << "settings file could not be written:" << s->fileName() << reason;
+    if (why)
+        *why = reason;
+    return false;
 }
 
 bool dropInstallationSection()
@@ -128,7 +139,7 @@ bool dropInstallationSection()
     if (!s->childGroups().contains(group))
         return false;
     s->remove(group);
-    s->sync();
+    syncUserSettings();
     return true;
 }
 

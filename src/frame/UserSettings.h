@@ -30,8 +30,9 @@ QString userSettingsFileName();
 QString userSettingsDir();
 // Full path of the user database: the settings path with ".ini" replaced by ".db".
 QString userDatabaseFileName();
-// Writes pending changes and rereads the file.
-void syncUserSettings();
+// Writes pending changes and rereads the file. False, with the reason in `why`, when the file
+// could not be written: it is then as it was, and the changes stay pending for the next sync.
+bool syncUserSettings(QString *why = nullptr);
 // Removes the "[installation]" section (the installation's built-in passwords and constants)
 // from the user's settings: it is read from the program folder's "default.ini" only, and a
 // user ini copied from that file, or left by an older version, must not keep a copy. True when

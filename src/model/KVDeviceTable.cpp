@@ -190,9 +190,10 @@ SqlRead<QList<KVDevice *>> KVDeviceTable::selectAll()
     q.prepare(QStringLiteral(
         "SELECT ID, Address, DeviceID, IDType, Port, User, Password, ChannelNum, Name, "
         "IsVirtualDevice, FactoryType FROM TDevice"));
+    m_clearPasswords.clear();
     return readRows(
         q,
-        [](const QSqlQuery &row) {
+        [this](const QSqlQuery &row) {
             auto *d = new KVDevice;
             d->ID = row.value(0).toLongLong();
             d->Address = row.value(1).toString();
@@ -204,6 +205,8 @@ SqlRead<QList<KVDevice *>> KVDeviceTable::selectAll()
             d->Password = KVSecretBox::open(storedPassword);
             d->setPasswordUnreadable(KVSecretBox::isSealed(storedPassword)
                                      && d->Password.isEmpty());
+            if (!storedPassword.isEmpty() && !KVSecretBox::isSealed(storedPassword))
+                m_clearPasswords.insert(d->ID);
             d->ChannelNum = row.value(7).toUInt();
             d->Name = row.value(8).toString();
             d->IsVirtualDevice = row.value(9).toInt() != 0;
@@ -211,4 +214,27 @@ SqlRead<QList<KVDevice *>> KVDeviceTable::selectAll()
             return d;
         },
         lcModel, "TDevice");
+}
+
+int KVDeviceTable::sealClearPasswords(const QList<KVDevice *> &devices)
+{
+    int sealed = 0;
+    for (const KVDevice *d : devices) {
+        if (!d || !m_clearPasswords.contains(d->ID))
+            continue;
+        // The key is made on the first seal; without one on the disk nothing is sealed.
+        const QString box = KVSecretBox::seal(d->Password);
+        if (box.isEmpty())
+            return -1;
+        QSqlQuery &q = m_conn.query();
+        q.prepare(QStringLiteral("UPDATE TDevice SET Password = ? WHERE ID = ? AND Password = ?"));
+        q.addBindValue(box);
+        q.addBindValue(d->ID);
+        q.addBindValue(d->Password);
+        if (!execLogged(q, lcModel))
+            return -1;
+        m_clearPasswords.remove(d->ID);
+        sealed += q.numRowsAffected() > 0 ? 1 : 0;
+    }
+    return sealed;
 }

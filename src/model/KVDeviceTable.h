@@ -27,6 +27,10 @@ public:
     int rename(qint64 id, const QString &name);
     bool remove(const KVDevice *device);
     SqlRead<QList<KVDevice *>> selectAll();
+    // Seals the passwords an older version stored in clear among `devices` (as selectAll() read
+    // them), each row only if it still holds that clear text; the number sealed, -1 when one
+    // could not be (no key can be written, or the database refused).
+    int sealClearPasswords(const QList<KVDevice *> &devices);
 
     // Forgets that the column check ran (a test switches databases).
     static void resetColumnCheck();
@@ -48,4 +52,6 @@ private:
     QSet<QString> m_names;
     QSet<QString> m_deviceIds;
     QSet<QPair<QString, int>> m_addresses;
+    // Rows whose password selectAll() found stored in clear.
+    QSet<qint64> m_clearPasswords;
 };

@@ -84,6 +84,10 @@ void KVDevicesModel::reload()
         SqlRead<QList<KVDevice *>> read = table.selectAll();
         failure = read.error();
         m_devices = read.take();
+        // A password an older version stored in clear is sealed now that it is read, not only
+        // when the device is next saved.
+        if (table.sealClearPasswords(m_devices) < 0)
+            qCWarning(lcModel) << "device passwords stored in clear could not be sealed";
     }
     for (KVDevice *d : std::as_const(m_devices)) {
         QString error;

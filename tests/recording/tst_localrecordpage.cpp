@@ -1,3 +1,4 @@
+#include "AppNames.h"
 #include "LanguageTable.h"
 #include "NumberedLanguage.h"
 #include "WidgetGeometry.h"
@@ -5,6 +6,8 @@
 #include "RecorderFixture.h"
 #include "RecordingTestSupport.h"
 #include "RegistryTestEnv.h"
+#include "ScratchMount.h"
+#include "UserSettings.h"
 
 #include "KVLocalRecordFileInfo.h"
 #include "KVLocalRecordStrategy.h"
@@ -30,6 +33,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -462,6 +466,63 @@ private slots:
         QCOMPARE(setting("localRecord/durationDays").toInt(), 45);
         QCOMPARE(setting("LocalRecordSaveMng/size").toInt(), 1);
         QCOMPARE(setting("LocalRecordSaveMng/1/flag").toInt(), 1);
+    }
+
+    // Save on a settings file that cannot be written says so, with the reason, instead of "The
+    // settings were saved."; on a full drive the file stays as it was.
+    void saveOnAnUnwritableSettingsFileSaysSo_data()
+    {
+        QTest::addColumn<bool>("fullDrive");
+        QTest::newRow("full drive") << true;
+        QTest::newRow("folder in the file's place") << false;
+    }
+
+    void saveOnAnUnwritableSettingsFileSaysSo()
+    {
+        QFETCH(bool, fullDrive);
+        PageEnv p;
+        // The settings go back where they were, whatever happens here.
+        const QString suffix = companyName() + '/' + settingsAppName() + ".ini";
+        const QString root = userSettingsFileName().chopped(suffix.size());
+        const auto restoreRoot = qScopeGuard([root] { setUserSettingsRoot(root); });
+        std::unique_ptr<ScratchMount> mount;
+        if (fullDrive) {
+            mount = std::make_unique<ScratchMount>(1024 * 1024);
+            if (!mount->ok())
+                QSKIP(qPrintable(mount->why()));
+            setUserSettingsRoot(mount->path());
+            {
+                UserSettingsLocker locker;
+                for (int i = 0; i < 200; ++i)
+                    getUserSettings()->setValue(QStringLiteral("operator/key%1").arg(i), i);
+            }
+            QVERIFY(syncUserSettings());
+        }
+        Widget_local_record_RunningInfo page;
+        QVERIFY(syncUserSettings());
+        const QString ini = userSettingsFileName();
+        QFile file(ini);
+        const QByteArray before = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        file.close();
+        if (fullDrive) {
+            QVERIFY(mount->fill());
+        } else {
+            QFile::remove(ini);
+            QVERIFY(QDir().mkpath(ini));
+        }
+        page.loopBox()->click();
+        page.daysEdit()->setText("45");
+        page.saveButton()->click();
+        const QStringList toasts = p.env.toasts;
+        if (fullDrive) {
+            mount->unfill();
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), before);
+        } else {
+            QVERIFY(QDir(ini).removeRecursively());
+        }
+        resetUserSettings();
+        QCOMPARE(toasts, QStringList{T(4955)});
     }
 
     void badDaysAreRefused_data()

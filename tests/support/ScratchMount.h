@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStorageInfo>
 #include <QString>
 #include <QTemporaryDir>
@@ -12,14 +13,17 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-// A small file system of a test's own (tmpfs), for faults a real disk shows: it fills up, it
-// turns read-only, it goes away. Mounting needs root, which CI has; elsewhere ok() is false and
-// why() says so, for the test's QSKIP.
+// A small file system of a test's own (tmpfs, or ext4 on a loop device), for faults a real
+// disk shows: it fills up, it turns read-only, it goes away. ext4 reserves a file's blocks only
+// when it writes them out, so a full ext4 refuses a write later than tmpfs does. Mounting needs
+// root, which CI has; elsewhere ok() is false and why() says so, for the test's QSKIP.
 class ScratchMount
 {
 public:
+    enum Kind { Tmpfs, Ext4 };
+
     // Mounted on a folder of its own, or on `at` (an existing folder) when given.
-    explicit ScratchMount(qint64 bytes, const QString &at = QString())
+    explicit ScratchMount(qint64 bytes, const QString &at = QString(), Kind kind = Tmpfs)
         : m_at(at)
     {
         if (::geteuid() != 0) {
@@ -28,6 +32,10 @@ public:
         }
         if (!m_dir.isValid()) {
             m_why = QStringLiteral("no temporary folder for the mount point");
+            return;
+        }
+        if (kind == Ext4) {
+            mountExt4(bytes);
             return;
         }
         const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
@@ -97,7 +105,35 @@ public:
 private:
     QString filler() const { return QDir(path()).filePath(QStringLiteral(".filler")); }
 
+    // An image file formatted with no blocks kept for root, mounted through a loop device that
+    // goes with the mount.
+    void mountExt4(qint64 bytes)
+    {
+        const QString image = m_imageDir.filePath(QStringLiteral("disk.img"));
+        QFile file(image);
+        if (!m_imageDir.isValid() || !file.open(QIODevice::WriteOnly) || !file.resize(bytes)) {
+            m_why = QStringLiteral("no image file for ext4");
+            return;
+        }
+        file.close();
+        if (QProcess::execute(QStringLiteral("mkfs.ext4"),
+                              {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"),
+                               QStringLiteral("0"), image})
+            != 0) {
+            m_why = QStringLiteral("mkfs.ext4 is not available (e2fsprogs)");
+            return;
+        }
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-o"), QStringLiteral("loop"), image, path()})
+            != 0) {
+            m_why = QStringLiteral("an ext4 image cannot be mounted here (no loop device)");
+            return;
+        }
+        m_mounted = true;
+    }
+
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/vexa-mount-XXXXXX")};
+    QTemporaryDir m_imageDir{QDir::tempPath() + QStringLiteral("/vexa-image-XXXXXX")};
     QString m_at;
     bool m_mounted = false;
     QString m_why;

@@ -26,7 +26,7 @@
 
 namespace {
 // The text of our own failure toast.
-const int kSettingsNotSavedText = 2901;
+const int kSettingsNotSavedText = 4955;
 
 struct PageTexts
 {
@@ -166,7 +166,7 @@ void Widget_Config::DefaultSet()
         m_pAlarmSound->setDefault();
 }
 
-bool Widget_Config::writeSettings()
+bool Widget_Config::writeSettings(QString *why)
 {
     KVConfig *c = Model_ServiceLocator::getConfig();
     UserSettingsLocker lock;
@@ -197,9 +197,7 @@ bool Widget_Config::writeSettings()
     c->m_soundAlarmInput.setString(m_pAlarmSound->getAlarmInputSound());
 
     // The settings object keeps writes in memory until it syncs: sync now and ask how it went.
-    QSettings *settings = getUserSettings();
-    settings->sync();
-    return settings->status() == QSettings::NoError;
+    return syncUserSettings(why);
 }
 
 void Widget_Config::SaveSet()
@@ -208,8 +206,9 @@ void Widget_Config::SaveSet()
         m_pFile->showDiskFreeTip();
         return;
     }
-    if (!writeSettings()) {
-        KVRegistryNotices::showTextId(kSettingsNotSavedText);
+    QString why;
+    if (!writeSettings(&why)) {
+        KVRegistryNotices::showText(getText(kSettingsNotSavedText).arg(why));
         emit saved(false);
         return;
     }

@@ -52,7 +52,7 @@ signals:
 
 private:
     void setupForm();
-    bool writeSettings();
+    bool writeSettings(QString *why = nullptr);
 
     CloseSound m_closeSound;
     KVUsersModel *m_pUsers = nullptr;

@@ -146,9 +146,7 @@ EmapFiles::CopyResult EmapFiles::copyPicture(const QString &source, const QStrin
         }
         result = CopyResult::ScaledDown;
     }
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ReadUser | QFileDevice::WriteUser
-                                      | QFileDevice::ReadOther);
+    // Owner-only, as the writer makes every file: the maps are the operator's alone.
     return result;
 }
 

@@ -100,20 +100,19 @@ Widget_StatusBar::~Widget_StatusBar()
 {
     if (!KVConfig::instance())
         return;
-    const QString fileName = userSettingsFileName();
-    QSettings ini(fileName, QSettings::IniFormat);
-    ini.setValue(QLatin1String(AlarmSoundKey), m_bAlarmSound);
-    ini.sync();
-    qCDebug(lcMainWindow) << "~~~" << fileName << m_bAlarmSound;
+    // Through the one settings object: a second one on the same file would write it behind the
+    // first one's back.
+    UserSettingsLocker lock;
+    getUserSettings()->setValue(QLatin1String(AlarmSoundKey), m_bAlarmSound);
+    QString why;
+    if (!syncUserSettings(&why))
+        qCWarning(lcMainWindow) << "the alarm sound choice could not be stored:" << why;
 }
 
 bool Widget_StatusBar::storedAlarmSound(bool defaultValue)
 {
-    const QString fileName = userSettingsFileName();
-    if (fileName.isEmpty())
-        return defaultValue;
-    QSettings ini(fileName, QSettings::IniFormat);
-    return ini.value(QLatin1String(AlarmSoundKey), defaultValue).toBool();
+    UserSettingsLocker lock;
+    return getUserSettings()->value(QLatin1String(AlarmSoundKey), defaultValue).toBool();
 }
 
 void Widget_StatusBar::setIcon(QToolButton *button, const char *name)

@@ -1,11 +1,14 @@
 #include "Widget_Menu_OpenLog.h"
 
+#include "FileReadProgress.h"
+#include "GuardedFileReader.h"
 #include "KvFileComboBox.h"
 #include "LanguageTable.h"
 #include "UserSettings.h"
 #include "VexaLog.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,6 +20,11 @@
 
 #include <cerrno>
 #include <cstring>
+
+namespace {
+constexpr int TextLogReading = 4951;
+constexpr int TextLogRefused = 4952;
+} // namespace
 
 Widget_Menu_OpenLog::Widget_Menu_OpenLog(QWidget *parent)
     : Widget_DialogBase(parent)
@@ -89,12 +97,21 @@ QString Widget_Menu_OpenLog::decodeGbk(const QByteArray &bytes)
 void Widget_Menu_OpenLog::DisplayFile()
 {
     const QString path = m_pCombo->currentText();
-    // Read-only: the viewer never writes, and a read-only log must still show.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCDebug(lcMainWindow) << "log viewer cannot read" << path << file.errorString();
-        m_pText->clear();
+    m_pText->clear();
+    m_pText->setPlaceholderText(QString());
+    if (path.isEmpty())
+        return;
+    // Any file may be chosen: looked at first, then read off the window's thread.
+    GuardedFileReader reader(path, MaxFileBytes);
+    FileReadProgress::run(reader, getText(TextLogReading).arg(QDir::toNativeSeparators(path)),
+                          this);
+    if (!reader.ok()) {
+        qCDebug(lcMainWindow) << "log viewer does not read" << path << reader.why();
+        // Said where the text would be.
+        if (!reader.why().isEmpty())
+            m_pText->setPlaceholderText(
+                getText(TextLogRefused).arg(QDir::toNativeSeparators(path), reader.why()));
         return;
     }
-    m_pText->setPlainText(decodeGbk(file.readAll()).toLower());
+    m_pText->setPlainText(decodeGbk(reader.bytes()).toLower());
 }

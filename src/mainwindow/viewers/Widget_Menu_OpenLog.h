@@ -19,6 +19,8 @@ public:
     QTextEdit *textEdit() const { return m_pText; }
     // GBK bytes as text (invalid sequences become U+FFFD).
     static QString decodeGbk(const QByteArray &bytes);
+    // The largest log file shown: the client's own logs stay far below it.
+    static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
 
 private slots:
     void DisplayFile();

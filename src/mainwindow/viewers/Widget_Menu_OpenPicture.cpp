@@ -1,17 +1,25 @@
 #include "Widget_Menu_OpenPicture.h"
 
 #include "KVConfig.h"
+#include "FileReadProgress.h"
+#include "GuardedFileReader.h"
 #include "KvFileComboBox.h"
 #include "LanguageTable.h"
 #include "MediaFileNames.h"
 #include "UserSettings.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSettings>
 #include <QVBoxLayout>
 
 #include <climits>
+
+namespace {
+constexpr int TextPictureReading = 4951;
+constexpr int TextPictureRefused = 4953;
+} // namespace
 
 Widget_Menu_OpenPicture::Widget_Menu_OpenPicture(void *data, QWidget *parent)
     : Widget_DialogBase(data, parent)
@@ -87,11 +95,21 @@ void Widget_Menu_OpenPicture::OpenFile()
         m_pSelectPicture->removeItem(0);
         return;
     }
-    // A picture that cannot be decoded clears the area rather than showing the previous one.
-    if (!m_picture.load(path)) {
-        m_pShowPicture->clear();
+    m_pShowPicture->clear();
+    // Any file named as a picture may be chosen: looked at first, then read off the window's
+    // thread; one that cannot be decoded clears the area rather than showing the previous one.
+    GuardedFileReader reader(path, MaxFileBytes);
+    FileReadProgress::run(reader, getText(TextPictureReading).arg(QDir::toNativeSeparators(path)),
+                          this);
+    if (!reader.ok()) {
+        // Said where the picture would be.
+        if (!reader.why().isEmpty())
+            m_pShowPicture->setText(
+                getText(TextPictureRefused).arg(QDir::toNativeSeparators(path), reader.why()));
         return;
     }
+    if (!m_picture.loadFromData(reader.bytes()))
+        return;
     const QSize size = shownSize(m_picture.size());
     m_pShowPicture->setPixmap(m_picture.scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation));
 }

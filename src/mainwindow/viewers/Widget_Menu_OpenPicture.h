@@ -24,6 +24,8 @@ public:
     // The size a picture of that size is shown at.
     static QSize shownSize(const QSize &pictureSize);
     static bool isPictureFile(const QString &path);
+    // The largest picture file read: a capture of the client is a few hundred kilobytes.
+    static constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
 
 public slots:
     void OpenFile();

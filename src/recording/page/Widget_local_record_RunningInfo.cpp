@@ -29,6 +29,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace {
+constexpr int TextDriveSettingsNotSaved = 4955;
+} // namespace
+
 Widget_local_record_RunningInfo::Widget_local_record_RunningInfo(QWidget *parent)
     : QFrame(parent)
 {
@@ -350,11 +354,16 @@ void Widget_local_record_RunningInfo::OnSave()
         tree->setSavePathState(r, item ? int(item->checkState()) : int(Qt::Unchecked));
     }
     // Stored now, not only when the page goes, so a crash keeps the drive choices.
-    tree->saveSavePathSettings();
+    QString why;
+    const bool stored = tree->saveSavePathSettings(&why);
     emit StopOrStartRecord(m_pCheckLoop->isChecked());
     // Save paths are one per drive: the table shows again what is really used.
     fillDisks();
-    KVRegistryNotices::showTextId(844);
+    // The choices hold for this run either way; the operator must know they may not outlast it.
+    if (stored)
+        KVRegistryNotices::showTextId(844);
+    else
+        KVRegistryNotices::showText(getText(TextDriveSettingsNotSaved).arg(why));
 }
 
 void Widget_local_record_RunningInfo::OnStartCheckedRecord()

@@ -153,7 +153,8 @@ QHash<QString, KVSaveDriveIdentity> KVSaveDriveIdentity::loadKnown()
     return known;
 }
 
-void KVSaveDriveIdentity::storeKnown(const QString &drive, const KVSaveDriveIdentity &identity)
+bool KVSaveDriveIdentity::storeKnown(const QString &drive, const KVSaveDriveIdentity &identity,
+                                     QString *why)
 {
     UserSettingsLocker locker;
     QSettings *s = getUserSettings();
@@ -163,5 +164,5 @@ void KVSaveDriveIdentity::storeKnown(const QString &drive, const KVSaveDriveIden
     else
         map.remove(drive);
     s->setValue(kKnownDrivesKey, map);
-    s->sync();
+    return syncUserSettings(why);
 }

@@ -66,5 +66,8 @@ struct KVSaveDriveIdentity
     // The identities the client knows, by the drive the save path settings name. Identities
     // older versions stored with the kernel's file system id lose it (stored again without).
     static QHash<QString, KVSaveDriveIdentity> loadKnown();
-    static void storeKnown(const QString &drive, const KVSaveDriveIdentity &identity);
+    // False, with the reason, when the settings file could not be written (the identity is
+    // kept in memory and written with the next sync).
+    static bool storeKnown(const QString &drive, const KVSaveDriveIdentity &identity,
+                           QString *why = nullptr);
 };

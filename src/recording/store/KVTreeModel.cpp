@@ -303,7 +303,7 @@ void KVTreeModel::loadSavePathSettings()
     m_curSavePathInfoIndex = index >= 0 && index < m_savePathInfos.size() ? index : -1;
 }
 
-void KVTreeModel::saveSavePathSettings()
+bool KVTreeModel::saveSavePathSettings(QString *why)
 {
     const QList<SavePathInfo> list = savePaths();
     const int index = cachedSavePathIndex();
@@ -318,7 +318,7 @@ void KVTreeModel::saveSavePathSettings()
     }
     s->endArray();
     s->setValue(kIndexKey, index);
-    s->sync();
+    return syncUserSettings(why);
 }
 
 void KVTreeModel::fillDiskTable(QTableWidget *table)

@@ -126,7 +126,9 @@ public:
     // The first call finds the drives and applies the saved choices; later calls measure them.
     void scanSaveDrives();
     void loadSavePathSettings();
-    void saveSavePathSettings();
+    // Stores the drives' choices in the settings file; false, with the reason, when it could not
+    // be written.
+    bool saveSavePathSettings(QString *why = nullptr);
     void fillDiskTable(QTableWidget *table);
     void setSavePathState(int row, int checkState);
     int currentSavePathIndex();

@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(saved.count(), 1);
         QCOMPARE(saved.first().first().toBool(), false);
         QCOMPARE(timer.count(), 0);
-        QCOMPARE(w.toasts, QStringList{"T2901"});
+        QCOMPARE(w.toasts, QStringList{"T4955"});
     }
 
     void defaultResetsOnlyTheShownPage()

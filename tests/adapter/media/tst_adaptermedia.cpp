@@ -154,6 +154,7 @@ private slots:
     void lostStreamFreezes();
     void sourceAddedDuringARoundIsServed();
     void damagedLoopCacheIsRebuilt();
+    void loopCacheIsOwnerOnly();
     void soundTalkAndPtz();
 };
 
@@ -903,6 +904,38 @@ void TestAdapterMedia::damagedLoopCacheIsRebuilt()
     QVERIFY(QFileInfo(path).lastModified() >= damaged);
     QImage picture = KVVideoDecoder::decodeRun(again->extradata, {again->packets[0].data});
     QCOMPARE(picture.size(), QSize(64, 48));
+}
+
+// The media loop cache is its owner's alone: folders 0700, files 0600, also those an older
+// version left open to others.
+void TestAdapterMedia::loopCacheIsOwnerOnly()
+{
+    const QString path = KVMediaLoop::cachePath(KVMediaLoop::Camera, 48, 32, 5);
+    const QString folder = KVMediaLoop::cacheFolder();
+    const QString parent = QFileInfo(folder).absolutePath();
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QFileDevice::Permissions openFolder =
+        open | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const bool older : {false, true}) {
+        KVMediaLoop::dropLoaded();
+        if (older) {
+            // As an older version left them.
+            QVERIFY(QFile::setPermissions(path, open));
+            QVERIFY(QFile::setPermissions(folder, openFolder));
+            QVERIFY(QFile::setPermissions(parent, openFolder));
+        } else {
+            QFile::remove(path);
+        }
+        QVERIFY(KVMediaLoop::get(KVMediaLoop::Camera, 48, 32, 5));
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(folder) & others, QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(parent) & others, QFileDevice::Permissions());
+    }
 }
 
 void TestAdapterMedia::soundTalkAndPtz()

@@ -8,6 +8,7 @@
 #include "KVDeviceListFile.h"
 #include "KVLogBackup.h"
 #include "KVLogsModel.h"
+#include "KVSaveDriveIdentity.h"
 #include "KVSecretBox.h"
 #include "KVSystemLog.h"
 #include "LogSpillFile.h"
@@ -17,17 +18,22 @@
 #include "ShutdownSequence.h"
 #include "UserDatabaseCheck.h"
 #include "UserDataProvisioning.h"
+#include "UserSettings.h"
 #include "WholeFileWriter.h"
+#include "WholeIniFormat.h"
 
 #include <QDirIterator>
 #include <QImage>
+#include <QSettings>
 #include <QtTest>
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace {
 
-enum Fault { NoFault, SizeLimit, FullDisk };
+enum Fault { NoFault, SizeLimit, SizeLimitLastByte, FullDisk };
 
 // What the caller of a writer was told: whether the file is written, and the reason it gives
 // when it is not (empty where the caller's interface has no words for it).
@@ -100,9 +106,73 @@ void putWindows(SessionIniWriter &ini, int entries)
     ini.endArray();
 }
 
+// Writes what the settings object holds and says how it went, as the client's callers ask.
+Told syncSettings()
+{
+    QString why;
+    const bool written = syncUserSettings(&why);
+    return byError(written, why);
+}
+
+// The operator's settings of a few kilobytes, as a client that has run a while has them.
+void putSettings(const char *group, int keys, const QString &text)
+{
+    UserSettingsLocker lock;
+    QSettings *s = getUserSettings();
+    for (int i = 0; i < keys; ++i)
+        s->setValue(QStringLiteral("%1/key%2").arg(QLatin1String(group)).arg(i),
+                    text + QString::number(i));
+}
+
+void prepareSettings()
+{
+    putSettings("function-customize", 300, QStringLiteral("the operator's value "));
+    if (!syncSettings().written)
+        qFatal("no earlier settings file");
+}
+
 QList<Writer> writers()
 {
     QList<Writer> all;
+    all.append({"user settings",
+                [](const QString &, const QString &) { prepareSettings(); },
+                [](const QString &, const QString &) {
+                    putSettings("operator", 300, QStringLiteral("a later value "));
+                    return syncSettings();
+                }});
+    all.append({"KVSaveDriveIdentity::storeKnown",
+                [](const QString &, const QString &) { prepareSettings(); },
+                [](const QString &, const QString &) {
+                    QString why;
+                    const bool written = KVSaveDriveIdentity::storeKnown(
+                        QStringLiteral("/media/operator/drive"),
+                        KVSaveDriveIdentity{KVSaveDriveIdentity::newMark(),
+                                            QStringLiteral("ext4 %1").arg(QString(2000, 'u'))},
+                        &why);
+                    return byError(written, why);
+                }});
+    all.append({"mergeIni (restore)",
+                [](const QString &folder, const QString &spare) {
+                    writeTestFile(folder + "/restored.ini",
+                                  bulk("[function-customize]\nLanguageMask=1\n", 1));
+                    QSettings old(spare + "/old.ini", QSettings::IniFormat);
+                    for (int i = 0; i < 300; ++i)
+                        old.setValue(QStringLiteral("kept/key%1").arg(i),
+                                     QStringLiteral("an older value %1").arg(i));
+                },
+                [](const QString &folder, const QString &spare) {
+                    const IniMerge merge = mergeIni(folder + "/restored.ini", spare + "/old.ini");
+                    return byBool(merge == IniMerge::Merged);
+                }});
+    all.append({"KVSaveDriveIdentity::leaveMark",
+                [](const QString &folder, const QString &) {
+                    if (!KVSaveDriveIdentity::leaveMark(folder, KVSaveDriveIdentity::newMark()))
+                        qFatal("no earlier mark");
+                },
+                [](const QString &folder, const QString &) {
+                    return byBool(
+                        KVSaveDriveIdentity::leaveMark(folder, KVSaveDriveIdentity::newMark()));
+                }});
     all.append({"WholeFileWriter::writeFile",
                 [](const QString &folder, const QString &) {
                     writeTestFile(folder + "/plain.bin", bulk("old plain ", 300));
@@ -288,6 +358,86 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
     return files;
 }
 
+// The sizes of the files a write added or changed, in order: what a whole write leaves.
+QList<qsizetype> changedSizes(const QMap<QString, QByteArray> &before,
+                              const QMap<QString, QByteArray> &after)
+{
+    QList<qsizetype> sizes;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (!before.contains(it.key()) || before.value(it.key()) != it.value())
+            sizes.append(it.value().size());
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+}
+
+// One write of one writer in `folder`, under the fault: what the caller was told and the folder
+// before and after.
+struct Outcome
+{
+    Told told;
+    QMap<QString, QByteArray> before;
+    QMap<QString, QByteArray> after;
+};
+
+Outcome runWriter(const Writer &writer, const QString &folder, const QString &spare,
+                  ScratchMount *mount, qint64 leftBytes, rlim_t sizeLimit)
+{
+    Outcome out;
+    useThrowAwayHome(folder);
+    QDir().mkpath(userSettingsDir());
+    if (writer.prepare)
+        writer.prepare(folder, spare);
+    out.before = snapshot(folder);
+    if (mount) {
+        if (leftBytes <= 0 ? !mount->fill() : !mount->fillLeaving(leftBytes))
+            qFatal("the scratch file system cannot be filled");
+        out.told = writer.write(folder, spare);
+        mount->unfill();
+    } else if (sizeLimit > 0) {
+        FileSizeLimit limit(sizeLimit);
+        if (!limit.ok())
+            qFatal("no file size limit");
+        out.told = writer.write(folder, spare);
+    } else {
+        out.told = writer.write(folder, spare);
+    }
+    out.after = snapshot(folder);
+    // The settings object must not carry this write's pending keys into the next case.
+    resetUserSettings();
+    return out;
+}
+
+// Why a refused write is not what it must be (empty: it is): refused, told, the folder as it
+// was byte for byte with nothing left beside.
+QString refusalFault(const Outcome &o)
+{
+    if (o.told.written)
+        return QStringLiteral("the caller was told the file is written");
+    if (o.told.hasWords
+        && (o.told.why.isEmpty() || o.told.why == QLatin1String("Unknown error")))
+        return QStringLiteral("the caller was given no reason");
+    if (o.after.keys() != o.before.keys())
+        return QStringLiteral("files before: %1, after: %2")
+            .arg(QStringList(o.before.keys()).join(u' '), QStringList(o.after.keys()).join(u' '));
+    for (auto it = o.before.cbegin(); it != o.before.cend(); ++it)
+        if (o.after.value(it.key()) != it.value())
+            return QStringLiteral("%1 changed: %2 bytes, was %3")
+                .arg(it.key())
+                .arg(o.after.value(it.key()).size())
+                .arg(it.value().size());
+    return QString();
+}
+
+// The size of the largest file the writer writes with nothing in its way.
+qsizetype writtenSize(const Writer &writer)
+{
+    QTemporaryDir spare;
+    QTemporaryDir home;
+    const Outcome o = runWriter(writer, home.path(), spare.path(), nullptr, 0, 0);
+    const QList<qsizetype> sizes = changedSizes(o.before, o.after);
+    return sizes.isEmpty() ? 0 : sizes.last();
+}
+
 } // namespace
 
 // Every file the client writes whole is written whole or not at all: when a write fails for a
@@ -300,6 +450,14 @@ class TstFileWriters : public QObject
 private slots:
     void refused_data();
     void refused();
+    void freeSpaceSwept_data();
+    void freeSpaceSwept();
+    void madeOwnerOnly_data();
+    void madeOwnerOnly();
+    void settingsTextAsBefore();
+    void copyOfReadOnlyFileStaysOwnerWritable();
+    void folderSyncedAfterRename();
+    void leftoversRemovedAtStart();
 };
 
 void TstFileWriters::refused_data()
@@ -308,12 +466,13 @@ void TstFileWriters::refused_data()
     QTest::addColumn<int>("fault");
     const QList<Writer> all = writers();
     for (int i = 0; i < all.size(); ++i) {
-        QTest::newRow(qPrintable(QStringLiteral("%1, no fault").arg(all.at(i).name)))
-            << i << int(NoFault);
-        QTest::newRow(qPrintable(QStringLiteral("%1, size limit").arg(all.at(i).name)))
+        const QString name = QLatin1String(all.at(i).name);
+        QTest::newRow(qPrintable(name + QStringLiteral(", no fault"))) << i << int(NoFault);
+        QTest::newRow(qPrintable(name + QStringLiteral(", size limit")))
             << i << int(SizeLimit);
-        QTest::newRow(qPrintable(QStringLiteral("%1, full disk").arg(all.at(i).name)))
-            << i << int(FullDisk);
+        QTest::newRow(qPrintable(name + QStringLiteral(", size limit at its last byte")))
+            << i << int(SizeLimitLastByte);
+        QTest::newRow(qPrintable(name + QStringLiteral(", full disk"))) << i << int(FullDisk);
     }
 }
 
@@ -334,41 +493,268 @@ void TstFileWriters::refused()
             QSKIP(qPrintable(mount->why()));
         folder = mount->path();
     }
-    useThrowAwayHome(folder);
-    QDir().mkpath(userSettingsDir());
-    if (writer.prepare)
-        writer.prepare(folder, spare.path());
-    const QMap<QString, QByteArray> before = snapshot(folder);
-
-    Told told;
-    if (fault == FullDisk) {
-        QVERIFY(mount->fill());
-        told = writer.write(folder, spare.path());
-        mount->unfill();
-    } else if (fault == SizeLimit) {
-        FileSizeLimit limit(8);
-        QVERIFY(limit.ok());
-        told = writer.write(folder, spare.path());
-    } else {
+    rlim_t limit = 0;
+    if (fault == SizeLimit)
+        limit = 8;
+    else if (fault == SizeLimitLastByte)
+        limit = rlim_t(writtenSize(writer) - 1); // inside the writer's last buffer
+    const Outcome o = runWriter(writer, folder, spare.path(), mount.get(), 0, limit);
+    if (fault == NoFault) {
         // The same write with nothing in its way: written, and the folder shows it.
-        told = writer.write(folder, spare.path());
-        QVERIFY2(told.written, qPrintable(told.why));
-        QVERIFY(snapshot(folder) != before);
+        QVERIFY2(o.told.written, qPrintable(o.told.why));
+        QVERIFY(o.after != o.before);
         return;
     }
+    const QString fault2 = refusalFault(o);
+    QVERIFY2(fault2.isEmpty(), qPrintable(fault2));
+}
 
-    QVERIFY2(!told.written, "the caller was told the file is written");
-    if (told.hasWords) {
-        QVERIFY2(!told.why.isEmpty(), "the caller was given no reason");
-        QVERIFY2(told.why != QLatin1String("Unknown error"), "the caller was given no reason");
+void TstFileWriters::freeSpaceSwept_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("kind");
+    const QList<Writer> all = writers();
+    for (const ScratchMount::Kind kind : {ScratchMount::Tmpfs, ScratchMount::Ext4})
+        for (int i = 0; i < all.size(); ++i)
+            QTest::addRow("%s, %s", all.at(i).name, kind == ScratchMount::Tmpfs ? "tmpfs" : "ext4")
+                << i << int(kind);
+}
+
+// The free space swept from none to past the file's size, a file system of its own for each
+// step: at every step the write is whole (as with nothing in its way) or refused as above.
+void TstFileWriters::freeSpaceSwept()
+{
+    QFETCH(int, index);
+    QFETCH(int, kind);
+    const Writer writer = writers().at(index);
+    if (::geteuid() != 0)
+        QSKIP("mounting a scratch file system needs root");
+    QTemporaryDir spare;
+    QTemporaryDir home;
+    const Outcome whole = runWriter(writer, home.path(), spare.path(), nullptr, 0, 0);
+    const QList<qsizetype> wholeSizes = changedSizes(whole.before, whole.after);
+    QVERIFY(!wholeSizes.isEmpty());
+    const qint64 size = wholeSizes.last();
+    constexpr qint64 page = 4096;
+    const qint64 step = qMax(page, (size / 6 + page - 1) / page * page);
+    QStringList faults;
+    int refusedSteps = 0;
+    int steps = 0;
+    for (qint64 left = 0; left <= size + 2 * page; left += step) {
+        QTemporaryDir stepSpare;
+        ScratchMount mount(8 * 1024 * 1024 + 4 * size, QString(), ScratchMount::Kind(kind));
+        if (!mount.ok())
+            QSKIP(qPrintable(mount.why()));
+        const Outcome o = runWriter(writer, mount.path(), stepSpare.path(), &mount, left, 0);
+        ++steps;
+        QString why;
+        if (o.told.written) {
+            const QList<qsizetype> sizes = changedSizes(o.before, o.after);
+            if (sizes != wholeSizes || o.after.size() != whole.after.size())
+                why = QStringLiteral("told written, but not whole");
+        } else {
+            ++refusedSteps;
+            why = refusalFault(o);
+        }
+        if (!why.isEmpty())
+            faults.append(QStringLiteral("%1 bytes free: %2").arg(left).arg(why));
     }
-    const QMap<QString, QByteArray> after = snapshot(folder);
-    QCOMPARE(after.keys(), before.keys());
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        QVERIFY2(after.value(it.key()) == it.value(),
-                 qPrintable(it.key() + QStringLiteral(" changed: %1 bytes, was %2")
-                                           .arg(after.value(it.key()).size())
-                                           .arg(it.value().size())));
+    qInfo("%s: %lld bytes, %d steps, %d refused, %lld faulty", writer.name, size, steps,
+          refusedSteps, qint64(faults.size()));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+}
+
+void TstFileWriters::madeOwnerOnly_data()
+{
+    QTest::addColumn<int>("index");
+    const QList<Writer> all = writers();
+    for (int i = 0; i < all.size(); ++i)
+        QTest::newRow(all.at(i).name) << i;
+}
+
+// Every file a writer makes or replaces is its owner's alone, whatever the process's mask and
+// whatever the file it replaces or copies allowed.
+void TstFileWriters::madeOwnerOnly()
+{
+    QFETCH(int, index);
+    const Writer writer = writers().at(index);
+    const mode_t mask = ::umask(022);
+    QTemporaryDir spare;
+    QTemporaryDir home;
+    // What a copy reads is open to others, as a picture from a shared folder is.
+    const Outcome o = [&] {
+        Outcome out;
+        useThrowAwayHome(home.path());
+        QDir().mkpath(userSettingsDir());
+        if (writer.prepare)
+            writer.prepare(home.path(), spare.path());
+        QDirIterator sources(spare.path(), QDir::Files);
+        while (sources.hasNext())
+            QFile::setPermissions(sources.next(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ReadUser | QFileDevice::WriteUser
+                                      | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        out.before = snapshot(home.path());
+        out.told = writer.write(home.path(), spare.path());
+        out.after = snapshot(home.path());
+        resetUserSettings();
+        return out;
+    }();
+    ::umask(mask);
+    QVERIFY2(o.told.written, qPrintable(o.told.why));
+    QStringList open;
+    for (auto it = o.after.cbegin(); it != o.after.cend(); ++it) {
+        if (o.before.contains(it.key()) && o.before.value(it.key()) == it.value())
+            continue;
+        const QFileDevice::Permissions p = QFile::permissions(home.path() + it.key());
+        if (p & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                 | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther))
+            open.append(QStringLiteral("%1 %2").arg(it.key()).arg(int(p), 0, 16));
+    }
+    QVERIFY2(open.isEmpty(), qPrintable(open.join(QStringLiteral(", "))));
+}
+
+namespace {
+// Values of every kind the client and the toolkit's settings keep.
+void putEveryKind(QSettings &s)
+{
+    s.setValue("plain", "text with spaces ");
+    s.setValue("General/x", 1);
+    s.setValue("group/list", QStringList{"a", "b, c", ""});
+    s.setValue("group/one", QVariantList{QString("only")});
+    s.setValue("group/ints", QVariantList{1, 2, 3});
+    s.setValue("group/rect", QRect(1, 2, 3, 4));
+    s.setValue("group/size", QSize(5, 6));
+    s.setValue("group/bytes", QByteArray("\x01\x02zz", 4));
+    s.setValue("group/map", QVariantMap{{"k", "v"}});
+    s.setValue(QStringLiteral("Ünïcode/ключ"), QStringLiteral("значение"));
+    s.setValue("group/sub/deep", true);
+    s.setValue("group/at", "@at");
+    s.setValue("empty/list", QStringList{});
+    s.setValue("t/when", QDateTime(QDate(2026, 12, 1), QTime(10, 0)));
+    s.beginWriteArray("arr");
+    for (int i = 0; i < 3; ++i) {
+        s.setArrayIndex(i);
+        s.setValue("v", i);
+    }
+    s.endArray();
+}
+} // namespace
+
+// The settings are stored in the toolkit's ini text byte for byte, and a file it wrote reads back
+// with the same values.
+void TstFileWriters::settingsTextAsBefore()
+{
+    QTemporaryDir dir;
+    const QString toolkit = dir.filePath(QStringLiteral("toolkit.ini"));
+    const QString whole = dir.filePath(QStringLiteral("whole.ini"));
+    {
+        QSettings ini(toolkit, QSettings::IniFormat);
+        putEveryKind(ini);
+    }
+    {
+        const std::unique_ptr<QSettings> ini = WholeIniFormat::open(whole);
+        putEveryKind(*ini);
+        QString why;
+        QVERIFY2(WholeIniFormat::sync(*ini, &why), qPrintable(why));
+    }
+    QFile a(toolkit);
+    QFile b(whole);
+    QVERIFY(a.open(QIODevice::ReadOnly));
+    QVERIFY(b.open(QIODevice::ReadOnly));
+    QCOMPARE(b.readAll(), a.readAll());
+    // Read as a later start reads them: under names no settings object of this process has
+    // open (the library keeps what it wrote in memory for the name it wrote).
+    const QString readByToolkit = dir.filePath(QStringLiteral("read-toolkit.ini"));
+    const QString readByWhole = dir.filePath(QStringLiteral("read-whole.ini"));
+    QVERIFY(QFile::copy(toolkit, readByToolkit));
+    QVERIFY(QFile::copy(toolkit, readByWhole));
+    const QSettings read(readByToolkit, QSettings::IniFormat);
+    const std::unique_ptr<QSettings> readWhole = WholeIniFormat::open(readByWhole);
+    QCOMPARE(readWhole->allKeys(), read.allKeys());
+    for (const QString &key : read.allKeys())
+        QVERIFY2(readWhole->value(key) == read.value(key), qPrintable(key));
+}
+
+// A copy of a read-only file (a picture from read-only media) can be replaced later.
+void TstFileWriters::copyOfReadOnlyFileStaysOwnerWritable()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("plan.png"));
+    writeTestFile(source, "a picture");
+    QVERIFY(QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::ReadUser
+                                              | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QString copy = dir.filePath(QStringLiteral("copy.png"));
+    QString why;
+    QVERIFY2(WholeFileWriter::copyFile(source, copy, &why), qPrintable(why));
+    QCOMPARE(QFile::permissions(copy), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                           | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QVERIFY2(WholeFileWriter::copyFile(source, copy, &why), qPrintable(why));
+    QVERIFY2(WholeFileWriter::writeFile(copy, "replaced", &why), qPrintable(why));
+}
+
+namespace {
+// The folder syncs a write asked for, each with what the target held at that moment.
+QStringList g_synced;
+QString g_watched;
+
+int noteFolderSync(int fd)
+{
+    QFile target(g_watched);
+    g_synced.append(target.open(QIODevice::ReadOnly) ? QString::fromLatin1(target.readAll())
+                                                     : QStringLiteral("<none>"));
+    return ::fsync(fd);
+}
+} // namespace
+
+// The folder is synced once the new file is in place, before the write reports success; a
+// folder that cannot be synced fails the write.
+void TstFileWriters::folderSyncedAfterRename()
+{
+    QTemporaryDir dir;
+    g_watched = dir.filePath(QStringLiteral("statusConfig.ini"));
+    g_synced.clear();
+    WholeFileWriter::setFolderSync(&noteFolderSync);
+    QString why;
+    const bool first = WholeFileWriter::writeFile(g_watched, "first", &why);
+    const bool second = WholeFileWriter::writeFile(g_watched, "second", &why);
+    WholeFileWriter::setFolderSync([](int) {
+        errno = EIO;
+        return -1;
+    });
+    const bool refused = !WholeFileWriter::writeFile(g_watched, "third", &why);
+    WholeFileWriter::setFolderSync(nullptr);
+    QVERIFY(first);
+    QVERIFY(second);
+    QCOMPARE(g_synced, (QStringList{"first", "second"}));
+    QVERIFY(refused);
+    QVERIFY2(why.contains(QStringLiteral("folder")), qPrintable(why));
+}
+
+// What a write killed between the link of its new file and the rename left beside the file is
+// removed at the next start; files of other names stay.
+void TstFileWriters::leftoversRemovedAtStart()
+{
+    QTemporaryDir home;
+    useThrowAwayHome(home.path());
+    // The session file's name, as start-up names it.
+    const QString sessionName = std::exchange(statusConfigName(), appName() + "/statusConfig");
+    const auto restoreName = qScopeGuard([&] { statusConfigName() = sessionName; });
+    const QString folder = userSettingsDir();
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList leftovers{"statusConfig.ini.Ab12Cd", "vexa.ini.x9Y8z7", "device.key.QQQQQQ",
+                                "Device.xml.a1b2c3"};
+    const QStringList kept{"Device.xml", "notes.txt.abcdef", "vexa.ini.unrestored-20261201",
+                           "vexa.ini.lock", "statusConfig.ini.Ab12C"};
+    for (const QString &name : leftovers + kept)
+        writeTestFile(QDir(folder).filePath(name), "x");
+    removeInterruptedWrites();
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QFileInfo(userSettingsFileName()).fileName());
+    QStringList expected = kept;
+    expected.sort();
+    left.sort();
+    QCOMPARE(left, expected);
 }
 
 QTEST_MAIN(TstFileWriters)

@@ -4,6 +4,7 @@
 #include "IEEEPage.h"
 #include "KvFileNameProvider.h"
 #include "LineEdit.h"
+#include "OutsideFileCauses.h"
 #include "SnmpBase.h"
 
 #include <QLabel>
@@ -55,6 +56,8 @@ private slots:
     void ieeeInstallSendsLfTextOnce();
     void ieeeDeleteThenPlainSave();
     void ieeeRefusesOversizedFile();
+    void ieeeRefusesOutsideFiles_data();
+    void ieeeRefusesOutsideFiles();
 
 private:
     ConfigPageFixture::Fixture m_fixture;
@@ -252,6 +255,52 @@ void tst_NetworkCameraPages::ieeeRefusesOversizedFile()
     page->installButton(IEEEPage::PrivateKey)->click();
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
     QCOMPARE(m_fixture.frame()->statusText(), QStringLiteral("t613 t650"));
+}
+
+void tst_NetworkCameraPages::ieeeRefusesOutsideFiles_data()
+{
+    QTest::addColumn<int>("cause");
+    for (const OutsideFileCauses::Cause cause :
+         {OutsideFileCauses::LinkToDevZero, OutsideFileCauses::Fifo, OutsideFileCauses::Folder,
+          OutsideFileCauses::OverLimit})
+        QTest::newRow(OutsideFileCauses::name(cause)) << int(cause);
+}
+
+// A certificate is looked at before it is read: a link to a device, a FIFO, a folder or a file
+// over the limit is refused with its reason on the status line, without waiting or reading on.
+void tst_NetworkCameraPages::ieeeRefusesOutsideFiles()
+{
+    QFETCH(int, cause);
+    // The refusal's words with their place-holders, to see the file and the reason in them.
+    TestLanguageFile::load(tempDir().filePath(QStringLiteral("placeholders.xml")), [](int n) {
+        if (n == 4954)
+            return QStringLiteral("t4954 %1: %2");
+        if (n == 4689)
+            return QStringLiteral("t4689 %1");
+        return QStringLiteral("t%1").arg(n);
+    });
+    const qint64 limit = 2 * qint64(IEEEPage::MaxFileBytes);
+    const QString path = OutsideFileCauses::make(OutsideFileCauses::Cause(cause), m_dir.path(),
+                                                 QStringLiteral(".crt"), limit);
+    QVERIFY(!path.isEmpty());
+    IEEEPage *page = m_fixture.openListedPage<IEEEPage>(kNetOtherCamera);
+    QVERIFY(page);
+    m_chosen = path;
+    page->scanButton(IEEEPage::ClientCertificate)->click();
+    bool stuck = false;
+    {
+        OutsideFileCauses::FifoRelease release(path, 20000);
+        page->installButton(IEEEPage::ClientCertificate)->click();
+        stuck = cause == OutsideFileCauses::Fifo && release.stuck();
+    }
+    const QString status = m_fixture.frame()->statusText();
+    loadNumberedTexts();
+    QVERIFY2(!stuck, "the page waited for a writer of the FIFO");
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    const QString why = cause == OutsideFileCauses::OverLimit
+                            ? QStringLiteral("t4689 %1").arg(QLocale().formattedDataSize(limit))
+                            : QStringLiteral("t4950");
+    QCOMPARE(status, QStringLiteral("t4954 %1: %2").arg(QDir::toNativeSeparators(path), why));
 }
 
 int main(int argc, char **argv)

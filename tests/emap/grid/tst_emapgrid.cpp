@@ -180,7 +180,7 @@ void tst_EmapGrid::addCopiesOnePicture()
     QCOMPARE(filesBelow(EmapFiles::settingsDir()).filter("E-Map"),
              QStringList({"E-Map/Floor 1.png"}));
     const QString copy = EmapFiles::folder() + QStringLiteral("Floor 1.png");
-    QCOMPARE(int(QFile::permissions(copy)) & 0x7777, 0x6604);
+    QCOMPARE(int(QFile::permissions(copy)) & 0x7777, 0x6600);
     QCOMPARE(contents(copy), contents(plan));
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.first().at(0).toInt(), 1);

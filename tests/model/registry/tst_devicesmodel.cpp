@@ -390,6 +390,38 @@ private slots:
         QCOMPARE(KVSecretBox::open(sealed), QString("pa55 wörd"));
     }
 
+    // A password an older version stored in clear is sealed once it is read (the key made on
+    // the way), and the device keeps the same password.
+    void clearPasswordsAreSealedOnLoad()
+    {
+        RegistryTestEnv env;
+        const QString key = env.dir.filePath("device.key");
+        KVSecretBox::setKeyFile(key);
+        const auto restore = qScopeGuard([] { KVSecretBox::setKeyFile(QString()); });
+        QVERIFY(RegistryTestEnv::exec(
+            "INSERT INTO TDevice (Name, Address, DeviceID, IDType, Port, User, Password, "
+            "ChannelNum, IsVirtualDevice, FactoryType) "
+            "VALUES ('Old', '10.0.0.9', '', 0, 80, 'admin', 'clear pa55', 2, 0, 0)"));
+        QVERIFY(!QFile::exists(key));
+        {
+            KVDevicesModel model;
+            QCOMPARE(model.rowCount(), 1);
+            QCOMPARE(model.deviceAt(0)->Password, QString("clear pa55"));
+        }
+        const QString stored = RegistryTestEnv::scalar("SELECT Password FROM TDevice").toString();
+        QVERIFY2(KVSecretBox::isSealed(stored), qPrintable(stored));
+        QVERIFY(!stored.contains("clear"));
+        QVERIFY(QFile::exists(key));
+        QCOMPARE(QFile::permissions(key) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
+        QCOMPARE(KVSecretBox::open(stored), QString("clear pa55"));
+        // The next start reads the sealed row: the same password, nothing sealed again.
+        KVDevicesModel again;
+        QCOMPARE(again.deviceAt(0)->Password, QString("clear pa55"));
+        QVERIFY(!again.deviceAt(0)->passwordUnreadable());
+        QCOMPARE(RegistryTestEnv::scalar("SELECT Password FROM TDevice").toString(), stored);
+    }
+
     void foundDevicesShowTheirState()
     {
         RegistryTestEnv env;

@@ -7,6 +7,7 @@
 #include "FormKit.h"
 #include "FrameAccess.h"
 #include "FrameTexts.h"
+#include "GuardedFileReader.h"
 #include "KvFileNameProvider.h"
 #include "LanguageTable.h"
 #include "LineEdit.h"
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 
 namespace {
+constexpr int TextCertificateRefused = 4954;
 
 QHBoxLayout *spacedRow(const QList<QPair<int, QWidget *>> &items)
 {
@@ -198,11 +200,24 @@ void IEEEPage::scan(Kind kind)
 
 void IEEEPage::install(Kind kind)
 {
-    QFile file(m_paths[kind]);
-    if (m_paths[kind].isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (m_paths[kind].isEmpty())
         return;
-    const QByteArray text = QString::fromUtf8(file.readAll()).toUtf8();
-    file.close();
+    // Looked at before it is read, and never read past the limit: the limit keeps the read
+    // short enough for the window's thread. Twice the text's: a text of CR LF lines has its
+    // size once the CRs are gone.
+    QByteArray raw;
+    const GuardedFileReader::Refusal refusal =
+        GuardedFileReader::read(m_paths[kind], 2 * qint64(MaxFileBytes), &raw);
+    if (refusal != GuardedFileReader::Refusal::None) {
+        FrameAccess::showStatus(
+            this, getText(TextCertificateRefused)
+                      .arg(QDir::toNativeSeparators(m_paths[kind]),
+                           GuardedFileReader::refusalText(refusal, 2 * qint64(MaxFileBytes))));
+        return;
+    }
+    // Read as a text file is: every CR goes.
+    raw.removeIf([](char c) { return c == '\r'; });
+    const QByteArray text = QString::fromUtf8(raw).toUtf8();
     if (text.size() > MaxFileBytes) {
         FrameAccess::showStatus(this, FrameTexts::saveFailed());
         return;

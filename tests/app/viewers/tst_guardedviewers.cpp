@@ -1,0 +1,126 @@
+#include "HashLanguage.h"
+#include "OutsideFileCauses.h"
+
+#include "AppNames.h"
+#include "KvFileComboBox.h"
+#include "Widget_Menu_OpenLog.h"
+#include "Widget_Menu_OpenPicture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+using namespace OutsideFileCauses;
+
+namespace {
+
+enum Viewer { LogViewer, PictureViewer };
+
+// What the viewer shows in place of the file: the reason it gives.
+QString shownReason(Viewer viewer, const QString &path)
+{
+    if (viewer == LogViewer) {
+        Widget_Menu_OpenLog log;
+        log.fileCombo()->addItem(path);
+        if (!log.textEdit()->toPlainText().isEmpty())
+            return QStringLiteral("<the file's text is shown>");
+        return log.textEdit()->placeholderText();
+    }
+    Widget_Menu_OpenPicture picture(nullptr, nullptr);
+    picture.setPictureFile(path);
+    if (!picture.pictureLabel()->pixmap().isNull())
+        return QStringLiteral("<a picture is shown>");
+    return picture.pictureLabel()->text();
+}
+
+} // namespace
+
+// The viewers of files the operator chooses look at a file before they read it: a link to a
+// device, a FIFO, a folder or a file over the viewer's limit is refused with its reason on the
+// viewer, without waiting for a writer or reading without end.
+class TstGuardedViewers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void refused_data();
+    void refused();
+    void regularFileShown();
+};
+
+void TstGuardedViewers::initTestCase()
+{
+    // The refusal's words with their place-holders, to see the file and the reason in them.
+    HashLanguage::load({{4689, QStringLiteral("#4689 %1")},
+                        {4952, QStringLiteral("#4952 %1: %2")},
+                        {4953, QStringLiteral("#4953 %1: %2")}});
+}
+
+void TstGuardedViewers::refused_data()
+{
+    QTest::addColumn<int>("viewer");
+    QTest::addColumn<int>("cause");
+    for (const Viewer viewer : {LogViewer, PictureViewer})
+        for (const Cause cause : {LinkToDevZero, Fifo, Folder, OverLimit})
+            QTest::addRow("%s, %s", viewer == LogViewer ? "open log" : "open picture",
+                          name(cause))
+                << int(viewer) << int(cause);
+}
+
+void TstGuardedViewers::refused()
+{
+    QFETCH(int, viewer);
+    QFETCH(int, cause);
+    QTemporaryDir dir;
+    const bool log = viewer == LogViewer;
+    const qint64 limit = log ? Widget_Menu_OpenLog::MaxFileBytes
+                             : Widget_Menu_OpenPicture::MaxFileBytes;
+    const QString path = make(Cause(cause), dir.path(), log ? ".log" : ".jpg", limit);
+    QVERIFY(!path.isEmpty());
+    QString reason;
+    bool stuck = false;
+    {
+        FifoRelease release(path, 20000);
+        reason = shownReason(Viewer(viewer), path);
+        stuck = cause == Fifo && release.stuck();
+    }
+    QVERIFY2(!stuck, "the viewer waited for a writer of the FIFO");
+    const QString why = cause == OverLimit
+                            ? QStringLiteral("#4689 %1").arg(QLocale().formattedDataSize(limit))
+                            : QStringLiteral("#4950");
+    QCOMPARE(reason, QStringLiteral("#%1 %2: %3").arg(log ? 4952 : 4953).arg(path, why));
+}
+
+void TstGuardedViewers::regularFileShown()
+{
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath(QStringLiteral("a.log"));
+    QFile file(logPath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Line ONE\n");
+    file.close();
+    Widget_Menu_OpenLog log;
+    log.fileCombo()->addItem(logPath);
+    QCOMPARE(log.textEdit()->toPlainText(), QStringLiteral("line one\n"));
+
+    const QString picturePath = dir.filePath(QStringLiteral("a.png"));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(image.save(picturePath));
+    Widget_Menu_OpenPicture picture(nullptr, nullptr);
+    picture.setPictureFile(picturePath);
+    QVERIFY(!picture.pictureLabel()->pixmap().isNull());
+}
+
+int main(int argc, char **argv)
+{
+    homeDirOverride() = QDir::tempPath();
+    QApplication app(argc, argv);
+    TstGuardedViewers test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_guardedviewers.moc"
