@@ -12,7 +12,7 @@
 
 namespace TestLanguageFile {
 
-constexpr int kTextCount = 5000;
+constexpr int kTextCount = 6000;
 
 // False when the file could not be written (nothing is loaded then).
 template <typename TextOf>

@@ -7,6 +7,7 @@
 #include "KeptEdits.h"
 #include "KVConfig.h"
 #include "KVDevice.h"
+#include "KVSessionWork.h"
 #include "LanguageTable.h"
 #include "ListTreeWidget.h"
 #include "Model_MsgHelper.h"
@@ -164,7 +165,28 @@ bool RemoteSetWidget::setDevice(KVDevice *device)
         return false;
     m_loginHandle = m_record.loginHandle;
     m_channelStatus = device->channelStatus();
+    watchSession();
     return true;
+}
+
+void RemoteSetWidget::watchSession()
+{
+    if (!m_pSessionWork)
+        m_pSessionWork = new KVSessionWork(this);
+    if (m_pDevice && m_pDevice->status() == KVDevice::LoggedIn && !m_shutDown)
+        m_pSessionWork->begin(m_pDevice, [this](const QString &r) { sessionLost(r); });
+}
+
+void RemoteSetWidget::sessionLost(const QString &reason)
+{
+    stopPreview();
+    stopRemoteTests();
+    for (ParamDlg *p : m_pPages) {
+        if (auto *lasting = dynamic_cast<LastingWorkPage *>(p))
+            lasting->sessionLost(reason);
+    }
+    m_pBtnRefresh->setEnabled(false);
+    showStatus(reason);
 }
 
 void RemoteSetWidget::buildMenu()
@@ -685,6 +707,8 @@ void RemoteSetWidget::shutDown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    if (m_pSessionWork)
+        m_pSessionWork->finish();
     m_pSaveTimer->stop();
     m_pSaveAllTimer->stop();
     stopPreview();
@@ -921,6 +945,7 @@ void RemoteSetWidget::deviceConnectStatus(bool connected)
         return;
     }
     m_pBtnRefresh->setEnabled(true);
+    watchSession();
     const int index = shownIndex();
     if (ParamDlg *p = page(index))
         p->setEnabled(true);
