@@ -177,10 +177,33 @@ void RemoteSetWidget::watchSession()
         m_pSessionWork->begin(m_pDevice, [this](const QString &r) { sessionLost(r); });
 }
 
+void RemoteSetWidget::endTestsOfLostSession()
+{
+    // Every test ends, the ones a close leaves running included: a device that went away
+    // sends no result. The page waiting on its test is usable again.
+    for (int index = 0; index < PageCount; ++index) {
+        auto *host = dynamic_cast<RemoteTestHost *>(m_pPages[index]);
+        if (!host)
+            continue;
+        for (RemoteTestKind kind : host->remoteTests()) {
+            RemoteTestState *state = host->remoteTestState(kind);
+            if (!state || !(state->running || state->resultPending))
+                continue;
+            if (state->running && remoteTestId(kind) != 0)
+                QKVAdapterRemoteTestStop(m_loginHandle, remoteTestId(kind));
+            state->running = false;
+            state->underWay = false;
+            state->resultPending = false;
+            if (QWidget *target = testPageOf(host, kind, index))
+                target->setEnabled(true);
+        }
+    }
+}
+
 void RemoteSetWidget::sessionLost(const QString &reason)
 {
     stopPreview();
-    stopRemoteTests();
+    endTestsOfLostSession();
     for (ParamDlg *p : m_pPages) {
         if (auto *lasting = dynamic_cast<LastingWorkPage *>(p))
             lasting->sessionLost(reason);

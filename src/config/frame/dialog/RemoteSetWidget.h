@@ -157,6 +157,7 @@ private:
     bool withLivePreview() const;
     // Registers the dialog on its device's session while the device is logged in.
     void watchSession();
+    void endTestsOfLostSession();
     RemoteConfigPages *pages() const;
 
     KVConfig *m_pConfig = nullptr;
