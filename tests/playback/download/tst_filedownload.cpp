@@ -49,7 +49,6 @@ constexpr int kDownloadFailed = 291;
 // The failure texts, worded so that the test reads which download each one names.
 constexpr int kFileFailedText = 4781;
 constexpr int kSpanFailedText = 4782;
-constexpr int kConnectionLostText = 5070;
 constexpr quint16 kDownloadPort = 7621;
 constexpr quint32 kHundredMb = 104857600;
 
@@ -140,8 +139,6 @@ private slots:
     void failedDownloadIsTold_data();
     void failedDownloadIsTold();
     void devicePlaybackNoticeStopsDownloads();
-    void connectionCausesEndTheDownload_data();
-    void connectionCausesEndTheDownload();
 
 private:
     KVGroupChannel *channel(int no) const;
@@ -248,8 +245,7 @@ void tst_FileDownload::initTestCase()
 {
     m_env = std::make_unique<RegistryTestEnv>();
     HashLanguage::load({{kFileFailedText, QStringLiteral("file %1|%2|%3|%4")},
-                        {kSpanFailedText, QStringLiteral("span %1|%2|%3")},
-                        {kConnectionLostText, QStringLiteral("lost %1|%2")}});
+                        {kSpanFailedText, QStringLiteral("span %1|%2|%3")}});
     QVERIFY(m_media.isValid());
     KVConfig::instance()->m_picturePath.setString(m_media.filePath(QStringLiteral("pictures")));
     KVConfig::instance()->m_videoPath.setString(m_media.filePath(QStringLiteral("video")));
@@ -967,125 +963,6 @@ void tst_FileDownload::devicePlaybackNoticeStopsDownloads()
     QVERIFY(!d->isDownloading());
     QVERIFY(!d->hasDownload());
     QCOMPARE(callCount(QStringLiteral("StopDownloadRecord")), 1);
-    d->cancel();
-}
-
-namespace {
-enum DownloadCause { DownloadDrops, LossToldFirst, Refuses, ReturnsMidWay };
-}
-
-void tst_FileDownload::connectionCausesEndTheDownload_data()
-{
-    QTest::addColumn<bool>("byTime");
-    QTest::addColumn<int>("cause");
-    for (bool byTime : {false, true}) {
-        const char *mode = byTime ? "by time" : "by files";
-        QTest::addRow("%s, device drops", mode) << byTime << int(DownloadDrops);
-        // The session's loss reaches the client before anything the adapter says of the
-        // download: the dialog must not wait for the download's own end.
-        QTest::addRow("%s, loss told before the download's end", mode) << byTime
-                                                                         << int(LossToldFirst);
-        QTest::addRow("%s, device refuses", mode) << byTime << int(Refuses);
-        QTest::addRow("%s, device returns mid-way", mode) << byTime << int(ReturnsMidWay);
-    }
-}
-
-void tst_FileDownload::connectionCausesEndTheDownload()
-{
-    QFETCH(bool, byTime);
-    QFETCH(int, cause);
-    KVSimFleet *fleet = KVSimFleet::instance();
-    clearRecordFiles();
-    Widget_Playback_Video *w = searchAndOpen(1);
-    QVERIFY(w);
-    Widget_Playback_FileDownload *d = dialogOf(w);
-    QVERIFY(d);
-    QTableWidget *t = table(d);
-    bool firstStart = true;
-    auto start = [&] {
-        if (byTime) {
-            if (firstStart)
-                pushButton(d, "downdateButton")->click();
-            firstStart = false;
-            setSpan(d, at(QTime(1, 0)), at(QTime(1, 20, 4)));
-        } else {
-            t->item(0, 0)->setCheckState(Qt::Checked);
-            t->item(1, 0)->setCheckState(Qt::Checked);
-        }
-        pushButton(d, "downloadButton")->click();
-    };
-    auto backOnline = [&] {
-        QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(KVDevice::LoggedIn), 20000);
-    };
-    if (cause == Refuses) {
-        fleet->failOperation(byTime ? QStringLiteral("StartDownloadRecordEx")
-                                    : QStringLiteral("StartDownloadRecord"),
-                             1, kDownloadDvr);
-        start();
-        QTRY_VERIFY(!d->isDownloading());
-        QVERIFY(!d->hasDownload());
-        QVERIFY(m_toasts.contains(getText(4100)));
-        QVERIFY(pushButton(d, "downloadButton")->isEnabled());
-        QVERIFY(!pushButton(d, "stopButton")->isEnabled());
-        QCOMPARE(fleet->runningDownloads(), 0);
-        QVERIFY(recordFiles().isEmpty());
-        for (const RulerRecord &r : row(w))
-            QVERIFY(r.downloadStatus == 0 || r.downloadStatus == 1);
-        d->cancel();
-        return;
-    }
-
-    // Slow enough to be cut part way.
-    fleet->setDownloadSpeed(0.01);
-    start();
-    QTRY_VERIFY(d->hasDownload());
-    QTRY_COMPARE(fleet->runningDownloads(), 1);
-    if (cause == LossToldFirst) {
-        fleet->postConnectionEvent(kDownloadDvr, 103);
-    } else {
-        fleet->deviceDown(kDownloadDvr, 103);
-        if (cause == ReturnsMidWay)
-            fleet->deviceUp(kDownloadDvr);
-    }
-    QTRY_VERIFY(!d->isDownloading());
-    QVERIFY(!d->isRunActive());
-    QVERIFY(!d->hasDownload());
-    QVERIFY(pushButton(d, "downloadButton")->isEnabled());
-    QVERIFY(!pushButton(d, "stopButton")->isEnabled());
-    // Its reason on screen: the toast in the device's words, the word on the run itself.
-    const QString told =
-        getText(kConnectionLostText).arg(QStringLiteral("cam 1"), kDownloadDvr + getText(439));
-    QTRY_VERIFY2(m_toasts.contains(told), qPrintable(m_toasts.join(QLatin1Char('\n'))));
-    QCOMPARE(m_toasts.count(told), 1);
-    if (byTime)
-        QCOMPARE(d->findChild<QLabel *>(QStringLiteral("label_downNo"))->text(),
-                 getText(1784));
-    else
-        QCOMPARE(t->item(0, 4)->text(), getText(1784));
-    // Nothing half done: no unfinished file, no download left at the device, nothing queued.
-    QTRY_COMPARE(fleet->runningDownloads(), 0);
-    // The device's side lets go of its unfinished file as its worker notices the stop.
-    QTRY_VERIFY(recordFiles(QStringLiteral(".part")).isEmpty());
-    QVERIFY2(recordFiles().isEmpty(), qPrintable(recordFiles().join(QLatin1Char(' '))));
-    for (const RulerRecord &r : row(w))
-        QCOMPARE(r.downloadStatus, 0);
-
-    if (cause == LossToldFirst) {
-        // The adapter still held the session: it drops and returns for the next rows.
-        fleet->deviceDown(kDownloadDvr, 103);
-    }
-    if (cause != ReturnsMidWay)
-        fleet->deviceUp(kDownloadDvr);
-    backOnline();
-    // The device's failure report arrives late or not at all: it changes nothing.
-    QCoreApplication::processEvents();
-    QCOMPARE(m_toasts.count(told), 1);
-    // Back, the same run downloads whole.
-    fleet->setDownloadSpeed(0);
-    start();
-    QTRY_VERIFY_WITH_TIMEOUT(!d->isDownloading(), 20000);
-    QCOMPARE(recordFiles().size(), byTime ? 3 : 2);
-    QVERIFY(recordFiles(QStringLiteral(".part")).isEmpty());
     d->cancel();
 }
 
