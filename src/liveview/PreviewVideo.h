@@ -148,6 +148,8 @@ private:
     QPointer<KVGroupChannel> m_channel;
     KVLiveCell *m_owner = nullptr;
     OfflineVeil *m_veil = nullptr;
+    // The stream the veil was laid over: only a later one shows that video moves again.
+    int m_veilGeneration = -1;
     QPointer<KVDevice> m_streamDevice;
     bool m_playing = false;
     bool m_recording = false;

@@ -257,9 +257,10 @@ void PreviewVideo::customEvent(QEvent *event)
         handleImage(event);
         break;
     case KVSdkEvent::FrameDrawn:
-        // Video moves again. Pictures of the stream the drop froze, drawn after the loss was
-        // told, do not count: only the device's return brings moving video.
-        if (showsOffline() && sessionStatus() == KVDevice::LoggedIn)
+        // Video moves again: a picture of a stream started since the veil was laid. Pictures
+        // of the stream the drop froze, drawn late, do not count.
+        if (showsOffline() && m_streamGeneration != m_veilGeneration
+            && sessionStatus() == KVDevice::LoggedIn)
             showOffline(false);
         // The zoom callback draws the rectangle with every painted frame. Every paint reports
         // a drawn frame again, so an unconditional repaint here would never stop: only a drag
@@ -301,6 +302,7 @@ void PreviewVideo::showOffline(bool on)
     // Made at the first drop only: a grid holds hundreds of panes.
     if (!m_veil)
         m_veil = new OfflineVeil(this);
+    m_veilGeneration = m_streamGeneration;
     constexpr int kOfflineText = 178;
     m_veil->setText(getText(kOfflineText));
     m_veil->setGeometry(rect());
