@@ -496,6 +496,10 @@ private:
     void scheduleLogin(Connection* c, int ms);
     // A logged-in session ends with `code`: an ended session stays ended, any other retries.
     void dropSession(Connection* c, int code, QList<Outgoing>* out);
+    // The connection's downloads, remote plays and upgrades, cut by its drop, each told its
+    // failure (291, 306, 391) as the device's library would: on a token of its own, which the
+    // client's stop of the operation silences.
+    void failCutOperations(Connection* c, QList<Outgoing>* out);
     void loginAttempt(Connection* c, int attempt);
     void answerCommand(Connection* c, int command, int value);
     // Command 320: the device fetches its firmware (worker thread), posting 203 to `c`.

@@ -267,6 +267,11 @@ int KVSimFleet::stopNetRecordPlay(void* h, void* play)
     {
         QMutexLocker lock(&m_mutex);
         Play* p = playByHandle(play);
+        for (Play* cut : std::as_const(m_plays)) {
+            // A play a drop ended: its failure, still under way, is silenced.
+            if (!p && cut == play && cut->connection)
+                cut->token->alive = false;
+        }
         if (p && p->connection) {
             p->token->alive = false;
             p->info.running = false;
@@ -505,7 +510,9 @@ int KVSimFleet::stopDownload(void* h, void* download)
         }
         if (!j)
             result = KV_ERR_HANDLE;
-        else if (j->running) {
+        else if (!j->running)
+            j->token->alive = false; // the failure a drop posted, still under way
+        else {
             j->token->alive = false;
             j->running = false;
             running = j->download;

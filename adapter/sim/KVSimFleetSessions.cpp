@@ -4,6 +4,7 @@
 #include "KVSdkEvent.h"
 #include "QKVAdapter.h"
 #include "KVLiveStream.h"
+#include "KVDownload.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -213,6 +214,7 @@ void KVSimFleet::dropSession(Connection* c, int code, QList<Outgoing>* out)
 {
     c->subscribed = false;
     out->append(connectionEvent(c, KVSdkEvent::Connection, code, QByteArray()));
+    failCutOperations(c, out);
     // Streams freeze for good; talks end with 1011/350.
     endMedia(c, true, nullptr, out);
     // Plays and downloads of the device end for good (stopped on the worker thread).
@@ -224,6 +226,43 @@ void KVSimFleet::dropSession(Connection* c, int code, QList<Outgoing>* out)
     } else {
         c->state = Connection::Lost;
         scheduleLogin(c, m_controls.retryInterval);
+    }
+}
+
+void KVSimFleet::failCutOperations(Connection* c, QList<Outgoing>* out)
+{
+    // The old token keeps the operation's own late reports (progress) from arriving after
+    // its failure; the new one carries the failure until the client stops the operation.
+    auto failure = [out](KVSimTokenPtr& token, const Target& target, int type, qint32 code) {
+        token->alive = false;
+        token = std::make_shared<KVSimToken>();
+        Outgoing o;
+        o.tokens = {token};
+        o.target = target;
+        o.event = new KVSdkEvent(type, code, target.user);
+        out->append(o);
+    };
+    for (DownloadJob* j : std::as_const(m_downloads)) {
+        if (j->connection != c || !j->running || (j->download && j->download->done()))
+            continue;
+        failure(j->token, j->target, KVSdkEvent::Download, 291);
+        journalLocked(QStringLiteral("DownloadFailed"), j->device,
+                      QStringLiteral("connection lost"), 291);
+    }
+    for (Play* p : std::as_const(m_plays)) {
+        if (p->connection != c || !p->info.running || p->ended)
+            continue;
+        failure(p->token, p->target, KVSdkEvent::PlayInfo, 306);
+        journalLocked(QStringLiteral("PlayFailed"), p->info.device,
+                      QStringLiteral("connection lost"), 306);
+    }
+    for (Upgrade* u : std::as_const(m_upgrades)) {
+        if (u->connection != c || !u->token->alive || !u->file)
+            continue;
+        u->file.reset();
+        failure(u->token, u->target, KVSdkEvent::RemoteUpgrade, 391);
+        journalLocked(QStringLiteral("UpgradeFailed"), c->device,
+                      QStringLiteral("connection lost"), 391);
     }
 }
 

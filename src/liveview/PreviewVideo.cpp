@@ -81,6 +81,8 @@ void PreviewVideo::setChannel(KVGroupChannel *channel)
     registerPreviewVideo(channel, this);
     connect(channel, &KVGroupChannel::LoginSuccess, this, &PreviewVideo::resumeAfterLogin,
             Qt::UniqueConnection);
+    connect(channel, &KVGroupChannel::previewStateChanged, this,
+            &PreviewVideo::channelStateChanged, Qt::UniqueConnection);
     if (m_streamDevice && m_streamDevice->hasAnalytics()) {
         m_overlayOn = true;
         resetAnalytics();
@@ -222,6 +224,9 @@ void PreviewVideo::stop()
     }
     if (!m_switching) {
         KVGroupChannel *channel = m_channel;
+        disconnect(channel, &KVGroupChannel::previewStateChanged, this,
+                   &PreviewVideo::channelStateChanged);
+        showOffline(false);
         unregisterPreviewVideo(channel, this);
         channel->setPreviewState(status == KVDevice::LoggedIn ? KVGroupChannel::Idle
                                                               : KVGroupChannel::Disconnected,

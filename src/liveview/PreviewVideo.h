@@ -13,6 +13,7 @@
 
 class KVDevice;
 class KVLiveCell;
+class OfflineVeil;
 class QPainter;
 class QTimer;
 
@@ -48,6 +49,10 @@ public:
         return pane && pane->soundOpen() ? "playback-sound_on" : "playback-sound_off";
     }
     bool overlayOn() const { return m_overlayOn; }
+    // The picture is dimmed under the channel's "offline" word: its device went away while
+    // the pane played it, until video moves again.
+    bool showsOffline() const;
+    OfflineVeil *offlineVeil() const { return m_veil; }
     int streamType() const { return m_streamType; }
     int factoryType() const { return m_factoryType; }
     void *connectionHandle() const { return m_connection; }
@@ -123,6 +128,8 @@ private:
     void closeAudio();
     void resumeAfterSwitch(bool recording, bool sound, int triesLeft);
     void resumeAfterLogin(const QList<KVGroupChannel *> &channels);
+    void channelStateChanged(int state);
+    void showOffline(bool on);
     void endZoom();
     // The mouse on the picture: the rectangle of the digital zoom.
     void trackZoomDrag(QEvent *event);
@@ -140,6 +147,9 @@ private:
     QPointer<KVGroupDevice> m_groupDevice;
     QPointer<KVGroupChannel> m_channel;
     KVLiveCell *m_owner = nullptr;
+    OfflineVeil *m_veil = nullptr;
+    // The stream the veil was laid over: only a later one shows that video moves again.
+    int m_veilGeneration = -1;
     QPointer<KVDevice> m_streamDevice;
     bool m_playing = false;
     bool m_recording = false;

@@ -3,10 +3,13 @@
 // window switch.
 #include "PreviewVideo.h"
 
+#include "OfflineVeil.h"
+
 #include "KVDevice.h"
 #include "KVGroupChannel.h"
 #include "KVMediaFiles.h"
 #include "KVPaneNotices.h"
+#include "LanguageTable.h"
 #include "MediaFileNames.h"
 #include "Model_ServiceLocator.h"
 #include "QKVAdapter.h"
@@ -254,6 +257,11 @@ void PreviewVideo::customEvent(QEvent *event)
         handleImage(event);
         break;
     case KVSdkEvent::FrameDrawn:
+        // Video moves again: a picture of a stream started since the veil was laid. Pictures
+        // of the stream the drop froze, drawn late, do not count.
+        if (showsOffline() && m_streamGeneration != m_veilGeneration
+            && sessionStatus() == KVDevice::LoggedIn)
+            showOffline(false);
         // The zoom callback draws the rectangle with every painted frame. Every paint reports
         // a drawn frame again, so an unconditional repaint here would never stop: only a drag
         // in progress asks for one.
@@ -271,6 +279,35 @@ void PreviewVideo::customEvent(QEvent *event)
         QWidget::customEvent(event);
         break;
     }
+}
+
+bool PreviewVideo::showsOffline() const
+{
+    return m_veil && !m_veil->isHidden();
+}
+
+void PreviewVideo::channelStateChanged(int state)
+{
+    if (state == KVGroupChannel::OfflineWhilePlaying && m_playing && m_channel)
+        showOffline(true);
+}
+
+void PreviewVideo::showOffline(bool on)
+{
+    if (!on) {
+        if (m_veil)
+            m_veil->hide();
+        return;
+    }
+    // Made at the first drop only: a grid holds hundreds of panes.
+    if (!m_veil)
+        m_veil = new OfflineVeil(this);
+    m_veilGeneration = m_streamGeneration;
+    constexpr int kOfflineText = 178;
+    m_veil->setText(getText(kOfflineText));
+    m_veil->setGeometry(rect());
+    m_veil->show();
+    m_veil->raise();
 }
 
 void PreviewVideo::handleImage(QEvent *event)

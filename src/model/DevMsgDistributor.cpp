@@ -209,10 +209,57 @@ void DevMsgDistributor::cacheAlarm(KVDevice *device, int code, const QByteArray 
 void DevMsgDistributor::addToCache(KVDevice *device, int kind, const KVAlarmRecord &record,
                                    int channelNo)
 {
+    // An alarm already held open, told again (as a device does when it returns), starts
+    // nothing: no second row, no second linkage, no second sound.
+    if (!m_openAlarms.admit(device, kind, record))
+        return;
     m_alarmCache.insert(device, CachedAlarm{kind, record});
     if (!m_cachedDevices.contains(device))
         m_cachedDevices.append(device);
     soundTest(device, kind, channelNo);
+}
+
+void DevMsgDistributor::cacheEnds(KVDevice *device, const QList<KVOpenAlarms::Ended> &ends)
+{
+    if (ends.isEmpty())
+        return;
+    qCDebug(lcModel) << ends.size() << "alarms of" << device->Name << "ended while it was away";
+    for (const KVOpenAlarms::Ended &end : ends)
+        m_alarmCache.insert(device, CachedAlarm{end.kind, end.record});
+    if (!m_cachedDevices.contains(device))
+        m_cachedDevices.append(device);
+}
+
+void DevMsgDistributor::deviceReturned(KVDevice *device)
+{
+    if (!device)
+        return;
+    m_openAlarms.deviceReturned(device);
+    const int generation = ++m_settleGeneration[device];
+    QPointer<KVDevice> weak(device);
+    QTimer::singleShot(AlarmSettleMs, this, [this, weak, generation]() {
+        if (weak)
+            settleAlarms(weak.data(), generation);
+    });
+}
+
+void DevMsgDistributor::settleAlarms(KVDevice *device, int generation)
+{
+    // A device away again keeps its alarms open until its next return settles them.
+    if (m_settleGeneration.value(device) != generation
+        || device->status() != KVDevice::LoggedIn)
+        return;
+    cacheEnds(device, m_openAlarms.settle(device));
+    processAlarmCache();
+    emit openAlarmsSettled(device);
+}
+
+void DevMsgDistributor::closeOpenAlarms(KVDevice *device)
+{
+    if (!device)
+        return;
+    ++m_settleGeneration[device];
+    cacheEnds(device, m_openAlarms.closeAll(device));
 }
 
 void DevMsgDistributor::soundTest(KVDevice *device, int kind, int channelNo)
@@ -347,6 +394,8 @@ QList<KVAlarmRecord> DevMsgDistributor::heldStarts(KVDevice *device) const
 
 void DevMsgDistributor::forgetDevice(KVDevice *device)
 {
+    m_openAlarms.forget(device);
+    m_settleGeneration.remove(device);
     m_heldStarts.removeIf([device](const HeldStarts &h) { return h.device == device; });
     if (!m_alarmCache.contains(device))
         return;

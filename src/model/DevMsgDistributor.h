@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KVAlarmRecord.h"
+#include "KVOpenAlarms.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -56,6 +57,13 @@ public:
     void startUpgradeNow(KVDevice *device);
     void updateUpgradeRow(KVDevice *device, int state, int percent, bool remove);
     void stopLiveAndPlayback(KVDevice *device);
+    // Alarms across a device's drop-outs (KVOpenAlarms): at each login the device has
+    // AlarmSettleMs to tell its alarms still on; the open ones it did not tell then end.
+    static constexpr int AlarmSettleMs = 3000;
+    void deviceReturned(KVDevice *device);
+    // The device's session is gone for good: each alarm it holds open ends.
+    void closeOpenAlarms(KVDevice *device);
+    int openAlarmCount(const KVDevice *device) const { return m_openAlarms.openCount(device); }
     void stopDownloadsAndPlayback();
 
     // ---- called by the models, views, pages and dialogs
@@ -113,6 +121,9 @@ signals:
     void closeSoundRequest();
     void StatusReportAllGet();
     void LastReportAllGet();
+    // A returned device's time to tell its alarms is over: the open ones it did not tell
+    // again have been handed to the alarm model as ended.
+    void openAlarmsSettled(KVDevice *device);
 
 private slots:
     void processAlarmCache();
@@ -128,6 +139,9 @@ private:
     };
 
     void addToCache(KVDevice *device, int kind, const KVAlarmRecord &record, int channelNo);
+    // Ends the client made itself (KVOpenAlarms), drained as the device's own ends are.
+    void cacheEnds(KVDevice *device, const QList<KVOpenAlarms::Ended> &ends);
+    void settleAlarms(KVDevice *device, int generation);
     // Keeps the starts among an ungrouped device's drained records (newest first) that no
     // later end has closed.
     void holdStarts(KVDevice *device, const QList<CachedAlarm> &newestFirst);
@@ -147,6 +161,9 @@ private:
         QList<CachedAlarm> starts; // oldest first, one per alarm kind and channel
     };
     QList<HeldStarts> m_heldStarts;
+    KVOpenAlarms m_openAlarms;
+    // The return each device's pending settle belongs to; a later return makes it stale.
+    QHash<const KVDevice *, int> m_settleGeneration;
     QTimer *m_switchTimer = nullptr;
     int m_switchInterval = 0;
     int m_switchRemaining = 0;

@@ -11,6 +11,7 @@
 #include "KVGroupsModel.h"
 #include "KVLogRecordMakers.h"
 #include "KVRegistryNotices.h"
+#include "KVSessionWork.h"
 #include "KVSystemLog.h"
 #include "KVTreeServices.h"
 #include "KVUser.h"
@@ -88,6 +89,7 @@ KVDevice::KVDevice(QObject *parent)
 
 KVDevice::~KVDevice()
 {
+    KVSessionWork::forgetDevice(this);
     qDeleteAll(m_virtualChannels);
     m_virtualChannels.clear();
     QMutexLocker lock(&m_mutex);
@@ -189,8 +191,11 @@ void KVDevice::logout(bool skipRow)
     if (m_status == LoggedOut)
         return;
     DevMsgDistributor *d = distributor();
-    if (d)
+    if (d) {
         d->closeDeviceChannels(this);
+        d->closeOpenAlarms(this);
+    }
+    endSessionWork(440);
     if (!IsVirtualDevice && m_handle) {
         if (m_talkHandle) {
             QKVAdapterStopDualtalk(m_handle, m_talkHandle);
@@ -374,8 +379,10 @@ void KVDevice::onLoggedIn()
     loginDeviceInfo();
     emit loginSuccessful(true);
     DevMsgDistributor *d = distributor();
-    if (d)
+    if (d) {
+        d->deviceReturned(this);
         d->refreshDevice(this, false);
+    }
     KVTreeServices::reportDeviceLoggedIn(this);
     m_loginTimer->start();
     requestWebInfo();
@@ -474,6 +481,7 @@ void KVDevice::tellLoginFailed(const QString &reason)
 
 void KVDevice::onLoginFailed(const QString &reason)
 {
+    KVSessionWork::endAll(this, Name + reason);
     markConnectionLost();
     tellLoginFailed(reason);
     KVTreeServices::stopDeviceLoginFailed(this);
@@ -485,6 +493,7 @@ void KVDevice::onLoginFailed(const QString &reason)
 
 void KVDevice::onConnectionLost(int textId)
 {
+    endSessionWork(textId);
     KVTreeServices::stopDeviceLinkage(this);
     KVTreeServices::dropDeviceRecords(this);
     m_status = LoggedOut;
@@ -501,6 +510,7 @@ void KVDevice::onConnectionLost(int textId)
 
 void KVDevice::onSessionEnded()
 {
+    endSessionWork(441);
     KVTreeServices::stopDeviceLinkage(this);
     KVTreeServices::dropDeviceRecords(this);
     {
@@ -516,6 +526,13 @@ void KVDevice::onSessionEnded()
     m_statusText = getText(441);
     if (DevMsgDistributor *d = distributor())
         d->refreshTreeNodes(this);
+}
+
+void KVDevice::endSessionWork(int textId)
+{
+    // Before anything else of the session is let go: the operations stop their adapter work
+    // on the handle they started it on, and say why they ended.
+    KVSessionWork::endAll(this, Name + getText(textId));
 }
 
 void KVDevice::showNotice(int textId)

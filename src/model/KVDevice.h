@@ -183,6 +183,8 @@ private:
     void tellLoginFailed(const QString &reason);
     void onConnectionLost(int textId);
     void onSessionEnded();
+    // Ends every long operation on the session (KVSessionWork), telling them the text's words.
+    void endSessionWork(int textId);
     void loginDeviceInfo();
     void onChannelState(const QByteArray &payload);
     void onUpgradeProgress(const QByteArray &payload);

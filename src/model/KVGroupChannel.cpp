@@ -38,9 +38,12 @@ bool KVGroupChannel::setCheckState(int state)
 
 void KVGroupChannel::setPreviewState(int state, bool notify)
 {
+    const bool changed = state != m_previewState;
     m_previewState = state;
     if (notify)
         notifyRow();
+    if (changed)
+        emit previewStateChanged(state);
 }
 
 void KVGroupChannel::setPlaybackState(int state, bool notify)
@@ -80,8 +83,11 @@ static int viewStateAfter(int state, int status)
 
 void KVGroupChannel::applyDeviceStatus(int status)
 {
+    const int was = m_previewState;
     m_previewState = viewStateAfter(m_previewState, status);
     m_playbackState = viewStateAfter(m_playbackState, status);
+    if (m_previewState != was)
+        emit previewStateChanged(m_previewState);
 }
 
 void KVGroupChannel::emitLoginSuccess()

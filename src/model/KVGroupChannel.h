@@ -68,6 +68,9 @@ public:
 
 signals:
     void checkStateChange();
+    // The live view state changed (setPreviewState or the device's status): a pane that plays
+    // the channel shows "offline while playing" on its picture.
+    void previewStateChanged(int state);
     void LoginSuccess(QList<KVGroupChannel *> channels);
 
 private:

@@ -7,6 +7,7 @@
 #include "KVGroupChannel.h"
 #include "KVMediaFiles.h"
 #include "KVRemovalWatch.h"
+#include "KVSessionWork.h"
 #include "KVSdkEvent.h"
 #include "KvCheckedItemDelegate.h"
 #include "KvDateTimeEdit.h"
@@ -62,6 +63,10 @@ constexpr int kSpanFailedText = 4782;
 // New texts: a recording that by-time downloads fetched in part, and the file Stop interrupted.
 constexpr int kPartlyFetchedText = 4920;
 constexpr int kStoppedText = 4921;
+// The device's connection dropped under a download (channel, the device's words), and the
+// word its row or counter shows.
+constexpr int kConnectionLostText = 5070;
+constexpr int kOfflineText = 1784;
 
 QPushButton *button(QWidget *parent, const char *name, int textId, QSize size)
 {
@@ -87,6 +92,7 @@ Widget_Playback_FileDownload::Widget_Playback_FileDownload(KVGroupChannel *chann
     , m_channelName(channel ? channel->Name : QString())
 {
     buildForm();
+    m_work = new KVSessionWork(this);
     auto *watch = new KVRemovalWatch(this);
     watch->watchChannel(channel);
     connect(watch, &KVRemovalWatch::removing, this,
@@ -505,8 +511,30 @@ void Widget_Playback_FileDownload::removePartialFiles()
 
 void Widget_Playback_FileDownload::stopAdapterDownload()
 {
+    m_work->finish();
     QKVAdapterStopDownloadRecord(m_session, m_download);
     m_session = nullptr;
+}
+
+void Widget_Playback_FileDownload::watchSession()
+{
+    m_work->begin(m_device, [this](const QString &reason) { connectionLost(reason); });
+}
+
+void Widget_Playback_FileDownload::connectionLost(const QString &reason)
+{
+    // A device that went away never sends the download's end: the whole run ends here, as
+    // Stop ends it (nothing queued, the unfinished file removed), and says why.
+    const int row = m_currentRow;
+    const bool byFiles = m_mode == 0;
+    stopdownload();
+    if (byFiles && row >= 0 && row < m_table->rowCount())
+        m_table->item(row, kStatusColumn)->setText(getText(kOfflineText));
+    else if (!byFiles)
+        m_numbers[0]->setText(getText(kOfflineText));
+    const QString told = getText(kConnectionLostText).arg(m_channelName, reason);
+    qCWarning(lcPlayback) << "download ended:" << told;
+    PlaybackNotices::show(told);
 }
 
 void Widget_Playback_FileDownload::stopCurrent()
@@ -608,9 +636,11 @@ void Widget_Playback_FileDownload::startFile(int row)
         m_targets = {target};
         setStatus(row, 2);
         m_pieceActive = true;
+        watchSession();
     } else {
         setStatus(row, 0);
         m_pieceActive = false;
+        PlaybackNotices::show(getText(kStartRefusedText));
     }
 }
 
@@ -774,8 +804,10 @@ void Widget_Playback_FileDownload::startSpans()
     m_spanIndex = 0;
     m_session = m_device->handle();
     m_download = QKVAdapterStartDownloadRecordEx(m_session, &request);
-    if (m_download)
+    if (m_download) {
+        watchSession();
         return;
+    }
     m_targets.clear();
     spansAbandoned(getText(kStartRefusedText));
 }

@@ -10,6 +10,7 @@
 
 class KVDevice;
 class KVGroupChannel;
+class KVSessionWork;
 class KvDateTimeEdit;
 class QCheckBox;
 class QLabel;
@@ -84,6 +85,9 @@ private:
     void removePartialFiles();
     void stopAdapterDownload();
     void channelRemoved();
+    // The device's session dropped under the download (KVSessionWork): all of it ends.
+    void connectionLost(const QString &reason);
+    void watchSession();
     void fileFinished();
     void fileFailed();
     void pieceEnded();
@@ -113,6 +117,8 @@ private:
     void *m_download = nullptr;
     // The session the download was started on: its stop never reads the device again.
     void *m_session = nullptr;
+    // The running download registered on its device's session.
+    KVSessionWork *m_work = nullptr;
     int m_total = 0;
     int m_started = 0;
 

@@ -9,6 +9,7 @@
 #include "KVGroupChannel.h"
 #include "KVLogEntries.h"
 #include "KVMediaFiles.h"
+#include "KVSessionWork.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
 #include "PlaybackCodes.h"
@@ -95,6 +96,7 @@ Widget_Playback_Video::Widget_Playback_Video(Widget_Playback *page,
     , m_ruler(ruler)
     , m_page(page)
 {
+    m_work = new KVSessionWork(this);
     setObjectName(QStringLiteral("Widget_Playback_Video"));
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Raised);
@@ -297,8 +299,13 @@ void Widget_Playback_Video::play(quint32 sysPlayId)
     window.option = sysPlayId != 0 ? MemberPlayMode : AlonePlayMode;
     window.windowIndex = quint32(m_index);
     m_playHandle = QKVAdapterStartNetRecordPlay(d->handle(), &request, &window);
-    if (!m_playHandle)
+    if (!m_playHandle) {
+        // A refusal is said where the operator pressed Play, not left as a window that
+        // stays black.
+        constexpr int kPlayRefusedText = 5073;
+        PlaybackNotices::show(getText(kPlayRefusedText).arg(m_channel->Name));
         return;
+    }
     m_speedState = Normal;
     m_surface->setHandles(d->handle(), playId());
     m_surface->setPlaying(true);
@@ -314,6 +321,8 @@ void Widget_Playback_Video::play(quint32 sysPlayId)
     }
     updateButtons(Normal, m_sync);
     emit playStatusChanged(true);
+    // Last: a session already gone ends the play at once, through stop().
+    m_work->begin(d, [this](const QString &reason) { connectionLost(reason); });
 }
 
 void Widget_Playback_Video::setSpeedState(int state)
@@ -404,6 +413,7 @@ void Widget_Playback_Video::stop()
         zoom();
     if (m_soundWanted)
         closeSound();
+    m_work->finish();
     QKVAdapterStopNetRecordPlay(d->handle(), m_playHandle, 0);
     logPlaybackStopped(m_channel);
     m_speedState = Stopped;
@@ -426,6 +436,21 @@ void Widget_Playback_Video::stop()
     m_fastControl = false;
     update();
     emit playStatusChanged(false);
+}
+
+void Widget_Playback_Video::connectionLost(const QString &reason)
+{
+    // The device's end of the play never comes from a device that went away: a window of a
+    // synchronous group ends the group, as the device's own play error does.
+    constexpr int kPlayEndedText = 5071;
+    const QString told =
+        getText(kPlayEndedText).arg(m_channel ? m_channel->Name : QString(), reason);
+    if (m_sync && m_page)
+        m_page->stop();
+    else
+        stop();
+    qCWarning(lcPlayback) << "play ended:" << told;
+    PlaybackNotices::show(told);
 }
 
 void Widget_Playback_Video::SetTitelTime()
@@ -814,6 +839,9 @@ void Widget_Playback_Video::customEvent(QEvent *event)
             else
                 stop();
         } else if (code == 306) {
+            // A failure of a play this window no longer holds (one a drop ended) is not told.
+            if (!m_playHandle)
+                return;
             PlaybackNotices::showTextId(1171);
             if (m_page)
                 m_page->stop();

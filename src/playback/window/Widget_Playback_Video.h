@@ -13,6 +13,7 @@
 #include <functional>
 
 class KVDevice;
+class KVSessionWork;
 class QAction;
 class QLabel;
 class QMenu;
@@ -132,6 +133,8 @@ private:
     void setSpeedState(int state);
     void enableBoth(Button b, bool on);
     void connectCloseSound(bool on);
+    // The play's device dropped its connection (KVSessionWork): the play ends and says why.
+    void connectionLost(const QString &reason);
 
     QRect m_selection = QRect(0, 0, -1, -1);
     bool m_fastControl = false;
@@ -152,6 +155,8 @@ private:
     QMenu *m_menu = nullptr;
     bool m_recordsFound = false;
     void *m_playHandle = nullptr;
+    // The running play registered on its device's session.
+    KVSessionWork *m_work = nullptr;
     int m_index = 0;
     QPointer<KVGroupChannel> m_channel;
     Widget_Video *m_surface = nullptr;

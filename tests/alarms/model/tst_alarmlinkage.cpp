@@ -457,7 +457,10 @@ private slots:
         KVTreeServices::closeLinkage();
         for (KVDevice *d : std::as_const(f.list))
             d->logout(false);
-        QCOMPARE(f.alarms.alarms().size(), 1);
+        // The start, and its end as the logout ends the alarms its device held on.
+        QCOMPARE(f.alarms.alarms().size(), 2);
+        QCOMPARE(f.alarms.alarms().at(0)->m_state, 1);
+        QCOMPARE(f.alarms.alarms().at(1)->m_state, 0);
         QCOMPARE(f.alarms.linkageCount(), 0);
         QCOMPARE(f.calls("StartPreview"), 0);
         QKVAdapterRelease();

@@ -1,5 +1,6 @@
 #include "ConfigTestEnv.h"
 #include "Dialog_TitleBar.h"
+#include "LanguageTable.h"
 #include "ListTreeWidget.h"
 #include "Model_ServiceLocator.h"
 #include "RemoteConfigDialogBase.h"
@@ -57,6 +58,8 @@ private slots:
     void kitEditMarksItsPage();
     void closeStopsPreviewsThenTests();
     void testOutcomesInStatusLine();
+    void droppedDeviceEndsTheDialogsWork_data();
+    void droppedDeviceEndsTheDialogsWork();
     void resultWaitsForItsPage_data();
     void resultWaitsForItsPage();
     void openerOneAtATimeAndMissingInformation();
@@ -418,6 +421,76 @@ void tst_RemoteConfigFrame::testOutcomesInStatusLine()
     QVERIFY(!ftp->states[int(RemoteTestKind::Ftp)].resultPending);
     frame->pageButton(14)->click();
     QCOMPARE(frame->statusText(), QStringLiteral("t1756"));
+}
+
+void tst_RemoteConfigFrame::droppedDeviceEndsTheDialogsWork_data()
+{
+    QTest::addColumn<bool>("returns");
+    QTest::newRow("device drops") << false;
+    QTest::newRow("device returns mid-way") << true;
+}
+
+// The device drops while remote tests and a preview run (the cloud activation among them,
+// which a close would leave running): everything the dialog ran on the session ends, the
+// waiting pages are usable again and the status line says why; back, a test runs again.
+void tst_RemoteConfigFrame::droppedDeviceEndsTheDialogsWork()
+{
+    QFETCH(bool, returns);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    KVDevice *device = m_devices.value(kFrameDvr);
+    for (int id : {302, 323, 321})
+        fleet->setTestStartAnswer(id, 3);
+    for (int id : {302, 323, 321})
+        fleet->setTestResult(id, resultBlock(0, "late"), 0, 60000);
+    RemoteSetWidget *frame = openDialog(kFrameDvr)->frame();
+    FakePage *ddns = createPage(frame, 12);
+    ddns->buttons.value(int(RemoteTestKind::DdnsTest))->click();
+    QVERIFY(!ddns->isEnabled());
+    FakePage *ftp = createPage(frame, 14);
+    ftp->buttons.value(int(RemoteTestKind::Ftp))->click();
+    frame->initPage(19);
+    FakePage *cloud = fake(frame, 19);
+    cloud->buttons.value(int(RemoteTestKind::CloudActivate))->click();
+    FakePage *privacy = createPage(frame, 2);
+    QVERIFY(privacy->running);
+    fleet->clearJournal();
+
+    fleet->deviceDown(kFrameDvr, 103);
+    if (returns)
+        fleet->deviceUp(kFrameDvr);
+    QTRY_VERIFY(!privacy->running);
+    QCOMPARE(frame->statusText(), kFrameDvr + getText(439));
+    QStringList stops;
+    for (const KVSimFleet::JournalEntry &e : fleet->calls(QStringLiteral("RemoteTestStop")))
+        stops << e.arguments.section(QStringLiteral("test "), 1);
+    stops.sort();
+    QCOMPARE(stops, (QStringList{"302", "321", "323"}));
+    const QList<QPair<FakePage *, RemoteTestKind>> tests = {
+        {ddns, RemoteTestKind::DdnsTest},
+        {ftp, RemoteTestKind::Ftp},
+        {cloud, RemoteTestKind::CloudActivate}};
+    for (const auto &[page, kind] : tests) {
+        QVERIFY(!page->states[int(kind)].running);
+        QVERIFY(!page->states[int(kind)].resultPending);
+        QVERIFY(page->isEnabled());
+    }
+
+    if (!returns)
+        fleet->deviceUp(kFrameDvr);
+    QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(KVDevice::LoggedIn), 20000);
+    fleet->setTestResult(302, resultBlock(0, "ok"), 0, 1);
+    frame->pageButton(12)->click();
+    ddns->buttons.value(int(RemoteTestKind::DdnsTest))->click();
+    QTRY_COMPARE(frame->statusText(), QStringLiteral("t1687"));
+    QVERIFY(ddns->isEnabled());
+    // A second drop ends what runs then, as the first did.
+    fleet->setTestResult(302, resultBlock(0, "late"), 0, 60000);
+    ddns->buttons.value(int(RemoteTestKind::DdnsTest))->click();
+    QVERIFY(!ddns->isEnabled());
+    fleet->deviceDown(kFrameDvr, 103);
+    QTRY_VERIFY(ddns->isEnabled());
+    fleet->deviceUp(kFrameDvr);
+    QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(KVDevice::LoggedIn), 20000);
 }
 
 void tst_RemoteConfigFrame::resultWaitsForItsPage_data()

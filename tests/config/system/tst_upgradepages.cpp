@@ -5,6 +5,7 @@
 #include "Dialog_Base.h"
 #include "FirmwareUpdatePage.h"
 #include "FtpTestServer.h"
+#include "LanguageTable.h"
 #include "KVSessionServices.h"
 #include "SystemPagesTestEnv.h"
 #include "UpgradeListSetup.h"
@@ -81,6 +82,8 @@ private slots:
     void firmwareRefusedStart();
     void firmwareFileTheDeviceCannotTake();
     void firmwareDestroyedMidUpgrade();
+    void connectionCausesEndTheUpgrade_data();
+    void connectionCausesEndTheUpgrade();
     void closingDuringUpgradeAsks_data();
     void closingDuringUpgradeAsks();
 
@@ -262,6 +265,69 @@ void tst_UpgradePages::firmwareDestroyedMidUpgrade()
     page->startButton()->click();
     QTRY_COMPARE(page->statusEdit()->text(), QStringLiteral("t120"));
     QCOMPARE(callCount(QStringLiteral("StopRemoteUpgrade")), 1);
+}
+
+void tst_UpgradePages::connectionCausesEndTheUpgrade_data()
+{
+    QTest::addColumn<int>("cause");
+    QTest::newRow("device drops") << 0;
+    QTest::newRow("loss told before the upgrade's end") << 1;
+    QTest::newRow("device refuses") << 2;
+    QTest::newRow("device returns mid-way") << 3;
+}
+
+// The device's connection drops under an upgrade from a file: the upgrade ends at once, its
+// reason in the page's status and the dialog's status line, and nothing stays "upgrading".
+void tst_UpgradePages::connectionCausesEndTheUpgrade()
+{
+    QFETCH(int, cause);
+    enum { Drops, LossToldFirst, Refuses, ReturnsMidWay };
+    KVSimFleet *fleet = KVSimFleet::instance();
+    KVDevice *device = m_devices.value(kDvrA);
+    auto *page = m_frame.open<FirmwareUpdatePage>(device, FirmwareUpdatePage::CatalogueIndex);
+    QVERIFY(page);
+    page->setChosenPath(m_firmware);
+    if (cause == Refuses) {
+        fleet->failOperation(QStringLiteral("StartRemoteUpgrade"), 0, kDvrA);
+        page->startButton()->click();
+        QVERIFY(!page->upgradeRunning());
+        QCOMPARE(page->statusEdit()->text(), getText(650));
+        QVERIFY(!page->stopButton()->isEnabled());
+        return;
+    }
+    page->startButton()->click();
+    QVERIFY(page->upgradeRunning());
+    if (cause == LossToldFirst) {
+        fleet->postConnectionEvent(kDvrA, 103);
+    } else {
+        fleet->deviceDown(kDvrA, 103);
+        if (cause == ReturnsMidWay)
+            fleet->deviceUp(kDvrA);
+    }
+    QTRY_VERIFY(!page->upgradeRunning());
+    const QString reason = kDvrA + getText(439);
+    const QString told = getText(5072).arg(reason);
+    QCOMPARE(page->statusEdit()->text(), told);
+    QVERIFY(!page->progressBar()->isVisible());
+    QVERIFY(!page->stopButton()->isEnabled());
+    QCOMPARE(m_frame.frame()->statusText(), reason);
+    QCOMPARE(callCount(QStringLiteral("StopRemoteUpgrade")), 1);
+    // Nothing left that would report as the operator's close: the dialog closes unasked.
+    QVERIFY(m_frame.frame()->closingNotice().isEmpty());
+
+    if (cause == LossToldFirst)
+        fleet->deviceDown(kDvrA, 103);
+    if (cause != ReturnsMidWay)
+        fleet->deviceUp(kDvrA);
+    QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(KVDevice::LoggedIn), 20000);
+    QCoreApplication::processEvents();
+    // The device's own failure, should it come late, changes nothing.
+    QCOMPARE(page->statusEdit()->text(), told);
+    // Back, the upgrade starts again and runs to its outcome.
+    fleet->setUpgradeSteps(4, 1);
+    page->startButton()->click();
+    QVERIFY(page->upgradeRunning());
+    QTRY_COMPARE(page->statusEdit()->text(), getText(120));
 }
 
 void tst_UpgradePages::closingDuringUpgradeAsks_data()

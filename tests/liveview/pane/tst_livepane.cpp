@@ -10,7 +10,9 @@
 #include "KVPaneNotices.h"
 #include "KVRecordFile.h"
 #include "KVSimFleet.h"
+#include "LanguageTable.h"
 #include "MediaFileNames.h"
+#include "OfflineVeil.h"
 #include "PreviewVideo.h"
 #include "PreviewVideoRegistry.h"
 #include "QKVAdapter.h"
@@ -121,6 +123,7 @@ private slots:
     void emapVariantsLeaveRegistryAndStateAlone();
     void idleScreenShowsTheEditionLogo();
     void sessionDropResumesAfterLogin();
+    void droppedDeviceIsShownOnThePicture();
 
 private:
     PaneSite login(const QString &name, quint16 port, quint32 channels);
@@ -890,6 +893,68 @@ void tst_LivePane::sessionDropResumesAfterLogin()
         running += s.device == kCamera && s.running ? 1 : 0;
     QCOMPARE(running, 1);
     pane.stop();
+}
+
+// The mean brightness of a picture, sampled.
+static double paneMeanLuma(const QImage &image)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3) {
+            sum += qGray(image.pixel(x, y));
+            ++n;
+        }
+    }
+    return n ? sum / n : 0;
+}
+
+void tst_LivePane::droppedDeviceIsShownOnThePicture()
+{
+    // A cell of a dropped device keeps its last picture: it says so on the picture, dimmed
+    // under the channel state's word, until video moves again.
+    KVSimFleet *fleet = KVSimFleet::instance();
+    KVGroupChannel *ch = m_camera.channel(0);
+    PreviewVideo pane(nullptr);
+    pane.resize(352, 288);
+    pane.show();
+    pane.setChannel(ch);
+    pane.play();
+    QVERIFY(pane.isPlaying());
+    const quint32 first = pane.playerHandle();
+    QTRY_VERIFY_WITH_TIMEOUT(fleet->stream(first).painted > 0, 20000);
+    QVERIFY(!pane.showsOffline());
+    const double live = paneMeanLuma(pane.grab().toImage());
+    QVERIFY2(live > 20, qPrintable(QString::number(live)));
+
+    fleet->deviceDown(kCamera);
+    QTRY_VERIFY(m_camera.device->status() != int(KVDevice::LoggedIn));
+    // As the distributor fans the device's status out to the tree it holds.
+    m_camera.node->applyDeviceStatus();
+    QCOMPARE(ch->previewState(), int(KVGroupChannel::OfflineWhilePlaying));
+    QVERIFY(pane.showsOffline());
+    QCOMPARE(pane.offlineVeil()->text(), getText(178));
+    QCOMPARE(pane.offlineVeil()->geometry(), pane.rect());
+    QVERIFY(pane.offlineVeil()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    const double veiled = paneMeanLuma(pane.grab().toImage());
+    QVERIFY2(veiled < live * 0.7, qPrintable(QStringLiteral("%1 %2").arg(live).arg(veiled)));
+    // A new size of the cell takes the veil along.
+    pane.resize(400, 300);
+    QCOMPARE(pane.offlineVeil()->geometry(), pane.rect());
+
+    // Back, but the frozen stream shows nothing new: the veil stays until video moves.
+    fleet->deviceUp(kCamera);
+    QTRY_COMPARE_WITH_TIMEOUT(m_camera.device->status(), int(KVDevice::LoggedIn), 10000);
+    m_camera.node->applyDeviceStatus();
+    QCOMPARE(ch->previewState(), int(KVGroupChannel::Playing));
+    QCoreApplication::processEvents();
+    QVERIFY(pane.showsOffline());
+    ch->emitLoginSuccess();
+    QVERIFY(pane.playerHandle() != first);
+    QTRY_VERIFY_WITH_TIMEOUT(!pane.showsOffline(), 20000);
+    QVERIFY(fleet->stream(pane.playerHandle()).painted > 0);
+    pane.stop();
+    QVERIFY(!pane.showsOffline());
 }
 
 int main(int argc, char **argv)

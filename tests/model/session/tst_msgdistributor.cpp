@@ -294,6 +294,10 @@ void tst_MsgDistributor::soundsFollowKindsAndSwitch()
     // Sounds off: nothing plays.
     m_dist->cacheAlarm(m_a.get(), 191, ordinary(1, 1));
     QVERIFY(m_sounds.isEmpty());
+    // Each start below is an alarm of its own: those before it have ended. (A start told
+    // again while its alarm is on starts nothing, its sound included.)
+    const auto allEnded = [this] { m_dist->closeOpenAlarms(m_a.get()); };
+    allEnded();
 
     m_dist->setAlarmSoundEnabled(true);
     m_dist->cacheAlarm(m_a.get(), 191, ordinary(1, 1));
@@ -307,12 +311,14 @@ void tst_MsgDistributor::soundsFollowKindsAndSwitch()
     for (KVGroup *group : m_model->groups())
         for (KVGroupDevice *gd : group->groupDevices())
             gd->setAlarmForwarding(false);
+    allEnded();
     m_dist->cacheAlarm(m_a.get(), 191, ordinary(1, 1));
     QCOMPARE(m_sounds.size(), 2);
 
     // One edition plays whatever the channel's kinds say.
     m_model->groups().at(0)->groupDevices().at(0)->setAlarmForwarding(true);
     setEdition("Brenlow");
+    allEnded();
     m_dist->cacheAlarm(m_a.get(), 191, ordinary(2, 1));
     QCOMPARE(m_sounds.last(), QString("play 0 /snd/motion.wav"));
 
@@ -324,6 +330,7 @@ void tst_MsgDistributor::soundsFollowKindsAndSwitch()
     QCOMPARE(m_sounds.last(), QString("stop 0"));
     m_dist->playStrategySound(0);
     QCOMPARE(m_sounds.last(), QString("play 0 /snd/motion.wav"));
+    allEnded();
     m_dist->cacheAlarm(m_a.get(), 191, ordinary(1, 1)); // the switch is off again: silent
     QCOMPARE(m_sounds.count(QString("play 0 /snd/motion.wav")), 3);
 }

@@ -15,6 +15,7 @@
 #include "KVOperationLog.h"
 #include "KVSessionServices.h"
 #include "KVSimFleet.h"
+#include "LanguageTable.h"
 #include "KvCalendar.h"
 #include "KvCalendarButton.h"
 #include "KVRegistryNotices.h"
@@ -120,6 +121,8 @@ private slots:
     void dropSearchesAndPlays();
     void defaultPasswordDevice();
     void devicePlaybackNoticeStopsThePage();
+    void connectionCausesEndThePlay_data();
+    void connectionCausesEndThePlay();
     void layoutsAndSelection();
 
 private:
@@ -195,7 +198,9 @@ void tst_PlaybackPage::search(const QList<KVGroupChannel *> &channels)
 void tst_PlaybackPage::initTestCase()
 {
     m_env = std::make_unique<RegistryTestEnv>();
-    HashLanguage::load();
+    // The texts that name a play's channel and reason keep their places.
+    HashLanguage::load(
+        {{5071, QStringLiteral("ended %1|%2")}, {5073, QStringLiteral("refused %1")}});
     QVERIFY(m_media.isValid());
     KVConfig::instance()->m_picturePath.setString(m_media.filePath(QStringLiteral("pictures")));
     KVConfig::instance()->m_videoPath.setString(m_media.filePath(QStringLiteral("video")));
@@ -881,6 +886,101 @@ void tst_PlaybackPage::devicePlaybackNoticeStopsThePage()
     KVSimFleet::instance()->postPlaybackNotice(kPlaybackDvr, 307);
     QTRY_VERIFY(!m_page->isPlaying());
     QVERIFY(m_env->toasts.contains(QStringLiteral("#1765")));
+}
+
+namespace {
+enum PlayCause { PlayDrops, PlayLossToldFirst, PlayRefused, PlayReturnsMidWay };
+}
+
+void tst_PlaybackPage::connectionCausesEndThePlay_data()
+{
+    QTest::addColumn<bool>("synchronous");
+    QTest::addColumn<int>("cause");
+    for (bool sync : {false, true}) {
+        const char *mode = sync ? "synchronous group" : "window alone";
+        QTest::addRow("%s, device drops", mode) << sync << int(PlayDrops);
+        QTest::addRow("%s, loss told before the play's end", mode) << sync
+                                                                    << int(PlayLossToldFirst);
+        QTest::addRow("%s, device refuses", mode) << sync << int(PlayRefused);
+        QTest::addRow("%s, device returns mid-way", mode) << sync << int(PlayReturnsMidWay);
+    }
+}
+
+void tst_PlaybackPage::connectionCausesEndThePlay()
+{
+    QFETCH(bool, synchronous);
+    QFETCH(int, cause);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    KVDevice *dvr = m_devices.at(0);
+    KVGroupChannel *played = channel(dvr, 2);
+    search(synchronous ? QList<KVGroupChannel *>{channel(dvr, 1), played}
+                       : QList<KVGroupChannel *>{played});
+    m_page->synchronousBox()->setChecked(synchronous);
+    auto start = [&] {
+        if (synchronous)
+            m_page->play();
+        else
+            m_page->window(0)->play(0);
+    };
+    auto runningPlays = [fleet] {
+        int n = 0;
+        for (const KVSimFleet::PlayInfo &p : fleet->plays())
+            n += p.kind == QStringLiteral("net") && p.running ? 1 : 0;
+        return n;
+    };
+    if (cause == PlayRefused) {
+        fleet->failOperation(QStringLiteral("StartNetRecordPlay"), 1, kPlaybackDvr);
+        start();
+        QVERIFY(!m_page->window(0)->playHandle());
+        QVERIFY(m_toasts.contains(getText(5073).arg(m_page->window(0)->channel()->Name)));
+        QCOMPARE(runningPlays(), 0);
+        m_page->stop();
+        QVERIFY(!m_page->isPlaying());
+        return;
+    }
+    start();
+    QVERIFY(m_page->isPlaying());
+    QCOMPARE(runningPlays(), synchronous ? 2 : 1);
+    if (cause == PlayLossToldFirst) {
+        fleet->postConnectionEvent(kPlaybackDvr, 103);
+    } else {
+        fleet->deviceDown(kPlaybackDvr, 103);
+        if (cause == PlayReturnsMidWay)
+            fleet->deviceUp(kPlaybackDvr);
+    }
+    QTRY_VERIFY(!m_page->isPlaying());
+    for (int i = 0; i < (synchronous ? 2 : 1); ++i)
+        QVERIFY(!m_page->window(i)->playHandle());
+    QVERIFY(!m_page->isSynchronousRunning());
+    QVERIFY(played->playbackState() != int(KVGroupChannel::Playing));
+    // Its reason on screen, in the device's words: for the window, or once for the group.
+    const QString reason = kPlaybackDvr + getText(439);
+    const QString told = getText(5071).arg(played->Name, reason);
+    auto toldCount = [&] {
+        int n = 0;
+        for (const QString &t : std::as_const(m_toasts))
+            n += t.contains(reason) ? 1 : 0;
+        return n;
+    };
+    QTRY_COMPARE(toldCount(), 1);
+    if (!synchronous)
+        QVERIFY2(m_toasts.contains(told), qPrintable(m_toasts.join(QLatin1Char('\n'))));
+    QTRY_COMPARE(runningPlays(), 0);
+
+    if (cause == PlayLossToldFirst)
+        fleet->deviceDown(kPlaybackDvr, 103);
+    if (cause != PlayReturnsMidWay)
+        fleet->deviceUp(kPlaybackDvr);
+    QTRY_COMPARE_WITH_TIMEOUT(dvr->status(), int(KVDevice::LoggedIn), 20000);
+    QCoreApplication::processEvents();
+    // The device's failure report, should it come late, tells nothing more.
+    QVERIFY(!m_toasts.contains(getText(1171)));
+    QCOMPARE(toldCount(), 1);
+    // Back, Play plays again.
+    start();
+    QVERIFY(m_page->isPlaying());
+    QCOMPARE(runningPlays(), synchronous ? 2 : 1);
+    m_page->stop();
 }
 
 void tst_PlaybackPage::layoutsAndSelection()

@@ -9,6 +9,7 @@
 #include "KeptEdits.h"
 #include "KVConfig.h"
 #include "KVDevice.h"
+#include "KVSessionWork.h"
 #include "LanguageTable.h"
 #include "ListTreeWidget.h"
 #include "Model_MsgHelper.h"
@@ -171,7 +172,51 @@ bool RemoteSetWidget::setDevice(KVDevice *device)
         return false;
     m_loginHandle = m_record.loginHandle;
     m_channelStatus = device->channelStatus();
+    watchSession();
     return true;
+}
+
+void RemoteSetWidget::watchSession()
+{
+    if (!m_pSessionWork)
+        m_pSessionWork = new KVSessionWork(this);
+    if (m_pDevice && m_pDevice->status() == KVDevice::LoggedIn && !m_shutDown)
+        m_pSessionWork->begin(m_pDevice, [this](const QString &r) { sessionLost(r); });
+}
+
+void RemoteSetWidget::endTestsOfLostSession()
+{
+    // Every test ends, the ones a close leaves running included: a device that went away
+    // sends no result. The page waiting on its test is usable again.
+    for (int index = 0; index < PageCount; ++index) {
+        auto *host = dynamic_cast<RemoteTestHost *>(m_pPages[index]);
+        if (!host)
+            continue;
+        for (RemoteTestKind kind : host->remoteTests()) {
+            RemoteTestState *state = host->remoteTestState(kind);
+            if (!state || !(state->running || state->resultPending))
+                continue;
+            if (state->running && remoteTestId(kind) != 0)
+                QKVAdapterRemoteTestStop(m_loginHandle, remoteTestId(kind));
+            state->running = false;
+            state->underWay = false;
+            state->resultPending = false;
+            if (QWidget *target = testPageOf(host, kind, index))
+                target->setEnabled(true);
+        }
+    }
+}
+
+void RemoteSetWidget::sessionLost(const QString &reason)
+{
+    stopPreview();
+    endTestsOfLostSession();
+    for (ParamDlg *p : m_pPages) {
+        if (auto *lasting = dynamic_cast<LastingWorkPage *>(p))
+            lasting->sessionLost(reason);
+    }
+    m_pBtnRefresh->setEnabled(false);
+    showStatus(reason);
 }
 
 void RemoteSetWidget::buildMenu()
@@ -692,6 +737,8 @@ void RemoteSetWidget::shutDown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    if (m_pSessionWork)
+        m_pSessionWork->finish();
     m_pSaveTimer->stop();
     m_pSaveAllTimer->stop();
     stopPreview();
@@ -940,6 +987,7 @@ void RemoteSetWidget::deviceConnectStatus(bool connected)
         return;
     }
     m_pBtnRefresh->setEnabled(true);
+    watchSession();
     const int index = shownIndex();
     if (ParamDlg *p = page(index))
         p->setEnabled(true);

@@ -10,6 +10,7 @@
 
 class KVConfig;
 class KVDevice;
+class KVSessionWork;
 class ListTreeWidget;
 class KeptEdits;
 class ParamDlg;
@@ -105,6 +106,9 @@ public slots:
     void stackIPCameraWidgetInit();
     void stackLiveWidgetInit();
     void deviceConnectStatus(bool connected);
+    // The device's session dropped (KVSessionWork): the dialog's running work on it (previews,
+    // remote tests, a page's lasting work) ends and the status line says why.
+    void sessionLost(const QString &reason);
     // The slot of every page button: creates the page on first use, then activates it.
     void initPage(int index);
     // The slot of every test button: starts the test through its page.
@@ -152,6 +156,9 @@ private:
     // password fields as the Save proceeds: a failed Save shows them as typed).
     int savePage(ParamDlg *page, const KeptEdits &kept);
     bool withLivePreview() const;
+    // Registers the dialog on its device's session while the device is logged in.
+    void watchSession();
+    void endTestsOfLostSession();
     RemoteConfigPages *pages() const;
 
     KVConfig *m_pConfig = nullptr;
@@ -176,6 +183,7 @@ private:
     bool m_listed[PageCount] = {};
     int m_section[PageCount];
     QPointer<KVDevice> m_pDevice;
+    KVSessionWork *m_pSessionWork = nullptr;
     QLabel *m_pStatus = nullptr;
     QWidget *m_pStatusBox = nullptr;
     QPushButton *m_pBtnRefresh = nullptr;

@@ -32,6 +32,9 @@ public:
     virtual ~LastingWorkPage() = default;
     // Empty while nothing of the page's would go on.
     virtual QString closingNotice() const = 0;
+    // The device's connection dropped: the work it carried ends, and the page says why (the
+    // device's own words in `reason`). A device that went away sends no end of its own.
+    virtual void sessionLost(const QString &reason) { Q_UNUSED(reason) }
 };
 
 // The remote tests a page runs and the frame reports in its status line.

@@ -194,6 +194,19 @@ QString FirmwareUpdatePage::closingNotice() const
     return m_upgrade ? getText(4572) : QString();
 }
 
+void FirmwareUpdatePage::sessionLost(const QString &reason)
+{
+    if (!m_upgrade)
+        return;
+    constexpr int kUpgradeEndedText = 5072;
+    clickedButtonStop();
+    m_pStop->setEnabled(false);
+    m_pProgress->hide();
+    m_pStatus->setFixedWidth(360);
+    m_pStatus->show();
+    m_pStatus->setText(getText(kUpgradeEndedText).arg(reason));
+}
+
 void FirmwareUpdatePage::clickedButtonStop()
 {
     if (!m_upgrade)

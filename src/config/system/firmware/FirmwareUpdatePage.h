@@ -34,6 +34,8 @@ public:
     bool upgradeRunning() const { return m_upgrade != nullptr; }
     // While an upgrade runs: closing leaves it to the device, out of the operator's view.
     QString closingNotice() const override;
+    // The upgrade ends with the device's connection, and says so in the status field.
+    void sessionLost(const QString &reason) override;
     QLineEdit *pathEdit() const { return m_pPath; }
     QLineEdit *statusEdit() const { return m_pStatus; }
     QProgressBar *progressBar() const { return m_pProgress; }
