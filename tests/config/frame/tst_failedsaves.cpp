@@ -1,5 +1,6 @@
 #include "InputSweep.h"
 #include "KVDevice.h"
+#include "MainStreamPage.h"
 #include "PageProtocol.h"
 
 #include <QComboBox>
@@ -57,6 +58,11 @@ private slots:
     // time: every other list of the page picked alone, the Save fails and is made again.
     void failedSaveBesideAnUnlistedByte_data();
     void failedSaveBesideAnUnlistedByte();
+    // The main stream page of each recorder whose records hold a frame rate the page does not
+    // list: every bit rate it offers picked, saved (the rate written, and shown as read back)
+    // and saved after a failed Save (shown all along, and written by the next Save).
+    void mainStreamRateBesideAnUnlistedFrameRate_data();
+    void mainStreamRateBesideAnUnlistedFrameRate();
 
 private:
     QList<SaveProbeTarget> targetsOf(ParamDlg *page) const;
@@ -88,6 +94,13 @@ private:
     int m_unlistedLost = 0;
     QSet<QString> m_unlistedPages;
     QSet<QString> m_unlistedLosing;
+    // Bit rates picked beside an unlisted frame rate, those lost or written otherwise, and
+    // the recorders and frame rates where one was.
+    int m_rateProbes = 0;
+    int m_rateFaults = 0;
+    QSet<QString> m_rateRecorders;
+    QSet<QString> m_rateLosingRecorders;
+    QSet<int> m_rateLosingValues;
 };
 
 void tst_FailedSaves::cleanupTestCase()
@@ -98,6 +111,10 @@ void tst_FailedSaves::cleanupTestCase()
     qInfo("lists beside an unlisted byte: %d probes, %d lost the edit; pages losing an edit: "
           "%d of %d", m_unlistedProbes, m_unlistedLost, int(m_unlistedLosing.size()),
           int(m_unlistedPages.size()));
+    qInfo("bit rates beside an unlisted frame rate: %d probes, %d faults; recorders losing "
+          "one: %d of %d; frame rates: %d", m_rateProbes, m_rateFaults,
+          int(m_rateLosingRecorders.size()), int(m_rateRecorders.size()),
+          int(m_rateLosingValues.size()));
     m_fleet.fixture.stop();
 }
 
@@ -426,6 +443,138 @@ void tst_FailedSaves::failedSaveBesideAnUnlistedByte()
     m_fleet.fixture.dialog.reset();
     m_frame = nullptr;
     qInfo("%s: %d lists shown holding an unlisted byte", qPrintable(device), unlisted);
+    for (const QString &p : std::as_const(problems))
+        qInfo("%s", qPrintable(p));
+    QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 faults").arg(problems.size())));
+}
+
+void tst_FailedSaves::mainStreamRateBesideAnUnlistedFrameRate_data()
+{
+    // The default edition, and one whose frame-rate list skips rates (1, 2, 4, 6, ...) and
+    // offers one bit rate a rate.
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("edition");
+    for (const QString &edition : {QStringLiteral("tarvelon"), QStringLiteral("Havisk")}) {
+        for (const QString &name : std::as_const(m_fleet.devices))
+            QTest::newRow(qPrintable(name + QStringLiteral(", ") + edition)) << name << edition;
+    }
+}
+
+void tst_FailedSaves::mainStreamRateBesideAnUnlistedFrameRate()
+{
+    constexpr quint32 MainStream = MainStreamPage::ParamId;
+    constexpr int Index = MainStreamPage::CatalogueIndex;
+    constexpr int RateByte = 8;
+    constexpr int FrameRateByte = 13;
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QFETCH(QString, device);
+    QFETCH(QString, edition);
+    m_device = device;
+    Records shipped;
+    QVERIFY(m_fleet.prepare(device, -1, &shipped, &m_shipped));
+    ConfigTestEnv::setEdition(edition);
+    // The page as the operator opens it on the device's records as they are now.
+    MainStreamPage *page = nullptr;
+    const auto open = [&] {
+        fleet->clearFaults();
+        fleet->editDevice(device, [this](KVSimDevice &d) { d.setAllCurrentImages(m_stored); });
+        fleet->clearJournal();
+        m_frame = m_fleet.fixture.open(device);
+        page = qobject_cast<MainStreamPage *>(
+            ConfigPageFixture::openSavablePage(m_frame, Index));
+        return page != nullptr;
+    };
+    m_stored = shipped;
+    if (!shipped.contains(MainStream) || !open())
+        QSKIP("the device lists no main stream page");
+    QStringList problems;
+    int unlisted = 0;
+    // Outside every frame-rate list, and between the entries of the lists that skip rates.
+    for (const int frameRate : {0x7F, 0xC1, 0x00, 0xFF, 31, 26, 3, 5, 7}) {
+        m_stored = shipped;
+        for (QByteArray &item : m_stored[MainStream].items)
+            item[FrameRateByte] = char(frameRate);
+        QVERIFY(open());
+        if (!FormKit::showsOtherValue(page->frameRateCombo()))
+            continue;
+        ++unlisted;
+        m_rateRecorders << device;
+        const int channel = page->shownChannel();
+        const auto written = [&] {
+            const QByteArray item =
+                fleet->device(device).currentImage(MainStream).items.value(channel);
+            return item.size() >= RateByte + 4 ? ConfigPageFixture::u32(item, RateByte)
+                                               : quint32(0xFFFFFFFF);
+        };
+        const int entries = page->bitRateCombo()->count()
+            - (FormKit::showsOtherValue(page->bitRateCombo()) ? 1 : 0);
+        for (int q = 0; q < entries; ++q) {
+            for (SaveFailure failure : {SaveFailure::Refused, SaveFailure::Dropped}) {
+                QVERIFY(open());
+                QComboBox *rates = page->bitRateCombo();
+                if (q >= rates->count() || q == rates->currentIndex())
+                    continue;
+                const QString text = rates->itemText(q);
+                const quint32 code = rates->itemData(q).toUInt();
+                const QString at = QStringLiteral("frame rate %1, \"%2\" (code %3)%4")
+                                       .arg(frameRate).arg(text).arg(code)
+                                       .arg(failure == SaveFailure::Dropped
+                                                ? QStringLiteral(", dropped") : QString());
+                QStringList faults;
+                ++m_rateProbes;
+                if (failure == SaveFailure::Refused) {
+                    // A Save that goes through writes the rate; read back, the page shows it.
+                    pickEntry(rates, q);
+                    QCoreApplication::processEvents();
+                    m_frame->paramSetSlot();
+                    QCoreApplication::processEvents();
+                    if (written() != code)
+                        faults << QStringLiteral("the Save wrote %1").arg(written());
+                    m_frame->brush();
+                    if (rates->currentText() != text || FormKit::showsOtherValue(rates))
+                        faults << QStringLiteral("read back as %1: %2")
+                                      .arg(rates->currentIndex()).arg(rates->currentText());
+                    QVERIFY(open());
+                    rates = page->bitRateCombo();
+                    fleet->failOperation(QStringLiteral("SetParam"), KV_ERR_OFFLINE, device);
+                } else {
+                    KVDevice *kv = m_fleet.fixture.devices.value(device);
+                    fleet->deviceDown(device);
+                    QVERIFY(QTest::qWaitFor(
+                        [kv] { return kv->status() != KVDevice::LoggedIn; }, 5000));
+                }
+                // The Save fails: the pick stays shown, and the next Save writes it.
+                pickEntry(rates, q);
+                QCoreApplication::processEvents();
+                m_frame->paramSetSlot();
+                QCoreApplication::processEvents();
+                const auto shows = [&](const QString &when) {
+                    if (rates->currentIndex() < 0 || rates->currentText() != text)
+                        faults << QStringLiteral("%1 shows %2: %3 (%4)").arg(when)
+                                      .arg(rates->currentIndex())
+                                      .arg(rates->currentText(), m_frame->statusText());
+                };
+                shows(QStringLiteral("after the failed Save"));
+                QVERIFY(recover(failure));
+                shows(QStringLiteral("once the device is back"));
+                m_frame->paramSetSlot();
+                QCoreApplication::processEvents();
+                if (written() != code)
+                    faults << QStringLiteral("the next Save wrote %1 (%2)").arg(written())
+                                  .arg(m_frame->statusText());
+                if (!faults.isEmpty()) {
+                    ++m_rateFaults;
+                    m_rateLosingRecorders << device;
+                    m_rateLosingValues << frameRate;
+                    problems << at + QStringLiteral(": ") + faults.join(QStringLiteral("; "));
+                }
+            }
+        }
+    }
+    m_stored = shipped;
+    m_fleet.fixture.dialog.reset();
+    m_frame = nullptr;
+    qInfo("%s: %d frame rates unlisted", qPrintable(QTest::currentDataTag()), unlisted);
     for (const QString &p : std::as_const(problems))
         qInfo("%s", qPrintable(p));
     QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 faults").arg(problems.size())));

@@ -479,13 +479,16 @@ void MainStreamPage::loadShown()
         FormKit::dropOther(list);
     const MainStreamRules::Codes c = codesOf(m_shown);
     if (m_facts.family != 7)
-        selectIn(m_pFrameRate, MainStreamRules::loadFrameRateEntry(m_facts, selection(), c.b13));
+        selectFrameRateOf(c.b13);
     const MainStreamRules::ResolutionLoad res =
         MainStreamRules::loadResolution(m_facts, selection(), c.b12);
     if (res.modeRule)
         doChannelComboBoxMode();
     else
         selectIn(m_pResolution, res.entry);
+    // The rules may have refilled the frame rates for the resolution or mode (and lowered the
+    // record's rate to the refilled list's).
+    selectFrameRateOf(codesOf(m_shown).b13);
     doChannelComboBoxMianfps();
     selectIn(m_pBitRate,
              MainStreamRules::loadBitRateEntry(m_facts, selection(), codesOf(m_shown).b8));
@@ -495,6 +498,29 @@ void MainStreamPage::loadShown()
     // A conversion to a new mode keeps the values its lists have no entry for as well.
     showUnlistedValues({m_converting, true, true});
     keepLoadedLists();
+}
+
+void MainStreamPage::selectFrameRateOf(int b13)
+{
+    const int entry = MainStreamRules::loadFrameRateEntry(m_facts, selection(), b13);
+    const int entries = m_pFrameRate->count() - (showsOtherValue(m_pFrameRate) ? 1 : 0);
+    if (entries <= 0 || (entry >= 0 && entry < entries)) {
+        selectIn(m_pFrameRate, entry);
+        return;
+    }
+    // A rate the list has no entry for: the bit rates offered beside it are those of the
+    // nearest listed rate, whatever the list showed before, so that every reading of the same
+    // record (the page opened, a Save, a Refresh) offers the same entries and a pick shows
+    // again as picked. An entry's rate is read as the store rule reads it.
+    const auto rateOf = [this](int k) {
+        return m_special && k < m_fpsValues.size() ? m_fpsValues[k] : k + 1;
+    };
+    int nearest = 0;
+    for (int k = 1; k < entries; ++k) {
+        if (qAbs(rateOf(k) - b13) < qAbs(rateOf(nearest) - b13))
+            nearest = k;
+    }
+    selectIn(m_pFrameRate, nearest);
 }
 
 bool MainStreamPage::syncChannel(int channel, bool store, bool check)

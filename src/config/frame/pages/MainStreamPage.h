@@ -64,6 +64,9 @@ private:
     // Writes what the controls show into `rec` (the shown channel's record).
     void encodeShown(ByteRecord &rec) const;
     void loadShown();
+    // The frame-rate entry of the record's rate, or the nearest listed one where the list has
+    // none (shown as unlisted afterwards).
+    void selectFrameRateOf(int b13);
     // Which lists showUnlistedValues checks against the shown record.
     struct Unlisted
     {
