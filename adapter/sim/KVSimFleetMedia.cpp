@@ -437,11 +437,16 @@ int KVSimFleet::stopLocalRecord(void* handle, quint32 id, qint64* first, qint64*
 
 int KVSimFleet::switchRecordFile(void* h, quint32 player, const SwitchRecordRequest* request)
 {
-    QMutexLocker lock(&m_mutex);
     QString device;
-    std::shared_ptr<KVLiveStream> live = liveStream(player, &device);
+    std::shared_ptr<KVLiveStream> live;
+    {
+        QMutexLocker lock(&m_mutex);
+        live = liveStream(player, &device);
+    }
+    // The switch closes a file (its sync included): not under the fleet's lock.
     const QString path = request ? pathField(request->path, sizeof request->path) : QString();
     const int result = live && live->switchRecord(path) ? KV_OK : KV_FAILED;
+    QMutexLocker lock(&m_mutex);
     journalLocked(QStringLiteral("SwitchRecordFile"), device,
                   QStringLiteral("player %1 path %2").arg(player).arg(path), result);
     return result;
