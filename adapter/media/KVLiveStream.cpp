@@ -350,7 +350,10 @@ bool KVLiveStream::isRecording() const
 
 bool KVLiveStream::switchRecord(const QString& path)
 {
-    if (path.isEmpty() || !isRecording())
+    if (path.isEmpty())
+        return false;
+    QMutexLocker lock(&m_mutex);
+    if (!m_writer)
         return false;
     const KVRecordWriter::Video video = {m_settings.source.loop->extradata,
                                          m_settings.source.loop->width,
@@ -359,14 +362,9 @@ bool KVLiveStream::switchRecord(const QString& path)
     auto next = std::make_unique<KVRecordWriter>();
     if (!next->open(path, video))
         return false;
-    QMutexLocker lock(&m_mutex);
-    if (!m_writer) {
-        lock.unlock();
-        next->close();
-        return false;
-    }
     // The file ends before the group in progress, which begins the next one: not a frame is
-    // in both, none in neither.
+    // in both, none in neither. A file that holds nothing but that group keeps it, and the
+    // next one begins at the next key frame.
     m_writer->closeBeforeGroup();
     if (m_writer->frames())
         m_lastRecordedUs = m_writer->lastUs();

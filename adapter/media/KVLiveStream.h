@@ -70,7 +70,8 @@ public:
     void stopRecord(qint64* firstUs, qint64* lastUs);
     bool isRecording() const;
     // Continues in `path` at once: the current file ends before the key-frame group in
-    // progress, which the new one begins with (no frame in both, none lost).
+    // progress, which the new one begins with (no frame in both, none lost); a file that holds
+    // nothing but that group keeps it, and the new one begins at the next key frame.
     bool switchRecord(const QString& path);
     // Ends the file at the next key frame and asks for a new one (1012).
     void cutRecordFile();

@@ -57,6 +57,8 @@ public:
     qint64 firstUs() const { return m_firstUs; }
     qint64 lastUs() const { return m_lastUs; }
     qint64 frames() const { return m_frames; }
+    // Units handed to the muxer: those before the group in progress.
+    qint64 writtenFrames() const { return m_writtenFrames; }
     qint64 bytes() const { return m_bytes; }
 
 private:

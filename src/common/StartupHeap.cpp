@@ -85,6 +85,14 @@ void StartupHeap::settle()
     malloc_trim(0);
 }
 
+void StartupHeap::giveBack()
+{
+    // While the start-up room is kept, nothing goes back.
+    if (g_tuned)
+        return;
+    malloc_trim(0);
+}
+
 bool StartupHeap::reserved()
 {
     return g_reserved;

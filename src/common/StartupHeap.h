@@ -14,6 +14,14 @@ public:
     static void reserve();
     // When the start-up burst is over. Does nothing without reserve(), or a second time.
     static void settle();
+    // Hands the pages of freed blocks back to the system, in every thread's heap. The
+    // allocator keeps the free memory of each thread's heap for that thread's next blocks; a
+    // client whose streams keep stopping and starting (devices dropping and coming back)
+    // leaves them on ever other threads and places, and its resident memory would grow for
+    // weeks without a byte more in use. Called every kGiveBackMs from the event loop once the
+    // start-up has settled.
+    static void giveBack();
+    static constexpr int kGiveBackMs = 5000;
     // Whether reserve() got large pages for the heap.
     static bool reserved();
 };
