@@ -192,6 +192,11 @@ QByteArray memoryDetail()
     out += QByteArray("arena ") + QByteArray::number(qulonglong(info.arena >> 20))
            + " MB, free in arenas " + QByteArray::number(qulonglong(info.fordblks >> 20))
            + " MB, mapped " + QByteArray::number(qulonglong(info.hblkhd >> 20)) + " MB";
+    // The simulated fleet's own records (bounded), which fill while the run goes on.
+    const KVSimFleet *fleet = KVSimFleet::instance();
+    out += ", fleet journal " + QByteArray::number(fleet->journal().size()) + " posted "
+           + QByteArray::number(fleet->postedEvents().size()) + " streams "
+           + QByteArray::number(fleet->streams().size());
     return out;
 }
 

@@ -5,10 +5,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 long threadFaults()
@@ -46,6 +50,29 @@ bool largePagesAvailable()
     munmap(map, size);
     return got;
 }
+// Pages of [from, to) the process holds in memory, whole pages inside the range only.
+long residentPages(const char *from, const char *to)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    const auto start = (reinterpret_cast<quintptr>(from) + page - 1) & ~quintptr(page - 1);
+    const auto end = reinterpret_cast<quintptr>(to) & ~quintptr(page - 1);
+    if (end <= start)
+        return 0;
+    std::vector<unsigned char> in((end - start) / page);
+    if (mincore(reinterpret_cast<void *>(start), end - start, in.data()) != 0)
+        return -1;
+    long n = 0;
+    for (unsigned char c : in)
+        n += c & 1;
+    return n;
+}
+
+long wholePages(const char *from, const char *to)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    return (reinterpret_cast<quintptr>(to) & ~quintptr(page - 1)) / page
+           - ((reinterpret_cast<quintptr>(from) + page - 1) & ~quintptr(page - 1)) / page;
+}
 } // namespace
 
 class tst_StartupHeap : public QObject
@@ -55,6 +82,7 @@ class tst_StartupHeap : public QObject
 private slots:
     void reservedRoomTakesFewFaults();
     void settleGivesTheRoomBack();
+    void freedPagesOfManyThreadsGoBack();
 };
 
 void tst_StartupHeap::reservedRoomTakesFewFaults()
@@ -88,6 +116,64 @@ void tst_StartupHeap::settleGivesTheRoomBack()
     void *p = std::malloc(1 << 20);
     QVERIFY(p);
     std::free(p);
+}
+
+// Streams that stop and start again (a device dropping and coming back) free their buffers on
+// threads of their own, in the middle of each thread's heap, behind blocks that live on. Round
+// after round of that, the freed pages are held by none once given back.
+void tst_StartupHeap::freedPagesOfManyThreadsGoBack()
+{
+    StartupHeap::settle();               // the steady state, whatever ran before
+    constexpr int rounds = 12;
+    constexpr int threads = 4;
+    constexpr int blocks = 48;
+    constexpr size_t blockSize = 64 << 10; // below the allocator's own-mapping threshold
+    struct Freed
+    {
+        const char *from;
+        const char *to;
+    };
+    std::vector<Freed> freed;
+    std::vector<void *> livingOn;
+    std::mutex mutex;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<std::thread> running;
+        for (int t = 0; t < threads; ++t) {
+            running.emplace_back([&] {
+                std::vector<char *> buffers;
+                for (int b = 0; b < blocks; ++b) {
+                    auto *p = static_cast<char *>(std::malloc(blockSize));
+                    std::memset(p, 1, blockSize);
+                    buffers.push_back(p);
+                }
+                // What the stream leaves behind, after its buffers: they are freed in the
+                // middle of the thread's heap.
+                void *kept = std::malloc(blockSize);
+                std::memset(kept, 1, blockSize);
+                std::lock_guard<std::mutex> lock(mutex);
+                livingOn.push_back(kept);
+                for (char *p : buffers) {
+                    freed.push_back({p, p + blockSize});
+                    std::free(p);
+                }
+            });
+        }
+        for (std::thread &t : running)
+            t.join();
+    }
+    StartupHeap::giveBack();
+    long resident = 0;
+    long pages = 0;
+    for (const Freed &f : freed) {
+        resident += residentPages(f.from, f.to);
+        pages += wholePages(f.from, f.to);
+    }
+    for (void *p : livingOn)
+        std::free(p);
+    QVERIFY(pages > 0);
+    // The pages a later round's buffers and kept blocks landed on again stay.
+    QVERIFY2(resident * 20 < pages, qPrintable(QStringLiteral("%1 of %2 pages held")
+                                                   .arg(resident).arg(pages)));
 }
 
 QTEST_APPLESS_MAIN(tst_StartupHeap)
