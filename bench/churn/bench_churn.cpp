@@ -45,7 +45,8 @@
 
 namespace {
 
-constexpr int kSampleMs = 5000;
+// Often enough that the slope averages over the heap's give-back cycles.
+constexpr int kSampleMs = 1000;
 constexpr int kGridCells = 16;
 
 struct FleetDevice
@@ -374,7 +375,7 @@ int main(int argc, char **argv)
                        slopePerHour(heapSecondHalf), "MB/h", BenchFigure::Kind::Other, 1);
     if (printSamples) {
         malloc_info(0, stderr);
-        for (int i = 0; i < samples.size(); ++i)
+        for (int i = 0; i < samples.size(); i += 5)
             std::fprintf(stderr, "sample %.2f min %.1f MB resident %.1f MB heap %s\n",
                          samples.at(i).first, samples.at(i).second, heap.at(i).second,
                          details.value(i).constData());

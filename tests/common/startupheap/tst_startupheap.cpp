@@ -1,11 +1,14 @@
 #include "StartupHeap.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QTest>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -50,29 +53,21 @@ bool largePagesAvailable()
     munmap(map, size);
     return got;
 }
-// Pages of [from, to) the process holds in memory, whole pages inside the range only.
-long residentPages(const char *from, const char *to)
+// The heaps the allocator has made for the process's threads so far.
+int heapCount()
 {
-    const long page = sysconf(_SC_PAGESIZE);
-    const auto start = (reinterpret_cast<quintptr>(from) + page - 1) & ~quintptr(page - 1);
-    const auto end = reinterpret_cast<quintptr>(to) & ~quintptr(page - 1);
-    if (end <= start)
-        return 0;
-    std::vector<unsigned char> in((end - start) / page);
-    if (mincore(reinterpret_cast<void *>(start), end - start, in.data()) != 0)
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&text, &size);
+    if (!out)
         return -1;
-    long n = 0;
-    for (unsigned char c : in)
-        n += c & 1;
+    malloc_info(0, out);
+    std::fclose(out);
+    const int n = QByteArray(text, int(size)).count("<heap nr=");
+    std::free(text);
     return n;
 }
 
-long wholePages(const char *from, const char *to)
-{
-    const long page = sysconf(_SC_PAGESIZE);
-    return (reinterpret_cast<quintptr>(to) & ~quintptr(page - 1)) / page
-           - ((reinterpret_cast<quintptr>(from) + page - 1) & ~quintptr(page - 1)) / page;
-}
 } // namespace
 
 class tst_StartupHeap : public QObject
@@ -119,11 +114,13 @@ void tst_StartupHeap::settleGivesTheRoomBack()
 }
 
 // Streams that stop and start again (a device dropping and coming back) free their buffers on
-// threads of their own, in the middle of each thread's heap, behind blocks that live on. Round
-// after round of that, the freed pages are held by none once given back.
+// threads of their own, in the middle of a heap, behind blocks that live on. Round after round
+// of that, the threads share two heaps and the freed pages are held by none once given back.
 void tst_StartupHeap::freedPagesOfManyThreadsGoBack()
 {
-    StartupHeap::settle();               // the steady state, whatever ran before
+    // The client's start and steady state, whatever ran before.
+    StartupHeap::reserve();
+    StartupHeap::settle();
     constexpr int rounds = 12;
     constexpr int threads = 4;
     constexpr int blocks = 48;
@@ -161,19 +158,35 @@ void tst_StartupHeap::freedPagesOfManyThreadsGoBack()
         for (std::thread &t : running)
             t.join();
     }
+    // However many threads came and went, they shared the same few heaps.
+    QVERIFY2(heapCount() <= 2, qPrintable(QString::number(heapCount())));
     StartupHeap::giveBack();
-    long resident = 0;
-    long pages = 0;
+    // Each page once, without those the blocks that live on hold now.
+    const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    std::set<quintptr> pages;
     for (const Freed &f : freed) {
-        resident += residentPages(f.from, f.to);
-        pages += wholePages(f.from, f.to);
+        const quintptr from = (reinterpret_cast<quintptr>(f.from) + page - 1) & ~(page - 1);
+        for (quintptr p = from; p + page <= reinterpret_cast<quintptr>(f.to); p += page)
+            pages.insert(p);
+    }
+    for (void *kept : livingOn) {
+        const quintptr from = reinterpret_cast<quintptr>(kept) & ~(page - 1);
+        for (quintptr p = from; p < reinterpret_cast<quintptr>(kept) + blockSize + page;
+             p += page)
+            pages.erase(p);
+    }
+    long resident = 0;
+    for (quintptr p : pages) {
+        unsigned char in = 0;
+        if (mincore(reinterpret_cast<void *>(p), size_t(page), &in) == 0)
+            resident += in & 1;
     }
     for (void *p : livingOn)
         std::free(p);
-    QVERIFY(pages > 0);
-    // The pages a later round's buffers and kept blocks landed on again stay.
-    QVERIFY2(resident * 20 < pages, qPrintable(QStringLiteral("%1 of %2 pages held")
-                                                   .arg(resident).arg(pages)));
+    QVERIFY(pages.size() > 1000);
+    // A page a block's header or the allocator's own list was written on may stay.
+    QVERIFY2(resident * 20 < long(pages.size()),
+             qPrintable(QStringLiteral("%1 of %2 pages held").arg(resident).arg(pages.size())));
 }
 
 QTEST_APPLESS_MAIN(tst_StartupHeap)
