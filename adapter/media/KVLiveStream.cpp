@@ -114,7 +114,7 @@ void KVLiveStream::onPacket(const KVMediaPacket& packet)
             m_gop.clear();
         m_gop.append(packet);
 
-        if (m_writer && packet.key && (m_cutPending || !m_switchPath.isEmpty()))
+        if (m_writer && packet.key && m_cutPending)
             finishCut(&after);
         if (m_writer) {
             const bool wasEmpty = m_writer->frames() == 0;
@@ -150,23 +150,12 @@ void KVLiveStream::onPacket(const KVMediaPacket& packet)
 // Under m_mutex, at a key frame: the current file ends before it.
 void KVLiveStream::finishCut(std::function<void()>* after)
 {
-    if (!m_switchPath.isEmpty()) {
-        const KVRecordWriter::Video video = {m_settings.source.loop->extradata,
-                                             m_settings.source.loop->width,
-                                             m_settings.source.loop->height,
-                                             m_settings.source.loop->fps};
-        auto next = std::make_unique<KVRecordWriter>();
-        if (next->open(m_switchPath, video)) {
-            m_writer->close();
-            m_writer = std::move(next);
-        }
-        m_switchPath.clear();
-        return;
-    }
     m_writer->close();
     m_cutDone = true;
     m_cutFirstUs = m_writer->frames() ? m_writer->firstUs() : 0;
     m_cutLastUs = m_writer->frames() ? m_writer->lastUs() : 0;
+    if (m_writer->frames())
+        m_lastRecordedUs = m_writer->lastUs();
     m_writer.reset();
     m_cutPending = false;
     if (newRecordFile)
@@ -184,6 +173,8 @@ void KVLiveStream::endRefusedFile(std::function<void()>* after)
     const qint64 kept = m_writer->frames() ? m_writer->keptLastUs() : 0;
     m_cutFirstUs = kept ? m_writer->firstUs() : 0;
     m_cutLastUs = kept;
+    if (kept)
+        m_lastRecordedUs = kept;
     m_writer.reset();
     m_cutPending = false;
     m_switchPath.clear();
@@ -191,6 +182,24 @@ void KVLiveStream::endRefusedFile(std::function<void()>* after)
     if (recordRefused) {
         const std::function<void(int)> tell = recordRefused;
         *after = [tell, error]() { tell(error); };
+    }
+}
+
+// Under m_mutex: the buffered group goes to `writer`, without the units a file of this stream
+// already holds, so that no second is in two files. A group that began in that file is left
+// out whole, and the new file begins at the next key frame.
+void KVLiveStream::writeBuffered(KVRecordWriter* writer, QString* thumbnail)
+{
+    for (const KVMediaPacket& p : std::as_const(m_gop)) {
+        if (m_lastRecordedUs > 0 && p.deviceUs <= m_lastRecordedUs)
+            continue;
+        const bool wasEmpty = writer->frames() == 0;
+        writer->write(p);
+        if (wasEmpty && writer->frames() > 0 && thumbnail && !thumbnail->isEmpty()) {
+            savePicture(KVVideoDecoder::decodeRun(m_settings.source.loop->extradata, {p.data}),
+                        *thumbnail);
+            thumbnail->clear();
+        }
     }
 }
 
@@ -318,21 +327,16 @@ bool KVLiveStream::startRecord(const QString& path, const QString& picturePath)
         return false;
     QString thumbnail = picturePath;
     QMutexLocker lock(&m_mutex);
-    if (m_writer)
+    if (m_writer) {
         m_writer->close();
+        if (m_writer->frames())
+            m_lastRecordedUs = m_writer->lastUs();
+    }
     // The file starts with the newest key frame already received: no wait for the next one,
     // and a file that follows a cut continues where the previous one ended.
-    for (const KVMediaPacket& p : std::as_const(m_gop)) {
-        const bool wasEmpty = writer->frames() == 0;
-        writer->write(p);
-        if (wasEmpty && writer->frames() > 0 && !thumbnail.isEmpty()) {
-            savePicture(KVVideoDecoder::decodeRun(video.extradata, {p.data}), thumbnail);
-            thumbnail.clear();
-        }
-    }
+    writeBuffered(writer.get(), &thumbnail);
     m_writer = std::move(writer);
     m_thumbnailPath = thumbnail;
-    m_switchPath.clear();
     m_cutPending = false;
     m_cutDone = false;
     return true;
@@ -349,6 +353,7 @@ void KVLiveStream::stopRecord(qint64* firstUs, qint64* lastUs)
             if (m_writer->frames() > 0) {
                 first = m_writer->firstUs();
                 last = m_writer->lastUs();
+                m_lastRecordedUs = last;
             }
             m_writer.reset();
         } else if (m_cutDone) {
@@ -357,7 +362,6 @@ void KVLiveStream::stopRecord(qint64* firstUs, qint64* lastUs)
         }
         m_cutDone = false;
         m_cutPending = false;
-        m_switchPath.clear();
         m_thumbnailPath.clear();
     }
     if (firstUs)
@@ -374,13 +378,27 @@ bool KVLiveStream::isRecording() const
 
 bool KVLiveStream::switchRecord(const QString& path)
 {
+    if (path.isEmpty())
+        return false;
     QMutexLocker lock(&m_mutex);
-    if (!m_writer || path.isEmpty())
+    if (!m_writer)
         return false;
-    // The new file must be creatable now; it is written from the next key frame on.
-    if (!QFileInfo(path).absoluteDir().exists())
+    const KVRecordWriter::Video video = {m_settings.source.loop->extradata,
+                                         m_settings.source.loop->width,
+                                         m_settings.source.loop->height,
+                                         m_settings.source.loop->fps};
+    auto next = std::make_unique<KVRecordWriter>();
+    if (!next->open(path, video))
         return false;
-    m_switchPath = path;
+    // The file ends before the group in progress, which begins the next one: not a frame is
+    // in both, none in neither. A file that holds nothing but that group keeps it, and the
+    // next one begins at the next key frame.
+    m_writer->closeBeforeGroup();
+    if (m_writer->frames())
+        m_lastRecordedUs = m_writer->lastUs();
+    writeBuffered(next.get(), nullptr);
+    m_writer = std::move(next);
+    m_cutPending = false;
     return true;
 }
 

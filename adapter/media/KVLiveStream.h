@@ -66,13 +66,16 @@ public:
 
     // The newest picture at full size (decoded now for a windowless stream), null if none.
     QImage currentPicture();
-    // A record file at `path` from the current key frame on; the thumbnail (the first key
-    // frame) goes to `picturePath` when it is not empty.
+    // A record file at `path` from the current key frame on, without the units an earlier file
+    // of this stream holds; the thumbnail (the first key frame) goes to `picturePath` when it
+    // is not empty.
     bool startRecord(const QString& path, const QString& picturePath);
     // Closes the file: the times of its first and last frames (0/0 when it got none).
     void stopRecord(qint64* firstUs, qint64* lastUs);
     bool isRecording() const;
-    // Continues in `path` from the next key frame, without a gap.
+    // Continues in `path` at once: the current file ends before the key-frame group in
+    // progress, which the new one begins with (no frame in both, none lost); a file that holds
+    // nothing but that group keeps it, and the new one begins at the next key frame.
     bool switchRecord(const QString& path);
     // Ends the file at the next key frame and asks for a new one (1012).
     void cutRecordFile();
@@ -98,6 +101,7 @@ private:
     void decodeQueued();
     void finishCut(std::function<void()>* after);
     void endRefusedFile(std::function<void()>* after);
+    void writeBuffered(KVRecordWriter* writer, QString* thumbnail);
 
     Settings m_settings;
     std::shared_ptr<KVPacketSource> m_source;
@@ -109,7 +113,7 @@ private:
     Stats m_stats;
     QVector<KVMediaPacket> m_gop;                 // units since the newest key frame
     std::unique_ptr<KVRecordWriter> m_writer;
-    QString m_switchPath;                         // pending switch, at the next key frame
+    qint64 m_lastRecordedUs = 0;                  // last unit of the last file closed
     QString m_thumbnailPath;
     bool m_cutPending = false;
     bool m_cutDone = false;                       // the file ended by a cut, times kept

@@ -74,6 +74,8 @@ bool KVRecordWriter::open(const QString& path, const Video& video, Container con
     m_error = 0;
     m_syncError = std::make_shared<std::atomic<int>>(0);
     m_firstUs = m_lastUs = m_flushedLastUs = m_frames = m_bytes = 0;
+    m_writtenLastUs = m_writtenFrames = 0;
+    m_held.clear();
     return true;
 }
 
@@ -131,17 +133,39 @@ bool KVRecordWriter::write(const KVMediaPacket& packet)
         }
     } else if (packet.key) {
         // A finished second goes to the disk before the next one starts.
+        if (!writeHeld())
+            return false;
         av_write_frame(m_format, nullptr);
         avio_flush(m_io);
         if (m_io->error < 0) {
             m_failed = true;
             return false;
         }
-        m_flushedLastUs = m_lastUs;
+        m_flushedLastUs = m_writtenLastUs;
         syncToDisk();
     }
     if (packet.deviceUs < m_lastUs && m_frames > 0)
         return true;                        // a unit older than the last one written
+    m_held.append(packet);
+    m_lastUs = packet.deviceUs;
+    ++m_frames;
+    return true;
+}
+
+bool KVRecordWriter::writeHeld()
+{
+    for (const KVMediaPacket& p : std::as_const(m_held)) {
+        if (!writeUnit(p)) {
+            m_held.clear();
+            return false;
+        }
+    }
+    m_held.clear();
+    return true;
+}
+
+bool KVRecordWriter::writeUnit(const KVMediaPacket& packet)
+{
     AVStream* stream = m_format->streams[0];
     AVPacket* pkt = av_packet_alloc();
     if (av_new_packet(pkt, packet.data.size()) < 0) {
@@ -162,15 +186,28 @@ bool KVRecordWriter::write(const KVMediaPacket& packet)
         m_failed = true;
         return false;
     }
-    m_lastUs = packet.deviceUs;
-    ++m_frames;
+    m_writtenLastUs = packet.deviceUs;
+    ++m_writtenFrames;
     return true;
+}
+
+bool KVRecordWriter::closeBeforeGroup()
+{
+    if (m_fd >= 0 && m_writtenFrames > 0) {
+        m_held.clear();
+        m_lastUs = m_writtenLastUs;
+        m_frames = m_writtenFrames;
+    }
+    return close();
 }
 
 bool KVRecordWriter::close()
 {
     if (m_fd < 0)
         return !m_failed;
+    if (m_headerWritten && !m_failed)
+        writeHeld();
+    m_held.clear();
     if (m_headerWritten && av_write_trailer(m_format) < 0)
         m_failed = true;
     avio_flush(m_io);

@@ -3,6 +3,7 @@
 #include "KVMediaPacket.h"
 
 #include <QString>
+#include <QVector>
 
 #include <atomic>
 #include <memory>
@@ -14,7 +15,9 @@ struct AVIOContext;
 // ".avi", a Matroska file otherwise (the client's own ".rf"). The device time of the first
 // frame is kept in the file's metadata. The file is created by open(); the header follows
 // with the first key frame, and everything written is pushed to the disk at every key frame,
-// so a file cut by a crash plays up to its last second.
+// so a file cut by a crash plays up to its last second. The units of the key-frame group in
+// progress are held until the group ends (or the file closes), so that a file handed over to
+// the next one at a switch can end before that group and the next file start with it.
 class KVRecordWriter
 {
 public:
@@ -46,6 +49,10 @@ public:
     // Finishes the file; a file that never received a frame is removed. False when the
     // file could not be completed (write error, full disk).
     bool close();
+    // Finishes the file without the key-frame group in progress, which the next file takes;
+    // the whole file when that group is all it has. lastUs() and frames() then tell the
+    // file as closed.
+    bool closeBeforeGroup();
     bool failed() const { return m_failed; }
     // The system's error number of the write or sync the drive refused (EROFS, ENOSPC, EFBIG,
     // EIO, ...), 0 when none was refused.
@@ -59,10 +66,14 @@ public:
     // pushed out whole (the frames before the last key frame flushed), else lastUs().
     qint64 keptLastUs() const { return m_failed ? m_flushedLastUs : m_lastUs; }
     qint64 frames() const { return m_frames; }
+    // Units handed to the muxer: those before the group in progress.
+    qint64 writtenFrames() const { return m_writtenFrames; }
     qint64 bytes() const { return m_bytes; }
 
 private:
     bool writeHeader(qint64 firstUs);
+    bool writeUnit(const KVMediaPacket& packet);
+    bool writeHeld();
     void syncToDisk();
     static int writeBytes(void* opaque, uint8_t* data, int size);
     static int64_t seekTo(void* opaque, int64_t offset, int whence);
@@ -82,4 +93,8 @@ private:
     qint64 m_flushedLastUs = 0;
     qint64 m_frames = 0;
     qint64 m_bytes = 0;
+    // The group in progress, not yet handed to the muxer, and the last unit that was.
+    QVector<KVMediaPacket> m_held;
+    qint64 m_writtenLastUs = 0;
+    qint64 m_writtenFrames = 0;
 };

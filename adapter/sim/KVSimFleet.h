@@ -177,7 +177,10 @@ public:
         qint64 firstFrameMs = -1;    // start to first unit
         qint64 firstPaintMs = -1;    // start to first picture handed to the window
     };
-    // Streams started since the last Release, stopped ones included.
+    // Streams started since the last Release: the running ones and the last
+    // kStoppedStreamsKept stopped ones. A client whose devices keep dropping and coming back
+    // starts streams without end; the records of older ones go.
+    static constexpr int kStoppedStreamsKept = 1024;
     QList<StreamInfo> streams() const;
     StreamInfo stream(quint32 id) const;
     // Delay before a new stream's first frame.
@@ -386,6 +389,8 @@ private:
         StreamInfo info;
         std::shared_ptr<KVLiveStream> live;
         std::shared_ptr<std::atomic<bool>> drawnPending;
+        // A start or stop is under way outside the lock: the record must stay.
+        bool busy = false;
     };
     struct Talk
     {
@@ -524,6 +529,8 @@ private:
     QByteArray defaultTestResult(KVSimDevice* d, int testId, const QByteArray& data) const;
     // Streams: looked up under the lock, used after it (their calls may wait for workers).
     Stream* streamById(quint32 id) const;
+    // Forgets the oldest stopped streams beyond kStoppedStreamsKept.
+    void retireStoppedStreamsLocked();
     std::shared_ptr<KVLiveStream> liveStream(quint32 id, QString* device = nullptr);
     // Marks the connection's streams and talks dead; the streams go to `stopped` for the
     // caller to stop once the lock is released. Talks end with 1011/350 when `post`.

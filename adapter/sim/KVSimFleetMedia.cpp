@@ -42,6 +42,23 @@ KVSimFleet::Stream* KVSimFleet::streamById(quint32 id) const
     return nullptr;
 }
 
+void KVSimFleet::retireStoppedStreamsLocked()
+{
+    int stopped = 0;
+    for (const Stream* s : std::as_const(m_streams))
+        stopped += !s->info.running && !s->busy ? 1 : 0;
+    for (auto it = m_streams.begin(); stopped > kStoppedStreamsKept && it != m_streams.end();) {
+        Stream* s = *it;
+        if (s->info.running || s->busy) {
+            ++it;
+            continue;
+        }
+        it = m_streams.erase(it);
+        delete s;
+        --stopped;
+    }
+}
+
 std::shared_ptr<KVLiveStream> KVSimFleet::liveStream(quint32 id, QString* device)
 {
     Stream* s = streamById(id);
@@ -159,7 +176,9 @@ void* KVSimFleet::startPreview(void* h, const PreviewRequest* request,
         s->info.mode = int(request->mode);
         s->info.widget = widget;
         s->info.running = true;
+        s->busy = true;
         m_streams.append(s);
+        retireStoppedStreamsLocked();
 
         const bool main = code == 0 || code == 4;
         width = main ? d->mainWidth : d->subWidth;
@@ -214,9 +233,11 @@ void* KVSimFleet::startPreview(void* h, const PreviewRequest* request,
     }
     {
         QMutexLocker lock(&m_mutex);
-        if (!m_streams.contains(s) || !s->info.running || !live) {
-            if (m_streams.contains(s))
-                s->info.running = false;
+        if (!m_streams.contains(s))
+            return nullptr;             // the fleet stopped meanwhile
+        s->busy = false;
+        if (!s->info.running || !live) {
+            s->info.running = false;
             journalLocked(QStringLiteral("StartPreview"), QString(),
                           QStringLiteral("id %1 did not start").arg(s->id), 0);
             return nullptr;
@@ -247,11 +268,13 @@ int KVSimFleet::stopPreview(void* h, void* preview)
         s->info.running = false;
         live = s->live;
         s->live.reset();
+        s->busy = live != nullptr;
     }
     if (live) {
         live->stop();
         const KVLiveStream::Stats st = live->stats();
         QMutexLocker lock(&m_mutex);
+        s->busy = false;
         s->info.received = st.received;
         s->info.decoded = st.decoded;
         s->info.painted = st.painted;
@@ -441,11 +464,16 @@ int KVSimFleet::stopLocalRecord(void* handle, quint32 id, qint64* first, qint64*
 
 int KVSimFleet::switchRecordFile(void* h, quint32 player, const SwitchRecordRequest* request)
 {
-    QMutexLocker lock(&m_mutex);
     QString device;
-    std::shared_ptr<KVLiveStream> live = liveStream(player, &device);
+    std::shared_ptr<KVLiveStream> live;
+    {
+        QMutexLocker lock(&m_mutex);
+        live = liveStream(player, &device);
+    }
+    // The switch closes a file (its sync included): not under the fleet's lock.
     const QString path = request ? pathField(request->path, sizeof request->path) : QString();
     const int result = live && live->switchRecord(path) ? KV_OK : KV_FAILED;
+    QMutexLocker lock(&m_mutex);
     journalLocked(QStringLiteral("SwitchRecordFile"), device,
                   QStringLiteral("player %1 path %2").arg(player).arg(path), result);
     return result;

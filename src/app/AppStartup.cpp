@@ -476,6 +476,12 @@ void AppStartup::showMainWindow()
     // The restored cells reopen 600 ms after the window is built; a few seconds on, the burst
     // of start-up allocations is over.
     QTimer::singleShot(5000, m_pApp.get(), [] { StartupHeap::settle(); });
+    // From then on the pages freed by stopped streams and ended sessions go back to the system
+    // now and then, so that a client whose devices keep dropping keeps a flat footprint.
+    auto *giveBack = new QTimer(m_pApp.get());
+    giveBack->setInterval(StartupHeap::kGiveBackMs);
+    QObject::connect(giveBack, &QTimer::timeout, [] { StartupHeap::giveBack(); });
+    giveBack->start();
 
     // A super user's very first login opens the set-up wizard.
     DevicePages::openWizardOnFirstLogin(

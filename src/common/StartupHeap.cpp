@@ -29,6 +29,8 @@ constexpr int kOwnMappingFrom = 32 << 20;
 // regrow on every window resize.
 constexpr int kSteadyTrim = 32 << 20;
 constexpr int kSteadyTopPad = 128 << 10;
+// The heaps all threads share (the allocator's default is eight a processor).
+constexpr int kHeaps = 2;
 
 // The kernel gives large pages to a region that asks ("madvise") or to every one ("always");
 // with "never" the request is taken and nothing comes of it.
@@ -51,6 +53,10 @@ void StartupHeap::reserve()
 {
     if (g_tuned.exchange(true))
         return;
+    // Threads share a few heaps, set before any thread exists: with a heap each, the free
+    // memory a thread's stopped streams leave stays with that thread, and a client whose
+    // devices keep dropping and coming back spreads its buffers over ever more of them.
+    mallopt(M_ARENA_MAX, kHeaps);
     // The room has to stay whole until start-up is over: no trim below it.
     mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
     mallopt(M_TRIM_THRESHOLD, 2 * kRoom);
@@ -82,6 +88,14 @@ void StartupHeap::settle()
         return;
     mallopt(M_TOP_PAD, kSteadyTopPad);
     mallopt(M_TRIM_THRESHOLD, kSteadyTrim);
+    malloc_trim(0);
+}
+
+void StartupHeap::giveBack()
+{
+    // While the start-up room is kept, nothing goes back.
+    if (g_tuned)
+        return;
     malloc_trim(0);
 }
 

@@ -6,6 +6,8 @@
 // heap's start-up room is therefore taken in one piece and backed by large pages, which cuts
 // the faults about tenfold. Once the start-up is over, the heap keeps steady thresholds (blocks
 // up to 32 MB from the heap, 32 MB kept at its top) and gives back the room it did not need.
+// All threads share two heaps, and the pages of freed blocks go back to the system every few
+// seconds: a client whose streams keep stopping and starting keeps a flat footprint.
 class StartupHeap
 {
 public:
@@ -14,6 +16,14 @@ public:
     static void reserve();
     // When the start-up burst is over. Does nothing without reserve(), or a second time.
     static void settle();
+    // Hands the pages of freed blocks back to the system, in every thread's heap. The
+    // allocator keeps the free memory of each thread's heap for that thread's next blocks; a
+    // client whose streams keep stopping and starting (devices dropping and coming back)
+    // leaves them on ever other threads and places, and its resident memory would grow for
+    // weeks without a byte more in use. Called every kGiveBackMs from the event loop once the
+    // start-up has settled.
+    static void giveBack();
+    static constexpr int kGiveBackMs = 5000;
     // Whether reserve() got large pages for the heap.
     static bool reserved();
 };

@@ -297,27 +297,33 @@ private slots:
         RecorderFixture f;
         QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
         f.strategy->SwitchFileTime = 5;
+        // A file's length and midnight go on in the next file at once (a switch); a file the
+        // adapter ends is followed by a new one.
+        const auto files = [&] {
+            return f.calls("StartlocalrecordEx") + f.calls("SwitchRecordFile");
+        };
         QVERIFY(f.tickUntil([&] { return f.recorder->isRecording(f.channel(0)); }));
-        int started = f.calls("StartlocalrecordEx");
+        int started = files();
         QVERIFY(f.tickUntil([&] { return f.recorder->isRecording(f.channel(1)); }));
-        started = f.calls("StartlocalrecordEx");
+        started = files();
 
-        // Five minutes after the first pass that saw the channels.
+        // Five minutes after the files began.
         clock.pass(5 * 60 + 1);
-        QVERIFY(f.tickUntil([&] { return f.calls("StartlocalrecordEx") >= started + 2; }));
-        started = f.calls("StartlocalrecordEx");
+        QVERIFY(f.tickUntil([&] { return f.calls("SwitchRecordFile") >= 2; }));
+        QCOMPARE(files(), started + 2);
+        started = files();
 
         // The adapter asks for a new file on channel 0's stream.
         f.fleet->forceNewRecordFile(f.streamOf(0));
-        QVERIFY(f.tickUntil([&] { return f.calls("StartlocalrecordEx") == started + 1; }));
-        started = f.calls("StartlocalrecordEx");
+        QVERIFY(f.tickUntil([&] { return files() == started + 1; }));
+        started = files();
 
         // Local midnight closes every file; the streams stay.
         const int previews = f.calls("StartPreview");
         // The next midnight after the clock's time, whatever the hour the test runs at.
         const QDateTime now = QDateTime::currentDateTime().addSecs(clock.offsetSecs);
         clock.pass(now.secsTo(QDateTime(now.date().addDays(1), QTime(0, 0, 1))));
-        QVERIFY(f.tickUntil([&] { return f.calls("StartlocalrecordEx") >= started + 2; }));
+        QVERIFY(f.tickUntil([&] { return files() >= started + 2; }));
         QCOMPARE(f.calls("StartPreview"), previews);
         QVERIFY(f.rows(" WHERE StartTime <> ''") >= 4);
     }
@@ -336,24 +342,28 @@ private slots:
         QVERIFY(f.tickUntil([&] {
             return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
         }));
-        int started = f.calls("StartlocalrecordEx");
+        // The files go on in the next ones by switches.
+        const auto files = [&] {
+            return f.calls("StartlocalrecordEx") + f.calls("SwitchRecordFile");
+        };
+        int started = files();
 
         // The wall clock is set back an hour, then five minutes pass: the files switch now,
         // not an hour and five minutes later.
         clock.offsetSecs -= 3600;
         for (int i = 0; i < 3; ++i)
             f.recorder->tick();
-        QCOMPARE(f.calls("StartlocalrecordEx"), started);
+        QCOMPARE(files(), started);
         clock.pass(5 * 60 + 1);
-        QVERIFY(f.tickUntil([&] { return f.calls("StartlocalrecordEx") >= started + 2; }));
-        started = f.calls("StartlocalrecordEx");
+        QVERIFY(f.tickUntil([&] { return files() >= started + 2; }));
+        started = files();
 
         // Set an hour ahead, the clock cuts no file short; and a refused file is tried again
         // after its ten seconds, not after the hour the wall clock moved.
         clock.offsetSecs += 2 * 3600;
         for (int i = 0; i < 3; ++i)
             f.recorder->tick();
-        QCOMPARE(f.calls("StartlocalrecordEx"), started);
+        QCOMPARE(files(), started);
         f.fleet->failOperation("StartlocalrecordEx", 1, QString(), 0);
         f.fleet->forceNewRecordFile(f.streamOf(0));
         QVERIFY(f.tickUntil([&] { return f.status(0) == getText(516); }));

@@ -1,6 +1,7 @@
 #include "KVLocalRecordOperator.h"
 
 #include "RecordingLog.h"
+#include "RecordFileTimes.h"
 
 #include "KVDevice.h"
 #include "KVGroupChannel.h"
@@ -214,7 +215,19 @@ void KVLocalRecordOperator::recordPass()
     KVRecordScheModelManager *manager = KVRecordScheModelManager::existing();
     // One reading of the clock for the whole pass, in UTC: comparing local times converts both
     // through the zone rules, and the pass makes that comparison for every channel.
-    const QDateTime passUtc = KVRecordClock::now().toUTC();
+    const QDateTime now = KVRecordClock::now();
+    const QDateTime passUtc = now.toUTC();
+    // The day check goes by the local date; the streams stay open and the files go on in the
+    // new day's folder. Before the channels' lengths, so that a file is not switched twice in
+    // one pass.
+    if (m_lastPassTime.date() != now.date()) {
+        m_lastPassTime = now;
+        const QList<KVGroupChannel *> open = m_previewHandles.keys();
+        for (KVGroupChannel *ch : open) {
+            if (ch->m_device)
+                switchFile(ch);
+        }
+    }
     if (manager) {
         for (KVLocalRecordStrategy *strategy : manager->strategies()) {
             m_lastScheduleState = scheduleStateOf(strategy);
@@ -230,17 +243,6 @@ void KVLocalRecordOperator::recordPass()
                     stopRecording(ch, false);
                 checkFileSwitch(ch, passUtc);
             }
-        }
-    }
-    // The day check goes by the local date; the streams stay open and the next pass starts
-    // files in the new day's folder.
-    const QDateTime now = KVRecordClock::now();
-    if (m_lastPassTime.date() != now.date()) {
-        m_lastPassTime = now;
-        const QList<KVGroupChannel *> open = m_previewHandles.keys();
-        for (KVGroupChannel *ch : open) {
-            if (ch->m_device)
-                closeFile(ch);
         }
     }
 }
@@ -337,6 +339,15 @@ void KVLocalRecordOperator::startRecordFile(KVGroupChannel *channel)
     m_recordResults.insert(channel, 0);
     m_savePathRefused = false;
     report(channel, 0);
+    openRecord(channel, name);
+}
+
+void KVLocalRecordOperator::openRecord(KVGroupChannel *channel, const QString &name)
+{
+    // The file's length counts from here: a file begun after a drop-out is not cut at the
+    // minute the file before the drop-out would have been.
+    channel->m_recordTime = KVRecordClock::now().toUTC();
+    m_fileStartMs.insert(channel, KVRecordClock::elapsedMs());
     KVLocalRecordFileInfo *record = nullptr;
     if (KVLocalRecordFileInfosMng *index = KVLocalRecordFileInfosMng::current()) {
         record = index->create(channel, name);
@@ -344,6 +355,40 @@ void KVLocalRecordOperator::startRecordFile(KVGroupChannel *channel)
     }
     if (record)
         emit addRecordFileReq(record);
+}
+
+// The next file of a recording channel: the adapter goes on in it at once, the group of frames
+// in progress beginning it, so the two files neither share a second nor leave one out. The
+// closed file's times are read from it. Where the switch cannot be made the file is closed and
+// the next pass starts a new one.
+void KVLocalRecordOperator::switchFile(KVGroupChannel *channel)
+{
+    void *preview = m_previewHandles.value(channel);
+    KVLocalRecordFileInfo *old = m_openFiles.value(channel);
+    if (!preview || !m_recordResults.contains(channel))
+        return;
+    void *handle = m_streamConnections.value(channel);
+    const quint32 id = previewIdOf(preview);
+    const qint64 t = QKVAdapterGetCurPlayedTime(handle, id, 0, nullptr);
+    const QString name =
+        t != 0 && old ? KVMediaFiles::localRecordFileName(MediaFileNames::deviceTimeToInstant(t),
+                                                          channel, kScheduledRecordingType)
+                      : QString();
+    SwitchRecordRequest request{};
+    if (!name.isEmpty() && name != old->filePath)
+        KVMediaFiles::copyUtf8(request.path, name, int(sizeof request.path));
+    if (request.path[0] == 0 || QKVAdapterSwitchRecordFile(handle, id, &request) != 0) {
+        closeFile(channel);
+        return;
+    }
+    m_openFiles.remove(channel);
+    qint64 first = 0;
+    qint64 last = 0;
+    readRecordFileTimes(old->filePath, &first, &last);
+    KVLocalRecordFileInfosMng *index = KVLocalRecordFileInfosMng::current();
+    if (index)
+        index->setTimes(old, first, last);
+    openRecord(channel, name);
 }
 
 void KVLocalRecordOperator::closeFile(KVGroupChannel *channel)
@@ -360,6 +405,7 @@ void KVLocalRecordOperator::closeFile(KVGroupChannel *channel)
             index->setTimes(record, first, last);
     }
     m_recordResults.remove(channel);
+    m_fileStartMs.remove(channel);
 }
 
 void KVLocalRecordOperator::closeStream(KVGroupChannel *channel)
@@ -374,6 +420,7 @@ void KVLocalRecordOperator::closeStream(KVGroupChannel *channel)
     m_recordResults.remove(channel);
     m_openFiles.remove(channel);
     m_retryAt.remove(channel);
+    m_fileStartMs.remove(channel);
 }
 
 void KVLocalRecordOperator::stopRecording(KVGroupChannel *channel, bool clearing)
@@ -393,25 +440,20 @@ void KVLocalRecordOperator::stopRecording(KVGroupChannel *channel, bool clearing
 
 void KVLocalRecordOperator::checkFileSwitch(KVGroupChannel *channel, const QDateTime &now)
 {
-    if (!channel || !channel->m_recordStrategy)
+    Q_UNUSED(now)
+    if (!channel || !channel->m_recordStrategy || !m_recordResults.contains(channel))
         return;
-    // The length is measured on the monotonic clock: a wall clock set back an hour would keep
-    // the file open an hour longer, one set ahead would cut it at once.
-    const qint64 elapsed = KVRecordClock::elapsedMs();
-    if (channel->m_recordTime.isNull() || !m_fileStartMs.contains(channel)) {
-        channel->m_recordTime = now;
-        m_fileStartMs.insert(channel, elapsed);
+    // The length is measured on the monotonic clock from the start of the file that is open: a
+    // wall clock set back an hour would keep the file open an hour longer, one set ahead would
+    // cut it at once.
+    const auto started = m_fileStartMs.constFind(channel);
+    if (started == m_fileStartMs.cend())
         return;
-    }
-    if (elapsed - m_fileStartMs.value(channel)
+    if (KVRecordClock::elapsedMs() - started.value()
         < qint64(channel->m_recordStrategy->SwitchFileTime) * 60 * 1000)
         return;
-    if (!m_previewHandles.value(channel))
-        return;
-    channel->m_recordTime = now;
-    m_fileStartMs.insert(channel, elapsed);
     if (channel->m_device)
-        closeFile(channel);
+        switchFile(channel);
 }
 
 void KVLocalRecordOperator::customEvent(QEvent *event)
@@ -455,6 +497,8 @@ void KVLocalRecordOperator::stopEverything(bool reportFull)
     m_streamConnections.clear();
     m_recordResults.clear();
     m_openFiles.clear();
+    m_fileStartMs.clear();
+    m_retryAt.clear();
 }
 
 void KVLocalRecordOperator::switchLocalRecordFilepathRes()

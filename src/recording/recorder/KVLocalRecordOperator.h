@@ -20,12 +20,13 @@ class QRecursiveMutex;
 // The local recorder. It runs in a thread of its own and wakes every 400 ms: the disk policy
 // checks the drives, then every channel of every strategy is visited; a channel inside its
 // week rows, switched on and logged in gets a stream without a window, and once frames arrive
-// the adapter writes it to a record file in the current save path. Files are closed and the
-// next one started after the strategy's file length, at local midnight and when the adapter
-// asks. Every state change goes to the recording state table as a report that carries the
-// channel's ID; after each tick every channel of the schedule whose state differs from its
-// last report (recording, waiting for room or for a drive, outside its schedule, its device
-// away) is reported again.
+// the adapter writes it to a record file in the current save path. After the strategy's file
+// length (counted from the start of the file that is open) and at local midnight the adapter
+// goes on in the next file at once; when the adapter asks, the file is closed and the next
+// pass starts the next one. Every state change goes to the recording state table as a report
+// that carries the channel's ID; after each tick every channel of the schedule whose state
+// differs from its last report (recording, waiting for room or for a drive, outside its
+// schedule, its device away) is reported again.
 //
 // Operations called by the group tree, the device registry and the sessions run on the
 // caller's thread with the local-recording mutex held by the caller; stopAll takes it itself.
@@ -104,6 +105,10 @@ private:
     void stopRecording(KVGroupChannel *channel, bool clearing);
     // now: the pass's time in UTC.
     void checkFileSwitch(KVGroupChannel *channel, const QDateTime &now);
+    // The index record of a file that just started, and the start of its length.
+    void openRecord(KVGroupChannel *channel, const QString &name);
+    // Goes on in the next file without a gap or a second twice (length, day change).
+    void switchFile(KVGroupChannel *channel);
     // Closes the channel's file, if any, storing its times; the stream stays open.
     void closeFile(KVGroupChannel *channel);
     // Closes the channel's file and stream and forgets the channel.
@@ -134,7 +139,7 @@ private:
     QHash<KVGroupChannel *, int> m_recordResults;
     QHash<KVGroupChannel *, KVLocalRecordFileInfo *> m_openFiles;
     // Monotonic milliseconds (KVRecordClock::elapsedMs): when a refused file may be tried
-    // again, and when each channel's current file length began.
+    // again, and when each channel's open file began.
     QHash<KVGroupChannel *, qint64> m_retryAt;
     QHash<KVGroupChannel *, qint64> m_fileStartMs;
     int m_lastScheduleState = -1;

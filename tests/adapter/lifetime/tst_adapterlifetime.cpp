@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 // A receiver that lives in another thread; the test reads it under a lock.
@@ -71,6 +73,7 @@ private slots:
     void releaseEndsEverything();
     void streamsStoppedWhileDecodingAndRecording();
     void playsAndDownloadsStoppedWhileRunning();
+    void streamRecordsStayBoundedAcrossDropOuts();
 };
 
 void tst_AdapterLifetime::queuedEventOfAStoppedConnectionIsDropped()
@@ -290,6 +293,55 @@ void tst_AdapterLifetime::streamsStoppedWhileDecodingAndRecording()
     delete streams[5].receiver;
     QTest::qWait(300);
     QKVAdapterInit();
+}
+
+// A device that keeps dropping and coming back, its four channels streamed again after every
+// return: the fleet's records of stopped streams stay within their bound, however many drop-outs
+// there were, and every running stream is still known.
+void tst_AdapterLifetime::streamRecordsStayBoundedAcrossDropOuts()
+{
+    KVSimFleet::prepareDefaultMedia();
+    EventRecorder session;
+    KVHANDLE h = loggedIn(&session, kDvr4);
+    QVERIFY(h);
+    const QString name = simFleet()->device(QStringLiteral("Shop DVR 4")).name;
+    const int cycles = KVSimFleet::kStoppedStreamsKept / 4 + 40;
+    quint32 lastId = 0;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        QList<void*> previews;
+        for (int channel = 0; channel < 4; ++channel) {
+            PreviewRequest request;
+            request.channel = quint32(channel);
+            request.stream = 1;
+            previews << QKVAdapterStartPreview(h, &request, nullptr);
+            QVERIFY2(previews.last(), qPrintable(QString::number(cycle)));
+            lastId = kvAdapterObjectId(previews.last());
+        }
+        const int logins = session.count(KVSdkEvent::Connection, 101);
+        // The streams freeze with the device; the client stops them.
+        simFleet()->deviceDown(name, 103);
+        for (void* preview : std::as_const(previews))
+            QCOMPARE(QKVAdapterStopPreview(h, preview), 0);
+        simFleet()->deviceUp(name);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return session.count(KVSdkEvent::Connection, 101) > logins; }, 10000));
+    }
+    // The last drop-out's four are forgotten at the next start.
+    const QList<KVSimFleet::StreamInfo> known = simFleet()->streams();
+    QVERIFY2(known.size() <= KVSimFleet::kStoppedStreamsKept + 4,
+             qPrintable(QString::number(known.size())));
+    // The newest are the ones kept.
+    QVERIFY(std::any_of(known.cbegin(), known.cend(),
+                        [lastId](const KVSimFleet::StreamInfo& s) { return s.id == lastId; }));
+    PreviewRequest request;
+    request.channel = 0;
+    request.stream = 1;
+    void* running = QKVAdapterStartPreview(h, &request, nullptr);
+    QVERIFY(running);
+    QVERIFY(simFleet()->stream(kvAdapterObjectId(running)).running);
+    QVERIFY(simFleet()->streams().size() <= KVSimFleet::kStoppedStreamsKept + 1);
+    QCOMPARE(QKVAdapterStopPreview(h, running), 0);
+    QCOMPARE(QKVAdapterConnectionStop(h), 0);
 }
 
 // Plays (alone, in a group, remote) and a download stopped with frames, clips and events

@@ -658,7 +658,9 @@ void TestAdapterMedia::switchAndNewFileRequestContinueWithoutGap()
     QTRY_VERIFY_WITH_TIMEOUT(previewPlayed(p.id) > 0, 10000);
     const LocalRecordRequest a = recordRequest(dir.filePath("a.rf"));
     QCOMPARE(QKVAdapterStartlocalrecordEx(h, p.id, &a), 0);
-    QVERIFY(waitPlayed(p.id, previewPlayed(p.id), 600000));
+    // More than a key-frame group (a second): the switch hands the group in progress to the
+    // new file (a file holding only its first group keeps it).
+    QVERIFY(waitPlayed(p.id, previewPlayed(p.id), 1200000));
 
     SwitchRecordRequest sw = {};
     qstrncpy(sw.path, dir.filePath("b.rf").toUtf8().constData(), sizeof sw.path);

@@ -1,14 +1,21 @@
 #include "StartupHeap.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QTest>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 long threadFaults()
@@ -46,6 +53,21 @@ bool largePagesAvailable()
     munmap(map, size);
     return got;
 }
+// The heaps the allocator has made for the process's threads so far.
+int heapCount()
+{
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&text, &size);
+    if (!out)
+        return -1;
+    malloc_info(0, out);
+    std::fclose(out);
+    const int n = QByteArray(text, int(size)).count("<heap nr=");
+    std::free(text);
+    return n;
+}
+
 } // namespace
 
 class tst_StartupHeap : public QObject
@@ -55,6 +77,7 @@ class tst_StartupHeap : public QObject
 private slots:
     void reservedRoomTakesFewFaults();
     void settleGivesTheRoomBack();
+    void freedPagesOfManyThreadsGoBack();
 };
 
 void tst_StartupHeap::reservedRoomTakesFewFaults()
@@ -88,6 +111,82 @@ void tst_StartupHeap::settleGivesTheRoomBack()
     void *p = std::malloc(1 << 20);
     QVERIFY(p);
     std::free(p);
+}
+
+// Streams that stop and start again (a device dropping and coming back) free their buffers on
+// threads of their own, in the middle of a heap, behind blocks that live on. Round after round
+// of that, the threads share two heaps and the freed pages are held by none once given back.
+void tst_StartupHeap::freedPagesOfManyThreadsGoBack()
+{
+    // The client's start and steady state, whatever ran before.
+    StartupHeap::reserve();
+    StartupHeap::settle();
+    constexpr int rounds = 12;
+    constexpr int threads = 4;
+    constexpr int blocks = 48;
+    constexpr size_t blockSize = 64 << 10; // below the allocator's own-mapping threshold
+    struct Freed
+    {
+        const char *from;
+        const char *to;
+    };
+    std::vector<Freed> freed;
+    std::vector<void *> livingOn;
+    std::mutex mutex;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<std::thread> running;
+        for (int t = 0; t < threads; ++t) {
+            running.emplace_back([&] {
+                std::vector<char *> buffers;
+                for (int b = 0; b < blocks; ++b) {
+                    auto *p = static_cast<char *>(std::malloc(blockSize));
+                    std::memset(p, 1, blockSize);
+                    buffers.push_back(p);
+                }
+                // What the stream leaves behind, after its buffers: they are freed in the
+                // middle of the thread's heap.
+                void *kept = std::malloc(blockSize);
+                std::memset(kept, 1, blockSize);
+                std::lock_guard<std::mutex> lock(mutex);
+                livingOn.push_back(kept);
+                for (char *p : buffers) {
+                    freed.push_back({p, p + blockSize});
+                    std::free(p);
+                }
+            });
+        }
+        for (std::thread &t : running)
+            t.join();
+    }
+    // However many threads came and went, they shared the same few heaps.
+    QVERIFY2(heapCount() <= 2, qPrintable(QString::number(heapCount())));
+    StartupHeap::giveBack();
+    // Each page once, without those the blocks that live on hold now.
+    const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    std::set<quintptr> pages;
+    for (const Freed &f : freed) {
+        const quintptr from = (reinterpret_cast<quintptr>(f.from) + page - 1) & ~(page - 1);
+        for (quintptr p = from; p + page <= reinterpret_cast<quintptr>(f.to); p += page)
+            pages.insert(p);
+    }
+    for (void *kept : livingOn) {
+        const quintptr from = reinterpret_cast<quintptr>(kept) & ~(page - 1);
+        for (quintptr p = from; p < reinterpret_cast<quintptr>(kept) + blockSize + page;
+             p += page)
+            pages.erase(p);
+    }
+    long resident = 0;
+    for (quintptr p : pages) {
+        unsigned char in = 0;
+        if (mincore(reinterpret_cast<void *>(p), size_t(page), &in) == 0)
+            resident += in & 1;
+    }
+    for (void *p : livingOn)
+        std::free(p);
+    QVERIFY(pages.size() > 1000);
+    // A page a block's header or the allocator's own list was written on may stay.
+    QVERIFY2(resident * 20 < long(pages.size()),
+             qPrintable(QStringLiteral("%1 of %2 pages held").arg(resident).arg(pages.size())));
 }
 
 QTEST_APPLESS_MAIN(tst_StartupHeap)

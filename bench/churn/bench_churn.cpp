@@ -1,0 +1,387 @@
+// The client's memory while its devices keep dropping off the network and coming back: the
+// whole client started as a user starts it, the default fleet's eleven devices registered, a
+// grid of 16 live cells, 11 channels recording, and every device dropping every 30 to 60 s for
+// 3 to 15 s (the default fleet's own alarms and notices on top). Resident memory is sampled every
+// few seconds; the figures are the memory at the start and the end of the run's second half and
+// the slope over that half, which should be flat once the first minutes are over.
+// VEXA_BENCH_CHURN_MINUTES sets the length of the run (default 4).
+#include "AppStartup.h"
+#include "BenchFigure.h"
+#include "BenchResident.h"
+#include "BenchScratchDrive.h"
+#include "Dialog_Base.h"
+#include "KVDevice.h"
+#include "KVDevicesModel.h"
+#include "KVGroup.h"
+#include "KVGroupChannel.h"
+#include "KVGroupDevice.h"
+#include "KVGroupsModel.h"
+#include "KVPageRegistry.h"
+#include "KVSimFleet.h"
+#include "KVSimScript.h"
+#include "KVTreeModel.h"
+#include "KVVideoScreen.h"
+#include "Model_ServiceLocator.h"
+#include "SqlConnection.h"
+#include "StartupHeap.h"
+#include "Widget_Account_NewPassword.h"
+#include "Widget_MainView.h"
+#include "Window_Main.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+#include <malloc.h>
+
+namespace {
+
+// Often enough that the slope averages over the heap's give-back cycles.
+constexpr int kSampleMs = 1000;
+constexpr int kGridCells = 16;
+
+struct FleetDevice
+{
+    const char *name;
+    const char *address;
+    int channels;
+    int recorded;     // channels recorded, from the first
+    int shown;        // channels shown in the grid, from the first
+};
+
+// The default fleet (KVSimFleet::loadDefaultFleet): 11 recorded channels, 16 shown ones. The
+// recorders whose channels may have no camera, the one on its factory password and the vehicle
+// recorder are registered and drop like the others but are neither shown nor recorded.
+const FleetDevice kFleet[] = {
+    {"Shop DVR 4", "192.168.77.11", 4, 2, 4},
+    {"Warehouse DVR 16", "192.168.77.12", 16, 3, 6},
+    {"Campus NVR 32", "192.168.77.13", 32, 0, 0},
+    {"Office Hybrid 16", "192.168.77.14", 16, 0, 0},
+    {"Gate Camera", "192.168.77.21", 1, 1, 1},
+    {"Yard Camera", "192.168.77.22", 1, 1, 1},
+    {"Branch TQ-DVR 8", "192.168.77.15", 8, 2, 2},
+    {"Lobby DVR 8", "192.168.77.16", 8, 0, 0},
+    {"Bus Recorder 4", "192.168.77.17", 4, 0, 0},
+    {"Dock Camera", "192.168.77.23", 1, 1, 1},
+    {"Depot Camera", "127.0.0.24", 1, 1, 1},
+};
+
+// The registered tree, the all-day strategy and its channels, written into the database
+// start-up made, before the main window loads them.
+bool seedDatabase()
+{
+    SqlConnection c;
+    QSqlQuery &q = c.query();
+    bool ok = q.exec(QStringLiteral("INSERT INTO TGroup (ID, Name, OrderNum) VALUES (1, 'Site', 0)"));
+    ok = ok && q.exec(QStringLiteral("INSERT INTO TLocalRecordStrategy (ID, Name, "
+                                     "LocalRecordStreamType, SwitchFileTime) VALUES (1, "
+                                     "'All day', 0, 30)"));
+    q.prepare(QStringLiteral("INSERT INTO TLocalRecordStrategyTime (weekDay, NomalRecord, "
+                             "MotionRecord, AlarmRecord, StrategyID) VALUES (0, ?, 0, 0, 1)"));
+    q.addBindValue(qint64((quint64(1) << 48) - 1));
+    ok = ok && q.exec();
+    qint64 channelId = 1;
+    int d = 0;
+    for (const FleetDevice &device : kFleet) {
+        ++d;
+        q.prepare(QStringLiteral("INSERT INTO TDevice (ID, Name, Address, DeviceID, IDType, Port, "
+                                 "User, Password, ChannelNum, IsVirtualDevice, FactoryType) "
+                                 "VALUES (?, ?, ?, '', 0, 7070, 'admin', 'admin123', ?, 0, 0)"));
+        q.addBindValue(d);
+        q.addBindValue(QString::fromLatin1(device.name));
+        q.addBindValue(QString::fromLatin1(device.address));
+        q.addBindValue(device.channels);
+        ok = ok && q.exec();
+        q.prepare(QStringLiteral("INSERT INTO TGroupDevice (ID, Name, DeviceID, GroupID, "
+                                 "OrderNum) VALUES (?, ?, ?, 1, ?)"));
+        q.addBindValue(d);
+        q.addBindValue(QString::fromLatin1(device.name));
+        q.addBindValue(d);
+        q.addBindValue(d);
+        ok = ok && q.exec();
+        for (int no = 0; no < device.channels; ++no) {
+            q.prepare(QStringLiteral("INSERT INTO TGroupChannel (ID, Name, GroupDeviceID, NO, "
+                                     "StreamType, StreamContent, StreamProtocol, OrderNum, "
+                                     "VirtualChID) VALUES (?, ?, ?, ?, 1, 1, 1, ?, 0)"));
+            q.addBindValue(channelId);
+            q.addBindValue(QStringLiteral("CH%1").arg(no + 1));
+            q.addBindValue(d);
+            q.addBindValue(no);
+            q.addBindValue(no);
+            ok = ok && q.exec();
+            if (no < device.recorded) {
+                q.prepare(QStringLiteral("INSERT INTO TLocalRecordSchedule (ChannelID, "
+                                         "StrategyID, IsChecked, IsStart) VALUES (?, 1, 0, 1)"));
+                q.addBindValue(channelId);
+                ok = ok && q.exec();
+            }
+            ++channelId;
+        }
+    }
+    return ok;
+}
+
+// The new installation's super user chooses a password (the tree is seeded meanwhile); any
+// other dialog of start-up is refused.
+int answerStartup(Dialog_Base &dialog, bool *seeded)
+{
+    auto *content = dialog.findChild<Widget_Account_NewPassword *>();
+    if (!content || Window_Main::instance())
+        return -1;
+    *seeded = seedDatabase();
+    content->passwordEdit()->setText(QStringLiteral("churn-bench-1"));
+    content->confirmEdit()->setText(QStringLiteral("churn-bench-1"));
+    content->okButton()->click();
+    return dialog.result();
+}
+
+bool makeProgramDir(const QString &prog)
+{
+    QDir().mkpath(prog + QStringLiteral("/Language"));
+    bool ok = QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"),
+                          prog + QStringLiteral("/default.db"));
+    ok = ok && QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"),
+                           prog + QStringLiteral("/Language/ENU.xml"));
+    QFile ini(prog + QStringLiteral("/default.ini"));
+    const QByteArray text = "[function-customize]\ncompany_name=tarvelon\nLanguageCurrent=1\n"
+                            "auto_create_super=true\n"
+                            "[installation]\ndefault_super_password=pivra\n";
+    return ok && ini.open(QIODevice::WriteOnly) && ini.write(text) == text.size();
+}
+
+// Every device of the fleet drops every 30 to 60 s for 3 to 15 s, each on a rhythm of its own.
+QList<KVSimScript::Event> dropOuts()
+{
+    QList<KVSimScript::Event> events;
+    int i = 0;
+    for (const FleetDevice &device : kFleet) {
+        KVSimScript::Event e;
+        e.device = QString::fromLatin1(device.name);
+        e.kind = KVSimScript::Loss;
+        e.atMs = 5000 + 2700 * i;
+        e.everyMs = 30000 + (i * 7919) % 30001;
+        e.forMs = 3000 + (i * 4447) % 12001;
+        events << e;
+        ++i;
+    }
+    return events;
+}
+
+// The kinds of resident memory, and what the allocator holds, for a run that prints its
+// samples.
+QByteArray memoryDetail()
+{
+    QByteArray out;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("RssAnon") || line.startsWith("RssFile")
+                || line.startsWith("Threads"))
+                out += line.simplified() + ' ';
+        }
+    }
+    const struct mallinfo2 info = mallinfo2();
+    out += QByteArray("arena ") + QByteArray::number(qulonglong(info.arena >> 20))
+           + " MB, free in arenas " + QByteArray::number(qulonglong(info.fordblks >> 20))
+           + " MB, mapped " + QByteArray::number(qulonglong(info.hblkhd >> 20)) + " MB";
+    // The simulated fleet's own records (bounded), which fill while the run goes on.
+    const KVSimFleet *fleet = KVSimFleet::instance();
+    out += ", fleet journal " + QByteArray::number(fleet->journal().size()) + " posted "
+           + QByteArray::number(fleet->postedEvents().size()) + " streams "
+           + QByteArray::number(fleet->streams().size());
+    return out;
+}
+
+double heapMegabytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// Least-squares slope of (minute, MB) pairs, in MB per hour.
+double slopePerHour(const QList<QPair<double, double>> &samples)
+{
+    const double n = samples.size();
+    if (n < 2)
+        return 0;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto &s : samples) {
+        sx += s.first;
+        sy += s.second;
+        sxx += s.first * s.first;
+        sxy += s.first * s.second;
+    }
+    const double d = n * sxx - sx * sx;
+    return d == 0 ? 0 : (n * sxy - sx * sy) / d * 60.0;
+}
+
+QList<KVGroupChannel *> channelsToShow()
+{
+    QList<KVGroupChannel *> shown;
+    KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel();
+    if (!groups || groups->groups().isEmpty())
+        return shown;
+    int d = 0;
+    for (KVGroupDevice *node : groups->groups().first()->groupDevices()) {
+        const int wanted = d < int(std::size(kFleet)) ? kFleet[d].shown : 0;
+        for (int no = 0; no < wanted && no < node->groupChannels().size(); ++no)
+            shown << node->groupChannels().at(no);
+        ++d;
+    }
+    return shown;
+}
+
+int loggedIn()
+{
+    int n = 0;
+    if (KVDevicesModel *devices = Model_ServiceLocator::getDevicesModel()) {
+        for (int i = 0; i < devices->rowCount(); ++i)
+            n += devices->deviceAt(i)->status() == KVDevice::LoggedIn ? 1 : 0;
+    }
+    return n;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // As the client's main() does.
+    StartupHeap::reserve();
+    const int minutes = qEnvironmentVariableIsSet("VEXA_BENCH_CHURN_MINUTES")
+                            ? qMax(2, qEnvironmentVariableIntValue("VEXA_BENCH_CHURN_MINUTES"))
+                            : 4;
+    QTemporaryDir home;
+    qputenv("HOME", home.filePath(QStringLiteral("home")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("home/.config")).toLocal8Bit());
+    QDir().mkpath(home.filePath(QStringLiteral("home")));
+    const QString prog = home.filePath(QStringLiteral("prog"));
+    if (!makeProgramDir(prog)) {
+        std::printf("error: no program folder\n");
+        return 1;
+    }
+    QDir().mkpath(home.filePath(QStringLiteral("drive")));
+    KVTreeModel::setDriveProvider(
+        std::make_shared<BenchScratchDrive>(home.filePath(QStringLiteral("drive"))));
+
+    AppStartup startup(argc, argv, prog);
+    bool seeded = false;
+    startup.setDialogRunner([&seeded](Dialog_Base &dialog) {
+        return answerStartup(dialog, &seeded);
+    });
+    startup.setNoticeRunner([](const QString &text) {
+        std::fprintf(stderr, "start-up notice: %s\n", qPrintable(text));
+    });
+    startup.setQuestionRunner([](const QString &) { return true; });
+    int code = 0;
+    if (!startup.startUp(&code) || !seeded) {
+        std::printf("error: the client did not start (%d, tree seeded %d)\n", code, int(seeded));
+        return 1;
+    }
+    // Modal dialogs the running client opens (the set-up wizard of a first login) are closed.
+    Window_Main::setDialogRunner([](Dialog_Base &) { return 0; });
+
+    QElapsedTimer clock;
+    clock.start();
+    const auto waitUntil = [&clock](const std::function<bool()> &done, int ms) {
+        const qint64 until = clock.elapsed() + ms;
+        while (!done() && clock.elapsed() < until) {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        return done();
+    };
+    const int devices = int(std::size(kFleet));
+    if (!waitUntil([devices] { return loggedIn() == devices; }, 60000))
+        std::fprintf(stderr, "%d of %d devices logged in\n", loggedIn(), devices);
+    Window_Main *window = Window_Main::instance();
+    auto *live = window ? qobject_cast<Widget_MainView *>(window->openPage(KVPageKind::MainView))
+                        : nullptr;
+    const QList<KVGroupChannel *> shown = channelsToShow();
+    if (!live || shown.size() != kGridCells) {
+        std::printf("error: no live page or %d channels to show\n", int(shown.size()));
+        return 1;
+    }
+    live->grid()->openChannels(shown);
+    if (!waitUntil([live] { return live->grid()->getOpenedVideoCount() == kGridCells; }, 30000))
+        std::fprintf(stderr, "%d cells open\n", live->grid()->getOpenedVideoCount());
+
+    // The fleet's own alarms and notices (benchmarks run it quiet) with the drop-outs.
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QList<KVSimDevice> simDevices;
+    for (const QString &name : fleet->deviceNames())
+        simDevices << fleet->device(name);
+    QList<KVSimScript::Event> script = dropOuts();
+    for (const QString &line : KVSimScript::defaultScript()) {
+        KVSimScript::Event e;
+        if (KVSimScript::parse(line, simDevices, &e, nullptr) && e.kind != KVSimScript::Loss)
+            script << e;
+    }
+    fleet->setScripts(script);
+
+    QList<QPair<double, double>> samples;
+    QList<QPair<double, double>> heap;
+    QList<QByteArray> details;
+    const bool printSamples = qEnvironmentVariableIsSet("VEXA_BENCH_CHURN_SAMPLES");
+    const qint64 runMs = qint64(minutes) * 60000;
+    const qint64 start = clock.elapsed();
+    qint64 nextSample = start;
+    while (clock.elapsed() - start <= runMs) {
+        if (clock.elapsed() >= nextSample) {
+            samples.append({(clock.elapsed() - start) / 60000.0, BenchResident::megabytes()});
+            heap.append({samples.last().first, heapMegabytes()});
+            if (printSamples)
+                details.append(memoryDetail());
+            nextSample += kSampleMs;
+        }
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    QList<QPair<double, double>> secondHalf;
+    for (const auto &s : std::as_const(samples)) {
+        if (s.first >= minutes / 2.0)
+            secondHalf << s;
+    }
+    QList<QPair<double, double>> heapSecondHalf;
+    for (const auto &s : std::as_const(heap)) {
+        if (s.first >= minutes / 2.0)
+            heapSecondHalf << s;
+    }
+    if (secondHalf.size() < 2) {
+        std::printf("error: %d samples\n", int(samples.size()));
+        return 1;
+    }
+    BenchFigure::print(QStringLiteral("churn %1 min, resident memory at the second half's start")
+                           .arg(minutes),
+                       secondHalf.first().second, "MB", BenchFigure::Kind::Other, 1);
+    BenchFigure::print(QStringLiteral("churn %1 min, resident memory at the end").arg(minutes),
+                       secondHalf.last().second, "MB", BenchFigure::Kind::Other, 1);
+    BenchFigure::print(QStringLiteral("churn %1 min, memory slope over the second half")
+                           .arg(minutes),
+                       slopePerHour(secondHalf), "MB/h", BenchFigure::Kind::Other, 1);
+    // The heap the allocator hands out, apart from what it keeps from the system.
+    BenchFigure::print(QStringLiteral("churn %1 min, heap in use, slope over the second half")
+                           .arg(minutes),
+                       slopePerHour(heapSecondHalf), "MB/h", BenchFigure::Kind::Other, 1);
+    if (printSamples) {
+        malloc_info(0, stderr);
+        for (int i = 0; i < samples.size(); i += 5)
+            std::fprintf(stderr, "sample %.2f min %.1f MB resident %.1f MB heap %s\n",
+                         samples.at(i).first, samples.at(i).second, heap.at(i).second,
+                         details.value(i).constData());
+    }
+
+    QTimer::singleShot(0, [&startup] { startup.requestTermination(); });
+    const int loop = QCoreApplication::exec();
+    return startup.shutDown(loop) == 0 ? 0 : 1;
+}
