@@ -177,7 +177,6 @@ void KVLiveStream::endRefusedFile(std::function<void()>* after)
         m_lastRecordedUs = kept;
     m_writer.reset();
     m_cutPending = false;
-    m_switchPath.clear();
     m_thumbnailPath.clear();
     if (recordRefused) {
         const std::function<void(int)> tell = recordRefused;

@@ -1,5 +1,5 @@
-// Where the start-up dialogs say why they refused an input: right under the field concerned,
-// inside the dialog, wherever the dialog stands on a screen of 1366 x 768.
+// Where the start-up dialogs say why they refused an input: near the field concerned, hiding
+// no label or control, inside the dialog, wherever the dialog stands on a screen of 1366 x 768.
 #include "UsersTestEnv.h"
 
 #include "Dialog_Base.h"
@@ -10,6 +10,7 @@
 #include "LanguageTable.h"
 #include "Widget_Account_AddSupper.h"
 #include "Widget_Account_Login.h"
+#include "WidgetGeometry.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -41,8 +42,8 @@ QRect rectIn(const QWidget *widget, const QWidget *window)
     return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
 }
 
-// The hint stands inside the dialog, right under its field (or right above it) from the
-// field's left edge, or over the field's caption where that hides no other control; the same
+// The hint stands inside the dialog, under, above or to the right of its field, and hides no
+// label or control of the dialog (a hint over a field's caption hid "Password:"); the same
 // after the dialog moved.
 void checkBeside(Dialog_Base &dialog, const QString &text, QWidget *field,
                  const QWidget *besides = nullptr)
@@ -55,17 +56,15 @@ void checkBeside(Dialog_Base &dialog, const QString &text, QWidget *field,
         const QRect at = rectIn(hint, &dialog);
         const QRect of = rectIn(field, &dialog);
         QVERIFY(dialog.rect().contains(at));
-        // Right under or right above the field from its left edge, or, where that would hide
-        // another control, over the field's own caption on the field's row.
-        const bool aligned = qAbs(at.left() - of.left()) <= 4;
-        const bool under = at.top() > of.bottom() && at.top() <= of.bottom() + 6;
-        const bool over = at.bottom() < of.top() && at.bottom() >= of.top() - 6;
-        const bool onCaption = at.right() <= of.left() && at.top() < of.bottom()
-            && at.bottom() > of.top();
-        QVERIFY2((aligned && (under || over)) || onCaption,
+        const bool under = at.top() > of.bottom();
+        const bool over = at.bottom() < of.top();
+        const bool right = at.left() > of.right();
+        QVERIFY2(under || over || right,
                  qPrintable(QStringLiteral("hint %1,%2 %3x%4, field %5,%6 %7x%8")
                                 .arg(at.left()).arg(at.top()).arg(at.width()).arg(at.height())
                                 .arg(of.left()).arg(of.top()).arg(of.width()).arg(of.height())));
+        const QStringList hidden = WidgetGeometry::controlsUnderHint(hint, field);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QStringLiteral(", "))));
     }
 }
 
