@@ -157,15 +157,21 @@ KVReadRetry::HandOver KVDevicesModel::readAgain(QString *error)
 void KVDevicesModel::takeReadAgain(QList<KVDevice *> &read)
 {
     QList<KVDevice *> added;
+    QList<KVDevice *> completed;
     for (int i = 0; i < read.size();) {
         KVDevice *d = read.at(i);
-        if (deviceById(d->ID)) {
+        if (KVDevice *listed = deviceById(d->ID)) {
+            // Listed, but its virtual channels were not read at start.
+            if (listed->takeUnreadVirtualChannels(d))
+                completed.append(listed);
             ++i;
             continue;
         }
         read.removeAt(i);
         added.append(d);
     }
+    for (KVDevice *d : std::as_const(completed))
+        updateDeviceRow(d);
     if (!added.isEmpty()) {
         beginInsertRows(QModelIndex(), m_devices.size(), m_devices.size() + added.size() - 1);
         for (KVDevice *d : std::as_const(added)) {
@@ -174,23 +180,25 @@ void KVDevicesModel::takeReadAgain(QList<KVDevice *> &read)
             connect(d, &KVDevice::updataChannelNum, this, &KVDevicesModel::updateChannelNumRes);
         }
         endInsertRows();
-        for (KVDevice *d : std::as_const(m_devices)) {
-            if (!d->IsVirtualDevice)
-                continue;
-            for (KVVirtualChannel *vc : d->virtualChannels()) {
-                if (!vc->realDevice())
-                    vc->setRealDevice(deviceById(vc->RealDeviceID));
+    }
+    for (KVDevice *d : std::as_const(m_devices)) {
+        if (!d->IsVirtualDevice)
+            continue;
+        for (KVVirtualChannel *vc : d->virtualChannels()) {
+            if (!vc->realDevice())
+                vc->setRealDevice(deviceById(vc->RealDeviceID));
+        }
+    }
+    // The group tree was read before them: its nodes of these devices take them now.
+    if (KVGroupsModel *groups = KVGroupsModel::current()) {
+        for (KVGroup *g : groups->groups()) {
+            for (KVGroupDevice *gd : g->groupDevices()) {
+                for (KVDevice *d : added + completed)
+                    gd->attachDevice(d);
             }
         }
-        // The group tree was read before them: its nodes of these devices take them now.
-        if (KVGroupsModel *groups = KVGroupsModel::current()) {
-            for (KVGroup *g : groups->groups()) {
-                for (KVGroupDevice *gd : g->groupDevices()) {
-                    for (KVDevice *d : std::as_const(added))
-                        gd->attachDevice(d);
-                }
-            }
-        }
+    }
+    if (!added.isEmpty()) {
         for (KVDevice *d : std::as_const(added))
             d->login();
         emit refresh(added, -2);

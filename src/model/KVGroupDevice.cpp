@@ -152,7 +152,7 @@ bool KVGroupDevice::loadChannels(QString *error)
 
 bool KVGroupDevice::attachDevice(KVDevice *device)
 {
-    if (m_device || !device || device->ID != DeviceID)
+    if (!device || device->ID != DeviceID || (m_device && m_device != device))
         return false;
     m_device = device;
     m_isVirtual = device->IsVirtualDevice;

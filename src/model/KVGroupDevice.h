@@ -53,7 +53,8 @@ public:
     // then shows none and channelsRead() stays false until a read succeeds).
     bool loadChannels(QString *error = nullptr);
     // Its device, read only after the group tree (another program held the database at
-    // start), is bound to it and its channels; false when it had one or it is another device.
+    // start), or a virtual one whose channels came only then, is bound to it and its channels;
+    // false when it is another device.
     bool attachDevice(KVDevice *device);
     bool channelsRead() const { return m_channelsRead; }
     QList<qint64> removeAllChannels();

@@ -16,6 +16,7 @@
 #include "KVLocalRecordStrategyTime.h"
 #include "KVReadRetry.h"
 #include "KVTreeServices.h"
+#include "KVVirtualChannel.h"
 #include "SqlConnection.h"
 
 #include <QListWidget>
@@ -423,6 +424,48 @@ private slots:
         QCOMPARE(storedRows("TLocalRecordFileInfo"), indexBefore);
         index.reset();
         devices.reset();
+    }
+
+    // The devices read in part: a virtual device's channels could not be read at start. They
+    // come when the table reads again, bound to their real device, and nothing stored moved.
+    void virtualChannelsReadInPartAreReadAgain()
+    {
+        RegistryTestEnv env;
+        const qint64 real = ModelTestEnv::insertRow(
+            "INSERT INTO TDevice (Name, Address, Port, ChannelNum) VALUES ('Cam', '10.0.0.5', "
+            "8000, 4)");
+        const qint64 wall = ModelTestEnv::insertRow(
+            "INSERT INTO TDevice (Name, Address, Port, ChannelNum, IsVirtualDevice) "
+            "VALUES ('Wall', '', 0, 2, 1)");
+        for (int no = 0; no < 2; ++no)
+            ModelTestEnv::insertRow("INSERT INTO TVirtualChannel (VirtualDeviceID, RealDeviceID, "
+                                    "ChannelNo, RowNo) VALUES (?, ?, ?, ?)",
+                                    {wall, real, no, no});
+        const QStringList before = storedRows("TDevice") + storedRows("TVirtualChannel");
+        UnreadableTable channels(QStringLiteral("TVirtualChannel"));
+        QVERIFY(channels.moved());
+        KVDevicesModel devices;
+        QCOMPARE(devices.devices().size(), 2);
+        KVDevice *virtualDevice = devices.deviceById(wall);
+        QVERIFY(virtualDevice);
+        QCOMPARE(virtualDevice->virtualChannels().size(), 0);
+        QVERIFY(toastShown(env.toasts, 4648));
+        QVERIFY(KVReadRetry::anyPending());
+
+        std::thread(askFrom, env.dbPath).join();
+        QCoreApplication::processEvents();
+        QCOMPARE(virtualDevice->virtualChannels().size(), 0);
+        channels.back();
+        std::thread(askFrom, env.dbPath).join();
+        QTRY_COMPARE(virtualDevice->virtualChannels().size(), 2);
+        QVERIFY(!KVReadRetry::anyPending());
+        QCOMPARE(devices.devices().size(), 2);
+        QCOMPARE(devices.deviceById(wall), virtualDevice);
+        for (const KVVirtualChannel *vc : virtualDevice->virtualChannels()) {
+            QCOMPARE(vc->realDevice(), devices.deviceById(real));
+            QCOMPARE(vc->thread(), devices.thread());
+        }
+        QCOMPARE(storedRows("TDevice") + storedRows("TVirtualChannel"), before);
     }
 
     // A record file row refused under another program's lock names the lock, also when the
