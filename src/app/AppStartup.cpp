@@ -409,7 +409,11 @@ bool AppStartup::login()
     };
     StartupLogin startupLogin(Model_ServiceLocator::getUsersModel(), KVConfig::instance(),
                               m_defaultSuperPassword, runner);
-    return startupLogin.run() && !m_bTerminating;
+    // Another program taking the database now keeps the automatic login waiting, not lost.
+    startupLogin.setDatabaseWait([this](const QString &text) { return waitForDatabase(text); });
+    const bool loggedIn = startupLogin.run();
+    m_pDatabaseWait.reset();
+    return loggedIn && !m_bTerminating;
 }
 
 void AppStartup::requestTermination()

@@ -10,10 +10,16 @@
 #include "Widget_Account_Login.h"
 #include "Widget_Account_NewPassword.h"
 #include "Model_ServiceLocator.h"
+#include "UserSettings.h"
 #include "VexaLog.h"
 
 
 #include <memory>
+
+namespace {
+// The notice start-up shows while another program holds the database.
+constexpr int kDatabaseHeldText = 5012;
+} // namespace
 
 StartupLogin::StartupLogin(KVUsersModel *users, KVConfig *config,
                            const QString &defaultSuperPassword, DialogRunner runner)
@@ -73,9 +79,25 @@ bool StartupLogin::loginDialog(const QString &presetName)
     return execDialog(dialog) == 1;
 }
 
+bool StartupLogin::autoLoginStored() const
+{
+    return m_pConfig->m_autoLogin.boolValue()
+        && !m_pConfig->m_autoLoginUserName.stringValue().isEmpty()
+        && !m_pConfig->m_autoLoginToken.stringValue().isEmpty();
+}
+
+bool StartupLogin::waitForDatabase(const QString &error)
+{
+    qCWarning(lcApp) << "start-up: the automatic login could not be read:" << error;
+    return m_wait && m_wait(getText(kDatabaseHeldText).arg(userDatabaseFileName()));
+}
+
 bool StartupLogin::runLogin()
 {
     SqlRead<KVUser *> read = m_pUsers->readSuperUser();
+    // A stored automatic login is kept through a lock: read again, not the dialog.
+    while (!read.ok() && autoLoginStored() && waitForDatabase(read.error()))
+        read = m_pUsers->readSuperUser();
     std::unique_ptr<KVUser> super(read.take());
     if (!read.ok()) {
         // Not read is not "none": a second super user must never be made because another
@@ -96,11 +118,19 @@ bool StartupLogin::runLogin()
         }
         const QString autoName = m_pConfig->m_autoLoginUserName.stringValue();
         const QString token = m_pConfig->m_autoLoginToken.stringValue();
-        if (m_pConfig->m_autoLogin.boolValue() && !autoName.isEmpty() && !token.isEmpty()
-            && m_pUsers->loginByName(autoName, token)) {
-            m_path = Path::AutoLogin;
-            logLogin();
-            return true;
+        while (autoLoginStored()) {
+            QString error;
+            const KVUsersModel::TokenLogin result = m_pUsers->loginByToken(autoName, token,
+                                                                           &error);
+            if (result == KVUsersModel::TokenLogin::LoggedIn) {
+                m_path = Path::AutoLogin;
+                logLogin();
+                return true;
+            }
+            // Not read is not a wrong token: the operator is not asked for a password because
+            // another program held the database a moment.
+            if (result == KVUsersModel::TokenLogin::Refused || !waitForDatabase(error))
+                break;
         }
         return loginDialog(autoName);
     }

@@ -25,6 +25,12 @@ public:
     StartupLogin(KVUsersModel *users, KVConfig *config, const QString &defaultSuperPassword,
                  DialogRunner runner = DialogRunner());
 
+    // Asked while another program holds the database so that a stored automatic login cannot
+    // be read, with the notice to show (already worded): true waits on and reads again, false
+    // falls back to the login dialog. Without it the dialog comes at once.
+    using WaitRunner = std::function<bool(const QString &text)>;
+    void setDatabaseWait(WaitRunner wait) { m_wait = std::move(wait); }
+
     // True when a user is logged in afterwards; false when the operator refused.
     bool run();
 
@@ -43,11 +49,16 @@ private:
     QString builtInPassword() const;
     // True when the logged-in user may go on: its password is its own, or it chose one now.
     bool ensureOwnPassword();
+    // An automatic login is stored (switched on, with a name and a token).
+    bool autoLoginStored() const;
+    // The database could not be read for it: whether to read again (m_wait).
+    bool waitForDatabase(const QString &error);
 
     KVUsersModel *m_pUsers;
     KVConfig *m_pConfig;
     QString m_defaultSuperPassword;
     DialogRunner m_runner;
+    WaitRunner m_wait;
     Path m_path = Path::None;
     bool m_askedForPassword = false;
 };

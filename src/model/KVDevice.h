@@ -138,6 +138,9 @@ public:
     // False, with the database's message, when the channels could not be read: the device then
     // lists none and keeps the channel count it has stored.
     bool loadVirtualChannels(QString *error = nullptr);
+    // A virtual device whose channels could not be read at start takes those a later read
+    // got (moved from `read`); false when it has channels or `read` is another device.
+    bool takeUnreadVirtualChannels(KVDevice *read);
     int addVirtualChannel(KVDevice *source, int channel, quint64 &usedMask);
     QList<KVVirtualChannel *> virtualChannels() const { return m_virtualChannels; }
     KVVirtualChannel *virtualChannelAt(int row) const;

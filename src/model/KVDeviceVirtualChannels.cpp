@@ -8,6 +8,8 @@
 #include "KVVirtualChannel.h"
 #include "KVVirtualChannelTable.h"
 
+#include <utility>
+
 bool KVDevice::loadVirtualChannels(QString *error)
 {
     if (!IsVirtualDevice)
@@ -21,6 +23,16 @@ bool KVDevice::loadVirtualChannels(QString *error)
         return false;
     }
     m_virtualChannels = read.take();
+    ChannelNum = quint32(m_virtualChannels.size());
+    return true;
+}
+
+bool KVDevice::takeUnreadVirtualChannels(KVDevice *read)
+{
+    if (!IsVirtualDevice || !read || read->ID != ID || !m_virtualChannels.isEmpty()
+        || read->m_virtualChannels.isEmpty())
+        return false;
+    m_virtualChannels = std::exchange(read->m_virtualChannels, {});
     ChannelNum = quint32(m_virtualChannels.size());
     return true;
 }

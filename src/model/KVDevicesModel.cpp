@@ -7,6 +7,8 @@
 #include "KVDevice.h"
 #include "KVDeviceRight.h"
 #include "KVDeviceTable.h"
+#include "KVGroup.h"
+#include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
 #include "KVRegistryNotices.h"
 #include "KVTreeServices.h"
@@ -21,10 +23,12 @@
 #include <QDebug>
 #include <QMutexLocker>
 #include <QStringList>
+#include <QThread>
 
 namespace {
 KVDevicesModel *g_currentDevicesModel = nullptr;
 constexpr int kDevicesNotReadText = 4648;
+constexpr int kDevicesReadAgainText = 5013;
 }
 
 KVDevicesModel *KVDevicesModel::current()
@@ -36,6 +40,7 @@ KVDevicesModel *KVDevicesModel::current()
 
 KVDevicesModel::KVDevicesModel(QObject *parent)
     : KvTableModel(parent)
+    , m_retry(this, [this](QString *error) { return readAgain(error); })
 {
     qRegisterMetaType<QList<KVDevice *>>("QList<KVDevice*>");
     g_currentDevicesModel = this;
@@ -112,6 +117,7 @@ void KVDevicesModel::reload()
     if (!failure.isEmpty()) {
         qCWarning(lcModel) << "the devices could not be read:" << failure;
         KVRegistryNotices::showText(getText(kDevicesNotReadText).arg(failure));
+        m_retry.start();
     }
     retranslate();
     endResetModel();
@@ -119,6 +125,90 @@ void KVDevicesModel::reload()
     m_iconOnline = iconNamed(QStringLiteral("device"));
     m_iconOffline = iconNamed(QStringLiteral("device-offline"));
     m_iconLogout = iconNamed(QStringLiteral("device-logout"));
+}
+
+KVReadRetry::HandOver KVDevicesModel::readAgain(QString *error)
+{
+    // Only the tables here: the model's own lists belong to its thread.
+    QThread *ownerThread = thread();
+    QList<KVDevice *> read;
+    {
+        KVDeviceTable table;
+        read = table.selectAll().take(error);
+    }
+    for (KVDevice *d : std::as_const(read)) {
+        if (error->isEmpty())
+            d->loadVirtualChannels(error);
+    }
+    if (!error->isEmpty()) {
+        qCDebug(lcModel) << "the devices are still not read:" << *error;
+        deleteDevices(read);
+        return {};
+    }
+    for (KVDevice *d : std::as_const(read)) {
+        d->moveToThread(ownerThread);
+        for (KVVirtualChannel *vc : d->virtualChannels())
+            vc->moveToThread(ownerThread);
+    }
+    auto rows = std::shared_ptr<QList<KVDevice *>>(new QList<KVDevice *>(read),
+                                                   [](QList<KVDevice *> *list) {
+                                                       deleteDevices(*list);
+                                                       delete list;
+                                                   });
+    return [this, rows] { takeReadAgain(*rows); };
+}
+
+void KVDevicesModel::takeReadAgain(QList<KVDevice *> &read)
+{
+    QList<KVDevice *> added;
+    QList<KVDevice *> completed;
+    for (int i = 0; i < read.size();) {
+        KVDevice *d = read.at(i);
+        if (KVDevice *listed = deviceById(d->ID)) {
+            // Listed, but its virtual channels were not read at start.
+            if (listed->takeUnreadVirtualChannels(d))
+                completed.append(listed);
+            ++i;
+            continue;
+        }
+        read.removeAt(i);
+        added.append(d);
+    }
+    for (KVDevice *d : std::as_const(completed))
+        updateDeviceRow(d);
+    if (!added.isEmpty()) {
+        beginInsertRows(QModelIndex(), m_devices.size(), m_devices.size() + added.size() - 1);
+        for (KVDevice *d : std::as_const(added)) {
+            m_devices.append(d);
+            m_rows.append(d);
+            connect(d, &KVDevice::updataChannelNum, this, &KVDevicesModel::updateChannelNumRes);
+        }
+        endInsertRows();
+    }
+    for (KVDevice *d : std::as_const(m_devices)) {
+        if (!d->IsVirtualDevice)
+            continue;
+        for (KVVirtualChannel *vc : d->virtualChannels()) {
+            if (!vc->realDevice())
+                vc->setRealDevice(deviceById(vc->RealDeviceID));
+        }
+    }
+    // The group tree was read before them: its nodes of these devices take them now.
+    if (KVGroupsModel *groups = KVGroupsModel::current()) {
+        for (KVGroup *g : groups->groups()) {
+            for (KVGroupDevice *gd : g->groupDevices()) {
+                for (KVDevice *d : added + completed)
+                    gd->attachDevice(d);
+            }
+        }
+    }
+    if (!added.isEmpty()) {
+        for (KVDevice *d : std::as_const(added))
+            d->login();
+        emit refresh(added, -2);
+    }
+    qCInfo(lcModel) << "devices read again:" << added.size() << "came in";
+    KVRegistryNotices::showText(getText(kDevicesReadAgainText).arg(added.size()));
 }
 
 void KVDevicesModel::startAllSessions()

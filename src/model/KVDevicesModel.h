@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KVDevice.h"
+#include "KVReadRetry.h"
 #include "KvTableModel.h"
 
 #include <QIcon>
@@ -29,6 +30,10 @@ public:
 
     void reload();
     void startAllSessions();
+    // Devices not read at start (another program held the database) are read again by a
+    // KVReadRetry, asked from the recorder's tick off the GUI thread; they come in here, and
+    // their sessions start, once a read got the table whole. Nothing is written meanwhile.
+    bool devicesRead() const { return !m_retry.pending(); }
 
     KVDevice *deviceAt(int row) const;
     KVDevice *deviceById(qint64 id) const;
@@ -71,6 +76,10 @@ private:
     void destroyRow(KVDevice *device);
     // Virtual devices lose the channels a removed device served, rows and tree nodes included.
     void dropVirtualChannelsOf(KVDevice *source);
+    // Runs on the asking thread: the whole table, or an empty hand-over with `error` set.
+    KVReadRetry::HandOver readAgain(QString *error);
+    // On this model's thread: the devices of a whole read that are not listed yet come in.
+    void takeReadAgain(QList<KVDevice *> &read);
 
     QList<KVDevice *> m_devices;
     QIcon m_iconOnline;
@@ -79,4 +88,5 @@ private:
     // While a device is being added, its own session start announces no change: the addition
     // announces it once.
     bool m_inserting = false;
+    KVReadRetry m_retry;
 };

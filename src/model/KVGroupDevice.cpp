@@ -144,6 +144,25 @@ bool KVGroupDevice::loadChannels(QString *error)
     m_channels = read.take();
     for (KVGroupChannel *ch : std::as_const(m_channels)) {
         ch->setParent(this);
+        connectChannel(ch);
+    }
+    bindChannelsToDevice();
+    return m_channelsRead;
+}
+
+bool KVGroupDevice::attachDevice(KVDevice *device)
+{
+    if (!device || device->ID != DeviceID || (m_device && m_device != device))
+        return false;
+    m_device = device;
+    m_isVirtual = device->IsVirtualDevice;
+    bindChannelsToDevice();
+    return true;
+}
+
+void KVGroupDevice::bindChannelsToDevice()
+{
+    for (KVGroupChannel *ch : std::as_const(m_channels)) {
         ch->m_isVirtual = m_isVirtual;
         if (m_isVirtual) {
             KVDevice *real = nullptr;
@@ -157,12 +176,10 @@ bool KVGroupDevice::loadChannels(QString *error)
         } else {
             ch->m_device = m_device;
         }
-        connectChannel(ch);
     }
     if (m_device)
         connect(m_device, &KVModel_Base::destroyedRequest, this, &KVGroupDevice::destoryResponse,
                 Qt::UniqueConnection);
-    return m_channelsRead;
 }
 
 QList<qint64> KVGroupDevice::removeAllChannels()

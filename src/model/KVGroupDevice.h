@@ -52,6 +52,10 @@ public:
     // Reads the channels; false, with the database's message, when the read failed (the device
     // then shows none and channelsRead() stays false until a read succeeds).
     bool loadChannels(QString *error = nullptr);
+    // Its device, read only after the group tree (another program held the database at
+    // start), or a virtual one whose channels came only then, is bound to it and its channels;
+    // false when it is another device.
+    bool attachDevice(KVDevice *device);
     bool channelsRead() const { return m_channelsRead; }
     QList<qint64> removeAllChannels();
     QList<qint64> removeVirtualChannels(quint64 virtualChId);
@@ -94,5 +98,7 @@ private slots:
 
 private:
     void refreshRows();
+    // Its channels take its device (for a virtual one, each channel's real device).
+    void bindChannelsToDevice();
     void applyVirtualStatus(KVDevice *device, int channelNo, int status, bool single);
 };

@@ -206,6 +206,22 @@ KVUser *KVUserTable::getUserByName(SqlConnection &conn, const QString &name)
     return firstUser(conn, QStringLiteral("Name = ?"), name, "lookup by name");
 }
 
+SqlRead<KVUser *> KVUserTable::readUserByName(SqlConnection &conn, const QString &name)
+{
+    QSqlQuery q(conn.database());
+    q.prepare(QStringLiteral("SELECT %1 FROM TUser WHERE Name = ?").arg(QLatin1String(kColumns)));
+    q.addBindValue(name);
+    if (!runUserQuery(q, "lookup by name"))
+        return SqlRead<KVUser *>::failed(q.lastError().text());
+    if (!q.next()) {
+        // A step refused part way is not "no such user".
+        if (q.lastError().isValid())
+            return SqlRead<KVUser *>::failed(q.lastError().text());
+        return SqlRead<KVUser *>::rows(nullptr);
+    }
+    return SqlRead<KVUser *>::rows(userFromRow(q));
+}
+
 SqlRead<QList<KVUser *>> KVUserTable::getChildUsers(SqlConnection &conn, const KVUser *user)
 {
     QSet<qint64> seen{user->ID};
@@ -247,6 +263,23 @@ QString KVUserTable::autoLoginTokenDigest(SqlConnection &conn, qint64 userId)
     if (!runUserQuery(q, "token lookup") || !q.next())
         return {};
     return q.value(0).toString();
+}
+
+SqlRead<QString> KVUserTable::readAutoLoginTokenDigest(SqlConnection &conn, qint64 userId)
+{
+    if (!ensureTokenColumn(conn))
+        return SqlRead<QString>::failed(QStringLiteral("the token column could not be read"));
+    QSqlQuery q(conn.database());
+    q.prepare(QStringLiteral("SELECT AutoLoginToken FROM TUser WHERE ID = ?"));
+    q.addBindValue(userId);
+    if (!runUserQuery(q, "token lookup"))
+        return SqlRead<QString>::failed(q.lastError().text());
+    if (!q.next()) {
+        if (q.lastError().isValid())
+            return SqlRead<QString>::failed(q.lastError().text());
+        return SqlRead<QString>::rows(QString());
+    }
+    return SqlRead<QString>::rows(q.value(0).toString());
 }
 
 bool KVUserTable::setAutoLoginTokenDigest(SqlConnection &conn, qint64 userId,

@@ -25,6 +25,8 @@ public:
     static SqlRead<KVUser *> getSuperUser(SqlConnection &conn);
     static KVUser *getUserById(SqlConnection &conn, qint64 id);
     static KVUser *getUserByName(SqlConnection &conn, const QString &name);
+    // The same, telling a read that failed from a name no row holds (null, read).
+    static SqlRead<KVUser *> readUserByName(SqlConnection &conn, const QString &name);
     // Every user below the given one, depth first; the caller owns them.
     static SqlRead<QList<KVUser *>> getChildUsers(SqlConnection &conn, const KVUser *user);
     static SqlRead<QStringList> userNamesByLastLogin(SqlConnection &conn);
@@ -34,6 +36,7 @@ public:
     // The salted digest of a user's automatic-login token; empty when none is stored. A
     // password change clears it (updateUser).
     static QString autoLoginTokenDigest(SqlConnection &conn, qint64 userId);
+    static SqlRead<QString> readAutoLoginTokenDigest(SqlConnection &conn, qint64 userId);
     static bool setAutoLoginTokenDigest(SqlConnection &conn, qint64 userId,
                                         const QString &digest);
     // Clears every stored token: only one account at a time may log in by itself.

@@ -297,21 +297,41 @@ bool KVUsersModel::login(const QString &name, const QString &password)
 
 bool KVUsersModel::loginByName(const QString &name, const QString &token)
 {
+    return loginByToken(name, token) == TokenLogin::LoggedIn;
+}
+
+KVUsersModel::TokenLogin KVUsersModel::loginByToken(const QString &name, const QString &token,
+                                                    QString *error)
+{
     if (name.isEmpty() || token.isEmpty())
-        return false;
+        return TokenLogin::Refused;
+    const auto notRead = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return TokenLogin::NotRead;
+    };
     {
         SqlConnection conn;
-        std::unique_ptr<KVUser> stored(KVUserTable::getUserByName(conn, name));
+        SqlRead<KVUser *> read = KVUserTable::readUserByName(conn, name);
+        std::unique_ptr<KVUser> stored(read.take());
+        if (!read.ok())
+            return notRead(read.error());
         if (!stored)
-            return false;
-        const QString digest = KVUserTable::autoLoginTokenDigest(conn, stored->ID);
+            return TokenLogin::Refused;
+        const SqlRead<QString> digest = KVUserTable::readAutoLoginTokenDigest(conn, stored->ID);
+        if (!digest.ok())
+            return notRead(digest.error());
         // Only a digest counts: a token written into the row by hand is not one.
-        if (!KVPasswordHash::isHashed(digest) || !KVPasswordHash::verify(token, digest)) {
+        if (!KVPasswordHash::isHashed(digest.value())
+            || !KVPasswordHash::verify(token, digest.value())) {
             KVUserSwitch::logFailedLogin(name);
-            return false;
+            return TokenLogin::Refused;
         }
     }
-    return loginAs(KVUser::authenticateStored(name));
+    KVUser *user = KVUser::authenticateStored(name);
+    if (!user)
+        return notRead(QStringLiteral("the account could not be read again"));
+    return loginAs(user) ? TokenLogin::LoggedIn : TokenLogin::Refused;
 }
 
 QString KVUsersModel::issueAutoLoginToken(const KVUser *user)

@@ -4,6 +4,8 @@
 #include "RegistryTestEnv.h"
 
 #include "KVAlarmConfigModelMng.h"
+#include "KVDevice.h"
+#include "KVDevicesModel.h"
 #include "KVGroup.h"
 #include "KVGroupChannel.h"
 #include "KVGroupDevice.h"
@@ -14,6 +16,7 @@
 #include "KVLocalRecordStrategyTime.h"
 #include "KVReadRetry.h"
 #include "KVTreeServices.h"
+#include "KVVirtualChannel.h"
 #include "SqlConnection.h"
 
 #include <QListWidget>
@@ -333,6 +336,136 @@ private slots:
         QCOMPARE(env.toasts.count(getText(4809)), 1);
         QVERIFY(groups.flush());
         QCOMPARE(scheduleRows(), before);
+    }
+
+    // The devices and the record file index read at start while another program holds the
+    // database: nothing of them is listed, nothing is written, and the operator is told. Once
+    // the lock goes, asks from a thread of their own as from the recorder's tick bring in the
+    // whole tables; a group tree read meanwhile gets its device, and no stored row moved, not
+    // even the row of a file gone from its marked drive, which a whole read at start deletes.
+    void devicesAndRecordIndexReadUnderALockAreReadAgain()
+    {
+        RegistryTestEnv env;
+        seedSchedule(2);
+        for (int n = 2; n <= 3; ++n)
+            ModelTestEnv::insertRow("INSERT INTO TDevice (Name, Address, Port, ChannelNum) "
+                                    "VALUES (?, ?, 8000, 4)",
+                                    {QStringLiteral("Door%1").arg(n),
+                                     QStringLiteral("10.0.0.%1").arg(20 + n)});
+        QTemporaryDir drive;
+        const QString folder = drive.filePath(QStringLiteral("save/"));
+        const QDate day(2026, 3, 1);
+        {
+            KVLocalRecordFileInfosMng seeding;
+            for (int n = 0; n < 4; ++n)
+                recordOn(seeding, folder, day, n, DriveMark::Leave, n);
+        }
+        // Deleted by hand from its marked drive: only a whole read may let its row go.
+        QVERIFY(QFile::remove(folder + day.toString(QStringLiteral("yyyyMMdd"))
+                              + QStringLiteral("/file3.rf")));
+        const QStringList devicesBefore = storedRows("TDevice");
+        const QStringList indexBefore = storedRows("TLocalRecordFileInfo");
+        QCOMPARE(devicesBefore.size(), 3);
+        QCOMPARE(indexBefore.size(), 4);
+
+        std::unique_ptr<KVDevicesModel> devices;
+        std::unique_ptr<KVLocalRecordFileInfosMng> index;
+        {
+            DatabaseLock other(env.dbPath);
+            QVERIFY2(other.take(), qPrintable(other.error()));
+            ShortBusyTime shortWait;
+            QVERIFY(reopen(env.dbPath));
+            devices = std::make_unique<KVDevicesModel>();
+            index = std::make_unique<KVLocalRecordFileInfosMng>();
+            QCOMPARE(devices->devices().size(), 0);
+            QCOMPARE(index->count(), 0);
+            QVERIFY(!index->loaded());
+            // Asked while the lock still holds: nothing comes, both stay asked for.
+            std::thread(askFrom, env.dbPath).join();
+            std::thread(askFrom, env.dbPath).join();
+            QCoreApplication::processEvents();
+            QCOMPARE(devices->devices().size(), 0);
+            QCOMPARE(index->count(), 0);
+        }
+        QVERIFY(reopen(env.dbPath));
+        QVERIFY(toastShown(env.toasts, 4648));
+        QVERIFY(toastShown(env.toasts, 4649));
+        QVERIFY(KVReadRetry::anyPending());
+        KVGroupsModel groups;
+        KVGroupDevice *node = groups.groups().at(0)->groupDevices().at(0);
+        QVERIFY(!node->m_device);
+
+        const int readsBefore = KVReadRetry::readsStarted();
+        std::thread([path = env.dbPath] {
+            askFrom(path);
+            askFrom(path);
+        }).join();
+        QCOMPARE(KVReadRetry::readsStarted(), readsBefore + 2);
+        QVERIFY(KVReadRetry::lastReadThread() != QCoreApplication::instance()->thread());
+        QTRY_VERIFY(devices->devices().size() == 3 && index->loaded());
+        QVERIFY(!KVReadRetry::anyPending());
+        QCOMPARE(devices->devices().size(), 3);
+        QCOMPARE(devices->rowCount(), 3);
+        for (const KVDevice *d : devices->devices())
+            QCOMPARE(d->thread(), devices->thread());
+        QVERIFY(node->m_device);
+        QCOMPARE(node->m_device->Name, QStringLiteral("Shop"));
+        QCOMPARE(seededChannel(groups, 1)->m_device, node->m_device);
+        const QList<KVLocalRecordFileInfo *> records = index->records();
+        QCOMPARE(records.size(), 4);
+        for (int n = 0; n < 4; ++n) {
+            QVERIFY(records.at(n)->filePath.endsWith(QStringLiteral("/file%1.rf").arg(n)));
+            QCOMPARE(records.at(n)->available, n < 3);
+            QCOMPARE(records.at(n)->thread(), index->thread());
+        }
+        QCOMPARE(env.toasts.count(getText(5013).arg(3)), 1);
+        QCOMPARE(env.toasts.count(getText(5014).arg(4)), 1);
+        QCOMPARE(storedRows("TDevice"), devicesBefore);
+        QCOMPARE(storedRows("TLocalRecordFileInfo"), indexBefore);
+        index.reset();
+        devices.reset();
+    }
+
+    // The devices read in part: a virtual device's channels could not be read at start. They
+    // come when the table reads again, bound to their real device, and nothing stored moved.
+    void virtualChannelsReadInPartAreReadAgain()
+    {
+        RegistryTestEnv env;
+        const qint64 real = ModelTestEnv::insertRow(
+            "INSERT INTO TDevice (Name, Address, Port, ChannelNum) VALUES ('Cam', '10.0.0.5', "
+            "8000, 4)");
+        const qint64 wall = ModelTestEnv::insertRow(
+            "INSERT INTO TDevice (Name, Address, Port, ChannelNum, IsVirtualDevice) "
+            "VALUES ('Wall', '', 0, 2, 1)");
+        for (int no = 0; no < 2; ++no)
+            ModelTestEnv::insertRow("INSERT INTO TVirtualChannel (VirtualDeviceID, RealDeviceID, "
+                                    "ChannelNo, RowNo) VALUES (?, ?, ?, ?)",
+                                    {wall, real, no, no});
+        const QStringList before = storedRows("TDevice") + storedRows("TVirtualChannel");
+        UnreadableTable channels(QStringLiteral("TVirtualChannel"));
+        QVERIFY(channels.moved());
+        KVDevicesModel devices;
+        QCOMPARE(devices.devices().size(), 2);
+        KVDevice *virtualDevice = devices.deviceById(wall);
+        QVERIFY(virtualDevice);
+        QCOMPARE(virtualDevice->virtualChannels().size(), 0);
+        QVERIFY(toastShown(env.toasts, 4648));
+        QVERIFY(KVReadRetry::anyPending());
+
+        std::thread(askFrom, env.dbPath).join();
+        QCoreApplication::processEvents();
+        QCOMPARE(virtualDevice->virtualChannels().size(), 0);
+        channels.back();
+        std::thread(askFrom, env.dbPath).join();
+        QTRY_COMPARE(virtualDevice->virtualChannels().size(), 2);
+        QVERIFY(!KVReadRetry::anyPending());
+        QCOMPARE(devices.devices().size(), 2);
+        QCOMPARE(devices.deviceById(wall), virtualDevice);
+        for (const KVVirtualChannel *vc : virtualDevice->virtualChannels()) {
+            QCOMPARE(vc->realDevice(), devices.deviceById(real));
+            QCOMPARE(vc->thread(), devices.thread());
+        }
+        QCOMPARE(storedRows("TDevice") + storedRows("TVirtualChannel"), before);
     }
 
     // A record file row refused under another program's lock names the lock, also when the

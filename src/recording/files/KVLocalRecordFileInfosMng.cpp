@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -157,10 +158,12 @@ Fate fateOf(const KVLocalRecordFileInfo *record, FolderListings &present, Siblin
 
 constexpr int kIndexNotReadText = 4649;
 constexpr int kIndexRowsRefusedText = 4650;
+constexpr int kIndexReadAgainText = 5014;
 } // namespace
 
 KVLocalRecordFileInfosMng::KVLocalRecordFileInfosMng(QObject *parent)
     : QObject(parent)
+    , m_retry(this, [this](QString *error) { return readAgain(error); })
 {
     g_last = this;
     SqlRead<QList<KVLocalRecordFileInfo *>> read = KVLocalRecordFileInfoTable::loadAll();
@@ -199,19 +202,91 @@ KVLocalRecordFileInfosMng::KVLocalRecordFileInfosMng(QObject *parent)
             break;
         case Fate::Gone:
             // Deleted outside the client: the row goes, or it would be reclaimed for ever.
-            // One the database keeps is read again next time.
+            // One the database keeps is read again next time. From a part read nothing is
+            // written: the row waits, unavailable, until the drive is looked at again.
+            if (!m_loaded) {
+                r->available = false;
+                kept.append(r);
+                break;
+            }
             KVLocalRecordFileInfoTable::remove(r);
             delete r;
             break;
         }
     }
-    if (!KVLocalRecordFileInfoTable::storeDriveMarks(unmarked)) {
+    if (!m_loaded || !KVLocalRecordFileInfoTable::storeDriveMarks(unmarked)) {
         // Marked at the next start; until then they are only never taken for deleted.
         for (KVLocalRecordFileInfo *r : std::as_const(unmarked))
             r->driveMark.clear();
     }
+    if (!m_loaded)
+        m_retry.start();
     QMutexLocker lock(&KVRecordStoreLock::mutex());
     m_records = kept;
+}
+
+KVReadRetry::HandOver KVLocalRecordFileInfosMng::readAgain(QString *error)
+{
+    // Only the table and the drives here: the list is this index's, taken on its thread.
+    QThread *ownerThread = thread();
+    QList<KVLocalRecordFileInfo *> read = KVLocalRecordFileInfoTable::loadAll().take(error);
+    if (!error->isEmpty()) {
+        qCDebug(lcRecording) << "the record file index is still not read:" << *error;
+        qDeleteAll(read);
+        return {};
+    }
+    // Looked for off the GUI thread too: a hundred thousand rows take their time. A file gone
+    // from its drive is left to refreshUnavailable, which deletes its row by the usual rule.
+    FolderListings present;
+    Siblings siblings([&read] {
+        QStringList paths;
+        for (const KVLocalRecordFileInfo *r : std::as_const(read))
+            paths << QDir::fromNativeSeparators(r->filePath);
+        return paths;
+    });
+    for (KVLocalRecordFileInfo *r : std::as_const(read)) {
+        r->available = fateOf(r, present, siblings) == Fate::Present;
+        r->moveToThread(ownerThread);
+    }
+    auto rows = std::shared_ptr<QList<KVLocalRecordFileInfo *>>(
+        new QList<KVLocalRecordFileInfo *>(read), [](QList<KVLocalRecordFileInfo *> *list) {
+            qDeleteAll(*list);
+            delete list;
+        });
+    return [this, rows] { takeReadAgain(*rows); };
+}
+
+void KVLocalRecordFileInfosMng::takeReadAgain(QList<KVLocalRecordFileInfo *> &read)
+{
+    int added = 0;
+    {
+        QMutexLocker lock(&KVRecordStoreLock::mutex());
+        QSet<qint64> listed;
+        for (const KVLocalRecordFileInfo *r : std::as_const(m_records)) {
+            if (r->ID >= 0)
+                listed.insert(r->ID);
+        }
+        QList<KVLocalRecordFileInfo *> merged;
+        merged.reserve(m_records.size() + read.size());
+        for (int i = 0; i < read.size();) {
+            if (listed.contains(read.at(i)->ID)) {
+                ++i;
+                continue;
+            }
+            merged.append(read.takeAt(i));
+            ++added;
+        }
+        merged.append(m_records);
+        // Oldest first, as at start; equal times keep the rows read before the new ones.
+        std::stable_sort(merged.begin(), merged.end(),
+                         [](const KVLocalRecordFileInfo *a, const KVLocalRecordFileInfo *b) {
+                             return a->SaveTime < b->SaveTime;
+                         });
+        m_records = merged;
+        m_loaded = true;
+    }
+    qCInfo(lcRecording) << "record file index read again:" << added << "rows came in";
+    KVRegistryNotices::showText(getText(kIndexReadAgainText).arg(added));
 }
 
 KVLocalRecordFileInfosMng::~KVLocalRecordFileInfosMng()

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QObject>
 
+#include "KVReadRetry.h"
+
 #include <atomic>
 
 class KVGroupChannel;
@@ -31,8 +33,10 @@ public:
     // Loads the table; rows whose file is gone from the drive it was written on (see
     // fileGoneFromItsDrive) leave the table and the index. Any other missing file lies on a
     // drive that is away (no save folder, an empty mount point, another drive mounted in its
-    // place): its row stays. A table that cannot be read is reported on screen and left as it
-    // is.
+    // place): its row stays. A table that cannot be read whole is reported on screen and left
+    // as it is: no row leaves and no mark is stored from a part read. It is read again by a
+    // KVReadRetry, asked from the recorder's tick off the GUI thread, and its rows come in once
+    // a read got it whole.
     explicit KVLocalRecordFileInfosMng(QObject *parent = nullptr);
     ~KVLocalRecordFileInfosMng() override;
 
@@ -78,7 +82,7 @@ public:
     static KVSaveDriveIdentity::FolderRows rowsInSaveFolder(const QString &folder,
                                                             const QString &mark);
     int unavailableCount() const;
-    // Whether the table could be read at start.
+    // Whether the table has been read whole (at start, or later by its read again).
     bool loaded() const { return m_loaded; }
 
     QList<KVLocalRecordFileInfo *> records() const;
@@ -94,10 +98,16 @@ private:
     // Writes the record's row now and then the others waiting.
     void store(KVLocalRecordFileInfo *record);
     void refused(const QString &error);
+    // On the asking thread: the whole table with each row's file looked for, or an empty
+    // hand-over with `error` set.
+    KVReadRetry::HandOver readAgain(QString *error);
+    // On this index's thread: the rows of a whole read not listed yet come in.
+    void takeReadAgain(QList<KVLocalRecordFileInfo *> &read);
 
     QList<KVLocalRecordFileInfo *> m_records;
     bool m_loaded = true;
     QElapsedTimer m_lastRetry;
     // The operator was told of refused rows; told again only after they were all stored.
     std::atomic_bool m_refusalShown{false};
+    KVReadRetry m_retry;
 };

@@ -74,6 +74,7 @@ private slots:
     void unknownAutoLoginShowsTheLoginDialog_data();
     void unknownAutoLoginShowsTheLoginDialog();
     void unreadSuperUserIsNeverMadeAgain();
+    void autoLoginIsKeptThroughALock();
 
 private:
     void addSuper(const QString &name, const QString &password);
@@ -430,6 +431,40 @@ void TstStartupLogin::unreadSuperUserIsNeverMadeAgain()
     QCOMPARE(login.path(), StartupLogin::Path::LoginDialog);
     QCOMPARE(m_dialogs, 1);
     QCOMPARE(countRows(QStringLiteral("SELECT COUNT(*) FROM TUser WHERE Type = 0")), 1);
+}
+
+// Another program holds the database while start-up reads the stored automatic login: not read
+// is not a wrong token. Start-up says the database is held and reads again, and once the lock
+// goes the operator is logged in by the token, never shown the login dialog.
+void TstStartupLogin::autoLoginIsKeptThroughALock()
+{
+    addSuper(QStringLiteral("boss"), QStringLiteral("secret1"));
+    QVERIFY(!storeToken(QStringLiteral("boss"), QStringLiteral("secret1")).isEmpty());
+    ShortBusyTime shortWait;
+    SqlConnection::closeThreadConnection();
+    SqlConnection().openFile(userDatabaseFileName());
+    DatabaseLock other(userDatabaseFileName());
+    QVERIFY2(other.take(), qPrintable(other.error()));
+    QStringList waits;
+    StartupLogin login(Model_ServiceLocator::getUsersModel(), KVConfig::instance(), QString(),
+                       [this](Dialog_Base &) {
+                           ++m_dialogs;
+                           return -1;
+                       });
+    login.setDatabaseWait([&](const QString &text) {
+        waits << text;
+        // The other program lets go at the second word of the wait.
+        if (waits.size() == 2)
+            other.release();
+        return true;
+    });
+    const bool loggedIn = login.run();
+    qInfo("login dialogs %d, words of the wait %d", m_dialogs, int(waits.size()));
+    QVERIFY(loggedIn);
+    QCOMPARE(login.path(), StartupLogin::Path::AutoLogin);
+    QCOMPARE(m_dialogs, 0);
+    QCOMPARE(waits.size(), 2);
+    QCOMPARE(Model_ServiceLocator::getCurrentUser()->Name, QStringLiteral("boss"));
 }
 
 QTEST_MAIN(TstStartupLogin)
