@@ -9,29 +9,8 @@
 #include <QStorageInfo>
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 namespace {
-// The kernel writes a space, tab, newline and back slash of a mount point as \ooo.
-QString unescapeMountPoint(const QByteArray &field)
-{
-    QByteArray out;
-    out.reserve(field.size());
-    for (int i = 0; i < field.size(); ++i) {
-        if (field.at(i) == '\\' && i + 3 < field.size()) {
-            bool ok = false;
-            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                out.append(char(code));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(field.at(i));
-    }
-    return QFile::decodeName(out);
-}
-
 QString withoutTrailingSlash(const QString &path)
 {
     QString p = QDir::cleanPath(path);
@@ -104,25 +83,10 @@ bool KVSaveDriveProvider::isOnDrive(const QString &folder, const QString &mountR
 
 QHash<QString, quint64> KVStorageDriveProvider::parseMountInfo(const QByteArray &text)
 {
-    // "36 35 98:0 /mnt1 /mnt/parent rw,noatime master:1 - ext3 /dev/root rw,errors=continue":
-    // the third field is the device, the fifth the mount point. A later line for the same
-    // point is the mount on top.
+    // A later line for the same point is the mount on top.
     QHash<QString, quint64> table;
-    for (const QByteArray &line : text.split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 5)
-            continue;
-        const QList<QByteArray> numbers = fields.at(2).split(':');
-        if (numbers.size() != 2)
-            continue;
-        bool majorOk = false;
-        bool minorOk = false;
-        const unsigned major = numbers.at(0).toUInt(&majorOk);
-        const unsigned minor = numbers.at(1).toUInt(&minorOk);
-        if (!majorOk || !minorOk)
-            continue;
-        table.insert(unescapeMountPoint(fields.at(4)), quint64(makedev(major, minor)));
-    }
+    for (const KVFileSystemHint::Mount &m : KVFileSystemHint::parseMountInfo(text))
+        table.insert(m.mountPoint, m.device);
     return table;
 }
 
