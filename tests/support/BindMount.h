@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LazyUnmount.h"
+
 #include <QFile>
 #include <QString>
 
@@ -27,10 +29,7 @@ public:
     // False when it was mounted and the system refused to take it away.
     bool unmount()
     {
-        if (!m_mounted)
-            return true;
-        m_mounted = ::umount2(QFile::encodeName(m_at).constData(), MNT_DETACH) != 0;
-        return !m_mounted;
+        return unmountLazily(m_at, m_mounted);
     }
 
 private:

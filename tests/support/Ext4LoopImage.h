@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LazyUnmount.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -79,13 +81,9 @@ public:
         run(QStringLiteral("e2fsck"), {QStringLiteral("-f"), QStringLiteral("-y"), m_image});
         return mount();
     }
-    // Lazily: a file the test still holds open must not keep the mount behind.
     bool unmount()
     {
-        if (!m_mounted)
-            return true;
-        m_mounted = ::umount2(QFile::encodeName(m_at).constData(), MNT_DETACH) != 0;
-        return !m_mounted;
+        return unmountLazily(m_at, m_mounted);
     }
 
 private:

@@ -1,6 +1,7 @@
 // The record download dialog when its device's connection goes, or the device refuses: every
 // run (by files, by time) ends with its reason on screen, leaves nothing half done on disk or
 // at the device, and runs whole once the device is back.
+#include "../PlaybackDevices.h"
 #include "../RecordDay.h"
 
 #include "DevMsgDistributor.h"
@@ -90,12 +91,7 @@ void tst_DownloadDrops::initTestCase()
     KVSimFleet *fleet = KVSimFleet::instance();
     QKVAdapterRelease();
     fleet->clearDevices();
-    KVSimDevice d = KVSimDevice::build(KVSimDevice::Dvr4, kDropDvr, QStringLiteral("127.0.0.1"),
-                                       kDropPort, QStringLiteral("00:1A:7E:00:07:31"));
-    KVSimRecordCatalogue catalogue;
-    catalogue.segmentsPerDay = 0;
-    d.recordings = catalogue;
-    fleet->addDevice(d);
+    addBareRecorder(kDropDvr, kDropPort, QStringLiteral("00:1A:7E:00:07:31"));
     fleet->resetControls();
     fleet->setLoginDelay(1);
     fleet->setReplyDelay(1);
@@ -113,31 +109,9 @@ void tst_DownloadDrops::initTestCase()
 
     const qint64 group =
         ModelTestEnv::insertRow("INSERT INTO TGroup (Name, OrderNum) VALUES ('site', 0)", {});
-    m_device = new KVDevice;
-    m_device->Name = kDropDvr;
-    m_device->Address = QStringLiteral("127.0.0.1");
-    m_device->Port = kDropPort;
-    m_device->User = QStringLiteral("admin");
-    m_device->Password = QStringLiteral("admin123");
-    m_device->ChannelNum = 4;
-    m_device->ID = ModelTestEnv::insertRow(
-        "INSERT INTO TDevice (Name, Address, Port, User, Password, ChannelNum) "
-        "VALUES (?, '127.0.0.1', ?, 'admin', 'admin123', 4)",
-        {kDropDvr, kDropPort});
-    const qint64 gd = ModelTestEnv::insertRow(
-        "INSERT INTO TGroupDevice (Name, DeviceID, GroupID, OrderNum) VALUES (?, ?, ?, 0)",
-        {kDropDvr, m_device->ID, group});
-    for (int n = 0; n < 4; ++n) {
-        ModelTestEnv::insertRow("INSERT INTO TGroupChannel (Name, GroupDeviceID, \"NO\", "
-                                "OrderNum) VALUES (?, ?, ?, ?)",
-                                {QStringLiteral("cam %1").arg(n), gd, n, n});
-    }
+    m_device = insertPlaybackDevice(kDropDvr, kDropPort, group, 0, QStringLiteral("cam"));
     m_model = std::make_unique<KVGroupsModel>();
-    for (KVGroupDevice *g : m_model->groups().at(0)->groupDevices()) {
-        g->setDevice(m_device);
-        for (KVGroupChannel *ch : g->groupChannels())
-            ch->m_device = m_device;
-    }
+    bindPlaybackDevices(m_model.get(), {m_device});
     m_device->login();
     QTRY_COMPARE(m_device->status(), int(KVDevice::LoggedIn));
     Widget_Playback_Video::setDownloadFactory(

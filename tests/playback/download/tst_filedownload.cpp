@@ -1,6 +1,7 @@
 // The record download dialog of a playback window against the simulated fleet: what it asks
 // of the adapter (the fleet's journal), the statuses it keeps in the ruler row, the toasts and
 // the files it leaves.
+#include "../PlaybackDevices.h"
 #include "../RecordDay.h"
 
 #include "DateTimeSections.h"
@@ -256,13 +257,7 @@ void tst_FileDownload::initTestCase()
     KVSimFleet *fleet = KVSimFleet::instance();
     QKVAdapterRelease();
     fleet->clearDevices();
-    KVSimDevice d = KVSimDevice::build(KVSimDevice::Dvr4, kDownloadDvr,
-                                       QStringLiteral("127.0.0.1"), kDownloadPort,
-                                       QStringLiteral("00:1A:7E:00:07:21"));
-    KVSimRecordCatalogue catalogue;
-    catalogue.segmentsPerDay = 0;
-    d.recordings = catalogue;
-    fleet->addDevice(d);
+    addBareRecorder(kDownloadDvr, kDownloadPort, QStringLiteral("00:1A:7E:00:07:21"));
     fleet->resetControls();
     fleet->setLoginDelay(1);
     fleet->setReplyDelay(1);
@@ -281,31 +276,9 @@ void tst_FileDownload::initTestCase()
 
     const qint64 group =
         ModelTestEnv::insertRow("INSERT INTO TGroup (Name, OrderNum) VALUES ('site', 0)", {});
-    m_device = new KVDevice;
-    m_device->Name = kDownloadDvr;
-    m_device->Address = QStringLiteral("127.0.0.1");
-    m_device->Port = kDownloadPort;
-    m_device->User = QStringLiteral("admin");
-    m_device->Password = QStringLiteral("admin123");
-    m_device->ChannelNum = 4;
-    m_device->ID = ModelTestEnv::insertRow(
-        "INSERT INTO TDevice (Name, Address, Port, User, Password, ChannelNum) "
-        "VALUES (?, '127.0.0.1', ?, 'admin', 'admin123', 4)",
-        {kDownloadDvr, kDownloadPort});
-    const qint64 gd = ModelTestEnv::insertRow(
-        "INSERT INTO TGroupDevice (Name, DeviceID, GroupID, OrderNum) VALUES (?, ?, ?, 0)",
-        {kDownloadDvr, m_device->ID, group});
-    for (int n = 0; n < 4; ++n) {
-        ModelTestEnv::insertRow("INSERT INTO TGroupChannel (Name, GroupDeviceID, \"NO\", "
-                                "OrderNum) VALUES (?, ?, ?, ?)",
-                                {QStringLiteral("cam %1").arg(n), gd, n, n});
-    }
+    m_device = insertPlaybackDevice(kDownloadDvr, kDownloadPort, group, 0, QStringLiteral("cam"));
     m_model = std::make_unique<KVGroupsModel>();
-    for (KVGroupDevice *g : m_model->groups().at(0)->groupDevices()) {
-        g->setDevice(m_device);
-        for (KVGroupChannel *ch : g->groupChannels())
-            ch->m_device = m_device;
-    }
+    bindPlaybackDevices(m_model.get(), {m_device});
     m_device->login();
     QTRY_COMPARE(m_device->status(), int(KVDevice::LoggedIn));
     Widget_Playback_Video::setDownloadFactory(

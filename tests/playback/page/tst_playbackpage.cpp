@@ -1,6 +1,7 @@
 // The remote playback page and its windows against the simulated fleet: what they ask of the
 // adapter (read back from the fleet's journal), the toasts (by text id), the operation-log rows
 // and the files they leave.
+#include "../PlaybackDevices.h"
 #include "../RecordDay.h"
 
 #include "DevMsgDistributor.h"
@@ -145,25 +146,7 @@ private:
 
 KVDevice *tst_PlaybackPage::addDevice(const QString &name, quint16 port)
 {
-    auto *device = new KVDevice;
-    device->Name = name;
-    device->Address = QStringLiteral("127.0.0.1");
-    device->Port = port;
-    device->User = QStringLiteral("admin");
-    device->Password = QStringLiteral("admin123");
-    device->ChannelNum = 4;
-    device->ID = ModelTestEnv::insertRow(
-        "INSERT INTO TDevice (Name, Address, Port, User, Password, ChannelNum) "
-        "VALUES (?, '127.0.0.1', ?, 'admin', 'admin123', 4)",
-        {name, port});
-    const qint64 gd = ModelTestEnv::insertRow(
-        "INSERT INTO TGroupDevice (Name, DeviceID, GroupID, OrderNum) VALUES (?, ?, ?, ?)",
-        {name, device->ID, m_group, m_devices.size()});
-    for (int n = 0; n < 4; ++n) {
-        ModelTestEnv::insertRow("INSERT INTO TGroupChannel (Name, GroupDeviceID, \"NO\", "
-                                "OrderNum) VALUES (?, ?, ?, ?)",
-                                {QStringLiteral("%1 %2").arg(name).arg(n), gd, n, n});
-    }
+    KVDevice *device = insertPlaybackDevice(name, port, m_group, m_devices.size(), name);
     m_devices.append(device);
     return device;
 }
@@ -219,12 +202,7 @@ void tst_PlaybackPage::initTestCase()
     for (const auto &[name, port] :
          {qMakePair(kPlaybackDvr, kPlaybackPort), qMakePair(kOther, kOtherPort)}) {
         const QString mac = QStringLiteral("00:1A:7E:00:06:%1").arg(port % 100);
-        KVSimDevice d = KVSimDevice::build(KVSimDevice::Dvr4, name, QStringLiteral("127.0.0.1"),
-                                           port, mac);
-        KVSimRecordCatalogue catalogue;
-        catalogue.segmentsPerDay = 0;
-        d.recordings = catalogue;
-        fleet->addDevice(d);
+        addBareRecorder(name, port, mac);
     }
     fleet->resetControls();
     fleet->setLoginDelay(1);
@@ -242,15 +220,7 @@ void tst_PlaybackPage::initTestCase()
     KVDevice *dvr = addDevice(kPlaybackDvr, kPlaybackPort);
     KVDevice *other = addDevice(kOther, kOtherPort);
     m_model = std::make_unique<KVGroupsModel>();
-    for (KVGroupDevice *g : m_model->groups().at(0)->groupDevices()) {
-        for (KVDevice *d : std::as_const(m_devices)) {
-            if (d->ID != g->DeviceID)
-                continue;
-            g->setDevice(d);
-            for (KVGroupChannel *ch : g->groupChannels())
-                ch->m_device = d;
-        }
-    }
+    bindPlaybackDevices(m_model.get(), m_devices);
     dvr->login();
     other->login();
     QTRY_COMPARE(dvr->status(), int(KVDevice::LoggedIn));
