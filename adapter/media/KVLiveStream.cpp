@@ -315,7 +315,8 @@ QImage KVLiveStream::currentPicture()
     return KVVideoDecoder::decodeRun(m_settings.source.loop->extradata, units);
 }
 
-bool KVLiveStream::startRecord(const QString& path, const QString& picturePath)
+// A record file at `path` for this stream's video, null when it cannot be created.
+std::unique_ptr<KVRecordWriter> KVLiveStream::openWriter(const QString& path) const
 {
     const KVRecordWriter::Video video = {m_settings.source.loop->extradata,
                                          m_settings.source.loop->width,
@@ -323,6 +324,14 @@ bool KVLiveStream::startRecord(const QString& path, const QString& picturePath)
                                          m_settings.source.loop->fps};
     auto writer = std::make_unique<KVRecordWriter>();
     if (!writer->open(path, video))
+        return nullptr;
+    return writer;
+}
+
+bool KVLiveStream::startRecord(const QString& path, const QString& picturePath)
+{
+    auto writer = openWriter(path);
+    if (!writer)
         return false;
     QString thumbnail = picturePath;
     QMutexLocker lock(&m_mutex);
@@ -382,12 +391,8 @@ bool KVLiveStream::switchRecord(const QString& path)
     QMutexLocker lock(&m_mutex);
     if (!m_writer)
         return false;
-    const KVRecordWriter::Video video = {m_settings.source.loop->extradata,
-                                         m_settings.source.loop->width,
-                                         m_settings.source.loop->height,
-                                         m_settings.source.loop->fps};
-    auto next = std::make_unique<KVRecordWriter>();
-    if (!next->open(path, video))
+    auto next = openWriter(path);
+    if (!next)
         return false;
     // The file ends before the group in progress, which begins the next one: not a frame is
     // in both, none in neither. A file that holds nothing but that group keeps it, and the

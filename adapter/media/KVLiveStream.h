@@ -102,6 +102,7 @@ private:
     void finishCut(std::function<void()>* after);
     void endRefusedFile(std::function<void()>* after);
     void writeBuffered(KVRecordWriter* writer, QString* thumbnail);
+    std::unique_ptr<KVRecordWriter> openWriter(const QString& path) const;
 
     Settings m_settings;
     std::shared_ptr<KVPacketSource> m_source;
