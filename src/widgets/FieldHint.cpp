@@ -201,25 +201,26 @@ void FieldHint::place()
         const int dy = qMax(0, qMax(field.top() - r.bottom(), r.top() - field.bottom()));
         return dx + dy;
     };
-    const Place *best = nullptr;
     Place found;
     Place chosen;
+    // Set once a place is chosen; `chosen` holds it.
+    bool placed = false;
     int bestDistance = 0;
     const auto consider = [&](const Place &p) {
         const int d = distance(p.rect);
-        if (!best || d < bestDistance) {
+        if (!placed || d < bestDistance) {
             chosen = p;
-            best = &chosen;
+            placed = true;
             bestDistance = d;
         }
     };
     if (freeAt(field.left(), belowYs.first(), false, &found))
         consider(found);
-    if (!best && freeAt(field.left(), aboveYs.first(), true, &found))
+    if (!placed && freeAt(field.left(), aboveYs.first(), true, &found))
         consider(found);
-    if (!best && freeAt(field.right() + 1 + kGap, field.top(), false, &found))
+    if (!placed && freeAt(field.right() + 1 + kGap, field.top(), false, &found))
         consider(found);
-    if (!best) {
+    if (!placed) {
         for (int x : std::as_const(xs)) {
             for (int y : std::as_const(belowYs)) {
                 if (freeAt(x, y, false, &found))
@@ -231,7 +232,7 @@ void FieldHint::place()
             }
         }
     }
-    if (!best) {
+    if (!placed) {
         // Every place hides something: the one under the field, at least inside the window.
         Place under = sized(qMax(kLeastWidth, inside.right() + 1 - field.left()));
         const int x = qMax(inside.left(), qMin(field.left(), inside.right() + 1
@@ -240,18 +241,15 @@ void FieldHint::place()
         if (under.rect.bottom() > inside.bottom())
             under.rect.moveBottom(inside.bottom());
         chosen = under;
-        best = &chosen;
         // The least hidden of the places beside it, where one hides less.
-        int cover = coveredArea(chosen.rect, blocked);
         Place above = under;
         above.rect.moveBottom(field.top() - kGap);
-        if (inside.contains(above.rect) && coveredArea(above.rect, blocked) < cover) {
+        if (inside.contains(above.rect)
+            && coveredArea(above.rect, blocked) < coveredArea(under.rect, blocked))
             chosen = above;
-            cover = coveredArea(above.rect, blocked);
-        }
     }
-    setWordWrap(best->wrap);
-    setGeometry(best->rect);
+    setWordWrap(chosen.wrap);
+    setGeometry(chosen.rect);
 }
 
 void FieldHint::dismiss()

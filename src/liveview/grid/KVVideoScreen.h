@@ -150,6 +150,8 @@ private slots:
 
 private:
     PreviewVideoFrame *createCell();
+    // A restored cell shows its channel again, with the sound and selection it was saved with.
+    void openInCell(PreviewVideoFrame *cell, KVGroupChannel *channel, const StreamStatus &stream);
     int cellsPerPage() const;
     int pageOf(int cellNo) const;
     void selectVisibleOrFirst(int start);

@@ -404,7 +404,12 @@ void KVVideoScreen::openChannelInVideo(const StreamStatus &stream)
     if (channel->previewState() == KVGroupChannel::Disconnected || !r || !r->canLiveView(channel))
         return;
     m_savedCells.remove(channel->ID);
-    PreviewVideoFrame *cell = m_cells.at(stream.videoIndex);
+    openInCell(m_cells.at(stream.videoIndex), channel, stream);
+}
+
+void KVVideoScreen::openInCell(PreviewVideoFrame *cell, KVGroupChannel *channel,
+                               const StreamStatus &stream)
+{
     cell->setChannel(channel);
     if (stream.isSoundOn)
         cell->setSound(true);
@@ -428,12 +433,7 @@ void KVVideoScreen::reopenSavedCells(QList<KVGroupChannel *> channels)
         }
         const StreamStatus stream = *saved;
         m_savedCells.remove(channel->ID);
-        PreviewVideoFrame *cell = m_cells.at(index);
-        cell->setChannel(channel);
-        if (stream.isSoundOn)
-            cell->setSound(true);
-        if (stream.isCurSelected)
-            setSelectedVideo(cell);
+        openInCell(m_cells.at(index), channel, stream);
     }
     if (!elsewhere.isEmpty())
         openChannels(elsewhere);

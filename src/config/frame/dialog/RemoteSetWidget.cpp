@@ -99,7 +99,6 @@ RemoteSetWidget::RemoteSetWidget(QWidget *parent)
     m_pStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_pStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_pStatus->setFixedHeight(qMax(23, 2 * m_pStatus->fontMetrics().lineSpacing() + 2));
-    m_pStatusBox = m_pStatus;
     m_pBtnRefresh = barButton(612, wide);
     m_pBtnDefault = barButton(871, QSize(90, 23));
     // Enter in a page's field never loads the device's defaults over what was typed.
@@ -118,7 +117,7 @@ RemoteSetWidget::RemoteSetWidget(QWidget *parent)
     auto *bar = new QHBoxLayout(m_pBottomBar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(10);
-    bar->addWidget(m_pStatusBox, 1);
+    bar->addWidget(m_pStatus, 1);
     bar->addWidget(m_pDefaultBox);
     bar->addWidget(m_pRefreshBox);
     bar->addWidget(m_pSaveAllBox);

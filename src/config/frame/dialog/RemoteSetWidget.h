@@ -185,7 +185,6 @@ private:
     QPointer<KVDevice> m_pDevice;
     KVSessionWork *m_pSessionWork = nullptr;
     QLabel *m_pStatus = nullptr;
-    QWidget *m_pStatusBox = nullptr;
     QPushButton *m_pBtnRefresh = nullptr;
     QPushButton *m_pBtnSave = nullptr;
     QPushButton *m_pBtnSaveAll = nullptr;
