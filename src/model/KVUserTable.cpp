@@ -253,18 +253,6 @@ SqlRead<int> KVUserTable::userCount(SqlConnection &conn)
     return SqlRead<int>::rows(int(read.value().size()));
 }
 
-QString KVUserTable::autoLoginTokenDigest(SqlConnection &conn, qint64 userId)
-{
-    if (!ensureTokenColumn(conn))
-        return {};
-    QSqlQuery q(conn.database());
-    q.prepare(QStringLiteral("SELECT AutoLoginToken FROM TUser WHERE ID = ?"));
-    q.addBindValue(userId);
-    if (!runUserQuery(q, "token lookup") || !q.next())
-        return {};
-    return q.value(0).toString();
-}
-
 SqlRead<QString> KVUserTable::readAutoLoginTokenDigest(SqlConnection &conn, qint64 userId)
 {
     if (!ensureTokenColumn(conn))

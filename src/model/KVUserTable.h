@@ -35,7 +35,6 @@ public:
 
     // The salted digest of a user's automatic-login token; empty when none is stored. A
     // password change clears it (updateUser).
-    static QString autoLoginTokenDigest(SqlConnection &conn, qint64 userId);
     static SqlRead<QString> readAutoLoginTokenDigest(SqlConnection &conn, qint64 userId);
     static bool setAutoLoginTokenDigest(SqlConnection &conn, qint64 userId,
                                         const QString &digest);

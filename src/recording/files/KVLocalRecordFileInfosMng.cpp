@@ -101,6 +101,15 @@ QString folderOf(const QString &path)
     return path.left(path.lastIndexOf(QLatin1Char('/')));
 }
 
+QStringList pathsOf(const QList<KVLocalRecordFileInfo *> &records)
+{
+    QStringList paths;
+    paths.reserve(records.size());
+    for (const KVLocalRecordFileInfo *r : records)
+        paths << QDir::fromNativeSeparators(r->filePath);
+    return paths;
+}
+
 // Whether files of other rows are in a record file's day folder, from the rows' paths grouped
 // by folder once, and only when a row asks (rows without a mark are few).
 class Siblings
@@ -177,12 +186,7 @@ KVLocalRecordFileInfosMng::KVLocalRecordFileInfosMng(QObject *parent)
     QList<KVLocalRecordFileInfo *> kept;
     kept.reserve(loaded.size());
     FolderListings present;
-    Siblings siblings([&loaded] {
-        QStringList paths;
-        for (const KVLocalRecordFileInfo *r : loaded)
-            paths << QDir::fromNativeSeparators(r->filePath);
-        return paths;
-    });
+    Siblings siblings([&loaded] { return pathsOf(loaded); });
     QList<KVLocalRecordFileInfo *> unmarked;
     for (KVLocalRecordFileInfo *r : loaded) {
         switch (fateOf(r, present, siblings)) {
@@ -238,12 +242,7 @@ KVReadRetry::HandOver KVLocalRecordFileInfosMng::readAgain(QString *error)
     // Looked for off the GUI thread too: a hundred thousand rows take their time. A file gone
     // from its drive is left to refreshUnavailable, which deletes its row by the usual rule.
     FolderListings present;
-    Siblings siblings([&read] {
-        QStringList paths;
-        for (const KVLocalRecordFileInfo *r : std::as_const(read))
-            paths << QDir::fromNativeSeparators(r->filePath);
-        return paths;
-    });
+    Siblings siblings([&read] { return pathsOf(read); });
     for (KVLocalRecordFileInfo *r : std::as_const(read)) {
         r->available = fateOf(r, present, siblings) == Fate::Present;
         r->moveToThread(ownerThread);
@@ -474,12 +473,8 @@ bool KVLocalRecordFileInfosMng::fileGoneFromItsDrive(const KVLocalRecordFileInfo
 
 QStringList KVLocalRecordFileInfosMng::filePaths() const
 {
-    QStringList paths;
     QMutexLocker lock(&KVRecordStoreLock::mutex());
-    paths.reserve(m_records.size());
-    for (const KVLocalRecordFileInfo *r : m_records)
-        paths << QDir::fromNativeSeparators(r->filePath);
-    return paths;
+    return pathsOf(m_records);
 }
 
 KVSaveDriveIdentity::FolderRows KVLocalRecordFileInfosMng::rowsInFolder(const QString &folder,

@@ -213,10 +213,7 @@ int KVLocalRecordOperator::scheduleStateOf(const KVLocalRecordStrategy *strategy
 void KVLocalRecordOperator::recordPass()
 {
     KVRecordScheModelManager *manager = KVRecordScheModelManager::existing();
-    // One reading of the clock for the whole pass, in UTC: comparing local times converts both
-    // through the zone rules, and the pass makes that comparison for every channel.
     const QDateTime now = KVRecordClock::now();
-    const QDateTime passUtc = now.toUTC();
     // The day check goes by the local date; the streams stay open and the files go on in the
     // new day's folder. Before the channels' lengths, so that a file is not switched twice in
     // one pass.
@@ -241,7 +238,7 @@ void KVLocalRecordOperator::recordPass()
                     startOrContinue(ch);
                 else
                     stopRecording(ch, false);
-                checkFileSwitch(ch, passUtc);
+                checkFileSwitch(ch);
             }
         }
     }
@@ -438,9 +435,8 @@ void KVLocalRecordOperator::stopRecording(KVGroupChannel *channel, bool clearing
     qCDebug(lcRecording) << "stopRecord:" << channel->Name;
 }
 
-void KVLocalRecordOperator::checkFileSwitch(KVGroupChannel *channel, const QDateTime &now)
+void KVLocalRecordOperator::checkFileSwitch(KVGroupChannel *channel)
 {
-    Q_UNUSED(now)
     if (!channel || !channel->m_recordStrategy || !m_recordResults.contains(channel))
         return;
     // The length is measured on the monotonic clock from the start of the file that is open: a

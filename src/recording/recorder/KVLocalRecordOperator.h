@@ -103,8 +103,7 @@ private:
     void startPreview(void *handle, KVGroupChannel *channel);
     void startRecordFile(KVGroupChannel *channel);
     void stopRecording(KVGroupChannel *channel, bool clearing);
-    // now: the pass's time in UTC.
-    void checkFileSwitch(KVGroupChannel *channel, const QDateTime &now);
+    void checkFileSwitch(KVGroupChannel *channel);
     // The index record of a file that just started, and the start of its length.
     void openRecord(KVGroupChannel *channel, const QString &name);
     // Goes on in the next file without a gap or a second twice (length, day change).
