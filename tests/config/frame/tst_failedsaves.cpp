@@ -55,7 +55,8 @@ private slots:
     // Save all, the device refusing: the image page's scene list keeps its edit.
     void failedSaveAllKeepsTheEdit();
     // The records as shipped but for one list's byte the list has no entry for, one list at a
-    // time: every other list of the page picked alone, the Save fails and is made again.
+    // time (0x7F, then 0xC1): every input of the page changed alone, the Save fails and is
+    // made again.
     void failedSaveBesideAnUnlistedByte_data();
     void failedSaveBesideAnUnlistedByte();
     // The main stream page of each recorder whose records hold a frame rate the page does not
@@ -89,7 +90,7 @@ private:
     // Drawn areas probed alone, and those that lost the edit.
     int m_areaProbes = 0;
     int m_areaLost = 0;
-    // Lists picked beside an unlisted byte, and pages losing an edit there, of pages checked.
+    // Inputs changed beside an unlisted byte, and pages losing an edit there, of pages checked.
     int m_unlistedProbes = 0;
     int m_unlistedLost = 0;
     QSet<QString> m_unlistedPages;
@@ -108,7 +109,7 @@ void tst_FailedSaves::cleanupTestCase()
     qInfo("device refusing: %d probes, %d lost the edit", m_probes[0], m_lost[0]);
     qInfo("device dropping and returning: %d probes, %d lost the edit", m_probes[1], m_lost[1]);
     qInfo("drawn areas alone: %d probes, %d lost the edit", m_areaProbes, m_areaLost);
-    qInfo("lists beside an unlisted byte: %d probes, %d lost the edit; pages losing an edit: "
+    qInfo("inputs beside an unlisted byte: %d probes, %d lost the edit; pages losing an edit: "
           "%d of %d", m_unlistedProbes, m_unlistedLost, int(m_unlistedLosing.size()),
           int(m_unlistedPages.size()));
     qInfo("bit rates beside an unlisted frame rate: %d probes, %d faults; recorders losing "
@@ -369,14 +370,21 @@ void tst_FailedSaves::failedSaveAllKeepsTheEdit()
 
 void tst_FailedSaves::failedSaveBesideAnUnlistedByte_data()
 {
+    // Two values no list of the fleet offers: a high ASCII byte, and one past every signed
+    // byte's range that no page writes itself.
     QTest::addColumn<QString>("device");
-    for (const QString &name : std::as_const(m_fleet.devices))
-        QTest::newRow(qPrintable(name)) << name;
+    QTest::addColumn<int>("unlistedByte");
+    for (const int byte : {0x7F, 0xC1}) {
+        for (const QString &name : std::as_const(m_fleet.devices))
+            QTest::newRow(qPrintable(QStringLiteral("%1, 0x%2").arg(name).arg(byte, 2, 16)))
+                << name << byte;
+    }
 }
 
 void tst_FailedSaves::failedSaveBesideAnUnlistedByte()
 {
     QFETCH(QString, device);
+    QFETCH(int, unlistedByte);
     m_device = device;
     Records shipped;
     QVERIFY(m_fleet.prepare(device, -1, &shipped, &m_shipped));
@@ -410,7 +418,7 @@ void tst_FailedSaves::failedSaveBesideAnUnlistedByte()
                     records << &item;
             for (QByteArray *r : std::as_const(records)) {
                 if (at >= 4 && at < r->size())
-                    (*r)[at] = char(0x7F);
+                    (*r)[at] = char(unlistedByte);
             }
             resetPage();
             auto *combo = qobject_cast<QComboBox *>(l.input.data());
@@ -419,10 +427,9 @@ void tst_FailedSaves::failedSaveBesideAnUnlistedByte()
             ++unlisted;
             const QString pageName = QStringLiteral("%1 page %2").arg(device).arg(index);
             m_unlistedPages << pageName;
-            // Every other list of the page picked alone (as it shows beside the unlisted one).
+            // Every input of the page changed alone as it shows beside the unlisted byte, the
+            // list that holds it included (an entry picked in place of the device's value).
             for (const SaveProbeTarget &t : targetsOf(page)) {
-                if (t.input == l.input || !qobject_cast<QComboBox *>(t.input.data()))
-                    continue;
                 const int lost = m_lost[0];
                 QStringList found;
                 if (!probe(index, {t}, SaveFailure::Refused, &found))
