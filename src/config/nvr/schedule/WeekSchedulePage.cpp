@@ -180,6 +180,11 @@ int WeekSchedulePage::readRecords(quint32 paramId, void *header, quint32 headerS
         return result;
     }
     m_paramId = paramId;
+    // The board is the shown channel's week map, drawn: an input like any other, so that
+    // what the operator drew is kept with the rest of the page's edits when a Save fails.
+    if (WeekScheduleBoard *board = m_pFrame ? m_pFrame->board() : nullptr)
+        bindField(board, paramId, RecordEdits::ShownItem,
+                  {m_mapOffset, WeekScheduleBoard::MapSize}, RecordEdits::Kind::Area);
     edits().setReadItems(paramId, recordBytes(), m_recordSize);
     return result;
 }
