@@ -87,6 +87,10 @@ private slots:
     void scheduleClicksAndDrags();
     void kitSelectorsAndEnabledBoxes();
     void refreshAndEmptyList();
+    // A Save the device refuses, or misses by dropping: each editor's work (a siren's drawn
+    // schedule, a detector's name and setting) stays on screen and the next Save writes it.
+    void failedSaveKeepsTheEditors_data();
+    void failedSaveKeepsTheEditors();
 
 private:
     AlarmKit *openKit();
@@ -328,6 +332,69 @@ void tst_AlarmKit::refreshAndEmptyList()
     fleet->clearJournal();
     QCOMPARE(page->setParam(), 1);
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+}
+
+void tst_AlarmKit::failedSaveKeepsTheEditors_data()
+{
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("device refusing") << false;
+    QTest::newRow("device dropping and returning") << true;
+}
+
+void tst_AlarmKit::failedSaveKeepsTheEditors()
+{
+    QFETCH(bool, dropped);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    RemoteSetWidget *frame = m_env.open(kKitCamera);
+    QVERIFY(frame && frame->pageButton(AlarmKit::CatalogueIndex));
+    frame->pageButton(AlarmKit::CatalogueIndex)->click();
+    auto *page = qobject_cast<AlarmKit *>(frame->page(AlarmKit::CatalogueIndex));
+    QVERIFY(page);
+    page->OnCellClicked(0, 4);
+    page->detectorEditor()->nameEdit()->setText(QStringLiteral("Back"));
+    page->detectorEditor()->valueEdit()->setText(QStringLiteral("45"));
+    page->exitButton()->click();
+    page->OnCellClicked(3, 4);
+    AlarmKitSub2 *grid = page->scheduleEditor();
+    mouse(grid, QEvent::MouseButtonPress, {0, 0});
+    mouse(grid, QEvent::MouseMove, {599, 399});
+    mouse(grid, QEvent::MouseButtonRelease, {599, 399});
+    const QByteArray drawn = grid->schedule();
+    QCOMPARE(drawn.left(336).count('\1'), 336);
+    QTRY_VERIFY(RemoteConfig::pageModified(AlarmKit::CatalogueIndex));
+
+    KVDevice *device = m_env.devices.value(kKitCamera);
+    if (dropped) {
+        fleet->deviceDown(kKitCamera);
+        QTRY_VERIFY(device->status() != KVDevice::LoggedIn);
+    } else {
+        fleet->failOperation(QStringLiteral("SetParam"), KV_ERR_OFFLINE, kKitCamera);
+    }
+    frame->paramSetSlot();
+    QCOMPARE(fleet->device(kKitCamera).currentImage(AlarmKit::ParamId).items, kit());
+    QVERIFY(RemoteConfig::pageModified(AlarmKit::CatalogueIndex));
+    QVERIFY(frame->saveButton()->isEnabled());
+    QCOMPARE(page->currentView(), 2);
+    QCOMPARE(grid->schedule(), drawn);
+
+    if (dropped) {
+        fleet->deviceUp(kKitCamera);
+        QTRY_VERIFY_WITH_TIMEOUT(device->status() == KVDevice::LoggedIn, 10000);
+        QCoreApplication::processEvents();
+    } else {
+        fleet->clearFaults();
+    }
+    QCOMPARE(grid->schedule(), drawn);
+    frame->paramSetSlot();
+    const QVector<QByteArray> saved =
+        fleet->device(kKitCamera).currentImage(AlarmKit::ParamId).items;
+    QCOMPARE(saved.size(), 5);
+    QCOMPARE(saved[3].mid(40, 336), QByteArray(336, '\1'));
+    QCOMPARE(saved[3].mid(376), kit()[3].mid(376));
+    QCOMPARE(saved[0].mid(4, 24), QByteArray("Back") + QByteArray(20, '\0'));
+    QCOMPARE(qFromLittleEndian<quint16>(saved[0].constData() + 40), quint16(45));
+    for (int n : {1, 2, 4})
+        QCOMPARE(saved[n], kit()[n]);
 }
 
 QTEST_MAIN(tst_AlarmKit)
