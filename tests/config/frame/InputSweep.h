@@ -250,9 +250,9 @@ inline void makeRoomForRule(AnalyticsRulePage *page)
 
 // A drawn area changed as the operator draws: a strip's or board's first button pressed, or
 // a drag across the middle of a picture (a zone, a region, a name's place). An area whose box
-// is off is switched on first, as the operator must; an analytics page's video takes a rule:
-// a drag of seven steps (a line from its first point to its last, or a perimeter's eight
-// points), once there is room for one.
+// is off is switched on first, as the operator must; an analytics page's video takes a rule,
+// once there is room for one: a press, six moves and the release, which make a line from the
+// first point to the last, or close a perimeter's eight points.
 inline void drawArea(QWidget *area)
 {
     if (auto *strip = qobject_cast<RecScheduleBox *>(area)) {
@@ -271,8 +271,8 @@ inline void drawArea(QWidget *area)
     const QPoint to(w * 3 / 5, h * 3 / 5);
     QList<QPoint> path{(from + to) / 2, to};
     AnalyticsRulePage *rules = nullptr;
-    for (QWidget *w = area->parentWidget(); w && !rules; w = w->parentWidget())
-        rules = qobject_cast<AnalyticsRulePage *>(w);
+    for (QWidget *up = area->parentWidget(); up && !rules; up = up->parentWidget())
+        rules = qobject_cast<AnalyticsRulePage *>(up);
     const bool rulePanel = rules && rules->videoPanel() == area;
     int drawnBefore = 0;
     if (rulePanel) {

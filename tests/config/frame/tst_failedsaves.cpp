@@ -362,6 +362,21 @@ void tst_FailedSaves::failedSaveKeepsTheEdit()
             const bool rules = isRulePanel(t.input);
             if (targets.size() < 2 && !rules)
                 continue;
+            // A field a drawn area shares with another input is never set back for that
+            // input (RecordEdits::setBack): the rule area is the rules' bytes alone.
+            for (const RecordEdits::Binding &o : rules ? t.owner->edits().bindings()
+                                                       : QList<RecordEdits::Binding>()) {
+                if (!o.input || o.input == t.input || o.paramId != t.binding()->paramId)
+                    continue;
+                for (const RecordEdits::Field &f : o.fields) {
+                    if (PageRules::overlaps(f, t.binding()->fields.value(0)))
+                        problems << QStringLiteral("page %1: the rule area overlaps a %2 at %3")
+                                        .arg(index)
+                                        .arg(QString::fromLatin1(o.input->metaObject()
+                                                                     ->className()))
+                                        .arg(f.offset);
+                }
+            }
             for (SaveFailure failure : {SaveFailure::Refused, SaveFailure::Dropped}) {
                 if (failure == SaveFailure::Dropped && !rules)
                     break;
