@@ -4,9 +4,14 @@
 // the inputs a page hides or disables at first are opened (a tab chosen, a box ticked, a
 // channel or an entry picked), found by trying each such opener on the page.
 
+#include "AnalyticsRulePage.h"
+#include "CheckBox.h"
+#include "ComboBox.h"
 #include "ConfigPageFixture.h"
 #include "FormKit.h"
 #include "DragPushButton.h"
+#include "OSCPage.h"
+#include "PEAPage.h"
 #include "RecScheduleBox.h"
 #include "RecordEdits.h"
 #include "RecordSweep.h"
@@ -153,8 +158,101 @@ struct Change
     bool up = true;     // a slider's or a clock's step
 };
 
+// An input the operator reaches on the page now: shown and enabled.
+inline bool reachable(const QWidget *input, const QWidget *page)
+{
+    return input && input->isVisibleTo(page) && input->isEnabled();
+}
+
+// The box a drawn area sits in that is off (the area held disabled by it alone), where the
+// operator reaches it: ticking it is the way to draw there. Null otherwise.
+inline QGroupBox *offSwitchOf(QWidget *area, const QWidget *page)
+{
+    if (!area || !area->isVisibleTo(page) || area->isEnabled())
+        return nullptr;
+    for (QWidget *w = area; w && w != page; w = w->parentWidget()) {
+        auto *group = qobject_cast<QGroupBox *>(w);
+        if (w != area && group && group->isCheckable() && !group->isChecked())
+            return reachable(group, page) ? group : nullptr;
+        // Disabled by the page itself, not by a box above it.
+        if (w->testAttribute(Qt::WA_ForceDisabled))
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// The input as the sweep can drive it now: reachable, or a drawn area whose box is off.
+inline bool drivable(const RecordEdits::Binding &b, const QWidget *page)
+{
+    return reachable(b.input, page)
+        || (b.kind == RecordEdits::Kind::Area && offSwitchOf(b.input, page));
+}
+
+// The rules an analytics page holds drawn: lines and closed perimeters, or areas.
+inline int drawnRuleCount(const AnalyticsRulePage *page)
+{
+    if (auto *pea = qobject_cast<const PEAPage *>(page))
+        return qPopulationCount(quint32(pea->drawnRules()));
+    int count = 0;
+    if (auto *osc = qobject_cast<const OSCPage *>(page)) {
+        for (int rule = 0; rule < OSCPage::RuleCount; ++rule)
+            count += qPopulationCount(quint32(osc->presentMask(rule)));
+    }
+    return count;
+}
+
+// Rules the sweep drew on an analytics page's video that the page did not take (no rule
+// more once the drawing ended): a test checks it stays 0, so that a probe's bytes are those
+// of a drawn rule and not only of the room made for one.
+inline int &rulesNotDrawn()
+{
+    static int missed = 0;
+    return missed;
+}
+
+// Where every rule of an analytics page is taken (every line or perimeter drawn, every area
+// the shown rule may hold drawn or none ticked), the operator makes room before drawing, on
+// the page's rule view: the first rule's type turned over and back (its drawing goes), or the
+// shown rule's areas cleared (choosing a rule selects its areas) and a free area's box ticked.
+// The view shown before is shown again.
+inline void makeRoomForRule(AnalyticsRulePage *page)
+{
+    const bool ruleView = page->ruleCombo()->isVisibleTo(page);
+    if (!ruleView)
+        page->ruleSetButton()->click();
+    const int rule = qMax(0, page->ruleCombo()->currentIndex());
+    if (auto *pea = qobject_cast<PEAPage *>(page); pea && pea->drawnRules() == 0x0F) {
+        if (!page->ruleTypeCombo()->isEnabled())
+            pickEntry(page->ruleSwitchCombo(), 1);
+        const int type = page->ruleTypeCombo()->currentIndex();
+        pickEntry(page->ruleTypeCombo(), 1 - type);
+        pickEntry(page->ruleTypeCombo(), type);
+    } else if (auto *osc = qobject_cast<OSCPage *>(page)) {
+        constexpr quint8 all = (1 << OSCPage::AreaCount) - 1;
+        if ((osc->presentMask(rule) & all) == all) {
+            pickEntry(page->ruleCombo(), rule == 0 ? 1 : 0);
+            pickEntry(page->ruleCombo(), rule);
+            page->clearButton()->click();
+        }
+        const quint8 free = ~osc->presentMask(rule) & all;
+        if (!(free & osc->enableMask(rule))) {
+            for (int k = 0; k < OSCPage::AreaCount; ++k) {
+                if ((free >> k) & 1) {
+                    clickBox(osc->areaBox(k));
+                    break;
+                }
+            }
+        }
+    }
+    if (!ruleView)
+        page->alarmSetButton()->click();
+}
+
 // A drawn area changed as the operator draws: a strip's or board's first button pressed, or
-// a drag across the middle of a picture (a zone, a region, a name's place).
+// a drag across the middle of a picture (a zone, a region, a name's place). An area whose box
+// is off is switched on first, as the operator must; an analytics page's video takes a rule,
+// once there is room for one: a press, six moves and the release, which make a line from the
+// first point to the last, or close a perimeter's eight points.
 inline void drawArea(QWidget *area)
 {
     if (auto *strip = qobject_cast<RecScheduleBox *>(area)) {
@@ -164,12 +262,31 @@ inline void drawArea(QWidget *area)
         }
         return;
     }
-    const QPoint from(area->width() / 4, area->height() / 4);
-    const QPoint to(area->width() * 3 / 5, area->height() * 3 / 5);
+    QWidget *page = area->window();
+    if (QGroupBox *off = offSwitchOf(area, page))
+        clickGroup(off);
+    const int w = area->width();
+    const int h = area->height();
+    const QPoint from(w / 4, h / 4);
+    const QPoint to(w * 3 / 5, h * 3 / 5);
+    QList<QPoint> path{(from + to) / 2, to};
+    AnalyticsRulePage *rules = nullptr;
+    for (QWidget *up = area->parentWidget(); up && !rules; up = up->parentWidget())
+        rules = qobject_cast<AnalyticsRulePage *>(up);
+    const bool rulePanel = rules && rules->videoPanel() == area;
+    int drawnBefore = 0;
+    if (rulePanel) {
+        makeRoomForRule(rules);
+        drawnBefore = drawnRuleCount(rules);
+        path = {{w / 2, h / 5}, {w * 3 / 4, h / 4}, {w * 4 / 5, h / 2}, {w * 3 / 4, h * 3 / 4},
+                {w / 2, h * 4 / 5}, to};
+    }
     WidgetMouse::mouse(area, QEvent::MouseButtonPress, from);
-    WidgetMouse::mouse(area, QEvent::MouseMove, (from + to) / 2);
-    WidgetMouse::mouse(area, QEvent::MouseMove, to);
+    for (const QPoint &p : std::as_const(path))
+        WidgetMouse::mouse(area, QEvent::MouseMove, p);
     WidgetMouse::mouse(area, QEvent::MouseButtonRelease, to);
+    if (rulePanel && drawnRuleCount(rules) != drawnBefore + 1)
+        ++rulesNotDrawn();
 }
 
 // Why an input offers the sweep nothing to change to (empty: it does).
@@ -274,12 +391,6 @@ inline void setBack(const Change &c, const RecordEdits &edits)
     } else if (auto *slider = qobject_cast<QAbstractSlider *>(input)) {
         stepSlider(slider, !c.up);
     }
-}
-
-// An input the operator reaches on the page now: shown and enabled.
-inline bool reachable(const QWidget *input, const QWidget *page)
-{
-    return input && input->isVisibleTo(page) && input->isEnabled();
 }
 
 // A step that opens inputs: a tab chosen, a box ticked or cleared, an entry picked.

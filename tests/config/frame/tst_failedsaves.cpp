@@ -1,5 +1,6 @@
 #include "InputSweep.h"
 #include "KVDevice.h"
+#include "AnalyticsRulePage.h"
 #include "MainStreamPage.h"
 #include "PageProtocol.h"
 
@@ -28,6 +29,34 @@ struct SaveProbeTarget
 };
 
 enum class SaveFailure { Refused, Dropped };
+
+// Whether `after` differs from `before` in the input's own field(s) of the record it shows.
+bool fieldWritten(const RecordEdits::Binding &b, const RecordEdits &edits,
+                  const DeviceRecords &before, const DeviceRecords &after)
+{
+    const int item = b.item == RecordEdits::ShownItem ? edits.shownItem(b.paramId) : b.item;
+    const auto record = [&](const DeviceRecords &records) {
+        const KVSimParamImage image = records.value(b.paramId);
+        return item == RecordEdits::Header ? image.header : image.items.value(item);
+    };
+    const QByteArray was = record(before);
+    const QByteArray now = record(after);
+    for (const RecordEdits::Field &f : b.fields) {
+        if (was.mid(f.offset, f.width) != now.mid(f.offset, f.width))
+            return true;
+    }
+    return false;
+}
+
+// The video an analytics page's rules are drawn on.
+bool isRulePanel(const QWidget *input)
+{
+    for (QWidget *w = input ? input->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto *page = qobject_cast<AnalyticsRulePage *>(w))
+            return page->videoPanel() == input;
+    }
+    return false;
+}
 
 // The accounts a device checks a login against.
 constexpr quint32 AccountsId = 505;
@@ -90,6 +119,10 @@ private:
     // Drawn areas probed alone, and those that lost the edit.
     int m_areaProbes = 0;
     int m_areaLost = 0;
+    // Of them, analytics rules drawn on a page's video; and drawn areas that wrote nothing.
+    int m_ruleProbes = 0;
+    int m_ruleLost = 0;
+    int m_areaIdle = 0;
     // Inputs changed beside an unlisted byte, and pages losing an edit there, of pages checked.
     int m_unlistedProbes = 0;
     int m_unlistedLost = 0;
@@ -108,7 +141,9 @@ void tst_FailedSaves::cleanupTestCase()
 {
     qInfo("device refusing: %d probes, %d lost the edit", m_probes[0], m_lost[0]);
     qInfo("device dropping and returning: %d probes, %d lost the edit", m_probes[1], m_lost[1]);
-    qInfo("drawn areas alone: %d probes, %d lost the edit", m_areaProbes, m_areaLost);
+    qInfo("drawn areas alone: %d probes, %d lost the edit; %d wrote nothing", m_areaProbes,
+          m_areaLost, m_areaIdle);
+    qInfo("of them analytics rules: %d probes, %d lost the edit", m_ruleProbes, m_ruleLost);
     qInfo("inputs beside an unlisted byte: %d probes, %d lost the edit; pages losing an edit: "
           "%d of %d", m_unlistedProbes, m_unlistedLost, int(m_unlistedLosing.size()),
           int(m_unlistedPages.size()));
@@ -137,7 +172,7 @@ QList<SaveProbeTarget> tst_FailedSaves::targetsOf(ParamDlg *page) const
     for (ParamDlg *owner : pagesOf(page)) {
         for (const RecordEdits::Binding &b : owner->edits().bindings()) {
             if (b.input && !deviceOwned(b.paramId, b.fields.value(0).offset)
-                && reachable(b.input, page) && unchangeable(b).isEmpty())
+                && drivable(b, page) && unchangeable(b).isEmpty())
                 targets.append({owner, b.input});
         }
     }
@@ -182,7 +217,7 @@ QStringList tst_FailedSaves::change(int index, const QList<SaveProbeTarget> &tar
 {
     QStringList shown;
     for (const SaveProbeTarget &t : targets) {
-        if (t.binding() && reachable(t.input, m_frame->page(index)))
+        if (t.binding() && drivable(*t.binding(), m_frame->page(index)))
             changeInput(*t.binding(), t.owner->edits());
         QCoreApplication::processEvents();
     }
@@ -219,6 +254,11 @@ bool tst_FailedSaves::probe(int index, const QList<SaveProbeTarget> &targets,
     for (const SaveProbeTarget &t : targets)
         saved << shownOf(t.input);
     if (strayBytes(m_stored, expected, {}, Walk::Both).isEmpty())
+        return false;
+    // A drawn area alone counts where the drawing itself reached its field, not only what the
+    // operator did to be let draw there (a box ticked, room made for a rule).
+    if (targets.size() == 1 && b->kind == RecordEdits::Kind::Area
+        && !fieldWritten(*b, targets.first().owner->edits(), m_stored, expected))
         return false;
 
     // The same changes, and the Save fails.
@@ -275,6 +315,7 @@ bool tst_FailedSaves::probe(int index, const QList<SaveProbeTarget> &targets,
     if (!faults.isEmpty()) {
         ++m_lost[int(failure)];
         m_areaLost += area ? 1 : 0;
+        m_ruleLost += area && isRulePanel(targets.first().input) ? 1 : 0;
         *problems << at + QStringLiteral(": ") + faults.join(QStringLiteral("; "));
     }
     return true;
@@ -290,6 +331,7 @@ void tst_FailedSaves::failedSaveKeepsTheEdit()
     QStringList problems;
     int probes = 0;
     int pages = 0;
+    rulesNotDrawn() = 0;
     for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
         ParamDlg *page = ConfigPageFixture::openSavablePage(m_frame, index);
         if (!page)
@@ -312,15 +354,54 @@ void tst_FailedSaves::failedSaveKeepsTheEdit()
                 }
             }
         }
-        // And each input alone, the device refusing the Save.
+        // And each input alone, the device refusing the Save; an analytics page's video alone
+        // even where it is the page's only input, the device refusing and dropping. Where the
+        // operator can draw a rule there (unchangeable() passed it), a drawing that writes
+        // nothing is a fault of the sweep's operator or of the page, named: the panel never
+        // drops out of the count unsaid.
         for (const SaveProbeTarget &t : targets) {
-            if (targets.size() > 1 && probe(index, {t}, SaveFailure::Refused, &problems))
-                ++probed;
+            const bool rules = isRulePanel(t.input);
+            if (targets.size() < 2 && !rules)
+                continue;
+            // A field a drawn area shares with another input is never set back for that
+            // input (RecordEdits::setBack): the rule area is the rules' bytes alone.
+            for (const RecordEdits::Binding &o : rules ? t.owner->edits().bindings()
+                                                       : QList<RecordEdits::Binding>()) {
+                if (!o.input || o.input == t.input || o.paramId != t.binding()->paramId)
+                    continue;
+                for (const RecordEdits::Field &f : o.fields) {
+                    if (PageRules::overlaps(f, t.binding()->fields.value(0)))
+                        problems << QStringLiteral("page %1: the rule area overlaps a %2 at %3")
+                                        .arg(index)
+                                        .arg(QString::fromLatin1(o.input->metaObject()
+                                                                     ->className()))
+                                        .arg(f.offset);
+                }
+            }
+            for (SaveFailure failure : {SaveFailure::Refused, SaveFailure::Dropped}) {
+                if (failure == SaveFailure::Dropped && !rules)
+                    break;
+                if (probe(index, {t}, failure, &problems)) {
+                    ++probed;
+                    m_ruleProbes += rules ? 1 : 0;
+                } else if (rules) {
+                    problems << QStringLiteral("page %1: a rule drawn on the video wrote nothing")
+                                    .arg(index);
+                } else if (t.binding() && t.binding()->kind == RecordEdits::Kind::Area) {
+                    ++m_areaIdle;
+                    qInfo("page %d %s (param %u at %d): drawn alone, wrote nothing", index,
+                          t.input->metaObject()->className(), t.binding()->paramId,
+                          t.binding()->fields.value(0).offset);
+                }
+            }
         }
         probes += probed;
         pages += probed > 0 ? 1 : 0;
         resetPage();
     }
+    if (rulesNotDrawn() > 0)
+        problems << QStringLiteral("%1 rules drawn on a page's video were not taken")
+                        .arg(rulesNotDrawn());
     m_fleet.fixture.dialog.reset();
     m_frame = nullptr;
     qInfo("%s: %d pages, %d probes", qPrintable(QTest::currentDataTag()), pages, probes);

@@ -88,10 +88,10 @@ AnalyticsRulePage::AnalyticsRulePage(const Layout &layout, QWidget *parent)
     m_pEnable = new GroupBox(this);
     m_pEnable->setTitle(getText(1494));
     m_pEnable->setCheckable(true);
-    auto *alarmSet = new QPushButton(getText(1480), m_pEnable);
-    auto *ruleSet = new QPushButton(getText(1481), m_pEnable);
-    alarmSet->setFixedSize(100, 23);
-    ruleSet->setFixedSize(100, 23);
+    m_pAlarmSet = new QPushButton(getText(1480), m_pEnable);
+    m_pRuleSet = new QPushButton(getText(1481), m_pEnable);
+    m_pAlarmSet->setFixedSize(100, 23);
+    m_pRuleSet->setFixedSize(100, 23);
 
     m_pAlarmPanel = new QGroupBox(getText(1480), m_pEnable);
     m_pAlarmGrid = new QGridLayout(m_pAlarmPanel);
@@ -146,8 +146,8 @@ AnalyticsRulePage::AnalyticsRulePage(const Layout &layout, QWidget *parent)
     m_preview.setPanel(m_pVideo);
 
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(alarmSet);
-    buttons->addWidget(ruleSet);
+    buttons->addWidget(m_pAlarmSet);
+    buttons->addWidget(m_pRuleSet);
     buttons->addStretch();
     auto *panels = new QVBoxLayout;
     panels->addLayout(buttons);
@@ -167,8 +167,8 @@ AnalyticsRulePage::AnalyticsRulePage(const Layout &layout, QWidget *parent)
     connect(m_pChannel, &QComboBox::currentIndexChanged, this,
             &AnalyticsRulePage::OnComboChannelChanged);
     connect(m_pCopy, &QPushButton::clicked, this, &AnalyticsRulePage::OnClickBtnCopy);
-    connect(alarmSet, &QPushButton::clicked, this, &AnalyticsRulePage::OnClickBtnAlarmSet);
-    connect(ruleSet, &QPushButton::clicked, this, &AnalyticsRulePage::OnClickBtnRuleSet);
+    connect(m_pAlarmSet, &QPushButton::clicked, this, &AnalyticsRulePage::OnClickBtnAlarmSet);
+    connect(m_pRuleSet, &QPushButton::clicked, this, &AnalyticsRulePage::OnClickBtnRuleSet);
     connect(m_pFlags[0], &QCheckBox::clicked, this, &AnalyticsRulePage::OnChkRecordStatusChange);
 
     edits().addSelector(m_pChannel);
@@ -192,10 +192,16 @@ void AnalyticsRulePage::bindChannelField(QWidget *input, int offset, int width,
     bindField(input, quint32(m_paramId), RecordEdits::ShownItem, {offset, width}, kind);
 }
 
-void AnalyticsRulePage::markRulesEdited(int offset, int width)
+void AnalyticsRulePage::bindRuleArea(int offset, int width)
+{
+    m_ruleArea = {offset, width};
+    bindChannelField(m_pVideo, offset, width, RecordEdits::Kind::Area);
+}
+
+void AnalyticsRulePage::markRulesEdited()
 {
     if (m_current >= 0)
-        edits().markEdited(quint32(m_paramId), m_current, {offset, width});
+        edits().markEdited(quint32(m_paramId), m_current, m_ruleArea);
 }
 
 bool AnalyticsRulePage::saveClearsOthers() const

@@ -65,6 +65,9 @@ public:
     RecScheduleBox *alarmOutStrip() const { return m_pAlarmOutStrip; }
     RecScheduleBox *recordStrip() const { return m_pRecordStrip; }
     QPushButton *copyButton() const { return m_pCopy; }
+    QPushButton *alarmSetButton() const { return m_pAlarmSet; }
+    QPushButton *ruleSetButton() const { return m_pRuleSet; }
+    QPushButton *clearButton() const { return m_pClear; }
     CopyWidget *copyWindow() const { return m_pCopyWindow; }
     QWidget *videoPanel() const { return m_pVideo; }
     // The adapter's draw callback: paints the page's rules on every frame.
@@ -107,8 +110,11 @@ protected:
     bool saveClearsOthers() const;
     // Binds an input of the alarm or rule panel to its field of the shown channel's record.
     void bindChannelField(QWidget *input, int offset, int width, RecordEdits::Kind kind);
+    // The video panel edits the record's rule area: what the operator draws there is kept by
+    // a failed Save as every other input's edit is, and goes out whole with the next Save.
+    void bindRuleArea(int offset, int width);
     // The operator drew, moved or cleared the channel's rules: the record's rule area.
-    void markRulesEdited(int offset, int width);
+    void markRulesEdited();
     int sendRecords();
     int recordCount() const;
     char *recordData(int c);
@@ -125,6 +131,8 @@ protected:
     QLabel *m_pChannelLabel = nullptr;
     KvComboBox *m_pChannel = nullptr;
     QPushButton *m_pCopy = nullptr;
+    QPushButton *m_pAlarmSet = nullptr;
+    QPushButton *m_pRuleSet = nullptr;
     GroupBox *m_pEnable = nullptr;
     QGroupBox *m_pAlarmPanel = nullptr;
     QGridLayout *m_pAlarmGrid = nullptr; // rows from 7 are the page's
@@ -143,6 +151,7 @@ protected:
     ComboBox *m_pRuleType = nullptr;
     QPushButton *m_pClear = nullptr; // placed by the page
     QWidget *m_pVideo = nullptr;
+    RecordEdits::Field m_ruleArea;
     QPointer<CopyWidget> m_pCopyWindow;
 
     QByteArray m_array;

@@ -85,8 +85,9 @@ OSCPage::OSCPage(QWidget *parent)
     // The area boxes are the shown rule's byte of the four rule bytes.
     for (CheckBox *box : m_pAreaBoxes)
         bindChannelField(box, 32, 4, RecordEdits::Kind::Flag);
+    bindRuleArea(areaOffset(0, 0), RecordSize - areaOffset(0, 0));
     connect(m_pClear, &QPushButton::clicked, this,
-            [this] { markRulesEdited(40, RecordSize - 40); });
+            [this] { markRulesEdited(); });
 }
 
 AnalysisArea OSCPage::area(int rule, int index) const
@@ -393,7 +394,7 @@ void OSCPage::move(const QPoint &at)
         return;
     if (!m_modifiedPosted) {
         m_modifiedPosted = true;
-        markRulesEdited(40, RecordSize - 40);
+        markRulesEdited();
         PageChannels::postModified(this);
     }
     auto clamp = [](int v, int size) { return v <= 0 ? 1 : (v > size ? size - 1 : v); };

@@ -79,9 +79,11 @@ PEAPage::PEAPage(QWidget *parent)
     bindChannelField(m_pChoice28, 28, 1, RecordEdits::Kind::List);
     bindChannelField(m_pRecordStrip, 16, 4, RecordEdits::Kind::Area);
     bindChannelField(m_pTwoWay, 26, 1, RecordEdits::Kind::List);
+    // Save writes the rules and the unset points after them: from 32 to the record's end.
+    bindRuleArea(32, RecordSize - 32);
     // A rule cleared, or turned from line to perimeter, changes the drawn rules.
-    connect(m_pClear, &QPushButton::clicked, this, [this] { markRulesEdited(32, 256); });
-    connect(m_pRuleType, &QComboBox::activated, this, [this] { markRulesEdited(32, 256); });
+    connect(m_pClear, &QPushButton::clicked, this, [this] { markRulesEdited(); });
+    connect(m_pRuleType, &QComboBox::activated, this, [this] { markRulesEdited(); });
 }
 
 QList<ComboBox *> PEAPage::resetCombos() const
@@ -377,7 +379,7 @@ void PEAPage::OnClickBtnClear()
 void PEAPage::postModifiedOnce()
 {
     // Every drawing step of the operator's passes here.
-    markRulesEdited(32, 256);
+    markRulesEdited();
     if (m_modifiedPosted)
         return;
     m_modifiedPosted = true;
