@@ -10,6 +10,7 @@
 #include "RecScheduleBox.h"
 #include "RecordEdits.h"
 #include "RecordSweep.h"
+#include "RubberWidget.h"
 #include "WidgetMouse.h"
 
 #include <QAbstractItemView>
@@ -95,6 +96,16 @@ inline QString shownOf(QWidget *input)
         return time->dateTime().toString(Qt::ISODate);
     if (auto *slider = qobject_cast<QAbstractSlider *>(input))
         return QString::number(slider->value());
+    // A picture's cells (its areas are the page's, and show in what a Save writes).
+    if (auto *cells = qobject_cast<RubberWidget *>(input)) {
+        if (!cells->hasGrid())
+            return QString();
+        const int bytes = (cells->rows() * cells->columns() + 7) / 8;
+        QByteArray mask(reinterpret_cast<const char *>(cells->cellMask()), bytes);
+        if (const int spare = bytes * 8 - cells->rows() * cells->columns())
+            mask[bytes - 1] = char(quint8(mask[bytes - 1]) & (0xFFu >> spare));
+        return QString::fromLatin1(mask.toHex());
+    }
     return QString();
 }
 
@@ -154,7 +165,10 @@ struct Change
 };
 
 // A drawn area changed as the operator draws: a strip's or board's first button pressed, or
-// a drag across the middle of a picture (a zone, a region, a name's place).
+// a drag across the middle of a picture (a zone, a region, a name's place). On a motion
+// picture the drag goes over its top left corner: it selects the cells there, or draws a
+// rectangle beside the area a device may hold in the middle (a press inside an area would
+// select it, which changes nothing the device holds).
 inline void drawArea(QWidget *area)
 {
     if (auto *strip = qobject_cast<RecScheduleBox *>(area)) {
@@ -164,8 +178,11 @@ inline void drawArea(QWidget *area)
         }
         return;
     }
-    const QPoint from(area->width() / 4, area->height() / 4);
-    const QPoint to(area->width() * 3 / 5, area->height() * 3 / 5);
+    const bool corner = qobject_cast<RubberWidget *>(area) != nullptr;
+    const QPoint from = corner ? QPoint(area->width() / 16, area->height() / 16)
+                               : QPoint(area->width() / 4, area->height() / 4);
+    const QPoint to = corner ? QPoint(area->width() / 5, area->height() / 5)
+                             : QPoint(area->width() * 3 / 5, area->height() * 3 / 5);
     WidgetMouse::mouse(area, QEvent::MouseButtonPress, from);
     WidgetMouse::mouse(area, QEvent::MouseMove, (from + to) / 2);
     WidgetMouse::mouse(area, QEvent::MouseMove, to);
@@ -180,6 +197,14 @@ inline QString unchangeable(const RecordEdits::Binding &b)
         auto *strip = qobject_cast<RecScheduleBox *>(input);
         if ((strip && strip->buttonCount() == 0) || input->width() < 8 || input->height() < 8)
             return QStringLiteral("a drawn area with nothing to draw on");
+        // A motion picture whose record's size is neither a grid nor areas (a size the device
+        // holds that no grid has) takes no drawing.
+        auto *cells = qobject_cast<RubberWidget *>(input);
+        const bool areas = cells && cells->rows() == cells->columns()
+            && (cells->rows() == 200 || cells->rows() == 201);
+        if (cells && !cells->hasGrid() && !areas)
+            return QStringLiteral("a motion picture of %1 x %2 cells, neither a grid nor areas")
+                .arg(cells->rows()).arg(cells->columns());
         return QString();
     }
     if (auto *combo = qobject_cast<QComboBox *>(input)) {
