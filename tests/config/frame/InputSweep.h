@@ -15,6 +15,7 @@
 #include "RecScheduleBox.h"
 #include "RecordEdits.h"
 #include "RecordSweep.h"
+#include "RubberWidget.h"
 #include "WidgetMouse.h"
 
 #include <QAbstractItemView>
@@ -100,6 +101,16 @@ inline QString shownOf(QWidget *input)
         return time->dateTime().toString(Qt::ISODate);
     if (auto *slider = qobject_cast<QAbstractSlider *>(input))
         return QString::number(slider->value());
+    // A picture's cells (its areas are the page's, and show in what a Save writes).
+    if (auto *cells = qobject_cast<RubberWidget *>(input)) {
+        if (!cells->hasGrid())
+            return QString();
+        const int bytes = (cells->rows() * cells->columns() + 7) / 8;
+        QByteArray mask(reinterpret_cast<const char *>(cells->cellMask()), bytes);
+        if (const int spare = bytes * 8 - cells->rows() * cells->columns())
+            mask[bytes - 1] = char(quint8(mask[bytes - 1]) & (0xFFu >> spare));
+        return QString::fromLatin1(mask.toHex());
+    }
     return QString();
 }
 
@@ -252,7 +263,10 @@ inline void makeRoomForRule(AnalyticsRulePage *page)
 // a drag across the middle of a picture (a zone, a region, a name's place). An area whose box
 // is off is switched on first, as the operator must; an analytics page's video takes a rule,
 // once there is room for one: a press, six moves and the release, which make a line from the
-// first point to the last, or close a perimeter's eight points.
+// first point to the last, or close a perimeter's eight points. On a motion picture the drag
+// goes over its top left corner: it selects the cells there, or draws a rectangle beside the
+// area a device may hold in the middle (a press inside an area would select it, which changes
+// nothing the device holds).
 inline void drawArea(QWidget *area)
 {
     if (auto *strip = qobject_cast<RecScheduleBox *>(area)) {
@@ -267,8 +281,9 @@ inline void drawArea(QWidget *area)
         clickGroup(off);
     const int w = area->width();
     const int h = area->height();
-    const QPoint from(w / 4, h / 4);
-    const QPoint to(w * 3 / 5, h * 3 / 5);
+    const bool corner = qobject_cast<RubberWidget *>(area) != nullptr;
+    const QPoint from = corner ? QPoint(w / 16, h / 16) : QPoint(w / 4, h / 4);
+    const QPoint to = corner ? QPoint(w / 5, h / 5) : QPoint(w * 3 / 5, h * 3 / 5);
     QList<QPoint> path{(from + to) / 2, to};
     AnalyticsRulePage *rules = nullptr;
     for (QWidget *up = area->parentWidget(); up && !rules; up = up->parentWidget())
@@ -297,6 +312,14 @@ inline QString unchangeable(const RecordEdits::Binding &b)
         auto *strip = qobject_cast<RecScheduleBox *>(input);
         if ((strip && strip->buttonCount() == 0) || input->width() < 8 || input->height() < 8)
             return QStringLiteral("a drawn area with nothing to draw on");
+        // A motion picture whose record's size is neither a grid nor areas (a size the device
+        // holds that no grid has) takes no drawing.
+        auto *cells = qobject_cast<RubberWidget *>(input);
+        const bool areas = cells && cells->rows() == cells->columns()
+            && (cells->rows() == 200 || cells->rows() == 201);
+        if (cells && !cells->hasGrid() && !areas)
+            return QStringLiteral("a motion picture of %1 x %2 cells, neither a grid nor areas")
+                .arg(cells->rows()).arg(cells->columns());
         return QString();
     }
     if (auto *combo = qobject_cast<QComboBox *>(input)) {

@@ -1,7 +1,9 @@
+#include "AnalyticsRulePage.h"
+#include "GroupBox.h"
 #include "InputSweep.h"
 #include "KVDevice.h"
-#include "AnalyticsRulePage.h"
 #include "MainStreamPage.h"
+#include "MotionPage.h"
 #include "PageProtocol.h"
 
 #include <QComboBox>
@@ -99,9 +101,14 @@ private:
     // The device's records as kept for the case, and the page read again.
     void resetPage();
     // One change, a Save that fails, then a Save that goes through; false when the change
-    // reaches nothing even without a failure (nothing to probe).
+    // reaches nothing even without a failure (nothing to probe). The recipe's steps (a
+    // channel picked) are taken before the change, each time the page is read again.
     bool probe(int index, const QList<SaveProbeTarget> &targets, SaveFailure failure,
-               QStringList *problems);
+               QStringList *problems, const Recipe &recipe = {});
+    // The motion page's picture drawn on the first channel that shows a grid and, where the
+    // device has areas, the first that shows areas (motion detection ticked first where it is
+    // off), each Save failing both ways; a way of drawing no channel offers is named.
+    int probeMotionPicture(int index, MotionPage *page, QStringList *problems);
     // Changes every input, in order, as the operator would; what each shows then.
     QStringList change(int index, const QList<SaveProbeTarget> &targets);
     bool recover(SaveFailure failure);
@@ -123,6 +130,11 @@ private:
     int m_ruleProbes = 0;
     int m_ruleLost = 0;
     int m_areaIdle = 0;
+    // The motion picture's probes and losses, on a grid and on areas; devices where a way of
+    // drawing was not found.
+    int m_motionProbes[2] = {};
+    int m_motionLost[2] = {};
+    QStringList m_motionUnprobed;
     // Inputs changed beside an unlisted byte, and pages losing an edit there, of pages checked.
     int m_unlistedProbes = 0;
     int m_unlistedLost = 0;
@@ -144,6 +156,11 @@ void tst_FailedSaves::cleanupTestCase()
     qInfo("drawn areas alone: %d probes, %d lost the edit; %d wrote nothing", m_areaProbes,
           m_areaLost, m_areaIdle);
     qInfo("of them analytics rules: %d probes, %d lost the edit", m_ruleProbes, m_ruleLost);
+    qInfo("the motion picture on a channel picked: cells of a grid %d probes, %d lost; "
+          "rectangle areas %d probes, %d lost", m_motionProbes[0], m_motionLost[0],
+          m_motionProbes[1], m_motionLost[1]);
+    for (const QString &u : std::as_const(m_motionUnprobed))
+        qInfo("motion picture not drawn: %s", qPrintable(u));
     qInfo("inputs beside an unlisted byte: %d probes, %d lost the edit; pages losing an edit: "
           "%d of %d", m_unlistedProbes, m_unlistedLost, int(m_unlistedLosing.size()),
           int(m_unlistedPages.size()));
@@ -227,12 +244,21 @@ QStringList tst_FailedSaves::change(int index, const QList<SaveProbeTarget> &tar
 }
 
 bool tst_FailedSaves::probe(int index, const QList<SaveProbeTarget> &targets,
-                            SaveFailure failure, QStringList *problems)
+                            SaveFailure failure, QStringList *problems, const Recipe &recipe)
 {
     KVSimFleet *fleet = KVSimFleet::instance();
     const RecordEdits::Binding *b = targets.isEmpty() ? nullptr : targets.first().binding();
     if (!b)
         return false;
+    const auto prepared = [&] {
+        resetPage();
+        for (const Opening &o : recipe) {
+            if (!applyOpening(o, m_frame->page(index)))
+                return false;
+        }
+        QCoreApplication::processEvents();
+        return true;
+    };
     const QString at = QStringLiteral("page %1 %2 (param %3 at %4)%5%6").arg(index)
                            .arg(QString::fromLatin1(targets.first().input->metaObject()
                                                         ->className()))
@@ -241,9 +267,14 @@ bool tst_FailedSaves::probe(int index, const QList<SaveProbeTarget> &targets,
                                     ? QStringLiteral(" and %1 more inputs").arg(targets.size() - 1)
                                     : QString())
                            .arg(failure == SaveFailure::Dropped ? QStringLiteral(", dropped")
-                                                                : QString());
+                                                                : QString())
+                           + (recipe.isEmpty() ? QString()
+                                               : QStringLiteral(" after %1 steps (entry %2)")
+                                                     .arg(recipe.size())
+                                                     .arg(recipe.first().value));
     // What a Save that goes through writes.
-    resetPage();
+    if (!prepared())
+        return false;
     const QStringList edited = change(index, targets);
     m_frame->paramSetSlot();
     QCoreApplication::processEvents();
@@ -262,7 +293,8 @@ bool tst_FailedSaves::probe(int index, const QList<SaveProbeTarget> &targets,
         return false;
 
     // The same changes, and the Save fails.
-    resetPage();
+    if (!prepared())
+        return false;
     if (failure == SaveFailure::Refused) {
         fleet->failOperation(QStringLiteral("SetParam"), KV_ERR_OFFLINE, m_device);
     } else {
@@ -319,6 +351,103 @@ bool tst_FailedSaves::probe(int index, const QList<SaveProbeTarget> &targets,
         *problems << at + QStringLiteral(": ") + faults.join(QStringLiteral("; "));
     }
     return true;
+}
+
+int tst_FailedSaves::probeMotionPicture(int index, MotionPage *page, QStringList *problems)
+{
+    constexpr quint32 Motion = MotionPage::ParamId;
+    constexpr int RowsByte = 52;
+    constexpr int ColumnsByte = 53;
+    // Only a grid mode that sizes each channel's grid from its record offers areas.
+    constexpr int AreasMode = 2;
+    QComboBox *channels = page->channelCombo();
+    RubberWidget *picture = page->videoArea();
+    const int modes = page->gridMode() == AreasMode ? 2 : 1;
+    const Records stored = m_stored;
+    int probed = 0;
+    bool done[2] = {};
+    QStringList unprobed[2];
+    // The records as the case keeps them; then, where a fill left a way of drawing unoffered,
+    // the same records with each channel's grid size as shipped.
+    for (int pass = 0; pass < 2; ++pass) {
+        QString how;
+        if (pass == 1) {
+            if (!m_stored.contains(Motion) || !m_shipped.contains(Motion))
+                break;
+            KVSimParamImage &image = m_stored[Motion];
+            const KVSimParamImage &shipped = m_shipped[Motion];
+            bool changed = false;
+            for (int k = 0; k < image.items.size() && k < shipped.items.size(); ++k) {
+                for (int at : {RowsByte, ColumnsByte}) {
+                    if (at >= image.items[k].size() || at >= shipped.items[k].size())
+                        continue;
+                    changed = changed || image.items[k][at] != shipped.items[k][at];
+                    image.items[k][at] = shipped.items[k][at];
+                }
+            }
+            if (!changed)
+                break;
+            how = QStringLiteral(" (grid sizes as shipped)");
+        }
+        // The first channel entry that shows each way of drawing, reachable as the operator
+        // finds it: the entry picked, and motion detection ticked where the channel has it off.
+        Recipe recipes[2];
+        QString why[2] = {QStringLiteral("no channel shows a grid"),
+                          QStringLiteral("no channel shows areas")};
+        for (int k = 0; k < channels->count(); ++k) {
+            resetPage();
+            Recipe recipe{{channels, k}};
+            if (!applyOpening(recipe.first(), page))
+                continue;
+            if (!page->motionGroup()->isChecked()) {
+                recipe.append({page->motionGroup(), 1});
+                if (!applyOpening(recipe.last(), page))
+                    continue;
+            }
+            const int mode = page->rectangleMode() ? 1 : 0;
+            const RecordEdits::Binding *b = page->edits().bindingOf(picture);
+            if (!b || done[mode] || !recipes[mode].isEmpty())
+                continue;
+            if (!reachable(picture, page))
+                why[mode] = QStringLiteral("the picture is hidden or off");
+            else if (const QString u = unchangeable(*b); !u.isEmpty())
+                why[mode] = u;
+            else
+                recipes[mode] = recipe;
+        }
+        for (int mode = 0; mode < modes; ++mode) {
+            if (done[mode])
+                continue;
+            const QString way = mode ? QStringLiteral("areas") : QStringLiteral("a grid");
+            if (recipes[mode].isEmpty()) {
+                unprobed[mode] << QStringLiteral("%1%2: %3")
+                                      .arg(QTest::currentDataTag(), how, why[mode]);
+                continue;
+            }
+            for (SaveFailure failure : {SaveFailure::Refused, SaveFailure::Dropped}) {
+                const int lost = m_lost[int(failure)];
+                if (!probe(index, {SaveProbeTarget{page, picture}}, failure, problems,
+                           recipes[mode])) {
+                    unprobed[mode] << QStringLiteral("%1%2: a drawing on %3 changes nothing")
+                                          .arg(QTest::currentDataTag(), how, way);
+                    continue;
+                }
+                done[mode] = true;
+                ++probed;
+                ++m_motionProbes[mode];
+                m_motionLost[mode] += m_lost[int(failure)] - lost;
+            }
+        }
+        if (done[0] && (modes == 1 || done[1]))
+            break;
+    }
+    for (int mode = 0; mode < modes; ++mode) {
+        if (!done[mode])
+            m_motionUnprobed << unprobed[mode];
+    }
+    m_stored = stored;
+    resetPage();
+    return probed;
 }
 
 void tst_FailedSaves::failedSaveKeepsTheEdit()
@@ -395,6 +524,8 @@ void tst_FailedSaves::failedSaveKeepsTheEdit()
                 }
             }
         }
+        if (auto *motion = qobject_cast<MotionPage *>(page))
+            probed += probeMotionPicture(index, motion, &problems);
         probes += probed;
         pages += probed > 0 ? 1 : 0;
         resetPage();

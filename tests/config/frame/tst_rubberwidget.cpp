@@ -49,13 +49,17 @@ void tst_RubberWidget::clickTogglesOneCellInItsByte()
 {
     RubberWidget w(nullptr, 18, 22);
     w.resize(220, 180);
+    // Each click is an edit the host page hears of.
+    QSignalSpy edits(&w, &RubberWidget::cellsEdited);
     mouse(&w, QEvent::MouseButtonPress, centre(2, 5));
     mouse(&w, QEvent::MouseButtonRelease, centre(2, 5));
     QCOMPARE(int(w.cellMask()[6]), 0x02); // cell 49
     QCOMPARE(setCells(w), QList<int>{49});
+    QCOMPARE(edits.count(), 1);
     mouse(&w, QEvent::MouseButtonPress, centre(2, 5));
     mouse(&w, QEvent::MouseButtonRelease, centre(2, 5));
     QVERIFY(setCells(w).isEmpty());
+    QCOMPARE(edits.count(), 2);
 }
 
 void tst_RubberWidget::dragTogglesOnceAndShrinkReverts()
@@ -68,9 +72,12 @@ void tst_RubberWidget::dragTogglesOnceAndShrinkReverts()
     mouse(&w, QEvent::MouseButtonRelease, centre(1, 1));
     QVERIFY(!w.cellSet(23));
     QSignalSpy moves(&w, &RubberWidget::DragMouseMove);
+    QSignalSpy edits(&w, &RubberWidget::cellsEdited);
     mouse(&w, QEvent::MouseButtonPress, centre(0, 0));
     mouse(&w, QEvent::MouseMove, centre(2, 2));
+    // A move within the cells already covered changes none: no edit is reported for it.
     mouse(&w, QEvent::MouseMove, centre(2, 2) + QPoint(1, 1));
+    QCOMPARE(edits.count(), 2);
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c)
             QCOMPARE(w.cellSet(r * 22 + c), r == 1 && c == 1);
@@ -84,6 +91,7 @@ void tst_RubberWidget::dragTogglesOnceAndShrinkReverts()
     }
     mouse(&w, QEvent::MouseButtonRelease, centre(2, 1));
     QCOMPARE(moves.count(), 3);
+    QCOMPARE(edits.count(), 3);
 }
 
 void tst_RubberWidget::dragPastTheEdgeAddsNothing()
@@ -93,8 +101,10 @@ void tst_RubberWidget::dragPastTheEdgeAddsNothing()
     mouse(&w, QEvent::MouseButtonPress, centre(0, 20));
     mouse(&w, QEvent::MouseMove, centre(0, 21));
     QCOMPARE(setCells(w), (QList<int>{20, 21}));
+    QSignalSpy edits(&w, &RubberWidget::cellsEdited);
     mouse(&w, QEvent::MouseMove, QPoint(260, 5));
     QCOMPARE(setCells(w), (QList<int>{20, 21}));
+    QCOMPARE(edits.count(), 0);
     mouse(&w, QEvent::MouseMove, centre(1, 21));
     mouse(&w, QEvent::MouseMove, centre(1, 21) + QPoint(1, 1));
     QCOMPARE(setCells(w), (QList<int>{20, 21, 42, 43}));
@@ -123,10 +133,12 @@ void tst_RubberWidget::sizesWithoutGridIgnoreTheMouse()
     const QByteArray before(reinterpret_cast<const char *>(w.cellMask()), 200);
     w.setMask(nullptr, rows, columns);
     QSignalSpy moves(&w, &RubberWidget::DragMouseMove);
+    QSignalSpy edits(&w, &RubberWidget::cellsEdited);
     mouse(&w, QEvent::MouseButtonPress, centre(0, 0));
     mouse(&w, QEvent::MouseMove, centre(3, 3));
     mouse(&w, QEvent::MouseButtonRelease, centre(3, 3));
     QCOMPARE(moves.count(), 0);
+    QCOMPARE(edits.count(), 0);
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(w.cellMask()), 200), before);
 }
 

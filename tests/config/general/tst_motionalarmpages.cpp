@@ -45,6 +45,8 @@ private slots:
     void cleanup() { setEdition(QStringLiteral("tarvelon")); }
 
     void dvrCellsSaveAndReload();
+    void cellsChosenAreAnEditThatGoesOut_data();
+    void cellsChosenAreAnEditThatGoesOut();
     void gridOverlayLinesAndCells();
     void recordChannelsInBothWords();
     void jornOutputOptionShifted_data();
@@ -120,6 +122,42 @@ void tst_MotionAlarmPages::dvrCellsSaveAndReload()
     QVERIFY(page->videoArea()->cellSet(1));
     QVERIFY(page->videoArea()->cellSet(16));
     QVERIFY(!page->videoArea()->cellSet(0));
+}
+
+void tst_MotionAlarmPages::cellsChosenAreAnEditThatGoesOut_data()
+{
+    // The cell clicked, the mask byte that holds it and the cell's bit there.
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<int>("bit");
+    QTest::newRow("32-byte mask, cell 1") << kMotionDvr4 << QPoint(37, 12) << 20 << 0x02;
+    // Cell 288 of the 36 x 44 grid lies in byte 108, which the area lists edit on channels
+    // that use areas: the grid's own change still goes out.
+    QTest::newRow("200-byte mask, cell 288") << kDvr64 << QPoint(208, 54) << 108 << 0x01;
+}
+
+void tst_MotionAlarmPages::cellsChosenAreAnEditThatGoesOut()
+{
+    QFETCH(QString, device);
+    QFETCH(QPoint, at);
+    QFETCH(int, byte);
+    QFETCH(int, bit);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    const int held = u8(fleet->device(device).currentImage(MotionPage::ParamId).items.value(0),
+                        byte);
+    MotionPage *page = openPage<MotionPage>(device);
+    QVERIFY(page);
+    RemoteSetWidget *frame = m_fixture.frame();
+    QVERIFY(!RemoteConfig::pageModified(MotionPage::CatalogueIndex));
+    // A click alone, as the operator chooses a cell: Save comes on.
+    mouse(page->videoArea(), QEvent::MouseButtonPress, at);
+    mouse(page->videoArea(), QEvent::MouseButtonRelease, at);
+    QTRY_VERIFY(RemoteConfig::pageModified(MotionPage::CatalogueIndex));
+    QTRY_VERIFY(frame->saveButton()->isEnabled());
+    frame->paramSetSlot();
+    const QByteArray records = fleet->lastSet(device, MotionPage::ParamId);
+    QCOMPARE(int(u8(records, byte)), held ^ bit);
 }
 
 void tst_MotionAlarmPages::gridOverlayLinesAndCells()

@@ -125,6 +125,7 @@ void RubberWidget::mousePressEvent(QMouseEvent *event)
     if (n >= 0 && n < MaxCells) {
         flip(m_cellMask, n);
         m_dragMask[n / 8] |= quint8(1u << (n % 8));
+        emit cellsEdited();
     }
 }
 
@@ -132,6 +133,8 @@ void RubberWidget::mouseMoveEvent(QMouseEvent *event)
 {
     if (!m_dragging || !hasGrid())
         return;
+    quint8 before[MaskBytes];
+    std::memcpy(before, m_cellMask, sizeof before);
     const QPoint pos = event->position().toPoint();
     const QPoint corner(qMax(1, pos.x()), qMax(1, pos.y()));
     const int left = qMin(m_press.x(), corner.x());
@@ -164,6 +167,8 @@ void RubberWidget::mouseMoveEvent(QMouseEvent *event)
     }
     m_lastCorner = QPoint(right, bottom);
     emit DragMouseMove();
+    if (std::memcmp(before, m_cellMask, sizeof before) != 0)
+        emit cellsEdited();
 }
 
 void RubberWidget::mouseReleaseEvent(QMouseEvent *)

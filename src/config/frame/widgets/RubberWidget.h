@@ -37,6 +37,8 @@ public:
 
 signals:
     void DragMouseMove();
+    // A press or a drag of the operator changed the cells.
+    void cellsEdited();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -207,6 +207,13 @@ MotionPage::MotionPage(QWidget *parent)
 
     connect(this, &MotionPage::previewRequest, this, &MotionPage::doPreview);
     connect(m_pVideo, &RubberWidget::DragMouseMove, this, &MotionPage::DragMouseMoveProcess);
+    // Cells chosen on the picture are an edit of the page as a kit input's change is: the
+    // page counts as changed (Save on, and on again after a failed Save) and the picture's
+    // fields of the channel shown are noted at once.
+    connect(m_pVideo, &RubberWidget::cellsEdited, this, [this] {
+        if (RemoteConfig::pageReady())
+            RemoteConfig::postPageModified(m_pVideo);
+    });
     m_pVideo->installEventFilter(this);
     bindFields();
 }
@@ -237,7 +244,22 @@ void MotionPage::bindFields()
     bindField(m_pBox1475, ParamId, shown, {MotionRecord::kOption1475, 1}, Kind::Flag);
     bindField(m_pBox1476, ParamId, shown, {MotionRecord::kOption1476, 1}, Kind::Flag);
     bindField(m_pPush, ParamId, shown, {MotionRecord::kPush, 1}, Kind::Flag);
+    bindPicture();
     edits().addSelector(m_pChannel);
+}
+
+void MotionPage::bindPicture()
+{
+    // The cells, or the areas' switches and rectangles, drawn on the picture. The area lists'
+    // bytes (108..111) are left to the lists: a list changed and set back then goes out as
+    // read, while the grid's own marks, which may cover them, still go out whole.
+    using MotionRecord::kMask;
+    constexpr int afterLists = MotionRecord::kAreaSensitivity + 4;
+    const QList<RecordEdits::Field> fields = m_gridMode == 0
+        ? QList<RecordEdits::Field>{{MotionRecord::kMask0, 32}}
+        : QList<RecordEdits::Field>{{kMask, MotionRecord::kAreaSensitivity - kMask},
+                                    {afterLists, kMask + 200 - afterLists}};
+    bindField(m_pVideo, ParamId, RecordEdits::ShownItem, fields, RecordEdits::Kind::Area);
 }
 
 void MotionPage::storeCells(int channel, quint8 *r)
@@ -344,6 +366,7 @@ void MotionPage::initControls()
     setRecordEnable(false);
 
     m_gridMode = isMakerCamera() ? 1 : (m_pDeviceInfo ? m_pDeviceInfo->byte(221) : 0);
+    bindPicture();
     m_rows = 12;
     m_columns = 15;
     if (m_gridMode == 1) {

@@ -108,6 +108,8 @@ protected:
 private:
     int query(bool defaults);
     void bindFields();
+    // The picture's fields depend on the grid mode: bound again once it is known.
+    void bindPicture();
     // The grid's cells into the channel's mask bytes.
     void storeCells(int channel, quint8 *record);
     void markAreaEdited(int slot);
