@@ -2,6 +2,7 @@
 #include "CloudEmailPage.h"
 #include "CloudStoragePage.h"
 #include "InputSweep.h"
+#include "NetworkRules.h"
 #include "PageProtocol.h"
 
 #include <QtTest>
@@ -50,6 +51,9 @@ void writeText(QByteArray *record, const RecordEdits::Field &f, const QByteArray
         (*record)[f.offset + k] = k < text.size() ? text[k] : '\0';
 }
 
+// The accounts the Users page lists (their names and passwords are ASCII).
+constexpr quint32 kAccounts = 505;
+
 // A short text, and one that fills the field to its end (sent without a terminator).
 const QByteArray kShort = QByteArrayLiteral("s");
 
@@ -79,13 +83,85 @@ void writeFields(Records *records, const QList<TextField> &fields, const QByteAr
 }
 
 // How many characters the operator gets into the input typing far past any limit.
-int typedLength(QLineEdit *edit, const RecordEdits &edits)
+int typedLength(QLineEdit *edit, const RecordEdits &edits, QChar c = QLatin1Char('x'))
 {
-    const QString lot(300, QLatin1Char('x'));
+    const QString lot(300, c);
     typeInto(edit, lot);
     if (auto *twin = qobject_cast<QLineEdit *>(edits.twinOf(edit)))
         typeInto(twin, lot);
     return int(edit->text().size());
+}
+
+// A recorder whose facts offer what no device of the default fleet does: the network page's
+// third IP mode and its rows, and the cloud records of the fourth kind with the e-mail
+// receiver.
+KVSimDevice otherFactsRecorder()
+{
+    KVSimDevice d = KVSimDevice::build(KVSimDevice::Dvr4, QStringLiteral("Kiosk DVR 4"),
+                                       QStringLiteral("192.168.77.31"), 7070,
+                                       QStringLiteral("00:1A:7E:00:00:31"));
+    d.info.flags229 |= 0x04 | 0x08;
+    d.info.flags230 = quint8((d.info.flags230 & ~0x1E) | (3 << 1));
+    return d;
+}
+
+// Text inputs a page binds but never shows on some devices, with the reason and the device
+// facts it stands on: the sweep reaches each of them on another device (see
+// otherFactsRecorder for the first two), and an input no opener of the page shows without a
+// reason that holds here is a fault.
+bool camera(const ParamDlg *page)
+{
+    return page->deviceRecord() && page->deviceRecord()->facts().frameType() == 4;
+}
+
+bool noThirdMode(const ParamDlg *page)
+{
+    return page->deviceRecord()
+        && !NetworkRules::mode3Offered(page->deviceRecord()->facts(), {});
+}
+
+bool notFourthCloudKind(const ParamDlg *page)
+{
+    return page->deviceRecord() && ((page->deviceRecord()->facts().byte230 >> 1) & 15) != 3;
+}
+
+bool accountsListedOnly(const ParamDlg *page)
+{
+    return !page->hasDeviceUserFlag();
+}
+
+struct Unreached
+{
+    quint32 paramId;
+    int offset;
+    bool (*holds)(const ParamDlg *page);
+    const char *why;
+};
+const Unreached kUnreached[] = {
+    {511, 108, noThirdMode, "network rows of the third IP mode, which the device does not offer"},
+    {511, 144, noThirdMode, "network rows of the third IP mode, which the device does not offer"},
+    {511, 180, noThirdMode, "network rows of the third IP mode, which the device does not offer"},
+    {511, 216, noThirdMode, "network rows of the third IP mode, which the device does not offer"},
+    {552, 112, notFourthCloudKind, "the e-mail receiver, shown for the fourth cloud kind only"},
+    {505, 24, accountsListedOnly,
+     "account fields of a device whose accounts the Users page lists, not edits"},
+    {505, 8, accountsListedOnly,
+     "account fields of a device whose accounts the Users page lists, not edits"},
+    {505, 16, accountsListedOnly,
+     "account fields of a device whose accounts the Users page lists, not edits"},
+    {548, 16, camera, "RTSP sign-in, which a camera does not take"},
+    {548, 48, camera, "RTSP sign-in, which a camera does not take"},
+    {549, 160, camera, "the FTP text row, which a camera does not show"},
+};
+
+// Why the page shows the field on no opener on this device (empty: no reason holds).
+QString unreachedReason(const TextField &t, const ParamDlg *page)
+{
+    for (const Unreached &u : kUnreached) {
+        if (u.paramId == t.paramId && u.offset == t.field.offset && page && u.holds(page))
+            return QString::fromLatin1(u.why);
+    }
+    return QString();
 }
 
 } // namespace
@@ -100,7 +176,7 @@ class tst_TextLimits : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(m_fleet.start()); }
+    void initTestCase() { QVERIFY(m_fleet.start({otherFactsRecorder()})); }
     void cleanupTestCase();
     void init() { m_fleet.fixture.reset(); }
     void cleanup() { m_fleet.restore(); }
@@ -116,11 +192,12 @@ private:
     // of them shows it.
     bool showItem(ParamDlg *page, ParamDlg *owner, const TextField &t, int item);
     void setDevice(const Records &records);
-    // Brings the input on screen where the page hides it at first: one opener (a tab, a box,
-    // an entry, a row, a view switch) at a time; `how` gets the one that did.
-    bool open(ParamDlg *page, QLineEdit *edit, Opening *how);
+    // Brings the input on screen where the page hides it at first, as the operator does: an
+    // opener (a tab, a box, an entry, a row, a view switch), or two in turn (a view switched,
+    // then a mode picked there); `how` gets the steps that did.
+    bool open(ParamDlg *page, QLineEdit *edit, Recipe *how);
     // Refresh, and the input opened again as before.
-    void refresh(ParamDlg *page, const Opening &how);
+    void refresh(ParamDlg *page, const Recipe &how);
 
     RecordSweep::Fleet m_fleet;
     QString m_device;
@@ -130,12 +207,20 @@ private:
     int m_limitChecks = 0;
     int m_cut = 0;
     int m_writeChecks = 0;
+    // Over every device: text inputs bound, reached, not reached (each with its reason), and
+    // the faults found.
+    int m_bound = 0;
+    int m_reached = 0;
+    int m_unreached = 0;
+    int m_faults = 0;
 };
 
 void tst_TextLimits::cleanupTestCase()
 {
+    qInfo("text inputs: %d bound, %d reached, %d not reached (each for its stated reason); "
+          "%d faults", m_bound, m_reached, m_unreached, m_faults);
     qInfo("typed past the page's limit: %d of %d checks", m_over, m_limitChecks);
-    qInfo("typed to the limit and written cut: %d of %d inputs", m_cut, m_writeChecks);
+    qInfo("typed to the limit and written cut: %d of %d saves", m_cut, m_writeChecks);
     m_fleet.fixture.stop();
 }
 
@@ -203,7 +288,7 @@ bool tst_TextLimits::showItem(ParamDlg *page, ParamDlg *owner, const TextField &
     return false;
 }
 
-bool tst_TextLimits::open(ParamDlg *page, QLineEdit *edit, Opening *how)
+bool tst_TextLimits::open(ParamDlg *page, QLineEdit *edit, Recipe *how)
 {
     if (reachable(edit, page))
         return true;
@@ -212,20 +297,34 @@ bool tst_TextLimits::open(ParamDlg *page, QLineEdit *edit, Opening *how)
         if (auto *email = page->findChild<CloudEmailPage *>())
             viewSwitches().insert(storage->emailButton(), email->backButton());
     }
-    for (const Opening &o : openingsOf(page, {})) {
-        if (applyOpening(o, page) && reachable(edit, page)) {
-            *how = o;
-            return true;
+    // Each step tried is undone before the next, so that the one found opens the input from
+    // the page as it first showed.
+    for (const Opening &first : openingsOf(page, {})) {
+        const int was = openerState(first.widget);
+        if (applyOpening(first, page)) {
+            if (reachable(edit, page)) {
+                *how = {first};
+                return true;
+            }
+            for (const Opening &second : openingsOf(page, {first.widget})) {
+                const int had = openerState(second.widget);
+                if (applyOpening(second, page) && reachable(edit, page)) {
+                    *how = {first, second};
+                    return true;
+                }
+                applyOpening({second.widget, had}, page);
+            }
         }
+        applyOpening({first.widget, was}, page);
     }
     return false;
 }
 
-void tst_TextLimits::refresh(ParamDlg *page, const Opening &how)
+void tst_TextLimits::refresh(ParamDlg *page, const Recipe &how)
 {
     m_frame->brush();
-    if (how.widget)
-        applyOpening(how, page);
+    for (const Opening &o : how)
+        applyOpening(o, page);
 }
 
 void tst_TextLimits::setDevice(const Records &records)
@@ -248,7 +347,11 @@ void tst_TextLimits::typedTextFitsTheShownItemAndGoesOutWhole()
     m_fleet.fixture.dialog.reset();
     if (fields.isEmpty())
         QSKIP("no page of this device binds a text input");
+    // A device of one account gets a second, so that the Users page has another account to
+    // show after it (a camera's one channel stays one).
     Records shortTexts = shipped;
+    if (shortTexts.contains(kAccounts) && shortTexts[kAccounts].items.size() == 1)
+        shortTexts[kAccounts].items << shortTexts[kAccounts].items.first();
     writeFields(&shortTexts, fields, kShort);
     setDevice(shortTexts);
     m_frame = m_fleet.fixture.open(device);
@@ -260,9 +363,14 @@ void tst_TextLimits::typedTextFitsTheShownItemAndGoesOutWhole()
         ParamDlg *page = ConfigPageFixture::openSavablePage(m_frame, t.page);
         ParamDlg *owner = nullptr;
         QLineEdit *edit = page ? inputOf(page, t, &owner) : nullptr;
-        Opening how;
+        Recipe how;
         if (!edit || !open(page, edit, &how)) {
-            ++skipped[QStringLiteral("not shown on this device")];
+            const QString why = unreachedReason(t, page);
+            if (why.isEmpty())
+                problems << t.name() + QStringLiteral(": no opener of the page shows it");
+            else
+                ++skipped[QStringLiteral("not reached: ") + why];
+            ++m_unreached;
             m_frame->brush();
             continue;
         }
@@ -273,24 +381,40 @@ void tst_TextLimits::typedTextFitsTheShownItemAndGoesOutWhole()
             continue;
         }
         ++checked;
-        // The page's limit, typed to its end and saved: the device holds that text whole.
-        const int limit = typedLength(edit, owner->edits());
-        const QString typed = edit->text();
-        const int item = t.item == RecordEdits::ShownItem ? owner->edits().shownItem(t.paramId)
-                                                          : firstItem;
-        m_fleet.fixture.questions.clear();
-        m_frame->paramSetSlot();
-        ++m_writeChecks;
-        const KVSimParamImage after = KVSimFleet::instance()->device(device).currentImage(t.paramId);
-        const QByteArray record = PageRules::recordAt(after, item);
-        const QString held = ByteRecord::fromBytes(record).text(t.field.offset, t.field.width);
-        if (!m_fleet.fixture.questions.isEmpty()) {
-            ++skipped[QStringLiteral("saved texts a page's rule refused")];
-            --m_writeChecks;
-        } else if (held != typed) {
-            ++m_cut;
-            problems << at + QStringLiteral(": %1 characters typed, the device holds %2 (%3)")
-                                 .arg(typed.size()).arg(held.size()).arg(m_frame->statusText());
+        ++m_reached;
+        // The page's limit, typed to its end and saved: the device holds that text whole, in
+        // one-byte characters and in two-byte ones (the fields hold UTF-8).
+        int limit = -1;
+        for (const QChar c : {QChar(u'x'), QChar(u'\u00e9')}) {
+            if (c != u'x' && t.paramId == kAccounts) {
+                ++skipped[QStringLiteral("two-byte text into an account field, which holds "
+                                         "ASCII")];
+                continue;
+            }
+            const int length = typedLength(edit, owner->edits(), c);
+            if (limit < 0)
+                limit = length;
+            const QString typed = edit->text();
+            const int item = t.item == RecordEdits::ShownItem
+                ? owner->edits().shownItem(t.paramId) : firstItem;
+            m_fleet.fixture.questions.clear();
+            m_frame->paramSetSlot();
+            const KVSimParamImage after =
+                KVSimFleet::instance()->device(device).currentImage(t.paramId);
+            const QString held = ByteRecord::fromBytes(PageRules::recordAt(after, item))
+                                     .text(t.field.offset, t.field.width);
+            if (!m_fleet.fixture.questions.isEmpty()) {
+                ++skipped[QStringLiteral("saved texts a page's rule refused")];
+                continue;
+            }
+            ++m_writeChecks;
+            if (held != typed) {
+                ++m_cut;
+                problems << at + QStringLiteral(": %1 characters typed (%2 bytes), the device "
+                                                "holds %3 (%4)")
+                                     .arg(typed.size()).arg(typed.toUtf8().size())
+                                     .arg(held.size()).arg(m_frame->statusText());
+            }
         }
         // A long text on the first item, a short one on the next: shown after the long one,
         // the short one's input takes no more than the page's limit.
@@ -309,7 +433,7 @@ void tst_TextLimits::typedTextFitsTheShownItemAndGoesOutWhole()
                                          .arg(length).arg(t.field.width).arg(limit);
                 }
             } else {
-                ++skipped[QStringLiteral("items the page cannot show in turn")];
+                ++skipped[QStringLiteral("one item only, none to show after it")];
             }
         }
         // The device's text made short again, and a Refresh.
@@ -333,6 +457,8 @@ void tst_TextLimits::typedTextFitsTheShownItemAndGoesOutWhole()
     QStringList reasons;
     for (auto it = skipped.cbegin(); it != skipped.cend(); ++it)
         reasons << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
+    m_bound += int(fields.size());
+    m_faults += int(problems.size());
     qInfo("%s: %d text inputs bound, %d checked; not checked: %s", qPrintable(device),
           int(fields.size()), checked, qPrintable(reasons.join(QStringLiteral(", "))));
     for (const QString &p : std::as_const(problems))

@@ -229,6 +229,8 @@ void UsersPage::bindFields()
     for (Channel c : {Preview, Playback, Backup, Ptz})
         bindField(m_pChannel[c], ParamId, shown, {rightOffset(c), 1}, Kind::Flag);
     edits().setTwin(m_pPassword, m_pConfirm);
+    // The account list chooses the account the editor shows.
+    edits().addSelector(m_pList);
     // The password the operator proves himself with: asked, never stored.
     edits().addOrderInput(m_pCurrentPassword);
 }
