@@ -1,10 +1,15 @@
 #include "ByteRecord.h"
 #include "CloudEmailPage.h"
 #include "CloudStoragePage.h"
+#include "IPCEdit.h"
+#include "IPCamera.h"
 #include "InputSweep.h"
+#include "IpChannelRules.h"
+#include "RefusalLine.h"
 #include "NetworkRules.h"
 #include "PageProtocol.h"
 
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace ConfigTestEnv;
@@ -176,13 +181,14 @@ class tst_TextLimits : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(m_fleet.start({otherFactsRecorder()})); }
+    void initTestCase();
     void cleanupTestCase();
     void init() { m_fleet.fixture.reset(); }
     void cleanup() { m_fleet.restore(); }
 
     void typedTextFitsTheShownItemAndGoesOutWhole_data();
     void typedTextFitsTheShownItemAndGoesOutWhole();
+    void ipChannelDialogTextFitsTheRowAndGoesOutWhole();
 
 private:
     QList<TextField> textFields();
@@ -192,6 +198,7 @@ private:
     // of them shows it.
     bool showItem(ParamDlg *page, ParamDlg *owner, const TextField &t, int item);
     void setDevice(const Records &records);
+    void setDeviceOf(const QString &device, const Records &records);
     // Brings the input on screen where the page hides it at first, as the operator does: an
     // opener (a tab, a box, an entry, a row, a view switch), or two in turn (a view switched,
     // then a mode picked there); `how` gets the steps that did.
@@ -199,7 +206,13 @@ private:
     // Refresh, and the input opened again as before.
     void refresh(ParamDlg *page, const Recipe &how);
 
+    // Opens the IP-channel dialog of the row as the operator does (its edit cell clicked);
+    // `script` drives it. False when the page opened none.
+    bool openChannelDialog(IPCamera *page, int row,
+                           const std::function<void(IPCEdit *)> &script);
+
     RecordSweep::Fleet m_fleet;
+    std::function<void(IPCEdit *)> m_script;
     QString m_device;
     RemoteSetWidget *m_frame = nullptr;
     // Inputs over the page's limit, inputs written cut, inputs checked (by the two rules).
@@ -217,11 +230,24 @@ private:
 
 void tst_TextLimits::cleanupTestCase()
 {
+    IPCamera::setDialogRunner(nullptr);
     qInfo("text inputs: %d bound, %d reached, %d not reached (each for its stated reason); "
           "%d faults", m_bound, m_reached, m_unreached, m_faults);
     qInfo("typed past the page's limit: %d of %d checks", m_over, m_limitChecks);
     qInfo("typed to the limit and written cut: %d of %d saves", m_cut, m_writeChecks);
     m_fleet.fixture.stop();
+}
+
+void tst_TextLimits::initTestCase()
+{
+    IPCamera::setDialogRunner([this](Dialog_Base &dialog) {
+        dialog.setResult(-2);
+        dialog.show();
+        if (auto *edit = qobject_cast<IPCEdit *>(dialog.contentWidget()); edit && m_script)
+            m_script(edit);
+        return dialog.result();
+    });
+    QVERIFY(m_fleet.start({otherFactsRecorder()}));
 }
 
 void tst_TextLimits::typedTextFitsTheShownItemAndGoesOutWhole_data()
@@ -327,10 +353,21 @@ void tst_TextLimits::refresh(ParamDlg *page, const Recipe &how)
         applyOpening(o, page);
 }
 
+void tst_TextLimits::setDeviceOf(const QString &device, const Records &records)
+{
+    KVSimFleet::instance()->editDevice(device,
+                                       [&records](KVSimDevice &d) {
+                                           d.setAllCurrentImages(records);
+                                       });
+    KVSimFleet::instance()->clearJournal();
+}
+
 void tst_TextLimits::setDevice(const Records &records)
 {
     KVSimFleet::instance()->editDevice(m_device,
-                                       [&records](KVSimDevice &d) { d.setAllCurrentImages(records); });
+                                       [&records](KVSimDevice &d) {
+                                           d.setAllCurrentImages(records);
+                                       });
     KVSimFleet::instance()->clearJournal();
 }
 
@@ -463,6 +500,175 @@ void tst_TextLimits::typedTextFitsTheShownItemAndGoesOutWhole()
           int(fields.size()), checked, qPrintable(reasons.join(QStringLiteral(", "))));
     for (const QString &p : std::as_const(problems))
         qInfo("%s", qPrintable(p));
+    QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 faults").arg(problems.size())));
+}
+
+bool tst_TextLimits::openChannelDialog(IPCamera *page, int row,
+                                       const std::function<void(IPCEdit *)> &script)
+{
+    QTableWidget *table = page->table();
+    QTableWidgetItem *cell = table->item(row, 3);
+    if (!cell)
+        return false;
+    table->scrollToItem(cell);
+    bool opened = false;
+    m_script = [&opened, &script](IPCEdit *edit) {
+        opened = true;
+        script(edit);
+    };
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualItemRect(cell).center());
+    m_script = nullptr;
+    return opened;
+}
+
+// The IP-channel dialog of every recorder that lists IP channels, for each text input it
+// shows: typed to its limit (in one-byte and in two-byte characters) and confirmed, the device
+// holds the text whole; opened on a row after the dialog of a row whose text fills its field,
+// and after a Refresh read a shorter text, it takes no more than that limit.
+void tst_TextLimits::ipChannelDialogTextFitsTheRowAndGoesOutWhole()
+{
+    using namespace IpChannel;
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QStringList problems;
+    int devices = 0;
+    int inputs = 0;
+    int limitChecks = 0;
+    int writeChecks = 0;
+    QMap<QString, int> skipped;
+    for (const QString &device : std::as_const(m_fleet.devices)) {
+        Records shipped;
+        QVERIFY(m_fleet.prepare(device, -1, &shipped));
+        m_frame = m_fleet.fixture.open(device);
+        if (!m_frame->isButtonListed(IPCamera::CatalogueIndex))
+            continue;
+        m_frame->pageButton(IPCamera::CatalogueIndex)->click();
+        auto *page = qobject_cast<IPCamera *>(m_frame->page(IPCamera::CatalogueIndex));
+        QVERIFY2(page && QTest::qWaitFor([page] { return page->isEnabled(); }),
+                 qPrintable(device));
+        ++devices;
+        // Two rows with a camera, past those a PoE port holds (the dialog edits none of
+        // those), each holding `text` in every text field (the first row `first` where it is
+        // given).
+        const int analog = page->analogCount() + page->poePortCount();
+        const int rowA = page->poePortCount();
+        const auto rows = [&](const QByteArray &text, const RecordEdits::Field *field,
+                              const QByteArray &first) {
+            Records r = shipped;
+            QVector<QByteArray> &items = r[ParamId].items;
+            for (int row : {0, 1}) {
+                if (analog + row >= items.size())
+                    return r;
+                ByteRecord rec = ByteRecord::fromBytes(items[analog + row]);
+                rec.setU32(Selector, selectorWord(analog + row));
+                rec.setU8(InUse, 1);
+                rec.setText(Address, AddressWidth, QStringLiteral("10.9.9.%1").arg(row + 1));
+                QByteArray bytes = rec.bytes();
+                for (int at : {int(User), int(Password), int(Alias)})
+                    writeText(&bytes, {at, TextWidth}, text);
+                if (row == 0 && field)
+                    writeText(&bytes, *field, first);
+                items[analog + row] = bytes;
+            }
+            return r;
+        };
+        const Records shortTexts = rows(kShort, nullptr, {});
+        setDeviceOf(device, shortTexts);
+        m_frame->brush();
+        if (!page->rowHasCamera(rowA) || !page->rowHasCamera(rowA + 1)) {
+            problems << device + QStringLiteral(": no two rows with a camera to edit");
+            continue;
+        }
+        QList<RecordEdits::Field> fields;
+        openChannelDialog(page, rowA, [&](IPCEdit *edit) {
+            for (const RecordEdits::Binding &b : edit->edits().bindings()) {
+                if (b.kind != RecordEdits::Kind::Text || b.fields.size() != 1)
+                    continue;
+                if (InputSweep::reachable(b.input, edit))
+                    fields << b.fields.first();
+                else
+                    ++skipped[QStringLiteral("not reached: a row the dialog does not show "
+                                             "(the alias)")];
+            }
+            edit->findChild<QPushButton *>(QStringLiteral("m_pBtnCancel"))->click();
+        });
+        for (const RecordEdits::Field &f : std::as_const(fields)) {
+            ++inputs;
+            const QString at = QStringLiteral("%1: IP-channel dialog text at %2")
+                                   .arg(device).arg(f.offset);
+            const auto inputOf = [&f](IPCEdit *edit) -> QLineEdit * {
+                for (const RecordEdits::Binding &b : edit->edits().bindings()) {
+                    if (b.fields.size() == 1 && b.fields.first().offset == f.offset)
+                        return qobject_cast<QLineEdit *>(b.input.data());
+                }
+                return nullptr;
+            };
+            // Typed to the limit and confirmed: the device holds what the input showed.
+            int limit = -1;
+            for (const QChar c : {QChar(u'x'), QChar(u'\u00e9')}) {
+                setDeviceOf(device, shortTexts);
+                m_frame->brush();
+                QString typed;
+                bool refused = false;
+                openChannelDialog(page, rowA, [&](IPCEdit *edit) {
+                    QLineEdit *input = inputOf(edit);
+                    const int length = typedLength(input, edit->edits(), c);
+                    if (limit < 0)
+                        limit = length;
+                    typed = input->text();
+                    edit->okButton()->click();
+                    refused = !edit->refusalLine()->text().isEmpty();
+                });
+                if (refused) {
+                    ++skipped[QStringLiteral("texts the dialog refused")];
+                    continue;
+                }
+                ++writeChecks;
+                const QByteArray record =
+                    fleet->device(device).currentImage(ParamId).items.value(analog);
+                const QString held = ByteRecord::fromBytes(record).text(f.offset, f.width);
+                if (held != typed)
+                    problems << at + QStringLiteral(": %1 characters typed (%2 bytes), the "
+                                                    "device holds %3")
+                                         .arg(typed.size()).arg(typed.toUtf8().size())
+                                         .arg(held.size());
+            }
+            // After the dialog of a row whose text fills the field, the next row's dialog,
+            // then the device's text made short again and a Refresh: no more than the limit.
+            const QByteArray full(f.width, 'L');
+            setDeviceOf(device, rows(kShort, &f, full));
+            m_frame->brush();
+            const auto measure = [&](int row, const QString &when) {
+                int length = -1;
+                openChannelDialog(page, row, [&](IPCEdit *edit) {
+                    length = typedLength(inputOf(edit), edit->edits());
+                    edit->findChild<QPushButton *>(QStringLiteral("m_pBtnCancel"))->click();
+                });
+                ++limitChecks;
+                if (length < 0 || length > limit)
+                    problems << at + QStringLiteral(": takes %1 characters %2 (the limit %3)")
+                                         .arg(length).arg(when).arg(limit);
+            };
+            openChannelDialog(page, rowA, [](IPCEdit *edit) {
+                edit->findChild<QPushButton *>(QStringLiteral("m_pBtnCancel"))->click();
+            });
+            measure(rowA + 1, QStringLiteral("on the row after a full text"));
+            setDeviceOf(device, shortTexts);
+            m_frame->brush();
+            measure(rowA, QStringLiteral("after a Refresh read a short text"));
+        }
+        m_fleet.fixture.dialog.reset();
+        m_frame = nullptr;
+    }
+    QStringList reasons;
+    for (auto it = skipped.cbegin(); it != skipped.cend(); ++it)
+        reasons << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
+    qInfo("IP-channel dialog: %d devices, %d text inputs checked; %d limit checks, %d saves; "
+          "not checked: %s; %d faults", devices, inputs, limitChecks, writeChecks,
+          qPrintable(reasons.join(QStringLiteral(", "))), int(problems.size()));
+    for (const QString &p : std::as_const(problems))
+        qInfo("%s", qPrintable(p));
+    QVERIFY(devices > 0);
     QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 faults").arg(problems.size())));
 }
 

@@ -1,5 +1,6 @@
 #include "RecordEdits.h"
 
+#include "FieldHint.h"
 #include "FieldLabel.h"
 #include "ByteRecord.h"
 #include "LanguageTable.h"
@@ -103,6 +104,17 @@ void RecordEdits::bind(QWidget *input, quint32 paramId, int item, const QList<Fi
                     fitTextLimit(bound);
             }
         });
+        // A plain line counts characters only: the bytes a Save writes are held here, so
+        // that no text goes out cut.
+        if (!qobject_cast<LineEdit *>(line)) {
+            QObject::connect(line, &QLineEdit::textEdited, line, [this, alive, line] {
+                if (alive.expired())
+                    return;
+                const Binding *bound = bindingOf(line);
+                if (bound && bound->byteLimit >= 0)
+                    holdToBytes(line, bound->byteLimit);
+            });
+        }
     }
 }
 
@@ -237,8 +249,7 @@ void RecordEdits::fitTextLimit(Binding &b, bool afterRead)
         // what a Save writes, whole.
         const int room = b.fillsField ? f.width : f.width - 1;
         length = qMin(length, room);
-        if (bytes >= 0)
-            bytes = qMin(bytes, room);
+        bytes = bytes >= 0 ? qMin(bytes, room) : room;
         // What the field holds as read (all of it where the device filled it to its end) can
         // be typed back whole.
         const QString whole = ByteRecord::fromBytes(read).text(f.offset, f.width);
@@ -252,6 +263,7 @@ void RecordEdits::fitTextLimit(Binding &b, bool afterRead)
     // Never shorter than what the input shows now: the page may still store it (its last
     // item's text, before it shows the next one's); the text it puts in next refits.
     line->setMaxLength(qMax(length, int(line->text().size())));
+    b.byteLimit = bytes;
     if (kit)
         kit->setByteLimit(bytes);
     // A page that filled the input before the read was handed over showed it cut.
@@ -260,6 +272,26 @@ void RecordEdits::fitTextLimit(Binding &b, bool afterRead)
         const QSignalBlocker blocker(line);
         line->setText(whole);
     }
+}
+
+void RecordEdits::holdToBytes(QLineEdit *line, int byteLimit)
+{
+    if (line->text().toUtf8().size() <= byteLimit)
+        return;
+    FieldHint::show(line, getText(221) + QLatin1Char(' ') + QString::number(byteLimit)
+                              + QLatin1Char(' ') + getText(222));
+    QString text = line->text();
+    int cursor = line->cursorPosition();
+    while (text.toUtf8().size() > byteLimit && cursor > 0) {
+        // A character outside the basic plane is two units: both go.
+        const int units = cursor > 1 && text.at(cursor - 1).isLowSurrogate() ? 2 : 1;
+        text.remove(cursor - units, units);
+        cursor -= units;
+    }
+    while (text.toUtf8().size() > byteLimit && !text.isEmpty())
+        text.chop(text.size() > 1 && text.back().isLowSurrogate() ? 2 : 1);
+    line->setText(text);
+    line->setCursorPosition(qMin(cursor, int(text.size())));
 }
 
 int RecordEdits::shownItem(quint32 paramId) const

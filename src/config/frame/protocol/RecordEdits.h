@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+class QLineEdit;
+
 #include <memory>
 
 // What a page read from its device, which field of those records each of its inputs edits,
@@ -60,6 +62,9 @@ public:
         // The page writes the text to the field's last byte, without a terminator (the
         // device reads it so): new text may fill the field.
         bool fillsField = false;
+        // The UTF-8 bytes a text input takes now (-1: no limit). The kit's input holds its
+        // text to it itself; a plain line is held to it by the binding (see fitTextLimit).
+        int byteLimit = -1;
     };
 
     // The input edits the field(s) of the record. A Number's range defaults to what the
@@ -171,6 +176,9 @@ private:
     // page filled before, cut at its limit, shows the field whole.
     void fitTextLimits(quint32 paramId);
     void fitTextLimit(Binding &b, bool afterRead = false);
+    // An edit of a plain line (not the kit's) that passes its byte limit loses characters
+    // before the cursor until it fits, as the kit's input does, with the same tip.
+    static void holdToBytes(QLineEdit *line, int byteLimit);
     // What the input showed as read in the item it shows now, as typed (null: not noted).
     QString heldText(const Binding &b) const;
     // Whether the field's inputs, where the item is shown, all show what they showed as read.
