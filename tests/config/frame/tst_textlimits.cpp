@@ -59,6 +59,10 @@ void writeText(QByteArray *record, const RecordEdits::Field &f, const QByteArray
 // The accounts the Users page lists (their names and passwords are ASCII).
 constexpr quint32 kAccounts = 505;
 
+// What the sweep types: one-byte characters, and one-byte and two-byte characters in turn
+// (the fields hold UTF-8, but for the ASCII ones, which take the first kind alone).
+const QString kTypedTexts[] = {QStringLiteral("x"), QStringLiteral("x\u03a9")};
+
 // A short text, and one that fills the field to its end (sent without a terminator).
 const QByteArray kShort = QByteArrayLiteral("s");
 
@@ -87,10 +91,12 @@ void writeFields(Records *records, const QList<TextField> &fields, const QByteAr
     }
 }
 
-// How many characters the operator gets into the input typing far past any limit.
-int typedLength(QLineEdit *edit, const RecordEdits &edits, QChar c = QLatin1Char('x'))
+// How many characters the operator gets into the input typing far past any limit, `unit`
+// over and over.
+int typedLength(QLineEdit *edit, const RecordEdits &edits,
+                const QString &unit = QStringLiteral("x"))
 {
-    const QString lot(300, c);
+    const QString lot = unit.repeated(300 / int(unit.size()));
     typeInto(edit, lot);
     if (auto *twin = qobject_cast<QLineEdit *>(edits.twinOf(edit)))
         typeInto(twin, lot);
@@ -420,14 +426,9 @@ void tst_TextLimits::typedTextFitsTheShownItemAndGoesOutWhole()
         ++checked;
         ++m_reached;
         // The page's limit, typed to its end and saved: the device holds that text whole, in
-        // one-byte characters and in two-byte ones (the fields hold UTF-8).
+        // one-byte characters and with two-byte ones.
         int limit = -1;
-        for (const QChar c : {QChar(u'x'), QChar(u'\u00e9')}) {
-            if (c != u'x' && t.paramId == kAccounts) {
-                ++skipped[QStringLiteral("two-byte text into an account field, which holds "
-                                         "ASCII")];
-                continue;
-            }
+        for (const QString &c : kTypedTexts) {
             const int length = typedLength(edit, owner->edits(), c);
             if (limit < 0)
                 limit = length;
@@ -523,9 +524,9 @@ bool tst_TextLimits::openChannelDialog(IPCamera *page, int row,
 }
 
 // The IP-channel dialog of every recorder that lists IP channels, for each text input it
-// shows: typed to its limit (in one-byte and in two-byte characters) and confirmed, the device
-// holds the text whole; opened on a row after the dialog of a row whose text fills its field,
-// and after a Refresh read a shorter text, it takes no more than that limit.
+// shows: typed to its limit (in one-byte characters and with two-byte ones) and confirmed,
+// the device holds the text whole; opened on a row after the dialog of a row whose text fills
+// its field, and after a Refresh read a shorter text, it takes no more than that limit.
 void tst_TextLimits::ipChannelDialogTextFitsTheRowAndGoesOutWhole()
 {
     using namespace IpChannel;
@@ -605,7 +606,7 @@ void tst_TextLimits::ipChannelDialogTextFitsTheRowAndGoesOutWhole()
             };
             // Typed to the limit and confirmed: the device holds what the input showed.
             int limit = -1;
-            for (const QChar c : {QChar(u'x'), QChar(u'\u00e9')}) {
+            for (const QString &c : kTypedTexts) {
                 setDeviceOf(device, shortTexts);
                 m_frame->brush();
                 QString typed;

@@ -19,6 +19,8 @@ namespace {
 
 // "%1 to %2": the range a number input takes.
 constexpr int NumberRangeTextId = 4571;
+// The tip of an input whose field holds ASCII only.
+constexpr int AsciiOnlyTextId = 5120;
 
 bool overlaps(const RecordEdits::Field &a, const RecordEdits::Field &b)
 {
@@ -87,6 +89,7 @@ void RecordEdits::bind(QWidget *input, quint32 paramId, int item, const QList<Fi
             b.textLimit = existing.textLimit;
             b.lengthLimit = existing.lengthLimit;
             b.fillsField = existing.fillsField;
+            b.asciiOnly = existing.asciiOnly;
             existing = b;
             return;
         }
@@ -104,17 +107,19 @@ void RecordEdits::bind(QWidget *input, quint32 paramId, int item, const QList<Fi
                     fitTextLimit(bound);
             }
         });
-        // A plain line counts characters only: the bytes a Save writes are held here, so
-        // that no text goes out cut.
-        if (!qobject_cast<LineEdit *>(line)) {
-            QObject::connect(line, &QLineEdit::textEdited, line, [this, alive, line] {
-                if (alive.expired())
-                    return;
-                const Binding *bound = bindingOf(line);
-                if (bound && bound->byteLimit >= 0)
-                    holdToBytes(line, bound->byteLimit);
-            });
-        }
+        // What a Save writes is what the input shows: a field of ASCII takes nothing else, and
+        // a plain line, which counts characters only, is held here to the bytes its field
+        // takes (the kit's input holds its own).
+        const bool plain = !qobject_cast<LineEdit *>(line);
+        QObject::connect(line, &QLineEdit::textEdited, line, [this, alive, line, plain] {
+            if (alive.expired())
+                return;
+            const Binding *bound = bindingOf(line);
+            if (bound && bound->asciiOnly)
+                holdToAscii(line);
+            if (plain && bound && bound->byteLimit >= 0)
+                holdToBytes(line, bound->byteLimit);
+        });
     }
 }
 
@@ -135,6 +140,14 @@ void RecordEdits::setFillsField(QWidget *input)
             b.fillsField = true;
             fitTextLimit(b);
         }
+    }
+}
+
+void RecordEdits::setAsciiOnly(QWidget *input)
+{
+    for (Binding &b : m_bindings) {
+        if (b.input == input)
+            b.asciiOnly = true;
     }
 }
 
@@ -278,8 +291,6 @@ void RecordEdits::holdToBytes(QLineEdit *line, int byteLimit)
 {
     if (line->text().toUtf8().size() <= byteLimit)
         return;
-    FieldHint::show(line, getText(221) + QLatin1Char(' ') + QString::number(byteLimit)
-                              + QLatin1Char(' ') + getText(222));
     QString text = line->text();
     int cursor = line->cursorPosition();
     while (text.toUtf8().size() > byteLimit && cursor > 0) {
@@ -292,6 +303,27 @@ void RecordEdits::holdToBytes(QLineEdit *line, int byteLimit)
         text.chop(text.size() > 1 && text.back().isLowSurrogate() ? 2 : 1);
     line->setText(text);
     line->setCursorPosition(qMin(cursor, int(text.size())));
+    // Once the text is set: a change of the text takes a hint away.
+    FieldHint::show(line, getText(221) + QLatin1Char(' ') + QString::number(byteLimit)
+                              + QLatin1Char(' ') + getText(222));
+}
+
+void RecordEdits::holdToAscii(QLineEdit *line)
+{
+    const QString text = line->text();
+    QString kept;
+    int cursor = line->cursorPosition();
+    for (int k = 0; k < text.size(); ++k) {
+        if (text.at(k).unicode() >= 0x20 && text.at(k).unicode() < 0x7F)
+            kept += text.at(k);
+        else if (k < line->cursorPosition())
+            --cursor;
+    }
+    if (kept == text)
+        return;
+    line->setText(kept);
+    line->setCursorPosition(qBound(0, cursor, int(kept.size())));
+    FieldHint::show(line, getText(AsciiOnlyTextId));
 }
 
 int RecordEdits::shownItem(quint32 paramId) const

@@ -223,6 +223,9 @@ void UsersPage::bindFields()
     // A password fills its field to the last byte (UserRecord::setPassword).
     edits().setFillsField(m_pPassword);
     edits().setFillsField(m_pConfirm);
+    // The account's name and passwords are ASCII on the device.
+    for (LineEdit *edit : {m_pUserName, m_pPassword, m_pConfirm})
+        edits().setAsciiOnly(edit);
     for (CheckBox *box : m_pRights)
         bindField(box, ParamId, shown, {Rights, 4}, Kind::Flag);
     bindField(m_pPreviewRight, ParamId, shown, {rightOffset(Preview), 1}, Kind::Flag);
