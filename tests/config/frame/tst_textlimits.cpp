@@ -5,9 +5,9 @@
 #include "IPCamera.h"
 #include "InputSweep.h"
 #include "IpChannelRules.h"
-#include "RefusalLine.h"
 #include "NetworkRules.h"
 #include "PageProtocol.h"
+#include "RefusalLine.h"
 
 #include <QTableWidget>
 #include <QtTest>
@@ -60,7 +60,7 @@ void writeText(QByteArray *record, const RecordEdits::Field &f, const QByteArray
 constexpr quint32 kAccounts = 505;
 
 // What the sweep types: one-byte characters, and one-byte and two-byte characters in turn
-// (the fields hold UTF-8, but for the ASCII ones, which take the first kind alone).
+// (the fields hold UTF-8; a field of ASCII drops the two-byte ones).
 const QString kTypedTexts[] = {QStringLiteral("x"), QStringLiteral("x\u03a9")};
 
 // A short text, and one that fills the field to its end (sent without a terminator).
@@ -116,10 +116,7 @@ KVSimDevice otherFactsRecorder()
     return d;
 }
 
-// Text inputs a page binds but never shows on some devices, with the reason and the device
-// facts it stands on: the sweep reaches each of them on another device (see
-// otherFactsRecorder for the first two), and an input no opener of the page shows without a
-// reason that holds here is a fault.
+// The device facts that keep a page's input hidden, for the table below.
 bool camera(const ParamDlg *page)
 {
     return page->deviceRecord() && page->deviceRecord()->facts().frameType() == 4;
@@ -141,6 +138,10 @@ bool accountsListedOnly(const ParamDlg *page)
     return !page->hasDeviceUserFlag();
 }
 
+// Text inputs a page binds but never shows on some devices, with the reason and the device
+// facts it stands on: the sweep reaches each of them on another device (the third mode's rows
+// and the receiver on otherFactsRecorder), and an input no opener of the page shows without a
+// reason that holds here is a fault.
 struct Unreached
 {
     quint32 paramId;
@@ -177,11 +178,12 @@ QString unreachedReason(const TextField &t, const ParamDlg *page)
 
 } // namespace
 
-// Every text input of every page of every default-fleet device, against what the page's own
-// limit for new text is (as the page shows the device holding short texts): the operator
-// types no more than that limit where the device holds nothing longer, also on an item shown
-// after one whose text was longer and after a Refresh that read a shorter text; typed to its
-// limit and saved, the device holds exactly the characters the input showed.
+// Every text input of every page of every default-fleet device (and of a recorder of other
+// facts), and of the IP-channel dialog, against what the page's own limit for new text is (as
+// the page shows the device holding short texts): the operator types no more than that limit
+// where the device holds nothing longer, also on an item shown after one whose text was longer
+// and after a Refresh that read a shorter text; typed to its limit and saved, the device holds
+// exactly the characters the input showed.
 class tst_TextLimits : public QObject
 {
     Q_OBJECT
@@ -370,11 +372,7 @@ void tst_TextLimits::setDeviceOf(const QString &device, const Records &records)
 
 void tst_TextLimits::setDevice(const Records &records)
 {
-    KVSimFleet::instance()->editDevice(m_device,
-                                       [&records](KVSimDevice &d) {
-                                           d.setAllCurrentImages(records);
-                                       });
-    KVSimFleet::instance()->clearJournal();
+    setDeviceOf(m_device, records);
 }
 
 void tst_TextLimits::typedTextFitsTheShownItemAndGoesOutWhole()
@@ -581,7 +579,7 @@ void tst_TextLimits::ipChannelDialogTextFitsTheRowAndGoesOutWhole()
             continue;
         }
         QList<RecordEdits::Field> fields;
-        openChannelDialog(page, rowA, [&](IPCEdit *edit) {
+        const bool opened = openChannelDialog(page, rowA, [&](IPCEdit *edit) {
             for (const RecordEdits::Binding &b : edit->edits().bindings()) {
                 if (b.kind != RecordEdits::Kind::Text || b.fields.size() != 1)
                     continue;
@@ -593,6 +591,8 @@ void tst_TextLimits::ipChannelDialogTextFitsTheRowAndGoesOutWhole()
             }
             edit->findChild<QPushButton *>(QStringLiteral("m_pBtnCancel"))->click();
         });
+        if (!opened)
+            problems << device + QStringLiteral(": the edit cell opened no dialog");
         for (const RecordEdits::Field &f : std::as_const(fields)) {
             ++inputs;
             const QString at = QStringLiteral("%1: IP-channel dialog text at %2")
@@ -611,7 +611,7 @@ void tst_TextLimits::ipChannelDialogTextFitsTheRowAndGoesOutWhole()
                 m_frame->brush();
                 QString typed;
                 bool refused = false;
-                openChannelDialog(page, rowA, [&](IPCEdit *edit) {
+                const bool shown = openChannelDialog(page, rowA, [&](IPCEdit *edit) {
                     QLineEdit *input = inputOf(edit);
                     const int length = typedLength(input, edit->edits(), c);
                     if (limit < 0)
@@ -620,8 +620,11 @@ void tst_TextLimits::ipChannelDialogTextFitsTheRowAndGoesOutWhole()
                     edit->okButton()->click();
                     refused = !edit->refusalLine()->text().isEmpty();
                 });
-                if (refused) {
-                    ++skipped[QStringLiteral("texts the dialog refused")];
+                if (!shown || refused) {
+                    ++skipped[shown ? QStringLiteral("texts the dialog refused")
+                                    : QStringLiteral("dialogs not opened (a fault)")];
+                    if (!shown)
+                        problems << at + QStringLiteral(": the edit cell opened no dialog");
                     continue;
                 }
                 ++writeChecks;
