@@ -189,9 +189,11 @@ struct Fleet
     ConfigPageFixture::Fixture fixture;
     QStringList devices;
 
-    bool start()
+    // `extra`: devices beside the default fleet (another model's facts, for inputs no device
+    // of the fleet shows).
+    bool start(const QList<KVSimDevice> &extra = {})
     {
-        const QList<KVSimDevice> fleet = ConfigPageFixture::defaultFleetProfiles();
+        const QList<KVSimDevice> fleet = ConfigPageFixture::defaultFleetProfiles() + extra;
         if (!fixture.start(fleet))
             return false;
         for (const KVSimDevice &d : fleet)

@@ -95,6 +95,8 @@ private slots:
     void operatorChangesPostOnce();
     void sliderFollowsPointerOnly();
     void lineEditByteLimit();
+    void boundLineHeldToItsField_data();
+    void boundLineHeldToItsField();
     void receiverDepth_data();
     void receiverDepth();
     void frameSearchFromPage();
@@ -506,6 +508,61 @@ void tst_PageProtocol::lineEditByteLimit()
     edit->setByteLimit(32);
     QTest::keyClick(edit, Qt::Key_Z);
     QCOMPARE(edit->text(), QStringLiteral("01234567z"));
+}
+
+void tst_PageProtocol::boundLineHeldToItsField_data()
+{
+    QTest::addColumn<bool>("kit");
+    QTest::addColumn<bool>("ascii");
+    QTest::addColumn<QByteArray>("read");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("hint");
+    const QByteArray empty(6, '\0');
+    // A six-byte field keeps a terminator: five bytes of UTF-8 go in.
+    // One-byte characters: the line's own length limit stops them.
+    QTest::newRow("plain line, one-byte paste") << false << false << empty
+        << QStringLiteral("abcdefgh") << QStringLiteral("abcde") << QString();
+    QTest::newRow("plain line, two-byte character past the bytes") << false << false << empty
+        << QStringLiteral("abcd\u00e9") << QStringLiteral("abcd")
+        << QStringLiteral("t221 5 t222");
+    QTest::newRow("plain line, four-byte character goes whole") << false << false << empty
+        << QStringLiteral("ab\U0001F600") << QStringLiteral("ab")
+        << QStringLiteral("t221 5 t222");
+    QTest::newRow("plain line, the field's own full text typed back") << false << false
+        << QByteArray("abcdef") << QStringLiteral("abcdef") << QStringLiteral("abcdef")
+        << QString();
+    QTest::newRow("ASCII field, kit's line") << true << true << empty
+        << QStringLiteral("a\u03a9b\u00e9") << QStringLiteral("ab") << QStringLiteral("t5120");
+    QTest::newRow("ASCII field, plain line") << false << true << empty
+        << QStringLiteral("\u03a9abc") << QStringLiteral("abc") << QStringLiteral("t5120");
+}
+
+// What an input bound to a text field lets the operator type is what its field takes, the
+// kit's line or a plain one: the field's bytes (its terminator left room), and nothing but
+// ASCII where the field holds ASCII, each said at the field.
+void tst_PageProtocol::boundLineHeldToItsField()
+{
+    QFETCH(bool, kit);
+    QFETCH(bool, ascii);
+    QFETCH(QByteArray, read);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, hint);
+    EditCountingPage page;
+    QLineEdit *edit = kit ? new LineEdit(&page, 32) : new QLineEdit(&page);
+    page.show();
+    RecordEdits edits;
+    edits.bind(edit, 1, RecordEdits::Header, {0, 6}, RecordEdits::Kind::Text);
+    if (ascii)
+        edits.setAsciiOnly(edit);
+    edits.setRead(1, RecordEdits::Header, read);
+    // Pasted: an edit of the operator's, as a key is.
+    edit->clear();
+    edit->insert(typed);
+    QCOMPARE(edit->text(), shown);
+    FieldHint *shownHint = FieldHint::shownIn(&page);
+    QCOMPARE(shownHint ? shownHint->text() : QString(), hint);
 }
 
 void tst_PageProtocol::receiverDepth_data()

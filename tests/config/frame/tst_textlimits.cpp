@@ -1,9 +1,15 @@
 #include "ByteRecord.h"
 #include "CloudEmailPage.h"
 #include "CloudStoragePage.h"
+#include "IPCEdit.h"
+#include "IPCamera.h"
 #include "InputSweep.h"
+#include "IpChannelRules.h"
+#include "NetworkRules.h"
 #include "PageProtocol.h"
+#include "RefusalLine.h"
 
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace ConfigTestEnv;
@@ -50,6 +56,13 @@ void writeText(QByteArray *record, const RecordEdits::Field &f, const QByteArray
         (*record)[f.offset + k] = k < text.size() ? text[k] : '\0';
 }
 
+// The accounts the Users page lists (their names and passwords are ASCII).
+constexpr quint32 kAccounts = 505;
+
+// What the sweep types: one-byte characters, and one-byte and two-byte characters in turn
+// (the fields hold UTF-8; a field of ASCII drops the two-byte ones).
+const QString kTypedTexts[] = {QStringLiteral("x"), QStringLiteral("x\u03a9")};
+
 // A short text, and one that fills the field to its end (sent without a terminator).
 const QByteArray kShort = QByteArrayLiteral("s");
 
@@ -78,35 +91,112 @@ void writeFields(Records *records, const QList<TextField> &fields, const QByteAr
     }
 }
 
-// How many characters the operator gets into the input typing far past any limit.
-int typedLength(QLineEdit *edit, const RecordEdits &edits)
+// How many characters the operator gets into the input typing far past any limit, `unit`
+// over and over.
+int typedLength(QLineEdit *edit, const RecordEdits &edits,
+                const QString &unit = QStringLiteral("x"))
 {
-    const QString lot(300, QLatin1Char('x'));
+    const QString lot = unit.repeated(300 / int(unit.size()));
     typeInto(edit, lot);
     if (auto *twin = qobject_cast<QLineEdit *>(edits.twinOf(edit)))
         typeInto(twin, lot);
     return int(edit->text().size());
 }
 
+// A recorder whose facts offer what no device of the default fleet does: the network page's
+// third IP mode and its rows, and the cloud records of the fourth kind with the e-mail
+// receiver.
+KVSimDevice otherFactsRecorder()
+{
+    KVSimDevice d = KVSimDevice::build(KVSimDevice::Dvr4, QStringLiteral("Kiosk DVR 4"),
+                                       QStringLiteral("192.168.77.31"), 7070,
+                                       QStringLiteral("00:1A:7E:00:00:31"));
+    d.info.flags229 |= 0x04 | 0x08;
+    d.info.flags230 = quint8((d.info.flags230 & ~0x1E) | (3 << 1));
+    return d;
+}
+
+// The device facts that keep a page's input hidden, for the table below.
+bool camera(const ParamDlg *page)
+{
+    return page->deviceRecord() && page->deviceRecord()->facts().frameType() == 4;
+}
+
+bool noThirdMode(const ParamDlg *page)
+{
+    return page->deviceRecord()
+        && !NetworkRules::mode3Offered(page->deviceRecord()->facts(), {});
+}
+
+bool notFourthCloudKind(const ParamDlg *page)
+{
+    return page->deviceRecord() && ((page->deviceRecord()->facts().byte230 >> 1) & 15) != 3;
+}
+
+bool accountsListedOnly(const ParamDlg *page)
+{
+    return !page->hasDeviceUserFlag();
+}
+
+// Text inputs a page binds but never shows on some devices, with the reason and the device
+// facts it stands on: the sweep reaches each of them on another device (the third mode's rows
+// and the receiver on otherFactsRecorder), and an input no opener of the page shows without a
+// reason that holds here is a fault.
+struct Unreached
+{
+    quint32 paramId;
+    int offset;
+    bool (*holds)(const ParamDlg *page);
+    const char *why;
+};
+const Unreached kUnreached[] = {
+    {511, 108, noThirdMode, "network rows of the third IP mode, which the device does not offer"},
+    {511, 144, noThirdMode, "network rows of the third IP mode, which the device does not offer"},
+    {511, 180, noThirdMode, "network rows of the third IP mode, which the device does not offer"},
+    {511, 216, noThirdMode, "network rows of the third IP mode, which the device does not offer"},
+    {552, 112, notFourthCloudKind, "the e-mail receiver, shown for the fourth cloud kind only"},
+    {505, 24, accountsListedOnly,
+     "account fields of a device whose accounts the Users page lists, not edits"},
+    {505, 8, accountsListedOnly,
+     "account fields of a device whose accounts the Users page lists, not edits"},
+    {505, 16, accountsListedOnly,
+     "account fields of a device whose accounts the Users page lists, not edits"},
+    {548, 16, camera, "RTSP sign-in, which a camera does not take"},
+    {548, 48, camera, "RTSP sign-in, which a camera does not take"},
+    {549, 160, camera, "the FTP text row, which a camera does not show"},
+};
+
+// Why the page shows the field on no opener on this device (empty: no reason holds).
+QString unreachedReason(const TextField &t, const ParamDlg *page)
+{
+    for (const Unreached &u : kUnreached) {
+        if (u.paramId == t.paramId && u.offset == t.field.offset && page && u.holds(page))
+            return QString::fromLatin1(u.why);
+    }
+    return QString();
+}
+
 } // namespace
 
-// Every text input of every page of every default-fleet device, against what the page's own
-// limit for new text is (as the page shows the device holding short texts): the operator
-// types no more than that limit where the device holds nothing longer, also on an item shown
-// after one whose text was longer and after a Refresh that read a shorter text; typed to its
-// limit and saved, the device holds exactly the characters the input showed.
+// Every text input of every page of every default-fleet device (and of a recorder of other
+// facts), and of the IP-channel dialog, against what the page's own limit for new text is (as
+// the page shows the device holding short texts): the operator types no more than that limit
+// where the device holds nothing longer, also on an item shown after one whose text was longer
+// and after a Refresh that read a shorter text; typed to its limit and saved, the device holds
+// exactly the characters the input showed.
 class tst_TextLimits : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(m_fleet.start()); }
+    void initTestCase();
     void cleanupTestCase();
     void init() { m_fleet.fixture.reset(); }
     void cleanup() { m_fleet.restore(); }
 
     void typedTextFitsTheShownItemAndGoesOutWhole_data();
     void typedTextFitsTheShownItemAndGoesOutWhole();
+    void ipChannelDialogTextFitsTheRowAndGoesOutWhole();
 
 private:
     QList<TextField> textFields();
@@ -116,13 +206,21 @@ private:
     // of them shows it.
     bool showItem(ParamDlg *page, ParamDlg *owner, const TextField &t, int item);
     void setDevice(const Records &records);
-    // Brings the input on screen where the page hides it at first: one opener (a tab, a box,
-    // an entry, a row, a view switch) at a time; `how` gets the one that did.
-    bool open(ParamDlg *page, QLineEdit *edit, Opening *how);
+    void setDeviceOf(const QString &device, const Records &records);
+    // Brings the input on screen where the page hides it at first, as the operator does: an
+    // opener (a tab, a box, an entry, a row, a view switch), or two in turn (a view switched,
+    // then a mode picked there); `how` gets the steps that did.
+    bool open(ParamDlg *page, QLineEdit *edit, Recipe *how);
     // Refresh, and the input opened again as before.
-    void refresh(ParamDlg *page, const Opening &how);
+    void refresh(ParamDlg *page, const Recipe &how);
+
+    // Opens the IP-channel dialog of the row as the operator does (its edit cell clicked);
+    // `script` drives it. False when the page opened none.
+    bool openChannelDialog(IPCamera *page, int row,
+                           const std::function<void(IPCEdit *)> &script);
 
     RecordSweep::Fleet m_fleet;
+    std::function<void(IPCEdit *)> m_script;
     QString m_device;
     RemoteSetWidget *m_frame = nullptr;
     // Inputs over the page's limit, inputs written cut, inputs checked (by the two rules).
@@ -130,13 +228,34 @@ private:
     int m_limitChecks = 0;
     int m_cut = 0;
     int m_writeChecks = 0;
+    // Over every device: text inputs bound, reached, not reached (each with its reason), and
+    // the faults found.
+    int m_bound = 0;
+    int m_reached = 0;
+    int m_unreached = 0;
+    int m_faults = 0;
 };
 
 void tst_TextLimits::cleanupTestCase()
 {
+    IPCamera::setDialogRunner(nullptr);
+    qInfo("text inputs: %d bound, %d reached, %d not reached (each for its stated reason); "
+          "%d faults", m_bound, m_reached, m_unreached, m_faults);
     qInfo("typed past the page's limit: %d of %d checks", m_over, m_limitChecks);
-    qInfo("typed to the limit and written cut: %d of %d inputs", m_cut, m_writeChecks);
+    qInfo("typed to the limit and written cut: %d of %d saves", m_cut, m_writeChecks);
     m_fleet.fixture.stop();
+}
+
+void tst_TextLimits::initTestCase()
+{
+    IPCamera::setDialogRunner([this](Dialog_Base &dialog) {
+        dialog.setResult(-2);
+        dialog.show();
+        if (auto *edit = qobject_cast<IPCEdit *>(dialog.contentWidget()); edit && m_script)
+            m_script(edit);
+        return dialog.result();
+    });
+    QVERIFY(m_fleet.start({otherFactsRecorder()}));
 }
 
 void tst_TextLimits::typedTextFitsTheShownItemAndGoesOutWhole_data()
@@ -203,7 +322,7 @@ bool tst_TextLimits::showItem(ParamDlg *page, ParamDlg *owner, const TextField &
     return false;
 }
 
-bool tst_TextLimits::open(ParamDlg *page, QLineEdit *edit, Opening *how)
+bool tst_TextLimits::open(ParamDlg *page, QLineEdit *edit, Recipe *how)
 {
     if (reachable(edit, page))
         return true;
@@ -212,27 +331,48 @@ bool tst_TextLimits::open(ParamDlg *page, QLineEdit *edit, Opening *how)
         if (auto *email = page->findChild<CloudEmailPage *>())
             viewSwitches().insert(storage->emailButton(), email->backButton());
     }
-    for (const Opening &o : openingsOf(page, {})) {
-        if (applyOpening(o, page) && reachable(edit, page)) {
-            *how = o;
-            return true;
+    // Each step tried is undone before the next, so that the one found opens the input from
+    // the page as it first showed.
+    for (const Opening &first : openingsOf(page, {})) {
+        const int was = openerState(first.widget);
+        if (applyOpening(first, page)) {
+            if (reachable(edit, page)) {
+                *how = {first};
+                return true;
+            }
+            for (const Opening &second : openingsOf(page, {first.widget})) {
+                const int had = openerState(second.widget);
+                if (applyOpening(second, page) && reachable(edit, page)) {
+                    *how = {first, second};
+                    return true;
+                }
+                applyOpening({second.widget, had}, page);
+            }
         }
+        applyOpening({first.widget, was}, page);
     }
     return false;
 }
 
-void tst_TextLimits::refresh(ParamDlg *page, const Opening &how)
+void tst_TextLimits::refresh(ParamDlg *page, const Recipe &how)
 {
     m_frame->brush();
-    if (how.widget)
-        applyOpening(how, page);
+    for (const Opening &o : how)
+        applyOpening(o, page);
+}
+
+void tst_TextLimits::setDeviceOf(const QString &device, const Records &records)
+{
+    KVSimFleet::instance()->editDevice(device,
+                                       [&records](KVSimDevice &d) {
+                                           d.setAllCurrentImages(records);
+                                       });
+    KVSimFleet::instance()->clearJournal();
 }
 
 void tst_TextLimits::setDevice(const Records &records)
 {
-    KVSimFleet::instance()->editDevice(m_device,
-                                       [&records](KVSimDevice &d) { d.setAllCurrentImages(records); });
-    KVSimFleet::instance()->clearJournal();
+    setDeviceOf(m_device, records);
 }
 
 void tst_TextLimits::typedTextFitsTheShownItemAndGoesOutWhole()
@@ -248,7 +388,11 @@ void tst_TextLimits::typedTextFitsTheShownItemAndGoesOutWhole()
     m_fleet.fixture.dialog.reset();
     if (fields.isEmpty())
         QSKIP("no page of this device binds a text input");
+    // A device of one account gets a second, so that the Users page has another account to
+    // show after it (a camera's one channel stays one).
     Records shortTexts = shipped;
+    if (shortTexts.contains(kAccounts) && shortTexts[kAccounts].items.size() == 1)
+        shortTexts[kAccounts].items << shortTexts[kAccounts].items.first();
     writeFields(&shortTexts, fields, kShort);
     setDevice(shortTexts);
     m_frame = m_fleet.fixture.open(device);
@@ -260,9 +404,14 @@ void tst_TextLimits::typedTextFitsTheShownItemAndGoesOutWhole()
         ParamDlg *page = ConfigPageFixture::openSavablePage(m_frame, t.page);
         ParamDlg *owner = nullptr;
         QLineEdit *edit = page ? inputOf(page, t, &owner) : nullptr;
-        Opening how;
+        Recipe how;
         if (!edit || !open(page, edit, &how)) {
-            ++skipped[QStringLiteral("not shown on this device")];
+            const QString why = unreachedReason(t, page);
+            if (why.isEmpty())
+                problems << t.name() + QStringLiteral(": no opener of the page shows it");
+            else
+                ++skipped[QStringLiteral("not reached: ") + why];
+            ++m_unreached;
             m_frame->brush();
             continue;
         }
@@ -273,24 +422,35 @@ void tst_TextLimits::typedTextFitsTheShownItemAndGoesOutWhole()
             continue;
         }
         ++checked;
-        // The page's limit, typed to its end and saved: the device holds that text whole.
-        const int limit = typedLength(edit, owner->edits());
-        const QString typed = edit->text();
-        const int item = t.item == RecordEdits::ShownItem ? owner->edits().shownItem(t.paramId)
-                                                          : firstItem;
-        m_fleet.fixture.questions.clear();
-        m_frame->paramSetSlot();
-        ++m_writeChecks;
-        const KVSimParamImage after = KVSimFleet::instance()->device(device).currentImage(t.paramId);
-        const QByteArray record = PageRules::recordAt(after, item);
-        const QString held = ByteRecord::fromBytes(record).text(t.field.offset, t.field.width);
-        if (!m_fleet.fixture.questions.isEmpty()) {
-            ++skipped[QStringLiteral("saved texts a page's rule refused")];
-            --m_writeChecks;
-        } else if (held != typed) {
-            ++m_cut;
-            problems << at + QStringLiteral(": %1 characters typed, the device holds %2 (%3)")
-                                 .arg(typed.size()).arg(held.size()).arg(m_frame->statusText());
+        ++m_reached;
+        // The page's limit, typed to its end and saved: the device holds that text whole, in
+        // one-byte characters and with two-byte ones.
+        int limit = -1;
+        for (const QString &c : kTypedTexts) {
+            const int length = typedLength(edit, owner->edits(), c);
+            if (limit < 0)
+                limit = length;
+            const QString typed = edit->text();
+            const int item = t.item == RecordEdits::ShownItem
+                ? owner->edits().shownItem(t.paramId) : firstItem;
+            m_fleet.fixture.questions.clear();
+            m_frame->paramSetSlot();
+            const KVSimParamImage after =
+                KVSimFleet::instance()->device(device).currentImage(t.paramId);
+            const QString held = ByteRecord::fromBytes(PageRules::recordAt(after, item))
+                                     .text(t.field.offset, t.field.width);
+            if (!m_fleet.fixture.questions.isEmpty()) {
+                ++skipped[QStringLiteral("saved texts a page's rule refused")];
+                continue;
+            }
+            ++m_writeChecks;
+            if (held != typed) {
+                ++m_cut;
+                problems << at + QStringLiteral(": %1 characters typed (%2 bytes), the device "
+                                                "holds %3 (%4)")
+                                     .arg(typed.size()).arg(typed.toUtf8().size())
+                                     .arg(held.size()).arg(m_frame->statusText());
+            }
         }
         // A long text on the first item, a short one on the next: shown after the long one,
         // the short one's input takes no more than the page's limit.
@@ -309,7 +469,7 @@ void tst_TextLimits::typedTextFitsTheShownItemAndGoesOutWhole()
                                          .arg(length).arg(t.field.width).arg(limit);
                 }
             } else {
-                ++skipped[QStringLiteral("items the page cannot show in turn")];
+                ++skipped[QStringLiteral("one item only, none to show after it")];
             }
         }
         // The device's text made short again, and a Refresh.
@@ -333,10 +493,186 @@ void tst_TextLimits::typedTextFitsTheShownItemAndGoesOutWhole()
     QStringList reasons;
     for (auto it = skipped.cbegin(); it != skipped.cend(); ++it)
         reasons << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
+    m_bound += int(fields.size());
+    m_faults += int(problems.size());
     qInfo("%s: %d text inputs bound, %d checked; not checked: %s", qPrintable(device),
           int(fields.size()), checked, qPrintable(reasons.join(QStringLiteral(", "))));
     for (const QString &p : std::as_const(problems))
         qInfo("%s", qPrintable(p));
+    QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 faults").arg(problems.size())));
+}
+
+bool tst_TextLimits::openChannelDialog(IPCamera *page, int row,
+                                       const std::function<void(IPCEdit *)> &script)
+{
+    QTableWidget *table = page->table();
+    QTableWidgetItem *cell = table->item(row, 3);
+    if (!cell)
+        return false;
+    table->scrollToItem(cell);
+    bool opened = false;
+    m_script = [&opened, &script](IPCEdit *edit) {
+        opened = true;
+        script(edit);
+    };
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualItemRect(cell).center());
+    m_script = nullptr;
+    return opened;
+}
+
+// The IP-channel dialog of every recorder that lists IP channels, for each text input it
+// shows: typed to its limit (in one-byte characters and with two-byte ones) and confirmed,
+// the device holds the text whole; opened on a row after the dialog of a row whose text fills
+// its field, and after a Refresh read a shorter text, it takes no more than that limit.
+void tst_TextLimits::ipChannelDialogTextFitsTheRowAndGoesOutWhole()
+{
+    using namespace IpChannel;
+    KVSimFleet *fleet = KVSimFleet::instance();
+    QStringList problems;
+    int devices = 0;
+    int inputs = 0;
+    int limitChecks = 0;
+    int writeChecks = 0;
+    QMap<QString, int> skipped;
+    for (const QString &device : std::as_const(m_fleet.devices)) {
+        Records shipped;
+        QVERIFY(m_fleet.prepare(device, -1, &shipped));
+        m_frame = m_fleet.fixture.open(device);
+        if (!m_frame->isButtonListed(IPCamera::CatalogueIndex))
+            continue;
+        m_frame->pageButton(IPCamera::CatalogueIndex)->click();
+        auto *page = qobject_cast<IPCamera *>(m_frame->page(IPCamera::CatalogueIndex));
+        QVERIFY2(page && QTest::qWaitFor([page] { return page->isEnabled(); }),
+                 qPrintable(device));
+        ++devices;
+        // Two rows with a camera, past those a PoE port holds (the dialog edits none of
+        // those), each holding `text` in every text field (the first row `first` where it is
+        // given).
+        const int analog = page->analogCount() + page->poePortCount();
+        const int rowA = page->poePortCount();
+        const auto rows = [&](const QByteArray &text, const RecordEdits::Field *field,
+                              const QByteArray &first) {
+            Records r = shipped;
+            QVector<QByteArray> &items = r[ParamId].items;
+            for (int row : {0, 1}) {
+                if (analog + row >= items.size())
+                    return r;
+                ByteRecord rec = ByteRecord::fromBytes(items[analog + row]);
+                rec.setU32(Selector, selectorWord(analog + row));
+                rec.setU8(InUse, 1);
+                rec.setText(Address, AddressWidth, QStringLiteral("10.9.9.%1").arg(row + 1));
+                QByteArray bytes = rec.bytes();
+                for (int at : {int(User), int(Password), int(Alias)})
+                    writeText(&bytes, {at, TextWidth}, text);
+                if (row == 0 && field)
+                    writeText(&bytes, *field, first);
+                items[analog + row] = bytes;
+            }
+            return r;
+        };
+        const Records shortTexts = rows(kShort, nullptr, {});
+        setDeviceOf(device, shortTexts);
+        m_frame->brush();
+        if (!page->rowHasCamera(rowA) || !page->rowHasCamera(rowA + 1)) {
+            problems << device + QStringLiteral(": no two rows with a camera to edit");
+            continue;
+        }
+        QList<RecordEdits::Field> fields;
+        const bool opened = openChannelDialog(page, rowA, [&](IPCEdit *edit) {
+            for (const RecordEdits::Binding &b : edit->edits().bindings()) {
+                if (b.kind != RecordEdits::Kind::Text || b.fields.size() != 1)
+                    continue;
+                if (InputSweep::reachable(b.input, edit))
+                    fields << b.fields.first();
+                else
+                    ++skipped[QStringLiteral("not reached: a row the dialog does not show "
+                                             "(the alias)")];
+            }
+            edit->findChild<QPushButton *>(QStringLiteral("m_pBtnCancel"))->click();
+        });
+        if (!opened)
+            problems << device + QStringLiteral(": the edit cell opened no dialog");
+        for (const RecordEdits::Field &f : std::as_const(fields)) {
+            ++inputs;
+            const QString at = QStringLiteral("%1: IP-channel dialog text at %2")
+                                   .arg(device).arg(f.offset);
+            const auto inputOf = [&f](IPCEdit *edit) -> QLineEdit * {
+                for (const RecordEdits::Binding &b : edit->edits().bindings()) {
+                    if (b.fields.size() == 1 && b.fields.first().offset == f.offset)
+                        return qobject_cast<QLineEdit *>(b.input.data());
+                }
+                return nullptr;
+            };
+            // Typed to the limit and confirmed: the device holds what the input showed.
+            int limit = -1;
+            for (const QString &c : kTypedTexts) {
+                setDeviceOf(device, shortTexts);
+                m_frame->brush();
+                QString typed;
+                bool refused = false;
+                const bool shown = openChannelDialog(page, rowA, [&](IPCEdit *edit) {
+                    QLineEdit *input = inputOf(edit);
+                    const int length = typedLength(input, edit->edits(), c);
+                    if (limit < 0)
+                        limit = length;
+                    typed = input->text();
+                    edit->okButton()->click();
+                    refused = !edit->refusalLine()->text().isEmpty();
+                });
+                if (!shown || refused) {
+                    ++skipped[shown ? QStringLiteral("texts the dialog refused")
+                                    : QStringLiteral("dialogs not opened (a fault)")];
+                    if (!shown)
+                        problems << at + QStringLiteral(": the edit cell opened no dialog");
+                    continue;
+                }
+                ++writeChecks;
+                const QByteArray record =
+                    fleet->device(device).currentImage(ParamId).items.value(analog);
+                const QString held = ByteRecord::fromBytes(record).text(f.offset, f.width);
+                if (held != typed)
+                    problems << at + QStringLiteral(": %1 characters typed (%2 bytes), the "
+                                                    "device holds %3")
+                                         .arg(typed.size()).arg(typed.toUtf8().size())
+                                         .arg(held.size());
+            }
+            // After the dialog of a row whose text fills the field, the next row's dialog,
+            // then the device's text made short again and a Refresh: no more than the limit.
+            const QByteArray full(f.width, 'L');
+            setDeviceOf(device, rows(kShort, &f, full));
+            m_frame->brush();
+            const auto measure = [&](int row, const QString &when) {
+                int length = -1;
+                openChannelDialog(page, row, [&](IPCEdit *edit) {
+                    length = typedLength(inputOf(edit), edit->edits());
+                    edit->findChild<QPushButton *>(QStringLiteral("m_pBtnCancel"))->click();
+                });
+                ++limitChecks;
+                if (length < 0 || length > limit)
+                    problems << at + QStringLiteral(": takes %1 characters %2 (the limit %3)")
+                                         .arg(length).arg(when).arg(limit);
+            };
+            openChannelDialog(page, rowA, [](IPCEdit *edit) {
+                edit->findChild<QPushButton *>(QStringLiteral("m_pBtnCancel"))->click();
+            });
+            measure(rowA + 1, QStringLiteral("on the row after a full text"));
+            setDeviceOf(device, shortTexts);
+            m_frame->brush();
+            measure(rowA, QStringLiteral("after a Refresh read a short text"));
+        }
+        m_fleet.fixture.dialog.reset();
+        m_frame = nullptr;
+    }
+    QStringList reasons;
+    for (auto it = skipped.cbegin(); it != skipped.cend(); ++it)
+        reasons << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
+    qInfo("IP-channel dialog: %d devices, %d text inputs checked; %d limit checks, %d saves; "
+          "not checked: %s; %d faults", devices, inputs, limitChecks, writeChecks,
+          qPrintable(reasons.join(QStringLiteral(", "))), int(problems.size()));
+    for (const QString &p : std::as_const(problems))
+        qInfo("%s", qPrintable(p));
+    QVERIFY(devices > 0);
     QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 faults").arg(problems.size())));
 }
 

@@ -1,5 +1,6 @@
 #include "RecordEdits.h"
 
+#include "FieldHint.h"
 #include "FieldLabel.h"
 #include "ByteRecord.h"
 #include "LanguageTable.h"
@@ -18,6 +19,8 @@ namespace {
 
 // "%1 to %2": the range a number input takes.
 constexpr int NumberRangeTextId = 4571;
+// The tip of an input whose field holds ASCII only.
+constexpr int AsciiOnlyTextId = 5120;
 
 bool overlaps(const RecordEdits::Field &a, const RecordEdits::Field &b)
 {
@@ -86,6 +89,7 @@ void RecordEdits::bind(QWidget *input, quint32 paramId, int item, const QList<Fi
             b.textLimit = existing.textLimit;
             b.lengthLimit = existing.lengthLimit;
             b.fillsField = existing.fillsField;
+            b.asciiOnly = existing.asciiOnly;
             existing = b;
             return;
         }
@@ -102,6 +106,19 @@ void RecordEdits::bind(QWidget *input, quint32 paramId, int item, const QList<Fi
                 if (bound.input == line)
                     fitTextLimit(bound);
             }
+        });
+        // What a Save writes is what the input shows: a field of ASCII takes nothing else, and
+        // a plain line, which counts characters only, is held here to the bytes its field
+        // takes (the kit's input holds its own).
+        const bool plain = !qobject_cast<LineEdit *>(line);
+        QObject::connect(line, &QLineEdit::textEdited, line, [this, alive, line, plain] {
+            if (alive.expired())
+                return;
+            const Binding *bound = bindingOf(line);
+            if (bound && bound->asciiOnly)
+                holdToAscii(line);
+            if (plain && bound && bound->byteLimit >= 0)
+                holdToBytes(line, bound->byteLimit);
         });
     }
 }
@@ -123,6 +140,14 @@ void RecordEdits::setFillsField(QWidget *input)
             b.fillsField = true;
             fitTextLimit(b);
         }
+    }
+}
+
+void RecordEdits::setAsciiOnly(QWidget *input)
+{
+    for (Binding &b : m_bindings) {
+        if (b.input == input)
+            b.asciiOnly = true;
     }
 }
 
@@ -237,8 +262,7 @@ void RecordEdits::fitTextLimit(Binding &b, bool afterRead)
         // what a Save writes, whole.
         const int room = b.fillsField ? f.width : f.width - 1;
         length = qMin(length, room);
-        if (bytes >= 0)
-            bytes = qMin(bytes, room);
+        bytes = bytes >= 0 ? qMin(bytes, room) : room;
         // What the field holds as read (all of it where the device filled it to its end) can
         // be typed back whole.
         const QString whole = ByteRecord::fromBytes(read).text(f.offset, f.width);
@@ -252,6 +276,7 @@ void RecordEdits::fitTextLimit(Binding &b, bool afterRead)
     // Never shorter than what the input shows now: the page may still store it (its last
     // item's text, before it shows the next one's); the text it puts in next refits.
     line->setMaxLength(qMax(length, int(line->text().size())));
+    b.byteLimit = bytes;
     if (kit)
         kit->setByteLimit(bytes);
     // A page that filled the input before the read was handed over showed it cut.
@@ -260,6 +285,45 @@ void RecordEdits::fitTextLimit(Binding &b, bool afterRead)
         const QSignalBlocker blocker(line);
         line->setText(whole);
     }
+}
+
+void RecordEdits::holdToBytes(QLineEdit *line, int byteLimit)
+{
+    if (line->text().toUtf8().size() <= byteLimit)
+        return;
+    QString text = line->text();
+    int cursor = line->cursorPosition();
+    while (text.toUtf8().size() > byteLimit && cursor > 0) {
+        // A character outside the basic plane is two units: both go.
+        const int units = cursor > 1 && text.at(cursor - 1).isLowSurrogate() ? 2 : 1;
+        text.remove(cursor - units, units);
+        cursor -= units;
+    }
+    while (text.toUtf8().size() > byteLimit && !text.isEmpty())
+        text.chop(text.size() > 1 && text.back().isLowSurrogate() ? 2 : 1);
+    line->setText(text);
+    line->setCursorPosition(qMin(cursor, int(text.size())));
+    // Once the text is set: a change of the text takes a hint away.
+    FieldHint::show(line, getText(221) + QLatin1Char(' ') + QString::number(byteLimit)
+                              + QLatin1Char(' ') + getText(222));
+}
+
+void RecordEdits::holdToAscii(QLineEdit *line)
+{
+    const QString text = line->text();
+    QString kept;
+    int cursor = line->cursorPosition();
+    for (int k = 0; k < text.size(); ++k) {
+        if (text.at(k).unicode() >= 0x20 && text.at(k).unicode() < 0x7F)
+            kept += text.at(k);
+        else if (k < line->cursorPosition())
+            --cursor;
+    }
+    if (kept == text)
+        return;
+    line->setText(kept);
+    line->setCursorPosition(qBound(0, cursor, int(kept.size())));
+    FieldHint::show(line, getText(AsciiOnlyTextId));
 }
 
 int RecordEdits::shownItem(quint32 paramId) const

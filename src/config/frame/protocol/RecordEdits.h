@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+class QLineEdit;
+
 #include <memory>
 
 // What a page read from its device, which field of those records each of its inputs edits,
@@ -60,6 +62,12 @@ public:
         // The page writes the text to the field's last byte, without a terminator (the
         // device reads it so): new text may fill the field.
         bool fillsField = false;
+        // The UTF-8 bytes a text input takes now (-1: no limit). The kit's input holds its
+        // text to it itself; a plain line is held to it by the binding (see fitTextLimit).
+        int byteLimit = -1;
+        // The field holds ASCII (a device's account names and passwords): the input takes
+        // nothing else.
+        bool asciiOnly = false;
     };
 
     // The input edits the field(s) of the record. A Number's range defaults to what the
@@ -69,6 +77,8 @@ public:
     void setRange(QWidget *input, qint64 minimum, qint64 maximum);
     // A text the page writes to the field's last byte, without a terminator.
     void setFillsField(QWidget *input);
+    // A text whose field holds ASCII only: an edit drops any other character, with a tip.
+    void setAsciiOnly(QWidget *input);
     const QList<Binding> &bindings() const { return m_bindings; }
     // An input that chooses what the page shows (a channel, an alarm input, a tab of
     // settings) rather than a value of a record.
@@ -171,6 +181,10 @@ private:
     // page filled before, cut at its limit, shows the field whole.
     void fitTextLimits(quint32 paramId);
     void fitTextLimit(Binding &b, bool afterRead = false);
+    // An edit of a plain line (not the kit's) that passes its byte limit loses characters
+    // before the cursor until it fits, as the kit's input does, with the same tip.
+    static void holdToBytes(QLineEdit *line, int byteLimit);
+    static void holdToAscii(QLineEdit *line);
     // What the input showed as read in the item it shows now, as typed (null: not noted).
     QString heldText(const Binding &b) const;
     // Whether the field's inputs, where the item is shown, all show what they showed as read.

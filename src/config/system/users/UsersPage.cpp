@@ -223,12 +223,17 @@ void UsersPage::bindFields()
     // A password fills its field to the last byte (UserRecord::setPassword).
     edits().setFillsField(m_pPassword);
     edits().setFillsField(m_pConfirm);
+    // The account's name and passwords are ASCII on the device.
+    for (LineEdit *edit : {m_pUserName, m_pPassword, m_pConfirm})
+        edits().setAsciiOnly(edit);
     for (CheckBox *box : m_pRights)
         bindField(box, ParamId, shown, {Rights, 4}, Kind::Flag);
     bindField(m_pPreviewRight, ParamId, shown, {rightOffset(Preview), 1}, Kind::Flag);
     for (Channel c : {Preview, Playback, Backup, Ptz})
         bindField(m_pChannel[c], ParamId, shown, {rightOffset(c), 1}, Kind::Flag);
     edits().setTwin(m_pPassword, m_pConfirm);
+    // The account list chooses the account the editor shows.
+    edits().addSelector(m_pList);
     // The password the operator proves himself with: asked, never stored.
     edits().addOrderInput(m_pCurrentPassword);
 }
