@@ -7,9 +7,9 @@
 #include <QString>
 #include <QWidget>
 
-class QLineEdit;
-
 #include <memory>
+
+class QLineEdit;
 
 // What a page read from its device, which field of those records each of its inputs edits,
 // and which fields the operator changed since the read. A Save sends the read bytes with only
