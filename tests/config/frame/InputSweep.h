@@ -10,12 +10,15 @@
 #include "ConfigPageFixture.h"
 #include "FormKit.h"
 #include "DragPushButton.h"
+#include "NewNVRLiveVideoWidget.h"
 #include "OSCPage.h"
 #include "PEAPage.h"
+#include "PrivacyZonePage.h"
 #include "RecScheduleBox.h"
 #include "RecordEdits.h"
 #include "RecordSweep.h"
 #include "RubberWidget.h"
+#include "VideoRoi.h"
 #include "WidgetMouse.h"
 
 #include <QAbstractItemView>
@@ -25,6 +28,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -212,10 +216,10 @@ inline int drawnRuleCount(const AnalyticsRulePage *page)
     return count;
 }
 
-// Rules the sweep drew on an analytics page's video that the page did not take (no rule
+// Rules or zones the sweep drew on a page's video that the page did not take (no rule or zone
 // more once the drawing ended): a test checks it stays 0, so that a probe's bytes are those
-// of a drawn rule and not only of the room made for one.
-inline int &rulesNotDrawn()
+// of a drawing and not only of the room made for one.
+inline int &drawingsNotTaken()
 {
     static int missed = 0;
     return missed;
@@ -259,16 +263,30 @@ inline void makeRoomForRule(AnalyticsRulePage *page)
         page->alarmSetButton()->click();
 }
 
-// A drawn area changed as the operator draws: a strip's or board's first button pressed, or
-// a drag across the middle of a picture (a zone, a region, a name's place). An area whose box
-// is off is switched on first, as the operator must; an analytics page's video takes a rule,
-// once there is room for one: a press, six moves and the release, which make a line from the
+// The privacy page whose preview `area` is, or null.
+inline PrivacyZonePage *privacyPageOf(const QWidget *area)
+{
+    for (QWidget *up = area ? area->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        if (auto *privacy = qobject_cast<PrivacyZonePage *>(up))
+            return privacy->previewArea() == area ? privacy : nullptr;
+    }
+    return nullptr;
+}
+
+// A drawn area changed as the operator draws: a strip's or board's first button pressed, a
+// drag across the middle of a picture (a zone, a region), or the name box dragged on the live
+// page. An area whose box is off is switched on first, as the operator must; a privacy
+// channel whose zone slots are all taken has them cleared first; an analytics page's video
+// takes a rule, once there is room for one: a press, six moves and the release, which make a line from the
 // first point to the last, or close a perimeter's eight points. On a motion picture the drag
 // goes over its top left corner: it selects the cells there, or draws a rectangle beside the
 // area a device may hold in the middle (a press inside an area would select it, which changes
 // nothing the device holds).
 inline void drawArea(QWidget *area)
 {
+    QWidget *page = area->window();
+    if (QGroupBox *off = offSwitchOf(area, page))
+        clickGroup(off);
     if (auto *strip = qobject_cast<RecScheduleBox *>(area)) {
         if (strip->buttonCount() > 0) {
             QTest::mousePress(strip->button(0), Qt::LeftButton);
@@ -276,9 +294,23 @@ inline void drawArea(QWidget *area)
         }
         return;
     }
-    QWidget *page = area->window();
-    if (QGroupBox *off = offSwitchOf(area, page))
-        clickGroup(off);
+    // The name's place on the live page: the name box is what the operator grabs, and the
+    // drag takes it towards the middle of the picture (or aside, where it is there already).
+    if (auto *osd = qobject_cast<NewNVRLiveVideoWidget *>(area)) {
+        QLabel *name = osd->nameLabel();
+        const QPoint grab = name->rect().center();
+        QPoint by = osd->rect().center() - name->geometry().center();
+        if (by.manhattanLength() < 20)
+            by = QPoint(name->x() > osd->width() / 2 ? -40 : 40, 30);
+        // The pointer's points on the picture, given to the box where it stands at each one
+        // (it follows the pointer).
+        const QPoint start = name->mapTo(osd, grab);
+        WidgetMouse::mouse(name, QEvent::MouseButtonPress, grab);
+        for (const QPoint &p : {start + by / 2, start + by})
+            WidgetMouse::mouse(name, QEvent::MouseMove, p - name->pos());
+        WidgetMouse::mouse(name, QEvent::MouseButtonRelease, start + by - name->pos());
+        return;
+    }
     const int w = area->width();
     const int h = area->height();
     const bool corner = qobject_cast<RubberWidget *>(area) != nullptr;
@@ -290,6 +322,13 @@ inline void drawArea(QWidget *area)
         rules = qobject_cast<AnalyticsRulePage *>(up);
     const bool rulePanel = rules && rules->videoPanel() == area;
     int drawnBefore = 0;
+    // Every zone slot of the channel taken (the zones a device holds come selected): the
+    // operator clears them to draw another.
+    PrivacyZonePage *privacy = privacyPageOf(area);
+    if (privacy && privacy->shapes().size() >= privacy->maxZones())
+        privacy->clearButton()->click();
+    if (privacy)
+        drawnBefore = int(privacy->shapes().size());
     if (rulePanel) {
         makeRoomForRule(rules);
         drawnBefore = drawnRuleCount(rules);
@@ -300,8 +339,9 @@ inline void drawArea(QWidget *area)
     for (const QPoint &p : std::as_const(path))
         WidgetMouse::mouse(area, QEvent::MouseMove, p);
     WidgetMouse::mouse(area, QEvent::MouseButtonRelease, to);
-    if (rulePanel && drawnRuleCount(rules) != drawnBefore + 1)
-        ++rulesNotDrawn();
+    if ((rulePanel && drawnRuleCount(rules) != drawnBefore + 1)
+        || (privacy && privacy->shapes().size() != drawnBefore + 1))
+        ++drawingsNotTaken();
 }
 
 // Why an input offers the sweep nothing to change to (empty: it does).
@@ -320,6 +360,20 @@ inline QString unchangeable(const RecordEdits::Binding &b)
         if (cells && !cells->hasGrid() && !areas)
             return QStringLiteral("a motion picture of %1 x %2 cells, neither a grid nor areas")
                 .arg(cells->rows()).arg(cells->columns());
+        // A region the device holds off the video (a grid place millions of pixels out) takes
+        // no press: there is nothing on the picture to move or resize, and a region that has
+        // a rectangle is never drawn anew.
+        for (QWidget *up = input->parentWidget(); up; up = up->parentWidget()) {
+            auto *roi = qobject_cast<VideoRoi *>(up);
+            if (!roi)
+                continue;
+            const RoiGeometry::Rect &r = roi->editor().rect;
+            if (roi->videoPanel() == input && roi->editor().drawn
+                && (r.left >= input->width() || r.top >= input->height() || r.right < 0
+                    || r.bottom < 0))
+                return QStringLiteral("a region of interest held off the video");
+            break;
+        }
         return QString();
     }
     if (auto *combo = qobject_cast<QComboBox *>(input)) {

@@ -7,6 +7,7 @@
 #include "PageProtocol.h"
 
 #include <QComboBox>
+#include <QMap>
 #include <QSet>
 #include <QtTest>
 
@@ -98,6 +99,8 @@ private slots:
 
 private:
     QList<SaveProbeTarget> targetsOf(ParamDlg *page) const;
+    // Drawn areas the operator reaches that take no drawing on this device, named with why.
+    void noteUndrawable(int index, ParamDlg *page);
     // The device's records as kept for the case, and the page read again.
     void resetPage();
     // One change, a Save that fails, then a Save that goes through; false when the change
@@ -130,6 +133,8 @@ private:
     int m_ruleProbes = 0;
     int m_ruleLost = 0;
     int m_areaIdle = 0;
+    // Drawn areas reached that take no drawing, by the reason.
+    QMap<QString, int> m_areaUndrawable;
     // The motion picture's probes and losses, on a grid and on areas; devices where a way of
     // drawing was not found.
     int m_motionProbes[2] = {};
@@ -156,6 +161,9 @@ void tst_FailedSaves::cleanupTestCase()
     qInfo("drawn areas alone: %d probes, %d lost the edit; %d wrote nothing", m_areaProbes,
           m_areaLost, m_areaIdle);
     qInfo("of them analytics rules: %d probes, %d lost the edit", m_ruleProbes, m_ruleLost);
+    for (auto it = m_areaUndrawable.cbegin(); it != m_areaUndrawable.cend(); ++it)
+        qInfo("drawn areas reached that take no drawing: %d, %s", it.value(),
+              qPrintable(it.key()));
     qInfo("the motion picture on a channel picked: cells of a grid %d probes, %d lost; "
           "rectangle areas %d probes, %d lost", m_motionProbes[0], m_motionLost[0],
           m_motionProbes[1], m_motionLost[1]);
@@ -194,6 +202,24 @@ QList<SaveProbeTarget> tst_FailedSaves::targetsOf(ParamDlg *page) const
         }
     }
     return targets;
+}
+
+void tst_FailedSaves::noteUndrawable(int index, ParamDlg *page)
+{
+    for (ParamDlg *owner : pagesOf(page)) {
+        for (const RecordEdits::Binding &b : owner->edits().bindings()) {
+            if (!b.input || b.kind != RecordEdits::Kind::Area
+                || deviceOwned(b.paramId, b.fields.value(0).offset) || !drivable(b, page))
+                continue;
+            const QString why = unchangeable(b);
+            if (why.isEmpty())
+                continue;
+            ++m_areaUndrawable[why];
+            qInfo("page %d %s (param %u at %d): takes no drawing, %s", index,
+                  b.input->metaObject()->className(), b.paramId, b.fields.value(0).offset,
+                  qPrintable(why));
+        }
+    }
 }
 
 void tst_FailedSaves::resetPage()
@@ -460,13 +486,14 @@ void tst_FailedSaves::failedSaveKeepsTheEdit()
     QStringList problems;
     int probes = 0;
     int pages = 0;
-    rulesNotDrawn() = 0;
+    drawingsNotTaken() = 0;
     for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
         ParamDlg *page = ConfigPageFixture::openSavablePage(m_frame, index);
         if (!page)
             continue;
         m_enabledAtFirst = enabledPagesOf(page);
         const QList<SaveProbeTarget> targets = targetsOf(page);
+        noteUndrawable(index, page);
         // Every input the page first shows changed at once, the device refusing the Save and
         // the device dropping and coming back; where the changes together reach nothing (a
         // rule between them refuses them), the first input alone that does.
@@ -490,7 +517,8 @@ void tst_FailedSaves::failedSaveKeepsTheEdit()
         // drops out of the count unsaid.
         for (const SaveProbeTarget &t : targets) {
             const bool rules = isRulePanel(t.input);
-            if (targets.size() < 2 && !rules)
+            const bool area = t.binding() && t.binding()->kind == RecordEdits::Kind::Area;
+            if (targets.size() < 2 && !area)
                 continue;
             // A field a drawn area shares with another input is never set back for that
             // input (RecordEdits::setBack): the rule area is the rules' bytes alone.
@@ -508,7 +536,7 @@ void tst_FailedSaves::failedSaveKeepsTheEdit()
                 }
             }
             for (SaveFailure failure : {SaveFailure::Refused, SaveFailure::Dropped}) {
-                if (failure == SaveFailure::Dropped && !rules)
+                if (failure == SaveFailure::Dropped && !area)
                     break;
                 if (probe(index, {t}, failure, &problems)) {
                     ++probed;
@@ -516,11 +544,19 @@ void tst_FailedSaves::failedSaveKeepsTheEdit()
                 } else if (rules) {
                     problems << QStringLiteral("page %1: a rule drawn on the video wrote nothing")
                                     .arg(index);
-                } else if (t.binding() && t.binding()->kind == RecordEdits::Kind::Area) {
+                } else if (area) {
+                    // The sweep drew as the operator does and reached no byte of the area's
+                    // own: its drawing misses what the operator grabs, or the page drops it.
                     ++m_areaIdle;
-                    qInfo("page %d %s (param %u at %d): drawn alone, wrote nothing", index,
-                          t.input->metaObject()->className(), t.binding()->paramId,
-                          t.binding()->fields.value(0).offset);
+                    problems << QStringLiteral("page %1 %2 (param %3 at %4)%5: drawn alone, "
+                                               "wrote nothing")
+                                    .arg(index)
+                                    .arg(QString::fromLatin1(t.input->metaObject()
+                                                                 ->className()))
+                                    .arg(t.binding()->paramId)
+                                    .arg(t.binding()->fields.value(0).offset)
+                                    .arg(failure == SaveFailure::Dropped
+                                             ? QStringLiteral(", dropped") : QString());
                 }
             }
         }
@@ -530,9 +566,9 @@ void tst_FailedSaves::failedSaveKeepsTheEdit()
         pages += probed > 0 ? 1 : 0;
         resetPage();
     }
-    if (rulesNotDrawn() > 0)
-        problems << QStringLiteral("%1 rules drawn on a page's video were not taken")
-                        .arg(rulesNotDrawn());
+    if (drawingsNotTaken() > 0)
+        problems << QStringLiteral("%1 rules or zones drawn on a page's video were not taken")
+                        .arg(drawingsNotTaken());
     m_fleet.fixture.dialog.reset();
     m_frame = nullptr;
     qInfo("%s: %d pages, %d probes", qPrintable(QTest::currentDataTag()), pages, probes);
