@@ -52,6 +52,8 @@ private slots:
     void valuesAndSwitching();
     void overlayPaintsTheRegion();
     void failedQuerySendsNothing();
+    // A region the device holds wholly off the video takes a new rectangle, which Save writes.
+    void regionHeldOffTheVideoIsDrawnAnew();
 
 private:
     void drag(VideoRoi *page, QPoint from, QPoint to);
@@ -308,6 +310,26 @@ void tst_VideoRoi::failedQuerySendsNothing()
     QVERIFY(page->records().isEmpty());
     QCOMPARE(page->setParam(), 1);
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+}
+
+void tst_VideoRoi::regionHeldOffTheVideoIsDrawnAnew()
+{
+    KVSimFleet *fleet = KVSimFleet::instance();
+    const int at = VideoRoi::FirstRegion + 8;
+    fleet->editDevice(kRoiCamera, [at](KVSimDevice &d) {
+        QByteArray &stream = d.currentImage(VideoRoi::ParamId).items[0];
+        for (int k = 0; k < 16; ++k)
+            stream[at + k] = char(0x7F);
+    });
+    VideoRoi *page = openListedPage<VideoRoi>(m_env, kRoiCamera);
+    QVERIFY(page);
+    QVERIFY(page->editor().rect.left > 375);
+    drag(page, {50, 40}, {150, 140});
+    QTRY_VERIFY(m_env.frame()->saveButton()->isEnabled());
+    QCOMPARE(page->setParam(), 0);
+    const QByteArray stream0 =
+        fleet->lastSet(kRoiCamera, VideoRoi::ParamId).left(VideoRoi::RecordSize);
+    QCOMPARE(box(stream0, 0), (QVector<qint32>{93, 76, 187, 192}));
 }
 
 QTEST_MAIN(tst_VideoRoi)

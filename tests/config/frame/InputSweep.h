@@ -18,7 +18,6 @@
 #include "RecordEdits.h"
 #include "RecordSweep.h"
 #include "RubberWidget.h"
-#include "VideoRoi.h"
 #include "WidgetMouse.h"
 
 #include <QAbstractItemView>
@@ -360,20 +359,6 @@ inline QString unchangeable(const RecordEdits::Binding &b)
         if (cells && !cells->hasGrid() && !areas)
             return QStringLiteral("a motion picture of %1 x %2 cells, neither a grid nor areas")
                 .arg(cells->rows()).arg(cells->columns());
-        // A region the device holds off the video (a grid place millions of pixels out) takes
-        // no press: there is nothing on the picture to move or resize, and a region that has
-        // a rectangle is never drawn anew.
-        for (QWidget *up = input->parentWidget(); up; up = up->parentWidget()) {
-            auto *roi = qobject_cast<VideoRoi *>(up);
-            if (!roi)
-                continue;
-            const RoiGeometry::Rect &r = roi->editor().rect;
-            if (roi->videoPanel() == input && roi->editor().drawn
-                && (r.left >= input->width() || r.top >= input->height() || r.right < 0
-                    || r.bottom < 0))
-                return QStringLiteral("a region of interest held off the video");
-            break;
-        }
         return QString();
     }
     if (auto *combo = qobject_cast<QComboBox *>(input)) {
