@@ -3,6 +3,8 @@
 #include "VexaLog.h"
 #include "SqlConnection.h"
 
+#include <utility>
+
 QSqlQuery &PreparedStatements::prepared(const QString &sql, QSqlError *error)
 {
     if (error)
@@ -16,8 +18,8 @@ QSqlQuery &PreparedStatements::prepared(const QString &sql, QSqlError *error)
         qCDebug(lcFrame) << "statement not prepared:" << q.lastError().text();
         if (error)
             *error = q.lastError();
-        m_failed = q;
+        m_failed = std::move(q);
         return m_failed;
     }
-    return m_statements.insert(sql, q).value();
+    return m_statements.insert(sql, std::move(q)).value();
 }
