@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QtEndian>
 #include <QtTest>
 
 #include <climits>
@@ -53,6 +54,7 @@ private slots:
     void overlayPaintsTheRegion();
     void failedQuerySendsNothing();
     // A region the device holds wholly off the video takes a new rectangle, which Save writes.
+    void regionHeldOffTheVideoIsDrawnAnew_data();
     void regionHeldOffTheVideoIsDrawnAnew();
 
 private:
@@ -312,18 +314,37 @@ void tst_VideoRoi::failedQuerySendsNothing()
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
 }
 
+void tst_VideoRoi::regionHeldOffTheVideoIsDrawnAnew_data()
+{
+    // The box's x, y, width and height as the device holds them.
+    QTest::addColumn<QVector<qint32>>("held");
+    const auto filled = [](quint8 byte) {
+        return qint32(quint32(byte) * 0x01010101u);
+    };
+    for (quint8 byte : {quint8(0x7F), quint8(0xFF), quint8(0xC1), quint8(0x80)}) {
+        const qint32 v = filled(byte);
+        QTest::newRow(qPrintable(QStringLiteral("filled 0x%1").arg(byte, 2, 16)))
+            << QVector<qint32>{v, v, v, v};
+    }
+    // On the video, but no pixel wide: nothing to grab either.
+    QTest::newRow("no width") << QVector<qint32>{10, 10, 0, 100};
+}
+
 void tst_VideoRoi::regionHeldOffTheVideoIsDrawnAnew()
 {
+    QFETCH(QVector<qint32>, held);
     KVSimFleet *fleet = KVSimFleet::instance();
     const int at = VideoRoi::FirstRegion + 8;
-    fleet->editDevice(kRoiCamera, [at](KVSimDevice &d) {
+    fleet->editDevice(kRoiCamera, [at, &held](KVSimDevice &d) {
         QByteArray &stream = d.currentImage(VideoRoi::ParamId).items[0];
-        for (int k = 0; k < 16; ++k)
-            stream[at + k] = char(0x7F);
+        for (int k = 0; k < 4; ++k)
+            qToLittleEndian<qint32>(held[k], stream.data() + at + 4 * k);
     });
     VideoRoi *page = openListedPage<VideoRoi>(m_env, kRoiCamera);
     QVERIFY(page);
-    QVERIFY(page->editor().rect.left > 375);
+    const Rect shown = page->editor().rect;
+    QVERIFY(shown.left > shown.right || shown.left >= 375 || shown.top >= 300
+            || shown.right < 0 || shown.bottom < 0);
     drag(page, {50, 40}, {150, 140});
     QTRY_VERIFY(m_env.frame()->saveButton()->isEnabled());
     QCOMPARE(page->setParam(), 0);
