@@ -64,7 +64,8 @@ public:
     // writing.
     bool setReadOnly(bool readOnly)
     {
-        const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0UL);
+        const unsigned long readOnlyFlag = MS_RDONLY;
+        const unsigned long flags = MS_REMOUNT | (readOnly ? readOnlyFlag : 0UL);
         return ::mount("tmpfs", QFile::encodeName(path()).constData(), "tmpfs", flags,
                        nullptr)
                == 0;

@@ -56,9 +56,9 @@ void TstFleetCheck::textsOfTheFileArePrintedEscaped()
 void TstFleetCheck::aPortOutOfRangeRefusesTheFile()
 {
     QByteArray out, err;
-    for (const QByteArray &port : {"1e20", "70000", "0", "80.5"}) {
+    for (const char *port : {"1e20", "70000", "0", "80.5"}) {
         QCOMPARE(check("{\"devices\": [{\"name\": \"Lab\", \"model\": \"ipc\","
-                       " \"address\": \"10.0.0.5\", \"port\": " + port + "}]}",
+                       " \"address\": \"10.0.0.5\", \"port\": " + QByteArray(port) + "}]}",
                        &out, &err),
                  1);
         QVERIFY2(err.contains("port from 1 to 65535"), err.constData());

@@ -460,7 +460,7 @@ void tst_MotionAlarmPages::allBoxSetsEveryChannelBox_data()
 void tst_MotionAlarmPages::allBoxSetsEveryChannelBox()
 {
     QFETCH(bool, motion);
-    const quint32 id = motion ? MotionPage::ParamId : AlarmPage::ParamId;
+    const quint32 id = motion ? quint32(MotionPage::ParamId) : quint32(AlarmPage::ParamId);
     KVSimFleet *fleet = KVSimFleet::instance();
     QVERIFY(fleet->editDevice(kMotionDvr4, [&](KVSimDevice &d) {
         QByteArray &r = d.currentImage(id).items[0];
