@@ -6,10 +6,12 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QtEndian>
 #include <QtTest>
 
 #include <climits>
+#include <iterator>
 
 using namespace CameraPageFixture;
 using namespace ConfigTestEnv;
@@ -48,6 +50,9 @@ private slots:
     void scalingBetweenGridAndPanel();
     void regionFarOutsideTheGridScalesWithoutOverflow();
     void editorDragModes();
+    // Random device boxes against a pixel-by-pixel oracle: every region takes the mouse,
+    // either its rectangle grabbed on the panel or a new one drawn.
+    void everyRegionTakesTheMouse();
     void listedForTheMakersCamerasOnly();
     void drawSaveAndReopen();
     void valuesAndSwitching();
@@ -187,6 +192,56 @@ void tst_VideoRoi::editorDragModes()
     QCOMPARE(narrow.mode, 10);
     narrow.move({130, 140}, panel);
     QCOMPARE(narrow.rect, (Rect{100, 100, 119, 150}));
+}
+
+void tst_VideoRoi::everyRegionTakesTheMouse()
+{
+    QRandomGenerator random(20261217);
+    const auto value = [&random]() -> qint32 {
+        static const qint32 edges[] = {0, 1, -1, 703, 704, 575, 576, INT_MAX, INT_MIN,
+                                       0x7F7F7F7F, qint32(0xC1C1C1C1), qint32(0x80808080)};
+        switch (random.bounded(3)) {
+        case 0:
+            return edges[random.bounded(int(std::size(edges)))];
+        case 1:
+            return random.bounded(-900, 1600);
+        default:
+            return qint32(random.generate());
+        }
+    };
+    int grabbed = 0;
+    int drawnAnew = 0;
+    for (const QSize panel : {QSize(16, 12), QSize(40, 30)}) {
+        for (int k = 0; k < 4000; ++k) {
+            const RoiGeometry::GridBox box{value(), value(), value(), value()};
+            RoiGeometry::Editor e;
+            e.load(box, panel);
+            QPoint inside(-1, -1);
+            for (int y = 0; y < panel.height() && inside.x() < 0; ++y) {
+                for (int x = 0; x < panel.width() && inside.x() < 0; ++x) {
+                    if (e.rect.contains({x, y}))
+                        inside = QPoint(x, y);
+                }
+            }
+            const QString at = QStringLiteral("box %1,%2 %3x%4 on %5x%6").arg(box.x).arg(box.y)
+                                   .arg(box.width).arg(box.height).arg(panel.width())
+                                   .arg(panel.height());
+            const bool hasBox = box.width != 0 || box.height != 0;
+            QVERIFY2(e.drawn == (hasBox && inside.x() >= 0), qPrintable(at));
+            if (e.drawn) {
+                QVERIFY2(e.press(inside), qPrintable(at));
+                ++grabbed;
+            } else {
+                QVERIFY2(!e.press({1, 1}), qPrintable(at));
+                e.move({panel.width() / 2, panel.height() / 2}, panel);
+                QVERIFY2(e.release(), qPrintable(at));
+                ++drawnAnew;
+            }
+        }
+    }
+    // Both ways were met.
+    QVERIFY(grabbed > 100);
+    QVERIFY(drawnAnew > 100);
 }
 
 void tst_VideoRoi::listedForTheMakersCamerasOnly()

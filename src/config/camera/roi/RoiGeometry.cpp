@@ -35,6 +35,20 @@ GridBox store(const Rect &rect, QSize panel)
     return box;
 }
 
+bool onPanel(const Rect &rect, QSize panel)
+{
+    return rect.left <= rect.right && rect.top <= rect.bottom && rect.left < panel.width()
+        && rect.top < panel.height() && rect.right >= 0 && rect.bottom >= 0;
+}
+
+void Editor::load(const GridBox &box, QSize panel)
+{
+    rect = show(box, panel);
+    drawn = (box.width != 0 || box.height != 0) && onPanel(rect, panel);
+    mode = NoDrag;
+    remembered = QSize(rect.width(), rect.height());
+}
+
 bool Editor::press(QPoint at)
 {
     last = at;

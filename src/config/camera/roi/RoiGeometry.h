@@ -48,6 +48,9 @@ Rect show(const GridBox &box, QSize panel);
 // Panel to grid: signed division, truncating.
 GridBox store(const Rect &rect, QSize panel);
 
+// Whether any pixel of the rectangle lies on a panel of that size.
+bool onPanel(const Rect &rect, QSize panel);
+
 // One rectangle being edited on a panel.
 struct Editor
 {
@@ -57,6 +60,10 @@ struct Editor
     int mode = NoDrag;
     QSize remembered;   // the size restored when a move pushes against the left or top
 
+    // Shows the device's region. A box with no pixel on the panel (held wholly off it, or
+    // no pixel wide) cannot be grabbed: the region then takes a new rectangle, as one without
+    // a box does, or the operator could never place it again.
+    void load(const GridBox &box, QSize panel);
     // True when the press grabbed the existing rectangle (an edit of the page).
     bool press(QPoint at);
     void move(QPoint at, QSize panel);

@@ -236,18 +236,7 @@ void VideoRoi::showRegion()
     box.y = r.i32(at + 12);
     box.width = r.i32(at + 16);
     box.height = r.i32(at + 20);
-    m_editor.rect = RoiGeometry::show(box, panelSize());
-    // A box with no pixel on the video (wholly off it, or turned inside out) cannot be
-    // grabbed: the region takes a new rectangle, as one without a box does, or the operator
-    // could never place it again.
-    const QSize panel = panelSize();
-    const RoiGeometry::Rect &shown = m_editor.rect;
-    const bool onVideo = shown.left <= shown.right && shown.top <= shown.bottom
-        && shown.left < panel.width() && shown.top < panel.height() && shown.right >= 0
-        && shown.bottom >= 0;
-    m_editor.drawn = (box.width != 0 || box.height != 0) && onVideo;
-    m_editor.mode = RoiGeometry::NoDrag;
-    m_editor.remembered = QSize(m_editor.rect.width(), m_editor.rect.height());
+    m_editor.load(box, panelSize());
     m_preview.repaint(m_loginHandle);
 }
 
