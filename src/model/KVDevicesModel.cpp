@@ -195,9 +195,10 @@ void KVDevicesModel::takeReadAgain(QList<KVDevice *> &read)
     }
     // The group tree was read before them: its nodes of these devices take them now.
     if (KVGroupsModel *groups = KVGroupsModel::current()) {
+        const QList<KVDevice *> attaching = added + completed;
         for (KVGroup *g : groups->groups()) {
             for (KVGroupDevice *gd : g->groupDevices()) {
-                for (KVDevice *d : added + completed)
+                for (KVDevice *d : attaching)
                     gd->attachDevice(d);
             }
         }

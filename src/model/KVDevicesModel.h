@@ -30,10 +30,6 @@ public:
 
     void reload();
     void startAllSessions();
-    // Devices not read at start (another program held the database) are read again by a
-    // KVReadRetry, asked from the recorder's tick off the GUI thread; they come in here, and
-    // their sessions start, once a read got the table whole. Nothing is written meanwhile.
-    bool devicesRead() const { return !m_retry.pending(); }
 
     KVDevice *deviceAt(int row) const;
     KVDevice *deviceById(qint64 id) const;
@@ -88,5 +84,8 @@ private:
     // While a device is being added, its own session start announces no change: the addition
     // announces it once.
     bool m_inserting = false;
+    // Devices not read at start (another program held the database) are read again by a
+    // KVReadRetry, asked from the recorder's tick off the GUI thread; they come in here, and
+    // their sessions start, once a read got the table whole. Nothing is written meanwhile.
     KVReadRetry m_retry;
 };

@@ -31,14 +31,13 @@ bool KVOpenAlarms::admit(const KVDevice *device, int kind, const KVAlarmRecord &
     return pass;
 }
 
-bool KVOpenAlarms::deviceReturned(const KVDevice *device)
+void KVOpenAlarms::deviceReturned(const KVDevice *device)
 {
     auto it = m_open.find(device);
     if (it == m_open.end())
-        return false;
+        return;
     for (Open &o : *it)
         o.confirmed = false;
-    return true;
 }
 
 KVOpenAlarms::Ended KVOpenAlarms::endOf(const Open &open)

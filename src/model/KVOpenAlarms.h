@@ -25,9 +25,8 @@ public:
     // Whether a record the device told goes on to the alarm model: not a start of an alarm it
     // holds open (which confirms the alarm after a return). Records of other states pass.
     bool admit(const KVDevice *device, int kind, const KVAlarmRecord &record);
-    // The device's session came back: its open alarms wait to be told again. False when it
-    // holds none (nothing to settle).
-    bool deviceReturned(const KVDevice *device);
+    // The device's session came back: its open alarms wait to be told again.
+    void deviceReturned(const KVDevice *device);
     // The device has told its state since its return: the open alarms it did not tell again
     // are closed and returned as ends, oldest first.
     QList<Ended> settle(const KVDevice *device);

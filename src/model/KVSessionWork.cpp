@@ -88,8 +88,3 @@ void KVSessionWork::forgetDevice(const KVDevice *device)
     }
     registry().remove(device);
 }
-
-int KVSessionWork::runningOn(const KVDevice *device)
-{
-    return int(registry().count(device));
-}

@@ -27,16 +27,12 @@ public:
     // object's end. A device that is not logged in ends it at once (false), with its words.
     bool begin(KVDevice *device, Ender ender);
     void finish();
-    bool running() const { return m_device != nullptr; }
-    KVDevice *device() const { return m_device; }
 
     // ---- called by the device's session
     // Ends every operation registered on the device, each told the reason; how many.
     static int endAll(KVDevice *device, const QString &reason);
     // Forgets the device's operations without telling them (the device is being destroyed).
     static void forgetDevice(const KVDevice *device);
-    // Operations registered on the device now.
-    static int runningOn(const KVDevice *device);
 
 private:
     QPointer<KVDevice> m_device;

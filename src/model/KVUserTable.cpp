@@ -37,16 +37,23 @@ KVUser *userFromRow(const QSqlQuery &q)
     return user;
 }
 
-KVUser *firstUser(SqlConnection &conn, const QString &where, const QVariant &value,
-                  const char *what)
+// The first user the condition selects, null when none; a read that failed, even part way,
+// is not "no such user".
+SqlRead<KVUser *> firstUser(SqlConnection &conn, const QString &where, const QVariant &value,
+                            const char *what)
 {
     QSqlQuery q(conn.database());
     q.prepare(QStringLiteral("SELECT %1 FROM TUser WHERE %2").arg(QLatin1String(kColumns), where));
     if (value.isValid())
         q.addBindValue(value);
-    if (!runUserQuery(q, what) || !q.next())
-        return nullptr;
-    return userFromRow(q);
+    if (!runUserQuery(q, what))
+        return SqlRead<KVUser *>::failed(q.lastError().text());
+    if (!q.next()) {
+        if (q.lastError().isValid())
+            return SqlRead<KVUser *>::failed(q.lastError().text());
+        return SqlRead<KVUser *>::rows(nullptr);
+    }
+    return SqlRead<KVUser *>::rows(userFromRow(q));
 }
 
 SqlRead<QStringList> names(SqlConnection &conn, const QString &sql, const char *what)
@@ -198,28 +205,17 @@ SqlRead<KVUser *> KVUserTable::getSuperUser(SqlConnection &conn)
 
 KVUser *KVUserTable::getUserById(SqlConnection &conn, qint64 id)
 {
-    return firstUser(conn, QStringLiteral("ID = ?"), id, "lookup by id");
+    return firstUser(conn, QStringLiteral("ID = ?"), id, "lookup by id").take();
 }
 
 KVUser *KVUserTable::getUserByName(SqlConnection &conn, const QString &name)
 {
-    return firstUser(conn, QStringLiteral("Name = ?"), name, "lookup by name");
+    return readUserByName(conn, name).take();
 }
 
 SqlRead<KVUser *> KVUserTable::readUserByName(SqlConnection &conn, const QString &name)
 {
-    QSqlQuery q(conn.database());
-    q.prepare(QStringLiteral("SELECT %1 FROM TUser WHERE Name = ?").arg(QLatin1String(kColumns)));
-    q.addBindValue(name);
-    if (!runUserQuery(q, "lookup by name"))
-        return SqlRead<KVUser *>::failed(q.lastError().text());
-    if (!q.next()) {
-        // A step refused part way is not "no such user".
-        if (q.lastError().isValid())
-            return SqlRead<KVUser *>::failed(q.lastError().text());
-        return SqlRead<KVUser *>::rows(nullptr);
-    }
-    return SqlRead<KVUser *>::rows(userFromRow(q));
+    return firstUser(conn, QStringLiteral("Name = ?"), name, "lookup by name");
 }
 
 SqlRead<QList<KVUser *>> KVUserTable::getChildUsers(SqlConnection &conn, const KVUser *user)

@@ -201,26 +201,22 @@ void FieldHint::place()
         const int dy = qMax(0, qMax(field.top() - r.bottom(), r.top() - field.bottom()));
         return dx + dy;
     };
-    Place found;
     Place chosen;
     // Set once a place is chosen; `chosen` holds it.
-    bool placed = false;
-    int bestDistance = 0;
-    const auto consider = [&](const Place &p) {
-        const int d = distance(p.rect);
-        if (!placed || d < bestDistance) {
-            chosen = p;
-            placed = true;
-            bestDistance = d;
-        }
-    };
-    if (freeAt(field.left(), belowYs.first(), false, &found))
-        consider(found);
-    if (!placed && freeAt(field.left(), aboveYs.first(), true, &found))
-        consider(found);
-    if (!placed && freeAt(field.right() + 1 + kGap, field.top(), false, &found))
-        consider(found);
+    bool placed = freeAt(field.left(), belowYs.first(), false, &chosen)
+                  || freeAt(field.left(), aboveYs.first(), true, &chosen)
+                  || freeAt(field.right() + 1 + kGap, field.top(), false, &chosen);
     if (!placed) {
+        Place found;
+        int bestDistance = 0;
+        const auto consider = [&](const Place &p) {
+            const int d = distance(p.rect);
+            if (!placed || d < bestDistance) {
+                chosen = p;
+                placed = true;
+                bestDistance = d;
+            }
+        };
         for (int x : std::as_const(xs)) {
             for (int y : std::as_const(belowYs)) {
                 if (freeAt(x, y, false, &found))

@@ -9,7 +9,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "Widget_Menu_OpenPicture.h"
 
-#include "KVConfig.h"
 #include "FileReadProgress.h"
 #include "GuardedFileReader.h"
+#include "KVConfig.h"
 #include "KvFileComboBox.h"
 #include "LanguageTable.h"
 #include "MediaFileNames.h"
