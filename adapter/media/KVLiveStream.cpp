@@ -3,7 +3,6 @@
 #include "KVFramePainter.h"
 #include "KVSoundOutput.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QBuffer>
 #include <QFile>

@@ -57,10 +57,6 @@ QByteArray parameterSets(const QByteArray& unit)
     return out;
 }
 
-} // namespace
-
-namespace {
-
 // The cache lies among the user's own files: its folders are theirs alone (0700), the
 // application's cache folder too when it is made here.
 bool makeOwnerOnlyFolder(const QString &folder)

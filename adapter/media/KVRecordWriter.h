@@ -66,8 +66,6 @@ public:
     // pushed out whole (the frames before the last key frame flushed), else lastUs().
     qint64 keptLastUs() const { return m_failed ? m_flushedLastUs : m_lastUs; }
     qint64 frames() const { return m_frames; }
-    // Units handed to the muxer: those before the group in progress.
-    qint64 writtenFrames() const { return m_writtenFrames; }
     qint64 bytes() const { return m_bytes; }
 
 private:

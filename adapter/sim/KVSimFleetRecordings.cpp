@@ -267,10 +267,12 @@ int KVSimFleet::stopNetRecordPlay(void* h, void* play)
     {
         QMutexLocker lock(&m_mutex);
         Play* p = playByHandle(play);
-        for (Play* cut : std::as_const(m_plays)) {
+        if (!p) {
             // A play a drop ended: its failure, still under way, is silenced.
-            if (!p && cut == play && cut->connection)
-                cut->token->alive = false;
+            for (Play* cut : std::as_const(m_plays)) {
+                if (cut == play && cut->connection)
+                    cut->token->alive = false;
+            }
         }
         if (p && p->connection) {
             p->token->alive = false;
