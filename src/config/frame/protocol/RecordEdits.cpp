@@ -256,6 +256,7 @@ void RecordEdits::fitTextLimit(Binding &b, bool afterRead)
     const Field f = b.fields.first();
     const bool inRecord = f.offset >= 0 && f.offset + f.width <= read.size();
     QString held = heldText(b);
+    QString whole;
     bool full = false;
     if (b.kind == Kind::Text && inRecord) {
         // New text leaves room for the terminator the record keeps: what the input takes is
@@ -265,7 +266,7 @@ void RecordEdits::fitTextLimit(Binding &b, bool afterRead)
         bytes = bytes >= 0 ? qMin(bytes, room) : room;
         // What the field holds as read (all of it where the device filled it to its end) can
         // be typed back whole.
-        const QString whole = ByteRecord::fromBytes(read).text(f.offset, f.width);
+        whole = ByteRecord::fromBytes(read).text(f.offset, f.width);
         full = !read.mid(f.offset, f.width).contains('\0');
         if (whole.size() > held.size())
             held = whole;
@@ -280,7 +281,6 @@ void RecordEdits::fitTextLimit(Binding &b, bool afterRead)
     if (kit)
         kit->setByteLimit(bytes);
     // A page that filled the input before the read was handed over showed it cut.
-    const QString whole = ByteRecord::fromBytes(read).text(f.offset, f.width);
     if (afterRead && full && line->text() != whole && whole.startsWith(line->text())) {
         const QSignalBlocker blocker(line);
         line->setText(whole);

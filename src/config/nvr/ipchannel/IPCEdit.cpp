@@ -160,11 +160,6 @@ IPCEdit::IPCEdit(const ByteRecord &record, QWidget *parent)
     connect(m_pBtnCancel, &QPushButton::clicked, this, &IPCEdit::OnClickCancel);
 }
 
-void IPCEdit::refuse(QWidget *field, const QString &text)
-{
-    m_pRefusal->refuse(field, text);
-}
-
 void IPCEdit::OnClickOk()
 {
     m_pRefusal->clearRefusal();
@@ -182,7 +177,7 @@ void IPCEdit::OnClickOk()
     const QString typed = m_pEditIP->text().trimmed();
     const QString address = storedAddress(typed);
     if (address.isEmpty()) {
-        refuse(m_pEditIP, getText(4591));
+        m_pRefusal->refuse(m_pEditIP, getText(4591));
         return;
     }
     if (edited(m_pEditIP) && isIpv4(address)) {
@@ -192,21 +187,21 @@ void IPCEdit::OnClickOk()
                 continue;
             const QString text = other.text(Address, AddressWidth);
             if (isIpv4(text) && normalizeIpv4(text) == address) {
-                refuse(m_pEditIP, getText(1766));
+                m_pRefusal->refuse(m_pEditIP, getText(1766));
                 return;
             }
         }
     }
     quint8 mask[4] = {};
     if (edited(m_pEditNetmask) && !parseMask(m_pEditNetmask->text(), mask)) {
-        refuse(m_pEditNetmask, getText(4592));
+        m_pRefusal->refuse(m_pEditNetmask, getText(4592));
         return;
     }
     QString message;
     // A number set back to what the row holds goes out as it came, in range or not.
     QWidget *invalid = m_edits.firstInvalidNumber(&message);
     if (invalid && !m_edits.showsAsRead(invalid)) {
-        refuse(invalid, message);
+        m_pRefusal->refuse(invalid, message);
         return;
     }
     record.setText(Address, AddressWidth, address);

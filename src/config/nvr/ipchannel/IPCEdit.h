@@ -42,8 +42,6 @@ public slots:
     const RecordEdits &edits() const { return m_edits; }
 
 private:
-    void refuse(QWidget *field, const QString &text);
-
     ByteRecord m_record;
     QList<ByteRecord> m_records;
     RecordEdits m_edits;
