@@ -81,7 +81,8 @@ bool seedDatabase()
 {
     SqlConnection c;
     QSqlQuery &q = c.query();
-    bool ok = q.exec(QStringLiteral("INSERT INTO TGroup (ID, Name, OrderNum) VALUES (1, 'Site', 0)"));
+    bool ok = q.exec(
+        QStringLiteral("INSERT INTO TGroup (ID, Name, OrderNum) VALUES (1, 'Site', 0)"));
     ok = ok && q.exec(QStringLiteral("INSERT INTO TLocalRecordStrategy (ID, Name, "
                                      "LocalRecordStreamType, SwitchFileTime) VALUES (1, "
                                      "'All day', 0, 30)"));

@@ -216,7 +216,7 @@ bool WholeFileWriter::copyFile(const QString &from, const QString &to, QString *
         return false;
     }
     // Owner-only unless the caller says otherwise; the owner may always replace it later.
-    WholeFileWriter target(to, permissions ? permissions | kOwnerOnly : kOwnerOnly);
+    WholeFileWriter target(to, permissions | kOwnerOnly);
     if (!target.open()) {
         if (error)
             *error = target.errorString();

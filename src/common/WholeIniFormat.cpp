@@ -236,10 +236,4 @@ bool sync(QSettings &settings, QString *why)
     return reason.isEmpty();
 }
 
-QString lastError()
-{
-    QMutexLocker lock(outcomesMutex());
-    return outcomes()->value(QThread::currentThreadId()).error;
-}
-
 } // namespace WholeIniFormat

@@ -11,7 +11,7 @@
 // keeps the library's ini syntax byte for byte (the library itself makes and reads the text, on
 // a scratch copy), writes the text with every write checked and synced before the library's
 // rename, and otherwise refuses: the old file stays, status() turns to AccessError and
-// lastError() says why. Every settings object that may write an ini file uses it.
+// sync() says why. Every settings object that may write an ini file uses it.
 namespace WholeIniFormat {
 
 // Registered on first use; its files keep the ".ini" suffix and the ini format's paths.
@@ -23,8 +23,5 @@ std::unique_ptr<QSettings> open(const QString &path);
 // Writes what is pending, then syncs the folder of the file. False, with the reason in `why`,
 // when the file could not be written (it is then as it was, and the changes stay pending).
 bool sync(QSettings &settings, QString *why = nullptr);
-
-// Why the last write of a settings file on this thread was refused; empty after a good one.
-QString lastError();
 
 } // namespace WholeIniFormat

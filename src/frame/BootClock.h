@@ -21,11 +21,9 @@ public:
     {
         return known() && other.known() && m_id == other.m_id;
     }
-    QString bootId() const { return m_id; }
     qint64 msecs() const { return m_msecs; }
     // The milliseconds from this reading to `later`, of the same boot.
     qint64 msecsTo(const BootClock &later) const { return later.m_msecs - m_msecs; }
-    BootClock addMSecs(qint64 ms) const { return BootClock(m_id, m_msecs + ms); }
 
     // "<boot id> <msecs>", and back; an unknown reading is an empty text, and a text that does
     // not read as one is an unknown reading.

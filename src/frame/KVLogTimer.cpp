@@ -137,6 +137,22 @@ bool keepTrusted(SqlConnection &conn, const QDateTime &wall, const QDateTime &re
                    .isValid();
 }
 
+// The clock trusted again from `wall`: the moment kept and the suspicion ended together, or
+// neither.
+bool trustAgain(SqlConnection &conn, const QDateTime &wall, const QDateTime &reckonedAt,
+                const BootClock &boot)
+{
+    if (!conn.beginTransaction())
+        return false;
+    if (!keepTrusted(conn, wall, reckonedAt, boot)
+        || LogState::setValue(conn, LogState::ClockSuspectSince, QString()).isValid()
+        || !conn.commit()) {
+        conn.rollback();
+        return false;
+    }
+    return true;
+}
+
 void deleteUpTo(SqlConnection &conn, const QDateTime &basis, int keepingIndex)
 {
     const QDateTime cutoff = logRetentionCutoff(basis, keepingIndex);
@@ -202,14 +218,8 @@ LogPurge purge(const QDateTime &now, const BootClock &boot, int keepingIndex, bo
             const Step step = judge(t, now, boot, keepingIndex, &line);
             if (step == Step::Steady) {
                 const QDateTime from = line.isValid() ? line : now;
-                if (!conn.beginTransaction())
+                if (!trustAgain(conn, qMin(now, from), from, boot))
                     return LogPurge::Unreadable;
-                if (!keepTrusted(conn, qMin(now, from), from, boot)
-                    || LogState::setValue(conn, LogState::ClockSuspectSince, QString()).isValid()
-                    || !conn.commit()) {
-                    conn.rollback();
-                    return LogPurge::Unreadable;
-                }
                 qCDebug(lcFrame) << "the clock is past the trusted moment again at" << now;
                 deleteUpTo(conn, qMin(now, from), keepingIndex);
                 return LogPurge::Purged;
@@ -302,14 +312,8 @@ SqlRead<qint64> logRowsDueAt(const QDateTime &now, int keepingIndex)
 bool confirmLogClock(const QDateTime &now, const BootClock &boot)
 {
     SqlConnection conn;
-    if (!conn.beginTransaction())
+    if (!trustAgain(conn, now, now, boot))
         return false;
-    if (!keepTrusted(conn, now, now, boot)
-        || LogState::setValue(conn, LogState::ClockSuspectSince, QString()).isValid()
-        || !conn.commit()) {
-        conn.rollback();
-        return false;
-    }
     qCDebug(lcFrame) << "the operator confirmed the clock at" << now;
     return true;
 }

@@ -8,8 +8,9 @@
 class SqlConnection;
 
 // Named values the logs keep about themselves in TLogState: the clock log retention trusts
-// (KVLogTimer, with the boot clock read then) and the last batch of rows kept across an exit that reached the tables
-// (LogSpillFile). Each read and write is one statement on the given connection.
+// (KVLogTimer, with the boot clock read then) and the last batch of rows kept across an exit
+// that reached the tables (LogSpillFile). Each read and write is one statement on the given
+// connection.
 namespace LogState {
 
 constexpr char TrustedClock[] = "TrustedClock";

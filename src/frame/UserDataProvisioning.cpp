@@ -132,7 +132,8 @@ int removeInterruptedWrites()
     const QString ini = userSettingsFileName();
     const QString folder = QFileInfo(ini).absolutePath();
     const int removed = WholeFileWriter::removeLeftovers(
-        folder, {QFileInfo(ini).fileName(), QFileInfo(userIniFileFor(statusConfigName())).fileName(),
+        folder, {QFileInfo(ini).fileName(),
+                 QFileInfo(userIniFileFor(statusConfigName())).fileName(),
                  QStringLiteral("device.key"), QFileInfo(restoreMarkerFileName()).fileName()});
     if (removed > 0)
         qWarning() << removed << "unfinished files of interrupted writes removed from" << folder;
