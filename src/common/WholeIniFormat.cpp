@@ -1,12 +1,12 @@
 #include "WholeIniFormat.h"
 
+#include "IniText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QSaveFile>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <cerrno>
@@ -51,16 +51,20 @@ Outcome takeOutcome()
     return outcomes()->take(QThread::currentThreadId());
 }
 
-// A section that sorts after every real one (sections the library writes anew come in name
-// order), so the library writes it last: a scratch copy that ends with it is whole.
-QString endKey()
+// How the last read of each settings file went, by absolute path: a file whose bytes could not
+// be read is not known to be damaged, and nothing may be written over it until a read succeeds.
+struct ReadState
 {
-    return QString(QChar(0xFFFF)) + QStringLiteral("/whole");
-}
+    QMutex mutex;
+    QHash<QString, WholeIniFormat::ReadReport> byPath;
+    int fault = 0;
+};
 
-QByteArray endText()
+// Never destroyed, as the outcomes above.
+ReadState *readState()
 {
-    return QByteArrayLiteral("[%UFFFF]\nwhole=true\n");
+    static auto *state = new ReadState;
+    return state;
 }
 
 bool refuse(const QString &why)
@@ -77,76 +81,53 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// The ini text the library writes for `map`.
-bool iniText(const QSettings::SettingsMap &map, QByteArray *text)
+QString absolutePathOf(const QIODevice &device)
 {
-    const QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/vexa-ini-XXXXXX"));
-    if (!scratch.isValid())
-        return refuse(QStringLiteral("no scratch folder for the settings: ")
-                      + scratch.errorString());
-    const QString path = scratch.filePath(QStringLiteral("settings.ini"));
-    {
-        QSettings ini(path, QSettings::IniFormat);
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            ini.setValue(it.key(), it.value());
-        ini.setValue(endKey(), true);
-        ini.sync();
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(QStringLiteral("the settings text cannot be made: ") + file.errorString());
-    *text = file.readAll();
-    // The library's own write is not checked: the text counts only when it ends as it must.
-    const QByteArray end = endText();
-    if (!text->endsWith(end))
-        return refuse(QStringLiteral("the settings text cannot be made whole in ")
-                      + QDir::toNativeSeparators(QDir::tempPath()));
-    text->chop(end.size());
-    // The blank line the library puts between sections.
-    if (text->endsWith("\n\n"))
-        text->chop(1);
-    return true;
+    const auto *file = qobject_cast<const QFileDevice *>(&device);
+    return file ? QFileInfo(file->fileName()).absoluteFilePath() : QString();
 }
 
 bool readIni(QIODevice &device, QSettings::SettingsMap &map)
 {
-    const auto *file = qobject_cast<const QFileDevice *>(&device);
-    const QString source = file ? QFileInfo(file->fileName()).absoluteFilePath() : QString();
-    const QByteArray bytes = file ? QByteArray() : device.readAll();
-    // The library reads the file itself through a link of another name (the same name would be
-    // the settings object being read), in the temporary folder or, failing that, beside it.
-    QStringList roots{QDir::tempPath()};
-    if (!source.isEmpty())
-        roots.append(QFileInfo(source).absolutePath());
-    for (const QString &root : std::as_const(roots)) {
-        QTemporaryDir scratch(root + QStringLiteral("/vexa-ini-XXXXXX"));
-        if (!scratch.isValid())
-            continue;
-        const QString path = scratch.filePath(QStringLiteral("settings.ini"));
-        bool ready = !source.isEmpty() && QFile::link(source, path);
-        if (!ready && source.isEmpty()) {
-            QFile copy(path);
-            ready = copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size()
-                    && copy.flush();
-        }
-        if (!ready)
-            continue;
-        const QSettings ini(path, QSettings::IniFormat);
-        if (ini.status() != QSettings::NoError)
-            return false;
-        const QStringList keys = ini.allKeys();
-        for (const QString &key : keys)
-            map.insert(key, ini.value(key));
-        return true;
+    const QString path = absolutePathOf(device);
+    const QByteArray bytes = device.readAll();
+    QString error;
+    {
+        QMutexLocker lock(&readState()->mutex);
+        if (readState()->fault != 0)
+            error = QString::fromLocal8Bit(std::strerror(readState()->fault));
     }
-    return refuse(QStringLiteral("the settings file cannot be read: no scratch folder"));
+    const auto *file = qobject_cast<const QFileDevice *>(&device);
+    if (error.isEmpty() && file && file->error() != QFileDevice::NoError)
+        error = file->errorString();
+    WholeIniFormat::ReadReport report;
+    report.read = error.isEmpty();
+    report.ioError = error;
+    if (report.read) {
+        // Every key the library's own ini reader keeps from these bytes, a damaged line or not:
+        // refusing the whole file would leave the object empty, and its next write would put
+        // only the new keys in the file's place.
+        const IniText::Parsed parsed = IniText::read(bytes);
+        report.whole = parsed.whole;
+        for (auto it = parsed.keys.cbegin(); it != parsed.keys.cend(); ++it)
+            map.insert(it.key(), it.value());
+    }
+    if (!path.isEmpty()) {
+        QMutexLocker lock(&readState()->mutex);
+        readState()->byPath.insert(path, report);
+    }
+    return report.read;
 }
 
 bool writeIni(QIODevice &device, const QSettings::SettingsMap &map)
 {
-    QByteArray text;
-    if (!iniText(map, &text))
-        return false;
+    // The object holds no keys of a file it could not read: its text would take the operator's.
+    const WholeIniFormat::ReadReport read = WholeIniFormat::lastRead(absolutePathOf(device));
+    if (!read.ioError.isEmpty())
+        return refuse(QStringLiteral("the settings file could not be read (%1): it is kept as "
+                                     "it is until it can be")
+                          .arg(read.ioError));
+    const QByteArray text = IniText::write(map);
     auto *file = qobject_cast<QFileDevice *>(&device);
     // The operator's settings are theirs alone.
     if (file && !file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
@@ -204,6 +185,20 @@ QSettings::Format format()
 std::unique_ptr<QSettings> open(const QString &path)
 {
     return std::make_unique<QSettings>(path, format());
+}
+
+ReadReport lastRead(const QString &path)
+{
+    if (path.isEmpty())
+        return ReadReport();
+    QMutexLocker lock(&readState()->mutex);
+    return readState()->byPath.value(QFileInfo(path).absoluteFilePath());
+}
+
+void setReadFaultForTests(int errorNumber)
+{
+    QMutexLocker lock(&readState()->mutex);
+    readState()->fault = errorNumber;
 }
 
 bool sync(QSettings &settings, QString *why)
