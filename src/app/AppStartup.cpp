@@ -70,6 +70,7 @@ constexpr int TextForeignLock = 4701;
 constexpr int TextTakeOverLock = 4702;
 constexpr int TextKeptRowsWait = 4823;
 constexpr int TextKeptRowsDamaged = 4824;
+constexpr int TextLogInByHand = 5123;
 }
 
 AppStartup::AppStartup(int &argc, char **argv, const QString &programDirectory)
@@ -118,6 +119,10 @@ void AppStartup::fail(const QString &message)
 void AppStartup::tell(const QString &text, bool continuing)
 {
     qCWarning(lcApp).noquote() << (continuing ? "start-up notice:" : "start-up refused:") << text;
+    // Ending: a window now would wait for an operator who has gone (a session logout) and keep
+    // the client alive; the log keeps the text.
+    if (ending())
+        return;
     if (m_noticeRunner) {
         m_noticeRunner(text);
         return;
@@ -198,10 +203,16 @@ bool AppStartup::startUp(int *exitCode)
 
     // Loads the language files between the settings and the database.
     if (!provision()) {
-        *exitCode = ExitProvisioningFailed;
+        // Ended by a signal, start-up failed at nothing.
+        *exitCode = ending() ? ExitNormal : ExitProvisioningFailed;
         return false;
     }
     m_bDatabaseReady = true;
+    // A signal during the settings or database step ends start-up before the long steps.
+    if (ending()) {
+        *exitCode = ExitNormal;
+        return false;
+    }
     replayKeptLogRows();
 
     QKVAdapterInit();
@@ -223,7 +234,7 @@ bool AppStartup::startUp(int *exitCode)
     applyStyleSheet();
     registerPages();
 
-    if (!login()) {
+    if (ending() || !login()) {
         *exitCode = ExitNormal;
         return false;
     }
@@ -332,6 +343,9 @@ void AppStartup::showNotices(const QList<StartupNotice> &notices, bool continuin
 bool AppStartup::ask(const QString &text, int goOnTextId)
 {
     qCWarning(lcApp).noquote() << "start-up asks:" << text;
+    // Ending: the answer is to quit.
+    if (ending())
+        return false;
     if (m_questionRunner)
         return m_questionRunner(text);
     m_pProgressSplash.reset();
@@ -345,9 +359,14 @@ bool AppStartup::ask(const QString &text, int goOnTextId)
     return answer;
 }
 
+bool AppStartup::ending() const
+{
+    return m_bTerminating || TerminationSignals::received();
+}
+
 bool AppStartup::waitForDatabase(const QString &text)
 {
-    if (m_bTerminating)
+    if (ending())
         return false;
     if (m_databaseWaitRunner)
         return m_databaseWaitRunner(text);
@@ -365,7 +384,7 @@ bool AppStartup::waitForDatabase(const QString &text)
         m_pDatabaseWait->show();
     }
     QCoreApplication::processEvents();
-    return !m_bDatabaseWaitQuit && !m_bTerminating;
+    return !m_bDatabaseWaitQuit && !ending();
 }
 
 void AppStartup::showProgress(const QString &text)
@@ -403,7 +422,7 @@ bool AppStartup::login()
 {
     // A termination asked for between two dialogs refuses the next one unseen.
     auto runner = [this](Dialog_Base &dialog) {
-        if (m_bTerminating)
+        if (ending())
             return -1;
         return m_dialogRunner ? m_dialogRunner(dialog) : dialog.exec();
     };
@@ -411,9 +430,13 @@ bool AppStartup::login()
                               m_defaultSuperPassword, runner);
     // Another program taking the database now keeps the automatic login waiting, not lost.
     startupLogin.setDatabaseWait([this](const QString &text) { return waitForDatabase(text); });
+    startupLogin.setDatabaseQuestion([this](const QString &text) {
+        m_pDatabaseWait.reset();
+        return ask(text, TextLogInByHand);
+    });
     const bool loggedIn = startupLogin.run();
     m_pDatabaseWait.reset();
-    return loggedIn && !m_bTerminating;
+    return loggedIn && !ending();
 }
 
 void AppStartup::requestTermination()

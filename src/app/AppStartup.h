@@ -79,6 +79,8 @@ public:
     // SIGINT and SIGHUP come here.
     void requestTermination();
     bool terminationRequested() const { return m_bTerminating; }
+    // A termination was asked for, or a signal came that the event loop has not served yet.
+    bool ending() const;
     // The log writer reported the exit row stored before the end went on.
     bool exitRecordConfirmed() const { return m_bExitRecordConfirmed; }
 

@@ -19,6 +19,8 @@
 namespace {
 // The notice start-up shows while another program holds the database.
 constexpr int kDatabaseHeldText = 5012;
+// The notice start-up shows when the database cannot be read for another reason.
+constexpr int kDatabaseUnreadableText = 5122;
 } // namespace
 
 StartupLogin::StartupLogin(KVUsersModel *users, KVConfig *config,
@@ -86,19 +88,37 @@ bool StartupLogin::autoLoginStored() const
         && !m_pConfig->m_autoLoginToken.stringValue().isEmpty();
 }
 
-bool StartupLogin::waitForDatabase(const QString &error)
+bool StartupLogin::waitForDatabase(const QString &error, SqlFailure failure)
 {
-    qCWarning(lcApp) << "start-up: the automatic login could not be read:" << error;
-    return m_wait && m_wait(getText(kDatabaseHeldText).arg(userDatabaseFileName()));
+    if (failure == SqlFailure::Busy) {
+        // Each round waited the database's busy time first: this is no tight loop.
+        qCWarning(lcApp) << "start-up: the automatic login could not be read:" << error;
+        return m_wait && m_wait(getText(kDatabaseHeldText).arg(userDatabaseFileName()));
+    }
+    // A refusal of the drive would come back at once on every read: said once, and the
+    // operator chooses.
+    if (!m_toldUnreadable) {
+        m_toldUnreadable = true;
+        qCWarning(lcApp) << "start-up: the automatic login could not be read:" << error;
+        const QString words = getText(kDatabaseUnreadableText);
+        // Without a language file the facts still reach the operator.
+        const QString text = words.isEmpty()
+                                 ? userDatabaseFileName() + QLatin1Char('\n') + error
+                                 : words.arg(userDatabaseFileName(), error);
+        m_quit = m_ask && !m_ask(text);
+    }
+    return false;
 }
 
 bool StartupLogin::runLogin()
 {
     SqlRead<KVUser *> read = m_pUsers->readSuperUser();
     // A stored automatic login is kept through a lock: read again, not the dialog.
-    while (!read.ok() && autoLoginStored() && waitForDatabase(read.error()))
+    while (!read.ok() && autoLoginStored() && waitForDatabase(read.error(), read.failure()))
         read = m_pUsers->readSuperUser();
     std::unique_ptr<KVUser> super(read.take());
+    if (m_quit)
+        return false;
     if (!read.ok()) {
         // Not read is not "none": a second super user must never be made because another
         // program held the database a moment. The operator logs in as usual instead.
@@ -120,8 +140,9 @@ bool StartupLogin::runLogin()
         const QString token = m_pConfig->m_autoLoginToken.stringValue();
         while (autoLoginStored()) {
             QString error;
+            SqlFailure failure = SqlFailure::None;
             const KVUsersModel::TokenLogin result = m_pUsers->loginByToken(autoName, token,
-                                                                           &error);
+                                                                           &error, &failure);
             if (result == KVUsersModel::TokenLogin::LoggedIn) {
                 m_path = Path::AutoLogin;
                 logLogin();
@@ -129,9 +150,11 @@ bool StartupLogin::runLogin()
             }
             // Not read is not a wrong token: the operator is not asked for a password because
             // another program held the database a moment.
-            if (result == KVUsersModel::TokenLogin::Refused || !waitForDatabase(error))
+            if (result == KVUsersModel::TokenLogin::Refused || !waitForDatabase(error, failure))
                 break;
         }
+        if (m_quit)
+            return false;
         return loginDialog(autoName);
     }
 

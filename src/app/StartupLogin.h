@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqlFailure.h"
+
 #include <QString>
 
 #include <functional>
@@ -30,6 +32,12 @@ public:
     // falls back to the login dialog. Without it the dialog comes at once.
     using WaitRunner = std::function<bool(const QString &text)>;
     void setDatabaseWait(WaitRunner wait) { m_wait = std::move(wait); }
+    // Asked once when the database cannot be read for any other reason (a drive that refuses,
+    // a file size limit: reading again would fail again at once), with the notice to show
+    // (already worded, with the database's reason): true goes on to the login dialog, false
+    // ends start-up. Without it the dialog comes at once.
+    using QuestionRunner = std::function<bool(const QString &text)>;
+    void setDatabaseQuestion(QuestionRunner ask) { m_ask = std::move(ask); }
 
     // True when a user is logged in afterwards; false when the operator refused.
     bool run();
@@ -51,14 +59,19 @@ private:
     bool ensureOwnPassword();
     // An automatic login is stored (switched on, with a name and a token).
     bool autoLoginStored() const;
-    // The database could not be read for it: whether to read again (m_wait).
-    bool waitForDatabase(const QString &error);
+    // The database could not be read for it: whether to read again (m_wait while another
+    // program holds it; never otherwise, the operator is asked once instead).
+    bool waitForDatabase(const QString &error, SqlFailure failure);
 
     KVUsersModel *m_pUsers;
     KVConfig *m_pConfig;
     QString m_defaultSuperPassword;
     DialogRunner m_runner;
     WaitRunner m_wait;
+    QuestionRunner m_ask;
+    // The operator chose to end start-up at the database's notice.
+    bool m_quit = false;
+    bool m_toldUnreadable = false;
     Path m_path = Path::None;
     bool m_askedForPassword = false;
 };

@@ -14,6 +14,7 @@
 namespace {
 
 int s_pair[2] = {-1, -1};
+volatile std::sig_atomic_t s_received = 0;
 const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void onSignal(int sig)
@@ -22,6 +23,7 @@ void onSignal(int sig)
     // wait on the GUI thread would keep the byte below unread until it ended), one byte into
     // the pair, errno left as it was.
     const int saved = errno;
+    s_received = 1;
     SqlConnection::limitLockWaitsFromSignalHandler(SqlConnection::CloseLockWaitMs);
     const char byte = char(sig);
     if (s_pair[0] >= 0)
@@ -34,6 +36,8 @@ void onSignal(int sig)
 TerminationSignals::TerminationSignals(QObject *parent)
     : QObject(parent)
 {
+    // A signal an earlier instance served is not this one's.
+    s_received = 0;
     if (s_pair[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_pair) != 0) {
         qCWarning(lcApp) << "termination signals are not watched:" << std::strerror(errno);
         return;
@@ -48,6 +52,11 @@ TerminationSignals::TerminationSignals(QObject *parent)
     sa.sa_flags = SA_RESTART;
     for (int sig : kSignals)
         ::sigaction(sig, &sa, nullptr);
+}
+
+bool TerminationSignals::received()
+{
+    return s_received != 0;
 }
 
 TerminationSignals::~TerminationSignals()

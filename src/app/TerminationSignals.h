@@ -19,6 +19,9 @@ public:
     ~TerminationSignals() override;
 
     bool isInstalled() const { return m_pNotifier != nullptr; }
+    // A signal came, served by the event loop or not yet: start-up, which runs long stretches
+    // without one, looks here between its steps.
+    static bool received();
 
 signals:
     void terminationRequested(int signalNumber);

@@ -338,6 +338,12 @@ int SqlConnection::lockWaitLeftMs()
     return int(qMax<qint64>(0, lockWaitLeft(g_busyTimeoutMs.loadRelaxed(), 0)));
 }
 
+bool SqlConnection::lockWaitsOver()
+{
+    const qint64 deadline = g_lockWaitDeadline.load();
+    return deadline != 0 && deadline <= monotonicMs();
+}
+
 quint64 SqlConnection::lockWaitsBegun()
 {
     return g_lockWaitsBegun.load();

@@ -65,6 +65,9 @@ public:
     static void limitLockWaitsFromSignalHandler(int ms);
     // How long a statement of a connection opened now would wait for a lock at most.
     static int lockWaitLeftMs();
+    // The deadline limitLockWaits set has passed: a wait of one's own for another program's
+    // lock (one that retries past single statements) ends too.
+    static bool lockWaitsOver();
     // How many waits for another connection's lock have begun in this process: nothing else
     // shows from outside that a statement of another thread is inside its wait (a test of a
     // deadline set during such a wait).
@@ -135,14 +138,14 @@ auto readRows(QSqlQuery &q, Make make, const QLoggingCategory &(*category)(),
     // A statement that could not be prepared (its schema read met a lock, say) keeps that
     // reason; running it would only say "no query".
     if (!stepsFinishedLogged(q, category, context) || !execLogged(q, category, context))
-        return Read::failed(sqlErrorText(q));
+        return Read::failed(sqlErrorText(q), sqlFailureOf(q.lastError()));
     QList<Element> rows;
     while (q.next())
         rows.append(make(q));
     if (!stepsFinishedLogged(q, category, context)) {
         if constexpr (std::is_pointer_v<Element>)
             qDeleteAll(rows);
-        return Read::failed(sqlErrorText(q));
+        return Read::failed(sqlErrorText(q), sqlFailureOf(q.lastError()));
     }
     return Read::rows(std::move(rows));
 }

@@ -51,7 +51,8 @@ enum TextId {
     TextDatabaseMissingTables = 4441,
     TextDatabaseNotCopied = 4442,
     TextSettingsSetAside = 4447,
-    TextSettingsTooLarge = 4840
+    TextSettingsTooLarge = 4840,
+    TextSettingsNotRead = 5121
 };
 
 QSet<QString> readMarker()
@@ -207,7 +208,10 @@ ProvisioningResult provisionUserSettingsFile(const QString &programDirectory,
     }
     // A settings file that could not be used was kept aside when the settings object was made.
     for (const SettingsKeptAside &kept : takeSettingsKeptAside()) {
-        if (kept.tooLarge)
+        if (!kept.readError.isEmpty())
+            result.notices.append(
+                StartupNotice{StartupNotice::SettingsNotRead, {ini, kept.readError}});
+        else if (kept.tooLarge)
             result.notices.append(StartupNotice{
                 StartupNotice::SettingsTooLarge,
                 {ini, kept.keptAs, QLocale().formattedDataSize(kMaxSettingsFileBytes)}});
@@ -434,7 +438,8 @@ QString startupNoticeText(const StartupNotice &notice)
                               TextRestoreFailed,      TextSettingsPartlyRead,
                               TextSettingsNotWritten, TextDatabaseNotCreated,
                               TextDatabaseMissingTables, TextDatabaseNotCopied,
-                              TextSettingsSetAside,   TextSettingsTooLarge};
+                              TextSettingsSetAside,   TextSettingsTooLarge,
+                              TextSettingsNotRead};
     QString text = getText(ids[notice.kind]);
     if (text.isEmpty()) {
         // Without a language file the facts still reach the operator.

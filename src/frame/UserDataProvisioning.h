@@ -32,7 +32,8 @@ struct StartupNotice
         DatabaseMissingTables, // args: database, the tables (one per line), kept copy
         DatabaseNotCopied,    // args: database
         SettingsSetAside,     // args: settings file, kept name
-        SettingsTooLarge      // args: settings file, kept name, the size limit
+        SettingsTooLarge,     // args: settings file, kept name, the size limit
+        SettingsNotRead       // args: settings file, the drive's reason
     };
     Kind kind;
     QStringList args;

@@ -451,7 +451,9 @@ DatabaseCheck checkUserDatabase(const QString &path, const QString &templatePath
             lastNote = seconds;
             note(seconds);
         }
-        if (elapsed >= busyLimitMs) {
+        // A termination signal (or the close) allows lock waits no further: the client ends
+        // within its bound rather than after the whole limit.
+        if (elapsed >= busyLimitMs || SqlConnection::lockWaitsOver()) {
             check.state = DatabaseState::Busy;
             check.detail = QStringLiteral("locked by another process for %1 s").arg(seconds);
             return check;

@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QFile>
+#include <QSet>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QUuid>
@@ -21,6 +22,8 @@ namespace {
 
 QAtomicPointer<QSettings> g_settings;
 QList<SettingsKeptAside> g_keptAside;
+// Settings files whose failed read was told.
+QSet<QString> g_toldUnread;
 
 QSettings *openSettings()
 {
@@ -34,7 +37,7 @@ void keepAside(const QString &path, const char *what, bool tooLarge = false)
     const QString kept = keepFileAside(path, what);
     if (!kept.isEmpty()) {
         qCWarning(lcFrame) << "settings file" << path << "kept aside as" << kept;
-        g_keptAside.append({kept, tooLarge});
+        g_keptAside.append({kept, tooLarge, QString()});
     }
 }
 
@@ -63,7 +66,18 @@ QSettings *createSettings()
     else if (QFileInfo(path).size() > kMaxSettingsFileBytes)
         keepAside(path, ".too-large-", true);
     QSettings *s = openSettings();
-    if (s->status() == QSettings::FormatError || !looksLikeText(path, s->allKeys().isEmpty())) {
+    const WholeIniFormat::ReadReport read = WholeIniFormat::lastRead(path);
+    if (!read.ioError.isEmpty() && QFileInfo(path).isFile()) {
+        // Its bytes were not read, so nothing says they are damaged: the file stays where it
+        // is, and the format writes nothing over it while it cannot be read. Told once: an
+        // object made again on the unchanged file is given what was read before.
+        if (!g_toldUnread.contains(path)) {
+            g_toldUnread.insert(path);
+            qCWarning(lcFrame) << "settings file" << path << "could not be read:"
+                               << read.ioError;
+            g_keptAside.append({QString(), false, read.ioError});
+        }
+    } else if ((read.read && !read.whole) || !looksLikeText(path, s->allKeys().isEmpty())) {
         // Its entries would silently take their defaults: the operator's file is kept as it
         // is instead, and the client starts from the template as on a first start.
         delete s;

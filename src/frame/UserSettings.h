@@ -55,12 +55,16 @@ struct SettingsKeptAside
     QString keptAs;
     // Over kMaxSettingsFileBytes, rather than unusable.
     bool tooLarge = false;
+    // The drive refused to give the file's bytes, in its words. The file is then not kept
+    // aside (keptAs is empty): it stays where it was, and nothing is written over it.
+    QString readError;
 };
 
 // The settings files that creating the settings object kept aside since the last call: a FIFO,
-// folder or device in the file's place, a file the settings library cannot parse, or one over
-// kMaxSettingsFileBytes. Start-up tells the operator about each; the client then starts from
-// the template.
+// folder or device in the file's place, a file whose bytes do not parse as settings, or one
+// over kMaxSettingsFileBytes; and a file that could not be read at all, which stays. Start-up
+// tells the operator about each; the client then starts from the template (or, for a file that
+// could not be read, on the defaults, saving nothing over the file).
 QList<SettingsKeptAside> takeSettingsKeptAside();
 
 // Points every user-scope ini of the process (settings and session file) at another root folder

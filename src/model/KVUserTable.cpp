@@ -47,10 +47,10 @@ SqlRead<KVUser *> firstUser(SqlConnection &conn, const QString &where, const QVa
     if (value.isValid())
         q.addBindValue(value);
     if (!runUserQuery(q, what))
-        return SqlRead<KVUser *>::failed(q.lastError().text());
+        return SqlRead<KVUser *>::failed(q.lastError().text(), sqlFailureOf(q.lastError()));
     if (!q.next()) {
         if (q.lastError().isValid())
-            return SqlRead<KVUser *>::failed(q.lastError().text());
+            return SqlRead<KVUser *>::failed(q.lastError().text(), sqlFailureOf(q.lastError()));
         return SqlRead<KVUser *>::rows(nullptr);
     }
     return SqlRead<KVUser *>::rows(userFromRow(q));
@@ -198,7 +198,7 @@ SqlRead<KVUser *> KVUserTable::getSuperUser(SqlConnection &conn)
     SqlRead<QList<KVUser *>> read = readRows(q, userFromRow, lcModel,
                                              "KVUserTable: super user lookup");
     if (!read.ok())
-        return SqlRead<KVUser *>::failed(read.error());
+        return SqlRead<KVUser *>::failedAs(read);
     const QList<KVUser *> users = read.take();
     return SqlRead<KVUser *>::rows(users.value(0, nullptr));
 }
@@ -257,10 +257,10 @@ SqlRead<QString> KVUserTable::readAutoLoginTokenDigest(SqlConnection &conn, qint
     q.prepare(QStringLiteral("SELECT AutoLoginToken FROM TUser WHERE ID = ?"));
     q.addBindValue(userId);
     if (!runUserQuery(q, "token lookup"))
-        return SqlRead<QString>::failed(q.lastError().text());
+        return SqlRead<QString>::failed(q.lastError().text(), sqlFailureOf(q.lastError()));
     if (!q.next()) {
         if (q.lastError().isValid())
-            return SqlRead<QString>::failed(q.lastError().text());
+            return SqlRead<QString>::failed(q.lastError().text(), sqlFailureOf(q.lastError()));
         return SqlRead<QString>::rows(QString());
     }
     return SqlRead<QString>::rows(q.value(0).toString());

@@ -301,13 +301,16 @@ bool KVUsersModel::loginByName(const QString &name, const QString &token)
 }
 
 KVUsersModel::TokenLogin KVUsersModel::loginByToken(const QString &name, const QString &token,
-                                                    QString *error)
+                                                    QString *error, SqlFailure *failure)
 {
     if (name.isEmpty() || token.isEmpty())
         return TokenLogin::Refused;
-    const auto notRead = [error](const QString &why) {
+    const auto notRead = [error, failure](const QString &why,
+                                          SqlFailure kind = SqlFailure::Store) {
         if (error)
             *error = why;
+        if (failure)
+            *failure = kind;
         return TokenLogin::NotRead;
     };
     {
@@ -315,12 +318,12 @@ KVUsersModel::TokenLogin KVUsersModel::loginByToken(const QString &name, const Q
         SqlRead<KVUser *> read = KVUserTable::readUserByName(conn, name);
         std::unique_ptr<KVUser> stored(read.take());
         if (!read.ok())
-            return notRead(read.error());
+            return notRead(read.error(), read.failure());
         if (!stored)
             return TokenLogin::Refused;
         const SqlRead<QString> digest = KVUserTable::readAutoLoginTokenDigest(conn, stored->ID);
         if (!digest.ok())
-            return notRead(digest.error());
+            return notRead(digest.error(), digest.failure());
         // Only a digest counts: a token written into the row by hand is not one.
         if (!KVPasswordHash::isHashed(digest.value())
             || !KVPasswordHash::verify(token, digest.value())) {

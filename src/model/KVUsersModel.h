@@ -55,10 +55,12 @@ public:
     // The automatic login: the stored account whose automatic-login token matches the one
     // kept in the settings. Without a matching token nobody is logged in.
     bool loginByName(const QString &name, const QString &token);
-    // The same, telling a database that could not be read (another program holds it: NotRead,
-    // with its message in `error`) from a token that does not match (Refused).
+    // The same, telling a database that could not be read (NotRead, with its message in
+    // `error` and its kind in `failure`: another program's hold, a drive that refuses) from a
+    // token that does not match (Refused).
     enum class TokenLogin { LoggedIn, Refused, NotRead };
-    TokenLogin loginByToken(const QString &name, const QString &token, QString *error = nullptr);
+    TokenLogin loginByToken(const QString &name, const QString &token, QString *error = nullptr,
+                            SqlFailure *failure = nullptr);
 
     // Gives the user a fresh automatic-login token (128 random bits from the system's
     // generator) and keeps only its salted digest in the user's row; every other token is

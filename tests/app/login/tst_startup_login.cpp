@@ -75,6 +75,8 @@ private slots:
     void unknownAutoLoginShowsTheLoginDialog();
     void unreadSuperUserIsNeverMadeAgain();
     void autoLoginIsKeptThroughALock();
+    void unreadableDatabaseIsSaidOnce_data();
+    void unreadableDatabaseIsSaidOnce();
 
 private:
     void addSuper(const QString &name, const QString &password);
@@ -465,6 +467,52 @@ void TstStartupLogin::autoLoginIsKeptThroughALock()
     QCOMPARE(m_dialogs, 0);
     QCOMPARE(waits.size(), 2);
     QCOMPARE(Model_ServiceLocator::getCurrentUser()->Name, QStringLiteral("boss"));
+}
+
+void TstStartupLogin::unreadableDatabaseIsSaidOnce_data()
+{
+    QTest::addColumn<bool>("goOn");
+    QTest::newRow("log in by hand") << true;
+    QTest::newRow("quit") << false;
+}
+
+// The stored automatic login cannot be read for a reason that reading again does not mend (here
+// the users' table is gone; a drive's I/O error or a file size limit alike): no wait and no
+// reading again, one question with the database's reason, and start-up goes on to the login
+// dialog or ends as the operator answers.
+void TstStartupLogin::unreadableDatabaseIsSaidOnce()
+{
+    QFETCH(bool, goOn);
+    addSuper(QStringLiteral("boss"), QStringLiteral("secret1"));
+    QVERIFY(!storeToken(QStringLiteral("boss"), QStringLiteral("secret1")).isEmpty());
+    {
+        SqlConnection conn;
+        QVERIFY(conn.query().exec(QStringLiteral("ALTER TABLE TUser RENAME TO TUserKept")));
+    }
+    QStringList waits;
+    QStringList questions;
+    StartupLogin login(Model_ServiceLocator::getUsersModel(), KVConfig::instance(), QString(),
+                       [this](Dialog_Base &) {
+                           ++m_dialogs;
+                           return -1;
+                       });
+    // Bounded here so that a start-up that reads again without end fails instead of hanging.
+    login.setDatabaseWait([&](const QString &text) {
+        waits << text;
+        return waits.size() < 100;
+    });
+    login.setDatabaseQuestion([&](const QString &text) {
+        questions << text;
+        return goOn;
+    });
+    const bool loggedIn = login.run();
+    qInfo("words of a wait %d, questions %d, login dialogs %d", int(waits.size()),
+          int(questions.size()), m_dialogs);
+    QVERIFY(!loggedIn);
+    QCOMPARE(waits.size(), 0);
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions.first().contains(QStringLiteral("TUser")), qPrintable(questions.first()));
+    QCOMPARE(m_dialogs, goOn ? 1 : 0);
 }
 
 QTEST_MAIN(TstStartupLogin)

@@ -1,11 +1,13 @@
 #include "AppNames.h"
 #include "AppTestHome.h"
+#include "Ext4LoopImage.h"
 #include "FifoGuard.h"
 #include "LanguageTable.h"
 #include "SqlFileRows.h"
 #include "UserDatabaseCheck.h"
 #include "UserDataProvisioning.h"
 #include "UserSettings.h"
+#include "WholeIniFormat.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 // What start-up does with the user files it finds: a database that is busy, unreadable, damaged
 // or missing parts, and restores from a backup that fail or were cut off by a crash.
@@ -50,6 +55,38 @@ const QStringList kOperatorBasics = {
     "INSERT INTO TDevice (ID, Name, Address, Port) VALUES (1, 'gate', '10.0.0.1', 6036)",
     "INSERT INTO TEmap (ID, Name, Path, ZoomRate) VALUES (1, 'floor', '/m/1.png', 1.5)",
 };
+
+// An operator's settings file of `keys` keys, automatic login among them, as bytes on the drive
+// (written past the settings library, which would keep what it wrote for the name).
+QByteArray writeOperatorSettings(const QString &ini, int keys)
+{
+    QByteArray text = "[autoLogin]\nenabled=true\nusername=adm\n[operator]\n";
+    for (int i = 0; i < keys - 2; ++i)
+        text += "key" + QByteArray::number(i) + "=value " + QByteArray::number(i) + "\n";
+    QDir().mkpath(QFileInfo(ini).absolutePath());
+    QFile f(ini);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.flush()
+        || ::fsync(f.handle()) != 0)
+        return QByteArray();
+    return text;
+}
+
+// Files beside the settings that start-up put aside.
+QStringList keptAsideBeside(const QString &ini)
+{
+    return QDir(QFileInfo(ini).absolutePath())
+        .entryList({QFileInfo(ini).fileName() + QStringLiteral(".*-*")}, QDir::Files);
+}
+
+// The keys a later start reads from the file (under a name no settings object of this
+// process had).
+int keysOnDrive(const QString &ini, const QString &scratch)
+{
+    QFile::remove(scratch);
+    if (!QFile::copy(ini, scratch))
+        return -1;
+    return int(QSettings(scratch, QSettings::IniFormat).allKeys().size());
+}
 
 QStringList kinds(const ProvisioningResult &r)
 {
@@ -89,6 +126,9 @@ private slots:
     void interruptedSettingsMergeResumes();
     void unusableSettingsAreKeptAside_data();
     void unusableSettingsAreKeptAside();
+    void unreadSettingsStayWhereTheyAre_data();
+    void unreadSettingsStayWhereTheyAre();
+    void fullDriveKeepsTheSettings();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -574,6 +614,105 @@ void tst_StartupDb::unusableSettingsAreKeptAside()
     QCOMPARE(getUserSettings()->value("function-customize/company_name").toString(),
              QSettings(kProg + "/default.ini", QSettings::IniFormat)
                  .value("function-customize/company_name").toString());
+}
+
+void tst_StartupDb::unreadSettingsStayWhereTheyAre_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::newRow("EIO") << EIO;
+    QTest::newRow("ENOSPC") << ENOSPC;
+    QTest::newRow("EFBIG") << EFBIG;
+    QTest::newRow("EACCES") << EACCES;
+}
+
+// A settings file the drive would not give is not an unreadable one: start-up says why in the
+// drive's words, the file stays where it is, and neither a save nor the end writes over it.
+void tst_StartupDb::unreadSettingsStayWhereTheyAre()
+{
+    QFETCH(int, error);
+    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    const QString ini = userIniFileFor(settingsAppName());
+    const QByteArray before = writeOperatorSettings(ini, 100);
+    QVERIFY(!before.isEmpty());
+    resetUserSettings();
+
+    WholeIniFormat::setReadFaultForTests(error);
+    const ProvisioningResult result = provisionUserSettingsFile(kProg, path("backup"));
+    WholeIniFormat::setReadFaultForTests(0);
+    QVERIFY(result.ok);
+    QCOMPARE(kinds(result), QStringList{QString::number(StartupNotice::SettingsNotRead)});
+    const QString text = startupNoticeText(result.notices.first());
+    QVERIFY2(text.contains(reason) && text.contains(ini), qPrintable(text));
+    QCOMPARE(keptAsideBeside(ini), QStringList());
+    QCOMPARE(bytes(ini), before);
+
+    getUserSettings()->setValue(QStringLiteral("operator/new"), 1);
+    QString why;
+    QVERIFY(!syncUserSettings(&why));
+    QVERIFY2(why.contains(reason), qPrintable(why));
+    resetUserSettings();
+    QCOMPARE(bytes(ini), before);
+    QCOMPARE(keysOnDrive(ini, path("later.ini")), 100);
+}
+
+// The settings folder and the temporary folder on one full drive: the settings are read as
+// they are (no scratch copy is needed), a save is refused with the drive's reason and leaves
+// the file whole, and once there is room again the next save keeps every key.
+void tst_StartupDb::fullDriveKeepsTheSettings()
+{
+    QVERIFY(QDir().mkpath(path("drive")));
+    Ext4LoopImage drive(8 * 1024 * 1024, path("drive"));
+    if (!drive.ok())
+        QSKIP(qPrintable(drive.why()));
+    const QString root = path("drive/config");
+    setUserSettingsRoot(root);
+    const QString ini = userIniFileFor(settingsAppName());
+    const QByteArray before = writeOperatorSettings(ini, 100);
+    QVERIFY(!before.isEmpty());
+    QVERIFY(QDir().mkpath(path("drive/tmp")));
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(path("drive/tmp")));
+    // Filled to its last block: big writes, then small ones, then empty files.
+    {
+        QFile filler(path("drive/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        for (qsizetype chunk : {qsizetype(64 * 1024), qsizetype(1024), qsizetype(1)}) {
+            const QByteArray block(chunk, 'f');
+            while (filler.write(block) == block.size()) {
+            }
+            filler.unsetError();
+        }
+    }
+    for (int i = 0; QFile(path("drive/tmp/%1").arg(i)).open(QIODevice::WriteOnly); ++i) {
+    }
+    ::sync();
+    resetUserSettings();
+
+    const ProvisioningResult result = provisionUserSettingsFile(kProg, path("backup"));
+    const int keysRead = int(getUserSettings()->allKeys().size());
+    getUserSettings()->setValue(QStringLiteral("operator/new"), 1);
+    QString why;
+    const bool saved = syncUserSettings(&why);
+    resetUserSettings();
+    const QByteArray after = bytes(ini);
+    const QStringList kept = keptAsideBeside(ini);
+    qputenv("TMPDIR", savedTmp);
+    qInfo("full drive: %d of 100 keys read, save: %s", keysRead,
+          saved ? "done" : qPrintable(why));
+    QVERIFY(result.ok);
+    QCOMPARE(kinds(result), QStringList());
+    QCOMPARE(kept, QStringList());
+    QCOMPARE(keysRead, 100);
+    QVERIFY(!saved);
+    QCOMPARE(after, before);
+
+    // Room again: the same start's next save keeps every key and adds the new one.
+    QVERIFY(QFile::remove(path("drive/filler")));
+    getUserSettings()->setValue(QStringLiteral("operator/new"), 1);
+    QVERIFY2(syncUserSettings(&why), qPrintable(why));
+    resetUserSettings();
+    QCOMPARE(keysOnDrive(ini, path("later.ini")), 101);
+    setUserSettingsRoot(path("config"));
 }
 
 QTEST_GUILESS_MAIN(tst_StartupDb)
