@@ -169,6 +169,7 @@ bool AppStartup::startUp(int *exitCode)
     m_pSignals = std::make_unique<TerminationSignals>();
     QObject::connect(m_pSignals.get(), &TerminationSignals::terminationRequested, m_pApp.get(),
                      [this](int) { requestTermination(); });
+    qCDebug(lcApp) << "start-up: termination signals watched";
 
     const QString programDirectory = m_programDirectory.isEmpty()
                                          ? QCoreApplication::applicationDirPath()

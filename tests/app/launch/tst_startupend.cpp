@@ -210,8 +210,10 @@ void TstStartupEnd::signalAtANoticeEnds()
     inst.prepare(p);
     p.start();
     QByteArray out;
-    const QByteArray awaited = notice == "settings" ? "start-up notice:" : "single instance: "
-                                                                          "listening";
+    // Held: start-up is then at its wait for the lock (a signal before the watch is installed
+    // ends the process by the system's default, as for any program).
+    const QByteArray awaited = notice == "settings" ? "start-up notice:"
+                                                    : "start-up: termination signals watched";
     const bool reached = awaitOutput(p, out, awaited);
     qint64 endedMs = 0;
     const bool ended = reached && endsBySignal(p, out, &endedMs);
