@@ -204,8 +204,7 @@ bool AppStartup::startUp(int *exitCode)
 
     // Loads the language files between the settings and the database.
     if (!provision()) {
-        // Ended by a signal, start-up failed at nothing.
-        *exitCode = ending() ? ExitNormal : ExitProvisioningFailed;
+        *exitCode = ExitProvisioningFailed;
         return false;
     }
     m_bDatabaseReady = true;

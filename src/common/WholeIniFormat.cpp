@@ -142,6 +142,11 @@ bool writeIni(QIODevice &device, const QSettings::SettingsMap &map)
         if (::fsync(file->handle()) != 0)
             return refuse(systemError());
     }
+    // What the last read found is no longer the file's: the object now holds what it holds.
+    if (file) {
+        QMutexLocker lock(&readState()->mutex);
+        readState()->byPath.remove(absolutePathOf(device));
+    }
     setOutcome(QString(), text.size());
     return true;
 }
