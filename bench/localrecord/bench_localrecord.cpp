@@ -33,6 +33,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
@@ -44,8 +45,7 @@ bool exec(QSqlQuery &q)
 {
     if (q.exec())
         return true;
-    std::fprintf(stderr, "statement failed\n");
-    return false;
+    BenchFigure::fail("statement failed: %s", qPrintable(q.lastError().text()));
 }
 
 // A group of devices of 16 channels each, all on one all-day strategy and switched on.
@@ -152,7 +152,7 @@ int treeFigures(const QTemporaryDir &home)
     KVLocalRecordRunningInfoModel *table = KVLocalRecordRunningInfoModel::instance();
     const double tableMs = timer.nsecsElapsed() / 1e6;
     if (table->rowCount() != 4096)
-        std::fprintf(stderr, "state table holds %d rows\n", table->rowCount());
+        BenchFigure::fail("state table holds %d rows", table->rowCount());
 
     KVLocalRecordOperator recorder;
     recorder.tick();
@@ -185,7 +185,7 @@ int indexFigures(const QTemporaryDir &home)
     const int ofDay = int(index.filesOfDay(day).size());
     const double dayMs = timer.nsecsElapsed() / 1e6;
     if (index.count() != 100000 || ofDay != 1000)
-        std::fprintf(stderr, "index holds %d files, %d of the day\n", index.count(), ofDay);
+        BenchFigure::fail("index holds %d files, %d of the day", index.count(), ofDay);
     BenchFigure::print(QStringLiteral("record index load 100000 files"),
                        loadS, "s", BenchFigure::Kind::Other, 3);
     BenchFigure::print(QStringLiteral("record index files of one day (100000)"),
@@ -216,7 +216,7 @@ int indexFigures(const QTemporaryDir &home)
         marks += int(tree->recordDaysOfChannel(channel).size());
     const double daysMs = timer.nsecsElapsed() / 1e6;
     if (listed == 0 || marks != 32 * 100)
-        std::fprintf(stderr, "day lists hold %d files, %d days marked\n", listed, marks);
+        BenchFigure::fail("day lists hold %d files, %d days marked", listed, marks);
     BenchFigure::print(QStringLiteral("day lists 32 channels (100000 files)"),
                        listsMs, "ms", BenchFigure::Kind::UserWait, 2);
     BenchFigure::print(QStringLiteral("calendar days 32 channels (100000 files)"),

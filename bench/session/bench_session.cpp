@@ -117,10 +117,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     StartupFonts::warmUp();
     // Styled as the client is: re-styling the cells and pages is part of a restore's work.
-    if (!KVSkin::apply(&app)) {
-        std::printf("error: the style sheet is missing\n");
-        return 1;
-    }
+    if (!KVSkin::apply(&app))
+        BenchFigure::fail("the style sheet is missing");
     BenchHome::freshUserDatabase();
     auto *user = new KVUser;
     user->ID = 1;
@@ -147,10 +145,8 @@ int main(int argc, char **argv)
     device.login();
     for (int i = 0; i < 300 && device.status() != KVDevice::LoggedIn; ++i)
         spin(10);
-    if (device.status() != KVDevice::LoggedIn) {
-        std::printf("error: the recorder did not log in\n");
-        return 1;
-    }
+    if (device.status() != KVDevice::LoggedIn)
+        BenchFigure::fail("the recorder did not log in");
     // 16 group devices of 16 channels on the one recorder: the 256 channels of the session.
     KVGroup *group = Model_ServiceLocator::getGroupsModel()->addGroup(QStringLiteral("Bench"));
     for (int d = 0; d < kWindows * kCells / kChannels; ++d) {
@@ -198,10 +194,8 @@ int main(int argc, char **argv)
     const double reopenMs = timer.nsecsElapsed() / 1e6;
     const long restoreFaults = threadPageFaults() - faultsBefore;
     const int bound = boundCells(grids);
-    if (grids.size() != kWindows || bound != kWindows * kCells) {
-        std::printf("error: %d live grids, %d cells bound\n", int(grids.size()), bound);
-        return 1;
-    }
+    if (grids.size() != kWindows || bound != kWindows * kCells)
+        BenchFigure::fail("%d live grids, %d cells bound", int(grids.size()), bound);
 
     // Save, as the close sequence does, with every cell open.
     timer.start();
@@ -215,10 +209,8 @@ int main(int argc, char **argv)
                 savedCells += int(m.streams.size());
         }
     }
-    if (saved.size() != kWindows || savedCells != kWindows * kCells) {
-        std::printf("error: saved %d windows, %d cells\n", int(saved.size()), savedCells);
-        return 1;
-    }
+    if (saved.size() != kWindows || savedCells != kWindows * kCells)
+        BenchFigure::fail("saved %d windows, %d cells", int(saved.size()), savedCells);
     BenchFigure::print(QStringLiteral("save, 4 windows and 4 x 64 cells"),
                        saveMs, "ms", BenchFigure::Kind::UserWait, 1);
     BenchFigure::print(QStringLiteral("restore to all cells bound after the timer"),
@@ -250,10 +242,8 @@ int main(int argc, char **argv)
     timer.start();
     while (PreviewStreamCloser::pendingCount() > 0 && timer.elapsed() < 20000)
         QCoreApplication::processEvents();
-    if (PreviewStreamCloser::pendingCount() > 0) {
-        std::printf("error: %d streams did not stop\n", PreviewStreamCloser::pendingCount());
-        return 1;
-    }
+    if (PreviewStreamCloser::pendingCount() > 0)
+        BenchFigure::fail("%d streams did not stop", PreviewStreamCloser::pendingCount());
     BenchFigure::print(QStringLiteral("teardown, %1 streams stopped from the event loop after")
                            .arg(handedOver),
                        timer.nsecsElapsed() / 1e6, "ms", BenchFigure::Kind::Other, 1);
