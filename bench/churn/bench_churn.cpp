@@ -342,17 +342,20 @@ int main(int argc, char **argv)
             modal->close();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    QList<QPair<double, double>> secondHalf;
-    for (const auto &s : std::as_const(samples)) {
-        if (s.first >= minutes / 2.0)
-            secondHalf << s;
-    }
-    QList<QPair<double, double>> heapSecondHalf;
-    for (const auto &s : std::as_const(heap)) {
-        if (s.first >= minutes / 2.0)
-            heapSecondHalf << s;
-    }
-    if (secondHalf.size() < 2)
+    const auto from = [](const QList<QPair<double, double>> &all, double minute) {
+        QList<QPair<double, double>> part;
+        for (const auto &s : all) {
+            if (s.first >= minute)
+                part << s;
+        }
+        return part;
+    };
+    const QList<QPair<double, double>> secondHalf = from(samples, minutes / 2.0);
+    const QList<QPair<double, double>> heapSecondHalf = from(heap, minutes / 2.0);
+    // A heap still warming up grows less in the last quarter than over the last half; a leak
+    // grows as much.
+    const QList<QPair<double, double>> heapLastQuarter = from(heap, minutes * 0.75);
+    if (secondHalf.size() < 2 || heapLastQuarter.size() < 2)
         BenchFigure::fail("%d samples", int(samples.size()));
     BenchFigure::print(QStringLiteral("churn %1 min, resident memory at the second half's start")
                            .arg(minutes),
@@ -366,6 +369,14 @@ int main(int argc, char **argv)
     BenchFigure::print(QStringLiteral("churn %1 min, heap in use, slope over the second half")
                            .arg(minutes),
                        slopePerHour(heapSecondHalf), "MB/h", BenchFigure::Kind::Other, 1);
+    BenchFigure::print(QStringLiteral("churn %1 min, heap in use, slope over the last quarter")
+                           .arg(minutes),
+                       slopePerHour(heapLastQuarter), "MB/h", BenchFigure::Kind::Other, 1);
+    BenchFigure::print(QStringLiteral("churn %1 min, heap in use at the second half's start")
+                           .arg(minutes),
+                       heapSecondHalf.first().second, "MB", BenchFigure::Kind::Other, 1);
+    BenchFigure::print(QStringLiteral("churn %1 min, heap in use at the end").arg(minutes),
+                       heapSecondHalf.last().second, "MB", BenchFigure::Kind::Other, 1);
     if (printSamples) {
         malloc_info(0, stderr);
         for (int i = 0; i < samples.size(); i += 5)

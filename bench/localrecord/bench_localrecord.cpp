@@ -36,6 +36,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QThread>
 
 #include <cstdio>
@@ -234,6 +235,10 @@ int recordingFigure(const QTemporaryDir &home, int seconds)
     QFile::remove(userDatabaseFileName());
     copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), userDatabaseFileName());
     KVTreeModel::destroyInstance();
+    // A save drive is recorded on only while it is there: its root exists before the recorder
+    // looks for it.
+    if (!QDir().mkpath(home.filePath("rec")))
+        BenchFigure::fail("no folder for the save drive");
     KVTreeModel::setDriveProvider(std::make_shared<BenchScratchDrive>(home.filePath("rec")));
     KVSimFleet *fleet = KVSimFleet::instance();
     fleet->clearDevices();
@@ -259,6 +264,8 @@ int recordingFigure(const QTemporaryDir &home, int seconds)
     wait.start();
     while (device->status() != KVDevice::LoggedIn && wait.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (device->status() != KVDevice::LoggedIn)
+        BenchFigure::fail("the recorder did not log in");
     KVTreeModel::instance();
     auto *index = new KVLocalRecordFileInfosMng;
     KVRecordScheModelManager *manager = KVRecordScheModelManager::instance();
@@ -291,14 +298,22 @@ int recordingFigure(const QTemporaryDir &home, int seconds)
     int files = 0;
     for (KVLocalRecordFileInfo *r : index->records()) {
         KVRecordFile info;
-        if (!r->timesKnown || !KVRecordFile::probe(r->filePath, &info))
-            continue;
+        if (!r->timesKnown || !KVRecordFile::probe(r->filePath, &info) || info.frames <= 0)
+            BenchFigure::fail("the record file %s is not a whole recording",
+                              qPrintable(r->filePath));
         ++files;
         const qint64 expected = (info.lastUs - info.firstUs) * fps / 1000000 + 1;
         lost += qMax<qint64>(0, expected - info.frames);
     }
-    if (files < 16)
-        std::fprintf(stderr, "only %d record files were written\n", files);
+    // Every channel recorded: at least one whole file each.
+    QSet<qint64> channelsRecorded;
+    for (KVLocalRecordFileInfo *r : index->records())
+        channelsRecorded.insert(r->ChannelId);
+    if (files < 16 || channelsRecorded.size() != 16)
+        BenchFigure::fail("%d record files were written, of %d channels", files,
+                          int(channelsRecorded.size()));
+    BenchFigure::print(QStringLiteral("local recording 16 channels: record files"), files,
+                       "files", BenchFigure::Kind::Other, 0);
     BenchFigure::print(QStringLiteral("local recording 16 channels: frames lost"),
                        double(static_cast<long long>(lost)), "frames",
                        BenchFigure::Kind::Other, 0);

@@ -22,6 +22,7 @@
 #include "PreviewStreamCloser.h"
 #include "PreviewVideoFrame.h"
 #include "QKVAdapter.h"
+#include "SqlConnection.h"
 #include "StartupFonts.h"
 #include "StartupHeap.h"
 #include "Widget_MainView.h"
@@ -29,6 +30,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -41,6 +43,7 @@ constexpr int kWindows = 4;
 constexpr int kCells = 64;
 constexpr int kChannels = 16;
 constexpr qint64 kFirstChannelId = 5000;
+constexpr qint64 kFirstGroupDeviceId = 500;
 
 void spin(int ms)
 {
@@ -77,6 +80,54 @@ int boundCells(const QList<KVVideoScreen *> &grids)
             bound += cell->channel() ? 1 : 0;
     }
     return bound;
+}
+
+// The recorder's row, under the ID the bench gives it.
+bool storeDevice(KVDevice *device)
+{
+    SqlConnection conn;
+    QSqlQuery q(conn.database());
+    q.prepare(QStringLiteral(
+        "INSERT INTO TDevice (Name, Address, DeviceID, IDType, Port, User, Password, "
+        "ChannelNum, IsVirtualDevice, FactoryType) VALUES (?, ?, '', 0, ?, ?, '', ?, 0, 0)"));
+    q.addBindValue(device->Name);
+    q.addBindValue(device->Address);
+    q.addBindValue(device->Port);
+    q.addBindValue(device->User);
+    q.addBindValue(device->ChannelNum);
+    if (!q.exec())
+        return false;
+    device->ID = q.lastInsertId().toLongLong();
+    return true;
+}
+
+bool storeGroupDevice(const KVGroupDevice *node)
+{
+    SqlConnection conn;
+    QSqlQuery q(conn.database());
+    q.exec(QStringLiteral("BEGIN"));
+    q.prepare(QStringLiteral("INSERT INTO TGroupDevice (ID, Name, DeviceID, GroupID, OrderNum) "
+                             "VALUES (?, ?, ?, ?, ?)"));
+    q.addBindValue(node->ID);
+    q.addBindValue(QStringLiteral("Bench %1").arg(node->ID));
+    q.addBindValue(node->DeviceID);
+    q.addBindValue(node->GroupID);
+    q.addBindValue(node->ID);
+    if (!q.exec())
+        return false;
+    for (const KVGroupChannel *c : node->groupChannels()) {
+        q.prepare(QStringLiteral(
+            "INSERT INTO TGroupChannel (ID, Name, GroupDeviceID, NO, StreamType, StreamContent, "
+            "StreamProtocol, OrderNum, VirtualChID) VALUES (?, ?, ?, ?, 1, 1, 1, ?, 0)"));
+        q.addBindValue(c->ID);
+        q.addBindValue(c->Name);
+        q.addBindValue(node->ID);
+        q.addBindValue(c->NO);
+        q.addBindValue(c->NO);
+        if (!q.exec())
+            return false;
+    }
+    return q.exec(QStringLiteral("COMMIT"));
 }
 
 // One window with a live page whose 64 cells show channels from the given first ID on.
@@ -123,6 +174,15 @@ int main(int argc, char **argv)
     auto *user = new KVUser;
     user->ID = 1;
     user->Type = KVUser::SuperUser;
+    {
+        SqlConnection conn;
+        QSqlQuery q(conn.database());
+        q.prepare(QStringLiteral("INSERT INTO TUser (ID, Name, Password, Type) VALUES (?, 'bench', "
+                                 "'', ?)"));
+        q.addBindValue(user->ID);
+        q.addBindValue(int(user->Type));
+        BenchFigure::require(q.exec(), "the operator could not be stored");
+    }
     Model_ServiceLocator::setCurrentUser(user);
     KVSimFleet *fleet = KVSimFleet::instance();
     fleet->loadDefaultFleet();
@@ -147,10 +207,15 @@ int main(int argc, char **argv)
         spin(10);
     if (device.status() != KVDevice::LoggedIn)
         BenchFigure::fail("the recorder did not log in");
-    // 16 group devices of 16 channels on the one recorder: the 256 channels of the session.
+    // 16 group devices of 16 channels on the one recorder: the 256 channels of the session,
+    // stored as an operator's are, so the log rows of their cells name rows that exist.
     KVGroup *group = Model_ServiceLocator::getGroupsModel()->addGroup(QStringLiteral("Bench"));
+    BenchFigure::require(group && storeDevice(&device), "the recorder could not be stored");
     for (int d = 0; d < kWindows * kCells / kChannels; ++d) {
         auto *node = new KVGroupDevice(&device, quint16(d), group);
+        node->ID = kFirstGroupDeviceId + d;
+        node->DeviceID = device.ID;
+        node->GroupID = group->ID;
         group->groupDevices().append(node);
         for (int no = 0; no < kChannels; ++no) {
             auto *c = new KVGroupChannel(QStringLiteral("CH%1").arg(no + 1), quint16(no), 0,
@@ -160,6 +225,7 @@ int main(int argc, char **argv)
             c->setPreviewState(KVGroupChannel::Idle, false);
             node->groupChannels().append(c);
         }
+        BenchFigure::require(storeGroupDevice(node), "the channels could not be stored");
     }
 
     // The simulated cameras' H.264 loops are ready before the measure (the fleet starts making
