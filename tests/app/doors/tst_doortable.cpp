@@ -30,7 +30,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+// Named: the test files of a folder are compiled together.
+namespace DoorTable {
 
 enum Reader { OpenVideo, EmapPicture, Firmware, DeviceList, LogBackup, AlarmSound, Certificate };
 enum Cause { Fifo, LinkToDevZero, Folder, DanglingLink, OverLimit, SparseOverLimit, WrongContent };
@@ -190,6 +191,8 @@ QString reasonOf(Reader reader, const QString &path, const QString &folder)
             return GuardedFileReader::refusalText(GuardedFileReader::Refusal::TooLarge,
                                                   EmapFiles::MaxImportFileBytes);
         case EmapFiles::CopyResult::NotAPicture: return getText(5273);
+        // The dialog says text 835, "The picture could not be copied."
+        case EmapFiles::CopyResult::CannotOpen: return QStringLiteral("text 835");
         default: return QStringLiteral("result %1").arg(int(copy.result()));
         }
     }
@@ -218,7 +221,7 @@ QString reasonOf(Reader reader, const QString &path, const QString &folder)
     return QString();
 }
 
-} // namespace
+} // namespace DoorTable
 
 // Every reader of a file the operator names, against every file from outside that must not be
 // read: each is refused with a reason, a reader that reads does so off the window's thread (the
@@ -241,6 +244,7 @@ private:
 
 void TstDoorTable::initTestCase()
 {
+    using namespace DoorTable;
     QVERIFY(m_home.isValid());
     homeDirOverride() = m_home.path();
     HashLanguage::load({{4688, QStringLiteral("cannot open")},
@@ -255,12 +259,14 @@ void TstDoorTable::initTestCase()
 
 void TstDoorTable::cleanupTestCase()
 {
+    using namespace DoorTable;
     setFileLookWatch(nullptr);
     KVMediaInput::setOpenWatch(nullptr);
 }
 
 void TstDoorTable::refused_data()
 {
+    using namespace DoorTable;
     QTest::addColumn<int>("reader");
     QTest::addColumn<int>("cause");
     for (int r = OpenVideo; r <= Certificate; ++r) {
@@ -272,6 +278,7 @@ void TstDoorTable::refused_data()
 
 void TstDoorTable::refused()
 {
+    using namespace DoorTable;
     QFETCH(int, reader);
     QFETCH(int, cause);
     QTemporaryDir dir;
@@ -315,6 +322,7 @@ void TstDoorTable::refused()
 
 void TstDoorTable::regularFilesPass_data()
 {
+    using namespace DoorTable;
     QTest::addColumn<int>("reader");
     for (int r : {EmapPicture, DeviceList, AlarmSound, Certificate, Firmware})
         QTest::addRow("%s", readerName(Reader(r))) << r;
@@ -323,6 +331,7 @@ void TstDoorTable::regularFilesPass_data()
 // The doors let the files they are for through: the refusals above are not a door shut on all.
 void TstDoorTable::regularFilesPass()
 {
+    using namespace DoorTable;
     QFETCH(int, reader);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("fine") + kindOf(Reader(reader)).suffix);
