@@ -56,6 +56,7 @@ TypedText::TypedText(QLineEdit *line)
     , m_line(line)
     , m_last(line->text())
     , m_before(line->text())
+    , m_pageText(line->text())
 {
     setObjectName(QStringLiteral("TypedText"));
     // Each keystroke and paste, before the page counts the edit; a text the page puts in is
@@ -69,6 +70,7 @@ TypedText::TypedText(QLineEdit *line)
             return;
         // A text put in by the page is no longer what an edit cut.
         m_cut = false;
+        m_pageText = text;
         m_before = m_last;
         m_last = text;
     });
@@ -232,9 +234,10 @@ void TypedText::edited()
         tip = m_bytes >= 0 && bytes >= 0 && utf8Size(now) > bytes ? bytesTip(bytes)
                                                                    : charsTip(chars);
     }
-    // Stand-ins for bytes that were no text are not written back as if typed.
+    // Stand-ins for bytes that were no text are not written back as if typed; the text the
+    // page put in, typed back whole, goes out as it came.
     const QString clean = withoutStandIns(kept);
-    if (clean != kept) {
+    if (clean != kept && kept != m_pageText) {
         cursor -= int(kept.left(cursor).size() - withoutStandIns(kept.left(cursor)).size());
         kept = clean;
         tip = getText(StandInsTextId);

@@ -55,6 +55,8 @@ private:
     QPointer<QLineEdit> m_line;
     QString m_last;
     QString m_before;
+    // The text the page put in last.
+    QString m_pageText;
     int m_chars = -1;
     int m_bytes = -1;
     bool m_cut = false;
