@@ -6,6 +6,7 @@
 #include "KVDeviceInput.h"
 #include "KVPageRegistry.h"
 #include "LanguageTable.h"
+#include "NumberText.h"
 #include "Widget_ChangePwd.h"
 #include "Widget_DeviceManagement.h"
 #include "Widget_Device_Add.h"
@@ -144,10 +145,14 @@ private slots:
         Widget_Device_Add dialog(nullptr);
         dialog.nameEdit()->setText(" Gate ");
         dialog.addressEdit()->setText(" 192.168. 1.10 ");
+        // A number past the port's range is taken whole and refused, never cut to another.
         QTest::keyClicks(dialog.portEdit(), "65536");
-        QCOMPARE(dialog.portEdit()->text(), QString("6553"));
+        QCOMPARE(dialog.portEdit()->text(), QString("65536"));
         dialog.userEdit()->setText("admin");
         dialog.setChannelCount(8);
+        QVERIFY(!accept(dialog));
+        QCOMPARE(dialog.lastErrorTextId(), 4571);
+        dialog.portEdit()->setText("6553");
         std::unique_ptr<KVDevice> d = accept(dialog);
         QVERIFY(d);
         QCOMPARE(d->Name, QString(" Gate "));
@@ -170,6 +175,52 @@ private slots:
         auto *p2p = qobject_cast<KVDevice *>(own.get());
         QCOMPARE(p2p->IDType, 1);
         QCOMPARE(int(p2p->Port), 0);
+    }
+
+    // Hostile port texts: refused at the port field with the range, nothing added; a port of
+    // the range is taken as typed.
+    void portIsTakenWholeOrRefused_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("value");
+        QTest::newRow("70000") << "70000" << -1;
+        QTest::newRow("a digit too many") << "032768" << -1;
+        QTest::newRow("a plus sign") << "+32768" << -1;
+        QTest::newRow("past the range") << "655350" << -1;
+        QTest::newRow("a decimal") << "32768.5" << -1;
+        QTest::newRow("a space") << "80 " << -1;
+        QTest::newRow("other digits") << QString::fromUtf8("\u0668\u0660") << -1;
+        QTest::newRow("zero") << "0" << -1;
+        QTest::newRow("the highest") << "65535" << 65535;
+        QTest::newRow("leading zero") << "0080" << 80;
+    }
+
+    void portIsTakenWholeOrRefused()
+    {
+        QFETCH(QString, port);
+        QFETCH(int, value);
+        DevicesTestEnv env;
+        Widget_Device_Add dialog(nullptr);
+        dialog.show();
+        dialog.nameEdit()->setText("Gate");
+        dialog.addressEdit()->setText("192.168.1.10");
+        dialog.userEdit()->setText("admin");
+        dialog.portEdit()->setFocus();
+        // Key by key, as typed (other scripts' digits come through the input method).
+        for (const QChar c : port)
+            dialog.portEdit()->insert(QString(c));
+        QCOMPARE(dialog.portEdit()->text(), port);
+        std::unique_ptr<KVDevice> d = accept(dialog);
+        QCOMPARE(bool(d), value >= 0);
+        if (d) {
+            QCOMPARE(int(d->Port), value);
+            return;
+        }
+        QCOMPARE(dialog.lastErrorTextId(), 4571);
+        const FieldHint *hint = FieldHint::shownIn(&dialog);
+        QVERIFY(hint);
+        QCOMPARE(hint->field(), dialog.portEdit());
+        QCOMPARE(hint->text(), NumberText::rangeMessage(QString(), 1, 65535));
     }
 
     void modifyKeepsItselfOutOfTheDuplicateChecks()
@@ -292,6 +343,64 @@ private slots:
         QVERIFY(env.toasts.contains(getText(986)));
         // The device takes the new password at its next login.
         QTRY_COMPARE(device->status(), int(KVDevice::LoggedIn));
+    }
+
+    // The fields stop at the six characters the device keeps and say so at the field; two
+    // texts that stopped there are not taken as agreeing: nothing reaches the device.
+    void passwordCutAtItsLimitIsToldAndRefused_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("pasted") << false;
+        QTest::newRow("typed") << true;
+    }
+
+    void passwordCutAtItsLimitIsToldAndRefused()
+    {
+        QFETCH(bool, typed);
+        DevicesTestEnv env;
+        const QString name = "Gate DVR";
+        env.addSim(KVSimDevice::Dvr4, name, "192.168.77.41");
+        KVDevice *device = env.registerDevice(name, "192.168.77.41");
+        QTRY_COMPARE(device->status(), int(KVDevice::LoggedIn));
+        device->m_needChangePassword = 1;
+        const int queriesBefore = accountQueries(env.fleet);
+        int refusal = 0;
+        onNextDialog([&refusal, typed](Dialog_Base *frame) {
+            auto *content = contentOf<Widget_ChangePwd>(frame);
+            const QString texts[] = {QStringLiteral("abcdefgh"), QStringLiteral("abcdefgx")};
+            QLineEdit *edits[] = {content->newPasswordEdit(), content->confirmEdit()};
+            for (int k = 0; k < 2; ++k) {
+                edits[k]->setFocus();
+                if (typed)
+                    QTest::keyClicks(edits[k], texts[k]);
+                else
+                    edits[k]->insert(texts[k]);
+                QCOMPARE(edits[k]->text(), QStringLiteral("abcdef"));
+                // Said at the field as it stops.
+                const FieldHint *hint = FieldHint::shownIn(frame);
+                QVERIFY(hint);
+                QCOMPARE(hint->field(), edits[k]);
+            }
+            content->okButton()->click();
+            refusal = content->lastErrorTextId();
+            QVERIFY(content->isVisible());
+            QVERIFY(FieldHint::shownIn(frame));
+            QCOMPARE(FieldHint::shownIn(frame)->field(), content->newPasswordEdit());
+            content->cancelButton()->click();
+        });
+        QVERIFY(!Widget_ChangePwd::changeAndStore(device, 985, 986, 987));
+        QCOMPARE(refusal, int(KVDefaultPasswordChange::TooLongTextId));
+        QCOMPARE(accountQueries(env.fleet), queriesBefore);
+        QVERIFY(env.fleet->lastSet(name, 505).isEmpty());
+        QCOMPARE(device->Password, QString("admin123"));
+        // A password past what the device keeps is never sent cut by the plain form either.
+        KVDefaultPasswordChange change;
+        QCOMPARE(KVDefaultPasswordChange::check(QStringLiteral("abcdefgh"),
+                                                QStringLiteral("abcdefgh")),
+                 int(KVDefaultPasswordChange::TooLongTextId));
+        QVERIFY(!change.apply(device->handle(), QStringLiteral("abcdefgh"),
+                              QStringLiteral("abcdefgx")));
+        QVERIFY(env.fleet->lastSet(name, 505).isEmpty());
     }
 
     void unstorablePasswordIsRefusedBeforeTheDeviceIsAsked()

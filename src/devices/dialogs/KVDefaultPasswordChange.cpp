@@ -33,6 +33,8 @@ int KVDefaultPasswordChange::check(const QString &password, const QString &confi
         return 865;
     if (!deviceCanStore(password))
         return UnstorableTextId;
+    if (password.size() > MaxPasswordLength)
+        return TooLongTextId;
     if (password == KVDevice::factoryDefaultPassword())
         return 866;
     if (password != confirm)
@@ -65,7 +67,8 @@ bool KVDefaultPasswordChange::apply(void *handle, const QString &password,
     if (!handle)
         return false;
     // Refused here too, so no caller can send bytes the login would not send.
-    if (!deviceCanStore(password) || !deviceCanStore(confirm))
+    if (!deviceCanStore(password) || !deviceCanStore(confirm)
+        || password.size() > MaxPasswordLength || confirm.size() > MaxPasswordLength)
         return false;
     ParamQueryRequest query;
     query.paramId = ParamUserAccounts;

@@ -12,20 +12,21 @@
 class KVDefaultPasswordChange
 {
 public:
-    enum { MaxPasswordLength = 6, UnstorableTextId = 4480 };
+    enum { MaxPasswordLength = 6, UnstorableTextId = 4480, TooLongTextId = 5373 };
 
     // The device keeps a password as single bytes, and the login sends it as UTF-8: only
     // printable ASCII reaches both the same, so only that is stored exactly as it was sent.
     static bool deviceCanStore(const QString &password);
 
     // 0 when the entries may be sent, else the text id of the refusal: 865 empty, 4480 a
-    // character the device cannot store, 866 the factory-default password, 864 the
-    // confirmation differs.
+    // character the device cannot store, 5373 longer than the device keeps (its words take
+    // the limit for %1), 866 the factory-default password, 864 the confirmation differs.
     static int check(const QString &password, const QString &confirm);
 
     // True when the device took the new password. Fails, sending nothing, without a handle or
     // with a password the device cannot store; fails when the query fails, when the device
-    // reports no account or when the write fails.
+    // reports no account or when the write fails. A password longer than the device keeps is
+    // never sent cut.
     bool apply(void *handle, const QString &password, const QString &confirm);
 
     // The records of the last query, as read and then changed.

@@ -2,6 +2,17 @@
 
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
+#include "LanguageTable.h"
+#include "NumberText.h"
+
+namespace {
+
+// "Enter a whole number from %1 to %2."
+constexpr int NumberRangeTextId = 4571;
+constexpr qint64 LowestPort = 1;
+constexpr qint64 HighestPort = 65535;
+
+} // namespace
 
 int KVDeviceInput::idTypeOf(const QString &address)
 {
@@ -37,9 +48,8 @@ quint16 KVDeviceInput::port() const
     const int type = idType();
     if (type == 1 || type == 3)
         return 0;
-    bool ok = false;
-    const int value = portText.toInt(&ok);
-    return ok && value >= 0 && value <= 65535 ? quint16(value) : 0;
+    qint64 value = 0;
+    return NumberText::parse(portText, 0, HighestPort, &value) ? quint16(value) : 0;
 }
 
 KVDeviceInput::Failure KVDeviceInput::check(const KVDevicesModel *registry) const
@@ -58,9 +68,19 @@ KVDeviceInput::Failure KVDeviceInput::check(const KVDevicesModel *registry) cons
         if ((type == 0 || type == 2) && portText.isEmpty())
             return {PortField, 963};
     }
+    // The port as typed, whole: a number the field cannot hold is refused, never cut to one.
+    if ((type == 0 || type == 2) && !portText.isEmpty()
+        && !NumberText::parse(portText, LowestPort, HighestPort))
+        return {PortField, NumberRangeTextId,
+                NumberText::rangeMessage(QString(), LowestPort, HighestPort)};
     if (user.isEmpty())
         return {UserField, 964};
     return {};
+}
+
+QString KVDeviceInput::Failure::message() const
+{
+    return words.isEmpty() ? getText(textId) : words;
 }
 
 void KVDeviceInput::fill(KVDevice *device) const

@@ -17,7 +17,10 @@ public:
     {
         Field field = NoField;
         int textId = 0;
+        // The words to show where the text's alone do not say it (a range's bounds).
+        QString words;
         bool failed() const { return field != NoField; }
+        QString message() const;
     };
 
     // How the address reaches the device: 0 IP address or host name, 1, 3 and 5 to 8 P2P ID

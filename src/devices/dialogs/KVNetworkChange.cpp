@@ -1,6 +1,7 @@
 #include "KVNetworkChange.h"
 
 #include "FoundDeviceInfo.h"
+#include "TypedText.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -42,9 +43,10 @@ DeviceNetworkInfo KVNetworkChange::request(const FoundDeviceInfo &record, const 
     DeviceNetworkInfo info;
     std::memset(&info, 0, sizeof(info));
     copyField(info.tag, sizeof(info.tag), QByteArrayLiteral(KV_NETWORK_INFO_TAG));
-    // Cut to the field: the adapter reads these fields by their width.
-    copyField(info.user, sizeof(info.user), record.user.toUtf8());
-    copyField(info.password, sizeof(info.password), record.password.toUtf8());
+    // Cut to the field between whole characters: the adapter reads these fields by their width.
+    copyField(info.user, sizeof(info.user), TypedText::encode(record.user, sizeof(info.user)));
+    copyField(info.password, sizeof(info.password),
+              TypedText::encode(record.password, sizeof(info.password)));
     addressBytes(oldIp, info.oldIp);
     addressBytes(record.ip, info.newIp);
     addressBytes(record.netMask, info.mask);

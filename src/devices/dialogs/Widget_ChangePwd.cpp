@@ -7,6 +7,7 @@
 #include "KVDevicesModel.h"
 #include "KVRegistryNotices.h"
 #include "LanguageTable.h"
+#include "TypedText.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -52,7 +53,7 @@ void Widget_ChangePwd::setupForm()
     m_pNewPwd = new QLineEdit(this);
     m_pConfirmPwd = new QLineEdit(this);
     for (QLineEdit *e : {m_pNewPwd, m_pConfirmPwd}) {
-        e->setMaxLength(KVDefaultPasswordChange::MaxPasswordLength);
+        TypedText::setCharLimit(e, KVDefaultPasswordChange::MaxPasswordLength);
         e->setEchoMode(QLineEdit::Password);
         e->setFixedWidth(195);
     }
@@ -78,13 +79,22 @@ void Widget_ChangePwd::focusNewPassword()
 
 bool Widget_ChangePwd::checkPasswords()
 {
-    const int refusal = KVDefaultPasswordChange::check(m_pNewPwd->text(), m_pConfirmPwd->text());
+    // A field that stopped at its limit holds less than was typed: two texts cut to the same
+    // characters are not taken as agreeing, nor is either taken for what was meant.
+    QLineEdit *cut = TypedText::wasCut(m_pNewPwd) ? m_pNewPwd
+                   : TypedText::wasCut(m_pConfirmPwd) ? m_pConfirmPwd : nullptr;
+    const int refusal = cut ? int(KVDefaultPasswordChange::TooLongTextId)
+                            : KVDefaultPasswordChange::check(m_pNewPwd->text(),
+                                                             m_pConfirmPwd->text());
     m_lastErrorTextId = refusal;
     if (refusal == 0)
         return true;
-    QLineEdit *field = refusal == 864 ? m_pConfirmPwd : m_pNewPwd;
+    QLineEdit *field = cut ? cut : refusal == 864 ? m_pConfirmPwd : m_pNewPwd;
     field->setFocus(Qt::OtherFocusReason);
-    FieldHint::show(field, getText(refusal));
+    QString words = getText(refusal);
+    if (words.contains(QLatin1String("%1")))
+        words = words.arg(int(KVDefaultPasswordChange::MaxPasswordLength));
+    FieldHint::show(field, words);
     return false;
 }
 

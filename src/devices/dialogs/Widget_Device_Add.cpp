@@ -12,35 +12,12 @@
 #include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QVBoxLayout>
-
-namespace {
-
-// QIntValidator lets a number above its top through as "intermediate" while it has no more
-// digits than the top; a port field must refuse the keystroke that makes 65536.
-class PortValidator : public QIntValidator
-{
-public:
-    explicit PortValidator(QObject *parent) : QIntValidator(0, 65535, parent) {}
-
-    State validate(QString &input, int &pos) const override
-    {
-        const State state = QIntValidator::validate(input, pos);
-        bool ok = false;
-        const qint64 value = input.toLongLong(&ok);
-        if (state == Intermediate && ok && value > top())
-            return Invalid;
-        return state;
-    }
-};
-
-} // namespace
 
 Widget_Device_Add::Widget_Device_Add(KVDevice *device, QWidget *parent, int batchMode)
     : Widget_DialogBase(device, parent)
@@ -69,7 +46,6 @@ Widget_Device_Add::Widget_Device_Add(KVDevice *device, QWidget *parent, int batc
     m_pBtnCancel->setObjectName(QStringLiteral("pushbutton"));
     connect(m_pBtnAdd, &QPushButton::clicked, this, &Widget_Device_Add::addDevice);
     connect(m_pBtnCancel, &QPushButton::clicked, this, &Widget_Device_Add::cancel);
-    m_pPort->setValidator(new PortValidator(m_pPort));
     m_pChannels->setEnabled(false);
     if (device)
         showDevice(device);
@@ -229,7 +205,7 @@ bool Widget_Device_Add::checkInput()
         m_lastErrorTextId = failure.textId;
         QLineEdit *field = fieldOf(failure.field);
         field->setFocus(Qt::OtherFocusReason);
-        FieldHint::show(field, getText(failure.textId));
+        FieldHint::show(field, failure.message());
         return false;
     }
     m_lastErrorTextId = 0;

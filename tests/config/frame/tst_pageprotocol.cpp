@@ -520,9 +520,10 @@ void tst_PageProtocol::boundLineHeldToItsField_data()
     QTest::addColumn<QString>("hint");
     const QByteArray empty(6, '\0');
     // A six-byte field keeps a terminator: five bytes of UTF-8 go in.
-    // One-byte characters: the line's own length limit stops them.
+    // One-byte characters: stopped at the field's bytes, said at the field.
     QTest::newRow("plain line, one-byte paste") << false << false << empty
-        << QStringLiteral("abcdefgh") << QStringLiteral("abcde") << QString();
+        << QStringLiteral("abcdefgh") << QStringLiteral("abcde")
+        << QStringLiteral("t221 5 t222");
     QTest::newRow("plain line, two-byte character past the bytes") << false << false << empty
         << QStringLiteral("abcd\u00e9") << QStringLiteral("abcd")
         << QStringLiteral("t221 5 t222");

@@ -152,6 +152,52 @@ void refusalChange(QWidget *input)
     }
 }
 
+// Hostile number texts for an input of the range: each with the value it is, where it is a
+// whole number of the range as typed (else refused, nothing sent).
+struct HostileNumber
+{
+    QString text;
+    bool taken;
+    qint64 value;
+};
+
+QList<HostileNumber> hostileNumbers(qint64 minimum, qint64 maximum)
+{
+    const qint64 mid = minimum + (maximum - minimum) / 2;
+    const QString m = QString::number(mid);
+    QString arabic;
+    QString wide;
+    for (const QChar c : m) {
+        arabic += QChar(0x0660 + (c.unicode() - '0'));
+        wide += QChar(0xFF10 + (c.unicode() - '0'));
+    }
+    QList<HostileNumber> list = {
+        {m, true, mid},
+        {QStringLiteral("0") + QString::number(maximum), false, 0},
+        {QStringLiteral("+") + QString::number(maximum), false, 0},
+        {QString::number(maximum) + QStringLiteral("0"), false, 0},
+        {m + QStringLiteral(".5"), false, 0},
+        {m + QStringLiteral(",0"), false, 0},
+        {QStringLiteral(" ") + m, false, 0},
+        {m + QStringLiteral(" "), false, 0},
+        {arabic, false, 0},
+        {wide, false, 0},
+        {QStringLiteral("1e3"), false, 0},
+        {QStringLiteral("99999999999999999999999"), false, 0},
+    };
+    if (minimum >= 0)
+        list.append({QStringLiteral("-") + m, false, 0});
+    return list;
+}
+
+qint64 refusalFieldValue(const QByteArray &record, const RecordEdits::Field &f)
+{
+    quint64 v = 0;
+    for (int k = f.width - 1; k >= 0; --k)
+        v = (v << 8) | quint8(record.at(f.offset + k));
+    return qint64(v);
+}
+
 } // namespace
 
 // A device may hold a number outside what a page's input takes (older firmware, another
@@ -171,6 +217,8 @@ private slots:
 
     void refusedOnlyForTheEditedField_data();
     void refusedOnlyForTheEditedField();
+    void hostileNumbersAreRefusedOrWrittenWhole_data() { refusedOnlyForTheEditedField_data(); }
+    void hostileNumbersAreRefusedOrWrittenWhole();
 
 private:
     // The Save's outcome: empty when it went out, else what refused it.
@@ -338,6 +386,99 @@ void tst_RefusalSaves::refusedOnlyForTheEditedField()
           qPrintable(device), typedBackRefused, typedBack);
     QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 problems").arg(problems.size())));
     QVERIFY(fields > 0);
+}
+
+// Every number input of every page of every default-fleet device, pasted and typed a table of
+// hostile texts (a digit too many, signs, separators, spaces, other scripts' digits, past the
+// range): the input keeps what was typed whole, and a Save writes exactly the number where it
+// is one of the range, else is refused in the status line naming the field, sending nothing.
+void tst_RefusalSaves::hostileNumbersAreRefusedOrWrittenWhole()
+{
+    QFETCH(QString, device);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    m_fleet.keep(device);
+    RemoteSetWidget *frame = m_fleet.fixture.open(device);
+    const QHash<quint32, KVSimParamImage> shipped = fleet->device(device).allCurrentImages();
+    QStringList problems;
+    int probes = 0;
+    int inputs = 0;
+    for (int index = 0; index < RemoteSetWidget::PageCount; ++index) {
+        if (!frame->isButtonListed(index))
+            continue;
+        frame->pageButton(index)->click();
+        ParamDlg *page = frame->page(index);
+        if (!page || frame->shownIndex() != index || !frame->saveContainer()->isVisibleTo(frame)
+            || frame->needsFirstQuery(index))
+            continue;
+        for (const auto &[owner, b] : refusalNumberInputs(page)) {
+            auto *edit = qobject_cast<QLineEdit *>(b.input.data());
+            if (!refusalReachable(edit, page) || isOrderRecord(b.paramId))
+                continue;
+            ++inputs;
+            for (const HostileNumber &h : hostileNumbers(b.minimum, b.maximum)) {
+                for (const bool typed : {false, true}) {
+                    fleet->editDevice(device,
+                                      [&shipped](KVSimDevice &d) { d.setAllCurrentImages(shipped); });
+                    frame->brush();
+                    if (!refusalReachable(edit, page))
+                        break;
+                    edit->setFocus();
+                    edit->selectAll();
+                    if (typed) {
+                        edit->del();
+                        for (const QChar c : h.text)
+                            edit->insert(QString(c));
+                    } else {
+                        edit->insert(h.text);
+                    }
+                    ++probes;
+                    const QString at = QStringLiteral("page %1 input at %2 (%3 to %4), \"%5\" %6")
+                                           .arg(index).arg(b.fields.value(0).offset)
+                                           .arg(b.minimum).arg(b.maximum).arg(h.text)
+                                           .arg(typed ? QStringLiteral("typed")
+                                                      : QStringLiteral("pasted"));
+                    if (edit->text() != h.text) {
+                        problems << at + QStringLiteral(": the input shows \"%1\"")
+                                             .arg(edit->text());
+                        continue;
+                    }
+                    const int before = refusalSentCount(b.paramId);
+                    m_fleet.fixture.questions.clear();
+                    frame->paramSetSlot();
+                    const bool sent = refusalSentCount(b.paramId) != before;
+                    const QString status = frame->statusText();
+                    if (!h.taken) {
+                        if (sent)
+                            problems << at + QStringLiteral(": sent");
+                        else if (!status.endsWith(kRefusalRangeText)
+                                 || !refusalNamesLabel(page, status))
+                            problems << at + QStringLiteral(": refused without naming the "
+                                                            "field (status \"%1\")").arg(status);
+                        continue;
+                    }
+                    const int item = b.item == RecordEdits::ShownItem
+                        ? owner->edits().shownItem(b.paramId) : b.item;
+                    const QByteArray record = PageRules::recordAt(
+                        fleet->device(device).currentImage(b.paramId), item);
+                    const RecordEdits::Field f = b.fields.value(0);
+                    if (!sent)
+                        problems << at + QStringLiteral(": not sent (status \"%1\")").arg(status);
+                    else if (b.fields.size() == 1 && f.width <= 4
+                             && record.size() >= f.offset + f.width
+                             && refusalFieldValue(record, f) != h.value)
+                        problems << at + QStringLiteral(": the device holds %1")
+                                             .arg(refusalFieldValue(record, f));
+                }
+            }
+        }
+    }
+    fleet->editDevice(device, [&shipped](KVSimDevice &d) { d.setAllCurrentImages(shipped); });
+    m_fleet.fixture.dialog.reset();
+    for (const QString &problem : std::as_const(problems))
+        qInfo("%s", qPrintable(problem));
+    qInfo("%s: %d number inputs, %d hostile numbers, %d faults", qPrintable(device), inputs,
+          probes, int(problems.size()));
+    QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 problems").arg(problems.size())));
 }
 
 int main(int argc, char **argv)

@@ -1,6 +1,7 @@
 #include "ByteRecord.h"
 #include "CloudEmailPage.h"
 #include "CloudStoragePage.h"
+#include "FieldHint.h"
 #include "IPCEdit.h"
 #include "IPCamera.h"
 #include "InputSweep.h"
@@ -9,7 +10,10 @@
 #include "PageProtocol.h"
 #include "RefusalLine.h"
 
+#include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QTableWidget>
+#include <QTextBoundaryFinder>
 #include <QtTest>
 
 using namespace ConfigTestEnv;
@@ -98,8 +102,14 @@ int typedLength(QLineEdit *edit, const RecordEdits &edits,
 {
     const QString lot = unit.repeated(300 / int(unit.size()));
     typeInto(edit, lot);
-    if (auto *twin = qobject_cast<QLineEdit *>(edits.twinOf(edit)))
+    if (auto *twin = qobject_cast<QLineEdit *>(edits.twinOf(edit))) {
         typeInto(twin, lot);
+        // A value typed twice that stopped at its limit is not taken as agreeing: typed again
+        // within the limit, in both, as the refusal asks.
+        const QString kept = edit->text();
+        typeInto(edit, kept);
+        typeInto(twin, kept);
+    }
     return int(edit->text().size());
 }
 
@@ -176,6 +186,93 @@ QString unreachedReason(const TextField &t, const ParamDlg *page)
     return QString();
 }
 
+// Pieces of the hostile texts the operator pastes and types: characters of one to four bytes,
+// letters with marks, joined emoji, a flag, right-to-left marks and letters.
+const QStringList kHostilePieces = {
+    QStringLiteral("a"), QStringLiteral("\u03a9"), QStringLiteral("\u4e2d"),
+    QStringLiteral("\U0001F600"), QStringLiteral("\U0001D11E"), QStringLiteral("e\u0301"),
+    QStringLiteral("a\u0308\u0323"),
+    QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"),
+    QStringLiteral("\U0001F1EB\U0001F1F7"), QStringLiteral("\u200F"),
+    QStringLiteral("\u202E"), QStringLiteral("\u05E9\u05DC"),
+};
+
+QString hostileText(QRandomGenerator &random, int pieces)
+{
+    QString text;
+    for (int k = 0; k < pieces; ++k)
+        text += kHostilePieces.at(random.bounded(int(kHostilePieces.size())));
+    return text;
+}
+
+QList<int> graphemeBounds(const QString &text)
+{
+    QList<int> list{0};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    while (finder.toNextBoundary() > 0)
+        list.append(int(finder.position()));
+    return list;
+}
+
+// What a field of ASCII keeps of a text: its printable ASCII.
+QString asciiOf(const QString &text)
+{
+    QString kept;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
+            kept += c;
+    }
+    return kept;
+}
+
+// The field's bytes as the device holds them, up to the terminator: whole characters that
+// begin what was typed, and no stand-in for what was no text. Empty when they are.
+QString heldFault(const QByteArray &field, const QString &typed, const QString &shown)
+{
+    const int nul = int(field.indexOf('\0'));
+    const QByteArray bytes = nul < 0 ? field : field.left(nul);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString held = decoder.decode(bytes);
+    if (decoder.hasError())
+        return QStringLiteral("bytes that are no UTF-8 (%1)").arg(QString::fromLatin1(
+            bytes.toHex()));
+    if (held.contains(QChar(0xFFFD)) || (bytes.contains('?') && !typed.contains(QLatin1Char('?'))))
+        return QStringLiteral("a stand-in written (%1)").arg(QString::fromLatin1(bytes.toHex()));
+    if (!typed.startsWith(held))
+        return QStringLiteral("not the beginning of what was typed");
+    if (!graphemeBounds(typed).contains(int(held.size())))
+        return QStringLiteral("a character cut from its marks or joiners");
+    if (held != shown)
+        return QStringLiteral("not what the input showed");
+    return QString();
+}
+
+// As the operator pastes: the input's text replaced by what is put in.
+void pasteInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    edit->insert(text);
+}
+
+// As the operator types: one character after another at the end, until the input says at
+// the field that it stopped. What was typed up to there comes back.
+QString typeEach(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    edit->del();
+    for (int k = 0; k < text.size(); ++k) {
+        const int units = text.at(k).isHighSurrogate() ? 2 : 1;
+        edit->insert(text.mid(k, units));
+        k += units - 1;
+        const FieldHint *hint = FieldHint::shownIn(edit->window());
+        if (hint && hint->field() == edit)
+            return text.left(k + 1);
+    }
+    return text;
+}
+
 } // namespace
 
 // Every text input of every page of every default-fleet device (and of a recorder of other
@@ -197,6 +294,8 @@ private slots:
     void typedTextFitsTheShownItemAndGoesOutWhole_data();
     void typedTextFitsTheShownItemAndGoesOutWhole();
     void ipChannelDialogTextFitsTheRowAndGoesOutWhole();
+    void hostileTextReachesTheFieldWhole_data() { typedTextFitsTheShownItemAndGoesOutWhole_data(); }
+    void hostileTextReachesTheFieldWhole();
 
 private:
     QList<TextField> textFields();
@@ -234,6 +333,11 @@ private:
     int m_reached = 0;
     int m_unreached = 0;
     int m_faults = 0;
+    // Hostile texts pasted or typed and saved, those written broken, and those cut without
+    // a word at the field.
+    int m_hostile = 0;
+    int m_broken = 0;
+    int m_untold = 0;
 };
 
 void tst_TextLimits::cleanupTestCase()
@@ -243,6 +347,9 @@ void tst_TextLimits::cleanupTestCase()
           "%d faults", m_bound, m_reached, m_unreached, m_faults);
     qInfo("typed past the page's limit: %d of %d checks", m_over, m_limitChecks);
     qInfo("typed to the limit and written cut: %d of %d saves", m_cut, m_writeChecks);
+    if (m_hostile > 0)
+        qInfo("hostile texts: %d saved, %d written broken, %d cut without a tip", m_hostile,
+              m_broken, m_untold);
     m_fleet.fixture.stop();
 }
 
@@ -673,6 +780,103 @@ void tst_TextLimits::ipChannelDialogTextFitsTheRowAndGoesOutWhole()
     for (const QString &p : std::as_const(problems))
         qInfo("%s", qPrintable(p));
     QVERIFY(devices > 0);
+    QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 faults").arg(problems.size())));
+}
+
+// Every text input of every page of every default-fleet device: random texts of characters of
+// four bytes, marks, joined emoji, flags and right-to-left marks, pasted at once and typed one
+// character at a time, then saved; and the device holding bytes that are no text in the field,
+// the input edited. The device holds whole characters that begin what was typed and that the
+// input showed (a cut told at the field), never a stand-in byte; or nothing was sent.
+void tst_TextLimits::hostileTextReachesTheFieldWhole()
+{
+    QFETCH(QString, device);
+    m_device = device;
+    Records shipped;
+    QVERIFY(m_fleet.prepare(device, -1, &shipped));
+    m_frame = m_fleet.fixture.open(device);
+    const QList<TextField> fields = textFields();
+    m_fleet.fixture.dialog.reset();
+    if (fields.isEmpty())
+        QSKIP("no page of this device binds a text input");
+    Records shortTexts = shipped;
+    writeFields(&shortTexts, fields, kShort);
+    // Bytes that are no UTF-8: a lone continuation byte, a lead byte without its follower.
+    Records invalid = shipped;
+    writeFields(&invalid, fields, QByteArrayLiteral("s\xff\xc3"));
+    setDevice(shortTexts);
+    m_frame = m_fleet.fixture.open(device);
+    QRandomGenerator random(quint32(qHash(device)));
+    QStringList problems;
+    int saved = 0;
+    for (const TextField &t : fields) {
+        ParamDlg *page = ConfigPageFixture::openSavablePage(m_frame, t.page);
+        ParamDlg *owner = nullptr;
+        QLineEdit *edit = page ? inputOf(page, t, &owner) : nullptr;
+        Recipe how;
+        if (!edit || !open(page, edit, &how)
+            || (t.item == RecordEdits::ShownItem && !showItem(page, owner, t, 0))) {
+            m_frame->brush();
+            continue;
+        }
+        const bool ascii = owner->edits().bindingOf(edit)->asciiOnly;
+        for (int round = 0; round < 5; ++round) {
+            const bool heldInvalid = round == 4;
+            setDevice(heldInvalid ? invalid : shortTexts);
+            refresh(page, how);
+            if (t.item == RecordEdits::ShownItem && !showItem(page, owner, t, 0))
+                break;
+            QString typed = hostileText(random, random.bounded(1, t.field.width / 2 + 4));
+            if (heldInvalid) {
+                edit->setFocus();
+                edit->end(false);
+                edit->insert(QStringLiteral("x"));
+            } else if (round % 2) {
+                typed = typeEach(edit, typed);
+            } else {
+                pasteInto(edit, typed);
+            }
+            if (auto *twin = qobject_cast<QLineEdit *>(owner->edits().twinOf(edit)))
+                pasteInto(twin, edit->text());
+            if (ascii && !heldInvalid)
+                typed = asciiOf(typed);
+            const QString shown = edit->text();
+            const bool told = FieldHint::shownIn(edit->window())
+                && FieldHint::shownIn(edit->window())->field() == edit;
+            const int item = t.item == RecordEdits::ShownItem
+                ? owner->edits().shownItem(t.paramId) : t.item;
+            const QByteArray before = PageRules::recordAt(
+                KVSimFleet::instance()->device(device).currentImage(t.paramId), item);
+            m_fleet.fixture.questions.clear();
+            m_frame->paramSetSlot();
+            const QByteArray after = PageRules::recordAt(
+                KVSimFleet::instance()->device(device).currentImage(t.paramId), item);
+            if (!m_fleet.fixture.questions.isEmpty() || after == before)
+                continue;
+            ++saved;
+            ++m_hostile;
+            const QString at = t.name() + (heldInvalid ? QStringLiteral(", held no text")
+                                                       : round % 2 ? QStringLiteral(", typed")
+                                                                   : QStringLiteral(", pasted"));
+            const QString fault = heldFault(after.mid(t.field.offset, t.field.width),
+                                            heldInvalid ? shown : typed, shown);
+            if (!fault.isEmpty()) {
+                ++m_broken;
+                problems << at + QStringLiteral(": ") + fault;
+            } else if (!heldInvalid && shown != typed && !told) {
+                ++m_untold;
+                problems << at + QStringLiteral(": cut without a word at the field");
+            }
+        }
+        setDevice(shortTexts);
+        m_frame->brush();
+    }
+    m_fleet.fixture.dialog.reset();
+    m_frame = nullptr;
+    qInfo("%s: %d text inputs, %d hostile texts saved, %d faults", qPrintable(device),
+          int(fields.size()), saved, int(problems.size()));
+    for (const QString &p : std::as_const(problems))
+        qInfo("%s", qPrintable(p));
     QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 faults").arg(problems.size())));
 }
 

@@ -2,6 +2,7 @@
 #include "ComboBox.h"
 #include "ConfigPageFixture.h"
 #include "FTPPage.h"
+#include "TypedText.h"
 
 #include <QtTest>
 
@@ -68,7 +69,7 @@ void tst_FtpPage::enableSwitchesFields()
     QVERIFY(!page->ftpTestButton()->isEnabled());
     page->enableCombo()->setCurrentIndex(1);
     QVERIFY(page->edit(FTPPage::Password)->isEnabled());
-    QCOMPARE(page->edit(FTPPage::Server)->maxLength(), 15);
+    QCOMPARE(TypedText::charLimit(page->edit(FTPPage::Server)), 15);
 }
 
 void tst_FtpPage::textsRoundTrip()

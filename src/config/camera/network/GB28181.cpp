@@ -8,7 +8,6 @@
 #include "PageProtocol.h"
 
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -55,7 +54,6 @@ GB28181::GB28181(QWidget *parent)
     }
     layout->addStretch();
     AddressInput::apply(m_pEdits[ServerIp]);
-    m_pEdits[ServerPort]->setValidator(new QIntValidator(0, 65535, m_pEdits[ServerPort]));
     m_pEdits[Password]->setEchoMode(QLineEdit::Password);
     connect(m_pEnable, &QCheckBox::stateChanged, this, &GB28181::OnEnableChanged);
     bindField(m_pEnable, ParamId, RecordEdits::Header, {EnableAt, 1}, RecordEdits::Kind::Flag);

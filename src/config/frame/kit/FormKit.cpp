@@ -111,11 +111,9 @@ int codeOf(const QComboBox *combo)
     return data.isValid() ? data.toInt() : -1;
 }
 
-void showNumber(QLineEdit *edit, qint64 value, int typedLength)
+void showNumber(QLineEdit *edit, qint64 value)
 {
-    const QString text = QString::number(value);
-    edit->setMaxLength(qMax(typedLength, int(text.size())));
-    edit->setText(text);
+    edit->setText(QString::number(value));
 }
 
 ListState listState(const QComboBox *combo)

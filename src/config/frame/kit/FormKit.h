@@ -55,10 +55,10 @@ int codeOf(const QComboBox *combo);
 void showOther(QComboBox *combo, int value);
 // Takes the list's "other" entry away, if it has one (its own entries are chosen next).
 void dropOther(QComboBox *combo);
-// A number in a line edit that holds what is typed to `typedLength` characters: a longer value
-// the device holds (a port of 2139062143) is shown whole, the limit widened to it, rather than
-// cut to a number it is not.
-void showNumber(QLineEdit *edit, qint64 value, int typedLength);
+// A number in a line edit, shown whole (a port of 2139062143 the device holds too): a number
+// input has no limit of characters, so that nothing typed is cut to a number it is not; a Save
+// refuses what is not a number of its range.
+void showNumber(QLineEdit *edit, qint64 value);
 
 // What a list offers and shows (its "other" entry included), to show it again after rules
 // refilled it.

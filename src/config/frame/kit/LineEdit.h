@@ -4,8 +4,8 @@
 
 // Page input kit: each keystroke that changes the text (textEdited; setText stays silent)
 // reports an edit while the page is ready. The text is held to a byte limit in UTF-8, the
-// encoding of the device's text fields: an edit that exceeds it loses characters before the
-// cursor until it fits, and a tip names the limit.
+// encoding of the device's text fields, by TypedText: an edit that exceeds it keeps what fits
+// of what it put in, in whole characters, and a tip names the limit.
 class LineEdit : public QLineEdit
 {
     Q_OBJECT
@@ -13,12 +13,9 @@ public:
     LineEdit(QWidget *parent = nullptr, int byteLimit = 1000);
     ~LineEdit() override;
 
-    int byteLimit() const { return m_byteLimit; }
-    void setByteLimit(int limit) { m_byteLimit = limit; }
+    int byteLimit() const;
+    void setByteLimit(int limit);
 
 private slots:
     void doTextChanged();
-
-private:
-    int m_byteLimit = 1000;
 };

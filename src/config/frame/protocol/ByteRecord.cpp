@@ -1,5 +1,7 @@
 #include "ByteRecord.h"
 
+#include "TypedText.h"
+
 #include <QtEndian>
 
 #include <cstring>
@@ -98,15 +100,5 @@ QByteArray ByteRecord::raw(int offset, int length) const
 
 QByteArray ByteRecord::utf8Prefix(const QString &text, int maxBytes)
 {
-    QByteArray bytes = text.toUtf8();
-    if (maxBytes <= 0)
-        return QByteArray();
-    if (bytes.size() <= maxBytes)
-        return bytes;
-    int cut = maxBytes;
-    // Back off continuation bytes (10xxxxxx) so the cut lands before a lead byte.
-    while (cut > 0 && (quint8(bytes.at(cut)) & 0xC0) == 0x80)
-        --cut;
-    bytes.truncate(cut);
-    return bytes;
+    return TypedText::encode(text, maxBytes);
 }

@@ -38,7 +38,7 @@ public:
     // A UTF-8 text field of `width` bytes: read up to its first zero byte inside the field
     // (a field filled to the end needs no terminator).
     QString text(int offset, int width) const;
-    // Writes the text zero-filled into the field, cut at a character boundary so that at least
+    // Writes the text zero-filled into the field, cut between whole characters so that at least
     // one terminating zero byte fits, unless the field held no zero byte (the device filled it
     // to its end): then the text may fill it too. Never past the field.
     void setText(int offset, int width, const QString &text);
@@ -46,8 +46,9 @@ public:
     QByteArray raw(int offset, int length) const;
 
 
-    // The longest prefix of the text's UTF-8 bytes of at most maxBytes that ends on a
-    // character boundary.
+    // The text's UTF-8 bytes for a field of maxBytes, cut between whole characters and never
+    // holding a stand-in for what was no text (TypedText::encode, the one way typed text
+    // reaches a field).
     static QByteArray utf8Prefix(const QString &text, int maxBytes);
 
 private:

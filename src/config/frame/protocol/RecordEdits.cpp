@@ -4,7 +4,8 @@
 #include "FieldLabel.h"
 #include "ByteRecord.h"
 #include "LanguageTable.h"
-#include "LineEdit.h"
+#include "NumberText.h"
+#include "TypedText.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -17,8 +18,6 @@
 
 namespace {
 
-// "%1 to %2": the range a number input takes.
-constexpr int NumberRangeTextId = 4571;
 // The tip of an input whose field holds ASCII only.
 constexpr int AsciiOnlyTextId = 5120;
 
@@ -107,19 +106,22 @@ void RecordEdits::bind(QWidget *input, quint32 paramId, int item, const QList<Fi
                     fitTextLimit(bound);
             }
         });
-        // What a Save writes is what the input shows: a field of ASCII takes nothing else, and
-        // a plain line, which counts characters only, is held here to the bytes its field
-        // takes (the kit's input holds its own).
-        const bool plain = !qobject_cast<LineEdit *>(line);
-        QObject::connect(line, &QLineEdit::textEdited, line, [this, alive, line, plain] {
+        // What a Save writes is what the input shows: a field of ASCII takes nothing else.
+        QObject::connect(line, &QLineEdit::textEdited, line, [this, alive, line] {
             if (alive.expired())
                 return;
             const Binding *bound = bindingOf(line);
             if (bound && bound->asciiOnly)
                 holdToAscii(line);
-            if (plain && bound && bound->byteLimit >= 0)
-                holdToBytes(line, bound->byteLimit);
         });
+        // A number is never cut to another by a limit of characters or dropped keystrokes:
+        // the input takes what is typed, and a Save refuses what is not a number of its range
+        // (see firstInvalidNumber).
+        if (kind == Kind::Number) {
+            line->setValidator(nullptr);
+            TypedText::setCharLimit(line, -1);
+            TypedText::setByteLimit(line, -1);
+        }
     }
 }
 
@@ -238,18 +240,17 @@ void RecordEdits::fitTextLimit(Binding &b, bool afterRead)
 {
     auto *line = qobject_cast<QLineEdit *>(b.input.data());
     // A read-only input shows what the page or the device puts there, whole (an answer the
-    // page checks against its field before it saves).
-    if (!line || line->isReadOnly() || b.fields.size() != 1
-        || (b.kind != Kind::Text && b.kind != Kind::Number))
+    // page checks against its field before it saves). A number has no limit of characters.
+    if (!line || line->isReadOnly() || b.fields.size() != 1 || b.kind != Kind::Text)
         return;
-    auto *kit = qobject_cast<LineEdit *>(line);
     const QByteArray read = readBytes(b.paramId, resolvedItem(b));
     // The page's own limits are what it set before its first read.
     if (b.lengthLimit < 0 && read.isEmpty())
         return;
     if (b.lengthLimit < 0) {
-        b.lengthLimit = line->maxLength();
-        b.textLimit = kit ? kit->byteLimit() : -1;
+        const int chars = TypedText::charLimit(line);
+        b.lengthLimit = chars < 0 ? std::numeric_limits<int>::max() : chars;
+        b.textLimit = TypedText::byteLimit(line);
     }
     int length = b.lengthLimit;
     int bytes = b.textLimit;
@@ -258,7 +259,7 @@ void RecordEdits::fitTextLimit(Binding &b, bool afterRead)
     QString held = heldText(b);
     QString whole;
     bool full = false;
-    if (b.kind == Kind::Text && inRecord) {
+    if (inRecord) {
         // New text leaves room for the terminator the record keeps: what the input takes is
         // what a Save writes, whole.
         const int room = b.fillsField ? f.width : f.width - 1;
@@ -276,36 +277,15 @@ void RecordEdits::fitTextLimit(Binding &b, bool afterRead)
         bytes = qMax(bytes, int(held.toUtf8().size()));
     // Never shorter than what the input shows now: the page may still store it (its last
     // item's text, before it shows the next one's); the text it puts in next refits.
-    line->setMaxLength(qMax(length, int(line->text().size())));
+    length = qMax(length, int(line->text().size()));
+    TypedText::setCharLimit(line, length == std::numeric_limits<int>::max() ? -1 : length);
     b.byteLimit = bytes;
-    if (kit)
-        kit->setByteLimit(bytes);
+    TypedText::setByteLimit(line, bytes);
     // A page that filled the input before the read was handed over showed it cut.
     if (afterRead && full && line->text() != whole && whole.startsWith(line->text())) {
         const QSignalBlocker blocker(line);
         line->setText(whole);
     }
-}
-
-void RecordEdits::holdToBytes(QLineEdit *line, int byteLimit)
-{
-    if (line->text().toUtf8().size() <= byteLimit)
-        return;
-    QString text = line->text();
-    int cursor = line->cursorPosition();
-    while (text.toUtf8().size() > byteLimit && cursor > 0) {
-        // A character outside the basic plane is two units: both go.
-        const int units = cursor > 1 && text.at(cursor - 1).isLowSurrogate() ? 2 : 1;
-        text.remove(cursor - units, units);
-        cursor -= units;
-    }
-    while (text.toUtf8().size() > byteLimit && !text.isEmpty())
-        text.chop(text.size() > 1 && text.back().isLowSurrogate() ? 2 : 1);
-    line->setText(text);
-    line->setCursorPosition(qMin(cursor, int(text.size())));
-    // Once the text is set: a change of the text takes a hint away.
-    FieldHint::show(line, getText(221) + QLatin1Char(' ') + QString::number(byteLimit)
-                              + QLatin1Char(' ') + getText(222));
 }
 
 void RecordEdits::holdToAscii(QLineEdit *line)
@@ -392,8 +372,8 @@ void RecordEdits::noteShown()
         if (!shown.isNull())
             m_shownAsRead.insert(qMakePair(b.input.data(), resolvedItem(b)), shown);
     }
-    // What an input shows as read can be typed back (a number past the digits the page
-    // takes, a text past its bytes): set back, it goes out as read.
+    // What an input shows as read can be typed back (a text past its bytes): set back, it
+    // goes out as read.
     for (Binding &b : m_bindings)
         fitTextLimit(b);
 }
@@ -512,27 +492,13 @@ bool RecordEdits::bindingEdited(const Binding &b) const
 bool RecordEdits::parseNumber(const QString &text, qint64 minimum, qint64 maximum,
                               qint64 *value)
 {
-    // An empty field is 0, as the pages write it: refused only where 0 is out of range.
-    bool ok = text.trimmed().isEmpty();
-    const qint64 v = ok ? 0 : text.trimmed().toLongLong(&ok);
-    if (!ok || v < minimum || v > maximum)
-        return false;
-    if (value)
-        *value = v;
-    return true;
+    return NumberText::parse(text, minimum, maximum, value);
 }
 
 QString RecordEdits::numberRangeMessage(const Binding &b)
 {
-    // Words without places for the bounds are shown as they are; no words at all still give
-    // the bounds.
-    const QString words = getText(NumberRangeTextId);
-    const QString range = words.isEmpty()
-        ? QStringLiteral("%1 - %2").arg(b.minimum).arg(b.maximum)
-        : words.contains(QLatin1String("%1")) ? words.arg(b.minimum).arg(b.maximum) : words;
     // The field named as the page labels it, so the operator knows which of several it is.
-    const QString label = FieldLabel::of(b.input);
-    return label.isEmpty() ? range : label + QStringLiteral(": ") + range;
+    return NumberText::rangeMessage(FieldLabel::of(b.input), b.minimum, b.maximum);
 }
 
 bool RecordEdits::isInputEdited(const QWidget *input) const

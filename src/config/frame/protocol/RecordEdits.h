@@ -62,8 +62,8 @@ public:
         // The page writes the text to the field's last byte, without a terminator (the
         // device reads it so): new text may fill the field.
         bool fillsField = false;
-        // The UTF-8 bytes a text input takes now (-1: no limit). The kit's input holds its
-        // text to it itself; a plain line is held to it by the binding (see fitTextLimit).
+        // The UTF-8 bytes a text input takes now (-1: no limit), held by TypedText as every
+        // input's limits are (see fitTextLimit).
         int byteLimit = -1;
         // The field holds ASCII (a device's account names and passwords): the input takes
         // nothing else.
@@ -157,7 +157,7 @@ public:
     // page shows none for the input).
     static QString numberRangeMessage(const Binding &b);
     // The text of a Number input as a value; false when it is not a whole number in range (an
-    // empty text is 0).
+    // empty text is 0): the rule of NumberText, which dialogs share.
     static bool parseNumber(const QString &text, qint64 minimum, qint64 maximum, qint64 *value);
 
 private:
@@ -171,19 +171,17 @@ private:
 
     int resolvedItem(const Binding &b) const;
     bool bindingEdited(const Binding &b) const;
-    // What a text or number input lets the operator type: the page's own limit for new text,
-    // held inside the field with room for the terminator its record keeps, and raised only to
-    // what the item shown now holds as read (a text the device sent longer, or filling the
-    // field to its end; a number past the page's digits), so that it can be typed back and
-    // goes out as read. Run whenever the item shown, its record or the input's text changes,
+    // What a text input lets the operator type (held by TypedText): the page's own limit for
+    // new text, held inside the field with room for the terminator its record keeps, and
+    // raised only to what the item shown now holds as read (a text the device sent longer, or
+    // filling the field to its end), so that it can be typed back and goes out as read. A
+    // number input has no such limit: what is typed is refused at the Save, never cut. Run whenever the item shown, its record or the input's text changes,
     // so a longer text of another item or of an earlier read never stays with the input.
     // `afterRead`: a record was just handed over (or another item shown), and an input the
     // page filled before, cut at its limit, shows the field whole.
     void fitTextLimits(quint32 paramId);
     void fitTextLimit(Binding &b, bool afterRead = false);
-    // An edit of a plain line (not the kit's) that passes its byte limit loses characters
-    // before the cursor until it fits, as the kit's input does, with the same tip.
-    static void holdToBytes(QLineEdit *line, int byteLimit);
+    // An edit of a field of ASCII drops any other character, with the tip.
     static void holdToAscii(QLineEdit *line);
     // What the input showed as read in the item it shows now, as typed (null: not noted).
     QString heldText(const Binding &b) const;

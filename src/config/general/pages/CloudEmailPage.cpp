@@ -15,7 +15,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,7 +31,6 @@ CloudEmailPage::CloudEmailPage(QWidget *parent)
     m_pControls[Port] = new LineEdit(this, 1000);
     for (int row = Server; row < RowCount; ++row)
         m_pControls[row] = new LineEdit(this, 36);
-    edit(Port)->setValidator(new QIntValidator(0, 65535, edit(Port)));
     edit(Password)->setEchoMode(QLineEdit::Password);
     auto *grid = new QGridLayout;
     grid->setSpacing(0);

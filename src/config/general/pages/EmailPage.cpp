@@ -17,7 +17,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -61,7 +60,6 @@ EmailPage::EmailPage(QWidget *parent)
     m_pSsl->setFixedSize(200, 23);
     m_pPort = new LineEdit(m_pGroup, 1000);
     m_pPort->setFixedSize(200, 23);
-    m_pPort->setValidator(new QIntValidator(0, 65535, m_pPort));
     m_pPortLabel = makeLabel(getText(53), m_pGroup);
     const QString labels[FieldCount] = {getText(54), getText(55), getText(56), getText(57),
                                         getText(57) + QStringLiteral("2"),
@@ -133,7 +131,6 @@ void EmailPage::initControls()
     KVConfig *config = Model_ServiceLocator::getConfig();
     const bool castrow = config && config->isCastrow();
     const bool brenlow = config && config->isBrenlow();
-    m_pPort->setMaxLength(5);
     m_pSsl->clear();
     m_pSsl->addItem(getText(1493));
     m_pSsl->addItem(getText(1494));
@@ -252,7 +249,7 @@ int EmailPage::query(bool defaults)
         FormKit::showValue(m_pMode, m_record.u8(ModeAt));
         for (int f = 0; f < FieldCount; ++f)
             m_pFields[f]->setText(m_record.text(kFieldAt[f], TextWidth));
-        FormKit::showNumber(m_pPort, m_record.u32(PortAt), 5);
+        FormKit::showNumber(m_pPort, m_record.u32(PortAt));
         FormKit::showValue(m_pSsl, m_record.u8(SslAt));
         FormKit::showValue(m_pOption, m_record.u8(OptionAt));
         edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());

@@ -11,10 +11,10 @@
 #include "PageProtocol.h"
 #include "ParamIo.h"
 #include "QKVAdapter.h"
+#include "TypedText.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -140,14 +140,12 @@ void FTPPage::initControls()
     m_pEnable->addItem(getText(1494));
     m_pEnable->setCurrentIndex(0);
     OnCurrentIndexChanged(0);
-    m_pEdits[Server]->setMaxLength(15);
-    m_pEdits[User]->setMaxLength(63);
+    TypedText::setCharLimit(m_pEdits[Server], 15);
+    TypedText::setCharLimit(m_pEdits[User], 63);
     // The record keeps 63 bytes of the password.
-    m_pEdits[Password]->setMaxLength(63);
+    TypedText::setCharLimit(m_pEdits[Password], 63);
     m_pEdits[Password]->setByteLimit(63);
-    m_pEdits[Text]->setMaxLength(95);
-    m_pEdits[Port]->setValidator(new QIntValidator(0, 65535, m_pEdits[Port]));
-    m_pEdits[Number]->setValidator(new QIntValidator(1, 10, m_pEdits[Number]));
+    TypedText::setCharLimit(m_pEdits[Text], 95);
     m_pEdits[Port]->setText(QStringLiteral("21"));
     if (isCamera()) {
         m_pTest->hide();

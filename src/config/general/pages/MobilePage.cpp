@@ -34,7 +34,6 @@ MobilePage::MobilePage(QWidget *parent)
     m_pPassword = new LineEdit(group, 16);
     m_pPassword->setEchoMode(QLineEdit::Password);
     m_pPort = new LineEdit(group, 1000);
-    m_pPort->setMaxLength(5);
     const int texts[] = {311, 312, 313};
     LineEdit *edits[] = {m_pUser, m_pPassword, m_pPort};
     for (int k = 0; k < 3; ++k) {
@@ -65,7 +64,6 @@ void MobilePage::initControls()
     // These editions fix the port on the device: shown, not editable.
     if (config && (config->isCastrow() || config->isBrenlow()))
         m_pPort->setEnabled(false);
-    m_pPort->setMaxLength(5);
 }
 
 int MobilePage::queryParam()
@@ -77,7 +75,7 @@ int MobilePage::queryParam()
     }
     m_pUser->setText(m_record.text(UserAt, TextWidth));
     m_pPassword->setText(m_record.text(PasswordAt, TextWidth));
-    FormKit::showNumber(m_pPort, m_record.i32(PortAt), 5);
+    FormKit::showNumber(m_pPort, m_record.i32(PortAt));
     edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());
     RemoteConfig::setPageReady(true);
     setEnabled(true);

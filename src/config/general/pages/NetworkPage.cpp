@@ -12,6 +12,7 @@
 #include "PageProtocol.h"
 #include "PageQuestion.h"
 #include "QKVAdapter.h"
+#include "TypedText.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -77,7 +78,6 @@ NetworkPage::NetworkPage(QWidget *parent)
             if (isAddressRow(row))
                 AddressInput::apply(edit);
             if (row == NetworkRules::MediaPort || row == NetworkRules::WebPort) {
-                edit->setMaxLength(5);
                 edit->setText(row == NetworkRules::MediaPort ? QStringLiteral("9000")
                                                              : QStringLiteral("80"));
             }
@@ -174,8 +174,6 @@ void NetworkPage::initControls()
     rowEdit(NetworkRules::Extra)->setText(QStringLiteral("0"));
     m_type = m_deviceType;
     m_byte223 = facts.byte223 != 0;
-    rowEdit(NetworkRules::MediaPort)->setMaxLength(5);
-    rowEdit(NetworkRules::WebPort)->setMaxLength(5);
     if (e.castrow) {
         // This edition's ports are fixed: shown, not editable.
         setRowEnabled(NetworkRules::MediaPort, false);
@@ -273,8 +271,8 @@ void NetworkPage::showSettings(const NetworkSettings &s)
     rowEdit(NetworkRules::Gateway)->setText(NetworkRules::addressText(s.gateway));
     rowEdit(NetworkRules::Dns1)->setText(NetworkRules::addressText(s.dns1));
     rowEdit(NetworkRules::Dns2)->setText(NetworkRules::addressText(s.dns2));
-    FormKit::showNumber(rowEdit(NetworkRules::MediaPort), s.mediaPort, 5);
-    FormKit::showNumber(rowEdit(NetworkRules::WebPort), s.webPort, 5);
+    FormKit::showNumber(rowEdit(NetworkRules::MediaPort), s.mediaPort);
+    FormKit::showNumber(rowEdit(NetworkRules::WebPort), s.webPort);
     rowEdit(NetworkRules::Extra)->setText(QString::number(s.extraValue));
     {
         // Selecting the mode here is the program's doing; the rows follow below.

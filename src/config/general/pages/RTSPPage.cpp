@@ -11,11 +11,11 @@
 #include "PageProtocol.h"
 #include "PageQuestion.h"
 #include "ParamIo.h"
+#include "TypedText.h"
 
 #include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -89,9 +89,8 @@ void RTSPPage::initControls()
         combo->addItem(getText(1494));
         combo->setCurrentIndex(0);
     }
-    edit(Port)->setValidator(new QIntValidator(0, 65535, edit(Port)));
-    edit(User)->setMaxLength(TextChars);
-    edit(Password)->setMaxLength(TextChars);
+    TypedText::setCharLimit(edit(User), TextChars);
+    TypedText::setCharLimit(edit(Password), TextChars);
     edit(Password)->setEchoMode(QLineEdit::Password);
     KVConfig *config = Model_ServiceLocator::getConfig();
     if (m_modelByte == 2 && config && (config->isSendra() || config->isGeneric()))

@@ -6,7 +6,6 @@
 #include "ParamIo.h"
 
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -19,7 +18,6 @@ SystemID::SystemID(QWidget *parent)
     label->setFixedSize(150, 23);
     m_pId = new LineEdit(this, 3);
     m_pId->setFixedSize(120, 23);
-    m_pId->setValidator(new QIntValidator(0, 999, m_pId));
     auto *row = new QHBoxLayout;
     row->addSpacing(50);
     row->addWidget(label);

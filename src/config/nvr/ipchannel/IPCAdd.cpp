@@ -4,6 +4,7 @@
 #include "IpChannelResult.h"
 #include "IpChannelRules.h"
 #include "LanguageTable.h"
+#include "TypedText.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -50,10 +51,10 @@ IPCAdd::IPCAdd(QWidget *parent)
     m_pComProtocol->addItem(getText(1707), 1);
     m_pEditName = new QLineEdit(this);
     m_pEditName->setObjectName(QStringLiteral("m_pEditName"));
-    m_pEditName->setMaxLength(35);
+    TypedText::setCharLimit(m_pEditName, 35);
     m_pEditPwd = new QLineEdit(this);
     m_pEditPwd->setObjectName(QStringLiteral("m_pEditPwd"));
-    m_pEditPwd->setMaxLength(35);
+    TypedText::setCharLimit(m_pEditPwd, 35);
     m_pEditPwd->setEchoMode(QLineEdit::Password);
     row("m_pLabIP", 175, m_pEditIP);
     row("m_pLabPort", 176, m_pEditPort);

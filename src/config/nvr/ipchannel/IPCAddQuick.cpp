@@ -9,6 +9,7 @@
 #include "QKVAdapter.h"
 #include "RemoteConfigPages.h"
 #include "RemoteDeviceInfo.h"
+#include "TypedText.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -67,11 +68,11 @@ IPCAddQuick::IPCAddQuick(const RemoteDeviceInfo *device, void *loginHandle, QWid
     m_pTable->setMinimumSize(500, 420);
     m_pEditUserName = new QLineEdit(this);
     m_pEditUserName->setObjectName(QStringLiteral("m_pEditUserName"));
-    m_pEditUserName->setMaxLength(35);
+    TypedText::setCharLimit(m_pEditUserName, 35);
     m_pEditUserName->setText(QString::fromLatin1(DefaultCameraUser));
     m_pEditPassword = new QLineEdit(this);
     m_pEditPassword->setObjectName(QStringLiteral("m_pEditPassword"));
-    m_pEditPassword->setMaxLength(35);
+    TypedText::setCharLimit(m_pEditPassword, 35);
     m_pEditPassword->setEchoMode(QLineEdit::Password);
     m_pSearchBtn = new QPushButton(getText(612), this);
     m_pAddBtn = new QPushButton(getText(771), this);

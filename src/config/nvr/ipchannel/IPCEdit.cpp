@@ -4,11 +4,11 @@
 #include "IpChannelRules.h"
 #include "LanguageTable.h"
 #include "RefusalLine.h"
+#include "TypedText.h"
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -65,7 +65,7 @@ IPCEdit::IPCEdit(const ByteRecord &record, QWidget *parent)
     m_pEditChannel = edit("m_pEditChannel");
     m_pEditChannel->setReadOnly(true);
     m_pEditChAlias = edit("m_pEditChAlias");
-    m_pEditChAlias->setMaxLength(35);
+    TypedText::setCharLimit(m_pEditChAlias, 35);
     m_pComAliasPos = new QComboBox(this);
     m_pComAliasPos->setObjectName(QStringLiteral("m_pComAliasPos"));
     for (int id : {197, 198, 199, 200, 201})
@@ -73,16 +73,15 @@ IPCEdit::IPCEdit(const ByteRecord &record, QWidget *parent)
     m_pEditIP = edit("m_pEditIP");
     m_pEditNetmask = edit("m_pEditNetmask");
     m_pEditPort = edit("m_pEditPort");
-    m_pEditPort->setValidator(new QIntValidator(0, 65535, m_pEditPort));
     m_pComProtocol = new QComboBox(this);
     m_pComProtocol->setObjectName(QStringLiteral("m_pComProtocol"));
     const int protocolIds[9] = {191, 1822, 1823, 1824, 195, 1825, 1826, 1827, 1830};
     for (int value = 0; value < 9; ++value)
         m_pComProtocol->addItem(getText(protocolIds[value]), value);
     m_pEditUser = edit("m_pEditUser");
-    m_pEditUser->setMaxLength(35);
+    TypedText::setCharLimit(m_pEditUser, 35);
     m_pEditPwd = edit("m_pEditPwd");
-    m_pEditPwd->setMaxLength(35);
+    TypedText::setCharLimit(m_pEditPwd, 35);
     m_pEditPwd->setEchoMode(QLineEdit::Password);
     row("m_pLabChannel", 1489, m_pEditChannel, true);
     row("m_pLabChAlias", 189, m_pEditChAlias, false);

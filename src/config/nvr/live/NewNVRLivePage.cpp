@@ -15,6 +15,7 @@
 #include "QKVAdapter.h"
 #include "RemoteConfigPages.h"
 #include "Slider.h"
+#include "TypedText.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -67,7 +68,7 @@ NewNVRLivePage::NewNVRLivePage(QWidget *parent)
     m_pTimeShown = sized(new CheckBox(this));
     m_pTimeShown->setText(getText(1436));
     m_pName = sized(new LineEdit(this, 36));
-    m_pName->setMaxLength(11);
+    TypedText::setCharLimit(m_pName, 11);
     m_pDate = sized(new ComboBox(this));
     m_pTime = sized(new ComboBox(this));
     m_p1439 = sized(new ComboBox(this));
@@ -237,7 +238,7 @@ void NewNVRLivePage::initControls()
                            static_cast<QWidget *>(m_pSlider),
                            static_cast<QWidget *>(m_pSliderValue)})
             w->show();
-        m_pName->setMaxLength(32);
+        TypedText::setCharLimit(m_pName, 32);
         // A camera keeps 32 bytes of name: as many as the operator may type, in any script.
         m_pName->setByteLimit(32);
         bindField(m_pSlider, ParamId, RecordEdits::ShownItem, transparencyField(),

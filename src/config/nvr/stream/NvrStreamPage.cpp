@@ -17,7 +17,6 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -100,7 +99,6 @@ NvrStreamPage::NvrStreamPage(Kind kind, QWidget *parent)
     m_pComBitrateMode = new ComboBox(this);
     m_pComBitRate = new ComboBox(this);
     m_pEditBitrate = new LineEdit(this, 1000);
-    m_pEditBitrate->setValidator(new QIntValidator(1, 16384, m_pEditBitrate));
     m_pEditBitrate->setFixedSize(185, 23);
     m_pEditBitrate->hide();
     m_pLabBitrateRange = new QLabel(this);
@@ -109,7 +107,6 @@ NvrStreamPage::NvrStreamPage(Kind kind, QWidget *parent)
     m_pComSwitch = new ComboBox(this);
     m_pComAudioEncode = new ComboBox(this);
     m_pEditQuality = new LineEdit(this, 1000);
-    m_pEditQuality->setValidator(new QIntValidator(1, 100, m_pEditQuality));
     m_pQualityHint = new QLabel(QStringLiteral("(1~100)"), this);
     m_pQualityHint->setFixedSize(125, 23);
     m_pComRateCtrl = new ComboBox(this);

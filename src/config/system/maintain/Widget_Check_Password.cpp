@@ -1,6 +1,7 @@
 #include "Widget_Check_Password.h"
 
 #include "LanguageTable.h"
+#include "TypedText.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,7 +26,7 @@ Widget_Check_Password::Widget_Check_Password(const QString &expected, QWidget *p
     m_pEdtPassword->setGeometry(110, 70, 159, 20);
     m_pEdtPassword->setEchoMode(QLineEdit::Password);
     // Long enough for the device passwords in use (a limit of 6 would lock most of them out).
-    m_pEdtPassword->setMaxLength(32);
+    TypedText::setCharLimit(m_pEdtPassword, 32);
     m_pBtnLogin = new QPushButton(getText(1495), this);
     m_pBtnLogin->setObjectName(QStringLiteral("m_pBtnLogin"));
     m_pBtnLogin->setProperty("stylename", QStringLiteral("pushbutton"));

@@ -2,6 +2,7 @@
 
 #include "Dialog_Base.h"
 #include "LanguageTable.h"
+#include "TypedText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,7 +24,7 @@ CheckCurrentPassword::CheckCurrentPassword(QWidget *parent)
     m_pEdit->setEchoMode(QLineEdit::Password);
     // Long-form devices keep passwords of up to 32 characters; a shorter limit would cut a
     // correct one and refuse it.
-    m_pEdit->setMaxLength(32);
+    TypedText::setCharLimit(m_pEdit, 32);
     auto *row = new QHBoxLayout;
     row->setContentsMargins(5, 5, 5, 5);
     row->setSpacing(5);

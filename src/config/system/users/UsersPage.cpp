@@ -17,6 +17,7 @@
 #include "RecScheduleBox.h"
 #include "RemoteConfigPages.h"
 #include "Widget_ConfirmBox.h"
+#include "TypedText.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -30,6 +31,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// "The password may hold at most %1 characters: type it again within them."
+constexpr int PasswordCutTextId = 5373;
 
 using UserRecord::Backup;
 using UserRecord::Channel;
@@ -113,7 +117,7 @@ UsersPage::UsersPage(QWidget *parent)
     m_pPasswordLabel = new QLabel(getText(720), m_pUserGroup);
     m_pConfirmLabel = new QLabel(getText(721), m_pUserGroup);
     m_pUserName = new LineEdit(m_pUserGroup, 8);
-    m_pUserName->setMaxLength(8);
+    TypedText::setCharLimit(m_pUserName, 8);
     m_pPasswordUse = new ComboBox(m_pUserGroup);
     m_pEnabled = new ComboBox(m_pUserGroup);
     m_pCurrentPassword = new QLineEdit(m_pUserGroup);
@@ -282,7 +286,7 @@ void UsersPage::initControls()
     for (RecScheduleBox *strip : m_pStrip)
         strip->setButtonCount(m_channelCount);
     m_pPassword->setEchoMode(QLineEdit::Password);
-    m_pPassword->setMaxLength(8);
+    TypedText::setCharLimit(m_pPassword, 8);
     m_pConfirm->setEchoMode(QLineEdit::Password);
     m_pCurrentPassword->setEchoMode(QLineEdit::Password);
     for (ComboBox *combo : {m_pPasswordUse, m_pEnabled}) {
@@ -330,7 +334,7 @@ void UsersPage::initControls()
     m_passwordLimit = shortLimit ? 6 : 8;
     bindFields();
     for (LineEdit *edit : {m_pPassword, m_pConfirm}) {
-        edit->setMaxLength(m_passwordLimit);
+        TypedText::setCharLimit(edit, m_passwordLimit);
         edit->setPlaceholderText(getText(shortLimit ? 722 : 723));
     }
 }
@@ -600,6 +604,14 @@ bool UsersPage::storeShownAccount()
         return false;
     }
     const int use = m_pPasswordUse->currentIndex();
+    // A password that stopped at its limit is not what was typed: two cut to the same
+    // characters do not agree.
+    for (LineEdit *edit : {m_pPassword, m_pConfirm}) {
+        if (use == 1 && TypedText::wasCut(edit)) {
+            refuseInput(edit, getText(PasswordCutTextId).arg(TypedText::byteLimit(edit)));
+            return false;
+        }
+    }
     if (use == 1 && m_pPassword->text() != m_pConfirm->text()) {
         toast(getText(656));
         return false;

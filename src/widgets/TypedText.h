@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QLineEdit;
+
+// The one way typed text reaches a device's field, for every text input of every page and
+// dialog. Text is cut only between whole characters as the operator sees them (grapheme
+// clusters: a letter keeps its marks, a joined emoji stays whole, a pair of surrogates is
+// never split), and nothing is written that the operator did not type: no half character, no
+// replacement character.
+//
+// An input's limits (the characters it takes, the UTF-8 bytes its field holds) are held here,
+// never by the line's own maximum length, which cuts a character in two: an edit that passes
+// one loses whole characters of what it put in, and the kit's tip at the field names the
+// limit. Text the page puts in (a device's longer text) is kept whole, and an edit may bring it
+// back to that length.
+class TypedText : public QObject
+{
+    Q_OBJECT
+public:
+    // What the line takes, -1 for no limit: characters counted as the toolkit counts a text's
+    // length, and bytes of UTF-8.
+    static void setCharLimit(QLineEdit *line, int chars);
+    static void setByteLimit(QLineEdit *line, int bytes);
+    static int charLimit(const QLineEdit *line);
+    static int byteLimit(const QLineEdit *line);
+    // Whether the line's last edit lost something the operator put in (a paste past a limit,
+    // a character typed at it); a later edit that fits clears it. A value typed twice is not
+    // taken as agreeing while either was cut.
+    static bool wasCut(const QLineEdit *line);
+    // The line's text is held by this rule (its limits set here at least once).
+    static bool isHeld(const QLineEdit *line);
+
+    // The longest beginning of `text` in whole characters within both limits (-1: none).
+    static QString wholePrefix(const QString &text, int maxBytes, int maxChars = -1);
+    // The text's UTF-8 bytes for a field of `maxBytes`: the longest beginning in whole
+    // characters, without the halves of a broken pair or the replacement character (a text
+    // that held them is written without them, never with a stand-in byte).
+    static QByteArray encode(const QString &text, int maxBytes);
+    // The text without the halves of a broken pair and replacement characters: what stands in
+    // for bytes a device held that are no text.
+    static QString withoutStandIns(const QString &text);
+
+private:
+    explicit TypedText(QLineEdit *line);
+    static TypedText *holdOf(QLineEdit *line);
+    static const TypedText *findHold(const QLineEdit *line);
+    void edited();
+    bool fits(const QString &text, int bytes, int chars) const;
+
+    QPointer<QLineEdit> m_line;
+    QString m_last;
+    QString m_before;
+    // The text the page put in last.
+    QString m_pageText;
+    int m_chars = -1;
+    int m_bytes = -1;
+    bool m_cut = false;
+    bool m_editing = false;
+};
