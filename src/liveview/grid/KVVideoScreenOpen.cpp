@@ -472,6 +472,12 @@ void KVVideoScreen::keepCellsForNextUser()
     fillStatus(kept);
     m_nextUserCells = kept.streams;
     m_userChanging = true;
+    // Every cell closes with the leaving user, whatever the switch itself closes: the next user
+    // sees only what its own rights open again.
+    for (PreviewVideoFrame *cell : std::as_const(m_cells)) {
+        if (cell->channel())
+            cell->stop();
+    }
 }
 
 void KVVideoScreen::reopenCellsForNewUser()

@@ -259,11 +259,14 @@ void tst_GridRestore::aChangeOfUserHandsTheGridOn()
     op->ParentUserID = Model_ServiceLocator::getCurrentUser()->ID;
     QCOMPARE(users->addUser(op), 0);
     // The operator may watch the first and the third channel only.
-    KVChannelRight first;
-    KVChannelRight third;
-    first.grantAll(op->ID, channels.at(0)->ID);
-    third.grantAll(op->ID, channels.at(2)->ID);
-    QVERIFY(op->saveChannelRights({&first, &third}));
+    KVChannelRight rights[4];
+    for (int i = 0; i < 4; ++i) {
+        if (i == 0 || i == 2)
+            rights[i].grantAll(op->ID, channels.at(i)->ID);
+        else
+            rights[i].denyAll(op->ID, channels.at(i)->ID);
+    }
+    QVERIFY(op->saveChannelRights({&rights[0], &rights[1], &rights[2], &rights[3]}));
 
     Widget_MainView page;
     page.show();

@@ -542,11 +542,11 @@ void tst_PlaybackPage::playAloneJournalAndLog()
     // Search while the window plays: refused, and said so; the ticked channel stays ticked
     // and the window keeps playing what it found.
     m_toasts.clear();
-    const int queries = int(argumentsOf(QStringLiteral("QueryRecord")).size());
+    const int queries = daySearches();
     search({channel(m_devices.at(0), 1)});
     QCOMPARE(toasts(), QStringList{QStringLiteral("#5475")});
     QCOMPARE(m_model->checkedChannels().size(), 1);
-    QCOMPARE(int(argumentsOf(QStringLiteral("QueryRecord")).size()), queries);
+    QCOMPARE(daySearches(), queries);
     QVERIFY(w->playHandle());
     QVERIFY(m_page->searchButton()->isEnabled());
     QVERIFY(m_model->setData(m_model->indexForNode(channel(m_devices.at(0), 1)), 0,
