@@ -433,6 +433,13 @@ QDateTime microsecondsToDateTime(uint64_t microseconds)
     return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC);
 }
 
+QString adapterTimeText(qint64 microseconds, const QString &format)
+{
+    if (microseconds < 1000000 - 500000)
+        return QString();
+    return microsecondsToDateTime(uint64_t(microseconds)).toString(format);
+}
+
 uint64_t dateTimeToMicroseconds(const QDateTime &dateTime)
 {
     const QDateTime utc(dateTime.date(), dateTime.time(), Qt::UTC);

@@ -160,7 +160,11 @@ void GroupView::addGroup()
     if (!m_pModel)
         return;
     QString name;
-    if (!KVRegistryNotices::askName(159, QString(), &name))
+    KVGroupsModel *model = m_pModel;
+    const auto taken = [model](const QString &typed) {
+        return model->groupNameExists(typed) ? getText(475) : QString();
+    };
+    if (!KVRegistryNotices::askName(159, QString(), &name, taken))
         return;
     if (KVGroup *group = m_pModel->addGroup(name))
         setCurrentIndex(m_pModel->indexOfGroup(group));
@@ -177,7 +181,13 @@ void GroupView::modifyItem(QModelIndex index)
         return;
     QPersistentModelIndex kept(index);
     QString name;
-    if (!KVRegistryNotices::askName(1628, index.data(Qt::DisplayRole).toString(), &name))
+    // A group's new name must be free, as a new group's is (its own name counts as taken).
+    KVGroupsModel *model = m_pModel;
+    const bool group = qobject_cast<KVGroup *>(KVGroupsModel::nodeFromIndex(index)) != nullptr;
+    const auto taken = [model, group](const QString &typed) {
+        return group && model->groupNameExists(typed) ? getText(475) : QString();
+    };
+    if (!KVRegistryNotices::askName(1628, index.data(Qt::DisplayRole).toString(), &name, taken))
         return;
     if (!kept.isValid())
         return;

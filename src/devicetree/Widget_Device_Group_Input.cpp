@@ -1,6 +1,8 @@
 #include "Widget_Device_Group_Input.h"
 
 #include "Dialog_Base.h"
+#include "FieldHint.h"
+#include "KVRegistryNotices.h"
 #include "LanguageTable.h"
 
 #include <QHBoxLayout>
@@ -75,6 +77,14 @@ QString Widget_Device_Group_Input::name() const
 
 void Widget_Device_Group_Input::yes()
 {
+    // A name the opener cannot take is refused here, so the operator can type another.
+    const QString refusal = KVRegistryNotices::nameRefusal(name());
+    if (!refusal.isEmpty()) {
+        FieldHint::show(m_pEdit, refusal);
+        m_pEdit->setFocus(Qt::OtherFocusReason);
+        m_pEdit->selectAll();
+        return;
+    }
     emit doneRequest(ResultAccepted, nullptr);
 }
 

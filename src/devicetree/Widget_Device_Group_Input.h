@@ -8,7 +8,8 @@ class QPushButton;
 
 // The one-line name dialog content of the device trees: Yes, Enter or Return end it with
 // result 1 and the entered text as typed; Cancel ends it without a result. Whether a name is
-// acceptable is the opener's to decide.
+// acceptable is the opener's to decide: a name it refuses (KVRegistryNotices::nameRefusal) is
+// refused in the dialog's own line and the dialog stays.
 class Widget_Device_Group_Input : public Widget_DialogBase
 {
     Q_OBJECT

@@ -4,6 +4,21 @@
 
 #include <QSqlError>
 
+uint32_t KVAlarmLog::contentOf(uint8_t code, int state)
+{
+    if (state == Started)
+        return code | StartedBit;
+    if (state == Ended)
+        return code | EndedBit;
+    return code;
+}
+
+int KVAlarmLog::stateOf(uint32_t content)
+{
+    const uint32_t bits = content & (StartedBit | EndedBit);
+    return bits == StartedBit ? Started : bits == EndedBit ? Ended : StateUnknown;
+}
+
 KVAlarmLog::KVAlarmLog(uint8_t code, int level)
     : m_nContent(code), m_nLogType(code), m_nLevel(level)
 {

@@ -5,13 +5,21 @@
 #include <cstdint>
 
 // A row of TAlarmLog; levels as for KVOperationLog. The makers store the alarm code in both
-// LogType and Content.
+// LogType and Content; the Content of an alarm known to start or to end carries that too, in
+// bits above the code's byte (rows written without it read as neither).
 class KVAlarmLog : public KVLogStruct
 {
     Q_OBJECT
 
 public:
     enum { AlarmInput = 2, VideoLoss = 3, Motion = 4, AllTypes = 12 };
+    enum State { StateUnknown = -1, Ended = 0, Started = 1 };
+    static constexpr uint32_t StartedBit = 0x100;
+    static constexpr uint32_t EndedBit = 0x200;
+
+    // The Content of a row of the code, with the alarm's state when it is known.
+    static uint32_t contentOf(uint8_t code, int state);
+    static int stateOf(uint32_t content);
 
     KVAlarmLog(uint8_t code, int level);
     explicit KVAlarmLog(QObject *parent = nullptr);

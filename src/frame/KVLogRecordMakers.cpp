@@ -47,9 +47,10 @@ void queueOperationLog(qint64 userId, uint8_t type, uint32_t content, int level,
 
 void queueAlarmLog(qint64 userId, uint8_t code, int level, qint64 groupId, qint64 groupDeviceId,
                    qint64 channelId, const QDateTime &when, const QString &deviceName,
-                   const QString &channelName)
+                   const QString &channelName, int state)
 {
     auto *r = new KVAlarmLog(code, level);
+    r->m_nContent = KVAlarmLog::contentOf(code, state);
     r->m_strGroupDeviceName = deviceName;
     r->m_strChannelName = channelName;
     r->m_nUserID = userId;

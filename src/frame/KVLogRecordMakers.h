@@ -22,8 +22,10 @@ void queueOperationLog(qint64 userId, uint8_t type, uint32_t content, int level,
                        const QString &channelName = QString());
 // An alarm's row may carry the time the alarm was taken at (a null time: now), so that a burst
 // of alarms reads the local clock once per alarm, not twice.
+// `state` is KVAlarmLog::Started, Ended or StateUnknown.
 void queueAlarmLog(qint64 userId, uint8_t code, int level, qint64 groupId, qint64 groupDeviceId,
                    qint64 channelId, const QDateTime &when = QDateTime(),
-                   const QString &deviceName = QString(), const QString &channelName = QString());
+                   const QString &deviceName = QString(), const QString &channelName = QString(),
+                   int state = -1);
 
 } // namespace KVLogRecordMakers

@@ -182,7 +182,7 @@ LogRows selectLogs(SqlConnection &conn, const KVLogFilter &f, LogKind kind,
         } else {
             auto *r = new KVAlarmLog(static_cast<QObject *>(nullptr));
             fill(r);
-            r->m_strTypeText = alarmLogTypeText(r->m_nLogType);
+            r->m_strTypeText = alarmLogRowText(r->m_nLogType, r->m_nContent);
             result.append(r);
         }
     }
@@ -535,4 +535,21 @@ QString alarmLogTypeText(int code)
 {
     const int id = alarmLogTypeTextId(code);
     return id ? getText(id) : QString();
+}
+
+QString alarmLogRowText(int code, uint32_t content)
+{
+    // The alarm dock's own words for a start and an end of each kind.
+    struct StateTexts { int code; int started; int ended; };
+    static const StateTexts texts[] = {{KVAlarmLog::Motion, 324, 325},
+                                       {KVAlarmLog::AlarmInput, 326, 327},
+                                       {KVAlarmLog::VideoLoss, 328, 329}};
+    const int state = KVAlarmLog::stateOf(content);
+    if (state != KVAlarmLog::StateUnknown) {
+        for (const StateTexts &t : texts) {
+            if (t.code == code)
+                return getText(state == KVAlarmLog::Started ? t.started : t.ended);
+        }
+    }
+    return alarmLogTypeText(code);
 }

@@ -113,6 +113,8 @@ SqlRead<qint64> countLogsBefore(SqlConnection &conn, const QDateTime &cutoff);
 QString systemLogTypeText(int code);
 QString operationLogTypeText(int type, int content);
 QString alarmLogTypeText(int code);
+// The type column of an alarm row: whether the alarm started or ended, when the row tells it.
+QString alarmLogRowText(int code, uint32_t content);
 // The language text ids behind the texts above; 0 when there is none.
 int systemLogTypeTextId(int code);
 int operationLogTypeTextId(int type, int content);

@@ -108,13 +108,13 @@ void logChannelOperation(const KVGroupChannel *channel, uint8_t type, uint32_t c
                                          loc.channelName);
 }
 
-void logAlarm(const KVGroupChannel *channel, uint8_t code, const QDateTime &when)
+void logAlarm(const KVGroupChannel *channel, uint8_t code, const QDateTime &when, int state)
 {
     if (refuseNull(channel, "logAlarm"))
         return;
     const Location loc = locationOf(channel);
     KVLogRecordMakers::queueAlarmLog(currentUserId(), code, 5, loc.group, loc.groupDevice,
-                                     loc.channel, when, loc.deviceName, loc.channelName);
+                                     loc.channel, when, loc.deviceName, loc.channelName, state);
 }
 
 void logLogin() { logSystem(KVSystemLog::Login); }
@@ -150,15 +150,15 @@ void logLogSearch()
 
 void logUserAdded() { logUserOperation(16, 0); }
 void logUserChanged() { logUserOperation(16, 2); }
-void logMotionAlarm(const KVGroupChannel *channel, const QDateTime &when)
+void logMotionAlarm(const KVGroupChannel *channel, const QDateTime &when, int state)
 {
-    logAlarm(channel, KVAlarmLog::Motion, when);
+    logAlarm(channel, KVAlarmLog::Motion, when, state);
 }
-void logVideoLossAlarm(const KVGroupChannel *channel, const QDateTime &when)
+void logVideoLossAlarm(const KVGroupChannel *channel, const QDateTime &when, int state)
 {
-    logAlarm(channel, KVAlarmLog::VideoLoss, when);
+    logAlarm(channel, KVAlarmLog::VideoLoss, when, state);
 }
-void logAlarmInputAlarm(const KVGroupChannel *channel, const QDateTime &when)
+void logAlarmInputAlarm(const KVGroupChannel *channel, const QDateTime &when, int state)
 {
-    logAlarm(channel, KVAlarmLog::AlarmInput, when);
+    logAlarm(channel, KVAlarmLog::AlarmInput, when, state);
 }

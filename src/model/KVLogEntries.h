@@ -19,7 +19,9 @@ void logGroupOperation(const KVGroup *group, uint8_t type, uint32_t content);
 void logGroupDeviceOperation(const KVGroupDevice *groupDevice, uint8_t type, uint32_t content);
 void logChannelOperation(const KVGroupChannel *channel, uint8_t type, uint32_t content);
 // An alarm row takes the alarm's own time when one is given.
-void logAlarm(const KVGroupChannel *channel, uint8_t code, const QDateTime &when = QDateTime());
+// The state is KVAlarmLog::Started or Ended when the alarm told it.
+void logAlarm(const KVGroupChannel *channel, uint8_t code, const QDateTime &when = QDateTime(),
+              int state = -1);
 
 // Event makers.
 void logLogin();
@@ -44,10 +46,13 @@ void logGroupDeviceChanged(const KVGroupDevice *groupDevice);
 void logLogSearch();
 void logUserAdded();
 void logUserChanged();
-void logMotionAlarm(const KVGroupChannel *channel, const QDateTime &when = QDateTime());
-void logVideoLossAlarm(const KVGroupChannel *channel, const QDateTime &when = QDateTime());
+void logMotionAlarm(const KVGroupChannel *channel, const QDateTime &when = QDateTime(),
+                    int state = -1);
+void logVideoLossAlarm(const KVGroupChannel *channel, const QDateTime &when = QDateTime(),
+                       int state = -1);
 // An alarm input's row names the channel the input is tied to (the input's own number).
-void logAlarmInputAlarm(const KVGroupChannel *channel, const QDateTime &when = QDateTime());
+void logAlarmInputAlarm(const KVGroupChannel *channel, const QDateTime &when = QDateTime(),
+                        int state = -1);
 
 // The same events under the names the shared services use.
 inline void logDeviceModified(const QString &name) { logDeviceChanged(name); }

@@ -7,9 +7,12 @@
 #include "LanguageTable.h"
 #include "Widget_ConfirmBox.h"
 
+#include <utility>
+
 namespace {
 std::function<bool(const QString &)> g_questionHandler;
 std::function<bool(int, const QString &, QString *)> g_nameHandler;
+KVRegistryNotices::NameRefusal g_nameRefusal;
 }
 
 bool KVRegistryNotices::ask(const QString &text)
@@ -22,10 +25,20 @@ bool KVRegistryNotices::ask(const QString &text)
     return dialog.exec() == ResultConfirmed;
 }
 
-bool KVRegistryNotices::askName(int titleId, const QString &initial, QString *name)
+bool KVRegistryNotices::askName(int titleId, const QString &initial, QString *name,
+                                const NameRefusal &refusal)
 {
-    // The dialog lives with the tree views above this layer, which install it at start-up.
-    return g_nameHandler && g_nameHandler(titleId, initial, name);
+    // The dialog lives with the tree views above this layer, which install it at start-up. It
+    // asks nameRefusal while it is open; an ask within an ask has its own.
+    const NameRefusal outer = std::exchange(g_nameRefusal, refusal);
+    const bool answered = g_nameHandler && g_nameHandler(titleId, initial, name);
+    g_nameRefusal = outer;
+    return answered;
+}
+
+QString KVRegistryNotices::nameRefusal(const QString &name)
+{
+    return g_nameRefusal ? g_nameRefusal(name) : QString();
 }
 
 void KVRegistryNotices::setNameHandler(

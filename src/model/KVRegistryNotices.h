@@ -23,7 +23,13 @@ public:
     static void setQuestionHandler(std::function<bool(const QString &)> handler);
     // Asks for a name through the installed handler (the one-line name dialog in the running
     // client, a script in tests); false on Cancel or when no handler is installed.
-    static bool askName(int titleId, const QString &initial, QString *name);
+    // `refusal` tells why a name cannot be taken (empty: it can); the dialog refuses such a name
+    // in its own line and stays open for another.
+    using NameRefusal = std::function<QString(const QString &name)>;
+    static bool askName(int titleId, const QString &initial, QString *name,
+                        const NameRefusal &refusal = {});
+    // Why the name asked for now cannot be taken; empty when it can, or when no ask is open.
+    static QString nameRefusal(const QString &name);
     static void setNameHandler(
         std::function<bool(int titleId, const QString &, QString *)> handler);
 

@@ -417,6 +417,7 @@ bool KVUsersModel::loginAs(KVUser *user)
             return false;
         }
         KVUserSwitch::logLogout();
+        emit curUserAboutToChange();
         KVUserSwitch::closeGroups(busy);
     }
     // Row 0 points at the user about to be replaced: reset before the registry deletes it.

@@ -81,6 +81,10 @@ public:
     void setSwitchConfirmer(const SwitchConfirmer &confirmer) { m_switchConfirmer = confirmer; }
 
 signals:
+    // A switch to another user was accepted: the old user's views are about to close. What
+    // they showed can be kept now and opened again, within the new user's rights, once
+    // curUserChangeSingal tells the new user is in.
+    void curUserAboutToChange();
     void curUserChangeSingal();
 
 private:

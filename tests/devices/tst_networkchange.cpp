@@ -113,6 +113,8 @@ private slots:
         onNextDialog([&](Dialog_Base *frame) {
             auto *modify = contentOf<widget_device_modify>(frame);
             QVERIFY(modify);
+            // It changes a found device, as its Modify button says; it adds nothing.
+            QCOMPARE(frame->windowTitle(), getText(942));
             QVERIFY(modify->ipField()->isEnabled());
             QVERIFY(!modify->gatewayField()->isEnabled());
             // Each refusal in the dialog's own line and in a hint at the refused field that
@@ -176,16 +178,25 @@ private slots:
         QTRY_COMPARE(found->index(0, 2).data().toString(), QString("192.168.77.92"));
     }
 
-    void onlyHaviskOpensTheDialog()
+    // Where the network change is not offered, a double-click on a found device picks it, as
+    // its selection and Add Selected Device do.
+    void elsewhereADoubleClickPicksTheDevice()
     {
         DevicesTestEnv env;
         env.addSim(KVSimDevice::Dvr4, "A", "192.168.77.91");
+        env.addSim(KVSimDevice::Dvr4, "B", "192.168.77.92");
         Widget_Device_Online online(-1);
         QTRY_VERIFY(online.refreshButton()->isEnabled());
-        emit online.table()->doubleClicked(
-            Model_ServiceLocator::getOnlineDevicesModel()->index(0, 0));
+        KVOnlineDevicesModel *found = Model_ServiceLocator::getOnlineDevicesModel();
+        QTRY_COMPARE(found->rowCount(), 2);
+        QSignalSpy done(&online, &Widget_DialogBase::doneRequest);
+        emit online.table()->doubleClicked(found->index(1, 0));
         QVERIFY(!online.modifyContent());
         QCOMPARE(env.calls("SetNewDevInfo"), 0);
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(done.first().first().value<ResultType>(), ResultAccepted);
+        QCOMPARE(online.m_selectedDevices.size(), 1);
+        QCOMPARE(online.m_selectedDevices.first(), found->deviceAt(found->index(1, 0)));
     }
 };
 

@@ -121,6 +121,30 @@ private slots:
         QCOMPARE(m_tree->rowCount(m_tree->index(0, 0)), 1);
     }
 
+    // The groups stand in the group tree's order, as on every other page, whichever group's
+    // record came first; a deleted group's records come after them all.
+    void groupsKeepTheGroupTreeOrder()
+    {
+        m_groups->addGroup(QStringLiteral("G2"));
+        m_groups->addGroup(QStringLiteral("G3"));
+        KVDevice *d = m_devices->deviceAt(0);
+        for (int g : {1, 2})
+            m_groups->addDeviceAtIndex(d, m_groups->index(g, 0));
+        const auto recordIn = [&](int g) {
+            KVGroupDevice *node = m_groups->groups().at(g)->groupDevices().at(0);
+            m_tree->addRecordFile(file(node->ID, node->groupChannels().at(0)->ID));
+        };
+        m_tree->addRecordFile(file(9999, 4242));
+        recordIn(2);
+        recordIn(0);
+        recordIn(1);
+        QStringList shown;
+        for (int row = 0; row < m_tree->rowCount(); ++row)
+            shown << m_tree->index(row, 0).data().toString();
+        QCOMPARE(shown.mid(0, 3), QStringList({"G1", "G2", "G3"}));
+        QCOMPARE(shown.size(), 3);
+    }
+
     void rebuildListsFilesOfDeletedDevices()
     {
         KVLocalRecordFileInfosMng index;

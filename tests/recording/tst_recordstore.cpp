@@ -376,6 +376,16 @@ private slots:
         QCOMPARE(table.rowCount(), 2);
         QCOMPARE(table.item(1, 3)->text(), QString("2.93"));
         QCOMPARE(table.horizontalHeaderItem(1)->text(), getText(538));
+        // Unmounted, the drive keeps its row but shows no sizes; mounted again, it does.
+        drives->unmounted << drives->roots.at(2);
+        tree->fillDiskTable(&table);
+        QCOMPARE(table.rowCount(), 2);
+        QCOMPARE(table.item(1, 2)->text(), QString());
+        QCOMPARE(table.item(1, 3)->text(), QString());
+        QVERIFY(!table.item(0, 2)->text().isEmpty());
+        drives->unmounted.clear();
+        tree->fillDiskTable(&table);
+        QCOMPARE(table.item(1, 3)->text(), QString("2.93"));
     }
 
     // Which file system a save folder lies on comes from the mount table: the kernel's lines

@@ -1,5 +1,6 @@
 #include "Model_Alarm.h"
 
+#include "KVAlarmLog.h"
 #include "KVAlarmRecord.h"
 #include "KVGroup.h"
 #include "KVGroupChannel.h"
@@ -95,12 +96,14 @@ void Model_Alarm::writeLog() const
 {
     if (!m_channel)
         return;
+    // The row says whether the alarm started or ended, as the dock's row does.
+    const int state = m_stateText.isEmpty() ? KVAlarmLog::StateUnknown : m_state;
     if (m_type == Motion)
-        logMotionAlarm(m_channel, m_time);
+        logMotionAlarm(m_channel, m_time, state);
     else if (m_type == VideoLoss)
-        logVideoLossAlarm(m_channel, m_time);
+        logVideoLossAlarm(m_channel, m_time, state);
     else if (m_type == AlarmInput)
-        logAlarmInputAlarm(m_channel, m_time);
+        logAlarmInputAlarm(m_channel, m_time, state);
 }
 
 QString Model_Alarm::kindText(int kind)

@@ -30,6 +30,9 @@ const Field kFields[Row::FieldCount] = {
     {"GroupName", &KVLogStruct::m_strGroupName},
     {"GroupDeviceName", &KVLogStruct::m_strGroupDeviceName},
     {"GroupChannelName", &KVLogStruct::m_strChannelName},
+    // What the row's tip shows (the folder and reason of a disk row): a backup without it
+    // reads as rows without a tip.
+    {"Comment", &KVLogStruct::m_strComment},
 };
 
 const BoundedXmlReader::Limits kLimits{kMaxDepth, kMaxElements};

@@ -9,7 +9,8 @@ class KVLogStruct;
 class KVLogsModel;
 
 // The XML backup of a log search: root "Logs", one "Log" per row with HappenTime, Content (the
-// type text), UserName, GroupName, GroupDeviceName and GroupChannelName, indented by 4.
+// type text), UserName, GroupName, GroupDeviceName, GroupChannelName and Comment (the row's
+// tip), indented by 4.
 namespace KVLogBackup {
 
 // The name the backup is written under: ".xml" added unless the name already ends in it.
@@ -38,11 +39,11 @@ constexpr qint64 kMaxElements = 8000000;
 // `why` (if given) receives the reason in the operator's words.
 ReadResult read(const QString &path, QList<KVLogStruct *> *rows, QString *why = nullptr);
 
-// One row of a backup as read: its six fields, in the order of the file's elements (time,
-// type text, user, group, group device, channel).
+// One row of a backup as read: its seven fields, in the order of the file's elements (time,
+// type text, user, group, group device, channel, tip).
 struct Row
 {
-    static constexpr int FieldCount = 6;
+    static constexpr int FieldCount = 7;
     QString fields[FieldCount];
 };
 // Bytes read of the whole; false stops the read (Cancelled).

@@ -24,6 +24,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -297,15 +298,26 @@ FoundDeviceInfo *Widget_Device_Online::recordOf(const QModelIndex &index) const
 
 void Widget_Device_Online::ModifyDeviceInfo(const QModelIndex &index)
 {
-    if (!index.isValid() || !index.model() || !KVConfig::instance()->isHavisk())
+    if (!index.isValid() || !index.model())
         return;
+    if (!KVConfig::instance()->isHavisk()) {
+        // Where a found device's network is not changed here, a double-click picks the device
+        // as its selection and Add Selected Device do.
+        if (m_pSelection && index.model() == m_pSelection->model()) {
+            m_pSelection->select(index, QItemSelectionModel::ClearAndSelect
+                                            | QItemSelectionModel::Rows);
+            select();
+        }
+        return;
+    }
     FoundDeviceInfo *record = recordOf(index);
     if (!record)
         return;
     m_modifyCopy = *record;
     m_modifyOldIp = record->ip;
     auto *content = new widget_device_modify(nullptr, record);
-    Dialog_Base frame(content, getText(937));
+    // It changes the found device's settings (its button says Modify): no device is added.
+    Dialog_Base frame(content, getText(942));
     connect(content, &widget_device_modify::ModifyClicked, this,
             &Widget_Device_Online::sendModifyInfo);
     m_pModifyContent = content;

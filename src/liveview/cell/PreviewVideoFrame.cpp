@@ -17,6 +17,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -103,6 +104,35 @@ void PreviewVideoFrame::paintEvent(QPaintEvent *)
 void PreviewVideoFrame::placePane()
 {
     m_pane->setGeometry(1, 1, width() - 2, height() - 2);
+    if (m_note)
+        m_note->setGeometry(rect().adjusted(4, 4, -4, -4));
+}
+
+void PreviewVideoFrame::setNote(const QString &text)
+{
+    if (text.isEmpty()) {
+        if (m_note)
+            m_note->hide();
+        return;
+    }
+    // Made for the first note only: a grid holds hundreds of cells.
+    if (!m_note) {
+        m_note = new QLabel(this);
+        m_note->setObjectName(QStringLiteral("cellNote"));
+        m_note->setAlignment(Qt::AlignCenter);
+        m_note->setWordWrap(true);
+        m_note->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_note->setStyleSheet(QStringLiteral("QLabel{color:white;background:transparent;}"));
+    }
+    m_note->setText(text);
+    placePane();
+    m_note->show();
+    m_note->raise();
+}
+
+QString PreviewVideoFrame::note() const
+{
+    return m_note && !m_note->isHidden() ? m_note->text() : QString();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -117,6 +147,7 @@ void PreviewVideoFrame::setChannel(KVGroupChannel *channel)
     if (channel == m_channel && m_pane->channel() == channel)
         return;
     stop();
+    setNote(QString());
     // A channel is shown by one cell at most: the cell that shows it now gives it up first.
     if (PreviewVideo *other = findPreviewVideo(channel)) {
         if (KVLiveCell *owner = other->ownerFrame())
@@ -149,6 +180,7 @@ void PreviewVideoFrame::stopInBackground()
 
 void PreviewVideoFrame::stopPane(bool streamLater)
 {
+    setNote(QString());
     if (!m_pane->channel() && !m_channel)
         return;
     if (m_pane->channel() && streamLater)

@@ -11,6 +11,7 @@
 class KVGroupChannel;
 class PreviewVideo;
 class QDrag;
+class QLabel;
 class QMimeData;
 
 // One cell of a live grid: the channel it shows and the pane that plays it. It binds and
@@ -41,6 +42,10 @@ public:
 
     // Binds and plays the channel (stopping the cell that shows it now), or stops the cell.
     void setChannel(KVGroupChannel *channel);
+    // A word in the middle of an empty cell (why what was opened there shows no picture), until
+    // the cell shows a channel or is emptied; an empty text removes it.
+    void setNote(const QString &text);
+    QString note() const;
     PreviewVideo *pane() const { return m_pane; }
     // The 1 px edge the grid marks its selection with, and the fill inside it (none by default:
     // the grid's black shows where the pane does not cover the cell). The cell paints them
@@ -103,6 +108,7 @@ private:
     OsdTextRecord m_osd[7];
     QPointer<KVGroupChannel> m_channel;
     PreviewVideo *m_pane = nullptr;
+    QLabel *m_note = nullptr;
     QPoint m_pressPos;
     QColor m_edge = Qt::black;
     QColor m_fill;

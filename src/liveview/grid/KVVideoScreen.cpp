@@ -6,6 +6,7 @@
 #include "KVDeviceFacts.h"
 #include "KVGroupChannel.h"
 #include "KVGroupsModel.h"
+#include "KVUsersModel.h"
 #include "KVVideoScreenLayout.h"
 #include "KVVideoScreenLayoutManager.h"
 #include "LanguageTable.h"
@@ -65,6 +66,12 @@ KVVideoScreen::KVVideoScreen(QWidget *parent)
     connect(m_barManager, &VideoControlBarManager::setVideoSelRequest, this,
             &KVVideoScreen::setSelectedVideo);
     buildMenu();
+    if (KVUsersModel *users = Model_ServiceLocator::getUsersModel()) {
+        connect(users, &KVUsersModel::curUserAboutToChange, this,
+                &KVVideoScreen::keepCellsForNextUser);
+        connect(users, &KVUsersModel::curUserChangeSingal, this,
+                &KVVideoScreen::reopenCellsForNewUser);
+    }
 }
 
 KVVideoScreen::~KVVideoScreen()
@@ -459,6 +466,11 @@ void KVVideoScreen::doVideoStatusChanged()
 void KVVideoScreen::stopCurPreview()
 {
     if (m_selected) {
+        // Closing a cell held for a channel that has not come lets the channel go too.
+        const int index = int(m_cells.indexOf(m_selected.data()));
+        for (auto it = m_savedCells.begin(); !m_selected->channel() && it != m_savedCells.end();) {
+            it = it->videoIndex == index ? m_savedCells.erase(it) : std::next(it);
+        }
         m_selected->stop();
         m_barManager->hideControlBar();
     }
@@ -559,9 +571,12 @@ void KVVideoScreen::doVideoModeSwicthClicked()
 
 void KVVideoScreen::stopAllPreview()
 {
+    // The operator empties the grid: cells held for channels not open yet go with it.
+    m_savedCells.clear();
     for (PreviewVideoFrame *cell : std::as_const(m_cells)) {
         if (cell->channel())
             cell->stop();
+        cell->setNote(QString());
     }
     m_barManager->hideControlBar();
     updatePageInfo();

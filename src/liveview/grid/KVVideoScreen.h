@@ -147,9 +147,15 @@ protected:
 
 private slots:
     void reopenSavedCells(QList<KVGroupChannel *> channels);
+    // A change of user closes every cell; the next user gets them back, those it may view.
+    void keepCellsForNextUser();
+    void reopenCellsForNewUser();
 
 private:
     PreviewVideoFrame *createCell();
+    // A recorder's channel without a camera: held in a free cell that says so. False when it is
+    // not such a channel or no cell is free.
+    bool holdForItsCamera(KVGroupChannel *channel);
     // A restored cell shows its channel again, with the sound and selection it was saved with.
     void openInCell(PreviewVideoFrame *cell, KVGroupChannel *channel, const StreamStatus &stream);
     int cellsPerPage() const;
@@ -179,6 +185,11 @@ private:
     MainViewStatus m_pendingStatus;
     // The saved cells of channels that could not open at the restore, by group channel ID:
     // each opens in its own cell once its device announces it.
+    // Kept in the session as long as their cells stay free: the operator's arrangement holds
+    // until the operator changes it, whichever user cannot open them meanwhile.
     QHash<qint64, StreamStatus> m_savedCells;
+    // The cells the leaving user's grid showed, while the user changes.
+    QList<StreamStatus> m_nextUserCells;
+    bool m_userChanging = false;
     bool m_restoring = false;
 };

@@ -24,7 +24,11 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -37,6 +41,13 @@ bool mayView(const KVGroupChannel *channel)
         return false;
     KVGroupDevice *node = channel->groupDevice();
     return !node || node->channelPermitted(KVGroupDevice::LiveView, channel);
+}
+
+// The logged-in user's own right, whatever the device grants (a saved cell waits for that).
+bool userMayView(const KVGroupChannel *channel)
+{
+    const KVCurUserRight *r = Model_ServiceLocator::getCurUserRight();
+    return r && r->canLiveView(channel);
 }
 
 bool idleOrPlaying(const KVGroupChannel *channel)
@@ -100,7 +111,8 @@ void KVVideoScreen::openChannel(KVGroupChannel *channel)
     if (!channel)
         return;
     if (!idleOrPlaying(channel)) {
-        KVPaneNotices::showTextId(578);
+        if (!holdForItsCamera(channel))
+            KVPaneNotices::showTextId(578);
         return;
     }
     if (!mayView(channel)) {
@@ -126,6 +138,35 @@ void KVVideoScreen::openChannel(KVGroupChannel *channel)
     }
     syncGroupTree();
     updatePageInfo();
+}
+
+bool KVVideoScreen::holdForItsCamera(KVGroupChannel *channel)
+{
+    // A recorder's channel that has no camera: its cell says so, and shows the camera once the
+    // recorder announces one there.
+    KVGroupDevice *node = channel->groupDevice();
+    KVDevice *device = node && !node->m_isVirtual ? node->device() : nullptr;
+    if (!device || device->status() != KVDevice::LoggedIn || device->deviceKind() != 3
+        || !device->hasChannelStatus() || device->channelState(channel->NO) == 2
+        || !userMayView(channel) || findPreviewVideo(channel))
+        return false;
+    PreviewVideoFrame *target = m_selected && !m_selected->channel() ? m_selected.data() : nullptr;
+    for (int i = 0; !target && i < m_cells.size(); ++i) {
+        if (!m_cells.at(i)->channel())
+            target = m_cells.at(i);
+    }
+    if (!target)
+        return false;
+    StreamStatus stream;
+    stream.groupChannelID = channel->ID;
+    stream.videoIndex = int(m_cells.indexOf(target));
+    m_savedCells.insert(channel->ID, stream);
+    connect(channel, &KVGroupChannel::LoginSuccess, this, &KVVideoScreen::reopenSavedCells,
+            Qt::UniqueConnection);
+    constexpr int kNoCameraText = 5474;
+    target->setNote(getText(kNoCameraText));
+    setSelectedVideo(target);
+    return true;
 }
 
 void KVVideoScreen::openChannels(QList<KVGroupChannel *> channels)
@@ -331,6 +372,7 @@ void KVVideoScreen::fillStatus(MainViewStatus &status) const
 {
     status.screenBeginIndex = m_pageStart;
     status.isScreenEnlarge = isMaximised() ? 1 : 0;
+    QSet<qint64> shown;
     for (int i = 0; i < m_cells.size(); ++i) {
         PreviewVideoFrame *cell = m_cells.at(i);
         KVGroupChannel *channel = cell->channel();
@@ -343,7 +385,25 @@ void KVVideoScreen::fillStatus(MainViewStatus &status) const
         PreviewVideo *pane = findPreviewVideo(channel);
         stream.isSoundOn = pane && pane->soundWanted() ? 1 : 0;
         status.streams.append(stream);
+        shown.insert(channel->ID);
     }
+    // A cell held for a channel that could not open (its device away, or the user may not view
+    // it) stays the operator's until another channel takes its place.
+    QSet<int> taken;
+    for (auto it = m_savedCells.cbegin(); it != m_savedCells.cend(); ++it) {
+        const int index = it->videoIndex;
+        if (shown.contains(it.key()) || index < 0 || index >= m_cells.size()
+            || m_cells.at(index)->channel() || taken.contains(index) || !channelById(it.key()))
+            continue;
+        taken.insert(index);
+        StreamStatus held = *it;
+        held.isCurSelected = 0;
+        status.streams.append(held);
+    }
+    std::stable_sort(status.streams.begin(), status.streams.end(),
+                     [](const StreamStatus &a, const StreamStatus &b) {
+                         return a.videoIndex < b.videoIndex;
+                     });
 }
 
 void KVVideoScreen::setStatus(const MainViewStatus &status)
@@ -400,11 +460,39 @@ void KVVideoScreen::openChannelInVideo(const StreamStatus &stream)
     m_savedCells.insert(channel->ID, stream);
     connect(channel, &KVGroupChannel::LoginSuccess, this, &KVVideoScreen::reopenSavedCells,
             Qt::UniqueConnection);
-    const KVCurUserRight *r = Model_ServiceLocator::getCurUserRight();
-    if (channel->previewState() == KVGroupChannel::Disconnected || !r || !r->canLiveView(channel))
+    if (channel->previewState() == KVGroupChannel::Disconnected || !userMayView(channel))
         return;
     m_savedCells.remove(channel->ID);
     openInCell(m_cells.at(stream.videoIndex), channel, stream);
+}
+
+void KVVideoScreen::keepCellsForNextUser()
+{
+    MainViewStatus kept;
+    fillStatus(kept);
+    m_nextUserCells = kept.streams;
+    m_userChanging = true;
+    // Every cell closes with the leaving user, whatever the switch itself closes: the next user
+    // sees only what its own rights open again.
+    for (PreviewVideoFrame *cell : std::as_const(m_cells)) {
+        if (cell->channel())
+            cell->stop();
+    }
+}
+
+void KVVideoScreen::reopenCellsForNewUser()
+{
+    // The same user again (an unlock) closed nothing.
+    if (!m_userChanging)
+        return;
+    m_userChanging = false;
+    const QList<StreamStatus> cells = std::exchange(m_nextUserCells, {});
+    m_savedCells.clear();
+    const QScopedValueRollback<bool> restoring(m_restoring, true);
+    for (const StreamStatus &stream : cells)
+        openChannelInVideo(stream);
+    updatePageInfo();
+    syncGroupTree();
 }
 
 void KVVideoScreen::openInCell(PreviewVideoFrame *cell, KVGroupChannel *channel,
@@ -421,7 +509,8 @@ void KVVideoScreen::reopenSavedCells(QList<KVGroupChannel *> channels)
 {
     QList<KVGroupChannel *> elsewhere;
     for (KVGroupChannel *channel : std::as_const(channels)) {
-        if (!channel || findPreviewVideo(channel))
+        // Held, not opened, for a user who may not view it.
+        if (!channel || findPreviewVideo(channel) || !userMayView(channel))
             continue;
         const auto saved = m_savedCells.constFind(channel->ID);
         const int index = saved == m_savedCells.cend() ? -1 : saved->videoIndex;

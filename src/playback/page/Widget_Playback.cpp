@@ -380,16 +380,19 @@ void Widget_Playback::clearAllRecfiles()
 
 void Widget_Playback::searchRecFilesByDay()
 {
+    // A search replaces the windows' records: while one plays it is refused, and said so,
+    // before the ticked channels are taken, so they stay ticked for the search after the stop.
+    if (anyWindowPlaying()) {
+        constexpr int kStopPlayingFirst = 5475;
+        PlaybackNotices::showTextId(kStopPlayingFirst);
+        return;
+    }
     m_btnSearch->setEnabled(false);
     KVGroupsModel *model = KVGroupsModel::current();
     const QList<KVGroupChannel *> channels =
         model ? model->takeCheckedChannels() : QList<KVGroupChannel *>();
     if (channels.isEmpty() || channels.size() > WindowCount) {
         PlaybackNotices::showTextId(1111);
-        m_btnSearch->setEnabled(true);
-        return;
-    }
-    if (anyWindowPlaying()) {
         m_btnSearch->setEnabled(true);
         return;
     }

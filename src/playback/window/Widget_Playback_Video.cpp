@@ -57,7 +57,8 @@ Widget_Playback_Video::DownloadFactory &downloadFactory()
     return factory;
 }
 
-const QString kIdleTime = QStringLiteral("0000-00-00 00:00:00");
+// A window that plays nothing shows no time (a row of zeros read as one).
+const QString kIdleTime;
 
 const KVCurUserRight *rights()
 {
@@ -464,14 +465,12 @@ void Widget_Playback_Video::SetTitelTime()
     if (!online)
         return;
     const qint64 t = QKVAdapterGetCurPlayedTime(d->handle(), playId(), 1, nullptr);
-    if (t == 0)
+    const QString shown =
+        MediaFileNames::adapterTimeText(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (shown.isEmpty())
         return;
-    const QDateTime at = MediaFileNames::microsecondsToDateTime(quint64(t));
-    const QDate day = at.date();
-    const QTime time = at.time();
-    m_timeLabel->setText(QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", day.year(),
-                                           day.month(), day.day(), time.hour(), time.minute(),
-                                           time.second()));
+    const QTime time = MediaFileNames::microsecondsToDateTime(quint64(t)).time();
+    m_timeLabel->setText(shown);
     if (!m_sync && m_ruler)
         m_ruler->setPlayTime(m_index, time.hour(), time.minute(), time.second(), false);
 }

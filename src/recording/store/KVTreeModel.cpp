@@ -385,8 +385,11 @@ void KVTreeModel::fillDiskTable(QTableWidget *table)
         auto *path = new QTableWidgetItem(info.path);
         path->setToolTip(info.path);
         table->setItem(r, 1, path);
-        table->setItem(r, 2, new QTableWidgetItem(gigabytes(info.totalMB)));
-        table->setItem(r, 3, new QTableWidgetItem(gigabytes(info.freeMB)));
+        // A drive not mounted has no size: the last measure was of a disk no longer there.
+        table->setItem(r, 2, new QTableWidgetItem(info.online ? gigabytes(info.totalMB)
+                                                              : QString()));
+        table->setItem(r, 3, new QTableWidgetItem(info.online ? gigabytes(info.freeMB)
+                                                              : QString()));
     }
     table->setColumnWidth(1, 200);
 }

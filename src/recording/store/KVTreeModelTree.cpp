@@ -15,6 +15,8 @@
 
 #include <QDebug>
 
+#include <climits>
+
 namespace {
 KVModel_Base *nodeOf(const QModelIndex &index)
 {
@@ -44,6 +46,19 @@ KVGroupChannel *modelChannel(const KVGroupDevice *groupDevice, qint64 id)
 {
     KVGroupsModel *groups = groupsModel();
     return groups && groupDevice ? groups->channelOfGroupDevice(groupDevice, id) : nullptr;
+}
+
+// A group's place in the group tree's own order; after every group there, a group gone from it
+// (the records of a deleted group).
+int treeRank(const KVGroup *group)
+{
+    KVGroupsModel *groups = groupsModel();
+    const QList<KVGroup *> order = groups ? groups->groups() : QList<KVGroup *>();
+    for (int i = 0; group && group->ID >= 0 && i < order.size(); ++i) {
+        if (order.at(i)->ID == group->ID)
+            return i;
+    }
+    return INT_MAX;
 }
 } // namespace
 
@@ -252,8 +267,17 @@ void KVTreeModel::appendGroupRow(KVGroup *group)
 {
     if (m_groups.contains(group))
         return;
-    beginInsertRows(QModelIndex(), int(m_groups.size()), int(m_groups.size()));
-    m_groups.append(group);
+    // In the order every other page shows the groups in, whatever record came first.
+    const int rank = treeRank(group);
+    int row = int(m_groups.size());
+    for (int i = 0; i < m_groups.size(); ++i) {
+        if (treeRank(m_groups.at(i)) > rank) {
+            row = i;
+            break;
+        }
+    }
+    beginInsertRows(QModelIndex(), row, row);
+    m_groups.insert(row, group);
     endInsertRows();
 }
 

@@ -222,6 +222,8 @@ private slots:
         r->m_strHappenTime = "2026-12-01 10:00:00";
         r->m_strTypeText = "Log search & <more>";
         r->m_strUserName = "admin";
+        // A disk row's tip: the folder and the reason, one a line.
+        r->m_strComment = "/media/rec1/vexa\nNo space left on device";
         KVLogsModel m;
         m.setLogs({r});
         const QString path = m_tmp.filePath("one.xml");
@@ -242,6 +244,9 @@ private slots:
         KVLogsModel shown;
         shown.setLogs(back);
         QCOMPARE(rowTexts(shown, 0), rowTexts(m, 0));
+        // The backup keeps what the row's tip shows.
+        QCOMPARE(shown.index(0, 2).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("/media/rec1/vexa\nNo space left on device"));
 
         KVLogsModel empty;
         QVERIFY(KVLogBackup::write(empty, m_tmp.filePath("empty.xml")));

@@ -2,6 +2,11 @@
 // clearing.
 #include "../AlarmFixture.h"
 
+#include "KVAlarmLog.h"
+#include "KVLogStruct.h"
+#include "KVLogTables.h"
+#include "SqlConnection.h"
+
 #include <QPointer>
 
 class tst_AlarmModel : public QObject
@@ -21,6 +26,23 @@ private:
                                            .arg(channelId)
                                            .arg(type))
             .toInt();
+    }
+    // The type column of the log page's alarm rows, oldest first.
+    static QStringList alarmLogTexts()
+    {
+        KVLogWriter::instance()->wmQuit();
+        SqlConnection conn;
+        KVLogFilter filter;
+        filter.code = KVAlarmLog::AllTypes;
+        LogRows read = selectAlarmLogs(conn, filter);
+        QStringList out;
+        if (!read.ok())
+            return {QStringLiteral("unread")};
+        const QList<KVLogStruct *> rows = read.take();
+        for (const KVLogStruct *r : rows)
+            out.prepend(r->m_strTypeText);
+        qDeleteAll(rows);
+        return out;
     }
 
 private slots:
@@ -64,6 +86,11 @@ private slots:
         QCOMPARE(cell(f, 0, 4), QStringLiteral("T331"));
         QCOMPARE(alarmLogRows(ch->ID, 2), 1);
         QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TAlarmLog").toInt(), 4);
+        // The log page tells each start from its end, in the dock's words.
+        QCOMPARE(alarmLogTexts(), QStringList({"T324", "T325", "T328", "T326"}));
+        // A row written before the state was kept still reads as its kind.
+        QVERIFY(RegistryTestEnv::exec("UPDATE TAlarmLog SET Content = LogType"));
+        QCOMPARE(alarmLogTexts(), QStringList({"T1711", "T1711", "T1710", "T1709"}));
     }
 
     void unknownChannelsAndKindsChangeNothing()

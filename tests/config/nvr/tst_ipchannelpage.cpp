@@ -258,9 +258,8 @@ void tst_IpChannelPage::poeRowsRefuseActions()
     const bool camera = page->rowHasCamera(1);
     page->OnCellClicked(1, 2);
     QCOMPARE(toasts.size(), 1);
-    QCOMPARE(toasts.at(0).at(0).toString(),
-             camera ? QStringLiteral("POE you cant delete IPC")
-                    : QStringLiteral("POE you cant add IPC"));
+    QCOMPARE(toasts.at(0).at(0).toString(), getText(camera ? 5472 : 5471));
+    QVERIFY(!getText(5471).isEmpty());
     QCOMPARE(m_dialogs, 0);
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
 }

@@ -116,14 +116,14 @@ void tst_NvrDisplayPages::osdPreviewFollowsThePage()
     QCOMPARE(s.channel, 2);
     QCOMPARE(s.stream, 0);
     QCOMPARE(s.mode, 7);
-    // The clock follows the stream, and shows the epoch once nothing plays.
+    // The clock follows the stream, and is blank once nothing plays (no start of 1970).
     QTRY_VERIFY_WITH_TIMEOUT(page->videoWidget()->playedTimeUs() > 0, 5000);
     RemoteSetWidget *frame = m_fixture.frame();
     frame->pageButton(24)->click();
     QVERIFY(!page->previewRunning());
     page->dateCombo()->setCurrentIndex(1);
     page->videoWidget()->RefreshTime();
-    QCOMPARE(page->videoWidget()->timeLabel()->text(), QStringLiteral("1970-01-01 00:00:00"));
+    QCOMPARE(page->videoWidget()->timeLabel()->text(), QString());
     frame->pageButton(0)->click();
     QVERIFY(page->previewRunning());
     m_fixture.dialog->close();

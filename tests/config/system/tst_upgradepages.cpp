@@ -199,6 +199,18 @@ void tst_UpgradePages::firmwareStartAndOutcome()
     QVERIFY(!page->upgradeRunning());
     page->startButton()->click();
     QCOMPARE(callCount(QStringLiteral("StartRemoteUpgrade")), 2);
+
+    // Done after its progress: the whole outcome in sight from its start, and nothing to stop.
+    QCoreApplication::sendEvent(page, &progress);
+    KVSdkEvent done(KVSdkEvent::RemoteUpgrade, 390, page);
+    QCoreApplication::sendEvent(page, &done);
+    QCOMPARE(page->statusEdit()->text(), QStringLiteral("t120"));
+    QVERIFY(!page->stopButton()->isEnabled());
+    QCOMPARE(page->statusEdit()->cursorPosition(), 0);
+    const QFontMetrics metrics(page->statusEdit()->font());
+    QVERIFY2(page->statusEdit()->width()
+                 > metrics.horizontalAdvance(QStringLiteral("Upgrade succeeded")) + 12,
+             qPrintable(QString::number(page->statusEdit()->width())));
 }
 
 void tst_UpgradePages::firmwareRefusedStart()

@@ -1,6 +1,8 @@
 #include "RegistryTestEnv.h"
 
+#include "Dialog_Base.h"
 #include "DevMsgDistributor.h"
+#include "FieldHint.h"
 #include "GroupView.h"
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
@@ -13,8 +15,11 @@
 #include "Widget_Device_Group_Input.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QDragMoveEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -195,6 +200,59 @@ private slots:
                      .toString(),
                  QString("Gate"));
         KVRegistryNotices::setNameHandler(nullptr);
+    }
+
+    // A taken name is refused in the name dialog's own line: the dialog stays for another name,
+    // no toast passes, and the name typed next is the one added or given.
+    void takenGroupNamesAreRefusedInTheDialog()
+    {
+        ViewFixture f;
+        KVRegistryNotices::setNameHandler(&Widget_Device_Group_Input::ask);
+        const auto guard = qScopeGuard([] { KVRegistryNotices::setNameHandler(nullptr); });
+        const qsizetype toasts = f.env.toasts.size();
+        struct Seen { bool stayed = false; QString hint; };
+        const auto answer = [](Seen *seen, const QString &taken, const QString &free) {
+            auto *timer = new QTimer;
+            timer->setInterval(5);
+            QObject::connect(timer, &QTimer::timeout, [=] {
+                auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+                auto *input = frame ? qobject_cast<Widget_Device_Group_Input *>(
+                                          frame->contentWidget())
+                                    : nullptr;
+                if (!input || !frame->isVisible())
+                    return;
+                timer->stop();
+                timer->deleteLater();
+                input->nameEdit()->setText(taken);
+                QTest::mouseClick(input->yesButton(), Qt::LeftButton);
+                seen->stayed = frame->isVisible();
+                const FieldHint *hint = FieldHint::shownIn(frame);
+                seen->hint = hint && hint->isVisible() ? hint->text() : QString();
+                if (seen->stayed) {
+                    input->nameEdit()->setText(free);
+                    QTest::mouseClick(input->yesButton(), Qt::LeftButton);
+                }
+            });
+            timer->start();
+        };
+
+        Seen added;
+        answer(&added, QStringLiteral("G2"), QStringLiteral("G3"));
+        f.view->addGroup();
+        QVERIFY(added.stayed);
+        QVERIFY(!added.hint.isEmpty());
+        QCOMPARE(added.hint, getText(475));
+        QCOMPARE(f.env.toasts.size(), toasts);
+        QCOMPARE(f.model->rowCount(), 3);
+        QCOMPARE(f.g(2).data().toString(), QStringLiteral("G3"));
+
+        Seen renamed;
+        answer(&renamed, QStringLiteral("G3"), QStringLiteral("G1 east"));
+        f.view->modifyItem(f.g(0));
+        QVERIFY(renamed.stayed);
+        QCOMPARE(renamed.hint, getText(475));
+        QCOMPARE(f.env.toasts.size(), toasts);
+        QCOMPARE(f.g(0).data().toString(), QStringLiteral("G1 east"));
     }
 
     void deletingAsksAboutChannelsInUse()

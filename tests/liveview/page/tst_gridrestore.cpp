@@ -4,12 +4,15 @@
 // tree and the device sessions are built again over the same database.
 #include "DevicesTestEnv.h"
 
+#include "KVChannelRight.h"
 #include "KVConfig.h"
 #include "KVGroup.h"
 #include "KVGroupChannel.h"
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
 #include "KVSessionFile.h"
+#include "KVUser.h"
+#include "KVUsersModel.h"
 #include "KVVideoScreen.h"
 #include "PreviewVideoFrame.h"
 #include "PreviewVideoRegistry.h"
@@ -47,6 +50,17 @@ KVDevice *restoreDeviceNamed(const QString &name)
     return nullptr;
 }
 
+// Cell index -> group channel ID of what the session would store for the page.
+QMap<int, qint64> savedCellsOf(const Widget_MainView &page)
+{
+    MainViewStatus status;
+    page.getMainViewStatus(status);
+    QMap<int, qint64> out;
+    for (const StreamStatus &stream : std::as_const(status.streams))
+        out.insert(stream.videoIndex, stream.groupChannelID);
+    return out;
+}
+
 QString restoreDescribe(const QMap<int, qint64> &cells, const QHash<qint64, QString> &kinds)
 {
     QStringList out;
@@ -64,6 +78,7 @@ class tst_GridRestore : public QObject
 
 private slots:
     void everyKindOfCellComesBackAfterARestart();
+    void aChangeOfUserHandsTheGridOn();
 };
 
 void tst_GridRestore::everyKindOfCellComesBackAfterARestart()
@@ -204,6 +219,91 @@ void tst_GridRestore::everyKindOfCellComesBackAfterARestart()
         page.stopAllVideos();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Switch User closes the leaving user's cells; the next user gets the grid back, the cells it may
+// view, and the session keeps the rest of the operator's arrangement. Only the operator's own
+// emptying empties what is saved.
+void tst_GridRestore::aChangeOfUserHandsTheGridOn()
+{
+    DevicesTestEnv env;
+    const QString local = QStringLiteral("127.0.0.1");
+    const QString name = QStringLiteral("Hall DVR");
+    env.addSim(KVSimDevice::Dvr4, name, local, kRestoreRecorderPort);
+    env.fleet->setLoginDelay(1);
+    KVDevice *dvr = env.registerDevice(name, local, kRestoreRecorderPort);
+    QVERIFY(dvr);
+    QTRY_COMPARE_WITH_TIMEOUT(dvr->status(), int(KVDevice::LoggedIn), 10000);
+    KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel();
+    KVGroup *hall = groups->addGroup(QStringLiteral("Hall"));
+    QVERIFY(hall);
+    QCOMPARE(groups->addDeviceToGroup(dvr, groups->indexOfGroup(hall), hall), 1);
+    const QList<KVGroupChannel *> channels = hall->groupDevices().first()->groupChannels();
+    QCOMPARE(channels.size(), 4);
+    QTRY_VERIFY(channels.first()->previewState() == KVGroupChannel::Idle);
+    QVERIFY(QMetaObject::invokeMethod(dvr, "LoginTimeOut"));
+
+    KVUsersModel *users = Model_ServiceLocator::getUsersModel();
+    QVERIFY(users);
+    users->setSwitchConfirmer([] { return true; });
+    auto *root = new KVUser;
+    root->Name = QStringLiteral("root");
+    root->Password = QStringLiteral("rootpass");
+    root->Type = KVUser::SuperUser;
+    QCOMPARE(users->addUser(root), 0);
+    QVERIFY(users->login(QStringLiteral("root"), QStringLiteral("rootpass")));
+    auto *op = new KVUser;
+    op->Name = QStringLiteral("op");
+    op->Password = QStringLiteral("oppass1");
+    op->Type = KVUser::Operator;
+    op->ParentUserID = Model_ServiceLocator::getCurrentUser()->ID;
+    QCOMPARE(users->addUser(op), 0);
+    // The operator may watch the first and the third channel only.
+    KVChannelRight rights[4];
+    for (int i = 0; i < 4; ++i) {
+        if (i == 0 || i == 2)
+            rights[i].grantAll(op->ID, channels.at(i)->ID);
+        else
+            rights[i].denyAll(op->ID, channels.at(i)->ID);
+    }
+    QVERIFY(op->saveChannelRights({&rights[0], &rights[1], &rights[2], &rights[3]}));
+
+    Widget_MainView page;
+    page.show();
+    KVVideoScreen *grid = page.grid();
+    grid->openChannels(channels);
+    QCOMPARE(restoreCellsOf(grid).size(), 4);
+    grid->setSelectedVideo(grid->cells().at(1));
+    grid->stopCurPreview();
+    const QMap<int, qint64> arranged = restoreCellsOf(grid);
+    const QMap<int, qint64> mayWatch{{0, channels.at(0)->ID}, {2, channels.at(2)->ID}};
+    QCOMPARE(arranged.keys(), QList<int>({0, 2, 3}));
+
+    // The operator gets what it may watch, in the same cells; the session keeps the rest.
+    QVERIFY(users->login(QStringLiteral("op"), QStringLiteral("oppass1")));
+    QCOMPARE(Model_ServiceLocator::getCurrentUser()->Name, QStringLiteral("op"));
+    QTRY_COMPARE(restoreCellsOf(grid), mayWatch);
+    QCOMPARE(savedCellsOf(page), arranged);
+    // Its device announcing its channels again opens nothing the operator may not watch.
+    QVERIFY(QMetaObject::invokeMethod(dvr, "LoginTimeOut"));
+    QCoreApplication::processEvents();
+    QCOMPARE(restoreCellsOf(grid), mayWatch);
+
+    // Back to the super user: the whole grid, cell for cell.
+    QVERIFY(users->login(QStringLiteral("root"), QStringLiteral("rootpass")));
+    QTRY_COMPARE(restoreCellsOf(grid), arranged);
+    QCOMPARE(savedCellsOf(page), arranged);
+
+    // The operator empties the grid: that empty grid is what is saved and handed on.
+    QVERIFY(users->login(QStringLiteral("op"), QStringLiteral("oppass1")));
+    QTRY_COMPARE(restoreCellsOf(grid), mayWatch);
+    grid->stopAllPreview();
+    QVERIFY(savedCellsOf(page).isEmpty());
+    QVERIFY(users->login(QStringLiteral("root"), QStringLiteral("rootpass")));
+    QVERIFY(restoreCellsOf(grid).isEmpty());
+    QVERIFY(savedCellsOf(page).isEmpty());
+    users->setSwitchConfirmer(nullptr);
+    page.stopAllVideos();
 }
 
 DEVICES_TEST_MAIN(tst_GridRestore)

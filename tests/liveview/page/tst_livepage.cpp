@@ -144,6 +144,7 @@ private slots:
     void datePanelNamesMonthAndWeekday();
     void openChannelsStopsAtTheCellLimitAndAsksForALayout();
     void refusalsAndTheConnectingDevice();
+    void aChannelWithoutItsCameraSaysSoInItsCell();
     void openingWhatMayNotOpenChangesNothing();
     void passwordGateBeforeOpening();
     void dropsOpenTheDraggedNode();
@@ -412,6 +413,35 @@ void tst_LivePage::refusalsAndTheConnectingDevice()
     page.grid()->openGroupRequest(env.group, QModelIndex());
     QCOMPARE(env.paneToasts.size(), before);
     env.device->setStatus(KVDevice::LoggedIn);
+}
+
+// A recorder's channel with no camera opened from the tree: the cell it lands in says so (no
+// grey cell with a passing toast); closing the cell takes the word away.
+void tst_LivePage::aChannelWithoutItsCameraSaysSoInItsCell()
+{
+    LiveEnv env(KVSimDevice::Nvr32);
+    QTRY_VERIFY(env.device->hasChannelStatus());
+    KVGroupChannel *empty = env.channels().at(20);
+    QVERIFY(env.device->channelState(20) != 2);
+    QTRY_COMPARE(empty->previewState(), int(KVGroupChannel::Disconnected));
+    Widget_MainView page;
+    page.show();
+    env.fleet->clearJournal();
+    const qsizetype toasts = env.paneToasts.size();
+    const auto words = [&page] {
+        QStringList out;
+        for (const QLabel *label : page.grid()->findChildren<QLabel *>()) {
+            if (label->isVisible() && !label->text().isEmpty())
+                out << label->text();
+        }
+        return out;
+    };
+    page.doTreeItemDoubleClicked(env.groups->indexForNode(empty));
+    QCOMPARE(words(), QStringList{QStringLiteral("#5474")});
+    QCOMPARE(env.paneToasts.size(), toasts);
+    QVERIFY(env.fleet->calls("StartPreview").isEmpty());
+    page.grid()->stopCurPreview();
+    QVERIFY(words().isEmpty());
 }
 
 // A device or group none of whose channels the operator may see: the grid keeps its layout

@@ -539,10 +539,23 @@ void tst_PlaybackPage::playAloneJournalAndLog()
     // A ruler seek on the row repositions the window's play.
     m_page->changePlayPos(QTime(3, 5), 0);
     QVERIFY(argumentsOf(QStringLiteral("ReposRecordData")).size() == 1);
+    // Search while the window plays: refused, and said so; the ticked channel stays ticked
+    // and the window keeps playing what it found.
+    m_toasts.clear();
+    const int queries = daySearches();
+    search({channel(m_devices.at(0), 1)});
+    QCOMPARE(toasts(), QStringList{QStringLiteral("#5475")});
+    QCOMPARE(m_model->checkedChannels().size(), 1);
+    QCOMPARE(daySearches(), queries);
+    QVERIFY(w->playHandle());
+    QVERIFY(m_page->searchButton()->isEnabled());
+    QVERIFY(m_model->setData(m_model->indexForNode(channel(m_devices.at(0), 1)), 0,
+                             KVGroupsModel::SelectionCheckRole));
     w->stop();
     QVERIFY(!w->playHandle());
     QCOMPARE(r->playbackState(), int(KVGroupChannel::Idle));
-    QCOMPARE(w->titleTime(), QStringLiteral("0000-00-00 00:00:00"));
+    // Idle, the window shows no time: a row of zeros is none.
+    QCOMPARE(w->titleTime(), QString());
     QVERIFY(m_page->synchronousBox()->isEnabled());
     QCOMPARE(m_opLog, (QList<QPair<int, int>>{{9, 3}, {9, 4}}));
     QCOMPARE(operations({"StartNetRecordPlay", "StopNetRecordPlay"}),

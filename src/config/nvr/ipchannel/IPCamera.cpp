@@ -316,9 +316,9 @@ void IPCamera::tableReponse(OPERATION_FLAG flag, int nRow)
     if (!rowHasRecord(nRow))
         return;
     if (poeLocked(nRow, m_poePorts, m_records)) {
-        static const char *const refusals[3] = {"POE you cant add IPC", "POE you cant delete IPC",
-                                                "POE you cant edit IPC"};
-        RemoteConfigPages::toast(QString::fromLatin1(refusals[flag]));
+        // Add, delete, edit.
+        static const int refusals[3] = {5471, 5472, 5473};
+        RemoteConfigPages::toast(getText(refusals[flag]));
         return;
     }
     const ByteRecord current = m_records.at(recordIndex(nRow));

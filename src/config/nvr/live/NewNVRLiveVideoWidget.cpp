@@ -37,6 +37,7 @@ NewNVRLiveVideoWidget::NewNVRLiveVideoWidget(QWidget *parent)
 
     m_pName = new QLabel(getText(1489), this);
     m_pName->setFixedHeight(20);
+    fitName();
     m_pTime = new QLabel(this);
     m_pTime->setFixedSize(120, 20);
     m_pTime->setText(QDateTime::currentDateTime().toString(QStringLiteral("MM-dd-yyyy HH:mm:ss")));
@@ -60,14 +61,28 @@ NewNVRLiveVideoWidget::NewNVRLiveVideoWidget(QWidget *parent)
 void NewNVRLiveVideoWidget::setName(const QString &name)
 {
     m_pName->setText(name.isEmpty() ? getText(1489) : name);
+    fitName();
+}
+
+void NewNVRLiveVideoWidget::fitName()
+{
+    // As wide as the name (the device's own title is up to 32 bytes), within the picture; a
+    // label kept at its first width cut long names.
+    m_pName->ensurePolished();
+    const int wanted = m_pName->fontMetrics().horizontalAdvance(m_pName->text())
+                       + m_pName->contentsMargins().left() + m_pName->contentsMargins().right()
+                       + 8;
+    m_pName->setFixedWidth(qMin(wanted, int(AreaWidth)));
+    m_namePos = clampToArea(m_namePos, m_pName->width(), m_pName->height());
+    m_pName->move(m_namePos);
 }
 
 void NewNVRLiveVideoWidget::writeClock(const QString &format)
 {
     if (format.isEmpty())
         return;
-    const QDateTime time = MediaFileNames::microsecondsToDateTime(quint64(qMax<qint64>(0, playedTimeUs())));
-    m_pTime->setText(time.toString(format));
+    // While nothing plays (the device away) the clock is blank, not the start of 1970.
+    m_pTime->setText(MediaFileNames::adapterTimeText(playedTimeUs(), format));
 }
 
 void NewNVRLiveVideoWidget::setDateFormat(int index)

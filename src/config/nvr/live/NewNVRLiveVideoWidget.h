@@ -50,6 +50,7 @@ protected:
 
 private:
     void writeClock(const QString &format);
+    void fitName();
 
     QWidget *m_pSurface = nullptr;
     QLabel *m_pName = nullptr;

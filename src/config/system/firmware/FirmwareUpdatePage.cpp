@@ -197,6 +197,7 @@ void FirmwareUpdatePage::clickedButtonStart()
     m_pStatus->show();
     if (m_upgrade) {
         m_pStatus->clear();
+        m_pStatus->setFixedWidth(360);
         m_pStop->setEnabled(true);
     } else {
         // A refusal is said, not left as a bar standing at 0.
@@ -214,12 +215,19 @@ void FirmwareUpdatePage::sessionLost(const QString &reason)
     if (!m_upgrade)
         return;
     constexpr int kUpgradeEndedText = 5072;
+    showEnd(getText(kUpgradeEndedText).arg(reason));
+}
+
+void FirmwareUpdatePage::showEnd(const QString &text)
+{
     clickedButtonStop();
+    // Nothing runs to stop; the box is back to its whole width, read from its start.
     m_pStop->setEnabled(false);
     m_pProgress->hide();
     m_pStatus->setFixedWidth(360);
     m_pStatus->show();
-    m_pStatus->setText(getText(kUpgradeEndedText).arg(reason));
+    m_pStatus->setText(text);
+    m_pStatus->setCursorPosition(0);
 }
 
 void FirmwareUpdatePage::clickedButtonStop()
@@ -229,6 +237,7 @@ void FirmwareUpdatePage::clickedButtonStop()
     QKVAdapterStopRemoteUpgrade(m_loginHandle, &m_upgrade);
     m_upgrade = nullptr;
     m_pProgress->setValue(0);
+    m_pStop->setEnabled(false);
 }
 
 void FirmwareUpdatePage::customEvent(QEvent *event)
@@ -248,10 +257,7 @@ void FirmwareUpdatePage::customEvent(QEvent *event)
         m_pProgress->setValue(int(upgrade->value));
         return;
     }
-    m_pProgress->hide();
-    m_pStatus->show();
-    m_pStatus->setText(getText(text));
-    clickedButtonStop();
+    showEnd(getText(text));
 }
 
 void FirmwareUpdatePage::paintEvent(QPaintEvent *event)

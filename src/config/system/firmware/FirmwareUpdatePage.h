@@ -57,6 +57,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The upgrade ended (done, refused by the device, or its session lost): the text in the
+    // whole status box, Stop greyed.
+    void showEnd(const QString &text);
+
     QString m_path;
     void *m_upgrade = nullptr;
     QFileDialog *m_pFileDialog = nullptr;
