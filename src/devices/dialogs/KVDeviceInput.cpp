@@ -2,6 +2,7 @@
 
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
+#include "ValueRules.h"
 
 int KVDeviceInput::idTypeOf(const QString &address)
 {
@@ -51,12 +52,20 @@ KVDeviceInput::Failure KVDeviceInput::check(const KVDevicesModel *registry) cons
             return {NameField, 958};
         if (addr.isEmpty())
             return {AddressField, 962};
+        // An address or host name (a dot in it) is one by the rule every dialog follows:
+        // 999.1.1.1 is neither.
+        if (type == 0) {
+            if (const int refusal = ValueRules::refusal(ValueRules::Kind::HostOrAddress, addr))
+                return {AddressField, refusal};
+        }
         if (registry && registry->isNameOrDeviceIdTaken(excludeId, name, true))
             return {NameField, 959};
         if (registry && registry->isAddressTaken(excludeId, addr, port()))
             return {AddressField, 960};
         if ((type == 0 || type == 2) && portText.isEmpty())
             return {PortField, 963};
+        if ((type == 0 || type == 2) && !ValueRules::isPort(portText.trimmed()))
+            return {PortField, ValueRules::PortText};
     }
     if (user.isEmpty())
         return {UserField, 964};
