@@ -86,12 +86,6 @@ void widget_device_modify::Modify()
             return;
         }
     }
-    // The new address must reach its gateway: in the subnet of the mask.
-    if (const int refusal = ValueRules::gatewayRefusal(m_EditGateWay->text(), m_EditIP->text(),
-                                                       m_EditNetMask->text())) {
-        m_pRefusal->refuse(m_EditIP, getText(refusal));
-        return;
-    }
     m_pInfo->ip = m_EditIP->text();
     m_pInfo->gateway = m_EditGateWay->text();
     m_pInfo->netMask = m_EditNetMask->text();
