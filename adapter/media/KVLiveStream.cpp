@@ -1,4 +1,5 @@
 #include "KVLiveStream.h"
+#include "KVFileDoor.h"
 #include "KVDecodePool.h"
 #include "KVFramePainter.h"
 #include "KVSoundOutput.h"
@@ -9,6 +10,8 @@
 #include <QThread>
 
 #include <cerrno>
+
+#include <unistd.h>
 
 KVLiveStream::KVLiveStream(const Settings& settings)
     : m_settings(settings), m_windowed(settings.widget != nullptr)
@@ -473,16 +476,24 @@ bool KVLiveStream::savePicture(const QImage& image, const QString& path)
         if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format.constData()))
             return false;
     }
-    // Pictures are the owner's alone, like the client's settings.
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
-                  QFile::ReadOwner | QFile::WriteOwner)
-        && file.write(bytes) == bytes.size() && file.flush()) {
-        file.close();
-        if (file.error() == QFileDevice::NoError)
-            return true;
+    // Pictures are the owner's alone, like the client's settings; written whole through the
+    // door, never through a link at the name or into a folder of another user.
+    KVFileDoor::Partial partial;
+    int error = 0;
+    if (!KVFileDoor::createPartial(path, &partial, &error, 0600)) {
+        qWarning() << "the picture is refused:" << path << KVFileDoor::reasonText(error);
+        return false;
     }
-    file.close();
-    QFile::remove(path);
-    return false;
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(partial.fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            KVFileDoor::dropPartial(&partial);
+            return false;
+        }
+        done += n;
+    }
+    return KVFileDoor::putInPlace(&partial, &error);
 }

@@ -4,6 +4,7 @@
 #include "EmapLog.h"
 #include "MediaFileNames.h"
 #include "UserSettings.h"
+#include "KVFileDoor.h"
 #include "WholeFileWriter.h"
 
 #include <QDir>
@@ -116,8 +117,13 @@ EmapFiles::CopyResult EmapFiles::copyPicture(const QString &source, const QStrin
     CopyResult result = CopyResult::Copied;
     if (bounded == size) {
         QString error;
-        // As a plain copy would: a picture already there is not replaced.
-        if (QFileInfo::exists(target) || !WholeFileWriter::copyFile(source, target, &error)) {
+        // As a plain copy would: a picture already there is not replaced, nor a link.
+        const QFileInfo there(target);
+        if (there.isSymLink())
+            error = KVFileDoor::reasonText(KVFileDoor::LinkAtName);
+        else if (there.exists())
+            error = KVFileDoor::reasonText(KVFileDoor::NameTaken);
+        if (!error.isEmpty() || !WholeFileWriter::copyFile(source, target, &error)) {
             qCWarning(lcEmap) << "map picture" << source << "cannot be copied:" << error;
             return CopyResult::CopyFailed;
         }
