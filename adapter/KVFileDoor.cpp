@@ -506,6 +506,29 @@ void dropPartial(Partial *partial)
     *partial = Partial();
 }
 
+bool writeWhole(const QString &target, const QByteArray &bytes, int *error, mode_t mode)
+{
+    int ignored = 0;
+    int &why = error ? *error : ignored;
+    Partial partial;
+    if (!createPartial(target, &partial, &why, mode))
+        return false;
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(partial.fd, bytes.constData() + done,
+                                  size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            why = n < 0 ? errno : EIO;
+            dropPartial(&partial);
+            return false;
+        }
+        done += n;
+    }
+    return putInPlace(&partial, &why);
+}
+
 bool renameInPlace(const QString &from, const QString &to, int *error)
 {
     int ignored = 0;

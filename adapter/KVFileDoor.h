@@ -83,6 +83,9 @@ int replaceRefusal(int folderFd, const QByteArray &name);
 bool putInPlace(Partial *partial, int *error, bool *renamed = nullptr);
 // Closes and removes the unfinished copy.
 void dropPartial(Partial *partial);
+// One whole file from bytes: createPartial, every byte written, putInPlace. False with *error;
+// the target is then as it was.
+bool writeWhole(const QString &target, const QByteArray &bytes, int *error, mode_t mode = 0600);
 // Renames a finished file the client made (a partialName) over `to` in the same folder, refused
 // as replaceRefusal says, and syncs the folder. False with *error.
 bool renameInPlace(const QString &from, const QString &to, int *error);

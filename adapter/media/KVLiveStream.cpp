@@ -11,8 +11,6 @@
 
 #include <cerrno>
 
-#include <unistd.h>
-
 KVLiveStream::KVLiveStream(const Settings& settings)
     : m_settings(settings), m_windowed(settings.widget != nullptr)
 {
@@ -478,22 +476,9 @@ bool KVLiveStream::savePicture(const QImage& image, const QString& path)
     }
     // Pictures are the owner's alone, like the client's settings; written whole through the
     // door, never through a link at the name or into a folder of another user.
-    KVFileDoor::Partial partial;
     int error = 0;
-    if (!KVFileDoor::createPartial(path, &partial, &error, 0600)) {
-        qWarning() << "the picture is refused:" << path << KVFileDoor::reasonText(error);
-        return false;
-    }
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(partial.fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            KVFileDoor::dropPartial(&partial);
-            return false;
-        }
-        done += n;
-    }
-    return KVFileDoor::putInPlace(&partial, &error);
+    if (KVFileDoor::writeWhole(path, bytes, &error, 0600))
+        return true;
+    qWarning() << "the picture is not written:" << path << KVFileDoor::reasonText(error);
+    return false;
 }

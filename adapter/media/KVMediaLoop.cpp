@@ -234,25 +234,12 @@ bool KVMediaLoop::save(const QString& path) const
     }
     // Written whole through the door: never through a link at its name.
     const QByteArray all = body + QCryptographicHash::hash(body, QCryptographicHash::Sha1);
-    KVFileDoor::Partial partial;
     int error = 0;
-    if (!KVFileDoor::createPartial(path, &partial, &error, 0600)) {
-        qWarning() << "the media loop cache file is refused:" << path
-                   << KVFileDoor::reasonText(error);
-        return false;
-    }
-    qint64 done = 0;
-    while (done < all.size()) {
-        const ssize_t n = ::write(partial.fd, all.constData() + done, size_t(all.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            KVFileDoor::dropPartial(&partial);
-            return false;
-        }
-        done += n;
-    }
-    return KVFileDoor::putInPlace(&partial, &error);
+    if (KVFileDoor::writeWhole(path, all, &error, 0600))
+        return true;
+    qWarning() << "the media loop cache file is not written:" << path
+               << KVFileDoor::reasonText(error);
+    return false;
 }
 
 std::shared_ptr<KVMediaLoop> KVMediaLoop::load(const QString& path, Scene scene, int width,
