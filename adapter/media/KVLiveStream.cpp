@@ -1,4 +1,5 @@
 #include "KVLiveStream.h"
+#include "KVFileDoor.h"
 #include "KVDecodePool.h"
 #include "KVFramePainter.h"
 #include "KVSoundOutput.h"
@@ -492,16 +493,11 @@ bool KVLiveStream::savePicture(const QImage& image, const QString& path)
         if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format.constData()))
             return false;
     }
-    // Pictures are the owner's alone, like the client's settings.
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
-                  QFile::ReadOwner | QFile::WriteOwner)
-        && file.write(bytes) == bytes.size() && file.flush()) {
-        file.close();
-        if (file.error() == QFileDevice::NoError)
-            return true;
-    }
-    file.close();
-    QFile::remove(path);
+    // Pictures are the owner's alone, like the client's settings; written whole through the
+    // door, never through a link at the name or into a folder of another user.
+    int error = 0;
+    if (KVFileDoor::writeWhole(path, bytes, &error, 0600))
+        return true;
+    qWarning() << "the picture is not written:" << path << KVFileDoor::reasonText(error);
     return false;
 }

@@ -1,5 +1,6 @@
 #include "KVMediaLoop.h"
 #include "KVSceneGenerator.h"
+#include "KVFileDoor.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,10 +15,12 @@ extern "C" {
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtDebug>
 
+#include <cerrno>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -57,17 +60,22 @@ QByteArray parameterSets(const QByteArray& unit)
     return out;
 }
 
-// The cache lies among the user's own files: its folders are theirs alone (0700), the
-// application's cache folder too when it is made here.
+// The cache lies among the user's own files: its folders are theirs alone (0700 whatever the
+// mask, through the file door), the application's cache folder too.
 bool makeOwnerOnlyFolder(const QString &folder)
 {
-    const QFileDevice::Permissions ownerOnly =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     const QString parent = QFileInfo(folder).absolutePath();
     for (const QString &path : {parent, folder}) {
-        if (!QFileInfo(path).isDir() && !QDir().mkpath(path))
+        int error = 0;
+        const int fd = KVFileDoor::makeFolder(path, &error);
+        if (fd < 0) {
+            qWarning() << "the media loop cache folder is refused:" << path
+                       << KVFileDoor::reasonText(error);
             return false;
-        if (QFileInfo(path).ownerId() == ::geteuid() && !QFile::setPermissions(path, ownerOnly))
+        }
+        const bool closed = ::fchmod(fd, 0700) == 0;
+        ::close(fd);
+        if (!closed)
             return false;
     }
     return true;
@@ -112,8 +120,6 @@ std::shared_ptr<const KVMediaLoop> KVMediaLoop::get(Scene scene, int width, int 
     // Folders and files an older version left open to others are closed to them here.
     const bool folderReady = makeOwnerOnlyFolder(cacheFolder());
     std::shared_ptr<KVMediaLoop> loop = load(path, scene, width, height, fps);
-    if (loop)
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!loop) {
         loop = encode(scene, width, height, fps);
         if (!loop)
@@ -226,22 +232,37 @@ bool KVMediaLoop::save(const QString& path) const
         for (const Packet& p : packets)
             out << p.data << quint8(p.key);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    file.write(body);
-    file.write(QCryptographicHash::hash(body, QCryptographicHash::Sha1));
-    return file.commit();
+    // Written whole through the door: never through a link at its name.
+    const QByteArray all = body + QCryptographicHash::hash(body, QCryptographicHash::Sha1);
+    int error = 0;
+    if (KVFileDoor::writeWhole(path, all, &error, 0600))
+        return true;
+    qWarning() << "the media loop cache file is not written:" << path
+               << KVFileDoor::reasonText(error);
+    return false;
 }
 
 std::shared_ptr<KVMediaLoop> KVMediaLoop::load(const QString& path, Scene scene, int width,
                                                int height, int fps)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a file of the user's own that no one else may write is taken: another's could make
+    // every simulated camera show what that user chose.
+    int error = 0;
+    const int fd = KVFileDoor::openOwnFile(path, &error);
+    if (fd < 0) {
+        if (error != ENOENT)
+            qWarning() << "the media loop cache file is not taken, encoding again:" << path
+                       << KVFileDoor::reasonText(error);
         return nullptr;
-    const QByteArray all = file.readAll();
+    }
+    // One an older version left open to others to read is closed to them.
+    ::fchmod(fd, 0600);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    const QByteArray all = file.read(512 * 1024 * 1024);
     const int hashSize = 20;
     if (all.size() <= hashSize)
         return nullptr;

@@ -42,10 +42,11 @@ public:
     // Bytes of the first `units` packets sent from the loop's start, going round as often
     // as it takes.
     qint64 bytesOfUnits(qint64 units) const;
+    // Writes the loop whole to a cache file of the user's alone (through the file door).
+    bool save(const QString& path) const;
 
 private:
     static std::shared_ptr<KVMediaLoop> encode(Scene scene, int width, int height, int fps);
     static std::shared_ptr<KVMediaLoop> load(const QString& path, Scene scene, int width,
                                              int height, int fps);
-    bool save(const QString& path) const;
 };

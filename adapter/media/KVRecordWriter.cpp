@@ -1,5 +1,6 @@
 #include "KVRecordWriter.h"
 #include "KVDeviceTimeBase.h"
+#include "KVFileDoor.h"
 #include "KVRecordFile.h"
 
 extern "C" {
@@ -40,9 +41,10 @@ bool KVRecordWriter::open(const QString& path, const Video& video, Container con
     close();
     if (video.width <= 0 || video.height <= 0 || video.fps <= 0)
         return false;
-    // Recordings are the owner's alone, like the client's settings.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Recordings are the owner's alone, like the client's settings, and made through the door:
+    // never through a link at the name, never over a file there, only in a folder of the user's.
+    m_error = 0;
+    const int fd = KVFileDoor::createNew(path, &m_error, 0600);
     if (fd < 0)
         return false;
     AVFormatContext* format = nullptr;

@@ -1,6 +1,7 @@
 #include "MediaFileNames.h"
 
 #include "VexaLog.h"
+#include "KVFileDoor.h"
 #include "WholeFileWriter.h"
 
 #include <QDir>
@@ -205,26 +206,12 @@ QString fitUtf8(const QString &text, int maxBytes)
 
 bool makeOwnerOnlyPath(const QString &folder)
 {
-    if (folder.isEmpty())
-        return false;
-    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
-    if (QFileInfo(clean).isDir())
+    int error = 0;
+    if (KVFileDoor::makeFolderPath(folder, &error))
         return true;
-    // The missing folders, outermost first.
-    QStringList missing;
-    for (QString at = clean; !QFileInfo::exists(at); at = QFileInfo(at).absolutePath()) {
-        missing.prepend(at);
-        if (at == QFileInfo(at).absolutePath())
-            break;
-    }
-    const QFile::Permissions ownerOnly =
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    for (const QString &dir : std::as_const(missing)) {
-        // Another thread may make the same folder at the same time: one made is no failure.
-        if (!QDir().mkdir(dir, ownerOnly) && !QFileInfo(dir).isDir())
-            return false;
-    }
-    return QFileInfo(clean).isDir();
+    qCWarning(lcCommon) << "the media folder" << folder
+                        << "is refused:" << KVFileDoor::reasonText(error);
+    return false;
 }
 
 bool saveOwnerOnly(const QImage &image, const QString &path, const char *format, int quality)
@@ -272,7 +259,9 @@ QString stemPath(const QString &baseFolder, const QDateTime &dateTime, const QSt
         }
         const QString stem =
             folder + QLatin1Char('/') + sanitizeStem(device + QLatin1Char('_') + channel + tail);
-        if (suffix.isEmpty() || !QFileInfo::exists(stem + suffix))
+        // A link there, even one pointing nowhere, holds the name as a file does.
+        const QFileInfo there(stem + suffix);
+        if (suffix.isEmpty() || (!there.exists() && !there.isSymLink()))
             return stem;
     }
     qCDebug(lcCommon) << "no free media file name in" << folder;

@@ -160,14 +160,23 @@ void handler(int sig, siginfo_t *info, void *)
     MiniDumper::formatDumpPath(path, sizeof path, year, month, day, int(secs / 3600),
                                int(secs / 60 % 60), int(secs % 60));
 
-    // A crash report holds the process's memory: the owner's alone.
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A crash report holds the process's memory: the owner's alone, a new file never made
+    // through a link at its name (the file door cannot run in a signal handler: its own flags).
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        // Another crash in the same second: the process's number tells the two apart.
+        int len = int(std::strlen(path)) - 4;
+        len = append(path, sizeof path, len, "_");
+        len = appendNumber(path, sizeof path, len, ::getpid(), 1);
+        append(path, sizeof path, len, ".dmp");
+        fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    }
     if (fd < 0 && s_fallbackFolder[0] && !s_useFallback.load()) {
         // The program folder refused after all (read-only medium, changed rights).
         s_useFallback.store(true);
         MiniDumper::formatDumpPath(path, sizeof path, year, month, day, int(secs / 3600),
                                    int(secs / 60 % 60), int(secs % 60));
-        fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     }
     if (fd < 0) {
         char msg[kPathMax + 128];

@@ -1,6 +1,6 @@
 #include "OwnerOnlyFolder.h"
 
-#include "MediaFileNames.h"
+#include "KVFileDoor.h"
 #include "VexaLog.h"
 
 #include <QFile>
@@ -8,16 +8,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool ownerOnlyFolder(const QString &folder)
+bool ownerOnlyFolder(const QString &folder, QString *why)
 {
-    if (!MediaFileNames::makeOwnerOnlyPath(folder))
+    int error = 0;
+    const int fd = KVFileDoor::makeFolder(folder, &error);
+    if (fd < 0) {
+        const QString reason = KVFileDoor::reasonText(error);
+        qCWarning(lcCommon) << "the folder" << folder << "is refused:" << reason;
+        if (why)
+            *why = reason;
         return false;
-    const QByteArray path = QFile::encodeName(folder);
+    }
+    // What an older version made under an open mask is closed to everyone but its owner.
     struct stat st;
-    // Not followed: a link in its place is not our folder to change.
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return true;
-    if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), st.st_mode & 0700) != 0)
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0700) != 0)
         qCDebug(lcCommon) << "folder left open to others:" << folder;
+    ::close(fd);
     return true;
 }

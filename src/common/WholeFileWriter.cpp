@@ -7,50 +7,66 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include "VexaLog.h"
+
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-WholeFileWriter::FolderSync g_folderSync = &::fsync;
+mode_t modeOf(QFileDevice::Permissions p)
+{
+    mode_t mode = 0;
+    const std::pair<QFileDevice::Permission, mode_t> bits[] = {
+        {QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR},
+        {QFileDevice::ExeOwner, S_IXUSR},  {QFileDevice::ReadGroup, S_IRGRP},
+        {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
+        {QFileDevice::ReadOther, S_IROTH}, {QFileDevice::WriteOther, S_IWOTH},
+        {QFileDevice::ExeOther, S_IXOTH}};
+    for (const auto &[permission, bit] : bits)
+        if (p.testFlag(permission))
+            mode |= bit;
+    return mode;
+}
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 } // namespace
 
 WholeFileWriter::WholeFileWriter(const QString &path, QFileDevice::Permissions permissions)
     : m_path(path)
     , m_permissions(permissions ? permissions : kOwnerOnly)
-    , m_file(path)
 {
 }
 
 void WholeFileWriter::setFolderSync(FolderSync sync)
 {
-    g_folderSync = sync ? sync : &::fsync;
+    KVFileDoor::setFolderSync(sync);
 }
 
-int WholeFileWriter::removeLeftovers(const QString &folder, const QStringList &names)
+int WholeFileWriter::removeLeftovers(const QString &folder, QStringList *oldForm)
 {
-    // The unfinished copy is the target's name and a dot and six letters or digits.
-    static const QRegularExpression unfinished(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
-    const QDir dir(folder);
-    int removed = 0;
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &entry : entries) {
-        const QRegularExpressionMatch match = unfinished.match(entry.fileName());
-        if (!match.hasMatch() || entry.isSymLink())
-            continue;
-        const QString target = match.captured(1);
-        if (!names.contains(target) && !QFileInfo::exists(dir.filePath(target)))
-            continue;
-        if (QFile::remove(entry.absoluteFilePath()))
-            ++removed;
+    if (oldForm) {
+        // Only named: an operator's `vexa.db.backup` has the same form.
+        static const QRegularExpression older(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
+        const QDir dir(folder);
+        const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        for (const QString &name : names) {
+            const QRegularExpressionMatch match = older.match(name);
+            if (match.hasMatch() && QFileInfo::exists(dir.filePath(match.captured(1))))
+                oldForm->append(name);
+        }
     }
-    return removed;
+    return KVFileDoor::removePartials(folder);
 }
 
 WholeFileWriter::~WholeFileWriter()
@@ -66,23 +82,20 @@ bool WholeFileWriter::open()
         fail(QStringLiteral("already open"));
         return false;
     }
-    // Unbuffered: the toolkit's buffer would hide which write failed and why.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        // The toolkit has no words for some refusals; these are the common ones.
+    int error = 0;
+    if (!KVFileDoor::createPartial(m_path, &m_file, &error, modeOf(m_permissions))) {
+        // Said as the operator knows the place; the door's own words for the rest.
         const QFileInfo target(m_path);
-        if (target.isDir())
+        if (error == KVFileDoor::NotAFile && target.isDir() && !target.isSymLink())
             m_why = QStringLiteral("a folder of that name is in the way");
-        else if (!target.absoluteDir().exists())
+        else if (error == ENOENT && !target.absoluteDir().exists())
             m_why = QStringLiteral("its folder does not exist");
         else
-            m_why = m_file.errorString();
+            m_why = KVFileDoor::reasonText(error);
         if (m_why.isEmpty() || m_why == QLatin1String("Unknown error"))
             m_why = QStringLiteral("it cannot be created");
         setErrorString(m_why);
-        return false;
-    }
-    if (!m_file.setPermissions(m_permissions)) {
-        cancel(QStringLiteral("its permissions cannot be set: ") + m_file.errorString());
+        qCWarning(lcCommon) << "refused to write" << m_path << ":" << m_why;
         return false;
     }
     return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
@@ -121,11 +134,15 @@ bool WholeFileWriter::drain()
     const char *at = m_pending.constData();
     qint64 left = m_pending.size();
     while (left > 0 && !failed()) {
-        const qint64 n = m_file.write(at, left);
-        if (n <= 0)
-            fail(m_file.errorString());
-        at += qMax<qint64>(n, 0);
-        left -= qMax<qint64>(n, 0);
+        const ssize_t n = ::write(m_file.fd, at, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            fail(n < 0 ? systemText(errno) : QString());
+            break;
+        }
+        at += n;
+        left -= n;
     }
     m_pending.clear();
     return !failed();
@@ -135,10 +152,7 @@ void WholeFileWriter::cancel(const QString &why)
 {
     fail(why.isEmpty() ? QStringLiteral("the write was cancelled") : why);
     m_pending.clear();
-    if (m_file.isOpen()) {
-        m_file.cancelWriting();
-        m_file.commit(); // removes the unfinished file
-    }
+    KVFileDoor::dropPartial(&m_file); // removes the unfinished copy
     if (isOpen())
         QIODevice::close();
 }
@@ -153,44 +167,20 @@ bool WholeFileWriter::commit()
     // system that reserves its blocks only when it writes them out.
     if (!failed())
         drain();
-    if (!failed() && !m_file.flush())
-        fail(m_file.errorString());
-    if (!failed() && ::fsync(m_file.handle()) != 0)
-        fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!failed() && ::fsync(m_file.fd) != 0)
+        fail(systemText(errno));
     if (failed()) {
         cancel(); // keeps the first reason
         return false;
     }
-    bool ok = m_file.commit();
+    int error = 0;
+    bool renamed = false;
+    const bool ok = KVFileDoor::putInPlace(&m_file, &error, &renamed);
     if (!ok)
-        fail(m_file.errorString());
-    else
-        ok = syncFolder();
+        fail(renamed ? QStringLiteral("its folder cannot be synced: ") + systemText(error)
+                     : KVFileDoor::reasonText(error));
     QIODevice::close();
     return ok;
-}
-
-bool WholeFileWriter::syncFolder()
-{
-    // The rename lives in the folder: until the folder reaches the disk, a power cut can bring
-    // the old file back after success was reported.
-    const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        fail(QStringLiteral("its folder cannot be synced: ")
-             + QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    const int rc = g_folderSync(fd);
-    const int why = errno;
-    ::close(fd);
-    // A file system that cannot sync a folder (EINVAL) has nothing more to give.
-    if (rc != 0 && why != EINVAL) {
-        fail(QStringLiteral("its folder cannot be synced: ")
-             + QString::fromLocal8Bit(std::strerror(why)));
-        return false;
-    }
-    return true;
 }
 
 bool WholeFileWriter::writeFile(const QString &path, const QByteArray &bytes, QString *error,

@@ -1,18 +1,22 @@
 #pragma once
 
+#include "KVFileDoor.h"
+
 #include <QFileDevice>
 #include <QIODevice>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 
 class QImage;
 
-// Writes a file whole or not at all. The bytes go to a file beside the target, and only once
-// every write, the flush and the sync to the disk have succeeded is it renamed over the target;
-// on any failure the target stays as it was, byte for byte, and errorString() says why. The
-// toolkit's own saving file does not check its last buffered write: a full disk or a file size
-// limit would put a short or empty file in place and report success.
+// Writes a file whole or not at all. The bytes go to an unfinished copy beside the target, made
+// through the file door (KVFileDoor: the client's own folder, no link followed, no name taken
+// over, ".vexa-partial-" names), and only once every write, the flush and the sync to the disk
+// have succeeded is it renamed over the target; on any failure the target stays as it was, byte
+// for byte, and errorString() says why. A link, a folder or a file of another user in the
+// target's place is refused, never written through or over. The toolkit's own saving file does
+// not check its last buffered write (a full disk or a file size limit would put a short or empty
+// file in place and report success) and writes through a link at the target's name.
 //
 // It is a write-only device, so text, data and XML streams write through it; their bytes are
 // checked here whether or not the stream looks at the result.
@@ -52,10 +56,11 @@ public:
                            int quality, QString *error,
                            QFileDevice::Permissions permissions = {});
 
-    // Removes what interrupted writes left in `folder`: a file named after one the client writes
-    // there (one of `names`, or one present) with the six-letter suffix of the unfinished copy
-    // (`statusConfig.ini.Ab12Cd`). The number removed.
-    static int removeLeftovers(const QString &folder, const QStringList &names = {});
+    // Removes what interrupted writes left in `folder`: the unfinished copies under the client's
+    // own names (KVFileDoor::isPartialName), nothing else. Older versions named theirs
+    // `<file>.<six letters>`, a form an operator's copy takes as well (`vexa.db.backup`): those
+    // are never removed, only named in *oldForm for the log. The number removed.
+    static int removeLeftovers(const QString &folder, QStringList *oldForm = nullptr);
 
     // What syncs a folder after a rename (the system's fsync); tests put a probe in its place.
     using FolderSync = int (*)(int fd);
@@ -70,12 +75,10 @@ private:
     // Writes the bytes gathered so far to the file, each short write tried again so that the
     // reason of the one that fails is the system's own.
     bool drain();
-    // Syncs the folder after the rename (the file itself is then in place whatever it says).
-    bool syncFolder();
 
     QString m_path;
     QFileDevice::Permissions m_permissions;
-    QSaveFile m_file;
+    KVFileDoor::Partial m_file;
     QByteArray m_pending;
     QString m_why;
 };

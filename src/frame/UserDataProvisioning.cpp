@@ -8,6 +8,7 @@
 #include "UserDatabaseCheck.h"
 #include "UserSettings.h"
 #include "VexaLog.h"
+#include "KVFileDoor.h"
 #include "WholeFileWriter.h"
 
 #include <QDebug>
@@ -99,16 +100,24 @@ bool replaceFile(const QString &tmp, const QString &target)
 {
     {
         // Written by the settings library or the database driver: what neither put on the disk
-        // shows here, and the target then stays as it was.
-        QFile f(tmp);
-        if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0) {
-            qWarning() << "could not put" << tmp << "on the disk; " << target << "is unchanged";
+        // shows here, and the target then stays as it was. Only the copy made here is taken.
+        int error = 0;
+        const int fd = KVFileDoor::openOwnFile(tmp, &error);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            if (fd >= 0)
+                error = errno;
+            qWarning() << "could not put" << tmp << "on the disk; " << target << "is unchanged:"
+                       << KVFileDoor::reasonText(error);
+            if (fd >= 0)
+                ::close(fd);
             return false;
         }
+        ::close(fd);
     }
-    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData())
-        != 0) {
-        qWarning() << "could not move" << tmp << "into place as" << target;
+    int error = 0;
+    if (!KVFileDoor::renameInPlace(tmp, target, &error)) {
+        qWarning() << "could not move" << tmp << "into place as" << target << ":"
+                   << KVFileDoor::reasonText(error);
         return false;
     }
     return true;
@@ -130,14 +139,16 @@ void logNotices(const ProvisioningResult &result)
 
 int removeInterruptedWrites()
 {
-    const QString ini = userSettingsFileName();
-    const QString folder = QFileInfo(ini).absolutePath();
-    const int removed = WholeFileWriter::removeLeftovers(
-        folder, {QFileInfo(ini).fileName(),
-                 QFileInfo(userIniFileFor(statusConfigName())).fileName(),
-                 QStringLiteral("device.key"), QFileInfo(restoreMarkerFileName()).fileName()});
+    const QString folder = QFileInfo(userSettingsFileName()).absolutePath();
+    QStringList oldForm;
+    const int removed = WholeFileWriter::removeLeftovers(folder, &oldForm);
     if (removed > 0)
         qWarning() << removed << "unfinished files of interrupted writes removed from" << folder;
+    // An older version's unfinished copy cannot be told from an operator's copy of the same
+    // form (`vexa.db.backup`): kept, and named for whoever clears the folder.
+    if (!oldForm.isEmpty())
+        qInfo() << "files that may be unfinished writes of an older version are kept in" << folder
+                << ":" << oldForm.join(QStringLiteral(", "));
     return removed;
 }
 

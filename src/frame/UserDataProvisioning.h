@@ -82,10 +82,11 @@ bool isRestorePending(const QString &userFile);
 // The marker file that lists the restores that have begun.
 QString restoreMarkerFileName();
 
-// Removes what writes interrupted by a kill or a power cut left in the settings folder (the
-// unfinished copy of the settings, the session file, the password key or the restore marker,
-// named after its file with six letters added). Runs at start, with the instance lock held, so
-// that no write of another client is under way. The number removed.
+// Removes what writes interrupted by a kill or a power cut left in the settings folder: the
+// unfinished copies under the client's own names (".vexa-partial-...") and nothing else; an
+// operator's copies (`vexa.db.backup`, `vexa.ini.before`) stay whatever their form. Runs at
+// start, with the instance lock held, so that no write of another client is under way. The
+// number removed.
 int removeInterruptedWrites();
 
 // Copies a template to `target` and makes the copy owner read/write only.

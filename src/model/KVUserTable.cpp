@@ -11,7 +11,10 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace {
 const char kColumns[] = "ID, Name, Password, Type, ParentUserID, LoginTimes, LastLoginTime";
@@ -285,4 +288,46 @@ bool KVUserTable::clearAutoLoginTokens(SqlConnection &conn)
     QSqlQuery q(conn.database());
     q.prepare(QStringLiteral("UPDATE TUser SET AutoLoginToken = '' WHERE AutoLoginToken <> ''"));
     return runUserQuery(q, "token clear");
+}
+
+int KVUserTable::hashClearPasswords(SqlConnection &conn)
+{
+    QSqlQuery q(conn.database());
+    q.prepare(QStringLiteral("SELECT ID, Password FROM TUser"));
+    SqlRead<QList<QPair<qint64, QString>>> read = readRows(
+        q,
+        [](const QSqlQuery &row) {
+            return qMakePair(row.value(0).toLongLong(), row.value(1).toString());
+        },
+        lcModel, "KVUserTable: password read");
+    if (!read.ok())
+        return -1;
+    int hashed = 0;
+    const QList<QPair<qint64, QString>> rows = read.take();
+    const bool anyClear = std::any_of(rows.cbegin(), rows.cend(), [](const auto &row) {
+        return !KVPasswordHash::isHashed(row.second);
+    });
+    if (!anyClear)
+        return 0;
+    // The clear text is overwritten where it lay, not left in the page's free space.
+    QSqlQuery pragma(conn.database());
+    pragma.exec(QStringLiteral("PRAGMA secure_delete = ON"));
+    const auto restore = qScopeGuard([&conn] {
+        QSqlQuery off(conn.database());
+        off.exec(QStringLiteral("PRAGMA secure_delete = OFF"));
+    });
+    for (const auto &[id, stored] : rows) {
+        if (KVPasswordHash::isHashed(stored))
+            continue;
+        QSqlQuery up(conn.database());
+        // Only the row as it was read: a password changed meanwhile is not written over.
+        up.prepare(QStringLiteral("UPDATE TUser SET Password = ? WHERE ID = ? AND Password = ?"));
+        up.addBindValue(KVPasswordHash::hash(stored));
+        up.addBindValue(id);
+        up.addBindValue(stored);
+        if (!runUserQuery(up, "password digest"))
+            return -1;
+        hashed += up.numRowsAffected() > 0 ? 1 : 0;
+    }
+    return hashed;
 }

@@ -40,4 +40,9 @@ public:
                                         const QString &digest);
     // Clears every stored token: only one account at a time may log in by itself.
     static bool clearAutoLoginTokens(SqlConnection &conn);
+    // Replaces each password an older database kept as typed by its digest, when the database
+    // is first read, not only when that user next logs in. The number replaced; -1 when a
+    // statement failed (what was replaced stays replaced; the rest stays as it was, and the
+    // login still replaces it). An automatic login is kept: the password is the same.
+    static int hashClearPasswords(SqlConnection &conn);
 };

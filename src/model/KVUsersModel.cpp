@@ -26,6 +26,16 @@ constexpr int kAccountsNotReadText = 4651;
 KVUsersModel::KVUsersModel(QObject *parent)
     : KvTableModel(parent)
 {
+    {
+        // A password an older version kept as typed is replaced by its digest once the accounts
+        // are first read, as device passwords are sealed, not only at that user's next login.
+        SqlConnection conn;
+        const int hashed = KVUserTable::hashClearPasswords(conn);
+        if (hashed < 0)
+            qCWarning(lcModel) << "user passwords kept as typed could not all be replaced";
+        else if (hashed > 0)
+            qCInfo(lcModel) << hashed << "user passwords kept as typed replaced by digests";
+    }
     reload();
 }
 

@@ -9,6 +9,7 @@
 #include "KVMediaLoop.h"
 #include "KVRecordWriter.h"
 
+#include <QFile>
 #include <QString>
 
 // `seconds` of the loop whose first frame is at device time `firstUs`.
@@ -17,6 +18,8 @@ inline bool writeRecord(const QString &path, qint64 firstUs, int seconds)
     const auto loop = KVMediaLoop::get(KVMediaLoop::Camera, 352, 288, 25);
     if (!loop)
         return false;
+    // The writer never takes over a name: a fixture writing a file again starts it anew.
+    QFile::remove(path);
     KVRecordWriter writer;
     if (!writer.open(path, {loop->extradata, loop->width, loop->height, loop->fps}))
         return false;

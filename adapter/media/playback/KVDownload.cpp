@@ -1,12 +1,13 @@
 #include "KVDownload.h"
 
+#include "KVFileDoor.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
-#include <cstdio>
 
 namespace {
 qint64 unitsOf(const std::shared_ptr<const KVMediaLoop>& loop, const KVDownload::Part& part)
@@ -24,8 +25,11 @@ KVDownload::~KVDownload()
 
 QString KVDownload::temporaryPath(const QString& path)
 {
+    // A name of the client's own, new for each try: a name known ahead (".NAME.part") could be
+    // taken by a link planted there, and what is left of a killed download is the start-up
+    // clean-up's to remove, never an operator's file.
     const QFileInfo info(path);
-    return info.dir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".part"));
+    return info.dir().filePath(KVFileDoor::partialName(info.fileName()));
 }
 
 void KVDownload::start()
@@ -78,7 +82,8 @@ bool KVDownload::writePart(const Part& part, int index, qint64 unitsBefore, qint
     KVRecordWriter writer;
     const KVRecordWriter::Video video = {loop.extradata, loop.width, loop.height, loop.fps};
     if (part.path.isEmpty() || !writer.open(temporary, video, container)) {
-        *why = QStringLiteral("cannot create %1").arg(temporary);
+        *why = QStringLiteral("cannot create %1: %2")
+                   .arg(temporary, KVFileDoor::reasonText(writer.error()));
         return false;
     }
     KVCatalogueSource source(m_settings.loop, part.recorded);
@@ -126,11 +131,12 @@ bool KVDownload::writePart(const Part& part, int index, qint64 unitsBefore, qint
         QFile::remove(temporary);
         return false;
     }
-    // rename() replaces an older file of the same name in one step.
-    if (std::rename(QFile::encodeName(temporary).constData(),
-                    QFile::encodeName(part.path).constData())
-        != 0) {
-        *why = QStringLiteral("cannot rename to %1").arg(part.path);
+    // Put in place in one step, an older file of the same name replaced; never a link, a
+    // folder or a file of another user there.
+    int refused = 0;
+    if (!KVFileDoor::renameInPlace(temporary, part.path, &refused)) {
+        *why = QStringLiteral("cannot rename to %1: %2")
+                   .arg(part.path, KVFileDoor::reasonText(refused));
         QFile::remove(temporary);
         return false;
     }

@@ -19,6 +19,7 @@
 #include "KVUsersModel.h"
 #include "KvItemDelegateForHotSpot.h"
 #include "LanguageTable.h"
+#include "KVFileDoor.h"
 #include "WholeFileWriter.h"
 #include "Model_ServiceLocator.h"
 #include "UserSettings.h"
@@ -593,7 +594,7 @@ void widget_Emap::exportMap()
 bool widget_Emap::exportPictures(const QString &source, const QString &target)
 {
     QDir targetDir(target);
-    if (!targetDir.exists() && !QDir().mkdir(target)) {
+    if (!targetDir.exists() && !KVFileDoor::makeFolderPath(target)) {
         KVRegistryNotices::showTextId(835);
         return false;
     }

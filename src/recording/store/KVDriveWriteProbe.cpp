@@ -1,5 +1,7 @@
 #include "KVDriveWriteProbe.h"
 
+#include "KVFileDoor.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -23,9 +25,12 @@ int KVDriveWriteProbe::probe(const QString &folder)
                              .arg(::getpid())
                              .arg(g_probeCount.fetch_add(1));
     const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // Through the door, as a record file is made: a folder of another user, or one others may
+    // write in, takes no recording (they could put links where the next files go).
+    int refused = 0;
+    const int fd = KVFileDoor::createNew(QDir(folder).filePath(name), &refused);
     if (fd < 0)
-        return errno;
+        return refused;
     const QByteArray page(kProbeBytes, '\0');
     int error = 0;
     qint64 done = 0;
@@ -50,5 +55,5 @@ int KVDriveWriteProbe::probe(const QString &folder)
 
 QString KVDriveWriteProbe::reasonText(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return KVFileDoor::reasonText(error);
 }

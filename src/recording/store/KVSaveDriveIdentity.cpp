@@ -2,6 +2,7 @@
 
 #include "RecordingLog.h"
 
+#include "KVFileDoor.h"
 #include "KVFileSystemHint.h"
 #include "KVLocalRecordFileInfosMng.h"
 #include "KVSaveDriveProvider.h"
@@ -13,9 +14,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QSettings>
 #include <QUuid>
 #include <QVariantMap>
+
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace {
 // Kept apart from the save path choices, which are written over as a whole.
@@ -24,9 +31,29 @@ const QString kKnownDrivesKey = QStringLiteral("LocalRecordDrives");
 
 QString KVSaveDriveIdentity::readMark(const QString &folder)
 {
-    QFile f(QDir(folder).filePath(markFileName()));
-    if (!f.open(QIODevice::ReadOnly))
+    // Not through a link, a regular file, the user's own and no one else's to write: a mark
+    // another user could put or change would let that user pass any drive for the known one.
+    const QString path = QDir(folder).filePath(markFileName());
+    int error = 0;
+    const int fd = KVFileDoor::openOwnFile(path, &error);
+    if (fd < 0) {
+        if (error != ENOENT && error != ENOTDIR) {
+            static QMutex toldMutex;
+            static QSet<QString> told;
+            QMutexLocker lock(&toldMutex);
+            if (!told.contains(path)) {
+                told.insert(path);
+                qCWarning(lcRecording) << "the drive's mark" << path
+                                       << "is not taken:" << KVFileDoor::reasonText(error);
+            }
+        }
         return QString();
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QString();
+    }
     // A mark is one short line; anything longer is not ours.
     const QByteArray text = f.read(128).trimmed();
     return QString::fromLatin1(text);

@@ -441,7 +441,8 @@ void tst_AdapterLifetime::playsAndDownloadsStoppedWhileRunning()
     delete page;
     delete memberWidget;
     QTest::qWait(100);
-    QVERIFY(QDir(dir.path()).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden)
+    QVERIFY(QDir(dir.path())
+                .entryList({QStringLiteral(".vexa-partial-*")}, QDir::Files | QDir::Hidden)
                 .isEmpty());
     QKVAdapterInit();
 }

@@ -1,26 +1,4 @@
-#include "AppTestHome.h"
-#include "BackupRestore.h"
-#include "EmapFiles.h"
-#include "EmapThumbnailCache.h"
-#include "FileCopyWorker.h"
-#include "FileSizeLimit.h"
-#include "KVDevice.h"
-#include "KVDeviceListFile.h"
-#include "KVLogBackup.h"
-#include "KVLogsModel.h"
-#include "KVSaveDriveIdentity.h"
-#include "KVSecretBox.h"
-#include "KVSystemLog.h"
-#include "LogSpillFile.h"
-#include "MediaFileNames.h"
-#include "ScratchMount.h"
-#include "SessionIniWriter.h"
-#include "ShutdownSequence.h"
-#include "UserDatabaseCheck.h"
-#include "UserDataProvisioning.h"
-#include "UserSettings.h"
-#include "WholeFileWriter.h"
-#include "WholeIniFormat.h"
+#include "ClientWriters.h"
 
 #include <QDirIterator>
 #include <QImage>
@@ -29,346 +7,15 @@
 
 #include <functional>
 
+#include <csignal>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ClientWriters;
 
 namespace {
-
-enum Fault { NoFault, SizeLimit, SizeLimitLastByte, FullDisk };
-
-// What the caller of a writer was told: whether the file is written, and the reason it gives
-// when it is not (empty where the caller's interface has no words for it).
-struct Told
-{
-    bool written = false;
-    QString why;
-    bool hasWords = true;
-};
-
-// One writer of the client: it writes its file in `folder` (the throw-away home, so writers
-// that find their folder through the settings write there too); `spare` lies outside the full
-// file system and holds what a copy reads. `prepare` puts the file it replaces in place first.
-struct Writer
-{
-    const char *name;
-    std::function<void(const QString &folder, const QString &spare)> prepare;
-    std::function<Told(const QString &folder, const QString &spare)> write;
-};
-
-QList<KVLogStruct *> logRows(int count, const QString &text)
-{
-    QList<KVLogStruct *> rows;
-    for (int n = 0; n < count; ++n) {
-        auto *row = new KVSystemLog(uint8_t(KVSystemLog::Login));
-        row->m_nUserID = 1;
-        row->m_strHappenTime = QStringLiteral("2026-12-01 10:00:00");
-        row->m_strComment = text + QString::number(n);
-        row->m_strTypeText = QStringLiteral("Login");
-        row->m_strUserName = QStringLiteral("admin");
-        rows.append(row);
-    }
-    return rows;
-}
-
-Told byBool(bool written)
-{
-    return Told{written, QString(), false};
-}
-
-Told byError(bool written, const QString &why)
-{
-    return Told{written, why, true};
-}
-
-QByteArray bulk(const char *what, int bytes)
-{
-    QByteArray out;
-    while (out.size() < bytes)
-        out += what;
-    return out;
-}
-
-QImage picture(int side, QRgb colour)
-{
-    QImage image(side, side, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
-
-// A session of `entries` windows, the more the longer its file.
-void putWindows(SessionIniWriter &ini, int entries)
-{
-    ini.beginArray("window_status", entries);
-    for (int i = 0; i < entries; ++i) {
-        ini.setArrayIndex(i);
-        ini.put("geometry", QRect(i, i, 800, 600));
-        ini.put("isMaximized", i % 2 == 0);
-    }
-    ini.endArray();
-}
-
-// Writes what the settings object holds and says how it went, as the client's callers ask.
-Told syncSettings()
-{
-    QString why;
-    const bool written = syncUserSettings(&why);
-    return byError(written, why);
-}
-
-// The operator's settings of a few kilobytes, as a client that has run a while has them.
-void putSettings(const char *group, int keys, const QString &text)
-{
-    UserSettingsLocker lock;
-    QSettings *s = getUserSettings();
-    for (int i = 0; i < keys; ++i)
-        s->setValue(QStringLiteral("%1/key%2").arg(QLatin1String(group)).arg(i),
-                    text + QString::number(i));
-}
-
-void prepareSettings()
-{
-    putSettings("function-customize", 300, QStringLiteral("the operator's value "));
-    if (!syncSettings().written)
-        qFatal("no earlier settings file");
-}
-
-QList<Writer> writers()
-{
-    QList<Writer> all;
-    all.append({"user settings",
-                [](const QString &, const QString &) { prepareSettings(); },
-                [](const QString &, const QString &) {
-                    putSettings("operator", 300, QStringLiteral("a later value "));
-                    return syncSettings();
-                }});
-    all.append({"KVSaveDriveIdentity::storeKnown",
-                [](const QString &, const QString &) { prepareSettings(); },
-                [](const QString &, const QString &) {
-                    QString why;
-                    const bool written = KVSaveDriveIdentity::storeKnown(
-                        QStringLiteral("/media/operator/drive"),
-                        KVSaveDriveIdentity{KVSaveDriveIdentity::newMark(),
-                                            QStringLiteral("ext4 %1").arg(QString(2000, 'u'))},
-                        &why);
-                    return byError(written, why);
-                }});
-    all.append({"mergeIni (restore)",
-                [](const QString &folder, const QString &spare) {
-                    writeTestFile(folder + "/restored.ini",
-                                  bulk("[function-customize]\nLanguageMask=1\n", 1));
-                    QSettings old(spare + "/old.ini", QSettings::IniFormat);
-                    for (int i = 0; i < 300; ++i)
-                        old.setValue(QStringLiteral("kept/key%1").arg(i),
-                                     QStringLiteral("an older value %1").arg(i));
-                },
-                [](const QString &folder, const QString &spare) {
-                    const IniMerge merge = mergeIni(folder + "/restored.ini", spare + "/old.ini");
-                    return byBool(merge == IniMerge::Merged);
-                }});
-    all.append({"KVSaveDriveIdentity::leaveMark",
-                [](const QString &folder, const QString &) {
-                    if (!KVSaveDriveIdentity::leaveMark(folder, KVSaveDriveIdentity::newMark()))
-                        qFatal("no earlier mark");
-                },
-                [](const QString &folder, const QString &) {
-                    return byBool(
-                        KVSaveDriveIdentity::leaveMark(folder, KVSaveDriveIdentity::newMark()));
-                }});
-    all.append({"WholeFileWriter::writeFile",
-                [](const QString &folder, const QString &) {
-                    writeTestFile(folder + "/plain.bin", bulk("old plain ", 300));
-                },
-                [](const QString &folder, const QString &) {
-                    QString why;
-                    const bool ok = WholeFileWriter::writeFile(folder + "/plain.bin",
-                                                               bulk("new", 20000), &why);
-                    return byError(ok, why);
-                }});
-    all.append({"LogSpillFile",
-                [](const QString &folder, const QString &) {
-                    // An earlier run's 40 waiting rows: a later failed write must not lose them.
-                    const QList<KVLogStruct *> rows = logRows(40, QStringLiteral("earlier "));
-                    QString why;
-                    if (!LogSpillFile::write(folder + "/vexa.db.unwritten-logs",
-                                             QUuid::createUuid(), rows, &why))
-                        qFatal("no earlier spill file: %s", qPrintable(why));
-                    qDeleteAll(rows);
-                },
-                [](const QString &folder, const QString &) {
-                    const QList<KVLogStruct *> rows = logRows(106, QStringLiteral("later "));
-                    QString why;
-                    const bool ok = LogSpillFile::write(folder + "/vexa.db.unwritten-logs",
-                                                        QUuid::createUuid(), rows, &why);
-                    qDeleteAll(rows);
-                    return byError(ok, why);
-                }});
-    all.append({"SessionIniWriter",
-                [](const QString &folder, const QString &) {
-                    SessionIniWriter ini;
-                    putWindows(ini, 3);
-                    if (!ini.save(folder + "/statusConfig.ini"))
-                        qFatal("no earlier session file");
-                },
-                [](const QString &folder, const QString &) {
-                    SessionIniWriter ini;
-                    putWindows(ini, 200);
-                    QString why;
-                    const bool ok = ini.save(folder + "/statusConfig.ini", &why);
-                    return byError(ok, why);
-                }});
-    all.append({"KVSecretBox key",
-                nullptr,
-                [](const QString &folder, const QString &) {
-                    // A password sealed under a key that is not on the disk would be lost.
-                    KVSecretBox::setKeyFile(folder + "/devicekey");
-                    const QString sealed = KVSecretBox::seal(QStringLiteral("camera password"));
-                    KVSecretBox::setKeyFile(QString());
-                    return byBool(!sealed.isEmpty());
-                }});
-    all.append({"copyTemplate",
-                nullptr,
-                [](const QString &folder, const QString &) {
-                    return byBool(copyTemplate(kTemplateDatabase, folder + "/vexa.db"));
-                }});
-    all.append({"KVDeviceListFile",
-                [](const QString &folder, const QString &) {
-                    writeTestFile(folder + "/Device.xml", bulk("<tree/>\n", 400));
-                },
-                [](const QString &folder, const QString &) {
-                    QList<KVDevice *> devices;
-                    for (int i = 0; i < 50; ++i) {
-                        auto *d = new KVDevice;
-                        d->Name = QStringLiteral("Front door %1").arg(i);
-                        d->Address = QStringLiteral("10.0.0.%1").arg(i);
-                        d->Port = 9000;
-                        d->User = QStringLiteral("admin");
-                        d->Password = QStringLiteral("secret");
-                        devices.append(d);
-                    }
-                    QString why;
-                    const bool ok = KVDeviceListFile::write(folder + "/Device.xml", devices, &why);
-                    qDeleteAll(devices);
-                    return byError(ok, why);
-                }});
-    all.append({"KVLogBackup",
-                [](const QString &folder, const QString &) {
-                    writeTestFile(folder + "/logs.xml", bulk("<Logs/>\n", 400));
-                },
-                [](const QString &folder, const QString &) {
-                    KVLogsModel model;
-                    model.setLogs(logRows(300, QStringLiteral("row ")));
-                    QString why;
-                    const bool ok = KVLogBackup::write(model, folder + "/logs.xml", &why);
-                    return byError(ok, why);
-                }});
-    all.append({"EmapThumbnailCache",
-                [](const QString &folder, const QString &) {
-                    writeTestFile(folder + "/plan.png", "a picture");
-                    if (!EmapThumbnailCache::store(folder + "/plan.png", QSize(40, 30), "v1",
-                                                   picture(40, qRgb(1, 2, 3)).copy(0, 0, 40, 30)))
-                        qFatal("no earlier thumbnail");
-                },
-                [](const QString &folder, const QString &) {
-                    return byBool(EmapThumbnailCache::store(
-                        folder + "/plan.png", QSize(40, 30), "v2",
-                        picture(40, qRgb(200, 100, 50)).copy(0, 0, 40, 30)));
-                }});
-    // A map picture is copied as it is, or scaled down and written anew when over the bounds.
-    for (const int side : {64, EmapFiles::MaxPictureSide + 1}) {
-        all.append({side == 64 ? "EmapFiles::copyPicture" : "EmapFiles::copyPicture, scaled",
-                    [side](const QString &, const QString &spare) {
-                        QImage plan(side, 64, QImage::Format_RGB32);
-                        plan.fill(qRgb(30, 60, 90));
-                        if (!plan.save(spare + "/plan.png"))
-                            qFatal("no picture to copy");
-                    },
-                    [](const QString &, const QString &spare) {
-                        const EmapFiles::CopyResult result = EmapFiles::copyPicture(
-                            spare + "/plan.png", EmapFiles::folder() + "plan.png");
-                        return byBool(result == EmapFiles::CopyResult::Copied
-                                      || result == EmapFiles::CopyResult::ScaledDown);
-                    }});
-    }
-    all.append({"MediaFileNames::saveOwnerOnly",
-                [](const QString &folder, const QString &) {
-                    if (!MediaFileNames::saveOwnerOnly(picture(16, qRgb(9, 9, 9)),
-                                                       folder + "/shot.png", "PNG", 100))
-                        qFatal("no earlier picture");
-                },
-                [](const QString &folder, const QString &) {
-                    QImage noise(256, 256, QImage::Format_RGB32);
-                    for (int y = 0; y < noise.height(); ++y)
-                        for (int x = 0; x < noise.width(); ++x)
-                            noise.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
-                    return byBool(MediaFileNames::saveOwnerOnly(noise, folder + "/shot.png",
-                                                                "PNG", 100));
-                }});
-    all.append({"FileCopyWorker",
-                [](const QString &folder, const QString &spare) {
-                    writeTestFile(folder + "/clip.mp4", bulk("old clip ", 500));
-                    writeTestFile(spare + "/clip.mp4", bulk("new clip ", 40000));
-                },
-                [](const QString &folder, const QString &spare) {
-                    return byBool(FileCopyWorker::copyFile(spare + "/clip.mp4",
-                                                           folder + "/clip.mp4", true));
-                }});
-    all.append({"ShutdownSequence::backupUserFiles",
-                [](const QString &folder, const QString &spare) {
-                    writeTestFile(folder + "/backup/vexa.ini", bulk("old backup ", 300));
-                    writeTestFile(spare + "/vexa.ini", bulk("new settings ", 4000));
-                },
-                [](const QString &folder, const QString &spare) {
-                    return byBool(ShutdownSequence::backupUserFiles(
-                        spare + "/vexa.ini", spare + "/none.db", folder + "/backup",
-                        spare + "/none.key"));
-                }});
-    all.append({"saveBackupCopies",
-                [](const QString &folder, const QString &spare) {
-                    writeTestFile(folder + "/saved/vexa.ini", bulk("old saved ", 300));
-                    writeTestFile(spare + "/vexa.ini", bulk("new settings ", 4000));
-                },
-                [](const QString &folder, const QString &spare) {
-                    return byBool(saveBackupCopies({spare + "/vexa.ini"}, folder + "/saved",
-                                                   QString()));
-                }});
-    all.append({"keepDatabaseCopy",
-                [](const QString &folder, const QString &) {
-                    writeTestFile(folder + "/damaged.db", bulk("a damaged database ", 3000));
-                },
-                [](const QString &folder, const QString &) {
-                    return byBool(!keepDatabaseCopy(folder + "/damaged.db", ".damaged-").isEmpty());
-                }});
-    return all;
-}
-
-// Every file under the folder with its bytes, the full file system's filler left out.
-QMap<QString, QByteArray> snapshot(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (QFileInfo(path).fileName() == QLatin1String(".filler"))
-            continue;
-        QFile f(path);
-        files.insert(path.mid(folder.size()), f.open(QIODevice::ReadOnly)
-                                                  ? f.readAll()
-                                                  : QByteArrayLiteral("<unreadable>"));
-    }
-    return files;
-}
-
-// The sizes of the files a write added or changed, in order: what a whole write leaves.
-QList<qsizetype> changedSizes(const QMap<QString, QByteArray> &before,
-                              const QMap<QString, QByteArray> &after)
-{
-    QList<qsizetype> sizes;
-    for (auto it = after.cbegin(); it != after.cend(); ++it)
-        if (!before.contains(it.key()) || before.value(it.key()) != it.value())
-            sizes.append(it.value().size());
-    std::sort(sizes.begin(), sizes.end());
-    return sizes;
-}
 
 // One write of one writer in `folder`, under the fault: what the caller was told and the folder
 // before and after.
@@ -457,7 +104,8 @@ private slots:
     void settingsTextAsBefore();
     void copyOfReadOnlyFileStaysOwnerWritable();
     void folderSyncedAfterRename();
-    void leftoversRemovedAtStart();
+    void leftoversAtStart_data();
+    void leftoversAtStart();
 };
 
 void TstFileWriters::refused_data()
@@ -731,30 +379,108 @@ void TstFileWriters::folderSyncedAfterRename()
     QVERIFY2(why.contains(QStringLiteral("folder")), qPrintable(why));
 }
 
-// What a write killed between the link of its new file and the rename left beside the file is
-// removed at the next start; files of other names stay.
-void TstFileWriters::leftoversRemovedAtStart()
+namespace {
+// A write of `name` in `folder` killed in the middle, as a power cut or a kill leaves it: a child
+// process writes through the client's writer and is killed before it commits.
+void killedWrite(const QString &folder, const QString &name)
 {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        WholeFileWriter file(QDir(folder).filePath(name));
+        if (file.open())
+            file.write(bulk("unfinished ", 600 * 1024));
+        ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+} // namespace
+
+void TstFileWriters::leftoversAtStart_data()
+{
+    QTest::addColumn<QStringList>("operatorFiles");
+    // The operator's own copies beside the client's files, in every form a copy takes; the
+    // older version's unfinished form (six letters or digits) among them: it cannot be told
+    // from an operator's copy, and is kept.
+    QTest::newRow("backups") << QStringList{"vexa.db.backup", "device.key.backup",
+                                            "Device.xml.backup", "statusConfig.ini.backup"};
+    QTest::newRow("before, old, orig, ~")
+        << QStringList{"vexa.ini.before", "vexa.ini.old", "vexa.db.orig", "vexa.ini~"};
+    QTest::newRow("dates") << QStringList{"vexa.db.201612", "vexa.ini.261201", "vexa.db.2026-12-01",
+                                          "vexa.ini.20261201"};
+    QTest::newRow("six-letter words")
+        << QStringList{"vexa.ini.Backup", "vexa.db.saving", "device.key.SECRET",
+                       "statusConfig.ini.kept01", "notes.txt.abcdef"};
+    QTest::newRow("older version's unfinished form")
+        << QStringList{"statusConfig.ini.Ab12Cd", "vexa.ini.x9Y8z7", "device.key.QQQQQQ"};
+    QTest::newRow("near the client's own form")
+        << QStringList{".vexa-partial-notes", "vexa-partial-vexa.ini-Ab12Cd34",
+                       ".vexa-partial-vexa.ini-Ab12Cd3", ".vexa-partial-vexa.ini-Ab12Cd345",
+                       ".Vexa-partial-vexa.ini-Ab12Cd34"};
+}
+
+// At start only what the client's killed writes left is removed: the unfinished copies under
+// its own names. Every operator's copy stays byte for byte, also a link or a folder named as
+// the client names its copies, and a file a link of that name points at.
+void TstFileWriters::leftoversAtStart()
+{
+    QFETCH(QStringList, operatorFiles);
     QTemporaryDir home;
+    QTemporaryDir outside;
     useThrowAwayHome(home.path());
-    // The session file's name, as start-up names it.
-    const QString sessionName = std::exchange(statusConfigName(), appName() + "/statusConfig");
-    const auto restoreName = qScopeGuard([&] { statusConfigName() = sessionName; });
     const QString folder = userSettingsDir();
     QVERIFY(QDir().mkpath(folder));
-    const QStringList leftovers{"statusConfig.ini.Ab12Cd", "vexa.ini.x9Y8z7", "device.key.QQQQQQ",
-                                "Device.xml.a1b2c3"};
-    const QStringList kept{"Device.xml", "notes.txt.abcdef", "vexa.ini.unrestored-20261201",
-                           "vexa.ini.lock", "statusConfig.ini.Ab12C"};
-    for (const QString &name : leftovers + kept)
-        writeTestFile(QDir(folder).filePath(name), "x");
-    removeInterruptedWrites();
-    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-    left.removeAll(QFileInfo(userSettingsFileName()).fileName());
-    QStringList expected = kept;
-    expected.sort();
-    left.sort();
-    QCOMPARE(left, expected);
+    QDir dir(folder);
+    for (const QString &name : {"vexa.ini", "vexa.db", "device.key", "Device.xml",
+                                "statusConfig.ini"})
+        writeTestFile(dir.filePath(name), "the client's own file");
+    for (const QString &name : operatorFiles)
+        writeTestFile(dir.filePath(name), ("the operator's copy " + name).toUtf8());
+    // Named as the client names its copies, but no file of the client.
+    const QString victim = QDir(outside.path()).filePath(QStringLiteral("victim"));
+    writeTestFile(victim, "a file the link points at");
+    QVERIFY(QFile::link(victim, dir.filePath(".vexa-partial-vexa.db-LinkLink")));
+    QVERIFY(dir.mkdir(".vexa-partial-vexa.ini-FolderAb"));
+    const QMap<QString, QByteArray> before = snapshot(folder);
+
+    // Real leftovers: writes of the client's files killed in the middle.
+    const QStringList killed{"vexa.ini", "statusConfig.ini", "device.key", "vexa.ini"};
+    for (const QString &name : killed)
+        killedWrite(folder, name);
+    const QStringList leftovers =
+        dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)
+            .filter(QRegularExpression("^\\.vexa-partial-.*-[A-Za-z0-9]{8}$"));
+    QCOMPARE(leftovers.size(), killed.size());
+    // A write whose rename fails leaves nothing: a folder took the target's place meanwhile.
+    {
+        WholeFileWriter file(dir.filePath(QStringLiteral("Device.xml")));
+        QVERIFY(file.open());
+        QVERIFY(file.write(bulk("<tree/>", 1000)) > 0);
+        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("Device.xml"))));
+        QVERIFY(dir.mkdir(QStringLiteral("Device.xml")));
+        QVERIFY(!file.commit());
+        QVERIFY(!file.errorString().isEmpty());
+    }
+    QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)
+                 .filter(QRegularExpression("^\\.vexa-partial-.*-[A-Za-z0-9]{8}$")),
+             leftovers);
+
+    const int removed = removeInterruptedWrites();
+    QCOMPARE(removed, killed.size());
+    const QMap<QString, QByteArray> after = snapshot(folder);
+    QStringList lost;
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (!it.key().endsWith(QLatin1String("/Device.xml")) && after.value(it.key()) != it.value())
+            lost.append(it.key());
+    QVERIFY2(lost.isEmpty(), qPrintable("gone or changed: " + lost.join(QLatin1Char(' '))));
+    for (const QString &name : leftovers)
+        QVERIFY2(!dir.exists(name), qPrintable(name));
+    QVERIFY(QFileInfo(dir.filePath(".vexa-partial-vexa.db-LinkLink")).isSymLink());
+    QVERIFY(QFileInfo(dir.filePath(".vexa-partial-vexa.ini-FolderAb")).isDir());
+    QFile victimFile(victim);
+    QVERIFY(victimFile.open(QIODevice::ReadOnly));
+    QCOMPARE(victimFile.readAll(), QByteArray("a file the link points at"));
 }
 
 QTEST_MAIN(TstFileWriters)

@@ -310,6 +310,36 @@ private slots:
         QVERIFY(!KVUser::authenticate("legacy", stored));
     }
 
+    // A password an older database kept as typed is replaced by its digest when the accounts
+    // are first read: no clear copy stays in the database file until that user logs in.
+    void clearPasswordsAreHashedOnLoad()
+    {
+        const qint64 legacy = insertUser("legacy", "oldsecret", KVUser::SuperUser);
+        const qint64 operatorId = insertUser("night shift", "pa55 wörd", KVUser::Operator, legacy);
+        const QString digest = KVPasswordHash::hash("already");
+        const qint64 hashed = insertUser("hashed", digest, KVUser::Operator, legacy);
+        {
+            KVUsersModel model;
+        }
+        for (const auto &[id, typed] : {qMakePair(legacy, QString("oldsecret")),
+                                        qMakePair(operatorId, QString("pa55 wörd"))}) {
+            const QString stored =
+                scalar("SELECT Password FROM TUser WHERE ID = ?", {id}).toString();
+            QVERIFY2(KVPasswordHash::isHashed(stored), qPrintable(stored));
+            QVERIFY(KVPasswordHash::verify(typed, stored));
+        }
+        QCOMPARE(scalar("SELECT Password FROM TUser WHERE ID = ?", {hashed}).toString(), digest);
+        // Nothing of the clear text left in the database file's pages.
+        QFile file(userDatabaseFileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(!bytes.contains("oldsecret"));
+        QVERIFY(!bytes.contains(QString("pa55 wörd").toUtf8()));
+        // The same passwords log in.
+        KVUsersModel model;
+        QVERIFY(model.login("legacy", "oldsecret"));
+    }
+
     void loginByNameNeedsTheIssuedToken()
     {
         KVUsersModel model;

@@ -7,6 +7,7 @@
 #include "DevMsgDistributor.h"
 #include "HashLanguage.h"
 #include "KVConfig.h"
+#include "KVFileDoor.h"
 #include "KVDevice.h"
 #include "KVGroup.h"
 #include "KVGroupChannel.h"
@@ -167,7 +168,11 @@ QStringList tst_DownloadDrops::recordFiles(const QString &suffix) const
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (path.contains(QStringLiteral("_257_")) && path.endsWith(suffix))
+        // "-unfinished": the download's unfinished copies, under the client's own names.
+        const bool wanted = suffix == QLatin1String("-unfinished")
+                                ? KVFileDoor::isPartialName(QFileInfo(path).fileName())
+                                : path.endsWith(suffix);
+        if (path.contains(QStringLiteral("_257_")) && wanted)
             out << path;
     }
     return out;
@@ -303,7 +308,7 @@ void tst_DownloadDrops::connectionCausesEndTheDownload()
     // Nothing half done: no download left at the device, no unfinished file (the device's
     // side lets go of it as its worker notices the stop), nothing queued.
     QTRY_COMPARE(fleet->runningDownloads(), 0);
-    QTRY_VERIFY(recordFiles(QStringLiteral(".part")).isEmpty());
+    QTRY_VERIFY(recordFiles(QStringLiteral("-unfinished")).isEmpty());
     QVERIFY2(recordFiles().isEmpty(), qPrintable(recordFiles().join(QLatin1Char(' '))));
     for (const RulerRecord &r : std::as_const(row))
         QCOMPARE(r.downloadStatus, 0);
@@ -323,7 +328,7 @@ void tst_DownloadDrops::connectionCausesEndTheDownload()
     start();
     QTRY_VERIFY_WITH_TIMEOUT(!d->isDownloading(), 20000);
     QCOMPARE(recordFiles().size(), byTime ? 3 : 2);
-    QVERIFY(recordFiles(QStringLiteral(".part")).isEmpty());
+    QVERIFY(recordFiles(QStringLiteral("-unfinished")).isEmpty());
     d->cancel();
 }
 

@@ -9,6 +9,7 @@
 #include "DownloadSpans.h"
 #include "HashLanguage.h"
 #include "KVConfig.h"
+#include "KVFileDoor.h"
 #include "KVDevice.h"
 #include "KVGroup.h"
 #include "KVGroupChannel.h"
@@ -220,7 +221,11 @@ QStringList tst_FileDownload::recordFiles(const QString &suffix) const
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (path.contains(QStringLiteral("_257_")) && path.endsWith(suffix))
+        // "-unfinished": the download's unfinished copies, under the client's own names.
+        const bool wanted = suffix == QLatin1String("-unfinished")
+                                ? KVFileDoor::isPartialName(QFileInfo(path).fileName())
+                                : path.endsWith(suffix);
+        if (path.contains(QStringLiteral("_257_")) && wanted)
             out << path;
     }
     return out;
@@ -882,7 +887,7 @@ void tst_FileDownload::failedDownloadIsTold()
     // A second failure event for the same download is not told again.
     post(d, kDownloadFailed);
     QCOMPARE(m_toasts, QStringList{told});
-    const QStringList parts = recordFiles(QStringLiteral(".part"));
+    const QStringList parts = recordFiles(QStringLiteral("-unfinished"));
     QVERIFY2(parts.isEmpty(), qPrintable(parts.join(QLatin1Char(' '))));
     // What was finished before the failure stays: the second file, or the first piece.
     const QStringList files = recordFiles();

@@ -1,0 +1,611 @@
+#include "KVFileDoor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace KVFileDoor {
+
+namespace {
+
+std::atomic<FolderSync> g_folderSync{&::fsync};
+
+const QString kPartialPrefix = QStringLiteral(".vexa-partial-");
+constexpr int kRandomChars = 8;
+constexpr int kMaxNameBytes = 255;
+
+// Whether the group is the user's own private group: named after the user, with no other
+// member. Others of such a group are none, so the group's write bit lets no one else in.
+bool privateGroup(gid_t gid)
+{
+    const uid_t uid = ::geteuid();
+    char pwBuffer[4096];
+    char grBuffer[16384];
+    passwd pw{};
+    passwd *pwFound = nullptr;
+    if (::getpwuid_r(uid, &pw, pwBuffer, sizeof pwBuffer, &pwFound) != 0 || !pwFound)
+        return false;
+    if (pw.pw_gid != gid)
+        return false;
+    group gr{};
+    group *grFound = nullptr;
+    if (::getgrgid_r(gid, &gr, grBuffer, sizeof grBuffer, &grFound) != 0 || !grFound)
+        return false;
+    if (std::strcmp(gr.gr_name, pw.pw_name) != 0)
+        return false;
+    for (char **member = gr.gr_mem; member && *member; ++member)
+        if (std::strcmp(*member, pw.pw_name) != 0)
+            return false;
+    return true;
+}
+
+bool othersMayWrite(const struct stat &st)
+{
+    if (st.st_mode & S_IWOTH)
+        return true;
+    return (st.st_mode & S_IWGRP) && !privateGroup(st.st_gid);
+}
+
+bool trustedOwner(uid_t uid)
+{
+    return uid == ::geteuid() || uid == 0;
+}
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// Every link on the path as given, up to and with its last part, belongs to the user or root.
+int linkOfAnotherUser(const QString &absolute)
+{
+    const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString at;
+    for (const QString &part : parts) {
+        at += QLatin1Char('/') + part;
+        struct stat st;
+        if (::lstat(encoded(at).constData(), &st) != 0)
+            return errno;
+        if (S_ISLNK(st.st_mode) && !trustedOwner(st.st_uid))
+            return FolderLinkOfAnotherUser;
+    }
+    return 0;
+}
+
+QString absoluteClean(const QString &path)
+{
+    return QDir::cleanPath(QDir(path).absolutePath());
+}
+
+// The folder that holds the opened one belongs to the user or root, or keeps what each one put
+// in it apart (a sticky shared folder): a folder of another user could have its own folder
+// moved in under the name the moment after the check.
+int parentRefusal(int folderFd)
+{
+    struct stat up;
+    if (::fstatat(folderFd, "..", &up, 0) != 0)
+        return errno;
+    if (!trustedOwner(up.st_uid) && !(up.st_mode & S_ISVTX))
+        return FolderInForeignFolder;
+    return 0;
+}
+
+// A folder to make a folder in: as openFolder, except that it may be root's, or a shared folder
+// whose sticky bit keeps each one's entries their own.
+int openParentToMakeIn(const QString &folder, int *error)
+{
+    if (const int link = linkOfAnotherUser(folder)) {
+        *error = link;
+        return -1;
+    }
+    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno;
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        *error = errno;
+        ::close(fd);
+        return -1;
+    }
+    const bool sticky = st.st_mode & S_ISVTX;
+    int why = 0;
+    if (!trustedOwner(st.st_uid) && !sticky)
+        why = FolderOfAnotherUser;
+    else if (othersMayWrite(st) && !sticky)
+        why = FolderOthersMayWrite;
+    if (why) {
+        *error = why;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QString randomChars(int count)
+{
+    static const char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString out;
+    for (int i = 0; i < count; ++i)
+        out += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(62)]);
+    return out;
+}
+
+// The longest head of the text whose UTF-8 form has at most maxBytes bytes.
+QString fitBytes(const QString &text, int maxBytes)
+{
+    QString out = text;
+    while (!out.isEmpty() && out.toUtf8().size() > maxBytes) {
+        out.chop(1);
+        if (!out.isEmpty() && out.back().isHighSurrogate())
+            out.chop(1);
+    }
+    return out;
+}
+
+} // namespace
+
+bool isDoorRefusal(int code)
+{
+    return code >= FolderOfAnotherUser && code <= FolderIsLink;
+}
+
+QString reasonText(int code)
+{
+    switch (code) {
+    case FolderOfAnotherUser:
+        return QStringLiteral("the folder belongs to another user");
+    case FolderOthersMayWrite:
+        return QStringLiteral("other users may write in the folder");
+    case FolderLinkOfAnotherUser:
+        return QStringLiteral("a link of another user is on the folder's path");
+    case FolderInForeignFolder:
+        return QStringLiteral("the folder lies in a folder of another user");
+    case LinkAtName:
+        return QStringLiteral("a link is in the file's place");
+    case NameTaken:
+        return QStringLiteral("another file already has its name");
+    case NotAFile:
+        return QStringLiteral("something that is not a file is in its place");
+    case FileOfAnotherUser:
+        return QStringLiteral("the file belongs to another user");
+    case FileOthersMayWrite:
+        return QStringLiteral("other users may write the file");
+    case FolderIsLink:
+        return QStringLiteral("a link is in the folder's place");
+    default:
+        return QString::fromLocal8Bit(std::strerror(code));
+    }
+}
+
+int folderRefusal(const struct stat &st)
+{
+    if (!S_ISDIR(st.st_mode))
+        return ENOTDIR;
+    if (st.st_uid != ::geteuid())
+        return FolderOfAnotherUser;
+    if (othersMayWrite(st))
+        return FolderOthersMayWrite;
+    return 0;
+}
+
+int ownFileRefusal(const struct stat &st)
+{
+    if (S_ISLNK(st.st_mode))
+        return LinkAtName;
+    if (!S_ISREG(st.st_mode))
+        return NotAFile;
+    if (st.st_uid != ::geteuid())
+        return FileOfAnotherUser;
+    if (othersMayWrite(st))
+        return FileOthersMayWrite;
+    return 0;
+}
+
+int openFolder(const QString &folder, int *error)
+{
+    int ignored = 0;
+    int &why = error ? *error : ignored;
+    why = 0;
+    if (folder.isEmpty()) {
+        why = ENOENT;
+        return -1;
+    }
+    const QString path = absoluteClean(folder);
+    if (const int link = linkOfAnotherUser(path)) {
+        why = link;
+        return -1;
+    }
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        why = errno;
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        why = errno;
+    else
+        why = folderRefusal(st);
+    if (why == 0)
+        why = parentRefusal(fd);
+    if (why != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int makeFolder(const QString &folder, int *error)
+{
+    int ignored = 0;
+    int &why = error ? *error : ignored;
+    why = 0;
+    if (folder.isEmpty()) {
+        why = ENOENT;
+        return -1;
+    }
+    const QString path = absoluteClean(folder);
+    struct stat st;
+    if (::lstat(encoded(path).constData(), &st) == 0 && !S_ISLNK(st.st_mode)
+        && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && othersMayWrite(st)) {
+        // A folder of the user's own that an older version made under an open mask: closed.
+        if (::chmod(encoded(path).constData(), st.st_mode & 07777 & ~mode_t(S_IWGRP | S_IWOTH))
+            != 0) {
+            why = errno;
+            return -1;
+        }
+    }
+    int fd = openFolder(path, &why);
+    if (fd >= 0 || why != ENOENT)
+        return fd;
+    const int cut = path.lastIndexOf(QLatin1Char('/'));
+    const QString parent = cut <= 0 ? QStringLiteral("/") : path.left(cut);
+    const QByteArray name = encoded(path.mid(cut + 1));
+    if (parent == path || name.isEmpty())
+        return -1;
+    int parentFd = -1;
+    struct stat up;
+    if (::stat(encoded(parent).constData(), &up) == 0) {
+        parentFd = openParentToMakeIn(parent, &why);
+    } else if (errno == ENOENT) {
+        parentFd = makeFolder(parent, &why);
+    } else {
+        why = errno;
+    }
+    if (parentFd < 0)
+        return -1;
+    const bool made = ::mkdirat(parentFd, name.constData(), 0700) == 0;
+    if (!made && errno != EEXIST) {
+        why = errno;
+        ::close(parentFd);
+        return -1;
+    }
+    fd = ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        why = errno == ELOOP || errno == ENOTDIR ? FolderIsLink : errno;
+        struct stat there;
+        if (::fstatat(parentFd, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
+            && !S_ISLNK(there.st_mode))
+            why = ENOTDIR;
+        ::close(parentFd);
+        return -1;
+    }
+    ::close(parentFd);
+    // The mask takes bits from mkdir's mode, never adds any; set whatever it was.
+    if (made && ::fchmod(fd, 0700) != 0) {
+        why = errno;
+        ::close(fd);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0)
+        why = errno;
+    else
+        why = folderRefusal(st);
+    if (why != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool makeFolderPath(const QString &folder, int *error)
+{
+    const int fd = makeFolder(folder, error);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+namespace {
+
+// A new entry in the opened folder, as createNew makes it.
+int createIn(int folderFd, const QByteArray &name, int *error, mode_t mode, bool readWrite)
+{
+    const int flags = (readWrite ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW
+                      | O_CLOEXEC;
+    const int fd = ::openat(folderFd, name.constData(), flags, mode);
+    if (fd < 0) {
+        *error = errno;
+        if (errno == EEXIST || errno == ELOOP) {
+            struct stat st;
+            *error = ::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                             && S_ISLNK(st.st_mode)
+                         ? LinkAtName
+                         : NameTaken;
+        }
+        return -1;
+    }
+    if (::fchmod(fd, mode) != 0) {
+        *error = errno;
+        ::close(fd);
+        ::unlinkat(folderFd, name.constData(), 0);
+        return -1;
+    }
+    return fd;
+}
+
+void splitPath(const QString &path, QString *folder, QByteArray *name)
+{
+    const QString clean = absoluteClean(path);
+    const int cut = clean.lastIndexOf(QLatin1Char('/'));
+    *folder = cut <= 0 ? QStringLiteral("/") : clean.left(cut);
+    *name = encoded(clean.mid(cut + 1));
+}
+
+} // namespace
+
+int createNew(const QString &path, int *error, mode_t mode, bool readWrite)
+{
+    int ignored = 0;
+    int &why = error ? *error : ignored;
+    why = 0;
+    QString folder;
+    QByteArray name;
+    splitPath(path, &folder, &name);
+    if (path.isEmpty() || name.isEmpty()) {
+        why = ENOENT;
+        return -1;
+    }
+    const int folderFd = openFolder(folder, &why);
+    if (folderFd < 0)
+        return -1;
+    const int fd = createIn(folderFd, name, &why, mode, readWrite);
+    ::close(folderFd);
+    return fd;
+}
+
+QString partialName(const QString &targetName)
+{
+    const int room = kMaxNameBytes - int(kPartialPrefix.size()) - 1 - kRandomChars;
+    return kPartialPrefix + fitBytes(targetName, room) + QLatin1Char('-')
+           + randomChars(kRandomChars);
+}
+
+bool isPartialName(const QString &fileName)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\.vexa-partial-[\\s\\S]*-[A-Za-z0-9]{%1}$").arg(kRandomChars));
+    return form.match(fileName).hasMatch();
+}
+
+bool createPartial(const QString &target, Partial *partial, int *error, mode_t mode)
+{
+    int ignored = 0;
+    int &why = error ? *error : ignored;
+    why = 0;
+    *partial = Partial();
+    QString folder;
+    QByteArray name;
+    splitPath(target, &folder, &name);
+    if (target.isEmpty() || name.isEmpty()) {
+        why = ENOENT;
+        return false;
+    }
+    const int folderFd = openFolder(folder, &why);
+    if (folderFd < 0)
+        return false;
+    // Told before the bytes are written: a write that could never be put in place is no write.
+    if ((why = replaceRefusal(folderFd, name)) != 0) {
+        ::close(folderFd);
+        return false;
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QByteArray copy = encoded(partialName(QFile::decodeName(name)));
+        const int fd = createIn(folderFd, copy, &why, mode, false);
+        if (fd >= 0) {
+            partial->folderFd = folderFd;
+            partial->fd = fd;
+            partial->name = copy;
+            partial->target = name;
+            why = 0;
+            return true;
+        }
+        if (why != NameTaken && why != LinkAtName)
+            break;
+    }
+    ::close(folderFd);
+    return false;
+}
+
+int replaceRefusal(int folderFd, const QByteArray &name)
+{
+    struct stat st;
+    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (S_ISLNK(st.st_mode))
+        return LinkAtName;
+    if (!S_ISREG(st.st_mode))
+        return NotAFile;
+    if (st.st_uid != ::geteuid())
+        return FileOfAnotherUser;
+    return 0;
+}
+
+bool putInPlace(Partial *partial, int *error, bool *renamed)
+{
+    int ignored = 0;
+    int &why = error ? *error : ignored;
+    why = 0;
+    if (renamed)
+        *renamed = false;
+    if (partial->folderFd < 0) {
+        why = EBADF;
+        return false;
+    }
+    if (partial->fd >= 0) {
+        if (::fsync(partial->fd) != 0)
+            why = errno;
+        if (::close(partial->fd) != 0 && why == 0)
+            why = errno;
+        partial->fd = -1;
+    }
+    if (why == 0)
+        why = replaceRefusal(partial->folderFd, partial->target);
+    if (why == 0
+        && ::renameat(partial->folderFd, partial->name.constData(), partial->folderFd,
+                      partial->target.constData())
+               != 0)
+        why = errno;
+    if (why != 0) {
+        dropPartial(partial);
+        return false;
+    }
+    if (renamed)
+        *renamed = true;
+    // The rename lives in the folder: until the folder reaches the disk, a power cut can bring
+    // the old file back after success was reported.
+    why = syncFolder(partial->folderFd);
+    ::close(partial->folderFd);
+    *partial = Partial();
+    return why == 0;
+}
+
+void dropPartial(Partial *partial)
+{
+    if (partial->fd >= 0)
+        ::close(partial->fd);
+    if (partial->folderFd >= 0) {
+        if (!partial->name.isEmpty())
+            ::unlinkat(partial->folderFd, partial->name.constData(), 0);
+        ::close(partial->folderFd);
+    }
+    *partial = Partial();
+}
+
+bool writeWhole(const QString &target, const QByteArray &bytes, int *error, mode_t mode)
+{
+    int ignored = 0;
+    int &why = error ? *error : ignored;
+    Partial partial;
+    if (!createPartial(target, &partial, &why, mode))
+        return false;
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(partial.fd, bytes.constData() + done,
+                                  size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            why = n < 0 ? errno : EIO;
+            dropPartial(&partial);
+            return false;
+        }
+        done += n;
+    }
+    return putInPlace(&partial, &why);
+}
+
+bool renameInPlace(const QString &from, const QString &to, int *error)
+{
+    int ignored = 0;
+    int &why = error ? *error : ignored;
+    QString fromFolder;
+    QString toFolder;
+    Partial partial;
+    splitPath(from, &fromFolder, &partial.name);
+    splitPath(to, &toFolder, &partial.target);
+    if (fromFolder != toFolder || partial.name.isEmpty() || partial.target.isEmpty()) {
+        why = EXDEV;
+        return false;
+    }
+    partial.folderFd = openFolder(toFolder, &why);
+    if (partial.folderFd < 0)
+        return false;
+    return putInPlace(&partial, &why);
+}
+
+int removePartials(const QString &folder, QStringList *removed)
+{
+    int error = 0;
+    const int folderFd = openFolder(folder, &error);
+    if (folderFd < 0)
+        return 0;
+    const QStringList names =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    int count = 0;
+    for (const QString &name : names) {
+        if (!isPartialName(name))
+            continue;
+        const QByteArray entry = encoded(name);
+        struct stat st;
+        if (::fstatat(folderFd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        if (::unlinkat(folderFd, entry.constData(), 0) == 0) {
+            ++count;
+            if (removed)
+                removed->append(name);
+        }
+    }
+    ::close(folderFd);
+    return count;
+}
+
+int openOwnFile(const QString &path, int *error)
+{
+    int ignored = 0;
+    int &why = error ? *error : ignored;
+    why = 0;
+    const int fd = ::open(encoded(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = errno == ELOOP ? LinkAtName : errno;
+        return -1;
+    }
+    struct stat st;
+    why = ::fstat(fd, &st) != 0 ? errno : ownFileRefusal(st);
+    if (why != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void setFolderSync(FolderSync sync)
+{
+    g_folderSync = sync ? sync : &::fsync;
+}
+
+int syncFolder(int folderFd)
+{
+    const int rc = g_folderSync.load()(folderFd);
+    const int why = errno;
+    // A file system that cannot sync a folder (EINVAL) has nothing more to give.
+    return rc != 0 && why != EINVAL ? why : 0;
+}
+
+} // namespace KVFileDoor

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+struct stat;
+
+// The one door through which every file and folder the client makes is made. It lies at the
+// bottom of the libraries so that the media engine's record files, pictures and downloads pass
+// it as the settings, the database's copies and the exports do.
+//
+// A file is made only in a folder that belongs to the client's user and in which no one else may
+// write, never through a link at its last step and never in place of anything already there
+// (O_CREAT | O_EXCL | O_NOFOLLOW in the folder opened once). A folder the client makes is 0700
+// whatever the process's mask, and is never taken over from a link or another user. Whatever the
+// door refuses it says why (reasonText), and the caller tells the operator as it tells any other
+// refused write. The user is the process's effective user: root is held to the same rules, as it
+// would otherwise pass every permission bit.
+namespace KVFileDoor {
+
+// The door's own refusals, beside the system's error numbers (which stay far below these).
+enum Refusal {
+    FolderOfAnotherUser = 0x4000,
+    FolderOthersMayWrite,
+    FolderLinkOfAnotherUser,
+    FolderInForeignFolder,
+    LinkAtName,
+    NameTaken,
+    NotAFile,
+    FileOfAnotherUser,
+    FileOthersMayWrite,
+    FolderIsLink,
+};
+
+// The words for a refusal of the door or an error number of the system.
+QString reasonText(int code);
+bool isDoorRefusal(int code);
+
+// Why the client may not make files in a folder of this status (0: it may). Its user's own, and
+// no one else may write there: not others, and not a group other than the user's own private
+// group (the one named after the user, with no other member).
+int folderRefusal(const struct stat &st);
+// Why a file of this status is not one the client can trust as its own (0: it is).
+int ownFileRefusal(const struct stat &st);
+
+// Opens a folder to make files in (O_DIRECTORY | O_CLOEXEC), or -1 with the reason in *error.
+// The path may pass links of the user or root (the operator's own choice of folder); a link of
+// another user anywhere on it is refused, and so is a folder held in a folder of another user
+// that others may write (that user could move it away and put their own in its place).
+int openFolder(const QString &folder, int *error);
+
+// Makes the folder and every one missing above it, each 0700 whatever the mask, each made in the
+// folder above opened once and then opened without following a link; a folder of the user's own
+// left open to others is closed to them. The folder's descriptor, or -1 with *error.
+int makeFolder(const QString &folder, int *error);
+// As makeFolder, closing what it opened; false with *error (may be null).
+bool makeFolderPath(const QString &folder, int *error = nullptr);
+
+// A new file, its name free (nothing there, not even a dangling link), in a folder openFolder
+// takes: written only by its user (`mode`, set whatever the mask). The descriptor (O_WRONLY
+// unless `readWrite`) or -1 with *error.
+int createNew(const QString &path, int *error, mode_t mode = 0600, bool readWrite = false);
+
+// A file written whole: its bytes go to an unfinished copy beside it under a name of the client's
+// own (partialName), made as createNew makes a file; putInPlace renames it over the target.
+struct Partial
+{
+    int folderFd = -1;
+    int fd = -1;
+    QByteArray name;
+    QByteArray target;
+};
+bool createPartial(const QString &target, Partial *partial, int *error, mode_t mode = 0600);
+// Why the name of `target` may not be replaced (0: it may): a link, anything but a regular file,
+// or a file of another user is in its place. Nothing there: 0.
+int replaceRefusal(int folderFd, const QByteArray &name);
+// Syncs and closes the copy, renames it over the target (refused as replaceRefusal says) and
+// syncs the folder. False with *error; before the rename (*renamed false) the copy is then
+// removed and the target untouched; after it only the folder's sync failed.
+bool putInPlace(Partial *partial, int *error, bool *renamed = nullptr);
+// Closes and removes the unfinished copy.
+void dropPartial(Partial *partial);
+// One whole file from bytes: createPartial, every byte written, putInPlace. False with *error;
+// the target is then as it was.
+bool writeWhole(const QString &target, const QByteArray &bytes, int *error, mode_t mode = 0600);
+// Renames a finished file the client made (a partialName) over `to` in the same folder, refused
+// as replaceRefusal says, and syncs the folder. False with *error.
+bool renameInPlace(const QString &from, const QString &to, int *error);
+
+// ".vexa-partial-<the target's name>-<8 letters or digits>": no operator names a copy so, and
+// only such names are ever removed as unfinished writes. The target's name is cut (whole UTF-8
+// characters) where the whole would pass the file system's limit for one name.
+QString partialName(const QString &targetName);
+bool isPartialName(const QString &fileName);
+// Removes the unfinished copies of the client in `folder`: names of partialName's form that are
+// regular files of the user. The names removed in *removed. Nothing else is touched.
+int removePartials(const QString &folder, QStringList *removed = nullptr);
+
+// Opens a file the client made, to read it: not through a link, a regular file, the user's own,
+// and one no one else may write (a file of another user, or one anyone may write, is not the
+// client's to trust). O_RDONLY | O_NONBLOCK | O_CLOEXEC, or -1 with *error.
+int openOwnFile(const QString &path, int *error);
+
+// What syncs a folder after a rename (the system's fsync); tests put a probe in its place.
+using FolderSync = int (*)(int fd);
+void setFolderSync(FolderSync sync);
+// 0, or the error number of the sync (a file system that cannot sync folders: 0).
+int syncFolder(int folderFd);
+
+} // namespace KVFileDoor

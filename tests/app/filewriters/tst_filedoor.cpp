@@ -1,0 +1,616 @@
+#include "ClientWriters.h"
+
+#include "KVCatalogueSource.h"
+#include "KVDownload.h"
+#include "KVDriveWriteProbe.h"
+#include "KVFileDoor.h"
+#include "KVLiveStream.h"
+#include "KVMediaLoop.h"
+#include "KVRecordWriter.h"
+#include "OwnerOnlyFolder.h"
+
+#include <QDirIterator>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ClientWriters;
+
+namespace {
+
+// A real other owner: the system's unprivileged user, which no test and no client runs as.
+constexpr uid_t kOtherUser = 65534;
+constexpr gid_t kOtherGroup = 65534;
+
+enum Plant { LinkAtName, DanglingLink, FolderOfAnotherUser, LinkedFolder };
+
+// A writer with the names it makes, relative to its folder: files, or the folders it makes
+// (`makesFolder`). None given: learned from a write with nothing in its way.
+struct DoorWriter
+{
+    Writer writer;
+    QStringList targets;
+    bool makesFolder = false;
+    // A link at its name is taken for a damaged file of its own: set aside (renamed, never
+    // followed) and a new file made in its place, rather than the write refused.
+    bool setsLinkAside = false;
+};
+
+// Warnings said while a write runs: where the caller's interface has no words, the refusal
+// must be in the log.
+QMutex g_saidMutex;
+QStringList g_said;
+QtMessageHandler g_previous = nullptr;
+
+void noteMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    {
+        QMutexLocker lock(&g_saidMutex);
+        g_said.append(text);
+    }
+    if (type != QtWarningMsg && g_previous)
+        g_previous(type, context, text);
+}
+
+bool saysDoorRefusal(const QString &text)
+{
+    for (int code = KVFileDoor::FolderOfAnotherUser; code <= KVFileDoor::FolderIsLink; ++code)
+        if (text.contains(KVFileDoor::reasonText(code)))
+            return true;
+    return false;
+}
+
+KVRecordWriter::Video smallVideo()
+{
+    return KVRecordWriter::Video{QByteArray(), 64, 48, 5};
+}
+
+QList<DoorWriter> doorWriters()
+{
+    QList<DoorWriter> all;
+    // The settings format writes through the toolkit's settings object (its own engine), and
+    // the database copy set aside renames a file already there: neither makes a file here.
+    const QStringList elsewhere{"user settings", "KVSaveDriveIdentity::storeKnown",
+                                "mergeIni (restore)", "keepDatabaseCopy"};
+    for (const Writer &w : writers()) {
+        if (elsewhere.contains(QLatin1String(w.name)))
+            continue;
+        // The key stays in memory for its path: named, not learned by a write.
+        if (QLatin1String(w.name) == QLatin1String("KVSecretBox key"))
+            all.append(DoorWriter{w, {"/devicekey"}, false, true});
+        else
+            all.append(DoorWriter{w, {}, false, false});
+    }
+    all.append(DoorWriter{{"KVRecordWriter",
+                 [](const QString &folder, const QString &) {
+                     QDir().mkpath(folder + "/20261217");
+                 },
+                 [](const QString &folder, const QString &) {
+                     KVRecordWriter writer;
+                     const bool ok = writer.open(folder + "/20261217/rec.mkv", smallVideo());
+                     const int error = writer.error();
+                     writer.close();
+                     return byError(ok, KVFileDoor::reasonText(error));
+                 }},
+                {"/20261217/rec.mkv"}});
+    all.append(DoorWriter{{"KVDownload",
+                 [](const QString &folder, const QString &) {
+                     QDir().mkpath(folder + "/20261217");
+                 },
+                 [](const QString &folder, const QString &) {
+                     KVDownload::Settings settings;
+                     settings.loop = KVMediaLoop::get(KVMediaLoop::Camera, 64, 48, 5);
+                     if (!settings.loop)
+                         return byError(false, QStringLiteral("no media loop"));
+                     settings.speed = 0;
+                     KVDownload::Part part;
+                     part.path = folder + "/20261217/clip.mkv";
+                     part.recorded = {KVCatalogueSource::Span{1'000'000, 3'000'000}};
+                     settings.parts = {part};
+                     KVDownload download(settings);
+                     std::promise<QString> ended;
+                     download.finished = [&ended] { ended.set_value(QString()); };
+                     download.failed = [&ended](const QString &why) { ended.set_value(why); };
+                     std::future<QString> result = ended.get_future();
+                     download.start();
+                     const QString why = result.get();
+                     return byError(why.isEmpty(), why);
+                 }},
+                // The name of the unfinished file older versions used, planted as well.
+                {"/20261217/clip.mkv", "/20261217/.clip.mkv.part"}});
+    all.append(DoorWriter{{"KVLiveStream::savePicture", nullptr,
+                 [](const QString &folder, const QString &) {
+                     return byBool(KVLiveStream::savePicture(picture(32, qRgb(1, 2, 3)),
+                                                             folder + "/shot.jpg"));
+                 }},
+                {"/shot.jpg"}});
+    all.append(DoorWriter{{"KVMediaLoop::save", nullptr,
+                 [](const QString &folder, const QString &) {
+                     KVMediaLoop loop;
+                     loop.packets.append(KVMediaLoop::Packet{QByteArray("frame"), true});
+                     return byBool(loop.save(folder + "/loop.bin"));
+                 }},
+                {"/loop.bin"}});
+    all.append(DoorWriter{{"KVDriveWriteProbe",
+                 [](const QString &folder, const QString &) {
+                     QDir().mkpath(folder + "/drive");
+                 },
+                 [](const QString &folder, const QString &) {
+                     const int refused = KVDriveWriteProbe::probe(folder + "/drive");
+                     return byError(refused == 0, KVDriveWriteProbe::reasonText(refused));
+                 }},
+                // Its file's name is new at each probe: only its folder can be planted.
+                {"/drive/"}});
+    all.append(DoorWriter{{"MediaFileNames::dayFolder",
+                 [](const QString &folder, const QString &) {
+                     QDir().mkpath(folder + "/records");
+                 },
+                 [](const QString &folder, const QString &) {
+                     return byBool(!MediaFileNames::dayFolder(
+                                        folder + "/records",
+                                        QDateTime(QDate(2026, 12, 17), QTime(10, 0)))
+                                        .isEmpty());
+                 }},
+                {"/records/20261217"},
+                true});
+    all.append(DoorWriter{{"ownerOnlyFolder",
+                 [](const QString &folder, const QString &) {
+                     QDir().mkpath(folder + "/own");
+                 },
+                 [](const QString &folder, const QString &) {
+                     return byBool(ownerOnlyFolder(folder + "/own/sub"));
+                 }},
+                {"/own/sub"},
+                true});
+    return all;
+}
+
+QString parentOf(const QString &path)
+{
+    QString p = path;
+    if (p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return QFileInfo(p).absolutePath();
+}
+
+void emptyFolder(const QString &folder)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                   | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        else
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+// The writer's place made ready in `home`, as a write finds it.
+void prepareIn(const DoorWriter &w, const QString &home, const QString &spare)
+{
+    useThrowAwayHome(home);
+    QDir().mkpath(userSettingsDir());
+    if (w.writer.prepare)
+        w.writer.prepare(home, spare);
+}
+
+// The names a writer makes, learned from a write with nothing in its way in the same home (a
+// name may hold its folder's path, as a thumbnail's does); the home is emptied afterwards.
+QStringList learnedTargets(const DoorWriter &w, const QString &home, const QString &spare)
+{
+    if (!w.targets.isEmpty())
+        return w.targets;
+    prepareIn(w, home, spare);
+    const QMap<QString, QByteArray> before = snapshot(home);
+    w.writer.write(home, spare);
+    const QMap<QString, QByteArray> after = snapshot(home);
+    resetUserSettings();
+    QStringList made;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (!before.contains(it.key()) || before.value(it.key()) != it.value())
+            made.append(it.key());
+    emptyFolder(home);
+    emptyFolder(spare);
+    return made;
+}
+
+bool plantLink(const QString &to, const QString &at)
+{
+    const QByteArray name = QFile::encodeName(at);
+    return ::symlink(QFile::encodeName(to).constData(), name.constData()) == 0
+           && ::lchown(name.constData(), kOtherUser, kOtherGroup) == 0;
+}
+
+} // namespace
+
+// Every file and folder the client makes goes through the file door, and nothing else makes one.
+class TstFileDoor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void hostilePlaces_data();
+    void hostilePlaces();
+    void foldersOwnerOnlyUnderOpenMask();
+    void foreignFilesNotTaken();
+    void everyWriterGoesThroughTheDoor();
+};
+
+void TstFileDoor::hostilePlaces_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("plant");
+    const QList<DoorWriter> all = doorWriters();
+    for (int i = 0; i < all.size(); ++i) {
+        const char *name = all.at(i).writer.name;
+        const bool namesKnown = !all.at(i).targets.value(0).endsWith(QLatin1Char('/'));
+        if (namesKnown) {
+            QTest::addRow("%s, a link at its name", name) << i << int(LinkAtName);
+            QTest::addRow("%s, a dangling link at its name", name) << i << int(DanglingLink);
+        }
+        QTest::addRow("%s, its folder made by another user", name)
+            << i << int(FolderOfAnotherUser);
+        QTest::addRow("%s, its folder a link", name) << i << int(LinkedFolder);
+    }
+}
+
+// A link another user planted at a writer's name (to a file of the client's user, or nowhere),
+// its folder made first by another user and open to all, or its folder a link of another user
+// to a folder elsewhere: the write is refused and says why, nothing is written outside the
+// client's folder, and no file elsewhere changes.
+void TstFileDoor::hostilePlaces()
+{
+    QFETCH(int, index);
+    QFETCH(int, plant);
+    if (::geteuid() != 0)
+        QSKIP("planting as another user needs root");
+    const DoorWriter w = doorWriters().at(index);
+    QTemporaryDir homeDir;
+    QTemporaryDir spareDir;
+    QTemporaryDir outsideDir;
+    const QString home = homeDir.path();
+    const QString outside = outsideDir.path();
+    const QStringList targets = learnedTargets(w, home, spareDir.path());
+    QVERIFY2(!targets.isEmpty(), "the writer makes nothing with nothing in its way");
+    prepareIn(w, home, spareDir.path());
+    // A file of the client's user elsewhere: what a link at the name points at.
+    const QString victim = outside + "/victim.txt";
+    writeTestFile(victim, "33 bytes of the operator's notes.");
+
+    QStringList planted;
+    int n = 0;
+    for (const QString &target : targets) {
+        // A name ending in "/" is the folder the writer makes its (ever new) file in.
+        const bool folderOnly = target.endsWith(QLatin1Char('/'));
+        QString at = home + target;
+        if (folderOnly)
+            at.chop(1);
+        const QString folder = folderOnly ? at : parentOf(at);
+        // The folder as the writer would make it, so that something can be planted there.
+        QVERIFY(QDir().mkpath(folder));
+        ++n;
+        switch (Plant(plant)) {
+        case LinkAtName:
+        case DanglingLink: {
+            QFileInfo there(at);
+            if (there.isDir() && !there.isSymLink())
+                QVERIFY(QDir(at).removeRecursively());
+            else if (there.exists() || there.isSymLink())
+                QVERIFY(QFile::remove(at));
+            const QString to = plant == DanglingLink
+                                   ? outside + QStringLiteral("/absent-%1").arg(n)
+                               : w.makesFolder ? outside
+                                               : victim;
+            QVERIFY2(plantLink(to, at), qPrintable(at));
+            break;
+        }
+        case FolderOfAnotherUser:
+            if (planted.contains(folder))
+                break;
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherGroup)
+                    == 0);
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+            break;
+        case LinkedFolder: {
+            if (planted.contains(folder))
+                break;
+            const QString moved = outside + QStringLiteral("/folder-%1").arg(n);
+            QVERIFY(QFile::rename(folder, moved));
+            QVERIFY(plantLink(moved, folder));
+            break;
+        }
+        }
+        planted.append(folder);
+    }
+    const QMap<QString, QByteArray> outsideBefore = snapshot(outside);
+    QMap<QString, QByteArray> foldersBefore;
+    for (const QString &folder : std::as_const(planted))
+        foldersBefore.insert(folder, QStringList(snapshot(folder).keys()).join(u' ').toUtf8());
+
+    {
+        QMutexLocker lock(&g_saidMutex);
+        g_said.clear();
+    }
+    g_previous = qInstallMessageHandler(noteMessage);
+    const Told told = w.writer.write(home, spareDir.path());
+    qInstallMessageHandler(g_previous);
+    resetUserSettings();
+
+    const bool setAside = w.setsLinkAside && (plant == LinkAtName || plant == DanglingLink);
+    if (setAside) {
+        // Written anew in the link's place, the link kept aside: nothing followed it.
+        for (const QString &target : targets)
+            QVERIFY(QFileInfo(home + target).isFile() && !QFileInfo(home + target).isSymLink());
+    } else {
+        QVERIFY2(!told.written, "the write was not refused");
+        QStringList said;
+        {
+            QMutexLocker lock(&g_saidMutex);
+            said = g_said;
+        }
+        const bool reasonGiven =
+            (told.hasWords && !told.why.isEmpty())
+            || std::any_of(said.cbegin(), said.cend(),
+                           [](const QString &text) { return saysDoorRefusal(text); });
+        QVERIFY2(reasonGiven, qPrintable("no reason given; said: "
+                                         + said.join(QStringLiteral(" | ")) + " told: "
+                                         + told.why));
+    }
+    // Nothing elsewhere written or changed, nothing made where a dangling link pointed.
+    const QMap<QString, QByteArray> outsideAfter = snapshot(outside);
+    QCOMPARE(outsideAfter.keys(), outsideBefore.keys());
+    for (auto it = outsideBefore.cbegin(); it != outsideBefore.cend(); ++it)
+        QVERIFY2(outsideAfter.value(it.key()) == it.value(), qPrintable(it.key() + " changed"));
+    // Nothing added to a folder of another user.
+    if (plant == FolderOfAnotherUser || plant == LinkedFolder)
+        for (auto it = foldersBefore.cbegin(); it != foldersBefore.cend(); ++it)
+            QCOMPARE(QStringList(snapshot(it.key()).keys()).join(u' ').toUtf8(), it.value());
+    QFile victimFile(victim);
+    QVERIFY(victimFile.open(QIODevice::ReadOnly));
+    QCOMPARE(victimFile.readAll(), QByteArray("33 bytes of the operator's notes."));
+}
+
+// Every folder the client makes is its user's alone whatever the mask, and so is each missing
+// folder above it (the application's cache folder and the user's cache folder among them).
+void TstFileDoor::foldersOwnerOnlyUnderOpenMask()
+{
+    QTemporaryDir home;
+    const mode_t mask = ::umask(0);
+    const QString deep = home.path() + "/cache/vexa/media-loops";
+    const bool made = ownerOnlyFolder(deep);
+    const bool day = !MediaFileNames::dayFolder(home.path() + "/records/base",
+                                                QDateTime(QDate(2026, 12, 17), QTime(9, 0)))
+                          .isEmpty();
+    const bool viaDoor = KVFileDoor::makeFolderPath(home.path() + "/door/a/b");
+    ::umask(mask);
+    QVERIFY(made);
+    QVERIFY(day);
+    QVERIFY(viaDoor);
+    QStringList open;
+    QDirIterator it(home.path(), QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(path).constData(), &st) == 0);
+        if ((st.st_mode & 07777) != 0700)
+            open.append(QStringLiteral("%1 %2").arg(path).arg(st.st_mode & 07777, 0, 8));
+    }
+    QVERIFY2(open.isEmpty(), qPrintable(open.join(QStringLiteral(", "))));
+}
+
+// A file of the client's own kind that another user owns, or that anyone may write, is not
+// taken as the client's, and the log says so: the drive's mark, a cached media loop.
+void TstFileDoor::foreignFilesNotTaken()
+{
+    if (::geteuid() != 0)
+        QSKIP("a file of another user needs root");
+    QTemporaryDir folder;
+    const QString mark = folder.filePath(KVSaveDriveIdentity::markFileName());
+    writeTestFile(mark, "0c8a2d9e-4e1f-4c43-9b9e-1f0a5d3c7e21\n");
+    QCOMPARE(KVSaveDriveIdentity::readMark(folder.path()),
+             QStringLiteral("0c8a2d9e-4e1f-4c43-9b9e-1f0a5d3c7e21"));
+    struct Case
+    {
+        const char *what;
+        std::function<bool(const QString &)> make;
+    };
+    const QList<Case> cases{
+        {"another user's", [](const QString &p) {
+             return ::chown(QFile::encodeName(p).constData(), kOtherUser, kOtherGroup) == 0;
+         }},
+        {"anyone may write", [](const QString &p) {
+             return ::chmod(QFile::encodeName(p).constData(), 0666) == 0;
+         }},
+        {"a link to the mark", [&](const QString &p) {
+             const QString real = folder.filePath("elsewhere");
+             return QFile::rename(p, real) && QFile::link(real, p);
+         }},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir each;
+        const QString path = each.filePath(KVSaveDriveIdentity::markFileName());
+        writeTestFile(path, "0c8a2d9e-4e1f-4c43-9b9e-1f0a5d3c7e21\n");
+        QVERIFY2(c.make(path), c.what);
+        {
+            QMutexLocker lock(&g_saidMutex);
+            g_said.clear();
+        }
+        g_previous = qInstallMessageHandler(noteMessage);
+        const QString read = KVSaveDriveIdentity::readMark(each.path());
+        qInstallMessageHandler(g_previous);
+        QVERIFY2(read.isEmpty(), c.what);
+        QMutexLocker lock(&g_saidMutex);
+        QVERIFY2(std::any_of(g_said.cbegin(), g_said.cend(),
+                             [](const QString &t) { return saysDoorRefusal(t); }),
+                 c.what);
+    }
+}
+
+namespace {
+
+// A place in the sources that makes a file or a folder, or opens one to write.
+struct Door
+{
+    const char *pattern;
+    const char *what;
+};
+
+// What may make files other than through the door, and why: each a file and the kind it holds.
+struct Allowed
+{
+    const char *file;
+    const char *pattern;
+    const char *why;
+};
+
+const QList<Door> &doors()
+{
+    static const QList<Door> all{
+        {R"(\bQSaveFile\b)", "the toolkit's saving file (writes through a link at its name)"},
+        {R"((\.|->)open\([^;]*\b(WriteOnly|ReadWrite|Append)\b)", "a file opened to write"},
+        {R"(\bfopen\s*\([^;]*"[wa+]|\bfopen\s*\([^;]*"r\+)", "a C file opened to write"},
+        {R"(\b(open|openat)\s*\([^;]*\bO_CREAT\b)", "a file made by the system's open"},
+        {R"(\bcreat\s*\()", "a file made by creat"},
+        {R"(\bavio_open2?\s*\()", "a media file the muxer opens by name"},
+        {R"(\bavformat_alloc_output_context2\b)", "a media output context"},
+        {R"(QFile::copy\b)", "a file copied by the toolkit"},
+        {R"(\b(mkpath|mkdir|mkdirat)\s*\()", "a folder made"},
+        {R"(QFile::link\b|\bsymlink\s*\(|\blinkat\s*\(|::link\s*\()", "a link made"},
+        {R"(std::rename\b|(?<!\w)::rename\s*\(|\brenameat2?\s*\()", "a name replaced by rename"},
+        {R"(\bsetDatabaseName\s*\(|\bsqlite3_open)", "a database file opened"},
+        {R"(\bQLockFile\b)", "a lock file"},
+        {R"(\bQTemporary(File|Dir)\b|\bmk[sd]temp\b)", "a temporary file or folder"},
+        {R"((?<!const )\bQSettings\s+\w+\s*\([^;]*(IniFormat|format\(\))|make_unique<QSettings>|new QSettings\()",
+         "a settings file the toolkit writes"},
+    };
+    return all;
+}
+
+const QList<Allowed> &allowed()
+{
+    static const QList<Allowed> all{
+        {"adapter/KVFileDoor.cpp", "", "the door itself"},
+        {"src/common/MiniDumper.cpp", "O_CREAT",
+         "in a signal handler the door cannot run; the same flags: O_EXCL | O_NOFOLLOW"},
+        {"src/common/StartupHeap.cpp", "fopen", "reads a kernel setting (\"r\")"},
+        {"adapter/media/KVRecordWriter.cpp", "avformat_alloc_output_context2",
+         "no name: its bytes go to the descriptor the door made"},
+        {"src/common/WholeIniFormat.cpp", "",
+         "the settings format: the toolkit's settings object writes it (its own rework)"},
+        {"src/frame/UserSettings.cpp", "QSettings",
+         "the settings object, in the owner-only settings folder (settings format's)"},
+        {"src/frame/KVSessionFile.cpp", "QSettings",
+         "reads the session file; written whole by SessionIniWriter"},
+        {"src/frame/BackupRestore.cpp", "QSettings",
+         "reads the older settings of a restore; the merge is written by WholeFileWriter"},
+        {"src/app/AppStartup.cpp", "QSettings", "reads the installation's defaults"},
+        {"src/mainwindow/update/CAppUpdate.cpp", "QSettings",
+         "reads the update's description and the installation's defaults"},
+        {"src/mainwindow/update/CAppUpdate.cpp", "QTemporary",
+         "a folder of its own made by mkdtemp (never an existing name)"},
+        {"src/alarms/logs/KVLogBackupRows.h", "QTemporaryFile",
+         "an unnamed or O_EXCL file of the toolkit (never an existing name), owner-only"},
+        {"src/app/CSingleApp.cpp", "QLockFile",
+         "made with O_EXCL in the owner-only settings folder (never through a link)"},
+        {"src/app/CSingleApp.h", "QLockFile", "the lock's declaration"},
+        {"src/frame/SqlConnection.cpp", "setDatabaseName",
+         "the database in the owner-only settings folder, checked by ownerOnlyFolder first"},
+        {"src/frame/UserDatabaseCheck.cpp", "setDatabaseName",
+         "checks the database in the owner-only settings folder"},
+        {"src/frame/BackupRestore.cpp", "setDatabaseName",
+         "the restore's databases in the owner-only settings folder"},
+        {"src/frame/UserDataProvisioning.cpp", "setDatabaseName",
+         "the template's copy made by the door (WholeFileWriter), then opened"},
+        {"src/model/KVSecretBox.cpp", "setDatabaseName", "reads the user database"},
+    };
+    return all;
+}
+
+bool isAllowed(const QString &file, const QString &line)
+{
+    for (const Allowed &a : allowed())
+        if (file == QLatin1String(a.file)
+            && (!*a.pattern || line.contains(QLatin1String(a.pattern))))
+            return true;
+    return false;
+}
+
+// The source as statements: comments and text in quotes kept apart from the code's words, each
+// line joined with the next while its parentheses are open.
+QStringList statements(const QString &text)
+{
+    QStringList out;
+    QString current;
+    int depth = 0;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        const int comment = line.indexOf(QLatin1String("//"));
+        if (comment >= 0 && line.left(comment).count(QLatin1Char('"')) % 2 == 0)
+            line.truncate(comment);
+        current += line + QLatin1Char(' ');
+        depth += int(line.count(QLatin1Char('('))) - int(line.count(QLatin1Char(')')));
+        if (depth <= 0) {
+            out.append(current.simplified());
+            current.clear();
+            depth = 0;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// A scan of the sources: every place that opens a file to write, makes a file, a folder or a
+// link, copies or renames over a name, or opens a database or settings file either goes
+// through the door or is on the list above with its reason. The next writer cannot be missed.
+void TstFileDoor::everyWriterGoesThroughTheDoor()
+{
+    const QDir root(QStringLiteral(VEXA_SOURCE_DIR));
+    QStringList outside;
+    QStringList found;
+    int places = 0;
+    for (const char *tree : {"src", "adapter"}) {
+        QDirIterator it(root.filePath(QLatin1String(tree)), {"*.cpp", "*.h", "*.c"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString file = root.relativeFilePath(path);
+            QFile source(path);
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            for (const QString &statement : statements(QString::fromUtf8(source.readAll()))) {
+                for (const Door &door : doors()) {
+                    if (!QRegularExpression(QLatin1String(door.pattern)).match(statement)
+                             .hasMatch())
+                        continue;
+                    // Memory, not files: buffers, byte arrays and data streams on them.
+                    if (QRegularExpression(QStringLiteral(
+                            R"(\bQBuffer\b|\bbuffer\.open|QDataStream|connectToServer)"))
+                            .match(statement).hasMatch())
+                        continue;
+                    ++places;
+                    const QString entry = QStringLiteral("%1: %2: %3")
+                                              .arg(file, QLatin1String(door.what),
+                                                   statement.left(120));
+                    found.append(entry);
+                    if (!isAllowed(file, statement))
+                        outside.append(entry);
+                    break;
+                }
+            }
+        }
+    }
+    qInfo("%d places make or write a file outside the client's whole-file writer; %lld allowed",
+          places, qint64(places - outside.size()));
+    for (const QString &entry : std::as_const(found))
+        qInfo("%s", qPrintable(entry));
+    QVERIFY2(outside.isEmpty(), qPrintable("\n" + outside.join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(TstFileDoor)
+#include "tst_filedoor.moc"
