@@ -20,9 +20,12 @@
 #include "UserSettings.h"
 #include "Widget_Account_Login.h"
 #include "Widget_Account_NewPassword.h"
+#include "Widget_Popup.h"
 #include "Window_Main.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -61,6 +64,7 @@ public:
     // The process's exit code.
     int run(int argc, char **argv)
     {
+        traceDatabase();
         installClock();
         KVSimFleet::instance()->setLoginDelay(1);
         KVTreeModel::setDriveProvider(std::shared_ptr<KVSaveDriveProvider>(
@@ -71,7 +75,6 @@ public:
             AppStartup startup(argc, argv, m_programDir);
             startup.setExitRecordTimeoutMs(10000);
             startup.setDialogRunner([this](Dialog_Base &dialog) { return answer(dialog); });
-            startup.setNoticeRunner([](const QString &text) { say("notice", text); });
             startup.setQuestionRunner([](const QString &text) {
                 say("question (quit)", text);
                 return false;
@@ -80,10 +83,16 @@ public:
                 say("database wait (quit)", text);
                 return false;
             });
+            ToastWatch toasts;
+            startup.setNoticeRunner([&toasts](const QString &text) {
+                toasts.install();
+                say("notice", text);
+            });
             if (!startup.startUp(&code)) {
                 say("start-up ended early", QString::number(code));
                 code = startup.endEarly(code);
             } else {
+                toasts.install();
                 say("main window", QString());
                 script();
                 QTimer::singleShot(0, [] { std::raise(SIGTERM); });
@@ -134,6 +143,49 @@ private:
 
     private:
         QString m_root;
+    };
+
+    // What the database library itself notes (the statement a failed call aborted), marked so
+    // that it never counts as the client's own word.
+    static void traceDatabase()
+    {
+        using Config = int (*)(int, ...);
+        void *library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_GLOBAL);
+        auto config = library ? reinterpret_cast<Config>(dlsym(library, "sqlite3_config"))
+                              : nullptr;
+        constexpr int kConfigLog = 16;
+        if (config)
+            config(kConfigLog, +[](void *, int code, const char *text) {
+                std::printf("sqlite-log: %d %s\n", code, text);
+                std::fflush(stdout);
+            }, nullptr);
+    }
+
+    // The toasts the client shows go to the output with its log.
+    class ToastWatch : public QObject
+    {
+    public:
+        void install()
+        {
+            if (!m_installed && qApp) {
+                qApp->installEventFilter(this);
+                m_installed = true;
+            }
+        }
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show) {
+                if (auto *toast = qobject_cast<Widget_Popup *>(watched);
+                    toast && toast->textLabel())
+                    say("toast", toast->textLabel()->text());
+            }
+            return false;
+        }
+
+    private:
+        bool m_installed = false;
     };
 
     // The stages follow one another on the record clock: a later stage never records at a time

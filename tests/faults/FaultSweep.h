@@ -48,7 +48,15 @@ public:
         // counts[stage][kind]
         QMap<QString, QMap<QString, long>> counts;
         QString notes;
+        // Said, but not in the drive's or the database's words.
+        bool saidWithoutReason = false;
+        // Each stage's output, in the form lines are compared in (FaultSweep::lineForm).
+        QMap<QString, QSet<QString>> lines;
     };
+
+    // What a life without a failure says: a line an injected stage adds to these is the
+    // refusal said.
+    void setBaseline(const QMap<QString, QSet<QString>> &lines) { m_baseline = lines; }
 
     FaultSweep(const QString &program, const QString &entry, const QString &shim,
                const QString &scratch)
@@ -92,7 +100,8 @@ public:
             env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/home/.config"));
             env.insert(QStringLiteral("XDG_DATA_HOME"),
                        root + QStringLiteral("/home/.local/share"));
-            env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/home/.cache"));
+            // The simulated devices keep their pictures in the cache: theirs, not the client's.
+            env.insert(QStringLiteral("XDG_CACHE_HOME"), box + QStringLiteral("/cache"));
             env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
             env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -120,6 +129,10 @@ public:
             if (outFile.open(QIODevice::WriteOnly))
                 outFile.write(out.toLocal8Bit());
             const QString reported = QString::fromLocal8Bit(readAll(report));
+            QSet<QString> &seen = life.lines[stage];
+            for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                if (isClientWord(line))
+                    seen.insert(lineForm(line, root));
             readCounts(reported, &life.counts[stage]);
             if (!ended)
                 life.breaches << QStringLiteral("%1: not ended within %2 s")
@@ -135,9 +148,12 @@ public:
                 const auto m = hit.match(reported);
                 if (m.hasMatch()) {
                     life.injectedPath = QDir(root).relativeFilePath(m.captured(1));
-                    if (!said(out, injection.error))
+                    const QSet<QString> added = seen - m_baseline.value(stage);
+                    if (added.isEmpty())
                         life.breaches << QStringLiteral("%1: the refusal was not said")
                                              .arg(stage);
+                    else if (!said(out, injection.error))
+                        life.saidWithoutReason = true;
                 }
             }
             if (stage == QLatin1String("check") && !out.contains(QLatin1String("main window")))
@@ -190,12 +206,38 @@ public:
         return lives;
     }
 
-    // The refusal reached the log or the operator in the system's or the database's words.
+    // The client's log, toasts and notices; not the script's steps nor the database library's
+    // own notes.
+    static bool isClientWord(const QString &line)
+    {
+        if (line.startsWith(QLatin1String("sqlite-log:")))
+            return false;
+        if (!line.startsWith(QLatin1String("life: ")))
+            return true;
+        for (const char *told : {"life: toast", "life: notice", "life: settings not saved",
+                                 "life: seed refused"})
+            if (line.startsWith(QLatin1String(told)))
+                return true;
+        return false;
+    }
+
+    // A line without what differs from life to life: its folder and numbers.
+    static QString lineForm(const QString &line, const QString &root)
+    {
+        QString form = line;
+        form.replace(root, QStringLiteral("<root>"));
+        static const QRegularExpression digits(QStringLiteral("\\d+"));
+        form.replace(digits, QStringLiteral("#"));
+        return form;
+    }
+
+    // The refusal reached the log or the operator in the system's, the database's or the
+    // client's words for it.
     static bool said(const QString &out, const QString &error)
     {
         static const QMap<QString, QStringList> words = {
-            {"ENOSPC", {"No space left on device", "database or disk is full"}},
-            {"EIO", {"Input/output error", "disk I/O error"}},
+            {"ENOSPC", {"No space left on device", "database or disk is full", "disk is full"}},
+            {"EIO", {"Input/output error", "disk I/O error", "Unknown error 5"}},
             {"EFBIG", {"File too large", "disk I/O error", "database or disk is full"}},
             {"EROFS", {"Read-only file system", "readonly database", "disk I/O error"}},
         };
@@ -247,4 +289,5 @@ private:
     QString m_entry;
     QString m_shim;
     QString m_scratch;
+    QMap<QString, QSet<QString>> m_baseline;
 };

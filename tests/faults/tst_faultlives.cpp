@@ -31,9 +31,10 @@ private:
     }
     static void print(const FaultSweep::Life &life)
     {
-        std::printf("life %s%s%s: %s%s\n", qPrintable(life.injection.name()),
+        std::printf("life %s%s%s%s: %s%s\n", qPrintable(life.injection.name()),
                     life.injectedPath.isEmpty() ? "" : " on ",
                     qPrintable(life.injectedPath),
+                    life.saidWithoutReason ? " (said without the drive's reason)" : "",
                     life.breaches.isEmpty() ? "kept every rule" : "BREACH ",
                     qPrintable(life.breaches.join(QStringLiteral("; "))));
         std::fflush(stdout);
@@ -41,6 +42,7 @@ private:
 
     QTemporaryDir m_scratch;
     QMap<QString, QMap<QString, long>> m_counts;
+    QMap<QString, QSet<QString>> m_baseline;
 };
 
 void TstFaultLives::initTestCase()
@@ -60,8 +62,10 @@ void TstFaultLives::cleanLifeKeepsEveryRule()
     FaultSweep s = sweep();
     const FaultSweep::Life life = s.live({}, 0);
     print(life);
-    QVERIFY2(life.breaches.isEmpty(), qPrintable(life.breaches.join('\n')));
+    // Counted even when a rule broke: the injected lives say more of the same fault.
     m_counts = life.counts;
+    m_baseline = life.lines;
+    QVERIFY2(life.breaches.isEmpty(), qPrintable(life.breaches.join('\n')));
     for (const QString &stage : FaultSweep::kStages) {
         QStringList line;
         for (const QString &kind : FaultSweep::kKinds) {
@@ -97,11 +101,18 @@ void TstFaultLives::injectedLivesKeepEveryRule()
         }
         return ns;
     });
+    // One life again, as a line of the output names it: "first write 259 ENOSPC".
+    const QStringList one = qEnvironmentVariable("VEXA_FAULT_ONE").split(QLatin1Char(' '),
+                                                                        Qt::SkipEmptyParts);
+    if (one.size() == 4)
+        plan = {{one.at(0), one.at(1), one.at(2).toLong(), one.at(3)}};
     if (!kinds.isEmpty())
         plan.removeIf([&](const FaultSweep::Injection &i) { return !kinds.contains(i.call); });
     const int jobs = qMax(1, qEnvironmentVariableIntValue("VEXA_FAULT_JOBS"));
     FaultSweep s = sweep();
+    s.setBaseline(m_baseline);
     int hit = 0;
+    int withoutReason = 0;
     QMap<QString, int> perKind;
     QMap<QString, int> perError;
     QStringList breaches;
@@ -111,6 +122,7 @@ void TstFaultLives::injectedLivesKeepEveryRule()
             ++hit;
             ++perKind[life.injection.call];
             ++perError[life.injection.error];
+            withoutReason += life.saidWithoutReason ? 1 : 0;
         }
         for (const QString &b : life.breaches)
             breaches << life.injection.name() + QStringLiteral(": ") + b;
@@ -120,6 +132,7 @@ void TstFaultLives::injectedLivesKeepEveryRule()
         std::printf("failures of %s: %d\n", qPrintable(it.key()), it.value());
     for (auto it = perError.cbegin(); it != perError.cend(); ++it)
         std::printf("failures with %s: %d\n", qPrintable(it.key()), it.value());
+    std::printf("refusals said without the drive's reason: %d\n", withoutReason);
     std::printf("breaches: %lld\n", qlonglong(breaches.size()));
     QVERIFY2(breaches.isEmpty(), qPrintable(breaches.join('\n')));
 }
