@@ -175,7 +175,7 @@ public:
         for (int j = 0; j < jobs; ++j) {
             threads << QThread::create([&] {
                 for (int i = next++; i < plan.size(); i = next++) {
-                    Life life = live(plan.at(i), i);
+                    Life life = live(plan.at(i), i + 1);
                     QMutexLocker locked(&lock);
                     lives[i] = life;
                     done(lives[i]);
@@ -236,10 +236,13 @@ public:
     static bool said(const QString &out, const QString &error)
     {
         static const QMap<QString, QStringList> words = {
-            {"ENOSPC", {"No space left on device", "database or disk is full", "disk is full"}},
+            {"ENOSPC", {"No space left on device", "database or disk is full", "disk is full",
+                        "Unknown error 28"}},
             {"EIO", {"Input/output error", "disk I/O error", "Unknown error 5"}},
-            {"EFBIG", {"File too large", "disk I/O error", "database or disk is full"}},
-            {"EROFS", {"Read-only file system", "readonly database", "disk I/O error"}},
+            {"EFBIG", {"File too large", "disk I/O error", "database or disk is full",
+                       "Unknown error 27"}},
+            {"EROFS", {"Read-only file system", "readonly database", "disk I/O error",
+                       "Unknown error 30"}},
         };
         for (const QString &w : words.value(error))
             if (out.contains(w))

@@ -9,10 +9,12 @@
 //   VEXA_FAULT_ERRNO   ENOSPC, EIO, EFBIG or EROFS
 //   VEXA_FAULT_ARMED   1: counting from the start of the process, not only once the program
 //                      calls vexa_fault_arm(1)
+//   VEXA_FAULT_TRACE   1: each injected failure is followed by the stack that made the call
 //   VEXA_FAULT_REPORT  a file that gets one line per injected failure as it happens and the
 //                      counts of every kind when the process exits
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <execinfo.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -154,6 +156,12 @@ static int refuse(int kind, const char *path)
     snprintf(line, sizeof line, "injected %s %ld %s %s\n", kindNames[kind], n,
              errnoName(failErrno), path ? path : "-");
     say(line);
+    // VEXA_FAULT_TRACE: the calls that led here, for addr2line.
+    const char *trace = getenv("VEXA_FAULT_TRACE");
+    if (trace && !strcmp(trace, "1") && reportFd >= 0) {
+        void *frames[48];
+        backtrace_symbols_fd(frames, backtrace(frames, 48), reportFd);
+    }
     errno = failErrno;
     return 1;
 }
