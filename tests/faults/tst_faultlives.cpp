@@ -65,15 +65,17 @@ void TstFaultLives::cleanLifeKeepsEveryRule()
     // Counted even when a rule broke: the injected lives say more of the same fault.
     m_counts = life.counts;
     m_baseline = life.lines;
-    QVERIFY2(life.breaches.isEmpty(), qPrintable(life.breaches.join('\n')));
     for (const QString &stage : FaultSweep::kStages) {
         QStringList line;
-        for (const QString &kind : FaultSweep::kKinds) {
+        for (const QString &kind : FaultSweep::kKinds)
             line << QStringLiteral("%1=%2").arg(kind).arg(m_counts[stage][kind]);
-            QVERIFY2(m_counts[stage][kind] > 0, qPrintable(stage + ' ' + kind));
-        }
         std::printf("calls of a clean %s stage: %s\n", qPrintable(stage),
                     qPrintable(line.join(' ')));
+    }
+    QVERIFY2(life.breaches.isEmpty(), qPrintable(life.breaches.join('\n')));
+    for (const QString &stage : FaultSweep::kStages) {
+        for (const QString &kind : FaultSweep::kKinds)
+            QVERIFY2(m_counts[stage][kind] > 0, qPrintable(stage + ' ' + kind));
     }
     QVERIFY2(!FaultOracle(m_scratch.filePath(QStringLiteral("life-0/root"))).recordFiles()
                   .isEmpty(),
