@@ -56,8 +56,9 @@ void KVLiveStream::stop()
     }
     {
         QMutexLocker lock(&m_mutex);
+        // Nobody is left to tell of a refused end: the stream goes.
         if (m_writer)
-            m_writer->close();
+            closeWriter(m_writer.get(), nullptr, nullptr, nullptr);
         m_writer.reset();
     }
     setSound(false);
@@ -146,18 +147,37 @@ void KVLiveStream::onPacket(const KVMediaPacket& packet)
     schedule();
 }
 
-// Under m_mutex, at a key frame: the current file ends before it.
+// Under m_mutex: the file ends, with the times of the frames it holds (0/0 when none). A
+// refusal of its end (the last group, the trailer, the sync) is a refused write like one
+// before it: the recorder is told the same way, once the lock is let go.
+bool KVLiveStream::closeWriter(KVRecordWriter* writer, std::function<void()>* after,
+                               qint64* firstUs, qint64* lastUs)
+{
+    const bool whole = writer->close();
+    const qint64 last = writer->frames() ? writer->lastUs() : 0;
+    if (firstUs)
+        *firstUs = last ? writer->firstUs() : 0;
+    if (lastUs)
+        *lastUs = last;
+    if (last)
+        m_lastRecordedUs = last;
+    if (!whole && recordRefused && after) {
+        const int error = writer->error() != 0 ? writer->error() : EIO;
+        const std::function<void(int)> tell = recordRefused;
+        *after = [tell, error]() { tell(error); };
+    }
+    return whole;
+}
+
+// Under m_mutex, at a key frame: the current file ends before it. A file whose end was refused
+// is told as refused, which asks for the next file as well.
 void KVLiveStream::finishCut(std::function<void()>* after)
 {
-    m_writer->close();
+    const bool whole = closeWriter(m_writer.get(), after, &m_cutFirstUs, &m_cutLastUs);
     m_cutDone = true;
-    m_cutFirstUs = m_writer->frames() ? m_writer->firstUs() : 0;
-    m_cutLastUs = m_writer->frames() ? m_writer->lastUs() : 0;
-    if (m_writer->frames())
-        m_lastRecordedUs = m_writer->lastUs();
     m_writer.reset();
     m_cutPending = false;
-    if (newRecordFile)
+    if (whole && newRecordFile)
         *after = newRecordFile;
 }
 
@@ -165,15 +185,10 @@ void KVLiveStream::finishCut(std::function<void()>* after)
 // bytes end (it plays up to there), as a cut does, and the recorder is told why.
 void KVLiveStream::endRefusedFile(std::function<void()>* after)
 {
-    m_writer->close();
+    // The times of what the file holds: none when not even its first second got out.
+    closeWriter(m_writer.get(), nullptr, &m_cutFirstUs, &m_cutLastUs);
     const int error = m_writer->error() != 0 ? m_writer->error() : EIO;
     m_cutDone = true;
-    // The times of what the file holds whole: none when not even its first second got out.
-    const qint64 kept = m_writer->frames() ? m_writer->keptLastUs() : 0;
-    m_cutFirstUs = kept ? m_writer->firstUs() : 0;
-    m_cutLastUs = kept;
-    if (kept)
-        m_lastRecordedUs = kept;
     m_writer.reset();
     m_cutPending = false;
     m_thumbnailPath.clear();
@@ -333,19 +348,21 @@ bool KVLiveStream::startRecord(const QString& path, const QString& picturePath)
     if (!writer)
         return false;
     QString thumbnail = picturePath;
-    QMutexLocker lock(&m_mutex);
-    if (m_writer) {
-        m_writer->close();
-        if (m_writer->frames())
-            m_lastRecordedUs = m_writer->lastUs();
+    std::function<void()> after;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_writer)
+            closeWriter(m_writer.get(), &after, nullptr, nullptr);
+        // The file starts with the newest key frame already received: no wait for the next
+        // one, and a file that follows a cut continues where the previous one ended.
+        writeBuffered(writer.get(), &thumbnail);
+        m_writer = std::move(writer);
+        m_thumbnailPath = thumbnail;
+        m_cutPending = false;
+        m_cutDone = false;
     }
-    // The file starts with the newest key frame already received: no wait for the next one,
-    // and a file that follows a cut continues where the previous one ended.
-    writeBuffered(writer.get(), &thumbnail);
-    m_writer = std::move(writer);
-    m_thumbnailPath = thumbnail;
-    m_cutPending = false;
-    m_cutDone = false;
+    if (after)
+        after();
     return true;
 }
 
@@ -353,15 +370,11 @@ void KVLiveStream::stopRecord(qint64* firstUs, qint64* lastUs)
 {
     qint64 first = 0;
     qint64 last = 0;
+    std::function<void()> after;
     {
         QMutexLocker lock(&m_mutex);
         if (m_writer) {
-            m_writer->close();
-            if (m_writer->frames() > 0) {
-                first = m_writer->firstUs();
-                last = m_writer->lastUs();
-                m_lastRecordedUs = last;
-            }
+            closeWriter(m_writer.get(), &after, &first, &last);
             m_writer.reset();
         } else if (m_cutDone) {
             first = m_cutFirstUs;
@@ -371,6 +384,8 @@ void KVLiveStream::stopRecord(qint64* firstUs, qint64* lastUs)
         m_cutPending = false;
         m_thumbnailPath.clear();
     }
+    if (after)
+        after();
     if (firstUs)
         *firstUs = first;
     if (lastUs)
@@ -387,21 +402,25 @@ bool KVLiveStream::switchRecord(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    QMutexLocker lock(&m_mutex);
-    if (!m_writer)
-        return false;
-    auto next = openWriter(path);
-    if (!next)
-        return false;
-    // The file ends before the group in progress, which begins the next one: not a frame is
-    // in both, none in neither. A file that holds nothing but that group keeps it, and the
-    // next one begins at the next key frame.
-    m_writer->closeBeforeGroup();
-    if (m_writer->frames())
-        m_lastRecordedUs = m_writer->lastUs();
-    writeBuffered(next.get(), nullptr);
-    m_writer = std::move(next);
-    m_cutPending = false;
+    std::function<void()> after;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_writer)
+            return false;
+        auto next = openWriter(path);
+        if (!next)
+            return false;
+        // The file ends before the group in progress, which begins the next one: not a frame
+        // is in both, none in neither. A file that holds nothing but that group keeps it, and
+        // the next one begins at the next key frame.
+        m_writer->dropGroupInProgress();
+        closeWriter(m_writer.get(), &after, nullptr, nullptr);
+        writeBuffered(next.get(), nullptr);
+        m_writer = std::move(next);
+        m_cutPending = false;
+    }
+    if (after)
+        after();
     return true;
 }
 

@@ -49,9 +49,10 @@ public:
     // a frame was drawn (GUI thread).
     std::function<void()> newRecordFile;
     std::function<void()> frameDrawn;
-    // The drive refused a write of the record file (the system's error number): the file was
-    // ended there, its times kept for stopRecord, and nothing more is written until the next
-    // startRecord. Called without any lock of the stream, once a file.
+    // The drive refused a write of the record file (the system's error number), its end
+    // included: the file was ended there, its times (those it holds) kept for stopRecord, and
+    // nothing more is written until the next startRecord. Called without any lock of the
+    // stream, once a file.
     std::function<void(int)> recordRefused;
 
     void start();
@@ -101,6 +102,9 @@ private:
     void decodeQueued();
     void finishCut(std::function<void()>* after);
     void endRefusedFile(std::function<void()>* after);
+    // The one way a record file of this stream ends; false when its end was refused.
+    bool closeWriter(KVRecordWriter* writer, std::function<void()>* after, qint64* firstUs,
+                     qint64* lastUs);
     void writeBuffered(KVRecordWriter* writer, QString* thumbnail);
     std::unique_ptr<KVRecordWriter> openWriter(const QString& path) const;
 

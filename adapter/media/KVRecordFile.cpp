@@ -1,21 +1,21 @@
 #include "KVRecordFile.h"
 #include "KVDeviceTimeBase.h"
+#include "KVMediaInput.h"
 #include "KVRecordWriter.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <QFile>
-
 #include <limits>
 
 bool KVRecordFile::probe(const QString& path, KVRecordFile* info, bool countFrames)
 {
     *info = KVRecordFile();
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+    KVMediaInput input;
+    if (input.open(path) != KVMediaInput::Refusal::None)
         return false;
+    AVFormatContext* format = input.format();
     int index = -1;
     for (unsigned k = 0; k < format->nb_streams; ++k) {
         if (format->streams[k]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
@@ -23,10 +23,8 @@ bool KVRecordFile::probe(const QString& path, KVRecordFile* info, bool countFram
             break;
         }
     }
-    if (index < 0) {
-        avformat_close_input(&format);
+    if (index < 0)
         return false;
-    }
     AVStream* stream = format->streams[index];
     info->width = stream->codecpar->width;
     info->height = stream->codecpar->height;
@@ -70,6 +68,5 @@ bool KVRecordFile::probe(const QString& path, KVRecordFile* info, bool countFram
         info->lastUs = info->firstUs
                        + av_rescale_q(lastPts - start, stream->time_base, kvDeviceTimeBase);
     }
-    avformat_close_input(&format);
     return info->frames > 0 || !countFrames;
 }

@@ -1,5 +1,6 @@
 #include "KVRecordWriter.h"
 #include "KVDeviceTimeBase.h"
+#include "KVRecordFile.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -73,7 +74,7 @@ bool KVRecordWriter::open(const QString& path, const Video& video, Container con
     m_failed = false;
     m_error = 0;
     m_syncError = std::make_shared<std::atomic<int>>(0);
-    m_firstUs = m_lastUs = m_flushedLastUs = m_frames = m_bytes = 0;
+    m_firstUs = m_lastUs = m_flushedLastUs = m_flushedFrames = m_frames = m_bytes = 0;
     m_writtenLastUs = m_writtenFrames = 0;
     m_held.clear();
     return true;
@@ -142,6 +143,7 @@ bool KVRecordWriter::write(const KVMediaPacket& packet)
             return false;
         }
         m_flushedLastUs = m_writtenLastUs;
+        m_flushedFrames = m_writtenFrames;
         syncToDisk();
     }
     if (packet.deviceUs < m_lastUs && m_frames > 0)
@@ -191,13 +193,18 @@ bool KVRecordWriter::writeUnit(const KVMediaPacket& packet)
     return true;
 }
 
-bool KVRecordWriter::closeBeforeGroup()
+void KVRecordWriter::dropGroupInProgress()
 {
     if (m_fd >= 0 && m_writtenFrames > 0) {
         m_held.clear();
         m_lastUs = m_writtenLastUs;
         m_frames = m_writtenFrames;
     }
+}
+
+bool KVRecordWriter::closeBeforeGroup()
+{
+    dropGroupInProgress();
     return close();
 }
 
@@ -225,7 +232,31 @@ bool KVRecordWriter::close()
     m_fd = -1;
     if (!m_headerWritten)
         QFile::remove(m_path);
+    if (m_failed && m_headerWritten)
+        settleToFile();
     return !m_failed;
+}
+
+void KVRecordWriter::settleToFile()
+{
+    // A refusal may come with the last group or the trailer: what the file holds is read back
+    // from it, as a player will read it, rather than taken from what was handed to the muxer.
+    // Read from its last key frame on: a file of an hour must not hold up the stream's pump.
+    KVRecordFile held;
+    if (KVRecordFile::probe(m_path, &held, false) && held.frames > 0 && held.lastUs > 0
+        && held.lastUs >= m_firstUs) {
+        m_lastUs = held.lastUs;
+        m_frames = qMax(held.frames, m_flushedFrames);
+    } else if (m_flushedLastUs > 0) {
+        m_lastUs = m_flushedLastUs;
+        m_frames = m_flushedFrames;
+    } else {
+        m_lastUs = 0;
+        m_frames = 0;
+    }
+    m_flushedLastUs = m_lastUs;
+    if (m_error == 0)
+        m_error = EIO;
 }
 
 void KVRecordWriter::syncToDisk()

@@ -47,12 +47,18 @@ public:
     // Video units only; units before the first key frame are skipped. False on a write error.
     bool write(const KVMediaPacket& packet);
     // Finishes the file; a file that never received a frame is removed. False when the
-    // file could not be completed (write error, full disk).
+    // file could not be completed (write error, full disk, a size limit), the last group and
+    // the trailer included: error() then names the refusal, and lastUs() and frames() tell
+    // what the file holds as read back from it (0 frames when not even its first group got
+    // out).
     bool close();
     // Finishes the file without the key-frame group in progress, which the next file takes;
     // the whole file when that group is all it has. lastUs() and frames() then tell the
     // file as closed.
     bool closeBeforeGroup();
+    // The same step without the close: the group in progress is left for the next file, and
+    // lastUs() and frames() tell the file without it.
+    void dropGroupInProgress();
     bool failed() const { return m_failed; }
     // The system's error number of the write or sync the drive refused (EROFS, ENOSPC, EFBIG,
     // EIO, ...), 0 when none was refused.
@@ -73,6 +79,8 @@ private:
     bool writeUnit(const KVMediaPacket& packet);
     bool writeHeld();
     void syncToDisk();
+    // After a refused close: the times and count of the frames the file holds.
+    void settleToFile();
     static int writeBytes(void* opaque, uint8_t* data, int size);
     static int64_t seekTo(void* opaque, int64_t offset, int whence);
 
@@ -89,6 +97,7 @@ private:
     qint64 m_firstUs = 0;
     qint64 m_lastUs = 0;
     qint64 m_flushedLastUs = 0;
+    qint64 m_flushedFrames = 0;
     qint64 m_frames = 0;
     qint64 m_bytes = 0;
     // The group in progress, not yet handed to the muxer, and the last unit that was.

@@ -20,7 +20,13 @@
 #include <QtDebug>
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+namespace {
+constexpr qint64 kUpgradePieceBytes = 1 << 20;
+} // namespace
 
 using namespace KVSimBytes;
 
@@ -33,11 +39,20 @@ void* KVSimFleet::startUpgrade(void* h, const RemoteUpgradeRequest* request)
     // one, is refused at once. Opened before the lock, which no disk access holds up.
     std::shared_ptr<QFile> file;
     if (request && request->path) {
-        const QString path = QString::fromUtf8(request->path);
-        const QFileInfo info(path);
-        file = std::make_shared<QFile>(path);
-        if (!info.isFile() || info.size() <= 0 || !file->open(QIODevice::ReadOnly))
-            file.reset();
+        // Opened without waiting (a FIFO's open would wait for a writer) and taken only when
+        // the descriptor is a regular file with bytes in it.
+        const int fd = ::open(request->path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat st;
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            file = std::make_shared<QFile>();
+            if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+                file.reset();
+                ::close(fd);
+            }
+        } else if (fd >= 0) {
+            ::close(fd);
+        }
     }
     QMutexLocker lock(&m_mutex);
     Connection* c = liveConnection(h);
@@ -80,9 +95,18 @@ void KVSimFleet::upgradeStep(Upgrade* u, int step)
     // The stop only drops the upgrade's hold on the file, so reading it here, unlocked, is safe.
     const qint64 done = file->pos();
     const bool end = done >= file->size();
-    const QByteArray bytes = end ? QByteArray() : file->read(qMin(chunk, file->size() - done));
+    // The step's share is taken in pieces: the device holds one piece at a time, whatever
+    // the file's size.
+    const qint64 want = end ? 0 : qMin(chunk, file->size() - done);
+    qint64 taken = 0;
+    while (taken < want) {
+        const QByteArray piece = file->read(qMin<qint64>(want - taken, kUpgradePieceBytes));
+        if (piece.isEmpty())
+            break;
+        taken += piece.size();
+    }
     // A file that shrank or broke under the device fails the upgrade.
-    const bool broken = !end && bytes.isEmpty();
+    const bool broken = !end && taken == 0;
     QList<Outgoing> out;
     {
         QMutexLocker lock(&m_mutex);
@@ -94,7 +118,7 @@ void KVSimFleet::upgradeStep(Upgrade* u, int step)
         const bool final = end || broken;
         const int status = broken ? 391 : end ? m_controls.upgradeFinal : 394;
         auto* event = new KVSdkEvent(KVSdkEvent::RemoteUpgrade, status, u->target.user);
-        event->value = quint32(end ? 100 : (done + bytes.size()) * 100 / qMax<qint64>(1, u->size));
+        event->value = quint32(end ? 100 : (done + taken) * 100 / qMax<qint64>(1, u->size));
         Outgoing o;
         o.tokens = {c->token, u->token};
         o.target = u->target;

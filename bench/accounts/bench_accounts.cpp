@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}"));
     if (!ModelTestEnv::freshDatabase())
-        return 1;
+        BenchFigure::fail("no database");
     seed();
     {
         SqlConnection conn;
@@ -74,7 +74,7 @@ int main(int argc, char *argv[])
     KVUsersModel users;
     KVUser *op1 = users.userAt(1);
     if (!op1 || op1->Name != QLatin1String("op1"))
-        return 1;
+        BenchFigure::fail("the accounts were not read");
 
     double openMs = 1e9;
     double saveMs = 1e9;
@@ -84,14 +84,14 @@ int main(int argc, char *argv[])
         Widget_Account_Add editor(op1, nullptr, &users, &groups, &devices);
         openMs = qMin(openMs, t.nsecsElapsed() / 1e6);
         if (editor.channelItems().size() != 4096)
-            return 1;
+            BenchFigure::fail("the editor lists %d channels", int(editor.channelItems().size()));
         editor.defaultUserRight();
         QSignalSpy done(&editor, &Widget_DialogBase::doneRequest);
         t.restart();
         editor.save();
         saveMs = qMin(saveMs, t.nsecsElapsed() / 1e6);
         if (done.count() != 1)
-            return 1;
+            BenchFigure::fail("the rights were not saved");
     }
     BenchFigure::waitMs(QStringLiteral("account editor open"), openMs);
     BenchFigure::waitMs(QStringLiteral("account rights save"), saveMs);

@@ -75,10 +75,8 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     BenchHome::prepare(home);
     BenchHome::freshUserDatabase();
-    if (!fillTree()) {
-        std::fprintf(stderr, "the tree could not be written\n");
-        return 1;
-    }
+    if (!fillTree())
+        BenchFigure::fail("the tree could not be written");
     DevMsgDistributor distributor;
     KVDevicesModel devices;
     KVGroupsModel groups;
@@ -93,16 +91,12 @@ int main(int argc, char **argv)
                      &Widget_StatusBar::doAlarmInserted);
     KVGroupDevice *gd = groups.groups().value(0) ? groups.groups().at(0)->groupDevices().value(0)
                                                  : nullptr;
-    if (!gd) {
-        std::fprintf(stderr, "no group device loaded\n");
-        return 1;
-    }
+    if (!gd)
+        BenchFigure::fail("no group device loaded");
     for (int i = 0; i < Model_Alarms::MaxAlarms; ++i)
         alarms.addAlarm(gd, startRecord(i % Channels + 1), i % 3);
-    if (alarms.tableModel()->rowCount() != Model_Alarms::MaxAlarms) {
-        std::fprintf(stderr, "%d rows\n", alarms.tableModel()->rowCount());
-        return 1;
-    }
+    if (alarms.tableModel()->rowCount() != Model_Alarms::MaxAlarms)
+        BenchFigure::fail("%d rows", alarms.tableModel()->rowCount());
     // The median of a few rounds of unchecking and checking the second filter again.
     QVector<qint64> ns;
     QCheckBox *second = status.bottom()->box(1);

@@ -84,10 +84,8 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     BenchHome::prepare(home);
     BenchHome::freshUserDatabase();
-    if (!fillTree()) {
-        std::fprintf(stderr, "the tree could not be written\n");
-        return 1;
-    }
+    if (!fillTree())
+            BenchFigure::fail("the tree could not be written");
     DevMsgDistributor distributor;
     KVDevicesModel devices;
     KVGroupsModel groups;
@@ -103,10 +101,8 @@ int main(int argc, char **argv)
                 ch->m_alarmConfigID = strategy->ID;
         }
     }
-    if (gds.size() != Devices) {
-        std::fprintf(stderr, "%d group devices loaded\n", int(gds.size()));
-        return 1;
-    }
+    if (gds.size() != Devices)
+        BenchFigure::fail("%d group devices loaded", int(gds.size()));
     QElapsedTimer t;
     t.start();
     for (KVGroupDevice *gd : gds) {
@@ -114,10 +110,8 @@ int main(int argc, char **argv)
             alarms.addAlarm(gd, startRecord(c), 0);
     }
     const qint64 ns = t.nsecsElapsed();
-    if (alarms.tableModel()->rowCount() != Model_Alarms::MaxAlarms) {
-        std::fprintf(stderr, "%d rows\n", alarms.tableModel()->rowCount());
-        return 1;
-    }
+    if (alarms.tableModel()->rowCount() != Model_Alarms::MaxAlarms)
+        BenchFigure::fail("%d rows", alarms.tableModel()->rowCount());
     BenchFigure::print(QStringLiteral("alarm burst 4096 starts (256 devices / 4096 channels)"),
                        ns / 1e6, "ms", BenchFigure::Kind::UserWait, 1);
     std::fflush(stdout);

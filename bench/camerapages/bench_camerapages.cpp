@@ -2,6 +2,7 @@
 // the median time of one overlay paint of four rules (two lines, two perimeters, one of each
 // selected) on the 375 x 300 video panel.
 #include "BenchFigure.h"
+#include "BenchPixels.h"
 #include "RuleGeometry.h"
 
 #include <QApplication>
@@ -40,6 +41,9 @@ int main(int argc, char **argv)
         RuleGeometry::paintRules(painter, lines, perimeters, 0x05, 0x01, -1);
         us.push_back(timer.nsecsElapsed() / 1000.0);
     }
+    // The rules were drawn: the frame is no longer the plain grey it was filled with.
+    const int drawn = BenchPixels::changedFrom(frame, Qt::darkGray);
+    BenchFigure::require(drawn > 1000, "the rules drew %d pixels", drawn);
     std::sort(us.begin(), us.end());
     BenchFigure::print(QStringLiteral("rule overlay paint 4 rules"), us[us.size() / 2], "us",
                        BenchFigure::Kind::Other);

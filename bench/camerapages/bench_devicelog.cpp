@@ -4,8 +4,8 @@
 #include "NewIPCDevLog.h"
 
 #include <QCoreApplication>
-
 #include <QElapsedTimer>
+#include <QTableView>
 #include <QtEndian>
 
 #include <algorithm>
@@ -44,6 +44,9 @@ void benchDeviceLogTable()
         // The rows in view are painted.
         QCoreApplication::processEvents();
         ms.push_back(timer.nsecsElapsed() / 1e6);
+        BenchFigure::require(page.table()->model()->rowCount() == n,
+                             "the device log table shows %d rows of %d",
+                             page.table()->model()->rowCount(), n);
     }
     std::sort(ms.begin(), ms.end());
     BenchFigure::waitMs(QStringLiteral("device log table 4000 rows"), ms[ms.size() / 2]);

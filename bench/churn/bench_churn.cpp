@@ -265,10 +265,8 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("home/.config")).toLocal8Bit());
     QDir().mkpath(home.filePath(QStringLiteral("home")));
     const QString prog = home.filePath(QStringLiteral("prog"));
-    if (!makeProgramDir(prog)) {
-        std::printf("error: no program folder\n");
-        return 1;
-    }
+    if (!makeProgramDir(prog))
+        BenchFigure::fail("no program folder");
     QDir().mkpath(home.filePath(QStringLiteral("drive")));
     KVTreeModel::setDriveProvider(
         std::make_shared<BenchScratchDrive>(home.filePath(QStringLiteral("drive"))));
@@ -279,14 +277,12 @@ int main(int argc, char **argv)
         return answerStartup(dialog, &seeded);
     });
     startup.setNoticeRunner([](const QString &text) {
-        std::fprintf(stderr, "start-up notice: %s\n", qPrintable(text));
+        std::fprintf(stderr, "start-up notice: %s\n", qPrintable(text)); // note, not a check
     });
     startup.setQuestionRunner([](const QString &) { return true; });
     int code = 0;
-    if (!startup.startUp(&code) || !seeded) {
-        std::printf("error: the client did not start (%d, tree seeded %d)\n", code, int(seeded));
-        return 1;
-    }
+    if (!startup.startUp(&code) || !seeded)
+        BenchFigure::fail("the client did not start (%d, tree seeded %d)", code, int(seeded));
     // Modal dialogs the running client opens (the set-up wizard of a first login) are closed.
     Window_Main::setDialogRunner([](Dialog_Base &) { return 0; });
 
@@ -303,18 +299,16 @@ int main(int argc, char **argv)
     };
     const int devices = int(std::size(kFleet));
     if (!waitUntil([devices] { return loggedIn() == devices; }, 60000))
-        std::fprintf(stderr, "%d of %d devices logged in\n", loggedIn(), devices);
+        BenchFigure::fail("%d of %d devices logged in", loggedIn(), devices);
     Window_Main *window = Window_Main::instance();
     auto *live = window ? qobject_cast<Widget_MainView *>(window->openPage(KVPageKind::MainView))
                         : nullptr;
     const QList<KVGroupChannel *> shown = channelsToShow();
-    if (!live || shown.size() != kGridCells) {
-        std::printf("error: no live page or %d channels to show\n", int(shown.size()));
-        return 1;
-    }
+    if (!live || shown.size() != kGridCells)
+        BenchFigure::fail("no live page or %d channels to show", int(shown.size()));
     live->grid()->openChannels(shown);
     if (!waitUntil([live] { return live->grid()->getOpenedVideoCount() == kGridCells; }, 30000))
-        std::fprintf(stderr, "%d cells open\n", live->grid()->getOpenedVideoCount());
+        BenchFigure::fail("%d cells open", live->grid()->getOpenedVideoCount());
 
     // The fleet's own alarms and notices (benchmarks run it quiet) with the drop-outs.
     KVSimFleet *fleet = KVSimFleet::instance();
@@ -348,20 +342,21 @@ int main(int argc, char **argv)
             modal->close();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    QList<QPair<double, double>> secondHalf;
-    for (const auto &s : std::as_const(samples)) {
-        if (s.first >= minutes / 2.0)
-            secondHalf << s;
-    }
-    QList<QPair<double, double>> heapSecondHalf;
-    for (const auto &s : std::as_const(heap)) {
-        if (s.first >= minutes / 2.0)
-            heapSecondHalf << s;
-    }
-    if (secondHalf.size() < 2) {
-        std::printf("error: %d samples\n", int(samples.size()));
-        return 1;
-    }
+    const auto from = [](const QList<QPair<double, double>> &all, double minute) {
+        QList<QPair<double, double>> part;
+        for (const auto &s : all) {
+            if (s.first >= minute)
+                part << s;
+        }
+        return part;
+    };
+    const QList<QPair<double, double>> secondHalf = from(samples, minutes / 2.0);
+    const QList<QPair<double, double>> heapSecondHalf = from(heap, minutes / 2.0);
+    // A heap still warming up grows less in the last quarter than over the last half; a leak
+    // grows as much.
+    const QList<QPair<double, double>> heapLastQuarter = from(heap, minutes * 0.75);
+    if (secondHalf.size() < 2 || heapLastQuarter.size() < 2)
+        BenchFigure::fail("%d samples", int(samples.size()));
     BenchFigure::print(QStringLiteral("churn %1 min, resident memory at the second half's start")
                            .arg(minutes),
                        secondHalf.first().second, "MB", BenchFigure::Kind::Other, 1);
@@ -374,10 +369,19 @@ int main(int argc, char **argv)
     BenchFigure::print(QStringLiteral("churn %1 min, heap in use, slope over the second half")
                            .arg(minutes),
                        slopePerHour(heapSecondHalf), "MB/h", BenchFigure::Kind::Other, 1);
+    BenchFigure::print(QStringLiteral("churn %1 min, heap in use, slope over the last quarter")
+                           .arg(minutes),
+                       slopePerHour(heapLastQuarter), "MB/h", BenchFigure::Kind::Other, 1);
+    BenchFigure::print(QStringLiteral("churn %1 min, heap in use at the second half's start")
+                           .arg(minutes),
+                       heapSecondHalf.first().second, "MB", BenchFigure::Kind::Other, 1);
+    BenchFigure::print(QStringLiteral("churn %1 min, heap in use at the end").arg(minutes),
+                       heapSecondHalf.last().second, "MB", BenchFigure::Kind::Other, 1);
     if (printSamples) {
         malloc_info(0, stderr);
         for (int i = 0; i < samples.size(); i += 5)
-            std::fprintf(stderr, "sample %.2f min %.1f MB resident %.1f MB heap %s\n",
+            std::fprintf(stderr, // note, not a check
+                         "sample %.2f min %.1f MB resident %.1f MB heap %s\n",
                          samples.at(i).first, samples.at(i).second, heap.at(i).second,
                          details.value(i).constData());
     }

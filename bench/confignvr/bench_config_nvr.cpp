@@ -33,10 +33,8 @@ int main(int argc, char *argv[])
 {
     ModelTestEnv::prepareHome(QStringLiteral("vexabenchcfgnvr"));
     QApplication app(argc, argv);
-    if (!ModelTestEnv::freshDatabase()) {
-        std::fprintf(stderr, "no database\n");
-        return 1;
-    }
+    if (!ModelTestEnv::freshDatabase())
+        BenchFigure::fail("no database");
     RemoteConfigPages pages;
     Model_ServiceLocator::setRemoteConfigPages(&pages);
     pages.registerPage<IPCamera>();
@@ -61,10 +59,8 @@ int main(int argc, char *argv[])
     if (!waitFor([&device] { return device.status() == KVDevice::LoggedIn
                                  && device.hasChannelStatus()
                                  && device.channelStatus().value(0).state == 2; },
-                 10000)) {
-        std::fprintf(stderr, "the NVR did not log in\n");
-        return 1;
-    }
+                 10000))
+        BenchFigure::fail("the NVR did not log in");
 
     RemoteConfigDialogBase dialog(&device);
     dialog.show();
@@ -73,10 +69,8 @@ int main(int argc, char *argv[])
     auto *ipPage = qobject_cast<IPCamera *>(frame->page(IPCamera::CatalogueIndex));
     frame->pageButton(5)->click();
     auto *stream = qobject_cast<NvrStreamPage *>(frame->page(5));
-    if (!ipPage || !stream || stream->channelCombo()->count() < 2) {
-        std::fprintf(stderr, "the pages did not open\n");
-        return 1;
-    }
+    if (!ipPage || !stream || stream->channelCombo()->count() < 2)
+        BenchFigure::fail("the pages did not open");
 
     QVector<double> loads;
     for (int run = 0; run < 21; ++run) {

@@ -30,10 +30,8 @@ int main(int argc, char *argv[])
 {
     ModelTestEnv::prepareHome(QStringLiteral("vexabenchcfgosd"));
     QApplication app(argc, argv);
-    if (!ModelTestEnv::freshDatabase()) {
-        std::fprintf(stderr, "no database\n");
-        return 1;
-    }
+    if (!ModelTestEnv::freshDatabase())
+        BenchFigure::fail("no database");
     RemoteConfigPages pages;
     Model_ServiceLocator::setRemoteConfigPages(&pages);
     pages.registerPage<NewNVRLivePage>();
@@ -55,10 +53,8 @@ int main(int argc, char *argv[])
     if (!waitFor([&device] { return device.status() == KVDevice::LoggedIn
                                  && device.hasChannelStatus()
                                  && device.channelStatus().value(0).state == 2; },
-                 10000)) {
-        std::fprintf(stderr, "the NVR did not log in\n");
-        return 1;
-    }
+                 10000))
+        BenchFigure::fail("the NVR did not log in");
 
     RemoteConfigDialogBase dialog(&device);
     dialog.show();
@@ -67,10 +63,8 @@ int main(int argc, char *argv[])
     auto *live = qobject_cast<NewNVRLivePage *>(frame->page(NewNVRLivePage::CatalogueIndex));
     frame->initPage(ZeroChannelPage::CatalogueIndex);
     auto *zero = qobject_cast<ZeroChannelPage *>(frame->page(ZeroChannelPage::CatalogueIndex));
-    if (!live || !zero) {
-        std::fprintf(stderr, "the pages did not open\n");
-        return 1;
-    }
+    if (!live || !zero)
+        BenchFigure::fail("the pages did not open");
     // The preview paints only on the page on show.
     frame->initPage(NewNVRLivePage::CatalogueIndex);
 
@@ -81,10 +75,8 @@ int main(int argc, char *argv[])
         timer.start();
         live->startPreview();
         const quint32 id = live->playerId();
-        if (!waitFor([fleet, id] { return fleet->stream(id).painted > 0; }, 5000)) {
-            std::fprintf(stderr, "no picture\n");
-            return 1;
-        }
+        if (!waitFor([fleet, id] { return fleet->stream(id).painted > 0; }, 5000))
+            BenchFigure::fail("no picture");
         firstFrames.append(timer.nsecsElapsed() / 1e6);
     }
     live->stopPreview();

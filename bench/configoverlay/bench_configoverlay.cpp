@@ -4,6 +4,7 @@
 // frame right after an edit, which paints the grid again.
 #include "MotionGridLayer.h"
 #include "BenchFigure.h"
+#include "BenchPixels.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,6 +36,9 @@ int main(int argc, char **argv)
         layer.paint(painter, 375, 300, 0, 0, 36, 44, mask);
         (edit ? edited : steady).push_back(timer.nsecsElapsed() / 1000.0);
     }
+    // Every cell is chosen in the last frame: the grid covers the frame.
+    const int drawn = BenchPixels::changedFrom(frame, Qt::darkGray);
+    BenchFigure::require(drawn > 1000, "the grid drew %d pixels", drawn);
     std::sort(steady.begin(), steady.end());
     std::sort(edited.begin(), edited.end());
     BenchFigure::print(QStringLiteral("motion overlay draw"),

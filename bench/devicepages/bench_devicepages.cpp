@@ -59,20 +59,16 @@ int main(int argc, char **argv)
     const QString db = home.filePath(QStringLiteral("bench.db"));
     copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db);
     SqlConnection conn;
-    if (!conn.openFile(db) || !fill(deviceCount, channelsPerDevice)) {
-        std::fprintf(stderr, "could not prepare the database\n");
-        return 1;
-    }
+    if (!conn.openFile(db) || !fill(deviceCount, channelsPerDevice))
+        BenchFigure::fail("could not prepare the database");
     auto *user = new KVUser;
     user->ID = 1;
     user->Type = KVUser::SuperUser;
     Model_ServiceLocator::setCurrentUser(user);
     // No adapter is started: the sessions fail at once and take no part in the figures.
     KVDevicesModel devices;
-    if (devices.rowCount() != deviceCount) {
-        std::fprintf(stderr, "loaded %d devices\n", devices.rowCount());
-        return 1;
-    }
+    if (devices.rowCount() != deviceCount)
+        BenchFigure::fail("loaded %d devices", devices.rowCount());
 
     {
         // The main window is up before a user opens the list: fonts and style are loaded.

@@ -35,8 +35,7 @@ constexpr double kAreaH = 180;
 
 bool fail(const char *what)
 {
-    std::fprintf(stderr, "emap editor figures: %s\n", what);
-    return false;
+    BenchFigure::fail("emap editor figures: %s", what);
 }
 
 QString makePlan(const QString &path, QSize size)
@@ -60,8 +59,7 @@ bool exec(QSqlQuery &q, const QString &sql, const QVariantList &values)
         q.addBindValue(v);
     if (q.exec())
         return true;
-    std::fprintf(stderr, "emap editor figures: %s\n", qPrintable(q.lastError().text()));
-    return false;
+    BenchFigure::fail("emap editor figures: %s", qPrintable(q.lastError().text()));
 }
 
 // 256 channels of their own for the hot spots to stand on (the object rows refer to them).

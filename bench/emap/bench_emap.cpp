@@ -111,12 +111,10 @@ int main(int argc, char **argv)
         BenchWait::waitFor([&] { return allShown(grid); }, 60000);
         const double allMs = double(timer.nsecsElapsed()) / 1e6;
         if (grid.thumbnails().size() != 100)
-            std::fprintf(stderr, "grid holds %d thumbnails\n", int(grid.thumbnails().size()));
+            BenchFigure::fail("grid holds %d thumbnails", int(grid.thumbnails().size()));
         for (KVEmapShowWidget *w : grid.thumbnails()) {
-            if (w->picLable()->pixmap().size() != QSize(200, 200)) {
-                std::fprintf(stderr, "a thumbnail is missing its picture\n");
-                break;
-            }
+            if (w->picLable()->pixmap().size() != QSize(200, 200))
+                BenchFigure::fail("a thumbnail is missing its picture");
         }
         BenchFigure::waitMs(QStringLiteral("emap grid 100 maps"), ms);
         BenchFigure::waitMs(
@@ -161,8 +159,8 @@ int main(int argc, char **argv)
     KVEMapsModel model;
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     if (model.emaps().size() != 1000 || model.channelIndex().size() != 100)
-        std::fprintf(stderr, "model holds %d maps and %d channels\n", int(model.emaps().size()),
-                     int(model.channelIndex().size()));
+        BenchFigure::fail("model holds %d maps and %d channels", int(model.emaps().size()),
+                          int(model.channelIndex().size()));
     BenchFigure::waitMs(QStringLiteral("emap model load 1000 maps"), ms);
     return EditorFigures::run(home.path()) ? 0 : 1;
 }

@@ -42,10 +42,8 @@ int main(int argc, char **argv)
     BenchHome::freshUserDatabase();
     const QString path = home.filePath(QStringLiteral("fleet.json"));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(fleetFile(deviceCount, channels)) < 0) {
-        std::fprintf(stderr, "could not write the fleet file\n");
-        return 1;
-    }
+    if (!file.open(QIODevice::WriteOnly) || file.write(fleetFile(deviceCount, channels)) < 0)
+        BenchFigure::fail("could not write the fleet file");
     file.close();
 
     const double residentBefore = BenchResident::megabytes();
@@ -53,10 +51,8 @@ int main(int argc, char **argv)
     timer.start();
     KVSimFleet *fleet = KVSimFleet::instance();
     QString error;
-    if (!fleet->loadFleetFile(path, &error)) {
-        std::fprintf(stderr, "fleet file refused: %s\n", qPrintable(error));
-        return 1;
-    }
+    if (!fleet->loadFleetFile(path, &error))
+        BenchFigure::fail("fleet file refused: %s", qPrintable(error));
     const double loadMs = timer.nsecsElapsed() / 1e6;
     QKVAdapterInit();
     bool exposed = false;
@@ -69,10 +65,8 @@ int main(int argc, char **argv)
         resident = BenchResident::megabytes() - residentBefore;
     }
     const int loaded = fleet->deviceNames().size();
-    if (!exposed || loaded != deviceCount) {
-        std::fprintf(stderr, "main window not shown or %d devices in the fleet\n", loaded);
-        return 1;
-    }
+    if (!exposed || loaded != deviceCount)
+        BenchFigure::fail("main window not shown or %d devices in the fleet", loaded);
     const QString size = QStringLiteral("%1 devices x %2 channels").arg(deviceCount).arg(channels);
     BenchFigure::print(QStringLiteral("fleet file read, %1").arg(size), loadMs, "ms",
                        BenchFigure::Kind::Other);

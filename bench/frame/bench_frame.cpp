@@ -27,28 +27,33 @@ int main(int argc, char *argv[])
     setUserSettingsRoot(tmp.filePath(QStringLiteral("cfg")));
 
     loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
+    BenchFigure::require(!getText(1).isEmpty(), "the language texts were not read");
     QElapsedTimer t;
     const int lookups = 2000000;
     qsizetype chars = 0;
     t.start();
     for (int i = 0; i < lookups; ++i)
         chars += getText(i % 2154).size();
-    BenchFigure::print(QStringLiteral("getText"),
-                       double(t.nsecsElapsed()) / lookups, "ns/lookup",
+    const double lookupNs = double(t.nsecsElapsed()) / lookups;
+    // Also what keeps the loop from being optimised away.
+    BenchFigure::require(chars > lookups, "the lookups found %lld characters",
+                         static_cast<long long>(chars));
+    BenchFigure::print(QStringLiteral("getText"), lookupNs, "ns/lookup",
                        BenchFigure::Kind::Other, 1);
-    if (chars < 0) // keeps the loop from being optimised away
-        return 2;
 
     const QString db = userDatabaseFileName();
     QDir().mkpath(QFileInfo(db).absolutePath());
-    copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db);
+    if (!copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db))
+        BenchFigure::fail("no template database");
     { SqlConnection warm; }
     const int holders = 20000;
+    int answered = 0;
     t.restart();
     for (int i = 0; i < holders; ++i) {
         SqlConnection c;
-        c.query().exec(QStringLiteral("SELECT 1"));
+        answered += c.query().exec(QStringLiteral("SELECT 1")) ? 1 : 0;
     }
+    BenchFigure::require(answered == holders, "%d of %d statements ran", answered, holders);
     BenchFigure::print(QStringLiteral("SqlConnection holder with one statement"),
                        double(t.nsecsElapsed()) / holders / 1000.0, "us/holder",
                        BenchFigure::Kind::Other, 2);
@@ -64,7 +69,8 @@ int main(int argc, char *argv[])
                                  "VALUES (1, ?, 4, 4)"));
         for (int i = 0; i < rows; ++i) {
             q.addBindValue(QStringLiteral("2026-12-01 10:%1:%2").arg(i / 60 % 60).arg(i % 60));
-            q.exec();
+            if (!q.exec())
+                BenchFigure::fail("the log rows could not be written");
         }
     }
     SqlConnection::closeThreadConnection();
@@ -73,7 +79,8 @@ int main(int argc, char *argv[])
     t.restart();
     const bool ok = restoreDatabaseFromBackup(fresh, db, false);
     const double secs = t.nsecsElapsed() / 1e9;
+    BenchFigure::require(ok, "the restore failed");
     BenchFigure::print(QStringLiteral("restore of %1 log rows").arg(rows + 1), (rows + 1) / secs,
-                       ok ? "rows/s" : "rows/s (failed)", BenchFigure::Kind::Other, 0);
-    return ok ? 0 : 1;
+                       "rows/s", BenchFigure::Kind::Other, 0);
+    return 0;
 }

@@ -121,10 +121,8 @@ int registration()
     const double longest = watch.block.stop();
     const double grown = BenchResident::megabytes();
     KVDevicesModel *devices = Model_ServiceLocator::getDevicesModel();
-    if (!read || devices->rowCount() != kDevices) {
-        std::fprintf(stderr, "registered %d devices\n", devices->rowCount());
-        return 1;
-    }
+    if (!read || devices->rowCount() != kDevices)
+        BenchFigure::fail("registered %d devices", devices->rowCount());
     BenchFigure::waitMs(QStringLiteral("device list of %1 devices, longest GUI block (with "
                                        "the refused logins that follow)")
                             .arg(kDevices), longest);
@@ -167,10 +165,8 @@ int backup()
     if (!session.start())
         return 1;
     const QString path = session.home.filePath(QStringLiteral("backup.xml"));
-    if (!writeBackup(path)) {
-        std::fprintf(stderr, "could not write the backup\n");
-        return 1;
-    }
+    if (!writeBackup(path))
+        BenchFigure::fail("could not write the backup");
     Widget_Log page;
     Watch watch(&page, QSize(1200, 700));
     const bool read = page.viewBackup(path);
@@ -178,10 +174,8 @@ int backup()
     const double longest = watch.block.stop();
     const double seconds = watch.seconds();
     const double after = BenchResident::megabytes();
-    if (!read || page.model()->rowCount() < 1) {
-        std::fprintf(stderr, "the backup showed %d rows\n", page.model()->rowCount());
-        return 1;
-    }
+    if (!read || page.model()->rowCount() < 1)
+        BenchFigure::fail("the backup showed %d rows", page.model()->rowCount());
     const QString size = QStringLiteral("%1 MB").arg(QFile(path).size() / (1024 * 1024));
     BenchFigure::waitMs(QStringLiteral("log backup of 8,000,000 elements (%1), longest GUI block")
                             .arg(size), longest);

@@ -50,10 +50,8 @@ int main(int argc, char **argv)
 
     const int deviceCount = 256;
     const int channelsPerDevice = 16;
-    if (!fill(deviceCount, channelsPerDevice)) {
-        std::fprintf(stderr, "could not prepare the database\n");
-        return 1;
-    }
+    if (!fill(deviceCount, channelsPerDevice))
+        BenchFigure::fail("could not prepare the database");
     auto *user = new KVUser;
     user->ID = 1;
     user->Type = KVUser::SuperUser;
@@ -63,10 +61,8 @@ int main(int argc, char **argv)
     registry->initBaseModels();
     registry->initModels();
     KVDevicesModel *devices = Model_ServiceLocator::getDevicesModel();
-    if (!devices || devices->rowCount() != deviceCount) {
-        std::fprintf(stderr, "loaded %d devices\n", devices ? devices->rowCount() : -1);
-        return 1;
-    }
+    if (!devices || devices->rowCount() != deviceCount)
+        BenchFigure::fail("loaded %d devices", devices ? devices->rowCount() : -1);
 
     {
         // The main window is up before a user opens the import tab: fonts and style are
@@ -105,18 +101,15 @@ int main(int argc, char **argv)
     const QString path = home.filePath(QStringLiteral("Device.xml"));
     const bool written = KVDeviceListFile::write(path, others);
     qDeleteAll(others);
-    if (!written) {
-        std::fprintf(stderr, "could not write the device list\n");
-        return 1;
-    }
+    if (!written)
+        BenchFigure::fail("could not write the device list");
     timer.restart();
     const bool read = page->importDevicesFrom(path);
     QCoreApplication::processEvents();
-    BenchFigure::waitMs(QStringLiteral("XML import"), timer.nsecsElapsed() / 1e6);
-    if (!read || devices->rowCount() != 2 * deviceCount) {
-        std::fprintf(stderr, "imported to %d devices\n", devices->rowCount());
-        return 1;
-    }
+    const double importMs = timer.nsecsElapsed() / 1e6;
+    if (!read || devices->rowCount() != 2 * deviceCount)
+        BenchFigure::fail("imported to %d devices", devices->rowCount());
+    BenchFigure::waitMs(QStringLiteral("XML import"), importMs);
     page.reset();
     registry.reset();
     Model_ServiceLocator::setCurrentUser(nullptr);

@@ -76,10 +76,8 @@ int main(int argc, char **argv)
     device.login();
     for (int i = 0; i < 300 && device.status() != KVDevice::LoggedIn; ++i)
         spin(10);
-    if (device.status() != KVDevice::LoggedIn) {
-        printf("error: the recorder did not log in\n");
-        return 1;
-    }
+    if (device.status() != KVDevice::LoggedIn)
+        BenchFigure::fail("the recorder did not log in");
 
     // 16 groups of 16 recorders.
     std::vector<std::unique_ptr<KVGroup>> groups;
@@ -112,10 +110,8 @@ int main(int argc, char **argv)
         for (const auto &group : groups)
             grid.openGroupRequest(group.get(), QModelIndex());
         openMs << timer.nsecsElapsed() / 1e6;
-        if (grid.getOpenedVideoCount() != 64) {
-            printf("error: %d cells open instead of 64\n", grid.getOpenedVideoCount());
-            return 1;
-        }
+        if (grid.getOpenedVideoCount() != 64)
+            BenchFigure::fail("%d cells open instead of 64", grid.getOpenedVideoCount());
         // Again with the grid full: the walk over the tree alone, no stream starts.
         timer.start();
         for (const auto &group : groups)

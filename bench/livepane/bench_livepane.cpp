@@ -63,10 +63,8 @@ int main(int argc, char **argv)
     device.login();
     for (int i = 0; i < 200 && device.status() != KVDevice::LoggedIn; ++i)
         spin(10);
-    if (device.status() != KVDevice::LoggedIn) {
-        printf("error: the device did not log in\n");
-        return 1;
-    }
+    if (device.status() != KVDevice::LoggedIn)
+        BenchFigure::fail("the device did not log in");
     KVGroupDevice node(&device, 0, nullptr);
     auto *channel = new KVGroupChannel(QStringLiteral("CH1"), 0, 0, 0, &node);
     channel->m_device = &device;

@@ -89,10 +89,8 @@ int main(int argc, char** argv)
     StartupHeap::settle();
 
     const auto loop = KVMediaLoop::get(KVMediaLoop::Camera, 352, 288, 25);
-    if (!loop) {
-        printf("error: no H.264 loop\n");
-        return 1;
-    }
+    if (!loop)
+        BenchFigure::fail("no H.264 loop");
     const int seconds = qEnvironmentVariableIntValue("BENCH_SECONDS") > 0
                             ? qEnvironmentVariableIntValue("BENCH_SECONDS")
                             : 10;
@@ -187,14 +185,10 @@ int main(int argc, char** argv)
         const double decodeBeforeUs = bareDecodeUs(*loop);
         const bool started = measure(count, cells, &shown);
         const double decodeUs = (decodeBeforeUs + bareDecodeUs(*loop)) / 2;
-        if (!started || !measure(count, {}, &received)) {
-            printf("error: a stream of %d did not start\n", count);
-            return 1;
-        }
-        if (received.decoded != 0) {
-            printf("error: windowless streams decoded\n");
-            return 1;
-        }
+        if (!started || !measure(count, {}, &received))
+            BenchFigure::fail("a stream of %d did not start", count);
+        if (received.decoded != 0)
+            BenchFigure::fail("windowless streams decoded");
         const qint64 painted = shown.painted;
         const double blitUs = bareBlitUs(cell);
         const double totalUs = painted > 0 ? shown.cpuS * 1e6 / painted : 0;

@@ -111,10 +111,8 @@ int main(int argc, char **argv)
     const QString one = root + QStringLiteral("/c.rf");
     // A record file holds device times, the index UTC.
     const QDateTime ten(kDay, QTime(10, 0), Qt::UTC);
-    if (!writeRecord(one, MediaFileNames::instantToDeviceTime(ten), 60)) {
-        std::fprintf(stderr, "no record file\n");
-        return 1;
-    }
+    if (!writeRecord(one, MediaFileNames::instantToDeviceTime(ten), 60))
+            BenchFigure::fail("no record file");
     for (int c = 0; c < 32; ++c) {
         const QString path = root + QStringLiteral("/c%1.rf").arg(c);
         QFile::copy(one, path);
@@ -129,7 +127,6 @@ int main(int argc, char **argv)
     }
     tree->rebuild();
 
-    int failures = 0;
     double searchMs = 1e9;
     double firstMs = 1e9;
     double longestPassMs = 1e9;
@@ -149,10 +146,8 @@ int main(int argc, char **argv)
             int playing = 0;
             for (int i = 0; i < 16; ++i)
                 playing += page.windowAt(i)->playId() != 0 ? 1 : 0;
-            std::fprintf(stderr, "16 windows did not all show a frame (%d rows, %d playing)\n",
-                         int(channelRows(tree).size()), playing);
-            ++failures;
-            break;
+            BenchFigure::fail("16 windows did not all show a frame (%d rows, %d playing)",
+                              int(channelRows(tree).size()), playing);
         }
         searchMs = qMin(searchMs, timer.nsecsElapsed() / 1e6);
         longestPassMs = qMin(longestPassMs, longest);
@@ -167,10 +162,8 @@ int main(int argc, char **argv)
         page.calendar()->setSelectedDate(kDay);
         page.switchVideoLayout(7);
         searchAndPlay(page, tree, 32);
-        if (!waitFor([&]() { return allShowing(page, 32); }, 20000)) {
-            std::fprintf(stderr, "32 windows did not all show a frame\n");
-            ++failures;
-        }
+        if (!waitFor([&]() { return allShowing(page, 32); }, 20000))
+            BenchFigure::fail("32 windows did not all show a frame");
         for (int i = 0; i < 10; ++i) {
             QElapsedTimer timer;
             timer.start();
@@ -192,5 +185,5 @@ int main(int argc, char **argv)
     KVTreeModel::destroyInstance();
     QKVAdapterRelease();
     std::fflush(stdout);
-    return failures == 0 ? 0 : 1;
+    return 0;
 }

@@ -33,8 +33,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QThread>
 
 #include <cstdio>
@@ -44,8 +46,7 @@ bool exec(QSqlQuery &q)
 {
     if (q.exec())
         return true;
-    std::fprintf(stderr, "statement failed\n");
-    return false;
+    BenchFigure::fail("statement failed: %s", qPrintable(q.lastError().text()));
 }
 
 // A group of devices of 16 channels each, all on one all-day strategy and switched on.
@@ -152,7 +153,7 @@ int treeFigures(const QTemporaryDir &home)
     KVLocalRecordRunningInfoModel *table = KVLocalRecordRunningInfoModel::instance();
     const double tableMs = timer.nsecsElapsed() / 1e6;
     if (table->rowCount() != 4096)
-        std::fprintf(stderr, "state table holds %d rows\n", table->rowCount());
+        BenchFigure::fail("state table holds %d rows", table->rowCount());
 
     KVLocalRecordOperator recorder;
     recorder.tick();
@@ -185,7 +186,7 @@ int indexFigures(const QTemporaryDir &home)
     const int ofDay = int(index.filesOfDay(day).size());
     const double dayMs = timer.nsecsElapsed() / 1e6;
     if (index.count() != 100000 || ofDay != 1000)
-        std::fprintf(stderr, "index holds %d files, %d of the day\n", index.count(), ofDay);
+        BenchFigure::fail("index holds %d files, %d of the day", index.count(), ofDay);
     BenchFigure::print(QStringLiteral("record index load 100000 files"),
                        loadS, "s", BenchFigure::Kind::Other, 3);
     BenchFigure::print(QStringLiteral("record index files of one day (100000)"),
@@ -216,7 +217,7 @@ int indexFigures(const QTemporaryDir &home)
         marks += int(tree->recordDaysOfChannel(channel).size());
     const double daysMs = timer.nsecsElapsed() / 1e6;
     if (listed == 0 || marks != 32 * 100)
-        std::fprintf(stderr, "day lists hold %d files, %d days marked\n", listed, marks);
+        BenchFigure::fail("day lists hold %d files, %d days marked", listed, marks);
     BenchFigure::print(QStringLiteral("day lists 32 channels (100000 files)"),
                        listsMs, "ms", BenchFigure::Kind::UserWait, 2);
     BenchFigure::print(QStringLiteral("calendar days 32 channels (100000 files)"),
@@ -234,6 +235,10 @@ int recordingFigure(const QTemporaryDir &home, int seconds)
     QFile::remove(userDatabaseFileName());
     copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), userDatabaseFileName());
     KVTreeModel::destroyInstance();
+    // A save drive is recorded on only while it is there: its root exists before the recorder
+    // looks for it.
+    if (!QDir().mkpath(home.filePath("rec")))
+        BenchFigure::fail("no folder for the save drive");
     KVTreeModel::setDriveProvider(std::make_shared<BenchScratchDrive>(home.filePath("rec")));
     KVSimFleet *fleet = KVSimFleet::instance();
     fleet->clearDevices();
@@ -259,6 +264,8 @@ int recordingFigure(const QTemporaryDir &home, int seconds)
     wait.start();
     while (device->status() != KVDevice::LoggedIn && wait.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (device->status() != KVDevice::LoggedIn)
+        BenchFigure::fail("the recorder did not log in");
     KVTreeModel::instance();
     auto *index = new KVLocalRecordFileInfosMng;
     KVRecordScheModelManager *manager = KVRecordScheModelManager::instance();
@@ -291,14 +298,22 @@ int recordingFigure(const QTemporaryDir &home, int seconds)
     int files = 0;
     for (KVLocalRecordFileInfo *r : index->records()) {
         KVRecordFile info;
-        if (!r->timesKnown || !KVRecordFile::probe(r->filePath, &info))
-            continue;
+        if (!r->timesKnown || !KVRecordFile::probe(r->filePath, &info) || info.frames <= 0)
+            BenchFigure::fail("the record file %s is not a whole recording",
+                              qPrintable(r->filePath));
         ++files;
         const qint64 expected = (info.lastUs - info.firstUs) * fps / 1000000 + 1;
         lost += qMax<qint64>(0, expected - info.frames);
     }
-    if (files < 16)
-        std::fprintf(stderr, "only %d record files were written\n", files);
+    // Every channel recorded: at least one whole file each.
+    QSet<qint64> channelsRecorded;
+    for (KVLocalRecordFileInfo *r : index->records())
+        channelsRecorded.insert(r->ChannelId);
+    if (files < 16 || channelsRecorded.size() != 16)
+        BenchFigure::fail("%d record files were written, of %d channels", files,
+                          int(channelsRecorded.size()));
+    BenchFigure::print(QStringLiteral("local recording 16 channels: record files"), files,
+                       "files", BenchFigure::Kind::Other, 0);
     BenchFigure::print(QStringLiteral("local recording 16 channels: frames lost"),
                        double(static_cast<long long>(lost)), "frames",
                        BenchFigure::Kind::Other, 0);

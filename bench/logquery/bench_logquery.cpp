@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -48,10 +49,8 @@ double residentMB()
 bool exec(SqlConnection &conn, const QString &sql)
 {
     QSqlQuery q(conn.database());
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "%s\n", qPrintable(sql));
-        return false;
-    }
+    if (!q.exec(sql))
+        BenchFigure::fail("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
     return true;
 }
 
@@ -140,15 +139,11 @@ int main(int argc, char **argv)
     loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
     const QString db = userDatabaseFileName();
     QDir().mkpath(QFileInfo(db).absolutePath());
-    if (!copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db)) {
-        std::fprintf(stderr, "no template database\n");
-        return 1;
-    }
+    if (!copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db))
+        BenchFigure::fail("no template database");
     SqlConnection conn;
-    if (!fill(conn)) {
-        std::fprintf(stderr, "filling the logs failed\n");
-        return 1;
-    }
+    if (!fill(conn))
+        BenchFigure::fail("filling the logs failed");
     exec(conn, QStringLiteral("ANALYZE"));
 
     const QDateTime from(QDate(2026, 11, 1), QTime(0, 0));
@@ -223,7 +218,7 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         if (!KVLogBackup::write(model, dir.filePath(QStringLiteral("backup.xml"))))
-            std::fprintf(stderr, "backup failed\n");
+            BenchFigure::fail("backup failed");
         BenchFigure::print(QStringLiteral("log backup"),
                            rows / (t.nsecsElapsed() / 1e9), "rows/s", BenchFigure::Kind::Other, 0);
     }

@@ -28,10 +28,8 @@ int main(int argc, char **argv)
     setUserSettingsRoot(dir.path());
     const QString db = userDatabaseFileName();
     QDir().mkpath(QFileInfo(db).absolutePath());
-    if (!copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db)) {
-        std::fprintf(stderr, "no template database\n");
-        return 1;
-    }
+    if (!copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db))
+        BenchFigure::fail("no template database");
     {
         SqlConnection conn;
         conn.query().exec(QStringLiteral("INSERT INTO TUser (ID, Name, Type) VALUES (1, 'a', 0)"));

@@ -86,10 +86,8 @@ int main(int argc, char **argv)
     copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db);
     {
         SqlConnection conn;
-        if (!conn.openFile(db) || !fill(deviceCount, channelsPerDevice, 16)) {
-            std::fprintf(stderr, "could not prepare the database\n");
-            return 1;
-        }
+        if (!conn.openFile(db) || !fill(deviceCount, channelsPerDevice, 16))
+        BenchFigure::fail("could not prepare the database");
     }
     KVSimFleet *fleet = KVSimFleet::instance();
     fleet->clearDevices();
@@ -122,10 +120,8 @@ int main(int argc, char **argv)
         ms = timer.nsecsElapsed() / 1e6;
         devicesLoaded = shell.devices->rowCount();
     }
-    if (!exposed || devicesLoaded != deviceCount) {
-        std::fprintf(stderr, "main window not shown or %d devices loaded\n", devicesLoaded);
-        return 1;
-    }
+    if (!exposed || devicesLoaded != deviceCount)
+        BenchFigure::fail("main window not shown or %d devices loaded", devicesLoaded);
     // Start-up has a limit of its own: the main window within 5 s.
     BenchFigure::print(QStringLiteral("start-up to main window shown, %1 devices / %2 channels")
                            .arg(deviceCount)
@@ -156,10 +152,8 @@ int main(int argc, char **argv)
     const int pages = int(restored->pageList.size());
     restored->close();
     delete restored;
-    if (!restoredShown) {
-        std::fprintf(stderr, "main window not shown over the session\n");
-        return 1;
-    }
+    if (!restoredShown)
+        BenchFigure::fail("main window not shown over the session");
     BenchFigure::print(QStringLiteral("start-up over a session of 64 windows x 64 pages (%1 "
                                       "pages built)")
                            .arg(pages),

@@ -91,10 +91,8 @@ int main(int argc, char **argv)
         t.start();
         const QPixmap shot = view.grab();
         pages << t.nsecsElapsed() / 1e6;
-        if (view.cachedThumbnails() != 24) {
-            printf("error: %d thumbnails made\n", view.cachedThumbnails());
-            return 1;
-        }
+        if (view.cachedThumbnails() != 24)
+            BenchFigure::fail("%d thumbnails made", view.cachedThumbnails());
     }
     BenchFigure::print(QStringLiteral("thumbnail page of 24 pictures"),
                        medianMs(pages), "ms", BenchFigure::Kind::UserWait, 1);

@@ -91,10 +91,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QKVAdapterInit();
     const auto loop = KVMediaLoop::get(KVMediaLoop::Camera, 704, 576, 25);
-    if (!loop) {
-        printf("error: no H.264 loop\n");
-        return 1;
-    }
+    if (!loop)
+        BenchFigure::fail("no H.264 loop");
     QTemporaryDir dir;
     QWidget grid;
     auto* layout = new QGridLayout(&grid);
@@ -116,10 +114,8 @@ int main(int argc, char** argv)
     for (int k = 0; k < plays; ++k) {
         const QString path =
             dir.filePath(QStringLiteral("f%1.%2").arg(k).arg(k % 2 ? "avi" : "rf"));
-        if (!writeFile(path, *loop)) {
-            printf("error: cannot write %s\n", qPrintable(path));
-            return 1;
-        }
+        if (!writeFile(path, *loop))
+            BenchFigure::fail("cannot write %s", qPrintable(path));
         PlayWindowRecord window;
         window.surface = cells[k];
         window.option = 320;
@@ -128,10 +124,8 @@ int main(int argc, char** argv)
         file.user = &receiver;
         qstrncpy(file.path, path.toUtf8().constData(), sizeof file.path);
         void* h = QKVAdapterStartLocalPlayHandle(0, &window, &file);
-        if (!h) {
-            printf("error: cannot play %s\n", qPrintable(path));
-            return 1;
-        }
+        if (!h)
+            BenchFigure::fail("cannot play %s", qPrintable(path));
         handles.append(h);
         ids.append(file.port);
     }

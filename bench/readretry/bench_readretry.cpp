@@ -63,19 +63,15 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     BenchHome::prepare(home);
     BenchHome::freshUserDatabase();
-    if (!seed()) {
-        std::fprintf(stderr, "could not seed the database\n");
-        return 1;
-    }
+    if (!seed())
+        BenchFigure::fail("could not seed the database");
     KVGroupsModel groups;
 
     // Another program takes the database and keeps it. The reads at start are made to fail
     // quickly; every ask after them waits as the client's connections do.
     DatabaseLock other(userDatabaseFileName());
-    if (!other.take()) {
-        std::fprintf(stderr, "could not take the lock: %s\n", qPrintable(other.error()));
-        return 1;
-    }
+    if (!other.take())
+        BenchFigure::fail("could not take the lock: %s", qPrintable(other.error()));
     KVRecordScheModelManager *schedule = nullptr;
     KVAlarmConfigModelMng *linkage = nullptr;
     {
@@ -86,10 +82,8 @@ int main(int argc, char **argv)
     }
     SqlConnection::closeThreadConnection();
     const int busy = SqlConnection::busyTimeout();
-    if (schedule->scheduleRead() || linkage->settingsRead()) {
-        std::fprintf(stderr, "the reads at start were not refused\n");
-        return 1;
-    }
+    if (schedule->scheduleRead() || linkage->settingsRead())
+        BenchFigure::fail("the reads at start were not refused");
 
     // The recorder's thread asks, as its tick does; the GUI thread runs its loop meanwhile.
     QThread recorder;
@@ -116,11 +110,9 @@ int main(int argc, char **argv)
     other.release();
     recorder.quit();
     if (!asked) {
-        std::fprintf(stderr, "a round of asks on the recorder's thread did not end\n");
         // A thread still in its ask cannot be waited for.
-        if (!recorder.wait(10000))
-            std::_Exit(1);
-        return 1;
+        recorder.wait(10000);
+        BenchFigure::fail("a round of asks on the recorder's thread did not end");
     }
     recorder.wait();
 

@@ -83,10 +83,8 @@ static int measure(int deviceCount)
     copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), db);
     {
         SqlConnection conn;
-        if (!conn.openFile(db) || !fill(deviceCount, channelsPerDevice, 16)) {
-            std::fprintf(stderr, "could not prepare the database\n");
-            return 1;
-        }
+        if (!conn.openFile(db) || !fill(deviceCount, channelsPerDevice, 16))
+        BenchFigure::fail("could not prepare the database");
     }
     // Every registered device answers in the simulated fleet, so each session really starts.
     KVSimFleet *fleet = KVSimFleet::instance();
@@ -119,13 +117,11 @@ static int measure(int deviceCount)
     for (const KVSimFleet::JournalEntry &call : fleet->calls(QStringLiteral("ConnectionStartEx")))
         started += call.result != 0 ? 1 : 0;
     QKVAdapterRelease();
-    if (devices->rowCount() != deviceCount || channels != deviceCount * channelsPerDevice) {
-        std::fprintf(stderr, "loaded %d devices and %d channels\n", devices->rowCount(),
+    if (devices->rowCount() != deviceCount || channels != deviceCount * channelsPerDevice)
+        BenchFigure::fail("loaded %d devices and %d channels", devices->rowCount(),
                      channels);
-        return 1;
-    }
     if (started != deviceCount)
-        std::fprintf(stderr, "started %d sessions of %d\n", started, deviceCount);
+        BenchFigure::fail("started %d sessions of %d", started, deviceCount);
     BenchFigure::print(QStringLiteral("registry load %1 devices").arg(deviceCount),
                        seconds, "s", BenchFigure::Kind::UserWait, 3, 5000);
     BenchFigure::print(QStringLiteral("registry memory %1 devices").arg(deviceCount),

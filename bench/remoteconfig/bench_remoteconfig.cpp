@@ -119,10 +119,8 @@ int main(int argc, char *argv[])
 {
     ModelTestEnv::prepareHome(QStringLiteral("vexabenchcfg"));
     QApplication app(argc, argv);
-    if (!ModelTestEnv::freshDatabase()) {
-        std::fprintf(stderr, "no database\n");
-        return 1;
-    }
+    if (!ModelTestEnv::freshDatabase())
+            BenchFigure::fail("no database");
     loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
     KVSkin::apply(&app);
     RemoteConfigPages pages;
@@ -141,7 +139,7 @@ int main(int argc, char *argv[])
     const QString warmUp = QStringLiteral("Bench warm-up DVR");
     fleet->addDevice(KVSimDevice::build(KVSimDevice::Dvr4, warmUp, QStringLiteral("10.9.9.9"),
                                         7070, QStringLiteral("00:1A:7E:00:09:99")));
-    int failures = 0;
+    int opened = 0;
     for (const QString &name : QStringList{warmUp} + measured) {
         const KVSimDevice sim = fleet->device(name);
         KVDevice device;
@@ -149,7 +147,8 @@ int main(int argc, char *argv[])
         device.login();
         if (!waitFor([&device] { return device.status() == KVDevice::LoggedIn; }, 10000)) {
             // The TQ-DVR is listed and added only by the edition that knows its factory type.
-            std::fprintf(stderr, "%s did not log in\n", qPrintable(name));
+            std::fprintf(stderr, "%s did not log in; not measured\n", // note, not a check
+                         qPrintable(name));
             continue;
         }
         // A recorder's channel states follow its login; the dialog reads them.
@@ -159,13 +158,11 @@ int main(int argc, char *argv[])
             device.logout(true);
             continue;
         }
+        ++opened;
         for (const char *round : {"first open", "again"}) {
             const Opening o = openOnce(&pages, &device);
-            if (o.shownMs < 0) {
-                std::fprintf(stderr, "%s: the first page did not show\n", qPrintable(name));
-                ++failures;
-                continue;
-            }
+            if (o.shownMs < 0)
+                BenchFigure::fail("%s: the first page did not show", qPrintable(name));
             const QString what =
                 QStringLiteral("remote config %1, %2").arg(name, QLatin1String(round));
             BenchFigure::print(what + QStringLiteral(": first page"), o.shownMs, "ms",
@@ -180,5 +177,8 @@ int main(int argc, char *argv[])
     }
     QKVAdapterRelease();
     Model_ServiceLocator::setRemoteConfigPages(nullptr);
-    return failures ? 1 : 0;
+    // Only an edition's own unknown device may stay out: most of the fleet is measured.
+    BenchFigure::require(opened * 2 > measured.size(), "%d of %d devices measured", opened,
+                         int(measured.size()));
+    return 0;
 }

@@ -57,10 +57,8 @@ int main(int argc, char **argv)
     user->Type = KVUser::SuperUser;
     Model_ServiceLocator::setCurrentUser(user);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-    if (!ModelTestEnv::freshDatabase()) {
-        std::fprintf(stderr, "no database\n");
-        return 1;
-    }
+    if (!ModelTestEnv::freshDatabase())
+        BenchFigure::fail("no database");
     const QDate day = QDateTime::currentDateTimeUtc().date().addDays(-1);
     const qint64 dayUs = QDateTime(day, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() * 1000;
 
@@ -116,10 +114,8 @@ int main(int argc, char **argv)
     }
     device.login();
     spinUntil([&]() { return device.status() == KVDevice::LoggedIn; }, 10000);
-    if (device.status() != KVDevice::LoggedIn || channels.size() != 4) {
-        std::fprintf(stderr, "the recorder did not log in\n");
-        return 1;
-    }
+    if (device.status() != KVDevice::LoggedIn || channels.size() != 4)
+        BenchFigure::fail("the recorder did not log in");
 
     Widget_Playback page;
     page.resize(1200, 800);
@@ -139,10 +135,8 @@ int main(int argc, char **argv)
     int found = 0;
     for (int i = 0; i < 4; ++i)
         found += page.ruler()->recordCount(i);
-    if (found != 4 * 1440) {
-        std::fprintf(stderr, "the search found %d recordings\n", found);
-        return 1;
-    }
+    if (found != 4 * 1440)
+        BenchFigure::fail("the search found %d recordings", found);
 
     Widget_Playback_TimeCtrl ruler;
     ruler.resize(1120, 130);

@@ -22,6 +22,7 @@
 #include "PreviewStreamCloser.h"
 #include "PreviewVideoFrame.h"
 #include "QKVAdapter.h"
+#include "SqlConnection.h"
 #include "StartupFonts.h"
 #include "StartupHeap.h"
 #include "Widget_MainView.h"
@@ -29,6 +30,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -41,6 +43,7 @@ constexpr int kWindows = 4;
 constexpr int kCells = 64;
 constexpr int kChannels = 16;
 constexpr qint64 kFirstChannelId = 5000;
+constexpr qint64 kFirstGroupDeviceId = 500;
 
 void spin(int ms)
 {
@@ -77,6 +80,54 @@ int boundCells(const QList<KVVideoScreen *> &grids)
             bound += cell->channel() ? 1 : 0;
     }
     return bound;
+}
+
+// The recorder's row, under the ID the bench gives it.
+bool storeDevice(KVDevice *device)
+{
+    SqlConnection conn;
+    QSqlQuery q(conn.database());
+    q.prepare(QStringLiteral(
+        "INSERT INTO TDevice (Name, Address, DeviceID, IDType, Port, User, Password, "
+        "ChannelNum, IsVirtualDevice, FactoryType) VALUES (?, ?, '', 0, ?, ?, '', ?, 0, 0)"));
+    q.addBindValue(device->Name);
+    q.addBindValue(device->Address);
+    q.addBindValue(device->Port);
+    q.addBindValue(device->User);
+    q.addBindValue(device->ChannelNum);
+    if (!q.exec())
+        return false;
+    device->ID = q.lastInsertId().toLongLong();
+    return true;
+}
+
+bool storeGroupDevice(const KVGroupDevice *node)
+{
+    SqlConnection conn;
+    QSqlQuery q(conn.database());
+    q.exec(QStringLiteral("BEGIN"));
+    q.prepare(QStringLiteral("INSERT INTO TGroupDevice (ID, Name, DeviceID, GroupID, OrderNum) "
+                             "VALUES (?, ?, ?, ?, ?)"));
+    q.addBindValue(node->ID);
+    q.addBindValue(QStringLiteral("Bench %1").arg(node->ID));
+    q.addBindValue(node->DeviceID);
+    q.addBindValue(node->GroupID);
+    q.addBindValue(node->ID);
+    if (!q.exec())
+        return false;
+    for (const KVGroupChannel *c : node->groupChannels()) {
+        q.prepare(QStringLiteral(
+            "INSERT INTO TGroupChannel (ID, Name, GroupDeviceID, NO, StreamType, StreamContent, "
+            "StreamProtocol, OrderNum, VirtualChID) VALUES (?, ?, ?, ?, 1, 1, 1, ?, 0)"));
+        q.addBindValue(c->ID);
+        q.addBindValue(c->Name);
+        q.addBindValue(node->ID);
+        q.addBindValue(c->NO);
+        q.addBindValue(c->NO);
+        if (!q.exec())
+            return false;
+    }
+    return q.exec(QStringLiteral("COMMIT"));
 }
 
 // One window with a live page whose 64 cells show channels from the given first ID on.
@@ -117,14 +168,21 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     StartupFonts::warmUp();
     // Styled as the client is: re-styling the cells and pages is part of a restore's work.
-    if (!KVSkin::apply(&app)) {
-        std::printf("error: the style sheet is missing\n");
-        return 1;
-    }
+    if (!KVSkin::apply(&app))
+        BenchFigure::fail("the style sheet is missing");
     BenchHome::freshUserDatabase();
     auto *user = new KVUser;
     user->ID = 1;
     user->Type = KVUser::SuperUser;
+    {
+        SqlConnection conn;
+        QSqlQuery q(conn.database());
+        q.prepare(QStringLiteral("INSERT INTO TUser (ID, Name, Password, Type) VALUES (?, 'bench', "
+                                 "'', ?)"));
+        q.addBindValue(user->ID);
+        q.addBindValue(int(user->Type));
+        BenchFigure::require(q.exec(), "the operator could not be stored");
+    }
     Model_ServiceLocator::setCurrentUser(user);
     KVSimFleet *fleet = KVSimFleet::instance();
     fleet->loadDefaultFleet();
@@ -147,14 +205,17 @@ int main(int argc, char **argv)
     device.login();
     for (int i = 0; i < 300 && device.status() != KVDevice::LoggedIn; ++i)
         spin(10);
-    if (device.status() != KVDevice::LoggedIn) {
-        std::printf("error: the recorder did not log in\n");
-        return 1;
-    }
-    // 16 group devices of 16 channels on the one recorder: the 256 channels of the session.
+    if (device.status() != KVDevice::LoggedIn)
+        BenchFigure::fail("the recorder did not log in");
+    // 16 group devices of 16 channels on the one recorder: the 256 channels of the session,
+    // stored as an operator's are, so the log rows of their cells name rows that exist.
     KVGroup *group = Model_ServiceLocator::getGroupsModel()->addGroup(QStringLiteral("Bench"));
+    BenchFigure::require(group && storeDevice(&device), "the recorder could not be stored");
     for (int d = 0; d < kWindows * kCells / kChannels; ++d) {
         auto *node = new KVGroupDevice(&device, quint16(d), group);
+        node->ID = kFirstGroupDeviceId + d;
+        node->DeviceID = device.ID;
+        node->GroupID = group->ID;
         group->groupDevices().append(node);
         for (int no = 0; no < kChannels; ++no) {
             auto *c = new KVGroupChannel(QStringLiteral("CH%1").arg(no + 1), quint16(no), 0,
@@ -164,6 +225,7 @@ int main(int argc, char **argv)
             c->setPreviewState(KVGroupChannel::Idle, false);
             node->groupChannels().append(c);
         }
+        BenchFigure::require(storeGroupDevice(node), "the channels could not be stored");
     }
 
     // The simulated cameras' H.264 loops are ready before the measure (the fleet starts making
@@ -198,10 +260,8 @@ int main(int argc, char **argv)
     const double reopenMs = timer.nsecsElapsed() / 1e6;
     const long restoreFaults = threadPageFaults() - faultsBefore;
     const int bound = boundCells(grids);
-    if (grids.size() != kWindows || bound != kWindows * kCells) {
-        std::printf("error: %d live grids, %d cells bound\n", int(grids.size()), bound);
-        return 1;
-    }
+    if (grids.size() != kWindows || bound != kWindows * kCells)
+        BenchFigure::fail("%d live grids, %d cells bound", int(grids.size()), bound);
 
     // Save, as the close sequence does, with every cell open.
     timer.start();
@@ -215,10 +275,8 @@ int main(int argc, char **argv)
                 savedCells += int(m.streams.size());
         }
     }
-    if (saved.size() != kWindows || savedCells != kWindows * kCells) {
-        std::printf("error: saved %d windows, %d cells\n", int(saved.size()), savedCells);
-        return 1;
-    }
+    if (saved.size() != kWindows || savedCells != kWindows * kCells)
+        BenchFigure::fail("saved %d windows, %d cells", int(saved.size()), savedCells);
     BenchFigure::print(QStringLiteral("save, 4 windows and 4 x 64 cells"),
                        saveMs, "ms", BenchFigure::Kind::UserWait, 1);
     BenchFigure::print(QStringLiteral("restore to all cells bound after the timer"),
@@ -250,10 +308,8 @@ int main(int argc, char **argv)
     timer.start();
     while (PreviewStreamCloser::pendingCount() > 0 && timer.elapsed() < 20000)
         QCoreApplication::processEvents();
-    if (PreviewStreamCloser::pendingCount() > 0) {
-        std::printf("error: %d streams did not stop\n", PreviewStreamCloser::pendingCount());
-        return 1;
-    }
+    if (PreviewStreamCloser::pendingCount() > 0)
+        BenchFigure::fail("%d streams did not stop", PreviewStreamCloser::pendingCount());
     BenchFigure::print(QStringLiteral("teardown, %1 streams stopped from the event loop after")
                            .arg(handedOver),
                        timer.nsecsElapsed() / 1e6, "ms", BenchFigure::Kind::Other, 1);

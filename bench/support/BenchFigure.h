@@ -8,7 +8,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace BenchFigure {
@@ -57,6 +59,36 @@ inline void print(const QString &name, double value, const char *unit, Kind kind
 {
     std::printf("%s\n", line(name, value, unit, kind, decimals, limitMs).constData());
     std::fflush(stdout);
+}
+
+// A benchmark's proof that the work it times happened: the files written, the rows shown, the
+// cells bound. When the proof fails, what is missing goes to the error output and the program
+// ends with a failure before it prints a figure of that work, since a figure of work that did
+// not happen reads like a result. Every benchmark goes through here for its checks.
+[[noreturn]] inline void failV(const char *format, std::va_list args)
+{
+    std::fflush(stdout);
+    std::fputs("benchmark failed: ", stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+[[noreturn]] inline void fail(const char *format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    failV(format, args);
+}
+
+inline void require(bool workDone, const char *format, ...)
+{
+    if (workDone)
+        return;
+    std::va_list args;
+    va_start(args, format);
+    failV(format, args);
 }
 
 // The common case: a time in milliseconds that a user waits for.

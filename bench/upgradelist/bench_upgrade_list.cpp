@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTableWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,6 +39,8 @@ int main(int argc, char *argv[])
         for (const auto &device : devices)
             list->addDevice(device.get());
         addMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        BenchFigure::require(list->rowCount() == 256, "the list holds %d devices of 256",
+                             list->rowCount());
         Widget_Ftp_Upgrade::destroy();
     }
     std::sort(addMs.begin(), addMs.end());
@@ -51,6 +54,11 @@ int main(int argc, char *argv[])
     for (int k = 0; k < updates; ++k)
         list->updateDevice(devices[size_t(k % 256)].get(), 1, k % 101, false);
     const double updateUs = double(timer.nsecsElapsed()) / 1e3 / updates;
+    // The last update of a device shows in its status column.
+    const int lastRow = list->rowOf(devices[size_t((updates - 1) % 256)]->ID);
+    const QTableWidgetItem *status =
+        lastRow >= 0 ? list->table()->item(lastRow, Widget_Ftp_Upgrade::StatusColumn) : nullptr;
+    BenchFigure::require(status && !status->text().isEmpty(), "no status was shown");
     Widget_Ftp_Upgrade::destroy();
 
     BenchFigure::print(QStringLiteral("upgrade list add 256"),

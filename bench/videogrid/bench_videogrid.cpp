@@ -97,10 +97,8 @@ int main(int argc, char **argv)
         device->login();
         for (int i = 0; i < 300 && device->status() != KVDevice::LoggedIn; ++i)
             spin(10);
-        if (device->status() != KVDevice::LoggedIn) {
-            printf("error: %s did not log in\n", s.first);
-            return 1;
-        }
+        if (device->status() != KVDevice::LoggedIn)
+            BenchFigure::fail("%s did not log in", s.first);
         auto node = std::make_unique<KVGroupDevice>(device.get(), 0, nullptr);
         for (int no = 0; no < s.second; ++no) {
             auto *c = new KVGroupChannel(QStringLiteral("CH%1").arg(no + 1), quint16(no), 0,
@@ -117,10 +115,8 @@ int main(int argc, char **argv)
     KVVideoScreenLayout *four = layoutOf(4);
     KVVideoScreenLayout *sixteen = layoutOf(16);
     KVVideoScreenLayout *all = layoutOf(64);
-    if (!four || !sixteen || !all) {
-        printf("error: no 4, 16 or 64-cell layout\n");
-        return 1;
-    }
+    if (!four || !sixteen || !all)
+        BenchFigure::fail("no 4, 16 or 64-cell layout");
     KVVideoScreen grid;
     grid.resize(1280, 960);
     grid.setLayout(*four);

@@ -8,15 +8,17 @@
 #include "KVTreeModel.h"
 #include "KVTreeServices.h"
 #include "LocalTimeRuler_label.h"
-#include "RecordFileTimes.h"
+#include "RecordFileRecovery.h"
 #include "Widhet_Local_record_ScheAndMng.h"
 #include "Window_Main.h"
 #include "WorkerThreadSet.h"
 
 void LocalRecordingSetup::start(Window_Main *window)
 {
-    // Files a killed session left open get their times before anything lists them.
-    closeUnfinishedRecordFiles(KVLocalRecordFileInfosMng::current());
+    // The rows are made to match the record files before anything lists them: files a killed
+    // session left open get their times, files without a frame go, files whose rows the
+    // database refused up to the exit are indexed again.
+    RecordFileRecovery::atStart(KVLocalRecordFileInfosMng::current());
     KVTreeModel *tree = KVTreeModel::instance();
     tree->rebuild();
     KVLocalRecordTreeHooks::install([]() {

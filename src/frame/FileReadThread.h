@@ -42,6 +42,8 @@ protected:
     void run(std::function<void()> read);
     // For the read's progress callback: tells progress() and answers whether to go on.
     bool tell(qint64 done, qint64 total);
+    // The cancel as a flag a library polls while it reads (set from any thread).
+    const std::atomic_bool *cancelFlag() const { return &m_cancelled; }
     // Cancels a read still running and waits for it. A reader calls it in its own destructor,
     // before the members its read writes are gone.
     void stopAndWait();

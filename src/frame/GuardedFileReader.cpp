@@ -39,6 +39,7 @@ GuardedFileReader::Refusal GuardedFileReader::read(const QString &path, qint64 m
                                                    const std::function<bool(qint64, qint64)> &goOn)
 {
     bytes->clear();
+    noteFileLook(path);
     // Looked at before it is opened: opening a FIFO with no writer would wait for one.
     struct stat st;
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
@@ -71,6 +72,14 @@ GuardedFileReader::Refusal GuardedFileReader::read(const QString &path, qint64 m
     }
     *bytes = out;
     return Refusal::None;
+}
+
+GuardedFileReader::Refusal GuardedFileReader::look(const QString &path, qint64 maxBytes)
+{
+    QFile file;
+    if (path.isEmpty() || !openRegularFile(file, path))
+        return isSomethingElseThanAFile(path) ? Refusal::NotAFile : Refusal::CannotOpen;
+    return file.size() > maxBytes ? Refusal::TooLarge : Refusal::None;
 }
 
 QString GuardedFileReader::refusalText(Refusal refusal, qint64 maxBytes)

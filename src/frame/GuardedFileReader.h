@@ -35,6 +35,10 @@ public:
     // The same read on the calling thread, for files whose limit keeps the read short.
     static Refusal read(const QString &path, qint64 maxBytes, QByteArray *bytes,
                         const std::function<bool(qint64, qint64)> &goOn = {});
+    // Only the look before a read, for a file a library or a device reads in its own time
+    // (firmware, sounds): a regular file, no larger than `maxBytes`, that can be opened; the
+    // open does not wait for a FIFO's writer.
+    static Refusal look(const QString &path, qint64 maxBytes);
     // The operator's words for a refusal (empty for none or a cancel).
     static QString refusalText(Refusal refusal, qint64 maxBytes);
 

@@ -196,10 +196,11 @@ LogRows selectLogs(SqlConnection &conn, const KVLogFilter &f, LogKind kind,
     return LogRows::rows(std::move(result));
 }
 
-bool deleteUpTo(SqlConnection &conn, LogKind kind, const QDateTime &cutoff)
+bool deleteBefore(SqlConnection &conn, LogKind kind, const QDateTime &cutoff)
 {
     QSqlQuery q(conn.database());
-    q.prepare(QStringLiteral("DELETE FROM %1 WHERE HappenTime <= ?")
+    // The cut-off is the first moment kept: its first day stays whole.
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE HappenTime < ?")
                   .arg(QString::fromLatin1(tableName(kind))));
     q.addBindValue(KVLogStruct::happenTimeText(cutoff));
     if (!execPrepared(q)) {
@@ -423,29 +424,29 @@ bool newestLogTime(SqlConnection &conn, QDateTime *newest)
     return true;
 }
 
-bool deleteSystemLogsUpTo(SqlConnection &conn, const QDateTime &cutoff)
+bool deleteSystemLogsBefore(SqlConnection &conn, const QDateTime &cutoff)
 {
-    return deleteUpTo(conn, LogKind::System, cutoff);
+    return deleteBefore(conn, LogKind::System, cutoff);
 }
 
-bool deleteOperationLogsUpTo(SqlConnection &conn, const QDateTime &cutoff)
+bool deleteOperationLogsBefore(SqlConnection &conn, const QDateTime &cutoff)
 {
-    return deleteUpTo(conn, LogKind::Operation, cutoff);
+    return deleteBefore(conn, LogKind::Operation, cutoff);
 }
 
-bool deleteAlarmLogsUpTo(SqlConnection &conn, const QDateTime &cutoff)
+bool deleteAlarmLogsBefore(SqlConnection &conn, const QDateTime &cutoff)
 {
-    return deleteUpTo(conn, LogKind::Alarm, cutoff);
+    return deleteBefore(conn, LogKind::Alarm, cutoff);
 }
 
-SqlRead<qint64> countLogsUpTo(SqlConnection &conn, const QDateTime &cutoff)
+SqlRead<qint64> countLogsBefore(SqlConnection &conn, const QDateTime &cutoff)
 {
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
     // The same comparison as the deletes, on each table's time index.
-    q.prepare(QStringLiteral("SELECT (SELECT COUNT(*) FROM TAlarmLog WHERE HappenTime <= ?)"
-                             " + (SELECT COUNT(*) FROM TOperationLog WHERE HappenTime <= ?)"
-                             " + (SELECT COUNT(*) FROM TSystemLog WHERE HappenTime <= ?)"));
+    q.prepare(QStringLiteral("SELECT (SELECT COUNT(*) FROM TAlarmLog WHERE HappenTime < ?)"
+                             " + (SELECT COUNT(*) FROM TOperationLog WHERE HappenTime < ?)"
+                             " + (SELECT COUNT(*) FROM TSystemLog WHERE HappenTime < ?)"));
     const QString text = KVLogStruct::happenTimeText(cutoff);
     for (int i = 0; i < 3; ++i)
         q.addBindValue(text);

@@ -101,12 +101,13 @@ LogRows selectLogPage(SqlConnection &conn, const KVLogFilter &filter, int log,
 // when it could not be read.
 bool newestLogTime(SqlConnection &conn, QDateTime *newest);
 
-// Delete the rows stamped at or before the cutoff. False when the statement failed.
-bool deleteSystemLogsUpTo(SqlConnection &conn, const QDateTime &cutoff);
-bool deleteOperationLogsUpTo(SqlConnection &conn, const QDateTime &cutoff);
-bool deleteAlarmLogsUpTo(SqlConnection &conn, const QDateTime &cutoff);
-// How many rows of the three logs are stamped at or before the cutoff.
-SqlRead<qint64> countLogsUpTo(SqlConnection &conn, const QDateTime &cutoff);
+// Delete the rows stamped before the cutoff (the first moment kept). False when the statement
+// failed.
+bool deleteSystemLogsBefore(SqlConnection &conn, const QDateTime &cutoff);
+bool deleteOperationLogsBefore(SqlConnection &conn, const QDateTime &cutoff);
+bool deleteAlarmLogsBefore(SqlConnection &conn, const QDateTime &cutoff);
+// How many rows of the three logs are stamped before the cutoff.
+SqlRead<qint64> countLogsBefore(SqlConnection &conn, const QDateTime &cutoff);
 
 // Display texts of the codes; empty for a code without one.
 QString systemLogTypeText(int code);

@@ -157,9 +157,9 @@ void deleteUpTo(SqlConnection &conn, const QDateTime &basis, int keepingIndex)
 {
     const QDateTime cutoff = logRetentionCutoff(basis, keepingIndex);
     // Each delete stands alone: one failing must not keep the others from running.
-    deleteAlarmLogsUpTo(conn, cutoff);
-    deleteOperationLogsUpTo(conn, cutoff);
-    deleteSystemLogsUpTo(conn, cutoff);
+    deleteAlarmLogsBefore(conn, cutoff);
+    deleteOperationLogsBefore(conn, cutoff);
+    deleteSystemLogsBefore(conn, cutoff);
 }
 
 // The latest moment a suspect clock's cut-off may come from: neither the trusted moment (the
@@ -306,7 +306,7 @@ bool logClockSuspect(QDateTime *since, QDateTime *basis, QDateTime *trusted)
 SqlRead<qint64> logRowsDueAt(const QDateTime &now, int keepingIndex)
 {
     SqlConnection conn;
-    return countLogsUpTo(conn, logRetentionCutoff(now, keepingIndex));
+    return countLogsBefore(conn, logRetentionCutoff(now, keepingIndex));
 }
 
 bool confirmLogClock(const QDateTime &now, const BootClock &boot)

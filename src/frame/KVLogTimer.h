@@ -33,7 +33,8 @@ private:
 
 // Days kept for a "gen/logkeepingtime" value: 1 -> 15, 2 -> 30, anything else 7.
 int logKeepingDays(int keepingIndex);
-// Rows stamped at or before this moment are purged: today minus (days - 1), at 00:00:00.
+// The first moment kept: today minus (days - 1), at 00:00:00; rows stamped before it are
+// purged, the day it begins stays whole.
 QDateTime logRetentionCutoff(const QDateTime &now, int keepingIndex);
 // Milliseconds from now to the next local midnight.
 qint64 msecsToNextMidnight(const QDateTime &now);

@@ -6,11 +6,27 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+std::atomic<FileLookWatch> g_lookWatch{nullptr};
+} // namespace
+
+void setFileLookWatch(FileLookWatch watch)
+{
+    g_lookWatch = watch;
+}
+
+void noteFileLook(const QString &path)
+{
+    if (const FileLookWatch watch = g_lookWatch.load())
+        watch(path);
+}
 
 bool isSomethingElseThanAFile(const QString &path)
 {
@@ -20,6 +36,7 @@ bool isSomethingElseThanAFile(const QString &path)
 
 bool openRegularFile(QFile &file, const QString &path, QString *why)
 {
+    noteFileLook(path);
     // Non-blocking for the open only: a FIFO without a writer would hold a plain open.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

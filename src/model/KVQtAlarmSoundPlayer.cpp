@@ -1,5 +1,8 @@
 #include "KVQtAlarmSoundPlayer.h"
 
+#include "AlarmSoundFile.h"
+#include "VexaLog.h"
+
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QSoundEffect>
@@ -20,6 +23,12 @@ void KVQtAlarmSoundPlayer::play(int kind, const QString &path)
     if (QSoundEffect *previous = m_sounds.take(kind)) {
         previous->stop();
         delete previous;
+    }
+    // The engine opens the file on its own: a FIFO, a device or a giant never reaches it.
+    const QString why = AlarmSoundFile::refusal(path);
+    if (!why.isEmpty()) {
+        qCWarning(lcModel) << "alarm sound" << path << "not played:" << why;
+        return;
     }
     auto *sound = new QSoundEffect;
     sound->setSource(QUrl::fromLocalFile(path));

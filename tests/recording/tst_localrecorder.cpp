@@ -22,7 +22,7 @@
 #include "KVSimFleet.h"
 #include "KVTreeServices.h"
 #include "MediaFileNames.h"
-#include "RecordFileTimes.h"
+#include "RecordFileRecovery.h"
 #include "QKVAdapter.h"
 
 #include <QElapsedTimer>
@@ -388,14 +388,14 @@ private slots:
 
         // The next start's index finds them open and completes them from their files.
         KVLocalRecordFileInfosMng restarted;
-        QCOMPARE(closeUnfinishedRecordFiles(&restarted), 2);
+        QCOMPARE(RecordFileRecovery::run(&restarted, {}).timesRead, 2);
         QCOMPARE(f.rows(" WHERE StartTime = '' OR EndTime = ''"), 0);
         for (const KVLocalRecordFileInfo *r : restarted.records()) {
             QVERIFY(r->timesKnown);
             QVERIFY(r->StartTime < r->EndTime);
         }
         // Nothing left to complete at the start after.
-        QCOMPARE(closeUnfinishedRecordFiles(&restarted), 0);
+        QCOMPARE(RecordFileRecovery::run(&restarted, {}).timesRead, 0);
     }
 
     void deviceEventsStopAndResume()

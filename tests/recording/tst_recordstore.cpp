@@ -177,13 +177,15 @@ private slots:
         QCOMPARE(KVLocalRecordFileInfo::timeFromText(QString()), QDateTime());
         QCOMPARE(KVLocalRecordFileInfo::timeFromText("20260301 25:00:00"), QDateTime());
 
-        // A whole day's folder removed outside the client takes its rows with it; the other
-        // day's file stays.
+        // The newest day's folder removed outside the client: nothing on the drive is later
+        // than its file, as on a copy of the drive made before that day. Its row waits,
+        // unavailable; the other day's file stays.
         QVERIFY(QDir(folder + QStringLiteral("20260302")).removeRecursively());
         KVLocalRecordFileInfosMng again;
-        QCOMPARE(again.count(), 1);
-        QCOMPARE(again.records().at(0)->saveDay, QDate(2026, 3, 1));
-        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordFileInfo").toInt(), 1);
+        QCOMPARE(again.count(), 2);
+        QCOMPARE(again.unavailableCount(), 1);
+        QCOMPARE(again.oldestFile()->saveDay, QDate(2026, 3, 1));
+        QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TLocalRecordFileInfo").toInt(), 2);
     }
 
     // A second drive away for one start (unplugged, not mounted yet): its save folder is
@@ -202,8 +204,9 @@ private slots:
         {
             KVLocalRecordFileInfosMng index;
             recordOn(index, folder, QDate(2026, 3, 1), 1);
-            recordOn(index, folder, QDate(2026, 3, 2), 2);
-            deleted = recordOn(index, folder, QDate(2026, 3, 2), 3)->filePath;
+            deleted = recordOn(index, folder, QDate(2026, 3, 1), 2, DriveMark::Leave, 60)
+                          ->filePath;
+            recordOn(index, folder, QDate(2026, 3, 2), 3);
         }
         QVERIFY(QDir().rename(drive, away));
         {

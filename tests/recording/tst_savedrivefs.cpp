@@ -174,12 +174,14 @@ private slots:
             row("another drive, same node", false, kRecordings, 1);
             row("another drive, same node, while running", false, kRecordings, 1);
             row("another drive with an unmarked save folder", false, kRecordings, 1);
-            // The files are gone from the drive: their rows go with them. A tmpfs tells no
-            // UUID: its cleared folder cannot be told from another drive's.
+            // The files are gone from the drive, and nothing there is later than them: a copy
+            // of the drive made before they were written would look the same, so their rows
+            // wait (unavailable, never reclaimed). A tmpfs tells no UUID: its cleared folder
+            // cannot be told from another drive's.
             if (kind == QLatin1String("tmpfs"))
                 row("folder cleared, another node", false, kRecordings, 1);
             else
-                row("folder cleared, another node", true, 0, 0);
+                row("folder cleared, another node", true, kRecordings, 0);
             row("mark deleted, another node", true, kRecordings, 0);
             row("empty mount point", false, kRecordings, 0);
         }

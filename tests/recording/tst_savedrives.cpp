@@ -19,6 +19,9 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 // The recordings' rows belong to the drive they were written on; loop overwrite never parts a
 // recording from its row.
 namespace {
@@ -150,7 +153,8 @@ private slots:
     }
 
     // The same during a session, and a file deleted on the first drive meanwhile: its row goes
-    // once that drive is back, the others stay.
+    // once that drive is back (later recordings of its drive show the drive there), the others
+    // stay.
     void driveSwappedDuringASession()
     {
         OneDrive drive;
@@ -158,8 +162,11 @@ private slots:
         const QString folder = session.tree()->savePaths().at(0).path;
         QString deleted;
         for (int i = 0; i < kDriveRecordings; ++i) {
-            deleted = recordOn(*session.index, folder, QDate(2026, 12, 1), i, DriveMark::None, i)
-                          ->filePath;
+            const QString path =
+                recordOn(*session.index, folder, QDate(2026, 12, 1), i, DriveMark::None, i)
+                    ->filePath;
+            if (i == 0)
+                deleted = path;
         }
         QSignalSpy notices(KVRegistryNotices::instance(), &KVRegistryNotices::shown);
         QVERIFY(drive.takeAway(QStringLiteral("another")));
@@ -226,10 +233,10 @@ private slots:
         QCOMPARE(recordingFilesUnder(folder), kDriveRecordings);
     }
 
-    // Rows of an older version carry no mark. One whose file is missing goes once its save
-    // folder is marked (also when the mark was deleted and the client marks the folder again)
-    // and files of other rows are in its day folder; a whole day folder missing keeps its rows
-    // (nothing there shows which drive it lay on).
+    // Rows of an older version carry no mark. Those whose files are there learn the mark of
+    // their drive; one whose file is missing stays, unavailable, also when its save folder is
+    // marked (or the mark was deleted and the client marks the folder again) and files of other
+    // rows are in its day folder: nothing shows that its file lay on the drive mounted there.
     void olderRowsWithoutAMark_data()
     {
         QTest::addColumn<bool>("markDeleted");
@@ -267,13 +274,17 @@ private slots:
                 KVLocalRecordFileMng::instance()->checkDisk(false);
             qInfo("rows left %d of 13, of them away %d", start.index->count(),
                   start.index->unavailableCount());
-            QCOMPARE(start.index->count(), 12);
-            QCOMPARE(start.index->unavailableCount(), 3);
+            QCOMPARE(start.index->count(), 13);
+            QCOMPARE(start.index->unavailableCount(), 4);
             QVERIFY(usableUnder(drive.root));
         }
-        QCOMPARE(RecorderFixture::rows(), 12);
+        QCOMPARE(RecorderFixture::rows(), 13);
         QCOMPARE(RecorderFixture::rows(
-                     QStringLiteral(" WHERE FilePath = '%1'").arg(day1.at(4))), 0);
+                     QStringLiteral(" WHERE FilePath = '%1'").arg(day1.at(4))), 1);
+        // The rows of files that are there learn their drive's mark (a deleted mark is left
+        // again after the index is read: they learn it at the next start).
+        if (!markDeleted)
+            QCOMPARE(RecorderFixture::rows(QStringLiteral(" WHERE DriveMark = ''")), 4);
     }
 
     // Identities stored by older versions carry the kernel's file system id: they still load
@@ -316,6 +327,59 @@ private slots:
         QCOMPARE(seen.at(0), mark);
         QVERIFY2(KVFileSystemHint::isHint(seen.at(1)), qPrintable(seen.at(1)));
         QCOMPARE(stored(away), (QStringList{awayMark, QString()}));
+    }
+
+    // Drives the operator excluded are looked at and never written to: the first scan of a start
+    // and the measures after it make no save folder there, leave no mark and write no probe
+    // file (a folder already there keeps its time of last change). Ticked again, the drive is
+    // marked and used.
+    void excludedDrivesAreNotWrittenTo()
+    {
+        RegistryTestEnv env;
+        auto drives = std::make_shared<FakeDrives>();
+        const QString used = drives->addDrive(QStringLiteral("d1"), 50000);
+        const QString bare = drives->addDrive(QStringLiteral("d2"), 50000);
+        const QString withFolder = drives->addDrive(QStringLiteral("d3"), 50000);
+        KVTreeModel::setDriveProvider(drives);
+        const QString folder = withFolder + QStringLiteral("/localRecordFile");
+        QVERIFY(QDir().mkpath(folder));
+        const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), old, 0), 0);
+        const QDateTime before = QFileInfo(folder).lastModified();
+        {
+            UserSettingsLocker locker;
+            QSettings *s = getUserSettings();
+            s->beginWriteArray(QStringLiteral("LocalRecordSaveMng"), 3);
+            const QList<QPair<QString, int>> choices{{used, 1}, {bare, 2}, {withFolder, 2}};
+            for (int i = 0; i < choices.size(); ++i) {
+                s->setArrayIndex(i);
+                s->setValue(QStringLiteral("Filepath"), choices.at(i).first);
+                s->setValue(QStringLiteral("flag"), choices.at(i).second);
+            }
+            s->endArray();
+        }
+        ClientStart start;
+        for (int i = 0; i < 3; ++i) {
+            start.tree()->remeasureAll();
+            KVLocalRecordFileMng::instance()->checkDisk(false);
+        }
+        qInfo("excluded drive without a folder: %s; with one: mark '%s', changed %s",
+              QFileInfo::exists(bare + QStringLiteral("/localRecordFile")) ? "folder made"
+                                                                           : "untouched",
+              qPrintable(KVSaveDriveIdentity::readMark(folder)),
+              QFileInfo(folder).lastModified() == before ? "no" : "yes");
+        QVERIFY(!QFileInfo::exists(bare + QStringLiteral("/localRecordFile")));
+        QVERIFY(KVSaveDriveIdentity::readMark(folder).isEmpty());
+        QCOMPARE(QFileInfo(folder).lastModified(), before);
+        const QList<SavePathInfo> paths = start.tree()->savePaths();
+        QCOMPARE(paths.size(), 3);
+        QCOMPARE(paths.at(1).flag, 2);
+        QCOMPARE(paths.at(2).flag, 2);
+        QVERIFY(usableUnder(used));
+
+        start.tree()->setSavePathState(2, Qt::Checked);
+        QVERIFY(start.tree()->refreshOnline(2));
+        QVERIFY(!KVSaveDriveIdentity::readMark(folder).isEmpty());
     }
 
     // An operator who put a new drive in for good untick and ticks it again: it is recorded on

@@ -8,8 +8,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <QFile>
-
 #include <cstring>
 #include <limits>
 
@@ -54,8 +52,8 @@ void KVRecordReader::close()
 {
     av_bsf_free(&m_bsf);
     av_packet_free(&m_packet);
-    if (m_format)
-        avformat_close_input(&m_format);
+    m_format = nullptr;
+    m_input.close();
     m_stream = -1;
     m_eof = false;
 }
@@ -64,18 +62,14 @@ bool KVRecordReader::open(const QString& path)
 {
     close();
     m_path = path;
-    AVFormatContext* format = nullptr;
-    if (path.isEmpty()
-        || avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr)
-               < 0)
+    m_refusal = m_input.open(path);
+    if (m_refusal != KVMediaInput::Refusal::None)
         return false;
-    if (avformat_find_stream_info(format, nullptr) < 0) {
-        avformat_close_input(&format);
-        return false;
-    }
+    AVFormatContext* format = m_input.format();
     const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index < 0 || format->streams[index]->codecpar->width <= 0) {
-        avformat_close_input(&format);
+        m_input.close();
+        m_refusal = KVMediaInput::Refusal::NotARecord;
         return false;
     }
     AVStream* stream = format->streams[index];

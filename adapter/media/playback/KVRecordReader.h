@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KVMediaInput.h"
 #include "KVMediaPacket.h"
 
 #include <QByteArray>
@@ -10,8 +11,8 @@ struct AVBSFContext;
 struct AVFormatContext;
 struct AVPacket;
 
-// Reads the video of a record file (either of our containers, or anything libavformat
-// opens) as units stamped on the device clock: the first frame's device time from the
+// Reads the video of a record file (one of the containers the client writes, opened through
+// KVMediaInput) as units stamped on the device clock: the first frame's device time from the
 // file's metadata plus each frame's offset. H.264 comes out in Annex B form whatever the
 // container stored, so units can go straight to a decoder or into another record file.
 // A file that cannot be opened or holds no video leaves the reader invalid; a file cut in
@@ -27,6 +28,8 @@ public:
     bool open(const QString& path);
     void close();
     bool isOpen() const { return m_format != nullptr; }
+    // Why the last open() failed (None after a successful one).
+    KVMediaInput::Refusal refusal() const { return m_refusal; }
 
     QString path() const { return m_path; }
     int codecId() const { return m_codecId; }
@@ -48,6 +51,8 @@ private:
     bool readRaw(AVPacket* pkt);
 
     QString m_path;
+    KVMediaInput m_input;
+    KVMediaInput::Refusal m_refusal = KVMediaInput::Refusal::CannotOpen;
     AVFormatContext* m_format = nullptr;
     AVBSFContext* m_bsf = nullptr;
     AVPacket* m_packet = nullptr;

@@ -1,4 +1,6 @@
 #include "widget_config_alarmsound.h"
+#include "AlarmSoundFile.h"
+#include "FieldHint.h"
 
 #include "KVConfig.h"
 #include "KVQtAlarmSoundPlayer.h"
@@ -12,6 +14,8 @@
 #include <QPushButton>
 
 namespace {
+constexpr int TextSoundRefused = 5276;
+
 void setSingleFile(KvFileComboBox *box, const QString &file)
 {
     box->clear();
@@ -117,9 +121,16 @@ void widget_config_alarmsound::setDefault()
 
 void widget_config_alarmsound::testPlay(KvFileComboBox *box)
 {
+    const QString file = box->itemText(0);
+    // Said beside the file even where no sound can play; the player itself refuses it too.
+    const QString why = AlarmSoundFile::refusal(file);
+    m_lastRefusal = why.isEmpty() ? QString()
+                                  : getText(TextSoundRefused)
+                                        .arg(QDir::toNativeSeparators(file), why);
+    if (!m_lastRefusal.isEmpty())
+        FieldHint::show(box, m_lastRefusal);
     if (!m_pPlayer->available())
         return;
-    const QString file = box->itemText(0);
     if (!m_holdsSound) {
         m_holdsSound = true;
         m_pPlayer->play(HeldSoundKind, file);

@@ -36,6 +36,8 @@ public:
     QPushButton *motionButton() const { return hornButton_1; }
     QPushButton *videoButton() const { return hornButton_2; }
     QPushButton *alarmButton() const { return hornButton_3; }
+    // What the last test play said about its file (empty when it could be played).
+    QString lastRefusal() const { return m_lastRefusal; }
 
 public slots:
     void playmotionsound();
@@ -49,6 +51,7 @@ private:
 
     std::unique_ptr<KVAlarmSoundPlayer> m_pPlayer;
     bool m_holdsSound = false;
+    QString m_lastRefusal;
     int m_nextOneShotKind = HeldSoundKind + 1;
 
     QLabel *sound_motionlabel = nullptr;

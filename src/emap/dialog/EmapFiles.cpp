@@ -3,6 +3,7 @@
 #include "OwnerOnlyFolder.h"
 #include "EmapLog.h"
 #include "MediaFileNames.h"
+#include "RegularFile.h"
 #include "UserSettings.h"
 #include "WholeFileWriter.h"
 
@@ -100,54 +101,98 @@ QSize EmapFiles::boundedPictureSize(const QSize &size)
 }
 
 EmapFiles::CopyResult EmapFiles::copyPicture(const QString &source, const QString &target,
-                                             QSize *original, QSize *stored)
+                                             QSize *original, QSize *stored,
+                                             const std::function<bool(qint64, qint64)> &goOn)
 {
+    if (original)
+        *original = QSize();
+    if (stored)
+        *stored = QSize();
+    // Looked at before anything is made: a FIFO, a device, a folder or a giant gives no map.
+    QFile file;
+    if (!openRegularFile(file, source))
+        return isSomethingElseThanAFile(source) ? CopyResult::NotAFile : CopyResult::CannotOpen;
+    const qint64 total = file.size();
+    if (total > MaxImportFileBytes)
+        return CopyResult::FileTooLarge;
     if (!ownerOnlyFolder(folder()))
         return CopyResult::FolderFailed;
     if (!insideFolder(target))
         return CopyResult::CopyFailed;
-    QImageReader reader(source);
+    // Decoded from what the file holds, whatever its name says, before a byte is copied: a
+    // video or random bytes named as a picture are no map.
+    QImageReader reader(&file);
+    reader.setAutoDetectImageFormat(true);
+    const QByteArray format = reader.format();
     const QSize size = reader.size();
+    if ((format != "jpeg" && format != "png") || !size.isValid() || size.isEmpty())
+        return CopyResult::NotAPicture;
     const QSize bounded = boundedPictureSize(size);
     if (original)
         *original = size;
     if (stored)
         *stored = bounded;
-    CopyResult result = CopyResult::Copied;
-    if (bounded == size) {
-        QString error;
-        // As a plain copy would: a picture already there is not replaced.
-        if (QFileInfo::exists(target) || !WholeFileWriter::copyFile(source, target, &error)) {
-            qCWarning(lcEmap) << "map picture" << source << "cannot be copied:" << error;
-            return CopyResult::CopyFailed;
-        }
-    } else {
-        // Decoded once here, at the scale kept (formats that can, decode at that scale), under
-        // the import's own memory bound, and never again at full size.
-        const int formerLimit = QImageReader::allocationLimit();
-        QImageReader::setAllocationLimit(ImportLimitMb);
-        const QImage picture = readAtBounds(reader, bounded);
-        QImageReader::setAllocationLimit(formerLimit);
-        if (picture.isNull()) {
-            qCWarning(lcEmap) << "map picture" << source << "of" << size
-                              << "cannot be decoded to" << bounded << ":" << reader.errorString();
-            return CopyResult::TooLarge;
-        }
+    if (goOn && !goOn(0, total))
+        return CopyResult::Cancelled;
+    // At the scale kept (formats that can, decode at that scale), never at full size when
+    // that is larger; the allocation limit of the import is raised once by the caller's
+    // thread (raiseDecodeLimit), never lowered meanwhile.
+    const QImage picture = bounded == size ? reader.read() : readAtBounds(reader, bounded);
+    if (picture.isNull()) {
+        qCWarning(lcEmap) << "map picture" << source << "of" << size << "cannot be decoded:"
+                          << reader.errorString();
+        return bounded == size ? CopyResult::NotAPicture : CopyResult::TooLarge;
+    }
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        return CopyResult::CopyFailed;
+    if (bounded != size) {
         if (stored)
             *stored = picture.size();
-        const QByteArray format = reader.format();
         QString error;
-        // The format read, or else the one the target's name gives.
-        if (!WholeFileWriter::writeImage(target, picture,
-                                         format.isEmpty() ? nullptr : format.constData(), -1,
-                                         &error)) {
+        if (!WholeFileWriter::writeImage(target, picture, format.constData(), -1, &error)) {
             qCWarning(lcEmap) << "map picture" << target << "cannot be written:" << error;
             return CopyResult::CopyFailed;
         }
-        result = CopyResult::ScaledDown;
+        return CopyResult::ScaledDown;
     }
-    // Owner-only, as the writer makes every file: the maps are the operator's alone.
-    return result;
+    // The very bytes decoded are copied, read again from the descriptor already looked at,
+    // in blocks, so that no name swapped meanwhile is read instead.
+    if (!file.seek(0))
+        return CopyResult::CannotOpen;
+    WholeFileWriter copy(target);
+    if (!copy.open()) {
+        qCWarning(lcEmap) << "map picture" << target << "cannot be made:" << copy.errorString();
+        return CopyResult::CopyFailed;
+    }
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    qint64 done = 0;
+    for (;;) {
+        if (goOn && !goOn(done, total)) {
+            copy.cancel(QStringLiteral("cancelled"));
+            return CopyResult::Cancelled;
+        }
+        const qint64 n = file.read(block.data(), block.size());
+        if (n < 0 || done + n > MaxImportFileBytes) {
+            copy.cancel(QStringLiteral("the picture cannot be read whole"));
+            return n < 0 ? CopyResult::CannotOpen : CopyResult::FileTooLarge;
+        }
+        if (n == 0)
+            break;
+        if (copy.write(block.constData(), n) != n)
+            break;
+        done += n;
+    }
+    if (!copy.isOpen() || !copy.commit()) {
+        qCWarning(lcEmap) << "map picture" << target << "cannot be written:" << copy.errorString();
+        return CopyResult::CopyFailed;
+    }
+    return CopyResult::Copied;
+}
+
+void EmapFiles::raiseDecodeLimit()
+{
+    if (QImageReader::allocationLimit() < ImportLimitMb)
+        QImageReader::setAllocationLimit(ImportLimitMb);
 }
 
 bool EmapFiles::removePicture(const QString &path)
@@ -161,8 +206,7 @@ QPixmap EmapFiles::loadPicture(const QString &path)
     // picture is a file the operator chose, so the guard only needs to stop absurd sizes.
     // Pictures imported before the bounds existed are shown at the bounded size (decoded at
     // that scale where the format allows), so the map never holds more than that.
-    if (QImageReader::allocationLimit() < ImportLimitMb)
-        QImageReader::setAllocationLimit(ImportLimitMb);
+    raiseDecodeLimit();
     QImageReader reader(path);
     const QSize size = reader.size();
     const QSize bounded = boundedPictureSize(size);

@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 // The "E-Map" folder of map pictures beside the user settings, and the only place the E-map
 // ever creates or removes files.
 namespace EmapFiles {
@@ -32,13 +34,29 @@ constexpr qint64 MaxPictureBytes = 256LL * 1024 * 1024; // decoded, 4 bytes a pi
 // within MaxPictureBytes; unchanged when it already fits or is invalid.
 QSize boundedPictureSize(const QSize &size);
 
-enum class CopyResult { Copied, ScaledDown, FolderFailed, CopyFailed, TooLarge };
-// Makes the folder when missing and copies source to target, which then gets read and write
-// for its owner and user and read for others. A picture over the bounds is decoded, scaled
-// down and written in its own format instead (ScaledDown; `original` and `stored` tell the
-// sizes); one that cannot be decoded within the import's memory gives TooLarge.
+// What a picture file the operator chooses may weigh: a floor plan at the largest size kept
+// is far below it.
+constexpr qint64 MaxImportFileBytes = 128LL * 1024 * 1024;
+
+enum class CopyResult {
+    Copied, ScaledDown, FolderFailed, CopyFailed, TooLarge,
+    CannotOpen, NotAFile, FileTooLarge, NotAPicture, Cancelled
+};
+// The door of every picture the operator gives a map. The source must be a regular file (a
+// FIFO, a device or a folder gives NotAFile at once) of at most MaxImportFileBytes, and must
+// decode as a JPEG or PNG picture (by its bytes, not its name) before anything is made. Then
+// the folder is made when missing and the same bytes are copied to target, owner-only, in
+// blocks (`goOn(done, total)` is asked before each; false cancels and leaves no copy). A
+// picture over the bounds is decoded, scaled down and written in its own format instead
+// (ScaledDown; `original` and `stored` tell the sizes); one that cannot be decoded within the
+// import's memory gives TooLarge. Long for a large picture: callers on the window's thread run
+// it through EmapPictureCopy.
 CopyResult copyPicture(const QString &source, const QString &target, QSize *original = nullptr,
-                       QSize *stored = nullptr);
+                       QSize *stored = nullptr,
+                       const std::function<bool(qint64, qint64)> &goOn = {});
+// Raises the toolkit's limit for decoding one picture to what a map picture may take; the
+// window's thread calls it before a picture is decoded elsewhere.
+void raiseDecodeLimit();
 // Removes a picture that lies inside folder(); false when it is elsewhere or cannot be
 // removed.
 bool removePicture(const QString &path);

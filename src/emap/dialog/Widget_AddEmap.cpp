@@ -3,6 +3,9 @@
 #include "Dialog_Base.h"
 #include "EmapDialogRunner.h"
 #include "EmapFiles.h"
+#include "EmapPictureCopy.h"
+#include "FileReadProgress.h"
+#include "GuardedFileReader.h"
 #include "FieldHint.h"
 #include "KVEMapsModel.h"
 #include "KVEmap.h"
@@ -11,7 +14,6 @@
 #include "KvItemDelegate.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
-#include "RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,24 +29,43 @@
 #include <QVBoxLayout>
 
 namespace {
-// A picture is only read: one the client cannot open for reading gives no map. Looked at
-// without blocking: a FIFO chosen by mistake would hold the dialog for ever.
-bool readable(const QString &path)
-{
-    QFile f;
-    return openRegularFile(f, path);
-}
-
 constexpr int TextPictureScaledDown = 4450;
 constexpr int TextPictureTooLarge = 4451;
+constexpr int TextPictureRefused = 5274;
+constexpr int TextNotAPicture = 5273;
+constexpr int TextCopyingPicture = 5279;
 
-// Copies the picture into the E-map folder and says what the operator must know; false when
-// there is no copy.
-bool copyAndTell(const QString &source, const QString &target)
+void refuse(const QString &source, const QString &why)
 {
-    QSize original;
-    QSize stored;
-    switch (EmapFiles::copyPicture(source, target, &original, &stored)) {
+    KVRegistryNotices::showText(
+        getText(TextPictureRefused).arg(QDir::toNativeSeparators(source), why));
+}
+
+// Copies the picture into the E-map folder, off the window's thread under a progress window
+// that can cancel it, and says what the operator must know; false when there is no copy.
+bool copyAndTell(const QString &source, const QString &target, QWidget *parent)
+{
+    EmapPictureCopy copy(source, target);
+    FileReadProgress::run(copy, getText(TextCopyingPicture), parent);
+    const QSize original = copy.original();
+    const QSize stored = copy.stored();
+    using Guard = GuardedFileReader;
+    switch (copy.result()) {
+    case EmapFiles::CopyResult::Cancelled:
+        return false;
+    case EmapFiles::CopyResult::CannotOpen:
+        KVRegistryNotices::showTextId(835);
+        return false;
+    case EmapFiles::CopyResult::NotAFile:
+        refuse(source, Guard::refusalText(Guard::Refusal::NotAFile, 0));
+        return false;
+    case EmapFiles::CopyResult::FileTooLarge:
+        refuse(source, Guard::refusalText(Guard::Refusal::TooLarge,
+                                          EmapFiles::MaxImportFileBytes));
+        return false;
+    case EmapFiles::CopyResult::NotAPicture:
+        refuse(source, getText(TextNotAPicture));
+        return false;
     case EmapFiles::CopyResult::FolderFailed:
         KVRegistryNotices::showTextId(834);
         return false;
@@ -215,14 +236,10 @@ void Widget_AddEmap::addEmap()
     const bool several = m_files.size() > 1;
     for (int i = 0; i < m_files.size(); ++i) {
         const QString &source = m_files.at(i);
-        if (!readable(source)) {
-            KVRegistryNotices::showTextId(835);
-            return;
-        }
         const QString mapName = several ? name + QStringLiteral("(%1)").arg(i) : name;
         const QString target =
             EmapFiles::freePath(EmapFiles::fileNameFor(mapName, QFileInfo(source).suffix()));
-        if (!copyAndTell(source, target))
+        if (!copyAndTell(source, target, this))
             return;
         auto *emap = new KVEmap(mapName, target);
         m_newEmaps.append(emap);
@@ -246,10 +263,6 @@ void Widget_AddEmap::modifyEmap()
         emit doneRequest(ResultAccepted, copy);
         return;
     }
-    if (!readable(path)) {
-        KVRegistryNotices::showTextId(835);
-        return;
-    }
     const QString fileName = EmapFiles::fileNameFor(m_name->text(), QFileInfo(path).suffix());
     const QString wanted = EmapFiles::folder() + fileName;
     const bool replacesFormer = QDir::cleanPath(QFileInfo(wanted).absoluteFilePath())
@@ -257,7 +270,7 @@ void Widget_AddEmap::modifyEmap()
     // The new copy goes to a free name first, so the map keeps a readable picture until the
     // copy is there.
     QString target = EmapFiles::freePath(fileName);
-    if (!copyAndTell(path, target))
+    if (!copyAndTell(path, target, this))
         return;
     const bool formerGone = EmapFiles::removePicture(held->Path);
     if (replacesFormer && formerGone && QFile::rename(target, wanted))

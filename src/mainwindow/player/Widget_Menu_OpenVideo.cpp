@@ -2,6 +2,7 @@
 
 #include "DevMsgDistributor.h"
 #include "Dialog_Base.h"
+#include "FileReadProgress.h"
 #include "KVAdapterRecords.h"
 #include "KVConfig.h"
 #include "KVMediaFiles.h"
@@ -12,9 +13,12 @@
 #include "Model_ServiceLocator.h"
 #include "QKVAdapter.h"
 #include "QRGBImageEvent.h"
+#include "RecordFileCheck.h"
 #include "UserSettings.h"
+#include "VexaLog.h"
 #include "Widget_Video.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -40,6 +44,8 @@ using KVMediaFiles::pictureFileNameForRecordFile;
 using KVMediaFiles::recordExtensions;
 
 constexpr int EndOfFileCode = 11;
+constexpr int TextRecordRefused = 5272;
+constexpr int TextCheckingRecord = 5278;
 constexpr quint32 CapturedFrameFlag = 0x20;
 constexpr quint64 UsPerSecond = 1000000;
 
@@ -338,6 +344,22 @@ void Widget_Menu_OpenVideo::play(quint64 startUs)
         delete row;
         if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
             toasts->showText(getText(1082));
+        return;
+    }
+    // Looked at off the window's thread before the engine opens it: a FIFO, a device, a
+    // sparse giant or a picture named as a recording is refused here with its reason.
+    RecordFileCheck check(m_path);
+    FileReadProgress::run(check, getText(TextCheckingRecord), this);
+    if (check.refusal() != KVMediaInput::Refusal::None) {
+        const QString why = RecordFileCheck::refusalText(check.refusal());
+        if (row != m_pPlayingRow)
+            delete row;
+        if (!why.isEmpty()) {
+            qCWarning(lcMainWindow) << "record file" << m_path << "refused:" << why;
+            if (Model_MsgHelper *toasts = Model_ServiceLocator::getMsgHelper())
+                toasts->showText(getText(TextRecordRefused)
+                                     .arg(QDir::toNativeSeparators(m_path), why));
+        }
         return;
     }
     m_kind = fileKind(m_path);

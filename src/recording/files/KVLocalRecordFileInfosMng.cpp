@@ -96,11 +96,6 @@ QString saveFolderOf(const QString &path)
     return QFileInfo(QFileInfo(path).absolutePath()).absolutePath();
 }
 
-QString folderOf(const QString &path)
-{
-    return path.left(path.lastIndexOf(QLatin1Char('/')));
-}
-
 QStringList pathsOf(const QList<KVLocalRecordFileInfo *> &records)
 {
     QStringList paths;
@@ -110,59 +105,83 @@ QStringList pathsOf(const QList<KVLocalRecordFileInfo *> &records)
     return paths;
 }
 
-// Whether files of other rows are in a record file's day folder, from the rows' paths grouped
-// by folder once, and only when a row asks (rows without a mark are few).
-class Siblings
+// What deciding a missing file's fate needs of a row.
+struct RowFacts
+{
+    QString path;
+    QString mark;
+    QDateTime saveTime;
+};
+
+QList<RowFacts> factsOf(const QList<KVLocalRecordFileInfo *> &records)
+{
+    QList<RowFacts> facts;
+    facts.reserve(records.size());
+    for (const KVLocalRecordFileInfo *r : records)
+        facts.append({QDir::fromNativeSeparators(r->filePath), r->driveMark, r->SaveTime});
+    return facts;
+}
+
+// Whether a save folder holds the file of a row of its drive's mark written after a given
+// one: the present files of each folder's and mark's rows, found once and only when a row asks
+// (missing files are few).
+class LaterFiles
 {
 public:
-    explicit Siblings(std::function<QStringList()> paths) : m_paths(std::move(paths)) {}
+    explicit LaterFiles(std::function<QList<RowFacts>()> rows) : m_rows(std::move(rows)) {}
 
-    bool besides(const QString &path, FolderListings &present)
+    // Later by its SaveTime, the moment its file began (also for a row stored late after a
+    // refusal, or indexed again at a start from its file's name): a file begun under a clock
+    // set back proves nothing of the files before it.
+    bool after(const KVLocalRecordFileInfo *record, FolderListings &present)
     {
-        const QString folder = folderOf(path);
-        auto known = m_answers.constFind(folder);
-        if (known != m_answers.constEnd())
-            return known.value();
-        if (!m_grouped) {
-            for (const QString &p : m_paths())
-                m_byFolder[folderOf(p)].append(p);
-            m_grouped = true;
+        const QString key = saveFolderOf(QDir::fromNativeSeparators(record->filePath))
+                            + QLatin1Char('\n') + record->driveMark;
+        auto it = m_present.constFind(key);
+        if (it == m_present.constEnd()) {
+            if (!m_grouped) {
+                for (const RowFacts &f : m_rows())
+                    m_byKey[saveFolderOf(f.path) + QLatin1Char('\n') + f.mark].append(f);
+                m_grouped = true;
+            }
+            QList<RowFacts> there;
+            for (const RowFacts &f : m_byKey.value(key)) {
+                if (present.exists(f.path))
+                    there.append(f);
+            }
+            it = m_present.insert(key, there);
         }
-        // The asking file is missing: any file there is another row's.
-        const QStringList inFolder = m_byFolder.value(folder);
-        const bool there = std::any_of(inFolder.cbegin(), inFolder.cend(),
-                                       [&](const QString &p) { return present.exists(p); });
-        m_answers.insert(folder, there);
-        return there;
+        return std::any_of(it->cbegin(), it->cend(),
+                           [&](const RowFacts &f) { return f.saveTime > record->SaveTime; });
     }
 
 private:
-    std::function<QStringList()> m_paths;
+    std::function<QList<RowFacts>()> m_rows;
     bool m_grouped = false;
-    QHash<QString, QStringList> m_byFolder;
-    QHash<QString, bool> m_answers;
+    QHash<QString, QList<RowFacts>> m_byKey;
+    QHash<QString, QList<RowFacts>> m_present;
 };
 
 enum class Fate { Present, Away, Gone };
 
-// A missing file is gone only from the drive it was written on: its save folder is there and
-// carries the row's mark. A row of an older version has no mark: it goes once its save folder
-// is marked and files of other rows are there beside where its file was (so the drive that
-// holds that day of recordings is mounted). Anywhere else (no folder, an empty mount point,
-// another drive in its place) its drive is away and the row waits for it.
-Fate fateOf(const KVLocalRecordFileInfo *record, FolderListings &present, Siblings &siblings)
+// A missing file is gone only from the drive it was written on, and only once that drive is
+// shown to be there: its save folder carries the row's mark and holds the file of a row of that
+// mark written after it. A drive that only looks the same (a copy of the save drive made before
+// the file was written, mounted in its place) holds none of those. A row of an older version
+// has no mark: no drive can be shown to be its own, and it waits, as every row does anywhere
+// else (no folder, an empty mount point, another drive in its place). A waiting row costs
+// nothing: loop overwrite takes only available rows, and each start indexes again what the
+// save folders hold.
+Fate fateOf(const KVLocalRecordFileInfo *record, FolderListings &present, LaterFiles &later)
 {
     const QString path = QDir::fromNativeSeparators(record->filePath);
     if (present.exists(path))
         return Fate::Present;
-    const QString mark = present.markOf(saveFolderOf(path));
-    if (mark.isEmpty())
+    if (record->driveMark.isEmpty())
         return Fate::Away;
-    if (record->driveMark == mark)
-        return Fate::Gone;
-    if (record->driveMark.isEmpty() && siblings.besides(path, present))
-        return Fate::Gone;
-    return Fate::Away;
+    if (present.markOf(saveFolderOf(path)) != record->driveMark)
+        return Fate::Away;
+    return later.after(record, present) ? Fate::Gone : Fate::Away;
 }
 
 constexpr int kIndexNotReadText = 4649;
@@ -176,9 +195,9 @@ KVLocalRecordFileInfosMng::KVLocalRecordFileInfosMng(QObject *parent)
 {
     g_last = this;
     SqlRead<QList<KVLocalRecordFileInfo *>> read = KVLocalRecordFileInfoTable::loadAll();
-    if (!read.ok()) {
+    const bool whole = read.ok();
+    if (!whole) {
         // The rows stay as they are; files recorded now are indexed as usual.
-        m_loaded = false;
         qCWarning(lcRecording) << "the record file index could not be read:" << read.error();
         KVRegistryNotices::showText(getText(kIndexNotReadText).arg(read.error()));
     }
@@ -186,10 +205,10 @@ KVLocalRecordFileInfosMng::KVLocalRecordFileInfosMng(QObject *parent)
     QList<KVLocalRecordFileInfo *> kept;
     kept.reserve(loaded.size());
     FolderListings present;
-    Siblings siblings([&loaded] { return pathsOf(loaded); });
+    LaterFiles later([&loaded] { return factsOf(loaded); });
     QList<KVLocalRecordFileInfo *> unmarked;
     for (KVLocalRecordFileInfo *r : loaded) {
-        switch (fateOf(r, present, siblings)) {
+        switch (fateOf(r, present, later)) {
         case Fate::Present:
             // A row of an older version learns the mark of the drive its file is on.
             if (r->driveMark.isEmpty()) {
@@ -208,7 +227,7 @@ KVLocalRecordFileInfosMng::KVLocalRecordFileInfosMng(QObject *parent)
             // Deleted outside the client: the row goes, or it would be reclaimed for ever.
             // One the database keeps is read again next time. From a part read nothing is
             // written: the row waits, unavailable, until the drive is looked at again.
-            if (!m_loaded) {
+            if (!whole) {
                 r->available = false;
                 kept.append(r);
                 break;
@@ -218,15 +237,16 @@ KVLocalRecordFileInfosMng::KVLocalRecordFileInfosMng(QObject *parent)
             break;
         }
     }
-    if (!m_loaded || !KVLocalRecordFileInfoTable::storeDriveMarks(unmarked)) {
+    if (!whole || !KVLocalRecordFileInfoTable::storeDriveMarks(unmarked)) {
         // Marked at the next start; until then they are only never taken for deleted.
         for (KVLocalRecordFileInfo *r : std::as_const(unmarked))
             r->driveMark.clear();
     }
-    if (!m_loaded)
+    if (!whole)
         m_retry.start();
     QMutexLocker lock(&KVRecordStoreLock::mutex());
     m_records = kept;
+    m_loaded = whole;
 }
 
 KVReadRetry::HandOver KVLocalRecordFileInfosMng::readAgain(QString *error)
@@ -242,9 +262,9 @@ KVReadRetry::HandOver KVLocalRecordFileInfosMng::readAgain(QString *error)
     // Looked for off the GUI thread too: a hundred thousand rows take their time. A file gone
     // from its drive is left to refreshUnavailable, which deletes its row by the usual rule.
     FolderListings present;
-    Siblings siblings([&read] { return pathsOf(read); });
+    LaterFiles later([&read] { return factsOf(read); });
     for (KVLocalRecordFileInfo *r : std::as_const(read)) {
-        r->available = fateOf(r, present, siblings) == Fate::Present;
+        r->available = fateOf(r, present, later) == Fate::Present;
         r->moveToThread(ownerThread);
     }
     auto rows = std::shared_ptr<QList<KVLocalRecordFileInfo *>>(
@@ -467,8 +487,17 @@ int KVLocalRecordFileInfosMng::pendingCount() const
 bool KVLocalRecordFileInfosMng::fileGoneFromItsDrive(const KVLocalRecordFileInfo *record) const
 {
     FolderListings present;
-    Siblings siblings([this] { return filePaths(); });
-    return fateOf(record, present, siblings) == Fate::Gone;
+    LaterFiles later([this] {
+        QMutexLocker lock(&KVRecordStoreLock::mutex());
+        return factsOf(m_records);
+    });
+    return fateOf(record, present, later) == Fate::Gone;
+}
+
+bool KVLocalRecordFileInfosMng::loaded() const
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    return m_loaded;
 }
 
 QStringList KVLocalRecordFileInfosMng::filePaths() const
@@ -481,7 +510,7 @@ KVSaveDriveIdentity::FolderRows KVLocalRecordFileInfosMng::rowsInFolder(const QS
                                                                         const QString &mark) const
 {
     KVSaveDriveIdentity::FolderRows rows;
-    if (!m_loaded)
+    if (!loaded())
         return rows;
     QString prefix = QDir::cleanPath(QDir::fromNativeSeparators(folder));
     if (!prefix.endsWith(QLatin1Char('/')))
@@ -523,9 +552,12 @@ void KVLocalRecordFileInfosMng::refreshUnavailable()
     if (away.isEmpty())
         return;
     FolderListings present;
-    Siblings siblings([this] { return filePaths(); });
+    LaterFiles later([this] {
+        QMutexLocker lock(&KVRecordStoreLock::mutex());
+        return factsOf(m_records);
+    });
     for (KVLocalRecordFileInfo *r : std::as_const(away)) {
-        const Fate fate = fateOf(r, present, siblings);
+        const Fate fate = fateOf(r, present, later);
         if (fate == Fate::Present) {
             QMutexLocker lock(&KVRecordStoreLock::mutex());
             r->available = true;

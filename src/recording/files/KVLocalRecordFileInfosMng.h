@@ -70,9 +70,10 @@ public:
     // file is gone from it, out of the index.
     void refreshUnavailable();
     // Whether a record's missing file is gone from the drive it was written on, not merely on a
-    // drive that is away: its save folder is there with the record's drive mark or, for a row
-    // of an older version without a mark, with a mark and files of other rows beside where
-    // its file was. The one rule by which a row may go with its file.
+    // drive that is away or one that only looks the same: its save folder is there with the
+    // record's drive mark and holds the file of a row of that mark written after it. A row
+    // without a mark (older versions) is never shown gone. The one rule by which a row may go
+    // with its file.
     bool fileGoneFromItsDrive(const KVLocalRecordFileInfo *record) const;
     // What the index holds in a save folder for the drive marked `mark`: its rows and those of
     // older versions without a mark, and whether a file one of them names is there. Not read
@@ -82,8 +83,9 @@ public:
     static KVSaveDriveIdentity::FolderRows rowsInSaveFolder(const QString &folder,
                                                             const QString &mark);
     int unavailableCount() const;
-    // Whether the table has been read whole (at start, or later by its read again).
-    bool loaded() const { return m_loaded; }
+    // Whether the table has been read whole (at start, or later by its read again); asked from
+    // the recorder's thread too, read under the store lock it is written under.
+    bool loaded() const;
 
     QList<KVLocalRecordFileInfo *> records() const;
     // The files the rows name, as paths with forward slashes.
@@ -105,7 +107,8 @@ private:
     void takeReadAgain(QList<KVLocalRecordFileInfo *> &read);
 
     QList<KVLocalRecordFileInfo *> m_records;
-    bool m_loaded = true;
+    // Written and read under the store lock: the recorder's thread asks it.
+    bool m_loaded = false;
     QElapsedTimer m_lastRetry;
     // The operator was told of refused rows; told again only after they were all stored.
     std::atomic_bool m_refusalShown{false};

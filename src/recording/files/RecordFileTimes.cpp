@@ -2,8 +2,6 @@
 
 #include "RecordingLog.h"
 
-#include "KVLocalRecordFileInfo.h"
-#include "KVLocalRecordFileInfosMng.h"
 #include "MediaFileNames.h"
 #include "QKVAdapter.h"
 
@@ -28,24 +26,4 @@ bool readRecordFileTimes(const QString &path, qint64 *startUs, qint64 *endUs)
     QKVAdapterGetPlayTimeRange(handle, request.port, startUs, endUs);
     QKVAdapterStopLocalPlayHandle(handle);
     return *startUs != 0 && *endUs != 0;
-}
-
-int closeUnfinishedRecordFiles(KVLocalRecordFileInfosMng *index)
-{
-    if (!index)
-        return 0;
-    int closed = 0;
-    for (KVLocalRecordFileInfo *record : index->records()) {
-        if (record->timesKnown || record->writing)
-            continue;
-        qint64 startUs = 0;
-        qint64 endUs = 0;
-        if (!readRecordFileTimes(record->filePath, &startUs, &endUs)) {
-            qCDebug(lcRecording) << "record file left open holds no frame:" << record->filePath;
-            continue;
-        }
-        index->setTimes(record, startUs, endUs);
-        ++closed;
-    }
-    return closed;
 }

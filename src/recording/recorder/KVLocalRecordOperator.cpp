@@ -19,6 +19,7 @@
 #include "QKVAdapter.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QTimerEvent>
 
@@ -399,10 +400,27 @@ void KVLocalRecordOperator::closeFile(KVGroupChannel *channel)
                               &last, 0, 0);
     if (KVLocalRecordFileInfo *record = m_openFiles.take(channel)) {
         if (KVLocalRecordFileInfosMng *index = KVLocalRecordFileInfosMng::current())
-            index->setTimes(record, first, last);
+            closeRecord(index, record, first, last);
     }
     m_recordResults.remove(channel);
     m_fileStartMs.remove(channel);
+}
+
+void KVLocalRecordOperator::closeRecord(KVLocalRecordFileInfosMng *index,
+                                        KVLocalRecordFileInfo *record, qint64 first, qint64 last)
+{
+    // A file that never got a frame is no recording: the adapter removed it, and its row (this
+    // recorder's own, of the file it had just begun) goes with it. A row the database keeps is
+    // stored without times, as any, and goes at the next start.
+    if ((first == 0 || last == 0) && !QFileInfo::exists(record->filePath)
+        && index->take(record)) {
+        if (KVTreeModel *tree = KVTreeModel::existing())
+            tree->dropRecordFile(record);
+        else
+            delete record;
+        return;
+    }
+    index->setTimes(record, first, last);
 }
 
 void KVLocalRecordOperator::closeStream(KVGroupChannel *channel)

@@ -14,6 +14,7 @@
 class KVDevice;
 class KVGroupChannel;
 class KVLocalRecordFileInfo;
+class KVLocalRecordFileInfosMng;
 class KVLocalRecordStrategy;
 class QRecursiveMutex;
 
@@ -110,6 +111,10 @@ private:
     void switchFile(KVGroupChannel *channel);
     // Closes the channel's file, if any, storing its times; the stream stays open.
     void closeFile(KVGroupChannel *channel);
+    // Stores the times of a closed file's record, or lets a record go whose file holds no
+    // frame (and is therefore gone).
+    static void closeRecord(KVLocalRecordFileInfosMng *index, KVLocalRecordFileInfo *record,
+                            qint64 first, qint64 last);
     // Closes the channel's file and stream and forgets the channel.
     void closeStream(KVGroupChannel *channel);
     void stopEverything(bool reportFull);

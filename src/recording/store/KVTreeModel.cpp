@@ -76,6 +76,15 @@ void tellOtherDrive(const QString &folder)
     KVRegistryNotices::showText(getText(kOtherDriveText).arg(QDir::toNativeSeparators(folder)));
 }
 
+// Without writing anything: another drive carries its own mark where the known one was.
+bool otherDriveThere(const QString &folder, const KVSaveDriveIdentity &identity)
+{
+    if (!identity.known())
+        return false;
+    const QString found = KVSaveDriveIdentity::readMark(folder);
+    return !found.isEmpty() && found != identity.mark;
+}
+
 void applyMeasure(SavePathInfo &info, qint64 totalMB, qint64 freeMB)
 {
     info.totalMB = totalMB;
@@ -198,6 +207,7 @@ void KVTreeModel::firstScan()
     QHash<QString, qint64> probed;
     QStringList toasts;
     const QHash<QString, KVSaveDriveIdentity> known = KVSaveDriveIdentity::loadKnown();
+    const QSet<QString> excluded = excludedDrives();
     QStringList others;
     const auto take = [&](const QString &folder, const QString &drive, const QString &mountRoot) {
         // The folder is made only on the drive itself, never on the disk below its mount point,
@@ -205,6 +215,25 @@ void KVTreeModel::firstScan()
         if (!drives->isOnDrive(folder, mountRoot))
             return;
         KVSaveDriveIdentity identity = known.value(drive);
+        if (excluded.contains(drive)) {
+            // The operator excluded it: looked at, never written to (no folder, mark or probe).
+            SavePathInfo info;
+            info.path = withSlash(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+            info.drive = drive;
+            info.mountRoot = mountRoot;
+            info.identity = identity;
+            info.flag = 2;
+            info.otherDrive = otherDriveThere(info.path, identity);
+            info.online = !info.otherDrive;
+            info.writable = QFileInfo(info.path).isDir();
+            qint64 total = 0;
+            qint64 free = 0;
+            if (drives->measure(QFileInfo(info.path).isDir() ? info.path : mountRoot, &total,
+                                &free))
+                applyMeasure(info, total, free);
+            found.append(info);
+            return;
+        }
         bool changed = false;
         if (!KVSaveDriveIdentity::settle(*drives, folder, &identity, &changed, true)) {
             SavePathInfo info;
@@ -267,6 +296,21 @@ void KVTreeModel::firstScan()
         KVRegistryNotices::showText(text);
     for (const QString &folder : std::as_const(others))
         tellOtherDrive(folder);
+}
+
+QSet<QString> KVTreeModel::excludedDrives()
+{
+    QSet<QString> drives;
+    UserSettingsLocker locker;
+    QSettings *s = getUserSettings();
+    const int n = s->beginReadArray(kGroup);
+    for (int i = 0; i < n; ++i) {
+        s->setArrayIndex(i);
+        if (s->value(QStringLiteral("flag"), 0).toInt() == 2)
+            drives.insert(s->value(QStringLiteral("Filepath")).toString());
+    }
+    s->endArray();
+    return drives;
 }
 
 void KVTreeModel::loadSavePathSettings()
@@ -362,6 +406,9 @@ void KVTreeModel::setSavePathState(int row, int checkState)
                 m_savePathInfos[row].identity = KVSaveDriveIdentity();
                 m_savePathInfos[row].otherDrive = false;
             }
+            // No longer excluded: the measure below may make its folder and leave its mark.
+            if (row >= 0 && row < m_savePathInfos.size() && m_savePathInfos.at(row).flag == 2)
+                m_savePathInfos[row].flag = 0;
         }
         qint64 free = 0;
         const bool measured = measureFree(row, &free);
@@ -516,6 +563,7 @@ void KVTreeModel::setCachedSavePathIndex(int index)
 
 bool KVTreeModel::refreshOnline(int row)
 {
+    bool excluded = false;
     QString path;
     QString mountRoot;
     QString drive;
@@ -528,12 +576,17 @@ bool KVTreeModel::refreshOnline(int row)
         mountRoot = m_savePathInfos.at(row).mountRoot;
         drive = m_savePathInfos.at(row).drive;
         identity = m_savePathInfos.at(row).identity;
+        excluded = m_savePathInfos.at(row).flag == 2;
     }
     const std::shared_ptr<KVSaveDriveProvider> drives = driveProvider();
     bool online = drives->isOnDrive(path, mountRoot);
     bool other = false;
     bool changed = false;
-    if (online) {
+    if (online && excluded) {
+        // Only looked at: the folder and the mark are made once the operator ticks it again.
+        other = otherDriveThere(path, identity);
+        online = !other;
+    } else if (online) {
         other = !KVSaveDriveIdentity::settle(*drives, path, &identity, &changed);
         online = !other;
     }
@@ -590,17 +643,22 @@ bool KVTreeModel::remeasure(int row, qint64 *freeMB)
     const qint64 now = KVRecordClock::elapsedMs();
     bool probe = false;
     bool wasWritable = true;
+    bool excluded = false;
     {
         QMutexLocker lock(&KVRecordStoreLock::mutex());
         const auto at = m_probedAt.constFind(path);
         probe = at == m_probedAt.cend() || now - at.value() >= kProbeMs || now < at.value();
         wasWritable = row < m_savePathInfos.size() && m_savePathInfos.at(row).writable;
-        // A drive the operator excluded is not written to, not even to judge it.
-        probe = probe && row < m_savePathInfos.size() && m_savePathInfos.at(row).flag != 2;
+        // A drive the operator excluded is not written to, not even to judge it or to make
+        // its folder again.
+        excluded = row < m_savePathInfos.size() && m_savePathInfos.at(row).flag == 2;
+        probe = probe && !excluded;
     }
     // Between two real writes the last judgement holds while the folder is there.
     int error = 0;
-    const bool writable = folderTakesFiles(path, probe, &error) && (probe || wasWritable);
+    const bool writable = excluded
+                              ? QFileInfo(path).isDir()
+                              : folderTakesFiles(path, probe, &error) && (probe || wasWritable);
     QMutexLocker lock(&KVRecordStoreLock::mutex());
     if (row >= m_savePathInfos.size())
         return false;

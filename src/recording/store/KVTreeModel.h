@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -242,6 +243,8 @@ signals:
 private:
     KVTreeModel();
     void firstScan();
+    // The drives the saved choices exclude: the first scan leaves them untouched.
+    static QSet<QString> excludedDrives();
     void freeSlotList(LocalFileSlot &slot);
     void clearTree();
     void addRecordFileToTree(const KVLocalRecordFileInfo *file);

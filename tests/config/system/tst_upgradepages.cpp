@@ -18,6 +18,8 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace ConfigTestEnv;
 using namespace SystemPagesTestEnv;
 
@@ -216,20 +218,38 @@ void tst_UpgradePages::firmwareRefusedStart()
 
 void tst_UpgradePages::firmwareFileTheDeviceCannotTake()
 {
-    // An empty or unreadable file is refused as the device would: no progress, text 650.
+    // An empty file is refused as the device would: no progress, text 650.
     const QString empty = m_dir.filePath(QStringLiteral("empty.sw"));
     QVERIFY(writeBytes(empty, QByteArray()));
     auto *page = m_frame.open<FirmwareUpdatePage>(m_devices.value(kDvrA),
                                                   FirmwareUpdatePage::CatalogueIndex);
     QVERIFY(page);
-    for (const QString &path : {empty, m_dir.filePath(QStringLiteral("gone.sw")), m_dir.path()}) {
+    page->setChosenPath(empty);
+    page->startButton()->click();
+    QVERIFY(!page->upgradeRunning());
+    QCOMPARE(page->statusEdit()->text(), QStringLiteral("t650"));
+    QVERIFY(!page->progressBar()->isVisible());
+    QCOMPARE(callCount(QStringLiteral("StartRemoteUpgrade")), 1);
+    // A file that is gone, a folder, a FIFO and a sparse file of 4 GB are refused by the page
+    // with their reason and never sent: the device would read a giant whole.
+    const QString fifo = m_dir.filePath(QStringLiteral("fifo.sw"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const QString giant = m_dir.filePath(QStringLiteral("giant.sw"));
+    {
+        QFile file(giant);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(4LL << 30));
+    }
+    for (const QString &path :
+         {m_dir.filePath(QStringLiteral("gone.sw")), m_dir.path(), fifo, giant}) {
         page->setChosenPath(path);
         page->startButton()->click();
         QVERIFY2(!page->upgradeRunning(), qPrintable(path));
-        QCOMPARE(page->statusEdit()->text(), QStringLiteral("t650"));
+        QVERIFY2(page->statusEdit()->text().startsWith(QStringLiteral("t5275")),
+                 qPrintable(path + QLatin1Char(' ') + page->statusEdit()->text()));
         QVERIFY(!page->progressBar()->isVisible());
     }
-    QCOMPARE(callCount(QStringLiteral("StartRemoteUpgrade")), 3);
+    QCOMPARE(callCount(QStringLiteral("StartRemoteUpgrade")), 1);
+    QFile::remove(giant);
 
     // The real file: the bar follows the chunks the device reads, up to the outcome.
     KVSimFleet::instance()->setUpgradeSteps(4, 1);

@@ -47,15 +47,20 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
 #include <memory>
+#include <thread>
+
+#include <sys/stat.h>
 
 using EmapTestEnv::login;
 using EmapTestEnv::scalar;
@@ -117,6 +122,8 @@ private slots:
     void modifyingFromTheEditorRenewsTheThumbnail();
     void theModeIsSignedInWords();
     void hotSpotsNameTheirDeviceAndChannel();
+    void addMapRefusesWhatIsNoPicture_data();
+    void addMapRefusesWhatIsNoPicture();
 
 private:
     QString picture(const QString &name, QSize size, QColor colour = Qt::darkCyan);
@@ -994,6 +1001,70 @@ void tst_EmapEditor::hotSpotsNameTheirDeviceAndChannel()
     QVERIFY2(title.startsWith(getText(464)) && title.contains(QStringLiteral("nvr"))
                  && title.contains(QStringLiteral("Door 1")),
              qPrintable(title));
+}
+
+void tst_EmapEditor::addMapRefusesWhatIsNoPicture_data()
+{
+    QTest::addColumn<QString>("cause");
+    for (const char *cause : {"sparse 1 GB picture", "random bytes", "a recording", "FIFO"})
+        QTest::newRow(cause) << QString::fromLatin1(cause);
+}
+
+// A picture for a map is looked at and decoded before a byte is copied into the settings
+// folder: a sparse giant, random bytes or a video named as a picture, or a FIFO, give no map,
+// no copy, and a notice with the reason.
+void tst_EmapEditor::addMapRefusesWhatIsNoPicture()
+{
+    QFETCH(QString, cause);
+    const QString path = m_sources.filePath(cause + QStringLiteral(".png"));
+    QFile::remove(path);
+    if (cause == QLatin1String("FIFO")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (cause == QLatin1String("sparse 1 GB picture")) {
+            // A real picture's header, then a hole.
+            QImage picture(64, 48, QImage::Format_RGB32);
+            picture.fill(Qt::green);
+            QVERIFY(picture.save(&file, "PNG"));
+            QVERIFY(file.resize((1LL << 30) + 1));
+        } else if (cause == QLatin1String("random bytes")) {
+            QByteArray random(17 * 1024 * 1024, Qt::Uninitialized);
+            QRandomGenerator(3).fillRange(reinterpret_cast<quint32 *>(random.data()),
+                                          random.size() / 4);
+            file.write(random);
+        } else {
+            // A Matroska file's first bytes, as a recording starts.
+            file.write(QByteArray::fromHex("1a45dfa39f4286810142f7810142f2810442f381"));
+            file.write(QByteArray(4096, '\0'));
+        }
+    }
+    Widget_AddEmap form;
+    QSignalSpy done(&form, &Widget_AddEmap::doneRequest);
+    form.nameEdit()->setText(QStringLiteral("Hall"));
+    form.pathEdit()->setText(path);
+    std::atomic_bool over{false};
+    std::atomic_bool waited{false};
+    // Lets a read stuck on the FIFO go after 20 s, so a failing test ends.
+    std::thread writer([&] {
+        for (int i = 0; i < 2000 && !over; ++i)
+            QThread::msleep(10);
+        if (!over && cause == QLatin1String("FIFO")) {
+            waited = true;
+            QFile end(path);
+            if (end.open(QIODevice::WriteOnly))
+                end.close();
+        }
+    });
+    form.okButton()->click();
+    over = true;
+    writer.join();
+    QVERIFY2(!waited, "the dialog waited for a writer of the FIFO");
+    QCOMPARE(done.count(), 0);
+    QCOMPARE(QDir(EmapFiles::folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(!m_toasts.isEmpty());
+    QFile::remove(path);
 }
 
 int main(int argc, char **argv)

@@ -246,7 +246,7 @@ void TstLogClock::clockAheadOverStartsAndMidnight()
     const QDateTime cutoff = logRetentionCutoff(second, keeping);
     const int due = 3 * LogDbFixture::count(QStringLiteral("SELECT COUNT(*) FROM TSystemLog"
                                                          " WHERE Comment = 'before' AND"
-                                                         " HappenTime <= '%1'")
+                                                         " HappenTime < '%1'")
                                               .arg(stamp(cutoff)));
     qint64 asked = -1;
     QCOMPARE(confirmAt(second, keeping, &asked), due);
@@ -290,7 +290,7 @@ void TstLogClock::closedForAWhileWithARightClock()
     int kept = 0;
     for (int i = 0; i < 300; ++i) {
         const QDateTime t = first.addSecs(qint64(i) * step);
-        kept += t > cutoff && t > logRetentionCutoff(kTrusted, keeping) ? 3 : 0;
+        kept += t >= cutoff && t >= logRetentionCutoff(kTrusted, keeping) ? 3 : 0;
     }
     QCOMPARE(rows("before"), kept);
     QVERIFY(kept > 0 && kept <= atTrusted);

@@ -230,12 +230,11 @@ void TstLogTables::retentionBoundaries_data()
     const QStringList rows{"2026-11-13 23:59:59", "2026-11-14 00:00:00", "2026-11-14 00:00:01",
                            "2026-12-06 23:59:59", "2026-12-07 00:00:00", "2026-12-07 00:00:01",
                            "2026-12-13 09:00:00"};
-    QTest::newRow("7 days") << 0 << QStringList{"2026-12-07 00:00:01", "2026-12-13 09:00:00"};
-    QTest::newRow("15 days") << 1 << QStringList{"2026-12-06 23:59:59", "2026-12-07 00:00:00",
-                                                 "2026-12-07 00:00:01", "2026-12-13 09:00:00"};
-    QTest::newRow("30 days") << 2 << rows.mid(2);
-    QTest::newRow("unknown keeps 7")
-        << 5 << QStringList{"2026-12-07 00:00:01", "2026-12-13 09:00:00"};
+    // The first kept day stays whole, its first second included.
+    QTest::newRow("7 days") << 0 << rows.mid(4);
+    QTest::newRow("15 days") << 1 << rows.mid(3);
+    QTest::newRow("30 days") << 2 << rows.mid(1);
+    QTest::newRow("unknown keeps 7") << 5 << rows.mid(4);
 }
 
 void TstLogTables::retentionBoundaries()

@@ -2,7 +2,10 @@
 // played by the simulated fleet's local player: open, play, pause, the speed ladder, seeking,
 // the end of the file, and the zoom rectangle drawn while it is dragged.
 #include "../../adapter/PlaybackTestSupport.h"
+#include "../../support/GuiBlockWatch.h"
+#include "../../support/LogCapture.h"
 #include "../../support/NumberedLanguage.h"
+#include "../../support/OutsideFileCauses.h"
 #include "../../support/WidgetMouse.h"
 
 #include "Widget_Menu_OpenVideo.h"
@@ -15,6 +18,9 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QToolButton>
 
 using WidgetMouse::mouse;
@@ -58,6 +64,8 @@ private slots:
     void playsPausesSeeksAndEnds();
     void markedFileShowsItsLengthAndSeeks();
     void zoomRectangleFollowsTheDrag();
+    void refusesWhatIsNoRecordFile_data();
+    void refusesWhatIsNoRecordFile();
 
 private:
     // Opens the file and waits until its first picture is on the surface.
@@ -229,6 +237,71 @@ void TstRecordPlayer::zoomRectangleFollowsTheDrag()
 
     player.stop();
     QVERIFY(!player.isZoomOn());
+}
+
+void TstRecordPlayer::refusesWhatIsNoRecordFile_data()
+{
+    QTest::addColumn<QString>("cause");
+    for (const char *cause : {"FIFO", "link to /dev/zero", "folder", "picture named .rf",
+                              "sparse record header"})
+        QTest::newRow(cause) << QString::fromLatin1(cause);
+}
+
+// A file that is no record of the client's is refused with its reason before the engine opens
+// it: a FIFO never holds the window waiting for a writer, a sparse file of 100 MB that starts
+// as a picture is never read through.
+void TstRecordPlayer::refusesWhatIsNoRecordFile()
+{
+    QFETCH(QString, cause);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("Gate_CH1_5_1_2_20151201083007.rf"));
+    const QByteArray native = QFile::encodeName(path);
+    if (cause == QLatin1String("FIFO")) {
+        QVERIFY(::mkfifo(native.constData(), 0600) == 0);
+    } else if (cause == QLatin1String("link to /dev/zero")) {
+        QVERIFY(::symlink("/dev/zero", native.constData()) == 0);
+    } else if (cause == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (cause == QLatin1String("picture named .rf")) {
+            QImage picture(64, 48, QImage::Format_RGB32);
+            picture.fill(Qt::green);
+            QVERIFY(picture.save(&file, "PNG"));
+        } else {
+            // The container's first bytes, then nothing but a hole.
+            file.write(QByteArray::fromHex("1a45dfa3"));
+        }
+        QVERIFY(file.resize(100LL * 1024 * 1024));
+    }
+    QStringList said;
+    LogCapture log("vexa.mainwindow", &said);
+    Widget_Menu_OpenVideo player(nullptr, nullptr);
+    player.resize(900, 600);
+    player.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&player));
+    GuiBlockWatch watch;
+    bool stuck = false;
+    {
+        OutsideFileCauses::FifoRelease release(path, 20000);
+        watch.start();
+        player.openFile(path, 0);
+        stuck = release.stuck();
+    }
+    const double longestMs = watch.stop();
+    qInfo("longest block of the window's thread: %.1f ms", longestMs);
+    QVERIFY2(!stuck, "the player waited for a writer of the FIFO");
+    QVERIFY(!player.isOpen());
+    QVERIFY(journalArgs(QStringLiteral("StartLocalPlayHandle")).isEmpty());
+    // The reason the operator is told (a toast, where the client runs one) is also logged.
+    const QString reason = cause.contains(QLatin1String("record")) || cause.contains(
+                               QLatin1String("picture")) ? QStringLiteral("T5271")
+                                                         : QStringLiteral("T4950");
+    QVERIFY2(!said.filter(QStringLiteral("refused")).filter(reason).isEmpty(),
+             qPrintable(said.join(QLatin1Char('\n'))));
+    // The row of a file that cannot play goes.
+    QCOMPARE(player.list()->count(), 0);
 }
 
 QTEST_MAIN(TstRecordPlayer)

@@ -1,11 +1,13 @@
 #include "FirmwareUpdatePage.h"
 
 #include "Dialog_Base.h"
+#include "GuardedFileReader.h"
 #include "KVSdkEvent.h"
 #include "LanguageTable.h"
 #include "PageProtocol.h"
 #include "QKVAdapter.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -167,6 +169,19 @@ void FirmwareUpdatePage::clickedButtonStart()
 {
     if (m_pPath->text().isEmpty() || m_upgrade)
         return;
+    // The device reads the file in its own time: it is looked at first, so that a FIFO, a
+    // device or a giant is refused here with its reason instead of being sent.
+    const QString chosen = m_pPath->text();
+    const GuardedFileReader::Refusal refusal = GuardedFileReader::look(chosen, MaxFirmwareBytes);
+    if (refusal != GuardedFileReader::Refusal::None) {
+        constexpr int kFirmwareRefusedText = 5275;
+        m_pProgress->hide();
+        m_pStatus->show();
+        m_pStatus->setText(getText(kFirmwareRefusedText)
+                               .arg(QDir::toNativeSeparators(chosen),
+                                    GuardedFileReader::refusalText(refusal, MaxFirmwareBytes)));
+        return;
+    }
     m_pStatus->hide();
     m_pProgress->setValue(0);
     m_pProgress->show();

@@ -16,6 +16,8 @@ class FirmwareUpdatePage : public ParamDlg, public LastingWorkPage
     Q_OBJECT
 public:
     enum { CatalogueIndex = 26 };
+    // Far above any device's firmware image.
+    static constexpr qint64 MaxFirmwareBytes = 256LL * 1024 * 1024;
 
     explicit FirmwareUpdatePage(QWidget *parent = nullptr);
 

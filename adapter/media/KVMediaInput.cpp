@@ -1,0 +1,186 @@
+#include "KVMediaInput.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/mem.h>
+}
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr int kIoBufferBytes = 64 * 1024;
+// What libavformat looks at to find the streams: a record file has its video from the start.
+constexpr int64_t kProbeBytes = 4 * 1024 * 1024;
+constexpr int64_t kAnalyzeUs = 5 * 1000 * 1000;
+std::atomic<KVMediaInput::OpenWatch> g_openWatch{nullptr};
+} // namespace
+
+void KVMediaInput::setOpenWatch(OpenWatch watch)
+{
+    g_openWatch = watch;
+}
+
+KVMediaInput::~KVMediaInput()
+{
+    close();
+}
+
+const char* KVMediaInput::containerOf(const QByteArray& head)
+{
+    const auto at = [&head](int i) { return i < head.size() ? quint8(head.at(i)) : 0x100; };
+    if (at(0) == 0x1A && at(1) == 0x45 && at(2) == 0xDF && at(3) == 0xA3)
+        return "matroska";
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "AVI ")
+        return "avi";
+    // Annex B: a start code first, then a unit header whose forbidden bit is clear.
+    const int unit = at(2) == 1 ? 3 : (at(2) == 0 && at(3) == 1 ? 4 : -1);
+    if (at(0) == 0 && at(1) == 0 && unit > 0 && at(unit) < 0x80)
+        return "h264";
+    return nullptr;
+}
+
+int KVMediaInput::readBytes(void* opaque, unsigned char* data, int size)
+{
+    auto* self = static_cast<KVMediaInput*>(opaque);
+    if (self->m_cancel && self->m_cancel->load())
+        return AVERROR_EXIT;
+    if (self->m_budget >= 0) {
+        if (self->m_budget == 0)
+            return AVERROR_INVALIDDATA;
+        size = int(qMin<qint64>(size, self->m_budget));
+    }
+    ssize_t n;
+    do {
+        n = ::read(self->m_fd, data, size_t(size));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return AVERROR(errno);
+    if (n == 0)
+        return AVERROR_EOF;
+    if (self->m_budget >= 0)
+        self->m_budget -= n;
+    return int(n);
+}
+
+int64_t KVMediaInput::seekTo(void* opaque, int64_t offset, int whence)
+{
+    auto* self = static_cast<KVMediaInput*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        // A record file still being written grows: its size now, as the file protocol tells.
+        struct stat st;
+        return ::fstat(self->m_fd, &st) == 0 ? int64_t(st.st_size) : int64_t(self->m_size);
+    }
+    const off_t at = ::lseek(self->m_fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
+int KVMediaInput::interrupted(void* opaque)
+{
+    const auto* self = static_cast<const KVMediaInput*>(opaque);
+    return self->m_cancel && self->m_cancel->load() ? 1 : 0;
+}
+
+KVMediaInput::Refusal KVMediaInput::open(const QString& path, qint64 maxBytes,
+                                         const std::atomic_bool* cancel)
+{
+    close();
+    if (const OpenWatch watch = g_openWatch.load())
+        watch(path);
+    if (path.isEmpty())
+        return Refusal::CannotOpen;
+    // Without waiting: a FIFO's open would hold the caller until a writer came.
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0)
+        return Refusal::CannotOpen;
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0) {
+        close();
+        return Refusal::CannotOpen;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close();
+        return Refusal::NotAFile;
+    }
+    if (st.st_size > maxBytes) {
+        close();
+        return Refusal::TooLarge;
+    }
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+    m_size = st.st_size;
+    QByteArray head(16, '\0');
+    const ssize_t got = ::pread(m_fd, head.data(), size_t(head.size()), 0);
+    head.truncate(got > 0 ? int(got) : 0);
+    const char* container = containerOf(head);
+    const AVInputFormat* demuxer = container ? av_find_input_format(container) : nullptr;
+    if (!demuxer) {
+        close();
+        return Refusal::NotARecord;
+    }
+    m_cancel = cancel;
+    m_budget = OpenBudgetBytes;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+    m_io = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 0, this, &KVMediaInput::readBytes,
+                                       nullptr, &KVMediaInput::seekTo)
+                  : nullptr;
+    m_format = m_io ? avformat_alloc_context() : nullptr;
+    if (!m_format) {
+        if (!m_io)
+            av_free(buffer);
+        close();
+        return Refusal::CannotOpen;
+    }
+    m_format->pb = m_io;
+    m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    m_format->probesize = kProbeBytes;
+    m_format->max_analyze_duration = kAnalyzeUs;
+    m_format->interrupt_callback.callback = &KVMediaInput::interrupted;
+    m_format->interrupt_callback.opaque = this;
+    // The context is freed by a failed open.
+    if (avformat_open_input(&m_format, nullptr, demuxer, nullptr) < 0
+        || avformat_find_stream_info(m_format, nullptr) < 0) {
+        const bool cancelled = cancel && cancel->load();
+        close();
+        return cancelled ? Refusal::Cancelled : Refusal::NotARecord;
+    }
+    // Once the streams are known, the play reads the file as far as it goes.
+    m_budget = -1;
+    return Refusal::None;
+}
+
+void KVMediaInput::close()
+{
+    if (m_format)
+        avformat_close_input(&m_format);
+    if (m_io) {
+        av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
+    }
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_size = 0;
+    m_budget = -1;
+    m_cancel = nullptr;
+}
+
+KVMediaInput::Refusal KVMediaInput::check(const QString& path, qint64 maxBytes,
+                                          const std::atomic_bool* cancel)
+{
+    KVMediaInput input;
+    const Refusal opened = input.open(path, maxBytes, cancel);
+    if (opened != Refusal::None)
+        return opened;
+    for (unsigned k = 0; k < input.format()->nb_streams; ++k) {
+        const AVCodecParameters* par = input.format()->streams[k]->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO && par->width > 0 && par->height > 0)
+            return Refusal::None;
+    }
+    return Refusal::NotARecord;
+}

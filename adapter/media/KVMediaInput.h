@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+
+struct AVFormatContext;
+struct AVIOContext;
+
+// The one way the media engine opens a file to read. A path from outside may name a FIFO (an
+// open would wait for a writer), a device (endless bytes), a folder, a sparse file of gigabytes
+// or a picture named as a recording; libavformat opening the path itself would try them all.
+// Here the file is opened without waiting, must be a regular file under the size limit, must
+// start as one of the record containers the client writes (Matroska, AVI, raw H.264), and
+// is handed to libavformat through the descriptor already checked, with the demuxer of that
+// container named, so nothing probes the file as anything else. The open and the look for its
+// video read a bounded number of bytes; a file that needs more is no record of ours.
+class KVMediaInput
+{
+public:
+    enum class Refusal { None, CannotOpen, NotAFile, TooLarge, NotARecord, Cancelled };
+
+    // Far above a record file of the longest cut at the highest rate.
+    static constexpr qint64 MaxRecordBytes = 16LL << 30;
+    // What the open and the search for the video may read.
+    static constexpr qint64 OpenBudgetBytes = 64LL << 20;
+
+    KVMediaInput() = default;
+    ~KVMediaInput();
+    KVMediaInput(const KVMediaInput&) = delete;
+    KVMediaInput& operator=(const KVMediaInput&) = delete;
+
+    // Opens `path` and finds its streams; the format context is valid on None. `cancel`, when
+    // given, stops the open as soon as it is set (from another thread).
+    Refusal open(const QString& path, qint64 maxBytes = MaxRecordBytes,
+                 const std::atomic_bool* cancel = nullptr);
+    void close();
+    AVFormatContext* format() const { return m_format; }
+
+    // The same look as open() followed by close(), and a video stream required: whether the
+    // file would play.
+    static Refusal check(const QString& path, qint64 maxBytes = MaxRecordBytes,
+                         const std::atomic_bool* cancel = nullptr);
+    // The container a file's first bytes announce: "matroska", "avi", "h264"; null for none.
+    static const char* containerOf(const QByteArray& head);
+
+    // Called with the path at the start of every open: tests learn on which thread a file was
+    // touched. None by default.
+    using OpenWatch = void (*)(const QString& path);
+    static void setOpenWatch(OpenWatch watch);
+
+private:
+    static int readBytes(void* opaque, unsigned char* data, int size);
+    static int64_t seekTo(void* opaque, int64_t offset, int whence);
+    static int interrupted(void* opaque);
+
+    int m_fd = -1;
+    qint64 m_size = 0;
+    qint64 m_budget = -1; // bytes the open may still read; -1 once it is over
+    const std::atomic_bool* m_cancel = nullptr;
+    AVIOContext* m_io = nullptr;
+    AVFormatContext* m_format = nullptr;
+};

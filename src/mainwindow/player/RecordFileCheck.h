@@ -1,0 +1,32 @@
+#pragma once
+
+#include "FileReadThread.h"
+#include "KVMediaInput.h"
+
+#include <QString>
+
+// The look at a record file the operator chose before it plays, on a thread of its own: the
+// media engine's door (a regular file under the record limit, one of the client's containers,
+// its video found within a bounded read) answers whether it would play, and why not.
+class RecordFileCheck : public FileReadThread
+{
+    Q_OBJECT
+
+public:
+    explicit RecordFileCheck(const QString &path, QObject *parent = nullptr);
+    ~RecordFileCheck() override;
+
+    void start() override;
+
+    // After finished().
+    KVMediaInput::Refusal refusal() const
+    {
+        return isCancelled() ? KVMediaInput::Refusal::Cancelled : m_refusal;
+    }
+    // The operator's words for a refusal (empty for none or a cancel).
+    static QString refusalText(KVMediaInput::Refusal refusal);
+
+private:
+    QString m_path;
+    KVMediaInput::Refusal m_refusal = KVMediaInput::Refusal::CannotOpen;
+};

@@ -1,0 +1,30 @@
+#include "AlarmSoundFile.h"
+
+#include "GuardedFileReader.h"
+#include "LanguageTable.h"
+#include "RegularFile.h"
+
+#include <QFile>
+
+namespace {
+constexpr int TextNotASound = 5277;
+} // namespace
+
+namespace AlarmSoundFile {
+
+QString refusal(const QString &path)
+{
+    using Guard = GuardedFileReader;
+    const Guard::Refusal looked = Guard::look(path, MaxBytes);
+    if (looked != Guard::Refusal::None)
+        return Guard::refusalText(looked, MaxBytes);
+    QFile file;
+    if (!openRegularFile(file, path))
+        return Guard::refusalText(Guard::Refusal::CannotOpen, MaxBytes);
+    const QByteArray head = file.read(12);
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+        return getText(TextNotASound);
+    return QString();
+}
+
+} // namespace AlarmSoundFile

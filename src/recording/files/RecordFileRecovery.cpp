@@ -1,0 +1,157 @@
+#include "RecordFileRecovery.h"
+
+#include "RecordingLog.h"
+
+#include "KVLocalRecordFileInfo.h"
+#include "KVLocalRecordFileInfosMng.h"
+#include "KVRecordFile.h"
+#include "KVSaveDriveIdentity.h"
+#include "KVTreeModel.h"
+#include "LocalRecordName.h"
+#include "MediaFileNames.h"
+#include "RecordFileTimes.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+QString cleanPathOf(const QString &path)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(path));
+}
+
+// Read whole without an error, and small: the player found no frame in bytes it could read,
+// not on a drive that failed to give them.
+bool readWhole(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = f.size();
+    if (size > RecordFileRecovery::kFramelessMaxBytes)
+        return false;
+    const QByteArray bytes = f.read(RecordFileRecovery::kFramelessMaxBytes + 1);
+    return f.error() == QFileDevice::NoError && bytes.size() == size;
+}
+
+// The row's file is the recorder's own and holds no frame: neither the player nor the media
+// engine's own reading finds one in bytes read whole.
+bool holdsNoFrame(const KVLocalRecordFileInfo *record)
+{
+    const QString path = cleanPathOf(record->filePath);
+    LocalRecordName name;
+    if (!LocalRecordName::parse(path, &name) || name.groupChannelId != record->ChannelId)
+        return false;
+    if (!readWhole(path))
+        return false;
+    KVRecordFile held;
+    return !KVRecordFile::probe(path, &held) || held.frames == 0;
+}
+
+// Rows without times: completed from their files, or, holding no frame, gone with them.
+void closeOrDrop(KVLocalRecordFileInfosMng *index, RecordFileRecovery *done)
+{
+    for (KVLocalRecordFileInfo *record : index->records()) {
+        if (record->timesKnown || record->writing)
+            continue;
+        qint64 startUs = 0;
+        qint64 endUs = 0;
+        if (readRecordFileTimes(record->filePath, &startUs, &endUs)) {
+            index->setTimes(record, startUs, endUs);
+            ++done->timesRead;
+            continue;
+        }
+        if (!holdsNoFrame(record)) {
+            qCDebug(lcRecording) << "record file left open gives no times, kept:"
+                                 << record->filePath;
+            continue;
+        }
+        const QString path = cleanPathOf(record->filePath);
+        // The row first: a file whose row stays is tried again at the next start.
+        if (!index->remove(record))
+            continue;
+        if (!QFile::remove(path) && QFileInfo::exists(path))
+            qCWarning(lcRecording) << "record file without a frame could not be removed:"
+                                   << path;
+        ++done->frameless;
+    }
+}
+
+void indexUnlisted(KVLocalRecordFileInfosMng *index, const QStringList &saveFolders,
+                   RecordFileRecovery *done)
+{
+    QSet<QString> listed;
+    for (const KVLocalRecordFileInfo *r : index->records())
+        listed.insert(cleanPathOf(r->filePath));
+    for (const QString &saveFolder : saveFolders) {
+        const QString folder = cleanPathOf(saveFolder);
+        // Only a folder the client marked as its save folder holds its recordings.
+        const QString mark = KVSaveDriveIdentity::readMark(folder);
+        if (mark.isEmpty())
+            continue;
+        const QFileInfoList days =
+            QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo &day : days) {
+            if (!QDate::fromString(day.fileName(), QStringLiteral("yyyyMMdd")).isValid())
+                continue;
+            const QStringList files =
+                QDir(day.absoluteFilePath()).entryList(QDir::Files, QDir::Name);
+            for (const QString &file : files) {
+                const QString path = folder + QLatin1Char('/') + day.fileName()
+                                     + QLatin1Char('/') + file;
+                LocalRecordName name;
+                if (listed.contains(path) || !LocalRecordName::parse(path, &name))
+                    continue;
+                qint64 startUs = 0;
+                qint64 endUs = 0;
+                if (!readRecordFileTimes(path, &startUs, &endUs))
+                    continue;
+                auto *record = new KVLocalRecordFileInfo;
+                record->GroupDevId = name.groupDeviceId;
+                record->ChannelId = name.groupChannelId;
+                record->filePath = MediaFileNames::nativeSeparators(path);
+                record->setSaveTime(name.stamp);
+                record->StartTime = MediaFileNames::deviceTimeToInstant(startUs);
+                record->EndTime = MediaFileNames::deviceTimeToInstant(endUs);
+                record->timesKnown = true;
+                record->driveMark = mark;
+                // Stored now, or kept and stored later as any refused row.
+                index->add(record);
+                listed.insert(path);
+                ++done->indexed;
+            }
+        }
+    }
+}
+} // namespace
+
+RecordFileRecovery RecordFileRecovery::run(KVLocalRecordFileInfosMng *index,
+                                           const QStringList &saveFolders)
+{
+    RecordFileRecovery done;
+    if (!index)
+        return done;
+    closeOrDrop(index, &done);
+    // From a part read every file would look unlisted.
+    if (index->loaded())
+        indexUnlisted(index, saveFolders, &done);
+    if (done.timesRead || done.frameless || done.indexed)
+        qCInfo(lcRecording) << "record file index at start:" << done.timesRead
+                            << "rows completed from their files," << done.frameless
+                            << "files without a frame removed," << done.indexed
+                            << "files without a row indexed again";
+    return done;
+}
+
+RecordFileRecovery RecordFileRecovery::atStart(KVLocalRecordFileInfosMng *index)
+{
+    QStringList folders;
+    for (const SavePathInfo &info : KVTreeModel::instance()->savePaths()) {
+        if (info.online && !info.otherDrive)
+            folders << info.path;
+    }
+    return run(index, folders);
+}

@@ -1,0 +1,45 @@
+# Fails when a benchmark program could print a figure of work that did not happen:
+# - a benchmark folder whose sources never check their work through BenchFigure::require or
+#   BenchFigure::fail (which end the program with a failure before the figure is printed);
+# - a check written straight to the error output or the standard output ("error: ...") and left
+#   there, so the figures after it still print and the program still ends with success.
+# What a benchmark writes to the error output as a note (a device an edition does not know, the
+# samples asked for) is marked on its line with "// note, not a check".
+cmake_policy(SET CMP0007 NEW)
+set(found "")
+file(GLOB folders LIST_DIRECTORIES true "${VEXA_SOURCE_DIR}/bench/*")
+foreach(folder IN LISTS folders)
+    if(NOT IS_DIRECTORY "${folder}" OR folder MATCHES "/support$")
+        continue()
+    endif()
+    file(GLOB_RECURSE sources "${folder}/*.cpp" "${folder}/*.h")
+    file(GLOB programs "${folder}/bench_*.cpp")
+    if(NOT programs)
+        continue()
+    endif()
+    set(checks 0)
+    foreach(source IN LISTS sources)
+        file(RELATIVE_PATH relative "${VEXA_SOURCE_DIR}" "${source}")
+        file(STRINGS "${source}" checked REGEX "BenchFigure::(require|fail)[ \t]*\\(")
+        list(LENGTH checked n)
+        math(EXPR checks "${checks} + ${n}")
+        file(STRINGS "${source}" bare
+             REGEX "(fprintf[ \t]*\\([ \t]*stderr|printf[ \t]*\\([ \t]*\"error)")
+        foreach(line IN LISTS bare)
+            string(REPLACE ";" "," line "${line}")
+            string(STRIP "${line}" line)
+            if(NOT line MATCHES "// note, not a check")
+                list(APPEND found "${relative}: a check that does not end the run: ${line}")
+            endif()
+        endforeach()
+    endforeach()
+    if(checks EQUAL 0)
+        file(RELATIVE_PATH relative "${VEXA_SOURCE_DIR}" "${folder}")
+        list(APPEND found "${relative}: no check that its work happened")
+    endif()
+endforeach()
+if(found)
+    list(JOIN found "\n  " listed)
+    message(FATAL_ERROR "benchmarks that can print a figure of work not done:\n  ${listed}")
+endif()
+message(STATUS "every benchmark checks its work before its figures")
