@@ -11,7 +11,7 @@ SUDO  := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # The compiler cache stays well inside a small build machine's disk (a build takes under 1 GB).
 export CCACHE_MAXSIZE ?= 2G
 
-.PHONY: deps configure build run test bench clean test-asan test-asan-lifetime fuzz
+.PHONY: deps configure build run test bench clean test-asan test-asan-lifetime fuzz faults
 
 deps:
 	@missing=$$(for p in $(PKGS); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
@@ -37,6 +37,11 @@ test: build
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target bench
+
+# Every file call of the client's scripted lives failing in turn (tests/faults); CTest runs a
+# few of each kind.
+faults: configure
+	cmake --build $(BUILD) -j $(JOBS) --target faults
 
 SANITIZER_ENV := QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \

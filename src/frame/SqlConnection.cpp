@@ -2,6 +2,7 @@
 
 #include "VexaLog.h"
 
+#include "SqlFailure.h"
 #include "UserSettings.h"
 
 #include <QAtomicInt>
@@ -279,7 +280,16 @@ bool SqlConnection::beginTransaction()
 bool SqlConnection::commit()
 {
     if (!m_query.exec(QStringLiteral("END"))) {
-        qCDebug(lcFrame) << "END failed:" << m_query.lastError().text();
+        // Another connection's lock is waited out by the callers that try again. Any other
+        // refusal has ended the transaction with everything written in it, and a caller that
+        // only ends a scope (SqlTransaction) has nobody to tell: it is logged here, once for
+        // every commit of the client, with the database's reason.
+        if (sqlFailureOf(m_query.lastError()) == SqlFailure::Busy)
+            qCDebug(lcFrame) << "END failed:" << m_query.lastError().text();
+        else
+            qCWarning(lcFrame).noquote() << "the database refused to store a transaction:"
+                                         << sqlErrorText(m_query) << "-"
+                                         << m_db.databaseName();
         return false;
     }
     return true;
