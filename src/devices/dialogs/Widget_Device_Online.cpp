@@ -17,7 +17,6 @@
 #include "Model_ServiceLocator.h"
 #include "QKVAdapter.h"
 #include "QLineDelegate.h"
-#include "RefusalLine.h"
 #include "widget_device_modify.h"
 
 #include <QComboBox>
@@ -32,11 +31,6 @@
 #include <QVBoxLayout>
 
 #include <cstring>
-
-namespace {
-// "The device did not take the new network settings."
-constexpr int NetworkChangeRefusedText = 5426;
-} // namespace
 
 Widget_Device_Online::Widget_Device_Online(int searchParam, QWidget *parent)
     : Widget_DialogBase(parent)
@@ -347,10 +341,7 @@ void Widget_Device_Online::sendModifyInfo(void *RspInfo)
     const DeviceNetworkInfo info = KVNetworkChange::request(*record, m_modifyOldIp);
     if (QKVAdapterSetNewDevInfo(&info) == 0) {
         m_modifyFailed = true;
-        // The adapter tells no more than that the device did not take the change.
-        KVRegistryNotices::showTextId(NetworkChangeRefusedText);
-        if (m_pModifyContent)
-            m_pModifyContent->refusalLine()->refuse(nullptr, getText(NetworkChangeRefusedText));
+        KVRegistryNotices::showTextId(1776);
         return;
     }
     m_modifyFailed = false;
