@@ -33,14 +33,15 @@ run: configure
 	$(BUILD)/bin/vexa
 
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE faults
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target bench
 
-# Every file call of the client's scripted lives failing in turn (tests/faults); CTest runs a
-# few of each kind.
-faults: configure
+# The client's scripted lives with their file calls failing: a few of each kind, then every
+# call in turn (tests/faults).
+faults: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -L faults
 	cmake --build $(BUILD) -j $(JOBS) --target faults
 
 SANITIZER_ENV := QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \

@@ -38,6 +38,12 @@ const QHash<QString, QString> kDoorFiles = {
 // Files that open files of the client's own (never a path the operator typed or chose), each
 // with what it reads.
 const QHash<QString, QString> kOwnFiles = {
+    {QStringLiteral("src/common/IniText.cpp"), QStringLiteral("the client's ini files")},
+    {QStringLiteral("src/recording/files/RecordFileRecovery.cpp"),
+     QStringLiteral("the recorder's own files in the save folders, named as it names them")},
+    {QStringLiteral("adapter/KVFileDoor.cpp"),
+     QStringLiteral("the writers' door: folders it makes files in, the client's own files it "
+                    "reads back without following a link")},
     {QStringLiteral("adapter/media/KVMediaLoop.cpp"),
      QStringLiteral("the engine's cache of encoded camera loops, in its own folder")},
     {QStringLiteral("src/app/CSingleApp.cpp"), QStringLiteral("the instance's own lock file")},

@@ -2,6 +2,7 @@
 
 #include "OwnerOnlyFolder.h"
 #include "EmapLog.h"
+#include "KVFileDoor.h"
 #include "MediaFileNames.h"
 #include "RegularFile.h"
 #include "UserSettings.h"
@@ -143,8 +144,14 @@ EmapFiles::CopyResult EmapFiles::copyPicture(const QString &source, const QStrin
                           << reader.errorString();
         return bounded == size ? CopyResult::NotAPicture : CopyResult::TooLarge;
     }
-    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+    // As a plain copy would: a picture already there is not replaced, nor a link.
+    const QFileInfo there(target);
+    if (there.isSymLink() || there.exists()) {
+        qCWarning(lcEmap) << "map picture" << source << "cannot be copied:"
+                          << KVFileDoor::reasonText(there.isSymLink() ? KVFileDoor::LinkAtName
+                                                                      : KVFileDoor::NameTaken);
         return CopyResult::CopyFailed;
+    }
     if (bounded != size) {
         if (stored)
             *stored = picture.size();

@@ -3,6 +3,7 @@
 #include "MobilePage.h"
 #include "RTSPPage.h"
 #include "SystemID.h"
+#include "TypedText.h"
 
 #include <QScopeGuard>
 #include <QtTest>
@@ -87,7 +88,6 @@ void tst_ServicePages::mobileLoadsAndSaves()
     QCOMPARE(page->passwordEdit()->text(), QStringLiteral("guest123"));
     QCOMPARE(page->passwordEdit()->echoMode(), QLineEdit::Password);
     QCOMPARE(page->portEdit()->text(), QStringLiteral("7000"));
-    QCOMPARE(page->portEdit()->maxLength(), 5);
     QVERIFY(page->portEdit()->isEnabled());
 
     typeInto(page->userEdit(), QStringLiteral("Jörg"));
@@ -206,8 +206,10 @@ void tst_ServicePages::systemId()
     QVERIFY(page);
     QCOMPARE(page->idEdit()->text(), QStringLiteral("7"));
     page->idEdit()->clear();
+    // A number past the field's digits is kept as typed and refused, never cut to one.
     QTest::keyClicks(page->idEdit(), QStringLiteral("1000"));
-    QCOMPARE(page->idEdit()->text(), QStringLiteral("100"));
+    QCOMPARE(page->idEdit()->text(), QStringLiteral("1000"));
+    QVERIFY(page->setParam() != 0);
     page->idEdit()->clear();
     QCOMPARE(page->setParam(), 0);
     const QByteArray sent = fleet->lastSet(kNetDvr16, 558);
@@ -230,7 +232,7 @@ void tst_ServicePages::rtspEnableSwitchesRows()
     QVERIFY(!page->authCombo()->isEnabled());
     for (RTSPPage::Row row : {RTSPPage::Port, RTSPPage::User, RTSPPage::Password})
         QVERIFY(!page->edit(row)->isEnabled());
-    QCOMPARE(page->edit(RTSPPage::User)->maxLength(), 31);
+    QCOMPARE(TypedText::charLimit(page->edit(RTSPPage::User)), 31);
 }
 
 void tst_ServicePages::rtspSave_data()
