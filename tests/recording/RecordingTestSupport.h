@@ -252,3 +252,26 @@ inline KVLocalRecordFileInfo *recordOn(KVLocalRecordFileInfosMng &index, const Q
     index.add(r);
     return r;
 }
+
+// The largest file under the folder (the database among them): a size limit above it refuses
+// only recordings.
+inline qint64 largestFileUnder(const QString &folder)
+{
+    qint64 largest = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        largest = qMax(largest, it.fileInfo().size());
+    }
+    return largest;
+}
+
+// The record file being written under the folder (anywhere when it is empty), or none.
+inline QString openFileOf(KVLocalRecordFileInfosMng &index, const QString &folder = QString())
+{
+    for (const KVLocalRecordFileInfo *r : index.records()) {
+        if (r->writing && r->filePath.startsWith(folder))
+            return r->filePath;
+    }
+    return QString();
+}

@@ -92,19 +92,6 @@ struct SizeLimit : Refusal
     std::unique_ptr<FileSizeLimit> limit;
 };
 
-// The largest file the test process wrote so far under the folder (the database among them):
-// a size limit above it refuses only recordings.
-qint64 largestFileUnder(const QString &folder)
-{
-    qint64 largest = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        largest = qMax(largest, it.fileInfo().size());
-    }
-    return largest;
-}
-
 QList<KVLocalRecordFileInfo *> openRecordings(KVLocalRecordFileInfosMng &index)
 {
     QList<KVLocalRecordFileInfo *> open;
@@ -115,14 +102,6 @@ QList<KVLocalRecordFileInfo *> openRecordings(KVLocalRecordFileInfosMng &index)
     return open;
 }
 
-QString openFileOf(KVLocalRecordFileInfosMng &index, const QString &folder)
-{
-    for (const KVLocalRecordFileInfo *r : index.records()) {
-        if (r->writing && r->filePath.startsWith(folder))
-            return r->filePath;
-    }
-    return QString();
-}
 } // namespace
 
 class TestDriveRefusal : public QObject

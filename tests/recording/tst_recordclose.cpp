@@ -9,7 +9,6 @@
 #include "LanguageTable.h"
 #include "MediaFileNames.h"
 
-#include <QDirIterator>
 #include <QtTest>
 
 #include <cerrno>
@@ -19,30 +18,6 @@
 // A drive that refuses the end of a record file (its last group of frames, its trailer) refuses
 // a write like any other: the close says so with the drive's reason, the times given for the file
 // are those it holds, and the recorder tells the operator as it tells every refused write.
-namespace {
-
-// The largest file under the folder (the database among them): a size limit above it refuses
-// only recordings.
-qint64 largestFileBeside(const QString &folder)
-{
-    qint64 largest = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        largest = qMax(largest, it.fileInfo().size());
-    }
-    return largest;
-}
-
-QString fileBeingWritten(KVLocalRecordFileInfosMng &index)
-{
-    for (const KVLocalRecordFileInfo *r : index.records()) {
-        if (r->writing)
-            return r->filePath;
-    }
-    return QString();
-}
-} // namespace
 
 class TestRecordClose : public QObject
 {
@@ -135,10 +110,10 @@ private slots:
         RecorderFixture f(1, QStringLiteral("Shop"), 4, 1);
         QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
         QVERIFY(f.tickUntil([&] { return f.recorder->isRecording(f.channel(0)); }));
-        const QString path = fileBeingWritten(f.index);
+        const QString path = openFileOf(f.index);
         QVERIFY(!path.isEmpty());
         // Larger than every file of the database's folder: the limit refuses only it.
-        const qint64 floor = largestFileBeside(QFileInfo(env.dbPath).absolutePath()) + (64 << 10);
+        const qint64 floor = largestFileUnder(QFileInfo(env.dbPath).absolutePath()) + (64 << 10);
         QVERIFY(f.tickUntil([&] { return QFileInfo(path).size() > floor; }, 120000));
         KVLocalRecordFileInfo *record = nullptr;
         for (KVLocalRecordFileInfo *r : f.index.records()) {
