@@ -448,7 +448,9 @@ int replaceRefusal(int folderFd, const QByteArray &name)
         return errno == ENOENT ? 0 : errno;
     if (S_ISLNK(st.st_mode))
         return LinkAtName;
-    if (!S_ISREG(st.st_mode))
+    // A FIFO or socket in the file's place is only taken away by the rename, never written
+    // through: the client's own file (a session, say) is saved again in its place.
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode))
         return NotAFile;
     if (st.st_uid != ::geteuid())
         return FileOfAnotherUser;
