@@ -18,11 +18,11 @@
 #include "KVVideoScreen.h"
 #include "LocalTimeZone.h"
 #include "Model_ServiceLocator.h"
+#include "ModelTestEnv.h"
 #include "PageRegistrations.h"
 #include "PreviewStreamCloser.h"
 #include "PreviewVideoFrame.h"
 #include "QKVAdapter.h"
-#include "SqlConnection.h"
 #include "StartupFonts.h"
 #include "StartupHeap.h"
 #include "Widget_MainView.h"
@@ -30,7 +30,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -82,52 +81,30 @@ int boundCells(const QList<KVVideoScreen *> &grids)
     return bound;
 }
 
-// The recorder's row, under the ID the bench gives it.
+// The recorder's row, under the ID the database gives it.
 bool storeDevice(KVDevice *device)
 {
-    SqlConnection conn;
-    QSqlQuery q(conn.database());
-    q.prepare(QStringLiteral(
-        "INSERT INTO TDevice (Name, Address, DeviceID, IDType, Port, User, Password, "
-        "ChannelNum, IsVirtualDevice, FactoryType) VALUES (?, ?, '', 0, ?, ?, '', ?, 0, 0)"));
-    q.addBindValue(device->Name);
-    q.addBindValue(device->Address);
-    q.addBindValue(device->Port);
-    q.addBindValue(device->User);
-    q.addBindValue(device->ChannelNum);
-    if (!q.exec())
-        return false;
-    device->ID = q.lastInsertId().toLongLong();
-    return true;
+    device->ID = ModelTestEnv::insertRow(
+        "INSERT INTO TDevice (Name, Address, Port, User, ChannelNum) VALUES (?, ?, ?, ?, ?)",
+        {device->Name, device->Address, device->Port, device->User, device->ChannelNum});
+    return device->ID >= 0;
 }
 
+// A group device's row and its channels' rows, under the IDs the bench gives them.
 bool storeGroupDevice(const KVGroupDevice *node)
 {
-    SqlConnection conn;
-    QSqlQuery q(conn.database());
-    q.exec(QStringLiteral("BEGIN"));
-    q.prepare(QStringLiteral("INSERT INTO TGroupDevice (ID, Name, DeviceID, GroupID, OrderNum) "
-                             "VALUES (?, ?, ?, ?, ?)"));
-    q.addBindValue(node->ID);
-    q.addBindValue(QStringLiteral("Bench %1").arg(node->ID));
-    q.addBindValue(node->DeviceID);
-    q.addBindValue(node->GroupID);
-    q.addBindValue(node->ID);
-    if (!q.exec())
-        return false;
+    bool ok = ModelTestEnv::insertRow("INSERT INTO TGroupDevice (ID, Name, DeviceID, GroupID, "
+                                      "OrderNum) VALUES (?, ?, ?, ?, ?)",
+                                      {node->ID, QStringLiteral("Bench %1").arg(node->ID),
+                                       node->DeviceID, node->GroupID, node->ID})
+              >= 0;
     for (const KVGroupChannel *c : node->groupChannels()) {
-        q.prepare(QStringLiteral(
-            "INSERT INTO TGroupChannel (ID, Name, GroupDeviceID, NO, StreamType, StreamContent, "
-            "StreamProtocol, OrderNum, VirtualChID) VALUES (?, ?, ?, ?, 1, 1, 1, ?, 0)"));
-        q.addBindValue(c->ID);
-        q.addBindValue(c->Name);
-        q.addBindValue(node->ID);
-        q.addBindValue(c->NO);
-        q.addBindValue(c->NO);
-        if (!q.exec())
-            return false;
+        ok = ok && ModelTestEnv::insertRow("INSERT INTO TGroupChannel (ID, Name, GroupDeviceID, "
+                                           "\"NO\", OrderNum) VALUES (?, ?, ?, ?, ?)",
+                                           {c->ID, c->Name, node->ID, c->NO, c->NO})
+                       >= 0;
     }
-    return q.exec(QStringLiteral("COMMIT"));
+    return ok;
 }
 
 // One window with a live page whose 64 cells show channels from the given first ID on.
@@ -174,15 +151,11 @@ int main(int argc, char **argv)
     auto *user = new KVUser;
     user->ID = 1;
     user->Type = KVUser::SuperUser;
-    {
-        SqlConnection conn;
-        QSqlQuery q(conn.database());
-        q.prepare(QStringLiteral("INSERT INTO TUser (ID, Name, Password, Type) VALUES (?, 'bench', "
-                                 "'', ?)"));
-        q.addBindValue(user->ID);
-        q.addBindValue(int(user->Type));
-        BenchFigure::require(q.exec(), "the operator could not be stored");
-    }
+    BenchFigure::require(ModelTestEnv::insertRow("INSERT INTO TUser (ID, Name, Password, Type) "
+                                                 "VALUES (?, 'bench', '', ?)",
+                                                 {user->ID, int(user->Type)})
+                             >= 0,
+                         "the operator could not be stored");
     Model_ServiceLocator::setCurrentUser(user);
     KVSimFleet *fleet = KVSimFleet::instance();
     fleet->loadDefaultFleet();
