@@ -204,12 +204,6 @@ void KVRecordWriter::dropGroupInProgress()
     }
 }
 
-bool KVRecordWriter::closeBeforeGroup()
-{
-    dropGroupInProgress();
-    return close();
-}
-
 bool KVRecordWriter::close()
 {
     if (m_fd < 0)

@@ -52,12 +52,9 @@ public:
     // what the file holds as read back from it (0 frames when not even its first group got
     // out).
     bool close();
-    // Finishes the file without the key-frame group in progress, which the next file takes;
-    // the whole file when that group is all it has. lastUs() and frames() then tell the
-    // file as closed.
-    bool closeBeforeGroup();
-    // The same step without the close: the group in progress is left for the next file, and
-    // lastUs() and frames() tell the file without it.
+    // Leaves the key-frame group in progress out of the file, for the next file to take; the
+    // whole file keeps it when that group is all it has. lastUs() and frames() then tell the
+    // file without it; close() finishes it.
     void dropGroupInProgress();
     bool failed() const { return m_failed; }
     // The system's error number of the write or sync the drive refused (EROFS, ENOSPC, EFBIG,
@@ -68,9 +65,6 @@ public:
     QString path() const { return m_path; }
     qint64 firstUs() const { return m_firstUs; }
     qint64 lastUs() const { return m_lastUs; }
-    // The last frame known to be in the file: after a refused write, the end of what was
-    // pushed out whole (the frames before the last key frame flushed), else lastUs().
-    qint64 keptLastUs() const { return m_failed ? m_flushedLastUs : m_lastUs; }
     qint64 frames() const { return m_frames; }
     qint64 bytes() const { return m_bytes; }
 

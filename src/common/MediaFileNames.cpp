@@ -278,6 +278,56 @@ QString recordSuffix(int factoryType, int recordType)
     return suffix;
 }
 
+bool readRecordName(const QString &path, RecordName *name)
+{
+    const QFileInfo info(path);
+    QString stem = info.fileName();
+    bool suffixed = false;
+    // The longer ".rm" forms first.
+    for (int factoryType : {1, 0}) {
+        for (int recordType : {0, 1}) {
+            const QString suffix = recordSuffix(factoryType, recordType);
+            if (!suffixed && stem.endsWith(suffix)) {
+                stem.chop(suffix.size());
+                suffixed = true;
+            }
+        }
+    }
+    if (!suffixed)
+        return false;
+    QStringList fields = stem.split(QLatin1Char('_'));
+    // uniqueTimestamp's counter of the 2nd to 1000th name of one second.
+    if (fields.size() >= 2 && fields.last().size() == 3 && allDigits(fields.last())
+        && fields.at(fields.size() - 2).size() == kStampFormat.size()
+        && allDigits(fields.at(fields.size() - 2)))
+        fields.removeLast();
+    // Device, channel, type, two IDs and the stamp.
+    if (fields.size() < 6)
+        return false;
+    const QString stampText = fields.takeLast();
+    const QString channelId = fields.takeLast();
+    const QString deviceId = fields.takeLast();
+    const QString type = fields.takeLast();
+    if (stampText.size() != kStampFormat.size() || !allDigits(stampText)
+        || !allDigits(channelId) || !allDigits(deviceId) || !allDigits(type)
+        || QString::number(type.toInt()) != type)
+        return false;
+    QDateTime stamp = QDateTime::fromString(stampText, kStampFormat);
+    if (!stamp.isValid())
+        return false;
+    stamp = QDateTime(stamp.date(), stamp.time(), Qt::UTC);
+    // dayFolder files it by the date of the time its stamp was made of.
+    if (info.dir().dirName() != stamp.date().toString(QStringLiteral("yyyyMMdd")))
+        return false;
+    bool okDevice = false;
+    bool okChannel = false;
+    name->mediaType = type.toInt();
+    name->groupDeviceId = deviceId.toLongLong(&okDevice);
+    name->groupChannelId = channelId.toLongLong(&okChannel);
+    name->stamp = stamp;
+    return okDevice && okChannel;
+}
+
 QString nativeSeparators(const QString &path)
 {
     if (QDir::separator() == QLatin1Char('\\')) {

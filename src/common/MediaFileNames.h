@@ -75,6 +75,19 @@ QString fitUtf8(const QString &text, int maxBytes);
 // ".rm" for devices of factory type 1, then ".rf" (record type 0), ".avi" (1) or nothing.
 QString recordSuffix(int factoryType, int recordType);
 
+// What the path of a record file named by stemPath and recordSuffix says, read back.
+struct RecordName
+{
+    int mediaType = 0;
+    qint64 groupDeviceId = 0;
+    qint64 groupChannelId = 0;
+    QDateTime stamp;  // the stamp's fields, as UTC, to the second
+};
+// False for anything stemPath, uniqueTimestamp and recordSuffix would not have written there:
+// a name of another form, a suffix of no record type, or a file outside the day folder of its
+// stamp. A device or channel name may hold '_' itself.
+bool readRecordName(const QString &path, RecordName *name);
+
 // On platforms whose separator is the back slash every "/" becomes "\\".
 QString nativeSeparators(const QString &path);
 

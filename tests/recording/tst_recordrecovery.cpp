@@ -322,6 +322,9 @@ private slots:
         QTest::newRow("another naming") << "named" << false;
         QTest::newRow("large, unreadable to the player") << "large" << false;
         QTest::newRow("row of another channel") << "channel" << false;
+        QTest::newRow("a link named like it, to 642 bytes elsewhere") << "link" << false;
+        QTest::newRow("642 bytes in a folder of another mark") << "mark" << false;
+        QTest::newRow("642 bytes, the database refusing the delete") << "refused" << false;
     }
     void aFileWithoutAFrameLeavesWithItsRow()
     {
@@ -334,6 +337,7 @@ private slots:
         KVTreeModel::setDriveProvider(drives);
         QString path;
         QString folder;
+        QString elsewhere;
         const QDateTime at(QDate(2026, 12, 3), QTime(9, 30), Qt::UTC);
         {
             ClientStart first;
@@ -346,7 +350,18 @@ private slots:
                 QVERIFY(QFile::rename(written, path));
             }
             QFile f(path);
-            if (kind == "header")
+            if (kind == "link") {
+                // The operator's: a link where the file was, to a header-sized file elsewhere.
+                elsewhere = drives->dir.filePath(QStringLiteral("operator.rf"));
+                QVERIFY(QFile::rename(written, elsewhere));
+                QVERIFY(QFile::resize(elsewhere, 642));
+                QVERIFY(QFile::link(elsewhere, path));
+            } else if (kind == "mark" || kind == "refused") {
+                QVERIFY(f.resize(642));
+                if (kind == "mark")
+                    QVERIFY(KVSaveDriveIdentity::leaveMark(folder,
+                                                           KVSaveDriveIdentity::newMark()));
+            } else if (kind == "header")
                 QVERIFY(f.resize(642));
             else if (kind == "empty")
                 QVERIFY(f.resize(0));
@@ -364,15 +379,67 @@ private slots:
                                                          ? QStringLiteral(", ChannelId = 8")
                                                          : QString())));
         {
+            ShortBusyTime shortWait;
             KVLocalRecordFileInfosMng next;
+            DatabaseLock other(env.dbPath, DatabaseLock::Hold::Write);
+            if (kind == "refused")
+                QVERIFY2(other.take(2000), qPrintable(other.error()));
             const RecordFileRecovery done = RecordFileRecovery::run(&next, {folder});
             QCOMPARE(done.frameless, removed ? 1 : 0);
             QCOMPARE(next.count(), removed ? 0 : 1);
         }
+        if (!elsewhere.isEmpty())
+            QCOMPARE(QFileInfo(elsewhere).size(), 642);
         qInfo("%s: file %s, %d rows", qPrintable(kind),
               QFileInfo::exists(path) ? "kept" : "removed", RecorderFixture::rows());
         QCOMPARE(QFileInfo::exists(path), !removed);
         QCOMPARE(RecorderFixture::rows(), removed ? 0 : 1);
+    }
+
+    // A marked save folder holding files of others without rows: a copy of a recording under
+    // the operator's own name, a link named like a recording to one elsewhere, and a file of
+    // the recorder's naming that is no recording. None is indexed, none is touched.
+    void filesOfOthersAreNeverIndexed()
+    {
+        RegistryTestEnv env;
+        AdapterOn adapter;
+        auto drives = std::make_shared<FakeDrives>();
+        drives->addDrive(QStringLiteral("d1"), 50000);
+        KVTreeModel::setDriveProvider(drives);
+        const QDateTime at(QDate(2026, 12, 3), QTime(9, 30), Qt::UTC);
+        QString folder;
+        QString recorded;
+        {
+            ClientStart first;
+            folder = first.tree()->savePaths().at(0).path;
+            recorded = recordedAt(*first.index, folder, at);
+            QVERIFY(!recorded.isEmpty());
+        }
+        QVERIFY(RegistryTestEnv::exec(QStringLiteral("DELETE FROM TLocalRecordFileInfo")));
+        const QString day = QFileInfo(recorded).absolutePath() + QLatin1Char('/');
+        const QString elsewhere = drives->dir.filePath(QStringLiteral("kept.rf"));
+        QVERIFY(QFile::rename(recorded, elsewhere));
+        const QString copy = day + QStringLiteral("my copy.rf");
+        const QString link = day + QStringLiteral("Shop_CH1_131073_3_7_20261203093100.rf");
+        const QString text = day + QStringLiteral("Shop_CH1_131073_3_7_20261203093200.rf");
+        QVERIFY(QFile::copy(elsewhere, copy));
+        QVERIFY(QFile::link(elsewhere, link));
+        QFile notes(text);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        QVERIFY(notes.write(QByteArray(642, 'n')) == 642);
+        notes.close();
+        {
+            KVLocalRecordFileInfosMng next;
+            QVERIFY(next.loaded());
+            const RecordFileRecovery done = RecordFileRecovery::run(&next, {folder});
+            QCOMPARE(done.indexed, 0);
+            QCOMPARE(done.frameless, 0);
+            QCOMPARE(next.count(), 0);
+        }
+        QCOMPARE(RecorderFixture::rows(), 0);
+        for (const QString &p : {elsewhere, copy, link, text})
+            QVERIFY2(QFileInfo(p).exists() || QFileInfo(p).isSymLink(), qPrintable(p));
+        QVERIFY(QFileInfo(link).isSymLink());
     }
 
     // The names the index is built again from: the recorder's own, in the day folder of their

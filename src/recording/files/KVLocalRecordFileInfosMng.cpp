@@ -96,15 +96,6 @@ QString saveFolderOf(const QString &path)
     return QFileInfo(QFileInfo(path).absolutePath()).absolutePath();
 }
 
-QStringList pathsOf(const QList<KVLocalRecordFileInfo *> &records)
-{
-    QStringList paths;
-    paths.reserve(records.size());
-    for (const KVLocalRecordFileInfo *r : records)
-        paths << QDir::fromNativeSeparators(r->filePath);
-    return paths;
-}
-
 // What deciding a missing file's fate needs of a row.
 struct RowFacts
 {
@@ -498,12 +489,6 @@ bool KVLocalRecordFileInfosMng::loaded() const
 {
     QMutexLocker lock(&KVRecordStoreLock::mutex());
     return m_loaded;
-}
-
-QStringList KVLocalRecordFileInfosMng::filePaths() const
-{
-    QMutexLocker lock(&KVRecordStoreLock::mutex());
-    return pathsOf(m_records);
 }
 
 KVSaveDriveIdentity::FolderRows KVLocalRecordFileInfosMng::rowsInFolder(const QString &folder,

@@ -88,8 +88,6 @@ public:
     bool loaded() const;
 
     QList<KVLocalRecordFileInfo *> records() const;
-    // The files the rows name, as paths with forward slashes.
-    QStringList filePaths() const;
     QList<KVLocalRecordFileInfo *> filesOfDay(const QDate &day) const;
     int count() const;
 

@@ -38,12 +38,22 @@ bool readWhole(const QString &path)
 }
 
 // The row's file is the recorder's own and holds no frame: neither the player nor the media
-// engine's own reading finds one in bytes read whole.
+// engine's own reading finds one in bytes read whole. Its own: of its naming and its row's
+// channel, a file itself (the recorder never makes a link; one named like its file is the
+// operator's), in a save folder that carries the row's mark (not another drive, or a folder
+// of the operator's, mounted or made in its place).
 bool holdsNoFrame(const KVLocalRecordFileInfo *record)
 {
     const QString path = cleanPathOf(record->filePath);
     LocalRecordName name;
     if (!LocalRecordName::parse(path, &name) || name.groupChannelId != record->ChannelId)
+        return false;
+    const QFileInfo there(path);
+    if (there.isSymLink() || !there.isFile())
+        return false;
+    const QString saveFolder = QFileInfo(there.absolutePath()).absolutePath();
+    if (record->driveMark.isEmpty()
+        || KVSaveDriveIdentity::readMark(saveFolder) != record->driveMark)
         return false;
     if (!readWhole(path))
         return false;
@@ -97,8 +107,9 @@ void indexUnlisted(KVLocalRecordFileInfosMng *index, const QStringList &saveFold
         for (const QFileInfo &day : days) {
             if (!QDate::fromString(day.fileName(), QStringLiteral("yyyyMMdd")).isValid())
                 continue;
-            const QStringList files =
-                QDir(day.absoluteFilePath()).entryList(QDir::Files, QDir::Name);
+            // A link named like a record file is the operator's: the recorder never makes one.
+            const QStringList files = QDir(day.absoluteFilePath())
+                                          .entryList(QDir::Files | QDir::NoSymLinks, QDir::Name);
             for (const QString &file : files) {
                 const QString path = folder + QLatin1Char('/') + day.fileName()
                                      + QLatin1Char('/') + file;

@@ -9,8 +9,8 @@ class KVLocalRecordFileInfosMng;
 // rows up to the exit, a drive that only looked like the save drive):
 // - a row without times (its file was left open) gets the times its file holds;
 // - a row whose file holds no frame leaves with its file: no recording is in it. Only the
-//   recorder's own file (its name and day folder, and its row) of no more than a few bytes
-//   read whole; a file that cannot be read stays with its row;
+//   recorder's own file (its name and day folder, its row, its save folder's mark, no link)
+//   of no more than a few bytes read whole; a file that cannot be read stays with its row;
 // - a record file of the recorder's own naming in a marked save folder without a row is
 //   indexed again, its times read from the file. Such files are the rows the database
 //   refused: each carries its channel and start in its name, its times in itself and its
