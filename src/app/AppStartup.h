@@ -79,8 +79,6 @@ public:
     // SIGINT and SIGHUP come here.
     void requestTermination();
     bool terminationRequested() const { return m_bTerminating; }
-    // A termination was asked for, or a signal came that the event loop has not served yet.
-    bool ending() const;
     // The log writer reported the exit row stored before the end went on.
     bool exitRecordConfirmed() const { return m_bExitRecordConfirmed; }
 
@@ -96,6 +94,8 @@ protected:
     void destroyLocalObjects() override;
 
 private:
+    // A termination was asked for, or a signal came that the event loop has not served yet.
+    bool ending() const;
     void readDefaultIni();
     bool provision();
     // The log rows an earlier run kept beside the database: written now, or the operator is

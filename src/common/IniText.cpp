@@ -443,7 +443,8 @@ QVariant valueOf(QByteArrayView text)
                 char ch = text.at(i);
                 if (hex && ch >= 'a')
                     ch = char(ch - ('a' - 'A'));
-                if (hex ? (isHex(ch) && !(ch >= 'a' && ch <= 'f')) : (ch >= '0' && ch <= '7')) {
+                if (hex ? (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F')
+                        : (ch >= '0' && ch <= '7')) {
                     code = char16_t(hex ? (code << 4) + hexDigit(ch) : (code << 3) + (ch - '0'));
                     ++i;
                     continue;

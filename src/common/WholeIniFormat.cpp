@@ -141,9 +141,7 @@ bool writeIni(QIODevice &device, const QSettings::SettingsMap &map)
             return refuse(file->errorString());
         if (::fsync(file->handle()) != 0)
             return refuse(systemError());
-    }
-    // What the last read found is no longer the file's: the object now holds what it holds.
-    if (file) {
+        // What the last read found is no longer the file's: the object now holds what it holds.
         QMutexLocker lock(&readState()->mutex);
         readState()->byPath.remove(absolutePathOf(device));
     }

@@ -18,7 +18,8 @@
 
 // The settings text against the toolkit's own ini format, on the same bytes: the keys and values
 // read (a damaged file included), whether the file read whole, and the bytes written. Inputs: the
-// fuzz corpora of ini files, a table of the syntax's corners, and random texts of its tokens.
+// fuzz corpora of ini files, the installation's settings, a table of the syntax's corners, and
+// random texts of its tokens.
 
 namespace {
 
@@ -91,6 +92,10 @@ QList<IniInput> iniCorpus()
                 inputs.append({QLatin1String(folder) + u'/' + file.fileName(), f.readAll()});
         }
     }
+    // The installation's own settings, as every first start reads them.
+    QFile installed(QStringLiteral(VEXA_SOURCE_DIR "/resources/install/default.ini"));
+    if (installed.open(QIODevice::ReadOnly))
+        inputs.append({QStringLiteral("resources/install/default.ini"), installed.readAll()});
     const char *const corners[] = {
         "", "\xEF\xBB\xBFkey=1\n", "\xEF\xBB\xBF[s]\nk=v\n", "a=1\r\nb=2\rc=3\n\rd=4",
         "[a]\nx=1\n[b]\ny=2\n[a]\nz=3\n", "[a]\nb/c=1\n[a\\b]\nc=2\n", "k=1\n[General]\nk=2\n",

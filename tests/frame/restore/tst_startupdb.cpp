@@ -128,6 +128,8 @@ private slots:
     void unusableSettingsAreKeptAside();
     void unreadSettingsStayWhereTheyAre_data();
     void unreadSettingsStayWhereTheyAre();
+    void operatorFilesBesideTheSettingsStay_data();
+    void operatorFilesBesideTheSettingsStay();
     void fullDriveKeepsTheSettings();
 
 private:
@@ -653,6 +655,86 @@ void tst_StartupDb::unreadSettingsStayWhereTheyAre()
     resetUserSettings();
     QCOMPARE(bytes(ini), before);
     QCOMPARE(keysOnDrive(ini, path("later.ini")), 100);
+}
+
+void tst_StartupDb::operatorFilesBesideTheSettingsStay_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<int>("error");
+    for (const bool linked : {false, true}) {
+        const char *how = linked ? "link to a file elsewhere" : "file";
+        QTest::addRow("%s, read", how) << linked << 0;
+        QTest::addRow("%s, EIO", how) << linked << EIO;
+        QTest::addRow("%s, ENOSPC", how) << linked << ENOSPC;
+        QTest::addRow("%s, EACCES", how) << linked << EACCES;
+    }
+}
+
+// The settings file does not parse, in a folder that also holds the operator's own copy of it,
+// a FIFO of theirs, and (linked) the file itself elsewhere behind a link: only the settings
+// file's own name is set aside (the link, never what it points at), and only when its bytes
+// were read. A read the drive refused sets nothing aside and writes over nothing.
+void tst_StartupDb::operatorFilesBesideTheSettingsStay()
+{
+    QFETCH(bool, linked);
+    QFETCH(int, error);
+    const QString ini = userIniFileFor(settingsAppName());
+    const QString elsewhere = path("elsewhere/mine.ini");
+    QVERIFY(QDir().mkpath(QFileInfo(ini).absolutePath()));
+    QVERIFY(QDir().mkpath(QFileInfo(elsewhere).absolutePath()));
+    QByteArray damaged = writeOperatorSettings(linked ? elsewhere : ini, 100);
+    QVERIFY(!damaged.isEmpty());
+    damaged += "a line that is no key\n";
+    {
+        QFile f(linked ? elsewhere : ini);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(damaged) == damaged.size());
+    }
+    if (linked)
+        QVERIFY(QFile::link(elsewhere, ini));
+    const QString copy = ini + QStringLiteral(".before");
+    QVERIFY(QFile::copy(linked ? elsewhere : ini, copy));
+    const QString fifo = ini + QStringLiteral(".pipe");
+    QVERIFY(FifoGuard::make(fifo));
+    resetUserSettings();
+
+    WholeIniFormat::setReadFaultForTests(error);
+    ProvisioningResult result;
+    QVERIFY(FifoGuard::finishesWithin(5000, fifo, [&] {
+        result = provisionUserSettingsFile(kProg, path("backup"));
+    }));
+    WholeIniFormat::setReadFaultForTests(0);
+    QVERIFY(result.ok);
+    getUserSettings()->setValue(QStringLiteral("operator/new"), 1);
+    const bool saved = syncUserSettings();
+    resetUserSettings();
+
+    // The operator's own files, whatever happened to the settings file.
+    QCOMPARE(bytes(copy), damaged);
+    QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+    if (linked)
+        QCOMPARE(bytes(elsewhere), damaged);
+    QCOMPARE(QDir(QFileInfo(elsewhere).absolutePath()).entryList(QDir::AllEntries
+                                                                 | QDir::NoDotAndDotDot
+                                                                 | QDir::Hidden),
+             linked ? QStringList{"mine.ini"} : QStringList());
+    const QStringList kept = keptAsideBeside(ini);
+    if (error != 0) {
+        QCOMPARE(kinds(result), QStringList{QString::number(StartupNotice::SettingsNotRead)});
+        QVERIFY(!saved);
+        QCOMPARE(kept, QStringList());
+        QCOMPARE(QFileInfo(ini).isSymLink(), linked);
+        QCOMPARE(bytes(ini), damaged);
+        return;
+    }
+    QCOMPARE(kinds(result), QStringList{QString::number(StartupNotice::SettingsSetAside)});
+    QVERIFY(saved);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(kept.first().contains(QStringLiteral(".unreadable-")));
+    const QString keptPath = QFileInfo(ini).absolutePath() + u'/' + kept.first();
+    QCOMPARE(QFileInfo(keptPath).isSymLink(), linked);
+    QCOMPARE(bytes(keptPath), damaged);
+    // The client's new file in the name's place, not written through the link.
+    QVERIFY(QFileInfo(ini).isFile() && !QFileInfo(ini).isSymLink());
 }
 
 // The settings folder and the temporary folder on one full drive: the settings are read as
