@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FaultOracle.h"
+#include "ProgramDir.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,7 +77,7 @@ public:
         QDir(box).removeRecursively();
         const QString root = box + QStringLiteral("/root");
         FaultOracle oracle(root);
-        if (!makeProgramDir(root + QStringLiteral("/prog"))) {
+        if (!ProgramDir::make(root + QStringLiteral("/prog"), ProgramDir::autoSuperIni)) {
             life.breaches << QStringLiteral("harness: program folder not made");
             return life;
         }
@@ -271,21 +272,6 @@ private:
             if (eq > 0)
                 counts->insert(pair.left(eq), pair.mid(eq + 1).toLong());
         }
-    }
-
-    // The build's program files, with settings that make the super user on the first start.
-    static bool makeProgramDir(const QString &prog)
-    {
-        QDir().mkpath(prog + QStringLiteral("/Language"));
-        bool ok = QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"),
-                              prog + QStringLiteral("/default.db"));
-        ok = ok && QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"),
-                               prog + QStringLiteral("/Language/ENU.xml"));
-        QFile ini(prog + QStringLiteral("/default.ini"));
-        const QByteArray text("[function-customize]\ncompany_name=tarvelon\nLanguageCurrent=1\n"
-                              "auto_create_super=true\n"
-                              "[installation]\ndefault_super_password=pivra\n");
-        return ok && ini.open(QIODevice::WriteOnly) && ini.write(text) == text.size();
     }
 
     QString m_program;

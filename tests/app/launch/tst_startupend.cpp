@@ -3,6 +3,7 @@
 // SIGTERM while a start-up notice was up or about to come (the notice then waited for an
 // operator who had gone). Each case runs the real executable and reads its error output.
 #include "AppStartup.h"
+#include "ProgramDir.h"
 
 #include <QFile>
 #include <QProcess>
@@ -39,22 +40,15 @@ struct EndingInstallation
                                                  QLatin1Char('0'));
         const QString prog = dir.filePath(QStringLiteral("prog"));
         home = dir.filePath(QStringLiteral("home"));
-        QDir().mkpath(prog + QStringLiteral("/Language"));
         QDir().mkpath(home + QStringLiteral("/run"));
         QFile::setPermissions(home + QStringLiteral("/run"), QFileDevice::ReadOwner
                                                                  | QFileDevice::WriteOwner
                                                                  | QFileDevice::ExeOwner);
         exe = prog + QLatin1Char('/') + appName;
-        QFile ini(prog + QStringLiteral("/default.ini"));
-        return QFile::copy(QStringLiteral(VEXA_EXECUTABLE), exe)
-               && QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"),
-                              prog + QStringLiteral("/Language/ENU.xml"))
-               && QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"),
-                              prog + QStringLiteral("/default.db"))
-               && ini.open(QIODevice::WriteOnly)
-               && ini.write("[function-customize]\ncompany_name=tarvelon\nversion=1.0.0\n"
-                            "LanguageCurrent=1\nauto_create_super=true\n")
-                      > 0;
+        return ProgramDir::make(prog, "[function-customize]\ncompany_name=tarvelon\n"
+                                      "version=1.0.0\nLanguageCurrent=1\n"
+                                      "auto_create_super=true\n")
+               && QFile::copy(QStringLiteral(VEXA_EXECUTABLE), exe);
     }
 
     void prepare(QProcess &p) const

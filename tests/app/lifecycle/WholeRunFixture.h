@@ -7,6 +7,7 @@
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
 #include "KVSimScript.h"
+#include "ProgramDir.h"
 #include "SqlConnection.h"
 #include "UserDataProvisioning.h"
 #include "Widget_Account_NewPassword.h"
@@ -33,25 +34,11 @@ inline int argc = 0;
 inline char **argv = nullptr;
 inline QTemporaryDir *dir = nullptr;
 
-// The settings of an installation that makes its super user on first start, with the
-// password the installer chose.
-inline constexpr char autoSuperIni[] = "[function-customize]\ncompany_name=tarvelon\n"
-                                       "LanguageCurrent=1\nauto_create_super=true\n"
-                                       "[installation]\ndefault_super_password=pivra\n";
+using ProgramDir::autoSuperIni;
 
-// A program directory with the build's templates; an empty defaultIni copies the build's one.
 inline bool makeProgramDir(const QString &prog, const QByteArray &defaultIni = QByteArray())
 {
-    QDir().mkpath(prog + QStringLiteral("/Language"));
-    bool ok = QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"),
-                          prog + QStringLiteral("/default.db"));
-    ok = ok && QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"),
-                           prog + QStringLiteral("/Language/ENU.xml"));
-    if (defaultIni.isEmpty())
-        return ok && QFile::copy(QStringLiteral(VEXA_PROGRAM_DIR "/default.ini"),
-                                 prog + QStringLiteral("/default.ini"));
-    QFile ini(prog + QStringLiteral("/default.ini"));
-    return ok && ini.open(QIODevice::WriteOnly) && ini.write(defaultIni) == defaultIni.size();
+    return ProgramDir::make(prog, defaultIni);
 }
 
 // The settings folder and database this test program's start-up uses: organisation
