@@ -4,9 +4,6 @@
 
 namespace {
 
-// "Enter a whole number from %1 to %2."
-constexpr int NumberRangeTextId = 4571;
-
 int digitsOf(qint64 v)
 {
     // The magnitude of the lowest qint64 does not fit a qint64: count it as the highest.
@@ -57,7 +54,7 @@ QString NumberText::rangeMessage(const QString &label, qint64 minimum, qint64 ma
 {
     // Words without places for the bounds are shown as they are; no words at all still give
     // the bounds.
-    const QString words = getText(NumberRangeTextId);
+    const QString words = getText(RangeTextId);
     const QString range = words.isEmpty()
         ? QStringLiteral("%1 - %2").arg(minimum).arg(maximum)
         : words.contains(QLatin1String("%1")) ? words.arg(minimum).arg(maximum) : words;

@@ -9,6 +9,9 @@
 // digit too many make it no number, so that what the operator typed is never sent cut.
 namespace NumberText {
 
+// "Enter a whole number from %1 to %2.": the words of rangeMessage.
+constexpr int RangeTextId = 4571;
+
 // The text's value; false when it is not a whole number of the range (an empty text is 0,
 // as the pages write it: refused only where 0 is out of range).
 bool parse(const QString &text, qint64 minimum, qint64 maximum, qint64 *value = nullptr);

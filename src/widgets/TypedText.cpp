@@ -36,6 +36,23 @@ int utf8Size(QStringView text)
     return int(text.toUtf8().size());
 }
 
+// The longest beginning of `text` in whole characters within both limits (-1: none).
+QString wholePrefix(const QString &text, int maxBytes, int maxChars = -1)
+{
+    const QList<int> bounds = boundariesOf(text);
+    int kept = 0;
+    int bytes = 0;
+    for (int k = 1; k < bounds.size(); ++k) {
+        const int next = bytes + utf8Size(QStringView(text).mid(bounds[k - 1],
+                                                                  bounds[k] - bounds[k - 1]));
+        if ((maxBytes >= 0 && next > maxBytes) || (maxChars >= 0 && bounds[k] > maxChars))
+            break;
+        bytes = next;
+        kept = bounds[k];
+    }
+    return text.left(kept);
+}
+
 QString bytesTip(int bytes)
 {
     return getText(BytesBeforeTextId) + QLatin1Char(' ') + QString::number(bytes)
@@ -120,27 +137,6 @@ bool TypedText::wasCut(const QLineEdit *line)
 {
     const TypedText *hold = findHold(line);
     return hold && hold->m_cut;
-}
-
-bool TypedText::isHeld(const QLineEdit *line)
-{
-    return findHold(line) != nullptr;
-}
-
-QString TypedText::wholePrefix(const QString &text, int maxBytes, int maxChars)
-{
-    const QList<int> bounds = boundariesOf(text);
-    int kept = 0;
-    int bytes = 0;
-    for (int k = 1; k < bounds.size(); ++k) {
-        const int next = bytes + utf8Size(QStringView(text).mid(bounds[k - 1],
-                                                                  bounds[k] - bounds[k - 1]));
-        if ((maxBytes >= 0 && next > maxBytes) || (maxChars >= 0 && bounds[k] > maxChars))
-            break;
-        bytes = next;
-        kept = bounds[k];
-    }
-    return text.left(kept);
 }
 
 QString TypedText::withoutStandIns(const QString &text)

@@ -32,11 +32,7 @@ public:
     // a character typed at it); a later edit that fits clears it. A value typed twice is not
     // taken as agreeing while either was cut.
     static bool wasCut(const QLineEdit *line);
-    // The line's text is held by this rule (its limits set here at least once).
-    static bool isHeld(const QLineEdit *line);
 
-    // The longest beginning of `text` in whole characters within both limits (-1: none).
-    static QString wholePrefix(const QString &text, int maxBytes, int maxChars = -1);
     // The text's UTF-8 bytes for a field of `maxBytes`: the longest beginning in whole
     // characters, without the halves of a broken pair or the replacement character (a text
     // that held them is written without them, never with a stand-in byte).

@@ -7,8 +7,6 @@
 
 namespace {
 
-// "Enter a whole number from %1 to %2."
-constexpr int NumberRangeTextId = 4571;
 constexpr qint64 LowestPort = 1;
 constexpr qint64 HighestPort = 65535;
 
@@ -71,7 +69,7 @@ KVDeviceInput::Failure KVDeviceInput::check(const KVDevicesModel *registry) cons
     // The port as typed, whole: a number the field cannot hold is refused, never cut to one.
     if ((type == 0 || type == 2) && !portText.isEmpty()
         && !NumberText::parse(portText, LowestPort, HighestPort))
-        return {PortField, NumberRangeTextId,
+        return {PortField, NumberText::RangeTextId,
                 NumberText::rangeMessage(QString(), LowestPort, HighestPort)};
     if (user.isEmpty())
         return {UserField, 964};

@@ -5,7 +5,6 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTableWidgetItem>
 
@@ -109,11 +108,6 @@ int codeOf(const QComboBox *combo)
 {
     const QVariant data = combo->currentData();
     return data.isValid() ? data.toInt() : -1;
-}
-
-void showNumber(QLineEdit *edit, qint64 value)
-{
-    edit->setText(QString::number(value));
 }
 
 ListState listState(const QComboBox *combo)

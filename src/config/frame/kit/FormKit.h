@@ -10,7 +10,6 @@
 class ComboBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QTableWidgetItem;
 class QWidget;
 
@@ -55,10 +54,6 @@ int codeOf(const QComboBox *combo);
 void showOther(QComboBox *combo, int value);
 // Takes the list's "other" entry away, if it has one (its own entries are chosen next).
 void dropOther(QComboBox *combo);
-// A number in a line edit, shown whole (a port of 2139062143 the device holds too): a number
-// input has no limit of characters, so that nothing typed is cut to a number it is not; a Save
-// refuses what is not a number of its range.
-void showNumber(QLineEdit *edit, qint64 value);
 
 // What a list offers and shows (its "other" entry included), to show it again after rules
 // refilled it.

@@ -489,12 +489,6 @@ bool RecordEdits::bindingEdited(const Binding &b) const
     return false;
 }
 
-bool RecordEdits::parseNumber(const QString &text, qint64 minimum, qint64 maximum,
-                              qint64 *value)
-{
-    return NumberText::parse(text, minimum, maximum, value);
-}
-
 QString RecordEdits::numberRangeMessage(const Binding &b)
 {
     // The field named as the page labels it, so the operator knows which of several it is.
@@ -530,7 +524,7 @@ QWidget *RecordEdits::firstInvalidNumber(QString *message) const
             text = spin->text();
         else
             continue;
-        if (parseNumber(text, b.minimum, b.maximum, nullptr))
+        if (NumberText::parse(text, b.minimum, b.maximum))
             continue;
         if (message)
             *message = numberRangeMessage(b);

@@ -156,9 +156,6 @@ public:
     // "<label>: Enter a whole number from <minimum> to <maximum>." (without the label when the
     // page shows none for the input).
     static QString numberRangeMessage(const Binding &b);
-    // The text of a Number input as a value; false when it is not a whole number in range (an
-    // empty text is 0): the rule of NumberText, which dialogs share.
-    static bool parseNumber(const QString &text, qint64 minimum, qint64 maximum, qint64 *value);
 
 private:
     struct RecordState

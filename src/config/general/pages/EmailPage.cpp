@@ -249,7 +249,7 @@ int EmailPage::query(bool defaults)
         FormKit::showValue(m_pMode, m_record.u8(ModeAt));
         for (int f = 0; f < FieldCount; ++f)
             m_pFields[f]->setText(m_record.text(kFieldAt[f], TextWidth));
-        FormKit::showNumber(m_pPort, m_record.u32(PortAt));
+        m_pPort->setText(QString::number(m_record.u32(PortAt)));
         FormKit::showValue(m_pSsl, m_record.u8(SslAt));
         FormKit::showValue(m_pOption, m_record.u8(OptionAt));
         edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());

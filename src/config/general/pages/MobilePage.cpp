@@ -75,7 +75,7 @@ int MobilePage::queryParam()
     }
     m_pUser->setText(m_record.text(UserAt, TextWidth));
     m_pPassword->setText(m_record.text(PasswordAt, TextWidth));
-    FormKit::showNumber(m_pPort, m_record.i32(PortAt));
+    m_pPort->setText(QString::number(m_record.i32(PortAt)));
     edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());
     RemoteConfig::setPageReady(true);
     setEnabled(true);

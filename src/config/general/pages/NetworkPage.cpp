@@ -271,8 +271,8 @@ void NetworkPage::showSettings(const NetworkSettings &s)
     rowEdit(NetworkRules::Gateway)->setText(NetworkRules::addressText(s.gateway));
     rowEdit(NetworkRules::Dns1)->setText(NetworkRules::addressText(s.dns1));
     rowEdit(NetworkRules::Dns2)->setText(NetworkRules::addressText(s.dns2));
-    FormKit::showNumber(rowEdit(NetworkRules::MediaPort), s.mediaPort);
-    FormKit::showNumber(rowEdit(NetworkRules::WebPort), s.webPort);
+    rowEdit(NetworkRules::MediaPort)->setText(QString::number(s.mediaPort));
+    rowEdit(NetworkRules::WebPort)->setText(QString::number(s.webPort));
     rowEdit(NetworkRules::Extra)->setText(QString::number(s.extraValue));
     {
         // Selecting the mode here is the program's doing; the rows follow below.

@@ -133,8 +133,8 @@ int RTSPPage::queryParam()
     FormKit::showValue(m_pEnable, int(m_record.u32(EnableAt)));
     FormKit::showValue(m_pAuth, int(m_record.u32(AuthAt)));
     edit(Port)->setText(QString::number(m_record.u32(PortAt)));
-    edit(User)->setText(m_record.text(UserAt, TextWidth).left(TextChars));
-    edit(Password)->setText(m_record.text(PasswordAt, TextWidth).left(TextChars));
+    edit(User)->setText(m_record.text(UserAt, TextWidth));
+    edit(Password)->setText(m_record.text(PasswordAt, TextWidth));
     edits().setRead(ParamId, RecordEdits::Header, m_record.bytes());
     RemoteConfig::setPageReady(true);
     setEnabled(true);

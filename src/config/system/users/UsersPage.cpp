@@ -286,7 +286,6 @@ void UsersPage::initControls()
     for (RecScheduleBox *strip : m_pStrip)
         strip->setButtonCount(m_channelCount);
     m_pPassword->setEchoMode(QLineEdit::Password);
-    TypedText::setCharLimit(m_pPassword, 8);
     m_pConfirm->setEchoMode(QLineEdit::Password);
     m_pCurrentPassword->setEchoMode(QLineEdit::Password);
     for (ComboBox *combo : {m_pPasswordUse, m_pEnabled}) {
@@ -608,7 +607,7 @@ bool UsersPage::storeShownAccount()
     // characters do not agree.
     for (LineEdit *edit : {m_pPassword, m_pConfirm}) {
         if (use == 1 && TypedText::wasCut(edit)) {
-            refuseInput(edit, getText(PasswordCutTextId).arg(TypedText::byteLimit(edit)));
+            refuseInput(edit, getText(PasswordCutTextId).arg(TypedText::charLimit(edit)));
             return false;
         }
     }
