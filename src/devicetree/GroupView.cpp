@@ -28,6 +28,18 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 
+namespace {
+
+// Why a group cannot take a name: another group has it (a group's own name counts as taken).
+KVRegistryNotices::NameRefusal takenGroupName(const KVGroupsModel *model)
+{
+    return [model](const QString &typed) {
+        return model->groupNameExists(typed) ? getText(475) : QString();
+    };
+}
+
+} // namespace
+
 const char *const GroupView::MimeType = "application/x-vexa-group-node";
 
 GroupView::GroupView(QWidget *parent)
@@ -160,11 +172,7 @@ void GroupView::addGroup()
     if (!m_pModel)
         return;
     QString name;
-    KVGroupsModel *model = m_pModel;
-    const auto taken = [model](const QString &typed) {
-        return model->groupNameExists(typed) ? getText(475) : QString();
-    };
-    if (!KVRegistryNotices::askName(159, QString(), &name, taken))
+    if (!KVRegistryNotices::askName(159, QString(), &name, takenGroupName(m_pModel)))
         return;
     if (KVGroup *group = m_pModel->addGroup(name))
         setCurrentIndex(m_pModel->indexOfGroup(group));
@@ -181,12 +189,10 @@ void GroupView::modifyItem(QModelIndex index)
         return;
     QPersistentModelIndex kept(index);
     QString name;
-    // A group's new name must be free, as a new group's is (its own name counts as taken).
-    KVGroupsModel *model = m_pModel;
+    // A group's new name must be free, as a new group's is.
     const bool group = qobject_cast<KVGroup *>(KVGroupsModel::nodeFromIndex(index)) != nullptr;
-    const auto taken = [model, group](const QString &typed) {
-        return group && model->groupNameExists(typed) ? getText(475) : QString();
-    };
+    const KVRegistryNotices::NameRefusal taken =
+        group ? takenGroupName(m_pModel) : KVRegistryNotices::NameRefusal();
     if (!KVRegistryNotices::askName(1628, index.data(Qt::DisplayRole).toString(), &name, taken))
         return;
     if (!kept.isValid())

@@ -6,6 +6,7 @@
 #include "KVGroupChannel.h"
 #include "KVGroupDevice.h"
 #include "KVLogEntries.h"
+#include "KVLogTables.h"
 #include "LanguageTable.h"
 
 #include <QFileInfo>
@@ -13,13 +14,16 @@
 namespace {
 qint64 g_sequence = 0;
 
-struct KindTexts
+// Each kind's name, and its code in the alarm log (whose words for a start and an end the
+// table's state column shares).
+struct KindFacts
 {
-    int kind;
-    int start;
-    int end;
+    int kindText;
+    uint8_t logCode;
 };
-const KindTexts Texts[] = {{330, 324, 325}, {331, 326, 327}, {328, 328, 329}};
+const KindFacts Kinds[] = {{330, KVAlarmLog::Motion},
+                           {331, KVAlarmLog::AlarmInput},
+                           {328, KVAlarmLog::VideoLoss}};
 
 // The local time now. Each reading costs a time-zone lookup, and the alarms of one drain often
 // fall in the same millisecond: those share one reading, which is the same value.
@@ -88,7 +92,8 @@ void Model_Alarm::fill(KVGroupDevice *groupDevice, const KVAlarmRecord &record)
     const int state = record.state();
     if (state == 1 || state == 0) {
         m_state = state;
-        m_stateText = getText(state == 1 ? Texts[m_type].start : Texts[m_type].end);
+        const uint8_t code = Kinds[m_type].logCode;
+        m_stateText = alarmLogRowText(code, KVAlarmLog::contentOf(code, state));
     }
 }
 
@@ -109,7 +114,7 @@ void Model_Alarm::writeLog() const
 QString Model_Alarm::kindText(int kind)
 {
     if (kind >= Motion && kind <= VideoLoss)
-        return getText(Texts[kind].kind);
+        return getText(Kinds[kind].kindText);
     return getText(332);
 }
 

@@ -130,11 +130,6 @@ void PreviewVideoFrame::setNote(const QString &text)
     m_note->raise();
 }
 
-QString PreviewVideoFrame::note() const
-{
-    return m_note && !m_note->isHidden() ? m_note->text() : QString();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Binding
 
@@ -147,7 +142,6 @@ void PreviewVideoFrame::setChannel(KVGroupChannel *channel)
     if (channel == m_channel && m_pane->channel() == channel)
         return;
     stop();
-    setNote(QString());
     // A channel is shown by one cell at most: the cell that shows it now gives it up first.
     if (PreviewVideo *other = findPreviewVideo(channel)) {
         if (KVLiveCell *owner = other->ownerFrame())

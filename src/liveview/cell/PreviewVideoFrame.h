@@ -45,7 +45,6 @@ public:
     // A word in the middle of an empty cell (why what was opened there shows no picture), until
     // the cell shows a channel or is emptied; an empty text removes it.
     void setNote(const QString &text);
-    QString note() const;
     PreviewVideo *pane() const { return m_pane; }
     // The 1 px edge the grid marks its selection with, and the fill inside it (none by default:
     // the grid's black shows where the pane does not cover the cell). The cell paints them

@@ -468,8 +468,10 @@ void KVVideoScreen::stopCurPreview()
     if (m_selected) {
         // Closing a cell held for a channel that has not come lets the channel go too.
         const int index = int(m_cells.indexOf(m_selected.data()));
-        for (auto it = m_savedCells.begin(); !m_selected->channel() && it != m_savedCells.end();) {
-            it = it->videoIndex == index ? m_savedCells.erase(it) : std::next(it);
+        if (!m_selected->channel()) {
+            m_savedCells.removeIf([index](decltype(m_savedCells)::iterator it) {
+                return it->videoIndex == index;
+            });
         }
         m_selected->stop();
         m_barManager->hideControlBar();
@@ -573,11 +575,9 @@ void KVVideoScreen::stopAllPreview()
 {
     // The operator empties the grid: cells held for channels not open yet go with it.
     m_savedCells.clear();
-    for (PreviewVideoFrame *cell : std::as_const(m_cells)) {
-        if (cell->channel())
-            cell->stop();
-        cell->setNote(QString());
-    }
+    // An empty cell's stop takes its note away.
+    for (PreviewVideoFrame *cell : std::as_const(m_cells))
+        cell->stop();
     m_barManager->hideControlBar();
     updatePageInfo();
     syncGroupTree();

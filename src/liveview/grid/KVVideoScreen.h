@@ -8,6 +8,8 @@
 #include <QStackedWidget>
 #include <QWidget>
 
+#include <optional>
+
 #include "KVGroupChannel.h"
 #include "PreviewVideoFrame.h"
 #include "WindowStatus.h"
@@ -188,8 +190,7 @@ private:
     // Kept in the session as long as their cells stay free: the operator's arrangement holds
     // until the operator changes it, whichever user cannot open them meanwhile.
     QHash<qint64, StreamStatus> m_savedCells;
-    // The cells the leaving user's grid showed, while the user changes.
-    QList<StreamStatus> m_nextUserCells;
-    bool m_userChanging = false;
+    // The cells the leaving user's grid showed, while the user changes (none between changes).
+    std::optional<QList<StreamStatus>> m_nextUserCells;
     bool m_restoring = false;
 };

@@ -471,7 +471,6 @@ void KVVideoScreen::keepCellsForNextUser()
     MainViewStatus kept;
     fillStatus(kept);
     m_nextUserCells = kept.streams;
-    m_userChanging = true;
     // Every cell closes with the leaving user, whatever the switch itself closes: the next user
     // sees only what its own rights open again.
     for (PreviewVideoFrame *cell : std::as_const(m_cells)) {
@@ -483,10 +482,9 @@ void KVVideoScreen::keepCellsForNextUser()
 void KVVideoScreen::reopenCellsForNewUser()
 {
     // The same user again (an unlock) closed nothing.
-    if (!m_userChanging)
+    if (!m_nextUserCells)
         return;
-    m_userChanging = false;
-    const QList<StreamStatus> cells = std::exchange(m_nextUserCells, {});
+    const QList<StreamStatus> cells = *std::exchange(m_nextUserCells, std::nullopt);
     m_savedCells.clear();
     const QScopedValueRollback<bool> restoring(m_restoring, true);
     for (const StreamStatus &stream : cells)

@@ -465,12 +465,11 @@ void Widget_Playback_Video::SetTitelTime()
     if (!online)
         return;
     const qint64 t = QKVAdapterGetCurPlayedTime(d->handle(), playId(), 1, nullptr);
-    const QString shown =
-        MediaFileNames::adapterTimeText(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (shown.isEmpty())
+    const QDateTime at = MediaFileNames::adapterTime(t);
+    if (!at.isValid())
         return;
-    const QTime time = MediaFileNames::microsecondsToDateTime(quint64(t)).time();
-    m_timeLabel->setText(shown);
+    m_timeLabel->setText(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const QTime time = at.time();
     if (!m_sync && m_ruler)
         m_ruler->setPlayTime(m_index, time.hour(), time.minute(), time.second(), false);
 }

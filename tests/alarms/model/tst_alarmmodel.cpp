@@ -93,6 +93,33 @@ private slots:
         QCOMPARE(alarmLogTexts(), QStringList({"T1711", "T1711", "T1710", "T1709"}));
     }
 
+    // Every code byte with every state reads back as written, and an alarm row's words are the
+    // dock's for each kind's start and end.
+    void everyAlarmRowKeepsItsState()
+    {
+        for (int code = 0; code < 256; ++code) {
+            for (int state : {int(KVAlarmLog::StateUnknown), int(KVAlarmLog::Ended),
+                              int(KVAlarmLog::Started)}) {
+                const uint32_t content = KVAlarmLog::contentOf(uint8_t(code), state);
+                QCOMPARE(content & 0xFF, uint32_t(code));
+                QCOMPARE(KVAlarmLog::stateOf(content), state);
+            }
+            QCOMPARE(KVAlarmLog::stateOf(uint32_t(code)), int(KVAlarmLog::StateUnknown));
+        }
+        const struct { int code; const char *started; const char *ended; } words[] = {
+            {KVAlarmLog::Motion, "T324", "T325"},
+            {KVAlarmLog::AlarmInput, "T326", "T327"},
+            {KVAlarmLog::VideoLoss, "T328", "T329"},
+        };
+        for (const auto &w : words) {
+            QCOMPARE(alarmLogRowText(w.code, KVAlarmLog::contentOf(w.code, KVAlarmLog::Started)),
+                     QString::fromLatin1(w.started));
+            QCOMPARE(alarmLogRowText(w.code, KVAlarmLog::contentOf(w.code, KVAlarmLog::Ended)),
+                     QString::fromLatin1(w.ended));
+            QCOMPARE(alarmLogRowText(w.code, uint32_t(w.code)), alarmLogTypeText(w.code));
+        }
+    }
+
     void unknownChannelsAndKindsChangeNothing()
     {
         AlarmFixture f;

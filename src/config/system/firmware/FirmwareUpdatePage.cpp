@@ -220,9 +220,8 @@ void FirmwareUpdatePage::sessionLost(const QString &reason)
 
 void FirmwareUpdatePage::showEnd(const QString &text)
 {
+    // Stop greys itself; the box is back to its whole width, read from its start.
     clickedButtonStop();
-    // Nothing runs to stop; the box is back to its whole width, read from its start.
-    m_pStop->setEnabled(false);
     m_pProgress->hide();
     m_pStatus->setFixedWidth(360);
     m_pStatus->show();
