@@ -1,5 +1,8 @@
 #include "KVMediaInput.h"
 
+#include "KVFileDoor.h"
+#include "KVReadDoor.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/mem.h>
@@ -10,7 +13,6 @@ extern "C" {
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,13 +21,7 @@ constexpr int kIoBufferBytes = 64 * 1024;
 // What libavformat looks at to find the streams: a record file has its video from the start.
 constexpr int64_t kProbeBytes = 4 * 1024 * 1024;
 constexpr int64_t kAnalyzeUs = 5 * 1000 * 1000;
-std::atomic<KVMediaInput::OpenWatch> g_openWatch{nullptr};
 } // namespace
-
-void KVMediaInput::setOpenWatch(OpenWatch watch)
-{
-    g_openWatch = watch;
-}
 
 KVMediaInput::~KVMediaInput()
 {
@@ -91,29 +87,17 @@ KVMediaInput::Refusal KVMediaInput::open(const QString& path, qint64 maxBytes,
                                          const std::atomic_bool* cancel)
 {
     close();
-    if (const OpenWatch watch = g_openWatch.load())
-        watch(path);
-    if (path.isEmpty())
-        return Refusal::CannotOpen;
     // Without waiting: a FIFO's open would hold the caller until a writer came.
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int why = 0;
+    qint64 size = 0;
+    m_fd = KVReadDoor::openRegular(path, &why, &size);
     if (m_fd < 0)
-        return Refusal::CannotOpen;
-    struct stat st;
-    if (::fstat(m_fd, &st) != 0) {
-        close();
-        return Refusal::CannotOpen;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close();
-        return Refusal::NotAFile;
-    }
-    if (st.st_size > maxBytes) {
+        return why == KVFileDoor::NotAFile ? Refusal::NotAFile : Refusal::CannotOpen;
+    if (size > maxBytes) {
         close();
         return Refusal::TooLarge;
     }
-    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
-    m_size = st.st_size;
+    m_size = size;
     QByteArray head(16, '\0');
     const ssize_t got = ::pread(m_fd, head.data(), size_t(head.size()), 0);
     head.truncate(got > 0 ? int(got) : 0);

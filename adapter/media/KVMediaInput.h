@@ -45,11 +45,6 @@ public:
     // The container a file's first bytes announce: "matroska", "avi", "h264"; null for none.
     static const char* containerOf(const QByteArray& head);
 
-    // Called with the path at the start of every open: tests learn on which thread a file was
-    // touched. None by default.
-    using OpenWatch = void (*)(const QString& path);
-    static void setOpenWatch(OpenWatch watch);
-
 private:
     static int readBytes(void* opaque, unsigned char* data, int size);
     static int64_t seekTo(void* opaque, int64_t offset, int whence);

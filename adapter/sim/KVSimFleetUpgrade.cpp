@@ -2,6 +2,8 @@
 #include "KVSimBytes.h"
 #include "KVSimFirmwareFetch.h"
 
+#include "KVReadDoor.h"
+
 #include "KVSdkEvent.h"
 #include "QKVAdapter.h"
 
@@ -20,8 +22,6 @@
 #include <QtDebug>
 
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -40,11 +40,10 @@ void* KVSimFleet::startUpgrade(void* h, const RemoteUpgradeRequest* request)
     std::shared_ptr<QFile> file;
     if (request && request->path) {
         // Opened without waiting (a FIFO's open would wait for a writer) and taken only when
-        // the descriptor is a regular file with bytes in it.
-        const int fd = ::open(request->path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        struct stat st;
-        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        // it is a regular file with bytes in it.
+        qint64 size = 0;
+        const int fd = KVReadDoor::openRegular(QString::fromUtf8(request->path), nullptr, &size);
+        if (fd >= 0 && size > 0) {
             file = std::make_shared<QFile>();
             if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
                 file.reset();

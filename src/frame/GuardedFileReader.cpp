@@ -6,8 +6,6 @@
 #include <QFile>
 #include <QLocale>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace {
 constexpr int TextGuardCannotOpen = 4688;
@@ -39,22 +37,12 @@ GuardedFileReader::Refusal GuardedFileReader::read(const QString &path, qint64 m
                                                    const std::function<bool(qint64, qint64)> &goOn)
 {
     bytes->clear();
-    noteFileLook(path);
-    // Looked at before it is opened: opening a FIFO with no writer would wait for one.
-    struct stat st;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return Refusal::CannotOpen;
-    if (!S_ISREG(st.st_mode))
-        return Refusal::NotAFile;
-    if (st.st_size > maxBytes)
-        return Refusal::TooLarge;
     QFile file;
-    // Opened without waiting, and looked at again: it may have been swapped meanwhile.
-    if (!openRegularFile(file, path))
-        return isSomethingElseThanAFile(path) ? Refusal::NotAFile : Refusal::CannotOpen;
+    // Looked at through the open itself: a FIFO's open never waits for a writer.
+    const Refusal looked = look(path, maxBytes, &file);
+    if (looked != Refusal::None)
+        return looked;
     const qint64 total = file.size();
-    if (total > maxBytes)
-        return Refusal::TooLarge;
     QByteArray out;
     out.reserve(total);
     for (;;) {
@@ -74,12 +62,18 @@ GuardedFileReader::Refusal GuardedFileReader::read(const QString &path, qint64 m
     return Refusal::None;
 }
 
-GuardedFileReader::Refusal GuardedFileReader::look(const QString &path, qint64 maxBytes)
+GuardedFileReader::Refusal GuardedFileReader::look(const QString &path, qint64 maxBytes,
+                                                   QFile *opened)
 {
-    QFile file;
+    QFile own;
+    QFile &file = opened ? *opened : own;
     if (path.isEmpty() || !openRegularFile(file, path))
         return isSomethingElseThanAFile(path) ? Refusal::NotAFile : Refusal::CannotOpen;
-    return file.size() > maxBytes ? Refusal::TooLarge : Refusal::None;
+    if (file.size() > maxBytes) {
+        file.close();
+        return Refusal::TooLarge;
+    }
+    return Refusal::None;
 }
 
 QString GuardedFileReader::refusalText(Refusal refusal, qint64 maxBytes)

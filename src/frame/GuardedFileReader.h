@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QFile;
+
 // Reads a whole file the operator chose, guarded as every file from outside is: it must be a
 // regular file (a link to a device, a FIFO or a folder is refused without waiting for it) no
 // larger than the caller's limit, and it is read in blocks on a thread of its own, so that
@@ -37,8 +39,8 @@ public:
                         const std::function<bool(qint64, qint64)> &goOn = {});
     // Only the look before a read, for a file a library or a device reads in its own time
     // (firmware, sounds): a regular file, no larger than `maxBytes`, that can be opened; the
-    // open does not wait for a FIFO's writer.
-    static Refusal look(const QString &path, qint64 maxBytes);
+    // open does not wait for a FIFO's writer. On None, `opened` (when given) holds the file open.
+    static Refusal look(const QString &path, qint64 maxBytes, QFile *opened = nullptr);
     // The operator's words for a refusal (empty for none or a cancel).
     static QString refusalText(Refusal refusal, qint64 maxBytes);
 

@@ -1,32 +1,17 @@
 #include "RegularFile.h"
 
+#include "KVFileDoor.h"
+#include "KVReadDoor.h"
 #include "VexaLog.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-std::atomic<FileLookWatch> g_lookWatch{nullptr};
-} // namespace
-
-void setFileLookWatch(FileLookWatch watch)
-{
-    g_lookWatch = watch;
-}
-
-void noteFileLook(const QString &path)
-{
-    if (const FileLookWatch watch = g_lookWatch.load())
-        watch(path);
-}
 
 bool isSomethingElseThanAFile(const QString &path)
 {
@@ -36,22 +21,15 @@ bool isSomethingElseThanAFile(const QString &path)
 
 bool openRegularFile(QFile &file, const QString &path, QString *why)
 {
-    noteFileLook(path);
-    // Non-blocking for the open only: a FIFO without a writer would hold a plain open.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // The door in: the open never waits for a FIFO's writer, and only a regular file is kept.
+    int error = 0;
+    const int fd = KVReadDoor::openRegular(path, &error);
     if (fd < 0) {
         if (why)
-            *why = QString::fromLocal8Bit(std::strerror(errno));
+            *why = error == KVFileDoor::NotAFile ? QStringLiteral("not a regular file")
+                                                 : QString::fromLocal8Bit(std::strerror(error));
         return false;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        if (why)
-            *why = QStringLiteral("not a regular file");
-        return false;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         if (why)

@@ -15,13 +15,6 @@ bool isSomethingElseThanAFile(const QString &path);
 // and anything that is not a regular file is refused. `why` receives the reason on failure.
 bool openRegularFile(QFile &file, const QString &path, QString *why = nullptr);
 
-// Called with the path at the start of every look at a file from outside (openRegularFile, the
-// guarded reader's look): tests learn from it on which thread the file was touched. None by
-// default; set before the reads it watches and reset after them.
-using FileLookWatch = void (*)(const QString &path);
-void setFileLookWatch(FileLookWatch watch);
-void noteFileLook(const QString &path);
-
 // `path` + `what` + the local time as "yyyyMMdd-hhmmss": the name a file is kept under when
 // start-up puts it aside or copies it before a change.
 QString stampedName(const QString &path, const char *what);

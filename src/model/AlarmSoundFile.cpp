@@ -2,7 +2,6 @@
 
 #include "GuardedFileReader.h"
 #include "LanguageTable.h"
-#include "RegularFile.h"
 
 #include <QFile>
 
@@ -15,12 +14,10 @@ namespace AlarmSoundFile {
 QString refusal(const QString &path)
 {
     using Guard = GuardedFileReader;
-    const Guard::Refusal looked = Guard::look(path, MaxBytes);
+    QFile file;
+    const Guard::Refusal looked = Guard::look(path, MaxBytes, &file);
     if (looked != Guard::Refusal::None)
         return Guard::refusalText(looked, MaxBytes);
-    QFile file;
-    if (!openRegularFile(file, path))
-        return Guard::refusalText(Guard::Refusal::CannotOpen, MaxBytes);
     const QByteArray head = file.read(12);
     if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
         return getText(TextNotASound);

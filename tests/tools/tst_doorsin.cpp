@@ -24,11 +24,13 @@ const QStringList kDoors = {
 // The files that implement a door: they alone open what the operator named.
 const QHash<QString, QString> kDoorFiles = {
     {QStringLiteral("src/frame/GuardedFileReader.cpp"), QStringLiteral("the guarded reader")},
-    {QStringLiteral("src/frame/RegularFile.cpp"), QStringLiteral("the open that never waits")},
+    {QStringLiteral("adapter/KVReadDoor.cpp"), QStringLiteral("the open that never waits")},
+    {QStringLiteral("src/frame/RegularFile.cpp"),
+     QStringLiteral("the open that never waits, as a QFile")},
     {QStringLiteral("src/frame/BoundedXmlReader.cpp"), QStringLiteral("guarded XML files")},
     {QStringLiteral("adapter/media/KVMediaInput.cpp"), QStringLiteral("the media engine's door")},
     {QStringLiteral("src/emap/dialog/EmapFiles.cpp"),
-     QStringLiteral("map pictures: the import through openRegularFile and a decode, the load of "
+     QStringLiteral("map pictures: the import through the guarded look and a decode, the load of "
                     "the client's own copies in its E-Map folder")},
     {QStringLiteral("src/model/AlarmSoundFile.cpp"), QStringLiteral("alarm sounds")},
     {QStringLiteral("src/model/KVQtAlarmSoundPlayer.cpp"),
@@ -195,6 +197,7 @@ const QList<Rule> &rules()
         {"asks for a file to read",
          QRegularExpression(QStringLiteral("new QFileDialog\\b|QFileDialog\\s+\\w+\\s*[({]|"
                                            "QFileDialog::ExistingFiles?\\b|getOpenFileNames?|"
+                                           "getOpenFileUrls?|getExistingDirectory|"
                                            "KvFileNameProvider::Open\\b|"
                                            "QFileDialog::AcceptOpen")),
          &kChoosers, true},
@@ -203,7 +206,8 @@ const QList<Rule> &rules()
          true},
         {"opens a file to read",
          QRegularExpression(QStringLiteral(
-             "QIODevice::ReadOnly|QIODevice::ReadWrite|\\bO_RDONLY\\b|\\bO_RDWR\\b|"
+             "\\bQ(?:IODevice|IODeviceBase|File|FileDevice)::Read(?:Only|Write)\\b|"
+             "\\bO_RDONLY\\b|\\bO_RDWR\\b|"
              "\\bfopen\\s*\\(|ifstream|QImageReader\\b|setSource\\s*\\(\\s*QUrl|"
              "\\b\\w*(?:picture|pixmap|image|Picture|Pixmap|Image)\\w*\\.load\\s*\\(|"
              "QPixmap\\s*\\(\\s*(?!iconPath\\b|size\\b|\\))[A-Za-z_][\\w.>-]*\\s*\\)")),

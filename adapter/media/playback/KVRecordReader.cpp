@@ -52,7 +52,6 @@ void KVRecordReader::close()
 {
     av_bsf_free(&m_bsf);
     av_packet_free(&m_packet);
-    m_format = nullptr;
     m_input.close();
     m_stream = -1;
     m_eof = false;
@@ -62,14 +61,12 @@ bool KVRecordReader::open(const QString& path)
 {
     close();
     m_path = path;
-    m_refusal = m_input.open(path);
-    if (m_refusal != KVMediaInput::Refusal::None)
+    if (m_input.open(path) != KVMediaInput::Refusal::None)
         return false;
     AVFormatContext* format = m_input.format();
     const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index < 0 || format->streams[index]->codecpar->width <= 0) {
         m_input.close();
-        m_refusal = KVMediaInput::Refusal::NotARecord;
         return false;
     }
     AVStream* stream = format->streams[index];
@@ -77,7 +74,6 @@ bool KVRecordReader::open(const QString& path)
         if (int(k) != index)
             format->streams[k]->discard = AVDISCARD_ALL;
     }
-    m_format = format;
     m_stream = index;
     m_packet = av_packet_alloc();
     m_codecId = stream->codecpar->codec_id;
@@ -128,8 +124,8 @@ bool KVRecordReader::readRaw(AVPacket* pkt)
             if (m_eof)
                 return false;
         }
-        const int r = av_read_frame(m_format, m_packet);
-        if (r == AVERROR_EOF || (r < 0 && avio_feof(m_format->pb))) {
+        const int r = av_read_frame(m_input.format(), m_packet);
+        if (r == AVERROR_EOF || (r < 0 && avio_feof(m_input.format()->pb))) {
             m_eof = true;
             if (m_bsf) {
                 av_bsf_send_packet(m_bsf, nullptr);
@@ -160,12 +156,12 @@ bool KVRecordReader::readRaw(AVPacket* pkt)
 
 bool KVRecordReader::next(KVMediaPacket* packet)
 {
-    if (!m_format)
+    if (!m_input.format())
         return false;
     AVPacket* pkt = av_packet_alloc();
     const bool ok = readRaw(pkt);
     if (ok) {
-        AVStream* stream = m_format->streams[m_stream];
+        AVStream* stream = m_input.format()->streams[m_stream];
         const int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
         packet->kind = KVMediaPacket::Video;
         packet->key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
@@ -182,16 +178,16 @@ bool KVRecordReader::next(KVMediaPacket* packet)
 
 bool KVRecordReader::seek(qint64 us)
 {
-    if (!m_format)
+    if (!m_input.format())
         return false;
-    AVStream* stream = m_format->streams[m_stream];
+    AVStream* stream = m_input.format()->streams[m_stream];
     const int64_t ts = m_startPts
                        + av_rescale_q(qMax<qint64>(0, us - m_firstUs), kvDeviceTimeBase,
                                       stream->time_base);
     m_eof = false;
     if (m_bsf)
         av_bsf_flush(m_bsf);
-    if (av_seek_frame(m_format, m_stream, ts, AVSEEK_FLAG_BACKWARD) >= 0)
+    if (av_seek_frame(m_input.format(), m_stream, ts, AVSEEK_FLAG_BACKWARD) >= 0)
         return true;
     // A file without an index (cut short): read again from its start.
     const QString path = m_path;
@@ -200,7 +196,7 @@ bool KVRecordReader::seek(qint64 us)
 
 qint64 KVRecordReader::lastFrameUs()
 {
-    if (!m_format)
+    if (!m_input.format())
         return 0;
     // Read the tail from the last key frame (the whole file when there is no index).
     seek(std::numeric_limits<qint64>::max() / 4);

@@ -8,7 +8,6 @@
 #include <QString>
 
 struct AVBSFContext;
-struct AVFormatContext;
 struct AVPacket;
 
 // Reads the video of a record file (one of the containers the client writes, opened through
@@ -27,9 +26,7 @@ public:
 
     bool open(const QString& path);
     void close();
-    bool isOpen() const { return m_format != nullptr; }
-    // Why the last open() failed (None after a successful one).
-    KVMediaInput::Refusal refusal() const { return m_refusal; }
+    bool isOpen() const { return m_input.format() != nullptr; }
 
     QString path() const { return m_path; }
     int codecId() const { return m_codecId; }
@@ -52,8 +49,6 @@ private:
 
     QString m_path;
     KVMediaInput m_input;
-    KVMediaInput::Refusal m_refusal = KVMediaInput::Refusal::CannotOpen;
-    AVFormatContext* m_format = nullptr;
     AVBSFContext* m_bsf = nullptr;
     AVPacket* m_packet = nullptr;
     int m_stream = -1;

@@ -2,9 +2,9 @@
 
 #include "OwnerOnlyFolder.h"
 #include "EmapLog.h"
+#include "GuardedFileReader.h"
 #include "KVFileDoor.h"
 #include "MediaFileNames.h"
-#include "RegularFile.h"
 #include "UserSettings.h"
 #include "WholeFileWriter.h"
 
@@ -111,11 +111,13 @@ EmapFiles::CopyResult EmapFiles::copyPicture(const QString &source, const QStrin
         *stored = QSize();
     // Looked at before anything is made: a FIFO, a device, a folder or a giant gives no map.
     QFile file;
-    if (!openRegularFile(file, source))
-        return isSomethingElseThanAFile(source) ? CopyResult::NotAFile : CopyResult::CannotOpen;
+    switch (GuardedFileReader::look(source, MaxImportFileBytes, &file)) {
+    case GuardedFileReader::Refusal::None: break;
+    case GuardedFileReader::Refusal::NotAFile: return CopyResult::NotAFile;
+    case GuardedFileReader::Refusal::TooLarge: return CopyResult::FileTooLarge;
+    default: return CopyResult::CannotOpen;
+    }
     const qint64 total = file.size();
-    if (total > MaxImportFileBytes)
-        return CopyResult::FileTooLarge;
     if (!ownerOnlyFolder(folder()))
         return CopyResult::FolderFailed;
     if (!insideFolder(target))
@@ -123,7 +125,6 @@ EmapFiles::CopyResult EmapFiles::copyPicture(const QString &source, const QStrin
     // Decoded from what the file holds, whatever its name says, before a byte is copied: a
     // video or random bytes named as a picture are no map.
     QImageReader reader(&file);
-    reader.setAutoDetectImageFormat(true);
     const QByteArray format = reader.format();
     const QSize size = reader.size();
     if ((format != "jpeg" && format != "png") || !size.isValid() || size.isEmpty())
@@ -189,7 +190,7 @@ EmapFiles::CopyResult EmapFiles::copyPicture(const QString &source, const QStrin
             break;
         done += n;
     }
-    if (!copy.isOpen() || !copy.commit()) {
+    if (!copy.commit()) {
         qCWarning(lcEmap) << "map picture" << target << "cannot be written:" << copy.errorString();
         return CopyResult::CopyFailed;
     }

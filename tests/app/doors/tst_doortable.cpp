@@ -15,8 +15,8 @@
 #include "KVLogBackup.h"
 #include "KVLogBackupReader.h"
 #include "KVMediaInput.h"
+#include "KVReadDoor.h"
 #include "RecordFileCheck.h"
-#include "RegularFile.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -253,15 +253,13 @@ void TstDoorTable::initTestCase()
                         {5271, QStringLiteral("not a recording")},
                         {5273, QStringLiteral("not a picture")},
                         {5277, QStringLiteral("not a sound")}});
-    setFileLookWatch(&noteLook);
-    KVMediaInput::setOpenWatch(&noteLook);
+    KVReadDoor::setOpenWatch(&noteLook);
 }
 
 void TstDoorTable::cleanupTestCase()
 {
     using namespace DoorTable;
-    setFileLookWatch(nullptr);
-    KVMediaInput::setOpenWatch(nullptr);
+    KVReadDoor::setOpenWatch(nullptr);
 }
 
 void TstDoorTable::refused_data()
