@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include <malloc.h>
@@ -29,8 +31,11 @@ constexpr int kOwnMappingFrom = 32 << 20;
 // regrow on every window resize.
 constexpr int kSteadyTrim = 32 << 20;
 constexpr int kSteadyTopPad = 128 << 10;
-// The heaps all threads share (the allocator's default is eight a processor).
-constexpr int kHeaps = 2;
+// All threads share the one heap (the allocator's default is eight a processor). The
+// allocator hands the free top of a thread heap back only once it reaches the trim threshold,
+// never on asking: with a second heap the freed buffers of stopped streams at its top, up to
+// 32 MB, were held for good.
+constexpr int kHeaps = 1;
 
 // The kernel gives large pages to a region that asks ("madvise") or to every one ("always");
 // with "never" the request is taken and nothing comes of it.
@@ -47,13 +52,39 @@ bool largePagesOffered()
 
 std::atomic_bool g_tuned{false};
 std::atomic_bool g_reserved{false};
+
+// The prefault runs in large-page steps and stops when the start-up settles: pages it brought
+// in after the room went back would be held for good, on a loaded machine tens of megabytes.
+std::atomic_bool g_stopPrefault{false};
+std::mutex g_prefaultMutex;
+std::condition_variable g_prefaultEnded;
+bool g_prefaulting = false;
+
+void prefault(std::uintptr_t from, std::uintptr_t length)
+{
+    for (std::uintptr_t at = 0; at < length && !g_stopPrefault; at += kLargePage) {
+        const std::uintptr_t step = std::min(kLargePage, length - at);
+        if (madvise(reinterpret_cast<void *>(from + at), step, MADV_POPULATE_WRITE) != 0)
+            break;
+    }
+    std::lock_guard<std::mutex> lock(g_prefaultMutex);
+    g_prefaulting = false;
+    g_prefaultEnded.notify_all();
+}
+
+void stopPrefault()
+{
+    g_stopPrefault = true;
+    std::unique_lock<std::mutex> lock(g_prefaultMutex);
+    g_prefaultEnded.wait(lock, [] { return !g_prefaulting; });
+}
 } // namespace
 
 void StartupHeap::reserve()
 {
     if (g_tuned.exchange(true))
         return;
-    // Threads share a few heaps, set before any thread exists: with a heap each, the free
+    // Threads share one heap, set before any thread exists: with a heap each, the free
     // memory a thread's stopped streams leave stays with that thread, and a client whose
     // devices keep dropping and coming back spreads its buffers over ever more of them.
     mallopt(M_ARENA_MAX, kHeaps);
@@ -77,15 +108,18 @@ void StartupHeap::reserve()
     // Writes nothing: the pages come in with their contents, whatever malloc has put there by
     // then. Where the kernel does not know the request, the GUI thread just takes the faults.
     const std::uintptr_t length = std::min(to - from, kPrefault);
-    std::thread([from, length] {
-        madvise(reinterpret_cast<void *>(from), length, MADV_POPULATE_WRITE);
-    }).detach();
+    {
+        std::lock_guard<std::mutex> lock(g_prefaultMutex);
+        g_prefaulting = true;
+    }
+    std::thread(prefault, from, length).detach();
 }
 
 void StartupHeap::settle()
 {
     if (!g_tuned.exchange(false))
         return;
+    stopPrefault();
     mallopt(M_TOP_PAD, kSteadyTopPad);
     mallopt(M_TRIM_THRESHOLD, kSteadyTrim);
     malloc_trim(0);

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,10 +117,15 @@ void tst_StartupHeap::settleGivesTheRoomBack()
 
 // Streams that stop and start again (a device dropping and coming back) free their buffers on
 // threads of their own, in the middle of a heap, behind blocks that live on. Round after round
-// of that, the threads share two heaps and the freed pages are held by none once given back.
-void tst_StartupHeap::freedPagesOfManyThreadsGoBack()
+// of that, the threads share one heap and the freed pages are held by none once given back.
+// Runs as the client does, before any other thread of the process exists: a test program's
+// watchdog thread has made a heap of its own before any test starts.
+namespace {
+constexpr char kChurnChild[] = "VEXA_STARTUP_HEAP_CHURN";
+
+void churnAndReport()
 {
-    // The client's start and steady state, whatever ran before.
+    // The client's start and steady state.
     StartupHeap::reserve();
     StartupHeap::settle();
     constexpr int rounds = 12;
@@ -158,35 +165,62 @@ void tst_StartupHeap::freedPagesOfManyThreadsGoBack()
         for (std::thread &t : running)
             t.join();
     }
-    // However many threads came and went, they shared the same few heaps.
-    QVERIFY2(heapCount() <= 2, qPrintable(QString::number(heapCount())));
+    const int heaps = heapCount();
     StartupHeap::giveBack();
     // Each page once, without those the blocks that live on hold now.
-    const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
-    std::set<quintptr> pages;
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    std::set<uintptr_t> pages;
     for (const Freed &f : freed) {
-        const quintptr from = (reinterpret_cast<quintptr>(f.from) + page - 1) & ~(page - 1);
-        for (quintptr p = from; p + page <= reinterpret_cast<quintptr>(f.to); p += page)
+        const uintptr_t from = (reinterpret_cast<uintptr_t>(f.from) + page - 1) & ~(page - 1);
+        for (uintptr_t p = from; p + page <= reinterpret_cast<uintptr_t>(f.to); p += page)
             pages.insert(p);
     }
     for (void *kept : livingOn) {
-        const quintptr from = reinterpret_cast<quintptr>(kept) & ~(page - 1);
-        for (quintptr p = from; p < reinterpret_cast<quintptr>(kept) + blockSize + page;
+        const uintptr_t from = reinterpret_cast<uintptr_t>(kept) & ~(page - 1);
+        for (uintptr_t p = from; p < reinterpret_cast<uintptr_t>(kept) + blockSize + page;
              p += page)
             pages.erase(p);
     }
     long resident = 0;
-    for (quintptr p : pages) {
+    for (uintptr_t p : pages) {
         unsigned char in = 0;
         if (mincore(reinterpret_cast<void *>(p), size_t(page), &in) == 0)
             resident += in & 1;
     }
-    for (void *p : livingOn)
-        std::free(p);
-    QVERIFY(pages.size() > 1000);
+    std::printf("%d %ld %zu\n", heaps, resident, pages.size());
+    std::fflush(stdout);
+}
+
+// Before main, in the child the test starts: no thread of the test program exists yet.
+const bool g_churnChild = [] {
+    if (std::getenv(kChurnChild) == nullptr)
+        return false;
+    churnAndReport();
+    _exit(0);
+}();
+} // namespace
+
+void tst_StartupHeap::freedPagesOfManyThreadsGoBack()
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kChurnChild), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral("/proc/self/exe"), {});
+    QVERIFY2(child.waitForFinished(120000), qPrintable(child.errorString()));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    QCOMPARE(figures.size(), 3);
+    const int heaps = figures.at(0).toInt();
+    const long resident = figures.at(1).toLong();
+    const long pages = figures.at(2).toLong();
+    // However many threads came and went, they shared the one heap.
+    QCOMPARE(heaps, 1);
+    QVERIFY(pages > 1000);
     // A page a block's header or the allocator's own list was written on may stay.
-    QVERIFY2(resident * 20 < long(pages.size()),
-             qPrintable(QStringLiteral("%1 of %2 pages held").arg(resident).arg(pages.size())));
+    QVERIFY2(resident * 20 < pages,
+             qPrintable(QStringLiteral("%1 of %2 pages held").arg(resident).arg(pages)));
 }
 
 QTEST_APPLESS_MAIN(tst_StartupHeap)
