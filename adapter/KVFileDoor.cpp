@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -101,9 +102,9 @@ int parentRefusal(int folderFd)
     return 0;
 }
 
-// A folder to make a folder in: as openFolder, except that it may be root's, or a shared folder
-// whose sticky bit keeps each one's entries their own.
-int openParentToMakeIn(const QString &folder, int *error)
+// Opens the folder by its path after checking the links on it, its status in *st; -1 with
+// *error.
+int openChecked(const QString &folder, struct stat *st, int *error)
 {
     if (const int link = linkOfAnotherUser(folder)) {
         *error = link;
@@ -114,12 +115,22 @@ int openParentToMakeIn(const QString &folder, int *error)
         *error = errno;
         return -1;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(fd, st) != 0) {
         *error = errno;
         ::close(fd);
         return -1;
     }
+    return fd;
+}
+
+// A folder to make a folder in: as openFolder, except that it may be root's, or a shared folder
+// whose sticky bit keeps each one's entries their own.
+int openParentToMakeIn(const QString &folder, int *error)
+{
+    struct stat st;
+    const int fd = openChecked(folder, &st, error);
+    if (fd < 0)
+        return -1;
     const bool sticky = st.st_mode & S_ISVTX;
     int why = 0;
     if (!trustedOwner(st.st_uid) && !sticky)
@@ -158,37 +169,25 @@ QString fitBytes(const QString &text, int maxBytes)
 
 } // namespace
 
-bool isDoorRefusal(int code)
-{
-    return code >= FolderOfAnotherUser && code <= FolderIsLink;
-}
-
 QString reasonText(int code)
 {
-    switch (code) {
-    case FolderOfAnotherUser:
-        return QStringLiteral("the folder belongs to another user");
-    case FolderOthersMayWrite:
-        return QStringLiteral("other users may write in the folder");
-    case FolderLinkOfAnotherUser:
-        return QStringLiteral("a link of another user is on the folder's path");
-    case FolderInForeignFolder:
-        return QStringLiteral("the folder lies in a folder of another user");
-    case LinkAtName:
-        return QStringLiteral("a link is in the file's place");
-    case NameTaken:
-        return QStringLiteral("another file already has its name");
-    case NotAFile:
-        return QStringLiteral("something that is not a file is in its place");
-    case FileOfAnotherUser:
-        return QStringLiteral("the file belongs to another user");
-    case FileOthersMayWrite:
-        return QStringLiteral("other users may write the file");
-    case FolderIsLink:
-        return QStringLiteral("a link is in the folder's place");
-    default:
-        return QString::fromLocal8Bit(std::strerror(code));
-    }
+    // In the order of Refusal.
+    static const char *const words[] = {
+        "the folder belongs to another user",
+        "other users may write in the folder",
+        "a link of another user is on the folder's path",
+        "the folder lies in a folder of another user",
+        "a link is in the file's place",
+        "another file already has its name",
+        "something that is not a file is in its place",
+        "the file belongs to another user",
+        "other users may write the file",
+        "a link is in the folder's place",
+    };
+    static_assert(std::size(words) == FolderIsLink - FolderOfAnotherUser + 1);
+    if (code >= FolderOfAnotherUser && code <= FolderIsLink)
+        return QString::fromLatin1(words[code - FolderOfAnotherUser]);
+    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 int folderRefusal(const struct stat &st)
@@ -224,21 +223,11 @@ int openFolder(const QString &folder, int *error)
         why = ENOENT;
         return -1;
     }
-    const QString path = absoluteClean(folder);
-    if (const int link = linkOfAnotherUser(path)) {
-        why = link;
-        return -1;
-    }
-    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        why = errno;
-        return -1;
-    }
     struct stat st;
-    if (::fstat(fd, &st) != 0)
-        why = errno;
-    else
-        why = folderRefusal(st);
+    const int fd = openChecked(absoluteClean(folder), &st, &why);
+    if (fd < 0)
+        return -1;
+    why = folderRefusal(st);
     if (why == 0)
         why = parentRefusal(fd);
     if (why != 0) {
@@ -366,6 +355,19 @@ void splitPath(const QString &path, QString *folder, QByteArray *name)
     *name = encoded(clean.mid(cut + 1));
 }
 
+// The folder of `path` opened as openFolder opens it, and the name of the path's last part in
+// it; -1 with *error.
+int openFolderOf(const QString &path, QByteArray *name, int *error)
+{
+    QString folder;
+    splitPath(path, &folder, name);
+    if (path.isEmpty() || name->isEmpty()) {
+        *error = ENOENT;
+        return -1;
+    }
+    return openFolder(folder, error);
+}
+
 } // namespace
 
 int createNew(const QString &path, int *error, mode_t mode, bool readWrite)
@@ -373,14 +375,8 @@ int createNew(const QString &path, int *error, mode_t mode, bool readWrite)
     int ignored = 0;
     int &why = error ? *error : ignored;
     why = 0;
-    QString folder;
     QByteArray name;
-    splitPath(path, &folder, &name);
-    if (path.isEmpty() || name.isEmpty()) {
-        why = ENOENT;
-        return -1;
-    }
-    const int folderFd = openFolder(folder, &why);
+    const int folderFd = openFolderOf(path, &name, &why);
     if (folderFd < 0)
         return -1;
     const int fd = createIn(folderFd, name, &why, mode, readWrite);
@@ -408,14 +404,8 @@ bool createPartial(const QString &target, Partial *partial, int *error, mode_t m
     int &why = error ? *error : ignored;
     why = 0;
     *partial = Partial();
-    QString folder;
     QByteArray name;
-    splitPath(target, &folder, &name);
-    if (target.isEmpty() || name.isEmpty()) {
-        why = ENOENT;
-        return false;
-    }
-    const int folderFd = openFolder(folder, &why);
+    const int folderFd = openFolderOf(target, &name, &why);
     if (folderFd < 0)
         return false;
     // Told before the bytes are written: a write that could never be put in place is no write.

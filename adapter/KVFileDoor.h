@@ -37,7 +37,6 @@ enum Refusal {
 
 // The words for a refusal of the door or an error number of the system.
 QString reasonText(int code);
-bool isDoorRefusal(int code);
 
 // Why the client may not make files in a folder of this status (0: it may). Its user's own, and
 // no one else may write there: not others, and not a group other than the user's own private

@@ -48,11 +48,6 @@ WholeFileWriter::WholeFileWriter(const QString &path, QFileDevice::Permissions p
 {
 }
 
-void WholeFileWriter::setFolderSync(FolderSync sync)
-{
-    KVFileDoor::setFolderSync(sync);
-}
-
 int WholeFileWriter::removeLeftovers(const QString &folder, QStringList *oldForm)
 {
     if (oldForm) {

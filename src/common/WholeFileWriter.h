@@ -62,10 +62,6 @@ public:
     // are never removed, only named in *oldForm for the log. The number removed.
     static int removeLeftovers(const QString &folder, QStringList *oldForm = nullptr);
 
-    // What syncs a folder after a rename (the system's fsync); tests put a probe in its place.
-    using FolderSync = int (*)(int fd);
-    static void setFolderSync(FolderSync sync);
-
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
     qint64 writeData(const char *data, qint64 size) override;

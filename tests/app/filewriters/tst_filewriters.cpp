@@ -362,16 +362,16 @@ void TstFileWriters::folderSyncedAfterRename()
     QTemporaryDir dir;
     g_watched = dir.filePath(QStringLiteral("statusConfig.ini"));
     g_synced.clear();
-    WholeFileWriter::setFolderSync(&noteFolderSync);
+    KVFileDoor::setFolderSync(&noteFolderSync);
     QString why;
     const bool first = WholeFileWriter::writeFile(g_watched, "first", &why);
     const bool second = WholeFileWriter::writeFile(g_watched, "second", &why);
-    WholeFileWriter::setFolderSync([](int) {
+    KVFileDoor::setFolderSync([](int) {
         errno = EIO;
         return -1;
     });
     const bool refused = !WholeFileWriter::writeFile(g_watched, "third", &why);
-    WholeFileWriter::setFolderSync(nullptr);
+    KVFileDoor::setFolderSync(nullptr);
     QVERIFY(first);
     QVERIFY(second);
     QCOMPARE(g_synced, (QStringList{"first", "second"}));

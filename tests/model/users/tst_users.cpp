@@ -340,6 +340,39 @@ private slots:
         QVERIFY(model.login("legacy", "oldsecret"));
     }
 
+    // The database refuses the digest of one row at load (a trigger stands for the drive):
+    // every account, replaced or not, still opens with the password as typed, and the refused
+    // row keeps its password byte for byte.
+    void clearPasswordsKeptWhenDigestRefused()
+    {
+        const QList<QPair<QString, QString>> users{
+            {"first", "one 1"}, {"refused", "two 2"}, {"last", "three 3"}};
+        QList<qint64> ids;
+        for (const auto &[name, typed] : users)
+            ids.append(insertUser(name, typed, KVUser::SuperUser));
+        bool ok = false;
+        ModelTestEnv::query(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF Password ON "
+                                           "TUser WHEN OLD.ID = %1 BEGIN SELECT RAISE(ABORT, "
+                                           "'disk I/O error'); END")
+                                .arg(ids.at(1)),
+                            {}, &ok);
+        QVERIFY(ok);
+        {
+            KVUsersModel model;
+        }
+        QVERIFY(KVPasswordHash::isHashed(
+            scalar("SELECT Password FROM TUser WHERE ID = ?", {ids.at(0)}).toString()));
+        QCOMPARE(scalar("SELECT Password FROM TUser WHERE ID = ?", {ids.at(1)}).toString(),
+                 QString("two 2"));
+        ModelTestEnv::query(QStringLiteral("DROP TRIGGER refuse"), {}, &ok);
+        QVERIFY(ok);
+        KVUsersModel model;
+        for (const auto &[name, typed] : users) {
+            Model_ServiceLocator::setCurrentUser(nullptr);
+            QVERIFY2(model.login(name, typed), qPrintable(name));
+        }
+    }
+
     void loginByNameNeedsTheIssuedToken()
     {
         KVUsersModel model;
