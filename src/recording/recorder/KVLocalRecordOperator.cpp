@@ -396,14 +396,22 @@ void KVLocalRecordOperator::closeFile(KVGroupChannel *channel)
         return;
     qint64 first = 0;
     qint64 last = 0;
-    QKVAdapterStoplocalrecord(m_streamConnections.value(channel), previewIdOf(preview), &first,
-                              &last, 0, 0);
+    void *handle = m_streamConnections.value(channel);
+    QKVAdapterStoplocalrecord(handle, previewIdOf(preview), &first, &last, 0, 0);
+    // A refused end is a refused write like one while recording, also where the stream closes
+    // now (the channel stopped, the client ending): the file keeps the times it holds, and the
+    // drive is judged and told as for any refusal (at the end, the log alone says it).
+    const int refused = QKVAdapterGetRecordEndRefusal(handle, previewIdOf(preview));
+    QString refusedPath;
     if (KVLocalRecordFileInfo *record = m_openFiles.take(channel)) {
+        refusedPath = record->filePath;
         if (KVLocalRecordFileInfosMng *index = KVLocalRecordFileInfosMng::current())
             closeRecord(index, record, first, last);
     }
     m_recordResults.remove(channel);
     m_fileStartMs.remove(channel);
+    if (refused != 0)
+        refuseDrive(channel, refusedPath, refused);
 }
 
 void KVLocalRecordOperator::closeRecord(KVLocalRecordFileInfosMng *index,
