@@ -5,7 +5,7 @@
 // leaves the previous whole file. The child has the fault shim preloaded and arms it around the
 // step alone.
 #include "CSingleApp.h"
-#include "WholeIniSettings.h"
+#include "WholeIniFormat.h"
 
 #include <QCoreApplication>
 #include <QLocalServer>
@@ -48,7 +48,7 @@ QByteArray operatorIni()
 // The settings step: a change written by the toolkit's own write, or when the object goes.
 int settingsChild(const QString &root, bool closing)
 {
-    auto *settings = new WholeIniSettings(iniIn(root));
+    QSettings *settings = WholeIniFormat::open(iniIn(root)).release();
     if (settings->value(QStringLiteral("operator/key1")).toString() != QLatin1String("value 1"))
         return 10;
     arm(1);
