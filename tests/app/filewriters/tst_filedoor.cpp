@@ -721,7 +721,7 @@ const QList<Door> &doors()
         {R"(\bavio_open2?\s*\()", "a media file the muxer opens by name"},
         {R"(\bavformat_alloc_output_context2\b)", "a media output context"},
         {R"(QFile::copy\b|(\.|->)copy\s*\(\s*\w)", "a file copied by the toolkit"},
-        {R"(\bQ(File|Dir)::rename\b|\bQ(File|Dir)\s*\([^;]*\)\s*\.rename\s*\()",
+        {R"(\bQ(File|Dir)::rename\b|(\.|->)rename\s*\()",
          "a name set aside by the toolkit's rename (it copies through a link at a name taken)"},
         {R"(\b(std::)?(o|)fstream\b|\bfreopen\s*\(|\bfopen\s*\([^;,]*,\s*[^"\s])",
          "a stream opened by name to write, or with a mode not spelled out"},
@@ -777,6 +777,8 @@ const QList<Allowed> &allowed()
         {"src/frame/UserDataProvisioning.cpp", "setDatabaseName",
          "the template's copy made by the door (WholeFileWriter), then opened"},
         {"src/model/KVSecretBox.cpp", "setDatabaseName", "reads the user database"},
+        {"src/model/KVDevice.cpp", "table.rename",
+         "a device's name in the device table, no file"},
         {"src/frame/KVSessionFile.cpp", "ini.save",
          "the session written whole by WholeFileWriter"},
         {"adapter/media/KVMediaLoop.cpp", "loop->save",
@@ -823,6 +825,18 @@ QStringList statements(const QString &text)
 // through the door or is on the list above with its reason. The next writer cannot be missed.
 void TstFileDoor::everyWriterGoesThroughTheDoor()
 {
+    // Every way of renaming a file the toolkit and the system offer is seen by the scan.
+    for (const char *rename : {"QFile::rename(a, b)", "file.rename(to)", "QDir().rename(a, b)",
+                               "dir->rename(a, b)", "::rename(a, b)", "::renameat2(d, a, d, b, 0)",
+                               "std::filesystem::rename(a, b)"}) {
+        const QString statement = QString::fromLatin1(rename);
+        QVERIFY2(std::any_of(doors().cbegin(), doors().cend(),
+                             [&statement](const Door &door) {
+                                 return QRegularExpression(QLatin1String(door.pattern))
+                                     .match(statement).hasMatch();
+                             }),
+                 rename);
+    }
     const QDir root(QStringLiteral(VEXA_SOURCE_DIR));
     QStringList outside;
     QStringList found;
