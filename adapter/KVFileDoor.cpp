@@ -629,10 +629,11 @@ bool setAside(const QString &from, const QString &to, int *error)
     struct stat st;
     if (::fstatat(folderFd, fromName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         why = errno;
-    else if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+    else if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) && !S_ISFIFO(st.st_mode)
+             && !S_ISSOCK(st.st_mode))
         why = NotAFile;
-    // A link is moved itself, whole, whoever put it there: what it points to is never touched,
-    // and the client's own file can be made in its place.
+    // A link, a FIFO or a socket is moved itself, whole, whoever put it there: nothing it
+    // leads to is touched, and the client's own file can be made in its place.
     else if (S_ISREG(st.st_mode) && st.st_uid != ::geteuid())
         why = FileOfAnotherUser;
     if (why == 0)

@@ -96,9 +96,9 @@ bool writeWhole(const QString &target, const QByteArray &bytes, int *error, mode
 // as replaceRefusal says, and syncs the folder. False with *error.
 bool renameInPlace(const QString &from, const QString &to, int *error);
 // Sets a file of the client's aside: renames `from` to the free name `to` in the same folder (a
-// folder openFolder takes) and syncs the folder. Only a regular file of the user or a link is
-// moved (a link is moved itself, never what it points to; a folder, a device or another user's
-// file at `from` is refused), and nothing at `to` is ever
+// folder openFolder takes) and syncs the folder. Only a regular file of the user, a link, a FIFO
+// or a socket is moved (each itself, never what it leads to; a folder, a device or another
+// user's file at `from` is refused), and nothing at `to` is ever
 // replaced: a name taken, even by a dangling link, refuses it (NameTaken, LinkAtName). Never a
 // copy: another folder or drive is refused (EXDEV). False with *error; nothing moved then.
 // The folder is synced after the move; a folder that cannot be synced does not undo it.

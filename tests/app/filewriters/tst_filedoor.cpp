@@ -518,12 +518,14 @@ QString entryAt(const QString &path)
         return QStringLiteral("link to ") + info.symLinkTarget();
     if (info.isDir())
         return QStringLiteral("folder");
+    if (!info.isFile())
+        return info.exists() ? QStringLiteral("fifo") : QStringLiteral("nothing");
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
                                           : QStringLiteral("nothing");
 }
 
-// Every entry of a folder (and one level below) with what it holds.
+// Every entry of a folder with what it holds.
 QMap<QString, QString> folderState(const QString &folder)
 {
     QMap<QString, QString> state;
@@ -564,6 +566,7 @@ void TstFileDoor::setAsideNeverReplaces_data()
     QTest::newRow("a link moves itself") << "link" << "" << 0 << false << ok;
     QTest::newRow("another user's link moves itself") << "foreign link" << "" << 0 << false
                                                        << ok;
+    QTest::newRow("a fifo moves itself") << "fifo" << "" << 0 << false << ok;
     QTest::newRow("nothing to move") << "" << "" << 0 << false << ENOENT;
     QTest::newRow("rename fails") << "file" << "" << EIO << false << EIO;
     QTest::newRow("drive read-only") << "file" << "" << EROFS << false << EROFS;
@@ -610,6 +613,8 @@ void TstFileDoor::setAsideNeverReplaces()
                    && ::lchown(QFile::encodeName(path).constData(), kOtherUser, kOtherGroup) == 0;
         if (kind == "folder")
             return QDir().mkdir(path);
+        if (kind == "fifo")
+            return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
         return true;
     };
     const QString from = home.filePath("vexa.db");
