@@ -50,9 +50,10 @@ QString keepFileAside(const QString &path, const char *what)
     const QString stamped = stampedName(path, what);
     // Two in one second get a number: an earlier kept file is never overwritten.
     int error = 0;
-    const QString kept = KVFileDoor::setAsideUnderFreeName(
-        path, stamped, [&stamped](int n) { return stamped + QLatin1Char('-') + QString::number(n); },
-        &error);
+    const auto numbered = [&stamped](int n) {
+        return stamped + QLatin1Char('-') + QString::number(n);
+    };
+    const QString kept = KVFileDoor::setAsideUnderFreeName(path, stamped, numbered, &error);
     if (kept.isEmpty())
         qCWarning(lcFrame) << "could not keep" << path << "aside as" << stamped << ":"
                            << KVFileDoor::reasonText(error);
