@@ -279,8 +279,8 @@ ProvisioningResult provisionUserSettingsFile(const QString &programDirectory,
             qWarning() << "backed-up settings could not be deleted:" << backup;
     } else if (merge == IniMerge::PartlyRead) {
         // Reading it again would give the same part; it is kept for the operator instead.
-        const QString kept = keptBackupName(backup);
-        if (QFile::rename(backup, kept))
+        const QString kept = keepBackupAside(backup);
+        if (!kept.isEmpty())
             result.notices.append(StartupNotice{StartupNotice::SettingsPartlyRead, {kept}});
     }
     marker.remove(kIniBegun);
@@ -403,8 +403,8 @@ ProvisioningResult provisionUserDatabaseFile(const QString &programDirectory,
     if (restore == DatabaseRestore::Restored || restore == DatabaseRestore::NothingToRestore) {
         if (QFileInfo::exists(db) && marker.contains(kDbFailed)) {
             // What the operator did on the empty database after a failed restore is kept.
-            const QString interim = stampedName(db, ".before-restore-");
-            if (QFile::rename(db, interim))
+            const QString interim = keepFileAside(db, ".before-restore-");
+            if (!interim.isEmpty())
                 qWarning() << "the database used since a failed restore is kept as" << interim;
         }
         if (!replaceFile(tmp, db)) {
