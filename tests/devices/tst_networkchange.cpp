@@ -139,10 +139,12 @@ private slots:
             }
             modify->ipField()->setText("192.168.77.92");
             modify->webPortField()->setText("70000");
-            refused(modify->webPortField(), 4262);
+            refused(modify->webPortField(), 5421);
+            modify->webPortField()->setText("0");
+            refused(modify->webPortField(), 5421);
             modify->webPortField()->setText("80");
             modify->mediaPortField()->setText("70000");
-            refused(modify->mediaPortField(), 4262);
+            refused(modify->mediaPortField(), 5421);
             QCOMPARE(int(env.toasts.size()), toastsBefore);
             QCOMPARE(env.calls("SetNewDevInfo"), 0);
             modify->mediaPortField()->setText("7071");
@@ -150,7 +152,9 @@ private slots:
             modify->passwordField()->setText("admin123");
             modify->modifyButton()->click();
             QCOMPARE(env.calls("SetNewDevInfo"), 1);
-            QCOMPARE(env.lastToast(), getText(1776));
+            // The device's refusal, in the dialog's line and the toast: not the clock's words.
+            QCOMPARE(env.lastToast(), getText(5426));
+            QCOMPARE(modify->refusalLine()->text(), getText(5426));
             QCOMPARE(online.foundDevices().first()->ip, QString("192.168.77.92"));
             modify->cancelButton()->click();
         });

@@ -4,6 +4,7 @@
 #include "KVDevicesModel.h"
 #include "LanguageTable.h"
 #include "NumberText.h"
+#include "ValueRules.h"
 
 namespace {
 
@@ -59,12 +60,20 @@ KVDeviceInput::Failure KVDeviceInput::check(const KVDevicesModel *registry) cons
             return {NameField, 958};
         if (addr.isEmpty())
             return {AddressField, 962};
+        // An address or host name (a dot in it) is one by the rule every dialog follows:
+        // 999.1.1.1 is neither.
+        if (type == 0) {
+            if (const int refusal = ValueRules::refusal(ValueRules::Kind::HostOrAddress, addr))
+                return {AddressField, refusal};
+        }
         if (registry && registry->isNameOrDeviceIdTaken(excludeId, name, true))
             return {NameField, 959};
         if (registry && registry->isAddressTaken(excludeId, addr, port()))
             return {AddressField, 960};
         if ((type == 0 || type == 2) && portText.isEmpty())
             return {PortField, 963};
+        if ((type == 0 || type == 2) && !ValueRules::isPort(portText.trimmed()))
+            return {PortField, ValueRules::PortText};
     }
     // The port as typed, whole: a number the field cannot hold is refused, never cut to one.
     if ((type == 0 || type == 2) && !portText.isEmpty()
