@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <limits>
+
 namespace ValueRules {
 
 namespace {
@@ -15,6 +17,18 @@ bool digitsOnly(const QString &text)
             return false;
     }
     return true;
+}
+
+int digitsOf(qint64 v)
+{
+    // The magnitude of the lowest qint64 does not fit a qint64: count it as the highest.
+    quint64 m = v < 0 ? quint64(-(v + 1)) + 1 : quint64(v);
+    int digits = 1;
+    while (m >= 10) {
+        m /= 10;
+        ++digits;
+    }
+    return digits;
 }
 
 bool isLabel(const QString &label)
@@ -33,6 +47,38 @@ bool isLabel(const QString &label)
 }
 
 } // namespace
+
+bool wholeNumber(const QString &text, qint64 minimum, qint64 maximum, qint64 *value)
+{
+    if (minimum > maximum)
+        return false;
+    qint64 v = 0;
+    if (!text.isEmpty()) {
+        const bool negative = text.front() == QLatin1Char('-');
+        if (negative && minimum >= 0)
+            return false;
+        const QStringView digits = QStringView(text).mid(negative ? 1 : 0);
+        const int most = qMax(digitsOf(minimum), digitsOf(maximum));
+        if (digits.isEmpty() || digits.size() > most)
+            return false;
+        quint64 magnitude = 0;
+        for (const QChar c : digits) {
+            // QChar::isDigit takes every script's digits: only the ASCII ones are a number here.
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+            magnitude = magnitude * 10 + quint64(c.unicode() - '0');
+        }
+        // At most 19 digits: the magnitude fits; past qint64 it is out of any range.
+        if (magnitude > quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0))
+            return false;
+        v = negative ? qint64(0 - magnitude) : qint64(magnitude);
+    }
+    if (v < minimum || v > maximum)
+        return false;
+    if (value)
+        *value = v;
+    return true;
+}
 
 bool addressValue(const QString &text, quint32 *value)
 {
@@ -71,15 +117,13 @@ bool isMask(const QString &text)
 
 bool isPort(const QString &text)
 {
-    if (!digitsOnly(text) || text.size() > 5)
-        return false;
-    const int n = text.toInt();
-    return n >= PortMinimum && n <= PortMaximum;
+    return wholeNumber(text, PortMinimum, PortMaximum);
 }
 
 quint16 portValue(const QString &text)
 {
-    return isPort(text) ? quint16(text.trimmed().toInt()) : 0;
+    qint64 v = 0;
+    return wholeNumber(text, PortMinimum, PortMaximum, &v) ? quint16(v) : 0;
 }
 
 bool isHostName(const QString &text)
@@ -145,7 +189,8 @@ int refusal(Kind kind, const QString &text)
     case Kind::Gateway:
         return isAddress(t) ? 0 : int(GatewayText);
     case Kind::Port:
-        return isPort(t) ? 0 : int(PortText);
+        // As typed: " 80" is no number by the rule every number input follows.
+        return isPort(text) ? 0 : int(PortText);
     case Kind::Email:
         return t.isEmpty() || isEmail(t) ? 0 : int(EmailText);
     case Kind::Host:

@@ -1,6 +1,7 @@
 #include "ValueInput.h"
 
 #include "LanguageTable.h"
+#include "NumberText.h"
 #include "RefusalLine.h"
 
 #include <QAbstractSpinBox>
@@ -41,13 +42,27 @@ int refusalOf(const QWidget *input)
     return ValueRules::refusal(kindOf(input), textOf(input));
 }
 
+QString reasonText(int refusal)
+{
+    if (refusal == ValueRules::PortText)
+        return NumberText::rangeMessage(QString(), ValueRules::PortMinimum,
+                                        ValueRules::PortMaximum);
+    return refusal ? getText(refusal) : QString();
+}
+
+QString labelledReason(const QString &label, int refusal)
+{
+    const QString reason = reasonText(refusal);
+    return label.isEmpty() ? reason : label + QStringLiteral(": ") + reason;
+}
+
 bool accept(RefusalLine *line, QWidget *input)
 {
     const int refusal = refusalOf(input);
     if (refusal == 0)
         return true;
     if (line)
-        line->refuse(input, getText(refusal));
+        line->refuse(input, reasonText(refusal));
     return false;
 }
 

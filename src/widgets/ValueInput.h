@@ -20,6 +20,12 @@ ValueRules::Kind kindOf(const QWidget *input);
 QString textOf(const QWidget *input);
 // The reason its kind's rule refuses what the input holds, 0 when it takes it.
 int refusalOf(const QWidget *input);
+// The words of a refusal of ValueRules: the text of its id, a port's with the port's bounds
+// ("Enter a whole number from 1 to 65535.", as NumberText words every number out of range).
+// Every page and dialog words a refused value through this.
+QString reasonText(int refusal);
+// "<label>: <reason>", the reason alone where the field has no label (a page's status line).
+QString labelledReason(const QString &label, int refusal);
 // Refuses the input in the dialog's line, with a hint at it, when its rule refuses what it
 // holds; true when it takes it.
 bool accept(RefusalLine *line, QWidget *input);

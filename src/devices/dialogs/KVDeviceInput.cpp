@@ -3,15 +3,8 @@
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
 #include "LanguageTable.h"
-#include "NumberText.h"
+#include "ValueInput.h"
 #include "ValueRules.h"
-
-namespace {
-
-constexpr qint64 LowestPort = 1;
-constexpr qint64 HighestPort = 65535;
-
-} // namespace
 
 int KVDeviceInput::idTypeOf(const QString &address)
 {
@@ -48,7 +41,8 @@ quint16 KVDeviceInput::port() const
     if (type == 1 || type == 3)
         return 0;
     qint64 value = 0;
-    return NumberText::parse(portText, 0, HighestPort, &value) ? quint16(value) : 0;
+    return ValueRules::wholeNumber(portText, 0, ValueRules::PortMaximum, &value) ? quint16(value)
+                                                                                 : 0;
 }
 
 KVDeviceInput::Failure KVDeviceInput::check(const KVDevicesModel *registry) const
@@ -72,14 +66,11 @@ KVDeviceInput::Failure KVDeviceInput::check(const KVDevicesModel *registry) cons
             return {AddressField, 960};
         if ((type == 0 || type == 2) && portText.isEmpty())
             return {PortField, 963};
-        if ((type == 0 || type == 2) && !ValueRules::isPort(portText.trimmed()))
-            return {PortField, ValueRules::PortText};
     }
-    // The port as typed, whole: a number the field cannot hold is refused, never cut to one.
-    if ((type == 0 || type == 2) && !portText.isEmpty()
-        && !NumberText::parse(portText, LowestPort, HighestPort))
-        return {PortField, NumberText::RangeTextId,
-                NumberText::rangeMessage(QString(), LowestPort, HighestPort)};
+    // The port as typed, whole, by the port's rule: a number the field cannot hold is
+    // refused, never cut to one.
+    if ((type == 0 || type == 2) && !portText.isEmpty() && !ValueRules::isPort(portText))
+        return {PortField, ValueRules::PortText, ValueInput::reasonText(ValueRules::PortText)};
     if (user.isEmpty())
         return {UserField, 964};
     return {};

@@ -46,7 +46,7 @@ void TstValueRules::refusal_data()
                                             << m.expected;
     const int port = ValueRules::PortText;
     const struct { const char *text; int expected; } ports[] = {
-        {"1", 0}, {"80", 0}, {"65535", 0}, {"080", 0}, {" 8000 ", 0}, {"0", port},
+        {"1", 0}, {"80", 0}, {"65535", 0}, {"080", 0}, {" 8000 ", port}, {"0", port},
         {"65536", port}, {"99999", port}, {"-1", port}, {"+80", port}, {"8 0", port},
         {"0x50", port}, {"", port}, {"80.5", port}, {"000080", port},
         {"\xef\xbc\x98\xef\xbc\x90", port}, {"\xd9\xa8\xd9\xa0", port}};

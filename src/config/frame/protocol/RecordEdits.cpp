@@ -632,15 +632,8 @@ QWidget *RecordEdits::firstRefusedValue(QString *message) const
         }
         if (refusal == 0)
             continue;
-        if (message) {
-            if (b.value == Kind::Port) {
-                *message = numberRangeMessage(b);
-            } else {
-                const QString label = FieldLabel::of(b.input);
-                *message = label.isEmpty() ? getText(refusal)
-                                           : label + QStringLiteral(": ") + getText(refusal);
-            }
-        }
+        if (message)
+            *message = ValueInput::labelledReason(FieldLabel::of(b.input), refusal);
         return b.input;
     }
     return nullptr;
