@@ -143,7 +143,8 @@ private slots:
             const QString port = NumberText::rangeMessage(QString(), 1, 65535);
             modify->webPortField()->setText("70000");
             refused(modify->webPortField(), port);
-            modify->webPortField()->setText("0");
+            // 0 is the device's own web port (none): set back to it, it goes back as it came.
+            modify->webPortField()->setText("+80");
             refused(modify->webPortField(), port);
             modify->webPortField()->setText("80");
             modify->mediaPortField()->setText("70000");

@@ -62,6 +62,8 @@ widget_device_modify::widget_device_modify(QWidget *parent, FoundDeviceInfo *inf
     ValueInput::mark(m_EditGateWay, ValueRules::Kind::Gateway);
     ValueInput::mark(m_EditNetMask, ValueRules::Kind::Mask);
     ValueInput::mark(m_EditWebPort, ValueRules::Kind::Port);
+    for (QLineEdit *port : {m_EditWebPort, m_EditMediaPort})
+        port->setProperty("shownAsFound", port->text());
     ValueInput::mark(m_EditMediaPort, ValueRules::Kind::Port);
     connect(m_btnModify, &QPushButton::clicked, this, &widget_device_modify::Modify);
     connect(m_btnCancel, &QPushButton::clicked, this, &widget_device_modify::cancel);
@@ -82,6 +84,10 @@ void widget_device_modify::Modify()
                 m_pRefusal->refuse(edit, getText(ValueRules::MaskText));
                 return;
             }
+        } else if ((edit == m_EditWebPort || edit == m_EditMediaPort)
+                   && edit->text() == edit->property("shownAsFound").toString()) {
+            // A port the device reported goes back as it came (a web port of 0: none).
+            continue;
         } else if (!ValueInput::accept(m_pRefusal, edit)) {
             return;
         }
