@@ -215,6 +215,9 @@ int SnmpBase::setParam()
 {
     if (!m_queried)
         return 1;
+    // The trap address changed is one by the address's rule, refused as on every page.
+    if (!checkEdits())
+        return SaveRefused;
     quint8 parts[4] = {};
     if (!parseAddress(edit(TrapAddress)->text(), parts)) {
         LineEdit *field = edit(TrapAddress);
