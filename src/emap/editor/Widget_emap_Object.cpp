@@ -5,6 +5,7 @@
 #include "KVEditEmapWidget.h"
 #include "KVEmapObject.h"
 #include "Model_ServiceLocator.h"
+#include "ShownTime.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -138,9 +139,9 @@ QString Widget_emap_Object::displayDeviceText() const
 
 void Widget_emap_Object::showAlarm(const EmapAlarm &alarm)
 {
+    const QString at = ShownTime::text(alarm.time, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     const QString tip = QStringLiteral("AlarmTime : %1  \nAlarmType : %2\nAlarmInfo  : %3")
-                            .arg(alarm.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
-                                 alarm.typeText, alarm.infoText);
+                            .arg(at, alarm.typeText, alarm.infoText);
     if (alarm.kind >= 0 && alarm.kind < MarkCount) {
         QLabel *mark = m_marks[alarm.kind];
         mark->setPixmap(icon(QLatin1String(kMarkIcons[alarm.kind])));
