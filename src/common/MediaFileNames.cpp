@@ -472,20 +472,6 @@ QDateTime microsecondsToDateTime(uint64_t microseconds)
     return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC);
 }
 
-QDateTime adapterTime(qint64 microseconds)
-{
-    // Below half a second the time rounds to the first second of 1970.
-    if (microseconds < 1000000 - 500000)
-        return QDateTime();
-    return microsecondsToDateTime(uint64_t(microseconds));
-}
-
-QString adapterTimeText(qint64 microseconds, const QString &format)
-{
-    const QDateTime at = adapterTime(microseconds);
-    return at.isValid() ? at.toString(format) : QString();
-}
-
 uint64_t dateTimeToMicroseconds(const QDateTime &dateTime)
 {
     const QDateTime utc(dateTime.date(), dateTime.time(), Qt::UTC);

@@ -126,11 +126,6 @@ QString existingPictureFor(const QString &path);
 // Adapter time: microseconds since 1970 of the date-time fields taken as UTC.
 QDateTime microsecondsToDateTime(uint64_t microseconds);
 uint64_t dateTimeToMicroseconds(const QDateTime &dateTime);
-// An adapter time as the operator reads it: null for a time the adapter gives when it has none
-// (0, or anything that reads as the first second of 1970), which is no time. The text is empty
-// for such a time.
-QDateTime adapterTime(qint64 microseconds);
-QString adapterTimeText(qint64 microseconds, const QString &format);
 
 // Local recording's one time base. A device time is the device's wall clock, the local time's
 // fields counted as if they were UTC; the record index and the local record file names hold

@@ -12,6 +12,7 @@
 #include "Model_ServiceLocator.h"
 #include "OnceNotice.h"
 #include "QKVAdapter.h"
+#include "ShownTime.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -225,7 +226,7 @@ QString mediaFileInfoText(const QString &path)
     const int type = MediaFileNames::mediaTypeOf(path);
     QStringList lines;
     lines << getText(86) + getText(mediaTypeTextId(type));
-    lines << getText(87) + stamp.toString(QStringLiteral("yyyy/MM/dd dddd hh:mm:ss"));
+    lines << getText(87) + ShownTime::text(stamp, QStringLiteral("yyyy/MM/dd dddd hh:mm:ss"));
     lines << getText(88) + info.absolutePath();
     lines << getText(89) + info.fileName();
     return lines.join(QLatin1Char('\n'));

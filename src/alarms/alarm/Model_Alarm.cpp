@@ -8,6 +8,7 @@
 #include "KVLogEntries.h"
 #include "KVLogTables.h"
 #include "LanguageTable.h"
+#include "ShownTime.h"
 
 #include <QFileInfo>
 
@@ -127,7 +128,7 @@ QString Model_Alarm::cellText(int column) const
 {
     switch (column) {
     case 0:
-        return m_time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        return ShownTime::text(m_time, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     case 1:
         return m_groupName;
     case 2:

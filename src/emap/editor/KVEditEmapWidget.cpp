@@ -202,11 +202,12 @@ void KVEditEmapWidget::placeObjectWidget(Widget_emap_Object *object)
     const QRectF v = viewRect();
     if (!record || v.width() <= 0 || v.height() <= 0)
         return;
+    // The whole pixels of the corner 20 px up and left of the point, as objects always were.
     const double x = m_target.width() * (record->CoordinateX - v.x()) / v.width() - 20
                      + m_target.x();
     const double y = (record->CoordinateY - v.y()) * m_target.height() / v.height() - 20
                      + m_target.y();
-    object->move(int(std::trunc(x)), int(std::trunc(y)));
+    object->placeAt(QPoint(int(std::trunc(x)) + 20, int(std::trunc(y)) + 20));
 }
 
 void KVEditEmapWidget::setSliderValue(int value)
@@ -586,7 +587,7 @@ void KVEditEmapWidget::mouseMoveEvent(QMouseEvent *event)
     if (object) {
         // While an object is selected, moves drag it and never pan.
         if (m_editMode && object->isSelected() && m_target.contains(p)) {
-            object->move(p.x() - 20, p.y() - 20);
+            object->placeAt(p);
             const QRectF v = viewRect();
             KVEmapObject *record = object->emapObject();
             if (record) {

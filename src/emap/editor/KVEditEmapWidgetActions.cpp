@@ -145,7 +145,7 @@ void KVEditEmapWidget::dropEvent(QDropEvent *event)
         if (Widget_emap_Object *previous = selectedObject())
             previous->unselect();
         m_overview->setSelected(object);
-        object->move(int(p.x()) - 20, int(p.y()) - 20);
+        object->placeAt(QPoint(int(p.x()), int(p.y())));
         object->raise();
         m_overview->raise();
         m_hotSpotChannels.insert(int(channel->ID), channel);
@@ -214,7 +214,7 @@ void KVEditEmapWidget::addHotRegion()
                 continue;
             }
             Widget_emap_Object *object = addObjectWidget(record);
-            object->move(c.x() - 20, c.y() - 20);
+            object->placeAt(c);
             object->show();
             object->raise();
             m_overview->raise();

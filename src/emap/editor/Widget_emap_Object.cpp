@@ -5,6 +5,7 @@
 #include "KVEditEmapWidget.h"
 #include "KVEmapObject.h"
 #include "Model_ServiceLocator.h"
+#include "ShownTime.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -18,9 +19,17 @@ namespace {
 const char *const kMarkNames[] = {"m_motion", "m_inputIO", "m_videoloss"};
 const char *const kMarkIcons[] = {"emap-alarm-motion", "emap-alarm-io", "emap-alarm-videoLoss"};
 constexpr int kBlinkMs = 500;
-// The names under the icon: as wide as the icon area, small enough for two lines.
-constexpr int kLabelWidthPx = 60;
+// The icon area, the room its alarm marks take at its right, and the point in it that stands
+// for the object's coordinate on the map (where the canvas has always put it).
+constexpr int kIconPx = 60;
+constexpr int kMarksPx = 40;
+constexpr QPoint kAnchor(20, 20);
+// The names under the icon: small enough for two lines, at least as wide as the icon and at
+// most as wide as the map (or this, with no map around them). Two pixels each side keep the
+// last glyph whole where eliding and painting measure a little wider than the advance.
 constexpr int kLabelPx = 10;
+constexpr int kLabelBoundPx = 480;
+constexpr int kLabelMarginPx = 4;
 
 // Hundreds of objects repaint on every pan step and blink tick: each icon is decoded once.
 QPixmap icon(const QString &name)
@@ -57,7 +66,7 @@ Widget_emap_Object::Widget_emap_Object(KVEmapObject *record, QWidget *parent)
                   ? EmapColors::colorOf(m_record->ColorName)
                   : QColor(Qt::black);
     m_text = m_record ? m_record->Name : QString();
-    setFixedWidth(60);
+    layOut();
     m_iconArea->installEventFilter(this);
     m_blinkTimer = new QTimer(this);
     connect(m_blinkTimer, &QTimer::timeout, this, &Widget_emap_Object::AlarmLightFlicke);
@@ -93,9 +102,10 @@ void Widget_emap_Object::setTextColor(const QColor &color)
 void Widget_emap_Object::setObjectText(const QString &text)
 {
     m_text = text;
-    // The spot shows eight characters at most: the whole name is its tool tip.
+    // A name wider than the map is cut: the whole name is its tool tip.
     m_iconArea->setToolTip(text);
-    m_iconArea->update();
+    setToolTip(text);
+    layOut();
 }
 
 void Widget_emap_Object::refreshToolTip()
@@ -103,12 +113,14 @@ void Widget_emap_Object::refreshToolTip()
     const QString name = m_record ? m_record->Name : QString();
     if (m_deviceName.isEmpty()) {
         m_iconArea->setToolTip(name);
+        setToolTip(name);
         return;
     }
     const QString where = QStringLiteral("%1 - %2").arg(m_deviceName, m_channelName);
     m_iconArea->setToolTip(name.isEmpty() || name == m_channelName
                                ? where
                                : name + QLatin1Char('\n') + where);
+    setToolTip(m_iconArea->toolTip());
 }
 
 void Widget_emap_Object::setChannelNames(const QString &device, const QString &channel)
@@ -116,7 +128,7 @@ void Widget_emap_Object::setChannelNames(const QString &device, const QString &c
     m_deviceName = device;
     m_channelName = channel;
     refreshToolTip();
-    m_iconArea->update();
+    layOut();
 }
 
 QFont Widget_emap_Object::labelFont() const
@@ -126,21 +138,56 @@ QFont Widget_emap_Object::labelFont() const
     return f;
 }
 
+int Widget_emap_Object::labelWidth() const
+{
+    const QFontMetrics metrics(labelFont());
+    const int wanted = qMax(metrics.horizontalAdvance(m_text),
+                            metrics.horizontalAdvance(m_deviceName))
+                       + kLabelMarginPx;
+    const int bound = parentWidget() ? qMax(kIconPx, parentWidget()->width()) : kLabelBoundPx;
+    return qBound(kIconPx, wanted, bound);
+}
+
+QPoint Widget_emap_Object::anchor() const
+{
+    return pos() + QPoint(m_iconLeft, 0) + kAnchor;
+}
+
+void Widget_emap_Object::placeAt(const QPoint &point)
+{
+    layOut();
+    move(point - kAnchor - QPoint(m_iconLeft, 0));
+}
+
+void Widget_emap_Object::layOut()
+{
+    const QPoint kept = anchor();
+    const int label = labelWidth();
+    m_iconLeft = (label - kIconPx) / 2;
+    m_iconArea->move(m_iconLeft, 0);
+    for (int i = 0; i < MarkCount; ++i)
+        m_marks[i]->move(m_iconLeft + kIconPx, 20 * i);
+    setFixedWidth(qMax(label, m_iconLeft + kIconPx + (m_marksShown ? kMarksPx : 0)));
+    move(kept - kAnchor - QPoint(m_iconLeft, 0));
+    update();
+    m_iconArea->update();
+}
+
 QString Widget_emap_Object::displayText() const
 {
-    return QFontMetrics(labelFont()).elidedText(m_text, Qt::ElideRight, kLabelWidthPx);
+    return QFontMetrics(labelFont()).elidedText(m_text, Qt::ElideRight, labelWidth());
 }
 
 QString Widget_emap_Object::displayDeviceText() const
 {
-    return QFontMetrics(labelFont()).elidedText(m_deviceName, Qt::ElideRight, kLabelWidthPx);
+    return QFontMetrics(labelFont()).elidedText(m_deviceName, Qt::ElideRight, labelWidth());
 }
 
 void Widget_emap_Object::showAlarm(const EmapAlarm &alarm)
 {
+    const QString at = ShownTime::text(alarm.time, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     const QString tip = QStringLiteral("AlarmTime : %1  \nAlarmType : %2\nAlarmInfo  : %3")
-                            .arg(alarm.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
-                                 alarm.typeText, alarm.infoText);
+                            .arg(at, alarm.typeText, alarm.infoText);
     if (alarm.kind >= 0 && alarm.kind < MarkCount) {
         QLabel *mark = m_marks[alarm.kind];
         mark->setPixmap(icon(QLatin1String(kMarkIcons[alarm.kind])));
@@ -149,22 +196,23 @@ void Widget_emap_Object::showAlarm(const EmapAlarm &alarm)
         mark->setToolTip(tip);
         mark->show();
     }
-    setFixedWidth(100);
+    m_marksShown = true;
+    layOut();
     m_blinkTimer->start(kBlinkMs);
-    update();
 }
 
 void Widget_emap_Object::hideAlarm()
 {
     for (QLabel *mark : m_marks)
         mark->hide();
-    setFixedWidth(60);
-    update();
+    m_marksShown = false;
+    layOut();
 }
 
 void Widget_emap_Object::clearAlarm()
 {
-    setFixedWidth(60);
+    m_marksShown = false;
+    layOut();
     for (QLabel *mark : m_marks) {
         mark->setPixmap(QPixmap());
         mark->update();
@@ -222,16 +270,26 @@ void Widget_emap_Object::paintIconArea()
         name = QStringLiteral("emap-hot-region");
     if (!name.isEmpty())
         painter.drawPixmap(QRect(QPoint(15, 5), QPoint(44, 34)), icon(name));
+}
+
+void Widget_emap_Object::paintEvent(QPaintEvent *)
+{
+    // The names are the object's own, across its width: the icon area above lets them through.
+    if (!m_record)
+        return;
+    QPainter painter(this);
+    painter.setPen(m_color);
     painter.setFont(labelFont());
+    const int width = labelWidth();
     if (m_deviceName.isEmpty()) {
-        painter.drawText(QRect(0, 40, kLabelWidthPx, 20), Qt::AlignHCenter | Qt::TextSingleLine,
+        painter.drawText(QRect(0, 40, width, 20), Qt::AlignHCenter | Qt::TextSingleLine,
                          displayText());
         return;
     }
     // Device above, the spot's own name (the channel's unless renamed) below.
-    painter.drawText(QRect(0, 35, kLabelWidthPx, 12), Qt::AlignHCenter | Qt::TextSingleLine,
+    painter.drawText(QRect(0, 35, width, 12), Qt::AlignHCenter | Qt::TextSingleLine,
                      displayDeviceText());
-    painter.drawText(QRect(0, 47, kLabelWidthPx, 12), Qt::AlignHCenter | Qt::TextSingleLine,
+    painter.drawText(QRect(0, 47, width, 12), Qt::AlignHCenter | Qt::TextSingleLine,
                      displayText());
 }
 

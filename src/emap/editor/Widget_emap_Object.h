@@ -11,7 +11,10 @@ class QTimer;
 
 // One hot spot or hot region on the map editor: its icon, its name in its colour, corner marks
 // while selected and up to three blinking alarm marks. It owns its record and knows nothing of
-// coordinates or the database.
+// coordinates or the database. The names are centred under the icon and as wide as they need
+// (up to the map's width), so the widget grows to both sides of the icon: it is placed by the
+// point the map's coordinate stands for, never by its corner, and that point keeps its place in
+// the icon whatever the names' width.
 class Widget_emap_Object : public QWidget
 {
     Q_OBJECT
@@ -34,7 +37,15 @@ public:
     // in its tool tip, since channels of different devices often share a name.
     void setChannelNames(const QString &device, const QString &channel);
     QString deviceName() const { return m_deviceName; }
-    // The shown name as drawn under the icon: elided to the icon's width.
+    // Puts the object so that its anchor (20 px right of and below the icon area's corner) is
+    // on `point` of the parent, its names fitted to the parent's width; the anchor stays there
+    // when the names change width. The one way the canvas places an object.
+    void placeAt(const QPoint &point);
+    QPoint anchor() const;
+    // The width the names are drawn in: the widest of them, at least the icon's, at most the
+    // parent's width.
+    int labelWidth() const;
+    // The shown name as drawn under the icon: whole, elided only past labelWidth().
     QString displayText() const;
     // The device's name as drawn above the shown name (empty for a hot region).
     QString displayDeviceText() const;
@@ -55,6 +66,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
@@ -64,6 +76,8 @@ private slots:
 private:
     void paintIconArea();
     QFont labelFont() const;
+    // Lays the icon area, the marks and the names out for the names' width, keeping the anchor.
+    void layOut();
 
     bool m_selected = false;
     QWidget *m_iconArea = nullptr;
@@ -75,4 +89,7 @@ private:
     QString m_deviceName;
     QString m_channelName;
     QColor m_color;
+    // Left of the icon area: half of what the names take beyond the icon's width.
+    int m_iconLeft = 0;
+    bool m_marksShown = false;
 };

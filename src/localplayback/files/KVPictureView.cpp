@@ -3,6 +3,7 @@
 #include "KVMediaFiles.h"
 #include "MediaFileNames.h"
 #include "Model_ServiceLocator.h"
+#include "ShownTime.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -241,8 +242,9 @@ bool KVPictureView::event(QEvent *event)
         const int cell = cellAt(help->pos());
         if (cell >= 0) {
             const QDateTime stamp = MediaFileNames::stampOf(fileOfCell(cell));
-            QToolTip::showText(help->globalPos(),
-                               stamp.toString(QStringLiteral("yyyy/MM/dd dddd hh:mm:ss")), this);
+            const QString shown =
+                ShownTime::text(stamp, QStringLiteral("yyyy/MM/dd dddd hh:mm:ss"));
+            QToolTip::showText(help->globalPos(), shown, this);
             return true;
         }
     }

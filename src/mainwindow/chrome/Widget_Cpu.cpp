@@ -4,6 +4,7 @@
 #include "KvCpuToolTip.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
+#include "ShownTime.h"
 #include "myProgressBar1.h"
 
 #include <QDateTime>
@@ -97,8 +98,8 @@ void Widget_Cpu::setReader(std::unique_ptr<KVCpuTimesReader> reader)
 void Widget_Cpu::xytimerUpDate()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    m_pLbTime->setText(now.toString(QStringLiteral("hh:mm:ss ")));
-    m_pLbDate->setText(now.toString(QStringLiteral("yyyy-MM-dd")));
+    m_pLbTime->setText(ShownTime::text(now, QStringLiteral("hh:mm:ss ")));
+    m_pLbDate->setText(ShownTime::text(now, QStringLiteral("yyyy-MM-dd")));
 }
 
 void Widget_Cpu::cpuUpDate()

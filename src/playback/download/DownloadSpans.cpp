@@ -1,21 +1,30 @@
 #include "DownloadSpans.h"
 
+#include "ShownTime.h"
+
 namespace DownloadSpans {
+
+namespace {
+const QString kShownFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+}
 
 QString timeText(const SdkDateTime &t)
 {
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", int(t.year), int(t.month),
-                             int(t.day), int(t.hour), int(t.minute), int(t.second));
+    return ShownTime::text(ShownTime::fromFields(t.year, t.month, t.day, t.hour, t.minute,
+                                                 t.second),
+                           kShownFormat);
 }
 
 QString timeText(const QDateTime &t)
 {
-    return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return ShownTime::text(t, kShownFormat);
 }
 
 QDateTime toDateTime(const SdkDateTime &t)
 {
-    return QDateTime::fromString(timeText(t), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QDate date(t.year, t.month, t.day);
+    const QTime time(t.hour, t.minute, t.second);
+    return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
 }
 
 SdkDateTime toSdk(const QDateTime &t)

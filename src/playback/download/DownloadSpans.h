@@ -9,9 +9,11 @@
 // The arithmetic of the download dialog, kept apart from its widgets.
 namespace DownloadSpans {
 
-// "yyyy-MM-dd hh:mm:ss" of a device time; the dialog compares these texts.
+// "yyyy-MM-dd hh:mm:ss" of a device time as the operator reads it: empty for no time (zeros,
+// the start of 1970).
 QString timeText(const SdkDateTime &t);
 QString timeText(const QDateTime &t);
+// The device's fields as a local time; null when they make no date.
 QDateTime toDateTime(const SdkDateTime &t);
 SdkDateTime toSdk(const QDateTime &t);
 

@@ -45,6 +45,7 @@ using DownloadSpans::pieceOf;
 using DownloadSpans::timeText;
 using DownloadSpans::toDateTime;
 using DownloadSpans::toSdk;
+using DownloadSpans::wholeSecond;
 
 constexpr int kFileKind = 257;
 constexpr int kStatusColumn = 4;
@@ -298,7 +299,7 @@ void Widget_Playback_FileDownload::fillTable()
         number->setCheckState(r.downloadStatus == 1 ? Qt::Checked : Qt::Unchecked);
         m_table->setItem(row, 0, number);
         auto *start = new QTableWidgetItem(timeText(r.segment.start));
-        start->setData(Qt::UserRole, timeText(r.segment.start));
+        start->setData(Qt::UserRole, toDateTime(r.segment.start));
         m_table->setItem(row, 1, start);
         m_table->setItem(row, 2, new QTableWidgetItem(timeText(r.segment.end)));
         m_table->setItem(row, 3, new QTableWidgetItem(megabytes(r.segment.size)));
@@ -611,10 +612,8 @@ void Widget_Playback_FileDownload::timeOut()
     for (int row = 0; row < m_table->rowCount(); ++row) {
         if (tableStatus(row) != 1)
             continue;
-        const QString text = m_table->item(row, 1)->data(Qt::UserRole).toString();
-        qCDebug(lcPlayback) << "startTime = " << text;
-        const QDateTime start =
-            QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        const QDateTime start = m_table->item(row, 1)->data(Qt::UserRole).toDateTime();
+        qCDebug(lcPlayback) << "startTime = " << start;
         ++m_started;
         m_currentRow = row;
         if (start.isValid())
@@ -631,9 +630,7 @@ void Widget_Playback_FileDownload::startFile(int row)
 {
     const QList<RulerRecord> *list = records();
     m_table->selectRow(row);
-    const QDateTime start = QDateTime::fromString(
-        m_table->item(row, 1)->data(Qt::UserRole).toString(),
-        QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QDateTime start = m_table->item(row, 1)->data(Qt::UserRole).toDateTime();
     const QString target = targetFor(start);
     if (!list || row >= list->size() || target.isEmpty() || !m_device || !m_channel) {
         setStatus(row, 0);
@@ -713,8 +710,14 @@ bool Widget_Playback_FileDownload::GetFileNumAndSize(const QDateTime &endTime)
         refuseSpan();
         return false;
     }
-    if (!list || list->isEmpty() || timeText(s) >= timeText(list->last().segment.end)
-        || timeText(e) <= timeText(list->first().segment.start)) {
+    // In whole seconds, as the device keeps them; a last record with no end leaves nothing to
+    // take, a first one with no start bounds nothing.
+    const QDateTime lastEnd = list && !list->isEmpty() ? toDateTime(list->last().segment.end)
+                                                       : QDateTime();
+    const QDateTime firstStart =
+        list && !list->isEmpty() ? toDateTime(list->first().segment.start) : QDateTime();
+    if (!lastEnd.isValid() || wholeSecond(s) >= lastEnd
+        || (firstStart.isValid() && wholeSecond(e) <= firstStart)) {
         PlaybackNotices::showTextId(1137);
         refuseSpan();
         return false;

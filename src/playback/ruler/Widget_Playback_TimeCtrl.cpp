@@ -533,7 +533,7 @@ void Widget_Playback_TimeCtrl::paintEvent(QPaintEvent *)
         QFont big = font();
         big.setPixelSize(11);
         p.setFont(big);
-        drawKept(centre.toString(Qt::TextDate), mid, 0, 11, QColor(177, 59, 38));
+        drawKept(centre.toString(QStringLiteral("HH:mm:ss")), mid, 0, 11, QColor(177, 59, 38));
     }
 
     p.setFont(m_rowFont);

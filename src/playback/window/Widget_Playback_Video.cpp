@@ -16,6 +16,7 @@
 #include "PlaybackNotices.h"
 #include "QKVAdapter.h"
 #include "QRGBImageEvent.h"
+#include "ShownTime.h"
 #include "Widget_Playback.h"
 #include "Widget_Playback_TimeCtrl.h"
 #include "Widget_Video.h"
@@ -465,10 +466,10 @@ void Widget_Playback_Video::SetTitelTime()
     if (!online)
         return;
     const qint64 t = QKVAdapterGetCurPlayedTime(d->handle(), playId(), 1, nullptr);
-    const QDateTime at = MediaFileNames::adapterTime(t);
+    const QDateTime at = ShownTime::fromAdapter(t);
     if (!at.isValid())
         return;
-    m_timeLabel->setText(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    m_timeLabel->setText(ShownTime::text(at, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     const QTime time = at.time();
     if (!m_sync && m_ruler)
         m_ruler->setPlayTime(m_index, time.hour(), time.minute(), time.second(), false);

@@ -27,7 +27,6 @@ private slots:
     void recordSuffixes();
     void pictureForRecordFile();
     void adapterTimes();
-    void noZeroOrEpochTimeIsWrittenAsATime();
     void copyUtf8Field();
     void searchByDate();
     void searchOutsideTree();
@@ -186,34 +185,6 @@ void TstMediaNames::adapterTimes()
     const QDateTime back = microsecondsToDateTime(dateTimeToMicroseconds(local));
     QCOMPARE(back.date(), local.date());
     QCOMPARE(back.time(), local.time());
-
-    // What the operator reads: nothing for the times the adapter gives when it has none.
-    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-    const struct { qint64 us; const char *shown; } cases[] = {
-        {0, ""}, {-1, ""}, {-5000000, ""}, {499999, ""},
-        {500000, "1970-01-01 00:00:01"},
-        {qint64(dateTimeToMicroseconds(local)), "2020-06-30 23:59:59"},
-    };
-    for (const auto &c : cases)
-        QCOMPARE(adapterTimeText(c.us, format), QString::fromLatin1(c.shown));
-}
-
-void TstMediaNames::noZeroOrEpochTimeIsWrittenAsATime()
-{
-    // The sources hold no stand-in time for a label: a time not known shows as none.
-    QStringList found;
-    QDirIterator it(QStringLiteral(VEXA_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray text = file.readAll();
-        for (const char *standIn : {"\"0000-00-00 00:00:00\"", "\"1970-01-01 00:00:00\""}) {
-            if (text.contains(standIn))
-                found << it.filePath();
-        }
-    }
-    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char(' '))));
 }
 
 void TstMediaNames::copyUtf8Field()

@@ -72,6 +72,8 @@ private slots:
     void details_data();
     void details();
     void craftedBlockStaysInside();
+    void timesShowNoZeroOrEpoch_data();
+    void timesShowNoZeroOrEpoch();
     void oldLogSearchWritesCriteriaThenReads();
     void oldLogListEndsAtEmptyEntry();
     void oldLogFailedWriteReadsNothing();
@@ -273,6 +275,70 @@ void tst_DeviceLogPages::details()
     QFETCH(bool, camera);
     QFETCH(QString, detail);
     QCOMPARE(DeviceLogRows::detailText(record.constData(), record.size(), camera), detail);
+}
+
+void tst_DeviceLogPages::timesShowNoZeroOrEpoch_data()
+{
+    QTest::addColumn<QVector<int>>("fields"); // year, month, day, hour, minute, second
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("zero") << QVector<int>{0, 0, 0, 0, 0, 0} << QString();
+    QTest::newRow("year only") << QVector<int>{2024, 0, 0, 0, 0, 0} << QString();
+    QTest::newRow("first second of 1970")
+        << QVector<int>{1970, 1, 1, 0, 0, 0} << QString();
+    QTest::newRow("hour 24") << QVector<int>{2024, 5, 6, 24, 0, 0} << QString();
+    QTest::newRow("second second of 1970")
+        << QVector<int>{1970, 1, 1, 0, 0, 1} << QStringLiteral("1970-01-01 00:00:01");
+    QTest::newRow("a day") << QVector<int>{2024, 2, 29, 23, 5, 9}
+                           << QStringLiteral("2024-02-29 23:05:09");
+}
+
+void tst_DeviceLogPages::timesShowNoZeroOrEpoch()
+{
+    QFETCH(QVector<int>, fields);
+    QFETCH(QString, shown);
+    QCOMPARE(DeviceLogRows::timeText(fields[0], fields[1], fields[2], fields[3], fields[4],
+                                     fields[5]),
+             shown);
+    auto put = [&](QByteArray *r, int at) {
+        (*r)[at + 1] = char(fields[5]);
+        (*r)[at + 2] = char(fields[4]);
+        (*r)[at + 3] = char(fields[3]);
+        (*r)[at + 4] = char(fields[2]);
+        (*r)[at + 5] = char(fields[1]);
+        qToLittleEndian<quint16>(quint16(fields[0]), r->data() + at + 6);
+    };
+
+    // The row's time column.
+    QByteArray block = logBlock(1, 64, 0);
+    put(&block, 8);
+    QCOMPARE(DeviceLogRows::row(block.constData(), block.size(), 0, true, {}).time, shown);
+
+    // The details: a time that is none leaves its line out, beside the line of a real one.
+    QByteArray type0(64, '\0');
+    put(&type0, 28);
+    type0[36 + 7] = 7; // destined 2023-05-06
+    type0[36 + 6] = char(0xE7);
+    type0[36 + 5] = 5;
+    type0[36 + 4] = 6;
+    const QString destined = QStringLiteral("Destined Time:2023-05-06 00:00:00\n");
+    QCOMPARE(DeviceLogRows::detailText(type0.constData(), type0.size(), true),
+             (shown.isEmpty() ? QString() : QStringLiteral("Sourced Time:") + shown + "\n")
+                 + destined);
+
+    QByteArray type4(64, '\0');
+    type4[9] = 4;
+    type4[32 + 7] = 7; // start 2026-01-02
+    type4[32 + 6] = char(0xEA);
+    type4[32 + 5] = 1;
+    type4[32 + 4] = 2;
+    if (fields[0] >= 1872 && fields[0] <= 2127) { // the end's year is one byte from 2000
+        type4[40] = char(fields[0] - 2000);
+        for (int i = 1; i < 6; ++i)
+            type4[40 + i] = char(fields[i]);
+    }
+    QCOMPARE(DeviceLogRows::detailText(type4.constData(), type4.size(), true),
+             QStringLiteral("t529:1\nt1016:2026-01-02 00:00:00\n")
+                 + (shown.isEmpty() ? QString() : QStringLiteral("t1017:") + shown + "\n"));
 }
 
 void tst_DeviceLogPages::craftedBlockStaysInside()

@@ -122,6 +122,8 @@ private slots:
     void modifyingFromTheEditorRenewsTheThumbnail();
     void theModeIsSignedInWords();
     void hotSpotsNameTheirDeviceAndChannel();
+    void namesShowWholeUnderAnIconThatStays_data();
+    void namesShowWholeUnderAnIconThatStays();
     void addMapRefusesWhatIsNoPicture_data();
     void addMapRefusesWhatIsNoPicture();
 
@@ -282,7 +284,6 @@ void tst_EmapEditor::objectWidgetDrawsNameColourAndAlarms()
     };
     const Case cases[] = {
         {QStringLiteral("Entrance"), QString(), QStringLiteral("Entrance"), Qt::black},
-        // Names are cut where the icon's width ends, not after five characters.
         {QStringLiteral("Entrance9"), QStringLiteral("Magenta-ish"), QStringLiteral("Entrance9"),
          Qt::black},
         {QStringLiteral("Main entrance of the north yard"), QString(),
@@ -295,11 +296,7 @@ void tst_EmapEditor::objectWidgetDrawsNameColourAndAlarms()
         record->Name = c.name;
         record->ColorName = c.colour;
         Widget_emap_Object object(record, nullptr);
-        if (c.shown.size() > 12)
-            QVERIFY(object.displayText().endsWith(QChar(0x2026))
-                    && object.displayText().size() < c.shown.size());
-        else
-            QCOMPARE(object.displayText(), c.shown);
+        QCOMPARE(object.displayText(), c.shown);
         QCOMPARE(object.textColor(), c.drawn);
     }
 
@@ -1001,13 +998,117 @@ void tst_EmapEditor::hotSpotsNameTheirDeviceAndChannel()
     spot->emapObject()->Name = QStringLiteral("Front entrance of the yard");
     spot->setObjectText(spot->emapObject()->Name);
     spot->refreshToolTip();
-    QVERIFY(spot->displayText().endsWith(QChar(0x2026)));
+    QCOMPARE(spot->displayText(), QStringLiteral("Front entrance of the yard"));
     QVERIFY(spot->iconArea()->toolTip().contains(QStringLiteral("nvr - Door 1")));
     // The live video a spot opens is titled with the device and the channel.
     const QString title = KVPreviewVideoForEmap::titleFor(channel(1));
     QVERIFY2(title.startsWith(getText(464)) && title.contains(QStringLiteral("nvr"))
                  && title.contains(QStringLiteral("Door 1")),
              qPrintable(title));
+}
+
+void tst_EmapEditor::namesShowWholeUnderAnIconThatStays_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("short") << QStringLiteral("A") << true;
+    QTest::newRow("long") << QStringLiteral("Main entrance of the north yard") << true;
+    QTest::newRow("CJK") << QStringLiteral("北门入口停车场东侧走廊摄像机") << true;
+    QTest::newRow("mixed") << QStringLiteral("Gate 3 东门入口 - Caméra Nord-Ost") << true;
+    QTest::newRow("wider than the map") << QString(300, QLatin1Char('W')) << false;
+}
+
+void tst_EmapEditor::namesShowWholeUnderAnIconThatStays()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, whole);
+    KVEmap *map = storedMap(QStringLiteral("plan"), QSize(800, 600));
+    m_canvas->showEmap(labelOf(map), 400, 300);
+    m_canvas->setEditMode(true);
+    // The renamed spot and, at the same point, one whose name fits the icon's width.
+    const QPoint p(200, 150);
+    QVERIFY(drop(m_canvas.get(), channel(0)->ID, m_tree.get(), p));
+    QVERIFY(drop(m_canvas.get(), channel(1)->ID, m_tree.get(), p));
+    const auto spots = [this]() {
+        QMap<qint64, Widget_emap_Object *> byChannel;
+        for (Widget_emap_Object *o : m_canvas->objectWidgets())
+            byChannel.insert(o->emapObject()->ChannelID, o);
+        return byChannel;
+    };
+    Widget_emap_Object *spot = spots().value(channel(0)->ID);
+    QVERIFY(spot);
+    spot->emapObject()->Name = name;
+    spot->setObjectText(name);
+    spot->refreshToolTip();
+    const auto iconAt = [this](Widget_emap_Object *o) {
+        return o->iconArea()->mapTo(m_canvas.get(), QPoint(0, 0));
+    };
+    const QPoint icon = p - QPoint(20, 20);
+    QCOMPARE(iconAt(spot), icon);
+    QCOMPARE(spot->anchor(), p);
+    // Dragged, the icon follows the pointer as it always did, and back to where it was.
+    editorMouse(spot, QEvent::MouseButtonPress, spot->iconArea()->geometry().center());
+    QVERIFY(spot->isSelected());
+    for (const QPoint &to : {QPoint(170, 160), p}) {
+        editorMouse(m_canvas.get(), QEvent::MouseMove, to);
+        QCOMPARE(iconAt(spot), to - QPoint(20, 20));
+    }
+    editorMouse(m_canvas.get(), QEvent::MouseButtonRelease, p);
+
+    // The name is whole and drawn whole, centred under the icon, inside the object.
+    if (whole) {
+        QCOMPARE(spot->displayText(), name);
+    } else {
+        QVERIFY(spot->displayText().endsWith(QChar(0x2026)));
+        QVERIFY(spot->width() <= m_canvas->width());
+        QVERIFY(spot->toolTip().contains(name));
+    }
+    QFont font = spot->font();
+    font.setPixelSize(10);
+    const int advance = QFontMetrics(font).horizontalAdvance(spot->displayText());
+    QVERIFY2(spot->labelWidth() >= advance && spot->width() >= spot->labelWidth(),
+             qPrintable(QStringLiteral("%1 %2 %3")
+                            .arg(advance)
+                            .arg(spot->labelWidth())
+                            .arg(spot->width())));
+    QImage drawn(spot->size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    spot->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    int left = drawn.width(), right = -1;
+    for (int y = 47; y < 59; ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (qAlpha(drawn.pixel(x, y)) > 0) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
+        }
+    }
+    const int iconCentre = iconAt(spot).x() - spot->x() + 30;
+    QVERIFY2(right - left + 1 >= advance * 8 / 10 && qAbs((left + right) / 2 - iconCentre) <= 3,
+             qPrintable(QStringLiteral("ink %1..%2, text %3, icon centre %4")
+                            .arg(left)
+                            .arg(right)
+                            .arg(advance)
+                            .arg(iconCentre)));
+
+    // Stored and opened again: the coordinates and the icon stay where they were.
+    const double x = spot->emapObject()->CoordinateX, y = spot->emapObject()->CoordinateY;
+    m_canvas->closeEmap();
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE Name = ?"), {name}),
+             qint64(1));
+    m_canvas->showEmap(labelOf(map), 400, 300);
+    spot = spots().value(channel(0)->ID);
+    Widget_emap_Object *fits = spots().value(channel(1)->ID);
+    QVERIFY(spot && fits);
+    QCOMPARE(spot->emapObject()->CoordinateX, x);
+    QCOMPARE(spot->emapObject()->CoordinateY, y);
+    QCOMPARE(spot->emapObject()->Name, name);
+    QCOMPARE(fits->width(), 60);
+    QCOMPARE(iconAt(spot), iconAt(fits));
+    QVERIFY2((iconAt(spot) - icon).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(iconAt(spot).x()).arg(iconAt(spot).y())));
+    if (whole)
+        QCOMPARE(spot->displayText(), name);
 }
 
 void tst_EmapEditor::addMapRefusesWhatIsNoPicture_data()

@@ -141,6 +141,8 @@ private slots:
     void failedDownloadIsTold_data();
     void failedDownloadIsTold();
     void devicePlaybackNoticeStopsDownloads();
+    void rowTimesShowNoZeroOrEpoch_data();
+    void rowTimesShowNoZeroOrEpoch();
 
 private:
     KVGroupChannel *channel(int no) const;
@@ -941,6 +943,46 @@ void tst_FileDownload::devicePlaybackNoticeStopsDownloads()
     QVERIFY(!d->isDownloading());
     QVERIFY(!d->hasDownload());
     QCOMPARE(callCount(QStringLiteral("StopDownloadRecord")), 1);
+    d->cancel();
+}
+
+void tst_FileDownload::rowTimesShowNoZeroOrEpoch_data()
+{
+    QTest::addColumn<QVector<int>>("fields"); // year, month, day, hour, minute, second
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("zero") << QVector<int>{0, 0, 0, 0, 0, 0} << QString();
+    QTest::newRow("first second of 1970")
+        << QVector<int>{1970, 1, 1, 0, 0, 0} << QString();
+    QTest::newRow("before 1970") << QVector<int>{1969, 12, 31, 23, 59, 59} << QString();
+    QTest::newRow("no such day") << QVector<int>{2024, 2, 30, 1, 2, 3} << QString();
+    QTest::newRow("second second of 1970")
+        << QVector<int>{1970, 1, 1, 0, 0, 1} << QStringLiteral("1970-01-01 00:00:01");
+    QTest::newRow("a day") << QVector<int>{2024, 2, 29, 23, 5, 9}
+                           << QStringLiteral("2024-02-29 23:05:09");
+}
+
+void tst_FileDownload::rowTimesShowNoZeroOrEpoch()
+{
+    QFETCH(QVector<int>, fields);
+    QFETCH(QString, shown);
+    SdkDateTime t = {};
+    t.year = quint16(fields[0]);
+    t.month = quint8(fields[1]);
+    t.day = quint8(fields[2]);
+    t.hour = quint8(fields[3]);
+    t.minute = quint8(fields[4]);
+    t.second = quint8(fields[5]);
+    QCOMPARE(DownloadSpans::timeText(t), shown);
+
+    // What the operator reads in the dialog's rows, for a record that starts and ends so.
+    Widget_Playback_Video *w = searchAndOpen(1);
+    QVERIFY(w);
+    row(w)[0].segment.start = t;
+    row(w)[0].segment.end = t;
+    Widget_Playback_FileDownload *d = dialogOf(w);
+    QVERIFY(d);
+    QCOMPARE(table(d)->item(0, 1)->text(), shown);
+    QCOMPARE(table(d)->item(0, 2)->text(), shown);
     d->cancel();
 }
 

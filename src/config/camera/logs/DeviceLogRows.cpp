@@ -1,6 +1,7 @@
 #include "DeviceLogRows.h"
 
 #include "LanguageTable.h"
+#include "ShownTime.h"
 
 #include <QtEndian>
 
@@ -111,8 +112,8 @@ quint64 timeKey(const DeviceLogTime &t)
 
 QString timeText(int year, int month, int day, int hour, int minute, int second)
 {
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute,
-                             second);
+    return ShownTime::text(ShownTime::fromFields(year, month, day, hour, minute, second),
+                           QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 QList<int> mainTypeTexts(bool ipCamera)
@@ -160,10 +161,8 @@ QString detailText(const char *bytes, int stride, bool ipCamera)
         line(&out, runIn(997), r.text(44));
         const DeviceLogTime source = r.time(28);
         const DeviceLogTime target = r.time(36);
-        if (source.year != 0)
-            out += QStringLiteral("Sourced Time:") + timeOf(source) + QLatin1Char('\n');
-        if (target.year != 0)
-            out += QStringLiteral("Destined Time:") + timeOf(target) + QLatin1Char('\n');
+        line(&out, QStringLiteral("Sourced Time:"), timeOf(source));
+        line(&out, QStringLiteral("Destined Time:"), timeOf(target));
         break;
     }
     case 1:
@@ -187,13 +186,12 @@ QString detailText(const char *bytes, int stride, bool ipCamera)
         line(&out, runIn(997), r.text(48));
         line(&out, labelled(529), QString::number(r.u32(28) + 1));
         const DeviceLogTime start = r.time(32);
-        if (start.year != 0) {
-            out += runIn(1016) + timeOf(start) + QLatin1Char('\n');
-            out += runIn(1017)
-                   + timeText(r.s8(40) + 2000, r.s8(41), r.s8(42), r.s8(43), r.s8(44),
-                              r.s8(45))
-                   + QLatin1Char('\n');
-        }
+        // The end is told only beside a start; a time that is none leaves its line out.
+        const QString startText = timeOf(start);
+        line(&out, runIn(1016), startText);
+        if (!startText.isEmpty())
+            line(&out, runIn(1017),
+                 timeText(r.s8(40) + 2000, r.s8(41), r.s8(42), r.s8(43), r.s8(44), r.s8(45)));
         if (r.u16(46) > 0)
             out += QString::asprintf("Size = %d (M)\n", int(r.u16(46)));
         break;

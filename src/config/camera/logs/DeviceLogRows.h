@@ -31,6 +31,8 @@ struct Row
 
 DeviceLogTime logTime(const QDate &date, const QTime &time);
 quint64 timeKey(const DeviceLogTime &time);
+// "yyyy-MM-dd hh:mm:ss" of a device's fields as the operator reads them: empty for no time
+// (zeros, fields that make no date, the start of 1970).
 QString timeText(int year, int month, int day, int hour, int minute, int second);
 
 // Main types a device offers (text ids), without the all-types entry: 1838-1843, and 1844 on

@@ -4,6 +4,7 @@
 #include "LiveOsdRules.h"
 #include "MediaFileNames.h"
 #include "QKVAdapter.h"
+#include "ShownTime.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -40,7 +41,8 @@ NewNVRLiveVideoWidget::NewNVRLiveVideoWidget(QWidget *parent)
     fitName();
     m_pTime = new QLabel(this);
     m_pTime->setFixedSize(120, 20);
-    m_pTime->setText(QDateTime::currentDateTime().toString(QStringLiteral("MM-dd-yyyy HH:mm:ss")));
+    m_pTime->setText(
+        ShownTime::text(QDateTime::currentDateTime(), QStringLiteral("MM-dd-yyyy HH:mm:ss")));
     for (QLabel *label : {m_pName, m_pTime}) {
         label->setStyleSheet(QString::fromLatin1(kLabelSheet));
         label->installEventFilter(this);
@@ -82,7 +84,7 @@ void NewNVRLiveVideoWidget::writeClock(const QString &format)
     if (format.isEmpty())
         return;
     // While nothing plays (the device away) the clock is blank, not the start of 1970.
-    m_pTime->setText(MediaFileNames::adapterTimeText(playedTimeUs(), format));
+    m_pTime->setText(ShownTime::text(playedTimeUs(), format));
 }
 
 void NewNVRLiveVideoWidget::setDateFormat(int index)
