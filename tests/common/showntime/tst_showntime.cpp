@@ -160,7 +160,6 @@ void tst_ShownTime::everyShownDateGoesThroughTheDoor()
         {"recording/files/KVLocalRecordFileInfo.cpp", 1, "the record index's stored text"},
         {"recording/store/KVTreeModel.cpp", 2, "day folder names"},
         {"frame/RegularFile.cpp", 1, "the name a damaged file is set aside under"},
-        {"frame/LogSpillFile.cpp", 1, "the name a damaged file is set aside under"},
         {"model/DevMsgDistributorReport.cpp", 1, "a report file's name"},
         {"app/CSingleApp.cpp", 1, "a runtime file's name, no date"},
         {"frame/KVLogStruct.cpp", 1, "a log row's stored time, from the client's clock"},
