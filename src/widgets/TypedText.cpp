@@ -115,6 +115,16 @@ void TypedText::setCharLimit(QLineEdit *line, int chars)
         hold->m_chars = chars;
 }
 
+void TypedText::take(QLineEdit *line)
+{
+    holdOf(line);
+}
+
+bool TypedText::holds(const QLineEdit *line)
+{
+    return findHold(line) != nullptr;
+}
+
 void TypedText::setByteLimit(QLineEdit *line, int bytes)
 {
     if (TypedText *hold = holdOf(line))

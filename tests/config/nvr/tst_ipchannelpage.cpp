@@ -235,6 +235,8 @@ void tst_IpChannelPage::hybridRowsFollowAnalogChannels()
         auto *add = qobject_cast<IPCAdd *>(content);
         QVERIFY(add);
         add->addressEdit()->setText(QStringLiteral("10.2.0.1"));
+        // A row takes a port the operator typed: an empty one is refused, not written as 0.
+        add->portEdit()->setText(QStringLiteral("80"));
         add->okButton()->click();
     });
     KVSimFleet::instance()->clearJournal();
