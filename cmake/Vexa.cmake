@@ -179,8 +179,12 @@ function(vexa_add_test name)
         # real one.
         set(home ${CMAKE_BINARY_DIR}/test-home/${run})
         file(MAKE_DIRECTORY ${home})
+        # QtTest's own watchdog ends a test function after five minutes: on a loaded machine
+        # that cut sweeps short before the test's time was up.
+        math(EXPR function_ms "${ARG_TIMEOUT} * 1000")
         set(environment QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES=qt.qpa.*=false HOME=${home}
-            VEXA_FLEET_QUIET=1 ${ARG_ENVIRONMENT} ${zone_${run}})
+            VEXA_FLEET_QUIET=1 QTEST_FUNCTION_TIMEOUT=${function_ms} ${ARG_ENVIRONMENT}
+            ${zone_${run}})
         set_tests_properties(${run} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
             ENVIRONMENT "${environment}")
         foreach(label ${ARG_LABELS})

@@ -668,7 +668,8 @@ private slots:
         page.resize(1366, 700);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QCOMPARE(page.stateTable()->model()->rowCount(), 12);
+        // A schedule the database was too busy to give at once comes with its next read.
+        QTRY_COMPARE_WITH_TIMEOUT(page.stateTable()->model()->rowCount(), 12, 60000);
         page.stateTable()->scrollToBottom();
         QCOMPARE(WidgetGeometry::cutCells(&page), QStringList());
         // The row's box lies at the cell's left, under the header's, not over the number's
@@ -714,10 +715,10 @@ private slots:
         page.resize(width, 700);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QCoreApplication::processEvents();
         KvTableView *table = page.stateTable();
         QAbstractItemModel *model = table->model();
-        QVERIFY(model->rowCount() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2, 60000);
+        QCoreApplication::processEvents();
         QStringList cut;
         for (int row = 0; row < model->rowCount(); ++row) {
             for (int column = 1; column <= 4; ++column) {
@@ -748,7 +749,7 @@ private slots:
             return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
         }));
         Widget_local_record_RunningInfo page;
-        QCOMPARE(page.stateTable()->model()->rowCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(page.stateTable()->model()->rowCount(), 2, 60000);
         page.startButton()->click();
         QCOMPARE(env.toasts.last(), T(502));
 

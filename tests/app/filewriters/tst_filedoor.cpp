@@ -599,6 +599,12 @@ void TstFileDoor::everyWriterGoesThroughTheDoor()
     QStringList outside;
     QStringList found;
     int places = 0;
+    // Made once: made again for each statement they took the scan two minutes.
+    QList<QRegularExpression> patterns;
+    for (const Door &door : doors())
+        patterns.append(QRegularExpression(QLatin1String(door.pattern)));
+    const QRegularExpression memory(
+        QStringLiteral(R"(\bQBuffer\b|\bbuffer\.open|QDataStream|connectToServer)"));
     for (const char *tree : {"src", "adapter"}) {
         QDirIterator it(root.filePath(QLatin1String(tree)), {"*.cpp", "*.h", "*.c"}, QDir::Files,
                         QDirIterator::Subdirectories);
@@ -608,14 +614,12 @@ void TstFileDoor::everyWriterGoesThroughTheDoor()
             QFile source(path);
             QVERIFY(source.open(QIODevice::ReadOnly));
             for (const QString &statement : statements(QString::fromUtf8(source.readAll()))) {
-                for (const Door &door : doors()) {
-                    if (!QRegularExpression(QLatin1String(door.pattern)).match(statement)
-                             .hasMatch())
+                for (int d = 0; d < patterns.size(); ++d) {
+                    const Door &door = doors().at(d);
+                    if (!patterns.at(d).match(statement).hasMatch())
                         continue;
                     // Memory, not files: buffers, byte arrays and data streams on them.
-                    if (QRegularExpression(QStringLiteral(
-                            R"(\bQBuffer\b|\bbuffer\.open|QDataStream|connectToServer)"))
-                            .match(statement).hasMatch())
+                    if (memory.match(statement).hasMatch())
                         continue;
                     ++places;
                     const QString entry = QStringLiteral("%1: %2: %3")

@@ -121,8 +121,11 @@ bool firstStart(const EndingInstallation &inst)
         return false;
     if (!QTest::qWaitFor([&] { return QFileInfo(inst.dbPath()).size() > 0; }, 60000))
         return false;
-    qint64 ms = 0;
-    return endsBySignal(first, out, &ms) && QFileInfo::exists(inst.iniPath());
+    // Only the files it leaves matter here: how soon it ends is for the cases below.
+    first.terminate();
+    if (!first.waitForFinished(120000))
+        return false;
+    return QFileInfo::exists(inst.iniPath());
 }
 
 } // namespace
