@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -21,6 +22,13 @@ namespace KVFileDoor {
 namespace {
 
 std::atomic<FolderSync> g_folderSync{&::fsync};
+
+int systemRename(int fromFolder, const char *from, int toFolder, const char *to, unsigned flags)
+{
+    return ::renameat2(fromFolder, from, toFolder, to, flags);
+}
+
+std::atomic<Renamer> g_renamer{&systemRename};
 
 const QString kPartialPrefix = QStringLiteral(".vexa-partial-");
 constexpr int kRandomChars = 8;
@@ -398,7 +406,8 @@ bool isPartialName(const QString &fileName)
     return form.match(fileName).hasMatch();
 }
 
-bool createPartial(const QString &target, Partial *partial, int *error, mode_t mode)
+bool createPartial(const QString &target, Partial *partial, int *error, mode_t mode,
+                   bool replace)
 {
     int ignored = 0;
     int &why = error ? *error : ignored;
@@ -409,7 +418,12 @@ bool createPartial(const QString &target, Partial *partial, int *error, mode_t m
     if (folderFd < 0)
         return false;
     // Told before the bytes are written: a write that could never be put in place is no write.
-    if ((why = replaceRefusal(folderFd, name)) != 0) {
+    struct stat there;
+    if (!replace && ::fstatat(folderFd, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+        why = S_ISLNK(there.st_mode) ? LinkAtName : NameTaken;
+    else
+        why = replaceRefusal(folderFd, name);
+    if (why != 0) {
         ::close(folderFd);
         return false;
     }
@@ -421,6 +435,7 @@ bool createPartial(const QString &target, Partial *partial, int *error, mode_t m
             partial->fd = fd;
             partial->name = copy;
             partial->target = name;
+            partial->replace = replace;
             why = 0;
             return true;
         }
@@ -447,8 +462,55 @@ int replaceRefusal(int folderFd, const QByteArray &name)
     return 0;
 }
 
+namespace {
+
+// Why the name cannot be taken when a rename that never replaces found something there.
+int takenRefusal(int folderFd, const QByteArray &name)
+{
+    struct stat st;
+    return ::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                   && S_ISLNK(st.st_mode)
+               ? LinkAtName
+               : NameTaken;
+}
+
+// Renames within the opened folder, never over anything: 0 or the reason.
+int renameToFree(int folderFd, const QByteArray &from, const QByteArray &to)
+{
+    const Renamer rename = g_renamer.load();
+    if (rename(folderFd, from.constData(), folderFd, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    const int why = errno;
+    if (why == EEXIST)
+        return takenRefusal(folderFd, to);
+    if (why != EINVAL && why != ENOSYS && why != EOPNOTSUPP)
+        return why;
+    // A file system without the flag: a second name, which a link never puts over another,
+    // then the first name taken away.
+    if (::linkat(folderFd, from.constData(), folderFd, to.constData(), 0) == 0) {
+        if (::unlinkat(folderFd, from.constData(), 0) == 0)
+            return 0;
+        const int unlinkWhy = errno;
+        ::unlinkat(folderFd, to.constData(), 0);
+        return unlinkWhy;
+    }
+    if (errno == EEXIST)
+        return takenRefusal(folderFd, to);
+    // Nor links (a FAT drive): a look, then the rename. Only the user writes in a folder the
+    // door opened, so nothing else can come between them.
+    struct stat st;
+    if (::fstatat(folderFd, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return takenRefusal(folderFd, to);
+    if (errno != ENOENT)
+        return errno;
+    return rename(folderFd, from.constData(), folderFd, to.constData(), 0) == 0 ? 0 : errno;
+}
+
+} // namespace
+
 bool putInPlace(Partial *partial, int *error, bool *renamed)
 {
+    const bool replace = partial->replace;
     int ignored = 0;
     int &why = error ? *error : ignored;
     why = 0;
@@ -465,13 +527,15 @@ bool putInPlace(Partial *partial, int *error, bool *renamed)
             why = errno;
         partial->fd = -1;
     }
-    if (why == 0)
+    if (why == 0 && replace)
         why = replaceRefusal(partial->folderFd, partial->target);
-    if (why == 0
-        && ::renameat(partial->folderFd, partial->name.constData(), partial->folderFd,
-                      partial->target.constData())
+    if (why == 0 && replace
+        && g_renamer.load()(partial->folderFd, partial->name.constData(), partial->folderFd,
+                            partial->target.constData(), 0)
                != 0)
         why = errno;
+    if (why == 0 && !replace)
+        why = renameToFree(partial->folderFd, partial->name, partial->target);
     if (why != 0) {
         dropPartial(partial);
         return false;
@@ -540,6 +604,65 @@ bool renameInPlace(const QString &from, const QString &to, int *error)
     return putInPlace(&partial, &why);
 }
 
+bool setAside(const QString &from, const QString &to, int *error)
+{
+    int ignored = 0;
+    int &why = error ? *error : ignored;
+    why = 0;
+    QString fromFolder;
+    QString toFolder;
+    QByteArray fromName;
+    QByteArray toName;
+    splitPath(from, &fromFolder, &fromName);
+    splitPath(to, &toFolder, &toName);
+    if (from.isEmpty() || to.isEmpty() || fromName.isEmpty() || toName.isEmpty()) {
+        why = ENOENT;
+        return false;
+    }
+    if (fromFolder != toFolder) {
+        why = EXDEV;
+        return false;
+    }
+    const int folderFd = openFolder(toFolder, &why);
+    if (folderFd < 0)
+        return false;
+    struct stat st;
+    if (::fstatat(folderFd, fromName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        why = errno;
+    else if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) && !S_ISFIFO(st.st_mode)
+             && !S_ISSOCK(st.st_mode))
+        why = NotAFile;
+    // A link, a FIFO or a socket is moved itself, whole, whoever put it there: nothing it
+    // leads to is touched, and the client's own file can be made in its place.
+    else if (S_ISREG(st.st_mode) && st.st_uid != ::geteuid())
+        why = FileOfAnotherUser;
+    if (why == 0)
+        why = renameToFree(folderFd, fromName, toName);
+    // The new name lives in the folder: synced, so that a power cut does not undo it. A folder
+    // that cannot be synced leaves the file under one name or the other, both whole: the move
+    // is done as far as the caller can know.
+    if (why == 0)
+        syncFolder(folderFd);
+    ::close(folderFd);
+    return why == 0;
+}
+
+QString setAsideUnderFreeName(const QString &from, const QString &to,
+                              const std::function<QString(int)> &nextName, int *error)
+{
+    int ignored = 0;
+    int &why = error ? *error : ignored;
+    QString name = to;
+    for (int n = 1; n <= 1000; ++n) {
+        if (setAside(from, name, &why))
+            return name;
+        if ((why != NameTaken && why != LinkAtName) || !nextName)
+            return QString();
+        name = nextName(n);
+    }
+    return QString();
+}
+
 int removePartials(const QString &folder, QStringList *removed)
 {
     int error = 0;
@@ -585,6 +708,11 @@ int openOwnFile(const QString &path, int *error)
         return -1;
     }
     return fd;
+}
+
+void setRenamer(Renamer renamer)
+{
+    g_renamer = renamer ? renamer : &systemRename;
 }
 
 void setFolderSync(FolderSync sync)

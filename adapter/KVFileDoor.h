@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <sys/types.h>
 
 struct stat;
@@ -65,14 +67,19 @@ int createNew(const QString &path, int *error, mode_t mode = 0600, bool readWrit
 
 // A file written whole: its bytes go to an unfinished copy beside it under a name of the client's
 // own (partialName), made as createNew makes a file; putInPlace renames it over the target.
+// A copy made with `replace` false only ever takes a free name: anything at the target's name,
+// even a dangling link, refuses it (NameTaken, LinkAtName), when it is made and again in the
+// same step as the rename (never by a look before it).
 struct Partial
 {
     int folderFd = -1;
     int fd = -1;
     QByteArray name;
     QByteArray target;
+    bool replace = true;
 };
-bool createPartial(const QString &target, Partial *partial, int *error, mode_t mode = 0600);
+bool createPartial(const QString &target, Partial *partial, int *error, mode_t mode = 0600,
+                   bool replace = true);
 // Why the name of `target` may not be replaced (0: it may): a link, anything but a regular file,
 // or a file of another user is in its place. Nothing there: 0.
 int replaceRefusal(int folderFd, const QByteArray &name);
@@ -88,6 +95,18 @@ bool writeWhole(const QString &target, const QByteArray &bytes, int *error, mode
 // Renames a finished file the client made (a partialName) over `to` in the same folder, refused
 // as replaceRefusal says, and syncs the folder. False with *error.
 bool renameInPlace(const QString &from, const QString &to, int *error);
+// Sets a file of the client's aside: renames `from` to the free name `to` in the same folder (a
+// folder openFolder takes) and syncs the folder. Only a regular file of the user, a link, a FIFO
+// or a socket is moved (each itself, never what it leads to; a folder, a device or another
+// user's file at `from` is refused), and nothing at `to` is ever
+// replaced: a name taken, even by a dangling link, refuses it (NameTaken, LinkAtName). Never a
+// copy: another folder or drive is refused (EXDEV). False with *error; nothing moved then.
+// The folder is synced after the move; a folder that cannot be synced does not undo it.
+bool setAside(const QString &from, const QString &to, int *error);
+// As setAside, trying `to` and then the names `nextName(n)` gives for n = 1, 2, ... while each
+// is taken. The name the file now has, or empty with *error.
+QString setAsideUnderFreeName(const QString &from, const QString &to,
+                              const std::function<QString(int)> &nextName, int *error);
 
 // ".vexa-partial-<the target's name>-<8 letters or digits>": no operator names a copy so, and
 // only such names are ever removed as unfinished writes. The target's name is cut (whole UTF-8
@@ -106,6 +125,10 @@ int openOwnFile(const QString &path, int *error);
 // What syncs a folder after a rename (the system's fsync); tests put a probe in its place.
 using FolderSync = int (*)(int fd);
 void setFolderSync(FolderSync sync);
+// What renames in a folder (the system's renameat2); tests put a failing one in its place.
+using Renamer = int (*)(int fromFolder, const char *from, int toFolder, const char *to,
+                        unsigned flags);
+void setRenamer(Renamer renamer);
 // 0, or the error number of the sync (a file system that cannot sync folders: 0).
 int syncFolder(int folderFd);
 

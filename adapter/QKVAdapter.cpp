@@ -140,6 +140,11 @@ int QKVAdapterStoplocalrecord(void* handle, quint32 id, qint64* first, qint64* l
     return fleet()->stopLocalRecord(handle, id, first, last, source);
 }
 
+int QKVAdapterGetRecordEndRefusal(void* handle, quint32 id)
+{
+    return fleet()->recordEndRefusal(handle, id);
+}
+
 int QKVAdapterSwitchRecordFile(KVHANDLE h, quint32 player, const SwitchRecordRequest* request)
 {
     return fleet()->switchRecordFile(h, player, request);

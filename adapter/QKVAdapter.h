@@ -86,6 +86,11 @@ int QKVAdapterCapture(void* handle, const CaptureRequest* request, int form, qui
 int QKVAdapterStartlocalrecordEx(void* handle, quint32 id, const LocalRecordRequest* request);
 int QKVAdapterStoplocalrecord(void* handle, quint32 id, qint64* first, qint64* last,
                               int source, int reserved);
+// Why the drive refused the end (last frames, trailer, sync) of the file that the last
+// QKVAdapterStoplocalrecord of this stream closed: the system's error number, 0 when the file
+// closed whole or nothing was recording. A stop posts no event: its caller asks here, and the
+// stream may be stopped right after.
+int QKVAdapterGetRecordEndRefusal(void* handle, quint32 id);
 int QKVAdapterSwitchRecordFile(KVHANDLE h, quint32 player, const SwitchRecordRequest* request);
 int QKVAdapterPlayOpenSound(void* handle, quint32 id, int selector, int reserved);
 int QKVAdapterPlayCloseSound(void* handle, quint32 id, int selector, int reserved);

@@ -371,11 +371,14 @@ void KVLiveStream::stopRecord(qint64* firstUs, qint64* lastUs)
 {
     qint64 first = 0;
     qint64 last = 0;
-    std::function<void()> after;
     {
         QMutexLocker lock(&m_mutex);
+        m_stopRefusal = 0;
         if (m_writer) {
-            closeWriter(m_writer.get(), &after, &first, &last);
+            // The stream may stop right after: an event would not reach anyone, so the refusal
+            // is kept for the caller of the stop.
+            if (!closeWriter(m_writer.get(), nullptr, &first, &last))
+                m_stopRefusal = m_writer->error() != 0 ? m_writer->error() : EIO;
             m_writer.reset();
         } else if (m_cutDone) {
             first = m_cutFirstUs;
@@ -385,12 +388,16 @@ void KVLiveStream::stopRecord(qint64* firstUs, qint64* lastUs)
         m_cutPending = false;
         m_thumbnailPath.clear();
     }
-    if (after)
-        after();
     if (firstUs)
         *firstUs = first;
     if (lastUs)
         *lastUs = last;
+}
+
+int KVLiveStream::stopRefusal() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_stopRefusal;
 }
 
 bool KVLiveStream::isRecording() const

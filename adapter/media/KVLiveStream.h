@@ -71,8 +71,12 @@ public:
     // of this stream holds; the thumbnail (the first key frame) goes to `picturePath` when it
     // is not empty.
     bool startRecord(const QString& path, const QString& picturePath);
-    // Closes the file: the times of its first and last frames (0/0 when it got none).
+    // Closes the file: the times of its first and last frames (0/0 when it got none). A refusal
+    // of its end is not posted (recordRefused): the caller asks stopRefusal.
     void stopRecord(qint64* firstUs, qint64* lastUs);
+    // The system's error number with which the drive refused the end of the file the last
+    // stopRecord closed; 0 when it closed whole or none was open.
+    int stopRefusal() const;
     bool isRecording() const;
     // Continues in `path` at once: the current file ends before the key-frame group in
     // progress, which the new one begins with (no frame in both, none lost); a file that holds
@@ -122,6 +126,7 @@ private:
     QString m_thumbnailPath;
     bool m_cutPending = false;
     bool m_cutDone = false;                       // the file ended by a cut, times kept
+    int m_stopRefusal = 0;                        // of the last stopRecord's close
     qint64 m_cutFirstUs = 0;
     qint64 m_cutLastUs = 0;
     qint64 m_cutBytes = 0;

@@ -278,6 +278,7 @@ public:
     int capture(void* handle, const CaptureRequest* request, int form, quint32 id);
     int startLocalRecord(void* handle, quint32 id, const LocalRecordRequest* request);
     int stopLocalRecord(void* handle, quint32 id, qint64* first, qint64* last, int source);
+    int recordEndRefusal(void* handle, quint32 id);
     int switchRecordFile(void* h, quint32 player, const SwitchRecordRequest* request);
     int playSound(void* handle, quint32 id, bool open, int selector);
     int setPlayVolume(void* handle, quint32 id, int volume, int selector);

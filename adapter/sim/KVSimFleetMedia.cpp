@@ -462,6 +462,18 @@ int KVSimFleet::stopLocalRecord(void* handle, quint32 id, qint64* first, qint64*
     return 0;
 }
 
+int KVSimFleet::recordEndRefusal(void* handle, quint32 id)
+{
+    Q_UNUSED(handle);
+    std::shared_ptr<KVLiveStream> live;
+    {
+        QMutexLocker lock(&m_mutex);
+        QString device;
+        live = liveStream(id, &device);
+    }
+    return live ? live->stopRefusal() : 0;
+}
+
 int KVSimFleet::switchRecordFile(void* h, quint32 player, const SwitchRecordRequest* request)
 {
     QString device;

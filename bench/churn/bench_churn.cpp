@@ -56,6 +56,7 @@ struct FleetDevice
     int channels;
     int recorded;     // channels recorded, from the first
     int shown;        // channels shown in the grid, from the first
+    int factory = 0;  // as the add dialog registers it: 1 for the TQ-DVR
 };
 
 // The default fleet (KVSimFleet::loadDefaultFleet): 11 recorded channels, 16 shown ones. The
@@ -68,7 +69,7 @@ const FleetDevice kFleet[] = {
     {"Office Hybrid 16", "192.168.77.14", 16, 0, 0},
     {"Gate Camera", "192.168.77.21", 1, 1, 1},
     {"Yard Camera", "192.168.77.22", 1, 1, 1},
-    {"Branch TQ-DVR 8", "192.168.77.15", 8, 2, 2},
+    {"Branch TQ-DVR 8", "192.168.77.15", 8, 2, 2, 1},
     {"Lobby DVR 8", "192.168.77.16", 8, 0, 0},
     {"Bus Recorder 4", "192.168.77.17", 4, 0, 0},
     {"Dock Camera", "192.168.77.23", 1, 1, 1},
@@ -96,11 +97,12 @@ bool seedDatabase()
         ++d;
         q.prepare(QStringLiteral("INSERT INTO TDevice (ID, Name, Address, DeviceID, IDType, Port, "
                                  "User, Password, ChannelNum, IsVirtualDevice, FactoryType) "
-                                 "VALUES (?, ?, ?, '', 0, 7070, 'admin', 'admin123', ?, 0, 0)"));
+                                 "VALUES (?, ?, ?, '', 0, 7070, 'admin', 'admin123', ?, 0, ?)"));
         q.addBindValue(d);
         q.addBindValue(QString::fromLatin1(device.name));
         q.addBindValue(QString::fromLatin1(device.address));
         q.addBindValue(device.channels);
+        q.addBindValue(device.factory);
         ok = ok && q.exec();
         q.prepare(QStringLiteral("INSERT INTO TGroupDevice (ID, Name, DeviceID, GroupID, "
                                  "OrderNum) VALUES (?, ?, ?, 1, ?)"));
@@ -241,12 +243,17 @@ QList<KVGroupChannel *> channelsToShow()
     return shown;
 }
 
-int loggedIn()
+int loggedIn(QStringList *away = nullptr)
 {
     int n = 0;
     if (KVDevicesModel *devices = Model_ServiceLocator::getDevicesModel()) {
-        for (int i = 0; i < devices->rowCount(); ++i)
-            n += devices->deviceAt(i)->status() == KVDevice::LoggedIn ? 1 : 0;
+        for (int i = 0; i < devices->rowCount(); ++i) {
+            KVDevice *device = devices->deviceAt(i);
+            if (device->status() == KVDevice::LoggedIn)
+                ++n;
+            else if (away)
+                away->append(device->Name);
+        }
     }
     return n;
 }
@@ -299,7 +306,12 @@ int main(int argc, char **argv)
     };
     const int devices = int(std::size(kFleet));
     if (!waitUntil([devices] { return loggedIn() == devices; }, 60000))
-        BenchFigure::fail("%d of %d devices logged in", loggedIn(), devices);
+    {
+        QStringList away;
+        const int in = loggedIn(&away);
+        BenchFigure::fail("%d of %d devices logged in (not: %s)", in, devices,
+                          qPrintable(away.join(QStringLiteral(", "))));
+    }
     Window_Main *window = Window_Main::instance();
     auto *live = window ? qobject_cast<Widget_MainView *>(window->openPage(KVPageKind::MainView))
                         : nullptr;

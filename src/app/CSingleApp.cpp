@@ -1,6 +1,8 @@
 #include "CSingleApp.h"
 
+#include "KVFileDoor.h"
 #include "OwnerOnlyFolder.h"
+#include "RemoveOwnFile.h"
 #include "WholeFileWriter.h"
 #include "UserSettings.h"
 #include "VexaLog.h"
@@ -19,6 +21,8 @@
 #include <QSysInfo>
 #include <QTextStream>
 #include <QWidget>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +75,22 @@ QString CSingleApp::socketNoteName(const QString &settingsFolder, const QString 
     return QDir(settingsFolder).filePath(programName + QStringLiteral(".instance"));
 }
 
+namespace {
+
+// The toolkit syncs a lock it took and keeps a refusal to itself; the error number its sync left
+// is the only trace. A lock not on the disk would be found unreadable after a power cut, and
+// such a lock never counts as stale, so the refusal is said.
+void sayRefusedLockSync(const QString &lockPath)
+{
+    const int error = errno;
+    if (error == EIO || error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS)
+        qCWarning(lcApp).noquote() << "single instance: the lock" << lockPath
+                                   << "may not be on the disk; its sync was refused:"
+                                   << KVFileDoor::reasonText(error);
+}
+
+} // namespace
+
 bool CSingleApp::isOwnSocket(const QString &fullServerName)
 {
     struct stat st;
@@ -97,7 +117,9 @@ CSingleApp::CSingleApp(int &argc, char **argv)
     // Stale only when its process is gone, however long a client runs.
     m_pLock->setStaleLockTime(0);
     m_noteFileToWrite = noteFile;
+    errno = 0;
     if (m_pLock->tryLock(0)) {
+        sayRefusedLockSync(lockPath);
         QFile::setPermissions(lockPath, QFile::ReadOwner | QFile::WriteOwner);
     } else if (m_pLock->error() == QLockFile::LockFailedError) {
         m_bRunning = true;
@@ -131,11 +153,17 @@ bool CSingleApp::takeOverLock()
 {
     if (!m_pLock || m_foreignHost.isEmpty())
         return false;
-    if (!m_pLock->removeStaleLockFile() || !m_pLock->tryLock(0)) {
+    bool taken = m_pLock->removeStaleLockFile();
+    if (taken) {
+        errno = 0;
+        taken = m_pLock->tryLock(0);
+    }
+    if (!taken) {
         qCWarning(lcApp) << "single instance: the lock" << m_pLock->fileName()
                          << "cannot be taken over";
         return false;
     }
+    sayRefusedLockSync(m_pLock->fileName());
     QFile::setPermissions(m_pLock->fileName(), QFile::ReadOwner | QFile::WriteOwner);
     qCWarning(lcApp) << "single instance: took over the lock of" << m_foreignHost;
     m_foreignHost.clear();
@@ -210,8 +238,36 @@ void CSingleApp::listen(const QString &noteFile)
 
 CSingleApp::~CSingleApp()
 {
+    if (m_pServer) {
+        // The toolkit removes its socket as it closes and keeps a refusal to itself: what it
+        // left is removed here, and a refusal of that is said with the drive's reason.
+        const QString socket = m_pServer->fullServerName();
+        m_pServer->close();
+        if (isOwnSocket(socket)) {
+            qCWarning(lcApp) << "single instance: the socket" << socket
+                             << "was not removed as the server closed";
+            removeOwnFile(socket, "the single instance's socket");
+        }
+    }
     if (!m_noteFile.isEmpty())
-        QFile::remove(m_noteFile);
+        removeOwnFile(m_noteFile, "the note of the single instance's socket");
+    if (m_pLock && m_pLock->isLocked()) {
+        // As the socket: the toolkit's removal of the lock it took says nothing when refused.
+        const QString lock = m_pLock->fileName();
+        m_pLock->unlock();
+        QFile left(lock);
+        qint64 pid = 0;
+        QString host;
+        QString app;
+        // Only while it still names this process: never a lock another start took since.
+        if (left.exists() && m_pLock->getLockInfo(&pid, &host, &app)
+            && pid == QCoreApplication::applicationPid()
+            && host == QSysInfo::machineHostName()) {
+            qCWarning(lcApp) << "single instance: the lock" << lock
+                             << "was not removed as it was let go";
+            removeOwnFile(lock, "the single instance's lock");
+        }
+    }
 }
 
 void CSingleApp::setMainWindow(QWidget *window)

@@ -13,12 +13,22 @@
 #include "Window_Main.h"
 #include "WorkerThreadSet.h"
 
+#include <QThread>
+
 void LocalRecordingSetup::start(Window_Main *window)
 {
-    // The rows are made to match the record files before anything lists them: files a killed
-    // session left open get their times, files without a frame go, files whose rows the
-    // database refused up to the exit are indexed again.
-    RecordFileRecovery::atStart(KVLocalRecordFileInfosMng::current());
+    // The rows are made to match the record files: files a killed session left open get their
+    // times, files without a frame go, files whose rows the database refused up to the exit
+    // are indexed again. With a window, on the recorder's thread before its first pass (a
+    // save folder of 100,000 files takes a good part of a second); the tree lists them again
+    // when it is done.
+    KVLocalRecordFileInfosMng *index = KVLocalRecordFileInfosMng::current();
+    KVLocalRecordOperator *recorder = KVLocalRecordOperator::instance();
+    // A recorder already on a thread of its own is not started again: its recovery runs here.
+    if (window && recorder->thread() == QThread::currentThread())
+        recorder->recoverAtStart(index, RecordFileRecovery::startFolders());
+    else
+        RecordFileRecovery::atStart(index);
     KVTreeModel *tree = KVTreeModel::instance();
     tree->rebuild();
     KVLocalRecordTreeHooks::install([]() {
@@ -37,7 +47,6 @@ void LocalRecordingSetup::start(Window_Main *window)
         }
     });
     KVLocalRecordRunningInfoModel *table = KVLocalRecordRunningInfoModel::instance();
-    KVLocalRecordOperator *recorder = KVLocalRecordOperator::instance();
     QObject::connect(recorder, &KVLocalRecordOperator::localRecordStatusChanegeReq, table,
                      &KVLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
     KVTreeServices::setRecorder(recorder);
@@ -50,6 +59,13 @@ void LocalRecordingSetup::start(Window_Main *window)
     // From the recorder's thread: the toast is shown on the window's.
     QObject::connect(recorder, &KVLocalRecordOperator::addLocalRecordSavepath, window,
                      &Window_Main::addLocalRecordSavepathRes, Qt::QueuedConnection);
+    QObject::connect(recorder, &KVLocalRecordOperator::startRecoveryDone, tree,
+                     [](int timesRead, int frameless, int indexed) {
+                         if (timesRead + frameless + indexed == 0)
+                             return;
+                         if (KVTreeModel *t = KVTreeModel::existing())
+                             t->recordVideoFilePathChange();
+                     }, Qt::QueuedConnection);
     window->workers()->addWorker(recorder, "doWork", "quitWork");
 }
 

@@ -78,7 +78,9 @@ bool WholeFileWriter::open()
         return false;
     }
     int error = 0;
-    if (!KVFileDoor::createPartial(m_path, &m_file, &error, modeOf(m_permissions))) {
+    m_refusal = 0;
+    if (!KVFileDoor::createPartial(m_path, &m_file, &error, modeOf(m_permissions), m_replace)) {
+        m_refusal = error;
         // Said as the operator knows the place; the door's own words for the rest.
         const QFileInfo target(m_path);
         if (error == KVFileDoor::NotAFile && target.isDir() && !target.isSymLink())
@@ -171,9 +173,11 @@ bool WholeFileWriter::commit()
     int error = 0;
     bool renamed = false;
     const bool ok = KVFileDoor::putInPlace(&m_file, &error, &renamed);
-    if (!ok)
+    if (!ok) {
+        m_refusal = error;
         fail(renamed ? QStringLiteral("its folder cannot be synced: ") + systemText(error)
                      : KVFileDoor::reasonText(error));
+    }
     QIODevice::close();
     return ok;
 }
@@ -191,20 +195,23 @@ bool WholeFileWriter::writeFile(const QString &path, const QByteArray &bytes, QS
     return false;
 }
 
-bool WholeFileWriter::copyFile(const QString &from, const QString &to, QString *error,
-                               QFileDevice::Permissions permissions)
+namespace {
+
+bool copyThrough(WholeFileWriter &target, const QString &from, QString *error, int *refusal)
 {
+    if (refusal)
+        *refusal = 0;
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly)) {
         if (error)
             *error = source.errorString();
         return false;
     }
-    // Owner-only unless the caller says otherwise; the owner may always replace it later.
-    WholeFileWriter target(to, permissions | kOwnerOnly);
     if (!target.open()) {
         if (error)
             *error = target.errorString();
+        if (refusal)
+            *refusal = target.refusal();
         return false;
     }
     QByteArray block(1 << 20, Qt::Uninitialized);
@@ -221,7 +228,27 @@ bool WholeFileWriter::copyFile(const QString &from, const QString &to, QString *
         return true;
     if (error)
         *error = target.errorString();
+    if (refusal)
+        *refusal = target.refusal();
     return false;
+}
+
+} // namespace
+
+bool WholeFileWriter::copyToFreeName(const QString &from, const QString &to, QString *error,
+                                     int *refusal)
+{
+    WholeFileWriter target(to);
+    target.setReplaces(false);
+    return copyThrough(target, from, error, refusal);
+}
+
+bool WholeFileWriter::copyFile(const QString &from, const QString &to, QString *error,
+                               QFileDevice::Permissions permissions)
+{
+    // Owner-only unless the caller says otherwise; the owner may always replace it later.
+    WholeFileWriter target(to, permissions | kOwnerOnly);
+    return copyThrough(target, from, error, nullptr);
 }
 
 bool WholeFileWriter::writeImage(const QString &path, const QImage &image, const char *format,

@@ -30,6 +30,10 @@ public:
     // An uncommitted write is dropped: the target stays as it was.
     ~WholeFileWriter() override;
 
+    // Before open: false makes the file only under a free name; anything at its name, even a
+    // dangling link, refuses it then (refusal() NameTaken or LinkAtName), at the open and again
+    // at the commit's rename.
+    void setReplaces(bool replaces) { m_replace = replaces; }
     bool open();
     // Puts the file in place and syncs its folder, so that a power cut after success cannot
     // bring the old file back. False, with errorString(), when any write so far, the flush, the
@@ -42,6 +46,9 @@ public:
     // Written front to back: a writer that would seek back gets a clear refusal instead.
     bool isSequential() const override { return true; }
     bool failed() const { return !m_why.isEmpty(); }
+    // The file door's refusal or the system's error number of the failure that made the file
+    // fail to open or to be put in place (0: none of those).
+    int refusal() const { return m_refusal; }
 
     // One whole file from bytes, or a copy of another file; false with the reason in `error`.
     // A copy is its owner's to read and write even when its source was read-only (a picture
@@ -50,6 +57,9 @@ public:
                           QFileDevice::Permissions permissions = {});
     static bool copyFile(const QString &from, const QString &to, QString *error,
                          QFileDevice::Permissions permissions = {});
+    // A copy that takes only a free name (setReplaces(false)); *refusal as refusal() says.
+    static bool copyToFreeName(const QString &from, const QString &to, QString *error,
+                               int *refusal = nullptr);
     // A picture encoded whole first (`format` as QImage::save takes it; none: the one the
     // path's suffix names), then written as writeFile writes bytes.
     static bool writeImage(const QString &path, const QImage &image, const char *format,
@@ -77,4 +87,6 @@ private:
     KVFileDoor::Partial m_file;
     QByteArray m_pending;
     QString m_why;
+    int m_refusal = 0;
+    bool m_replace = true;
 };

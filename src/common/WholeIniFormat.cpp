@@ -1,7 +1,10 @@
 #include "WholeIniFormat.h"
 
 #include "IniText.h"
+#include "VexaLog.h"
+#include "WholeIniSettings.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -187,7 +190,7 @@ QSettings::Format format()
 
 std::unique_ptr<QSettings> open(const QString &path)
 {
-    return std::make_unique<QSettings>(path, format());
+    return std::make_unique<WholeIniSettings>(path);
 }
 
 ReadReport lastRead(const QString &path)
@@ -209,26 +212,46 @@ bool sync(QSettings &settings, QString *why)
     takeOutcome();
     // The library keeps the first error it met for the object's life; only a new one counts.
     const bool wasRight = settings.status() == QSettings::NoError;
+    errno = 0;
     settings.sync();
+    // The library keeps the reason of a refused rename to itself; the error number it left is
+    // that of its last failed call, the rename's (a name not found is no reason for it).
+    const int lastError = errno;
     const Outcome outcome = takeOutcome();
     QString reason = outcome.error;
     if (reason.isEmpty() && settings.status() != QSettings::NoError && outcome.written < 0
         && (wasRight || !heldOnDisk(settings)))
         reason = QStringLiteral("the settings file cannot be written");
-    // The text was written; the library's rename could still have failed.
+    // The text was written; the library's rename could still have failed (it then says so by
+    // its status alone when it had none before, and the file may be of the same size).
     if (reason.isEmpty() && outcome.written >= 0
-        && QFileInfo(settings.fileName()).size() != outcome.written)
+        && ((wasRight && settings.status() != QSettings::NoError)
+            || QFileInfo(settings.fileName()).size() != outcome.written)) {
         reason = QStringLiteral("the settings file cannot be put in place");
+        if (lastError != 0 && lastError != ENOENT)
+            reason += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(lastError));
+    }
     if (reason.isEmpty() && outcome.written >= 0) {
         const QByteArray folder =
             QFile::encodeName(QFileInfo(settings.fileName()).absolutePath());
         const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
+        if (fd < 0) {
+            reason = QStringLiteral("its folder cannot be opened to be synced: ") + systemError();
+        } else {
             if (::fsync(fd) != 0 && errno != EINVAL)
                 reason = QStringLiteral("its folder cannot be synced: ") + systemError();
             ::close(fd);
         }
     }
+    // A call the library tried again and then made (the save file's name taken on a second
+    // try) was refused all the same: the drive said so, and that is said too.
+    if (reason.isEmpty()
+        && (lastError == EIO || lastError == ENOSPC || lastError == EDQUOT
+            || lastError == EFBIG || lastError == EROFS))
+        qCWarning(lcCommon).noquote()
+            << "settings file" << settings.fileName()
+            << "written after the drive refused a call of its write, tried again:"
+            << QString::fromLocal8Bit(std::strerror(lastError));
     if (why)
         *why = reason;
     return reason.isEmpty();

@@ -18,7 +18,7 @@ namespace WholeIniFormat {
 // Registered on first use; its files keep the ".ini" suffix and the ini format's paths.
 QSettings::Format format();
 
-// A settings object on one file, in this format.
+// A settings object on one file, in this format, whose own writes are told (WholeIniSettings).
 std::unique_ptr<QSettings> open(const QString &path);
 
 // How the last read of a file went, by any settings object of the process.

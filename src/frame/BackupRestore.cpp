@@ -156,9 +156,9 @@ bool saveBackupCopies(const QStringList &paths, const QString &backupDir,
     return ok;
 }
 
-QString keptBackupName(const QString &path)
+QString keepBackupAside(const QString &path)
 {
-    return stampedName(path, ".unrestored-");
+    return keepFileAside(path, ".unrestored-");
 }
 
 IniMerge mergeIni(const QString &newIni, const QString &oldIni)
@@ -213,8 +213,8 @@ bool mergeIniFromBackup(const QString &newIni, const QString &oldIni, bool delet
         if (!QFile::remove(oldIni))
             qCDebug(lcFrame) << "backed-up settings could not be deleted:" << oldIni;
     } else {
-        const QString kept = keptBackupName(oldIni);
-        if (QFile::rename(oldIni, kept))
+        const QString kept = keepBackupAside(oldIni);
+        if (!kept.isEmpty())
             qCDebug(lcFrame) << "backed-up settings were not fully merged and are kept as" << kept;
     }
     return true;
@@ -316,8 +316,8 @@ void closeBackupDatabases(QSqlDatabase &newDatabase, QSqlDatabase &oldDatabase,
             qCDebug(lcFrame) << "backed-up database could not be deleted:" << oldDb;
         return;
     }
-    const QString kept = keptBackupName(oldDb);
-    if (QFile::rename(oldDb, kept))
+    const QString kept = keepBackupAside(oldDb);
+    if (!kept.isEmpty())
         qCDebug(lcFrame) << "backed-up database was not restored and is kept as" << kept;
     else
         qCDebug(lcFrame) << "backed-up database was not restored and stays at" << oldDb;

@@ -57,5 +57,6 @@ void closeBackupDatabases(QSqlDatabase &newDatabase, QSqlDatabase &oldDatabase,
 bool saveBackupCopies(const QStringList &paths, const QString &backupDir,
                       const QString &secretPath);
 
-// The name a backup file is kept under when it could not be restored.
-QString keptBackupName(const QString &path);
+// Keeps a backup file that could not be restored under a free name of its own (through the
+// file door, never over another file). The new name, or empty when it stays where it is.
+QString keepBackupAside(const QString &path);

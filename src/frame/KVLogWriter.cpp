@@ -8,6 +8,7 @@
 #include "LogSpillFile.h"
 #include "LogState.h"
 #include "PublishOnce.h"
+#include "RemoveOwnFile.h"
 #include "SqlConnection.h"
 #include "SqlFailure.h"
 #include "UserSettings.h"
@@ -135,7 +136,7 @@ bool KVLogWriter::writeQueue()
             m_replayRows.remove(record);
         // Their batch is marked written with them: the file has nothing left to give.
         if (m_replayRows.isEmpty() && !m_replayPath.isEmpty()) {
-            QFile::remove(m_replayPath);
+            removeOwnFile(m_replayPath, "the file of unwritten log rows");
             m_replayPath.clear();
         }
     }
@@ -261,7 +262,8 @@ KVLogWriter::Replay KVLogWriter::replayKept(const QString &path)
     replay.read = int(kept.rows.size());
     if (kept.rows.isEmpty()) {
         if (kept.damage.isEmpty())
-            QFile::remove(path); // none, or a header alone
+            // None, or a header alone.
+            removeOwnFile(path, "the file of unwritten log rows");
         return replay;
     }
     m_replayBatch = kept.batch;

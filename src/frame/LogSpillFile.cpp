@@ -3,6 +3,7 @@
 #include "KVAlarmLog.h"
 #include "KVOperationLog.h"
 #include "KVSystemLog.h"
+#include "RegularFile.h"
 #include "VexaLog.h"
 #include "WholeFileWriter.h"
 
@@ -188,10 +189,8 @@ Contents read(const QString &path)
 
 QString setAside(const QString &path)
 {
-    const QString aside = path + QStringLiteral(".damaged-")
-                          + QDateTime::currentDateTime().toString(
-                              QStringLiteral("yyyyMMdd-hhmmss"));
-    if (!QFile::rename(path, aside)) {
+    const QString aside = keepFileAside(path, ".damaged-");
+    if (aside.isEmpty()) {
         qCWarning(lcFrame) << "the damaged file of unwritten log rows stays as" << path;
         return QString();
     }

@@ -49,12 +49,13 @@ QString keepFileAside(const QString &path, const char *what)
 {
     const QString stamped = stampedName(path, what);
     // Two in one second get a number: an earlier kept file is never overwritten.
-    QString kept = stamped;
-    for (int n = 1; QFileInfo(kept).exists() || QFileInfo(kept).isSymLink(); ++n)
-        kept = stamped + QLatin1Char('-') + QString::number(n);
-    if (!QFile::rename(path, kept)) {
-        qCWarning(lcFrame) << "could not keep" << path << "aside as" << kept;
-        return QString();
-    }
+    int error = 0;
+    const auto numbered = [&stamped](int n) {
+        return stamped + QLatin1Char('-') + QString::number(n);
+    };
+    const QString kept = KVFileDoor::setAsideUnderFreeName(path, stamped, numbered, &error);
+    if (kept.isEmpty())
+        qCWarning(lcFrame) << "could not keep" << path << "aside as" << stamped << ":"
+                           << KVFileDoor::reasonText(error);
     return kept;
 }

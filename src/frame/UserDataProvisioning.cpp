@@ -2,6 +2,7 @@
 
 #include "AppNames.h"
 #include "OwnerOnlyFolder.h"
+#include "RemoveOwnFile.h"
 #include "BackupRestore.h"
 #include "LanguageTable.h"
 #include "RegularFile.h"
@@ -123,10 +124,17 @@ bool replaceFile(const QString &tmp, const QString &target)
     return true;
 }
 
+// A scratch copy of provisioning goes, a refusal said. A copy left behind keeps the next copy
+// from being made, and that is told where it happens.
+void removeScratch(const QString &path)
+{
+    removeOwnFile(path, "the scratch copy");
+}
+
 void removeDatabaseFiles(const QString &path)
 {
     for (const char *suffix : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
+        removeScratch(path + QLatin1String(suffix));
 }
 
 void logNotices(const ProvisioningResult &result)
@@ -238,7 +246,7 @@ ProvisioningResult provisionUserSettingsFile(const QString &programDirectory,
             return result;
         if (!haveBackup) {
             // The merged file was in place and its backup deleted; only the marker was left.
-            QFile::remove(ini + QStringLiteral(".provisioning"));
+            removeScratch(ini + QStringLiteral(".provisioning"));
             marker.remove(kIniBegun);
             writeMarker(marker);
             return result;
@@ -250,7 +258,7 @@ ProvisioningResult provisionUserSettingsFile(const QString &programDirectory,
     }
 
     const QString tmp = ini + QStringLiteral(".provisioning");
-    QFile::remove(tmp);
+    removeScratch(tmp);
     if (!copyTemplate(QDir(programDirectory).absoluteFilePath(QStringLiteral("default.ini")),
                       tmp)) {
         result.ok = false;
@@ -261,7 +269,7 @@ ProvisioningResult provisionUserSettingsFile(const QString &programDirectory,
     QFile::setPermissions(tmp, kOwnerOnly);
     if (merge == IniMerge::WriteFailed || !replaceFile(tmp, ini)) {
         // The backup and the marker stay: the next start tries again.
-        QFile::remove(tmp);
+        removeScratch(tmp);
         result.ok = false;
         result.notices.append(StartupNotice{StartupNotice::SettingsNotWritten, {ini}});
         return result;
@@ -271,8 +279,8 @@ ProvisioningResult provisionUserSettingsFile(const QString &programDirectory,
             qWarning() << "backed-up settings could not be deleted:" << backup;
     } else if (merge == IniMerge::PartlyRead) {
         // Reading it again would give the same part; it is kept for the operator instead.
-        const QString kept = keptBackupName(backup);
-        if (QFile::rename(backup, kept))
+        const QString kept = keepBackupAside(backup);
+        if (!kept.isEmpty())
             result.notices.append(StartupNotice{StartupNotice::SettingsPartlyRead, {kept}});
     }
     marker.remove(kIniBegun);
@@ -395,8 +403,8 @@ ProvisioningResult provisionUserDatabaseFile(const QString &programDirectory,
     if (restore == DatabaseRestore::Restored || restore == DatabaseRestore::NothingToRestore) {
         if (QFileInfo::exists(db) && marker.contains(kDbFailed)) {
             // What the operator did on the empty database after a failed restore is kept.
-            const QString interim = stampedName(db, ".before-restore-");
-            if (QFile::rename(db, interim))
+            const QString interim = keepFileAside(db, ".before-restore-");
+            if (!interim.isEmpty())
                 qWarning() << "the database used since a failed restore is kept as" << interim;
         }
         if (!replaceFile(tmp, db)) {

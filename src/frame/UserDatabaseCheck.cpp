@@ -2,6 +2,7 @@
 
 #include "WholeFileWriter.h"
 
+#include "KVFileDoor.h"
 #include "RegularFile.h"
 #include "SqlConnection.h"
 #include "VexaLog.h"
@@ -488,16 +489,31 @@ QString keepDatabaseCopy(const QString &path, const char *why)
 
 QString setDamagedDatabaseAside(const QString &path)
 {
-    const QString kept = stampedName(path, ".damaged-");
+    static const char *const companions[] = {"-journal", "-wal", "-shm"};
+    const QString stamped = stampedName(path, ".damaged-");
+    // One free name for the database and each companion: an earlier kept copy stays whole.
+    QString kept = stamped;
+    for (int n = 1;; ++n) {
+        bool free = !QFileInfo(kept).exists() && !QFileInfo(kept).isSymLink();
+        for (const char *suffix : companions)
+            free = free && !QFileInfo(kept + QLatin1String(suffix)).exists()
+                   && !QFileInfo(kept + QLatin1String(suffix)).isSymLink();
+        if (free)
+            break;
+        kept = stamped + QLatin1Char('-') + QString::number(n);
+    }
+    int error = 0;
     // The companions first: a database renamed without its hot journal could be left corrupt,
     // and a journal left behind would be rolled into the next file of that name.
-    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+    for (const char *suffix : companions) {
         const QString companion = path + QLatin1String(suffix);
-        if (QFileInfo::exists(companion) && !QFile::rename(companion, kept + QLatin1String(suffix)))
-            qWarning() << "could not move aside" << companion;
+        if ((QFileInfo::exists(companion) || QFileInfo(companion).isSymLink())
+            && !KVFileDoor::setAside(companion, kept + QLatin1String(suffix), &error))
+            qWarning() << "could not move aside" << companion << KVFileDoor::reasonText(error);
     }
-    if (!QFile::rename(path, kept)) {
-        qWarning() << "damaged database could not be moved aside:" << path;
+    if (!KVFileDoor::setAside(path, kept, &error)) {
+        qWarning() << "damaged database could not be moved aside:" << path
+                   << KVFileDoor::reasonText(error);
         return QString();
     }
     return kept;

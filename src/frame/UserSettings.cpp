@@ -6,6 +6,7 @@
 #include "PublishOnce.h"
 #include "RegularFile.h"
 #include "WholeIniFormat.h"
+#include "WholeIniSettings.h"
 
 #include <QAtomicPointer>
 #include <QDebug>
@@ -28,8 +29,9 @@ QSet<QString> g_toldUnread;
 QSettings *openSettings()
 {
     // Written whole or not at all, in the ini syntax of every earlier version.
-    return new QSettings(WholeIniFormat::format(), QSettings::UserScope, companyName(),
-                         settingsAppName());
+    // Its own writes (after a change, at the end) are told as the client's are.
+    return new WholeIniSettings(QSettings::UserScope, companyName(), settingsAppName(),
+                                &userSettingsMutex());
 }
 
 void keepAside(const QString &path, const char *what, bool tooLarge = false)

@@ -13,7 +13,8 @@ namespace NumberText {
 constexpr int RangeTextId = 4571;
 
 // The text's value; false when it is not a whole number of the range (an empty text is 0,
-// as the pages write it: refused only where 0 is out of range).
+// as the pages write it: refused only where 0 is out of range). The rule is
+// ValueRules::wholeNumber, which a port's rule follows too.
 bool parse(const QString &text, qint64 minimum, qint64 maximum, qint64 *value = nullptr);
 
 // "<label>: Enter a whole number from <minimum> to <maximum>." (without the label where the

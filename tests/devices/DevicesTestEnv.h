@@ -126,7 +126,9 @@ inline int scalarInt(const QString &sql)
 }
 
 // Runs an action on the next modal dialog frame once it is shown (the opener is blocked in its
-// exec() meanwhile). Frames already shown are passed over.
+// exec() meanwhile). Frames already shown are passed over. The opener never waits for ever: a
+// frame the action leaves open after a failed check is ended at once, and one still open
+// 30 s after the action is a failure and is ended too (past any lock of its own).
 inline void onNextDialog(const std::function<void(Dialog_Base *)> &action)
 {
     QPointer<QWidget> before = QApplication::activeModalWidget();
@@ -139,7 +141,18 @@ inline void onNextDialog(const std::function<void(Dialog_Base *)> &action)
         if (frame && frame != before && frame->isVisible()) {
             timer->stop();
             timer->deleteLater();
+            QPointer<Dialog_Base> shown = frame;
             action(frame);
+            if (shown && shown->isVisible() && QTest::currentTestFailed()) {
+                shown->QDialog::done(-1);
+                return;
+            }
+            QTimer::singleShot(30000, shown, [shown] {
+                if (!shown || !shown->isVisible())
+                    return;
+                QTest::qFail("a dialog was left open after its action", __FILE__, __LINE__);
+                shown->QDialog::done(-1);
+            });
         } else if (elapsed->elapsed() > 20000) {
             timer->stop();
             timer->deleteLater();

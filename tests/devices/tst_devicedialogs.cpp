@@ -216,6 +216,21 @@ private slots:
         QTest::newRow("address taken") << "New" << " 10.0.0.1" << "80" << "" << false << 960
                                        << "address";
         QTest::newRow("no port") << "New" << "10.0.0.9" << "" << "" << false << 963 << "port";
+        // Addresses and ports by the rules every dialog follows; a port in the words of every
+        // number out of its range.
+        QTest::newRow("address 999.1.1.1") << "New" << "999.1.1.1" << "80" << "" << false
+                                           << 1777 << "address";
+        QTest::newRow("address 1.2.3") << "New" << "1.2.3" << "80" << "" << false << 1777
+                                       << "address";
+        QTest::newRow("host a..b") << "New" << "a..b" << "80" << "" << false << 5424
+                                   << "address";
+        QTest::newRow("port 0") << "New" << "10.0.0.9" << "0" << "" << false << 4571 << "port";
+        QTest::newRow("port 70000") << "New" << "10.0.0.9" << "70000" << "" << false << 4571
+                                    << "port";
+        QTest::newRow("port +80") << "New" << "cam.example.com" << "+80" << "" << false << 4571
+                                  << "port";
+        QTest::newRow("host and port taken") << "New" << "cam.example.com" << "8000" << ""
+                                             << false << 964 << "user";
         QTest::newRow("P2P needs none") << "New" << "kvv0123" << "" << "" << false << 964
                                         << "user";
         QTest::newRow("batch") << "" << "" << "" << "" << true << 964 << "user";

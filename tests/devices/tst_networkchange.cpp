@@ -6,6 +6,7 @@
 #include "KVOnlineDevicesModel.h"
 #include "KvTableView.h"
 #include "LanguageTable.h"
+#include "NumberText.h"
 #include "RefusalLine.h"
 #include "TextFit.h"
 #include "WidgetGeometry.h"
@@ -144,11 +145,11 @@ private slots:
             // Each refusal in the dialog's own line and in a hint at the refused field that
             // hides no label and no control; no toast.
             const int toastsBefore = int(env.toasts.size());
-            const auto refused = [&](QLineEdit *field, int textId) {
+            const auto refused = [&](QLineEdit *field, const QString &words) {
                 modify->modifyButton()->click();
-                QCOMPARE(modify->refusalLine()->text(), getText(textId));
+                QCOMPARE(modify->refusalLine()->text(), words);
                 QVERIFY(WidgetGeometry::visibleInside(modify->refusalLine(), frame));
-                const QString cut = TextFit::spill(modify->refusalLine(), getText(textId));
+                const QString cut = TextFit::spill(modify->refusalLine(), words);
                 QVERIFY2(cut.isEmpty(), qPrintable(cut));
                 const FieldHint *hint = FieldHint::shownIn(frame);
                 QVERIFY(hint);
@@ -159,14 +160,19 @@ private slots:
             };
             for (const char *bad : {"256.1.1.1", "1.2.3", ""}) {
                 modify->ipField()->setText(bad);
-                refused(modify->ipField(), 1777);
+                refused(modify->ipField(), getText(1777));
             }
             modify->ipField()->setText("192.168.77.92");
+            // A port in the words every number out of its range gets, wherever it is typed.
+            const QString port = NumberText::rangeMessage(QString(), 1, 65535);
             modify->webPortField()->setText("70000");
-            refused(modify->webPortField(), 4262);
+            refused(modify->webPortField(), port);
+            // 0 is the device's own web port (none): set back to it, it goes back as it came.
+            modify->webPortField()->setText("+80");
+            refused(modify->webPortField(), port);
             modify->webPortField()->setText("80");
             modify->mediaPortField()->setText("70000");
-            refused(modify->mediaPortField(), 4262);
+            refused(modify->mediaPortField(), port);
             QCOMPARE(int(env.toasts.size()), toastsBefore);
             QCOMPARE(env.calls("SetNewDevInfo"), 0);
             modify->mediaPortField()->setText("7071");
@@ -174,7 +180,9 @@ private slots:
             modify->passwordField()->setText("admin123");
             modify->modifyButton()->click();
             QCOMPARE(env.calls("SetNewDevInfo"), 1);
-            QCOMPARE(env.lastToast(), getText(1776));
+            // The device's refusal, in the dialog's line and the toast: not the clock's words.
+            QCOMPARE(env.lastToast(), getText(5426));
+            QCOMPARE(modify->refusalLine()->text(), getText(5426));
             QCOMPARE(online.foundDevices().first()->ip, QString("192.168.77.92"));
             modify->cancelButton()->click();
         });

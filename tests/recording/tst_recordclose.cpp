@@ -141,6 +141,60 @@ private slots:
         QCOMPARE(record->EndTime, fileEnd);
         QCOMPARE(env.toasts.count(told), 1);
     }
+
+    // The stream itself closes while the drive takes no more of the file (the channel is
+    // stopped, the client ends): the refused end is told as every refused write is (the log
+    // with the drive's reason; the notice while the recorder goes on), and the row carries the
+    // times the file holds.
+    void aRefusedEndAsTheStreamClosesIsTold_data()
+    {
+        QTest::addColumn<bool>("ending");
+        QTest::addRow("channel stopped") << false;
+        QTest::addRow("client ending") << true;
+    }
+    void aRefusedEndAsTheStreamClosesIsTold()
+    {
+        QFETCH(bool, ending);
+        RegistryTestEnv env;
+        RecorderFixture f(1, QStringLiteral("Shop"), 4, 1);
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        QVERIFY(f.tickUntil([&] { return f.recorder->isRecording(f.channel(0)); }));
+        const QString path = openFileOf(f.index);
+        QVERIFY(!path.isEmpty());
+        const qint64 floor = largestFileUnder(QFileInfo(env.dbPath).absolutePath()) + (64 << 10);
+        QVERIFY(f.tickUntil([&] { return QFileInfo(path).size() > floor; }, 120000));
+        KVLocalRecordFileInfo *record = nullptr;
+        for (KVLocalRecordFileInfo *r : f.index.records()) {
+            if (r->filePath == path)
+                record = r;
+        }
+        QVERIFY(record);
+        const QString folder = KVTreeModel::instance()->savePaths().at(0).path;
+        const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+        const QString told = getText(4992).arg(QDir::toNativeSeparators(folder), reason);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("refused a write of .*%1.*%2")
+                                                    .arg(QRegularExpression::escape(
+                                                             QFileInfo(path).fileName()),
+                                                         QRegularExpression::escape(reason))));
+        {
+            FileSizeLimit limit(rlim_t(QFileInfo(path).size() + 16));
+            QVERIFY(limit.ok());
+            if (ending)
+                f.recorder->stopAll();
+            else
+                f.recorder->stopChannel(f.channel(0));
+            QVERIFY(!record->writing);
+        }
+        KVRecordFile held;
+        QVERIFY(KVRecordFile::probe(path, &held));
+        QVERIFY(record->timesKnown);
+        QCOMPARE(record->EndTime, MediaFileNames::deviceTimeToInstant(held.lastUs));
+        if (!ending) {
+            QVERIFY(f.tickUntil([&] { return env.toasts.contains(told); }, 30000));
+            QCOMPARE(env.toasts.count(told), 1);
+        }
+    }
 };
 
 REGISTRY_TEST_MAIN(TestRecordClose)

@@ -6,6 +6,7 @@
 
 #include "KVLocalRecordFileInfo.h"
 #include "KVLocalRecordFileMng.h"
+#include "KVLocalRecordOperator.h"
 #include "KVRecordFile.h"
 #include "KVSaveDriveIdentity.h"
 #include "LocalRecordName.h"
@@ -15,6 +16,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -440,6 +443,70 @@ private slots:
         for (const QString &p : {elsewhere, copy, link, text})
             QVERIFY2(QFileInfo(p).exists() || QFileInfo(p).isSymLink(), qPrintable(p));
         QVERIFY(QFileInfo(link).isSymLink());
+    }
+
+    // The start's recovery runs on the recorder's thread, as its work begins and before its
+    // first pass: the window's thread goes on meanwhile, and the rows it made are there when
+    // the recorder says it is done.
+    void recoveryRunsOnTheRecordersThread()
+    {
+        RegistryTestEnv env;
+        AdapterOn adapter;
+        auto drives = std::make_shared<FakeDrives>();
+        drives->addDrive(QStringLiteral("d1"), 50000);
+        KVTreeModel::setDriveProvider(drives);
+        const QDateTime at(QDate(2026, 12, 3), QTime(9, 30), Qt::UTC);
+        QStringList folders;
+        {
+            ClientStart first;
+            folders = RecordFileRecovery::startFolders();
+            QCOMPARE(folders.size(), 1);
+            QVERIFY(!recordedAt(*first.index, folders.at(0), at).isEmpty());
+            QVERIFY(!recordedAt(*first.index, folders.at(0), at.addSecs(60)).isEmpty());
+        }
+        QVERIFY(RegistryTestEnv::exec(QStringLiteral("DELETE FROM TLocalRecordFileInfo")));
+
+        KVLocalRecordFileInfosMng next;
+        QVERIFY(next.loaded());
+        auto *recorder = new KVLocalRecordOperator;
+        recorder->recoverAtStart(&next, folders);
+        QVERIFY(recorder->recoveryPending());
+        // No pass while it is pending: nothing is recorded before the rows match the files.
+        recorder->tick();
+        QCOMPARE(next.count(), 0);
+
+        QThread thread;
+        Qt::HANDLE ranOn = nullptr;
+        int indexed = -1;
+        QObject::connect(recorder, &KVLocalRecordOperator::startRecoveryDone, recorder,
+                         [&](int, int, int added) {
+                             ranOn = QThread::currentThreadId();
+                             indexed = added;
+                         }, Qt::DirectConnection);
+        QSignalSpy done(recorder, &KVLocalRecordOperator::startRecoveryDone);
+        // The thread's connection holds the test's database, as the client's holds its own.
+        const QString db = env.dbPath;
+        QObject::connect(&thread, &QThread::started, recorder, [db] {
+            SqlConnection conn;
+            conn.openFile(db);
+        }, Qt::DirectConnection);
+        QObject::connect(&thread, &QThread::started, recorder, &KVLocalRecordOperator::doWork,
+                         Qt::DirectConnection);
+        QObject::connect(&thread, &QThread::finished, recorder, &QObject::deleteLater);
+        recorder->moveToThread(&thread);
+        thread.start();
+        QVERIFY(done.wait(30000));
+        QVERIFY(ranOn != nullptr);
+        QVERIFY(ranOn != QThread::currentThreadId());
+        QCOMPARE(indexed, 2);
+        QCOMPARE(next.count(), 2);
+        QVERIFY(!recorder->recoveryPending());
+        QVERIFY(QMetaObject::invokeMethod(recorder, "quitWork", Qt::BlockingQueuedConnection));
+        QVERIFY(QMetaObject::invokeMethod(recorder, [] { SqlConnection::closeThreadConnection(); },
+                                          Qt::BlockingQueuedConnection));
+        thread.quit();
+        QVERIFY(thread.wait(30000));
+        QCOMPARE(RecorderFixture::rows(), 2);
     }
 
     // The names the index is built again from: the recorder's own, in the day folder of their

@@ -236,7 +236,7 @@ public:
         request.header = header.isEmpty() ? nullptr : header.constData();
         request.items = items.isEmpty() ? nullptr : items.constData();
         request.itemCount = quint32(count);
-        return QKVAdapterSetParam(loginHandle(), &request);
+        return RemoteConfig::countedWrite(QKVAdapterSetParam(loginHandle(), &request));
     }
     void initControls() override { ++inits; }
 

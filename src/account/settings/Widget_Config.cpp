@@ -206,6 +206,11 @@ void Widget_Config::SaveSet()
         m_pFile->showDiskFreeTip();
         return;
     }
+    // A threshold no drive of the video folder could reach would warn for ever.
+    if (const int refusal = m_pFile->thresholdRefusal(m_pFile->diskFreeEdit()->text())) {
+        m_pFile->refuseThreshold(refusal);
+        return;
+    }
     QString why;
     if (!writeSettings(&why)) {
         KVRegistryNotices::showText(getText(kSettingsNotSavedText).arg(why));

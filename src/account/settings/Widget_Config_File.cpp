@@ -8,6 +8,7 @@
 #include "KvFileComboBox.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
+#include "ValueRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace {
 KVConfig *config()
@@ -168,6 +171,26 @@ int Widget_Config_File::thresholdTip(const QString &text)
     return value < MinDiskFreeMB ? 894 : 0;
 }
 
+int Widget_Config_File::thresholdRefusal(const QString &text) const
+{
+    if (const int tip = thresholdTip(text))
+        return tip;
+    quint64 totalMB = 0;
+    quint64 freeMB = 0;
+    if (!KVLocalDiskInfo::diskSpaceMB(configfilevideoBox->currentText(), totalMB, freeMB))
+        totalMB = 0;
+    // The settings hold the threshold as a whole number of megabytes; no drive holds 2^31 MB.
+    return ValueRules::sizeRefusal(thresholdOf(text), qint64(totalMB),
+                                   std::numeric_limits<qint32>::max() / 2);
+}
+
+void Widget_Config_File::refuseThreshold(int textId)
+{
+    lineEdit->setFocus(Qt::OtherFocusReason);
+    lineEdit->selectAll();
+    showTip(textId);
+}
+
 void Widget_Config_File::showTip(int textId)
 {
     m_lastTip = textId ? getText(textId) : QString();
@@ -185,7 +208,7 @@ void Widget_Config_File::showDiskFreeTip()
 void Widget_Config_File::dotextEditedResponse(const QString &freeDisk)
 {
     lineEdit->setFocus(Qt::OtherFocusReason);
-    showTip(thresholdTip(freeDisk));
+    showTip(thresholdRefusal(freeDisk));
 }
 
 void Widget_Config_File::StateChangeRes(int state)

@@ -41,6 +41,11 @@ public:
 
     // The tip text id for a typed threshold: 897 not a number, 894 below 500, 0 none.
     static int thresholdTip(const QString &text);
+    // The same, and a threshold more than the video folder's drive holds (or than any drive
+    // holds, where it cannot be measured): the size rule's text.
+    int thresholdRefusal(const QString &text) const;
+    // Refuses the threshold at its edit with that text, and takes the focus there.
+    void refuseThreshold(int textId);
 
 public slots:
     void doComboBoxTextChanged();

@@ -3,14 +3,8 @@
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
 #include "LanguageTable.h"
-#include "NumberText.h"
-
-namespace {
-
-constexpr qint64 LowestPort = 1;
-constexpr qint64 HighestPort = 65535;
-
-} // namespace
+#include "ValueInput.h"
+#include "ValueRules.h"
 
 int KVDeviceInput::idTypeOf(const QString &address)
 {
@@ -47,7 +41,8 @@ quint16 KVDeviceInput::port() const
     if (type == 1 || type == 3)
         return 0;
     qint64 value = 0;
-    return NumberText::parse(portText, 0, HighestPort, &value) ? quint16(value) : 0;
+    return ValueRules::wholeNumber(portText, 0, ValueRules::PortMaximum, &value) ? quint16(value)
+                                                                                 : 0;
 }
 
 KVDeviceInput::Failure KVDeviceInput::check(const KVDevicesModel *registry) const
@@ -59,6 +54,12 @@ KVDeviceInput::Failure KVDeviceInput::check(const KVDevicesModel *registry) cons
             return {NameField, 958};
         if (addr.isEmpty())
             return {AddressField, 962};
+        // An address or host name (a dot in it) is one by the rule every dialog follows:
+        // 999.1.1.1 is neither.
+        if (type == 0) {
+            if (const int refusal = ValueRules::refusal(ValueRules::Kind::HostOrAddress, addr))
+                return {AddressField, refusal};
+        }
         if (registry && registry->isNameOrDeviceIdTaken(excludeId, name, true))
             return {NameField, 959};
         if (registry && registry->isAddressTaken(excludeId, addr, port()))
@@ -66,11 +67,10 @@ KVDeviceInput::Failure KVDeviceInput::check(const KVDevicesModel *registry) cons
         if ((type == 0 || type == 2) && portText.isEmpty())
             return {PortField, 963};
     }
-    // The port as typed, whole: a number the field cannot hold is refused, never cut to one.
-    if ((type == 0 || type == 2) && !portText.isEmpty()
-        && !NumberText::parse(portText, LowestPort, HighestPort))
-        return {PortField, NumberText::RangeTextId,
-                NumberText::rangeMessage(QString(), LowestPort, HighestPort)};
+    // The port as typed, whole, by the port's rule: a number the field cannot hold is
+    // refused, never cut to one.
+    if ((type == 0 || type == 2) && !portText.isEmpty() && !ValueRules::isPort(portText))
+        return {PortField, ValueRules::PortText, ValueInput::reasonText(ValueRules::PortText)};
     if (user.isEmpty())
         return {UserField, 964};
     return {};

@@ -8,6 +8,7 @@
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
 #include "TypedText.h"
+#include "ValueInput.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -51,6 +52,9 @@ Widget_Device_Add::Widget_Device_Add(KVDevice *device, QWidget *parent, int batc
     m_pBtnCancel->setObjectName(QStringLiteral("pushbutton"));
     connect(m_pBtnAdd, &QPushButton::clicked, this, &Widget_Device_Add::addDevice);
     connect(m_pBtnCancel, &QPushButton::clicked, this, &Widget_Device_Add::cancel);
+    // What the check (KVDeviceInput) holds them to.
+    ValueInput::mark(m_pAddress, ValueRules::Kind::HostOrAddress);
+    ValueInput::mark(m_pPort, ValueRules::Kind::Port);
     m_pChannels->setEnabled(false);
     if (device)
         showDevice(device);

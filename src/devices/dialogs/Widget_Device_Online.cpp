@@ -17,6 +17,7 @@
 #include "Model_ServiceLocator.h"
 #include "QKVAdapter.h"
 #include "QLineDelegate.h"
+#include "RefusalLine.h"
 #include "widget_device_modify.h"
 
 #include <QComboBox>
@@ -31,6 +32,11 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+
+namespace {
+// "The device did not take the new network settings."
+constexpr int NetworkChangeRefusedText = 5426;
+} // namespace
 
 Widget_Device_Online::Widget_Device_Online(int searchParam, QWidget *parent)
     : Widget_DialogBase(parent)
@@ -344,7 +350,10 @@ void Widget_Device_Online::sendModifyInfo(void *RspInfo)
     const DeviceNetworkInfo info = KVNetworkChange::request(*record, m_modifyOldIp);
     if (QKVAdapterSetNewDevInfo(&info) == 0) {
         m_modifyFailed = true;
-        KVRegistryNotices::showTextId(1776);
+        // The adapter tells no more than that the device did not take the change.
+        KVRegistryNotices::showTextId(NetworkChangeRefusedText);
+        if (m_pModifyContent)
+            m_pModifyContent->refusalLine()->refuse(nullptr, getText(NetworkChangeRefusedText));
         return;
     }
     m_modifyFailed = false;

@@ -5,6 +5,7 @@
 #include "LanguageTable.h"
 #include "RefusalLine.h"
 #include "TypedText.h"
+#include "ValueInput.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -62,6 +63,13 @@ widget_device_modify::widget_device_modify(QWidget *parent, FoundDeviceInfo *inf
         row->addWidget(b);
     }
     outer->addLayout(row);
+    ValueInput::mark(m_EditIP, ValueRules::Kind::Address);
+    ValueInput::mark(m_EditGateWay, ValueRules::Kind::Gateway);
+    ValueInput::mark(m_EditNetMask, ValueRules::Kind::Mask);
+    ValueInput::mark(m_EditWebPort, ValueRules::Kind::Port);
+    for (QLineEdit *port : {m_EditWebPort, m_EditMediaPort})
+        port->setProperty("shownAsFound", port->text());
+    ValueInput::mark(m_EditMediaPort, ValueRules::Kind::Port);
     connect(m_btnModify, &QPushButton::clicked, this, &widget_device_modify::Modify);
     connect(m_btnCancel, &QPushButton::clicked, this, &widget_device_modify::cancel);
 }
@@ -70,22 +78,22 @@ void widget_device_modify::Modify()
 {
     if (!m_pInfo)
         return;
-    const struct
-    {
-        QLineEdit *edit;
-        int textId;
-    } addresses[] = {{m_EditIP, 1777}, {m_EditGateWay, 1778}, {m_EditNetMask, 1779}};
     m_pRefusal->clearRefusal();
-    for (const auto &a : addresses) {
-        if (!KVNetworkChange::isAddress(a.edit->text())) {
-            m_pRefusal->refuse(a.edit, getText(a.textId));
-            return;
-        }
-    }
-    // A port outside 16 bits would reach the device as another port.
-    for (QLineEdit *port : {m_EditWebPort, m_EditMediaPort}) {
-        if (!KVNetworkChange::isPort(port->text())) {
-            m_pRefusal->refuse(port, getText(4262));
+    // The address, gateway, mask and ports by the rules of their kinds (the gateway and mask
+    // come from the device: only their form is asked of them, so that a device holding an
+    // odd mask can still be given another address).
+    for (QLineEdit *edit : {m_EditIP, m_EditGateWay, m_EditNetMask, m_EditWebPort,
+                            m_EditMediaPort}) {
+        if (edit == m_EditNetMask && !edit->isEnabled()) {
+            if (!ValueRules::isAddress(edit->text().trimmed())) {
+                m_pRefusal->refuse(edit, getText(ValueRules::MaskText));
+                return;
+            }
+        } else if ((edit == m_EditWebPort || edit == m_EditMediaPort)
+                   && edit->text() == edit->property("shownAsFound").toString()) {
+            // A port the device reported goes back as it came (a web port of 0: none).
+            continue;
+        } else if (!ValueInput::accept(m_pRefusal, edit)) {
             return;
         }
     }

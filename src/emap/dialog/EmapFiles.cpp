@@ -4,6 +4,7 @@
 #include "EmapLog.h"
 #include "GuardedFileReader.h"
 #include "KVFileDoor.h"
+#include "KVReadDoor.h"
 #include "MediaFileNames.h"
 #include "UserSettings.h"
 #include "WholeFileWriter.h"
@@ -16,7 +17,35 @@
 
 #include <cmath>
 
+#include <unistd.h>
+
 namespace {
+
+// `name` with " (n)" before its suffix, as freePath numbers a taken name.
+QString numberedName(const QString &name, int n)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString suffix = dot > 0 ? name.mid(dot) : QString();
+    return stem + QStringLiteral(" (%1)").arg(n) + suffix;
+}
+
+// Whether the file at `path` is a regular file holding exactly `bytes`. Never waits on a FIFO.
+bool holdsBytes(const QString &path, const QByteArray &bytes)
+{
+    qint64 size = -1;
+    const int fd = KVReadDoor::openRegular(path, nullptr, &size);
+    if (fd < 0)
+        return false;
+    QFile file;
+    const bool same = size == bytes.size()
+                      && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)
+                      && file.readAll() == bytes;
+    if (!file.isOpen())
+        ::close(fd);
+    return same;
+}
+
 // The decode of one picture at import or load may take this much; the kept picture is bounded
 // far below it.
 constexpr int ImportLimitMb = 1024;
@@ -206,6 +235,53 @@ void EmapFiles::raiseDecodeLimit()
 bool EmapFiles::removePicture(const QString &path)
 {
     return insideFolder(path) && QFile::remove(path);
+}
+
+EmapFiles::Export EmapFiles::exportPictures(const QString &source, const QString &target)
+{
+    Export done;
+    auto fail = [&done](const QString &at, const QString &why) {
+        done.ok = false;
+        done.failedAt = at;
+        done.why = why;
+        return done;
+    };
+    const QDir targetDir(target);
+    int error = 0;
+    if (!targetDir.exists() && !KVFileDoor::makeFolderPath(target, &error))
+        return fail(target, KVFileDoor::reasonText(error));
+    const QFileInfoList entries = QDir(source).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir())
+            continue;
+        QFile picture(entry.absoluteFilePath());
+        if (!picture.open(QIODevice::ReadOnly))
+            return fail(entry.absoluteFilePath(), picture.errorString());
+        // A map picture is bounded far below what memory holds; read once, compared by bytes.
+        const QByteArray bytes = picture.readAll();
+        picture.close();
+        for (int n = 0;; ++n) {
+            const QString name = n == 0 ? entry.fileName() : numberedName(entry.fileName(), n);
+            const QString copy = targetDir.filePath(name);
+            // An earlier export's copy: the picture is there already.
+            if (holdsBytes(copy, bytes))
+                break;
+            QString why;
+            int refusal = 0;
+            if (WholeFileWriter::copyToFreeName(entry.absoluteFilePath(), copy, &why,
+                                                &refusal)) {
+                if (n > 0)
+                    done.renamed.append(name);
+                break;
+            }
+            // The operator's file, a link or a folder of that name is never written over.
+            if ((refusal != KVFileDoor::NameTaken && refusal != KVFileDoor::LinkAtName)
+                || n >= 10000)
+                return fail(copy, why);
+        }
+    }
+    return done;
 }
 
 QPixmap EmapFiles::loadPicture(const QString &path)

@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -60,6 +61,23 @@ void raiseDecodeLimit();
 // Removes a picture that lies inside folder(); false when it is elsewhere or cannot be
 // removed.
 bool removePicture(const QString &path);
+// What an export of the map pictures did.
+struct Export
+{
+    bool ok = true;
+    // The folder that could not be made, or the picture that could not be copied, and why.
+    QString failedAt;
+    QString why;
+    // The copies put under another name ("floor (1).png") because a different file of the
+    // same name was already in the folder.
+    QStringList renamed;
+};
+// Copies every picture file of `source` (sub-folders skipped, by name) into `target`, made when
+// missing. A file already in `target` is never written over: where it holds the same bytes the
+// picture is there already; where it differs (the operator's own file) the copy takes the
+// first free name freePath's way. Stops at the first failure, keeping what was copied.
+Export exportPictures(const QString &source, const QString &target);
+
 // The map picture at path, null when it cannot be read. Floor plans may be far larger than
 // Qt's default guard for decoded images allows.
 QPixmap loadPicture(const QString &path);

@@ -9,6 +9,7 @@
 #include "FieldHint.h"
 #include "KVEMapsModel.h"
 #include "KVEmap.h"
+#include "KVFileDoor.h"
 #include "KVPicLable.h"
 #include "KVRegistryNotices.h"
 #include "KvItemDelegate.h"
@@ -273,7 +274,8 @@ void Widget_AddEmap::modifyEmap()
     if (!copyAndTell(path, target, this))
         return;
     const bool formerGone = EmapFiles::removePicture(held->Path);
-    if (replacesFormer && formerGone && QFile::rename(target, wanted))
+    int error = 0;
+    if (replacesFormer && formerGone && KVFileDoor::setAside(target, wanted, &error))
         target = wanted;
     auto *copy = new KVEmap(*held);
     copy->Name = m_name->text();

@@ -593,23 +593,17 @@ void widget_Emap::exportMap()
 
 bool widget_Emap::exportPictures(const QString &source, const QString &target)
 {
-    QDir targetDir(target);
-    if (!targetDir.exists() && !KVFileDoor::makeFolderPath(target)) {
-        KVRegistryNotices::showTextId(835);
+    const EmapFiles::Export done = EmapFiles::exportPictures(source, target);
+    if (!done.ok) {
+        // The folder that cannot be made has no picture's reason to add.
+        if (done.failedAt == target)
+            KVRegistryNotices::showTextId(835);
+        else
+            KVRegistryNotices::showText(getText(835) + ' ' + done.why);
         return false;
     }
-    const QFileInfoList entries = QDir(source).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir())
-            continue;
-        // A picture already there is replaced whole or kept as it was.
-        const QString copy = targetDir.filePath(entry.fileName());
-        QString why;
-        if (!WholeFileWriter::copyFile(entry.absoluteFilePath(), copy, &why)) {
-            KVRegistryNotices::showText(getText(835) + ' ' + why);
-            return false;
-        }
-    }
+    // The operator's files of the same names stay; where the copies went is said.
+    if (!done.renamed.isEmpty())
+        KVRegistryNotices::showText(getText(5210).arg(done.renamed.join(QStringLiteral(", "))));
     return true;
 }

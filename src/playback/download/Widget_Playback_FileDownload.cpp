@@ -67,6 +67,10 @@ constexpr int kStoppedText = 4921;
 // word its row or counter shows.
 constexpr int kConnectionLostText = 5070;
 constexpr int kOfflineText = 1784;
+// A download the device could not start because it is away (channel, the device's words),
+// and those words: "<device> is not connected: ...".
+constexpr int kStartedAwayText = 5427;
+constexpr int kNotConnectedText = 439;
 
 QPushButton *button(QWidget *parent, const char *name, int textId, QSize size)
 {
@@ -523,6 +527,22 @@ void Widget_Playback_FileDownload::watchSession()
 
 void Widget_Playback_FileDownload::connectionLost(const QString &reason)
 {
+    endRunOffline(getText(kConnectionLostText).arg(m_channelName, reason));
+}
+
+bool Widget_Playback_FileDownload::refusedAsAway()
+{
+    if (m_device && m_device->status() == KVDevice::LoggedIn && m_device->handle())
+        return false;
+    // Every file of the run would be refused alike: the run ends with the device's reason.
+    const QString device = m_device ? m_device->Name : QString();
+    endRunOffline(
+        getText(kStartedAwayText).arg(m_channelName, device + getText(kNotConnectedText)));
+    return true;
+}
+
+void Widget_Playback_FileDownload::endRunOffline(const QString &told)
+{
     // A device that went away never sends the download's end: the whole run ends here, as
     // Stop ends it (nothing queued, the unfinished file removed), and says why.
     const int row = m_currentRow;
@@ -532,7 +552,6 @@ void Widget_Playback_FileDownload::connectionLost(const QString &reason)
         m_table->item(row, kStatusColumn)->setText(getText(kOfflineText));
     else if (!byFiles)
         m_numbers[0]->setText(getText(kOfflineText));
-    const QString told = getText(kConnectionLostText).arg(m_channelName, reason);
     qCWarning(lcPlayback) << "download ended:" << told;
     PlaybackNotices::show(told);
 }
@@ -640,7 +659,8 @@ void Widget_Playback_FileDownload::startFile(int row)
     } else {
         setStatus(row, 0);
         m_pieceActive = false;
-        PlaybackNotices::show(getText(kStartRefusedText));
+        if (!refusedAsAway())
+            PlaybackNotices::show(getText(kStartRefusedText));
     }
 }
 
@@ -809,7 +829,8 @@ void Widget_Playback_FileDownload::startSpans()
         return;
     }
     m_targets.clear();
-    spansAbandoned(getText(kStartRefusedText));
+    if (!refusedAsAway())
+        spansAbandoned(getText(kStartRefusedText));
 }
 
 void Widget_Playback_FileDownload::spanFailed()

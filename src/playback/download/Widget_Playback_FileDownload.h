@@ -87,6 +87,10 @@ private:
     void channelRemoved();
     // The device's session dropped under the download (KVSessionWork): all of it ends.
     void connectionLost(const QString &reason);
+    // A start the adapter refused while the device is away ends the run with the device's
+    // reason, as a loss does; false when the device is there (another refusal).
+    bool refusedAsAway();
+    void endRunOffline(const QString &told);
     void watchSession();
     void fileFinished();
     void fileFailed();

@@ -157,12 +157,17 @@ RecordFileRecovery RecordFileRecovery::run(KVLocalRecordFileInfosMng *index,
     return done;
 }
 
-RecordFileRecovery RecordFileRecovery::atStart(KVLocalRecordFileInfosMng *index)
+QStringList RecordFileRecovery::startFolders()
 {
     QStringList folders;
     for (const SavePathInfo &info : KVTreeModel::instance()->savePaths()) {
         if (info.online && !info.otherDrive)
             folders << info.path;
     }
-    return run(index, folders);
+    return folders;
+}
+
+RecordFileRecovery RecordFileRecovery::atStart(KVLocalRecordFileInfosMng *index)
+{
+    return run(index, startFolders());
 }

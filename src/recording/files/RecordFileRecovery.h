@@ -29,6 +29,9 @@ struct RecordFileRecovery
     // Nothing is indexed from a table that could not be read whole.
     static RecordFileRecovery run(KVLocalRecordFileInfosMng *index,
                                   const QStringList &saveFolders);
-    // The start's run over the record tree's save folders.
+    // The record tree's save folders a start's run looks through (drives that are there and
+    // carry the save folder's mark of their own). Read on the window's thread.
+    static QStringList startFolders();
+    // The start's run over startFolders().
     static RecordFileRecovery atStart(KVLocalRecordFileInfosMng *index);
 };

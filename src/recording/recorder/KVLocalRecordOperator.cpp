@@ -1,6 +1,7 @@
 #include "KVLocalRecordOperator.h"
 
 #include "RecordingLog.h"
+#include "RecordFileRecovery.h"
 #include "RecordFileTimes.h"
 
 #include "KVDevice.h"
@@ -84,8 +85,26 @@ KVLocalRecordOperator::~KVLocalRecordOperator()
 
 // ---------------------------------------------------------------- the tick
 
+void KVLocalRecordOperator::recoverAtStart(KVLocalRecordFileInfosMng *index,
+                                           const QStringList &saveFolders)
+{
+    m_recoveryIndex = index;
+    m_recoveryFolders = saveFolders;
+    m_recoveryPending = index != nullptr;
+}
+
 void KVLocalRecordOperator::doWork()
 {
+    if (m_recoveryPending) {
+        // Before the first pass: a file opened now could be taken for one a killed session
+        // left, and the rows are made to match the files before any is added.
+        const RecordFileRecovery done = RecordFileRecovery::run(m_recoveryIndex,
+                                                                m_recoveryFolders);
+        m_recoveryIndex = nullptr;
+        m_recoveryFolders.clear();
+        m_recoveryPending = false;
+        emit startRecoveryDone(done.timesRead, done.frameless, done.indexed);
+    }
     if (!m_timerId)
         m_timerId = startTimer(kTickMs);
 }
@@ -115,7 +134,7 @@ void KVLocalRecordOperator::timerEvent(QTimerEvent *event)
 
 void KVLocalRecordOperator::tick()
 {
-    if (m_closed)
+    if (m_closed || m_recoveryPending)
         return;
     // Settings another program kept from being read at start (the schedule, the alarm
     // linkage, the group tree) are read again here, on this thread, one reader an ask; the
@@ -396,14 +415,22 @@ void KVLocalRecordOperator::closeFile(KVGroupChannel *channel)
         return;
     qint64 first = 0;
     qint64 last = 0;
-    QKVAdapterStoplocalrecord(m_streamConnections.value(channel), previewIdOf(preview), &first,
-                              &last, 0, 0);
+    void *handle = m_streamConnections.value(channel);
+    QKVAdapterStoplocalrecord(handle, previewIdOf(preview), &first, &last, 0, 0);
+    // A refused end is a refused write like one while recording, also where the stream closes
+    // now (the channel stopped, the client ending): the file keeps the times it holds, and the
+    // drive is judged and told as for any refusal (at the end, the log alone says it).
+    const int refused = QKVAdapterGetRecordEndRefusal(handle, previewIdOf(preview));
+    QString refusedPath;
     if (KVLocalRecordFileInfo *record = m_openFiles.take(channel)) {
+        refusedPath = record->filePath;
         if (KVLocalRecordFileInfosMng *index = KVLocalRecordFileInfosMng::current())
             closeRecord(index, record, first, last);
     }
     m_recordResults.remove(channel);
     m_fileStartMs.remove(channel);
+    if (refused != 0)
+        refuseDrive(channel, refusedPath, refused);
 }
 
 void KVLocalRecordOperator::closeRecord(KVLocalRecordFileInfosMng *index,

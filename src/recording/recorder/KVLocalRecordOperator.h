@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 
 #include <atomic>
 
@@ -77,7 +78,15 @@ public:
 
     QRecursiveMutex &m_channelListMutex;
 
+    // The start's recovery of the record file index (RecordFileRecovery) over these save
+    // folders, run on the recorder's thread as its work begins (doWork) and ended before its
+    // first pass may open a file: the window's thread does not wait for thousands of files.
+    // Called on the window's thread before the recorder's thread starts.
+    void recoverAtStart(KVLocalRecordFileInfosMng *index, const QStringList &saveFolders);
+    bool recoveryPending() const { return m_recoveryPending; }
+
 public slots:
+    // Runs the start's recovery when one is set, then starts the passes.
     void doWork();
     void quitWork();
     void startWork();
@@ -92,6 +101,8 @@ signals:
     // No save path could be used: recording rests for want of one, or a file could not be
     // named in it. Once, until a file starts again.
     void addLocalRecordSavepath();
+    // The start's recovery ended (sent from the recorder's thread) with these counts.
+    void startRecoveryDone(int timesRead, int frameless, int indexed);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -152,4 +163,8 @@ private:
     // Monotonic milliseconds of the last ask for settings not read at start.
     qint64 m_readRetryMs = 0;
     QDateTime m_lastPassTime;
+    // The start's recovery, set before the thread starts and run by doWork on it.
+    std::atomic<bool> m_recoveryPending{false};
+    KVLocalRecordFileInfosMng *m_recoveryIndex = nullptr;
+    QStringList m_recoveryFolders;
 };

@@ -128,6 +128,9 @@ private slots:
         QTest::newRow("not a number") << "abc" << "T897";
         QTest::newRow("499") << "499" << "T894";
         QTest::newRow("500") << "500" << "";
+        // More than the drive of the video folder holds (and than any drive holds).
+        QTest::newRow("99,999,999 MB") << "99999999" << "T5425";
+        QTest::newRow("2^31 MB") << "2147483647" << "T5425";
     }
 
     void thresholdTips()
@@ -140,6 +143,21 @@ private slots:
         page.dotextEditedResponse(typed);
         QCOMPARE(page.lastTip(), tip);
         QCOMPARE(page.diskFreeEdit()->text(), typed);
+    }
+
+    void aThresholdPastTheDriveIsNotSaved()
+    {
+        AccountWorld w;
+        Widget_Config dialog;
+        dialog.setCloseSoundHandler([] {});
+        const int before = KVConfig::instance()->m_diskFree.intValue();
+        dialog.filePage()->diskFreeEdit()->setText(QStringLiteral("99999999"));
+        dialog.SaveSet();
+        QCOMPARE(KVConfig::instance()->m_diskFree.intValue(), before);
+        QCOMPARE(dialog.filePage()->lastTip(), QString("T5425"));
+        dialog.filePage()->diskFreeEdit()->setText(QStringLiteral("1000"));
+        dialog.SaveSet();
+        QCOMPARE(value("file/DiskFree").toInt(), 1000);
     }
 
     void clearingTheAlarmRaisesALowThreshold()

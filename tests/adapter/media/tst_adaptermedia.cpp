@@ -722,6 +722,8 @@ void TestAdapterMedia::refusedWriteEndsTheFileAndSaysWhy()
         QCOMPARE(r.ofType(KVSdkEvent::NewRecordFile).first().user, p.object);
         QCOMPARE(QKVAdapterStoplocalrecord(h, p.id, &first, &last, 0, 0), 0);
     }
+    // Told once, by the event: the stop itself closed no file.
+    QCOMPARE(QKVAdapterGetRecordEndRefusal(h, p.id), 0);
     QCOMPARE(r.count(KVSdkEvent::NewRecordFile, 0), 0);
     KVRecordFile played;
     QVERIFY(KVRecordFile::probe(path, &played));

@@ -6,8 +6,12 @@
 #include "KVFileDoor.h"
 #include "KVLiveStream.h"
 #include "KVMediaLoop.h"
+#include "LogSpillFile.h"
 #include "KVRecordWriter.h"
 #include "OwnerOnlyFolder.h"
+#include "RegularFile.h"
+#include "UserDatabaseCheck.h"
+#include "BackupRestore.h"
 
 #include <QDirIterator>
 #include <QMutex>
@@ -240,6 +244,10 @@ private slots:
     void hostilePlaces();
     void foldersOwnerOnlyUnderOpenMask();
     void foreignFilesNotTaken();
+    void setAsideNeverReplaces_data();
+    void setAsideNeverReplaces();
+    void everySetAsideKeepsWhatIsThere_data();
+    void everySetAsideKeepsWhatIsThere();
     void everyWriterGoesThroughTheDoor();
 };
 
@@ -455,6 +463,243 @@ void TstFileDoor::foreignFilesNotTaken()
 
 namespace {
 
+// What the renamer does on its next call: fail with an error number, or first put an
+// operator's file at the name the rename is about to take (another program coming between).
+int g_renameFails = 0;
+bool g_plantAtTarget = false;
+int g_renames = 0;
+
+int probeRename(int fromFolder, const char *from, int toFolder, const char *to, unsigned flags)
+{
+    ++g_renames;
+    if (g_renameFails) {
+        errno = g_renameFails;
+        return -1;
+    }
+    if (g_plantAtTarget) {
+        g_plantAtTarget = false;
+        const int fd = ::openat(toFolder, to, O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t n = ::write(fd, "operator", 8);
+            ::close(fd);
+        }
+    }
+    return ::renameat2(fromFolder, from, toFolder, to, flags);
+}
+
+// A file system without the no-replace flag: the door's second way.
+int oldKernelRename(int fromFolder, const char *from, int toFolder, const char *to,
+                    unsigned flags)
+{
+    ++g_renames;
+    if (flags) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::renameat2(fromFolder, from, toFolder, to, 0);
+}
+
+struct RenameProbe
+{
+    explicit RenameProbe(KVFileDoor::Renamer renamer = &probeRename)
+    {
+        g_renameFails = 0;
+        g_plantAtTarget = false;
+        g_renames = 0;
+        KVFileDoor::setRenamer(renamer);
+    }
+    ~RenameProbe() { KVFileDoor::setRenamer(nullptr); }
+};
+
+QString entryAt(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return QStringLiteral("link to ") + info.symLinkTarget();
+    if (info.isDir())
+        return QStringLiteral("folder");
+    if (!info.isFile())
+        return info.exists() ? QStringLiteral("fifo") : QStringLiteral("nothing");
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
+                                          : QStringLiteral("nothing");
+}
+
+// Every entry of a folder with what it holds.
+QMap<QString, QString> folderState(const QString &folder)
+{
+    QMap<QString, QString> state;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
+                                | QDir::System);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        state.insert(QFileInfo(path).fileName(), entryAt(path));
+    }
+    return state;
+}
+
+} // namespace
+
+void TstFileDoor::setAsideNeverReplaces_data()
+{
+    QTest::addColumn<QString>("atSource");
+    QTest::addColumn<QString>("atTarget");
+    QTest::addColumn<int>("renameFails");
+    QTest::addColumn<bool>("oldKernel");
+    QTest::addColumn<int>("refusal");
+    const int ok = 0;
+    QTest::newRow("free name") << "file" << "" << 0 << false << ok;
+    QTest::newRow("operator's file there") << "file" << "file" << 0 << false
+                                           << int(KVFileDoor::NameTaken);
+    QTest::newRow("dangling link there") << "file" << "dangling" << 0 << false
+                                         << int(KVFileDoor::LinkAtName);
+    QTest::newRow("link to operator's file") << "file" << "link" << 0 << false
+                                             << int(KVFileDoor::LinkAtName);
+    QTest::newRow("folder there") << "file" << "folder" << 0 << false
+                                  << int(KVFileDoor::NameTaken);
+    QTest::newRow("another user's file there") << "file" << "foreign" << 0 << false
+                                               << int(KVFileDoor::NameTaken);
+    QTest::newRow("a folder to move") << "folder" << "" << 0 << false
+                                      << int(KVFileDoor::NotAFile);
+    QTest::newRow("another user's file to move") << "foreign" << "" << 0 << false
+                                                 << int(KVFileDoor::FileOfAnotherUser);
+    QTest::newRow("a link moves itself") << "link" << "" << 0 << false << ok;
+    QTest::newRow("another user's link moves itself") << "foreign link" << "" << 0 << false
+                                                       << ok;
+    QTest::newRow("a fifo moves itself") << "fifo" << "" << 0 << false << ok;
+    QTest::newRow("nothing to move") << "" << "" << 0 << false << ENOENT;
+    QTest::newRow("rename fails") << "file" << "" << EIO << false << EIO;
+    QTest::newRow("drive read-only") << "file" << "" << EROFS << false << EROFS;
+    QTest::newRow("old kernel, free name") << "file" << "" << 0 << true << ok;
+    QTest::newRow("old kernel, operator's file") << "file" << "file" << 0 << true
+                                                 << int(KVFileDoor::NameTaken);
+    QTest::newRow("old kernel, dangling link") << "file" << "dangling" << 0 << true
+                                               << int(KVFileDoor::LinkAtName);
+}
+
+// The door's set-aside moves only the client's own file, only to a free name, and leaves
+// everything as it was when anything refuses or fails.
+void TstFileDoor::setAsideNeverReplaces()
+{
+    QFETCH(QString, atSource);
+    QFETCH(QString, atTarget);
+    QFETCH(int, renameFails);
+    QFETCH(bool, oldKernel);
+    QFETCH(int, refusal);
+    const bool needsRoot = atSource.startsWith("foreign") || atTarget == "foreign";
+    if (needsRoot && ::geteuid() != 0)
+        QSKIP("a file of another user needs root");
+    QTemporaryDir home;
+    QTemporaryDir outside;
+    const QString plan = outside.filePath("plan");
+    writeTestFile(plan, "the operator's plan");
+    auto plant = [&](const QString &kind, const QString &path) {
+        if (kind == "file" || kind == "foreign") {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly)
+                || file.write(kind == "file" ? "bytes at " + QFileInfo(path).fileName().toUtf8()
+                                             : QByteArray("another user's"))
+                       <= 0)
+                return false;
+        }
+        if (kind == "foreign")
+            return ::chown(QFile::encodeName(path).constData(), kOtherUser, kOtherGroup) == 0;
+        if (kind == "dangling")
+            return QFile::link(outside.filePath("nowhere"), path);
+        if (kind == "link")
+            return QFile::link(plan, path);
+        if (kind == "foreign link")
+            return QFile::link(plan, path)
+                   && ::lchown(QFile::encodeName(path).constData(), kOtherUser, kOtherGroup) == 0;
+        if (kind == "folder")
+            return QDir().mkdir(path);
+        if (kind == "fifo")
+            return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        return true;
+    };
+    const QString from = home.filePath("vexa.db");
+    const QString to = home.filePath("vexa.db.damaged-20261217-090000");
+    QVERIFY(plant(atSource, from));
+    QVERIFY(plant(atTarget, to));
+    const QMap<QString, QString> before = folderState(home.path());
+    RenameProbe probe(oldKernel ? &oldKernelRename : &probeRename);
+    g_renameFails = renameFails;
+    int error = -1;
+    const bool moved = KVFileDoor::setAside(from, to, &error);
+    QCOMPARE(error, refusal);
+    QCOMPARE(moved, refusal == 0);
+    QCOMPARE(entryAt(plan), QStringLiteral("the operator's plan"));
+    QVERIFY(!QFileInfo::exists(outside.filePath("nowhere")));
+    if (moved) {
+        QMap<QString, QString> after = before;
+        after.insert(QFileInfo(to).fileName(), after.take(QFileInfo(from).fileName()));
+        QCOMPARE(folderState(home.path()), after);
+    } else {
+        QCOMPARE(folderState(home.path()), before);
+        QVERIFY(!KVFileDoor::reasonText(error).isEmpty());
+    }
+}
+
+void TstFileDoor::everySetAsideKeepsWhatIsThere_data()
+{
+    QTest::addColumn<QString>("caller");
+    QTest::addColumn<QString>("fault");
+    for (const char *caller : {"keepFileAside", "keepBackupAside", "setDamagedDatabaseAside",
+                               "LogSpillFile::setAside"}) {
+        for (const char *fault : {"rename fails", "operator's file comes first"})
+            QTest::addRow("%s, %s", caller, fault) << QString::fromLatin1(caller)
+                                                   << QString::fromLatin1(fault);
+    }
+}
+
+// Each place that sets a file aside, with the rename failing and with an operator's file put at
+// the chosen name just before the rename: nothing of the operator's changes, and the file set
+// aside is either under a free name of its own, whole, or still where it was.
+void TstFileDoor::everySetAsideKeepsWhatIsThere()
+{
+    QFETCH(QString, caller);
+    QFETCH(QString, fault);
+    QTemporaryDir home;
+    const QString path = home.filePath("vexa.db");
+    writeTestFile(path, "the client's own file");
+    if (caller == "setDamagedDatabaseAside")
+        writeTestFile(path + "-wal", "its journal");
+    const QMap<QString, QString> before = folderState(home.path());
+    RenameProbe probe;
+    g_renameFails = fault == "rename fails" ? EIO : 0;
+    g_plantAtTarget = !g_renameFails;
+    QString kept;
+    if (caller == "keepFileAside")
+        kept = keepFileAside(path, ".damaged-");
+    else if (caller == "keepBackupAside")
+        kept = keepBackupAside(path);
+    else if (caller == "setDamagedDatabaseAside")
+        kept = setDamagedDatabaseAside(path);
+    else
+        kept = LogSpillFile::setAside(path);
+    QVERIFY(g_renames > 0);
+    const QMap<QString, QString> after = folderState(home.path());
+    if (g_renameFails) {
+        QVERIFY(kept.isEmpty());
+        QCOMPARE(after, before);
+        return;
+    }
+    // The operator's file planted at the first name chosen is as it was put there.
+    const QStringList planted = QStringList(after.keys()).filter(QStringLiteral("vexa.db."));
+    int operatorFiles = 0;
+    for (const QString &name : planted)
+        operatorFiles += after.value(name) == QLatin1String("operator");
+    QCOMPARE(operatorFiles, 1);
+    if (kept.isEmpty()) {
+        QCOMPARE(after.value("vexa.db"), before.value("vexa.db"));
+    } else {
+        QCOMPARE(entryAt(kept), QStringLiteral("the client's own file"));
+        QVERIFY(!after.contains("vexa.db"));
+    }
+}
+
+namespace {
+
 // A place in the sources that makes a file or a folder, or opens one to write.
 struct Door
 {
@@ -481,7 +726,7 @@ const QList<Door> &doors()
         {R"(\bavio_open2?\s*\()", "a media file the muxer opens by name"},
         {R"(\bavformat_alloc_output_context2\b)", "a media output context"},
         {R"(QFile::copy\b|(\.|->)copy\s*\(\s*\w)", "a file copied by the toolkit"},
-        {R"(\bQ(File|Dir)::rename\b|\bQ(File|Dir)\s*\([^;]*\)\s*\.rename\s*\()",
+        {R"(\bQ(File|Dir)::rename\b|(\.|->)rename\s*\()",
          "a name set aside by the toolkit's rename (it copies through a link at a name taken)"},
         {R"(\b(std::)?(o|)fstream\b|\bfreopen\s*\(|\bfopen\s*\([^;,]*,\s*[^"\s])",
          "a stream opened by name to write, or with a mode not spelled out"},
@@ -537,18 +782,8 @@ const QList<Allowed> &allowed()
         {"src/frame/UserDataProvisioning.cpp", "setDatabaseName",
          "the template's copy made by the door (WholeFileWriter), then opened"},
         {"src/model/KVSecretBox.cpp", "setDatabaseName", "reads the user database"},
-        {"src/frame/RegularFile.cpp", "QFile::rename",
-         "sets a file aside in the owner-only settings folder under a free name, no link there"},
-        {"src/frame/UserDatabaseCheck.cpp", "QFile::rename",
-         "sets the database aside in the owner-only settings folder"},
-        {"src/frame/LogSpillFile.cpp", "QFile::rename",
-         "sets the spill file aside in the owner-only settings folder"},
-        {"src/frame/BackupRestore.cpp", "QFile::rename",
-         "sets the replaced files aside in the owner-only settings folder"},
-        {"src/frame/UserDataProvisioning.cpp", "QFile::rename",
-         "sets the database or its backup aside in the owner-only settings folder"},
-        {"src/emap/dialog/Widget_AddEmap.cpp", "QFile::rename",
-         "moves the map's own copy to its name in the owner-only map folder"},
+        {"src/model/KVDevice.cpp", "table.rename",
+         "a device's name in the device table, no file"},
         {"src/frame/KVSessionFile.cpp", "ini.save",
          "the session written whole by WholeFileWriter"},
         {"adapter/media/KVMediaLoop.cpp", "loop->save",
@@ -595,6 +830,18 @@ QStringList statements(const QString &text)
 // through the door or is on the list above with its reason. The next writer cannot be missed.
 void TstFileDoor::everyWriterGoesThroughTheDoor()
 {
+    // Every way of renaming a file the toolkit and the system offer is seen by the scan.
+    for (const char *rename : {"QFile::rename(a, b)", "file.rename(to)", "QDir().rename(a, b)",
+                               "dir->rename(a, b)", "::rename(a, b)", "::renameat2(d, a, d, b, 0)",
+                               "std::filesystem::rename(a, b)"}) {
+        const QString statement = QString::fromLatin1(rename);
+        QVERIFY2(std::any_of(doors().cbegin(), doors().cend(),
+                             [&statement](const Door &door) {
+                                 return QRegularExpression(QLatin1String(door.pattern))
+                                     .match(statement).hasMatch();
+                             }),
+                 rename);
+    }
     const QDir root(QStringLiteral(VEXA_SOURCE_DIR));
     QStringList outside;
     QStringList found;

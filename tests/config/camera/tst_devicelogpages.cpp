@@ -339,7 +339,8 @@ void tst_DeviceLogPages::oldLogFailedWriteReadsNothing()
     page->searchButton()->click();
     QCOMPARE(callCount(QStringLiteral("SetParam"), QStringLiteral("param 580")), 1);
     QCOMPARE(callCount(QStringLiteral("QueryParamEx"), QStringLiteral("param 324")), 0);
-    QCOMPARE(m_fixture.frame()->statusText(), QStringLiteral("t613 t650"));
+    // The failure with the device's answer: it did not take the order.
+    QCOMPARE(m_fixture.frame()->statusText(), QStringLiteral("t613 t650 t5430"));
 }
 
 int main(int argc, char **argv)

@@ -76,14 +76,19 @@ void tst_MobilePages::fullWidthTextAndNumbers()
     auto *number = static_cast<LineEdit *>(page->control(2));
     const QString full(36, QLatin1Char('x'));
     typeInto(text1, full + QStringLiteral("yy"));
+    // The server port follows the port's rule: -1 is no port, refused before anything is sent.
+    KVSimFleet::instance()->clearJournal();
     typeInto(number, QStringLiteral("-1"));
+    QCOMPARE(page->setParam(), int(ParamDlg::SaveRefused));
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    typeInto(number, QStringLiteral("65535"));
     QCOMPARE(page->setParam(), 0);
     const QByteArray sent = KVSimFleet::instance()->lastSet(kMobile, 529);
     QCOMPARE(sent.mid(40, 36), full.toLatin1());
-    QCOMPARE(ConfigPageFixture::u32(sent, 76), 0xFFFFFFFFu);
+    QCOMPARE(ConfigPageFixture::u32(sent, 76), 65535u);
     QCOMPARE(page->queryParam(), 0);
     QCOMPARE(text1->text(), full);
-    QCOMPARE(number->text(), QStringLiteral("4294967295"));
+    QCOMPARE(number->text(), QStringLiteral("65535"));
     // A number field takes numbers only: refused before anything is sent.
     KVSimFleet::instance()->clearJournal();
     typeInto(number, QStringLiteral("twelve"));

@@ -1,5 +1,6 @@
 #include "CameraPageFixture.h"
 #include "CheckBox.h"
+#include "FieldHint.h"
 #include "GB28181.h"
 #include "IEEEPage.h"
 #include "KvFileNameProvider.h"
@@ -146,9 +147,15 @@ void tst_NetworkCameraPages::snmpRefusesBadAddress()
     SnmpBase *page = m_fixture.openListedPage<SnmpBase>(kNetOtherCamera);
     QVERIFY(page);
     typeInto(page->edit(SnmpBase::TrapAddress), address);
-    QCOMPARE(page->setParam(), 1);
+    // Refused by the address's rule, as on every page: in the status line naming the field,
+    // with a hint at it, and nothing sent.
+    QCOMPARE(page->setParam(), int(ParamDlg::SaveRefused));
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
-    QCOMPARE(page->edit(SnmpBase::TrapAddress)->toolTip(), QStringLiteral("t371"));
+    QVERIFY2(m_fixture.frame()->statusText().endsWith(QStringLiteral(": t1777")),
+             qPrintable(m_fixture.frame()->statusText()));
+    const FieldHint *hint = FieldHint::shownIn(page->window());
+    QVERIFY(hint);
+    QCOMPARE(hint->field(), page->edit(SnmpBase::TrapAddress));
 }
 
 void tst_NetworkCameraPages::gbRecordKeepsWhatWasRead()

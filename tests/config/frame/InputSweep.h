@@ -20,6 +20,8 @@
 #include "RubberWidget.h"
 #include "WidgetMouse.h"
 
+#include "ValueInput.h"
+
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -381,6 +383,37 @@ inline QString unchangeable(const RecordEdits::Binding &b)
         .arg(QString::fromLatin1(input->metaObject()->className()));
 }
 
+// Another gateway in the subnet of the address and mask bound beside it in the record: the
+// first host of the subnet that is neither the address nor the gateway shown.
+inline QString otherGateway(const RecordEdits::Binding &g, const RecordEdits &edits)
+{
+    quint32 address = 0, mask = 0, shown = 0;
+    bool haveAddress = false, haveMask = false;
+    for (const RecordEdits::Binding &o : edits.bindings()) {
+        if (o.input == g.input)
+            break;
+        if (o.paramId != g.paramId || o.item != g.item || !o.input)
+            continue;
+        const QString text = ValueInput::textOf(o.input);
+        if (ValueInput::kindOf(o.input) == ValueRules::Kind::Address)
+            haveAddress = ValueRules::addressValue(text.trimmed(), &address);
+    }
+    for (const RecordEdits::Binding &o : edits.bindings()) {
+        if (o.paramId == g.paramId && o.item == g.item && o.input
+            && ValueInput::kindOf(o.input) == ValueRules::Kind::Mask)
+            haveMask = ValueRules::isMask(ValueInput::textOf(o.input).trimmed())
+                && ValueRules::addressValue(ValueInput::textOf(o.input).trimmed(), &mask);
+    }
+    ValueRules::addressValue(ValueInput::textOf(g.input).trimmed(), &shown);
+    if (!haveAddress || !haveMask)
+        return shown == 0x0A010203u ? QStringLiteral("10.3.2.1") : QStringLiteral("10.1.2.3");
+    quint32 pick = (address & mask) + 1;
+    while (pick == address || pick == shown)
+        ++pick;
+    return QStringLiteral("%1.%2.%3.%4").arg(pick >> 24).arg((pick >> 16) & 0xFF)
+        .arg((pick >> 8) & 0xFF).arg(pick & 0xFF);
+}
+
 // Changes the input as the operator would. A value typed twice (a password and its
 // confirmation) is typed into both.
 inline Change changeInput(const RecordEdits::Binding &b, const RecordEdits &edits)
@@ -409,10 +442,24 @@ inline Change changeInput(const RecordEdits::Binding &b, const RecordEdits &edit
             text = otherNumber(b, edit->text());
             break;
         case RecordEdits::Kind::Address:
-            text = edit->text() == QLatin1String("10.1.2.3") ? QStringLiteral("10.3.2.1")
-                                                            : QStringLiteral("10.1.2.3");
+            // A value of the input's kind, so that the Save goes out (the kinds' refusals
+            // have a sweep of their own): a contiguous mask, a gateway beside the one shown.
+            if (ValueInput::kindOf(edit) == ValueRules::Kind::Mask) {
+                text = edit->text() == QLatin1String("255.255.254.0")
+                    ? QStringLiteral("255.255.252.0") : QStringLiteral("255.255.254.0");
+            } else if (ValueInput::kindOf(edit) == ValueRules::Kind::Gateway) {
+                text = otherGateway(b, edits);
+            } else {
+                text = edit->text() == QLatin1String("10.1.2.3") ? QStringLiteral("10.3.2.1")
+                                                                : QStringLiteral("10.1.2.3");
+            }
             break;
         default:
+            if (ValueInput::kindOf(edit) == ValueRules::Kind::Email) {
+                text = edit->text() == QLatin1String("zq7@mail.test")
+                    ? QStringLiteral("qz8@mail.test") : QStringLiteral("zq7@mail.test");
+                break;
+            }
             // Six characters: short passwords are refused.
             text = edit->text() == QLatin1String("zq7zq7") ? QStringLiteral("qz8qz8")
                                                           : QStringLiteral("zq7zq7");

@@ -96,6 +96,8 @@ private slots:
     // and saved after a failed Save (shown all along, and written by the next Save).
     void mainStreamRateBesideAnUnlistedFrameRate_data();
     void mainStreamRateBesideAnUnlistedFrameRate();
+    void mainStreamRateBesideAnUnlistedResolution_data();
+    void mainStreamRateBesideAnUnlistedResolution();
 
 private:
     QList<SaveProbeTarget> targetsOf(ParamDlg *page) const;
@@ -115,6 +117,11 @@ private:
     // Changes every input, in order, as the operator would; what each shows then.
     QStringList change(int index, const QList<SaveProbeTarget> &targets);
     bool recover(SaveFailure failure);
+    // Each bit rate of the main stream page picked beside a byte of the channel record that
+    // its list shows as "Other" (the frame rate, the resolution): saved, and saved again
+    // after a failed Save.
+    void rateBesideUnlisted(int byte, const QList<int> &values,
+                            ComboBox *(MainStreamPage::*list)() const);
 
     RecordSweep::Fleet m_fleet;
     QString m_device;
@@ -717,10 +724,31 @@ void tst_FailedSaves::mainStreamRateBesideAnUnlistedFrameRate_data()
 
 void tst_FailedSaves::mainStreamRateBesideAnUnlistedFrameRate()
 {
+    // Outside every frame-rate list, and between the entries of the lists that skip rates.
+    rateBesideUnlisted(13, {0x7F, 0xC1, 0x00, 0xFF, 31, 26, 3, 5, 7},
+                       &MainStreamPage::frameRateCombo);
+}
+
+void tst_FailedSaves::mainStreamRateBesideAnUnlistedResolution_data()
+{
+    mainStreamRateBesideAnUnlistedFrameRate_data();
+}
+
+void tst_FailedSaves::mainStreamRateBesideAnUnlistedResolution()
+{
+    // Codes past every resolution list, and codes between the entries of the lists that
+    // skip codes.
+    rateBesideUnlisted(12, {0x7F, 0xC1, 0xFF, 30, 21, 15, 8, 6, 5, 4, 2},
+                       &MainStreamPage::resolutionCombo);
+}
+
+void tst_FailedSaves::rateBesideUnlisted(int byte, const QList<int> &values,
+                                         ComboBox *(MainStreamPage::*list)() const)
+{
     constexpr quint32 MainStream = MainStreamPage::ParamId;
     constexpr int Index = MainStreamPage::CatalogueIndex;
     constexpr int RateByte = 8;
-    constexpr int FrameRateByte = 13;
+    const int FrameRateByte = byte;
     KVSimFleet *fleet = KVSimFleet::instance();
     QFETCH(QString, device);
     QFETCH(QString, edition);
@@ -744,13 +772,12 @@ void tst_FailedSaves::mainStreamRateBesideAnUnlistedFrameRate()
         QSKIP("the device lists no main stream page");
     QStringList problems;
     int unlisted = 0;
-    // Outside every frame-rate list, and between the entries of the lists that skip rates.
-    for (const int frameRate : {0x7F, 0xC1, 0x00, 0xFF, 31, 26, 3, 5, 7}) {
+    for (const int frameRate : values) {
         m_stored = shipped;
         for (QByteArray &item : m_stored[MainStream].items)
             item[FrameRateByte] = char(frameRate);
         QVERIFY(open());
-        if (!FormKit::showsOtherValue(page->frameRateCombo()))
+        if (!FormKit::showsOtherValue((page->*list)()))
             continue;
         ++unlisted;
         m_rateRecorders << device;
@@ -771,10 +798,11 @@ void tst_FailedSaves::mainStreamRateBesideAnUnlistedFrameRate()
                     continue;
                 const QString text = rates->itemText(q);
                 const quint32 code = rates->itemData(q).toUInt();
-                const QString at = QStringLiteral("frame rate %1, \"%2\" (code %3)%4")
+                const QString at = QStringLiteral("byte %5 = %1, \"%2\" (code %3)%4")
                                        .arg(frameRate).arg(text).arg(code)
                                        .arg(failure == SaveFailure::Dropped
-                                                ? QStringLiteral(", dropped") : QString());
+                                                ? QStringLiteral(", dropped") : QString())
+                                       .arg(byte);
                 QStringList faults;
                 ++m_rateProbes;
                 if (failure == SaveFailure::Refused) {
@@ -829,7 +857,8 @@ void tst_FailedSaves::mainStreamRateBesideAnUnlistedFrameRate()
     m_stored = shipped;
     m_fleet.fixture.dialog.reset();
     m_frame = nullptr;
-    qInfo("%s: %d frame rates unlisted", qPrintable(QTest::currentDataTag()), unlisted);
+    qInfo("%s: %d values of byte %d unlisted", qPrintable(QTest::currentDataTag()), unlisted,
+          byte);
     for (const QString &p : std::as_const(problems))
         qInfo("%s", qPrintable(p));
     QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 faults").arg(problems.size())));

@@ -53,6 +53,8 @@ private slots:
     void nvrPageNeedsAConnectedChannelWithTheAbility();
     void saveOutcomes_data();
     void saveOutcomes();
+    void failedSaveSaysWhy_data();
+    void failedSaveSaysWhy();
     void saveAllInCatalogueOrder();
     void saveRefusedWithoutConfigurationRight();
     void kitEditMarksItsPage();
@@ -282,6 +284,45 @@ void tst_RemoteConfigFrame::saveOutcomes()
         QVERIFY(!frame->saveButton()->isEnabled());
     } else {
         QVERIFY(RemoteConfig::pageModified(0));
+    }
+}
+
+void tst_RemoteConfigFrame::failedSaveSaysWhy_data()
+{
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("reason");
+    // The device away: the reason its session ended, shown a moment before, stays.
+    QTest::newRow("device away") << -1 << kFrameDvr + QStringLiteral("t439");
+    QTest::newRow("refused") << 7 << QStringLiteral("t5430");
+    QTest::newRow("no answer in time") << int(KV_ERR_TIMEOUT) << QStringLiteral("t5428");
+    QTest::newRow("not offered") << int(KV_ERR_NOT_SUPPORTED) << QStringLiteral("t5429");
+    QTest::newRow("not logged in") << int(KV_ERR_OFFLINE) << QStringLiteral("t945");
+}
+
+void tst_RemoteConfigFrame::failedSaveSaysWhy()
+{
+    QFETCH(int, failure);
+    QFETCH(QString, reason);
+    m_paramIds = {{3, 519}};
+    KVSimFleet *fleet = KVSimFleet::instance();
+    KVDevice *device = m_devices.value(kFrameDvr);
+    RemoteSetWidget *frame = openDialog(kFrameDvr)->frame();
+    FakePage *page = createPage(frame, 3);
+    QVERIFY(page);
+    QTest::keyClick(page->edit, Qt::Key_A);
+    QTRY_VERIFY(frame->saveButton()->isEnabled());
+    if (failure < 0) {
+        fleet->deviceDown(kFrameDvr, 103);
+        QTRY_COMPARE(frame->statusText(), reason);
+    } else {
+        fleet->failOperation(QStringLiteral("SetParam"), failure, kFrameDvr, 519);
+    }
+    frame->paramSetSlot();
+    QCOMPARE(frame->statusText(), QStringLiteral("t613 t650 ") + reason);
+    QVERIFY(RemoteConfig::pageModified(3));
+    if (failure < 0) {
+        fleet->deviceUp(kFrameDvr);
+        QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(KVDevice::LoggedIn), 20000);
     }
 }
 

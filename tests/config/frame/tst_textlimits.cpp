@@ -10,6 +10,8 @@
 #include "PageProtocol.h"
 #include "RefusalLine.h"
 
+#include "ValueInput.h"
+
 #include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTableWidget>
@@ -548,6 +550,16 @@ void tst_TextLimits::typedTextFitsTheShownItemAndGoesOutWhole()
                                      .text(t.field.offset, t.field.width);
             if (!m_fleet.fixture.questions.isEmpty()) {
                 ++skipped[QStringLiteral("saved texts a page's rule refused")];
+                continue;
+            }
+            // A text that is no value of the input's kind (an e-mail address, a host name) is
+            // refused by the kind's rule, naming the field, and nothing of it is written.
+            if (const int refusal = ValueInput::refusalOf(edit)) {
+                ++skipped[QStringLiteral("texts the rule of their kind refused")];
+                const QString status = m_frame->statusText();
+                if (!status.endsWith(ValueInput::reasonText(refusal)) || held == typed)
+                    problems << at + QStringLiteral(": \"%1\" not refused by its kind (%2)")
+                                         .arg(typed, status);
                 continue;
             }
             ++m_writeChecks;

@@ -117,10 +117,12 @@ void tst_NetworkPage::saveRefusals_data()
                                 << 2;
     QTest::newRow("broadcast") << int(Ip) << QStringLiteral("255.255.255.255")
                                << QStringLiteral("t371") << 2;
+    // No address at all is refused by the address's rule, in the status line naming the field,
+    // as every page refuses a value of its kind.
     QTest::newRow("group 300") << int(Gateway) << QStringLiteral("10.0.300.1")
-                               << QStringLiteral("t371") << 2;
+                               << QStringLiteral(": t1778") << 2;
     QTest::newRow("group 300, then DHCP") << int(Ip) << QStringLiteral("192.168.1.300")
-                                          << QStringLiteral("t371") << 0;
+                                          << QStringLiteral(": t1777") << 0;
     // A port out of range is refused as every page refuses a number: in the status line,
     // naming the field and the range, not in a box of its own.
     QTest::newRow("media port 99999") << int(MediaPort) << QStringLiteral("99999")
@@ -144,6 +146,10 @@ void tst_NetworkPage::saveRefusals()
     if (row == MediaPort) {
         QVERIFY2(m_fixture.questions.isEmpty(), qPrintable(m_fixture.questions.value(0).message));
         QCOMPARE(m_fixture.dialog->frame()->statusText(), message);
+    } else if (message.startsWith(QLatin1Char(':'))) {
+        QVERIFY2(m_fixture.questions.isEmpty(), qPrintable(m_fixture.questions.value(0).message));
+        const QString status = m_fixture.dialog->frame()->statusText();
+        QVERIFY2(status.endsWith(message) && status.size() > message.size(), qPrintable(status));
     } else {
         QCOMPARE(m_fixture.questions.size(), 1);
         QCOMPARE(m_fixture.questions.at(0).titleId, 1632);

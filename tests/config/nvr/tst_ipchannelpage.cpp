@@ -2,6 +2,8 @@
 #include "Dialog_Base.h"
 #include "FieldHint.h"
 #include "IPCAdd.h"
+#include "ValueInput.h"
+#include "ValueRules.h"
 #include "IPCAddQuick.h"
 #include "IPCEdit.h"
 #include "IPCamera.h"
@@ -72,6 +74,8 @@ private slots:
     void hybridRowsFollowAnalogChannels();
     void poeRowsRefuseActions();
     void addNormalisesAddressOnHighChannel();
+    void addRefusesWhatTheRulesRefuse_data();
+    void addRefusesWhatTheRulesRefuse();
     void editKeepsHostNameAndRefusesDuplicate();
     void editRefusesInItsOwnLine_data();
     void editRefusesInItsOwnLine();
@@ -235,8 +239,7 @@ void tst_IpChannelPage::hybridRowsFollowAnalogChannels()
         auto *add = qobject_cast<IPCAdd *>(content);
         QVERIFY(add);
         add->addressEdit()->setText(QStringLiteral("10.2.0.1"));
-        // A row takes a port the operator typed: an empty one is refused, not written as 0.
-        add->portEdit()->setText(QStringLiteral("80"));
+        add->portEdit()->setText(QStringLiteral("8000"));
         add->okButton()->click();
     });
     KVSimFleet::instance()->clearJournal();
@@ -298,6 +301,62 @@ void tst_IpChannelPage::addNormalisesAddressOnHighChannel()
     page->OnCellClicked(34, 2);
     QCOMPARE(m_lastDialogResult, -2);
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+}
+
+// The add dialog over a table of hostile and plain addresses and ports: it takes exactly what
+// the address and port rules take, and refuses the rest in its own line, with a hint at the
+// field, sending nothing.
+void tst_IpChannelPage::addRefusesWhatTheRulesRefuse_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("port");
+    for (const char *a : {"300.1.1.1", "999.1.1.1", "1.2.3", "10.0.0.300", "a..b", "-cam.local",
+                          "cam local", "10.1.2.3", "010.001.002.003", "cam-1.local"})
+        QTest::addRow("address %s", a) << QString::fromLatin1(a) << QStringLiteral("8000");
+    for (const char *p : {"99999", "70000", "65536", "0", "", "-1", "+80", "8 0", "1", "65535"})
+        QTest::addRow("port \"%s\"", p) << QStringLiteral("10.3.0.1") << QString::fromLatin1(p);
+}
+
+void tst_IpChannelPage::addRefusesWhatTheRulesRefuse()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, port);
+    setCamera(kCampusNvr64, 35, "");
+    IPCamera *page = openPage(kCampusNvr64);
+    QVERIFY(page);
+    const int addressRefusal = ValueRules::refusal(ValueRules::Kind::HostOrAddress, address);
+    const int portRefusal = ValueRules::refusal(ValueRules::Kind::Port, port);
+    QString line;
+    QWidget *hinted = nullptr;
+    QWidget *addressEdit = nullptr;
+    QWidget *portEdit = nullptr;
+    answerDialog([&](QWidget *content) {
+        auto *add = qobject_cast<IPCAdd *>(content);
+        QCOMPARE(ValueInput::kindOf(add->addressEdit()), ValueRules::Kind::HostOrAddress);
+        QCOMPARE(ValueInput::kindOf(add->portEdit()), ValueRules::Kind::Port);
+        addressEdit = add->addressEdit();
+        portEdit = add->portEdit();
+        add->addressEdit()->setText(address);
+        add->portEdit()->setText(port);
+        add->okButton()->click();
+        line = add->refusalLine()->text();
+        if (const FieldHint *hint = FieldHint::shownIn(add->window()))
+            hinted = hint->field();
+    });
+    KVSimFleet::instance()->clearJournal();
+    page->OnCellClicked(35, 2);
+    if (addressRefusal == 0 && portRefusal == 0) {
+        QCOMPARE(m_lastDialogResult, int(ResultAccepted));
+        const ByteRecord sent =
+            ByteRecord::fromBytes(KVSimFleet::instance()->lastSet(kCampusNvr64, ParamId));
+        QCOMPARE(sent.u32(Port), quint32(port.toUInt()));
+        return;
+    }
+    QCOMPARE(m_lastDialogResult, -2);
+    QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    QCOMPARE(hinted, addressRefusal ? addressEdit : portEdit);
+    QCOMPARE(line, addressRefusal ? QStringLiteral("t4591")
+                                  : QStringLiteral("t%1").arg(portRefusal));
 }
 
 void tst_IpChannelPage::editKeepsHostNameAndRefusesDuplicate()

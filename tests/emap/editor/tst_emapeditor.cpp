@@ -792,7 +792,8 @@ void tst_EmapEditor::pageDeletesTheOpenMapAndExports()
     QVERIFY(Model_ServiceLocator::getEMapsModel()->addEmap(map));
     const qint64 id = map->ID;
 
-    // Export replaces a picture of the same name, skipping sub-folders.
+    // Export keeps the operator's file of the same name (the copy takes a free one and the
+    // operator is told where), skipping sub-folders.
     QTemporaryDir target;
     QFile stale(target.filePath("floor.png"));
     QVERIFY(stale.open(QIODevice::WriteOnly));
@@ -800,7 +801,13 @@ void tst_EmapEditor::pageDeletesTheOpenMapAndExports()
     stale.close();
     QDir(EmapFiles::folder()).mkdir(QStringLiteral("sub"));
     QVERIFY(widget_Emap::exportPictures(EmapFiles::folder(), target.path()));
-    QCOMPARE(QFileInfo(target.filePath("floor.png")).size(), QFileInfo(copy).size());
+    QVERIFY(stale.open(QIODevice::ReadOnly));
+    QCOMPARE(stale.readAll(), QByteArray("old"));
+    stale.close();
+    QCOMPARE(QFileInfo(target.filePath("floor (1).png")).size(), QFileInfo(copy).size());
+    QCOMPARE(m_toasts.size(), 1);
+    QVERIFY(m_toasts.first().contains(QStringLiteral("floor (1).png")));
+    m_toasts.clear();
     QVERIFY(!QFileInfo::exists(target.filePath("sub")));
     QVERIFY(!widget_Emap::exportPictures(EmapFiles::folder(), "/proc/no/such/dir"));
     QCOMPARE(toastIds(), QStringList({"835"}));

@@ -2,6 +2,7 @@
 // history, against a fresh copy of the shipped database.
 #include "../EmapTestEnv.h"
 
+#include "EmapFiles.h"
 #include "EmapSetup.h"
 #include "KVActionHooks.h"
 #include "KVEMapsModel.h"
@@ -28,6 +29,9 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using EmapTestEnv::exec;
 using EmapTestEnv::scalar;
@@ -99,6 +103,8 @@ private slots:
     void history();
     void startUpInstallsThePopupAndTheAction();
     void busyDatabaseIsReportedAndReadAgain();
+    void exportKeepsWhatIsInTheFolder_data();
+    void exportKeepsWhatIsInTheFolder();
 
 private:
     QStringList m_toasts;
@@ -515,6 +521,123 @@ void tst_EmapStore::busyDatabaseIsReportedAndReadAgain()
     QVERIFY2(m_toasts.first().contains("E-maps"), qPrintable(m_toasts.first()));
     QVERIFY(model->reloadIfFailed());
     QCOMPARE(model->emaps().size(), 1);
+}
+
+namespace {
+
+// What is at a name in the export folder, to compare before and after: the kind, a link's
+// target, a file's bytes.
+QString whatIsAt(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return QStringLiteral("link to ") + info.symLinkTarget();
+    if (info.isDir())
+        return QStringLiteral("folder");
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode))
+        return QStringLiteral("fifo");
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().toHex())
+                                          : QStringLiteral("nothing");
+}
+
+QByteArray bytesAt(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void tst_EmapStore::exportKeepsWhatIsInTheFolder_data()
+{
+    // What the operator has in the chosen folder, by name; "=" is the picture's own bytes.
+    QTest::addColumn<QStringList>("planted");
+    // The name the picture floor.png ends up under ("" when the folder held it already).
+    QTest::addColumn<QString>("copiedAs");
+    QTest::newRow("operator's file of the same name")
+        << QStringList{"floor.png:plan of the operator"} << "floor (1).png";
+    QTest::newRow("names taken up to (2)")
+        << QStringList{"floor.png:one", "floor (1).png:two"} << "floor (2).png";
+    QTest::newRow("upper case is another name")
+        << QStringList{"FLOOR.PNG:three"} << "floor.png";
+    QTest::newRow("an earlier export's copy") << QStringList{"floor.png:="} << "";
+    QTest::newRow("earlier copy under a number")
+        << QStringList{"floor.png:mine", "floor (1).png:="} << "";
+    QTest::newRow("link to an operator's file")
+        << QStringList{"floor.png->plan.png"} << "floor (1).png";
+    QTest::newRow("dangling link") << QStringList{"floor.png->nowhere.png"} << "floor (1).png";
+    QTest::newRow("folder of the same name") << QStringList{"floor.png/"} << "floor (1).png";
+    QTest::newRow("fifo of the same name") << QStringList{"floor.png|"} << "floor (1).png";
+}
+
+// The export puts every map picture into the operator's folder and never writes over a file
+// that is there: the operator's file, a link (or what it points to), a folder or a FIFO of the
+// same name stays byte for byte, and the copy takes a free name.
+void tst_EmapStore::exportKeepsWhatIsInTheFolder()
+{
+    QFETCH(QStringList, planted);
+    QFETCH(QString, copiedAs);
+    QTemporaryDir source;
+    QTemporaryDir outside;
+    QTemporaryDir chosen;
+    const QByteArray floor("\x89PNG floor plan bytes", 21);
+    const QByteArray hall("hall picture bytes");
+    auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    QVERIFY(write(source.filePath("floor.png"), floor));
+    QVERIFY(write(source.filePath("hall.jpg"), hall));
+    QVERIFY(QDir(source.path()).mkdir("sub"));
+    const QString target = chosen.filePath("export");
+    QVERIFY(QDir().mkpath(target));
+    const QString plan = outside.filePath("plan.png");
+    QVERIFY(write(plan, "the operator's plan"));
+    const QDir folder(target);
+    for (const QString &plant : std::as_const(planted)) {
+        if (plant.endsWith('/')) {
+            QVERIFY(folder.mkdir(plant.chopped(1)));
+        } else if (plant.endsWith('|')) {
+            QCOMPARE(::mkfifo(QFile::encodeName(folder.filePath(plant.chopped(1))), 0600), 0);
+        } else if (plant.contains("->")) {
+            const QStringList parts = plant.split("->");
+            QVERIFY(QFile::link(outside.filePath(parts.at(1)), folder.filePath(parts.at(0))));
+        } else {
+            const QString name = plant.section(':', 0, 0);
+            const QString bytes = plant.section(':', 1);
+            QVERIFY(write(folder.filePath(name), bytes == "=" ? floor : bytes.toUtf8()));
+        }
+    }
+    QMap<QString, QString> before;
+    for (const QString &name : folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                | QDir::System | QDir::Hidden))
+        before.insert(name, whatIsAt(folder.filePath(name)));
+    const QString planBefore = whatIsAt(plan);
+
+    const EmapFiles::Export done = EmapFiles::exportPictures(source.path(), target);
+    QVERIFY2(done.ok, qPrintable(done.why));
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QCOMPARE(whatIsAt(folder.filePath(it.key())), it.value());
+    QCOMPARE(whatIsAt(plan), planBefore);
+    QVERIFY(!QFileInfo::exists(outside.filePath("nowhere.png")));
+    QCOMPARE(bytesAt(folder.filePath("hall.jpg")), hall);
+    if (!copiedAs.isEmpty())
+        QCOMPARE(bytesAt(folder.filePath(copiedAs)), floor);
+    QCOMPARE(done.renamed, copiedAs.isEmpty() || copiedAs == "floor.png" ? QStringList()
+                                                                          : QStringList{copiedAs});
+    QVERIFY(!QFileInfo::exists(folder.filePath("sub")));
+
+    // A second export finds every picture there and adds nothing.
+    const QStringList after = folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                               | QDir::System | QDir::Hidden);
+    const EmapFiles::Export again = EmapFiles::exportPictures(source.path(), target);
+    QVERIFY(again.ok);
+    QVERIFY(again.renamed.isEmpty());
+    QCOMPARE(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System
+                              | QDir::Hidden),
+             after);
 }
 
 int main(int argc, char **argv)

@@ -45,7 +45,9 @@ constexpr int kStartRefusedText = 4100;
 constexpr int kOfflineText = 1784;
 constexpr int kNotConnectedText = 439;
 
-enum Cause { Drops, LossToldFirst, Refuses, ReturnsMidWay };
+enum Cause { Drops, LossToldFirst, Refuses, ReturnsMidWay, AwayAtStart };
+// "The download of %1 did not start: %2"
+constexpr int kStartedAwayText = 5427;
 
 QDateTime dropAt(const QTime &t)
 {
@@ -189,6 +191,7 @@ void tst_DownloadDrops::connectionCausesEndTheDownload_data()
             << byTime << int(LossToldFirst);
         QTest::addRow("%s, device refuses", mode) << byTime << int(Refuses);
         QTest::addRow("%s, device returns mid-way", mode) << byTime << int(ReturnsMidWay);
+        QTest::addRow("%s, device away at the start", mode) << byTime << int(AwayAtStart);
     }
 }
 
@@ -242,6 +245,35 @@ void tst_DownloadDrops::connectionCausesEndTheDownload()
         QVERIFY(!button("stopButton")->isEnabled());
         QCOMPARE(fleet->runningDownloads(), 0);
         QVERIFY(recordFiles().isEmpty());
+        d->cancel();
+        return;
+    }
+
+    if (cause == AwayAtStart) {
+        // Started while the device is away: the run ends at once with the device's reason,
+        // the first file says "Offline", nothing is queued.
+        fleet->deviceDown(kDropDvr, 103);
+        QTRY_VERIFY(m_device->status() != int(KVDevice::LoggedIn));
+        start();
+        QTRY_VERIFY(!d->isDownloading());
+        QVERIFY(!d->hasDownload());
+        const QString told = getText(kStartedAwayText)
+                                 .arg(QStringLiteral("cam 1"),
+                                      kDropDvr + getText(kNotConnectedText));
+        QVERIFY2(m_toasts.contains(told), qPrintable(m_toasts.join(QLatin1Char('\n'))));
+        QCOMPARE(m_toasts.count(told), 1);
+        QVERIFY(!m_toasts.contains(getText(kStartRefusedText)));
+        if (byTime)
+            QCOMPARE(d->findChild<QLabel *>(QStringLiteral("label_downNo"))->text(),
+                     getText(kOfflineText));
+        else
+            QCOMPARE(t->item(0, 4)->text(), getText(kOfflineText));
+        for (const RulerRecord &r : std::as_const(row))
+            QCOMPARE(r.downloadStatus, 0);
+        QVERIFY(button("downloadButton")->isEnabled());
+        QCOMPARE(fleet->runningDownloads(), 0);
+        fleet->deviceUp(kDropDvr);
+        QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(KVDevice::LoggedIn), 20000);
         d->cancel();
         return;
     }

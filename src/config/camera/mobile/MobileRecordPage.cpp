@@ -84,7 +84,11 @@ MobileRecordPage::MobileRecordPage(const Shape &shape, QWidget *parent)
         control->setFixedSize(shape.controlSize);
         if (!shape.readOnly) {
             const RecordEdits::Field field{f.offset, f.width};
-            if (f.kind == Field::Option)
+            if (f.value != ValueRules::Kind::None) {
+                bindValue(control, quint32(shape.paramId), RecordEdits::Header, field, f.value);
+                if (f.kind == Field::Text)
+                    edits().setFillsField(control);
+            } else if (f.kind == Field::Option)
                 bindField(control, quint32(shape.paramId), RecordEdits::Header, field,
                           RecordEdits::Kind::List);
             else if (f.kind == Field::Text) {

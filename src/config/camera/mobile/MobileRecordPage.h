@@ -26,10 +26,18 @@ public:
         int width = 1;
         int labelTextId = 0;
         QStringList items; // option items
+        // A text or number that holds a kind of value (a server's address, its port).
+        ValueRules::Kind value = ValueRules::Kind::None;
 
         static Field option(int offset, int labelTextId, const QStringList &items);
         static Field text(int offset, int width, int labelTextId);
         static Field number(int offset, int labelTextId);
+        Field holding(ValueRules::Kind kind) const
+        {
+            Field f = *this;
+            f.value = kind;
+            return f;
+        }
     };
     // The language texts of the ids, in order.
     static QStringList texts(std::initializer_list<int> ids);

@@ -59,11 +59,14 @@ GB28181::GB28181(QWidget *parent)
     bindField(m_pEnable, ParamId, RecordEdits::Header, {EnableAt, 1}, RecordEdits::Kind::Flag);
     for (int row = 0; row < RowCount; ++row) {
         if (row == ServerPort)
-            bindNumber(m_pEdits[row], ParamId, RecordEdits::Header, {PortAt, 4}, 0, 65535);
+            bindValue(m_pEdits[row], ParamId, RecordEdits::Header, {PortAt, 4},
+                      ValueRules::Kind::Port);
+        else if (row == ServerIp)
+            bindValue(m_pEdits[row], ParamId, RecordEdits::Header,
+                      {kRowTextAt[row], kRowTextWidth[row]}, ValueRules::Kind::Address);
         else
             bindField(m_pEdits[row], ParamId, RecordEdits::Header,
-                      {kRowTextAt[row], kRowTextWidth[row]},
-                      row == ServerIp ? RecordEdits::Kind::Address : RecordEdits::Kind::Text);
+                      {kRowTextAt[row], kRowTextWidth[row]}, RecordEdits::Kind::Text);
     }
 }
 

@@ -88,7 +88,8 @@ SnmpBase::SnmpBase(QWidget *parent)
     bind(m_pTrap, TrapAt, 1, RecordEdits::Kind::Flag);
     for (int k = 0; k < 3; ++k)
         bind(m_pControls[k], kCommunityAt[k], TextWidth, RecordEdits::Kind::Text);
-    bind(m_pControls[TrapAddress], AddressAt, 4, RecordEdits::Kind::Address);
+    bindValue(m_pControls[TrapAddress], ParamId, RecordEdits::Header, {AddressAt, 4},
+              ValueRules::Kind::Address);
     bind(m_pFlag1, Flag1At, 1, RecordEdits::Kind::Flag);
     bind(m_pFlag2, Flag2At, 1, RecordEdits::Kind::Flag);
     // Both versions off takes the traps off with them.
@@ -214,6 +215,9 @@ int SnmpBase::setParam()
 {
     if (!m_queried)
         return 1;
+    // The trap address changed is one by the address's rule, refused as on every page.
+    if (!checkEdits())
+        return SaveRefused;
     quint8 parts[4] = {};
     if (!parseAddress(edit(TrapAddress)->text(), parts)) {
         LineEdit *field = edit(TrapAddress);

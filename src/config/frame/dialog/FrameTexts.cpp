@@ -1,6 +1,7 @@
 #include "FrameTexts.h"
 
 #include "LanguageTable.h"
+#include "QKVAdapter.h"
 
 #include <QStringList>
 
@@ -50,6 +51,31 @@ QString saveDone()
 QString saveFailed()
 {
     return joined({getText(613), getText(650)});
+}
+
+QString writeFailureReason(int writeResult)
+{
+    // "The device is not logged in.", "The device did not answer in time.", "The device does
+    // not offer this setting.", "The device did not take the settings."
+    switch (writeResult) {
+    case KV_ERR_OFFLINE:
+    case KV_ERR_HANDLE:
+        return getText(945);
+    case KV_ERR_TIMEOUT:
+        return getText(5428);
+    case KV_ERR_NOT_SUPPORTED:
+        return getText(5429);
+    default:
+        return getText(5430);
+    }
+}
+
+QString saveFailed(int writeResult, const QString &sessionReason)
+{
+    const QString reason = !sessionReason.isEmpty() ? sessionReason
+        : writeResult != 0                          ? writeFailureReason(writeResult)
+                                                    : QString();
+    return reason.isEmpty() ? saveFailed() : saveFailed() + QLatin1Char(' ') + reason;
 }
 
 QString saveAllSent()

@@ -22,6 +22,11 @@ QString query(const QString &buttonText, bool ok);
 QString saveSent(const QString &title);
 QString saveDone();
 QString saveFailed();
+// "<613> <650> <reason>": a Save the device did not take, with why (the adapter's result of
+// the write, or the reason the session ended, when one is given).
+QString saveFailed(int writeResult, const QString &sessionReason = QString());
+// Why a write did not reach the device, by the adapter's result.
+QString writeFailureReason(int writeResult);
 // Save all: "<614>,<652>" while sending, then "<614> <649|650>".
 QString saveAllSent();
 QString saveAllDone(bool ok);

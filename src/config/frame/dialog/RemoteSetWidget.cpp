@@ -215,6 +215,7 @@ void RemoteSetWidget::sessionLost(const QString &reason)
             lasting->sessionLost(reason);
     }
     m_pBtnRefresh->setEnabled(false);
+    m_sessionLostReason = reason;
     showStatus(reason);
 }
 
@@ -884,6 +885,7 @@ void RemoteSetWidget::paramSetSlot()
         return;
     }
     m_pageSpoke = false;
+    const quint64 failedBefore = RemoteConfig::failedWrites();
     const int result = savePage(p, kept);
     m_pageTitle = pageTitle(index);
     if (result == 0) {
@@ -900,9 +902,14 @@ void RemoteSetWidget::paramSetSlot()
     } else {
         m_saveDone = false;
         enableSaving(true);
-        // A page that refused the save says why (a number its field cannot hold).
+        // A page that refused the save says why (a number its field cannot hold); a write the
+        // device did not take says why it did not (the session's end shown a moment before
+        // stays in the words).
         if (!m_pageSpoke)
-            setStatus(FrameTexts::saveFailed());
+            setStatus(RemoteConfig::failedWrites() != failedBefore
+                          ? FrameTexts::saveFailed(RemoteConfig::lastFailedWrite(),
+                                                   m_sessionLostReason)
+                          : FrameTexts::saveFailed());
     }
 }
 
@@ -986,6 +993,7 @@ void RemoteSetWidget::deviceConnectStatus(bool connected)
         return;
     }
     m_pBtnRefresh->setEnabled(true);
+    m_sessionLostReason.clear();
     watchSession();
     const int index = shownIndex();
     if (ParamDlg *p = page(index))

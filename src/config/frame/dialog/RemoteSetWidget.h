@@ -165,6 +165,8 @@ private:
     int m_statusCode = 1;
     bool m_saveDone = false;
     bool m_pageSpoke = false;
+    // Why the device's session ended, until it is back: a Save missed meanwhile says it.
+    QString m_sessionLostReason;
     // A Save is under way: a page that saves as an input changes (the image page's modes)
     // starts none of its own while its inputs are put back after a failure.
     bool m_saving = false;

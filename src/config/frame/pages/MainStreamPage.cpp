@@ -482,10 +482,16 @@ void MainStreamPage::loadShown()
         selectFrameRateOf(c.b13);
     const MainStreamRules::ResolutionLoad res =
         MainStreamRules::loadResolution(m_facts, selection(), c.b12);
-    if (res.modeRule)
+    if (res.modeRule) {
         doChannelComboBoxMode();
-    else
-        selectIn(m_pResolution, res.entry);
+    } else {
+        // A code the list has no entry for: the rules run for the first entry, whatever the
+        // list showed before, so that every reading of the same record (the page opened, a
+        // Save, a failed Save, a Refresh) offers the same frame and bit rates and a pick
+        // shows again as picked. The record's code shows as "Other" once they ran.
+        const int entries = m_pResolution->count() - (showsOtherValue(m_pResolution) ? 1 : 0);
+        selectIn(m_pResolution, res.entry >= 0 && res.entry < entries ? res.entry : 0);
+    }
     // The rules may have refilled the frame rates for the resolution or mode (and lowered the
     // record's rate to the refilled list's).
     selectFrameRateOf(codesOf(m_shown).b13);

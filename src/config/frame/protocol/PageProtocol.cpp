@@ -16,6 +16,7 @@ struct ProcessState
     bool checkBoxHovered = false;
     bool modified[PageCount] = {};
     quint64 failedWrites = 0;
+    int lastFailedWrite = 0;
 };
 
 ProcessState &state()
@@ -66,11 +67,14 @@ void setCheckBoxHovered(bool on) { state().checkBoxHovered = on; }
 
 int countedWrite(int result)
 {
-    if (result != 0)
+    if (result != 0) {
         ++state().failedWrites;
+        state().lastFailedWrite = result;
+    }
     return result;
 }
 quint64 failedWrites() { return state().failedWrites; }
+int lastFailedWrite() { return state().lastFailedWrite; }
 
 void resetProcessState()
 {

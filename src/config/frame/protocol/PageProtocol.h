@@ -45,6 +45,8 @@ void setCheckBoxHovered(bool on);
 // its adapter result through countedWrite, which returns it.
 int countedWrite(int result);
 quint64 failedWrites();
+// The adapter's result of the last write the device did not take (0: none yet).
+int lastFailedWrite();
 
 // The frame's construction: every flag above false, every entry cleared.
 void resetProcessState();

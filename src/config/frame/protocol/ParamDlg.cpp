@@ -94,6 +94,19 @@ void ParamDlg::bindNumber(QWidget *input, quint32 paramId, int item, RecordEdits
     m_edits.setRange(input, minimum, maximum);
 }
 
+void ParamDlg::bindValue(QWidget *input, quint32 paramId, int item, RecordEdits::Field field,
+                         ValueRules::Kind kind)
+{
+    using ValueRules::Kind;
+    const RecordEdits::Kind fieldKind = kind == Kind::Port ? RecordEdits::Kind::Number
+        : (kind == Kind::Address || kind == Kind::Mask || kind == Kind::Gateway)
+            && field.width == 4
+        ? RecordEdits::Kind::Address
+        : RecordEdits::Kind::Text;
+    bindField(input, paramId, item, field, fieldKind);
+    m_edits.setValueKind(input, kind);
+}
+
 void ParamDlg::watchUserEdits(QWidget *input)
 {
     // The kit reports the operator's changes itself (postPageModified notes them here).
@@ -142,7 +155,15 @@ bool ParamDlg::inputChanged(const QWidget *input) const
 bool ParamDlg::checkEdits()
 {
     QString message;
-    QWidget *input = m_edits.firstInvalidNumber(&message);
+    // The kinds of value first: a port refused says the port's range, whatever the number
+    // check would make of the text.
+    QWidget *input = m_edits.firstRefusedValue(&message);
+    for (const ParamDlg *child : findChildren<ParamDlg *>()) {
+        if (!input)
+            input = child->edits().firstRefusedValue(&message);
+    }
+    if (!input)
+        input = m_edits.firstInvalidNumber(&message);
     for (const ParamDlg *child : findChildren<ParamDlg *>()) {
         if (!input)
             input = child->edits().firstInvalidNumber(&message);

@@ -82,8 +82,13 @@ public:
     // A Number input bound with its range (what the field holds and the device accepts).
     void bindNumber(QWidget *input, quint32 paramId, int item, RecordEdits::Field field,
                     qint64 minimum, qint64 maximum);
-    // Before a Save: every changed number of the page and of the child pages it holds fits
-    // its field and range. Otherwise the frame's status line and a hint at the field say what
+    // An input holding a value of a kind (an address, mask, gateway, port, e-mail address, host
+    // name): bound as its field's kind (a port as a Number of 1 to 65535) and checked by the
+    // kind's rule (ValueRules) before a Save, as checkEdits says.
+    void bindValue(QWidget *input, quint32 paramId, int item, RecordEdits::Field field,
+                   ValueRules::Kind kind);
+    // Before a Save: every changed value of a kind fits its kind's rule, and every changed
+    // number of the page and of the child pages it holds fits its field and range. Otherwise the frame's status line and a hint at the field say what
     // the field takes, the field takes the focus, and false. A container calls it before any
     // of its pages sends, so a refused field of one sends nothing of the other.
     bool checkEdits();

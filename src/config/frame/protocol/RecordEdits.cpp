@@ -4,8 +4,10 @@
 #include "FieldLabel.h"
 #include "ByteRecord.h"
 #include "LanguageTable.h"
+#include "LineEdit.h"
 #include "NumberText.h"
 #include "TypedText.h"
+#include "ValueInput.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -89,6 +91,7 @@ void RecordEdits::bind(QWidget *input, quint32 paramId, int item, const QList<Fi
             b.lengthLimit = existing.lengthLimit;
             b.fillsField = existing.fillsField;
             b.asciiOnly = existing.asciiOnly;
+            b.value = existing.value;
             existing = b;
             return;
         }
@@ -153,6 +156,20 @@ void RecordEdits::setAsciiOnly(QWidget *input)
     }
 }
 
+void RecordEdits::setValueKind(QWidget *input, ValueRules::Kind kind)
+{
+    ValueInput::mark(input, kind);
+    for (Binding &b : m_bindings) {
+        if (b.input != input)
+            continue;
+        b.value = kind;
+        if (kind == ValueRules::Kind::Port) {
+            b.minimum = ValueRules::PortMinimum;
+            b.maximum = ValueRules::PortMaximum;
+        }
+    }
+}
+
 void RecordEdits::addSelector(QWidget *input)
 {
     if (input && !m_selectors.contains(input))
@@ -201,8 +218,10 @@ void RecordEdits::setRead(quint32 paramId, int item, const QByteArray &bytes)
     r.marks.clear();
     // What the inputs showed of the record before no longer tells a change set back.
     for (const Binding &b : std::as_const(m_bindings)) {
-        if (b.paramId == paramId)
+        if (b.paramId == paramId) {
             m_shownAsRead.remove(qMakePair(b.input.data(), item));
+            m_flagBytes.remove(qMakePair(b.input.data(), item));
+        }
     }
     fitTextLimits(paramId);
 }
@@ -371,6 +390,7 @@ void RecordEdits::noteShown()
         const QString shown = notedValue(b);
         if (!shown.isNull())
             m_shownAsRead.insert(qMakePair(b.input.data(), resolvedItem(b)), shown);
+        noteFlagBytes(b);
     }
     // What an input shows as read can be typed back (a text past its bytes): set back, it
     // goes out as read.
@@ -408,6 +428,42 @@ bool RecordEdits::setBack(quint32 paramId, int item, const Field &field) const
     return covered;
 }
 
+bool RecordEdits::keepsFlagBytes(const Binding &b) const
+{
+    if (b.kind != Kind::Flag || !b.input || b.fields.size() != 1 || b.fields.first().width < 1
+        || b.fields.first().width > 4)
+        return false;
+    const auto *button = qobject_cast<const QAbstractButton *>(b.input.data());
+    const auto *group = qobject_cast<const QGroupBox *>(b.input.data());
+    if (!(button && button->isCheckable()) && !(group && group->isCheckable()))
+        return false;
+    // A byte shared with other inputs (bits of several boxes, a list beside the box) means
+    // more than the box's state: the page's own write stands.
+    for (const Binding &other : m_bindings) {
+        if (&other == &b || other.paramId != b.paramId)
+            continue;
+        for (const Field &f : other.fields) {
+            if (overlaps(f, b.fields.first()))
+                return false;
+        }
+    }
+    return true;
+}
+
+void RecordEdits::noteFlagBytes(const Binding &b)
+{
+    if (!keepsFlagBytes(b))
+        return;
+    const int item = resolvedItem(b);
+    const auto it = m_records.constFind(Key(b.paramId, item));
+    const Field f = b.fields.first();
+    if (it == m_records.cend() || !it->hasRead || f.offset < 0
+        || f.offset + f.width > it->read.size())
+        return;
+    m_flagBytes[qMakePair(b.input.data(), item)].insert(shownValue(b.input),
+                                                       it->read.mid(f.offset, f.width));
+}
+
 QByteArray RecordEdits::compose(quint32 paramId, int item, const QByteArray &working) const
 {
     const auto it = m_records.constFind(Key(paramId, item));
@@ -422,12 +478,38 @@ QByteArray RecordEdits::compose(quint32 paramId, int item, const QByteArray &wor
         for (int k = from; k < to; ++k)
             out[k] = working[k];
     }
+    // A tick box back in a state the device held a byte for writes that byte: the page's
+    // 0 or 1 is its word for the state, the device's byte the one it had.
+    for (const Binding &b : m_bindings) {
+        if (b.paramId != paramId || resolvedItem(b) != item || !keepsFlagBytes(b))
+            continue;
+        const Field f = b.fields.first();
+        if (!isEdited(paramId, item, f) || setBack(paramId, item, f)
+            || f.offset + f.width > out.size())
+            continue;
+        const auto held = m_flagBytes.constFind(qMakePair(b.input.data(), item));
+        if (held == m_flagBytes.cend())
+            continue;
+        const auto byte = held->constFind(shownValue(b.input));
+        if (byte != held->cend() && byte->size() == f.width)
+            out.replace(f.offset, f.width, *byte);
+    }
     return out;
 }
 
 void RecordEdits::saved(quint32 paramId, int item, const QByteArray &sent)
 {
+    // The device holds what was sent; the bytes it held for a box's other state before the
+    // Save are still its own.
+    QHash<QPair<const QWidget *, int>, QHash<QString, QByteArray>> held;
+    for (const Binding &b : std::as_const(m_bindings)) {
+        const auto key = qMakePair(static_cast<const QWidget *>(b.input.data()), item);
+        if (b.paramId == paramId && m_flagBytes.contains(key))
+            held.insert(key, m_flagBytes.value(key));
+    }
     setRead(paramId, item, sent);
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        m_flagBytes.insert(it.key(), it.value());
 }
 
 RecordEdits::Unsaved RecordEdits::unsaved() const
@@ -508,6 +590,53 @@ bool RecordEdits::showsAsRead(const QWidget *input) const
         return false;
     const auto as = m_shownAsRead.constFind(qMakePair(b->input.data(), resolvedItem(*b)));
     return as != m_shownAsRead.cend() && *as == notedValue(*b);
+}
+
+QString RecordEdits::valueText(const QWidget *input)
+{
+    return ValueInput::textOf(input);
+}
+
+QWidget *RecordEdits::firstRefusedValue(QString *message) const
+{
+    using ValueRules::Kind;
+    // The address a gateway of the record lies beside is the nearest bound before it (the
+    // page's own address, not a DNS server after it); its mask the record's one mask.
+    const auto beside = [this](const Binding &g, Kind kind) -> const QWidget * {
+        const QWidget *found = nullptr;
+        int count = 0;
+        for (const Binding &o : m_bindings) {
+            if (&o == &g && kind == Kind::Address)
+                break;
+            if (o.value != kind || o.paramId != g.paramId || o.item != g.item || !o.input)
+                continue;
+            found = o.input;
+            ++count;
+        }
+        return kind == Kind::Mask && count != 1 ? nullptr : found;
+    };
+    for (const Binding &b : m_bindings) {
+        // A value typed back to what it showed as read goes back as it came.
+        if (b.value == Kind::None || !b.input || !bindingEdited(b) || showsAsRead(b.input))
+            continue;
+        const QString text = valueText(b.input);
+        int refusal = 0;
+        if (b.value == Kind::Gateway) {
+            const QWidget *address = beside(b, Kind::Address);
+            const QWidget *mask = beside(b, Kind::Mask);
+            refusal = address && mask
+                ? ValueRules::gatewayRefusal(text, valueText(address), valueText(mask))
+                : ValueRules::refusal(Kind::Gateway, text);
+        } else {
+            refusal = ValueRules::refusal(b.value, text);
+        }
+        if (refusal == 0)
+            continue;
+        if (message)
+            *message = ValueInput::labelledReason(FieldLabel::of(b.input), refusal);
+        return b.input;
+    }
+    return nullptr;
 }
 
 QWidget *RecordEdits::firstInvalidNumber(QString *message) const

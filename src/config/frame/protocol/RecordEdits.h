@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "ValueRules.h"
+
 #include <memory>
 
 class QLineEdit;
@@ -68,6 +70,9 @@ public:
         // The field holds ASCII (a device's account names and passwords): the input takes
         // nothing else.
         bool asciiOnly = false;
+        // The kind of value the input holds (an address, a port, an e-mail address ...): a
+        // changed one is checked by the kind's rule before a Save.
+        ValueRules::Kind value = ValueRules::Kind::None;
     };
 
     // The input edits the field(s) of the record. A Number's range defaults to what the
@@ -79,6 +84,8 @@ public:
     void setFillsField(QWidget *input);
     // A text whose field holds ASCII only: an edit drops any other character, with a tip.
     void setAsciiOnly(QWidget *input);
+    // The input holds a value of that kind (a Port is a Number of 1 to 65535 as well).
+    void setValueKind(QWidget *input, ValueRules::Kind kind);
     const QList<Binding> &bindings() const { return m_bindings; }
     // An input that chooses what the page shows (a channel, an alarm input, a tab of
     // settings) rather than a value of a record.
@@ -132,6 +139,7 @@ public:
     // returned as `working`.
     QByteArray compose(quint32 paramId, int item, const QByteArray &working) const;
     // The device accepted `sent`: it is what the device holds now, and nothing is changed.
+    // What a tick box showed for each byte the device sent since its last read stays known.
     void saved(quint32 paramId, int item, const QByteArray &sent);
 
     // What the operator changed, taken before a Save: the changed fields of every record and
@@ -153,6 +161,12 @@ public:
     // message the page shows, naming the input's label (null when every changed number fits).
     // Numbers the operator did not change are not checked: a device may hold one out of range.
     QWidget *firstInvalidNumber(QString *message) const;
+    // The first changed input of a kind of value (ValueRules) whose text its kind's rule
+    // refuses, with the message the page shows: "<label>: <reason>" (a port's is the number
+    // range message). A gateway is checked against the address and mask bound beside it.
+    QWidget *firstRefusedValue(QString *message) const;
+    // The text an input of a kind of value shows (a line's, an editable list's).
+    static QString valueText(const QWidget *input);
     // "<label>: Enter a whole number from <minimum> to <maximum>." (without the label when the
     // page shows none for the input).
     static QString numberRangeMessage(const Binding &b);
@@ -182,6 +196,10 @@ private:
     static void holdToAscii(QLineEdit *line);
     // What the input showed as read in the item it shows now, as typed (null: not noted).
     QString heldText(const Binding &b) const;
+    // A tick box that alone edits its field: the byte it writes for a state is the byte the
+    // device held when the box last showed that state (see m_flagBytes).
+    bool keepsFlagBytes(const Binding &b) const;
+    void noteFlagBytes(const Binding &b);
     // Whether the field's inputs, where the item is shown, all show what they showed as read.
     bool setBack(quint32 paramId, int item, const Field &field) const;
 
@@ -192,6 +210,11 @@ private:
     QHash<quint32, int> m_shownItems;
     // What an input showed as read, by the item it showed.
     QHash<QPair<const QWidget *, int>, QString> m_shownAsRead;
+    // A tick box's field as the device held it while the box showed a state ("0", "1"), by
+    // input and item, since the record was last read: a box ticked and cleared again, with a
+    // Save between (the image page saves each click), writes back the byte the device held
+    // for clear (a 0x7F the page shows as clear), not the page's own 0.
+    QHash<QPair<const QWidget *, int>, QHash<QString, QByteArray>> m_flagBytes;
     // Lives as long as this object: the inputs' text signals check it before refitting.
     std::shared_ptr<char> m_alive = std::make_shared<char>();
 

@@ -96,11 +96,11 @@ void CloudEmailPage::initControls()
     const int header = RecordEdits::Header;
     bindField(m_pMode, id, header, {ModeAt, 1}, Kind::List);
     bindField(m_pSsl, id, header, {SslAt, 1}, Kind::List);
-    bindNumber(edit(Port), id, header, {PortAt, 4}, 0, 65535);
-    const struct { Row row; int offset; } texts[] = {
-        {Server, ServerAt}, {Sender, SenderAt}, {Password, PasswordAt}, {Receiver, ReceiverAt}};
-    for (const auto &t : texts)
-        bindField(edit(t.row), id, header, {t.offset, TextWidth}, Kind::Text);
+    bindValue(edit(Port), id, header, {PortAt, 4}, ValueRules::Kind::Port);
+    bindValue(edit(Server), id, header, {ServerAt, TextWidth}, ValueRules::Kind::HostOrAddress);
+    bindValue(edit(Sender), id, header, {SenderAt, TextWidth}, ValueRules::Kind::Email);
+    bindField(edit(Password), id, header, {PasswordAt, TextWidth}, Kind::Text);
+    bindValue(edit(Receiver), id, header, {ReceiverAt, TextWidth}, ValueRules::Kind::Email);
 }
 
 void CloudEmailPage::modePicked(int index)

@@ -139,7 +139,7 @@ void CloudStoragePage::initControls()
     if (ex)
         bindField(m_pType, id, header, {ExType, 1}, Kind::List);
     else
-        bindField(m_pReceiver, id, header, {Receiver, 36}, Kind::Text);
+        bindValue(m_pReceiver, id, header, {Receiver, 36}, ValueRules::Kind::Email);
 }
 
 int CloudStoragePage::channelWordAt(int word) const

@@ -133,7 +133,8 @@ DDNSPage::DDNSPage(QWidget *parent)
     using Kind = RecordEdits::Kind;
     bindField(m_pEnable, ParamId, RecordEdits::Header, {EnableAt, 1}, Kind::Flag);
     bindField(m_pProvider, ParamId, RecordEdits::Header, {ProviderAt, 1}, Kind::List);
-    bindField(m_pEdits[Host], ParamId, RecordEdits::Header, {HostAt, TextWidth}, Kind::Text);
+    bindValue(m_pEdits[Host], ParamId, RecordEdits::Header, {HostAt, TextWidth},
+              ValueRules::Kind::Host);
     bindField(m_pEdits[User], ParamId, RecordEdits::Header, {UserAt, TextWidth}, Kind::Text);
     bindField(m_pEdits[Password], ParamId, RecordEdits::Header, {PasswordAt, TextWidth},
               Kind::Text);
@@ -205,6 +206,9 @@ void DDNSPage::applyHostMode(bool account)
               account ? RecordEdits::Field{HostAt, TextWidth}
                       : RecordEdits::Field{DeviceIdAt, DeviceIdWidth},
               RecordEdits::Kind::Text);
+    // A host name in the account mode; the device's ID is no name.
+    edits().setValueKind(m_pEdits[Host],
+                         account ? ValueRules::Kind::Host : ValueRules::Kind::None);
     if (account) {
         if (!m_accountHostLoaded) {
             m_accountHost = m_record.text(HostAt, TextWidth);

@@ -110,10 +110,18 @@ EmailPage::EmailPage(QWidget *parent)
     bindField(m_pMode, ParamId, RecordEdits::Header, {ModeAt, 1}, Kind::List);
     bindField(m_pSsl, ParamId, RecordEdits::Header, {SslAt, 1}, Kind::List);
     bindField(m_pOption, ParamId, RecordEdits::Header, {OptionAt, 1}, Kind::List);
-    bindNumber(m_pPort, ParamId, RecordEdits::Header, {PortAt, 4}, 0, 65535);
-    for (int f = 0; f < FieldCount; ++f)
-        bindField(m_pFields[f], ParamId, RecordEdits::Header, {kFieldAt[f], TextWidth},
-                  Kind::Text);
+    bindValue(m_pPort, ParamId, RecordEdits::Header, {PortAt, 4}, ValueRules::Kind::Port);
+    for (int f = 0; f < FieldCount; ++f) {
+        const ValueRules::Kind value = f == Server ? ValueRules::Kind::HostOrAddress
+            : f == Password                        ? ValueRules::Kind::None
+                                                   : ValueRules::Kind::Email;
+        if (value == ValueRules::Kind::None)
+            bindField(m_pFields[f], ParamId, RecordEdits::Header, {kFieldAt[f], TextWidth},
+                      Kind::Text);
+        else
+            bindValue(m_pFields[f], ParamId, RecordEdits::Header, {kFieldAt[f], TextWidth},
+                      value);
+    }
 }
 
 quint8 EmailPage::byte240() const

@@ -119,9 +119,14 @@ FTPPage::FTPPage(QWidget *parent)
     bindField(m_pEnable, ParamId, RecordEdits::Header, {EnableAt, 4}, Kind::List);
     for (Row row : {Server, User, Password, Text}) {
         const TextField f = textField(row);
-        bindField(m_pEdits[row], ParamId, RecordEdits::Header, {f.offset, f.width}, Kind::Text);
+        if (row == Server)
+            bindValue(m_pEdits[row], ParamId, RecordEdits::Header, {f.offset, f.width},
+                      ValueRules::Kind::HostOrAddress);
+        else
+            bindField(m_pEdits[row], ParamId, RecordEdits::Header, {f.offset, f.width},
+                      Kind::Text);
     }
-    bindNumber(m_pEdits[Port], ParamId, RecordEdits::Header, {PortAt, 4}, 0, 65535);
+    bindValue(m_pEdits[Port], ParamId, RecordEdits::Header, {PortAt, 4}, ValueRules::Kind::Port);
     bindNumber(m_pEdits[Number], ParamId, RecordEdits::Header, {NumberAt, 4}, 1, 10);
     for (CheckBox *box : m_pOptions)
         bindField(box, ParamId, 0, {OptionsAt, 1}, Kind::Flag);

@@ -55,7 +55,7 @@ MobilePage::MobilePage(QWidget *parent)
               RecordEdits::Kind::Text);
     bindField(m_pPassword, ParamId, RecordEdits::Header, {PasswordAt, TextWidth},
               RecordEdits::Kind::Text);
-    bindNumber(m_pPort, ParamId, RecordEdits::Header, {PortAt, 4}, 1, 65535);
+    bindValue(m_pPort, ParamId, RecordEdits::Header, {PortAt, 4}, ValueRules::Kind::Port);
 }
 
 void MobilePage::initControls()

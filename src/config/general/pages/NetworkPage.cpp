@@ -98,12 +98,15 @@ NetworkPage::NetworkPage(QWidget *parent)
             bindField(m_pControls[row], ParamId, RecordEdits::Header, field,
                       RecordEdits::Kind::List);
         else if (isAddressRow(row))
-            bindField(m_pControls[row], ParamId, RecordEdits::Header, field,
-                      RecordEdits::Kind::Address);
+            bindValue(m_pControls[row], ParamId, RecordEdits::Header, field,
+                      row == NetworkRules::Mask        ? ValueRules::Kind::Mask
+                          : row == NetworkRules::Gateway ? ValueRules::Kind::Gateway
+                                                         : ValueRules::Kind::Address);
         else if (row == NetworkRules::Extra)
             bindNumber(m_pControls[row], ParamId, RecordEdits::Header, field, 0, 65535);
         else if (row == NetworkRules::MediaPort || row == NetworkRules::WebPort)
-            bindNumber(m_pControls[row], ParamId, RecordEdits::Header, field, 1, 65535);
+            bindValue(m_pControls[row], ParamId, RecordEdits::Header, field,
+                      ValueRules::Kind::Port);
         else
             bindField(m_pControls[row], ParamId, RecordEdits::Header, field,
                       RecordEdits::Kind::Text);

@@ -70,7 +70,7 @@ RTSPPage::RTSPPage(QWidget *parent)
     using Kind = RecordEdits::Kind;
     bindField(m_pEnable, ParamId, RecordEdits::Header, {EnableAt, 4}, Kind::List);
     bindField(m_pAuth, ParamId, RecordEdits::Header, {AuthAt, 4}, Kind::List);
-    bindNumber(edit(Port), ParamId, RecordEdits::Header, {PortAt, 4}, 1, 65535);
+    bindValue(edit(Port), ParamId, RecordEdits::Header, {PortAt, 4}, ValueRules::Kind::Port);
     bindField(edit(User), ParamId, RecordEdits::Header, {UserAt, TextWidth}, Kind::Text);
     bindField(edit(Password), ParamId, RecordEdits::Header, {PasswordAt, TextWidth},
               Kind::Text);

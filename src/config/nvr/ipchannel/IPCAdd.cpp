@@ -1,12 +1,13 @@
 #include "IPCAdd.h"
 
 #include "VexaLog.h"
-#include "FieldHint.h"
 #include "IpChannelResult.h"
 #include "IpChannelRules.h"
 #include "LanguageTable.h"
 #include "NumberText.h"
+#include "RefusalLine.h"
 #include "TypedText.h"
+#include "ValueInput.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -38,7 +39,7 @@ constexpr int TextBytes = TextWidth - 1;
 IPCAdd::IPCAdd(QWidget *parent)
     : Widget_DialogBase(parent)
 {
-    setFixedSize(364, 217);
+    setFixedSize(364, 257);
     auto *form = new QFormLayout;
     form->setVerticalSpacing(10);
     auto row = [this, form](const char *name, int textId, QWidget *field) {
@@ -77,8 +78,11 @@ IPCAdd::IPCAdd(QWidget *parent)
     m_pBtnOK->setObjectName(QStringLiteral("m_pBtnOK"));
     m_pBtnCancel = new QPushButton(getText(1496), this);
     m_pBtnCancel->setObjectName(QStringLiteral("m_pBtnCancel"));
+    m_pRefusal = new RefusalLine(this);
+    ValueInput::mark(m_pEditIP, ValueRules::Kind::HostOrAddress);
+    ValueInput::mark(m_pEditPort, ValueRules::Kind::Port);
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
+    buttons->addWidget(m_pRefusal, 1);
     buttons->addWidget(m_pBtnOK);
     buttons->addWidget(m_pBtnCancel);
     auto *layout = new QVBoxLayout(this);
@@ -90,21 +94,22 @@ IPCAdd::IPCAdd(QWidget *parent)
 
 void IPCAdd::OnClickOk()
 {
+    m_pRefusal->clearRefusal();
     const QString typed = m_pEditIP->text().trimmed();
     const QString address = storedAddress(typed);
-    if (address.isEmpty()) {
+    if (address.isEmpty() || ValueInput::refusalOf(m_pEditIP) != 0) {
         // Neither an IPv4 address nor a name the recorder could resolve.
-        m_pEditIP->setFocus();
-        m_pEditIP->selectAll();
+        m_pRefusal->refuse(m_pEditIP, getText(4591));
         return;
     }
+    if (!ValueInput::accept(m_pRefusal, m_pEditPort))
+        return;
     qCDebug(lcConfig) << (isIpv4(typed) ? "This is IP" : "This is a host name");
     // The port as typed, whole: what is no port is refused at the field, nothing is handed back.
     qint64 port = 0;
     if (!NumberText::parse(m_pEditPort->text(), LowestPort, HighestPort, &port)) {
-        m_pEditPort->setFocus();
-        FieldHint::show(m_pEditPort,
-                        NumberText::rangeMessage(getText(176), LowestPort, HighestPort));
+        m_pRefusal->refuse(m_pEditPort,
+                           NumberText::rangeMessage(getText(176), LowestPort, HighestPort));
         return;
     }
     ByteRecord record(RecordSize);

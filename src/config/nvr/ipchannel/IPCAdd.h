@@ -5,9 +5,11 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class RefusalLine;
 
 // Fills a new IP-channel record for a channel without a camera; OK hands it back
-// (doneRequest 1) unless the address is neither IPv4 nor a host name.
+// (doneRequest 1) unless the address is neither IPv4 nor a host name or the port no port: the
+// dialog's own line and a hint at the field say which.
 class IPCAdd : public Widget_DialogBase
 {
     Q_OBJECT
@@ -20,6 +22,7 @@ public:
     QLineEdit *passwordEdit() const { return m_pEditPwd; }
     QComboBox *protocolCombo() const { return m_pComProtocol; }
     QPushButton *okButton() const { return m_pBtnOK; }
+    RefusalLine *refusalLine() const { return m_pRefusal; }
 
 public slots:
     void OnClickOk();
@@ -33,4 +36,5 @@ private:
     QLineEdit *m_pEditPwd = nullptr;
     QPushButton *m_pBtnOK = nullptr;
     QPushButton *m_pBtnCancel = nullptr;
+    RefusalLine *m_pRefusal = nullptr;
 };

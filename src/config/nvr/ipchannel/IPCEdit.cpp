@@ -5,6 +5,7 @@
 #include "LanguageTable.h"
 #include "RefusalLine.h"
 #include "TypedText.h"
+#include "ValueInput.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -137,7 +138,10 @@ IPCEdit::IPCEdit(const ByteRecord &record, QWidget *parent)
                 m_edits.inputEdited(input);
             });
     }
-    m_edits.setRange(m_pEditPort, 0, 65535);
+    // The address, mask and port follow the rules of their kinds on every page and dialog.
+    m_edits.setValueKind(m_pEditIP, ValueRules::Kind::HostOrAddress);
+    m_edits.setValueKind(m_pEditNetmask, ValueRules::Kind::Mask);
+    m_edits.setValueKind(m_pEditPort, ValueRules::Kind::Port);
     // Read once the inputs are bound, as a page reads: a text that fills its field to the end
     // shows whole. What the inputs show now is the row as read, so a field changed and set back
     // goes out as it came, also where its input cannot show the row's value (an alias position
@@ -194,13 +198,18 @@ void IPCEdit::OnClickOk()
         }
     }
     quint8 mask[4] = {};
-    if (edited(m_pEditNetmask) && !parseMask(m_pEditNetmask->text(), mask)) {
+    if (edited(m_pEditNetmask)
+        && (ValueInput::refusalOf(m_pEditNetmask) != 0
+            || !parseMask(m_pEditNetmask->text(), mask))) {
         m_pRefusal->refuse(m_pEditNetmask, getText(4592));
         return;
     }
     QString message;
-    // A number set back to what the row holds goes out as it came, in range or not.
-    QWidget *invalid = m_edits.firstInvalidNumber(&message);
+    // A number set back to what the row holds goes out as it came, in range or not; a port
+    // changed is one by the port's rule.
+    QWidget *invalid = edited(m_pEditPort) ? m_edits.firstRefusedValue(&message) : nullptr;
+    if (invalid != m_pEditPort)
+        invalid = m_edits.firstInvalidNumber(&message);
     if (invalid && !m_edits.showsAsRead(invalid)) {
         m_pRefusal->refuse(invalid, message);
         return;

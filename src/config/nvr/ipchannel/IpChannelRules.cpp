@@ -1,5 +1,7 @@
 #include "IpChannelRules.h"
 
+#include "ValueRules.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -23,30 +25,18 @@ int channelOfSelector(quint32 word)
 
 bool isIpv4(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "\\A(0*([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5])\\.){3}"
-        "0*([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5])\\z"));
-    return pattern.match(text).hasMatch();
+    return ValueRules::isAddress(text);
 }
 
 QString normalizeIpv4(const QString &text)
 {
-    if (!isIpv4(text))
-        return text;
-    const QStringList parts = text.split(QLatin1Char('.'));
-    QStringList out;
-    for (const QString &part : parts)
-        out << QString::number(part.toInt(nullptr, 10));
-    return out.join(QLatin1Char('.'));
+    return ValueRules::normalizedAddress(text);
 }
 
 bool isHostName(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z0-9.-]+\\z"));
-    static const QRegularExpression numericEnd(QStringLiteral("(\\A|\\.)[0-9]+\\.?\\z"));
-    // A name never ends in a numeric label: "10.0.0.300" is a mistyped address.
-    return !text.isEmpty() && text.toUtf8().size() <= 63 && pattern.match(text).hasMatch()
-        && !numericEnd.match(text).hasMatch();
+    // The record's field keeps a name of 63 bytes and its terminator.
+    return text.toUtf8().size() <= 63 && ValueRules::isHostName(text);
 }
 
 QString storedAddress(const QString &text)

@@ -37,12 +37,12 @@ quint32 selectorWord(int channel);
 // The channel a selector word names (its lowest bit, or the low half after 0xFFFF); -1 none.
 int channelOfSelector(quint32 word);
 
-// Four decimal numbers 0-255 with any leading zeros, matched against the whole text.
+// Four decimal numbers 0-255 (leading zeros to three digits), the whole text: the address rule
+// of every page and dialog (ValueRules).
 bool isIpv4(const QString &text);
 // "192.168.001.010" -> "192.168.1.10"; other texts unchanged.
 QString normalizeIpv4(const QString &text);
-// A name the device may resolve: letters, digits, "-" and ".", at most 63 bytes, not empty,
-// its last label not a number.
+// A host name (ValueRules) of at most 63 bytes, the room of the record's field.
 bool isHostName(const QString &text);
 // The address as it goes into the record: a normalised IPv4 address or a host name; empty
 // when the text is neither.

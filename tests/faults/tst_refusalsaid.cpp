@@ -1,0 +1,225 @@
+// File calls that the toolkit makes for the client and keeps the outcome of to itself: the
+// settings object's own write (after a change, and as it is closed) with the rename of its save
+// file, and the single-instance guard's removal of its socket, its note and its lock at the end.
+// Each refused call is said in the log with the drive's reason, and a refused settings write
+// leaves the previous whole file. The child has the fault shim preloaded and arms it around the
+// step alone.
+#include "CSingleApp.h"
+#include "WholeIniFormat.h"
+
+#include <QCoreApplication>
+#include <QLocalServer>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+
+// Named: the test program compiles several test files as one.
+namespace RefusalSaid {
+
+const char kChild[] = "VEXA_REFUSAL_CHILD";
+constexpr int kKeys = 40;
+
+void arm(int on)
+{
+    using Arm = void (*)(int);
+    if (auto fn = reinterpret_cast<Arm>(dlsym(RTLD_DEFAULT, "vexa_fault_arm")))
+        fn(on);
+}
+
+QString iniIn(const QString &root)
+{
+    return root + QStringLiteral("/settings/operator.ini");
+}
+
+QByteArray operatorIni()
+{
+    QByteArray text("[operator]\n");
+    for (int i = 1; i <= kKeys; ++i)
+        text += "key" + QByteArray::number(i) + "=value " + QByteArray::number(i) + "\n";
+    return text;
+}
+
+// The settings step: a change written by the toolkit's own write, or when the object goes.
+int settingsChild(const QString &root, bool closing)
+{
+    QSettings *settings = WholeIniFormat::open(iniIn(root)).release();
+    if (settings->value(QStringLiteral("operator/key1")).toString() != QLatin1String("value 1"))
+        return 10;
+    arm(1);
+    settings->setValue(QStringLiteral("operator/added"), QStringLiteral("later"));
+    if (closing)
+        delete settings;
+    else
+        QCoreApplication::processEvents();
+    arm(0);
+    if (!closing) {
+        // Before the object goes (and writes again, unrefused).
+        QFile ini(iniIn(root));
+        if (ini.open(QIODevice::ReadOnly) && ini.readAll() == operatorIni())
+            std::printf("the previous file is kept\n");
+        delete settings;
+    }
+    return 0;
+}
+
+// The guard of one instance, taken (`starting`) or let go at the end.
+int instanceChild(int argc, char **argv, bool starting)
+{
+    arm(starting ? 1 : 0);
+    auto *app = new CSingleApp(argc, argv);
+    arm(0);
+    if (app->isRunning() || !app->localServer())
+        return 20;
+    std::printf("socket: %s\n", qPrintable(app->localServer()->fullServerName()));
+    std::fflush(stdout);
+    arm(starting ? 0 : 1);
+    delete app;
+    arm(0);
+    return 0;
+}
+
+} // namespace RefusalSaid
+
+class TstRefusalSaid : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refusedCallIsSaid_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("said");
+        // The save file given the settings file's name (taken), then a name of its own (tried
+        // again when refused), then renamed over the settings file.
+        for (const char *step : {"settings change", "settings closed"}) {
+            for (int n : {1, 2, 3})
+                QTest::addRow("%s, rename %d", step, n)
+                    << step << "rename" << n << "settings file";
+        }
+        // The lock is written and synced by the toolkit as it is taken.
+        QTest::addRow("instance start, lock sync") << "instance start" << "fsync" << 1
+                                                   << "the lock";
+        QTest::addRow("instance end, socket") << "instance end" << "unlink" << 1
+                                              << "the socket";
+        QTest::addRow("instance end, note") << "instance end" << "unlink" << 2 << "the note";
+        QTest::addRow("instance end, lock") << "instance end" << "unlink" << 3 << "the lock";
+    }
+
+    void refusedCallIsSaid()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, call);
+        QFETCH(int, n);
+        QFETCH(QString, said);
+        for (const char *error : {"ENOSPC", "EIO", "EFBIG", "EROFS"})
+            runOne(step, call, n, said, QString::fromLatin1(error));
+    }
+
+private:
+    static QString reasonOf(const QString &error)
+    {
+        const int e = error == QLatin1String("ENOSPC") ? ENOSPC
+                      : error == QLatin1String("EFBIG") ? EFBIG
+                      : error == QLatin1String("EROFS") ? EROFS
+                                                        : EIO;
+        return QString::fromLocal8Bit(std::strerror(e));
+    }
+
+    void runOne(const QString &step, const QString &call, int n, const QString &said,
+                const QString &error)
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("settings"))));
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("run"))));
+        QFile::setPermissions(root.filePath(QStringLiteral("run")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner);
+        {
+            QFile ini(RefusalSaid::iniIn(root.path()));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write(RefusalSaid::operatorIni());
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(RefusalSaid::kChild), step);
+        env.insert(QStringLiteral("VEXA_REFUSAL_ROOT"), root.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
+        env.insert(QStringLiteral("TMPDIR"), root.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VEXA_FAULT_SHIM));
+        env.insert(QStringLiteral("VEXA_FAULT_ROOT"), root.path());
+        env.insert(QStringLiteral("VEXA_FAULT_CALL"), call);
+        env.insert(QStringLiteral("VEXA_FAULT_N"), QString::number(n));
+        env.insert(QStringLiteral("VEXA_FAULT_ERRNO"), error);
+        const QString report = root.path() + QStringLiteral(".report");
+        env.insert(QStringLiteral("VEXA_FAULT_REPORT"), report);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QFileInfo(QString::fromLatin1(__FILE__)).completeBaseName()});
+        QVERIFY(child.waitForFinished(60000));
+        const QString out = QString::fromLocal8Bit(child.readAll());
+        QFile reported(report);
+        QVERIFY(reported.open(QIODevice::ReadOnly));
+        const QByteArray injected = reported.readAll();
+        reported.close();
+        reported.remove();
+        const QString what =
+            error + QStringLiteral(":\n") + out + QString::fromLocal8Bit(injected);
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() == 0, qPrintable(what));
+        QVERIFY2(injected.contains("injected " + call.toLatin1() + ' ' + QByteArray::number(n)
+                                   + ' '),
+                 qPrintable(what));
+        QVERIFY2(out.contains(said), qPrintable(what));
+        if (step.startsWith(QLatin1String("settings"))) {
+            // Said with the drive's reason, and the file on the disk is a whole one: the
+            // previous file where the write was refused for good.
+            QVERIFY2(out.contains(reasonOf(error)), qPrintable(what));
+            if (step == QLatin1String("settings change")
+                && out.contains(QLatin1String("could not be written")))
+                QVERIFY2(out.contains(QLatin1String("the previous file is kept")),
+                         qPrintable(what));
+            QSettings check(RefusalSaid::iniIn(root.path()), QSettings::IniFormat);
+            for (int i = 1; i <= RefusalSaid::kKeys; ++i)
+                QCOMPARE(check.value(QStringLiteral("operator/key%1").arg(i)).toString(),
+                         QStringLiteral("value %1").arg(i));
+        } else {
+            // Whatever the toolkit's removal left is said and gone after all; the client's own
+            // removal is said with the drive's reason.
+            const QString socket =
+                out.section(QStringLiteral("socket: "), 1).section(QLatin1Char('\n'), 0, 0);
+            QVERIFY2(!socket.isEmpty(), qPrintable(what));
+            QVERIFY2(!QFileInfo::exists(socket), qPrintable(what));
+            if (said == QLatin1String("the note") || call == QLatin1String("fsync"))
+                QVERIFY2(out.contains(reasonOf(error)), qPrintable(what));
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    const QString step = qEnvironmentVariable(RefusalSaid::kChild);
+    if (step.startsWith(QLatin1String("instance")))
+        return RefusalSaid::instanceChild(argc, argv, step == QLatin1String("instance start"));
+    if (!step.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        return RefusalSaid::settingsChild(qEnvironmentVariable("VEXA_REFUSAL_ROOT"),
+                             step == QLatin1String("settings closed"));
+    }
+    QCoreApplication app(argc, argv);
+    TstRefusalSaid test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_refusalsaid.moc"
