@@ -115,6 +115,16 @@ void TypedText::setCharLimit(QLineEdit *line, int chars)
         hold->m_chars = chars;
 }
 
+void TypedText::take(QLineEdit *line)
+{
+    holdOf(line);
+}
+
+bool TypedText::holds(const QLineEdit *line)
+{
+    return findHold(line) != nullptr;
+}
+
 void TypedText::setByteLimit(QLineEdit *line, int bytes)
 {
     if (TypedText *hold = holdOf(line))
@@ -170,16 +180,27 @@ void TypedText::edited()
     QLineEdit *line = m_line;
     if (!line)
         return;
-    const QString now = line->text();
+    const QString shown = line->text();
     // The text before the edit: where the change was already told (a text set, then told as
     // typed), the one before that.
-    const QString before = now == m_last ? m_before : m_last;
+    const QString before = shown == m_last ? m_before : m_last;
+    int cursor = line->cursorPosition();
+    QString tip;
+    // Stand-ins for bytes that were no text are not written back as if typed; the text the
+    // page put in, typed back whole, goes out as it came. They go before any cut, which is
+    // made between the characters that are written.
+    QString now = shown;
+    if (shown != m_pageText) {
+        now = withoutStandIns(shown);
+        if (now != shown) {
+            cursor = int(withoutStandIns(shown.left(cursor)).size());
+            tip = getText(StandInsTextId);
+        }
+    }
     // A text the page put in longer than the limits may be typed back to its length.
     const int chars = m_chars < 0 ? -1 : qMax(m_chars, int(before.size()));
     const int bytes = m_bytes < 0 ? -1 : qMax(m_bytes, utf8Size(before));
     QString kept = now;
-    int cursor = line->cursorPosition();
-    QString tip;
     m_cut = false;
     if (!fits(now, bytes, chars)) {
         // What the edit put in: it ends at the cursor, where what followed it before follows
@@ -227,18 +248,20 @@ void TypedText::edited()
         if (!fits(kept, bytes, chars))
             kept = wholePrefix(kept, bytes, chars);
         m_cut = true;
-        tip = m_bytes >= 0 && bytes >= 0 && utf8Size(now) > bytes ? bytesTip(bytes)
-                                                                   : charsTip(chars);
+        // Stand-ins left out say so first, as before any cut.
+        if (tip.isEmpty())
+            tip = m_bytes >= 0 && bytes >= 0 && utf8Size(now) > bytes ? bytesTip(bytes)
+                                                                       : charsTip(chars);
     }
-    // Stand-ins for bytes that were no text are not written back as if typed; the text the
-    // page put in, typed back whole, goes out as it came.
+    // Where nothing of the edit fitted the text before stays: without its stand-ins too,
+    // unless it is the page's own.
     const QString clean = withoutStandIns(kept);
     if (clean != kept && kept != m_pageText) {
         cursor -= int(kept.left(cursor).size() - withoutStandIns(kept.left(cursor)).size());
         kept = clean;
         tip = getText(StandInsTextId);
     }
-    if (kept != now) {
+    if (kept != shown) {
         m_editing = true;
         line->setText(kept);
         m_editing = false;

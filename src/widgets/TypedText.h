@@ -25,6 +25,11 @@ public:
     // What the line takes, -1 for no limit: characters counted as the toolkit counts a text's
     // length, and bytes of UTF-8.
     static void setCharLimit(QLineEdit *line, int chars);
+    // Under the rule without a limit of its own (a field read whole, a number, an address):
+    // what is put in still loses the stand-ins of bytes that were no text.
+    static void take(QLineEdit *line);
+    // Whether the line is under the rule.
+    static bool holds(const QLineEdit *line);
     static void setByteLimit(QLineEdit *line, int bytes);
     static int charLimit(const QLineEdit *line);
     static int byteLimit(const QLineEdit *line);

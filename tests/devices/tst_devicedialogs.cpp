@@ -10,12 +10,30 @@
 #include "Widget_ChangePwd.h"
 #include "Widget_DeviceManagement.h"
 #include "Widget_Device_Add.h"
+#include "ByteRecord.h"
+#include "CheckCurrentPassword.h"
+#include "FoundDeviceInfo.h"
+#include "IPCAdd.h"
+#include "IPCEdit.h"
+#include "IpChannelResult.h"
+#include "IpChannelRules.h"
+#include "KVNetworkChange.h"
+#include "TypedText.h"
+#include "IPCAddQuick.h"
+#include "Widget_Check_Password.h"
+#include "Widget_Device_Online.h"
+#include "widget_device_modify.h"
 #include "WidgetGeometry.h"
 
 #include <QComboBox>
+#include <QDirIterator>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <QSignalSpy>
 
 namespace {
@@ -43,6 +61,111 @@ std::unique_ptr<KVDevice> accept(Widget_Device_Add &dialog)
     if (done.isEmpty())
         return nullptr;
     return std::unique_ptr<KVDevice>(qobject_cast<KVDevice *>(done.first().at(1).value<QObject *>()));
+}
+// Pieces of hostile text: characters of one to four bytes, a letter with its marks, joined
+// emoji, a flag, right-to-left marks, and the halves of a broken pair.
+const QStringList kHostilePieces = {
+    QStringLiteral("a"), QStringLiteral("\u4e2d"), QStringLiteral("\U0001F600"),
+    QStringLiteral("e\u0301"), QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"),
+    QStringLiteral("\U0001F1EB\U0001F1F7"), QStringLiteral("\u200F"), QStringLiteral("\u202E"),
+    QStringLiteral("\u05E9\u05DC"), QString(QChar(0xD83D)), QString(QChar(0xDE00)),
+    QString(QChar(0xFFFD)),
+};
+
+QString readSource(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Every dialog of the client that makes a line edit, found in the sources: each class that
+// derives, directly or through another, from a dialog's base and whose own header or source
+// makes a line edit (the toolkit's or one derived from it). The pages, under the configuration
+// dialog, are the page walk's.
+QStringList dialogsMakingLineEdits()
+{
+    static const QRegularExpression declaration(
+        QStringLiteral("\\bclass\\s+(\\w+)\\s*(?:final\\s*)?:\\s*([^{;]+)\\{"));
+    static const QRegularExpression made(QStringLiteral("\\bnew\\s+(\\w+)\\s*[({;]"));
+    QMap<QString, QStringList> basesOf;
+    QMap<QString, QString> headerOf;
+    QDirIterator it(QStringLiteral(VEXA_SOURCE_DIR "/src"), {QStringLiteral("*.h")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        auto m = declaration.globalMatch(readSource(path));
+        while (m.hasNext()) {
+            const QRegularExpressionMatch one = m.next();
+            QStringList bases;
+            for (QString base : one.captured(2).split(QLatin1Char(','))) {
+                static const QRegularExpression access(
+                    QStringLiteral("\\b(public|protected|private|virtual)\\b"));
+                base.remove(access);
+                bases << base.trimmed();
+            }
+            basesOf.insert(one.captured(1), bases);
+            headerOf.insert(one.captured(1), path);
+        }
+    }
+    // Whether the class comes, through its bases, from one of `roots`.
+    std::function<bool(const QString &, const QStringList &, int)> from =
+        [&](const QString &name, const QStringList &roots, int depth) {
+            if (roots.contains(name))
+                return true;
+            if (depth > 16)
+                return false;
+            for (const QString &base : basesOf.value(name)) {
+                if (from(base, roots, depth + 1))
+                    return true;
+            }
+            return false;
+        };
+    const QStringList dialogRoots = {QStringLiteral("Widget_DialogBase"),
+                                     QStringLiteral("Dialog_Base"), QStringLiteral("QDialog")};
+    const QStringList lineRoots = {QStringLiteral("QLineEdit")};
+    QStringList found;
+    for (auto c = headerOf.cbegin(); c != headerOf.cend(); ++c) {
+        if (!from(c.key(), dialogRoots, 0) || from(c.key(), {QStringLiteral("ParamDlg")}, 0))
+            continue;
+        QString header = c.value();
+        const QString sources = readSource(header)
+            + readSource(header.replace(QRegularExpression(QStringLiteral("\\.h$")),
+                                        QStringLiteral(".cpp")));
+        auto m = made.globalMatch(sources);
+        while (m.hasNext()) {
+            const QString type = m.next().captured(1);
+            if (type == QLatin1String("QLineEdit") || from(type, lineRoots, 0)) {
+                found << c.key();
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// The dialogs whose text stays in the client (its own accounts, maps, groups, files): none of
+// it reaches a device's field.
+const QStringList kClientOwnDialogs = {
+    QStringLiteral("Widget_Account_AddSupper"), QStringLiteral("Widget_Account_Add"),
+    QStringLiteral("Widget_Account_NewPassword"), QStringLiteral("Widget_Account_Login"),
+    QStringLiteral("Widget_Account_Lock"), QStringLiteral("Widget_AddEmap"),
+    QStringLiteral("Widget_emap_modify_object"), QStringLiteral("Widget_emap_addHotRegion"),
+    QStringLiteral("Widget_Device_Group_Input"),
+};
+
+QString units(const QString &text)
+{
+    QStringList out;
+    for (const QChar c : text)
+        out << QString::number(c.unicode(), 16);
+    return out.join(QLatin1Char(' '));
+}
+
+bool onWholeCharacter(const QString &text, int at)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(at);
+    return at == 0 || at == text.size() || finder.isAtBoundary();
 }
 } // namespace
 
@@ -529,6 +652,254 @@ private slots:
         KVActionHooks::run(KVActionHooks::Device::ChangeDefaultPassword, device);
         QCOMPARE(env.lastToast(), getText(1042));
         KVPageRegistry::reset();
+    }
+    // Every text input of the dialogs whose text reaches a device, hostile texts pasted and
+    // typed: each is under the typed-text rule and keeps a beginning of what was put in, in
+    // whole characters, without stand-ins; a cut is the rule's and is said at the field; no input
+    // carries the toolkit's own cut. The dialogs are those the sources make line edits in, so a
+    // new one is walked or named here as the client's own.
+    void everyDialogInputTakesHostileTextWhole()
+    {
+        DevicesTestEnv env;
+        env.addSim(KVSimDevice::Dvr16, QStringLiteral("Walk DVR"), QStringLiteral("10.0.0.8"));
+        KVDevice *device = env.registerDevice(QStringLiteral("Walk DVR"),
+                                              QStringLiteral("10.0.0.8"));
+        FoundDeviceInfo found;
+        found.ip = QStringLiteral("10.0.0.9");
+        FoundDeviceInfo dhcp = found;
+        // The address is typed only where the device takes a fixed one.
+        dhcp.addressMode = 2;
+        const QList<QPair<QString, std::function<QWidget *()>>> makers = {
+            {QStringLiteral("add device"), [] { return new Widget_Device_Add(nullptr); }},
+            {QStringLiteral("edit device"), [device] { return new Widget_Device_Add(device); }},
+            {QStringLiteral("default password"),
+             [device] { return new Widget_ChangePwd(device); }},
+            {QStringLiteral("network change"),
+             [&dhcp] { return new widget_device_modify(nullptr, &dhcp); }},
+            {QStringLiteral("device search"), [] { return new Widget_Device_Online(0); }},
+            {QStringLiteral("current password"), [] { return new CheckCurrentPassword; }},
+            {QStringLiteral("maintenance password"),
+             [] { return new Widget_Check_Password(QStringLiteral("x")); }},
+            {QStringLiteral("ip channel add"), [] { return new IPCAdd; }},
+            {QStringLiteral("ip channel quick add"),
+             [] { return new IPCAddQuick(nullptr, nullptr); }},
+            {QStringLiteral("ip channel edit"),
+             [] { return new IPCEdit(ByteRecord(IpChannel::RecordSize)); }},
+        };
+        QStringList problems;
+        QStringList walked;
+        for (const auto &maker : makers) {
+            std::unique_ptr<QWidget> dialog(maker.second());
+            walked << QString::fromLatin1(dialog->metaObject()->className());
+        }
+        const QStringList inSources = dialogsMakingLineEdits();
+        QVERIFY2(inSources.contains(QStringLiteral("IPCAdd")), "the sources' dialogs not found");
+        for (const QString &name : inSources) {
+            if (!walked.contains(name) && !kClientOwnDialogs.contains(name))
+                problems << name + QStringLiteral(": makes text inputs the walk does not open");
+        }
+        for (const QString &name : kClientOwnDialogs) {
+            if (!inSources.contains(name))
+                problems << name + QStringLiteral(": named as the client's own, makes no input");
+        }
+        QRandomGenerator random(7);
+        int inputs = 0;
+        int texts = 0;
+        for (const auto &maker : makers) {
+            std::unique_ptr<QWidget> dialog(maker.second());
+            dialog->show();
+            int walkedHere = 0;
+            const QList<QLineEdit *> edits = dialog->findChildren<QLineEdit *>();
+            for (int n = 0; n < edits.size(); ++n) {
+                QLineEdit *edit = edits.at(n);
+                if (edit->isReadOnly() || !edit->isEnabled())
+                    continue;
+                ++inputs;
+                ++walkedHere;
+                // Several inputs of a dialog share a name: the place in the dialog tells them.
+                const QString at = QStringLiteral("%1/%2 #%3").arg(maker.first,
+                                                                   edit->objectName())
+                                       .arg(n);
+                if (!TypedText::holds(edit))
+                    problems << at + QStringLiteral(": not under the typed-text rule");
+                if (edit->maxLength() != 32767)
+                    problems << at + QStringLiteral(": the toolkit's cut at %1")
+                                         .arg(edit->maxLength());
+                for (int round = 0; round < 20; ++round) {
+                    QString typed;
+                    for (int k = random.bounded(1, 24); k > 0; --k)
+                        typed += kHostilePieces.at(random.bounded(int(kHostilePieces.size())));
+                    delete FieldHint::shownIn(edit->window());
+                    edit->setFocus();
+                    edit->selectAll();
+                    edit->del();
+                    const bool keyByKey = round % 2;
+                    if (keyByKey) {
+                        // A character at a time, as keys give them: a pair of surrogates whole.
+                        for (int k = 0; k < typed.size(); ++k) {
+                            const bool pair = typed.at(k).isHighSurrogate()
+                                && k + 1 < typed.size() && typed.at(k + 1).isLowSurrogate();
+                            edit->insert(typed.mid(k, pair ? 2 : 1));
+                            k += pair ? 1 : 0;
+                        }
+                    } else {
+                        edit->insert(typed);
+                    }
+                    ++texts;
+                    const QString shown = edit->text();
+                    const QString clean = TypedText::withoutStandIns(typed);
+                    if (edit->validator()) {
+                        if (!clean.startsWith(shown) && !shown.isEmpty())
+                            problems << at + QStringLiteral(": the validator let a stand-in in");
+                        continue;
+                    }
+                    // The first text of each fault, shown in code units.
+                    const auto note = [&](const QString &fault) {
+                        const QString key = at + fault;
+                        if (!problems.contains(key))
+                            qInfo("%s (%s): put in %s, shows %s", qPrintable(key),
+                                  keyByKey ? "key by key" : "pasted", qPrintable(units(typed)),
+                                  qPrintable(units(shown)));
+                        problems << key;
+                    };
+                    if (TypedText::withoutStandIns(shown) != shown) {
+                        note(QStringLiteral(": a stand-in shown"));
+                        continue;
+                    }
+                    // Key by key a character that does not fit is left out, and one that fits
+                    // after it still goes in; a pasted text keeps a beginning.
+                    if (keyByKey)
+                        continue;
+                    if (!clean.startsWith(shown)) {
+                        note(QStringLiteral(": not a beginning of what was put in without"
+                                            " stand-ins"));
+                        continue;
+                    }
+                    if (!onWholeCharacter(clean, int(shown.size())))
+                        note(QStringLiteral(": a character cut from its marks"));
+                    const FieldHint *hint = FieldHint::shownIn(edit->window());
+                    if (shown != clean && !(hint && hint->field() == edit))
+                        note(QStringLiteral(": cut without a word at the field"));
+                }
+            }
+            qInfo("%s: %d inputs walked", qPrintable(maker.first), walkedHere);
+        }
+        problems.removeDuplicates();
+        qInfo("dialogs making line edits in the sources: %s", qPrintable(inSources.join(", ")));
+        qInfo("dialogs: %d inputs, %d hostile texts, %d faults", inputs, texts,
+              int(problems.size()));
+        for (const QString &p : std::as_const(problems))
+            qInfo("%s", qPrintable(p));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // The IP-channel add dialog's port as typed: a number of 1-65535 in whole digits goes into
+    // the row, anything else is refused at the field with the range and nothing is handed back.
+    void ipChannelAddPortIsTakenWholeOrRefused_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("value");
+        QTest::newRow("past the range") << "99999" << -1;
+        QTest::newRow("70000") << "70000" << -1;
+        QTest::newRow("zero") << "0" << -1;
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("a plus sign") << "+80" << -1;
+        QTest::newRow("a minus sign") << "-80" << -1;
+        QTest::newRow("a space") << "80 " << -1;
+        QTest::newRow("a digit too many") << "032768" << -1;
+        QTest::newRow("a decimal") << "80.5" << -1;
+        QTest::newRow("other digits") << QString::fromUtf8("\u0668\u0660") << -1;
+        QTest::newRow("past 32 bits") << "4294967376" << -1;
+        QTest::newRow("the lowest") << "1" << 1;
+        QTest::newRow("the highest") << "65535" << 65535;
+        QTest::newRow("leading zero") << "08000" << 8000;
+    }
+
+    void ipChannelAddPortIsTakenWholeOrRefused()
+    {
+        QFETCH(QString, port);
+        QFETCH(int, value);
+        DevicesTestEnv env;
+        IPCAdd dialog;
+        dialog.show();
+        dialog.addressEdit()->setText(QStringLiteral("10.0.0.7"));
+        dialog.portEdit()->setFocus();
+        for (const QChar c : port)
+            dialog.portEdit()->insert(QString(c));
+        QCOMPARE(dialog.portEdit()->text(), port);
+        QSignalSpy done(&dialog, &Widget_DialogBase::doneRequest);
+        dialog.okButton()->click();
+        if (value < 0) {
+            QCOMPARE(done.size(), 0);
+            const FieldHint *hint = FieldHint::shownIn(dialog.window());
+            QVERIFY(hint);
+            QCOMPARE(hint->field(), dialog.portEdit());
+            QVERIFY(hint->text().contains(QStringLiteral("65535")));
+            return;
+        }
+        QCOMPARE(done.size(), 1);
+        std::unique_ptr<QObject> own(done.first().at(1).value<QObject *>());
+        auto *result = dynamic_cast<IpChannelResult *>(own.get());
+        QVERIFY(result);
+        QCOMPARE(result->record.u32(IpChannel::Port), quint32(value));
+    }
+
+    // What a dialog sends of a text is what its field shows: a text past the bytes the record
+    // holds stops at its last whole character, said at the field, and goes out as shown.
+    void dialogsSendTheTextTheyShow()
+    {
+        DevicesTestEnv env;
+        const QString smiles = QStringLiteral("\U0001F600").repeated(12);
+        {
+            IPCAdd dialog;
+            dialog.show();
+            dialog.addressEdit()->setText(QStringLiteral("10.0.0.7"));
+            dialog.portEdit()->setText(QStringLiteral("8000"));
+            for (QLineEdit *edit : {dialog.userEdit(), dialog.passwordEdit()}) {
+                edit->setFocus();
+                edit->insert(smiles);
+                QVERIFY(smiles.startsWith(edit->text()));
+                QVERIFY(edit->text().size() < smiles.size());
+                const FieldHint *hint = FieldHint::shownIn(dialog.window());
+                QVERIFY(hint && hint->field() == edit);
+            }
+            QSignalSpy done(&dialog, &Widget_DialogBase::doneRequest);
+            dialog.okButton()->click();
+            QCOMPARE(done.size(), 1);
+            std::unique_ptr<QObject> own(done.first().at(1).value<QObject *>());
+            auto *result = dynamic_cast<IpChannelResult *>(own.get());
+            QVERIFY(result);
+            QCOMPARE(result->record.text(IpChannel::User, IpChannel::TextWidth),
+                     dialog.userEdit()->text());
+            QCOMPARE(result->record.text(IpChannel::Password, IpChannel::TextWidth),
+                     dialog.passwordEdit()->text());
+        }
+        {
+            FoundDeviceInfo found;
+            found.ip = QStringLiteral("10.0.0.9");
+            found.netMask = QStringLiteral("255.255.255.0");
+            found.gateway = QStringLiteral("10.0.0.1");
+            found.webPort = QStringLiteral("80");
+            found.port = 9000;
+            widget_device_modify dialog(nullptr, &found);
+            dialog.show();
+            for (QLineEdit *edit : {dialog.nameField(), dialog.passwordField()}) {
+                edit->setFocus();
+                edit->insert(smiles);
+                QVERIFY(smiles.startsWith(edit->text()));
+                QVERIFY(edit->text().size() < smiles.size());
+                const FieldHint *hint = FieldHint::shownIn(dialog.window());
+                QVERIFY(hint && hint->field() == edit);
+            }
+            QSignalSpy modify(&dialog, &widget_device_modify::ModifyClicked);
+            dialog.modifyButton()->click();
+            QCOMPARE(modify.size(), 1);
+            const DeviceNetworkInfo info = KVNetworkChange::request(found, found.ip);
+            QCOMPARE(QByteArray(info.user, qstrnlen(info.user, sizeof(info.user))),
+                     dialog.nameField()->text().toUtf8());
+            QCOMPARE(QByteArray(info.password, qstrnlen(info.password, sizeof(info.password))),
+                     dialog.passwordField()->text().toUtf8());
+        }
     }
 };
 

@@ -50,6 +50,30 @@ private slots:
         QCOMPARE(KVNetworkChange::isAddress(text), valid);
     }
 
+    // A port is taken as typed, in whole digits, or refused: never read into another number.
+    void portCheck_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << "8080" << true;
+        QTest::newRow("the lowest") << "0" << true;
+        QTest::newRow("the highest") << "65535" << true;
+        QTest::newRow("a leading zero") << "080" << true;
+        QTest::newRow("past the range") << "65536" << false;
+        QTest::newRow("a digit too many") << "032768" << false;
+        QTest::newRow("a plus sign") << "+80" << false;
+        QTest::newRow("a minus sign") << "-1" << false;
+        QTest::newRow("blanks") << " 80 " << false;
+        QTest::newRow("other digits") << QString::fromUtf8("\u0668\u0660") << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void portCheck()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(KVNetworkChange::isPort(text), valid);
+    }
+
     void requestRecordCutsAndPacks()
     {
         FoundDeviceInfo r;

@@ -1,6 +1,7 @@
 #include "KVNetworkChange.h"
 
 #include "FoundDeviceInfo.h"
+#include "NumberText.h"
 #include "TypedText.h"
 
 #include <QRegularExpression>
@@ -26,9 +27,8 @@ bool KVNetworkChange::isAddress(const QString &text)
 
 bool KVNetworkChange::isPort(const QString &text)
 {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok && value >= 0 && value <= 65535;
+    // A sign, a blank or a digit too many is no port: it would reach the device as another.
+    return NumberText::parse(text, 0, 65535) && !text.isEmpty();
 }
 
 void KVNetworkChange::addressBytes(const QString &text, quint8 out[4])

@@ -7,6 +7,7 @@
 #include "KVDevicesModel.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
+#include "TypedText.h"
 #include "ValueInput.h"
 
 #include <QComboBox>
@@ -41,8 +42,12 @@ Widget_Device_Add::Widget_Device_Add(KVDevice *device, QWidget *parent, int batc
         m_pPassword->setText(prefill);
     }
     m_pFactory->setObjectName(QStringLiteral("combobox"));
-    for (QLineEdit *e : {m_pName, m_pAddress, m_pPort, m_pUser, m_pPassword, m_pChannels})
+    // Every field reaches the device or the device list as typed, in whole characters; the
+    // port is taken whole or refused by the number rule, never cut by a length.
+    for (QLineEdit *e : {m_pName, m_pAddress, m_pPort, m_pUser, m_pPassword, m_pChannels}) {
         e->setObjectName(QStringLiteral("lineedit"));
+        TypedText::take(e);
+    }
     m_pBtnAdd->setObjectName(QStringLiteral("pushbutton"));
     m_pBtnCancel->setObjectName(QStringLiteral("pushbutton"));
     connect(m_pBtnAdd, &QPushButton::clicked, this, &Widget_Device_Add::addDevice);

@@ -137,6 +137,9 @@ void Widget_Device_Online::setupForm()
         e->setObjectName(QStringLiteral("lineedit"));
     }
     m_pEdtPort2->setObjectName(QStringLiteral("lineedit"));
+    // Shown, never read back: nothing typed there would reach anything.
+    m_pEditID->setReadOnly(true);
+    m_pEdtPort2->setReadOnly(true);
     for (QPushButton *b : {m_pBtnRefresh, m_pBtnSelect, m_pBtnExit})
         b->setObjectName(QStringLiteral("pushbutton"));
 }

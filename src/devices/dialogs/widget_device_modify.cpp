@@ -4,6 +4,7 @@
 #include "KVNetworkChange.h"
 #include "LanguageTable.h"
 #include "RefusalLine.h"
+#include "TypedText.h"
 #include "ValueInput.h"
 
 #include <QFormLayout>
@@ -31,6 +32,7 @@ widget_device_modify::widget_device_modify(QWidget *parent, FoundDeviceInfo *inf
         *edit = new QLineEdit(value, this);
         (*edit)->setObjectName(QStringLiteral("lineedit"));
         (*edit)->setFixedWidth(170);
+        TypedText::take(*edit);
         form->addRow(new QLabel(getText(textId), this), *edit);
     };
     field(948, &m_EditIP, info ? info->ip : QString());
@@ -41,6 +43,9 @@ widget_device_modify::widget_device_modify(QWidget *parent, FoundDeviceInfo *inf
     field(950, &m_EditName, QString());
     field(951, &m_EditPwd, QString());
     m_EditPwd->setEchoMode(QLineEdit::Password);
+    // The request's fields hold that many bytes: a longer text stops at them, said at the field.
+    TypedText::setByteLimit(m_EditName, KVNetworkChange::UserBytes);
+    TypedText::setByteLimit(m_EditPwd, KVNetworkChange::PasswordBytes);
     m_EditGateWay->setEnabled(false);
     m_EditNetMask->setEnabled(false);
     m_EditIP->setEnabled(info && info->addressMode == 2);

@@ -171,6 +171,10 @@ void tst_TypedText::pasteAndTypingStopBetweenWholeCharacters_data()
     QTest::newRow("a joined family stays whole")
         << QStringLiteral("ab\U0001F468\u200D\U0001F469\u200D\U0001F467") << 12 << -1
         << QStringLiteral("ab");
+    // The stand-in goes before the cut: the mark joins the letter it follows once written.
+    QTest::newRow("a stand-in between a letter and its mark")
+        << QStringLiteral("ae") + QChar(0xDE00) + QChar(0x0301) << -1 << 2
+        << QStringLiteral("a");
     QTest::newRow("a flag stays whole")
         << QStringLiteral("x\U0001F1EB\U0001F1F7") << 6 << -1 << QStringLiteral("x");
 }

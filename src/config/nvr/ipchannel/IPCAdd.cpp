@@ -4,6 +4,7 @@
 #include "IpChannelResult.h"
 #include "IpChannelRules.h"
 #include "LanguageTable.h"
+#include "NumberText.h"
 #include "RefusalLine.h"
 #include "TypedText.h"
 #include "ValueInput.h"
@@ -28,6 +29,11 @@ using IpChannel::TextWidth;
 using IpChannel::User;
 using IpChannel::isIpv4;
 using IpChannel::storedAddress;
+
+constexpr qint64 LowestPort = 1;
+constexpr qint64 HighestPort = 65535;
+// A new row's texts end in a terminator within their field.
+constexpr int TextBytes = TextWidth - 1;
 } // namespace
 
 IPCAdd::IPCAdd(QWidget *parent)
@@ -45,8 +51,11 @@ IPCAdd::IPCAdd(QWidget *parent)
     };
     m_pEditIP = new QLineEdit(this);
     m_pEditIP->setObjectName(QStringLiteral("m_pEditIP"));
+    TypedText::take(m_pEditIP);
     m_pEditPort = new QLineEdit(this);
     m_pEditPort->setObjectName(QStringLiteral("m_pEditPort"));
+    // Taken whole or refused by the number rule, never cut by a length.
+    TypedText::take(m_pEditPort);
     m_pComProtocol = new QComboBox(this);
     m_pComProtocol->setObjectName(QStringLiteral("m_pComProtocol"));
     m_pComProtocol->addItem(getText(1706), 0);
@@ -54,9 +63,11 @@ IPCAdd::IPCAdd(QWidget *parent)
     m_pEditName = new QLineEdit(this);
     m_pEditName->setObjectName(QStringLiteral("m_pEditName"));
     TypedText::setCharLimit(m_pEditName, 35);
+    TypedText::setByteLimit(m_pEditName, TextBytes);
     m_pEditPwd = new QLineEdit(this);
     m_pEditPwd->setObjectName(QStringLiteral("m_pEditPwd"));
     TypedText::setCharLimit(m_pEditPwd, 35);
+    TypedText::setByteLimit(m_pEditPwd, TextBytes);
     m_pEditPwd->setEchoMode(QLineEdit::Password);
     row("m_pLabIP", 175, m_pEditIP);
     row("m_pLabPort", 176, m_pEditPort);
@@ -94,9 +105,16 @@ void IPCAdd::OnClickOk()
     if (!ValueInput::accept(m_pRefusal, m_pEditPort))
         return;
     qCDebug(lcConfig) << (isIpv4(typed) ? "This is IP" : "This is a host name");
+    // The port as typed, whole: what is no port is refused at the field, nothing is handed back.
+    qint64 port = 0;
+    if (!NumberText::parse(m_pEditPort->text(), LowestPort, HighestPort, &port)) {
+        m_pRefusal->refuse(m_pEditPort,
+                           NumberText::rangeMessage(getText(176), LowestPort, HighestPort));
+        return;
+    }
     ByteRecord record(RecordSize);
     record.setText(Address, AddressWidth, address);
-    record.setU32(Port, m_pEditPort->text().trimmed().toUInt());
+    record.setU32(Port, quint32(port));
     record.setU8(Protocol, quint8(qMax(0, m_pComProtocol->currentIndex())));
     record.setText(User, TextWidth, m_pEditName->text());
     record.setText(Password, TextWidth, m_pEditPwd->text());

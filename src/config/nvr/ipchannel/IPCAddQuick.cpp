@@ -69,10 +69,12 @@ IPCAddQuick::IPCAddQuick(const RemoteDeviceInfo *device, void *loginHandle, QWid
     m_pEditUserName = new QLineEdit(this);
     m_pEditUserName->setObjectName(QStringLiteral("m_pEditUserName"));
     TypedText::setCharLimit(m_pEditUserName, 35);
+    TypedText::setByteLimit(m_pEditUserName, TextWidth - 1);
     m_pEditUserName->setText(QString::fromLatin1(DefaultCameraUser));
     m_pEditPassword = new QLineEdit(this);
     m_pEditPassword->setObjectName(QStringLiteral("m_pEditPassword"));
     TypedText::setCharLimit(m_pEditPassword, 35);
+    TypedText::setByteLimit(m_pEditPassword, TextWidth - 1);
     m_pEditPassword->setEchoMode(QLineEdit::Password);
     m_pSearchBtn = new QPushButton(getText(612), this);
     m_pAddBtn = new QPushButton(getText(771), this);

@@ -72,7 +72,9 @@ IPCEdit::IPCEdit(const ByteRecord &record, QWidget *parent)
     for (int id : {197, 198, 199, 200, 201})
         m_pComAliasPos->addItem(getText(id));
     m_pEditIP = edit("m_pEditIP");
+    TypedText::take(m_pEditIP);
     m_pEditNetmask = edit("m_pEditNetmask");
+    TypedText::take(m_pEditNetmask);
     m_pEditPort = edit("m_pEditPort");
     m_pComProtocol = new QComboBox(this);
     m_pComProtocol->setObjectName(QStringLiteral("m_pComProtocol"));
