@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 LanSearchResult record(const char *ip, int channels, const char *type)
@@ -42,6 +43,29 @@ KVOnlineDevicesModel *found()
 }
 } // namespace
 
+// Runs a check just before the end of a search reaches the dialog: the state while rows stream
+// in, however late the test's own polling comes.
+class BeforeSearchEnd : public QObject
+{
+public:
+    explicit BeforeSearchEnd(std::function<void()> check) : m_check(std::move(check)) {}
+    int seen = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        auto *sdk = dynamic_cast<KVSdkEvent *>(event);
+        if (sdk && int(event->type()) == KVSdkEvent::LanSearch && !sdk->data) {
+            ++seen;
+            m_check();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_check;
+};
+
 class TestLanSearch : public QObject
 {
     Q_OBJECT
@@ -55,9 +79,24 @@ private slots:
         Widget_Device_Online online(-1);
         QVERIFY(!online.refreshButton()->isEnabled());
         QVERIFY(!online.selectButton()->isEnabled());
-        QTRY_COMPARE(online.foundDevices().size(), 1);
-        QVERIFY(!online.table()->model());
+        // While the search runs its rows are gathered, not shown, and Refresh waits.
+        QStringList whileSearching;
+        bool first = true;
+        BeforeSearchEnd beforeEnd([&] {
+            if (first && online.foundDevices().size() != 1)
+                whileSearching << QStringLiteral("found %1").arg(online.foundDevices().size());
+            if (first && online.table()->model())
+                whileSearching << QStringLiteral("rows shown");
+            // A later search streams its rows into the table.
+            if (!first && found()->rowCount() != 1)
+                whileSearching << QStringLiteral("rows %1").arg(found()->rowCount());
+            if (online.refreshButton()->isEnabled())
+                whileSearching << QStringLiteral("Refresh enabled");
+        });
+        online.installEventFilter(&beforeEnd);
         QTRY_VERIFY(online.refreshButton()->isEnabled());
+        QCOMPARE(beforeEnd.seen, 1);
+        QCOMPARE(whileSearching, QStringList());
         QVERIFY(online.selectButton()->isEnabled());
         QCOMPARE(online.table()->model(), found());
         QCOMPARE(found()->rowCount(), 1);
@@ -78,11 +117,14 @@ private slots:
         QCOMPARE(online.channelField()->text(), QString("4"));
 
         // Refresh clears at once and streams the rows in.
+        first = false;
         online.refreshButton()->click();
         QCOMPARE(found()->rowCount(), 0);
-        QTRY_COMPARE(found()->rowCount(), 1);
         QVERIFY(!online.refreshButton()->isEnabled());
         QTRY_VERIFY(online.refreshButton()->isEnabled());
+        QCOMPARE(beforeEnd.seen, 2);
+        QCOMPARE(whileSearching, QStringList());
+        QCOMPARE(found()->rowCount(), 1);
     }
 
     void tqDevicesAreListedOnlyInZelmora()
