@@ -2,6 +2,7 @@
 // gives) is said in the log with the database's reason, also where the caller only ends a
 // scope (SqlTransaction) and has nobody to tell. The child process has the fault shim
 // preloaded and arms it just before the scope ends, so the commit's own calls fail.
+#include "FaultChild.h"
 #include "LogDbFixture.h"
 #include "SqlConnection.h"
 
@@ -67,32 +68,16 @@ private slots:
         QFETCH(QString, error);
         QTemporaryDir root;
         QVERIFY(root.isValid());
-        QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kChild), QStringLiteral("1"));
         env.insert(QStringLiteral("TMPDIR"), root.path());
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VEXA_FAULT_SHIM));
-        env.insert(QStringLiteral("VEXA_FAULT_ROOT"), root.path());
-        env.insert(QStringLiteral("VEXA_FAULT_CALL"), call);
-        env.insert(QStringLiteral("VEXA_FAULT_N"), QStringLiteral("1"));
-        env.insert(QStringLiteral("VEXA_FAULT_ERRNO"), error);
-        const QString report = root.filePath(QStringLiteral("../") + QFileInfo(root.path())
-                                                                         .fileName()
-                                             + QStringLiteral(".report"));
-        env.insert(QStringLiteral("VEXA_FAULT_REPORT"), report);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QFileInfo(QString::fromLatin1(__FILE__)).completeBaseName()});
-        QVERIFY(child.waitForFinished(60000));
-        const QString out = QString::fromLocal8Bit(child.readAll());
-        QFile reported(report);
-        QVERIFY(reported.open(QIODevice::ReadOnly));
-        const QByteArray injected = reported.readAll();
-        reported.close();
-        reported.remove();
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(child.exitCode() == 0, qPrintable(out));
+        const FaultChild child = FaultChild::run(env, root.path(), call, 1, error, __FILE__);
+        QVERIFY(child.finished);
+        const QString &out = child.output;
+        QVERIFY(child.reported);
+        const QByteArray &injected = child.injected;
+        QCOMPARE(child.status, QProcess::NormalExit);
+        QVERIFY2(child.exitCode == 0, qPrintable(out));
         // The commit's call did fail; the scope's row then is not in the table, and that is
         // said with the reason.
         QVERIFY2(injected.contains("injected " + call.toLatin1() + " 1 "),

@@ -5,6 +5,7 @@
 // leaves the previous whole file. The child has the fault shim preloaded and arms it around the
 // step alone.
 #include "CSingleApp.h"
+#include "FaultChild.h"
 #include "WholeIniFormat.h"
 
 #include <QCoreApplication>
@@ -148,7 +149,6 @@ private:
             QVERIFY(ini.open(QIODevice::WriteOnly));
             ini.write(RefusalSaid::operatorIni());
         }
-        QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(RefusalSaid::kChild), step);
         env.insert(QStringLiteral("VEXA_REFUSAL_ROOT"), root.path());
@@ -156,28 +156,15 @@ private:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
         env.insert(QStringLiteral("TMPDIR"), root.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VEXA_FAULT_SHIM));
-        env.insert(QStringLiteral("VEXA_FAULT_ROOT"), root.path());
-        env.insert(QStringLiteral("VEXA_FAULT_CALL"), call);
-        env.insert(QStringLiteral("VEXA_FAULT_N"), QString::number(n));
-        env.insert(QStringLiteral("VEXA_FAULT_ERRNO"), error);
-        const QString report = root.path() + QStringLiteral(".report");
-        env.insert(QStringLiteral("VEXA_FAULT_REPORT"), report);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QFileInfo(QString::fromLatin1(__FILE__)).completeBaseName()});
-        QVERIFY(child.waitForFinished(60000));
-        const QString out = QString::fromLocal8Bit(child.readAll());
-        QFile reported(report);
-        QVERIFY(reported.open(QIODevice::ReadOnly));
-        const QByteArray injected = reported.readAll();
-        reported.close();
-        reported.remove();
+        const FaultChild child = FaultChild::run(env, root.path(), call, n, error, __FILE__);
+        QVERIFY(child.finished);
+        const QString &out = child.output;
+        QVERIFY(child.reported);
+        const QByteArray &injected = child.injected;
         const QString what =
             error + QStringLiteral(":\n") + out + QString::fromLocal8Bit(injected);
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(child.exitCode() == 0, qPrintable(what));
+        QCOMPARE(child.status, QProcess::NormalExit);
+        QVERIFY2(child.exitCode == 0, qPrintable(what));
         QVERIFY2(injected.contains("injected " + call.toLatin1() + ' ' + QByteArray::number(n)
                                    + ' '),
                  qPrintable(what));
