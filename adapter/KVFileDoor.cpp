@@ -59,6 +59,15 @@ bool privateGroup(gid_t gid)
     return true;
 }
 
+// The descriptor when nothing was refused; closed otherwise.
+int keptOrClosed(int fd, int why)
+{
+    if (why == 0)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
 bool othersMayWrite(const struct stat &st)
 {
     if (st.st_mode & S_IWOTH)
@@ -238,11 +247,7 @@ int openFolder(const QString &folder, int *error)
     why = folderRefusal(st);
     if (why == 0)
         why = parentRefusal(fd);
-    if (why != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return keptOrClosed(fd, why);
 }
 
 int makeFolder(const QString &folder, int *error)
@@ -311,11 +316,7 @@ int makeFolder(const QString &folder, int *error)
         why = errno;
     else
         why = folderRefusal(st);
-    if (why != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return keptOrClosed(fd, why);
 }
 
 bool makeFolderPath(const QString &folder, int *error)
@@ -703,11 +704,7 @@ int openOwnFile(const QString &path, int *error)
     }
     struct stat st;
     why = ::fstat(fd, &st) != 0 ? errno : ownFileRefusal(st);
-    if (why != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return keptOrClosed(fd, why);
 }
 
 void setRenamer(Renamer renamer)
