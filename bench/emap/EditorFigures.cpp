@@ -138,8 +138,8 @@ public:
     }
 };
 
-// Every object of the open map is a shown child of the canvas at the spot its map coordinates
-// give for the current view.
+// Every object of the open map is a shown child of the canvas with its icon at the spot its map
+// coordinates give for the current view (its names may stand aside near the canvas's edges).
 bool objectsPlaced(const KVEditEmapWidget &canvas)
 {
     if (canvas.objectWidgets().size() != kObjects)
@@ -156,7 +156,7 @@ bool objectsPlaced(const KVEditEmapWidget &canvas)
                                      + t.x()));
         const int y = int(std::trunc((record->CoordinateY - v.y()) * t.height() / v.height()
                                      - 20 + t.y()));
-        if (object->pos() != QPoint(x, y))
+        if (object->anchor() != QPoint(x, y) + QPoint(20, 20))
             return fail("an object widget is not at its map position");
     }
     return true;

@@ -30,6 +30,11 @@ constexpr QPoint kAnchor(20, 20);
 constexpr int kLabelPx = 10;
 constexpr int kLabelBoundPx = 480;
 constexpr int kLabelMarginPx = 4;
+// The names' height on one line and on two (device above name), and where the icon's picture
+// begins in the icon area: names put above the icon end there.
+constexpr int kOneLinePx = 20;
+constexpr int kTwoLinesPx = 25;
+constexpr int kPictureTopPx = 5;
 
 // Hundreds of objects repaint on every pan step and blink tick: each icon is decoded once.
 QPixmap icon(const QString &name)
@@ -138,37 +143,65 @@ QFont Widget_emap_Object::labelFont() const
     return f;
 }
 
-int Widget_emap_Object::labelWidth() const
+int Widget_emap_Object::textWidth() const
 {
     const QFontMetrics metrics(labelFont());
-    const int wanted = qMax(metrics.horizontalAdvance(m_text),
-                            metrics.horizontalAdvance(m_deviceName))
-                       + kLabelMarginPx;
+    return qMax(metrics.horizontalAdvance(m_text), metrics.horizontalAdvance(m_deviceName))
+           + kLabelMarginPx;
+}
+
+int Widget_emap_Object::labelWidth() const
+{
     const int bound = parentWidget() ? qMax(kIconPx, parentWidget()->width()) : kLabelBoundPx;
-    return qBound(kIconPx, wanted, bound);
+    return qBound(kIconPx, textWidth(), bound);
 }
 
 QPoint Widget_emap_Object::anchor() const
 {
-    return pos() + QPoint(m_iconLeft, 0) + kAnchor;
+    return pos() + m_iconPos + kAnchor;
 }
 
 void Widget_emap_Object::placeAt(const QPoint &point)
 {
-    layOut();
-    move(point - kAnchor - QPoint(m_iconLeft, 0));
+    layOut(point);
 }
 
 void Widget_emap_Object::layOut()
 {
-    const QPoint kept = anchor();
-    const int label = labelWidth();
-    m_iconLeft = (label - kIconPx) / 2;
-    m_iconArea->move(m_iconLeft, 0);
+    layOut(anchor());
+}
+
+void Widget_emap_Object::layOut(const QPoint &point)
+{
+    // Where the parent's coordinates put the icon area, the names and the object's own box.
+    // The names take their own width, so a short one moves in no further than it must.
+    const int wide = qMin(textWidth(), labelWidth());
+    const int namesHigh = m_deviceName.isEmpty() ? kOneLinePx : kTwoLinesPx;
+    const QPoint icon = point - kAnchor;
+    QRect names(icon.x() + (kIconPx - wide) / 2, icon.y() + kIconPx - namesHigh, wide,
+                namesHigh);
+    if (const QWidget *map = parentWidget()) {
+        // Names the map's width holds are moved in from its edges as far as needed, but never
+        // off the object's point, so they go out of sight with their icon when the view leaves
+        // them. Past the bottom they go above the icon when there is room there.
+        const int centred = names.x();
+        const int inMap = qBound(0, centred, map->width() - wide);
+        names.moveLeft(qBound(qMin(centred, point.x() + 1 - wide), inMap,
+                              qMax(centred, point.x())));
+        const int above = icon.y() + kPictureTopPx - namesHigh;
+        if (names.bottom() >= map->height() && above >= 0)
+            names.moveTop(above);
+    }
+    const int marks = m_marksShown ? kMarksPx : 0;
+    const QRect iconBox(icon, QSize(kIconPx + marks, kIconPx));
+    const QRect box = iconBox | names;
+    m_iconPos = icon - box.topLeft();
+    m_namesRect = names.translated(-box.topLeft());
+    m_iconArea->move(m_iconPos);
     for (int i = 0; i < MarkCount; ++i)
-        m_marks[i]->move(m_iconLeft + kIconPx, 20 * i);
-    setFixedWidth(qMax(label, m_iconLeft + kIconPx + (m_marksShown ? kMarksPx : 0)));
-    move(kept - kAnchor - QPoint(m_iconLeft, 0));
+        m_marks[i]->move(m_iconPos + QPoint(kIconPx, 20 * i));
+    setFixedSize(box.size());
+    move(box.topLeft());
     update();
     m_iconArea->update();
 }
@@ -269,7 +302,7 @@ void Widget_emap_Object::paintIconArea()
     else if (m_record->Type == KVEmapObject::HotRegion)
         name = QStringLiteral("emap-hot-region");
     if (!name.isEmpty())
-        painter.drawPixmap(QRect(QPoint(15, 5), QPoint(44, 34)), icon(name));
+        painter.drawPixmap(QRect(QPoint(15, kPictureTopPx), QPoint(44, 34)), icon(name));
 }
 
 void Widget_emap_Object::paintEvent(QPaintEvent *)
@@ -280,16 +313,15 @@ void Widget_emap_Object::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setPen(m_color);
     painter.setFont(labelFont());
-    const int width = labelWidth();
+    const QRect names = m_namesRect;
     if (m_deviceName.isEmpty()) {
-        painter.drawText(QRect(0, 40, width, 20), Qt::AlignHCenter | Qt::TextSingleLine,
-                         displayText());
+        painter.drawText(names, Qt::AlignHCenter | Qt::TextSingleLine, displayText());
         return;
     }
     // Device above, the spot's own name (the channel's unless renamed) below.
-    painter.drawText(QRect(0, 35, width, 12), Qt::AlignHCenter | Qt::TextSingleLine,
-                     displayDeviceText());
-    painter.drawText(QRect(0, 47, width, 12), Qt::AlignHCenter | Qt::TextSingleLine,
+    const QRect line(names.topLeft(), QSize(names.width(), 12));
+    painter.drawText(line, Qt::AlignHCenter | Qt::TextSingleLine, displayDeviceText());
+    painter.drawText(line.translated(0, 12), Qt::AlignHCenter | Qt::TextSingleLine,
                      displayText());
 }
 

@@ -12,9 +12,9 @@ class QTimer;
 // One hot spot or hot region on the map editor: its icon, its name in its colour, corner marks
 // while selected and up to three blinking alarm marks. It owns its record and knows nothing of
 // coordinates or the database. The names are centred under the icon and as wide as they need
-// (up to the map's width), so the widget grows to both sides of the icon: it is placed by the
-// point the map's coordinate stands for, never by its corner, and that point keeps its place in
-// the icon whatever the names' width.
+// (up to the map's width), moved in from the map's edges to show whole, so the widget grows
+// around the icon: it is placed by the point the map's coordinate stands for, never by its
+// corner, and that point keeps its place in the icon whatever the names' width and place.
 class Widget_emap_Object : public QWidget
 {
     Q_OBJECT
@@ -38,17 +38,21 @@ public:
     void setChannelNames(const QString &device, const QString &channel);
     QString deviceName() const { return m_deviceName; }
     // Puts the object so that its anchor (20 px right of and below the icon area's corner) is
-    // on `point` of the parent, its names fitted to the parent's width; the anchor stays there
-    // when the names change width. The one way the canvas places an object.
+    // on `point` of the parent, its names fitted to the parent's width and inside its edges;
+    // the anchor stays there when the names change width. The one way the canvas places an
+    // object.
     void placeAt(const QPoint &point);
     QPoint anchor() const;
-    // The width the names are drawn in: the widest of them, at least the icon's, at most the
+    // The width the names are fitted to: the widest of them, at least the icon's, at most the
     // parent's width.
     int labelWidth() const;
     // The shown name as drawn under the icon: whole, elided only past labelWidth().
     QString displayText() const;
     // The device's name as drawn above the shown name (empty for a hot region).
     QString displayDeviceText() const;
+    // Where the names are drawn, in the object's coordinates: their own width, centred under
+    // the icon unless that would put them past the parent's edge.
+    QRect namesRect() const { return m_namesRect; }
 
     void showAlarm(const EmapAlarm &alarm);
     // The marks go out of sight but keep blinking unseen.
@@ -76,8 +80,12 @@ private slots:
 private:
     void paintIconArea();
     QFont labelFont() const;
-    // Lays the icon area, the marks and the names out for the names' width, keeping the anchor.
+    // The widest name's own width, with the margin that keeps its last glyph whole.
+    int textWidth() const;
+    // Lays the icon area, the marks and the names out for the names' width and the parent's
+    // edges, with the anchor on `point` (or where it is).
     void layOut();
+    void layOut(const QPoint &point);
 
     bool m_selected = false;
     QWidget *m_iconArea = nullptr;
@@ -89,7 +97,8 @@ private:
     QString m_deviceName;
     QString m_channelName;
     QColor m_color;
-    // Left of the icon area: half of what the names take beyond the icon's width.
-    int m_iconLeft = 0;
+    // The icon area's corner and the names' rectangle in the object.
+    QPoint m_iconPos;
+    QRect m_namesRect;
     bool m_marksShown = false;
 };

@@ -21,6 +21,8 @@ private slots:
     void hotSpotsNameTheirDeviceAndChannel();
     void namesShowWholeUnderAnIconThatStays_data();
     void namesShowWholeUnderAnIconThatStays();
+    void namesStayInsideTheMapAtItsEdges_data();
+    void namesStayInsideTheMapAtItsEdges();
     void addMapRefusesWhatIsNoPicture_data();
     void addMapRefusesWhatIsNoPicture();
 };
@@ -417,8 +419,10 @@ void tst_EmapPage::namesShowWholeUnderAnIconThatStays()
             }
         }
     }
+    // A name as wide as the map fills it from edge to edge rather than centred and cut.
     const int iconCentre = iconAt(spot).x() - spot->x() + 30;
-    QVERIFY2(right - left + 1 >= advance * 8 / 10 && qAbs((left + right) / 2 - iconCentre) <= 3,
+    const int centre = whole ? iconCentre : m_canvas->width() / 2 - spot->x();
+    QVERIFY2(right - left + 1 >= advance * 8 / 10 && qAbs((left + right) / 2 - centre) <= 3,
              qPrintable(QStringLiteral("ink %1..%2, text %3, icon centre %4")
                             .arg(left)
                             .arg(right)
@@ -443,6 +447,145 @@ void tst_EmapPage::namesShowWholeUnderAnIconThatStays()
              qPrintable(QStringLiteral("%1,%2").arg(iconAt(spot).x()).arg(iconAt(spot).y())));
     if (whole)
         QCOMPARE(spot->displayText(), name);
+}
+
+namespace {
+// Where the names' ink falls on the canvas: the object drawn without its icon and marks.
+QRect namesInk(Widget_emap_Object *spot)
+{
+    QImage drawn(spot->size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    spot->render(&drawn, QPoint(), QRegion(), {});
+    QRect ink;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (qAlpha(drawn.pixel(x, y)) > 0)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink.translated(spot->pos());
+}
+
+// The pixels of ink the map's edges cut away, all four edges summed.
+int cutPx(const QRect &ink, const QRect &map)
+{
+    return qMax(0, map.left() - ink.left()) + qMax(0, ink.right() - map.right())
+           + qMax(0, map.top() - ink.top()) + qMax(0, ink.bottom() - map.bottom());
+}
+} // namespace
+
+void tst_EmapPage::namesStayInsideTheMapAtItsEdges_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QString>("name");
+    const QList<std::pair<const char *, QPoint>> edges = {
+        {"left", QPoint(0, 150)}, {"right", QPoint(399, 150)}, {"bottom", QPoint(200, 299)},
+        {"bottom right", QPoint(399, 299)}};
+    const QList<std::pair<const char *, QString>> names = {
+        {"short", QStringLiteral("A")},
+        {"long", QStringLiteral("Main entrance of the north yard")},
+        {"CJK", QStringLiteral("北门入口停车场东侧走廊摄像机")}};
+    for (const auto &[edge, at] : edges) {
+        for (const auto &[kind, name] : names)
+            QTest::addRow("%s, %s", edge, kind) << at << name;
+    }
+}
+
+// A name that fits the map shows whole inside it wherever its icon stands: the names move in
+// from the edge, never the icon, and they are centred again once the icon is away from it.
+void tst_EmapPage::namesStayInsideTheMapAtItsEdges()
+{
+    QFETCH(QPoint, at);
+    QFETCH(QString, name);
+    KVEmap *map = storedMap(QStringLiteral("plan"), QSize(800, 600));
+    m_canvas->showEmap(labelOf(map), 400, 300);
+    m_canvas->setEditMode(true);
+    QVERIFY(drop(m_canvas.get(), channel(0)->ID, m_tree.get(), at));
+    Widget_emap_Object *spot = m_canvas->objectWidgets().value(0);
+    QVERIFY(spot);
+    spot->emapObject()->Name = name;
+    spot->setObjectText(name);
+    const QRect canvas = m_canvas->rect();
+    const auto iconAt = [this](Widget_emap_Object *o) {
+        return o->iconArea()->mapTo(m_canvas.get(), QPoint(0, 0));
+    };
+    QFont font = spot->font();
+    font.setPixelSize(10);
+    const int advance = QFontMetrics(font).horizontalAdvance(name);
+    // Inside, whole, off the icon's picture, and centred under it unless held in by an edge.
+    const auto inside = [&](const QPoint &p) {
+        const QRect ink = namesInk(spot);
+        QCOMPARE(spot->anchor(), p);
+        QCOMPARE(iconAt(spot), p - QPoint(20, 20));
+        QCOMPARE(spot->displayText(), name);
+        const bool centred = qAbs(ink.center().x() - (p.x() + 10)) <= 3;
+        const bool heldIn = ink.left() <= 3 || ink.right() >= canvas.right() - 3;
+        QVERIFY(canvas.contains(spot->namesRect().translated(spot->pos())));
+        QVERIFY2(cutPx(ink, canvas) == 0 && ink.width() >= advance * 8 / 10
+                     && (centred || heldIn)
+                     && !ink.intersects(QRect(p - QPoint(5, 15), QSize(30, 30))),
+                 qPrintable(QStringLiteral("at %1,%2: ink %3..%4 x %5..%6, text %7, cut %8 px")
+                                .arg(p.x()).arg(p.y())
+                                .arg(ink.left()).arg(ink.right())
+                                .arg(ink.top()).arg(ink.bottom())
+                                .arg(advance).arg(cutPx(ink, canvas))));
+    };
+    inside(at);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Dragged away from the edge the names are centred under the icon again; dragged back
+    // they move in again, and along every edge they stay inside.
+    editorMouse(spot, QEvent::MouseButtonPress, spot->iconArea()->geometry().center());
+    QVERIFY(spot->isSelected());
+    const QPoint middle(200, 150);
+    editorMouse(m_canvas.get(), QEvent::MouseMove, middle);
+    const QRect centred = namesInk(spot);
+    QCOMPARE(iconAt(spot), middle - QPoint(20, 20));
+    QVERIFY2(qAbs(centred.center().x() - (middle.x() + 10)) <= 3
+                 && centred.top() > middle.y() + 10,
+             qPrintable(QStringLiteral("ink %1..%2").arg(centred.left()).arg(centred.right())));
+    QList<QPoint> sweep;
+    for (int x = 0; x < 400; x += 9)
+        sweep << QPoint(x, 0) << QPoint(x, 299);
+    for (int y = 0; y < 300; y += 9)
+        sweep << QPoint(0, y) << QPoint(399, y);
+    sweep << at;
+    for (const QPoint &p : std::as_const(sweep)) {
+        editorMouse(m_canvas.get(), QEvent::MouseMove, p);
+        inside(p);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    editorMouse(m_canvas.get(), QEvent::MouseButtonRelease, at);
+
+    // A larger canvas shows more of the map around the icon, the former size brings its edge
+    // back, a closer zoom moves it: every object whose point is on the map keeps its names on
+    // it.
+    const auto allInside = [&](const char *when) {
+        const QRect now = m_canvas->rect();
+        for (Widget_emap_Object *o : m_canvas->objectWidgets()) {
+            if (!now.contains(o->anchor()))
+                continue;
+            const QRect ink = namesInk(o);
+            QVERIFY2(cutPx(ink, now) == 0 && o->displayText() == name,
+                     qPrintable(QStringLiteral("%1: at %2,%3 cut %4 px")
+                                    .arg(QLatin1String(when))
+                                    .arg(o->anchor().x()).arg(o->anchor().y())
+                                    .arg(cutPx(ink, now))));
+        }
+    };
+    m_canvas->show();
+    m_canvas->resize(500, 400);
+    QCOMPARE(m_canvas->pictureRect(), QRectF(0, 0, 500, 400));
+    QCOMPARE(spot->anchor(), at);
+    allInside("larger");
+    m_canvas->resize(400, 300);
+    QCOMPARE(m_canvas->pictureRect(), QRectF(0, 0, 400, 300));
+    QCOMPARE(spot->anchor(), at);
+    allInside("as before");
+    m_canvas->largerres();
+    allInside("zoomed");
 }
 
 void tst_EmapPage::addMapRefusesWhatIsNoPicture_data()
