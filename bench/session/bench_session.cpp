@@ -36,6 +36,7 @@
 #include <cstdio>
 
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 constexpr int kWindows = 4;
@@ -69,6 +70,14 @@ long threadPageFaults()
     rusage usage = {};
     getrusage(RUSAGE_THREAD, &usage);
     return usage.ru_minflt;
+}
+
+// The GUI thread's processor time: what the restore costs it, whatever else the machine runs.
+double threadCpuMs()
+{
+    timespec t = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 int boundCells(const QList<KVVideoScreen *> &grids)
@@ -215,6 +224,7 @@ int main(int argc, char **argv)
     // Restore: the windows and pages, then the grids' reopening once their timers run out.
     QElapsedTimer timer;
     const long faultsBefore = threadPageFaults();
+    const double cpuBefore = threadCpuMs();
     timer.start();
     auto *window = new Window_Main;
     window->setAskBeforeClose(false);
@@ -232,6 +242,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
     const double reopenMs = timer.nsecsElapsed() / 1e6;
     const long restoreFaults = threadPageFaults() - faultsBefore;
+    const double restoreCpuMs = threadCpuMs() - cpuBefore;
     const int bound = boundCells(grids);
     if (grids.size() != kWindows || bound != kWindows * kCells)
         BenchFigure::fail("%d live grids, %d cells bound", int(grids.size()), bound);
@@ -260,6 +271,8 @@ int main(int argc, char **argv)
     // the four grids' 256 cells opened.
     BenchFigure::print(QStringLiteral("restore, first paint and all cells bound after the build"),
                        reopenMs, "ms", BenchFigure::Kind::UserWait, 1);
+    BenchFigure::print(QStringLiteral("restore, the GUI thread's processor time"),
+                       restoreCpuMs, "ms", BenchFigure::Kind::Other, 1);
     BenchFigure::print(QStringLiteral("restore, fresh pages touched by the GUI thread"),
                        double(restoreFaults), "pages", BenchFigure::Kind::Other, 0);
 
