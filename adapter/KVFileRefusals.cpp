@@ -71,11 +71,11 @@ void say(const char *what, const QString &path, int code)
                                  << KVFileDoor::reasonText(code);
 }
 
-void sayInWords(const QString &key, const QString &text)
+void sayInWords(const QString &key, const QString &line)
 {
     if (saidLately(key))
         return;
-    qCWarning(lcFiles).noquote() << "the drive refused the database:" << text;
+    qCWarning(lcFiles).noquote() << line;
 }
 
 Step::Step(const char *what, const QString &path, const int &code)

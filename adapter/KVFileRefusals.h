@@ -35,10 +35,9 @@ private:
     bool m_outer;
 };
 
-// Says a refusal the database library reports in its own words (`text`, its error `code`): a
-// drive that refuses the database's files is said as one that refuses the client's. `key`
-// names the refusal for the once-a-minute rule.
-void sayInWords(const QString &key, const QString &text);
+// Says a refusal in words of the caller's (a library that met it and kept the system's error to
+// itself): `line` is said as it stands, once a minute at most for one `key`.
+void sayInWords(const QString &key, const QString &line);
 
 // Tests: forget what was said, so the next refusal of a step is said again.
 void resetForTests();

@@ -4,6 +4,7 @@
 #include "CSingleApp.h"
 #include "DatabaseLog.h"
 #include "DevicePages.h"
+#include "InstallationIni.h"
 #include "StartupFonts.h"
 #include "StartupLogin.h"
 #include "Dialog_Base.h"
@@ -31,7 +32,6 @@
 #include "ToolkitMessages.h"
 #include "UserDataProvisioning.h"
 #include "UserSettings.h"
-#include "RegularFile.h"
 #include "VexaLog.h"
 #include "Widget_Device_Group_Input.h"
 #include "AlarmsSetup.h"
@@ -265,18 +265,7 @@ void AppStartup::replayKeptLogRows()
 
 void AppStartup::readDefaultIni()
 {
-    const QString path = programDir() + QStringLiteral("/default.ini");
-    // The settings library takes an unreadable file for an empty one: the installation's
-    // constants would silently take their defaults. Opened through the door first, which says
-    // a refusal of the drive.
-    {
-        QFile probe;
-        QString why;
-        if (!openRegularFile(probe, path, &why) && QFileInfo::exists(path))
-            qCWarning(lcFrame) << "the installation's settings" << path
-                               << "could not be read:" << why;
-    }
-    m_pDefaultIni = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    m_pDefaultIni = InstallationIni::open();
     companyName() = m_pDefaultIni
                         ->value(QStringLiteral("function-customize/company_name"),
                                 QStringLiteral("tarvelon"))

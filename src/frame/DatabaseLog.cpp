@@ -6,9 +6,16 @@
 #include "KVFileRefusals.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <sqlite3.h>
 
@@ -29,11 +36,12 @@ void onNote(void *, int code, const char *text)
     static const QRegularExpression systemError(QStringLiteral(": \\((\\d+)\\) "));
     const QRegularExpressionMatch m = systemError.match(words);
     const int error = m.hasMatch() ? m.captured(1).toInt() : 0;
+    const QString said = QStringLiteral("the drive refused the database: ") + words;
     KVFileRefusals::sayInWords(QString::number(code) + QLatin1Char(' ') + key,
-                               error > 0 ? words + QStringLiteral(" (")
+                               error > 0 ? said + QStringLiteral(" (")
                                                + KVFileDoor::reasonText(error)
                                                + QLatin1Char(')')
-                                         : words);
+                                         : said);
 }
 
 } // namespace
@@ -47,6 +55,33 @@ bool install()
     if (!installed)
         qCDebug(lcFrame) << "the database library's notes are not heard: it was started first";
     return installed;
+}
+
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+bool sayIfOpenedToRead(const QSqlDatabase &db, const QString &path)
+{
+    sqlite3 *handle = handleOf(db);
+    if (!handle || sqlite3_db_readonly(handle, "main") != 1)
+        return false;
+    // The library kept the system's error to itself: asked again for the drive's words.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    const QString why = fd >= 0 ? QStringLiteral("refused once") : KVFileDoor::reasonText(errno);
+    if (fd >= 0)
+        ::close(fd);
+    KVFileRefusals::sayInWords(QStringLiteral("read only ") + path,
+                               QStringLiteral("the drive refused the database %1 for writing, "
+                                              "it is open to read only: %2")
+                                   .arg(path, why));
+    return true;
 }
 
 bool isDriveRefusal(int code, const char *text)

@@ -2,6 +2,7 @@
 
 #include "VexaLog.h"
 
+#include "DatabaseLog.h"
 #include "SqlFailure.h"
 #include "UserSettings.h"
 
@@ -137,20 +138,10 @@ int waitForLock(void *timeoutMs, int count)
 }
 
 // The driver's SQLite handle of an open connection, or null.
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
-
 // Puts the connection's waits for locks under waitForLock, with the busy timeout of now.
 void installLockWait(QSqlDatabase &db)
 {
-    if (sqlite3 *handle = sqliteHandle(db)) {
+    if (sqlite3 *handle = DatabaseLog::handleOf(db)) {
         const quintptr timeout = quintptr(qMax(0, g_busyTimeoutMs.loadRelaxed()));
         sqlite3_busy_handler(handle, waitForLock, reinterpret_cast<void *>(timeout));
     } else {
@@ -232,6 +223,7 @@ bool SqlConnection::openPath(const QString &path)
         qCDebug(lcFrame) << "database cannot be opened:" << path << m_db.lastError().text();
     m_query = QSqlQuery(m_db);
     if (ok) {
+        DatabaseLog::sayIfOpenedToRead(m_db, path);
         enableForeignKeys(m_query);
         installLockWait(m_db);
     }

@@ -1,5 +1,6 @@
 #include "UserDatabaseCheck.h"
 
+#include "DatabaseLog.h"
 #include "WholeFileWriter.h"
 
 #include "KVFileDoor.h"
@@ -107,6 +108,8 @@ public:
         m_open = db.open();
         if (!m_open)
             m_openError = db.lastError();
+        else if (!readOnly)
+            DatabaseLog::sayIfOpenedToRead(db, path);
     }
     ~ProbeConnection()
     {

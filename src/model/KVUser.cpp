@@ -1,5 +1,6 @@
 #include "KVUser.h"
 
+#include "InstallationIni.h"
 #include "KVConfig.h"
 #include "Model_ServiceLocator.h"
 #include "KVChannelRight.h"
@@ -9,10 +10,8 @@
 #include "KVUserTable.h"
 #include "SqlConnection.h"
 
-#include "AppNames.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QSettings>
 
 KVUser::KVUser(QObject *parent)
@@ -40,9 +39,9 @@ QString KVUser::autoSuperUserName()
 
 QString KVUser::defaultSuperPassword()
 {
-    const QSettings installation(QDir(programDir()).filePath(QStringLiteral("default.ini")),
-                                 QSettings::IniFormat);
-    return installation.value(QStringLiteral("installation/default_super_password")).toString();
+    return InstallationIni::open()
+        ->value(QStringLiteral("installation/default_super_password"))
+        .toString();
 }
 
 QString KVUser::typeName() const

@@ -8,6 +8,7 @@
 #include "FaultChild.h"
 #include "KVFileDoor.h"
 #include "KVReadDoor.h"
+#include "SqlConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -96,6 +97,12 @@ int child(const QString &step, const QString &root)
             KVFileDoor::openOwnFile(dir + QStringLiteral("/none"), &error);
         } else if (step == QLatin1String("database")) {
             QSqlQuery(db).exec(QStringLiteral("INSERT INTO t VALUES ('row %1')").arg(n));
+        } else if (step == QLatin1String("databaseOpen")) {
+            arm(0);
+            plant(dir + QStringLiteral("/open.db"), QByteArray());
+            arm(1);
+            SqlConnection c;
+            c.openFile(dir + QStringLiteral("/open.db"));
         }
         arm(0);
     }
@@ -115,23 +122,29 @@ private slots:
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("said");
-        QTest::addRow("open a folder") << "openFolder" << "open" << "to open the folder";
-        QTest::addRow("make folders") << "makeFolder" << "mkdir" << "to make the folder";
-        QTest::addRow("make a file") << "createNew" << "open" << "to make the file";
-        QTest::addRow("write a file whole") << "writeWhole" << "write" << "to write";
-        QTest::addRow("sync a whole file") << "writeWhole" << "fsync" << "to write";
+        QTest::addColumn<int>("times"); // calls of the kind refused from the first
+        const int every = 1000000;
+        QTest::addRow("open a folder") << "openFolder" << "open" << "to open the folder" << every;
+        QTest::addRow("make folders") << "makeFolder" << "mkdir" << "to make the folder" << every;
+        QTest::addRow("make a file") << "createNew" << "open" << "to make the file" << every;
+        QTest::addRow("write a file whole") << "writeWhole" << "write" << "to write" << every;
+        QTest::addRow("sync a whole file") << "writeWhole" << "fsync" << "to write" << every;
         QTest::addRow("put a file in place") << "renameInPlace" << "rename"
-                                             << "to put in place";
-        QTest::addRow("set a file aside") << "setAside" << "rename" << "to set aside";
-        QTest::addRow("tidy a folder") << "removePartials" << "unlink" << "to tidy the folder";
-        QTest::addRow("open an own file") << "openOwnFile" << "open" << "to open";
-        QTest::addRow("open a file to read") << "openRegular" << "open" << "to open";
+                                             << "to put in place" << every;
+        QTest::addRow("set a file aside") << "setAside" << "rename" << "to set aside" << every;
+        QTest::addRow("tidy a folder") << "removePartials" << "unlink" << "to tidy the folder"
+                                       << every;
+        QTest::addRow("open an own file") << "openOwnFile" << "open" << "to open" << every;
+        QTest::addRow("open a file to read") << "openRegular" << "open" << "to open" << every;
         QTest::addRow("the database's journal") << "database" << "open"
-                                                << "refused the database";
+                                                << "refused the database" << every;
         QTest::addRow("the database's writes") << "database" << "write"
-                                               << "refused the database";
+                                               << "refused the database" << every;
+        // Refused once to read and write, the library opens the file to read only.
+        QTest::addRow("the database opened to read") << "databaseOpen" << "open"
+                                                     << "refused the database" << 1;
         // Nothing refused (no folder is made): only absent.
-        QTest::addRow("a file that is not there") << "absent" << "mkdir" << QString();
+        QTest::addRow("a file that is not there") << "absent" << "mkdir" << QString() << every;
     }
 
     void refusalIsSaidOnce()
@@ -139,6 +152,7 @@ private slots:
         QFETCH(QString, step);
         QFETCH(QString, call);
         QFETCH(QString, said);
+        QFETCH(int, times);
         const QList<QPair<const char *, const char *>> errors = {
             {"EIO", "Input/output error"}, {"ENOSPC", "No space left on device"}};
         for (const auto &[error, reason] : errors) {
@@ -147,7 +161,7 @@ private slots:
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QString::fromLatin1(DoorRefusals::kChild), step);
             env.insert(QStringLiteral("VEXA_DOOR_REFUSAL_ROOT"), root.path());
-            env.insert(QStringLiteral("VEXA_FAULT_TIMES"), QStringLiteral("1000000"));
+            env.insert(QStringLiteral("VEXA_FAULT_TIMES"), QString::number(times));
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
             const FaultChild child = FaultChild::run(env, root.path(), call, 1,
                                                      QString::fromLatin1(error), __FILE__);
@@ -167,9 +181,11 @@ private slots:
             QVERIFY2(!lines.isEmpty() && lines.size() <= (step == "database" ? 3 : 1),
                      qPrintable(what));
             QVERIFY2(lines.first().contains(said), qPrintable(what));
-            // The database library says it in its own words.
+            // The database library says it in its own words; a refusal that passed when
+            // asked again has no words left to give.
             const QString all = lines.join(QLatin1Char('\n'));
             QVERIFY2(all.contains(QLatin1String(reason))
+                         || (times == 1 && all.contains(QLatin1String("refused once")))
                          || all.contains(QLatin1String("disk I/O error"))
                          || all.contains(QLatin1String("disk is full")),
                      qPrintable(what));

@@ -1,17 +1,14 @@
 #include "InstallationValues.h"
 
-#include "AppNames.h"
+#include "InstallationIni.h"
 
-#include <QDir>
 #include <QSettings>
 
 namespace InstallationValues {
 
 QString value(const QString &key)
 {
-    const QSettings installation(QDir(programDir()).filePath(QStringLiteral("default.ini")),
-                                 QSettings::IniFormat);
-    return installation.value(QStringLiteral("installation/") + key).toString();
+    return InstallationIni::open()->value(QStringLiteral("installation/") + key).toString();
 }
 
 QString emailRelayHost()

@@ -1,8 +1,8 @@
 #include "GeneralPage.h"
 
+#include "InstallationIni.h"
 #include "VexaLog.h"
 
-#include "AppNames.h"
 #include "CheckBox.h"
 #include "ComboBox.h"
 #include "DateEdit.h"
@@ -20,7 +20,6 @@
 #include <QCalendar>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -57,10 +56,9 @@ QString timeServerHost(int value)
     // Installation constants: an edition ships its own hosts in "default.ini".
     static const char *const fallback[4] = {"time.windows.com", "time.nist.gov",
                                             "pool.ntp.org", ""};
-    const QSettings ini(QDir(programDir()).filePath(QStringLiteral("default.ini")),
-                        QSettings::IniFormat);
+    const std::unique_ptr<QSettings> ini = InstallationIni::open();
     const QString key = QStringLiteral("installation/ntp_host_%1").arg(value);
-    return ini.value(key, QString::fromLatin1(fallback[value])).toString();
+    return ini->value(key, QString::fromLatin1(fallback[value])).toString();
 }
 
 QString zoneName(int value)
