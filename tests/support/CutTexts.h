@@ -1,0 +1,90 @@
+#pragma once
+
+// Whether the texts of a window show whole at the widths it gives them: the captions of buttons
+// and boxes, single-line labels and group titles. A cut text names its widget, its width and the
+// width its words need, so a failure says what to widen.
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <QToolButton>
+#include <QWidget>
+
+namespace CutTexts {
+
+// The shown buttons of the widget whose caption needs more room than they have.
+inline QStringList cutButtons(const QWidget *root)
+{
+    QStringList cut;
+    for (const QPushButton *b : root->findChildren<QPushButton *>()) {
+        if (!b->isVisibleTo(root->window()) || b->text().isEmpty())
+            continue;
+        const int needs = b->sizeHint().width();
+        if (b->width() < needs)
+            cut << QStringLiteral("\"%1\" %2 px of %3").arg(b->text()).arg(b->width()).arg(needs);
+    }
+    return cut;
+}
+
+// Every shown text under root that needs more room than it has: the captions of buttons and
+// boxes, single-line labels and group titles. A text the client shortened itself (it ends in
+// an ellipsis) is cut on purpose when its tool tip holds the whole.
+inline QStringList cutTexts(const QWidget *root, int *checked = nullptr)
+{
+    QStringList cut;
+    const QWidget *window = root->window();
+    const auto shortenedOnPurpose = [](const QWidget *w, const QString &text) {
+        return text.endsWith(QChar(0x2026)) && !w->toolTip().isEmpty();
+    };
+    const auto where = [root](const QWidget *w) {
+        return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                         : w->objectName();
+    };
+    for (const QAbstractButton *b : root->findChildren<QAbstractButton *>()) {
+        if (!b->isVisibleTo(window) || b->text().isEmpty() || b->size().isEmpty()
+            || shortenedOnPurpose(b, b->text()))
+            continue;
+        const auto *tool = qobject_cast<const QToolButton *>(b);
+        if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            continue;
+        const int needs = b->fontMetrics().horizontalAdvance(b->text());
+        if (checked)
+            ++*checked;
+        if (b->contentsRect().width() < needs)
+            cut << QStringLiteral("%1 \"%2\" %3 px of %4")
+                       .arg(where(b), b->text())
+                       .arg(b->contentsRect().width())
+                       .arg(needs);
+    }
+    for (const QLabel *l : root->findChildren<QLabel *>()) {
+        const QString text = l->text();
+        if (!l->isVisibleTo(window) || text.isEmpty() || l->size().isEmpty() || l->wordWrap()
+            || Qt::mightBeRichText(text) || shortenedOnPurpose(l, text))
+            continue;
+        const int m = l->margin();
+        const int room = l->contentsRect().adjusted(m, m, -m, -m).width();
+        const int needs = l->fontMetrics().horizontalAdvance(text.split(QLatin1Char('\n'))
+                                                                  .first());
+        if (checked)
+            ++*checked;
+        if (room < needs)
+            cut << QStringLiteral("%1 \"%2\" %3 px of %4").arg(where(l), text).arg(room).arg(needs);
+    }
+    for (const QGroupBox *g : root->findChildren<QGroupBox *>()) {
+        if (!g->isVisibleTo(window) || g->title().isEmpty())
+            continue;
+        const int needs = g->fontMetrics().horizontalAdvance(g->title());
+        if (checked)
+            ++*checked;
+        if (g->width() < needs)
+            cut << QStringLiteral("%1 \"%2\" %3 px of %4")
+                       .arg(where(g), g->title())
+                       .arg(g->width())
+                       .arg(needs);
+    }
+    return cut;
+}
+
+} // namespace CutTexts
