@@ -70,7 +70,10 @@ inline QStringList cutTexts(const QWidget *root, int *checked = nullptr)
         if (checked)
             ++*checked;
         if (room < needs)
-            cut << QStringLiteral("%1 \"%2\" %3 px of %4").arg(where(l), text).arg(room).arg(needs);
+            cut << QStringLiteral("%1 \"%2\" %3 px of %4")
+                       .arg(where(l), text)
+                       .arg(room)
+                       .arg(needs);
     }
     for (const QGroupBox *g : root->findChildren<QGroupBox *>()) {
         if (!g->isVisibleTo(window) || g->title().isEmpty())
