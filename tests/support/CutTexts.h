@@ -5,14 +5,46 @@
 // width its words need, so a failure says what to widen.
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QStringList>
 #include <QToolButton>
 #include <QWidget>
 
 namespace CutTexts {
+
+// The width a button's caption is drawn in: what its style leaves inside the frame and padding
+// of a push button, beside the box of a check box or radio button, the whole contents else.
+inline int textRoom(const QAbstractButton *b)
+{
+    QStyleOptionButton option;
+    option.initFrom(b);
+    option.text = b->text();
+    option.icon = b->icon();
+    option.iconSize = b->iconSize();
+    if (qobject_cast<const QPushButton *>(b))
+        return b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b).width();
+    if (qobject_cast<const QCheckBox *>(b))
+        return b->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, b).width();
+    if (qobject_cast<const QRadioButton *>(b))
+        return b->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, b).width();
+    return b->contentsRect().width();
+}
+
+// The width a button's caption takes: its words, and on a push button the icon drawn beside
+// them with the style's four pixels between.
+inline int textNeeds(const QAbstractButton *b)
+{
+    int needs = b->fontMetrics().size(Qt::TextShowMnemonic, b->text()).width();
+    if (qobject_cast<const QPushButton *>(b) && !b->icon().isNull())
+        needs += b->icon().actualSize(b->iconSize()).width() + 4;
+    return needs;
+}
 
 // The shown buttons of the widget whose caption needs more room than they have.
 inline QStringList cutButtons(const QWidget *root)
@@ -49,13 +81,14 @@ inline QStringList cutTexts(const QWidget *root, int *checked = nullptr)
         const auto *tool = qobject_cast<const QToolButton *>(b);
         if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
             continue;
-        const int needs = b->fontMetrics().horizontalAdvance(b->text());
+        const int room = textRoom(b);
+        const int needs = textNeeds(b);
         if (checked)
             ++*checked;
-        if (b->contentsRect().width() < needs)
+        if (room < needs)
             cut << QStringLiteral("%1 \"%2\" %3 px of %4")
                        .arg(where(b), b->text())
-                       .arg(b->contentsRect().width())
+                       .arg(room)
                        .arg(needs);
     }
     for (const QLabel *l : root->findChildren<QLabel *>()) {

@@ -60,6 +60,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QtTest>
 
 #include <functional>
@@ -173,6 +174,25 @@ private:
         ++dialogs[name];
         for (const QString &c : CutTexts::cutTexts(dialog, &texts))
             cut << QStringLiteral("%1 (\"%2\"): %3").arg(name, dialog->windowTitle(), c);
+        // A dialog of several pages (a wizard's steps, a settings dialog's sections) shows
+        // each of them at the same size: every page is checked as the page shown.
+        for (QStackedWidget *stack : dialog->findChildren<QStackedWidget *>()) {
+            if (!stack->isVisibleTo(dialog))
+                continue;
+            const int shown = stack->currentIndex();
+            for (int page = 0; page < stack->count(); ++page) {
+                if (page == shown)
+                    continue;
+                stack->setCurrentIndex(page);
+                QCoreApplication::processEvents();
+                for (const QString &c : CutTexts::cutTexts(stack->currentWidget(), &texts))
+                    cut << QStringLiteral("%1 (\"%2\") page %3: %4")
+                               .arg(name, dialog->windowTitle())
+                               .arg(page)
+                               .arg(c);
+            }
+            stack->setCurrentIndex(shown);
+        }
         if (frame)
             frame->setRefuseClose(false);
         dialog->reject();
@@ -390,12 +410,23 @@ private slots:
         cutLabel->setGeometry(0, 0, 40, 20);
         auto *wholeButton = new QPushButton(QStringLiteral("OK"), content);
         wholeButton->setGeometry(0, 30, 100, 26);
+        // Room for the words alone, not for the icon drawn beside them and the skin's padding.
+        auto *iconButton = new QPushButton(getText(1200), content);
+        iconButton->setObjectName(QStringLiteral("iconButton"));
+        iconButton->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogOkButton));
+        iconButton->setIconSize(QSize(18, 18));
+        iconButton->ensurePolished();
+        iconButton->setGeometry(110, 30, iconButton->fontMetrics().horizontalAdvance(
+                                                getText(1200)) + 4, 26);
         QCOMPARE(runFramed(content, 1200), int(ResultCancelled));
         QCOMPARE(checker.dialogs.value(QStringLiteral("QWidget")), 1);
-        QVERIFY2(checker.texts >= 3, qPrintable(QString::number(checker.texts)));
-        QCOMPARE(checker.cut.size(), 1);
-        const QString planted = QStringLiteral("cutLabel \"%1\" 40 px").arg(getText(1200));
-        QVERIFY2(checker.cut.first().contains(planted), qPrintable(checker.cut.first()));
+        QVERIFY2(checker.texts >= 4, qPrintable(QString::number(checker.texts)));
+        QCOMPARE(checker.cut.size(), 2);
+        const QString joined = checker.cut.join(QLatin1Char('\n'));
+        QVERIFY2(joined.contains(QStringLiteral("cutLabel \"%1\" 40 px").arg(getText(1200))),
+                 qPrintable(joined));
+        QVERIFY2(joined.contains(QStringLiteral("iconButton \"%1\"").arg(getText(1200))),
+                 qPrintable(joined));
     }
 
     // Every dialog the code builds was reached by the walk above: a new one that no entry opens
